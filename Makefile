@@ -1,0 +1,51 @@
+# The two commands a fresh Debian 12 machine needs:
+#   make test   install dependencies, configure, build, run every test
+#   make run    the same set-up, then start the suite on the current X display
+# Also: make build, make bench, make fuzz, make clean.
+
+BUILD_DIR   ?= build
+RELEASE_DIR ?= build-release
+BENCH_DIR   ?= build-bench
+JOBS        ?= $(shell nproc)
+
+# ccache shares hits between clones of the project on this machine.
+export CCACHE_BASEDIR  ?= $(abspath $(CURDIR)/..)
+export CCACHE_NOHASHDIR = 1
+export CCACHE_DEPEND    = 1
+export CCACHE_MAXSIZE  ?= 5G
+export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+CMAKE_COMMON = -G Ninja -Wno-dev
+
+.PHONY: all deps build test run bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DYOREL_SANITIZE=ON -DYOREL_TESTS=ON
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+$(RELEASE_DIR)/build.ninja:
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF
+
+run: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@sh scripts/run-suite $(RELEASE_DIR)/stage
+
+$(BENCH_DIR)/build.ninja:
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF -DYOREL_BENCH=ON
+
+bench: deps $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@sh scripts/run-benchmarks $(BENCH_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR)

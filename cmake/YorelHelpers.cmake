@@ -1,0 +1,57 @@
+# Project-wide compile settings and the helpers every component uses.
+
+set(YOREL_WARNINGS -Wall -Wextra)
+if(YOREL_SANITIZE)
+  # vptr checks are off: interfaces cross library boundaries with hidden type info.
+  set(YOREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${YOREL_SANITIZER_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our own code: warnings on, and they are errors.
+function(yorel_target_warnings target)
+  target_compile_options(${target} PRIVATE ${YOREL_WARNINGS} -Werror)
+endfunction()
+
+# Shared libraries and plug-ins keep the static kit's symbols to themselves.
+function(yorel_target_private_symbols target)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined-version)
+endfunction()
+
+set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0")
+set(YOREL_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+set(YOREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+set(YOREL_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
+    "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
+    "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
+    "YOREL_STAGE=${YOREL_STAGE}"
+    "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL])
+# A GoogleTest executable run with the project's test main: each process gets a
+# temporary HOME and its own log ring. XVFB runs the whole binary under its own
+# X server; otherwise every test case is its own CTest test.
+function(yorel_add_test name)
+  cmake_parse_arguments(T "XVFB;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
+  yorel_target_warnings(${name})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${YOREL_TEST_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
+    if(T_SERIAL)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+  else()
+    set(props ENVIRONMENT "${YOREL_TEST_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
+    if(T_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
+endfunction()

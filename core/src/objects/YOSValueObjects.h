@@ -1,0 +1,297 @@
+// The core's value objects: byte data, strings and the five collections.
+// Plain counts (data objects excepted) and no locks: one thread at a time.
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "YOSCoreGlobals.h"
+#include "YOSObject.h"
+
+// Steps 1 and 2 of every value object's Compare: identity, then type ids.
+// Answers true with the result in `result` when those steps decide.
+bool YOSComparePrologue(YOSObject* self, YOSObject* other, int32_t& result);
+
+// Pairwise element comparison of collections: Compare when both answer
+// YOSObject, otherwise by address (unsigned, -1/0/1).
+int32_t YOSCompareElements(YOSInterface* a, YOSInterface* b);
+
+// Address order as -1/0/1; never truncates on 64-bit.
+inline int32_t YOSCompareAddresses(const void* a, const void* b)
+{
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t y = reinterpret_cast<uintptr_t>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// The count difference of two collections, as the sign-carrying result.
+inline int32_t YOSCountDifference(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(a - b);
+}
+
+class YOSDataImpl final : public YOSData
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSDataImpl(const void* bytes, uint32_t size, YOSBOOL attached);
+    ~YOSDataImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSData; }
+    YOSBOOL IsAttached() override { return m_bAttached; }
+    const uint8_t* GetData() override { return m_pBuffer; }
+    uint32_t GetSize() override { return m_nSize; }
+    YOSBOOL SetData(const void* bytes, uint32_t size) override;
+
+    // True when the object holds the bytes it was asked to (or none were asked for).
+    bool IsComplete(uint32_t requested) const { return requested == 0 || m_pBuffer != nullptr; }
+
+private:
+    bool _Allocate(const void* bytes, uint32_t size);
+
+    uint8_t* m_pBuffer = nullptr;
+    uint32_t m_nSize = 0;
+    const YOSBOOL m_bAttached;
+};
+
+class YOSStringImpl final : public YOSString
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    YOSStringImpl() : m_text(1, L'\0') {}
+    explicit YOSStringImpl(const wchar_t* text);
+    YOSStringImpl(const wchar_t* text, size_t length);
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSString; }
+
+    uint32_t GetLength() override { return static_cast<uint32_t>(m_text.size() - 1); }
+    YOSBOOL IsEmpty() override { return m_text.size() == 1; }
+    void Clear() override;
+    wchar_t GetAt(uint32_t index) override { return m_text[index]; }
+    void SetAt(uint32_t index, wchar_t ch) override { m_text[index] = ch; }
+    const wchar_t* GetBuffer() override { return m_text.data(); }
+    void Assign(wchar_t ch) override;
+    void Assign(const wchar_t* text) override;
+    void Append(wchar_t ch) override;
+    void Append(const wchar_t* text) override;
+    YOSBOOL IsEqual(const wchar_t* text) override { return _CompareText(text) == 0; }
+    YOSBOOL IsNotEqual(const wchar_t* text) override { return _CompareText(text) != 0; }
+    YOSBOOL IsLess(const wchar_t* text) override { return _CompareText(text) < 0; }
+    YOSBOOL IsGreater(const wchar_t* text) override { return _CompareText(text) > 0; }
+    YOSBOOL IsLessOrEqual(const wchar_t* text) override { return _CompareText(text) <= 0; }
+    YOSBOOL IsGreaterOrEqual(const wchar_t* text) override { return _CompareText(text) >= 0; }
+    YOSBOOL SubString(uint32_t start, uint32_t count, YOSString** out) override;
+    uint32_t FindChar(wchar_t ch, uint32_t start) override;
+    uint32_t Find(const wchar_t* text, uint32_t start) override;
+    uint32_t ReverseFindChar(wchar_t ch, uint32_t start) override;
+    uint32_t ReverseFind(const wchar_t* text, uint32_t start) override;
+
+private:
+    int _CompareText(const wchar_t* text) const;
+
+    // The characters followed by one 0 character.
+    std::vector<wchar_t> m_text;
+};
+
+class YOSArrayImpl final : public YOSArray
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    YOSArrayImpl() = default;
+    ~YOSArrayImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSArray; }
+    YOSBOOL IsEmpty() override { return m_elements.empty(); }
+    uint32_t GetCount() override { return static_cast<uint32_t>(m_elements.size()); }
+    void RemoveAll() override;
+    YOSBOOL CreateEnumeration(YOSEnumeration** out) override;
+    void Compact() override;
+    void SetSize(uint32_t size) override;
+    void Add(YOSInterface* element) override;
+    void InsertAt(uint32_t index, YOSInterface* element) override;
+    void SetAt(uint32_t index, YOSInterface* element) override;
+    void RemoveAt(uint32_t index) override;
+    YOSBOOL GetAt(uint32_t index, YOSInterface** out) override;
+
+    const std::vector<YOSInterface*>& Elements() const { return m_elements; }
+
+private:
+    std::vector<YOSInterface*> m_elements;
+};
+
+class YOSListImpl final : public YOSList
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    struct Node
+    {
+        Node* next;
+        Node* prev;
+        YOSInterface* element;
+    };
+
+    YOSListImpl();
+    ~YOSListImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSList; }
+    YOSBOOL IsEmpty() override { return m_nCount == 0; }
+    uint32_t GetCount() override { return m_nCount; }
+    void RemoveAll() override;
+    YOSBOOL CreateEnumeration(YOSEnumeration** out) override;
+    void AddTail(YOSInterface* element) override;
+    void AddHead(YOSInterface* element) override;
+    YOSBOOL InsertBefore(YOSInterface* existing, YOSInterface* element) override;
+    YOSBOOL InsertAfter(YOSInterface* existing, YOSInterface* element) override;
+    void Remove(YOSInterface* element) override;
+    void RemoveHead() override;
+    void RemoveTail() override;
+    YOSBOOL GetHead(YOSInterface** out) override;
+    YOSBOOL GetTail(YOSInterface** out) override;
+    YOSBOOL PopHead(YOSInterface** out) override;
+    YOSBOOL PopTail(YOSInterface** out) override;
+
+    Node* Sentinel() { return &m_sentinel; }
+
+private:
+    Node* _Find(YOSInterface* element);
+    void _LinkBefore(Node* position, YOSInterface* element);
+    // Unlinks and frees the node; answers its element with the list's reference.
+    YOSInterface* _Unlink(Node* node);
+
+    Node m_sentinel;
+    uint32_t m_nCount = 0;
+};
+
+// Orders YOSObject pointers by their Compare.
+struct YOSObjectLess
+{
+    bool operator()(YOSObject* a, YOSObject* b) const { return a->Compare(b) < 0; }
+};
+
+class YOSMapImpl final : public YOSMap
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    typedef std::map<YOSObject*, YOSInterface*, YOSObjectLess> Tree;
+
+    YOSMapImpl() = default;
+    ~YOSMapImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSMap; }
+    YOSBOOL IsEmpty() override { return m_tree.empty(); }
+    uint32_t GetCount() override { return static_cast<uint32_t>(m_tree.size()); }
+    void RemoveAll() override;
+    YOSBOOL CreateEnumeration(YOSEnumeration** out) override;
+    void SetAt(YOSObject* key, YOSInterface* value) override;
+    void RemoveKey(YOSObject* key) override;
+    YOSBOOL Lookup(YOSObject* key, YOSInterface** out) override;
+
+private:
+    void _Erase(Tree::iterator it);
+
+    Tree m_tree;
+};
+
+class YOSSetImpl final : public YOSSet
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    typedef std::set<YOSObject*, YOSObjectLess> Tree;
+
+    YOSSetImpl() = default;
+    ~YOSSetImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSSet; }
+    YOSBOOL IsEmpty() override { return m_tree.empty(); }
+    uint32_t GetCount() override { return static_cast<uint32_t>(m_tree.size()); }
+    void RemoveAll() override;
+    YOSBOOL CreateEnumeration(YOSEnumeration** out) override;
+    void Add(YOSObject* element) override;
+    void AddCollection(YOSCollection* collection) override;
+    void Remove(YOSObject* element) override;
+    void RemoveCollection(YOSCollection* collection) override;
+    YOSBOOL Contains(YOSObject* element) override;
+    YOSBOOL ContainsCollection(YOSCollection* collection) override;
+
+private:
+    enum class WalkAction
+    {
+        Add,
+        Remove,
+        Contains
+    };
+    YOSBOOL _Walk(YOSCollection* collection, WalkAction action);
+
+    Tree m_tree;
+};
+
+class YOSMetadataImpl final : public YOSMetadata
+{
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
+public:
+    YOSMetadataImpl();
+    ~YOSMetadataImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Clone(YOSObject** out) override;
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &IID_YOSMetadata; }
+    YOSBOOL IsEmpty() override { return m_pMap->IsEmpty(); }
+    uint32_t GetCount() override { return m_pMap->GetCount(); }
+    void RemoveAll() override { m_pMap->RemoveAll(); }
+    YOSBOOL CreateEnumeration(YOSEnumeration** out) override { return m_pMap->CreateEnumeration(out); }
+    void SetValue(const wchar_t* name, YOSObject* value) override;
+    void RemoveValue(const wchar_t* name) override;
+    YOSBOOL GetValue(const wchar_t* name, YOSObject** out) override;
+
+private:
+    explicit YOSMetadataImpl(YOSMap* map) : m_pMap(map) {}
+
+    YOSMap* m_pMap;
+};
+
+class YOSObjectFactoryImpl final : public YOSObjectFactory
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL CreateEmptyString(YOSString** out) override;
+    YOSBOOL CreateStringFromChar(wchar_t ch, YOSString** out) override;
+    YOSBOOL CreateString(const wchar_t* text, YOSString** out) override;
+    YOSBOOL GetMacroValue(const wchar_t* text, YOSString** out) override;
+    YOSBOOL CreateData(const void* bytes, uint32_t size, YOSBOOL attached, YOSData** out) override;
+    YOSBOOL CreateArray(YOSArray** out) override;
+    YOSBOOL CreateList(YOSList** out) override;
+    YOSBOOL CreateMap(YOSMap** out) override;
+    YOSBOOL CreateMetadata(YOSMetadata** out) override;
+    YOSBOOL CreateSet(YOSSet** out) override;
+    YOSBOOL CreateGuidString(YOSString** out) override;
+};
+
+// Hands `object` out through `out` as a YOSObject** / T** and answers 1.
+template <class T, class U> inline YOSBOOL YOSHandOut(U* object, T** out)
+{
+    *out = object;
+    return object != nullptr ? 1 : 0;
+}

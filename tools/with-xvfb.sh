@@ -1,0 +1,17 @@
+#!/bin/sh
+# with-xvfb.sh CMD ARGS...: runs CMD with an X server of its own. Xvfb picks a
+# free display itself, so parallel runs never race for one.
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xpid=$!
+i=0
+while [ ! -s "$tmp/display" ]; do
+  i=$((i+1))
+  if [ $i -gt 400 ] || ! kill -0 $xpid 2>/dev/null; then
+    cat "$tmp/xvfb.log" >&2; kill $xpid 2>/dev/null; rm -rf "$tmp"; exit 1
+  fi
+  sleep 0.05
+done
+DISPLAY=:$(head -n1 "$tmp/display"); export DISPLAY
+"$@"; rc=$?
+kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$tmp"; exit $rc
