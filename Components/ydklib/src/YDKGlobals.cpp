@@ -1,0 +1,3 @@
+#include "YDKGlobals.h"
+
+YDKPtr<YOSDebug> g_oDebug;

@@ -1,0 +1,67 @@
+// Byte streams: files, growing memory buffers, byte-order wrappers, zip
+// archive entries, resources, sockets, hash and cipher streams.
+//
+// Reads and writes count elements (size x count bytes). Positions and sizes
+// are unsigned 32-bit byte counts. The code of the last failure stays until
+// the next failure overwrites it.
+#pragma once
+
+#include "YOSInterface.h"
+
+class YOSString;
+class YOSZipFileIO;
+
+// Mode flags of YOSIO::Open.
+constexpr uint32_t YOS_IO_READ = 1;
+constexpr uint32_t YOS_IO_WRITE = 2;
+// The file need not exist. With write alone it truncates instead of appending.
+constexpr uint32_t YOS_IO_CREATE = 4;
+
+// Error codes of YOSIO::GetLastError.
+constexpr uint32_t YOS_IO_ERROR_NONE = 0;
+constexpr uint32_t YOS_IO_ERROR_FAILED = 1;
+constexpr uint32_t YOS_IO_ERROR_END = 3;
+constexpr uint32_t YOS_IO_ERROR_NOT_FOUND = 5;
+constexpr uint32_t YOS_IO_ERROR_OPEN = 6;
+constexpr uint32_t YOS_IO_ERROR_NOT_OPEN = 7;
+constexpr uint32_t YOS_IO_ERROR_ALREADY_OPEN = 8;
+constexpr uint32_t YOS_IO_ERROR_NOT_ALLOWED = 9;
+
+// Byte orders: 0 big-endian, 1 little-endian, -1 the host's.
+constexpr int32_t YOS_BYTE_ORDER_BIG = 0;
+constexpr int32_t YOS_BYTE_ORDER_LITTLE = 1;
+constexpr int32_t YOS_BYTE_ORDER_HOST = -1;
+
+class YOSIO : public YOSInterface
+{
+public:
+    virtual YOSBOOL GetName(YOSString** out) = 0;
+    virtual uint32_t GetMode() = 0;
+    virtual YOSBOOL Open(const wchar_t* name, uint32_t mode) = 0;
+    virtual YOSBOOL Close() = 0;
+    virtual YOSBOOL IsOpen() = 0;
+    virtual YOSBOOL Lock() = 0;
+    virtual YOSBOOL Unlock() = 0;
+    virtual YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) = 0;
+    virtual YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) = 0;
+    virtual YOSBOOL SeekForward(uint32_t offset, uint32_t* newPosition) = 0;
+    virtual YOSBOOL SeekBackward(uint32_t offset, uint32_t* newPosition) = 0;
+    virtual YOSBOOL GetPosition(uint32_t* position) = 0;
+    virtual YOSBOOL SetPosition(uint32_t position) = 0;
+    virtual YOSBOOL Flush() = 0;
+    virtual YOSBOOL GetSize(uint32_t* size) = 0;
+    virtual uint32_t GetLastError() = 0;
+};
+
+class YOSIOFactory : public YOSInterface
+{
+public:
+    virtual YOSBOOL CreateFileIO(YOSIO** out) = 0;
+    virtual YOSBOOL CreatePipeIO(YOSIO** out) = 0;
+    virtual YOSBOOL CreateZipFileIO(YOSZipFileIO** out) = 0;
+    // The stream itself (retained) when the order is the host's, else a
+    // byte-swapping wrapper around it.
+    virtual YOSBOOL CreateByteOrderIO(YOSIO* stream, int32_t byteOrder, YOSIO** out) = 0;
+    virtual YOSBOOL CreateMemoryIO(YOSIO** out) = 0;
+    virtual YOSBOOL CreateConsoleIO(YOSIO** out) = 0;
+};

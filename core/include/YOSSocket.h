@@ -1,0 +1,8 @@
+// Sockets.
+#pragma once
+
+#include "YOSInterface.h"
+
+class YOSSocketFactory : public YOSInterface
+{
+};
