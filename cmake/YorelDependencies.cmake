@@ -2,6 +2,22 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS random)
+find_package(EXPAT REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(RapidJSON REQUIRED CONFIG)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gthread-2.0)
+pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-2.4)
+pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0 gdk-2.0)
+pkg_check_modules(DBUSGLIB REQUIRED IMPORTED_TARGET dbus-glib-1)
+pkg_check_modules(BOTAN REQUIRED IMPORTED_TARGET botan-2)
+# minizip's include folder holds a crypt.h that shadows glibc's: link the
+# library only and include <minizip/...>.
+find_library(MINIZIP_LIBRARY NAMES minizip REQUIRED)
+
+# RapidJSON has no imported target.
+add_library(yorel_rapidjson INTERFACE)
+target_include_directories(yorel_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 if(YOREL_TESTS)
   find_package(GTest REQUIRED)

@@ -32,8 +32,55 @@ private:
     T* m_p;
 };
 
+class YOSObjectFactory;
+class YOSThreadFactory;
+class YOSEventFactory;
+class YOSResourceFactoryImpl;
+class YOSResourcePropertyManager;
+class YOSXMLFactory;
+class YOSJSONFactory;
+class YOSIOFactory;
+class YOSServiceFactory;
+class YOSGeometryFactory;
+class YOSSocketFactory;
+class YOSMessageFactory;
+class YOSDatabaseManager;
+class YOSDatabaseFactory;
+class YOSEncryptionFactory;
+class YOSSystemImpl;
+class YOSLoader;
+class YOSRoot;
+class YOSThreadManager;
+class YOSServiceManager;
+class YOSMessageBus;
+class YOSApplicationManagerImpl;
+
+// One pointer per core service, set by the core's construction and cleared
+// by its destruction, in the orders the core object fixes.
 extern YOSServiceHolder<YOSDebug> g_pYOSDebug;
 extern YOSServiceHolder<YOSThreadExchange> g_pYOSThreadExchange;
+extern YOSServiceHolder<YOSObjectFactory> g_pYOSObjectFactory;
+extern YOSServiceHolder<YOSThreadFactory> g_pYOSThreadFactory;
+extern YOSServiceHolder<YOSEventFactory> g_pYOSEventFactory;
+extern YOSServiceHolder<YOSResourceFactoryImpl> g_pYOSResourceFactory;
+extern YOSServiceHolder<YOSResourcePropertyManager> g_pYOSResourcePropertyManager;
+extern YOSServiceHolder<YOSXMLFactory> g_pYOSXMLFactory;
+extern YOSServiceHolder<YOSJSONFactory> g_pYOSJSONFactory;
+extern YOSServiceHolder<YOSIOFactory> g_pYOSIOFactory;
+extern YOSServiceHolder<YOSServiceFactory> g_pYOSServiceFactory;
+extern YOSServiceHolder<YOSGeometryFactory> g_pYOSGeometryFactory;
+extern YOSServiceHolder<YOSSocketFactory> g_pYOSSocketFactory;
+extern YOSServiceHolder<YOSMessageFactory> g_pYOSMessageFactory;
+extern YOSServiceHolder<YOSDatabaseManager> g_pYOSDatabaseManager;
+extern YOSServiceHolder<YOSDatabaseFactory> g_pYOSDatabaseFactory;
+extern YOSServiceHolder<YOSEncryptionFactory> g_pYOSEncryptionFactory;
+extern YOSServiceHolder<YOSSystemImpl> g_pYOSSystem;
+extern YOSServiceHolder<YOSLoader> g_pYOSLoader;
+extern YOSServiceHolder<YOSRoot> g_pYOSRoot;
+extern YOSServiceHolder<YOSThreadManager> g_pYOSThreadManager;
+extern YOSServiceHolder<YOSServiceManager> g_pYOSServiceManager;
+extern YOSServiceHolder<YOSMessageBus> g_pYOSMessageBus;
+extern YOSServiceHolder<YOSApplicationManagerImpl> g_pYOSApplicationManager;
 
 // Atomic count changes through the process's thread exchange, or directly
 // while there is none (before the core exists and after it is gone).
