@@ -9,9 +9,15 @@
 #include "YOSInterface.h"
 
 class YOSString;
+class YOSArray;
 class YOSZipFileIO;
 
 // Mode flags of YOSIO::Open.
+//
+// File streams: 1 reads an existing file; 2 appends to it (created when
+// missing); 6 creates or truncates. Read and write together (3 or 7) also
+// TRUNCATES an existing file: there is no update-in-place mode, so a caller
+// that opens a file with 3 to change it loses its contents.
 constexpr uint32_t YOS_IO_READ = 1;
 constexpr uint32_t YOS_IO_WRITE = 2;
 // The file need not exist. With write alone it truncates instead of appending.
@@ -64,4 +70,21 @@ public:
     virtual YOSBOOL CreateByteOrderIO(YOSIO* stream, int32_t byteOrder, YOSIO** out) = 0;
     virtual YOSBOOL CreateMemoryIO(YOSIO** out) = 0;
     virtual YOSBOOL CreateConsoleIO(YOSIO** out) = 0;
+};
+
+// A stream over a whole zip archive. An archive is either read (mode 1) or
+// written (mode 6, replacing an existing file); never updated in place. One
+// entry is open at a time; Read and Write work on it. Entry names use "/" and
+// are UTF-8 in the archive; names are compared exactly.
+class YOSZipFileIO : public YOSIO
+{
+public:
+    // A new array with a copy of every entry name, in the archive's order.
+    virtual YOSBOOL GetEntryNames(YOSArray** out) = 0;
+    virtual YOSBOOL OpenFirstEntry() = 0;
+    virtual YOSBOOL OpenNextEntry() = 0;
+    // Reading: opens the entry of that name (error 3 when there is none).
+    // Writing: starts a new entry.
+    virtual YOSBOOL OpenEntry(const wchar_t* name) = 0;
+    virtual YOSBOOL CloseEntry() = 0;
 };

@@ -1,6 +1,510 @@
 #include "YOSSystemImpl.h"
 
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "YOSObject.h"
+#include "YOSTextConversion.h"
+#include "YOSValueObjects.h"
+
+namespace
+{
+constexpr const char* kSystemLsbRelease = "/etc/lsb-release";
+constexpr const char* kSystemFedoraRelease = "/etc/fedora-release";
+constexpr const char* kSystemSuseRelease = "/etc/SuSE-release";
+
+// Longest locale text taken from the environment.
+constexpr size_t kSystemMaxLocaleLength = 254;
+
+int64_t SystemMonotonicMicroseconds(int64_t* seconds = nullptr)
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (seconds != nullptr)
+        *seconds = now.tv_sec;
+    return now.tv_nsec / 1000;
+}
+
+YOS_SYSTEM_TIME SystemTimeFromTm(const struct tm& local, uint16_t milliseconds)
+{
+    YOS_SYSTEM_TIME result = {};
+    result.year = static_cast<uint16_t>(local.tm_year + 1900);
+    result.month = static_cast<uint16_t>(local.tm_mon + 1);
+    result.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    result.day = static_cast<uint16_t>(local.tm_mday);
+    result.hour = static_cast<uint16_t>(local.tm_hour);
+    result.minute = static_cast<uint16_t>(local.tm_min);
+    result.second = static_cast<uint16_t>(local.tm_sec);
+    result.milliseconds = milliseconds;
+    return result;
+}
+
+// Reads one release file line by line (256 bytes a line); answers false when
+// it does not open.
+template <class LineFn> bool SystemForEachLine(const std::string& path, LineFn onLine)
+{
+    if (path.empty())
+        return false;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    char line[256];
+    while (std::fgets(line, sizeof(line), file) != nullptr)
+    {
+        if (!onLine(line))
+            break;
+    }
+    std::fclose(file);
+    return true;
+}
+
+inline bool SystemIsAsciiLetter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+} // namespace
+
+std::wstring YOSReadLocaleFromEnvironment()
+{
+    const char* lang = std::getenv("LANG");
+    if (lang == nullptr)
+        return std::wstring();
+    // LANG is in the process's multibyte encoding; under the C locale only its
+    // ASCII part converts, which is all a locale name holds.
+    std::wstring value;
+    std::mbstate_t state = {};
+    const char* p = lang;
+    while (*p != 0 && value.size() < kSystemMaxLocaleLength)
+    {
+        wchar_t c = 0;
+        const size_t n = std::mbrtowc(&c, p, std::strlen(p), &state);
+        if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
+        {
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                break;
+            c = static_cast<wchar_t>(*p);
+            state = std::mbstate_t();
+            ++p;
+        }
+        else
+        {
+            p += n;
+        }
+        value.push_back(c);
+    }
+    const size_t dot = value.find(L'.');
+    if (dot != std::wstring::npos)
+        value.erase(dot);
+    for (wchar_t& c : value)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    if (value == L"nb_no" || value == L"nn_no")
+        value[1] = L'o';
+    return value;
+}
+
+std::wstring YOSTrimLocale(const std::wstring& locale)
+{
+    int nonLetters = 0;
+    for (size_t i = 0; i < locale.size(); ++i)
+    {
+        if (SystemIsAsciiLetter(locale[i]))
+            continue;
+        if (++nonLetters == 2 && i > 0)
+            return locale.substr(0, i);
+    }
+    return locale;
+}
+
+YOSSystemImpl::YOSSystemImpl()
+{
+    m_nStartMicroseconds = SystemMonotonicMicroseconds(&m_nStartSeconds);
+    m_releaseFiles[0] = kSystemLsbRelease;
+    m_releaseFiles[1] = kSystemFedoraRelease;
+    m_releaseFiles[2] = kSystemSuseRelease;
+}
+
+YOSSystemImpl::~YOSSystemImpl() = default;
+
 YOSBOOL YOSSystemImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSSystem, YOSEventCaster>(this, id, out);
+}
+
+void YOSSystemImpl::SetCallback(YOSCoreCallback callback, void* data)
+{
+    m_pCallback = callback;
+    m_pCallbackData = data;
+}
+
+void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
+{
+    m_applicationFolder = applicationFolder != nullptr ? applicationFolder : L"";
+    // The registry files are prepared by the registry, which hooks in here.
+    _InitializeLocale();
+}
+
+void YOSSystemImpl::Start()
+{
+    // The service manager calls OnServiceStart once it runs the services; the
+    // registration comes with the service machinery.
+}
+
+void YOSSystemImpl::Stop() {}
+
+void YOSSystemImpl::Uninitialize() {}
+
+void YOSSystemImpl::SetReleaseFiles(const char* lsbRelease, const char* fedoraRelease, const char* suseRelease)
+{
+    m_releaseFiles[0] = lsbRelease != nullptr ? lsbRelease : "";
+    m_releaseFiles[1] = fedoraRelease != nullptr ? fedoraRelease : "";
+    m_releaseFiles[2] = suseRelease != nullptr ? suseRelease : "";
+}
+
+YOSBOOL YOSSystemImpl::AddListener(YOSEventListener*)
+{
+    return 0;
+}
+
+YOSBOOL YOSSystemImpl::RemoveListener(YOSEventListener*)
+{
+    return 0;
+}
+
+YOSBOOL YOSSystemImpl::HasListener(YOSEventListener*)
+{
+    return 0;
+}
+
+YOSBOOL YOSSystemImpl::GetRegistry(uint32_t, YOSRegistry** out)
+{
+    // Registry handles come with the registry.
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+YOSBOOL YOSSystemImpl::GetFileSystem(YOSFileSystem** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+uint32_t YOSSystemImpl::GetTickCount()
+{
+    int64_t seconds = 0;
+    const int64_t micro = SystemMonotonicMicroseconds(&seconds);
+    const int64_t elapsed = (seconds - m_nStartSeconds) * 1000000 + (micro - m_nStartMicroseconds);
+    return static_cast<uint32_t>(static_cast<uint64_t>(elapsed / 1000));
+}
+
+YOS_SYSTEM_TIME YOSSystemImpl::GetLocalTime()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local = {};
+    ::localtime_r(&now.tv_sec, &local);
+    return SystemTimeFromTm(local, static_cast<uint16_t>(now.tv_nsec / 1000000));
+}
+
+int32_t YOSSystemImpl::MakeTime(const YOS_SYSTEM_TIME* time)
+{
+    if (time == nullptr)
+        return -1;
+    struct tm local = {};
+    local.tm_year = time->year - 1900;
+    local.tm_mon = time->month - 1;
+    local.tm_mday = time->day;
+    local.tm_hour = time->hour;
+    local.tm_min = time->minute;
+    local.tm_sec = time->second;
+    local.tm_isdst = -1;
+    return static_cast<int32_t>(::mktime(&local));
+}
+
+YOS_SYSTEM_TIME YOSSystemImpl::ConvertTime(int32_t calendarTime)
+{
+    const time_t when = calendarTime;
+    struct tm local = {};
+    ::localtime_r(&when, &local);
+    return SystemTimeFromTm(local, 0);
+}
+
+int32_t YOSSystemImpl::GetByteOrder()
+{
+    return YOS_HOST_BYTE_ORDER;
+}
+
+YOS_OS_VERSION YOSSystemImpl::GetOSVersion()
+{
+    YOS_OS_VERSION version = {};
+    SystemForEachLine(m_releaseFiles[0], [&](const char* line) {
+        const char* eq = std::strchr(line, '=');
+        if (eq == nullptr)
+            return true;
+        const size_t keyLength = static_cast<size_t>(eq - line);
+        if (keyLength > 16 || std::strncmp(line, "DISTRIB_RELEASE", keyLength) != 0 ||
+            keyLength != std::strlen("DISTRIB_RELEASE"))
+            return true;
+        int major = 0;
+        int minor = 0;
+        if (std::sscanf(eq + 1, "%d.%d", &major, &minor) == 2)
+        {
+            version.major = static_cast<uint32_t>(major);
+            version.minor = static_cast<uint32_t>(minor);
+            return false;
+        }
+        version.major = 0;
+        version.minor = 0;
+        return true;
+    });
+    SystemForEachLine(m_releaseFiles[1], [&](const char* line) {
+        char name[256];
+        char word[256];
+        char code[256];
+        int major = 0;
+        if (std::sscanf(line, "%255s %255s %d %255s", name, word, &major, code) == 4)
+            version.major = static_cast<uint32_t>(major);
+        else
+            version.major = 0;
+        return false; // the first line only
+    });
+    SystemForEachLine(m_releaseFiles[2], [&](const char* line) {
+        char word[256];
+        if (std::sscanf(line, "VERSION = %255s", word) != 1)
+            return true;
+        int major = 0;
+        int minor = 0;
+        if (std::sscanf(word, "%d.%d", &major, &minor) == 2)
+        {
+            version.major = static_cast<uint32_t>(major);
+            version.minor = static_cast<uint32_t>(minor);
+            return false;
+        }
+        version.major = 0;
+        version.minor = 0;
+        return true;
+    });
+    return version;
+}
+
+YOSBOOL YOSSystemImpl::IsAdministrator()
+{
+    return ::geteuid() == 0 ? 1 : 0;
+}
+
+int32_t YOSSystemImpl::HostToBigEndian32(int32_t value)
+{
+    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(value)));
+}
+
+uint32_t YOSSystemImpl::HostToBigEndianU32(uint32_t value)
+{
+    return __builtin_bswap32(value);
+}
+
+int16_t YOSSystemImpl::HostToBigEndian16(int16_t value)
+{
+    return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(value)));
+}
+
+uint16_t YOSSystemImpl::HostToBigEndianU16(uint16_t value)
+{
+    return __builtin_bswap16(value);
+}
+
+void YOSSystemImpl::MirrorRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount)
+{
+    if (destination == nullptr || source == nullptr)
+        return;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    for (uint32_t row = 0; row < rowCount; ++row)
+    {
+        const size_t base = static_cast<size_t>(row) * rowSize;
+        if (out == in)
+        {
+            for (uint32_t j = 0; j < rowSize / 2; ++j)
+            {
+                const uint8_t t = out[base + j];
+                out[base + j] = out[base + rowSize - 1 - j];
+                out[base + rowSize - 1 - j] = t;
+            }
+        }
+        else
+        {
+            for (uint32_t j = 0; j < rowSize; ++j)
+                out[base + j] = in[base + rowSize - 1 - j];
+        }
+    }
+}
+
+void YOSSystemImpl::CopyRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    std::memmove(destination, source, static_cast<size_t>(rowSize) * rowCount);
+}
+
+void YOSSystemImpl::ConvertRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount)
+{
+    MirrorRows(destination, source, rowSize, rowCount);
+}
+
+void YOSSystemImpl::ConvertRowsLittleEndian(void* destination, const void* source, uint32_t rowSize,
+                                            uint32_t rowCount)
+{
+    CopyRows(destination, source, rowSize, rowCount);
+}
+
+uint32_t YOSSystemImpl::WideToUTF8(char* destination, const wchar_t* text)
+{
+    return YOSTextWideToUTF8(destination, text);
+}
+
+uint32_t YOSSystemImpl::WideToUTF16(uint16_t* destination, const wchar_t* text, int32_t byteOrder)
+{
+    return YOSTextWideToUTF16(destination, text, byteOrder);
+}
+
+uint32_t YOSSystemImpl::CopyWide(wchar_t* destination, const wchar_t* text, int32_t byteOrder)
+{
+    return YOSTextCopyWide(destination, text, byteOrder);
+}
+
+uint32_t YOSSystemImpl::UTF8ToWide(wchar_t* destination, const char* text)
+{
+    return YOSTextUTF8ToWide(destination, text);
+}
+
+uint32_t YOSSystemImpl::UTF16ToWide(wchar_t* destination, const uint16_t* text, int32_t byteOrder)
+{
+    return YOSTextUTF16ToWide(destination, text, byteOrder);
+}
+
+uint32_t YOSSystemImpl::WideToLocal(wchar_t* destination, const wchar_t* text, int32_t byteOrder)
+{
+    // Only big-endian text needs its characters turned round.
+    return YOSTextCopyWide(destination, text, byteOrder == 0 ? 0 : YOS_HOST_BYTE_ORDER);
+}
+
+YOSBOOL YOSSystemImpl::RunOnMainThread(YOSMainThreadFn function, void* argument)
+{
+    // Until the main-loop queue exists the call runs on the calling thread.
+    if (function == nullptr)
+        return 0;
+    return function(argument);
+}
+
+YOSBOOL YOSSystemImpl::Shutdown(uint32_t)
+{
+    if (__atomic_exchange_n(&m_bShuttingDown, 1, __ATOMIC_ACQ_REL) != 0)
+        return 1;
+    if (m_pCallback == nullptr)
+        return 0;
+    // Restarting is for the process that hosts the bus; it comes with the bus.
+    YOS_CALLBACK_EVENT record = {YOS_CALLBACK_SHUTDOWN, 0, 0, nullptr};
+    return static_cast<YOSBOOL>(m_pCallback(m_pCallbackData, 0, &record));
+}
+
+YOSBOOL YOSSystemImpl::IsIdle()
+{
+    return __atomic_load_n(&m_nBusyCount, __ATOMIC_ACQUIRE) == 0 ? 1 : 0;
+}
+
+YOSBOOL YOSSystemImpl::BeginBusy()
+{
+    YOSAtomicIncrement(&m_nBusyCount);
+    return 1;
+}
+
+void YOSSystemImpl::EndBusy()
+{
+    YOSAtomicDecrement(&m_nBusyCount);
+}
+
+uint32_t YOSSystemImpl::GetProcessId()
+{
+    return static_cast<uint32_t>(::getpid());
+}
+
+YOSBOOL YOSSystemImpl::Is64BitOS()
+{
+    struct utsname name = {};
+    if (::uname(&name) != 0)
+        return 0;
+    return std::strcmp(name.machine, "x86_64") == 0 ? 1 : 0;
+}
+
+YOSBOOL YOSSystemImpl::SetLocale(const wchar_t* locale)
+{
+    if (locale == nullptr || *locale == 0)
+        return _StoreLocale(L"") ? 1 : 0;
+    const wchar_t* underscore = std::wcschr(locale, L'_');
+    if (underscore == nullptr || underscore == locale || underscore[1] == 0)
+        return 0;
+    return _StoreLocale(locale) ? 1 : 0;
+}
+
+YOSBOOL YOSSystemImpl::GetLocale(YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new YOSStringImpl(m_locale.c_str());
+    return 1;
+}
+
+YOSBOOL YOSSystemImpl::OnServiceStart()
+{
+    // The activity timer comes with the timer machinery.
+    return 1;
+}
+
+YOSBOOL YOSSystemImpl::OnServiceStop()
+{
+    return 1;
+}
+
+void YOSSystemImpl::OnEvent(YOSEvent*)
+{
+    // No position sample on this platform: the user never counts as active.
+}
+
+void YOSSystemImpl::_InitializeLocale()
+{
+    const std::wstring stored = _ReadStoredLocale();
+    if (!stored.empty())
+    {
+        m_bLocaleAutomatic = 0;
+        if (_IsLocaleSupported(stored))
+        {
+            m_locale = stored;
+            return;
+        }
+    }
+    const std::wstring fromEnvironment = YOSReadLocaleFromEnvironment();
+    m_locale = fromEnvironment.empty() ? std::wstring(L"en_us") : YOSTrimLocale(fromEnvironment);
+}
+
+std::wstring YOSSystemImpl::_ReadStoredLocale()
+{
+    // The stored choice lives in the user registry, which hooks in here.
+    return std::wstring();
+}
+
+bool YOSSystemImpl::_IsLocaleSupported(const std::wstring&)
+{
+    return false;
+}
+
+bool YOSSystemImpl::_StoreLocale(const wchar_t*)
+{
+    return false;
 }

@@ -1,76 +1,151 @@
 #pragma once
 
+#include <string>
+
 #include "YOSCoreGlobals.h"
 #include "YOSSystem.h"
+
+class YOSString;
 
 // The program callback of the running core: (callback data, kind, record) -> result.
 typedef uint32_t (*YOSCoreCallback)(void* data, uint32_t kind, void* record);
 
-// The system service. Its operations come with the system code.
-class YOSSystemImpl final : public YOSSystem
+// Record of a kind-0 call of the program callback.
+struct YOS_CALLBACK_EVENT
+{
+    uint32_t code;
+    uint32_t value;
+    uint32_t reserved;
+    void* pointer;
+};
+
+// Record of a kind-1 call: a function to run on the main thread.
+struct YOS_MAIN_THREAD_CALL
+{
+    YOSMainThreadFn function;
+    void* argument;
+};
+
+// Code of the kind-0 call that asks the program to end.
+constexpr uint32_t YOS_CALLBACK_SHUTDOWN = 0x10000;
+
+// The system service: one per process, made by the core before Initialize.
+// Conversions, time, byte order and facts keep no state and may be called
+// from any thread; the locale is written only during Initialize.
+class YOSSystemImpl final : public YOSSystem, public YOSServiceCallback, public YOSEventListenerCallback
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
+    YOSSystemImpl();
+    ~YOSSystemImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    // First set-up with the installation folder; called once by the core.
-    void Initialize(const wchar_t*) {}
-    void Uninitialize() {}
-    void Start() {}
-    void Stop() {}
-    void SetCallback(YOSCoreCallback, void*) {}
+    // Hooks the core calls, in the order of a process's life.
+    void SetCallback(YOSCoreCallback callback, void* data);
+    // Keeps the installation folder, creates the standard folders and chooses the locale.
+    void Initialize(const wchar_t* applicationFolder);
+    void Start();
+    void Stop();
+    // Removes the per-process temporary folder.
+    void Uninitialize();
 
-    YOSBOOL AddListener(YOSEventListener*) override { return 0; }
-    YOSBOOL RemoveListener(YOSEventListener*) override { return 0; }
-    YOSBOOL HasListener(YOSEventListener*) override { return 0; }
-    YOSBOOL GetRegistry(uint32_t, YOSRegistry**) override { return 0; }
-    YOSBOOL GetFileSystem(YOSFileSystem**) override { return 0; }
-    uint32_t GetTickCount() override { return 0; }
-    YOS_SYSTEM_TIME GetLocalTime() override { return YOS_SYSTEM_TIME{}; }
-    int32_t MakeTime(const YOS_SYSTEM_TIME*) override { return 0; }
-    YOS_SYSTEM_TIME ConvertTime(int32_t) override { return YOS_SYSTEM_TIME{}; }
-    int32_t GetByteOrder() override { return 0; }
+    // Release files GetOSVersion reads; tests point them at fixtures. A null
+    // path skips that file.
+    void SetReleaseFiles(const char* lsbRelease, const char* fedoraRelease, const char* suseRelease);
+    // The installation folder handed to Initialize (empty before).
+    const std::wstring& GetApplicationFolder() const { return m_applicationFolder; }
+
+    // YOSEventCaster: the system events come with the event machinery.
+    YOSBOOL AddListener(YOSEventListener* listener) override;
+    YOSBOOL RemoveListener(YOSEventListener* listener) override;
+    YOSBOOL HasListener(YOSEventListener* listener) override;
+
+    // YOSSystem
+    YOSBOOL GetRegistry(uint32_t scope, YOSRegistry** out) override;
+    YOSBOOL GetFileSystem(YOSFileSystem** out) override;
+    uint32_t GetTickCount() override;
+    YOS_SYSTEM_TIME GetLocalTime() override;
+    int32_t MakeTime(const YOS_SYSTEM_TIME* time) override;
+    YOS_SYSTEM_TIME ConvertTime(int32_t calendarTime) override;
+    int32_t GetByteOrder() override;
     wchar_t GetPathSeparator() override { return L'/'; }
-    YOS_OS_VERSION GetOSVersion() override { return YOS_OS_VERSION{}; }
-    uint32_t GetPlatformFlags() override { return 0; }
-    YOSBOOL IsAdministrator() override { return 0; }
-    int32_t HostToBigEndian32(int32_t) override { return 0; }
-    uint32_t HostToBigEndianU32(uint32_t) override { return 0; }
-    int16_t HostToBigEndian16(int16_t) override { return 0; }
-    uint16_t HostToBigEndianU16(uint16_t) override { return 0; }
-    int32_t HostToLittleEndian32(int32_t) override { return 0; }
-    uint32_t HostToLittleEndianU32(uint32_t) override { return 0; }
-    int16_t HostToLittleEndian16(int16_t) override { return 0; }
-    uint16_t HostToLittleEndianU16(uint16_t) override { return 0; }
-    int32_t BigEndianToHost32(int32_t) override { return 0; }
-    uint32_t BigEndianToHostU32(uint32_t) override { return 0; }
-    int16_t BigEndianToHost16(int16_t) override { return 0; }
-    uint16_t BigEndianToHostU16(uint16_t) override { return 0; }
-    int32_t LittleEndianToHost32(int32_t) override { return 0; }
-    uint32_t LittleEndianToHostU32(uint32_t) override { return 0; }
-    int16_t LittleEndianToHost16(int16_t) override { return 0; }
-    uint16_t LittleEndianToHostU16(uint16_t) override { return 0; }
-    void MirrorRows(void*, const void*, uint32_t, uint32_t) override {}
-    void CopyRows(void*, const void*, uint32_t, uint32_t) override {}
-    void ConvertRows(void*, const void*, uint32_t, uint32_t) override {}
-    void ConvertRowsLittleEndian(void*, const void*, uint32_t, uint32_t) override {}
-    uint32_t WideToUTF8(char*, const wchar_t*) override { return 0; }
-    uint32_t WideToUTF16(uint16_t*, const wchar_t*, int32_t) override { return 0; }
-    uint32_t CopyWide(wchar_t*, const wchar_t*, int32_t) override { return 0; }
-    uint32_t UTF8ToWide(wchar_t*, const char*) override { return 0; }
-    uint32_t UTF16ToWide(wchar_t*, const uint16_t*, int32_t) override { return 0; }
-    uint32_t WideToLocal(wchar_t*, const wchar_t*, int32_t) override { return 0; }
-    YOSBOOL RunOnMainThread(YOSMainThreadFn, void*) override { return 0; }
-    YOSBOOL Shutdown(uint32_t) override { return 0; }
-    YOSBOOL IsIdle() override { return 0; }
-    YOSBOOL BeginBusy() override { return 0; }
-    void EndBusy() override {}
-    YOSBOOL IsUserActive() override { return 0; }
-    uint32_t GetProcessId() override { return 0; }
-    YOSBOOL Is64BitOS() override { return 0; }
-    YOSBOOL IsShuttingDown() override { return 0; }
-    YOSBOOL SetLocale(const wchar_t*) override { return 0; }
-    YOSBOOL GetLocale(YOSString**) override { return 0; }
-    YOSBOOL IsLocaleAutomatic() override { return 0; }
+    YOS_OS_VERSION GetOSVersion() override;
+    uint32_t GetPlatformFlags() override { return 0x200000; }
+    YOSBOOL IsAdministrator() override;
+    int32_t HostToBigEndian32(int32_t value) override;
+    uint32_t HostToBigEndianU32(uint32_t value) override;
+    int16_t HostToBigEndian16(int16_t value) override;
+    uint16_t HostToBigEndianU16(uint16_t value) override;
+    int32_t HostToLittleEndian32(int32_t value) override { return value; }
+    uint32_t HostToLittleEndianU32(uint32_t value) override { return value; }
+    int16_t HostToLittleEndian16(int16_t value) override { return value; }
+    uint16_t HostToLittleEndianU16(uint16_t value) override { return value; }
+    int32_t BigEndianToHost32(int32_t value) override { return HostToBigEndian32(value); }
+    uint32_t BigEndianToHostU32(uint32_t value) override { return HostToBigEndianU32(value); }
+    int16_t BigEndianToHost16(int16_t value) override { return HostToBigEndian16(value); }
+    uint16_t BigEndianToHostU16(uint16_t value) override { return HostToBigEndianU16(value); }
+    int32_t LittleEndianToHost32(int32_t value) override { return value; }
+    uint32_t LittleEndianToHostU32(uint32_t value) override { return value; }
+    int16_t LittleEndianToHost16(int16_t value) override { return value; }
+    uint16_t LittleEndianToHostU16(uint16_t value) override { return value; }
+    void MirrorRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount) override;
+    void CopyRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount) override;
+    void ConvertRows(void* destination, const void* source, uint32_t rowSize, uint32_t rowCount) override;
+    void ConvertRowsLittleEndian(void* destination, const void* source, uint32_t rowSize,
+                                 uint32_t rowCount) override;
+    uint32_t WideToUTF8(char* destination, const wchar_t* text) override;
+    uint32_t WideToUTF16(uint16_t* destination, const wchar_t* text, int32_t byteOrder) override;
+    uint32_t CopyWide(wchar_t* destination, const wchar_t* text, int32_t byteOrder) override;
+    uint32_t UTF8ToWide(wchar_t* destination, const char* text) override;
+    uint32_t UTF16ToWide(wchar_t* destination, const uint16_t* text, int32_t byteOrder) override;
+    uint32_t WideToLocal(wchar_t* destination, const wchar_t* text, int32_t byteOrder) override;
+    YOSBOOL RunOnMainThread(YOSMainThreadFn function, void* argument) override;
+    YOSBOOL Shutdown(uint32_t flags) override;
+    YOSBOOL IsIdle() override;
+    YOSBOOL BeginBusy() override;
+    void EndBusy() override;
+    YOSBOOL IsUserActive() override { return m_bUserActive; }
+    uint32_t GetProcessId() override;
+    YOSBOOL Is64BitOS() override;
+    YOSBOOL IsShuttingDown() override { return __atomic_load_n(&m_bShuttingDown, __ATOMIC_ACQUIRE); }
+    YOSBOOL SetLocale(const wchar_t* locale) override;
+    YOSBOOL GetLocale(YOSString** out) override;
+    YOSBOOL IsLocaleAutomatic() override { return m_bLocaleAutomatic; }
+
+    // YOSServiceCallback: the activity timer runs between these two.
+    YOSBOOL OnServiceStart() override;
+    YOSBOOL OnServiceStop() override;
+    // YOSEventListenerCallback: the activity check.
+    void OnEvent(YOSEvent* event) override;
+
+private:
+    // Chooses the process's locale once: a stored choice the core archive
+    // supports, else the environment, else "en_us".
+    void _InitializeLocale();
+    // The stored locale choice, or empty; filled in by the registry.
+    std::wstring _ReadStoredLocale();
+    // True when the core resource archive holds the locale's index variant.
+    bool _IsLocaleSupported(const std::wstring& locale);
+    bool _StoreLocale(const wchar_t* locale);
+
+    std::wstring m_applicationFolder;
+    std::wstring m_locale = L"en_us";
+    YOSBOOL m_bLocaleAutomatic = 1;
+    YOSBOOL m_bShuttingDown = 0;
+    YOSBOOL m_bUserActive = 0;
+    int32_t m_nBusyCount = 0;
+    YOSCoreCallback m_pCallback = nullptr;
+    void* m_pCallbackData = nullptr;
+    // Start time, for GetTickCount.
+    int64_t m_nStartSeconds = 0;
+    int64_t m_nStartMicroseconds = 0;
+    std::string m_releaseFiles[3];
 };
+
+// The locale the environment asks for: LANG without its encoding, lower case,
+// Norwegian variants as no_no; empty when LANG is unset.
+std::wstring YOSReadLocaleFromEnvironment();
+// A locale text cut before its second non-letter (when that is not the first
+// character): "sr_rs@latin" gives "sr_rs".
+std::wstring YOSTrimLocale(const std::wstring& locale);
