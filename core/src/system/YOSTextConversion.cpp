@@ -1,5 +1,7 @@
 #include "YOSTextConversion.h"
 
+#include "YDKPlatform.h"
+
 namespace
 {
 constexpr uint32_t kTextReplacement = 0xFFFD;
@@ -20,46 +22,6 @@ inline uint32_t TextSwap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
-// Length of one well-formed UTF-8 sequence at p, or 0 when it is ill-formed
-// (overlong forms, surrogates, values above U+10FFFF, cut short). Follows the
-// table of well-formed byte sequences of the Unicode standard.
-inline uint32_t TextUTF8SequenceLength(const unsigned char* p, uint32_t* codePoint)
-{
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80)
-    {
-        *codePoint = b0;
-        return 1;
-    }
-    auto isTrail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-    {
-        if (!isTrail(p[1]))
-            return 0;
-        *codePoint = ((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-        return 2;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF)
-    {
-        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-        if (p[1] < lo || p[1] > hi || !isTrail(p[2]))
-            return 0;
-        *codePoint = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4)
-    {
-        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (p[1] < lo || p[1] > hi || !isTrail(p[2]) || !isTrail(p[3]))
-            return 0;
-        *codePoint = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-        return 4;
-    }
-    // 0x80..0xC1 and 0xF5..0xFF never lead a sequence.
-    return 0;
-}
 } // namespace
 
 uint32_t YOSTextWideToUTF8(char* destination, const wchar_t* text)
@@ -91,28 +53,7 @@ uint32_t YOSTextWideToUTF8(char* destination, const wchar_t* text)
             uint32_t c = static_cast<uint32_t>(*p);
             if (TextIsSurrogate(c))
                 c = kTextReplacement;
-            if (c < 0x80)
-            {
-                *out++ = static_cast<unsigned char>(c);
-            }
-            else if (c < 0x800)
-            {
-                *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-                *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            }
-            else if (c < 0x10000)
-            {
-                *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-                *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-                *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            }
-            else
-            {
-                *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-                *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-                *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-                *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            }
+            out += YDKEncodeUTF8(c, out);
         }
     }
     *out = 0;
@@ -131,7 +72,7 @@ uint32_t YOSTextUTF8ToWide(wchar_t* destination, const char* text)
             uint32_t c = 0;
             // A NUL inside a sequence is not a continuation byte, so a cut-short
             // sequence is refused before anything is read past the terminator.
-            const uint32_t n = TextUTF8SequenceLength(p, &c);
+            const uint32_t n = YDKDecodeUTF8(p, &c);
             if (n == 0)
             {
                 valid = false;
@@ -151,7 +92,7 @@ uint32_t YOSTextUTF8ToWide(wchar_t* destination, const char* text)
         while (*p != 0)
         {
             uint32_t c = 0;
-            p += TextUTF8SequenceLength(p, &c);
+            p += YDKDecodeUTF8(p, &c);
             *out++ = static_cast<wchar_t>(c);
         }
         *out = 0;
