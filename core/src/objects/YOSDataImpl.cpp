@@ -40,6 +40,15 @@ int32_t YOSCompareElements(YOSInterface* a, YOSInterface* b)
     return YOSCompareAddresses(a, b);
 }
 
+int32_t YOSCompareObjects(YOSObject* a, YOSObject* b)
+{
+    if (a == nullptr)
+        return b == nullptr ? 0 : -1;
+    if (b == nullptr)
+        return 1;
+    return a->Compare(b);
+}
+
 YOSDataImpl::YOSDataImpl(const void* bytes, uint32_t size, YOSBOOL attached) : m_bAttached(attached)
 {
     _Allocate(bytes, size);

@@ -17,6 +17,9 @@ bool YOSComparePrologue(YOSObject* self, YOSObject* other, int32_t& result);
 // YOSObject, otherwise by address (unsigned, -1/0/1).
 int32_t YOSCompareElements(YOSInterface* a, YOSInterface* b);
 
+// Null-safe Compare: both null 0, only a null -1, only b null 1.
+int32_t YOSCompareObjects(YOSObject* a, YOSObject* b);
+
 // Address order as -1/0/1; never truncates on 64-bit.
 inline int32_t YOSCompareAddresses(const void* a, const void* b)
 {
