@@ -82,22 +82,9 @@ size_t ReferenceSimplify(std::vector<YOSPOINT>& p, double tolerance)
     return kept;
 }
 
-void BM_KitSimplifyPolyline(benchmark::State& state)
-{
-    const std::vector<YOSPOINT> stroke = Stroke();
-    std::vector<YOSPOINT> work;
-    uint32_t kept = 0;
-    for (auto _ : state)
-    {
-        work = stroke;
-        kept = YDKSimplifyPolyline(kTolerance, work.data(), static_cast<uint32_t>(work.size()), work.data());
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.counters["kept"] = kept;
-    state.SetItemsProcessed(state.iterations() * kStrokePoints);
-}
-
-void BM_ReferenceSimplifyPolyline(benchmark::State& state)
+// Simplifies a fresh copy of the stroke per iteration; `simplify` answers
+// how many points it kept.
+template <class Simplify> void RunSimplify(benchmark::State& state, Simplify simplify)
 {
     const std::vector<YOSPOINT> stroke = Stroke();
     std::vector<YOSPOINT> work;
@@ -105,11 +92,23 @@ void BM_ReferenceSimplifyPolyline(benchmark::State& state)
     for (auto _ : state)
     {
         work = stroke;
-        kept = ReferenceSimplify(work, kTolerance);
+        kept = simplify(work);
         benchmark::DoNotOptimize(work.data());
     }
     state.counters["kept"] = static_cast<double>(kept);
     state.SetItemsProcessed(state.iterations() * kStrokePoints);
+}
+
+void BM_KitSimplifyPolyline(benchmark::State& state)
+{
+    RunSimplify(state, [](std::vector<YOSPOINT>& p) {
+        return YDKSimplifyPolyline(kTolerance, p.data(), static_cast<uint32_t>(p.size()), p.data());
+    });
+}
+
+void BM_ReferenceSimplifyPolyline(benchmark::State& state)
+{
+    RunSimplify(state, [](std::vector<YOSPOINT>& p) { return ReferenceSimplify(p, kTolerance); });
 }
 
 // One scene, described plainly, from which both sides build their shapes.

@@ -67,6 +67,16 @@ YOSArrayImpl* YOSShapeCopyMembers(YOSArray* source)
     return members;
 }
 
+// Compares `mine` null-safely with the copy that `fetch` hands out.
+template <class T, class Fetch> int32_t YOSShapeCompareWithCopy(YOSObject* mine, Fetch fetch)
+{
+    T* theirs = nullptr;
+    fetch(&theirs);
+    const int32_t result = YOSCompareObjects(mine, theirs);
+    YOSSafeRelease(theirs);
+    return result;
+}
+
 inline YOSShape* YOSShapeMember(YOSInterface* element)
 {
     // Members are stored as YOSShape pointers (YOSShapeCopyMembers).
@@ -129,11 +139,8 @@ YOSBOOL YOSShapeCoreImpl::_GetTransform(YOSTransform** out)
 
 int32_t YOSShapeCoreImpl::_CompareTransforms(YOSShape* other)
 {
-    YOSTransform* theirs = nullptr;
-    other->GetTransform(&theirs);
-    const int32_t result = YOSCompareObjects(m_pTransform, theirs);
-    YOSSafeRelease(theirs);
-    return result;
+    return YOSShapeCompareWithCopy<YOSTransform>(m_pTransform,
+                                                 [other](YOSTransform** out) { other->GetTransform(out); });
 }
 
 // ---- rectangle and ellipse ----
@@ -315,9 +322,5 @@ void YOSComplexShapeImpl::GetLocalBounds(YOSRECT& out)
 
 int32_t YOSComplexShapeImpl::_CompareKind(YOSComplexShape* other)
 {
-    YOSArray* theirs = nullptr;
-    other->GetShapes(&theirs);
-    const int32_t result = YOSCompareObjects(m_pMembers, theirs);
-    YOSSafeRelease(theirs);
-    return result;
+    return YOSShapeCompareWithCopy<YOSArray>(m_pMembers, [other](YOSArray** out) { other->GetShapes(out); });
 }

@@ -7,11 +7,19 @@
 
 namespace
 {
-// Degrees to radians as the stored files and peers expect it.
-inline double YOSTransformRadians(double angle)
+// Cosine and sine of an angle in degrees, converted to radians as stored
+// files and peers expect it.
+struct YOSTransformTurn
 {
-    return angle / 360.0 * 6.283185307179586;
-}
+    explicit YOSTransformTurn(double angle)
+    {
+        const double r = angle / 360.0 * 6.283185307179586;
+        c = std::cos(r);
+        s = std::sin(r);
+    }
+    double c;
+    double s;
+};
 
 // Determinants smaller than this make Invert give up and reset.
 constexpr double kYOSTransformSingular = 0.0005;
@@ -63,17 +71,17 @@ void YOSTransformImpl::SetShear(double shx, double shy)
 
 void YOSTransformImpl::SetRotation(double angle)
 {
-    const double r = YOSTransformRadians(angle);
-    const double c = std::cos(r);
-    const double s = std::sin(r);
+    const YOSTransformTurn turn(angle);
+    const double c = turn.c;
+    const double s = turn.s;
     m_matrix = YOSMATRIX{c, -s, 0.0, s, c, 0.0};
 }
 
 void YOSTransformImpl::SetRotationAt(double angle, double px, double py)
 {
-    const double r = YOSTransformRadians(angle);
-    const double c = std::cos(r);
-    const double s = std::sin(r);
+    const YOSTransformTurn turn(angle);
+    const double c = turn.c;
+    const double s = turn.s;
     m_matrix = YOSMATRIX{c, -s, px - c * px + s * py, s, c, py - s * px - c * py};
 }
 
@@ -139,17 +147,17 @@ void YOSTransformImpl::Shear(double shx, double shy)
 
 void YOSTransformImpl::Rotate(double angle)
 {
-    const double r = YOSTransformRadians(angle);
-    const double c = std::cos(r);
-    const double s = std::sin(r);
+    const YOSTransformTurn turn(angle);
+    const double c = turn.c;
+    const double s = turn.s;
     AppendMatrix(YOSMATRIX{c, -s, 0.0, s, c, 0.0});
 }
 
 void YOSTransformImpl::RotateAt(double angle, double px, double py)
 {
-    const double r = YOSTransformRadians(angle);
-    const double c = std::cos(r);
-    const double s = std::sin(r);
+    const YOSTransformTurn turn(angle);
+    const double c = turn.c;
+    const double s = turn.s;
     Rotate(angle);
     m_matrix.DX += px - c * px + s * py;
     m_matrix.DY += py - s * px - c * py;
