@@ -5,7 +5,8 @@
 //
 // Threads: a database and its queries belong to one thread at a time; the
 // manager may be asked from any thread. Text crosses these interfaces as wide
-// (UTF-32) text. Parameter and column indices count from 0.
+// (UTF-32) text. Parameter and column indices count from 0. New files store
+// their text as UTF-16.
 //
 // Durability and sharing: every connection writes with a full sync and
 // SQLite's rollback journal, so a committed transaction survives a crash or a
@@ -97,7 +98,8 @@ public:
     // The bytes are copied; the caller's buffer may go at once.
     virtual YOSBOOL BindBlob(int32_t index, const void* bytes, uint32_t size) = 0;
     virtual YOSBOOL BindNull(int32_t index) = 0;
-    // Back to before the first row; bindings stay.
+    // Back to before the first row; bindings stay. Answers false when the
+    // last run failed (the statement is reset all the same).
     virtual YOSBOOL Reset() = 0;
     // Executes up to the first row. False, with a logged error, when the
     // statement fails (a constraint violation or a lock held past the busy

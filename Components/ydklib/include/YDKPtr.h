@@ -4,6 +4,8 @@
 // holder owns the one reference handed out.
 #pragma once
 
+#include <memory>
+
 #include "YOSInterface.h"
 
 template <class T> class YDKPtr
@@ -32,7 +34,8 @@ public:
     }
     YDKPtr& operator=(YDKPtr&& other) noexcept
     {
-        if (this != &other)
+        // Not &other: the holder's own operator& releases what it holds.
+        if (this != std::addressof(other))
         {
             Release();
             m_p = other.m_p;

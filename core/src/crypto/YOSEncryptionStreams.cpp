@@ -6,6 +6,7 @@
 #include <botan/hash.h>
 #include <botan/hex.h>
 
+#include "YOSIOCommon.h"
 #include "YOSObject.h"
 #include "YOSUTF8Text.h"
 
@@ -44,6 +45,13 @@ std::unique_ptr<Botan::OctetString> YOSEncryptionDecodeHex(const wchar_t* text)
     return std::make_unique<Botan::OctetString>(bytes.data(), bytes.size());
 }
 
+// What the library throws for a name it cannot look up or even parse.
+bool YOSEncryptionIsUnknownName(const std::exception& e)
+{
+    return dynamic_cast<const Botan::Lookup_Error*>(&e) != nullptr ||
+           dynamic_cast<const Botan::Invalid_Argument*>(&e) != nullptr;
+}
+
 YOSBOOL YOSEncryptionCreateName(const std::wstring& name, YOSString** out)
 {
     if (out == nullptr)
@@ -55,15 +63,6 @@ YOSBOOL YOSEncryptionCreateName(const std::wstring& name, YOSString** out)
     return *out != nullptr;
 }
 
-// Bytes of `count` elements, or false when they do not fit a stream's 32 bits.
-bool YOSEncryptionByteCount(uint32_t elementSize, uint32_t count, size_t* bytes)
-{
-    const uint64_t total = static_cast<uint64_t>(elementSize) * count;
-    if (total > UINT32_MAX)
-        return false;
-    *bytes = static_cast<size_t>(total);
-    return true;
-}
 } // namespace
 
 YOSBOOL YOSEncryptionLogException(const void* object, const char* what)
@@ -132,16 +131,30 @@ bool YOSEncryptionIOBlockCipherImpl::_CreateEncryptionPipe()
                 m_algorithm.c_str());
         return _Fail(YOS_IO_ERROR_FAILED);
     }
+    std::unique_ptr<Botan::Cipher_Mode> mode;
     try
     {
-        std::unique_ptr<Botan::Cipher_Mode> mode = Botan::Cipher_Mode::create_or_throw(
-            YOSToUTF8(m_algorithm.c_str()), m_bEncrypt ? Botan::ENCRYPTION : Botan::DECRYPTION);
-        // Without this check CBC would quietly run with an all-zero vector.
-        if (m_pInitialVector == nullptr && mode->default_nonce_length() > 0)
+        mode = Botan::Cipher_Mode::create_or_throw(YOSToUTF8(m_algorithm.c_str()),
+                                                   m_bEncrypt ? Botan::ENCRYPTION : Botan::DECRYPTION);
+    }
+    catch (const std::exception& e)
+    {
+        if (!YOSEncryptionIsUnknownName(e))
         {
-            YOS_LOG(YOS_LOG_ERROR, this, L"The cipher algorithm %ls needs an initial vector\n", m_algorithm.c_str());
+            YOSEncryptionLogException(this, e.what());
             return _Fail(YOS_IO_ERROR_FAILED);
         }
+        YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the cipher algorithm: %ls\n", m_algorithm.c_str());
+        return _Fail(YOS_IO_ERROR_UNKNOWN_ALGORITHM);
+    }
+    // Without this check CBC would quietly run with an all-zero vector.
+    if (m_pInitialVector == nullptr && mode->default_nonce_length() > 0)
+    {
+        YOS_LOG(YOS_LOG_ERROR, this, L"The cipher algorithm %ls needs an initial vector\n", m_algorithm.c_str());
+        return _Fail(YOS_IO_ERROR_FAILED);
+    }
+    try
+    {
         std::unique_ptr<Botan::Keyed_Filter> cipher = std::make_unique<Botan::Cipher_Mode_Filter>(mode.release());
         cipher->set_key(*m_pKey);
         if (m_pInitialVector != nullptr)
@@ -154,12 +167,6 @@ bool YOSEncryptionIOBlockCipherImpl::_CreateEncryptionPipe()
         m_pPipe->start_msg();
         m_bMessageOpen = true;
         return true;
-    }
-    catch (const Botan::Lookup_Error&)
-    {
-        YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the cipher algorithm: %ls\n", m_algorithm.c_str());
-        m_pPipe.reset();
-        return _Fail(YOS_IO_ERROR_UNKNOWN_ALGORITHM);
     }
     catch (const std::exception& e)
     {
@@ -239,8 +246,8 @@ YOSBOOL YOSEncryptionIOBlockCipherImpl::Write(const void* data, uint32_t element
         *countWritten = 0;
     if (m_pPipe == nullptr || !m_bMessageOpen || !m_bEncrypt)
         return 0;
-    size_t bytes = 0;
-    if (!YOSEncryptionByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
+    uint32_t bytes = 0;
+    if (!YOSIOByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
         return _Fail(YOS_IO_ERROR_FAILED);
     try
     {
@@ -263,8 +270,8 @@ YOSBOOL YOSEncryptionIOBlockCipherImpl::Read(void* buffer, uint32_t elementSize,
         *countRead = 0;
     if (m_pPipe == nullptr || m_bEncrypt)
         return 0;
-    size_t wanted = 0;
-    if (!YOSEncryptionByteCount(elementSize, count, &wanted) || (buffer == nullptr && wanted != 0))
+    uint32_t wanted = 0;
+    if (!YOSIOByteCount(elementSize, count, &wanted) || (buffer == nullptr && wanted != 0))
         return _Fail(YOS_IO_ERROR_FAILED);
     uint8_t* output = static_cast<uint8_t*>(buffer);
     size_t got = 0;
@@ -359,17 +366,20 @@ YOSEncryptionIOHashImpl::YOSEncryptionIOHashImpl(const wchar_t* algorithm)
             new Botan::Hash_Filter(name), new Botan::Hex_Encoder(false, 72, Botan::Hex_Encoder::Uppercase));
         m_pPipe->start_msg();
     }
-    catch (const Botan::Lookup_Error&)
-    {
-        YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the hash function algorithm: %ls\n", m_algorithm.c_str());
-        m_pPipe.reset();
-        m_nLastError = YOS_IO_ERROR_UNKNOWN_ALGORITHM;
-    }
     catch (const std::exception& e)
     {
-        YOSEncryptionLogException(this, e.what());
         m_pPipe.reset();
-        m_nLastError = YOS_IO_ERROR_FAILED;
+        if (YOSEncryptionIsUnknownName(e))
+        {
+            YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the hash function algorithm: %ls\n",
+                    m_algorithm.c_str());
+            m_nLastError = YOS_IO_ERROR_UNKNOWN_ALGORITHM;
+        }
+        else
+        {
+            YOSEncryptionLogException(this, e.what());
+            m_nLastError = YOS_IO_ERROR_FAILED;
+        }
     }
 }
 
@@ -397,8 +407,8 @@ YOSBOOL YOSEncryptionIOHashImpl::Write(const void* data, uint32_t elementSize, u
         m_nLastError = YOS_IO_ERROR_NOT_OPEN;
         return 0;
     }
-    size_t bytes = 0;
-    if (!YOSEncryptionByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
+    uint32_t bytes = 0;
+    if (!YOSIOByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
     {
         m_nLastError = YOS_IO_ERROR_FAILED;
         return 0;
@@ -444,13 +454,13 @@ YOSBOOL YOSEncryptionIOHashImpl::Read(void* buffer, uint32_t elementSize, uint32
         m_nLastError = YOS_IO_ERROR_END;
         return 0;
     }
-    size_t wanted = 0;
-    if (elementSize == 0 || !YOSEncryptionByteCount(elementSize, count, &wanted))
+    uint32_t wanted = 0;
+    if (elementSize == 0 || !YOSIOByteCount(elementSize, count, &wanted))
     {
         m_nLastError = YOS_IO_ERROR_FAILED;
         return 0;
     }
-    size_t bytes = std::min(digestBytes - m_nReadPosition, wanted);
+    size_t bytes = std::min<size_t>(digestBytes - m_nReadPosition, wanted);
     bytes -= bytes % elementSize;
     std::memcpy(buffer, reinterpret_cast<const uint8_t*>(m_digest.data()) + m_nReadPosition, bytes);
     m_nReadPosition += bytes;

@@ -9,10 +9,11 @@ namespace
 {
 // Durable writes with the default rollback journal: WAL's side files would
 // take the owner of the first user in the machine-wide folder and lock out
-// the others.
+// the others. The encoding applies to new files only and must be quoted: an
+// unquoted UTF-16 does not parse.
 const char* const kSQLiteConnectionPragmas[] = {
     "PRAGMA synchronous=FULL",
-    "PRAGMA encoding=UTF-16",
+    "PRAGMA encoding='UTF-16'",
     "PRAGMA temp_store=MEMORY",
     "PRAGMA foreign_keys=ON",
 };
