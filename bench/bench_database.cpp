@@ -66,13 +66,14 @@ public:
         g_pYOSSystem.Clear();
     }
 
-    YDKPtr<YOSDatabase> Open(const std::string& file)
+    // A new file with the response table and the prepared insert.
+    bool OpenResponses(const std::string& file, YDKPtr<YOSDatabase>& database, YDKPtr<YOSDatabaseQuery>& insert)
     {
-        YDKPtr<YOSDatabase> database;
         const std::wstring path(file.begin(), file.end());
-        if (!m_manager->CreateDatabase(L"SQLITE", &database) || !database->Open(path.c_str(), 0))
-            return YDKPtr<YOSDatabase>();
-        return database;
+        YDKPtr<YOSDatabaseQuery> create;
+        return m_manager->CreateDatabase(L"SQLITE", &database) && database->Open(path.c_str(), 0) &&
+               database->CreateQuery(kCreateResponses, &create) && create->Run() &&
+               database->CreateQuery(kInsertResponse, &insert);
     }
 
 private:
@@ -98,14 +99,14 @@ bool BenchStorePoll(YOSDatabaseQuery* insert, int32_t question)
     return ok;
 }
 
-void BM_PollInOneTransaction(benchmark::State& state)
+// One poll per iteration, in one transaction or as 40 single statements.
+void BM_StorePoll(benchmark::State& state, bool inOneTransaction)
 {
     BenchDatabaseFolder folder;
     BenchDatabaseServices services;
-    YDKPtr<YOSDatabase> database = services.Open(folder.File());
+    YDKPtr<YOSDatabase> database;
     YDKPtr<YOSDatabaseQuery> insert;
-    if (database.IsNull() || !BenchRun(database, kCreateResponses) ||
-        !database->CreateQuery(kInsertResponse, &insert))
+    if (!services.OpenResponses(folder.File(), database, insert))
     {
         state.SkipWithError("no database");
         return;
@@ -114,33 +115,10 @@ void BM_PollInOneTransaction(benchmark::State& state)
     for (auto _ : state)
     {
         ++question;
-        const bool ok = BenchRun(database, L"BEGIN") && BenchStorePoll(insert, question) &&
-                        BenchRun(database, L"COMMIT");
+        const bool ok = inOneTransaction ? BenchRun(database, L"BEGIN") && BenchStorePoll(insert, question) &&
+                                               BenchRun(database, L"COMMIT")
+                                         : BenchStorePoll(insert, question);
         if (!ok)
-        {
-            state.SkipWithError("a statement failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kStudents);
-}
-
-void BM_PollAsSingleStatements(benchmark::State& state)
-{
-    BenchDatabaseFolder folder;
-    BenchDatabaseServices services;
-    YDKPtr<YOSDatabase> database = services.Open(folder.File());
-    YDKPtr<YOSDatabaseQuery> insert;
-    if (database.IsNull() || !BenchRun(database, kCreateResponses) ||
-        !database->CreateQuery(kInsertResponse, &insert))
-    {
-        state.SkipWithError("no database");
-        return;
-    }
-    int32_t question = 0;
-    for (auto _ : state)
-    {
-        if (!BenchStorePoll(insert, ++question))
         {
             state.SkipWithError("a statement failed");
             break;
@@ -200,8 +178,8 @@ void BM_PollInOneTransactionRawSQLite(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PollInOneTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StorePoll, InOneTransaction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollInOneTransactionRawSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PollAsSingleStatements)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StorePoll, AsSingleStatements, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

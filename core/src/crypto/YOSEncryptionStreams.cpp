@@ -71,6 +71,26 @@ YOSBOOL YOSEncryptionLogException(const void* object, const char* what)
     return 0;
 }
 
+// Writes the elements into a pipe; a library exception is error 1.
+YOSBOOL YOSEncryptionFeedPipe(const void* stream, Botan::Pipe& pipe, const void* data, uint32_t elementSize,
+                              uint32_t count, uint32_t* countWritten, uint32_t* lastError)
+{
+    uint32_t bytes = 0;
+    if (!YOSIOByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
+        return YOSIOFail(lastError, YOS_IO_ERROR_FAILED);
+    try
+    {
+        pipe.write(static_cast<const uint8_t*>(data), bytes);
+    }
+    catch (const std::exception& e)
+    {
+        *lastError = YOS_IO_ERROR_FAILED;
+        return YOSEncryptionLogException(stream, e.what());
+    }
+    YOSIOStoreCount(countWritten, count);
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // Cipher stream
 
@@ -246,21 +266,7 @@ YOSBOOL YOSEncryptionIOBlockCipherImpl::Write(const void* data, uint32_t element
         *countWritten = 0;
     if (m_pPipe == nullptr || !m_bMessageOpen || !m_bEncrypt)
         return 0;
-    uint32_t bytes = 0;
-    if (!YOSIOByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
-        return _Fail(YOS_IO_ERROR_FAILED);
-    try
-    {
-        m_pPipe->write(static_cast<const uint8_t*>(data), bytes);
-    }
-    catch (const std::exception& e)
-    {
-        m_nLastError = YOS_IO_ERROR_FAILED;
-        return YOSEncryptionLogException(this, e.what());
-    }
-    if (countWritten != nullptr)
-        *countWritten = count;
-    return 1;
+    return YOSEncryptionFeedPipe(this, *m_pPipe, data, elementSize, count, countWritten, &m_nLastError);
 }
 
 YOSBOOL YOSEncryptionIOBlockCipherImpl::Read(void* buffer, uint32_t elementSize, uint32_t count,
@@ -403,28 +409,8 @@ YOSBOOL YOSEncryptionIOHashImpl::Write(const void* data, uint32_t elementSize, u
     if (m_pPipe == nullptr)
         return 0;
     if (m_bFinished)
-    {
-        m_nLastError = YOS_IO_ERROR_NOT_OPEN;
-        return 0;
-    }
-    uint32_t bytes = 0;
-    if (!YOSIOByteCount(elementSize, count, &bytes) || (data == nullptr && bytes != 0))
-    {
-        m_nLastError = YOS_IO_ERROR_FAILED;
-        return 0;
-    }
-    try
-    {
-        m_pPipe->write(static_cast<const uint8_t*>(data), bytes);
-    }
-    catch (const std::exception& e)
-    {
-        m_nLastError = YOS_IO_ERROR_FAILED;
-        return YOSEncryptionLogException(this, e.what());
-    }
-    if (countWritten != nullptr)
-        *countWritten = count;
-    return 1;
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_OPEN);
+    return YOSEncryptionFeedPipe(this, *m_pPipe, data, elementSize, count, countWritten, &m_nLastError);
 }
 
 YOSBOOL YOSEncryptionIOHashImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
