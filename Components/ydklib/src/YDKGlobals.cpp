@@ -1,3 +1,36 @@
 #include "YDKGlobals.h"
 
+#include "YOSApplication.h"
+#include "YOSDatabase.h"
+#include "YOSGeometry.h"
+#include "YOSIO.h"
+#include "YOSJSON.h"
+#include "YOSMessage.h"
+#include "YOSMessageBus.h"
+#include "YOSResource.h"
+#include "YOSSocket.h"
+#include "YOSXML.h"
+
+YDKPtr<YOSRoot> g_oRoot;
+YDKPtr<YOSObjectFactory> g_oObjectFactory;
+YDKPtr<YOSEventFactory> g_oEventFactory;
+YDKPtr<YOSThreadFactory> g_oThreadFactory;
+YDKPtr<YOSServiceFactory> g_oServiceFactory;
+YDKPtr<YOSIOFactory> g_oIOFactory;
+YDKPtr<YOSResourceFactory> g_oResourceFactory;
+YDKPtr<YOSGeometryFactory> g_oGeometryFactory;
+YDKPtr<YOSXMLFactory> g_oXMLFactory;
+YDKPtr<YOSJSONFactory> g_oJSONFactory;
+YDKPtr<YOSSocketFactory> g_oSocketFactory;
+YDKPtr<YOSMessageFactory> g_oMessageFactory;
+YDKPtr<YOSSystem> g_oSystem;
+YDKPtr<YOSThreadManager> g_oThreadManager;
+YDKPtr<YOSServiceManager> g_oServiceManager;
+YDKPtr<YOSMessageBus> g_oMessageBus;
+YDKPtr<YOSApplicationManager> g_oApplicationManager;
 YDKPtr<YOSDebug> g_oDebug;
+YDKPtr<YOSThreadExchange> g_oThreadExchange;
+YDKPtr<YOSResource> g_oResource;
+YDKPtr<YOSStringTable> g_oStringTable;
+YDKPtr<YOSDatabaseManager> g_oDatabaseManager;
+YDKPtr<YOSDatabaseFactory> g_oDatabaseFactory;
