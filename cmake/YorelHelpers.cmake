@@ -22,12 +22,6 @@ endfunction()
 set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0")
 set(YOREL_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 set(YOREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
-set(YOREL_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
-    "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
-    "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
-    "YOREL_STAGE=${YOREL_STAGE}"
-    "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 # yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL])
 # A GoogleTest executable run with the project's test main: each process gets a
@@ -38,6 +32,13 @@ function(yorel_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Built here, not at include time, so that YOREL_STAGE is known.
+  set(YOREL_TEST_ENVIRONMENT
+      "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
+      "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
+      "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
+      "YOREL_STAGE=${YOREL_STAGE}"
+      "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
   yorel_target_warnings(${name})
@@ -48,7 +49,10 @@ function(yorel_add_test name)
       set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
   else()
-    set(props ENVIRONMENT "${YOREL_TEST_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
+    # Discovered tests lose a list-valued ENVIRONMENT property on the way
+    # into the generated test file; running each through env keeps it whole.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${YOREL_TEST_ENVIRONMENT})
+    set(props TIMEOUT ${T_TIMEOUT})
     if(T_SERIAL)
       list(APPEND props RUN_SERIAL TRUE)
     endif()

@@ -1,5 +1,6 @@
 #include "YOSIOFactoryImpl.h"
 
+#include "YOSFileIOImpl.h"
 #include "YOSMemoryIOImpl.h"
 #include "YOSReverseByteOrderIOImpl.h"
 #include "YOSTextConversion.h"
@@ -13,8 +14,8 @@ YOSBOOL YOSIOFactoryImpl::CreateFileIO(YOSIO** out)
 {
     if (out == nullptr)
         return 0;
-    *out = nullptr;
-    return 0;
+    *out = new YOSFileIOImpl();
+    return 1;
 }
 
 YOSBOOL YOSIOFactoryImpl::CreatePipeIO(YOSIO** out)

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
@@ -146,6 +147,7 @@ void YOSSystemImpl::SetCallback(YOSCoreCallback callback, void* data)
 void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
 {
     m_applicationFolder = applicationFolder != nullptr ? applicationFolder : L"";
+    YOSFileSystemImpl::_CreateStandardFolders(m_applicationFolder);
     // The registry files are prepared by the registry, which hooks in here.
     _InitializeLocale();
 }
@@ -158,7 +160,10 @@ void YOSSystemImpl::Start()
 
 void YOSSystemImpl::Stop() {}
 
-void YOSSystemImpl::Uninitialize() {}
+void YOSSystemImpl::Uninitialize()
+{
+    YOSFileSystemImpl::_RemoveProcessTempFolder();
+}
 
 void YOSSystemImpl::SetReleaseFiles(const char* lsbRelease, const char* fedoraRelease, const char* suseRelease)
 {
@@ -192,9 +197,10 @@ YOSBOOL YOSSystemImpl::GetRegistry(uint32_t, YOSRegistry** out)
 
 YOSBOOL YOSSystemImpl::GetFileSystem(YOSFileSystem** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    if (out == nullptr)
+        return 0;
+    *out = new YOSFileSystemImpl(m_applicationFolder.c_str());
+    return 1;
 }
 
 uint32_t YOSSystemImpl::GetTickCount()
