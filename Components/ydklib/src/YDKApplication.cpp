@@ -1,10 +1,18 @@
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <cwchar>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+
+void YDKSetDefaultLocale()
+{
+    std::setlocale(LC_ALL, "");
+    // Numbers are read and written the same way whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 void YDKGetApplicationDirectory(char* buffer, size_t size)
 {

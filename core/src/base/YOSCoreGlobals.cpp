@@ -41,6 +41,12 @@ YOSServiceHolder<YOSServiceManager> g_pYOSServiceManager;
 YOSServiceHolder<YOSMessageBus> g_pYOSMessageBus;
 YOSServiceHolder<YOSApplicationManagerImpl> g_pYOSApplicationManager;
 
+uint32_t g_nYOSEventTypeThread = 0;
+uint32_t g_nYOSEventTypeService = 0;
+uint32_t g_nYOSEventTypeSystem = 0;
+uint32_t g_nYOSEventTypeMessage = 0;
+uint32_t g_nYOSEventTypeApplication = 0;
+
 int32_t YOSAtomicIncrement(int32_t* value)
 {
     if (YOSThreadExchange* exchange = g_pYOSThreadExchange.Get())

@@ -82,6 +82,14 @@ extern YOSServiceHolder<YOSServiceManager> g_pYOSServiceManager;
 extern YOSServiceHolder<YOSMessageBus> g_pYOSMessageBus;
 extern YOSServiceHolder<YOSApplicationManagerImpl> g_pYOSApplicationManager;
 
+// The type numbers of the core's own event types, registered by the core
+// right after its services exist (the same in every process).
+extern uint32_t g_nYOSEventTypeThread;
+extern uint32_t g_nYOSEventTypeService;
+extern uint32_t g_nYOSEventTypeSystem;
+extern uint32_t g_nYOSEventTypeMessage;
+extern uint32_t g_nYOSEventTypeApplication;
+
 // Atomic count changes through the process's thread exchange, or directly
 // while there is none (before the core exists and after it is gone).
 int32_t YOSAtomicIncrement(int32_t* value);

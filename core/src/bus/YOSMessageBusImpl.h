@@ -1,0 +1,42 @@
+// The two flavours of the process's message bus: the host (the process that
+// created the core with flag bit 0) and the client (every other process).
+// Both register the bus event type while they are constructed, before the
+// core's own types, so that it is number 0 in every process. Listening,
+// connecting and the message traffic come with the bus code.
+#pragma once
+
+#include "YOSCoreGlobals.h"
+#include "YOSMessageBus.h"
+
+class YOSMessageBusHost final : public YOSMessageBus
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSMessageBusHost();
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    // Called by the core's construction and shutdown.
+    void Start() {}
+    void Stop() {}
+
+    uint32_t GetEventType() const { return m_nEventType; }
+
+private:
+    uint32_t m_nEventType;
+};
+
+class YOSMessageBusClient final : public YOSMessageBus
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSMessageBusClient();
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    void Start() {}
+    void Stop() {}
+
+    uint32_t GetEventType() const { return m_nEventType; }
+
+private:
+    uint32_t m_nEventType;
+};

@@ -1,0 +1,415 @@
+#include "YOSCoreImpl.h"
+
+#include "YDKPlatform.h"
+#include "YOSApplicationManagerImpl.h"
+#include "YOSDatabaseManagerImpl.h"
+#include "YOSDebugImpl.h"
+#include "YOSEncryptionFactoryImpl.h"
+#include "YOSEventFactoryImpl.h"
+#include "YOSEventHostRegistry.h"
+#include "YOSGeometryFactoryImpl.h"
+#include "YOSIOFactoryImpl.h"
+#include "YOSJSONFactoryImpl.h"
+#include "YOSLoaderImpl.h"
+#include "YOSMessageBusImpl.h"
+#include "YOSMessageFactoryImpl.h"
+#include "YOSResourceFactoryImpl.h"
+#include "YOSRootImpl.h"
+#include "YOSServiceManagerImpl.h"
+#include "YOSSocketFactoryImpl.h"
+#include "YOSSystemImpl.h"
+#include "YOSThreadImpl.h"
+#include "YOSThreadSyncImpl.h"
+#include "YOSValueObjects.h"
+#include "YOSXMLFactoryImpl.h"
+
+namespace yoscoreimpl
+{
+YOSCoreImpl* s_pCore = nullptr;
+YOSCoreShutdownObserver s_pfnShutdownObserver = nullptr;
+
+void Observe(const char* step, const char* name)
+{
+    if (s_pfnShutdownObserver != nullptr)
+        s_pfnShutdownObserver(step, name);
+}
+
+// One registration of a core service with the root.
+struct Registration
+{
+    const char* name;
+    const YOSIID* id;
+    YOSInterface* (*object)();
+};
+
+// Registered right after the system service is initialised.
+const Registration kFirstRegistrations[] = {
+    {"YOSIOFactory", &IID_YOSIOFactory, [] { return static_cast<YOSInterface*>(g_pYOSIOFactory.Get()); }},
+    {"YOSSystem", &IID_YOSSystem, [] { return static_cast<YOSInterface*>(g_pYOSSystem.Get()); }},
+    {"YOSXMLFactory", &IID_YOSXMLFactory, [] { return static_cast<YOSInterface*>(g_pYOSXMLFactory.Get()); }},
+    {"YOSJSONFactory", &IID_YOSJSONFactory, [] { return static_cast<YOSInterface*>(g_pYOSJSONFactory.Get()); }},
+    {"YOSObjectFactory", &IID_YOSObjectFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSObjectFactory.Get()); }},
+};
+
+// Registered once the services have run their start-up calls.
+const Registration kLaterRegistrations[] = {
+    {"YOSEventFactory", &IID_YOSEventFactory, [] { return static_cast<YOSInterface*>(g_pYOSEventFactory.Get()); }},
+    {"YOSThreadFactory", &IID_YOSThreadFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSThreadFactory.Get()); }},
+    {"YOSServiceFactory", &IID_YOSServiceFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSServiceFactory.Get()); }},
+    {"YOSGeometryFactory", &IID_YOSGeometryFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSGeometryFactory.Get()); }},
+    {"YOSResourceFactory", &IID_YOSResourceFactory,
+     [] { return static_cast<YOSInterface*>(static_cast<YOSResourceFactory*>(g_pYOSResourceFactory.Get())); }},
+    {"YOSResourcePropertyManager", &IID_YOSResourcePropertyManager,
+     [] { return static_cast<YOSInterface*>(g_pYOSResourcePropertyManager.Get()); }},
+    {"YOSSocketFactory", &IID_YOSSocketFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSSocketFactory.Get()); }},
+    {"YOSMessageFactory", &IID_YOSMessageFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSMessageFactory.Get()); }},
+    {"YOSDatabaseFactory", &IID_YOSDatabaseFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSDatabaseFactory.Get()); }},
+    {"YOSDatabaseManager", &IID_YOSDatabaseManager,
+     [] { return static_cast<YOSInterface*>(g_pYOSDatabaseManager.Get()); }},
+    {"YOSEncryptionFactory", &IID_YOSEncryptionFactory,
+     [] { return static_cast<YOSInterface*>(g_pYOSEncryptionFactory.Get()); }},
+    {"YOSThreadManager", &IID_YOSThreadManager,
+     [] { return static_cast<YOSInterface*>(g_pYOSThreadManager.Get()); }},
+    {"YOSServiceManager", &IID_YOSServiceManager,
+     [] { return static_cast<YOSInterface*>(g_pYOSServiceManager.Get()); }},
+    {"YOSMessageBus", &IID_YOSMessageBus, [] { return static_cast<YOSInterface*>(g_pYOSMessageBus.Get()); }},
+    {"YOSApplicationManager", &IID_YOSApplicationManager,
+     [] { return static_cast<YOSInterface*>(g_pYOSApplicationManager.Get()); }},
+    {"YOSDebug", &IID_YOSDebug, [] { return static_cast<YOSInterface*>(g_pYOSDebug.Get()); }},
+    {"YOSLoader", &IID_YOSLoader, [] { return static_cast<YOSInterface*>(g_pYOSLoader.Get()); }},
+};
+
+// Released after the modules' and services' shutdown calls, in this order.
+struct Release
+{
+    const char* name;
+    void (*clear)();
+};
+const Release kReleases[] = {
+    {"YOSApplicationManager", [] { g_pYOSApplicationManager.Clear(); }},
+    {"YOSMessageBus", [] { g_pYOSMessageBus.Clear(); }},
+    {"YOSThreadManager", [] { g_pYOSThreadManager.Clear(); }},
+    {"YOSServiceManager", [] { g_pYOSServiceManager.Clear(); }},
+    {"YOSEncryptionFactory", [] { g_pYOSEncryptionFactory.Clear(); }},
+    {"YOSDatabaseFactory", [] { g_pYOSDatabaseFactory.Clear(); }},
+    {"YOSDatabaseManager", [] { g_pYOSDatabaseManager.Clear(); }},
+    {"YOSThreadFactory", [] { g_pYOSThreadFactory.Clear(); }},
+    {"YOSServiceFactory", [] { g_pYOSServiceFactory.Clear(); }},
+    {"YOSEventFactory", [] { g_pYOSEventFactory.Clear(); }},
+    {"YOSObjectFactory", [] { g_pYOSObjectFactory.Clear(); }},
+    {"YOSIOFactory", [] { g_pYOSIOFactory.Clear(); }},
+    {"YOSGeometryFactory", [] { g_pYOSGeometryFactory.Clear(); }},
+    {"YOSXMLFactory", [] { g_pYOSXMLFactory.Clear(); }},
+    {"YOSJSONFactory", [] { g_pYOSJSONFactory.Clear(); }},
+    {"YOSResourceFactory", [] { g_pYOSResourceFactory.Clear(); }},
+    {"YOSResourcePropertyManager", [] { g_pYOSResourcePropertyManager.Clear(); }},
+    {"YOSSocketFactory", [] { g_pYOSSocketFactory.Clear(); }},
+    {"YOSMessageFactory", [] { g_pYOSMessageFactory.Clear(); }},
+    {"YOSThreadExchange", [] { g_pYOSThreadExchange.Clear(); }},
+};
+
+bool HostsMessageBus(int32_t flags)
+{
+    return (flags & 1) != 0;
+}
+
+// The second face of a service object, for its own process-wide pointer.
+template <class Face> Face* FaceOf(YOSInterface* object)
+{
+    void* face = nullptr;
+    object->QueryInterface(YOSIdOf<Face>(), &face);
+    return static_cast<Face*>(face);
+}
+
+// The logger is not counted: replacing or clearing it deletes it.
+void DeleteLogger()
+{
+    YOSDebug* logger = g_pYOSDebug.Get();
+    g_pYOSDebug.Set(nullptr);
+    delete logger;
+}
+} // namespace yoscoreimpl
+
+void YOSSetCoreShutdownObserver(YOSCoreShutdownObserver observer)
+{
+    yoscoreimpl::s_pfnShutdownObserver = observer;
+}
+
+YOSCoreImpl* YOSCoreImpl::GetInstance()
+{
+    return yoscoreimpl::s_pCore;
+}
+
+YOS_EXPORT YOSCore* CreateCore(int32_t flags)
+{
+    YDKSetDefaultLocale();
+    wchar_t applicationDirectory[4096];
+    YDKGetApplicationDirectory(applicationDirectory, sizeof(applicationDirectory) / sizeof(wchar_t));
+    if (YOSCoreImpl* core = yoscoreimpl::s_pCore)
+    {
+        core->Retain();
+        return core;
+    }
+    yoscoreimpl::s_pCore = new YOSCoreImpl(flags, applicationDirectory);
+    return yoscoreimpl::s_pCore;
+}
+
+YOSCoreImpl::YOSCoreImpl(int32_t flags, const wchar_t* applicationDirectory)
+{
+    _CreateServices(flags);
+
+    YOSEventFactory* events = g_pYOSEventFactory.Get();
+    g_nYOSEventTypeThread = events->RegisterEventType(&YOS_EVENT_TYPE_THREAD);
+    g_nYOSEventTypeService = events->RegisterEventType(&YOS_EVENT_TYPE_SERVICE);
+    g_nYOSEventTypeSystem = events->RegisterEventType(&YOS_EVENT_TYPE_SYSTEM);
+    g_nYOSEventTypeMessage = events->RegisterEventType(&YOS_EVENT_TYPE_MESSAGE);
+    g_nYOSEventTypeApplication = events->RegisterEventType(&YOS_EVENT_TYPE_APPLICATION);
+
+    g_pYOSSystem->Initialize(applicationDirectory);
+    _RegisterServices(true);
+
+    // The core resource archives' string tables come with the resource archives.
+
+    static_cast<YOSServiceManagerImpl*>(g_pYOSServiceManager.Get())->Initialize();
+    static_cast<YOSThreadManagerImpl*>(g_pYOSThreadManager.Get())->Initialize();
+    YOSEventHostRegistryInitialize();
+    if (yoscoreimpl::HostsMessageBus(flags))
+        static_cast<YOSMessageBusHost*>(g_pYOSMessageBus.Get())->Start();
+    else
+        static_cast<YOSMessageBusClient*>(g_pYOSMessageBus.Get())->Start();
+    g_pYOSApplicationManager->Setup();
+    g_pYOSSystem->Start();
+
+    _RegisterServices(false);
+}
+
+void YOSCoreImpl::_CreateServices(int32_t flags)
+{
+    if (g_pYOSDebug.Get() != nullptr)
+        yoscoreimpl::DeleteLogger();
+    g_pYOSDebug.Set(new YOSDebugImpl());
+
+    g_pYOSThreadExchange.Set(new YOSThreadExchangeImpl());
+    g_pYOSObjectFactory.Set(new YOSObjectFactoryImpl());
+    g_pYOSThreadFactory.Set(new YOSThreadFactoryImpl());
+    g_pYOSEventFactory.Set(new YOSEventFactoryImpl());
+    YOSResourceFactoryImpl* resources = new YOSResourceFactoryImpl();
+    g_pYOSResourceFactory.Set(resources);
+    g_pYOSResourcePropertyManager.Set(
+        yoscoreimpl::FaceOf<YOSResourcePropertyManager>(static_cast<YOSResourceFactory*>(resources)));
+    g_pYOSXMLFactory.Set(new YOSXMLFactoryImpl());
+    g_pYOSJSONFactory.Set(new YOSJSONFactoryImpl());
+    g_pYOSIOFactory.Set(new YOSIOFactoryImpl());
+    g_pYOSServiceFactory.Set(new YOSServiceFactoryImpl());
+    g_pYOSGeometryFactory.Set(new YOSGeometryFactoryImpl());
+    g_pYOSSocketFactory.Set(new YOSSocketFactoryImpl());
+    g_pYOSMessageFactory.Set(new YOSMessageFactoryImpl());
+    YOSDatabaseManagerImpl* databases = new YOSDatabaseManagerImpl();
+    g_pYOSDatabaseManager.Set(databases);
+    g_pYOSDatabaseFactory.Set(yoscoreimpl::FaceOf<YOSDatabaseFactory>(static_cast<YOSDatabaseManager*>(databases)));
+    g_pYOSEncryptionFactory.Set(new YOSEncryptionFactoryImpl());
+    g_pYOSSystem.Set(new YOSSystemImpl());
+    g_pYOSLoader.Set(new YOSLoaderImpl());
+    g_pYOSRoot.Set(new YOSRootImpl(flags));
+    g_pYOSThreadManager.Set(new YOSThreadManagerImpl());
+    g_pYOSServiceManager.Set(new YOSServiceManagerImpl());
+    if (yoscoreimpl::HostsMessageBus(flags))
+        g_pYOSMessageBus.Set(new YOSMessageBusHost());
+    else
+        g_pYOSMessageBus.Set(new YOSMessageBusClient());
+    g_pYOSApplicationManager.Set(new YOSApplicationManagerImpl());
+}
+
+void YOSCoreImpl::_RegisterServices(bool first)
+{
+    YOSRoot* root = g_pYOSRoot.Get();
+    if (first)
+    {
+        for (const yoscoreimpl::Registration& r : yoscoreimpl::kFirstRegistrations)
+            root->RegisterInterface(*r.id, r.object());
+    }
+    else
+    {
+        for (const yoscoreimpl::Registration& r : yoscoreimpl::kLaterRegistrations)
+            root->RegisterInterface(*r.id, r.object());
+    }
+}
+
+YOSCoreImpl::~YOSCoreImpl()
+{
+    if (m_pWorker != nullptr)
+    {
+        if (m_pStopEvent != nullptr)
+            m_pStopEvent->Set();
+        m_pWorker->Stop();
+    }
+    YOSSafeRelease(m_pWorker);
+    YOSSafeRelease(m_pStartEvent);
+    YOSSafeRelease(m_pStopEvent);
+    delete[] m_pWantedIds;
+
+    _ShutdownServices();
+    yoscoreimpl::DeleteLogger();
+    yoscoreimpl::Observe("release", "YOSDebug");
+    // A later CreateCore makes a new core rather than answering this one.
+    if (yoscoreimpl::s_pCore == this)
+        yoscoreimpl::s_pCore = nullptr;
+}
+
+void YOSCoreImpl::_ShutdownServices()
+{
+    YOSRoot* root = g_pYOSRoot.Get();
+    const int32_t flags = root != nullptr ? root->GetFlags() : 0;
+    if (root != nullptr)
+    {
+        for (const yoscoreimpl::Registration& r : yoscoreimpl::kFirstRegistrations)
+        {
+            root->UnregisterInterface(*r.id);
+            yoscoreimpl::Observe("unregister", r.name);
+        }
+        for (const yoscoreimpl::Registration& r : yoscoreimpl::kLaterRegistrations)
+        {
+            root->UnregisterInterface(*r.id);
+            yoscoreimpl::Observe("unregister", r.name);
+        }
+    }
+
+    if (YOSSystemImpl* system = g_pYOSSystem.Get())
+    {
+        system->Uninitialize();
+        system->Stop();
+    }
+    g_pYOSRoot.Clear();
+    yoscoreimpl::Observe("release", "YOSRoot");
+    g_pYOSLoader.Clear();
+    yoscoreimpl::Observe("release", "YOSLoader");
+    g_pYOSSystem.Clear();
+    yoscoreimpl::Observe("release", "YOSSystem");
+
+    if (YOSApplicationManagerImpl* applications = g_pYOSApplicationManager.Get())
+        applications->Shutdown();
+    if (YOSMessageBus* bus = g_pYOSMessageBus.Get())
+    {
+        if (yoscoreimpl::HostsMessageBus(flags))
+            static_cast<YOSMessageBusHost*>(bus)->Stop();
+        else
+            static_cast<YOSMessageBusClient*>(bus)->Stop();
+    }
+    YOSEventHostRegistryShutdown();
+    if (YOSThreadManager* threads = g_pYOSThreadManager.Get())
+        static_cast<YOSThreadManagerImpl*>(threads)->Shutdown();
+    if (YOSServiceManager* services = g_pYOSServiceManager.Get())
+        static_cast<YOSServiceManagerImpl*>(services)->Shutdown();
+
+    for (const yoscoreimpl::Release& r : yoscoreimpl::kReleases)
+    {
+        r.clear();
+        yoscoreimpl::Observe("release", r.name);
+    }
+}
+
+YOSBOOL YOSCoreImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSCore>(this, id, out);
+}
+
+YOSRoot* YOSCoreImpl::GetRoot()
+{
+    YOSRoot* root = g_pYOSRoot.Get();
+    if (root != nullptr)
+        root->Retain();
+    return root;
+}
+
+YOSBOOL YOSCoreImpl::LoadSystemModules(uint32_t)
+{
+    // Plug-ins are found and opened by the module loader, which comes with
+    // the module loading code; until then there is nothing to load.
+    return 1;
+}
+
+YOSBOOL YOSCoreImpl::UnloadAllModules()
+{
+    YOSRoot* root = g_pYOSRoot.Get();
+    YOSLoader* loader = g_pYOSLoader.Get();
+    if (root == nullptr || loader == nullptr)
+        return 1;
+    YOSList* toShutDown = nullptr;
+    YOSList* toUnload = nullptr;
+    root->GetModules(&toShutDown, 1);
+    root->GetModules(&toUnload, 1);
+    if (toShutDown != nullptr)
+        root->RemoveModules(toShutDown, 1);
+    if (toUnload != nullptr)
+        loader->UnloadModules(toUnload, 1);
+    YOSSafeRelease(toShutDown);
+    YOSSafeRelease(toUnload);
+    return 1;
+}
+
+namespace yoscoreimpl
+{
+// Every registered service, from the head (start) or the tail (stop).
+void ForEachService(bool fromHead, YOSBOOL (YOSService::*operation)())
+{
+    YOSServiceManager* manager = g_pYOSServiceManager.Get();
+    YOSList* services = nullptr;
+    if (manager == nullptr || !manager->GetServices(0, 0, &services) || services == nullptr)
+        return;
+    YOSInterface* element = nullptr;
+    while (fromHead ? services->PopHead(&element) : services->PopTail(&element))
+    {
+        if (element == nullptr)
+            continue;
+        (static_cast<YOSService*>(element)->*operation)();
+        element->Release();
+    }
+    services->Release();
+}
+} // namespace yoscoreimpl
+
+YOSBOOL YOSCoreImpl::StartServices()
+{
+    yoscoreimpl::ForEachService(true, &YOSService::Start);
+    return 1;
+}
+
+YOSBOOL YOSCoreImpl::StopServices()
+{
+    yoscoreimpl::ForEachService(false, &YOSService::Stop);
+    return 1;
+}
+
+// Running the core (its start and stop sequences on "System Thread" and the
+// program's main loop) comes with the core run; until then a run is refused.
+YOSBOOL YOSCoreImpl::Run(uint32_t runFlags, YOSCoreCallback callback, void* user)
+{
+    return RunWithArguments(runFlags, callback, user, nullptr, 0);
+}
+
+YOSBOOL YOSCoreImpl::RunWithArguments(uint32_t, YOSCoreCallback, void*, const YOSIID*, uint32_t)
+{
+    return 0;
+}
+
+YOSBOOL YOSCoreImpl::Quit()
+{
+    return m_bRunning != 0 ? 1 : 0;
+}
+
+YOSBOOL YOSCoreImpl::RunApplication(const wchar_t*, uint32_t, YOSCoreCallback, void*, const YOSIID*, uint32_t,
+                                    const wchar_t*)
+{
+    return 0;
+}
+
+void YOSCoreImpl::Run()
+{
+}

@@ -1,0 +1,940 @@
+#include "YOSDebugImpl.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <ctime>
+
+#include "YOSCoreFunctions.h"
+
+namespace yosdebugimpl
+{
+constexpr const wchar_t* kTooLong = L"<< LOGGER ERROR - Formatted string too long >>";
+constexpr uint32_t kFormatBufferLength = 1024;
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+// How long an opener waits for the creator to size and set up the ring.
+constexpr int kSetUpWaitMs = 2000;
+// How long the signal handler polls for the ring mutex.
+constexpr int kSignalLockPollMs = 1000;
+
+// The logger the GLib and signal handlers write through; null while there is none.
+std::atomic<YOSDebugImpl*> s_pHandlerLogger{nullptr};
+
+timespec DeadlineAfter(uint32_t milliseconds)
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}
+
+void SleepOneMillisecond()
+{
+    const timespec pause{0, 1000000L};
+    ::nanosleep(&pause, nullptr);
+}
+
+void ReportStep(const char* where, int line, const char* step, int rc)
+{
+    std::fprintf(stderr, "%s:%d: %s failed - %s\n", where, line, step, std::strerror(rc));
+}
+
+// Copies a name into its 128-byte field: NUL-terminated when shorter.
+void CopyName(char* field, const char* name)
+{
+    if (name == nullptr)
+        return;
+    const size_t length = ::strnlen(name, YOS_LOG_NAME_LENGTH);
+    std::memcpy(field, name, length);
+}
+
+// Everything of a record but its text. Async-signal-safe.
+void FillRecord(YOS_LOG_RECORD& record, const char* file, int32_t line, const char* function, int32_t level,
+                uint32_t colour, const void* object, int32_t processId, int32_t threadId)
+{
+    std::memset(&record, 0, sizeof(record));
+    CopyName(record.file, file);
+    CopyName(record.function, function);
+    record.line = line;
+    record.level = level;
+    record.processId = processId;
+    record.threadId = threadId;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    record.timeStamp = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    record.colour = colour;
+    record.object = reinterpret_cast<uintptr_t>(object);
+}
+
+// At most 511 bytes of the text, cut on a UTF-8 character boundary, without
+// trailing CR and LF. Async-signal-safe.
+void CopyText(YOS_LOG_RECORD& record, const char* text)
+{
+    if (text == nullptr)
+        return;
+    size_t length = ::strnlen(text, YOS_LOG_TEXT_SIZE - 1);
+    if (length == YOS_LOG_TEXT_SIZE - 1 && text[length] != 0)
+    {
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
+        --length;
+    std::memcpy(record.text, text, length);
+}
+
+// ---- fatal signals: everything below runs in the handler and uses only
+// async-signal-safe calls (and dladdr, as backtrace_symbols_fd does).
+
+class SignalText
+{
+public:
+    SignalText& Add(const char* text)
+    {
+        while (text != nullptr && *text != 0 && m_nLength + 1 < sizeof(m_szText))
+            m_szText[m_nLength++] = *text++;
+        m_szText[m_nLength] = 0;
+        return *this;
+    }
+    SignalText& AddDecimal(long value, int width = 0)
+    {
+        char digits[24];
+        int count = 0;
+        const bool negative = value < 0;
+        unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do
+        {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            digits[count++] = '-';
+        for (int pad = count; pad < width; ++pad)
+            Add(" ");
+        while (count > 0)
+        {
+            const char one[2] = {digits[--count], 0};
+            Add(one);
+        }
+        return *this;
+    }
+    // Hexadecimal; digits 0 means as many as needed.
+    SignalText& AddHex(uint64_t value, int digits, bool upper)
+    {
+        const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        char buffer[17];
+        int count = 0;
+        do
+        {
+            buffer[count++] = set[value & 0xF];
+            value >>= 4;
+        } while (value != 0 && count < 16);
+        while (count < digits)
+            buffer[count++] = '0';
+        while (count > 0)
+        {
+            const char one[2] = {buffer[--count], 0};
+            Add(one);
+        }
+        return *this;
+    }
+    SignalText& AddPointer(const void* pointer)
+    {
+        return Add("0x").AddHex(reinterpret_cast<uintptr_t>(pointer), 0, false);
+    }
+    // The name right-aligned in six columns, as the register lines show it.
+    SignalText& AddRegisterName(const char* name)
+    {
+        const size_t length = std::strlen(name);
+        for (size_t pad = length; pad < 6; ++pad)
+            Add(" ");
+        return Add(name);
+    }
+    const char* Get() const { return m_szText; }
+
+private:
+    char m_szText[256] = {};
+    size_t m_nLength = 0;
+};
+
+struct SignalNames
+{
+    const char* description;
+    const char* const* reasons;
+    int reasonCount;
+};
+
+constexpr const char* kIllReasons[] = {"illegal opcode",        "illegal operand",      "illegal addressing mode",
+                                       "illegal trap",          "privileged opcode",    "privileged register",
+                                       "coprocessor error",     "internal stack error"};
+constexpr const char* kFpeReasons[] = {"integer divide by zero",       "integer overflow",
+                                       "floating point divide by zero", "floating point overflow",
+                                       "floating point underflow",     "floating point inexact result",
+                                       "invalid floating point operation", "subscript out of range"};
+constexpr const char* kSegvReasons[] = {"address not mapped to object", "invalid permissions for mapped object"};
+constexpr const char* kBusReasons[] = {"invalid address alignment", "non-existent physical address",
+                                       "object specific hardware error"};
+
+SignalNames NamesOf(int signal)
+{
+    switch (signal)
+    {
+    case SIGILL:
+        return {"illegal instruction", kIllReasons, 8};
+    case SIGFPE:
+        return {"floating point exception", kFpeReasons, 8};
+    case SIGSEGV:
+        return {"invalid memory reference", kSegvReasons, 2};
+    case SIGBUS:
+        return {"Access to an undefined portion of a memory object", kBusReasons, 3};
+    default:
+        return {"<unknown>", nullptr, 0};
+    }
+}
+
+void DumpContext(YOSDebugImpl* logger, const ucontext_t* context)
+{
+    struct Register
+    {
+        const char* name;
+        int index;
+    };
+    static constexpr Register kRegisters[] = {
+        {"RAX", REG_RAX}, {"RBX", REG_RBX}, {"RCX", REG_RCX}, {"RDX", REG_RDX}, {"RSI", REG_RSI},
+        {"RDI", REG_RDI}, {"RBP", REG_RBP}, {"RSP", REG_RSP}, {"R8", REG_R8},   {"R9", REG_R9},
+        {"R10", REG_R10}, {"R11", REG_R11}, {"R12", REG_R12}, {"R13", REG_R13}, {"R14", REG_R14},
+        {"R15", REG_R15}, {"RIP", REG_RIP}, {"Flags", REG_EFL}};
+    for (const Register& reg : kRegisters)
+    {
+        SignalText line;
+        line.AddRegisterName(reg.name).Add(" : ").AddHex(
+            static_cast<uint64_t>(context->uc_mcontext.gregs[reg.index]), 16, true);
+        logger->LogFromSignal("DumpContext", line.Get());
+    }
+}
+
+void DumpStack(YOSDebugImpl* logger, const ucontext_t* context)
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    const void* faulting =
+        context != nullptr ? reinterpret_cast<const void*>(context->uc_mcontext.gregs[REG_RIP]) : nullptr;
+    int first = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (frames[i] == faulting)
+        {
+            first = i;
+            break;
+        }
+    }
+    if (logger != nullptr)
+    {
+        for (int i = first; i < count; ++i)
+        {
+            SignalText line;
+            line.AddDecimal(i - first, 2).Add(": ").AddPointer(frames[i]);
+            Dl_info info{};
+            const bool named = ::dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr;
+            if (named)
+            {
+                line.Add(" <").Add(info.dli_sname).Add("+");
+                line.AddDecimal(static_cast<long>(reinterpret_cast<uintptr_t>(frames[i]) -
+                                                  reinterpret_cast<uintptr_t>(info.dli_saddr)));
+                line.Add("> (").Add(info.dli_fname).Add(")");
+            }
+            logger->LogFromSignal("DumpStack", line.Get());
+            if (named && std::strcmp(info.dli_sname, "main") == 0)
+                break;
+        }
+    }
+    ::backtrace_symbols_fd(frames + first, count - first, STDERR_FILENO);
+}
+
+volatile sig_atomic_t s_nInSignalHandler = 0;
+
+void SignalHandler(int signal, siginfo_t* info, void* rawContext)
+{
+    if (__atomic_exchange_n(&s_nInSignalHandler, 1, __ATOMIC_ACQ_REL) == 0)
+    {
+        const ucontext_t* context = static_cast<const ucontext_t*>(rawContext);
+        if (YOSDebugImpl* logger = s_pHandlerLogger.load())
+        {
+            const SignalNames names = NamesOf(signal);
+            const int code = info != nullptr ? info->si_code : 0;
+            const char* reason = code >= 1 && code <= names.reasonCount ? names.reasons[code - 1] : "<unknown>";
+            SignalText received;
+            received.Add("Signal ").AddDecimal(signal).Add(" (").Add(names.description).Add(") received");
+            logger->LogFromSignal("SignalHandler", received.Get());
+            SignalText address;
+            address.Add("Address: ").AddPointer(info != nullptr ? info->si_addr : nullptr);
+            logger->LogFromSignal("SignalHandler", address.Get());
+            SignalText because;
+            because.Add("Reason: ").Add(reason);
+            logger->LogFromSignal("SignalHandler", because.Get());
+            if (context != nullptr)
+                DumpContext(logger, context);
+            DumpStack(logger, context);
+        }
+        else
+        {
+            DumpStack(nullptr, context);
+        }
+    }
+    // Die by the same signal, so that the parent sees how the process ended.
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// ---- GLib
+
+void GlibLogFunc(const gchar* domain, GLogLevelFlags flags, const gchar* message, gpointer)
+{
+    YOSDebugImpl* logger = s_pHandlerLogger.load();
+    if (logger == nullptr)
+    {
+        g_log_default_handler(domain, flags, message, nullptr);
+        return;
+    }
+    // GLib's text is UTF-8 already: joined byte for byte, whatever the locale.
+    char text[kFormatBufferLength];
+    std::snprintf(text, sizeof(text), "%s: %s", domain != nullptr ? domain : "", message != nullptr ? message : "");
+    logger->Log(YOSSourceBaseName(__FILE__), __LINE__, "GlibLogFunc", YOSGlibLogLevel(flags), YOS_LOG_FLAG_SHARED,
+                0, nullptr, text);
+}
+
+const char* const kGlibDomains[] = {nullptr, "GLib", "GLib-GObject", "Gdk", "Gtk", "glibmm", "Pango", "GdkPixbuf"};
+constexpr int kFatalSignals[] = {SIGFPE, SIGILL, SIGSEGV, SIGBUS};
+guint s_glibHandlerIds[sizeof(kGlibDomains) / sizeof(kGlibDomains[0])];
+struct sigaction s_previousActions[sizeof(kFatalSignals) / sizeof(kFatalSignals[0])];
+
+// Installed by the logger that the handlers write through, and removed with
+// it: no handler outlives its logger or the library's code.
+void InstallHandlers()
+{
+    const GLogLevelFlags all = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    for (size_t i = 0; i < sizeof(kGlibDomains) / sizeof(kGlibDomains[0]); ++i)
+        s_glibHandlerIds[i] = g_log_set_handler(kGlibDomains[i], all, GlibLogFunc, nullptr);
+
+    // The first backtrace loads the unwinder; do it now rather than in the handler.
+    void* warm[2];
+    ::backtrace(warm, 2);
+
+    struct sigaction action{};
+    action.sa_sigaction = SignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(kFatalSignals[0]); ++i)
+        ::sigaction(kFatalSignals[i], &action, &s_previousActions[i]);
+}
+
+void RemoveHandlers()
+{
+    for (size_t i = 0; i < sizeof(kGlibDomains) / sizeof(kGlibDomains[0]); ++i)
+        g_log_remove_handler(kGlibDomains[i], s_glibHandlerIds[i]);
+    for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(kFatalSignals[0]); ++i)
+    {
+        // A handler already reset by a delivery stays at the default.
+        struct sigaction current{};
+        ::sigaction(kFatalSignals[i], nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == SignalHandler)
+            ::sigaction(kFatalSignals[i], &s_previousActions[i], nullptr);
+    }
+}
+} // namespace yosdebugimpl
+
+void YOSGetLogRingName(char* buffer, size_t size)
+{
+    const char* base = std::getenv("YOREL_LOG_NAME");
+    if (base == nullptr || *base == 0)
+        base = "yorelLogSharedMemory";
+    while (*base == '/')
+        ++base;
+    std::snprintf(buffer, size, "/%s-%u", base, static_cast<unsigned>(::geteuid()));
+}
+
+int32_t YOSGlibLogLevel(uint32_t glibLevelFlags)
+{
+    const uint32_t level = glibLevelFlags & G_LOG_LEVEL_MASK;
+    return level == G_LOG_LEVEL_ERROR || level == G_LOG_LEVEL_CRITICAL || level == G_LOG_LEVEL_WARNING ? 2 : 0;
+}
+
+size_t YOSWideToUTF8Cut(const wchar_t* text, char* buffer, size_t size)
+{
+    if (size == 0)
+        return 0;
+    size_t used = 0;
+    for (; text != nullptr && *text != 0; ++text)
+    {
+        uint32_t c = static_cast<uint32_t>(*text);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        char encoded[4];
+        size_t n;
+        if (c < 0x80)
+        {
+            encoded[0] = static_cast<char>(c);
+            n = 1;
+        }
+        else if (c < 0x800)
+        {
+            encoded[0] = static_cast<char>(0xC0 | (c >> 6));
+            encoded[1] = static_cast<char>(0x80 | (c & 0x3F));
+            n = 2;
+        }
+        else if (c < 0x10000)
+        {
+            encoded[0] = static_cast<char>(0xE0 | (c >> 12));
+            encoded[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            encoded[2] = static_cast<char>(0x80 | (c & 0x3F));
+            n = 3;
+        }
+        else
+        {
+            encoded[0] = static_cast<char>(0xF0 | (c >> 18));
+            encoded[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            encoded[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            encoded[3] = static_cast<char>(0x80 | (c & 0x3F));
+            n = 4;
+        }
+        if (used + n > size - 1)
+            break;
+        std::memcpy(buffer + used, encoded, n);
+        used += n;
+    }
+    buffer[used] = 0;
+    return used;
+}
+
+// ---- cSharedMemory
+
+cSharedMemory::cSharedMemory(const char* name, size_t dataSize) : m_nDataSize(dataSize)
+{
+    if (name[0] == '/')
+        std::snprintf(m_szName, sizeof(m_szName), "%.63s", name);
+    else
+        std::snprintf(m_szName, sizeof(m_szName), "/%.62s", name);
+    const size_t objectSize = dataSize + YOSLogHeader::kObjectOffset;
+
+    // Private to the user: the records may hold anything a component logs.
+    int fd = ::shm_open(m_szName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    size_t mapSize = objectSize;
+    if (fd >= 0)
+    {
+        ::fchmod(fd, 0600);
+        if (::ftruncate(fd, static_cast<off_t>(objectSize)) != 0)
+        {
+            std::fprintf(stderr, "cSharedMemory::cSharedMemory:%d: ftruncate failed: %s\n", __LINE__,
+                         std::strerror(errno));
+            ::shm_unlink(m_szName);
+            ::close(fd);
+            return;
+        }
+    }
+    else
+    {
+        if (errno == EEXIST)
+        {
+            m_bOpenedExisting = true;
+            fd = ::shm_open(m_szName, O_RDWR | O_CLOEXEC, 0);
+        }
+        struct stat info{};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())
+        {
+            // A ring that another user made under this user's name is not ours to write.
+            std::fprintf(stderr, "Unable to open shared memory object '%s'\n", m_szName);
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        if (!_WaitForSize(fd, objectSize, &mapSize))
+        {
+            std::fprintf(stderr, "cSharedMemory::cSharedMemory:%d: shared memory object '%s' was not set up in time\n",
+                         __LINE__, m_szName);
+            ::close(fd);
+            return;
+        }
+    }
+
+    void* mapped = ::mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+    {
+        std::fprintf(stderr, "cSharedMemory::cSharedMemory:%d: mmap failed: %s\n", __LINE__, std::strerror(errno));
+        if (!m_bOpenedExisting)
+            ::shm_unlink(m_szName);
+        return;
+    }
+    m_pMapped = static_cast<uint8_t*>(mapped);
+    m_nMappedSize = mapSize;
+    if (!m_bOpenedExisting)
+        *reinterpret_cast<uint32_t*>(m_pMapped) = 0; // no preferred address: every process maps where it can
+}
+
+cSharedMemory::~cSharedMemory()
+{
+    if (m_pMapped == nullptr)
+        return;
+    ::munmap(m_pMapped, m_nMappedSize);
+    if (!m_bOpenedExisting)
+        ::shm_unlink(m_szName);
+}
+
+// The creator sizes the object in one step right after creating it; until
+// then it has size 0 and must not be mapped. A smaller, stable object is
+// mapped as it is after the wait so that its version can be judged.
+bool cSharedMemory::_WaitForSize(int fd, size_t objectSize, size_t* actual)
+{
+    struct stat info{};
+    for (int waited = 0;; ++waited)
+    {
+        if (::fstat(fd, &info) != 0)
+            return false;
+        if (static_cast<size_t>(info.st_size) >= objectSize)
+            break;
+        if (waited >= yosdebugimpl::kSetUpWaitMs)
+        {
+            if (static_cast<size_t>(info.st_size) < YOSLogHeader::kObjectOffset + YOSLogHeader::kReadIndex + 4)
+                return false;
+            break;
+        }
+        yosdebugimpl::SleepOneMillisecond();
+    }
+    *actual = static_cast<size_t>(info.st_size);
+    return true;
+}
+
+// ---- cMutex
+
+pthread_mutex_t* cMutex::_Mutex() const
+{
+    return reinterpret_cast<pthread_mutex_t*>(m_pBlock + (YOSLogHeader::kMutex - YOSLogHeader::kMutexBlock));
+}
+
+void cMutex::InitInfo()
+{
+    pthread_mutexattr_t* attr = reinterpret_cast<pthread_mutexattr_t*>(m_pBlock);
+    int rc = pthread_mutexattr_init(attr);
+    if (rc != 0)
+        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_init", rc);
+    if ((rc = pthread_mutexattr_setpshared(attr, PTHREAD_PROCESS_SHARED)) != 0)
+        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_setpshared", rc);
+    if ((rc = pthread_mutexattr_settype(attr, PTHREAD_MUTEX_ERRORCHECK)) != 0)
+        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_settype", rc);
+    if ((rc = pthread_mutexattr_setrobust(attr, PTHREAD_MUTEX_ROBUST)) != 0)
+        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_setrobust", rc);
+    if ((rc = pthread_mutex_init(_Mutex(), attr)) != 0)
+        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutex_init", rc);
+}
+
+namespace yosdebugimpl
+{
+// A robust mutex whose holder died is ours now; the ring's indices are
+// single words, so the state it left is usable.
+bool Acquired(pthread_mutex_t* mutex, int rc)
+{
+    if (rc == EOWNERDEAD)
+    {
+        pthread_mutex_consistent(mutex);
+        return true;
+    }
+    return rc == 0;
+}
+} // namespace yosdebugimpl
+
+bool cMutex::Lock(uint32_t milliseconds)
+{
+    pthread_mutex_t* mutex = _Mutex();
+    if (milliseconds == yosdebugimpl::kInfinite)
+        return yosdebugimpl::Acquired(mutex, pthread_mutex_lock(mutex));
+    const timespec deadline = yosdebugimpl::DeadlineAfter(milliseconds);
+    return yosdebugimpl::Acquired(mutex, pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline));
+}
+
+bool cMutex::LockFromSignal()
+{
+    pthread_mutex_t* mutex = _Mutex();
+    for (int attempt = 0; attempt < yosdebugimpl::kSignalLockPollMs; ++attempt)
+    {
+        const int rc = pthread_mutex_trylock(mutex);
+        if (rc != EBUSY)
+            return yosdebugimpl::Acquired(mutex, rc);
+        yosdebugimpl::SleepOneMillisecond();
+    }
+    return false;
+}
+
+bool cMutex::Unlock()
+{
+    return pthread_mutex_unlock(_Mutex()) == 0;
+}
+
+// ---- cEvent
+
+uint8_t* cEvent::_Field(size_t headerOffset) const
+{
+    return m_pBlock + (headerOffset - YOSLogHeader::kEventBlock);
+}
+
+pthread_mutex_t* cEvent::_Mutex() const
+{
+    return reinterpret_cast<pthread_mutex_t*>(_Field(YOSLogHeader::kEventMutex));
+}
+
+pthread_cond_t* cEvent::_Cond() const
+{
+    return reinterpret_cast<pthread_cond_t*>(_Field(YOSLogHeader::kEventCond));
+}
+
+void cEvent::InitInfo(bool manualReset, bool initialState)
+{
+    *_Field(YOSLogHeader::kEventManualReset) = manualReset ? 1 : 0;
+    *_Field(YOSLogHeader::kEventSignalled) = initialState ? 1 : 0;
+    pthread_mutexattr_t* attr = reinterpret_cast<pthread_mutexattr_t*>(_Field(YOSLogHeader::kEventMutexAttr));
+    int rc = pthread_mutexattr_init(attr);
+    if (rc != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_init", rc);
+    if ((rc = pthread_mutexattr_setpshared(attr, PTHREAD_PROCESS_SHARED)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_setpshared", rc);
+    if ((rc = pthread_mutexattr_settype(attr, PTHREAD_MUTEX_ERRORCHECK)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_settype", rc);
+    if ((rc = pthread_mutexattr_setrobust(attr, PTHREAD_MUTEX_ROBUST)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_setrobust", rc);
+    if ((rc = pthread_mutex_init(_Mutex(), attr)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutex_init", rc);
+    pthread_condattr_t* condAttr = reinterpret_cast<pthread_condattr_t*>(_Field(YOSLogHeader::kEventCondAttr));
+    if ((rc = pthread_condattr_init(condAttr)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_condattr_init", rc);
+    if ((rc = pthread_condattr_setpshared(condAttr, PTHREAD_PROCESS_SHARED)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_condattr_setpshared", rc);
+    pthread_condattr_setclock(condAttr, CLOCK_MONOTONIC);
+    if ((rc = pthread_cond_init(_Cond(), condAttr)) != 0)
+        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_cond_init", rc);
+}
+
+bool cEvent::Wait(uint32_t milliseconds)
+{
+    pthread_mutex_t* mutex = _Mutex();
+    int rc = pthread_mutex_lock(mutex);
+    if (!yosdebugimpl::Acquired(mutex, rc))
+    {
+        std::fprintf(stderr, "cEvent::Wait:%d: pthread_mutex_lock failed: %s\n", __LINE__, std::strerror(rc));
+        return false;
+    }
+    uint8_t* signalled = _Field(YOSLogHeader::kEventSignalled);
+    const timespec deadline = yosdebugimpl::DeadlineAfter(milliseconds == yosdebugimpl::kInfinite ? 0 : milliseconds);
+    while (__atomic_load_n(signalled, __ATOMIC_ACQUIRE) == 0)
+    {
+        rc = milliseconds == yosdebugimpl::kInfinite ? pthread_cond_wait(_Cond(), mutex)
+                                                     : pthread_cond_timedwait(_Cond(), mutex, &deadline);
+        if (rc == EOWNERDEAD)
+        {
+            pthread_mutex_consistent(mutex);
+            continue;
+        }
+        if (rc != 0)
+        {
+            if (rc != ETIMEDOUT)
+                std::fprintf(stderr, "cEvent::Wait:%d: pthread_cond_timedwait failed: %s\n", __LINE__,
+                             std::strerror(rc));
+            if ((rc = pthread_mutex_unlock(mutex)) != 0)
+                std::fprintf(stderr, "cEvent::Wait:%d: pthread_mutex_unlock failed: %s\n", __LINE__,
+                             std::strerror(rc));
+            return false;
+        }
+    }
+    if (*_Field(YOSLogHeader::kEventManualReset) == 0)
+        __atomic_store_n(signalled, 0, __ATOMIC_RELEASE);
+    if ((rc = pthread_mutex_unlock(mutex)) != 0)
+    {
+        std::fprintf(stderr, "cEvent::Wait:%d: pthread_mutex_unlock failed: %s\n", __LINE__, std::strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+bool cEvent::Signal()
+{
+    pthread_mutex_t* mutex = _Mutex();
+    int rc = pthread_mutex_lock(mutex);
+    if (!yosdebugimpl::Acquired(mutex, rc))
+    {
+        std::fprintf(stderr, "cEvent::Signal:%d: pthread_mutex_lock failed: %s\n", __LINE__, std::strerror(rc));
+        return false;
+    }
+    bool ok = true;
+    uint8_t* signalled = _Field(YOSLogHeader::kEventSignalled);
+    if (__atomic_load_n(signalled, __ATOMIC_ACQUIRE) == 0)
+    {
+        // A manual-reset event releases every waiter; an auto-reset one a single waiter.
+        rc = *_Field(YOSLogHeader::kEventManualReset) != 0 ? pthread_cond_broadcast(_Cond())
+                                                           : pthread_cond_signal(_Cond());
+        if (rc != 0)
+        {
+            std::fprintf(stderr, "cEvent::Signal:%d: pthread_cond_signal failed: %s\n", __LINE__, std::strerror(rc));
+            ok = false;
+        }
+    }
+    __atomic_store_n(signalled, 1, __ATOMIC_RELEASE);
+    if ((rc = pthread_mutex_unlock(mutex)) != 0)
+    {
+        std::fprintf(stderr, "cEvent::Signal:%d: pthread_mutex_unlock failed: %s\n", __LINE__, std::strerror(rc));
+        ok = false;
+    }
+    return ok;
+}
+
+bool cEvent::Reset()
+{
+    __atomic_store_n(_Field(YOSLogHeader::kEventSignalled), 0, __ATOMIC_RELEASE);
+    return true;
+}
+
+// ---- YOSDebugImpl
+
+YOSDebugImpl::YOSDebugImpl()
+{
+    _Initialize();
+    // One logger of the process takes over GLib's output and the fatal signals.
+    YOSDebugImpl* none = nullptr;
+    if (yosdebugimpl::s_pHandlerLogger.compare_exchange_strong(none, this))
+        yosdebugimpl::InstallHandlers();
+}
+
+YOSDebugImpl::~YOSDebugImpl()
+{
+    if (yosdebugimpl::s_pHandlerLogger.load() == this)
+    {
+        yosdebugimpl::RemoveHandlers();
+        yosdebugimpl::s_pHandlerLogger.store(nullptr);
+    }
+    _Close();
+}
+
+void YOSDebugImpl::_Initialize()
+{
+    if (m_pSharedMemory != nullptr)
+        return;
+    char name[64];
+    YOSGetLogRingName(name, sizeof(name));
+    m_pSharedMemory = new cSharedMemory(name, YOS_LOG_DATA_SIZE);
+    uint8_t* header = m_pSharedMemory->GetData();
+    if (header == nullptr)
+    {
+        _Close();
+        return;
+    }
+    uint32_t* version = reinterpret_cast<uint32_t*>(header + YOSLogHeader::kVersion);
+    if (m_pSharedMemory->IsCreator())
+    {
+        *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kHeaderSize) = YOSLogHeader::kSize;
+        *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kWriteIndex) = 0;
+        *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kReadIndex) = 0;
+        cMutex(header + YOSLogHeader::kMutexBlock).InitInfo();
+        cEvent(header + YOSLogHeader::kEventBlock).InitInfo(true, false);
+        // Published last: openers wait for it before they touch anything else.
+        __atomic_store_n(version, YOS_LOG_VERSION, __ATOMIC_RELEASE);
+    }
+    else
+    {
+        for (int waited = 0; __atomic_load_n(version, __ATOMIC_ACQUIRE) == 0; ++waited)
+        {
+            if (waited >= yosdebugimpl::kSetUpWaitMs)
+            {
+                std::fprintf(stderr, "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
+                _Close();
+                return;
+            }
+            yosdebugimpl::SleepOneMillisecond();
+        }
+    }
+    const uint32_t found = __atomic_load_n(version, __ATOMIC_ACQUIRE);
+    const uint32_t headerSize = *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kHeaderSize);
+    const size_t needed = size_t(headerSize) + size_t(YOS_LOG_RECORD_COUNT) * sizeof(YOS_LOG_RECORD);
+    if ((found >> 16) != YOS_LOG_MAJOR_VERSION || headerSize < YOSLogHeader::kSize ||
+        needed > m_pSharedMemory->GetDataSize())
+    {
+        std::fprintf(stderr, "YOSDebugImpl::Initialize - Incompatible version of the logger is already running\n");
+        _Close();
+        return;
+    }
+    m_pMutex = new cMutex(header + YOSLogHeader::kMutexBlock);
+    m_pEvent = new cEvent(header + YOSLogHeader::kEventBlock);
+    m_pRing = header + headerSize;
+    m_pHeader = header;
+}
+
+void YOSDebugImpl::_Close()
+{
+    m_pHeader = nullptr;
+    m_pRing = nullptr;
+    delete m_pEvent;
+    m_pEvent = nullptr;
+    delete m_pMutex;
+    m_pMutex = nullptr;
+    delete m_pSharedMemory;
+    m_pSharedMemory = nullptr;
+}
+
+YOSBOOL YOSDebugImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    if (YOSIsEqualId(id, IID_YOSDebug))
+    {
+        *out = static_cast<YOSDebug*>(this);
+        return 1;
+    }
+    *out = nullptr;
+    return 0;
+}
+
+YOS_LOG_RECORD* YOSDebugImpl::_Slot(uint32_t counter) const
+{
+    return reinterpret_cast<YOS_LOG_RECORD*>(m_pRing) + (counter & YOS_LOG_SLOT_MASK);
+}
+
+YOSBOOL YOSDebugImpl::LogFormat(const char* file, int32_t line, const char* function, int32_t level, uint32_t flags,
+                                uint32_t colour, const void* object, const wchar_t* format, ...)
+{
+    // Log would write nothing: answer before paying for the formatting.
+    if ((flags & YOS_LOG_FLAG_SHARED) == 0 || m_pHeader == nullptr)
+        return 1;
+    const wchar_t* wide = format != nullptr ? format : L"";
+    wchar_t formatted[yosdebugimpl::kFormatBufferLength];
+    if (std::wcschr(wide, L'%') != nullptr)
+    {
+        va_list args;
+        va_start(args, format);
+        const int length = std::vswprintf(formatted, yosdebugimpl::kFormatBufferLength, wide, args);
+        va_end(args);
+        if (length < 0)
+            std::wcscpy(formatted, yosdebugimpl::kTooLong);
+        formatted[yosdebugimpl::kFormatBufferLength - 1] = 0;
+        wide = formatted;
+    }
+    else if (::wcsnlen(wide, yosdebugimpl::kFormatBufferLength) >= yosdebugimpl::kFormatBufferLength)
+    {
+        wide = yosdebugimpl::kTooLong;
+    }
+    char text[YOS_LOG_TEXT_SIZE];
+    YOSWideToUTF8Cut(wide, text, sizeof(text));
+    return Log(file, line, function, level, flags, colour, object, text);
+}
+
+YOSBOOL YOSDebugImpl::Log(const char* file, int32_t line, const char* function, int32_t level, uint32_t flags,
+                          uint32_t colour, const void* object, const char* text)
+{
+    if ((flags & YOS_LOG_FLAG_SHARED) == 0 || m_pHeader == nullptr)
+        return 1;
+    YOS_LOG_RECORD record;
+    yosdebugimpl::FillRecord(record, file, line, function, level, colour, object, YOSGetProcessId(),
+                             YOSGetThreadId());
+    yosdebugimpl::CopyText(record, text);
+    return _Append(record, false);
+}
+
+void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
+{
+    if (m_pHeader == nullptr)
+        return;
+    YOS_LOG_RECORD record;
+    yosdebugimpl::FillRecord(record, YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0, nullptr,
+                             static_cast<int32_t>(::getpid()), static_cast<int32_t>(::syscall(SYS_gettid)));
+    yosdebugimpl::CopyText(record, text);
+    _Append(record, true);
+}
+
+YOSBOOL YOSDebugImpl::_Append(const YOS_LOG_RECORD& record, bool fromSignal)
+{
+    if (!(fromSignal ? m_pMutex->LockFromSignal() : m_pMutex->Lock(1000)))
+    {
+        static const char kTimeout[] = "Timeout acquiring log mutex!\n";
+        if (fromSignal)
+            (void)!::write(STDERR_FILENO, kTimeout, sizeof(kTimeout) - 1);
+        else
+            std::fputs(kTimeout, stderr);
+        return 0;
+    }
+    uint32_t* writeIndex = _Index(YOSLogHeader::kWriteIndex);
+    uint32_t* readIndex = _Index(YOSLogHeader::kReadIndex);
+    const uint32_t n = *writeIndex;
+    std::memcpy(_Slot(n), &record, sizeof(record));
+    *writeIndex = n + 1;
+    const uint32_t unread = n + 1 - *readIndex;
+    if (unread == 1)
+        m_pEvent->Signal();
+    else if (unread >= YOS_LOG_RECORD_COUNT)
+        *readIndex = n + 1 - (YOS_LOG_RECORD_COUNT - 1); // the oldest unread record is given up
+    m_pMutex->Unlock();
+    return 1;
+}
+
+uint32_t YOSDebugImpl::GetRecords(YOS_LOG_RECORD* records, uint32_t count, uint32_t* readIndex,
+                                  uint32_t* writeIndex, uint32_t waitMs)
+{
+    if (m_pHeader == nullptr)
+        return 0;
+    if (!m_pEvent->Wait(waitMs))
+        return 0;
+    if (!m_pMutex->Lock(waitMs))
+    {
+        std::fputs("YOSDebugImpl::GetRecords - Timeout waiting on mutex\n", stderr);
+        return 0;
+    }
+    uint32_t* sharedRead = _Index(YOSLogHeader::kReadIndex);
+    const uint32_t written = *_Index(YOSLogHeader::kWriteIndex);
+    uint32_t next = *sharedRead;
+    if (readIndex != nullptr)
+        *readIndex = next;
+    if (writeIndex != nullptr)
+        *writeIndex = written;
+    uint32_t copied = 0;
+    if (next == written)
+    {
+        m_pEvent->Reset();
+    }
+    else
+    {
+        while (copied < count)
+        {
+            std::memcpy(&records[copied++], _Slot(next), sizeof(YOS_LOG_RECORD));
+            *sharedRead = ++next;
+            if (next == written)
+            {
+                m_pEvent->Reset();
+                break;
+            }
+        }
+    }
+    if (!m_pMutex->Unlock())
+        std::fputs("YOSDebugImpl::GetRecords - Error releasing mutex\n", stderr);
+    return copied;
+}

@@ -1,0 +1,426 @@
+// The logger and its shared-memory ring, checked by readers in other
+// processes: record layout, cuts, ring rules, the reader's event, version
+// and ownership checks, fatal signals and GLib messages.
+#include <fcntl.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "LogRingReader.h"
+#include "YOSDebugImpl.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ReadRingInChild;
+using yoreltest::RingSnapshot;
+
+std::string RingName()
+{
+    char name[64];
+    YOSGetLogRingName(name, sizeof(name));
+    return name;
+}
+
+int64_t NowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+class LogRing : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pLogger = new YOSDebugImpl();
+        ASSERT_TRUE(m_pLogger->IsOpen());
+    }
+    void TearDown() override { delete m_pLogger; }
+
+    YOSDebugImpl* m_pLogger = nullptr;
+};
+
+// Runs `body` in a forked child; answers its exit status, or -signal.
+template <class Body> int InChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A shared object under the ring's name, made by hand as another process would.
+class HandMadeRing
+{
+public:
+    explicit HandMadeRing(size_t size) : m_name(RingName())
+    {
+        m_fd = ::shm_open(m_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        EXPECT_GE(m_fd, 0);
+        if (size > 0)
+            Size(size);
+    }
+    ~HandMadeRing()
+    {
+        if (m_pMapped != nullptr)
+            ::munmap(m_pMapped, m_nSize);
+        ::close(m_fd);
+        ::shm_unlink(m_name.c_str());
+    }
+    void Size(size_t size)
+    {
+        EXPECT_EQ(::ftruncate(m_fd, static_cast<off_t>(size)), 0);
+        m_nSize = size;
+        m_pMapped = static_cast<uint8_t*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0));
+    }
+    uint8_t* Header() const { return m_pMapped + 4; }
+    void SetWord(size_t headerOffset, uint32_t value) { std::memcpy(Header() + headerOffset, &value, 4); }
+    uint32_t Word(size_t headerOffset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, Header() + headerOffset, 4);
+        return value;
+    }
+    int Descriptor() const { return m_fd; }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+    uint8_t* m_pMapped = nullptr;
+    size_t m_nSize = 0;
+};
+} // namespace
+
+TEST_F(LogRing, KeepsTheInterfaceContractWithoutCounting)
+{
+    yoreltest::ExpectInterfaceContract(m_pLogger, {IID_YOSDebug}, yoreltest::Counting::NotCounted);
+}
+
+TEST_F(LogRing, AnotherProcessReadsTheRecordAtThePublishedOffsets)
+{
+    const std::string suffix = "-" + std::to_string(::geteuid());
+    EXPECT_EQ(RingName().substr(RingName().size() - suffix.size()), suffix) << "one ring per user";
+
+    const void* object = reinterpret_cast<const void*>(uintptr_t(0x1234567890ABCDEFull));
+    const int64_t before = NowMilliseconds();
+    // The C locale of this process cannot convert these characters: the record is UTF-8 all the same.
+    EXPECT_EQ(m_pLogger->LogFormat("layout_test.cpp", 4242, "LayoutFunction", 1, YOS_LOG_FLAG_SHARED, 0xFF112233,
+                                   object, L"value %d and %ls", 42, L"wide \u00fc\u00f1\u00ee \u20ac"),
+              1);
+    const int64_t after = NowMilliseconds();
+
+    const RingSnapshot ring = ReadRingInChild();
+    ASSERT_TRUE(ring.opened);
+    EXPECT_EQ(ring.mode, 0600u);
+    EXPECT_EQ(ring.owner, ::geteuid());
+    EXPECT_EQ(ring.objectSize, 4u + 252u + 65536u * 808u);
+    EXPECT_EQ(ring.addressWord, 0u);
+    EXPECT_EQ(ring.version, 0x20001u);
+    EXPECT_EQ(ring.headerSize, 252u);
+    EXPECT_EQ(ring.writeIndex, 1u);
+    EXPECT_EQ(ring.readIndex, 0u);
+    EXPECT_EQ(ring.eventSignalled, 1) << "the first record signals the reader";
+    ASSERT_EQ(ring.unread.size(), 1u);
+    const yoreltest::RawRecord& r = ring.unread[0];
+    EXPECT_EQ(r.file, "layout_test.cpp");
+    EXPECT_EQ(r.function, "LayoutFunction");
+    EXPECT_EQ(r.line, 4242);
+    EXPECT_EQ(r.level, 1);
+    EXPECT_EQ(r.reserved, 0);
+    EXPECT_EQ(r.processId, ::getpid());
+    EXPECT_EQ(r.threadId, ::gettid());
+    EXPECT_GE(r.timeStamp, before);
+    EXPECT_LE(r.timeStamp, after);
+    EXPECT_EQ(r.colour, 0xFF112233u);
+    EXPECT_EQ(r.object, 0x1234567890ABCDEFull);
+    EXPECT_EQ(r.text, "value 42 and wide \xC3\xBC\xC3\xB1\xC3\xAE \xE2\x82\xAC");
+}
+
+TEST_F(LogRing, NamesAndTextsAreCutAsTheRecordPrescribes)
+{
+    const std::string name127(127, 'f');
+    const std::string name128(128, 'g');
+    const std::string name200(200, 'h');
+    m_pLogger->Log(name127.c_str(), 1, name128.c_str(), 0, 2, 0, nullptr, "names");
+    m_pLogger->Log(name200.c_str(), 1, "", 0, 2, 0, nullptr, "long file");
+    RingSnapshot ring = ReadRingInChild();
+    ASSERT_EQ(ring.unread.size(), 2u);
+    EXPECT_EQ(ring.unread[0].file, name127);
+    EXPECT_TRUE(ring.unread[0].fileTerminated);
+    EXPECT_EQ(ring.unread[0].function, name128);
+    EXPECT_FALSE(ring.unread[0].functionTerminated) << "128 bytes fill the field without a NUL";
+    EXPECT_EQ(ring.unread[1].file, name200.substr(0, 128));
+
+    struct TextCase
+    {
+        const char* title;
+        std::string text;
+        std::string stored;
+    };
+    const std::string twoByte = "\xC3\xA9"; // é
+    const TextCase texts[] = {
+        {"600 bytes keep the first 511", std::string(600, 'x'), std::string(511, 'x')},
+        {"trailing CR LF go", "line\r\n", "line"},
+        {"only line feeds leave nothing", "\n\n\n", ""},
+        {"inner line breaks stay", "mid\r\nline\n", "mid\r\nline"},
+        {"a character across byte 511 is left out", std::string(510, 'a') + twoByte, std::string(510, 'a')},
+        {"a character ending at byte 511 stays", std::string(509, 'a') + twoByte, std::string(509, 'a') + twoByte},
+    };
+    for (const TextCase& c : texts)
+        m_pLogger->Log("cuts.cpp", 1, "TextCut", 0, 2, 0, nullptr, c.text.c_str());
+    ring = ReadRingInChild();
+    const std::vector<std::string> stored = yoreltest::TextsFrom(ring, "TextCut");
+    ASSERT_EQ(stored.size(), sizeof(texts) / sizeof(texts[0]));
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        EXPECT_EQ(stored[i], texts[i].stored) << texts[i].title;
+        EXPECT_TRUE(ring.unread[2 + i].textTerminated) << texts[i].title;
+    }
+}
+
+TEST_F(LogRing, FormatsAreFormattedOnlyWithAPercentAndCappedAt1024Characters)
+{
+    const std::string tooLong = "<< LOGGER ERROR - Formatted string too long >>";
+    const std::wstring wide1100(1100, L'w');
+    const std::wstring literal1024(1024, L'y');
+    const std::wstring literal1023(1023, L'y');
+    const std::wstring accents(600, L'\u00e9');
+    auto log = [&](const wchar_t* format, auto... args) {
+        return m_pLogger->LogFormat("formats.cpp", 1, "Format", 0, 2, 0, nullptr, format, args...);
+    };
+    EXPECT_EQ(log(L"no percent here"), 1);
+    EXPECT_EQ(log(L"100%% sure"), 1);
+    EXPECT_EQ(log(L"%ls", wide1100.c_str()), 1);
+    EXPECT_EQ(log(literal1024.c_str()), 1);
+    EXPECT_EQ(log(literal1023.c_str()), 1);
+    EXPECT_EQ(log(accents.c_str()), 1);
+    const RingSnapshot ring = ReadRingInChild();
+    EXPECT_EQ(yoreltest::TextsFrom(ring, "Format"),
+              std::vector<std::string>({"no percent here", "100% sure", tooLong, tooLong, std::string(511, 'y'),
+                                        [] {
+                                            std::string s;
+                                            for (int i = 0; i < 255; ++i)
+                                                s += "\xC3\xA9";
+                                            return s;
+                                        }()}));
+}
+
+TEST_F(LogRing, CallsWithoutFlagBit1WriteNothingAndSucceed)
+{
+    for (uint32_t flags : {0u, 1u, 4u, 0xFFFFFFFDu})
+    {
+        EXPECT_EQ(m_pLogger->LogFormat("flags.cpp", 1, "Flags", 2, flags, 0, nullptr, L"skipped %d", 1), 1);
+        EXPECT_EQ(m_pLogger->Log("flags.cpp", 1, "Flags", 2, flags, 0, nullptr, "skipped"), 1);
+    }
+    EXPECT_EQ(m_pLogger->Log("flags.cpp", 1, "Flags", 2, 0xFFFFFFFFu, 0, nullptr, "written"), 1);
+    const RingSnapshot ring = ReadRingInChild();
+    EXPECT_EQ(ring.writeIndex, 1u);
+    EXPECT_EQ(yoreltest::TextsFrom(ring, "Flags"), std::vector<std::string>({"written"}));
+}
+
+TEST_F(LogRing, AtMost65535RecordsWaitForTheReader)
+{
+    const uint32_t total = 65536 + 10;
+    for (uint32_t i = 0; i < total; ++i)
+        m_pLogger->LogFormat("flood.cpp", 1, "Flood", 0, 2, 0, nullptr, L"record %u", i);
+    const RingSnapshot ring = ReadRingInChild(1);
+    EXPECT_EQ(ring.writeIndex, total);
+    EXPECT_EQ(ring.writeIndex - ring.readIndex, 65535u);
+    ASSERT_EQ(ring.unread.size(), 1u);
+    EXPECT_EQ(ring.unread[0].text, "record 11") << "the oldest records were given up";
+}
+
+TEST_F(LogRing, AReaderInAnotherProcessTakesTheRecordsAndResetsTheEvent)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pLogger->LogFormat("reader.cpp", 1, "Reader", 0, 2, 0, nullptr, L"record %d", i);
+    const int status = InChild([] {
+        YOSDebugImpl reader; // opens the ring this test process made
+        if (!reader.IsOpen())
+            return 10;
+        YOS_LOG_RECORD records[10];
+        uint32_t read = 99, written = 99;
+        if (reader.GetRecords(records, 10, &read, &written, 5000) != 3)
+            return 11;
+        if (read != 0 || written != 3 || std::string(records[2].text) != "record 2")
+            return 12;
+        if (reader.GetRecords(records, 10, &read, &written, 100) != 0)
+            return 13; // the emptied ring's event is reset: the wait runs out
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    const RingSnapshot ring = ReadRingInChild();
+    EXPECT_EQ(ring.readIndex, 3u);
+    EXPECT_EQ(ring.eventSignalled, 0);
+    EXPECT_TRUE(ring.unread.empty());
+}
+
+TEST_F(LogRing, AWaitingReaderWakesWhenARecordArrives)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        YOSDebugImpl reader;
+        YOS_LOG_RECORD record;
+        uint32_t read = 0, written = 0;
+        const uint32_t copied = reader.GetRecords(&record, 1, &read, &written, 60000);
+        ::_exit(copied == 1 && std::string(record.text) == "wake up" ? 0 : 1);
+    }
+    m_pLogger->Log("reader.cpp", 1, "Reader", 0, 2, 0, nullptr, "wake up");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(LogRing, AWriterThatDiedHoldingTheMutexCostsNothing)
+{
+    const int status = InChild([] {
+        const int fd = ::shm_open(RingName().c_str(), O_RDWR, 0);
+        void* mapped = ::mmap(nullptr, YOS_LOG_OBJECT_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        cMutex mutex(static_cast<uint8_t*>(mapped) + 4 + YOSLogHeader::kMutexBlock);
+        return mutex.Lock(1000) ? 0 : 1; // and end without unlocking
+    });
+    ASSERT_EQ(status, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_pLogger->Log("dead.cpp", 1, "AfterDeath", 0, 2, 0, nullptr, "still logging"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(yoreltest::TextsFrom(ReadRingInChild(), "AfterDeath"), std::vector<std::string>({"still logging"}));
+}
+
+TEST_F(LogRing, AFatalSignalIsLoggedAndStillEndsTheProcess)
+{
+    const int status = InChild([] {
+        *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;
+        return 0;
+    });
+    EXPECT_EQ(status, -SIGSEGV);
+    const RingSnapshot ring = ReadRingInChild();
+    EXPECT_EQ(yoreltest::TextsFrom(ring, "SignalHandler"),
+              std::vector<std::string>({"Signal 11 (invalid memory reference) received", "Address: 0x10",
+                                        "Reason: address not mapped to object"}));
+    const std::vector<std::string> registers = yoreltest::TextsFrom(ring, "DumpContext");
+    ASSERT_EQ(registers.size(), 18u);
+    EXPECT_EQ(registers[0].substr(0, 9), "   RAX : ");
+    EXPECT_EQ(registers[16].substr(0, 9), "   RIP : ");
+    EXPECT_EQ(registers[16].size(), 9u + 16u) << "64-bit registers as 16 hexadecimal digits";
+    EXPECT_EQ(registers[17].substr(0, 9), " Flags : ");
+    EXPECT_FALSE(yoreltest::TextsFrom(ring, "DumpStack").empty());
+    for (const yoreltest::RawRecord& record : ring.unread)
+        EXPECT_EQ(record.level, 2);
+}
+
+TEST(GlibLevels, FatalAndRecursionBitsAreMaskedFirst)
+{
+    struct Case
+    {
+        uint32_t glib;
+        int32_t level;
+    };
+    const Case cases[] = {{G_LOG_LEVEL_WARNING, 2},
+                          {G_LOG_LEVEL_CRITICAL, 2},
+                          {G_LOG_LEVEL_ERROR, 2},
+                          {G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL, 2},
+                          {G_LOG_LEVEL_WARNING | G_LOG_FLAG_RECURSION, 2},
+                          {G_LOG_LEVEL_MESSAGE, 0},
+                          {G_LOG_LEVEL_INFO, 0},
+                          {G_LOG_LEVEL_DEBUG, 0},
+                          {G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(YOSGlibLogLevel(c.glib), c.level) << c.glib;
+}
+
+TEST_F(LogRing, GlibMessagesOfTheSuitesDomainsAreLogged)
+{
+    g_warning("careful %d", 7);
+    g_log("Gtk", G_LOG_LEVEL_WARNING, "%s", "na\xC3\xAFve");
+    g_log("GLib", G_LOG_LEVEL_MESSAGE, "note");
+    testing::internal::CaptureStderr();
+    g_log("SomebodyElse", G_LOG_LEVEL_MESSAGE, "not ours");
+    testing::internal::GetCapturedStderr();
+    const RingSnapshot ring = ReadRingInChild();
+    ASSERT_EQ(yoreltest::TextsFrom(ring, "GlibLogFunc"),
+              std::vector<std::string>({": careful 7", "Gtk: na\xC3\xAFve", "GLib: note"}));
+    EXPECT_EQ(ring.unread[0].level, 2);
+    EXPECT_EQ(ring.unread[1].level, 2);
+    EXPECT_EQ(ring.unread[2].level, 0);
+}
+
+TEST(LogRingOpening, ARingOfAnotherMajorVersionIsRefused)
+{
+    HandMadeRing foreign(YOS_LOG_OBJECT_SIZE);
+    foreign.SetWord(YOSLogHeader::kHeaderSize, 252);
+    foreign.SetWord(YOSLogHeader::kVersion, 0x30000);
+    testing::internal::CaptureStderr();
+    YOSDebugImpl logger;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "YOSDebugImpl::Initialize - Incompatible version of the logger is already running\n");
+    EXPECT_FALSE(logger.IsOpen());
+    EXPECT_EQ(logger.LogFormat("v.cpp", 1, "Version", 0, 2, 0, nullptr, L"nothing"), 1);
+    EXPECT_EQ(foreign.Word(YOSLogHeader::kWriteIndex), 0u);
+}
+
+TEST(LogRingOpening, ARingNobodySetsUpLeavesTheLogClosed)
+{
+    {
+        HandMadeRing unsized(0);
+        testing::internal::CaptureStderr();
+        YOSDebugImpl logger;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("was not set up in time"), std::string::npos);
+        EXPECT_FALSE(logger.IsOpen());
+    }
+    {
+        HandMadeRing unpublished(YOS_LOG_OBJECT_SIZE);
+        testing::internal::CaptureStderr();
+        YOSDebugImpl logger;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
+        EXPECT_FALSE(logger.IsOpen());
+    }
+}
+
+TEST(LogRingOpening, AnOpenerWaitsForTheCreatorToFinish)
+{
+    HandMadeRing ring(0);
+    std::thread creator([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ring.Size(YOS_LOG_OBJECT_SIZE);
+        ring.SetWord(YOSLogHeader::kHeaderSize, YOSLogHeader::kSize);
+        cMutex(ring.Header() + YOSLogHeader::kMutexBlock).InitInfo();
+        cEvent(ring.Header() + YOSLogHeader::kEventBlock).InitInfo(true, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        __atomic_store_n(reinterpret_cast<uint32_t*>(ring.Header()), YOS_LOG_VERSION, __ATOMIC_RELEASE);
+    });
+    YOSDebugImpl logger;
+    creator.join();
+    ASSERT_TRUE(logger.IsOpen());
+    EXPECT_EQ(logger.Log("late.cpp", 1, "Late", 0, 2, 0, nullptr, "after the creator"), 1);
+    EXPECT_EQ(ring.Word(YOSLogHeader::kWriteIndex), 1u);
+}
+
+TEST(LogRingOpening, ARingOwnedByAnotherUserIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the object to another user";
+    HandMadeRing planted(YOS_LOG_OBJECT_SIZE);
+    planted.SetWord(YOSLogHeader::kHeaderSize, 252);
+    planted.SetWord(YOSLogHeader::kVersion, YOS_LOG_VERSION);
+    ASSERT_EQ(::fchown(planted.Descriptor(), 4242, 4242), 0);
+    testing::internal::CaptureStderr();
+    YOSDebugImpl logger;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to open shared memory object '" + RingName() + "'\n");
+    EXPECT_FALSE(logger.IsOpen());
+}
