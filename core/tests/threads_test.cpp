@@ -42,7 +42,12 @@ protected:
         m_pFactory = g_pYOSThreadFactory.Get();
         m_pManager = g_pYOSThreadManager.Get();
     }
-    void TearDown() override { EXPECT_EQ(m_pCore->Release(), 0); }
+    void TearDown() override
+    {
+        // Every test lets go of its threads; ended procedures let go of theirs.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Listed(0, 0).empty(); }));
+        EXPECT_EQ(m_pCore->Release(), 0);
+    }
 
     YOSThread* NewThread(YOSThreadCallback* callback, const wchar_t* name, uint32_t flags = 0)
     {
@@ -184,7 +189,9 @@ TEST_F(CoreThreads, ManagerListsRegisteredThreadsByState)
     EXPECT_FALSE(system->GetEventSource(reinterpret_cast<YOSEventSource**>(&source)));
     system->Release();
     second->Release();
-    EXPECT_EQ(Listed(0, 0), std::vector<YOSThread*>({first})) << "released threads leave the list";
+    // The ended procedure lets go of its own reference just after Stop returns.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return Listed(0, 0) == std::vector<YOSThread*>({first}); }))
+        << "released threads leave the list";
     first->Release();
     EXPECT_TRUE(Listed(0, 0).empty());
 }
