@@ -87,15 +87,13 @@ void FillRecord(YOS_LOG_RECORD& record, const char* file, int32_t line, const ch
     record.object = reinterpret_cast<uintptr_t>(object);
 }
 
-// At most 511 bytes of the text, cut on a UTF-8 character boundary, without
-// trailing CR and LF. Async-signal-safe.
-void CopyText(YOS_LOG_RECORD& record, const char* text)
+// At most 511 bytes of a text of `length` bytes, cut on a UTF-8 character
+// boundary, without trailing CR and LF. Async-signal-safe.
+void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
 {
-    if (text == nullptr)
-        return;
-    size_t length = ::strnlen(text, YOS_LOG_TEXT_SIZE - 1);
-    if (length == YOS_LOG_TEXT_SIZE - 1 && text[length] != 0)
+    if (length > YOS_LOG_TEXT_SIZE - 1)
     {
+        length = YOS_LOG_TEXT_SIZE - 1;
         while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
             --length;
     }
@@ -857,7 +855,8 @@ YOSBOOL YOSDebugImpl::Log(const char* file, int32_t line, const char* function, 
     YOS_LOG_RECORD record;
     yosdebugimpl::FillRecord(record, file, line, function, level, colour, object, YOSGetProcessId(),
                              YOSGetThreadId());
-    yosdebugimpl::CopyText(record, text);
+    if (text != nullptr)
+        yosdebugimpl::CopyText(record, text, ::strnlen(text, YOS_LOG_TEXT_SIZE));
     return _Append(record, false);
 }
 
@@ -868,7 +867,7 @@ void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
     YOS_LOG_RECORD record;
     yosdebugimpl::FillRecord(record, YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0, nullptr,
                              static_cast<int32_t>(::getpid()), static_cast<int32_t>(::syscall(SYS_gettid)));
-    yosdebugimpl::CopyText(record, text);
+    yosdebugimpl::CopyText(record, text, std::strlen(text));
     _Append(record, true);
 }
 
