@@ -41,3 +41,17 @@ int32_t YOSGetProcessId()
     }
     return id;
 }
+
+timespec YOSDeadlineAfter(clockid_t clock, uint32_t milliseconds)
+{
+    timespec deadline{};
+    clock_gettime(clock, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}

@@ -11,20 +11,11 @@ uint32_t RegisterBusEventType()
 }
 } // namespace yosmessagebusimpl
 
-YOSMessageBusHost::YOSMessageBusHost() : m_nEventType(yosmessagebusimpl::RegisterBusEventType())
+YOSMessageBusCoreImpl::YOSMessageBusCoreImpl() : m_nEventType(yosmessagebusimpl::RegisterBusEventType())
 {
 }
 
-YOSBOOL YOSMessageBusHost::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YOSMessageBus>(this, id, out);
-}
-
-YOSMessageBusClient::YOSMessageBusClient() : m_nEventType(yosmessagebusimpl::RegisterBusEventType())
-{
-}
-
-YOSBOOL YOSMessageBusClient::QueryInterface(const YOSIID& id, void** out)
+YOSBOOL YOSMessageBusCoreImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSMessageBus>(this, id, out);
 }

@@ -8,35 +8,31 @@
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
 
-class YOSMessageBusHost final : public YOSMessageBus
+// What the two flavours share: the bus interface and the bus event type.
+class YOSMessageBusCoreImpl : public YOSMessageBus
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
-    YOSMessageBusHost();
+    YOSMessageBusCoreImpl();
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    uint32_t GetEventType() const { return m_nEventType; }
+
+private:
+    const uint32_t m_nEventType;
+};
+
+class YOSMessageBusHost final : public YOSMessageBusCoreImpl
+{
+public:
     // Called by the core's construction and shutdown.
     void Start() {}
     void Stop() {}
-
-    uint32_t GetEventType() const { return m_nEventType; }
-
-private:
-    uint32_t m_nEventType;
 };
 
-class YOSMessageBusClient final : public YOSMessageBus
+class YOSMessageBusClient final : public YOSMessageBusCoreImpl
 {
-    YOS_IMPLEMENT_ATOMIC_COUNT();
-
 public:
-    YOSMessageBusClient();
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     void Start() {}
     void Stop() {}
-
-    uint32_t GetEventType() const { return m_nEventType; }
-
-private:
-    uint32_t m_nEventType;
 };

@@ -35,20 +35,6 @@ constexpr int kSignalLockPollMs = 1000;
 // The logger the GLib and signal handlers write through; null while there is none.
 std::atomic<YOSDebugImpl*> s_pHandlerLogger{nullptr};
 
-timespec DeadlineAfter(uint32_t milliseconds)
-{
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L)
-    {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    return deadline;
-}
-
 void SleepOneMillisecond()
 {
     const timespec pause{0, 1000000L};
@@ -58,6 +44,23 @@ void SleepOneMillisecond()
 void ReportStep(const char* where, int line, const char* step, int rc)
 {
     std::fprintf(stderr, "%s:%d: %s failed - %s\n", where, line, step, std::strerror(rc));
+}
+
+// A process-shared, error-checking, robust mutex with its attribute in the
+// header. Each failing step is reported and the next still runs.
+void InitSharedMutex(pthread_mutexattr_t* attr, pthread_mutex_t* mutex, const char* where)
+{
+    int rc = pthread_mutexattr_init(attr);
+    if (rc != 0)
+        ReportStep(where, __LINE__, "pthread_mutexattr_init", rc);
+    if ((rc = pthread_mutexattr_setpshared(attr, PTHREAD_PROCESS_SHARED)) != 0)
+        ReportStep(where, __LINE__, "pthread_mutexattr_setpshared", rc);
+    if ((rc = pthread_mutexattr_settype(attr, PTHREAD_MUTEX_ERRORCHECK)) != 0)
+        ReportStep(where, __LINE__, "pthread_mutexattr_settype", rc);
+    if ((rc = pthread_mutexattr_setrobust(attr, PTHREAD_MUTEX_ROBUST)) != 0)
+        ReportStep(where, __LINE__, "pthread_mutexattr_setrobust", rc);
+    if ((rc = pthread_mutex_init(mutex, attr)) != 0)
+        ReportStep(where, __LINE__, "pthread_mutex_init", rc);
 }
 
 // Copies a name into its 128-byte field: NUL-terminated when shorter.
@@ -540,18 +543,7 @@ pthread_mutex_t* cMutex::_Mutex() const
 
 void cMutex::InitInfo()
 {
-    pthread_mutexattr_t* attr = reinterpret_cast<pthread_mutexattr_t*>(m_pBlock);
-    int rc = pthread_mutexattr_init(attr);
-    if (rc != 0)
-        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_init", rc);
-    if ((rc = pthread_mutexattr_setpshared(attr, PTHREAD_PROCESS_SHARED)) != 0)
-        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_setpshared", rc);
-    if ((rc = pthread_mutexattr_settype(attr, PTHREAD_MUTEX_ERRORCHECK)) != 0)
-        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_settype", rc);
-    if ((rc = pthread_mutexattr_setrobust(attr, PTHREAD_MUTEX_ROBUST)) != 0)
-        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutexattr_setrobust", rc);
-    if ((rc = pthread_mutex_init(_Mutex(), attr)) != 0)
-        yosdebugimpl::ReportStep("cMutex::InitInfo", __LINE__, "pthread_mutex_init", rc);
+    yosdebugimpl::InitSharedMutex(reinterpret_cast<pthread_mutexattr_t*>(m_pBlock), _Mutex(), "cMutex::InitInfo");
 }
 
 namespace yosdebugimpl
@@ -574,7 +566,7 @@ bool cMutex::Lock(uint32_t milliseconds)
     pthread_mutex_t* mutex = _Mutex();
     if (milliseconds == yosdebugimpl::kInfinite)
         return yosdebugimpl::Acquired(mutex, pthread_mutex_lock(mutex));
-    const timespec deadline = yosdebugimpl::DeadlineAfter(milliseconds);
+    const timespec deadline = YOSDeadlineAfter(CLOCK_MONOTONIC, milliseconds);
     return yosdebugimpl::Acquired(mutex, pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline));
 }
 
@@ -617,20 +609,11 @@ void cEvent::InitInfo(bool manualReset, bool initialState)
 {
     *_Field(YOSLogHeader::kEventManualReset) = manualReset ? 1 : 0;
     *_Field(YOSLogHeader::kEventSignalled) = initialState ? 1 : 0;
-    pthread_mutexattr_t* attr = reinterpret_cast<pthread_mutexattr_t*>(_Field(YOSLogHeader::kEventMutexAttr));
-    int rc = pthread_mutexattr_init(attr);
-    if (rc != 0)
-        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_init", rc);
-    if ((rc = pthread_mutexattr_setpshared(attr, PTHREAD_PROCESS_SHARED)) != 0)
-        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_setpshared", rc);
-    if ((rc = pthread_mutexattr_settype(attr, PTHREAD_MUTEX_ERRORCHECK)) != 0)
-        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_settype", rc);
-    if ((rc = pthread_mutexattr_setrobust(attr, PTHREAD_MUTEX_ROBUST)) != 0)
-        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutexattr_setrobust", rc);
-    if ((rc = pthread_mutex_init(_Mutex(), attr)) != 0)
-        yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_mutex_init", rc);
+    yosdebugimpl::InitSharedMutex(reinterpret_cast<pthread_mutexattr_t*>(_Field(YOSLogHeader::kEventMutexAttr)),
+                                  _Mutex(), "cEvent::InitInfo");
     pthread_condattr_t* condAttr = reinterpret_cast<pthread_condattr_t*>(_Field(YOSLogHeader::kEventCondAttr));
-    if ((rc = pthread_condattr_init(condAttr)) != 0)
+    int rc = pthread_condattr_init(condAttr);
+    if (rc != 0)
         yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_condattr_init", rc);
     if ((rc = pthread_condattr_setpshared(condAttr, PTHREAD_PROCESS_SHARED)) != 0)
         yosdebugimpl::ReportStep("cEvent::InitInfo", __LINE__, "pthread_condattr_setpshared", rc);
@@ -649,7 +632,7 @@ bool cEvent::Wait(uint32_t milliseconds)
         return false;
     }
     uint8_t* signalled = _Field(YOSLogHeader::kEventSignalled);
-    const timespec deadline = yosdebugimpl::DeadlineAfter(milliseconds == yosdebugimpl::kInfinite ? 0 : milliseconds);
+    const timespec deadline = YOSDeadlineAfter(CLOCK_MONOTONIC, milliseconds == yosdebugimpl::kInfinite ? 0 : milliseconds);
     while (__atomic_load_n(signalled, __ATOMIC_ACQUIRE) == 0)
     {
         rc = milliseconds == yosdebugimpl::kInfinite ? pthread_cond_wait(_Cond(), mutex)

@@ -1,5 +1,7 @@
 #include "YOSThreadSyncImpl.h"
 
+#include "YOSCoreFunctions.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -89,18 +91,7 @@ int32_t YOSThreadEventImpl::Reset()
 
 YOSBOOL YOSThreadEventImpl::Wait(uint32_t milliseconds)
 {
-    timespec deadline{};
-    if (milliseconds != 0)
-    {
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += milliseconds / 1000;
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L)
-        {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-    }
+    const timespec deadline = YOSDeadlineAfter(CLOCK_MONOTONIC, milliseconds);
     pthread_mutex_lock(&m_mutex);
     while (!m_bState)
     {
