@@ -1,6 +1,9 @@
 // Random bytes, hash streams and cipher streams of the encryption factory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "YDKPtr.h"
 #include "YOSEncryptionFactoryImpl.h"
+#include "YOSIOFactoryImpl.h"
 #include "YOSMemoryIOImpl.h"
 #include "YorelTestSupport.h"
 #include "database_crypto_services.h"
@@ -443,4 +447,53 @@ TEST_F(CryptoTest, AFailingStreamFailsTheWriteOrTheClose)
     EXPECT_FALSE(cipher->Write(plain.data(), 1, 5000, &n));
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(cipher->GetLastError(), YOS_IO_ERROR_FAILED);
+}
+
+TEST_F(CryptoTest, CbcRoundTripThroughAFile)
+{
+    YDKPtr<YOSIOFactory> streams;
+    streams.Attach(new YOSIOFactoryImpl());
+    const std::string home = std::getenv("HOME");
+    const std::wstring path = std::wstring(home.begin(), home.end()) + L"/secret.bin";
+    std::vector<uint8_t> plain(5037);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i % 251);
+
+    // The cipher stream opens the file: for reading and writing, created.
+    YDKPtr<YOSIO> file;
+    ASSERT_TRUE(streams->CreateFileIO(&file));
+    YDKPtr<YOSIO> encryptor;
+    ASSERT_TRUE(m_factory->CreateEncryptor(kAes, kKey, kIv, file, &encryptor));
+    ASSERT_TRUE(encryptor->Open(path.c_str(), YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE));
+    uint32_t n = 0;
+    ASSERT_TRUE(encryptor->Write(plain.data(), 1, 37, &n));
+    ASSERT_TRUE(encryptor->Write(plain.data() + 37, 100, 50, &n));
+    EXPECT_EQ(n, 50u);
+    ASSERT_TRUE(encryptor->Close());
+    EXPECT_FALSE(file->IsOpen());
+    encryptor = nullptr;
+
+    struct stat info = {};
+    ASSERT_EQ(::stat(std::string(home + "/secret.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, static_cast<off_t>((plain.size() / 16 + 1) * 16));
+
+    // Decrypted from a file opened for reading, in 4-byte elements.
+    ASSERT_TRUE(streams->CreateFileIO(&file));
+    ASSERT_TRUE(file->Open(path.c_str(), YOS_IO_READ));
+    YDKPtr<YOSIO> decryptor;
+    ASSERT_TRUE(m_factory->CreateDecryptor(kAes, kKey, kIv, file, &decryptor));
+    std::vector<uint8_t> back(plain.size() + 3);
+    ASSERT_TRUE(decryptor->Read(back.data(), 4, static_cast<uint32_t>(back.size() / 4), &n));
+    EXPECT_EQ(n, plain.size() / 4) << "a partial last element is not counted";
+    back.resize(plain.size());
+    EXPECT_EQ(back, plain);
+    EXPECT_FALSE(decryptor->Read(back.data(), 1, 1, &n));
+    EXPECT_EQ(decryptor->GetLastError(), YOS_IO_ERROR_END);
+
+    // Over a file opened for writing only, an encryptor cannot start.
+    ASSERT_TRUE(streams->CreateFileIO(&file));
+    ASSERT_TRUE(file->Open(path.c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
+    ASSERT_TRUE(m_factory->CreateEncryptor(kAes, kKey, kIv, file, &encryptor));
+    EXPECT_EQ(encryptor->GetLastError(), YOS_IO_ERROR_NOT_ALLOWED);
+    EXPECT_FALSE(encryptor->Write(plain.data(), 1, 16, &n));
 }
