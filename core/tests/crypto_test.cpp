@@ -22,15 +22,9 @@ namespace
 // does, and can be told to fail its writes.
 class CryptoVectorStream final : public YOSIO
 {
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSIO>(this, id, out); }
     YOSBOOL GetName(YOSString** out) override
     {
@@ -108,7 +102,6 @@ private:
         return 0;
     }
 
-    int32_t m_count = 1;
     bool m_open = false;
     uint32_t m_mode = 0;
     size_t m_position = 0;
