@@ -1,6 +1,6 @@
 // Random bytes, cipher streams and hash streams.
 //
-// Algorithm names are the crypto library's specifications: a block cipher
+// Algorithm names are the crypto library's own names: a block cipher
 // with its mode and padding ("AES-128/CBC/PKCS7"), a hash function ("SHA-1",
 // "SHA-256", "MD5"). Keys and initial vectors are hexadecimal texts.
 //
