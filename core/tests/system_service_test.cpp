@@ -1,6 +1,7 @@
 // The system service: locale, OS facts, time, byte order and rows.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 
 #include "YDKPtr.h"
 #include "YOSObject.h"
+#include "YDKPlatform.h"
 #include "YOSSystemImpl.h"
+#include "YOSZipFileIOImpl.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -222,4 +225,28 @@ TEST(SystemService, BusyCountAndShutdownOnce)
                                       &seen.calls) == 0,
               true);
     system->Release();
+}
+
+TEST(SystemService, StoredLocaleCountsOnlyWhenTheCoreArchiveHasIt)
+{
+    const std::string app = std::string(std::getenv("HOME")) + "/locale-app/";
+    ::mkdir(app.c_str(), 0755);
+    const std::wstring wideApp = YDKFromUTF8(app.c_str());
+    EXPECT_FALSE(YOSCoreArchiveHasLocale(wideApp, L"fr_fr")) << "no resources folder";
+    ::mkdir((app + "resources").c_str(), 0755);
+    EXPECT_FALSE(YOSCoreArchiveHasLocale(wideApp, L"fr_fr")) << "no archive";
+
+    YOSZipFileIO* zip = new YOSZipFileIOImpl();
+    ASSERT_TRUE(zip->Open(YDKFromUTF8((app + "resources/yos_oem.yrf").c_str()).c_str(), 6));
+    for (const wchar_t* entry : {L"resource.xml", L"resource[fr_fr].xml"})
+    {
+        ASSERT_TRUE(zip->OpenEntry(entry));
+        uint32_t n = 0;
+        ASSERT_TRUE(zip->Write("<RESOURCE/>", 1, 11, &n));
+        ASSERT_TRUE(zip->CloseEntry());
+    }
+    ASSERT_TRUE(zip->Close());
+    zip->Release();
+    EXPECT_TRUE(YOSCoreArchiveHasLocale(wideApp, L"fr_fr"));
+    EXPECT_FALSE(YOSCoreArchiveHasLocale(wideApp, L"de_de"));
 }

@@ -4,6 +4,7 @@
 #include "YOSMemoryIOImpl.h"
 #include "YOSReverseByteOrderIOImpl.h"
 #include "YOSTextConversion.h"
+#include "YOSZipFileIOImpl.h"
 
 YOSBOOL YOSIOFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
@@ -29,8 +30,8 @@ YOSBOOL YOSIOFactoryImpl::CreateZipFileIO(YOSZipFileIO** out)
 {
     if (out == nullptr)
         return 0;
-    *out = nullptr;
-    return 0;
+    *out = new YOSZipFileIOImpl();
+    return 1;
 }
 
 YOSBOOL YOSIOFactoryImpl::CreateByteOrderIO(YOSIO* stream, int32_t byteOrder, YOSIO** out)

@@ -14,6 +14,7 @@
 #include "YOSObject.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
+#include "YOSZipFileIOImpl.h"
 
 namespace
 {
@@ -108,6 +109,29 @@ std::wstring YOSReadLocaleFromEnvironment()
     if (value == L"nb_no" || value == L"nn_no")
         value[1] = L'o';
     return value;
+}
+
+bool YOSCoreArchiveHasLocale(const std::wstring& applicationFolder, const std::wstring& locale)
+{
+    // The index's variant for a locale: "resource.xml" with the locale in
+    // square brackets before its extension.
+    const std::wstring entry = (L"resource[" + locale + L"].xml").substr(0, kSystemMaxLocaleLength);
+    bool found = false;
+    YOSFileSystemImpl* fileSystem = new YOSFileSystemImpl(applicationFolder.c_str());
+    YOSString* archive = nullptr;
+    if (fileSystem->ChangeDirectory(YOS_FOLDER_RESOURCES) && fileSystem->GetFullPath(L"yos_oem.yrf", &archive))
+    {
+        YOSZipFileIOImpl* zip = new YOSZipFileIOImpl();
+        if (zip->Open(archive->GetBuffer(), YOS_IO_READ))
+        {
+            found = zip->OpenEntry(entry.c_str()) != 0;
+            zip->Close();
+        }
+        zip->Release();
+        archive->Release();
+    }
+    fileSystem->Release();
+    return found;
 }
 
 std::wstring YOSTrimLocale(const std::wstring& locale)
@@ -505,9 +529,9 @@ std::wstring YOSSystemImpl::_ReadStoredLocale()
     return std::wstring();
 }
 
-bool YOSSystemImpl::_IsLocaleSupported(const std::wstring&)
+bool YOSSystemImpl::_IsLocaleSupported(const std::wstring& locale)
 {
-    return false;
+    return YOSCoreArchiveHasLocale(m_applicationFolder, locale);
 }
 
 bool YOSSystemImpl::_StoreLocale(const wchar_t*)

@@ -146,6 +146,9 @@ private:
 // The locale the environment asks for: LANG without its encoding, lower case,
 // Norwegian variants as no_no; empty when LANG is unset.
 std::wstring YOSReadLocaleFromEnvironment();
+// True when the core archive "yos_oem.yrf" of the installation's resources
+// folder holds the index variant of the locale ("resource[fr_fr].xml").
+bool YOSCoreArchiveHasLocale(const std::wstring& applicationFolder, const std::wstring& locale);
 // A locale text cut before its second non-letter (when that is not the first
 // character): "sr_rs@latin" gives "sr_rs".
 std::wstring YOSTrimLocale(const std::wstring& locale);
