@@ -15,7 +15,13 @@
 #include "YOSFileIOImpl.h"
 #include "YOSIOFactoryImpl.h"
 #include "YOSObject.h"
+#include "FileTestHelpers.h"
 #include "YorelTestSupport.h"
+
+using yoreltest::ModeOf;
+using yoreltest::ReadFile;
+using yoreltest::Wide;
+using yoreltest::WriteFile;
 
 namespace
 {
@@ -31,26 +37,6 @@ protected:
     void TearDown() override { ::umask(m_oldMask); }
 
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    static std::wstring Wide(const std::string& path) { return YDKFromUTF8(path.c_str()); }
-
-    static void WriteFile(const std::string& path, const std::string& text)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static mode_t ModeOf(const std::string& path)
-    {
-        struct stat info = {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
 
     YDKPtr<YOSIO> NewStream()
     {

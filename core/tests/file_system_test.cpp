@@ -17,7 +17,13 @@
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
 #include "YOSSystemImpl.h"
+#include "FileTestHelpers.h"
 #include "YorelTestSupport.h"
+
+using yoreltest::ModeOf;
+using yoreltest::ReadFile;
+using yoreltest::Wide;
+using yoreltest::WriteFile;
 
 namespace
 {
@@ -44,36 +50,16 @@ protected:
         ::umask(m_oldMask);
     }
 
-    static std::wstring Wide(const std::string& text) { return YDKFromUTF8(text.c_str()); }
     std::string Current()
     {
         YDKPtr<YOSString> current;
         EXPECT_TRUE(m_fs->GetCurrentDirectory(&current));
         return current.IsNull() ? std::string() : YDKToUTF8(current->GetBuffer());
     }
-    static mode_t ModeOf(const std::string& path)
-    {
-        struct stat info = {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return 0;
-        return info.st_mode & 07777;
-    }
     static bool Exists(const std::string& path)
     {
         struct stat info = {};
         return ::lstat(path.c_str(), &info) == 0;
-    }
-    static void WriteFile(const std::string& path, const std::string& text)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
     static std::set<std::string> Names(YOSList* list)
     {

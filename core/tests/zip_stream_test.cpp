@@ -16,7 +16,12 @@
 #include "YOSIOFactoryImpl.h"
 #include "YOSObject.h"
 #include "YOSZipFileIOImpl.h"
+#include "FileTestHelpers.h"
 #include "YorelTestSupport.h"
+
+using yoreltest::ReadFile;
+using yoreltest::Wide;
+using yoreltest::WriteFile;
 
 namespace
 {
@@ -26,7 +31,6 @@ protected:
     void SetUp() override { m_home = std::getenv("HOME"); }
 
     std::string Path(const std::string& name) const { return m_home + "/" + name; }
-    static std::wstring Wide(const std::string& text) { return YDKFromUTF8(text.c_str()); }
 
     static YDKPtr<YOSZipFileIO> NewZip()
     {
@@ -337,16 +341,9 @@ TEST_F(ZipStream, DamagedArchivesFailCleanly)
     const std::string good = Path("good.zip");
     const std::string payload = RandomBytes(20000, 3) + std::string(20000, 'a');
     WriteArchive(good, {{L"payload", payload}});
-    std::string bytes;
-    {
-        std::ifstream in(good, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        bytes = all.str();
-    }
+    const std::string bytes = ReadFile(good);
     auto writeVariant = [&](const std::string& name, const std::string& content) {
-        std::ofstream out(Path(name), std::ios::binary);
-        out << content;
+        WriteFile(Path(name), content);
         return Path(name);
     };
 

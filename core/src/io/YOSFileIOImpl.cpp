@@ -46,6 +46,15 @@ int YOSOpenFileForStream(const std::string& path, int flags)
     return ::open(path.c_str(), flags & ~O_CREAT);
 }
 
+bool YOSCanOpenForReading(const std::string& path)
+{
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    ::close(probe);
+    return true;
+}
+
 void YOSMarkExecutableIfReported(const std::string& path)
 {
     std::string report;
@@ -99,13 +108,8 @@ YOSBOOL YOSFileIOImpl::Open(const wchar_t* name, uint32_t mode)
     const bool create = (mode & YOS_IO_CREATE) != 0;
     if (!read && !write)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_ALLOWED);
-    if (!create)
-    {
-        const int probe = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (probe < 0)
-            return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_FOUND);
-        ::close(probe);
-    }
+    if (!create && !YOSCanOpenForReading(m_path))
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_FOUND);
 
     int flags = 0;
     const char* stdioMode = "rb";

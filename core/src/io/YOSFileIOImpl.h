@@ -63,6 +63,10 @@ private:
 // descriptor or -1 with errno set.
 int YOSOpenFileForStream(const std::string& path, int flags);
 
+// Whether the file exists and opens for reading: what opening a stream
+// without the create flag asks first.
+bool YOSCanOpenForReading(const std::string& path);
+
 // The execute-bit rule after a file was written: asks `file -b` about the
 // path (no shell) and adds 0711 to a regular file reported as executable.
 void YOSMarkExecutableIfReported(const std::string& path);

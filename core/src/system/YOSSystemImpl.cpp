@@ -275,52 +275,35 @@ int32_t YOSSystemImpl::GetByteOrder()
 YOS_OS_VERSION YOSSystemImpl::GetOSVersion()
 {
     YOS_OS_VERSION version = {};
-    SystemForEachLine(m_releaseFiles[0], [&](const char* line) {
-        const char* eq = std::strchr(line, '=');
-        if (eq == nullptr)
-            return true;
-        const size_t keyLength = static_cast<size_t>(eq - line);
-        if (keyLength > 16 || std::strncmp(line, "DISTRIB_RELEASE", keyLength) != 0 ||
-            keyLength != std::strlen("DISTRIB_RELEASE"))
-            return true;
+    // "major.minor" sets both and ends the file; anything else resets both.
+    auto takeRelease = [&version](const char* text) {
         int major = 0;
         int minor = 0;
-        if (std::sscanf(eq + 1, "%d.%d", &major, &minor) == 2)
-        {
-            version.major = static_cast<uint32_t>(major);
-            version.minor = static_cast<uint32_t>(minor);
-            return false;
-        }
-        version.major = 0;
-        version.minor = 0;
-        return true;
+        const bool parsed = std::sscanf(text, "%d.%d", &major, &minor) == 2;
+        version.major = parsed ? static_cast<uint32_t>(major) : 0;
+        version.minor = parsed ? static_cast<uint32_t>(minor) : 0;
+        return !parsed;
+    };
+    SystemForEachLine(m_releaseFiles[0], [&](const char* line) {
+        const char* eq = std::strchr(line, '=');
+        if (eq == nullptr || std::string(line, static_cast<size_t>(eq - line)) != "DISTRIB_RELEASE")
+            return true;
+        return takeRelease(eq + 1);
     });
     SystemForEachLine(m_releaseFiles[1], [&](const char* line) {
         char name[256];
         char word[256];
         char code[256];
         int major = 0;
-        if (std::sscanf(line, "%255s %255s %d %255s", name, word, &major, code) == 4)
-            version.major = static_cast<uint32_t>(major);
-        else
-            version.major = 0;
+        const bool parsed = std::sscanf(line, "%255s %255s %d %255s", name, word, &major, code) == 4;
+        version.major = parsed ? static_cast<uint32_t>(major) : 0;
         return false; // the first line only
     });
     SystemForEachLine(m_releaseFiles[2], [&](const char* line) {
         char word[256];
         if (std::sscanf(line, "VERSION = %255s", word) != 1)
             return true;
-        int major = 0;
-        int minor = 0;
-        if (std::sscanf(word, "%d.%d", &major, &minor) == 2)
-        {
-            version.major = static_cast<uint32_t>(major);
-            version.minor = static_cast<uint32_t>(minor);
-            return false;
-        }
-        version.major = 0;
-        version.minor = 0;
-        return true;
+        return takeRelease(word);
     });
     return version;
 }

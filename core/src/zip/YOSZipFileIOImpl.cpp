@@ -99,13 +99,8 @@ YOSBOOL YOSZipFileIOImpl::Open(const wchar_t* name, uint32_t mode)
     const std::string path = YDKToUTF8(m_name.c_str());
     if (path.empty() || path.size() > kZipMaxName)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_OPEN);
-    if (!create)
-    {
-        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (probe < 0)
-            return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_FOUND);
-        ::close(probe);
-    }
+    if (!create && !YOSCanOpenForReading(path))
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_FOUND);
     if (mode == (YOS_IO_WRITE | YOS_IO_CREATE))
     {
         zlib_filefunc64_def functions = ZipFileFunctions();
@@ -223,7 +218,7 @@ YOSBOOL YOSZipFileIOImpl::_OpenSelected(int selected)
     return 1;
 }
 
-YOSBOOL YOSZipFileIOImpl::OpenFirstEntry()
+YOSBOOL YOSZipFileIOImpl::_CheckCanSelect()
 {
     if (!IsOpen())
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_OPEN);
@@ -231,18 +226,17 @@ YOSBOOL YOSZipFileIOImpl::OpenFirstEntry()
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_ALLOWED);
     if (m_bEntryOpen)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_ALREADY_OPEN);
-    return _OpenSelected(unzGoToFirstFile(m_pReader));
+    return 1;
+}
+
+YOSBOOL YOSZipFileIOImpl::OpenFirstEntry()
+{
+    return _CheckCanSelect() && _OpenSelected(unzGoToFirstFile(m_pReader));
 }
 
 YOSBOOL YOSZipFileIOImpl::OpenNextEntry()
 {
-    if (!IsOpen())
-        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_OPEN);
-    if (m_pReader == nullptr)
-        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_ALLOWED);
-    if (m_bEntryOpen)
-        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_ALREADY_OPEN);
-    return _OpenSelected(unzGoToNextFile(m_pReader));
+    return _CheckCanSelect() && _OpenSelected(unzGoToNextFile(m_pReader));
 }
 
 YOSBOOL YOSZipFileIOImpl::OpenEntry(const wchar_t* name)

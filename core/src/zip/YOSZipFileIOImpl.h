@@ -55,6 +55,8 @@ private:
 
     YOSBOOL _OpenForReading(const std::string& path);
     YOSBOOL _CheckReadingEntry();
+    // An archive open for reading with no entry open.
+    YOSBOOL _CheckCanSelect();
     // Opens the entry the reader has selected; `selected` is minizip's answer
     // to selecting it.
     YOSBOOL _OpenSelected(int selected);
