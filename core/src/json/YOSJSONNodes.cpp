@@ -1,0 +1,576 @@
+// JSON values, arrays and objects, and their text form.
+#include "YOSJSONNodes.h"
+
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "YOSValueObjects.h"
+
+namespace
+{
+// Tabs before a nested container grow with each array item; beyond this
+// many they would only make large arrays grow quadratically.
+constexpr uint32_t kYOSJSONMaxTabs = 16;
+
+int32_t YOSJSONCompareNodes(YOSJSONNode* a, YOSJSONNode* b)
+{
+    if (a != nullptr && b != nullptr)
+        return a->Compare(b);
+    return YOSCompareAddresses(a, b);
+}
+
+// The node a clone answers, taking over the clone's reference; null (and the
+// clone released) when the clone is no JSON node.
+YOSJSONNode* YOSJSONCloneOf(YOSJSONNode* node, bool& ok)
+{
+    YOSObject* copy = nullptr;
+    if (node == nullptr)
+        return nullptr;
+    if (!node->Clone(&copy) || copy == nullptr)
+    {
+        ok = false;
+        return nullptr;
+    }
+    YOSJSONNode* result = nullptr;
+    if (!copy->QueryInterface(IID_YOSJSONNode, reinterpret_cast<void**>(&result)))
+        ok = false;
+    copy->Release();
+    return result;
+}
+
+template <class T> int32_t YOSJSONOrder(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+void YOSJSONPut(YOSJSONOutput& out, const char* text)
+{
+    out.Buffer().append(text);
+}
+
+void YOSJSONTabs(YOSJSONOutput& out, uint32_t level)
+{
+    out.Buffer().append(level < kYOSJSONMaxTabs ? level : kYOSJSONMaxTabs, '\t');
+}
+
+// A quoted string: quotation marks, reverse solidi and control characters
+// escaped, everything else as UTF-8.
+void YOSJSONQuoted(YOSJSONOutput& out, const std::wstring& text)
+{
+    std::string& buffer = out.Buffer();
+    buffer.push_back('"');
+    for (wchar_t ch : text)
+    {
+        switch (ch)
+        {
+        case L'"':
+            buffer += "\\\"";
+            break;
+        case L'\\':
+            buffer += "\\\\";
+            break;
+        case L'\b':
+            buffer += "\\b";
+            break;
+        case L'\f':
+            buffer += "\\f";
+            break;
+        case L'\n':
+            buffer += "\\n";
+            break;
+        case L'\r':
+            buffer += "\\r";
+            break;
+        case L'\t':
+            buffer += "\\t";
+            break;
+        default:
+            if (static_cast<uint32_t>(ch) < 0x20)
+            {
+                static const char kHex[] = "0123456789abcdef";
+                buffer += "\\u00";
+                buffer.push_back(kHex[(ch >> 4) & 0xF]);
+                buffer.push_back(kHex[ch & 0xF]);
+            }
+            else
+                YOSAppendUTF8(buffer, ch);
+            break;
+        }
+    }
+    buffer.push_back('"');
+}
+
+template <class T> void YOSJSONInteger(YOSJSONOutput& out, T value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
+    out.Buffer().append(text, result.ptr);
+}
+
+// The shortest text that reads back as the same double, in the C locale's
+// form, always with a point or an exponent so that it reads back as a double.
+bool YOSJSONDouble(YOSJSONOutput& out, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
+    if (result.ec != std::errc())
+        return false;
+    std::string& buffer = out.Buffer();
+    buffer.append(text, result.ptr);
+    bool marked = false;
+    for (const char* p = text; p != result.ptr; ++p)
+        if (*p == '.' || *p == 'e' || *p == 'E')
+            marked = true;
+    if (!marked)
+        buffer += ".0";
+    return true;
+}
+} // namespace
+
+// ---- node core
+
+YOSJSONNodeCoreImpl* YOSJSONNodeCoreImpl::From(YOSInterface* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    void* core = nullptr;
+    if (!node->QueryInterface(YOS_JSON_NODE_CORE, &core) || core == nullptr)
+        return nullptr;
+    YOSJSONNodeCoreImpl* result = static_cast<YOSJSONNodeCoreImpl*>(core);
+    result->m_pOwner->Release();
+    return result;
+}
+
+bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
+{
+    YOSJSONNodeCoreImpl* core = From(node);
+    if (core == nullptr || core->m_nKind == YOS_JSON_VALUE_NODE)
+        return true;
+    bool holdsThis = core == this;
+    std::vector<YOSJSONNodeCoreImpl*> pending(1, core);
+    std::unordered_set<YOSJSONNodeCoreImpl*> seen(pending.begin(), pending.end());
+    while (!holdsThis && !pending.empty())
+    {
+        YOSJSONNodeCoreImpl* container = pending.back();
+        pending.pop_back();
+        container->_VisitChildren([&](YOSJSONNode* child) {
+            YOSJSONNodeCoreImpl* childCore = From(child);
+            if (childCore == nullptr || childCore->m_nKind == YOS_JSON_VALUE_NODE)
+                return;
+            if (childCore == this)
+                holdsThis = true;
+            else if (seen.insert(childCore).second)
+                pending.push_back(childCore);
+        });
+    }
+    if (holdsThis)
+        YOS_LOG(YOS_LOG_ERROR, m_pOwner, L"A JSON container cannot hold itself: the node is not added");
+    return !holdsThis;
+}
+
+// ---- value
+
+YOSJSONValueImpl::YOSJSONValueImpl(uint32_t valueType, uint64_t payload)
+    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_nValueType(valueType), m_nPayload(payload)
+{
+}
+
+YOSJSONValueImpl::YOSJSONValueImpl(const wchar_t* text)
+    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_nValueType(YOS_JSON_STRING),
+      m_text(text != nullptr ? text : L"")
+{
+}
+
+YOSBOOL YOSJSONValueImpl::Clone(YOSObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    if (m_nValueType < YOS_JSON_NULL || m_nValueType > YOS_JSON_STRING)
+    {
+        YOS_LOG(YOS_LOG_ERROR, this, L"Invalid json object value type");
+        *out = nullptr;
+        return 0;
+    }
+    if (m_nValueType == YOS_JSON_STRING)
+        *out = new YOSJSONValueImpl(m_text.c_str());
+    else
+        *out = new YOSJSONValueImpl(m_nValueType, m_nPayload);
+    return 1;
+}
+
+int32_t YOSJSONValueImpl::Compare(YOSObject* other)
+{
+    int32_t result;
+    if (YOSComparePrologue(this, other, result))
+        return result;
+    YOSJSONNodeCoreImpl* core = From(other);
+    if (core == nullptr)
+        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
+    YOSJSONValueImpl* value = static_cast<YOSJSONValueImpl*>(core);
+    if (value->m_nValueType != m_nValueType)
+        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
+    switch (m_nValueType)
+    {
+    case YOS_JSON_NULL:
+        return 0;
+    case YOS_JSON_BOOL:
+        return static_cast<int32_t>(GetBool()) - static_cast<int32_t>(value->GetBool());
+    case YOS_JSON_INT:
+        return YOSJSONOrder(GetInt(), value->GetInt());
+    case YOS_JSON_UINT:
+        return YOSJSONOrder(GetUInt(), value->GetUInt());
+    case YOS_JSON_INT64:
+        return YOSJSONOrder(GetInt64(), value->GetInt64());
+    case YOS_JSON_UINT64:
+        return YOSJSONOrder(GetUInt64(), value->GetUInt64());
+    case YOS_JSON_DOUBLE:
+    {
+        // NaN orders after every number and equals another NaN.
+        const double a = GetDouble();
+        const double b = value->GetDouble();
+        if (std::isnan(a) || std::isnan(b))
+            return std::isnan(a) == std::isnan(b) ? 0 : (std::isnan(a) ? 1 : -1);
+        return YOSJSONOrder(a, b);
+    }
+    case YOS_JSON_STRING:
+    {
+        const int byText = m_text.compare(value->m_text);
+        return byText < 0 ? -1 : (byText > 0 ? 1 : 0);
+    }
+    default:
+        YOS_LOG(YOS_LOG_ERROR, this, L"Invalid json object value type");
+        return 0;
+    }
+}
+
+YOSBOOL YOSJSONValueImpl::GetString(YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (m_nValueType != YOS_JSON_STRING)
+        return 0;
+    return g_pYOSObjectFactory->CreateString(m_text.c_str(), out) && *out != nullptr ? 1 : 0;
+}
+
+bool YOSJSONValueImpl::Write(YOSJSONOutput& out, uint32_t)
+{
+    switch (m_nValueType)
+    {
+    case YOS_JSON_NULL:
+        YOSJSONPut(out, "null");
+        return true;
+    case YOS_JSON_BOOL:
+        YOSJSONPut(out, GetBool() != 0 ? "true" : "false");
+        return true;
+    case YOS_JSON_INT:
+        YOSJSONInteger(out, GetInt());
+        return true;
+    case YOS_JSON_UINT:
+        YOSJSONInteger(out, GetUInt());
+        return true;
+    case YOS_JSON_INT64:
+        YOSJSONInteger(out, GetInt64());
+        return true;
+    case YOS_JSON_UINT64:
+        YOSJSONInteger(out, GetUInt64());
+        return true;
+    case YOS_JSON_DOUBLE:
+        return YOSJSONDouble(out, GetDouble());
+    case YOS_JSON_STRING:
+        YOSJSONQuoted(out, m_text);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- array
+
+YOSJSONArrayImpl::~YOSJSONArrayImpl()
+{
+    RemoveAll();
+}
+
+YOSBOOL YOSJSONArrayImpl::Clone(YOSObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    YOSJSONArrayImpl* copy = new YOSJSONArrayImpl();
+    for (YOSJSONNode* item : m_items)
+    {
+        bool ok = true;
+        YOSJSONNode* itemCopy = YOSJSONCloneOf(item, ok);
+        if (!ok)
+        {
+            copy->Release();
+            *out = nullptr;
+            return 0;
+        }
+        copy->m_items.push_back(itemCopy);
+    }
+    *out = copy;
+    return 1;
+}
+
+int32_t YOSJSONArrayImpl::Compare(YOSObject* other)
+{
+    int32_t result;
+    if (YOSComparePrologue(this, other, result))
+        return result;
+    YOSJSONNodeCoreImpl* core = From(other);
+    if (core == nullptr)
+        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
+    const std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+    if (m_items.size() != items.size())
+        return YOSCountDifference(static_cast<uint32_t>(m_items.size()), static_cast<uint32_t>(items.size()));
+    for (size_t i = 0; i < m_items.size(); ++i)
+    {
+        result = YOSJSONCompareNodes(m_items[i], items[i]);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+YOSBOOL YOSJSONArrayImpl::GetItems(YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    if (!g_pYOSObjectFactory->CreateList(out) || *out == nullptr)
+        return 0;
+    for (YOSJSONNode* item : m_items)
+        (*out)->AddTail(item);
+    return 1;
+}
+
+void YOSJSONArrayImpl::Add(YOSJSONNode* node)
+{
+    if (node == nullptr || !_MayHold(node))
+        return;
+    node->Retain();
+    m_items.push_back(node);
+}
+
+YOSBOOL YOSJSONArrayImpl::_Insert(YOSJSONNode* node, YOSJSONNode* reference, size_t offset)
+{
+    if (node == nullptr)
+        return 0;
+    for (size_t i = 0; i < m_items.size(); ++i)
+    {
+        if (m_items[i] != reference)
+            continue;
+        if (!_MayHold(node))
+            return 0;
+        node->Retain();
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(i + offset), node);
+        return 1;
+    }
+    return 0;
+}
+
+YOSBOOL YOSJSONArrayImpl::InsertBefore(YOSJSONNode* node, YOSJSONNode* reference)
+{
+    return _Insert(node, reference, 0);
+}
+
+YOSBOOL YOSJSONArrayImpl::InsertAfter(YOSJSONNode* node, YOSJSONNode* reference)
+{
+    return _Insert(node, reference, 1);
+}
+
+void YOSJSONArrayImpl::Remove(YOSJSONNode* node)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        if (*it == node)
+        {
+            m_items.erase(it);
+            node->Release();
+            return;
+        }
+}
+
+void YOSJSONArrayImpl::RemoveAll()
+{
+    std::vector<YOSJSONNode*> items;
+    items.swap(m_items);
+    for (YOSJSONNode* item : items)
+        item->Release();
+}
+
+void YOSJSONArrayImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
+{
+    for (YOSJSONNode* item : m_items)
+        visit(item);
+}
+
+// Each item stands one level deeper than the one before it.
+bool YOSJSONArrayImpl::Write(YOSJSONOutput& out, uint32_t level)
+{
+    YOSJSONTabs(out, level);
+    YOSJSONPut(out, "[");
+    bool ok = true;
+    uint32_t itemLevel = level;
+    for (size_t i = 0; i < m_items.size() && ok; ++i, ++itemLevel)
+    {
+        if (i != 0)
+            YOSJSONPut(out, ",");
+        YOSJSONNodeCoreImpl* item = From(m_items[i]);
+        ok = item != nullptr && item->Write(out, itemLevel);
+        out.MaybeFlush();
+    }
+    YOSJSONPut(out, "]");
+    return ok;
+}
+
+// ---- object
+
+YOSJSONObjectImpl::~YOSJSONObjectImpl()
+{
+    RemoveAll();
+}
+
+YOSBOOL YOSJSONObjectImpl::Clone(YOSObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    YOSJSONObjectImpl* copy = new YOSJSONObjectImpl();
+    for (const auto& member : m_members)
+    {
+        bool ok = true;
+        YOSJSONNode* valueCopy = YOSJSONCloneOf(member.second, ok);
+        if (!ok)
+        {
+            copy->Release();
+            *out = nullptr;
+            return 0;
+        }
+        copy->m_members.emplace(member.first, valueCopy);
+    }
+    *out = copy;
+    return 1;
+}
+
+int32_t YOSJSONObjectImpl::Compare(YOSObject* other)
+{
+    int32_t result;
+    if (YOSComparePrologue(this, other, result))
+        return result;
+    YOSJSONNodeCoreImpl* core = From(other);
+    if (core == nullptr)
+        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
+    const auto& members = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+    if (m_members.size() != members.size())
+        return YOSCountDifference(static_cast<uint32_t>(m_members.size()), static_cast<uint32_t>(members.size()));
+    for (auto a = m_members.cbegin(), b = members.cbegin(); a != m_members.cend(); ++a, ++b)
+    {
+        const int byName = a->first.compare(b->first);
+        if (byName != 0)
+            return byName < 0 ? -1 : 1;
+        result = YOSJSONCompareNodes(a->second, b->second);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+YOSBOOL YOSJSONObjectImpl::GetNames(YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    if (!g_pYOSObjectFactory->CreateList(out) || *out == nullptr)
+        return 0;
+    for (const auto& member : m_members)
+    {
+        YOSString* name = nullptr;
+        if (g_pYOSObjectFactory->CreateString(member.first.c_str(), &name) && name != nullptr)
+        {
+            (*out)->AddTail(name);
+            name->Release();
+        }
+    }
+    return 1;
+}
+
+YOSBOOL YOSJSONObjectImpl::GetMember(const wchar_t* name, YOSJSONNode** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (name == nullptr)
+        return 0;
+    const auto found = m_members.find(name);
+    if (found == m_members.end() || found->second == nullptr)
+        return 0;
+    *out = found->second;
+    return 1;
+}
+
+void YOSJSONObjectImpl::SetMember(const wchar_t* name, YOSJSONNode* node)
+{
+    if (name == nullptr || (node != nullptr && !_MayHold(node)))
+        return;
+    if (node != nullptr)
+        node->Retain();
+    auto found = m_members.find(name);
+    if (found == m_members.end())
+    {
+        m_members.emplace(name, node);
+        return;
+    }
+    YOSJSONNode* old = found->second;
+    found->second = node;
+    if (old != nullptr)
+        old->Release();
+}
+
+void YOSJSONObjectImpl::RemoveMember(const wchar_t* name)
+{
+    if (name == nullptr)
+        return;
+    const auto found = m_members.find(name);
+    if (found == m_members.end())
+        return;
+    YOSJSONNode* value = found->second;
+    m_members.erase(found);
+    if (value != nullptr)
+        value->Release();
+}
+
+void YOSJSONObjectImpl::RemoveAll()
+{
+    std::map<std::wstring, YOSJSONNode*, std::less<>> members;
+    members.swap(m_members);
+    for (const auto& member : members)
+        if (member.second != nullptr)
+            member.second->Release();
+}
+
+void YOSJSONObjectImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
+{
+    for (const auto& member : m_members)
+        if (member.second != nullptr)
+            visit(member.second);
+}
+
+bool YOSJSONObjectImpl::Write(YOSJSONOutput& out, uint32_t level)
+{
+    YOSJSONTabs(out, level);
+    YOSJSONPut(out, "{");
+    bool ok = true;
+    for (auto member = m_members.begin(); member != m_members.end() && ok; ++member)
+    {
+        if (member != m_members.begin())
+            YOSJSONPut(out, ",");
+        YOSJSONQuoted(out, member->first);
+        YOSJSONPut(out, ":");
+        YOSJSONNodeCoreImpl* value = From(member->second);
+        ok = value != nullptr && value->Write(out, level);
+        out.MaybeFlush();
+    }
+    YOSJSONPut(out, "}");
+    return ok;
+}

@@ -1,0 +1,224 @@
+// The XML node classes. Every node carries a node core with its links; a
+// parent holds one reference on each child, the links hold none.
+#pragma once
+
+#include <string>
+
+#include "YOSCoreGlobals.h"
+#include "YOSXML.h"
+
+class YOSXMLNodeCoreImpl
+{
+public:
+    YOSXMLNodeCoreImpl(YOSXMLNode* owner, uint32_t kind) : m_pOwner(owner), m_nKind(kind) {}
+    // Detaches and releases every child.
+    virtual ~YOSXMLNodeCoreImpl();
+    YOSXMLNodeCoreImpl(const YOSXMLNodeCoreImpl&) = delete;
+    YOSXMLNodeCoreImpl& operator=(const YOSXMLNodeCoreImpl&) = delete;
+
+    // The core of a node made by the core's factory; null for anything else.
+    static YOSXMLNodeCoreImpl* From(YOSInterface* node);
+
+    YOSXMLNode* Owner() const { return m_pOwner; }
+    uint32_t Kind() const { return m_nKind; }
+    YOSXMLNodeCoreImpl* Parent() const { return m_pParent; }
+    YOSXMLNodeCoreImpl* Next() const { return m_pNext; }
+    YOSXMLNodeCoreImpl* Previous() const { return m_pPrevious; }
+    YOSXMLNodeCoreImpl* FirstChild() const { return m_pFirstChild; }
+    YOSXMLNodeCoreImpl* LastChild() const { return m_pLastChild; }
+    uint32_t ChildCount() const { return m_nChildCount; }
+
+    // Links a node the caller has just made (detached, count 1) as the last
+    // child, handing the caller's reference to this node. False, and the
+    // caller keeps its reference, when this kind of node cannot hold it.
+    bool AdoptLast(YOSXMLNodeCoreImpl* child);
+    // Detaches every child, releasing each.
+    void RemoveAllChildren();
+
+    // The texts Compare looks at, in order; null when the kind has no text.
+    virtual const std::wstring* FirstText() { return nullptr; }
+    virtual const std::wstring* SecondText() { return nullptr; }
+
+protected:
+    int32_t m_nRefCount = 1;
+
+    YOSBOOL _GetParent(YOSXMLNode** out);
+    YOSBOOL _GetChildNodes(YOSList** out);
+    YOSBOOL _GetLinked(YOSXMLNodeCoreImpl* node, YOSXMLNode** out, bool clearOnMiss);
+    YOSBOOL _GetAttributes(YOSList** out);
+    YOSBOOL _AppendChild(YOSXMLNode* node);
+    YOSBOOL _Insert(YOSXMLNode* node, YOSXMLNode* reference, bool after);
+    YOSBOOL _RemoveChild(YOSXMLNode* node);
+    YOSBOOL _ReplaceChild(YOSXMLNode* node, YOSXMLNode* old);
+    // Steps 3 and 4 of Compare: the texts, then the children in order.
+    int32_t _CompareContents(YOSXMLNodeCoreImpl* other);
+    // Appends a clone of every child to `copy`.
+    bool _CloneChildrenInto(YOSXMLNodeCoreImpl* copy);
+
+private:
+    // A node this one may take as a child: the kind fits, and the node is
+    // neither this one nor one of its ancestors.
+    bool _Accepts(YOSXMLNodeCoreImpl* child) const;
+    // Links `child` (already referenced for this node) before `position`, or
+    // last when position is null.
+    void _Link(YOSXMLNodeCoreImpl* child, YOSXMLNodeCoreImpl* position);
+    // Unlinks a child of this node; answers it still holding this node's reference.
+    void _Unlink(YOSXMLNodeCoreImpl* child);
+    // Takes the child out of its current parent, keeping a reference for the caller.
+    static void _Detach(YOSXMLNodeCoreImpl* child);
+
+    YOSXMLNode* const m_pOwner;
+    const uint32_t m_nKind;
+    YOSXMLNodeCoreImpl* m_pParent = nullptr;
+    YOSXMLNodeCoreImpl* m_pNext = nullptr;
+    YOSXMLNodeCoreImpl* m_pPrevious = nullptr;
+    YOSXMLNodeCoreImpl* m_pFirstChild = nullptr;
+    YOSXMLNodeCoreImpl* m_pLastChild = nullptr;
+    uint32_t m_nChildCount = 0;
+};
+
+// The operations every node kind shares, on top of the node's interface.
+template <class Interface> class YOSXMLNodeBase : public Interface, public YOSXMLNodeCoreImpl
+{
+public:
+    explicit YOSXMLNodeBase(uint32_t kind) : YOSXMLNodeCoreImpl(this, kind) {}
+
+    int32_t Retain() override { return ++m_nRefCount; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_nRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out != nullptr && YOSIsEqualId(id, YOS_XML_NODE_CORE))
+        {
+            Retain();
+            *out = static_cast<YOSXMLNodeCoreImpl*>(this);
+            return 1;
+        }
+        return YOSQueryInterfaceAs<Interface, YOSXMLNode, YOSObject>(this, id, out);
+    }
+    const YOSIID* GetTypeId() override { return &YOSIdOf<Interface>(); }
+    int32_t Compare(YOSObject* other) override
+    {
+        if (other == this)
+            return 0;
+        const int byId = YOSCompareIds(*GetTypeId(), *other->GetTypeId());
+        if (byId != 0)
+            return byId;
+        YOSXMLNodeCoreImpl* core = YOSXMLNodeCoreImpl::From(other);
+        return core != nullptr ? _CompareContents(core) : 1;
+    }
+
+    uint32_t GetNodeType() override { return Kind(); }
+    YOSBOOL GetParent(YOSXMLNode** out) override { return _GetParent(out); }
+    YOSBOOL GetChildNodes(YOSList** out, YOSBOOL) override { return _GetChildNodes(out); }
+    YOSBOOL GetFirstChild(YOSXMLNode** out) override { return _GetLinked(FirstChild(), out, false); }
+    YOSBOOL GetLastChild(YOSXMLNode** out) override { return _GetLinked(LastChild(), out, false); }
+    YOSBOOL GetPreviousSibling(YOSXMLNode** out) override { return _GetLinked(Previous(), out, true); }
+    YOSBOOL GetNextSibling(YOSXMLNode** out) override { return _GetLinked(Next(), out, true); }
+    YOSBOOL GetAttributes(YOSList** out) override { return _GetAttributes(out); }
+    YOSBOOL AppendChild(YOSXMLNode* node) override { return _AppendChild(node); }
+    YOSBOOL HasChildNodes() override { return ChildCount() != 0; }
+    YOSBOOL InsertBefore(YOSXMLNode* node, YOSXMLNode* reference) override
+    {
+        return _Insert(node, reference, false);
+    }
+    YOSBOOL InsertAfter(YOSXMLNode* node, YOSXMLNode* reference) override { return _Insert(node, reference, true); }
+    YOSBOOL RemoveChild(YOSXMLNode* node) override { return _RemoveChild(node); }
+    YOSBOOL ReplaceChild(YOSXMLNode* node, YOSXMLNode* old) override { return _ReplaceChild(node, old); }
+};
+
+class YOSXMLElementImpl final : public YOSXMLNodeBase<YOSXMLElement>
+{
+public:
+    explicit YOSXMLElementImpl(const wchar_t* tagName);
+
+    YOSBOOL Clone(YOSObject** out) override;
+    YOSBOOL GetTagName(YOSString** out) override;
+    YOSBOOL GetAttribute(const wchar_t* name, YOSString** out) override;
+    YOSBOOL GetAttributeNode(const wchar_t* name, YOSXMLAttribute** out) override;
+    YOSBOOL SetAttribute(const wchar_t* name, const wchar_t* value) override;
+    YOSBOOL SetAttributeNode(YOSXMLAttribute* attribute) override;
+    YOSBOOL RemoveAttribute(const wchar_t* name) override;
+    YOSBOOL RemoveAttributeNode(YOSXMLAttribute* attribute) override;
+
+    const std::wstring& TagName() const { return m_tagName; }
+    const std::wstring* FirstText() override { return &m_tagName; }
+
+private:
+    class YOSXMLAttributeImpl* _FindAttribute(const wchar_t* name);
+
+    std::wstring m_tagName;
+};
+
+class YOSXMLAttributeImpl final : public YOSXMLNodeBase<YOSXMLAttribute>
+{
+public:
+    YOSXMLAttributeImpl(const wchar_t* name, const wchar_t* value);
+
+    YOSBOOL Clone(YOSObject** out) override;
+    YOSBOOL GetName(YOSString** out) override;
+    YOSBOOL GetValue(YOSString** out) override;
+    YOSBOOL SetValue(const wchar_t* value) override;
+
+    const std::wstring& Name() const { return m_name; }
+    const std::wstring& Value() const { return m_value; }
+    const std::wstring* FirstText() override { return &m_name; }
+    const std::wstring* SecondText() override { return &m_value; }
+
+private:
+    std::wstring m_name;
+    std::wstring m_value;
+};
+
+// Comments, text nodes and CDATA sections.
+class YOSXMLCharacterDataImpl final : public YOSXMLNodeBase<YOSXMLCharacterData>
+{
+public:
+    YOSXMLCharacterDataImpl(uint32_t kind, const wchar_t* data);
+
+    YOSBOOL Clone(YOSObject** out) override;
+    YOSBOOL GetData(YOSString** out) override;
+    YOSBOOL SetData(const wchar_t* data) override;
+    uint32_t GetLength() override { return static_cast<uint32_t>(m_data.size()); }
+    YOSBOOL SubstringData(uint32_t offset, uint32_t count, YOSString** out) override;
+    YOSBOOL InsertData(uint32_t offset, const wchar_t* data) override;
+    YOSBOOL DeleteData(uint32_t offset, uint32_t count) override;
+    YOSBOOL AppendData(const wchar_t* data) override;
+    YOSBOOL ReplaceData(uint32_t offset, uint32_t count, const wchar_t* data) override;
+
+    const std::wstring& Data() const { return m_data; }
+    // For the loader, which joins pieces of one text.
+    void AppendText(const wchar_t* text, size_t length) { m_data.append(text, length); }
+    const std::wstring* FirstText() override { return &m_data; }
+
+private:
+    std::wstring m_data;
+};
+
+class YOSXMLProcessingInstructionImpl final : public YOSXMLNodeBase<YOSXMLProcessingInstruction>
+{
+public:
+    YOSXMLProcessingInstructionImpl(const wchar_t* target, const wchar_t* data);
+
+    YOSBOOL Clone(YOSObject** out) override;
+    YOSBOOL GetTarget(YOSString** out) override;
+    YOSBOOL GetData(YOSString** out) override;
+    YOSBOOL SetData(const wchar_t* data) override;
+
+    const std::wstring& Target() const { return m_target; }
+    const std::wstring& Data() const { return m_data; }
+    const std::wstring* FirstText() override { return &m_target; }
+    const std::wstring* SecondText() override { return &m_data; }
+
+private:
+    std::wstring m_data;
+    std::wstring m_target;
+};
+
+// Hands out a new core string holding the text.
+YOSBOOL YOSXMLCopyText(const std::wstring& text, YOSString** out);

@@ -1,0 +1,328 @@
+#include "YOSXMLWriter.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "YOSXMLParserCoreImpl.h"
+
+namespace
+{
+// Characters XML 1.0 cannot carry, not even as references. Surrogates and
+// values above U+10FFFF are written as U+FFFD.
+bool YOSXMLForbidden(wchar_t ch)
+{
+    const uint32_t c = static_cast<uint32_t>(ch);
+    if (c < 0x20)
+        return c != 0x09 && c != 0x0A && c != 0x0D;
+    return c == 0xFFFE || c == 0xFFFF;
+}
+
+bool YOSXMLCarriable(const std::wstring& text)
+{
+    for (wchar_t ch : text)
+        if (YOSXMLForbidden(ch))
+            return false;
+    return true;
+}
+
+bool YOSXMLIsAsciiNameStart(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':';
+}
+
+bool YOSXMLIsAsciiNameChar(wchar_t c)
+{
+    return YOSXMLIsAsciiNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
+}
+
+// The target "xml" in any case is reserved for the declaration.
+bool YOSXMLIsReservedTarget(const std::wstring& target)
+{
+    return target.size() == 3 && (target[0] | 0x20) == L'x' && (target[1] | 0x20) == L'm' &&
+           (target[2] | 0x20) == L'l';
+}
+} // namespace
+
+bool YOSXMLWriter::_CheckName(const std::wstring& name)
+{
+    if (name.empty())
+        return false;
+    bool ascii = true;
+    for (wchar_t c : name)
+        if (static_cast<uint32_t>(c) >= 0x80)
+            ascii = false;
+    if (ascii)
+    {
+        if (!YOSXMLIsAsciiNameStart(name[0]))
+            return false;
+        for (wchar_t c : name)
+            if (!YOSXMLIsAsciiNameChar(c))
+                return false;
+        return true;
+    }
+    if (m_acceptedNames.count(name) != 0)
+        return true;
+    if (!YOSXMLExpatAcceptsName(name))
+        return false;
+    m_acceptedNames.insert(name);
+    return true;
+}
+
+bool YOSXMLWriter::_Check(YOSXMLNodeCoreImpl* node)
+{
+    switch (node->Kind())
+    {
+    case YOS_XML_ELEMENT_NODE:
+        if (!_CheckName(static_cast<YOSXMLElementImpl*>(node)->TagName()))
+            return false;
+        for (YOSXMLNodeCoreImpl* child = node->FirstChild(); child != nullptr; child = child->Next())
+            if (!_Check(child))
+                return false;
+        return true;
+    case YOS_XML_ATTRIBUTE_NODE:
+    {
+        YOSXMLAttributeImpl* attribute = static_cast<YOSXMLAttributeImpl*>(node);
+        return _CheckName(attribute->Name()) && YOSXMLCarriable(attribute->Value());
+    }
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+    {
+        YOSXMLProcessingInstructionImpl* instruction = static_cast<YOSXMLProcessingInstructionImpl*>(node);
+        return _CheckName(instruction->Target()) && !YOSXMLIsReservedTarget(instruction->Target()) &&
+               YOSXMLCarriable(instruction->Data()) && instruction->Data().find(L"?>") == std::wstring::npos;
+    }
+    case YOS_XML_COMMENT_NODE:
+    {
+        const std::wstring& data = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
+        return YOSXMLCarriable(data) && data.find(L"--") == std::wstring::npos &&
+               (data.empty() || data.back() != L'-');
+    }
+    case YOS_XML_TEXT_NODE:
+    case YOS_XML_CDATA_SECTION_NODE:
+        return YOSXMLCarriable(static_cast<YOSXMLCharacterDataImpl*>(node)->Data());
+    default:
+        return false;
+    }
+}
+
+bool YOSXMLWriter::Write(YOSXMLNodeCoreImpl* document, YOSXMLElementImpl* root)
+{
+    if (root == nullptr || !_Check(root))
+        return false;
+    for (YOSXMLNodeCoreImpl* child = document->FirstChild(); child != nullptr; child = child->Next())
+        if (child->Kind() == YOS_XML_COMMENT_NODE && !_Check(child))
+            return false;
+
+    m_out.Buffer().push_back(u'\xFEFF');
+    _Ascii("<?xml version=\"1.0\" ?>");
+    // Only the document element is written, with the comments around it.
+    for (YOSXMLNodeCoreImpl* child = document->FirstChild(); child != nullptr; child = child->Next())
+    {
+        if (child->Kind() == YOS_XML_COMMENT_NODE)
+        {
+            _LineBreak(0);
+            _Comment(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
+        }
+        else if (child == root)
+            _Element(root, 0, true);
+    }
+    return m_bCollect || m_out.Flush();
+}
+
+void YOSXMLWriter::_Element(YOSXMLElementImpl* element, uint32_t level, bool lineBreak)
+{
+    if (lineBreak)
+        _LineBreak(level);
+    _Ascii("<");
+    _Wide(element->TagName());
+    _Attributes(element);
+
+    bool empty = true;
+    bool mixed = false;
+    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
+    {
+        if (child->Kind() != YOS_XML_ATTRIBUTE_NODE)
+            empty = false;
+        if (child->Kind() == YOS_XML_TEXT_NODE)
+            mixed = true;
+    }
+    if (empty)
+    {
+        _Ascii(" />");
+        return;
+    }
+    _Ascii(">");
+    // Line breaks and indents inside an element that holds text would become
+    // part of that text when it is read again.
+    bool afterCDATA = false;
+    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
+    {
+        switch (child->Kind())
+        {
+        case YOS_XML_ELEMENT_NODE:
+            _Element(static_cast<YOSXMLElementImpl*>(child), level + 1, !mixed);
+            break;
+        case YOS_XML_COMMENT_NODE:
+            if (!mixed)
+                _LineBreak(level + 1);
+            _Comment(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
+            break;
+        case YOS_XML_TEXT_NODE:
+            _Escaped(static_cast<YOSXMLCharacterDataImpl*>(child)->Data(), false);
+            break;
+        case YOS_XML_CDATA_SECTION_NODE:
+            // The loader joins a section that directly follows another; white
+            // space keeps two sections apart and is itself dropped.
+            if (afterCDATA)
+                _LineBreak(level + 1);
+            _CDATA(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
+            break;
+        case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        {
+            // Instructions are not entity-decoded when read: no escaping.
+            YOSXMLProcessingInstructionImpl* instruction = static_cast<YOSXMLProcessingInstructionImpl*>(child);
+            _Ascii("<?");
+            _Wide(instruction->Target());
+            _Ascii(" ");
+            _Wide(instruction->Data());
+            _Ascii("?>");
+            break;
+        }
+        default:
+            break;
+        }
+        afterCDATA = child->Kind() == YOS_XML_CDATA_SECTION_NODE;
+    }
+    if (!mixed)
+        _LineBreak(level);
+    _Ascii("</");
+    _Wide(element->TagName());
+    _Ascii(">");
+    _Flush();
+}
+
+// Each name once, with the value of its last attribute (the one
+// GetAttribute answers): XML refuses an element with a repeated name.
+void YOSXMLWriter::_Attributes(YOSXMLElementImpl* element)
+{
+    std::vector<YOSXMLAttributeImpl*> attributes;
+    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
+        if (child->Kind() == YOS_XML_ATTRIBUTE_NODE)
+            attributes.push_back(static_cast<YOSXMLAttributeImpl*>(child));
+    if (attributes.empty())
+        return;
+
+    std::unordered_map<std::wstring, size_t> last;
+    const bool manyAttributes = attributes.size() > 16;
+    if (manyAttributes)
+        for (size_t i = 0; i < attributes.size(); ++i)
+            last[attributes[i]->Name()] = i;
+    for (size_t i = 0; i < attributes.size(); ++i)
+    {
+        const std::wstring& name = attributes[i]->Name();
+        bool hidden = false;
+        if (manyAttributes)
+            hidden = last[name] != i;
+        else
+            for (size_t j = i + 1; j < attributes.size() && !hidden; ++j)
+                hidden = attributes[j]->Name() == name;
+        if (hidden)
+            continue;
+        _Ascii(" ");
+        _Wide(name);
+        _Ascii("=\"");
+        _Escaped(attributes[i]->Value(), true);
+        _Ascii("\"");
+    }
+}
+
+void YOSXMLWriter::_Comment(const std::wstring& data)
+{
+    _Ascii("<!--");
+    _Wide(data);
+    _Ascii("-->");
+}
+
+// A "]]>" inside the data ends one section and starts the next.
+void YOSXMLWriter::_CDATA(const std::wstring& data)
+{
+    _Ascii("<![CDATA[");
+    size_t start = 0;
+    for (size_t found = data.find(L"]]>"); found != std::wstring::npos; found = data.find(L"]]>", start))
+    {
+        _Wide(data.substr(start, found + 2 - start));
+        _Ascii("]]><![CDATA[");
+        start = found + 2;
+    }
+    _Wide(data.substr(start));
+    _Ascii("]]>");
+}
+
+// CR would read back as LF, and TAB and LF in attribute values as blanks:
+// they go as character references.
+void YOSXMLWriter::_Escaped(const std::wstring& text, bool attribute)
+{
+    std::u16string& out = m_out.Buffer();
+    for (wchar_t ch : text)
+    {
+        switch (ch)
+        {
+        case L'&':
+            _Ascii("&amp;");
+            break;
+        case L'<':
+            _Ascii("&lt;");
+            break;
+        case L'>':
+            _Ascii("&gt;");
+            break;
+        case L'"':
+            _Ascii("&quot;");
+            break;
+        case L'\r':
+            _Ascii("&#13;");
+            break;
+        case L'\t':
+            if (attribute)
+                _Ascii("&#9;");
+            else
+                out.push_back(u'\t');
+            break;
+        case L'\n':
+            if (attribute)
+                _Ascii("&#10;");
+            else
+                out.push_back(u'\n');
+            break;
+        default:
+            YOSAppendUTF16(out, ch);
+            break;
+        }
+    }
+}
+
+void YOSXMLWriter::_Wide(const std::wstring& text)
+{
+    std::u16string& out = m_out.Buffer();
+    for (wchar_t ch : text)
+        YOSAppendUTF16(out, ch);
+}
+
+void YOSXMLWriter::_Ascii(const char* text)
+{
+    std::u16string& out = m_out.Buffer();
+    for (; *text != 0; ++text)
+        out.push_back(static_cast<char16_t>(*text));
+}
+
+void YOSXMLWriter::_LineBreak(uint32_t level)
+{
+    std::u16string& out = m_out.Buffer();
+    out += u"\r\n";
+    out.append(static_cast<size_t>(level) * 2, u' ');
+}
+
+void YOSXMLWriter::_Flush()
+{
+    if (!m_bCollect)
+        m_out.MaybeFlush();
+}

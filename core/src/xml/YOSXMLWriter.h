@@ -1,0 +1,40 @@
+// Writes a document as UTF-16 text: mark, declaration, CR LF line breaks and
+// two-blank indentation, in a form that loads back into the same tree.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "YOSDocumentText.h"
+#include "YOSXMLNodes.h"
+
+class YOSXMLWriter
+{
+public:
+    // Writes into the stream, or only collects the text when it is null.
+    explicit YOSXMLWriter(YOSIO* stream) : m_out(stream), m_bCollect(stream == nullptr) {}
+
+    // Checks the whole document first and writes nothing when XML cannot
+    // carry it; false then, and when a write fails.
+    bool Write(YOSXMLNodeCoreImpl* document, YOSXMLElementImpl* root);
+    // The collected text (collecting writers only).
+    const std::u16string& Text() { return m_out.Buffer(); }
+
+private:
+    bool _Check(YOSXMLNodeCoreImpl* node);
+    bool _CheckName(const std::wstring& name);
+    void _Element(YOSXMLElementImpl* element, uint32_t level, bool lineBreak);
+    void _Attributes(YOSXMLElementImpl* element);
+    void _Comment(const std::wstring& data);
+    void _CDATA(const std::wstring& data);
+    void _Escaped(const std::wstring& text, bool attribute);
+    void _Wide(const std::wstring& text);
+    void _Ascii(const char* text);
+    void _LineBreak(uint32_t level);
+    void _Flush();
+
+    YOSStreamWriter<char16_t> m_out;
+    const bool m_bCollect;
+    // Names outside ASCII that expat has already accepted.
+    std::set<std::wstring> m_acceptedNames;
+};
