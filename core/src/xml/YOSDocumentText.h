@@ -12,9 +12,9 @@
 // the trees are walked recursively, and input may come from the network.
 constexpr uint32_t YOS_DOCUMENT_MAX_DEPTH = 512;
 
-// Decodes well-formed UTF-8; false for a bad lead or continuation byte, an
-// overlong form, an encoded surrogate, a cut sequence or a value above
-// U+10FFFF. `out` is replaced.
+// Decodes `length` bytes of well-formed UTF-8 (a NUL byte is a character);
+// false for a bad lead or continuation byte, an overlong form, an encoded
+// surrogate, a cut sequence or a value above U+10FFFF. `out` is replaced.
 bool YOSDecodeUTF8(const char* bytes, size_t length, std::wstring& out);
 
 // True for the characters that UTF-8 and UTF-16 can carry.
@@ -41,10 +41,6 @@ template <class Units> inline void YOSAppendUTF16(Units& out, wchar_t ch)
     out.push_back(static_cast<Unit>(0xD800 + (c >> 10)));
     out.push_back(static_cast<Unit>(0xDC00 + (c & 0x3FF)));
 }
-
-// Decodes UTF-16 units (host order); a high surrogate followed by a low one
-// joins, a lone surrogate is kept as it is.
-std::wstring YOSDecodeUTF16(const char16_t* units, size_t count);
 
 // Collects output and hands it to a stream in large writes. The first failed
 // or empty write makes every later one fail too.

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "YOSDocumentText.h"
+#include "YOSTextConversion.h"
 #include "YOSXMLParserCoreImpl.h"
 #include "YOSXMLWriter.h"
 
@@ -78,12 +79,11 @@ namespace
 // Runs one load of a document: empties it, builds from the events, and
 // empties it again unless every element and CDATA section was closed.
 template <class Run> YOSBOOL YOSXMLBuild(YOSXMLDocumentImpl* document, std::vector<YOSXMLNodeCoreImpl*>& stack,
-                                         YOSBOOL& building, bool& cdataJustEnded, Run run)
+                                         YOSBOOL& building, Run run)
 {
     document->RemoveAllChildren();
     stack.assign(1, document);
     building = 1;
-    cdataJustEnded = false;
     const YOSBOOL parsed = run();
     const bool complete = parsed && building && stack.size() == 1;
     stack.clear();
@@ -96,7 +96,8 @@ template <class Run> YOSBOOL YOSXMLBuild(YOSXMLDocumentImpl* document, std::vect
 
 YOSBOOL YOSXMLDocumentImpl::Load(YOSIO* stream)
 {
-    return YOSXMLBuild(this, m_stack, m_bBuilding, m_bCDATAJustEnded, [&]() {
+    _EndCharacterData();
+    return YOSXMLBuild(this, m_stack, m_bBuilding, [&]() {
         YOSXMLParserCoreImpl parser;
         return parser.Parse(this, stream);
     });
@@ -109,7 +110,8 @@ YOSBOOL YOSXMLDocumentImpl::Parse(const wchar_t* text)
         units.push_back(static_cast<char16_t>(*p));
     for (const wchar_t* p = YOSXMLSkipDeclaration(text != nullptr ? text : L""); *p != 0; ++p)
         YOSAppendUTF16(units, *p);
-    return YOSXMLBuild(this, m_stack, m_bBuilding, m_bCDATAJustEnded, [&]() {
+    _EndCharacterData();
+    return YOSXMLBuild(this, m_stack, m_bBuilding, [&]() {
         return YOSXMLParserCoreImpl::ParseBytes(this, units.data(), units.size() * sizeof(char16_t));
     });
 }
@@ -126,7 +128,7 @@ YOSXMLNodeCoreImpl* YOSXMLDocumentImpl::_AddNode(YOSXMLNodeCoreImpl* node)
 
 void YOSXMLDocumentImpl::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (!m_bBuilding)
         return;
     // Deeper trees would overrun the stack of every recursive walk.
@@ -146,7 +148,7 @@ void YOSXMLDocumentImpl::OnStartElement(const wchar_t* name, const wchar_t** att
 
 void YOSXMLDocumentImpl::OnEndElement(const wchar_t* name)
 {
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (!m_bBuilding)
         return;
     YOSXMLNodeCoreImpl* current = _Current();
@@ -170,14 +172,20 @@ void YOSXMLDocumentImpl::OnCharacterData(const wchar_t* text, uint32_t)
         static_cast<YOSXMLCharacterDataImpl*>(current)->AppendText(text, std::wcslen(text));
     else if (last != nullptr && last->Kind() == YOS_XML_TEXT_NODE)
         static_cast<YOSXMLCharacterDataImpl*>(last)->AppendText(text, std::wcslen(text));
-    else if (!YOSXMLIsBlankText(text))
-        _AddNode(new YOSXMLCharacterDataImpl(YOS_XML_TEXT_NODE, text));
+    else if (YOSXMLIsBlankText(text))
+        m_pendingBlanks += text;
+    else
+    {
+        m_pendingBlanks += text;
+        _AddNode(new YOSXMLCharacterDataImpl(YOS_XML_TEXT_NODE, m_pendingBlanks.c_str()));
+        m_pendingBlanks.clear();
+    }
 }
 
 void YOSXMLDocumentImpl::OnStartCDATA()
 {
     const bool continues = m_bCDATAJustEnded;
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (!m_bBuilding)
         return;
     YOSXMLNodeCoreImpl* last = _Current()->LastChild();
@@ -195,7 +203,7 @@ void YOSXMLDocumentImpl::OnStartCDATA()
 
 void YOSXMLDocumentImpl::OnEndCDATA()
 {
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (!m_bBuilding)
         return;
     if (_Current()->Kind() != YOS_XML_CDATA_SECTION_NODE)
@@ -209,14 +217,14 @@ void YOSXMLDocumentImpl::OnEndCDATA()
 
 void YOSXMLDocumentImpl::OnProcessingInstruction(const wchar_t* target, const wchar_t* data)
 {
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (m_bBuilding)
         _AddNode(new YOSXMLProcessingInstructionImpl(target, data));
 }
 
 void YOSXMLDocumentImpl::OnComment(const wchar_t* text)
 {
-    m_bCDATAJustEnded = false;
+    _EndCharacterData();
     if (m_bBuilding)
         _AddNode(new YOSXMLCharacterDataImpl(YOS_XML_COMMENT_NODE, text));
 }
@@ -249,5 +257,8 @@ YOSBOOL YOSXMLDocumentImpl::SaveToString(YOSString** out)
         ++start;
     if (start == text.size())
         return 0;
-    return YOSXMLCopyText(YOSDecodeUTF16(text.data() + start, text.size() - start), out);
+    const uint16_t* units = reinterpret_cast<const uint16_t*>(text.c_str() + start);
+    std::wstring wide(YOSTextUTF16ToWide(nullptr, units, YOS_BYTE_ORDER_HOST), L'\0');
+    YOSTextUTF16ToWide(&wide[0], units, YOS_BYTE_ORDER_HOST);
+    return YOSXMLCopyText(wide, out);
 }

@@ -23,6 +23,12 @@ private:
     YOSXMLNodeCoreImpl* _Current() { return m_stack.back(); }
     // Appends a new node to the current node; answers it (held by the tree).
     YOSXMLNodeCoreImpl* _AddNode(YOSXMLNodeCoreImpl* node);
+    // Every event but character data ends a run of character data.
+    void _EndCharacterData()
+    {
+        m_bCDATAJustEnded = false;
+        m_pendingBlanks.clear();
+    }
 
     YOSBOOL CanContinue() override { return m_bBuilding; }
     void OnStartDocument() override {}
@@ -44,4 +50,9 @@ private:
     // The last event closed a CDATA section: a section that starts right
     // after it continues it (the writer splits sections at "]]>").
     bool m_bCDATAJustEnded = false;
+    // Whitespace that follows no text yet. Expat hands out line ends and
+    // references as pieces of their own: the whitespace is dropped when the
+    // run of character data holds nothing else, and starts the text when it
+    // does.
+    std::wstring m_pendingBlanks;
 };
