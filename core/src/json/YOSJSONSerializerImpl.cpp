@@ -3,6 +3,9 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -115,6 +118,41 @@ private:
     size_t m_nTaken = 0;
 };
 
+// True when the number lies below 1 in magnitude (its first significant digit
+// stands after the point once the exponent is applied).
+bool YOSJSONBelowOne(const char* text, const char* end)
+{
+    long digits = 0;
+    long pointAt = -1;
+    long firstSignificant = -1;
+    const char* p = text;
+    for (; p != end && *p != 'e' && *p != 'E'; ++p)
+    {
+        if (*p == '.')
+            pointAt = digits;
+        else if (*p >= '0' && *p <= '9')
+        {
+            if (firstSignificant < 0 && *p != '0')
+                firstSignificant = digits;
+            ++digits;
+        }
+    }
+    if (firstSignificant < 0)
+        return true;
+    if (pointAt < 0)
+        pointAt = digits;
+    long exponent = 0;
+    bool minus = false;
+    for (; p != end; ++p)
+    {
+        if (*p == '-')
+            minus = true;
+        else if (*p >= '0' && *p <= '9' && exponent < 100000)
+            exponent = exponent * 10 + (*p - '0');
+    }
+    return pointAt - firstSignificant - 1 + (minus ? -exponent : exponent) < 0;
+}
+
 const wchar_t kYOSJSONBadEncoding[] = L"Invalid encoding in string.";
 const wchar_t kYOSJSONTooBig[] = L"Number too big to store in double";
 const wchar_t kYOSJSONTooDeep[] = L"Arrays and objects nest too deep";
@@ -137,6 +175,7 @@ public:
         m_pCallback->OnBool(value ? 1 : 0);
         return true;
     }
+    // Numbers arrive as text (RawNumber); the reader wants these all the same.
     bool Int(int value)
     {
         m_pCallback->OnInt(value);
@@ -159,12 +198,56 @@ public:
     }
     bool Double(double value)
     {
-        if (!std::isfinite(value))
+        m_pCallback->OnDouble(value);
+        return true;
+    }
+    // The reader has checked the grammar. Integers go to the smallest of the
+    // four kinds that holds them; the rest become the nearest double. A value
+    // beyond the doubles is refused; one below the smallest double is 0.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        const char* end = text + length;
+        const bool negative = length != 0 && text[0] == '-';
+        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
+        {
+            if (negative)
+            {
+                int64_t value = 0;
+                if (std::from_chars(text, end, value).ec == std::errc())
+                {
+                    if (value >= INT32_MIN)
+                        m_pCallback->OnInt(static_cast<int32_t>(value));
+                    else
+                        m_pCallback->OnInt64(value);
+                    return true;
+                }
+            }
+            else
+            {
+                uint64_t value = 0;
+                if (std::from_chars(text, end, value).ec == std::errc())
+                {
+                    if (value <= UINT32_MAX)
+                        m_pCallback->OnUInt(static_cast<uint32_t>(value));
+                    else
+                        m_pCallback->OnUInt64(value);
+                    return true;
+                }
+            }
+        }
+        double value = 0;
+        const std::from_chars_result result = std::from_chars(text, end, value);
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            if (!YOSJSONBelowOne(text, end))
+                return _Stop(kYOSJSONTooBig);
+            value = negative ? -0.0 : 0.0;
+        }
+        else if (result.ec != std::errc() || !std::isfinite(value))
             return _Stop(kYOSJSONTooBig);
         m_pCallback->OnDouble(value);
         return true;
     }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         if (!YOSDecodeUTF8(text, length, m_text))
@@ -431,10 +514,12 @@ YOSBOOL YOSJSONSerializerImpl::Parse(YOSIO* stream, YOSJSONParserCallback* callb
         position = in.Tell();
     else
     {
-        // Iterative: nesting must not grow the machine stack. Full precision:
-        // doubles read back exactly as they were written. Strings must be UTF-8.
-        constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+        // Iterative: nesting must not grow the machine stack. Numbers as text:
+        // they are converted here, exactly (the reader's own full-precision
+        // conversion answers nonsense for values beyond the doubles). Strings
+        // must be UTF-8.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>> reader;
         const rapidjson::ParseResult result = reader.Parse<kFlags>(in, handler);
         if (result.IsError())
