@@ -2,6 +2,7 @@
 // folder set-up and clean-up.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
+#include "YOSCore.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
 #include "YOSSystemImpl.h"
@@ -433,4 +435,56 @@ TEST_F(FileSystem, FindAndCopyTrees)
     EXPECT_EQ(ReadFile(m_home + "/dst/nested/sub/deep.txt"), "d");
     EXPECT_EQ(ModeOf(m_home + "/dst/nested/Plain.txt"), 0600u) << "modes are kept";
     EXPECT_FALSE(m_fs->CopyDirectory(L"missing", L"dst2"));
+}
+
+TEST_F(FileSystem, EntriesWithoutATypeAreLookedAt)
+{
+    ASSERT_EQ(::mkdir((m_home + "/folder").c_str(), 0755), 0);
+    WriteFile(m_home + "/file", "x");
+    ASSERT_EQ(::symlink("folder", (m_home + "/link").c_str()), 0);
+    struct Case
+    {
+        const char* name;
+        unsigned char type;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"folder", DT_UNKNOWN, true}, {"file", DT_UNKNOWN, false}, {"link", DT_UNKNOWN, false},
+        {"missing", DT_UNKNOWN, false}, {"anything", DT_DIR, true}, {"anything", DT_REG, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(YOSDirectoryEntryIsFolder(m_home, c.name, c.type), c.folder);
+    }
+}
+
+TEST(FileSystemInCore, FoldersAtCoreStartAndTheProcessFolderGoneAfterShutdown)
+{
+    const std::string home = std::getenv("HOME");
+    YOSCore* core = CreateCore(2);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(ModeOf(home + "/.yorel"), 0700u);
+    EXPECT_EQ(ModeOf(home + "/.yorel/tmp"), 0700u);
+    char folder[4096];
+    YDKGetApplicationDirectory(folder, sizeof(folder));
+    EXPECT_EQ(ModeOf(std::string(folder) + "/global"), 01777u);
+
+    YOSRoot* root = core->GetRoot();
+    void* found = nullptr;
+    ASSERT_TRUE(root->GetInterface(IID_YOSSystem, &found));
+    YOSSystem* system = static_cast<YOSSystem*>(found);
+    YDKPtr<YOSFileSystem> fileSystem;
+    ASSERT_TRUE(system->GetFileSystem(&fileSystem));
+    ASSERT_TRUE(fileSystem->ChangeDirectory(YOS_FOLDER_TEMP_UNIQUE));
+    YDKPtr<YOSString> unique;
+    ASSERT_TRUE(fileSystem->GetCurrentDirectory(&unique));
+    const std::string path = YDKToUTF8(unique->GetBuffer());
+    WriteFile(path + "/scratch", "x");
+    EXPECT_EQ(ModeOf(path), 0700u);
+    fileSystem = nullptr;
+    system->Release();
+    root->Release();
+    EXPECT_EQ(core->Release(), 0);
+    EXPECT_EQ(ModeOf(path), 0u) << "removed with its contents at shutdown";
 }

@@ -88,6 +88,10 @@ private:
     std::vector<std::wstring> m_saved;
 };
 
+// Whether a listed entry is a folder: its directory-entry type, or lstat when
+// the file system left the type unknown.
+bool YOSDirectoryEntryIsFolder(const std::string& folder, const char* name, unsigned char type);
+
 // HOME, read once per process; "/tmp" when it is unset.
 const std::wstring& YOSGetHomeFolder();
 // ~/.yorel in UTF-8, created (0700) on the first call; empty when HOME is set

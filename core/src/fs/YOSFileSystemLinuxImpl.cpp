@@ -38,6 +38,17 @@ void FsLinuxSetFolderMode(const std::string& path, mode_t mode)
 }
 } // namespace
 
+bool YOSDirectoryEntryIsFolder(const std::string& folder, const char* name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type == DT_DIR;
+    // Some file systems leave the entry type out; a link is no folder, as
+    // the entry type would say.
+    struct stat info = {};
+    const std::string path = folder + "/" + name;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool YOSFileSystemImpl::_CanEnter(const std::string& osPath)
 {
     struct stat info = {};
@@ -196,15 +207,7 @@ YOSBOOL YOSFileSystemImpl::_Find(const wchar_t* pattern, YOSList** out, bool dir
         return 1;
     while (const struct dirent* entry = ::readdir(dir))
     {
-        bool isDirectory = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN)
-        {
-            // Some file systems do not fill in the entry type.
-            struct stat info = {};
-            const std::string entryPath = folder + "/" + entry->d_name;
-            isDirectory = ::lstat(entryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        }
-        if (isDirectory != directories)
+        if (YOSDirectoryEntryIsFolder(folder, entry->d_name, entry->d_type) != directories)
             continue;
         if (directories && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0))
             continue;
