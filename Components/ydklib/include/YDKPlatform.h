@@ -14,6 +14,14 @@
 #include "YOSTypes.h"
 
 class YOSDebug;
+namespace Gdk
+{
+class Color;
+}
+namespace Glib
+{
+class ustring;
+}
 
 // Opens a library; a relative path is taken from the program's folder, not
 // from the library search path. Reports failures on standard error and
@@ -55,6 +63,15 @@ constexpr uint32_t YDK_PROCESS_QUIET = 0x2;          // standard output and erro
 // allocated between fork and exec.
 int YDKRunProcess(const char* program, const std::vector<std::string>& arguments, uint32_t flags,
                   std::string* output = nullptr);
+
+// 0xRRGGBB as a GDK colour: each 8-bit channel c becomes (c << 8) | 0xFF;
+// bits above 23 are ignored.
+Gdk::Color YDKColorFromRGB(uint32_t rgb);
+// A GDK colour as opaque 0xAARRGGBB from the high byte of each channel.
+uint32_t YDKColorToARGB(const Gdk::Color& color);
+// The family of the font Pango loads for the description on the default
+// screen; the description itself without a display or a font.
+Glib::ustring YDKGetFontFamily(const Glib::ustring& description);
 
 // Wide text as UTF-8 for the operating system. Surrogate code points and
 // values above U+10FFFF become U+FFFD.
