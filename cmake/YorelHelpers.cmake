@@ -59,3 +59,27 @@ function(yorel_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   endif()
 endfunction()
+
+# yorel_add_plugin(name SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
+# A plug-in module: a MODULE library named name.so (no "lib" prefix) in the
+# staged system folder, linking the kit, whose only exported entry is the
+# YOSLoadModule the kit's module macro defines.
+function(yorel_add_plugin name)
+  cmake_parse_arguments(P "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_OUTPUT_DIRECTORY)
+    set(P_OUTPUT_DIRECTORY ${YOREL_STAGE}/system)
+  endif()
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ydk ${P_LIBS})
+  yorel_target_warnings(${name})
+  yorel_target_private_symbols(${name})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY})
+endfunction()
+
+# Test plug-ins: built like plug-ins into a folder of their own, never into
+# the staged system folder; tests copy the ones they need into a temporary
+# installation tree.
+set(YOREL_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins)
+function(yorel_add_test_plugin name)
+  yorel_add_plugin(${name} OUTPUT_DIRECTORY ${YOREL_TEST_PLUGIN_DIR} ${ARGN})
+endfunction()

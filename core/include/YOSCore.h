@@ -117,6 +117,10 @@ public:
     YOSBOOL OnServiceStop() override = 0;
 };
 
+// Every plug-in's one exported entry, "YOSLoadModule": makes the library's
+// module with the root and hands it out with one reference.
+typedef YOSBOOL (*YOSLoadModuleFn)(YOSRoot* root, YOSModule** out);
+
 // The core library's one exported entry. Flag bit 0: this process hosts the
 // message bus. A second call answers the same core with one more reference
 // and ignores its flags.

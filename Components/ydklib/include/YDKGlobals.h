@@ -5,11 +5,21 @@
 #pragma once
 
 #include "YDKPtr.h"
+#include "YOSApplication.h"
 #include "YOSCore.h"
+#include "YOSDatabase.h"
 #include "YOSDebug.h"
+#include "YOSGeometry.h"
+#include "YOSIO.h"
+#include "YOSJSON.h"
+#include "YOSMessage.h"
+#include "YOSMessageBus.h"
 #include "YOSObject.h"
+#include "YOSResource.h"
+#include "YOSSocket.h"
 #include "YOSSystem.h"
 #include "YOSThread.h"
+#include "YOSXML.h"
 
 // The core services, in binding order.
 extern YDKPtr<YOSRoot> g_oRoot;

@@ -1,16 +1,5 @@
 #include "YDKGlobals.h"
 
-#include "YOSApplication.h"
-#include "YOSDatabase.h"
-#include "YOSGeometry.h"
-#include "YOSIO.h"
-#include "YOSJSON.h"
-#include "YOSMessage.h"
-#include "YOSMessageBus.h"
-#include "YOSResource.h"
-#include "YOSSocket.h"
-#include "YOSXML.h"
-
 YDKPtr<YOSRoot> g_oRoot;
 YDKPtr<YOSObjectFactory> g_oObjectFactory;
 YDKPtr<YOSEventFactory> g_oEventFactory;

@@ -7,6 +7,7 @@
 #include "YOSEncryptionFactoryImpl.h"
 #include "YOSEventFactoryImpl.h"
 #include "YOSEventHostRegistry.h"
+#include "YOSFileSystem.h"
 #include "YOSGeometryFactoryImpl.h"
 #include "YOSIOFactoryImpl.h"
 #include "YOSJSONFactoryImpl.h"
@@ -328,11 +329,58 @@ YOSRoot* YOSCoreImpl::GetRoot()
     return root;
 }
 
-YOSBOOL YOSCoreImpl::LoadSystemModules(uint32_t)
+YOSBOOL YOSCoreImpl::LoadSystemModules(uint32_t flags)
 {
-    // Plug-ins are found and opened by the module loader, which comes with
-    // the module loading code; until then there is nothing to load.
+    LoadAndAddModules((flags & 1) != 0, nullptr, 0);
     return 1;
+}
+
+void YOSCoreImpl::LoadAndAddModules(bool loadAll, const YOSIID* wantedIds, uint32_t idCount)
+{
+    YOSRoot* root = g_pYOSRoot.Get();
+    YOSLoader* loader = g_pYOSLoader.Get();
+    YOSFileSystem* files = nullptr;
+    if (root == nullptr || loader == nullptr || g_pYOSSystem.Get() == nullptr ||
+        !g_pYOSSystem->GetFileSystem(&files) || files == nullptr)
+        return;
+    YOSString* folder = nullptr;
+    if (files->ChangeDirectory(YOS_FOLDER_SYSTEM))
+        files->GetCurrentDirectory(&folder);
+    files->Release();
+    if (folder == nullptr)
+        return;
+
+    YOSList* modules = nullptr;
+    if (loadAll)
+    {
+        loader->LoadModules(folder->GetBuffer(), L"so", &modules, 1);
+    }
+    else
+    {
+        // The bus host also wants the modules that take part in the set-up run.
+        YOSListImpl* wanted = new YOSListImpl();
+        auto want = [wanted](const YOSIID& id) {
+            YOSData* data = new YOSDataImpl(&id, sizeof(id), 1);
+            wanted->AddTail(data);
+            data->Release();
+        };
+        if ((root->GetFlags() & 1) != 0)
+            want(YOS_MODULE_CAPABILITY_SETUP);
+        for (uint32_t i = 0; wantedIds != nullptr && i < idCount; ++i)
+            want(wantedIds[i]);
+        if (!wanted->IsEmpty())
+            loader->LoadModulesByCapability(folder->GetBuffer(), L"so", wanted, &modules, 1);
+        wanted->Release();
+    }
+    folder->Release();
+    if (modules != nullptr && modules->IsEmpty())
+        YOSSafeRelease(modules);
+    if (modules == nullptr)
+        return;
+    // The root keeps what it initialises and hands back the refused modules.
+    root->AddModules(modules, 1);
+    loader->UnloadModules(modules, 1);
+    modules->Release();
 }
 
 YOSBOOL YOSCoreImpl::UnloadAllModules()

@@ -35,6 +35,11 @@ public:
     // The core of this process, or null.
     static YOSCoreImpl* GetInstance();
 
+    // Loads the plug-ins of the system folder: every one, or those reached
+    // from the wanted ids (in the bus host also the set-up modules); the root
+    // orders and initialises them and the refused ones are unloaded again.
+    void LoadAndAddModules(bool loadAll, const YOSIID* wantedIds, uint32_t idCount);
+
 private:
     void _CreateServices(int32_t flags);
     void _RegisterServices(bool first);

@@ -208,10 +208,20 @@ YOSBOOL YOSRootImpl::RemoveModule(YOSModule* module)
         return 0;
     m_pModuleLock->Lock();
     YOSBOOL removed = 0;
-    if (_HasModule(module) && module->Shutdown())
+    if (_HasModule(module))
     {
-        m_pModules->Remove(module);
-        removed = 1;
+        // The module stops hearing the services before it shuts down, so no
+        // stop reaches it once its library may be closed.
+        YOSRemoveServiceCallback(module);
+        if (module->Shutdown())
+        {
+            m_pModules->Remove(module);
+            removed = 1;
+        }
+        else
+        {
+            YOSAddServiceCallback(module);
+        }
     }
     m_pModuleLock->Unlock();
     return removed;

@@ -12,6 +12,7 @@ class YOSResourceFactoryImpl final : public YOSResourceFactory, public YOSResour
 
 public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL OpenResource(const wchar_t* archive, const wchar_t* indexEntry, YOSResource** out) override;
     void SetOEMStringTable(YOSStringTable* table);
     void SetCommonStringTable(YOSStringTable* table);
     YOSBOOL LoadString(const wchar_t* text, YOSString** out);

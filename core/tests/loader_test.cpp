@@ -1,0 +1,283 @@
+// The module loader end to end: a small host program, yorelsys.so and a few
+// test plug-ins are copied into a temporary installation tree; the host
+// finds the core through its own folder and reports what the core loaded.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LogRingReader.h"
+#include "YDKPlatform.h"
+#include "YOSCore.h"
+#include "YOSDebugImpl.h"
+#include "YOSValueObjects.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class LoaderTest : public ::testing::Test
+{
+protected:
+    // Copies the host, the core and the named plug-ins into a new tree.
+    std::string MakeTree(const std::vector<std::string>& plugins)
+    {
+        const fs::path tree = fs::path(std::getenv("HOME")) / ("tree" + std::to_string(++m_trees));
+        fs::create_directories(tree / "system");
+        fs::copy_file(YTP_HOST, tree / "module_host");
+        fs::copy_file(yoreltest::StageDir() + "/yorelsys.so", tree / "yorelsys.so");
+        for (const std::string& plugin : plugins)
+            fs::copy_file(fs::path(YTP_PLUGIN_DIR) / (plugin + ".so"), tree / "system" / (plugin + ".so"));
+        return tree.string();
+    }
+
+    // Runs the host of a tree; answers its output lines.
+    std::vector<std::string> RunHost(const std::string& tree, const std::vector<std::string>& arguments)
+    {
+        const std::string host = tree + "/module_host";
+        std::vector<std::string> argv{host};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::string output;
+        const int status = YDKRunProcess(host.c_str(), argv, YDK_PROCESS_CAPTURE_OUTPUT, &output);
+        EXPECT_EQ(0, status) << output;
+        std::vector<std::string> lines;
+        std::istringstream stream(output);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The lines that start with the word, without it.
+    static std::vector<std::string> Facts(const std::vector<std::string>& lines, const std::string& word)
+    {
+        std::vector<std::string> facts;
+        for (const std::string& line : lines)
+            if (line.rfind(word + " ", 0) == 0)
+                facts.push_back(line.substr(word.size() + 1));
+        return facts;
+    }
+
+    static bool Has(const std::vector<std::string>& facts, const std::string& fact)
+    {
+        return std::find(facts.begin(), facts.end(), fact) != facts.end();
+    }
+
+    // Position of a fact; fails the test when it is missing.
+    static size_t IndexOf(const std::vector<std::string>& facts, const std::string& fact)
+    {
+        const auto found = std::find(facts.begin(), facts.end(), fact);
+        EXPECT_NE(facts.end(), found) << fact;
+        return static_cast<size_t>(found - facts.begin());
+    }
+
+    // Keeps this process's log ring open, so the host's records outlive it.
+    YOSDebugImpl m_ring;
+    int m_trees = 0;
+};
+
+TEST_F(LoaderTest, WantedIdKeepsItsProviderAndWhatThatRequires)
+{
+    const std::string tree = MakeTree({"tp_x", "tp_y", "tp_z", "tp_not_a_module"});
+    const std::vector<std::string> out = RunHost(tree, {"--want", "X"});
+    EXPECT_EQ(std::vector<std::string>{"1"}, Facts(out, "bound"));
+
+    // The provider of X requires Y: both stay, Y's module initialised first.
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(out, "kept"));
+    const std::vector<std::string> services = Facts(out, "service");
+    EXPECT_EQ((std::vector<std::string>{"X tp_x", "Y tp_y"}), services);
+
+    const std::vector<std::string> journal = Facts(out, "journal");
+    for (const char* module : {"tp_x", "tp_y", "tp_z"})
+        EXPECT_TRUE(Has(journal, std::string(module) + " load")) << module;
+    // Z was not wanted: unloaded without being initialised.
+    EXPECT_FALSE(Has(journal, "tp_z initialize"));
+    EXPECT_LT(IndexOf(journal, "tp_z destroy"), IndexOf(journal, "tp_y initialize"));
+    EXPECT_LT(IndexOf(journal, "tp_y initialize"), IndexOf(journal, "tp_x initialize"));
+    // Shut down last initialised first, then released.
+    EXPECT_LT(IndexOf(journal, "tp_x shutdown"), IndexOf(journal, "tp_y shutdown"));
+    EXPECT_LT(IndexOf(journal, "tp_y shutdown"), IndexOf(journal, "tp_x destroy"));
+    EXPECT_TRUE(Has(journal, "tp_y destroy"));
+
+    // Each plug-in keeps its own kit globals although loaded with global binding.
+    EXPECT_EQ((std::vector<std::string>{"tp_y own", "tp_x own"}), Facts(out, "globals"));
+    EXPECT_TRUE(Facts(out, "exports").empty());
+
+    // One record per file; a library that is no plug-in fails and loading goes on.
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule");
+    EXPECT_EQ(4u, logged.size());
+    for (const char* expected : {"Attempting to load the module in file /tp_x.so...succeeded",
+                                 "Attempting to load the module in file /tp_y.so...succeeded",
+                                 "Attempting to load the module in file /tp_z.so...succeeded",
+                                 "Attempting to load the module in file /tp_not_a_module.so...failed"})
+        EXPECT_TRUE(Has(logged, expected)) << expected;
+}
+
+TEST_F(LoaderTest, LogRecordsOfLoadingCarryTheirLevels)
+{
+    const std::string tree = MakeTree({"tp_y", "tp_not_a_module"});
+    RunHost(tree, {"--all"});
+    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+    int seen = 0;
+    for (const yoreltest::RawRecord& record : ring.unread)
+    {
+        if (record.function != "LoadModule")
+            continue;
+        ++seen;
+        const bool failed = record.text.find("...failed") != std::string::npos;
+        EXPECT_EQ(failed ? 2 : 1, record.level) << record.text;
+        EXPECT_NE(0u, record.object);
+    }
+    EXPECT_EQ(2, seen);
+}
+
+TEST_F(LoaderTest, NoModuleProvidesTheWantedId)
+{
+    const std::string tree = MakeTree({"tp_y", "tp_z"});
+    const std::vector<std::string> out = RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(Facts(out, "kept").empty());
+    const std::vector<std::string> journal = Facts(out, "journal");
+    EXPECT_TRUE(Has(journal, "tp_y destroy"));
+    EXPECT_TRUE(Has(journal, "tp_z destroy"));
+}
+
+TEST_F(LoaderTest, BusHostWithoutWantedIdsKeepsOnlyTheSetupModule)
+{
+    const std::string tree = MakeTree({"tp_setup", "tp_y", "tp_z"});
+    const std::vector<std::string> bus = RunHost(tree, {"--bus", "--system"});
+    EXPECT_EQ(std::vector<std::string>{"tp_setup"}, Facts(bus, "kept"));
+    EXPECT_EQ(std::vector<std::string>{"SETUP tp_setup"}, Facts(bus, "service"));
+
+    // Any other process loads nothing at all without wanted ids.
+    const std::vector<std::string> client = RunHost(tree, {"--system"});
+    EXPECT_TRUE(Facts(client, "kept").empty());
+    EXPECT_TRUE(Facts(client, "journal").empty());
+
+    // Loading every module keeps all three.
+    const std::vector<std::string> all = RunHost(tree, {"--all"});
+    std::vector<std::string> kept = Facts(all, "kept");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ((std::vector<std::string>{"tp_setup", "tp_y", "tp_z"}), kept);
+}
+
+TEST_F(LoaderTest, MissingRequiredFacilityRefusesTheModule)
+{
+    // A plug-in: its facility ids are required, so the root refuses it and
+    // the loader unloads it.
+    const std::string tree = MakeTree({"tp_window"});
+    const std::vector<std::string> out = RunHost(tree, {"--want", "WINDOW"});
+    EXPECT_TRUE(Facts(out, "kept").empty());
+    EXPECT_TRUE(Facts(out, "service").empty());
+    const std::vector<std::string> journal = Facts(out, "journal");
+    EXPECT_FALSE(Has(journal, "tp_window initialize"));
+    EXPECT_TRUE(Has(journal, "tp_window destroy"));
+
+    // A program initialises its own facilities: each missing required one is
+    // logged, an optional one is silent, and the initialisation fails.
+    const std::vector<std::string> program = RunHost(tree, {"--program-mask=0x10003"});
+    EXPECT_EQ(std::vector<std::string>{"0"}, Facts(program, "program"));
+    EXPECT_EQ((std::vector<std::string>{"Module initialization failed (Failed loading window system)"}),
+              yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl"));
+}
+
+TEST_F(LoaderTest, FacilityDoubleSatisfiesTheWindowSystem)
+{
+    const std::string tree = MakeTree({"tp_window", "facility_double", "tp_z"});
+    const std::vector<std::string> out = RunHost(tree, {"--want", "WINDOW"});
+    // The window module's facility ids pull in the module that provides them.
+    EXPECT_EQ((std::vector<std::string>{"Facility Double", "tp_window"}), Facts(out, "kept"));
+    EXPECT_EQ(std::vector<std::string>{"WINDOW tp_window"}, Facts(out, "service"));
+    EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl").empty());
+}
+} // namespace
+
+namespace
+{
+// The loader inside this process, with a core of its own.
+class LoaderInProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pCore = CreateCore(2);
+        m_pRoot = m_pCore->GetRoot();
+        m_pRoot->GetInterface(IID_YOSLoader, reinterpret_cast<void**>(&m_pLoader));
+        ASSERT_NE(nullptr, m_pLoader);
+    }
+    void TearDown() override
+    {
+        m_pLoader->Release();
+        m_pRoot->Release();
+        m_pCore->Release();
+    }
+    static std::wstring PluginPath(const char* name)
+    {
+        const std::string path = std::string(YTP_PLUGIN_DIR) + "/" + name + ".so";
+        return std::wstring(path.begin(), path.end());
+    }
+    static bool IsOpen(const std::wstring& path)
+    {
+        void* handle = ::dlopen(YDKToUTF8(path.c_str()).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+            ::dlclose(handle);
+        return handle != nullptr;
+    }
+
+    YOSCore* m_pCore = nullptr;
+    YOSRoot* m_pRoot = nullptr;
+    YOSLoader* m_pLoader = nullptr;
+};
+
+TEST_F(LoaderInProcessTest, LibraryStaysOpenWhileItsModuleLives)
+{
+    const std::wstring path = PluginPath("tp_y");
+    YOSModule* module = nullptr;
+    ASSERT_TRUE(m_pLoader->LoadModule(path.c_str(), &module));
+    yoreltest::ExpectInterfaceContract(m_pLoader, {IID_YOSLoader});
+    YOS_MODULE_INFO* info = nullptr;
+    ASSERT_TRUE(module->GetInfo(&info));
+    EXPECT_EQ(path, std::wstring(info->path));
+
+    // Someone else still holds the module: its code must stay loaded.
+    module->Retain();
+    EXPECT_FALSE(m_pLoader->UnloadModule(module));
+    EXPECT_TRUE(IsOpen(path));
+    YOSString* name = nullptr;
+    ASSERT_TRUE(module->GetName(&name));
+    EXPECT_STREQ(L"tp_y", name->GetBuffer());
+    name->Release();
+    // The last holder's unload closes it.
+    EXPECT_TRUE(m_pLoader->UnloadModule(module));
+    EXPECT_FALSE(IsOpen(path));
+
+    // A list keeps the modules that live on; the others are gone.
+    YOSList* list = nullptr;
+    g_pYOSObjectFactory->CreateList(&list);
+    YOSModule* kept = nullptr;
+    YOSModule* gone = nullptr;
+    ASSERT_TRUE(m_pLoader->LoadModule(path.c_str(), &kept));
+    ASSERT_TRUE(m_pLoader->LoadModule(PluginPath("tp_z").c_str(), &gone));
+    list->AddTail(kept);
+    list->AddTail(gone);
+    gone->Release();
+    EXPECT_FALSE(m_pLoader->UnloadModules(list, 1));
+    EXPECT_EQ(1u, list->GetCount());
+    EXPECT_FALSE(IsOpen(PluginPath("tp_z")));
+    list->Release();
+    EXPECT_TRUE(m_pLoader->UnloadModule(kept));
+}
+
+TEST_F(LoaderInProcessTest, NameWithoutSeparatorIsLoggedWhole)
+{
+    YOSModule* module = reinterpret_cast<YOSModule*>(&module);
+    EXPECT_FALSE(m_pLoader->LoadModule(L"no_such_module.so", &module));
+    EXPECT_EQ(nullptr, module);
+    EXPECT_EQ(std::vector<std::string>{"Attempting to load the module in file no_such_module.so...failed"},
+              yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule"));
+}
+} // namespace

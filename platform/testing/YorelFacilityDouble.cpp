@@ -1,0 +1,153 @@
+#include "YorelFacilityDouble.h"
+
+#include <atomic>
+
+#include "ycs/YCSDevices.h"
+#include "ygs/YGSGraphics.h"
+#include "yhs/YHSHelp.h"
+#include "yms/YMSMultimedia.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace yoreldouble
+{
+namespace
+{
+std::vector<std::wstring> g_shownTopics;
+
+template <class Interface> class DoubleService : public Interface
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<Interface>(this, id, out);
+    }
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+class DoubleMultimediaSystem final : public DoubleService<YMSMultimediaSystem>
+{
+public:
+    ~DoubleMultimediaSystem() override { m_pPlayer->Release(); }
+    YOSBOOL GetAudioPlayer(YMSAudioPlayer** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        m_pPlayer->Retain();
+        *out = m_pPlayer;
+        return 1;
+    }
+
+private:
+    YMSAudioPlayer* m_pPlayer = new DoubleService<YMSAudioPlayer>();
+};
+
+class DoubleHelpManager final : public DoubleService<YHSHelpManager>
+{
+public:
+    YOSBOOL ShowHelp(const wchar_t* topic) override
+    {
+        g_shownTopics.push_back(topic != nullptr ? topic : L"");
+        return 1;
+    }
+};
+
+template <class Service> YOSInterface* Make()
+{
+    return new Service();
+}
+
+struct Maker
+{
+    const YOSIID* id;
+    YOSInterface* (*make)();
+};
+
+const Maker kMakers[] = {
+    {&IID_YGSGraphicsFactory, Make<DoubleService<YGSGraphicsFactory>>},
+    {&IID_YGSGraphicsManager, Make<DoubleService<YGSGraphicsManager>>},
+    {&IID_YWSWindowFactory, Make<DoubleService<YWSWindowFactory>>},
+    {&IID_YWSWindowManager, Make<DoubleService<YWSWindowManager>>},
+    {&IID_YWSWindowSystem, Make<DoubleService<YWSWindowSystem>>},
+    {&IID_YMSMultimediaFactory, Make<DoubleService<YMSMultimediaFactory>>},
+    {&IID_YMSMultimediaManager, Make<DoubleService<YMSMultimediaManager>>},
+    {&IID_YMSMultimediaSystem, Make<DoubleMultimediaSystem>},
+    {&IID_YMSAudioManager, Make<DoubleService<YMSAudioManager>>},
+    {&IID_YHSHelpManager, Make<DoubleHelpManager>},
+    {&IID_YCSDeviceManager, Make<DoubleService<YCSDeviceManager>>},
+    {&IID_YCSPenManager, Make<DoubleService<YCSPenManager>>},
+    {&IID_YCSDeviceFactory, Make<DoubleService<YCSDeviceFactory>>},
+    {&IID_YCSPenFactory, Make<DoubleService<YCSPenFactory>>},
+};
+} // namespace
+
+std::vector<YOSIID> FacilityIds(uint32_t bit)
+{
+    switch (bit)
+    {
+    case 0:
+        return {IID_YGSGraphicsFactory, IID_YGSGraphicsManager};
+    case 1:
+        return {IID_YWSWindowFactory, IID_YWSWindowManager, IID_YWSWindowSystem};
+    case 2:
+        return {IID_YMSMultimediaFactory, IID_YMSMultimediaManager, IID_YMSMultimediaSystem, IID_YMSAudioManager};
+    case 3:
+        return {IID_YHSHelpManager};
+    case 4:
+        return {IID_YCSDeviceManager, IID_YCSPenManager, IID_YCSDeviceFactory, IID_YCSPenFactory};
+    default:
+        return {};
+    }
+}
+
+YOSInterface* CreateFacilityService(const YOSIID& id)
+{
+    for (const Maker& maker : kMakers)
+        if (YOSIsEqualId(id, *maker.id))
+            return maker.make();
+    return nullptr;
+}
+
+std::vector<YOSIID> RegisterFacilities(YOSRoot* root, uint32_t mask)
+{
+    std::vector<YOSIID> registered;
+    if (root == nullptr)
+        return registered;
+    for (uint32_t bit = 0; bit < 5; ++bit)
+    {
+        if ((mask & (1u << bit)) == 0)
+            continue;
+        for (const YOSIID& id : FacilityIds(bit))
+        {
+            YOSInterface* service = CreateFacilityService(id);
+            if (service != nullptr && root->RegisterInterface(id, service))
+                registered.push_back(id);
+            if (service != nullptr)
+                service->Release();
+        }
+    }
+    return registered;
+}
+
+void UnregisterFacilities(YOSRoot* root, const std::vector<YOSIID>& ids)
+{
+    if (root == nullptr)
+        return;
+    for (const YOSIID& id : ids)
+        root->UnregisterInterface(id);
+}
+
+const std::vector<std::wstring>& ShownHelpTopics()
+{
+    return g_shownTopics;
+}
+} // namespace yoreldouble

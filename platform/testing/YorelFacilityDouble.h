@@ -1,0 +1,28 @@
+// A test double of the facility services the kit binds: graphics, window
+// system, multimedia, help and device system. Each service is a counted
+// object that answers its own id and does nothing else; the multimedia
+// system hands out one audio player, the help manager counts its topics.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "YOSCore.h"
+
+namespace yoreldouble
+{
+// The ids a facility registers, by facility bit (0 graphics ... 4 device
+// system); the device system includes both factories.
+std::vector<YOSIID> FacilityIds(uint32_t bit);
+
+// A new double for one facility id (one reference), or null for another id.
+YOSInterface* CreateFacilityService(const YOSIID& id);
+
+// Registers a double for every id of the facilities in the mask (bits 0 to
+// 4); answers the ids it registered. Unregister them with the same list.
+std::vector<YOSIID> RegisterFacilities(YOSRoot* root, uint32_t mask);
+void UnregisterFacilities(YOSRoot* root, const std::vector<YOSIID>& ids);
+
+// Topics the help doubles of this library were asked to show, in order.
+const std::vector<std::wstring>& ShownHelpTopics();
+} // namespace yoreldouble
