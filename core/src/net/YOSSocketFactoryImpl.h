@@ -1,7 +1,9 @@
+// The process's socket factory: IPv4 stream and datagram sockets and streams
+// over them. Safe from any thread.
 #pragma once
 
-#include "YOSSocket.h"
 #include "YOSCoreGlobals.h"
+#include "YOSSocket.h"
 
 class YOSSocketFactoryImpl final : public YOSSocketFactory
 {
@@ -9,4 +11,7 @@ class YOSSocketFactoryImpl final : public YOSSocketFactory
 
 public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL CreateStreamSocket(YOSSocket** out) override;
+    YOSBOOL CreateDatagramSocket(YOSSocket** out) override;
+    YOSBOOL CreateSocketIO(YOSSocket* socket, YOSIO** out) override;
 };

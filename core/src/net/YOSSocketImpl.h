@@ -1,0 +1,68 @@
+// A socket over one operating-system descriptor.
+//
+// Waits are 100 ms poll turns that read the descriptor anew each turn, so a
+// Close on another thread ends them within a turn (the shutdown also wakes a
+// pending poll). A thread inside a turn holds a use of the descriptor; Close
+// leaves the actual close to the last such user, so the number cannot be
+// handed to a new socket while a waiter still polls or reads it.
+#pragma once
+
+#include <mutex>
+
+#include "YOSCoreGlobals.h"
+#include "YOSSocket.h"
+
+class YOSSocketImpl final : public YOSSocket
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    // Takes over the descriptor.
+    explicit YOSSocketImpl(int descriptor);
+    ~YOSSocketImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL GetPeerAddress(uint32_t* address, uint32_t* port) override;
+    YOSBOOL GetLocalPort(uint32_t* port) override;
+    YOSBOOL GetLocalAddress(uint32_t* address, uint32_t* port) override;
+    YOSBOOL BindPort(uint32_t port) override;
+    YOSBOOL Bind(uint32_t address, uint32_t port) override;
+    YOSBOOL Connect(uint32_t address, uint32_t port) override;
+    YOSBOOL ConnectToHost(const wchar_t* host, uint32_t port) override;
+    YOSBOOL Listen(int32_t backlog) override;
+    YOSBOOL Accept(uint32_t* address, uint32_t* port, YOSSocket** out) override;
+    YOSBOOL Close() override;
+    YOSBOOL Receive(void* buffer, int32_t size, int32_t* received) override;
+    YOSBOOL ReceiveFrom(void* buffer, int32_t size, int32_t* received, uint32_t* address, uint32_t* port) override;
+    YOSBOOL Send(const void* data, int32_t size, int32_t* sent) override;
+    YOSBOOL SendTo(const void* data, int32_t size, int32_t* sent, uint32_t address, uint32_t port) override;
+    uint32_t GetLastError() override { return __atomic_load_n(&m_nLastError, __ATOMIC_RELAXED); }
+
+    // Receive that gives up after `milliseconds` (0: no limit). A time-out
+    // fails with `*timedOut` set and the socket left open.
+    YOSBOOL ReceiveWithin(void* buffer, int32_t size, int32_t* received, uint32_t milliseconds, bool* timedOut);
+    // TCP_NODELAY: small frames go out at once instead of waiting for an ack.
+    bool SetNoDelay();
+
+private:
+    // The descriptor with one use taken, or -1 once closed.
+    int _AcquireDescriptor();
+    void _ReleaseDescriptor();
+    bool _IsClosed();
+    // Waits in turns until the descriptor is ready, then runs `act` on it.
+    // `act` answers a count (>= 0) or -1 with errno set; EAGAIN and EINTR
+    // start another turn.
+    template <class Act>
+    YOSBOOL _WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result);
+    YOSBOOL _Fail(uint32_t code);
+    YOSBOOL _FailFromErrno(int error);
+
+    std::mutex m_lock;
+    int m_nDescriptor;
+    int m_nUsers = 0;        // threads inside a turn
+    int m_nPendingClose = -1; // closed by the last user to leave
+    uint32_t m_nLastError = YOS_SOCKET_ERROR_NONE;
+};
+
+// TCP_NODELAY on a socket of this core's factory; false for any other socket.
+bool YOSSocketSetNoDelay(YOSSocket* socket);
