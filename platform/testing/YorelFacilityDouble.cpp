@@ -1,7 +1,6 @@
 #include "YorelFacilityDouble.h"
 
-#include <atomic>
-
+#include "YorelCounted.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
 #include "yhs/YHSHelp.h"
@@ -14,25 +13,7 @@ namespace
 {
 std::vector<std::wstring> g_shownTopics;
 
-template <class Interface> class DoubleService : public Interface
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<Interface>(this, id, out);
-    }
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
+template <class Interface> using DoubleService = Counted<Interface>;
 
 class DoubleMultimediaSystem final : public DoubleService<YMSMultimediaSystem>
 {

@@ -73,12 +73,12 @@ bool ReadId(YOSInterface* element, YOSIID& id)
     return true;
 }
 
-YOSBOOL NewStringFromKey(const wchar_t* key, YOSString** out)
+// A new core string of the text; false for null text or without the factory.
+YOSBOOL NewString(const wchar_t* text, YOSString** out)
 {
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    const wchar_t* text = YDKGetModuleString(key);
     if (text == nullptr || g_oObjectFactory.IsNull())
         return 0;
     g_oObjectFactory->CreateString(text, out);
@@ -319,22 +319,12 @@ YOSBOOL YOSModuleImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YOSModuleImpl::GetName(YOSString** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!g_oObjectFactory.IsNull() && m_definition.name != nullptr)
-        g_oObjectFactory->CreateString(m_definition.name, out);
-    return *out != nullptr ? 1 : 0;
+    return ydkmodule::NewString(m_definition.name, out);
 }
 
 YOSBOOL YOSModuleImpl::GetDescription(YOSString** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!g_oObjectFactory.IsNull() && m_definition.description != nullptr)
-        g_oObjectFactory->CreateString(m_definition.description, out);
-    return *out != nullptr ? 1 : 0;
+    return ydkmodule::NewString(m_definition.description, out);
 }
 
 YOSBOOL YOSModuleImpl::GetRequiredInterfaces(YOSList** out, int32_t)
@@ -432,10 +422,10 @@ YOSBOOL YDKCreateList(YOSList** out)
 
 YOSBOOL YDKGetModuleName(const wchar_t* key, YOSString** out)
 {
-    return ydkmodule::NewStringFromKey(key, out);
+    return ydkmodule::NewString(YDKGetModuleString(key), out);
 }
 
 YOSBOOL YDKGetModuleDescription(const wchar_t* key, YOSString** out)
 {
-    return ydkmodule::NewStringFromKey(key, out);
+    return ydkmodule::NewString(YDKGetModuleString(key), out);
 }

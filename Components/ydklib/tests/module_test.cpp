@@ -19,6 +19,7 @@
 #include "YDKServices.h"
 #include "YOSCoreImpl.h"
 #include "YOSResource.h"
+#include "YorelCounted.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
 
@@ -166,21 +167,9 @@ TEST_F(KitBindingTest, RefusesWhatIsNotACompleteRoot)
 }
 
 // A resource factory whose one archive holds a string table, or none.
-class FakeStringTable final : public YOSStringTable
+class FakeStringTable final : public yoreldouble::Counted<YOSStringTable, YOSResourceProperty>
 {
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSStringTable, YOSResourceProperty>(this, id, out);
-    }
     YOSBOOL GetPropertyName(YOSString** out) override
     {
         *out = nullptr;
@@ -190,27 +179,12 @@ public:
     {
         return std::wcscmp(key, L"STR_GREETING") == 0 ? L"Hello" : nullptr;
     }
-
-private:
-    int32_t m_count = 1;
 };
 
-class FakeResource final : public YOSResource
+class FakeResource final : public yoreldouble::Counted<YOSResource>
 {
 public:
     explicit FakeResource(bool withTable) : m_bWithTable(withTable) {}
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSResource>(this, id, out);
-    }
     YOSBOOL GetProperty(const wchar_t* name, YOSResourceProperty** out) override
     {
         *out = m_bWithTable && std::wcscmp(name, L"STRINGTABLE") == 0 ? new FakeStringTable() : nullptr;
@@ -228,25 +202,12 @@ public:
     }
 
 private:
-    int32_t m_count = 1;
     const bool m_bWithTable;
 };
 
-class FakeResourceFactory final : public YOSResourceFactory
+class FakeResourceFactory final : public yoreldouble::Counted<YOSResourceFactory>
 {
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSResourceFactory>(this, id, out);
-    }
     YOSBOOL OpenResource(const wchar_t* archive, const wchar_t* entry, YOSResource** out) override
     {
         *out = nullptr;
@@ -258,9 +219,6 @@ public:
             *out = new FakeResource(false);
         return *out != nullptr;
     }
-
-private:
-    int32_t m_count = 1;
 };
 
 TEST_F(KitBindingTest, AnArchiveMustOpenWithItsStringTable)

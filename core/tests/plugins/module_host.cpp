@@ -23,24 +23,13 @@
 #include "TestPluginIds.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
+#include "YorelCounted.h"
 
 namespace
 {
-class Journal final : public YTPJournal
+class Journal final : public yoreldouble::Counted<YTPJournal>
 {
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YTPJournal>(this, id, out);
-    }
     void Record(const wchar_t* entry) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -49,7 +38,6 @@ public:
     const std::vector<std::string>& Entries() const { return m_entries; }
 
 private:
-    int32_t m_count = 1;
     std::mutex m_mutex;
     std::vector<std::string> m_entries;
 };

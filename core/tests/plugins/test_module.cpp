@@ -2,11 +2,11 @@
 // facilities (compile definitions TP_NAME, TP_PROVIDES, TP_REQUIRES,
 // TP_FLAGS, TP_MASK). It writes each step of its life into the host's
 // journal.
-#include <atomic>
 #include <string>
 
 #include "TestPluginIds.h"
 #include "YDKModule.h"
+#include "YorelCounted.h"
 
 #ifndef TP_FLAGS
 #define TP_FLAGS 0
@@ -32,18 +32,11 @@ void Journal(const wchar_t* step)
     journal->Record((std::wstring(TP_NAME) + L" " + step).c_str());
 }
 
-class TestService final : public YTPService
+class TestService final : public yoreldouble::Counted<YTPService>
 {
 public:
     explicit TestService(const YOSIID& id) : m_id(id) {}
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    // Answers the id it was made for as well.
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         if (out == nullptr)
@@ -60,7 +53,6 @@ public:
     const wchar_t* GetModuleName() override { return TP_NAME; }
 
 private:
-    std::atomic<int32_t> m_count{1};
     const YOSIID m_id;
 };
 
