@@ -14,6 +14,8 @@
 #include <cstdint>
 
 class YOSString;
+template <class T> struct YDKObjectHandler;
+template <class T, class H> class YDKArray;
 
 namespace Glib
 {
@@ -87,6 +89,66 @@ public:
     // Wide printf format (%ls wide text, %hs narrow text). The result replaces
     // the text when it fits in 4095 characters; otherwise the old text stays.
     void Format(const wchar_t* format, ...);
+
+    // ---- Extraction, search, editing and splitting (YDKStringOps.cpp)
+    // Positions and counts are in characters; searches answer -1 when nothing
+    // is found. An extraction that cannot be satisfied throws a YDKString
+    // holding the message, a line feed and where the check failed; the string
+    // itself stays as it was. Patterns given as wide or UTF-8 text become
+    // temporary strings.
+
+    // At most count characters from start on; a negative count takes the
+    // rest. start lies within the length.
+    YDKString GetMid(int32_t start, int32_t count = -1) const;
+    // The first (last) count characters; throws when count is negative or
+    // above the length.
+    YDKString GetLeft(int32_t count) const;
+    YDKString GetRight(int32_t count) const;
+    // The text before (after) the first occurrence of pattern; throws when
+    // the string does not contain it.
+    YDKString GetLeftFrom(const YDKString& pattern) const;
+    YDKString GetLeftFrom(wchar_t pattern) const { return GetLeftFrom(YDKString(pattern)); }
+    YDKString GetRightFrom(const YDKString& pattern) const;
+    YDKString GetRightFrom(wchar_t pattern) const { return GetRightFrom(YDKString(pattern)); }
+
+    // First occurrence at or after start; an empty text is found at start.
+    int32_t Find(wchar_t ch, int32_t start = 0) const;
+    int32_t Find(const wchar_t* text, int32_t start = 0) const;
+    int32_t Find(const YDKString& text, int32_t start = 0) const { return Find(text.GetBuffer(), start); }
+    // Last occurrence beginning at or before start; -1 searches from the end.
+    int32_t ReverseFind(wchar_t ch, int32_t start = -1) const;
+    int32_t ReverseFind(const wchar_t* text, int32_t start = -1) const;
+    int32_t ReverseFind(const YDKString& text, int32_t start = -1) const
+    {
+        return ReverseFind(text.GetBuffer(), start);
+    }
+    bool Contains(wchar_t ch) const { return Find(ch, 0) != -1; }
+    bool Contains(const YDKString& text) const { return Find(text.GetBuffer(), 0) != -1; }
+    bool StartsWith(const YDKString& text) const { return Find(text.GetBuffer(), 0) == 0; }
+    bool EndsWith(const YDKString& text) const;
+
+    // In place; each answers this string so that calls chain.
+    // Trimming removes what iswspace calls space.
+    YDKString& TrimFront();
+    YDKString& TrimBack();
+    YDKString& Trim() { return TrimFront().TrimBack(); }
+    YDKString& Reverse();
+    // Every occurrence, left to right without overlap; the replacement is
+    // not searched again. An empty from changes nothing.
+    YDKString& Replace(const YDKString& from, const YDKString& to);
+    YDKString& Replace(const YDKString& from, const wchar_t* to);
+    YDKString& Remove(wchar_t ch);
+    // Blank, tab, line feed and carriage return only.
+    YDKString& RemoveWhiteSpace();
+
+    // Empties tokens (making its array when it has none) and fills it with
+    // the pieces between separators, skipping empty ones when asked; an empty
+    // last piece is never added. True when at least one piece was added.
+    bool Tokenize(wchar_t separator, YDKArray<YDKString, YDKObjectHandler<YDKString>>& tokens,
+                  bool skipEmpty) const;
+
+    // The object itself, null for a null handle: for comparing handles only.
+    const YOSString* GetObjectHandle() const { return m_pObject; }
 
 private:
     mutable YOSString* m_pObject;
