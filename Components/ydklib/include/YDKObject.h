@@ -350,6 +350,25 @@ public:
     void RemoveAll() { EnsureCollection()->RemoveAll(); }
 
 protected:
+    // Makes an element of value through H, hands it to put (the collection
+    // retains it) and lets go of the caller's reference.
+    template <class H, class V, class Put> static void _Put(const V& value, Put put)
+    {
+        auto* element = H::NewElement(value);
+        put(element);
+        YDKReleaseElement(element);
+    }
+
+    // Calls f with each value in the collection's order.
+    template <class H, class V, class F> void _ForEachValue(F f) const
+    {
+        _ForEachElement([&](YOSInterface* element) {
+            V value{};
+            H::GetValue(element, value);
+            f(value);
+        });
+    }
+
     // Calls f with each element in the collection's order (map keys come as
     // copies, ascending); the elements are not retained.
     template <class F> void _ForEachElement(F f) const
@@ -390,28 +409,20 @@ public:
     void Add(const T& value)
     {
         YOSArray* array = EnsureCollection();
-        auto* element = H::NewElement(value);
-        array->Add(element);
-        YDKReleaseElement(element);
+        this->template _Put<H>(value, [&](YOSInterface* element) { array->Add(element); });
     }
     // Indexes past the end are ignored.
     void InsertAt(uint32_t index, const T& value)
     {
         YOSArray* array = EnsureCollection();
-        if (index > array->GetCount())
-            return;
-        auto* element = H::NewElement(value);
-        array->InsertAt(index, element);
-        YDKReleaseElement(element);
+        if (index <= array->GetCount())
+            this->template _Put<H>(value, [&](YOSInterface* element) { array->InsertAt(index, element); });
     }
     void SetAt(uint32_t index, const T& value)
     {
         YOSArray* array = EnsureCollection();
-        if (index >= array->GetCount())
-            return;
-        auto* element = H::NewElement(value);
-        array->SetAt(index, element);
-        YDKReleaseElement(element);
+        if (index < array->GetCount())
+            this->template _Put<H>(value, [&](YOSInterface* element) { array->SetAt(index, element); });
     }
     void RemoveAt(uint32_t index)
     {
@@ -431,14 +442,7 @@ public:
     T operator[](uint32_t index) const { return GetAt(index); }
 
     // Calls f(value) for each element in order.
-    template <class F> void ForEach(F f) const
-    {
-        this->_ForEachElement([&](YOSInterface* element) {
-            T value{};
-            H::GetValue(element, value);
-            f(value);
-        });
-    }
+    template <class F> void ForEach(F f) const { this->template _ForEachValue<H, T>(f); }
 };
 
 template <class T, class H = YDKObjectHandler<T>> class YDKList : public YDKCollectionView<YOSList>
@@ -447,16 +451,12 @@ public:
     void AddTail(const T& value)
     {
         YOSList* list = EnsureCollection();
-        auto* element = H::NewElement(value);
-        list->AddTail(element);
-        YDKReleaseElement(element);
+        this->template _Put<H>(value, [&](YOSInterface* element) { list->AddTail(element); });
     }
     void AddHead(const T& value)
     {
         YOSList* list = EnsureCollection();
-        auto* element = H::NewElement(value);
-        list->AddHead(element);
-        YDKReleaseElement(element);
+        this->template _Put<H>(value, [&](YOSInterface* element) { list->AddHead(element); });
     }
     // Copies of the first and last values; T() when the list is empty.
     T GetHead() const { return _Read(&YOSList::GetHead); }
@@ -468,14 +468,7 @@ public:
     bool PopTail(T& value) { return _Pop(&YOSList::PopTail, value); }
 
     // Calls f(value) for each element from head to tail.
-    template <class F> void ForEach(F f) const
-    {
-        this->_ForEachElement([&](YOSInterface* element) {
-            T value{};
-            H::GetValue(element, value);
-            f(value);
-        });
-    }
+    template <class F> void ForEach(F f) const { this->template _ForEachValue<H, T>(f); }
 
 private:
     T _Read(YOSBOOL (YOSList::*read)(YOSInterface**)) const

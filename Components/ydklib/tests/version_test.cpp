@@ -10,6 +10,7 @@
 
 #include "YDKPtr.h"
 #include "YDKVersion.h"
+#include "YOSCoreGlobals.h"
 #include "YOSFileIOImpl.h"
 #include "YOSMemoryIOImpl.h"
 
@@ -152,19 +153,13 @@ public:
 // after some, as a full disk or a broken source would.
 class FaultyIO final : public YOSIO
 {
+    YOS_IMPLEMENT_PLAIN_COUNT();
+
 public:
     FaultyIO(uint32_t writeBudget, uint32_t readBudget) : m_nWriteBudget(writeBudget), m_nReadBudget(readBudget)
     {
         m_inner.Attach(new YOSMemoryIOImpl());
         m_inner->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE);
-    }
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
@@ -179,30 +174,13 @@ public:
     YOSBOOL Unlock() override { return m_inner->Unlock(); }
     YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override
     {
-        if (m_nReadBudget == 0)
-        {
-            m_nError = YOS_IO_ERROR_FAILED;
-            *countRead = 0;
-            return 0;
-        }
-        const uint32_t allowed = count < m_nReadBudget ? count : m_nReadBudget;
-        const YOSBOOL ok = m_inner->Read(buffer, elementSize, allowed, countRead);
-        m_nReadBudget -= *countRead;
-        m_nError = m_inner->GetLastError();
-        return ok;
+        return _WithinBudget(m_nReadBudget, count, countRead,
+                             [&](uint32_t allowed) { return m_inner->Read(buffer, elementSize, allowed, countRead); });
     }
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override
     {
-        if (m_nWriteBudget == 0)
-        {
-            m_nError = YOS_IO_ERROR_FAILED;
-            *countWritten = 0;
-            return 0;
-        }
-        const uint32_t allowed = count < m_nWriteBudget ? count : m_nWriteBudget;
-        const YOSBOOL ok = m_inner->Write(data, elementSize, allowed, countWritten);
-        m_nWriteBudget -= *countWritten;
-        return ok;
+        return _WithinBudget(m_nWriteBudget, count, countWritten,
+                             [&](uint32_t allowed) { return m_inner->Write(data, elementSize, allowed, countWritten); });
     }
     YOSBOOL SeekForward(uint32_t offset, uint32_t* newPosition) override
     {
@@ -223,11 +201,26 @@ public:
 private:
     ~FaultyIO() override = default;
 
+    // Passes at most `budget` elements on to the inner stream; an exhausted
+    // budget fails the call as a broken device would.
+    template <class Op> YOSBOOL _WithinBudget(uint32_t& budget, uint32_t count, uint32_t* done, Op op)
+    {
+        *done = 0;
+        if (budget == 0)
+        {
+            m_nError = YOS_IO_ERROR_FAILED;
+            return 0;
+        }
+        const YOSBOOL ok = op(count < budget ? count : budget);
+        budget -= *done;
+        m_nError = m_inner->GetLastError();
+        return ok;
+    }
+
     YDKPtr<YOSIO> m_inner;
     uint32_t m_nWriteBudget;
     uint32_t m_nReadBudget;
     uint32_t m_nError = YOS_IO_ERROR_NONE;
-    int32_t m_nRefCount = 1;
 };
 
 std::vector<uint8_t> Pattern(uint32_t size)
@@ -314,25 +307,29 @@ TEST(KitCopyIO, CopiesBetweenFiles)
     const std::string folder = std::getenv("HOME");
     const std::wstring from = std::wstring(folder.begin(), folder.end()) + L"/copy-source";
     const std::wstring to = std::wstring(folder.begin(), folder.end()) + L"/copy-target";
-    const std::vector<uint8_t> bytes = Pattern(8191);
+    for (uint32_t size : {8191u, 8192u})
     {
-        YDKPtr<YOSIO> file;
-        file.Attach(new YOSFileIOImpl());
-        ASSERT_TRUE(file->Open(from.c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
-        uint32_t written = 0;
-        ASSERT_TRUE(file->Write(bytes.data(), 1, 8191, &written));
-        file->Close();
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> bytes = Pattern(size);
+        {
+            YDKPtr<YOSIO> file;
+            file.Attach(new YOSFileIOImpl());
+            ASSERT_TRUE(file->Open(from.c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
+            uint32_t written = 0;
+            ASSERT_TRUE(file->Write(bytes.data(), 1, size, &written));
+            file->Close();
+        }
+        YDKPtr<YOSIO> source;
+        source.Attach(new YOSFileIOImpl());
+        ASSERT_TRUE(source->Open(from.c_str(), YOS_IO_READ));
+        YDKPtr<YOSIO> target;
+        target.Attach(new YOSFileIOImpl());
+        ASSERT_TRUE(target->Open(to.c_str(), YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE));
+        ProgressRecorder progress;
+        EXPECT_TRUE(YDKCopyIO(source, target, nullptr, &progress));
+        EXPECT_EQ(std::vector<uint32_t>{size}, progress.totals);
+        EXPECT_EQ(bytes, Contents(target));
     }
-    YDKPtr<YOSIO> source;
-    source.Attach(new YOSFileIOImpl());
-    ASSERT_TRUE(source->Open(from.c_str(), YOS_IO_READ));
-    YDKPtr<YOSIO> target;
-    target.Attach(new YOSFileIOImpl());
-    ASSERT_TRUE(target->Open(to.c_str(), YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE));
-    ProgressRecorder progress;
-    EXPECT_TRUE(YDKCopyIO(source, target, nullptr, &progress));
-    EXPECT_EQ(std::vector<uint32_t>{8191}, progress.totals);
-    EXPECT_EQ(bytes, Contents(target));
 }
 
 TEST(KitCopyIO, CancelStopsBeforeTheNextBlock)
