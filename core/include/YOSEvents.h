@@ -1,9 +1,28 @@
-// Events, event sources, hosts, listeners and casters; services.
+// Events, event sources, hosts, listeners and casters; timers; services.
 //
 // An event id holds the type number (bits 16-27), a group (8-15) and a code
 // (0-7). Type numbers are handed out per process by the event factory; the
 // core's own are fixed: 0 message bus, 1 thread, 2 service, 3 system,
 // 4 message, 5 application, 6 application manager.
+//
+// Threads: any thread may post, cast, add or remove. Hooks and a source's
+// pre-filter run on the posting thread; host listeners run on their host's
+// "Event Host" thread, caster listeners on the casting thread. Neither a host
+// nor a caster holds a lock of its own while a listener runs, so a listener
+// may wait for another thread that adds or removes listeners. Once
+// RemoveSource or a caster's RemoveListener has returned on another thread,
+// that listener is not running and is not called again for that source
+// (removal waits for a call of that listener in progress, never for others).
+//
+// Core events (data value: the object concerned):
+//   thread's own source:      (thread type << 16) | 0x100 | code; 0,1,4 started,
+//                             0,1,3 ended, 0,6 priority changed
+//   thread manager's source:  (thread type << 16) | 0 added, | 1 removed
+//   service's own source:     (service type << 16) | 0x100 | code; 0,1,2 started,
+//                             0,1,3 stopped
+//   service manager's source: the whole id is 0 (added) or 1 (removed). These
+//                             collide with the message bus type's ids 0 and 1:
+//                             filter them by source, never by id alone.
 #pragma once
 
 #include "YOSInterface.h"
@@ -153,6 +172,36 @@ class YOSEventListenerCallback
 public:
     virtual ~YOSEventListenerCallback() {}
     virtual void OnEvent(YOSEvent* event) = 0;
+};
+
+// A source that posts its one target event on the GTK main loop every
+// interval. Its ticks only queue the event: timer listeners run on their
+// hosts' threads. A running timer keeps itself alive until it is stopped.
+class YOSTimerEventSource : public YOSEventSource
+{
+public:
+    virtual uint32_t GetInterval() = 0;
+    // On a running timer restarts the interval from now.
+    virtual YOSBOOL SetInterval(uint32_t milliseconds) = 0;
+    virtual YOSBOOL IsRepeating() = 0;
+    virtual YOSBOOL SetRepeating(YOSBOOL repeating) = 0;
+    // 1, also when already running.
+    virtual YOSBOOL Start() = 0;
+    // 1 when it stopped a running timer, 0 when it was not running.
+    virtual YOSBOOL Stop() = 0;
+    virtual YOSBOOL IsRunning() = 0;
+    // Null clears the target; a tick without target posts nothing.
+    virtual YOSBOOL SetTarget(YOSEvent* event) = 0;
+    virtual YOSBOOL GetTarget(YOSEvent** out) = 0;
+};
+
+// An event whose poster can wait until every queue and host that took it has
+// let go of it. Never Wait on the thread of a host that is to dispatch it.
+class YOSWaitEvent : public YOSEvent
+{
+public:
+    // Returns at once when nobody but the caller holds the event.
+    virtual void Wait() = 0;
 };
 
 class YOSEventFactory : public YOSInterface

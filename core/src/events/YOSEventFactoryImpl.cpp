@@ -1,16 +1,13 @@
 #include "YOSEventFactoryImpl.h"
 
+#include "YOSEventCasterImpl.h"
+#include "YOSEventHostImpl.h"
+#include "YOSEventHostRegistry.h"
+#include "YOSEventImpl.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSThreadSyncImpl.h"
+#include "YOSTimerEventSourceImpl.h"
 #include "YOSValueObjects.h"
-
-namespace yoseventfactoryimpl
-{
-template <class T> YOSBOOL NothingYet(T** out)
-{
-    *out = nullptr;
-    return 0;
-}
-} // namespace yoseventfactoryimpl
 
 YOSEventFactoryImpl::YOSEventFactoryImpl() : m_pLock(new YOSThreadSyncImpl()), m_pTypes(new YOSMapImpl())
 {
@@ -51,51 +48,54 @@ uint32_t YOSEventFactoryImpl::RegisterEventType(const YOSGUID* typeId)
 
 YOSBOOL YOSEventFactoryImpl::CreateEventQueue(YOSEventQueue** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSEventQueueImpl(), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateEventSource(YOSInterface*, YOSEventSourceCallback*, YOSEventSource** out)
+YOSBOOL YOSEventFactoryImpl::CreateEventSource(YOSInterface* owner, YOSEventSourceCallback* callback,
+                                               YOSEventSource** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(static_cast<YOSEventSource*>(new YOSEventSourceCoreImpl(owner, callback)), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateTimerEventSource(YOSInterface*, uint32_t, YOSBOOL, YOSEvent*,
-                                                    YOSTimerEventSource** out)
+YOSBOOL YOSEventFactoryImpl::CreateTimerEventSource(YOSInterface* owner, uint32_t intervalMs, YOSBOOL repeating,
+                                                    YOSEvent* target, YOSTimerEventSource** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSTimerEventSourceImpl(owner, intervalMs, repeating, target), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateEvent(const YOS_EVENT_RECORD*, YOSEvent** out)
+YOSBOOL YOSEventFactoryImpl::CreateEvent(const YOS_EVENT_RECORD* record, YOSEvent** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSEventImpl(record), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateWaitEvent(const YOS_EVENT_RECORD*, YOSWaitEvent** out)
+YOSBOOL YOSEventFactoryImpl::CreateWaitEvent(const YOS_EVENT_RECORD* record, YOSWaitEvent** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSWaitEventImpl(record), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateTriggerEvent(const YOS_EVENT_RECORD*, YOSEventTriggerCallback*, YOSEvent** out)
+YOSBOOL YOSEventFactoryImpl::CreateTriggerEvent(const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger,
+                                                YOSEvent** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSTriggerEventImpl(record, trigger), out);
 }
 
-YOSBOOL YOSEventFactoryImpl::CreateEventListener(YOSEventListenerCallback*, uint32_t, YOSEventListener** out)
+YOSBOOL YOSEventFactoryImpl::CreateEventListener(YOSEventListenerCallback* callback, uint32_t flags,
+                                                 YOSEventListener** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSEventListenerCoreImpl(callback, (flags & 0xFF) != 0), out);
 }
 
 YOSBOOL YOSEventFactoryImpl::CreateEventCasterControl(YOSEventCasterControl** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSEventCasterControlImpl(), out);
 }
 
 YOSBOOL YOSEventFactoryImpl::CreateEventHost(YOSEventHost** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(new YOSEventHostImpl(), out);
 }
 
 YOSBOOL YOSEventFactoryImpl::GetCurrentEventHost(YOSEventHost** out)
 {
-    return yoseventfactoryimpl::NothingYet(out);
+    return YOSHandOut(YOSGetDefaultEventHost(), out);
 }

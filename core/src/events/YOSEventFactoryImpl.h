@@ -6,9 +6,9 @@
 
 class YOSMap;
 
-// Hands out type numbers 0, 1, 2 ... in the order of first registration.
-// The event objects, sources, hosts and listeners come with the event
-// machinery; until then those operations answer 0 with null.
+// Hands out type numbers 0, 1, 2 ... in the order of first registration,
+// and makes every object of the event machinery. Every create operation
+// answers 1 with one reference.
 class YOSEventFactoryImpl final : public YOSEventFactory
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();

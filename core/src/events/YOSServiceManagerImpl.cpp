@@ -1,15 +1,145 @@
 #include "YOSServiceManagerImpl.h"
 
+#include <algorithm>
+
+#include "YOSEventPosting.h"
+#include "YOSEventSourceImpl.h"
+#include "YOSValueObjects.h"
+
+namespace yosservicemanagerimpl
+{
+YOSBOOL CloneString(YOSString* text, YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    YOSObject* copy = nullptr;
+    if (text != nullptr)
+        text->Clone(&copy);
+    *out = static_cast<YOSString*>(copy);
+    return copy != nullptr ? 1 : 0;
+}
+
+YOSServiceManagerImpl* Manager()
+{
+    return static_cast<YOSServiceManagerImpl*>(g_pYOSServiceManager.Get());
+}
+} // namespace yosservicemanagerimpl
+
+// ---- YOSServiceCoreImpl
+
+YOSServiceCoreImpl::YOSServiceCoreImpl(const wchar_t* name, const wchar_t* description,
+                                       YOSServiceCallback* callback, uint32_t flags)
+    : m_pCallback(callback), m_pName(new YOSStringImpl(name != nullptr ? name : L"")),
+      m_pDescription(new YOSStringImpl(description != nullptr ? description : L"")), m_nState(flags)
+{
+    m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSService*>(this), nullptr);
+}
+
+YOSServiceCoreImpl::~YOSServiceCoreImpl()
+{
+    YOSSafeRelease(m_pEventSource);
+    YOSSafeRelease(m_pName);
+    YOSSafeRelease(m_pDescription);
+    YOSSafeRelease(m_pManager);
+}
+
+int32_t YOSServiceCoreImpl::Release()
+{
+    if (m_pManager != nullptr)
+        return m_pManager->_ReleaseService(this);
+    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YOSServiceCoreImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSService>(this, id, out);
+}
+
+void YOSServiceCoreImpl::_PostStateEvents(uint32_t code)
+{
+    for (uint32_t posted : {YOS_STATE_EVENT_CHANGED, YOS_STATE_EVENT_RUNNING_CHANGED, code})
+        YOSPostServiceEvent(posted, m_pEventSource, static_cast<YOSService*>(this));
+}
+
+YOSBOOL YOSServiceCoreImpl::Start()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_startStopLock);
+    if (IsRunning() || m_pCallback == nullptr)
+        return 1;
+    if ((m_pCallback->OnServiceStart() & 0xFF) != 0)
+    {
+        __atomic_or_fetch(&m_nState, YOS_SERVICE_STATE_RUNNING, __ATOMIC_ACQ_REL);
+        _PostStateEvents(YOS_SERVICE_EVENT_STARTED);
+    }
+    return 1;
+}
+
+YOSBOOL YOSServiceCoreImpl::Stop()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_startStopLock);
+    if (!IsRunning() || m_pCallback == nullptr)
+        return 1;
+    if ((m_pCallback->OnServiceStop() & 0xFF) != 0)
+    {
+        __atomic_and_fetch(&m_nState, ~YOS_SERVICE_STATE_RUNNING, __ATOMIC_ACQ_REL);
+        _PostStateEvents(YOS_SERVICE_EVENT_STOPPED);
+    }
+    return 1;
+}
+
+YOSBOOL YOSServiceCoreImpl::SetState(uint32_t clearBits, uint32_t setBits)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_startStopLock);
+    if ((setBits & YOS_SERVICE_STATE_RUNNING) != 0 && !IsRunning())
+        Start();
+    if ((clearBits & YOS_SERVICE_STATE_RUNNING) != 0 && IsRunning())
+        Stop();
+    return 1;
+}
+
+YOSBOOL YOSServiceCoreImpl::GetName(YOSString** out)
+{
+    return yosservicemanagerimpl::CloneString(m_pName, out);
+}
+
+YOSBOOL YOSServiceCoreImpl::GetDescription(YOSString** out)
+{
+    return yosservicemanagerimpl::CloneString(m_pDescription, out);
+}
+
+YOSBOOL YOSServiceCoreImpl::GetEventSource(YOSEventSource** out)
+{
+    if (out == nullptr)
+        return 0;
+    m_pEventSource->Retain();
+    *out = m_pEventSource;
+    return 1;
+}
+
+// ---- YOSServiceFactoryImpl
+
 YOSBOOL YOSServiceFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSServiceFactory>(this, id, out);
 }
 
-YOSBOOL YOSServiceFactoryImpl::CreateService(const wchar_t*, const wchar_t*, YOSServiceCallback*, uint32_t,
-                                             YOSService** out)
+YOSBOOL YOSServiceFactoryImpl::CreateService(const wchar_t* name, const wchar_t* description,
+                                             YOSServiceCallback* callback, uint32_t flags, YOSService** out)
 {
-    *out = nullptr;
-    return 0;
+    YOSServiceCoreImpl* service = new YOSServiceCoreImpl(name, description, callback, flags);
+    if (YOSServiceManagerImpl* manager = yosservicemanagerimpl::Manager())
+        manager->_Register(service);
+    return YOSHandOut(static_cast<YOSService*>(service), out);
+}
+
+// ---- YOSServiceManagerImpl
+
+YOSServiceManagerImpl::~YOSServiceManagerImpl()
+{
+    YOSSafeRelease(m_pEventSource);
 }
 
 YOSBOOL YOSServiceManagerImpl::QueryInterface(const YOSIID& id, void** out)
@@ -17,24 +147,180 @@ YOSBOOL YOSServiceManagerImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOSServiceManager>(this, id, out);
 }
 
-YOSBOOL YOSServiceManagerImpl::GetServices(uint32_t, uint32_t, YOSList** out)
+void YOSServiceManagerImpl::Initialize()
 {
-    *out = nullptr;
-    return 0;
+    if (m_bInitialized)
+        return;
+    m_bInitialized = true;
+    m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSServiceManager*>(this), nullptr);
+    YOSServiceFactory* factory = g_pYOSServiceFactory.Get();
+    if (factory != nullptr)
+        factory->CreateService(L"System Services", L"This service manages system and module services.",
+                               static_cast<YOSServiceCallback*>(this), 2, &m_pOwnService);
+}
+
+void YOSServiceManagerImpl::Shutdown()
+{
+    if (!m_bInitialized)
+        return;
+    YOSSafeRelease(m_pOwnService);
+    std::vector<YOSServiceCoreImpl*> ended;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
+        for (YOSServiceCoreImpl* service : m_services)
+        {
+            service->m_bRegistered = false;
+            int32_t count = 0;
+            for (int i = 0; i < 3; ++i)
+                count = YOSAtomicDecrement(&service->m_nRefCount);
+            if (count == 0)
+                ended.push_back(service);
+        }
+        m_services.clear();
+    }
+    for (YOSServiceCoreImpl* service : ended)
+        delete service;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
+        m_callbacks.clear();
+        m_bCallbacksStarted = false;
+    }
+    YOSSafeRelease(m_pEventSource);
+    m_bInitialized = false;
+}
+
+void YOSServiceManagerImpl::_Register(YOSServiceCoreImpl* service)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
+        if (!m_bInitialized)
+            return;
+        service->m_nId = m_nNextId++;
+        service->m_pManager = this;
+        Retain();
+        service->m_bRegistered = true;
+        // The list's reference and two more of the manager's.
+        for (int i = 0; i < 3; ++i)
+            YOSAtomicIncrement(&service->m_nRefCount);
+        m_services.push_back(service);
+    }
+    YOSPostObjectEvent(0, m_pEventSource, static_cast<YOSService*>(service), false);
+}
+
+int32_t YOSServiceManagerImpl::_ReleaseService(YOSServiceCoreImpl* service)
+{
+    bool unregistered = false;
+    int32_t count = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
+        count = YOSAtomicDecrement(&service->m_nRefCount);
+        if (count == 3 && service->m_bRegistered)
+        {
+            service->m_bRegistered = false;
+            m_services.erase(std::find(m_services.begin(), m_services.end(), service));
+            // The list's reference and one more; the last goes with the event.
+            YOSAtomicDecrement(&service->m_nRefCount);
+            YOSAtomicDecrement(&service->m_nRefCount);
+            unregistered = true;
+        }
+    }
+    if (unregistered)
+        YOSPostObjectEvent(1, m_pEventSource, static_cast<YOSService*>(service), true);
+    else if (count == 0)
+        delete service; // may drop the last reference to this manager: nothing follows
+    return count;
+}
+
+YOSBOOL YOSServiceManagerImpl::GetServices(uint32_t requiredBits, uint32_t excludedBits, YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    YOSList* list = new YOSListImpl();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
+        for (YOSServiceCoreImpl* service : m_services)
+        {
+            const uint32_t state = service->GetState();
+            if ((state & requiredBits) == requiredBits && (state & excludedBits) == 0)
+                list->AddTail(static_cast<YOSService*>(service));
+        }
+    }
+    *out = list;
+    return 1;
 }
 
 YOSBOOL YOSServiceManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    *out = nullptr;
-    return 0;
+    if (out == nullptr)
+        return 0;
+    *out = m_pEventSource;
+    if (m_pEventSource == nullptr)
+        return 0;
+    m_pEventSource->Retain();
+    return 1;
 }
 
-YOSBOOL YOSAddServiceCallback(YOSServiceCallback*)
+YOSBOOL YOSServiceManagerImpl::OnServiceStart()
 {
-    return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
+    if (m_bCallbacksStarted)
+        return 1;
+    // By index: a callback may add others, which then start in this pass.
+    for (size_t i = 0; i < m_callbacks.size(); ++i)
+        m_callbacks[i]->OnServiceStart();
+    m_bCallbacksStarted = true;
+    return 1;
 }
 
-YOSBOOL YOSRemoveServiceCallback(YOSServiceCallback*)
+YOSBOOL YOSServiceManagerImpl::OnServiceStop()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
+    if (!m_bCallbacksStarted)
+        return 1;
+    for (size_t i = m_callbacks.size(); i > 0; --i)
+    {
+        if (i <= m_callbacks.size())
+            m_callbacks[i - 1]->OnServiceStop();
+    }
+    m_bCallbacksStarted = false;
+    return 1;
+}
+
+YOSBOOL YOSServiceManagerImpl::AddCallback(YOSServiceCallback* callback)
+{
+    if (callback == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
+    if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
+        return 0;
+    m_callbacks.push_back(callback);
+    if (m_bCallbacksStarted)
+        callback->OnServiceStart();
+    return 1;
+}
+
+YOSBOOL YOSServiceManagerImpl::RemoveCallback(YOSServiceCallback* callback)
+{
+    if (callback == nullptr)
+        return 1;
+    std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
+    auto it = std::find(m_callbacks.begin(), m_callbacks.end(), callback);
+    if (it != m_callbacks.end())
+        m_callbacks.erase(it);
+    if (m_bCallbacksStarted)
+        callback->OnServiceStop();
+    return 1;
+}
+
+YOSBOOL YOSAddServiceCallback(YOSServiceCallback* callback)
+{
+    YOSServiceManagerImpl* manager = yosservicemanagerimpl::Manager();
+    return manager != nullptr ? manager->AddCallback(callback) : 0;
+}
+
+YOSBOOL YOSRemoveServiceCallback(YOSServiceCallback* callback)
+{
+    if (YOSServiceManagerImpl* manager = yosservicemanagerimpl::Manager())
+        manager->RemoveCallback(callback);
     return 1;
 }

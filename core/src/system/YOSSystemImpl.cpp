@@ -10,8 +10,10 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "YOSEventCasterImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
+#include "YOSServiceManagerImpl.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
 #include "YOSZipFileIOImpl.h"
@@ -147,7 +149,7 @@ std::wstring YOSTrimLocale(const std::wstring& locale)
     return locale;
 }
 
-YOSSystemImpl::YOSSystemImpl()
+YOSSystemImpl::YOSSystemImpl() : m_pCaster(new YOSEventCasterControlImpl())
 {
     m_nStartMicroseconds = SystemMonotonicMicroseconds(&m_nStartSeconds);
     m_releaseFiles[0] = kSystemLsbRelease;
@@ -155,7 +157,10 @@ YOSSystemImpl::YOSSystemImpl()
     m_releaseFiles[2] = kSystemSuseRelease;
 }
 
-YOSSystemImpl::~YOSSystemImpl() = default;
+YOSSystemImpl::~YOSSystemImpl()
+{
+    m_pCaster->Release();
+}
 
 YOSBOOL YOSSystemImpl::QueryInterface(const YOSIID& id, void** out)
 {
@@ -178,11 +183,13 @@ void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
 
 void YOSSystemImpl::Start()
 {
-    // The service manager calls OnServiceStart once it runs the services; the
-    // registration comes with the service machinery.
+    YOSAddServiceCallback(this);
 }
 
-void YOSSystemImpl::Stop() {}
+void YOSSystemImpl::Stop()
+{
+    YOSRemoveServiceCallback(this);
+}
 
 void YOSSystemImpl::Uninitialize()
 {
@@ -196,19 +203,19 @@ void YOSSystemImpl::SetReleaseFiles(const char* lsbRelease, const char* fedoraRe
     m_releaseFiles[2] = suseRelease != nullptr ? suseRelease : "";
 }
 
-YOSBOOL YOSSystemImpl::AddListener(YOSEventListener*)
+YOSBOOL YOSSystemImpl::AddListener(YOSEventListener* listener)
 {
-    return 0;
+    return m_pCaster->AddListener(listener);
 }
 
-YOSBOOL YOSSystemImpl::RemoveListener(YOSEventListener*)
+YOSBOOL YOSSystemImpl::RemoveListener(YOSEventListener* listener)
 {
-    return 0;
+    return m_pCaster->RemoveListener(listener);
 }
 
-YOSBOOL YOSSystemImpl::HasListener(YOSEventListener*)
+YOSBOOL YOSSystemImpl::HasListener(YOSEventListener* listener)
 {
-    return 0;
+    return m_pCaster->HasListener(listener);
 }
 
 YOSBOOL YOSSystemImpl::GetRegistry(uint32_t, YOSRegistry** out)

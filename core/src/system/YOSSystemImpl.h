@@ -56,7 +56,10 @@ public:
     // The installation folder handed to Initialize (empty before).
     const std::wstring& GetApplicationFolder() const { return m_applicationFolder; }
 
-    // YOSEventCaster: the system events come with the event machinery.
+    // The caster the system events go through.
+    YOSEventCasterControl* GetEventCaster() const { return m_pCaster; }
+
+    // YOSEventCaster: forwarded to the system service's caster.
     YOSBOOL AddListener(YOSEventListener* listener) override;
     YOSBOOL RemoveListener(YOSEventListener* listener) override;
     YOSBOOL HasListener(YOSEventListener* listener) override;
@@ -141,6 +144,7 @@ private:
     int64_t m_nStartSeconds = 0;
     int64_t m_nStartMicroseconds = 0;
     std::string m_releaseFiles[3];
+    YOSEventCasterControl* m_pCaster;
 };
 
 // The locale the environment asks for: LANG without its encoding, lower case,

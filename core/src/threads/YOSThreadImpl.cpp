@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "YOSEventPosting.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSEvents.h"
 #include "YOSThreadSyncImpl.h"
 #include "YOSValueObjects.h"
@@ -37,6 +39,8 @@ YOSThreadCoreImpl::YOSThreadCoreImpl(YOSThreadCallback* callback, const wchar_t*
     m_pEndEvent = new YOSThreadEventImpl(0, 0);
     m_pLock = new YOSThreadSyncImpl();
     m_pName = new YOSStringImpl(m_bSystem ? yosthreadimpl::kSystemThreadName : (name != nullptr ? name : L""));
+    if (!m_bSystem)
+        m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSThread*>(this), nullptr);
 }
 
 YOSThreadCoreImpl::~YOSThreadCoreImpl()
@@ -132,8 +136,20 @@ YOSBOOL YOSThreadCoreImpl::Start()
     m_bHasThread = true;
     m_nState = (m_nState & ~YOS_THREAD_STATE_SUSPENDED) | YOS_THREAD_STATE_RUNNING;
     m_pEndEvent->Reset();
+    // Still under the lock: the procedure cannot announce its end before
+    // the start is announced.
+    _PostStateEvents({YOS_STATE_EVENT_CHANGED, YOS_STATE_EVENT_RUNNING_CHANGED, YOS_THREAD_EVENT_STARTED});
     m_pLock->Unlock();
     return 1;
+}
+
+void YOSThreadCoreImpl::_PostStateEvents(std::initializer_list<uint32_t> codes)
+{
+    if (m_pEventSource == nullptr)
+        return;
+    for (uint32_t code : codes)
+        YOSPostObjectEvent(YOSMakeEventId(g_nYOSEventTypeThread, YOS_CORE_EVENT_GROUP, code), m_pEventSource,
+                           static_cast<YOSThread*>(this), false);
 }
 
 void* YOSThreadCoreImpl::_ThreadProc(void* self)
@@ -163,6 +179,7 @@ void YOSThreadCoreImpl::_Run()
     m_pLock->Lock();
     m_bHasThread = false;
     m_nState &= ~(YOS_THREAD_STATE_RUNNING | YOS_THREAD_STATE_SUSPENDED);
+    _PostStateEvents({YOS_STATE_EVENT_CHANGED, YOS_STATE_EVENT_RUNNING_CHANGED, YOS_THREAD_EVENT_ENDED});
     m_pEndEvent->Set();
     m_pLock->Unlock();
     Release();
@@ -192,8 +209,12 @@ YOSBOOL YOSThreadCoreImpl::Stop()
 YOSBOOL YOSThreadCoreImpl::SetPriority(int32_t priority)
 {
     m_pLock->Lock();
-    // Stored and reported; it does not change scheduling on this platform.
-    m_nPriority = priority;
+    // Stored, reported and announced; it does not change scheduling on this platform.
+    if (m_nPriority != priority)
+    {
+        m_nPriority = priority;
+        _PostStateEvents({YOS_STATE_EVENT_CHANGED, YOS_THREAD_EVENT_PRIORITY});
+    }
     m_pLock->Unlock();
     return 1;
 }
@@ -298,6 +319,8 @@ void YOSThreadManagerImpl::Initialize()
 {
     if (m_pLock == nullptr)
         m_pLock = new YOSThreadSyncImpl();
+    if (m_pEventSource == nullptr)
+        m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSThreadManager*>(this), nullptr);
 }
 
 void YOSThreadManagerImpl::Shutdown()
@@ -336,6 +359,7 @@ void YOSThreadManagerImpl::_Register(YOSThreadCoreImpl* thread)
         YOSAtomicIncrement(&thread->m_nRefCount);
     m_threads.push_back(thread);
     m_pLock->Unlock();
+    YOSPostThreadObjectEvent(YOS_THREAD_EVENT_ADDED, m_pEventSource, static_cast<YOSThread*>(thread), false);
 }
 
 int32_t YOSThreadManagerImpl::_ReleaseThread(YOSThreadCoreImpl* thread)
@@ -362,8 +386,8 @@ int32_t YOSThreadManagerImpl::_ReleaseThread(YOSThreadCoreImpl* thread)
 
 void YOSThreadManagerImpl::_ThreadRemoved(YOSThreadCoreImpl* thread)
 {
-    // With no event source there is no listener to keep the thread for.
-    thread->Release();
+    // The event holds the last reference until every listener is done with it.
+    YOSPostThreadObjectEvent(YOS_THREAD_EVENT_REMOVED, m_pEventSource, static_cast<YOSThread*>(thread), true);
 }
 
 YOSBOOL YOSThreadManagerImpl::GetThreads(uint32_t requiredBits, uint32_t excludedBits, YOSList** out)

@@ -3,12 +3,14 @@
 // A thread object runs its callback on a detached system thread. Threads are
 // registered with the manager when they are made (system threads are not);
 // a registered thread is unregistered once only the manager's three
-// references remain. Thread events come with the event machinery: until
-// then threads have no event source and post nothing.
+// references remain. Threads (not system threads) announce their start,
+// end and priority changes through their own event source; the manager
+// announces threads added and removed through its own.
 #pragma once
 
 #include <pthread.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
@@ -49,6 +51,8 @@ private:
 
     static void* _ThreadProc(void* self);
     void _Run();
+    // Posts the codes through the thread's own source, under the lock.
+    void _PostStateEvents(std::initializer_list<uint32_t> codes);
 
     int32_t m_nRefCount = 1;
     YOSThreadCallback* const m_pCallback; // not retained

@@ -1,0 +1,233 @@
+#include "YOSEventHostImpl.h"
+
+#include "YOSCoreFunctions.h"
+#include "YOSEventHostRegistry.h"
+#include "YOSEventSourceImpl.h"
+
+YOSEventHostImpl::YOSEventHostImpl() : m_pQueue(new YOSEventQueueImpl())
+{
+    YOSEventHostRegistryAdd(this);
+}
+
+YOSEventHostImpl::~YOSEventHostImpl()
+{
+    StopThread();
+    // Sources the host still listens to would otherwise keep feeding a
+    // queue nobody reads, and keep their owners alive.
+    for (auto& entry : m_sources)
+    {
+        entry.second.source->RemoveListener(m_pQueue);
+        entry.second.source->Release();
+        for (YOSEventListener* listener : entry.second.listeners)
+            listener->Release();
+    }
+    m_pQueue->Release();
+}
+
+int32_t YOSEventHostImpl::Release()
+{
+    const int32_t count = YOSEventHostRegistryRelease(this, &m_nRefCount);
+    if (count == 0)
+    {
+        if (_OnDispatchThread())
+            __atomic_store_n(&m_bDeleteOnExit, true, __ATOMIC_RELEASE);
+        else
+            delete this;
+    }
+    return count;
+}
+
+YOSBOOL YOSEventHostImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEventHost>(this, id, out);
+}
+
+YOSBOOL YOSEventHostImpl::AddSource(YOSEventSource* source, YOSEventListener* listener)
+{
+    if (source == nullptr || listener == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> subscribing(m_subscribeLock);
+    bool subscribe = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Subscription& subscription = m_sources[static_cast<void*>(source)];
+        if (subscription.source == nullptr)
+        {
+            source->Retain();
+            subscription.source = source;
+            subscribe = true;
+        }
+        YOSAddRetained(subscription.listeners, listener);
+    }
+    if (subscribe)
+        source->AddListener(m_pQueue);
+    return 1;
+}
+
+YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener* listener)
+{
+    if (source == nullptr || listener == nullptr)
+        return 0;
+    bool removed = false;
+    bool unsubscribe = false;
+    {
+        std::lock_guard<std::recursive_mutex> subscribing(m_subscribeLock);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            auto it = m_sources.find(static_cast<void*>(source));
+            if (it != m_sources.end())
+            {
+                removed = YOSTakeFirst(it->second.listeners, listener);
+                if (removed && it->second.listeners.empty())
+                {
+                    m_sources.erase(it);
+                    unsubscribe = true;
+                }
+            }
+        }
+        if (unsubscribe)
+            source->RemoveListener(m_pQueue);
+    }
+    // A call of this listener in progress on the host's thread finishes
+    // before the caller may free what the listener uses. On the host's own
+    // thread the call in progress is the caller's own stack.
+    if (removed && !_OnDispatchThread())
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_callEnded.wait(guard, [&] { return m_pCallSource != source || m_pCallListener != listener; });
+    }
+    if (unsubscribe)
+        source->Release();
+    if (removed)
+        listener->Release();
+    return 1;
+}
+
+YOSBOOL YOSEventHostImpl::HasSource(YOSEventSource* source, YOSEventListener* listener)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_sources.find(static_cast<void*>(source));
+    return it != m_sources.end() && YOSContains(it->second.listeners, listener) ? 1 : 0;
+}
+
+bool YOSEventHostImpl::_OnDispatchThread() const
+{
+    return __atomic_load_n(&m_nDispatchThread, __ATOMIC_ACQUIRE) == YOSGetThreadId();
+}
+
+void YOSEventHostImpl::_Dispatch(YOSEvent* event)
+{
+    void* sender = YOSEventSender(event->GetData());
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_sources.find(sender);
+        if (it == m_sources.end())
+            return;
+        m_snapshot = it->second.listeners;
+    }
+    for (YOSEventListener* listener : m_snapshot)
+    {
+        if (__atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE))
+            break;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            auto it = m_sources.find(sender);
+            // Removed meanwhile: its owner may already have freed its callback.
+            if (it == m_sources.end() || !YOSContains(it->second.listeners, listener))
+                continue;
+            m_pCallSource = sender;
+            m_pCallListener = listener;
+            // It may remove itself, and its owner let go of it, while it runs.
+            listener->Retain();
+        }
+        listener->OnEvent(event);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_pCallSource = nullptr;
+            m_pCallListener = nullptr;
+        }
+        m_callEnded.notify_all();
+        listener->Release();
+    }
+    m_snapshot.clear();
+}
+
+bool YOSEventHostImpl::_LoopEnds(bool poppedNull)
+{
+    const bool deleting = __atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE);
+    if (!deleting && !poppedNull)
+        return false;
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    if (!deleting && m_bWanted)
+        return false;
+    m_bLoopActive = false;
+    m_loopChanged.notify_all();
+    return true;
+}
+
+void YOSEventHostImpl::Run()
+{
+    __atomic_store_n(&m_nDispatchThread, YOSGetThreadId(), __ATOMIC_RELEASE);
+    for (;;)
+    {
+        YOSEvent* event = nullptr;
+        m_pQueue->Pop(&event);
+        if (event != nullptr)
+        {
+            _Dispatch(event);
+            event->Release();
+        }
+        if (_LoopEnds(event == nullptr))
+            break;
+    }
+    __atomic_store_n(&m_nDispatchThread, 0, __ATOMIC_RELEASE);
+    if (__atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE))
+        delete this;
+}
+
+void YOSEventHostImpl::StartThread()
+{
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    m_bWanted = true;
+    if (m_bLoopActive)
+        return;
+    if (m_pThread != nullptr)
+    {
+        // The previous loop has ended; let its procedure finish first.
+        m_pThread->Stop();
+    }
+    else
+    {
+        YOSThreadFactory* factory = g_pYOSThreadFactory.Get();
+        if (factory == nullptr || !factory->CreateThread(this, L"Event Host", 3, 0, &m_pThread))
+        {
+            m_pThread = nullptr;
+            return;
+        }
+    }
+    m_bLoopActive = true;
+    m_pThread->Start();
+    if (!m_pThread->IsRunning())
+        m_bLoopActive = false;
+}
+
+void YOSEventHostImpl::StopThread()
+{
+    std::unique_lock<std::mutex> guard(m_threadLock);
+    m_bWanted = false;
+    if (m_pThread == nullptr)
+        return;
+    if (m_bLoopActive)
+    {
+        m_pQueue->Push(nullptr);
+        // On the host's own thread the loop ends after the call in progress.
+        if (_OnDispatchThread())
+            return;
+        m_loopChanged.wait(guard, [this] { return !m_bLoopActive || m_bWanted; });
+        if (m_bLoopActive)
+            return; // started again meanwhile
+    }
+    m_pThread->Stop();
+    m_pThread->Release();
+    m_pThread = nullptr;
+}

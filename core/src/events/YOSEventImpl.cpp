@@ -1,0 +1,76 @@
+#include "YOSEventImpl.h"
+
+#include <algorithm>
+#include <new>
+
+#include "YOSThreadSyncImpl.h"
+
+YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record)
+{
+    const size_t size = record != nullptr ? record->size : 0;
+    const size_t capacity = std::max(size, sizeof(YOS_EVENT_RECORD));
+    m_pRecord = static_cast<YOS_EVENT_RECORD*>(::operator new(capacity));
+    std::memset(m_pRecord, 0, capacity);
+    if (size != 0)
+        std::memcpy(m_pRecord, record, size);
+}
+
+YOSEventRecordCopy::~YOSEventRecordCopy()
+{
+    ::operator delete(m_pRecord);
+}
+
+YOSBOOL YOSEventImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEvent>(this, id, out);
+}
+
+int32_t YOSTriggerEventImpl::Release()
+{
+    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
+    if (count == 0)
+    {
+        if (m_pTrigger != nullptr)
+            m_pTrigger->OnTrigger();
+        delete this;
+    }
+    return count;
+}
+
+YOSBOOL YOSTriggerEventImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEvent>(this, id, out);
+}
+
+YOSWaitEventImpl::YOSWaitEventImpl(const YOS_EVENT_RECORD* record)
+    : YOSEventRecordBase(record), m_pReleased(new YOSThreadEventImpl(0, 0))
+{
+}
+
+YOSWaitEventImpl::~YOSWaitEventImpl()
+{
+    m_pReleased->Release();
+}
+
+int32_t YOSWaitEventImpl::Release()
+{
+    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
+    if (count == 1)
+        m_pReleased->Set();
+    else if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YOSWaitEventImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSWaitEvent, YOSEvent>(this, id, out);
+}
+
+void YOSWaitEventImpl::Wait()
+{
+    // Nobody took the event, or everybody has let go of it already.
+    if (__atomic_load_n(&m_nRefCount, __ATOMIC_ACQUIRE) <= 1)
+        return;
+    m_pReleased->Wait(0);
+}

@@ -1,0 +1,217 @@
+#include "YOSEventSourceImpl.h"
+
+bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs)
+{
+    if (event == nullptr)
+        return false;
+    const YOS_EVENT_RECORD* record = event->GetData();
+    void* sender = record != nullptr ? YOSEventSender(record) : nullptr;
+    if (sender == static_cast<void*>(source))
+        return true;
+    YOS_LOG(YOS_LOG_ERROR, logAs, L"Event 0x%08x names sender %p, not the posting source %p: refused\n",
+            event->GetCode(), sender, static_cast<void*>(source));
+    return false;
+}
+
+// ---- YOSEventQueueList
+
+YOSEventQueueList::~YOSEventQueueList()
+{
+    for (YOSEventQueue* queue : m_queues)
+    {
+        queue->Release();
+        if (m_pOwner != nullptr)
+            m_pOwner->Release();
+    }
+}
+
+YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue)
+{
+    if (queue == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (YOSAddRetained(m_queues, queue) && m_pOwner != nullptr)
+        m_pOwner->Retain();
+    return 1;
+}
+
+YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue)
+{
+    bool removed = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        removed = YOSTakeFirst(m_queues, queue);
+    }
+    // Outside the lock: the owner's last reference may go here.
+    if (removed)
+    {
+        queue->Release();
+        if (m_pOwner != nullptr)
+            m_pOwner->Release();
+    }
+    return 1;
+}
+
+YOSBOOL YOSEventQueueList::Has(YOSEventQueue* queue)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return YOSContains(m_queues, queue) ? 1 : 0;
+}
+
+YOSBOOL YOSEventQueueList::Push(YOSEvent* event)
+{
+    YOSBOOL result = 1;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Read the count once: a queue added by a refusing queue's own code
+    // does not see this event.
+    const size_t count = m_queues.size();
+    for (size_t i = 0; i < count && i < m_queues.size(); ++i)
+    {
+        if ((m_queues[i]->Push(event) & 0xFF) == 0)
+            result = 0;
+    }
+    return result;
+}
+
+// ---- YOSEventSourceCoreImpl
+
+YOSEventSourceCoreImpl::YOSEventSourceCoreImpl(YOSInterface* owner, YOSEventSourceCallback* callback)
+    : m_pCallback(callback), m_queues(owner)
+{
+}
+
+YOSEventSourceCoreImpl::~YOSEventSourceCoreImpl()
+{
+    for (YOSEventHook* hook : m_hooks)
+        hook->Release();
+}
+
+YOSBOOL YOSEventSourceCoreImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEventSource, YOSEventProcessor>(this, id, out);
+}
+
+YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
+{
+    if (!YOSCheckEventSender(event, this, static_cast<YOSEventSource*>(this)))
+        return 0;
+    if (m_pCallback != nullptr)
+    {
+        const YOSBOOL allowed = m_pCallback->OnPost(event);
+        if ((allowed & 0xFF) == 0)
+            return allowed;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_hookLock);
+        const size_t count = m_hooks.size();
+        for (size_t i = 0; i < count && i < m_hooks.size(); ++i)
+        {
+            if ((m_hooks[i]->HookEvent(event) & 0xFF) == 0)
+                return 0;
+        }
+    }
+    return m_queues.Push(event);
+}
+
+YOSBOOL YOSEventSourceCoreImpl::AddHook(YOSEventHook* hook)
+{
+    if (hook == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_hookLock);
+    YOSAddRetained(m_hooks, hook);
+    return 1;
+}
+
+YOSBOOL YOSEventSourceCoreImpl::RemoveHook(YOSEventHook* hook)
+{
+    bool removed = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_hookLock);
+        removed = YOSTakeFirst(m_hooks, hook);
+    }
+    if (removed)
+        hook->Release();
+    return 1;
+}
+
+// ---- YOSEventQueueImpl
+
+YOSEventQueueImpl::~YOSEventQueueImpl()
+{
+    for (YOSEvent* event : m_events)
+    {
+        if (event != nullptr)
+            event->Release();
+    }
+}
+
+YOSBOOL YOSEventQueueImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
+}
+
+YOSBOOL YOSEventQueueImpl::Push(YOSEvent* event)
+{
+    if (event != nullptr)
+        event->Retain();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(event);
+    }
+    m_filled.notify_one();
+    return 1;
+}
+
+YOSBOOL YOSEventQueueImpl::Pop(YOSEvent** out)
+{
+    if (out == nullptr)
+        return 0;
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    YOSEvent* event = m_events.front();
+    m_events.pop_front();
+    *out = event;
+    return event != nullptr ? 1 : 0;
+}
+
+YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)
+{
+    if (out == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    YOSEvent* event = m_events.empty() ? nullptr : m_events.front();
+    if (event != nullptr)
+        event->Retain();
+    *out = event;
+    return event != nullptr ? 1 : 0;
+}
+
+// ---- YOSEventListenerCoreImpl
+
+YOSEventListenerCoreImpl::YOSEventListenerCoreImpl(YOSEventListenerCallback* callback, bool synchronized)
+    : m_pCallback(callback), m_pLock(synchronized ? new std::recursive_mutex() : nullptr)
+{
+}
+
+YOSEventListenerCoreImpl::~YOSEventListenerCoreImpl()
+{
+    delete m_pLock;
+}
+
+YOSBOOL YOSEventListenerCoreImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSEventListener>(this, id, out);
+}
+
+void YOSEventListenerCoreImpl::OnEvent(YOSEvent* event)
+{
+    if (m_pCallback == nullptr)
+        return;
+    if (m_pLock == nullptr)
+    {
+        m_pCallback->OnEvent(event);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(*m_pLock);
+    m_pCallback->OnEvent(event);
+}

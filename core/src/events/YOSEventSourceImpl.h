@@ -1,0 +1,140 @@
+// Event sources, event queues and event listeners: the queued road from a
+// poster to the hosts that subscribed to a source.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "YOSCoreGlobals.h"
+#include "YOSEvents.h"
+
+// True when the event's record names `source` as its sender. Posting through
+// another source is refused and logged before anything is queued.
+bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs);
+
+// The queues subscribed to one source, shared by event sources and timers.
+// The owner is retained once per queue held, so it outlives every
+// subscription. Push runs under the listener lock, which is recursive.
+class YOSEventQueueList
+{
+public:
+    explicit YOSEventQueueList(YOSInterface* owner) : m_pOwner(owner) {}
+    // Releases the queues still held and the owner once for each.
+    ~YOSEventQueueList();
+    YOSEventQueueList(const YOSEventQueueList&) = delete;
+    YOSEventQueueList& operator=(const YOSEventQueueList&) = delete;
+
+    YOSBOOL Add(YOSEventQueue* queue);
+    YOSBOOL Remove(YOSEventQueue* queue);
+    YOSBOOL Has(YOSEventQueue* queue);
+    // Pushes into every queue in order; 0 when any refused (the others still
+    // get the event).
+    YOSBOOL Push(YOSEvent* event);
+
+private:
+    YOSInterface* const m_pOwner; // retained once per queue
+    std::recursive_mutex m_lock;
+    std::vector<YOSEventQueue*> m_queues; // one reference each
+};
+
+// Faces: YOSEventSource, then YOSEventProcessor (hooks); one count.
+class YOSEventSourceCoreImpl final : public YOSEventSource, public YOSEventProcessor
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSEventSourceCoreImpl(YOSInterface* owner, YOSEventSourceCallback* callback);
+    ~YOSEventSourceCoreImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL AddListener(YOSEventQueue* queue) override { return m_queues.Add(queue); }
+    YOSBOOL RemoveListener(YOSEventQueue* queue) override { return m_queues.Remove(queue); }
+    YOSBOOL HasListener(YOSEventQueue* queue) override { return m_queues.Has(queue); }
+    // Sender check, pre-filter, hooks in order, then every subscribed queue.
+    YOSBOOL Post(YOSEvent* event) override;
+    YOSBOOL AddHook(YOSEventHook* hook) override;
+    YOSBOOL RemoveHook(YOSEventHook* hook) override;
+
+private:
+    YOSEventSourceCallback* const m_pCallback; // pre-filter, not retained
+    YOSEventQueueList m_queues;
+    // Hooks run under it on the posting thread; recursive, so a hook may
+    // post through or change the hooks of the same source.
+    std::recursive_mutex m_hookLock;
+    std::vector<YOSEventHook*> m_hooks; // one reference each
+};
+
+// A FIFO of events; null entries are real entries (they end a host's loop).
+class YOSEventQueueImpl final : public YOSEventQueue
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    ~YOSEventQueueImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL Push(YOSEvent* event) override;
+    // Blocks while the queue is empty; hands the queue's reference over.
+    YOSBOOL Pop(YOSEvent** out) override;
+    YOSBOOL Peek(YOSEvent** out) override;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_filled;
+    std::deque<YOSEvent*> m_events; // one reference each
+};
+
+// Calls its callback, under its own lock when it has one, so that one
+// callback never runs twice at once even from several hosts or casters.
+class YOSEventListenerCoreImpl final : public YOSEventListener
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSEventListenerCoreImpl(YOSEventListenerCallback* callback, bool synchronized);
+    ~YOSEventListenerCoreImpl() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL IsSynchronized() override { return m_pLock != nullptr ? 1 : 0; }
+    void OnEvent(YOSEvent* event) override;
+
+private:
+    YOSEventListenerCallback* const m_pCallback; // not retained
+    std::recursive_mutex* m_pLock;
+};
+
+// Appends `item` (retained) unless present; answers whether it was added.
+template <class T> bool YOSAddRetained(std::vector<T*>& items, T* item)
+{
+    for (T* existing : items)
+    {
+        if (existing == item)
+            return false;
+    }
+    item->Retain();
+    items.push_back(item);
+    return true;
+}
+
+// Takes the first `item` out of `items`; the caller now owns its reference.
+template <class T> bool YOSTakeFirst(std::vector<T*>& items, T* item)
+{
+    for (auto it = items.begin(); it != items.end(); ++it)
+    {
+        if (*it == item)
+        {
+            items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T> bool YOSContains(const std::vector<T*>& items, const T* item)
+{
+    for (T* existing : items)
+    {
+        if (existing == item)
+            return true;
+    }
+    return false;
+}

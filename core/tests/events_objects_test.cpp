@@ -1,0 +1,237 @@
+// Event objects and the event type registry: records, copies, trigger and
+// wait events, and the interface contract of every kind the factory makes.
+#include "events_test_support.h"
+
+#include "YOSEventHostRegistry.h"
+
+using eventstest::CoreTest;
+using eventstest::Gate;
+using eventstest::Recorder;
+
+namespace
+{
+class EventObjects : public CoreTest
+{
+};
+
+struct CountingTrigger final : YOSEventTriggerCallback
+{
+    void OnTrigger() override { ++fired; }
+    std::atomic<int> fired{0};
+};
+
+constexpr YOSGUID kTypeA = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr YOSGUID kTypeB = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 9}};
+} // namespace
+
+TEST_F(EventObjects, TypeNumbersFollowFirstRegistrationFromAnyThread)
+{
+    // The bus type and the core's five come first.
+    const uint32_t first = m_pEvents->RegisterEventType(&kTypeA);
+    EXPECT_GT(first, g_nYOSEventTypeApplication);
+    EXPECT_EQ(m_pEvents->RegisterEventType(&kTypeB), first + 1);
+    EXPECT_EQ(m_pEvents->RegisterEventType(&kTypeA), first);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 200; ++n)
+                if (m_pEvents->RegisterEventType(&kTypeB) != first + 1)
+                    ++mismatches;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(m_pEvents->RegisterEventType(&YOS_EVENT_TYPE_SERVICE), g_nYOSEventTypeService);
+}
+
+TEST_F(EventObjects, EventKeepsItsOwnCopyOfTheRecord)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t size;
+        bool hasData;
+    };
+    const Case cases[] = {{"long form", YOS_EVENT_RECORD_LONG_SIZE, true},
+                          {"short form", YOS_EVENT_RECORD_SHORT_SIZE, false}};
+    int payload = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        YOS_EVENT_RECORD record = Record(nullptr, YOSMakeEventId(2, 1, 5) | 0xF0000000u, &payload);
+        record.size = c.size;
+        YDKPtr<YOSEvent> event;
+        ASSERT_TRUE(m_pEvents->CreateEvent(&record, &event));
+        record.id = 0; // the caller's record is not the event's
+        const YOS_EVENT_ID id = event->GetCode();
+        EXPECT_EQ(YOSEventTypeNumber(id), 2u);
+        EXPECT_EQ(YOSEventGroup(id), 1u);
+        EXPECT_EQ(YOSEventCode(id), 5u);
+        EXPECT_EQ(id >> 28, 0xFu) << "bits 28 to 31 come back untouched";
+        YOS_EVENT_RECORD* copy = event->GetData();
+        EXPECT_NE(copy, &record);
+        EXPECT_EQ(copy->size, c.size);
+        EXPECT_EQ(YOSEventData(copy), c.hasData ? static_cast<void*>(&payload) : nullptr);
+        // The copy is the event's: a holder's change is seen by every reader.
+        copy->id = 42;
+        EXPECT_EQ(event->GetCode(), 42u);
+    }
+}
+
+TEST_F(EventObjects, EveryKindKeepsTheInterfaceContract)
+{
+    Recorder recorder;
+    CountingTrigger trigger;
+    const YOS_EVENT_RECORD record = Record(nullptr, 1);
+    YDKPtr<YOSEvent> event, triggerEvent;
+    YDKPtr<YOSWaitEvent> waitEvent;
+    YDKPtr<YOSTimerEventSource> timer;
+    YDKPtr<YOSEventCasterControl> caster;
+    ASSERT_TRUE(m_pEvents->CreateEvent(&record, &event));
+    ASSERT_TRUE(m_pEvents->CreateTriggerEvent(&record, &trigger, &triggerEvent));
+    ASSERT_TRUE(m_pEvents->CreateWaitEvent(&record, &waitEvent));
+    ASSERT_TRUE(m_pEvents->CreateTimerEventSource(nullptr, 100, 1, event, &timer));
+    ASSERT_TRUE(m_pEvents->CreateEventCasterControl(&caster));
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder, 1);
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+
+    yoreltest::ExpectInterfaceContract(m_pEvents, {IID_YOSEventFactory});
+    yoreltest::ExpectInterfaceContract(event, {IID_YOSEvent});
+    yoreltest::ExpectInterfaceContract(triggerEvent, {IID_YOSEvent});
+    yoreltest::ExpectInterfaceContract(waitEvent, {IID_YOSWaitEvent, IID_YOSEvent});
+    yoreltest::ExpectInterfaceContract(timer, {IID_YOSTimerEventSource, IID_YOSEventSource});
+    yoreltest::ExpectInterfaceContract(caster, {IID_YOSEventCasterControl, IID_YOSEventCaster});
+    yoreltest::ExpectInterfaceContract(source, {IID_YOSEventSource, IID_YOSEventProcessor});
+    yoreltest::ExpectInterfaceContract(host, {IID_YOSEventHost});
+    yoreltest::ExpectInterfaceContract(listener, {IID_YOSEventListener});
+    yoreltest::ExpectInterfaceContract(queue, {IID_YOSEventQueue});
+    EXPECT_TRUE(listener->IsSynchronized());
+    EXPECT_FALSE(NewListener(&recorder, 0x100)->IsSynchronized()) << "only the low byte asks for a lock";
+    EXPECT_EQ(trigger.fired, 0);
+}
+
+TEST_F(EventObjects, QueueHandsEventsOutInOrderAndNullEndsAWait)
+{
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+    YDKPtr<YOSEvent> peeked;
+    EXPECT_FALSE(queue->Peek(&peeked));
+    EXPECT_EQ(peeked.Get(), nullptr);
+
+    YDKPtr<YOSEvent> first = NewEvent(nullptr, 1), second = NewEvent(nullptr, 2);
+    queue->Push(first);
+    queue->Push(second);
+    EXPECT_EQ(eventstest::CountOf(first), 2) << "the queue holds a reference";
+    ASSERT_TRUE(queue->Peek(&peeked));
+    EXPECT_EQ(peeked.Get(), first.Get());
+    peeked = nullptr;
+
+    YOSEvent* popped = nullptr;
+    ASSERT_TRUE(queue->Pop(&popped));
+    EXPECT_EQ(popped, first.Get());
+    popped->Release();
+
+    // A popper waiting on an empty queue wakes for a null entry.
+    ASSERT_TRUE(queue->Pop(&popped));
+    popped->Release();
+    std::atomic<bool> woke{false};
+    std::thread popper([&] {
+        YOSEvent* event = reinterpret_cast<YOSEvent*>(1);
+        EXPECT_FALSE(queue->Pop(&event));
+        EXPECT_EQ(event, nullptr);
+        woke = true;
+    });
+    queue->Push(nullptr);
+    popper.join();
+    EXPECT_TRUE(woke);
+
+    // Events left in a queue go with it.
+    queue->Push(second);
+    queue = nullptr;
+    EXPECT_EQ(eventstest::CountOf(second), 1);
+}
+
+TEST_F(EventObjects, TriggerFiresOnceAfterThePosterAndBothHostsLetGo)
+{
+    StartServices();
+    Recorder first, second;
+    Gate release;
+    second.action = [&](YOSEvent*) { release.Wait(); };
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> hostA = NewHost(), hostB = NewHost();
+    YDKPtr<YOSEventListener> listenerA = NewListener(&first), listenerB = NewListener(&second);
+    hostA->AddSource(source, listenerA);
+    hostB->AddSource(source, listenerB);
+
+    CountingTrigger trigger;
+    const YOS_EVENT_RECORD record = Record(source, 9);
+    YOSEvent* event = nullptr;
+    ASSERT_TRUE(m_pEvents->CreateTriggerEvent(&record, &trigger, &event));
+    EXPECT_TRUE(source->Post(event));
+    event->Release();
+    ASSERT_TRUE(first.WaitForCount(1));
+    ASSERT_TRUE(second.WaitForCount(1));
+    EXPECT_EQ(trigger.fired, 0) << "the second host still dispatches it";
+    release.Open();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return trigger.fired == 1; }));
+
+    hostA->RemoveSource(source, listenerA);
+    hostB->RemoveSource(source, listenerB);
+    EXPECT_EQ(trigger.fired, 1);
+}
+
+TEST_F(EventObjects, WaitReturnsAtOnceWithoutHostsAndAfterEverySubscribedHostDispatched)
+{
+    YDKPtr<YOSEventSource> source = NewSource();
+    const YOS_EVENT_RECORD record = Record(source, 3);
+    {
+        YDKPtr<YOSWaitEvent> event;
+        ASSERT_TRUE(m_pEvents->CreateWaitEvent(&record, &event));
+        EXPECT_TRUE(source->Post(event));
+        event->Wait(); // nobody took it: returns at once
+    }
+
+    StartServices();
+    Recorder first, second;
+    Gate releaseFirst, releaseSecond;
+    first.action = [&](YOSEvent*) { releaseFirst.Wait(); };
+    second.action = [&](YOSEvent*) { releaseSecond.Wait(); };
+    YDKPtr<YOSEventHost> hostA = NewHost(), hostB = NewHost();
+    YDKPtr<YOSEventListener> listenerA = NewListener(&first), listenerB = NewListener(&second);
+    hostA->AddSource(source, listenerA);
+    hostB->AddSource(source, listenerB);
+
+    YDKPtr<YOSWaitEvent> event;
+    ASSERT_TRUE(m_pEvents->CreateWaitEvent(&record, &event));
+    EXPECT_TRUE(source->Post(event));
+    Gate waited;
+    std::thread poster([&] {
+        event->Wait();
+        waited.Open();
+    });
+    ASSERT_TRUE(first.WaitForCount(1));
+    ASSERT_TRUE(second.WaitForCount(1));
+    releaseFirst.Open();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(event) == 2; }));
+    EXPECT_FALSE(waited.IsOpen()) << "the second host still holds the event";
+    releaseSecond.Open();
+    EXPECT_TRUE(waited.Wait());
+    poster.join();
+    EXPECT_EQ(eventstest::CountOf(event), 1);
+
+    hostA->RemoveSource(source, listenerA);
+    hostB->RemoveSource(source, listenerB);
+}
+
+TEST_F(EventObjects, DefaultHostExistsFromCoreStartToShutdown)
+{
+    YDKPtr<YOSEventHost> current, again;
+    ASSERT_TRUE(m_pEvents->GetCurrentEventHost(&current));
+    ASSERT_TRUE(m_pEvents->GetCurrentEventHost(&again));
+    EXPECT_EQ(current.Get(), again.Get());
+    YDKPtr<YOSEventHost> other = NewHost();
+    EXPECT_NE(other.Get(), current.Get());
+}

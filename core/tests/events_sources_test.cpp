@@ -1,0 +1,429 @@
+// Posting through sources and dispatching on hosts: pre-filters, hooks,
+// refusing queues, host threads that follow the core's services, changes
+// during dispatch, the removal guarantee and the deadlock it used to cost.
+#include "events_test_support.h"
+
+#include <algorithm>
+
+#include "YOSObject.h"
+#include "YOSThreadImpl.h"
+
+using eventstest::CoreTest;
+using eventstest::Gate;
+using eventstest::Recorder;
+
+namespace
+{
+class EventSources : public CoreTest
+{
+};
+
+struct Filter final : YOSEventSourceCallback
+{
+    explicit Filter(YOSBOOL answer) : answer(answer) {}
+    YOSBOOL OnPost(YOSEvent*) override
+    {
+        ++calls;
+        return answer;
+    }
+    YOSBOOL answer;
+    int calls = 0;
+};
+
+// A hook that answers as told and counts what it saw.
+class Hook final : public YOSEventHook
+{
+public:
+    explicit Hook(YOSBOOL answer) : m_answer(answer) {}
+    int32_t Retain() override { return ++m_nCount; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_nCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
+    }
+    YOSBOOL HookEvent(YOSEvent*) override
+    {
+        ++seen;
+        return m_answer;
+    }
+    std::atomic<int> seen{0};
+
+private:
+    std::atomic<int32_t> m_nCount{1};
+    YOSBOOL m_answer;
+};
+
+// A queue that refuses everything, as a full or closing queue would.
+class RefusingQueue final : public YOSEventQueue
+{
+public:
+    int32_t Retain() override { return ++m_nCount; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_nCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
+    }
+    YOSBOOL Push(YOSEvent*) override
+    {
+        ++pushed;
+        return 0;
+    }
+    YOSBOOL Pop(YOSEvent** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL Peek(YOSEvent** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    std::atomic<int> pushed{0};
+
+private:
+    std::atomic<int32_t> m_nCount{1};
+};
+
+// The names of the running "Event Host" threads.
+int RunningEventHostThreads()
+{
+    YOSList* list = nullptr;
+    g_pYOSThreadManager->GetThreads(YOS_THREAD_STATE_RUNNING, 0, &list);
+    int count = 0;
+    YOSInterface* element = nullptr;
+    while (list->PopHead(&element))
+    {
+        YOSString* name = nullptr;
+        if (static_cast<YOSThread*>(element)->GetName(&name))
+        {
+            count += name->IsEqual(L"Event Host") ? 1 : 0;
+            name->Release();
+        }
+        element->Release();
+    }
+    list->Release();
+    return count;
+}
+} // namespace
+
+TEST_F(EventSources, PostRunsFilterThenHooksThenQueues)
+{
+    struct Case
+    {
+        const char* name;
+        YOSBOOL filter;       // the pre-filter's answer
+        YOSBOOL firstHook;    // the first hook's answer
+        YOSBOOL expected;     // Post's answer
+        int secondHookSeen;   // whether the second hook saw the event
+        int queued;           // events in the queue afterwards
+    };
+    const Case cases[] = {
+        {"everything lets it through", 1, 1, 1, 1, 1},
+        {"the pre-filter refuses", 0, 1, 0, 0, 0},
+        {"the first hook swallows", 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Filter filter(c.filter);
+        YDKPtr<YOSEventSource> source = NewSource(nullptr, &filter);
+        YDKPtr<YOSEventProcessor> processor;
+        ASSERT_TRUE(source.QueryInterface(processor));
+        YDKPtr<Hook> first = eventstest::MakeNew<Hook>(c.firstHook), second = eventstest::MakeNew<Hook>(YOSBOOL(1));
+        processor->AddHook(first);
+        processor->AddHook(first); // once only
+        processor->AddHook(second);
+        YDKPtr<YOSEventQueue> queue = NewQueue();
+        source->AddListener(queue);
+
+        EXPECT_EQ(Post(source, 5), c.expected);
+        EXPECT_EQ(filter.calls, 1);
+        EXPECT_EQ(first->seen, c.filter ? 1 : 0);
+        EXPECT_EQ(second->seen, c.secondHookSeen);
+        int queued = 0;
+        YDKPtr<YOSEvent> event;
+        if (queue->Peek(&event))
+            ++queued;
+        EXPECT_EQ(queued, c.queued);
+
+        processor->RemoveHook(first);
+        processor->RemoveHook(second);
+        source->RemoveListener(queue);
+    }
+}
+
+TEST_F(EventSources, PostThroughAnotherSourceIsRefusedBeforeAnythingIsQueued)
+{
+    YDKPtr<YOSEventSource> source = NewSource(), other = NewSource();
+    YDKPtr<Hook> hook = eventstest::MakeNew<Hook>(YOSBOOL(1));
+    YDKPtr<YOSEventProcessor> processor;
+    ASSERT_TRUE(source.QueryInterface(processor));
+    processor->AddHook(hook);
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+    source->AddListener(queue);
+
+    EXPECT_FALSE(source->Post(NewEvent(other, 1)));
+    EXPECT_FALSE(source->Post(NewEvent(nullptr, 1)));
+    EXPECT_FALSE(source->Post(nullptr));
+    EXPECT_EQ(hook->seen, 0);
+    YDKPtr<YOSEvent> event;
+    EXPECT_FALSE(queue->Peek(&event));
+    EXPECT_TRUE(Post(source, 1)) << "a source with no hosts answers 1";
+    processor->RemoveHook(hook);
+    source->RemoveListener(queue);
+}
+
+TEST_F(EventSources, SourceRetainsItsOwnerOncePerQueue)
+{
+    YDKPtr<YOSEventQueue> first = NewQueue(), second = NewQueue();
+    YDKPtr<YOSList> owner;
+    ASSERT_TRUE(g_pYOSObjectFactory->CreateList(&owner));
+    YDKPtr<YOSEventSource> source = NewSource(owner);
+    source->AddListener(first);
+    source->AddListener(first);
+    source->AddListener(second);
+    EXPECT_TRUE(source->HasListener(first));
+    EXPECT_EQ(eventstest::CountOf(owner), 3);
+    source->RemoveListener(first);
+    source->RemoveListener(first);
+    EXPECT_FALSE(source->HasListener(first));
+    EXPECT_EQ(eventstest::CountOf(owner), 2);
+    source = nullptr; // a source let go with a queue still subscribed
+    EXPECT_EQ(eventstest::CountOf(owner), 1);
+}
+
+TEST_F(EventSources, TwoHostsReceiveAndARefusingQueueOnlyChangesTheAnswer)
+{
+    StartServices();
+    Recorder first, second;
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> hostA = NewHost(), hostB = NewHost();
+    YDKPtr<YOSEventListener> listenerA = NewListener(&first), listenerB = NewListener(&second);
+    hostA->AddSource(source, listenerA);
+    hostB->AddSource(source, listenerB);
+    EXPECT_TRUE(Post(source, 1));
+
+    YDKPtr<RefusingQueue> refusing = eventstest::MakeNew<RefusingQueue>();
+    source->AddListener(refusing);
+    EXPECT_FALSE(Post(source, 2));
+    EXPECT_EQ(refusing->pushed, 1);
+    ASSERT_TRUE(first.WaitForCount(2));
+    ASSERT_TRUE(second.WaitForCount(2));
+    EXPECT_EQ(first.Ids(), (std::vector<YOS_EVENT_ID>{1, 2}));
+    EXPECT_EQ(second.Ids(), (std::vector<YOS_EVENT_ID>{1, 2}));
+    EXPECT_NE(first.Calls()[0].thread, second.Calls()[0].thread) << "each host has its own thread";
+    EXPECT_NE(first.Calls()[0].thread, YOSGetThreadId());
+
+    source->RemoveListener(refusing);
+    hostA->RemoveSource(source, listenerA);
+    hostB->RemoveSource(source, listenerB);
+}
+
+TEST_F(EventSources, AddingTwiceKeepsOneEntryAndOneRemovalUnsubscribes)
+{
+    Recorder recorder;
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder);
+    EXPECT_FALSE(host->HasSource(source, listener));
+    host->AddSource(source, listener);
+    host->AddSource(source, listener);
+    EXPECT_TRUE(host->HasSource(source, listener));
+    host->RemoveSource(source, listener);
+    EXPECT_FALSE(host->HasSource(source, listener));
+    // Unsubscribed: a post reaches no queue, so nothing holds the event.
+    YDKPtr<YOSEvent> event = NewEvent(source, 1);
+    EXPECT_TRUE(source->Post(event));
+    EXPECT_EQ(eventstest::CountOf(event), 1);
+}
+
+TEST_F(EventSources, HostThreadsRunExactlyWhileTheEventHostServiceIsStarted)
+{
+    Recorder recorder;
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder);
+    host->AddSource(source, listener);
+    EXPECT_EQ(RunningEventHostThreads(), 0);
+    EXPECT_TRUE(Post(source, 1));
+    EXPECT_TRUE(Post(source, 2));
+    EXPECT_FALSE(recorder.WaitForCount(1, std::chrono::milliseconds(50))) << "nothing dispatches yet";
+
+    StartServices();
+    EXPECT_EQ(RunningEventHostThreads(), 2) << "the default host and this one";
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_EQ(recorder.Ids(), (std::vector<YOS_EVENT_ID>{1, 2}));
+    {
+        // A host made while the services run starts at once.
+        YDKPtr<YOSEventHost> late = NewHost();
+        EXPECT_EQ(RunningEventHostThreads(), 3);
+    }
+    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == 2; })) << "a released host ends";
+
+    StopServices();
+    EXPECT_EQ(RunningEventHostThreads(), 0);
+    EXPECT_TRUE(Post(source, 3));
+    StartServices();
+    ASSERT_TRUE(recorder.WaitForCount(3));
+    EXPECT_EQ(recorder.Ids().back(), 3u);
+    host->RemoveSource(source, listener);
+}
+
+TEST_F(EventSources, ListenersChangingSubscriptionsDuringDispatch)
+{
+    StartServices();
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    Recorder first, second, added, done;
+    YDKPtr<YOSEventListener> firstListener = NewListener(&first), secondListener = NewListener(&second),
+                             addedListener = NewListener(&added), doneListener = NewListener(&done);
+    YDKPtr<YOSEventSource> marker = NewSource();
+    host->AddSource(marker, doneListener);
+
+    // Event 1: the first listener removes the second and adds another; event 2
+    // reaches the first and the added one; event 3 makes the first remove itself.
+    first.action = [&](YOSEvent* event) {
+        if (event->GetCode() == 1)
+        {
+            host->RemoveSource(source, secondListener);
+            host->AddSource(source, addedListener);
+        }
+        else if (event->GetCode() == 3)
+        {
+            host->RemoveSource(source, firstListener);
+        }
+    };
+    host->AddSource(source, firstListener);
+    host->AddSource(source, secondListener);
+    for (YOS_EVENT_ID id : {1u, 2u, 3u, 4u})
+        EXPECT_TRUE(Post(source, id));
+    EXPECT_TRUE(Post(marker, 99));
+    ASSERT_TRUE(done.WaitForCount(1));
+
+    EXPECT_EQ(first.Ids(), (std::vector<YOS_EVENT_ID>{1, 2, 3}));
+    EXPECT_EQ(second.Ids(), std::vector<YOS_EVENT_ID>{}) << "removed before its turn: skipped";
+    EXPECT_EQ(added.Ids(), (std::vector<YOS_EVENT_ID>{2, 3, 4})) << "not called by the dispatch that added it";
+    host->RemoveSource(source, addedListener);
+    host->RemoveSource(marker, doneListener);
+}
+
+TEST_F(EventSources, ListenerWaitingForARemovingThreadDoesNotDeadlock)
+{
+    // The main thread plays the GTK thread: a listener waits for it while it
+    // removes another source's listener from the same host.
+    StartServices();
+    YDKPtr<YOSEventSource> busy = NewSource(), other = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    Recorder waiting, bystander;
+    Gate entered, removed;
+    std::atomic<bool> sawRemoval{false};
+    waiting.action = [&](YOSEvent*) {
+        entered.Open();
+        sawRemoval = removed.Wait(std::chrono::seconds(10));
+    };
+    YDKPtr<YOSEventListener> waitingListener = NewListener(&waiting), bystanderListener = NewListener(&bystander);
+    host->AddSource(busy, waitingListener);
+    host->AddSource(other, bystanderListener);
+
+    EXPECT_TRUE(Post(busy, 1));
+    ASSERT_TRUE(entered.Wait());
+    host->RemoveSource(other, bystanderListener);
+    host->AddSource(other, bystanderListener);
+    EXPECT_TRUE(host->HasSource(other, bystanderListener));
+    removed.Open();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return sawRemoval.load(); }));
+    host->RemoveSource(busy, waitingListener);
+    host->RemoveSource(other, bystanderListener);
+}
+
+TEST_F(EventSources, RemovalWaitsForTheListenersCallInProgressAndEndsItsCalls)
+{
+    StartServices();
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    Recorder removed, staying;
+    Gate entered, proceed;
+    std::atomic<bool> finished{false};
+    removed.action = [&](YOSEvent*) {
+        entered.Open();
+        proceed.Wait();
+        finished = true;
+    };
+    YDKPtr<YOSEventListener> removedListener = NewListener(&removed), stayingListener = NewListener(&staying);
+    host->AddSource(source, removedListener);
+    host->AddSource(source, stayingListener);
+
+    EXPECT_TRUE(Post(source, 1));
+    EXPECT_TRUE(Post(source, 2));
+    ASSERT_TRUE(entered.Wait());
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        proceed.Open();
+    });
+    host->RemoveSource(source, removedListener);
+    EXPECT_TRUE(finished) << "RemoveSource returned while the listener still ran";
+    opener.join();
+
+    ASSERT_TRUE(staying.WaitForCount(2));
+    EXPECT_EQ(removed.Count(), 1u) << "not called again after its removal";
+    host->RemoveSource(source, stayingListener);
+}
+
+TEST_F(EventSources, SynchronizedListenerNeverRunsTwiceAtOnce)
+{
+    StartServices();
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> hostA = NewHost(), hostB = NewHost();
+    std::atomic<int> inside{0}, most{0};
+    Recorder recorder;
+    recorder.action = [&](YOSEvent*) {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --inside;
+    };
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder, 1);
+    hostA->AddSource(source, listener);
+    hostB->AddSource(source, listener);
+    for (YOS_EVENT_ID id = 0; id < 20; ++id)
+        EXPECT_TRUE(Post(source, id));
+    ASSERT_TRUE(recorder.WaitForCount(40));
+    // Removal waits for the calls in progress: every call has ended after it.
+    hostA->RemoveSource(source, listener);
+    hostB->RemoveSource(source, listener);
+    EXPECT_EQ(most, 1);
+}
+
+TEST_F(EventSources, HostReleasedInsideItsOwnListenerEndsAfterTheCall)
+{
+    StartServices();
+    YDKPtr<YOSEventSource> source = NewSource();
+    YOSEventHost* host = nullptr;
+    ASSERT_TRUE(m_pEvents->CreateEventHost(&host));
+    Recorder recorder;
+    Gate released;
+    recorder.action = [&](YOSEvent*) {
+        host->Release();
+        released.Open();
+    };
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder);
+    host->AddSource(source, listener);
+    EXPECT_TRUE(Post(source, 1));
+    ASSERT_TRUE(released.Wait());
+    // The host let go of its source and listener when it went.
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(listener) == 1; }));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(source) == 1; }));
+    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == 1; }));
+}
