@@ -6,6 +6,8 @@
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
 BENCH_DIR   ?= build-bench
+FUZZ_DIR    ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS        ?= $(shell nproc)
 
 # ccache shares hits between clones of the project on this machine.
@@ -17,7 +19,7 @@ export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_fi
 
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench fuzz clean
 
 all: build
 
@@ -47,5 +49,19 @@ bench: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@sh scripts/run-benchmarks $(BENCH_DIR)
 
+# libFuzzer campaigns (clang): each fuzz target runs FUZZ_SECONDS from its seed
+# corpus; new inputs gather in $(FUZZ_DIR)/corpus-*, findings in $(FUZZ_DIR)/*-crash-*.
+$(FUZZ_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=ON -DYOREL_TESTS=OFF -DYOREL_FUZZ=ON
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target xml_fuzzer json_fuzzer
+	@for f in xml json; do \
+	  mkdir -p $(FUZZ_DIR)/corpus-$$f; \
+	  echo "== $${f}_fuzzer for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/core/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/$$f- \
+	    $(FUZZ_DIR)/corpus-$$f core/tests/data/$${f}_fuzzer || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR)

@@ -376,6 +376,13 @@ TEST_F(XmlIoTest, SavedTextLoadsBackUnchanged)
     root->SetAttribute(L"a", L"2");
     EXPECT_EQ(SavedString(DocumentWith(root)), L"<r b=\"x\" a=\"2\" />");
     EXPECT_EQ(Reloaded(DocumentWith(root)), L"{r{@b=x,@a=2}}");
+    YDKPtr<YOSXMLElement> many = Element(L"m");
+    std::wstring expected = L"{m{";
+    for (int i = 0; i < 40; ++i)
+        many->SetAttribute((L"n" + std::to_wstring(i % 20)).c_str(), std::to_wstring(i).c_str());
+    for (int i = 20; i < 40; ++i)
+        expected += (i == 20 ? L"@n" : L",@n") + std::to_wstring(i % 20) + L"=" + std::to_wstring(i);
+    EXPECT_EQ(Reloaded(DocumentWith(many)), expected + L"}}");
 
     // Mixed content keeps its text exactly: no indentation is added inside it.
     YDKPtr<YOSXMLElement> mixed = Element(L"p");

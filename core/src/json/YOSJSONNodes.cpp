@@ -150,6 +150,8 @@ bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
     if (core == nullptr || core->m_nKind == YOS_JSON_VALUE_NODE)
         return true;
     bool holdsThis = core == this;
+    if (!holdsThis && !core->_HasChildren())
+        return true;
     std::vector<YOSJSONNodeCoreImpl*> pending(1, core);
     std::unordered_set<YOSJSONNodeCoreImpl*> seen(pending.begin(), pending.end());
     while (!holdsThis && !pending.empty())

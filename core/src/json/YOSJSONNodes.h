@@ -34,6 +34,7 @@ public:
 protected:
     // Calls `visit` with every node this container holds directly.
     virtual void _VisitChildren(const std::function<void(YOSJSONNode*)>&) {}
+    virtual bool _HasChildren() { return false; }
     // False, and logged, when `node` is this container or holds it: such a
     // tree would live for ever, and walking it would never end.
     bool _MayHold(YOSJSONNode* node);
@@ -135,6 +136,7 @@ public:
 
 protected:
     void _VisitChildren(const std::function<void(YOSJSONNode*)>& visit) override;
+    bool _HasChildren() override { return !m_items.empty(); }
 
 private:
     YOSBOOL _Insert(YOSJSONNode* node, YOSJSONNode* reference, size_t offset);
@@ -161,6 +163,7 @@ public:
 
 protected:
     void _VisitChildren(const std::function<void(YOSJSONNode*)>& visit) override;
+    bool _HasChildren() override { return !m_members.empty(); }
 
 private:
     // Ordered by wide-character code, as core strings compare.

@@ -47,7 +47,8 @@ public:
             m_bEndKnown = true;
             m_nRemaining = size - position;
         }
-        m_buffer.resize(m_bEndKnown ? kYOSJSONChunk : 1);
+        m_buffer.resize(m_bEndKnown && m_nRemaining > 1 ? (m_nRemaining < kYOSJSONChunk ? m_nRemaining : kYOSJSONChunk)
+                                                         : 1);
         _Fill();
     }
     ~YOSJSONInputStream()

@@ -170,6 +170,10 @@ YOSBOOL YOSXMLParserCoreImpl::Parse(YOSXMLParserCallback* callback, YOSIO* strea
     if (!stream->GetSize(&size) || size == 0)
         return 0;
     const uint32_t chunk = size < kYOSXMLMaxChunk ? size : kYOSXMLMaxChunk;
+    // What is left to read when the position is known: once it is read, the
+    // run ends without asking expat for another buffer of the full size.
+    uint32_t position = 0;
+    uint32_t left = stream->GetPosition(&position) && position <= size ? size - position : UINT32_MAX;
     for (;;)
     {
         void* buffer = XML_GetBuffer(run.Parser(), static_cast<int>(chunk));
@@ -187,7 +191,9 @@ YOSBOOL YOSXMLParserCoreImpl::Parse(YOSXMLParserCallback* callback, YOSIO* strea
             return 0;
         if (!run.CanContinue())
             return 1;
-        if (count < chunk)
+        if (left != UINT32_MAX)
+            left -= count < left ? count : left;
+        if (count < chunk || left == 0)
         {
             run.Finish();
             return 1;
