@@ -415,33 +415,7 @@ TEST_F(JsonIoTest, SaveFailures)
         big->Add(s);
     }
     const std::string whole = Saved(big);
-    const struct
-    {
-        const char* what;
-        size_t acceptBytes;
-        uint32_t perWrite;
-        bool zeroWrites;
-        bool ok;
-    } cases[] = {
-        {"refuses the first write", 0, 0xFFFFFFFFu, false, false},
-        {"fills up near the end", whole.size() - 1, 0xFFFFFFFFu, false, false},
-        {"writes nothing and says yes", static_cast<size_t>(-1), 0xFFFFFFFFu, true, false},
-        {"takes 5 bytes at a time", static_cast<size_t>(-1), 5, false, true},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        YDKPtr<FaultyStream> faulty;
-        faulty.Attach(new FaultyStream());
-        faulty->acceptBytes = c.acceptBytes;
-        faulty->perWrite = c.perWrite;
-        faulty->zeroWrites = c.zeroWrites;
-        EXPECT_EQ(m_pSerializer->Save(big, faulty) != 0, c.ok);
-        if (c.ok)
-        {
-            EXPECT_EQ(faulty->bytes, whole);
-        }
-    }
+    yoreltest::ExpectSavesReportFailedWrites([&](YOSIO* stream) { return m_pSerializer->Save(big, stream); }, whole);
 }
 
 TEST_F(JsonIoTest, LoadedTreesSaveAndLoadAgainUnchanged)

@@ -481,35 +481,7 @@ TEST_F(XmlIoTest, SaveReportsFailedWrites)
     YDKPtr<YOSIO> memory = MemoryStream();
     ASSERT_TRUE(document->Save(memory));
     const std::string whole = StreamBytes(memory);
-
-    const struct
-    {
-        const char* what;
-        size_t acceptBytes;
-        uint32_t perWrite;
-        bool zeroWrites;
-        bool ok;
-    } cases[] = {
-        {"refuses the first write", 0, 0xFFFFFFFFu, false, false},
-        {"refuses after 10 bytes", 10, 0xFFFFFFFFu, false, false},
-        {"fills up near the end", whole.size() - 2, 0xFFFFFFFFu, false, false},
-        {"writes nothing and says yes", static_cast<size_t>(-1), 0xFFFFFFFFu, true, false},
-        {"takes 7 units at a time", static_cast<size_t>(-1), 7, false, true},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        YDKPtr<FaultyStream> stream;
-        stream.Attach(new FaultyStream());
-        stream->acceptBytes = c.acceptBytes;
-        stream->perWrite = c.perWrite;
-        stream->zeroWrites = c.zeroWrites;
-        EXPECT_EQ(document->Save(stream) != 0, c.ok);
-        if (c.ok)
-        {
-            EXPECT_EQ(stream->bytes, whole);
-        }
-    }
+    yoreltest::ExpectSavesReportFailedWrites([&](YOSIO* stream) { return document->Save(stream); }, whole);
 }
 
 TEST_F(XmlIoTest, ParserRunsAndItsCallback)

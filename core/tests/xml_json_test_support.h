@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,4 +231,39 @@ public:
     int reads = 0;
     int writes = 0;
 };
+
+// Saves through streams whose writes fail in each way: every save must
+// report the failure. Then through one that takes a few elements per write:
+// that save succeeds and writes all of `whole`.
+inline void ExpectSavesReportFailedWrites(const std::function<YOSBOOL(YOSIO*)>& save, const std::string& whole)
+{
+    const struct
+    {
+        const char* what;
+        size_t acceptBytes;
+        uint32_t perWrite;
+        bool zeroWrites;
+        bool ok;
+    } cases[] = {
+        {"refuses the first write", 0, 0xFFFFFFFFu, false, false},
+        {"refuses after 10 bytes", 10, 0xFFFFFFFFu, false, false},
+        {"fills up near the end", whole.size() - 2, 0xFFFFFFFFu, false, false},
+        {"writes nothing and says yes", static_cast<size_t>(-1), 0xFFFFFFFFu, true, false},
+        {"takes 7 elements at a time", static_cast<size_t>(-1), 7, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        YDKPtr<FaultyStream> stream;
+        stream.Attach(new FaultyStream());
+        stream->acceptBytes = c.acceptBytes;
+        stream->perWrite = c.perWrite;
+        stream->zeroWrites = c.zeroWrites;
+        EXPECT_EQ(save(stream) != 0, c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(stream->bytes, whole);
+        }
+    }
+}
 } // namespace yoreltest

@@ -33,6 +33,30 @@ protected:
         EXPECT_TRUE(m_services.xml->CreateComment(data, &c));
         return c;
     }
+    YDKPtr<YOSXMLCharacterData> CData(const wchar_t* data)
+    {
+        YDKPtr<YOSXMLCharacterData> c;
+        EXPECT_TRUE(m_services.xml->CreateCDATASection(data, &c));
+        return c;
+    }
+    YDKPtr<YOSXMLDocument> Document()
+    {
+        YDKPtr<YOSXMLDocument> d;
+        EXPECT_TRUE(m_services.xml->CreateDocument(&d));
+        return d;
+    }
+    YDKPtr<YOSXMLAttribute> Attribute(const wchar_t* name, const wchar_t* value)
+    {
+        YDKPtr<YOSXMLAttribute> a;
+        EXPECT_TRUE(m_services.xml->CreateAttribute(name, value, &a));
+        return a;
+    }
+    YDKPtr<YOSXMLProcessingInstruction> Instruction(const wchar_t* target, const wchar_t* data)
+    {
+        YDKPtr<YOSXMLProcessingInstruction> p;
+        EXPECT_TRUE(m_services.xml->CreateProcessingInstruction(target, data, &p));
+        return p;
+    }
 
     // The children by the sibling links, checked against the children list
     // and walked backwards too.
@@ -104,18 +128,14 @@ TEST_F(XmlModelTest, EveryKindKeepsTheInterfaceContract)
     YDKPtr<YOSXMLParser> parser;
     ASSERT_TRUE(m_services.xml->CreateParser(&parser));
     ExpectInterfaceContract(parser, {IID_YOSXMLParser});
-    YDKPtr<YOSXMLDocument> document;
-    ASSERT_TRUE(m_services.xml->CreateDocument(&document));
+    YDKPtr<YOSXMLDocument> document = Document();
     ExpectInterfaceContract(document, {IID_YOSXMLDocument, IID_YOSXMLNode, IID_YOSObject});
     ExpectInterfaceContract(Element(L"e"), {IID_YOSXMLElement, IID_YOSXMLNode, IID_YOSObject});
-    YDKPtr<YOSXMLAttribute> attribute;
-    ASSERT_TRUE(m_services.xml->CreateAttribute(L"n", L"v", &attribute));
+    YDKPtr<YOSXMLAttribute> attribute = Attribute(L"n", L"v");
     ExpectInterfaceContract(attribute, {IID_YOSXMLAttribute, IID_YOSXMLNode, IID_YOSObject});
-    YDKPtr<YOSXMLProcessingInstruction> instruction;
-    ASSERT_TRUE(m_services.xml->CreateProcessingInstruction(L"t", L"d", &instruction));
+    YDKPtr<YOSXMLProcessingInstruction> instruction = Instruction(L"t", L"d");
     ExpectInterfaceContract(instruction, {IID_YOSXMLProcessingInstruction, IID_YOSXMLNode, IID_YOSObject});
-    YDKPtr<YOSXMLCharacterData> cdata;
-    ASSERT_TRUE(m_services.xml->CreateCDATASection(L"c", &cdata));
+    YDKPtr<YOSXMLCharacterData> cdata = CData(L"c");
     YDKPtr<YOSXMLCharacterData> text = Text(L"x");
     YDKPtr<YOSXMLCharacterData> comment = Comment(L"x");
     for (YOSXMLCharacterData* data : {text.Get(), comment.Get(), cdata.Get()})
@@ -124,14 +144,10 @@ TEST_F(XmlModelTest, EveryKindKeepsTheInterfaceContract)
 
 TEST_F(XmlModelTest, KindsAndTypeIds)
 {
-    YDKPtr<YOSXMLDocument> document;
-    m_services.xml->CreateDocument(&document);
-    YDKPtr<YOSXMLAttribute> attribute;
-    m_services.xml->CreateAttribute(L"n", L"v", &attribute);
-    YDKPtr<YOSXMLProcessingInstruction> instruction;
-    m_services.xml->CreateProcessingInstruction(L"t", L"d", &instruction);
-    YDKPtr<YOSXMLCharacterData> cdata;
-    m_services.xml->CreateCDATASection(L"c", &cdata);
+    YDKPtr<YOSXMLDocument> document = Document();
+    YDKPtr<YOSXMLAttribute> attribute = Attribute(L"n", L"v");
+    YDKPtr<YOSXMLProcessingInstruction> instruction = Instruction(L"t", L"d");
+    YDKPtr<YOSXMLCharacterData> cdata = CData(L"c");
     YDKPtr<YOSXMLElement> element = Element(L"e");
     YDKPtr<YOSXMLCharacterData> comment = Comment(L"c");
     YDKPtr<YOSXMLCharacterData> text = Text(L"t");
@@ -197,8 +213,7 @@ TEST_F(XmlModelTest, NewElementAndItsAttributes)
     EXPECT_FALSE(e->GetAttributeNode(L"zz", &node));
     EXPECT_EQ(node.Get(), nullptr);
 
-    YDKPtr<YOSXMLAttribute> own;
-    m_services.xml->CreateAttribute(L"c", L"x", &own);
+    YDKPtr<YOSXMLAttribute> own = Attribute(L"c", L"x");
     ASSERT_TRUE(e->SetAttributeNode(own));
     EXPECT_EQ(AttributeOf(e, L"c"), L"x");
     ASSERT_TRUE(own->SetValue(L"y"));
@@ -209,12 +224,9 @@ TEST_F(XmlModelTest, NewElementAndItsAttributes)
 
 TEST_F(XmlModelTest, WhatEachKindAccepts)
 {
-    YDKPtr<YOSXMLDocument> document;
-    m_services.xml->CreateDocument(&document);
-    YDKPtr<YOSXMLAttribute> attribute;
-    m_services.xml->CreateAttribute(L"n", L"v", &attribute);
-    YDKPtr<YOSXMLProcessingInstruction> instruction;
-    m_services.xml->CreateProcessingInstruction(L"t", L"d", &instruction);
+    YDKPtr<YOSXMLDocument> document = Document();
+    YDKPtr<YOSXMLAttribute> attribute = Attribute(L"n", L"v");
+    YDKPtr<YOSXMLProcessingInstruction> instruction = Instruction(L"t", L"d");
     EXPECT_FALSE(document->AppendChild(instruction));
     EXPECT_FALSE(document->AppendChild(Text(L"x")));
     EXPECT_FALSE(document->AppendChild(attribute));
@@ -229,13 +241,11 @@ TEST_F(XmlModelTest, WhatEachKindAccepts)
     root->GetTagName(&name);
     EXPECT_EQ(TextOf(name), L"first");
 
-    YDKPtr<YOSXMLDocument> other;
-    m_services.xml->CreateDocument(&other);
+    YDKPtr<YOSXMLDocument> other = Document();
     YDKPtr<YOSXMLElement> e = Element(L"e");
     EXPECT_FALSE(e->AppendChild(other)) << "a document is never a child";
     EXPECT_TRUE(e->AppendChild(instruction));
-    YDKPtr<YOSXMLCharacterData> cdata;
-    m_services.xml->CreateCDATASection(L"c", &cdata);
+    YDKPtr<YOSXMLCharacterData> cdata = CData(L"c");
     EXPECT_TRUE(e->AppendChild(cdata));
     EXPECT_FALSE(cdata->AppendChild(Text(L"x"))) << "leaves hold nothing";
     EXPECT_FALSE(attribute->AppendChild(Text(L"x")));
@@ -409,8 +419,7 @@ TEST_F(XmlModelTest, CompareAndClone)
     child->SetAttribute(L"b", L"2");
     child->AppendChild(Text(L"text"));
     root->AppendChild(child);
-    YDKPtr<YOSXMLProcessingInstruction> instruction;
-    m_services.xml->CreateProcessingInstruction(L"t", L"d", &instruction);
+    YDKPtr<YOSXMLProcessingInstruction> instruction = Instruction(L"t", L"d");
     root->AppendChild(instruction);
     root->AppendChild(Comment(L"c"));
 
@@ -438,8 +447,7 @@ TEST_F(XmlModelTest, CompareAndClone)
     clonedChild->SetAttribute(L"b", L"3");
     EXPECT_NE(root->Compare(copy), 0);
 
-    YDKPtr<YOSXMLDocument> document;
-    m_services.xml->CreateDocument(&document);
+    YDKPtr<YOSXMLDocument> document = Document();
     document->AppendChild(Comment(L"top"));
     document->AppendChild(root);
     YDKPtr<YOSObject> documentCopy;

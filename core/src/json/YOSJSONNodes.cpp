@@ -39,6 +39,38 @@ YOSJSONNode* YOSJSONCloneOf(YOSJSONNode* node, bool& ok)
     return result;
 }
 
+// Steps 1 and 2 of Compare, then the other node's class: null, with `result`
+// set, when those decide.
+template <class T> T* YOSJSONComparable(YOSObject* self, YOSObject* other, int32_t& result)
+{
+    if (YOSComparePrologue(self, other, result))
+        return nullptr;
+    YOSJSONNodeCoreImpl* core = YOSJSONNodeCoreImpl::From(other);
+    if (core == nullptr)
+    {
+        result = YOSCompareAddresses(self, other);
+        return nullptr;
+    }
+    return static_cast<T*>(core);
+}
+
+// A new container that `fill` gives clones of the children; null and 0 (the
+// copy released) when a child cannot be cloned.
+template <class T, class Fill> YOSBOOL YOSJSONCloneContainer(YOSObject** out, Fill fill)
+{
+    if (out == nullptr)
+        return 0;
+    T* copy = new T();
+    if (!fill(copy))
+    {
+        copy->Release();
+        *out = nullptr;
+        return 0;
+    }
+    *out = copy;
+    return 1;
+}
+
 template <class T> int32_t YOSJSONOrder(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -134,14 +166,7 @@ bool YOSJSONDouble(YOSJSONOutput& out, double value)
 
 YOSJSONNodeCoreImpl* YOSJSONNodeCoreImpl::From(YOSInterface* node)
 {
-    if (node == nullptr)
-        return nullptr;
-    void* core = nullptr;
-    if (!node->QueryInterface(YOS_JSON_NODE_CORE, &core) || core == nullptr)
-        return nullptr;
-    YOSJSONNodeCoreImpl* result = static_cast<YOSJSONNodeCoreImpl*>(core);
-    result->m_pOwner->Release();
-    return result;
+    return YOSDocumentCoreOf<YOSJSONNodeCoreImpl>(node, YOS_JSON_NODE_CORE);
 }
 
 bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
@@ -205,13 +230,10 @@ YOSBOOL YOSJSONValueImpl::Clone(YOSObject** out)
 
 int32_t YOSJSONValueImpl::Compare(YOSObject* other)
 {
-    int32_t result;
-    if (YOSComparePrologue(this, other, result))
+    int32_t result = 0;
+    YOSJSONValueImpl* value = YOSJSONComparable<YOSJSONValueImpl>(this, other, result);
+    if (value == nullptr)
         return result;
-    YOSJSONNodeCoreImpl* core = From(other);
-    if (core == nullptr)
-        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
-    YOSJSONValueImpl* value = static_cast<YOSJSONValueImpl*>(core);
     if (value->m_nValueType != m_nValueType)
         return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
     switch (m_nValueType)
@@ -299,34 +321,26 @@ YOSJSONArrayImpl::~YOSJSONArrayImpl()
 
 YOSBOOL YOSJSONArrayImpl::Clone(YOSObject** out)
 {
-    if (out == nullptr)
-        return 0;
-    YOSJSONArrayImpl* copy = new YOSJSONArrayImpl();
-    for (YOSJSONNode* item : m_items)
-    {
-        bool ok = true;
-        YOSJSONNode* itemCopy = YOSJSONCloneOf(item, ok);
-        if (!ok)
+    return YOSJSONCloneContainer<YOSJSONArrayImpl>(out, [this](YOSJSONArrayImpl* copy) {
+        for (YOSJSONNode* item : m_items)
         {
-            copy->Release();
-            *out = nullptr;
-            return 0;
+            bool ok = true;
+            YOSJSONNode* itemCopy = YOSJSONCloneOf(item, ok);
+            if (!ok)
+                return false;
+            copy->m_items.push_back(itemCopy);
         }
-        copy->m_items.push_back(itemCopy);
-    }
-    *out = copy;
-    return 1;
+        return true;
+    });
 }
 
 int32_t YOSJSONArrayImpl::Compare(YOSObject* other)
 {
-    int32_t result;
-    if (YOSComparePrologue(this, other, result))
+    int32_t result = 0;
+    YOSJSONArrayImpl* array = YOSJSONComparable<YOSJSONArrayImpl>(this, other, result);
+    if (array == nullptr)
         return result;
-    YOSJSONNodeCoreImpl* core = From(other);
-    if (core == nullptr)
-        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
-    const std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+    const std::vector<YOSJSONNode*>& items = array->m_items;
     if (m_items.size() != items.size())
         return YOSCountDifference(static_cast<uint32_t>(m_items.size()), static_cast<uint32_t>(items.size()));
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -437,34 +451,26 @@ YOSJSONObjectImpl::~YOSJSONObjectImpl()
 
 YOSBOOL YOSJSONObjectImpl::Clone(YOSObject** out)
 {
-    if (out == nullptr)
-        return 0;
-    YOSJSONObjectImpl* copy = new YOSJSONObjectImpl();
-    for (const auto& member : m_members)
-    {
-        bool ok = true;
-        YOSJSONNode* valueCopy = YOSJSONCloneOf(member.second, ok);
-        if (!ok)
+    return YOSJSONCloneContainer<YOSJSONObjectImpl>(out, [this](YOSJSONObjectImpl* copy) {
+        for (const auto& member : m_members)
         {
-            copy->Release();
-            *out = nullptr;
-            return 0;
+            bool ok = true;
+            YOSJSONNode* valueCopy = YOSJSONCloneOf(member.second, ok);
+            if (!ok)
+                return false;
+            copy->m_members.emplace(member.first, valueCopy);
         }
-        copy->m_members.emplace(member.first, valueCopy);
-    }
-    *out = copy;
-    return 1;
+        return true;
+    });
 }
 
 int32_t YOSJSONObjectImpl::Compare(YOSObject* other)
 {
-    int32_t result;
-    if (YOSComparePrologue(this, other, result))
+    int32_t result = 0;
+    YOSJSONObjectImpl* object = YOSJSONComparable<YOSJSONObjectImpl>(this, other, result);
+    if (object == nullptr)
         return result;
-    YOSJSONNodeCoreImpl* core = From(other);
-    if (core == nullptr)
-        return YOSCompareAddresses(static_cast<YOSObject*>(this), other);
-    const auto& members = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+    const auto& members = object->m_members;
     if (m_members.size() != members.size())
         return YOSCountDifference(static_cast<uint32_t>(m_members.size()), static_cast<uint32_t>(members.size()));
     for (auto a = m_members.cbegin(), b = members.cbegin(); a != m_members.cend(); ++a, ++b)

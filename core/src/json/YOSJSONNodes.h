@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "YOSCoreGlobals.h"
+#include "YOSDocumentNode.h"
 #include "YOSDocumentText.h"
 #include "YOSJSON.h"
 
@@ -46,32 +47,8 @@ private:
     const uint32_t m_nKind;
 };
 
-template <class Interface> class YOSJSONNodeBase : public Interface, public YOSJSONNodeCoreImpl
-{
-public:
-    explicit YOSJSONNodeBase(uint32_t kind) : YOSJSONNodeCoreImpl(this, kind) {}
-
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (out != nullptr && YOSIsEqualId(id, YOS_JSON_NODE_CORE))
-        {
-            Retain();
-            *out = static_cast<YOSJSONNodeCoreImpl*>(this);
-            return 1;
-        }
-        return YOSQueryInterfaceAs<Interface, YOSJSONNode, YOSObject>(this, id, out);
-    }
-    const YOSIID* GetTypeId() override { return &YOSIdOf<Interface>(); }
-    uint32_t GetNodeType() override { return Kind(); }
-};
+template <class Interface>
+using YOSJSONNodeBase = YOSDocumentNodeBase<Interface, YOSJSONNode, YOSJSONNodeCoreImpl, YOS_JSON_NODE_CORE>;
 
 class YOSJSONValueImpl final : public YOSJSONNodeBase<YOSJSONValue>
 {

@@ -57,14 +57,7 @@ YOSXMLNodeCoreImpl::~YOSXMLNodeCoreImpl()
 
 YOSXMLNodeCoreImpl* YOSXMLNodeCoreImpl::From(YOSInterface* node)
 {
-    if (node == nullptr)
-        return nullptr;
-    void* core = nullptr;
-    if (!node->QueryInterface(YOS_XML_NODE_CORE, &core) || core == nullptr)
-        return nullptr;
-    YOSXMLNodeCoreImpl* result = static_cast<YOSXMLNodeCoreImpl*>(core);
-    result->m_pOwner->Release();
-    return result;
+    return YOSDocumentCoreOf<YOSXMLNodeCoreImpl>(node, YOS_XML_NODE_CORE);
 }
 
 bool YOSXMLNodeCoreImpl::AdoptLast(YOSXMLNodeCoreImpl* child)

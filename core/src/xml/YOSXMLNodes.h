@@ -5,6 +5,7 @@
 #include <string>
 
 #include "YOSCoreGlobals.h"
+#include "YOSDocumentNode.h"
 #include "YOSXML.h"
 
 class YOSXMLNodeCoreImpl
@@ -78,58 +79,42 @@ private:
 };
 
 // The operations every node kind shares, on top of the node's interface.
-template <class Interface> class YOSXMLNodeBase : public Interface, public YOSXMLNodeCoreImpl
+template <class Interface>
+class YOSXMLNodeBase : public YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE>
 {
 public:
-    explicit YOSXMLNodeBase(uint32_t kind) : YOSXMLNodeCoreImpl(this, kind) {}
+    explicit YOSXMLNodeBase(uint32_t kind)
+        : YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE>(kind)
+    {
+    }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (out != nullptr && YOSIsEqualId(id, YOS_XML_NODE_CORE))
-        {
-            Retain();
-            *out = static_cast<YOSXMLNodeCoreImpl*>(this);
-            return 1;
-        }
-        return YOSQueryInterfaceAs<Interface, YOSXMLNode, YOSObject>(this, id, out);
-    }
-    const YOSIID* GetTypeId() override { return &YOSIdOf<Interface>(); }
     int32_t Compare(YOSObject* other) override
     {
         if (other == this)
             return 0;
-        const int byId = YOSCompareIds(*GetTypeId(), *other->GetTypeId());
+        const int byId = YOSCompareIds(*this->GetTypeId(), *other->GetTypeId());
         if (byId != 0)
             return byId;
         YOSXMLNodeCoreImpl* core = YOSXMLNodeCoreImpl::From(other);
-        return core != nullptr ? _CompareContents(core) : 1;
+        return core != nullptr ? this->_CompareContents(core) : 1;
     }
 
-    uint32_t GetNodeType() override { return Kind(); }
-    YOSBOOL GetParent(YOSXMLNode** out) override { return _GetParent(out); }
-    YOSBOOL GetChildNodes(YOSList** out, YOSBOOL) override { return _GetChildNodes(out); }
-    YOSBOOL GetFirstChild(YOSXMLNode** out) override { return _GetLinked(FirstChild(), out, false); }
-    YOSBOOL GetLastChild(YOSXMLNode** out) override { return _GetLinked(LastChild(), out, false); }
-    YOSBOOL GetPreviousSibling(YOSXMLNode** out) override { return _GetLinked(Previous(), out, true); }
-    YOSBOOL GetNextSibling(YOSXMLNode** out) override { return _GetLinked(Next(), out, true); }
-    YOSBOOL GetAttributes(YOSList** out) override { return _GetAttributes(out); }
-    YOSBOOL AppendChild(YOSXMLNode* node) override { return _AppendChild(node); }
-    YOSBOOL HasChildNodes() override { return ChildCount() != 0; }
+    YOSBOOL GetParent(YOSXMLNode** out) override { return this->_GetParent(out); }
+    YOSBOOL GetChildNodes(YOSList** out, YOSBOOL) override { return this->_GetChildNodes(out); }
+    YOSBOOL GetFirstChild(YOSXMLNode** out) override { return this->_GetLinked(this->FirstChild(), out, false); }
+    YOSBOOL GetLastChild(YOSXMLNode** out) override { return this->_GetLinked(this->LastChild(), out, false); }
+    YOSBOOL GetPreviousSibling(YOSXMLNode** out) override { return this->_GetLinked(this->Previous(), out, true); }
+    YOSBOOL GetNextSibling(YOSXMLNode** out) override { return this->_GetLinked(this->Next(), out, true); }
+    YOSBOOL GetAttributes(YOSList** out) override { return this->_GetAttributes(out); }
+    YOSBOOL AppendChild(YOSXMLNode* node) override { return this->_AppendChild(node); }
+    YOSBOOL HasChildNodes() override { return this->ChildCount() != 0; }
     YOSBOOL InsertBefore(YOSXMLNode* node, YOSXMLNode* reference) override
     {
-        return _Insert(node, reference, false);
+        return this->_Insert(node, reference, false);
     }
-    YOSBOOL InsertAfter(YOSXMLNode* node, YOSXMLNode* reference) override { return _Insert(node, reference, true); }
-    YOSBOOL RemoveChild(YOSXMLNode* node) override { return _RemoveChild(node); }
-    YOSBOOL ReplaceChild(YOSXMLNode* node, YOSXMLNode* old) override { return _ReplaceChild(node, old); }
+    YOSBOOL InsertAfter(YOSXMLNode* node, YOSXMLNode* reference) override { return this->_Insert(node, reference, true); }
+    YOSBOOL RemoveChild(YOSXMLNode* node) override { return this->_RemoveChild(node); }
+    YOSBOOL ReplaceChild(YOSXMLNode* node, YOSXMLNode* old) override { return this->_ReplaceChild(node, old); }
 };
 
 class YOSXMLElementImpl final : public YOSXMLNodeBase<YOSXMLElement>
