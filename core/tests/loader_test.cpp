@@ -99,7 +99,13 @@ TEST_F(LoaderTest, WantedIdKeepsItsProviderAndWhatThatRequires)
     EXPECT_FALSE(Has(journal, "tp_z initialize"));
     EXPECT_LT(IndexOf(journal, "tp_z destroy"), IndexOf(journal, "tp_y initialize"));
     EXPECT_LT(IndexOf(journal, "tp_y initialize"), IndexOf(journal, "tp_x initialize"));
-    // Shut down last initialised first, then released.
+    // The services start them in that order and stop them in reverse; then
+    // they are shut down last initialised first, then released.
+    EXPECT_LT(IndexOf(journal, "tp_x initialize"), IndexOf(journal, "tp_y start"));
+    EXPECT_LT(IndexOf(journal, "tp_y start"), IndexOf(journal, "tp_x start"));
+    EXPECT_LT(IndexOf(journal, "tp_x start"), IndexOf(journal, "tp_x stop"));
+    EXPECT_LT(IndexOf(journal, "tp_x stop"), IndexOf(journal, "tp_y stop"));
+    EXPECT_LT(IndexOf(journal, "tp_y stop"), IndexOf(journal, "tp_x shutdown"));
     EXPECT_LT(IndexOf(journal, "tp_x shutdown"), IndexOf(journal, "tp_y shutdown"));
     EXPECT_LT(IndexOf(journal, "tp_y shutdown"), IndexOf(journal, "tp_x destroy"));
     EXPECT_TRUE(Has(journal, "tp_y destroy"));
@@ -116,6 +122,21 @@ TEST_F(LoaderTest, WantedIdKeepsItsProviderAndWhatThatRequires)
                                  "Attempting to load the module in file /tp_z.so...succeeded",
                                  "Attempting to load the module in file /tp_not_a_module.so...failed"})
         EXPECT_TRUE(Has(logged, expected)) << expected;
+}
+
+TEST_F(LoaderTest, ModuleUnloadedWhileServicesRunHearsItsStopFirst)
+{
+    const std::string tree = MakeTree({"tp_x", "tp_y"});
+    const std::vector<std::string> journal = Facts(RunHost(tree, {"--unload-running", "--want", "X"}), "journal");
+    // Each module is stopped before it shuts down, and never again after:
+    // the later stop of the services no longer reaches it.
+    for (const std::string module : {"tp_x", "tp_y"})
+    {
+        EXPECT_EQ(1, std::count(journal.begin(), journal.end(), module + " stop")) << module;
+        EXPECT_LT(IndexOf(journal, module + " stop"), IndexOf(journal, module + " shutdown"));
+        EXPECT_LT(IndexOf(journal, module + " shutdown"), IndexOf(journal, module + " destroy"));
+    }
+    EXPECT_LT(IndexOf(journal, "tp_x shutdown"), IndexOf(journal, "tp_y stop"));
 }
 
 TEST_F(LoaderTest, LogRecordsOfLoadingCarryTheirLevels)

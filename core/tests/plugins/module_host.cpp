@@ -10,7 +10,9 @@
 //   exports <symbol>          a kit global visible from outside a plug-in
 //   journal <module> <step>   every step the modules reported, in order
 //
-// Usage: module_host [--bus] [--program-mask=N] (--system | --all | --want NAME...)
+// Usage: module_host [--bus] [--program-mask=N] [--unload-running]
+//                    (--system | --all | --want NAME...)
+// --unload-running unloads the modules while the services still run.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -121,6 +123,7 @@ void Report(YOSCore* core)
 int main(int argc, char** argv)
 {
     bool bus = false;
+    bool unloadRunning = false;
     long programMask = -1;
     std::string mode;
     std::vector<std::string> wanted;
@@ -129,6 +132,8 @@ int main(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument == "--bus")
             bus = true;
+        else if (argument == "--unload-running")
+            unloadRunning = true;
         else if (argument.rfind("--program-mask=", 0) == 0)
             programMask = std::strtol(argument.c_str() + 15, nullptr, 0);
         else if (argument.rfind("--", 0) == 0)
@@ -162,6 +167,8 @@ int main(int argc, char** argv)
             LoadWanted(wanted);
         Report(core);
         core->StartServices();
+        if (unloadRunning)
+            core->UnloadAllModules();
         core->StopServices();
         core->UnloadAllModules();
     }
