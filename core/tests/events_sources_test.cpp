@@ -281,6 +281,29 @@ TEST_F(EventSources, HostThreadsRunExactlyWhileTheEventHostServiceIsStarted)
     host->RemoveSource(source, listener);
 }
 
+TEST_F(EventSources, EventsQueuedAroundAStopAreDeliveredOnceInOrder)
+{
+    StartServices();
+    Recorder recorder;
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    YDKPtr<YOSEventListener> listener = NewListener(&recorder);
+    host->AddSource(source, listener);
+    std::vector<YOS_EVENT_ID> expected;
+    for (YOS_EVENT_ID id = 0; id < 400; ++id)
+    {
+        // The stop lands among events the host has not dispatched yet.
+        if (id == 200)
+            StopServices();
+        EXPECT_TRUE(Post(source, id));
+        expected.push_back(id);
+    }
+    StartServices();
+    ASSERT_TRUE(recorder.WaitForCount(400));
+    EXPECT_EQ(recorder.Ids(), expected);
+    host->RemoveSource(source, listener);
+}
+
 TEST_F(EventSources, ListenersChangingSubscriptionsDuringDispatch)
 {
     StartServices();

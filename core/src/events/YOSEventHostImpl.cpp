@@ -119,36 +119,35 @@ void YOSEventHostImpl::_Dispatch(YOSEvent* event)
 {
     void* sender = YOSEventSender(event->GetData());
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::mutex> guard(m_lock);
         auto it = m_sources.find(sender);
         if (it == m_sources.end())
             return;
         m_snapshot = it->second.listeners;
-    }
-    for (YOSEventListener* listener : m_snapshot)
-    {
-        if (__atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE))
-            break;
+        for (YOSEventListener* listener : m_snapshot)
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            auto it = m_sources.find(sender);
+            if (__atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE))
+                break;
             // Removed meanwhile: its owner may already have freed its callback.
+            it = m_sources.find(sender);
             if (it == m_sources.end() || !YOSContains(it->second.listeners, listener))
                 continue;
             m_pCallSource = sender;
             m_pCallListener = listener;
             // It may remove itself, and its owner let go of it, while it runs.
             listener->Retain();
-        }
-        listener->OnEvent(event);
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+            m_called.push_back(listener);
+            guard.unlock();
+            listener->OnEvent(event);
+            guard.lock();
             m_pCallSource = nullptr;
             m_pCallListener = nullptr;
+            m_callEnded.notify_all();
         }
-        m_callEnded.notify_all();
-        listener->Release();
     }
+    for (YOSEventListener* listener : m_called)
+        listener->Release();
+    m_called.clear();
     m_snapshot.clear();
 }
 
@@ -170,15 +169,22 @@ void YOSEventHostImpl::Run()
     __atomic_store_n(&m_nDispatchThread, YOSGetThreadId(), __ATOMIC_RELEASE);
     for (;;)
     {
-        YOSEvent* event = nullptr;
-        m_pQueue->Pop(&event);
+        // In batches: one queue lock per burst leaves the lock to the posters.
+        if (m_batch.empty())
+            m_pQueue->PopAll(m_batch);
+        YOSEvent* event = m_batch.front();
+        m_batch.pop_front();
         if (event != nullptr)
         {
             _Dispatch(event);
             event->Release();
         }
         if (_LoopEnds(event == nullptr))
+        {
+            // What this run did not reach waits for the next one.
+            m_pQueue->PushFront(m_batch);
             break;
+        }
     }
     __atomic_store_n(&m_nDispatchThread, 0, __ATOMIC_RELEASE);
     if (__atomic_load_n(&m_bDeleteOnExit, __ATOMIC_ACQUIRE))

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSEvents.h"
 
 // Listeners run from a snapshot of the source's listeners with no host lock
@@ -53,7 +55,8 @@ private:
     };
 
     int32_t m_nRefCount = 1;
-    YOSEventQueue* m_pQueue;
+    YOSEventQueueImpl* m_pQueue;
+    std::deque<YOSEvent*> m_batch; // popped, not yet dispatched; the dispatching thread's
     // Serialises AddSource and RemoveSource with the source's (un)subscription;
     // recursive, since an owner released during unsubscription may call back.
     std::recursive_mutex m_subscribeLock;
@@ -63,7 +66,10 @@ private:
     std::unordered_map<void*, Subscription> m_sources;
     void* m_pCallSource = nullptr;
     YOSEventListener* m_pCallListener = nullptr;
-    std::vector<YOSEventListener*> m_snapshot; // used by the dispatching thread only
+    // The dispatching thread's: the listeners of the event being dispatched,
+    // and those it holds a reference to until the dispatch ends.
+    std::vector<YOSEventListener*> m_snapshot;
+    std::vector<YOSEventListener*> m_called;
     // The thread object and whether its loop should run and does run.
     std::mutex m_threadLock;
     std::condition_variable m_loopChanged;

@@ -1,23 +1,25 @@
 #include "YOSEventImpl.h"
 
-#include <algorithm>
 #include <new>
 
 #include "YOSThreadSyncImpl.h"
 
-YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record)
+YOSEventRecordCopy::YOSEventRecordCopy(const YOS_EVENT_RECORD* record) : m_inline{}, m_pRecord(&m_inline)
 {
     const size_t size = record != nullptr ? record->size : 0;
-    const size_t capacity = std::max(size, sizeof(YOS_EVENT_RECORD));
-    m_pRecord = static_cast<YOS_EVENT_RECORD*>(::operator new(capacity));
-    std::memset(m_pRecord, 0, capacity);
+    if (size > sizeof(YOS_EVENT_RECORD))
+    {
+        m_pRecord = static_cast<YOS_EVENT_RECORD*>(::operator new(size));
+        std::memset(m_pRecord, 0, size);
+    }
     if (size != 0)
         std::memcpy(m_pRecord, record, size);
 }
 
 YOSEventRecordCopy::~YOSEventRecordCopy()
 {
-    ::operator delete(m_pRecord);
+    if (m_pRecord != &m_inline)
+        ::operator delete(m_pRecord);
 }
 
 YOSBOOL YOSEventImpl::QueryInterface(const YOSIID& id, void** out)

@@ -7,7 +7,8 @@
 
 // The event's own copy of its record: as many bytes as the record's size
 // says, in a buffer never shorter than the long form (zero-filled), so that a
-// short record's data fields read as null.
+// short record's data fields read as null. Records of the standard forms
+// live inside the event, saving an allocation per post.
 class YOSEventRecordCopy
 {
 public:
@@ -19,6 +20,7 @@ public:
     YOS_EVENT_RECORD* Get() const { return m_pRecord; }
 
 private:
+    YOS_EVENT_RECORD m_inline;
     YOS_EVENT_RECORD* m_pRecord;
 };
 

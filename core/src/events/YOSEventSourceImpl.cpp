@@ -101,6 +101,7 @@ YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
         if ((allowed & 0xFF) == 0)
             return allowed;
     }
+    if (m_nHooks.load(std::memory_order_acquire) != 0)
     {
         std::lock_guard<std::recursive_mutex> guard(m_hookLock);
         const size_t count = m_hooks.size();
@@ -119,6 +120,7 @@ YOSBOOL YOSEventSourceCoreImpl::AddHook(YOSEventHook* hook)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_hookLock);
     YOSAddRetained(m_hooks, hook);
+    m_nHooks.store(m_hooks.size(), std::memory_order_release);
     return 1;
 }
 
@@ -128,6 +130,7 @@ YOSBOOL YOSEventSourceCoreImpl::RemoveHook(YOSEventHook* hook)
     {
         std::lock_guard<std::recursive_mutex> guard(m_hookLock);
         removed = YOSTakeFirst(m_hooks, hook);
+        m_nHooks.store(m_hooks.size(), std::memory_order_release);
     }
     if (removed)
         hook->Release();
@@ -184,6 +187,31 @@ YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)
         event->Retain();
     *out = event;
     return event != nullptr ? 1 : 0;
+}
+
+void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    if (into.empty())
+        into.swap(m_events);
+    else
+    {
+        into.insert(into.end(), m_events.begin(), m_events.end());
+        m_events.clear();
+    }
+}
+
+void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
+{
+    if (entries.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.insert(m_events.begin(), entries.begin(), entries.end());
+    }
+    entries.clear();
+    m_filled.notify_one();
 }
 
 // ---- YOSEventListenerCoreImpl

@@ -2,6 +2,7 @@
 // poster to the hosts that subscribed to a source.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -63,6 +64,8 @@ private:
     // post through or change the hooks of the same source.
     std::recursive_mutex m_hookLock;
     std::vector<YOSEventHook*> m_hooks; // one reference each
+    // Read without the lock, so that a source without hooks posts without it.
+    std::atomic<size_t> m_nHooks{0};
 };
 
 // A FIFO of events; null entries are real entries (they end a host's loop).
@@ -77,6 +80,12 @@ public:
     // Blocks while the queue is empty; hands the queue's reference over.
     YOSBOOL Pop(YOSEvent** out) override;
     YOSBOOL Peek(YOSEvent** out) override;
+
+    // For the host that owns the queue: takes every waiting entry at once
+    // (blocking while there is none), and puts entries back at the front in
+    // their order.
+    void PopAll(std::deque<YOSEvent*>& into);
+    void PushFront(std::deque<YOSEvent*>& entries);
 
 private:
     std::mutex m_lock;

@@ -80,11 +80,11 @@ YOSBOOL YOSTimerEventSourceImpl::IsRunning()
 
 template <class Change> YOSBOOL YOSTimerEventSourceImpl::_Restart(Change change)
 {
+    // One step for other threads; the caller's reference keeps the timer
+    // alive when the disconnection drops the connection's under the lock.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     const bool wasRunning = Stop() != 0;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        change();
-    }
+    change();
     return wasRunning ? Start() : 1;
 }
 
