@@ -160,26 +160,14 @@ TEST_F(EventCasters, OtherThreadsChangeListenersWhileOneWaitsForThem)
 TEST_F(EventCasters, RemovalFromAnotherThreadWaitsForTheCallInProgress)
 {
     Recorder removed, later;
-    Gate entered, proceed;
-    std::atomic<bool> finished{false};
-    removed.action = [&](YOSEvent*) {
-        entered.Open();
-        proceed.Wait();
-        finished = true;
-    };
+    eventstest::BlockedCall blocked(removed);
     YDKPtr<YOSEventListener> removedListener = NewListener(&removed), laterListener = NewListener(&later);
     caster->AddListener(removedListener);
     caster->AddListener(laterListener);
-    std::thread caster_thread([&] { Cast(1); });
-    ASSERT_TRUE(entered.Wait());
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        proceed.Open();
-    });
-    caster->RemoveListener(removedListener);
-    EXPECT_TRUE(finished) << "RemoveListener returned while the listener still ran";
-    opener.join();
-    caster_thread.join();
+    std::thread castingThread([&] { Cast(1); });
+    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { caster->RemoveListener(removedListener); }))
+        << "RemoveListener returned while the listener still ran";
+    castingThread.join();
     EXPECT_TRUE(Cast(2));
     EXPECT_EQ(removed.Count(), 1u);
     EXPECT_EQ(later.Count(), 2u);

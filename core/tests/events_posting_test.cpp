@@ -26,36 +26,6 @@ protected:
     }
 };
 
-// Records its destruction.
-class Tracked final : public YOSInterface
-{
-public:
-    explicit Tracked(bool* destroyed) : m_pDestroyed(destroyed) {}
-    ~Tracked() override { *m_pDestroyed = true; }
-    int32_t Retain() override { return ++m_nCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (!YOSIsEqualId(id, IID_YOSInterface))
-        {
-            *out = nullptr;
-            return 0;
-        }
-        Retain();
-        *out = this;
-        return 1;
-    }
-
-private:
-    std::atomic<int32_t> m_nCount{1};
-    bool* m_pDestroyed;
-};
 } // namespace
 
 TEST_F(CorePosting, PostFunctionsBuildTheirRecords)
@@ -130,9 +100,9 @@ TEST_F(CorePosting, ReleaseTriggerKeepsTheObjectUntilTheLastHolderLetsGo)
     YDKPtr<YOSEventQueue> first = NewQueue(), second = NewQueue();
     source->AddListener(first);
     source->AddListener(second);
-    bool destroyed = false;
+    std::atomic<bool> destroyed{false};
     // The poster hands its reference over to the trigger.
-    EXPECT_TRUE(YOSPostObjectEvent(1, source, new Tracked(&destroyed), true));
+    EXPECT_TRUE(YOSPostObjectEvent(1, source, new eventstest::GoneFlag(&destroyed), true));
     EXPECT_FALSE(destroyed);
     source->RemoveListener(first);
     first = nullptr;
@@ -142,7 +112,7 @@ TEST_F(CorePosting, ReleaseTriggerKeepsTheObjectUntilTheLastHolderLetsGo)
     EXPECT_TRUE(destroyed);
 
     destroyed = false;
-    EXPECT_FALSE(YOSPostThreadObjectEvent(1, nullptr, new Tracked(&destroyed), true));
+    EXPECT_FALSE(YOSPostThreadObjectEvent(1, nullptr, new eventstest::GoneFlag(&destroyed), true));
     EXPECT_TRUE(destroyed) << "without a poster the reference goes at once";
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "YOSDebugImpl.h"
 #include "YOSObject.h"
 #include "YOSThreadImpl.h"
 
@@ -31,22 +32,10 @@ struct Filter final : YOSEventSourceCallback
 };
 
 // A hook that answers as told and counts what it saw.
-class Hook final : public YOSEventHook
+class Hook final : public yoreldouble::Counted<YOSEventHook>
 {
 public:
     explicit Hook(YOSBOOL answer) : m_answer(answer) {}
-    int32_t Retain() override { return ++m_nCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
-    }
     YOSBOOL HookEvent(YOSEvent*) override
     {
         ++seen;
@@ -55,26 +44,13 @@ public:
     std::atomic<int> seen{0};
 
 private:
-    std::atomic<int32_t> m_nCount{1};
     YOSBOOL m_answer;
 };
 
 // A queue that refuses everything, as a full or closing queue would.
-class RefusingQueue final : public YOSEventQueue
+class RefusingQueue final : public yoreldouble::Counted<YOSEventQueue>
 {
 public:
-    int32_t Retain() override { return ++m_nCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
-    }
     YOSBOOL Push(YOSEvent*) override
     {
         ++pushed;
@@ -85,15 +61,8 @@ public:
         *out = nullptr;
         return 0;
     }
-    YOSBOOL Peek(YOSEvent** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
+    YOSBOOL Peek(YOSEvent** out) override { return Pop(out); }
     std::atomic<int> pushed{0};
-
-private:
-    std::atomic<int32_t> m_nCount{1};
 };
 
 // The names of the running "Event Host" threads.
@@ -178,6 +147,16 @@ TEST_F(EventSources, PostThroughAnotherSourceIsRefusedBeforeAnythingIsQueued)
     EXPECT_FALSE(source->Post(NewEvent(nullptr, 1)));
     EXPECT_FALSE(source->Post(nullptr));
     EXPECT_EQ(hook->seen, 0);
+    std::vector<YOS_LOG_RECORD> records(64);
+    uint32_t read = 0, written = 0;
+    const uint32_t count = static_cast<YOSDebugImpl*>(g_pYOSDebug.Get())
+                               ->GetRecords(records.data(), 64, &read, &written, 1000);
+    int refusals = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (std::string(records[i].function) == "YOSCheckEventSender" &&
+            std::string(records[i].text).find("refused") != std::string::npos && records[i].level == 2)
+            ++refusals;
+    EXPECT_EQ(refusals, 2) << "each refusal is logged as an error";
     YDKPtr<YOSEvent> event;
     EXPECT_FALSE(queue->Peek(&event));
     EXPECT_TRUE(Post(source, 1)) << "a source with no hosts answers 1";
@@ -377,28 +356,15 @@ TEST_F(EventSources, RemovalWaitsForTheListenersCallInProgressAndEndsItsCalls)
     YDKPtr<YOSEventSource> source = NewSource();
     YDKPtr<YOSEventHost> host = NewHost();
     Recorder removed, staying;
-    Gate entered, proceed;
-    std::atomic<bool> finished{false};
-    removed.action = [&](YOSEvent*) {
-        entered.Open();
-        proceed.Wait();
-        finished = true;
-    };
+    eventstest::BlockedCall blocked(removed);
     YDKPtr<YOSEventListener> removedListener = NewListener(&removed), stayingListener = NewListener(&staying);
     host->AddSource(source, removedListener);
     host->AddSource(source, stayingListener);
 
     EXPECT_TRUE(Post(source, 1));
     EXPECT_TRUE(Post(source, 2));
-    ASSERT_TRUE(entered.Wait());
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        proceed.Open();
-    });
-    host->RemoveSource(source, removedListener);
-    EXPECT_TRUE(finished) << "RemoveSource returned while the listener still ran";
-    opener.join();
-
+    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { host->RemoveSource(source, removedListener); }))
+        << "RemoveSource returned while the listener still ran";
     ASSERT_TRUE(staying.WaitForCount(2));
     EXPECT_EQ(removed.Count(), 1u) << "not called again after its removal";
     host->RemoveSource(source, stayingListener);

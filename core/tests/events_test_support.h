@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "YDKPtr.h"
+#include "YorelCounted.h"
 #include "YOSCoreFunctions.h"
 #include "YOSCoreImpl.h"
 #include "YOSEvents.h"
@@ -103,6 +104,56 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_open = false;
+};
+
+// Makes a recorder's first call block until let go, for removals racing a
+// call in progress.
+class BlockedCall
+{
+public:
+    explicit BlockedCall(Recorder& recorder)
+    {
+        recorder.action = [this](YOSEvent*) {
+            if (m_first.exchange(false))
+            {
+                m_entered.Open();
+                m_proceed.Wait();
+                m_finished = true;
+            }
+        };
+    }
+    // Runs `remove` once the call has begun and lets the call go 50 ms later
+    // from another thread; answers whether the call had ended when `remove`
+    // returned.
+    bool RemoveWhileBlocked(const std::function<void()>& remove)
+    {
+        if (!m_entered.Wait())
+            return false;
+        std::thread opener([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_proceed.Open();
+        });
+        remove();
+        const bool ended = m_finished;
+        opener.join();
+        return ended;
+    }
+
+private:
+    std::atomic<bool> m_first{true};
+    std::atomic<bool> m_finished{false};
+    Gate m_entered, m_proceed;
+};
+
+// A counted object that tells when it is gone.
+class GoneFlag final : public yoreldouble::Counted<YOSInterface>
+{
+public:
+    explicit GoneFlag(std::atomic<bool>* gone) : m_pGone(gone) {}
+    ~GoneFlag() override { *m_pGone = true; }
+
+private:
+    std::atomic<bool>* m_pGone;
 };
 
 // Holds a new object with its first reference.

@@ -52,6 +52,16 @@ protected:
         EXPECT_TRUE(m_pEvents->CreateTimerEventSource(owner, interval, repeating, target, &timer));
         return timer;
     }
+    // A running repeating timer subscribed by `queue`, whose owner tells when
+    // the timer has let go of it; the caller holds the only reference.
+    YOSTimerEventSource* StartedOwnedTimer(uint32_t interval, YOSEventQueue* queue, std::atomic<bool>* ownerGone)
+    {
+        YDKPtr<eventstest::GoneFlag> owner = eventstest::MakeNew<eventstest::GoneFlag>(ownerGone);
+        YDKPtr<YOSTimerEventSource> timer = NewTimer(interval, 1, NewEvent(nullptr, 1), owner);
+        timer->AddListener(queue); // the timer now holds the owner
+        EXPECT_TRUE(timer->Start());
+        return timer.Detach();
+    }
     // Events waiting in a queue, taken out.
     static int Drain(YOSEventQueue* queue)
     {
@@ -68,30 +78,6 @@ protected:
     }
 };
 
-// Records its destruction.
-class Owner final : public YOSInterface
-{
-public:
-    explicit Owner(std::atomic<bool>* destroyed) : m_pDestroyed(destroyed) {}
-    ~Owner() override { *m_pDestroyed = true; }
-    int32_t Retain() override { return ++m_nCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID&, void** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-
-private:
-    std::atomic<int32_t> m_nCount{1};
-    std::atomic<bool>* m_pDestroyed;
-};
 } // namespace
 
 TEST_F(Timers, OneShotTimerPostsItsTargetOnceAndCanBeArmedAgain)
@@ -192,13 +178,7 @@ TEST_F(Timers, TimerReleasedOnAnotherThreadWhileTickingStopsOnTheMainLoop)
 {
     std::atomic<bool> ownerGone{false};
     YDKPtr<YOSEventQueue> queue = NewQueue();
-    YOSTimerEventSource* timer = nullptr;
-    {
-        YDKPtr<Owner> owner = eventstest::MakeNew<Owner>(&ownerGone);
-        ASSERT_TRUE(m_pEvents->CreateTimerEventSource(owner, 1, 1, NewEvent(nullptr, 1), &timer));
-        timer->AddListener(queue); // the timer now holds the owner
-    } // the timer now holds the owner
-    EXPECT_TRUE(timer->Start());
+    YOSTimerEventSource* timer = StartedOwnedTimer(1, queue, &ownerGone);
     std::atomic<bool> released{false};
     std::thread releaser([&] {
         YOSEvent* event = nullptr;
@@ -221,13 +201,6 @@ TEST_F(Timers, ReleasingARunningTimerOnTheMainThreadStopsIt)
 {
     std::atomic<bool> ownerGone{false};
     YDKPtr<YOSEventQueue> queue = NewQueue();
-    YOSTimerEventSource* timer = nullptr;
-    {
-        YDKPtr<Owner> owner = eventstest::MakeNew<Owner>(&ownerGone);
-        ASSERT_TRUE(m_pEvents->CreateTimerEventSource(owner, 1000, 1, NewEvent(nullptr, 1), &timer));
-        timer->AddListener(queue); // the timer now holds the owner
-    }
-    timer->Start();
-    timer->Release();
+    StartedOwnedTimer(1000, queue, &ownerGone)->Release();
     EXPECT_TRUE(RunMainLoopUntil([&] { return ownerGone.load(); }));
 }
