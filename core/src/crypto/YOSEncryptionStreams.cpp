@@ -8,7 +8,7 @@
 
 #include "YOSIOCommon.h"
 #include "YOSObject.h"
-#include "YOSUTF8Text.h"
+#include "YOSUTFStrings.h"
 
 namespace
 {
