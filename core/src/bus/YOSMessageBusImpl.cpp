@@ -1,6 +1,7 @@
 #include "YOSMessageBusImpl.h"
 
 #include "YOSEvents.h"
+#include "YOSMessageBusQueue.h"
 
 namespace yosmessagebusimpl
 {
@@ -13,9 +14,58 @@ uint32_t RegisterBusEventType()
 
 YOSMessageBusCoreImpl::YOSMessageBusCoreImpl() : m_nEventType(yosmessagebusimpl::RegisterBusEventType())
 {
+    if (YOSEventFactory* factory = g_pYOSEventFactory.Get())
+        factory->CreateEventSource(static_cast<YOSMessageBus*>(this), nullptr, &m_pCaster);
+}
+
+YOSMessageBusCoreImpl::~YOSMessageBusCoreImpl()
+{
+    YOSSafeRelease(m_pCaster);
+    YOSSafeRelease(m_pQueue);
+    YOSSafeRelease(m_pThread);
 }
 
 YOSBOOL YOSMessageBusCoreImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSMessageBus>(this, id, out);
+}
+
+YOSBOOL YOSMessageBusCoreImpl::GetEventCaster(YOSEventSource** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_pCaster;
+    if (m_pCaster == nullptr)
+        return 0;
+    m_pCaster->Retain();
+    return 1;
+}
+
+bool YOSMessageBusCoreImpl::_IsBusEvent(YOSEvent* event) const
+{
+    return event != nullptr && YOSEventTypeNumber(event->GetCode()) == m_nEventType;
+}
+
+bool YOSMessageBusCoreImpl::_StartThread()
+{
+    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
+    if (threads == nullptr || m_pThread != nullptr)
+        return false;
+    if (!threads->CreateThread(this, L"Message Bus Thread", 3, 0, &m_pThread) || m_pThread == nullptr)
+        return false;
+    if (!m_pThread->Start())
+    {
+        YOSSafeRelease(m_pThread);
+        return false;
+    }
+    return true;
+}
+
+void YOSMessageBusCoreImpl::_StopThread()
+{
+    if (m_pThread == nullptr)
+        return;
+    m_pQueue->Push(nullptr);
+    m_pThread->Stop();
+    YOSSafeRelease(m_pThread);
 }

@@ -1,38 +1,207 @@
 // The two flavours of the process's message bus: the host (the process that
 // created the core with flag bit 0) and the client (every other process).
 // Both register the bus event type while they are constructed, before the
-// core's own types, so that it is number 0 in every process. Listening,
-// connecting and the message traffic come with the bus code.
+// core's own types, so that it is number 0 in every process.
+//
+// Each has one bus thread ("Message Bus Thread") that owns the connections:
+// it alone writes frames and changes the connection maps. Connections hand
+// it their frames and failures as private events on their event sources.
 #pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
+#include "YOSMessageBusPortFile.h"
 
-// What the two flavours share: the bus interface and the bus event type.
-class YOSMessageBusCoreImpl : public YOSMessageBus
+class YOSMessageBusConnection;
+class YOSMessageBusPacket;
+class YOSMessageBusQueue;
+
+// Time limits of the bus, in milliseconds.
+// A new connection must prove itself with its first frame within this.
+constexpr uint32_t YOS_MSGBUS_AUTHENTICATION_LIMIT_MS = 5000;
+// A registration waits this long for the host's reply.
+constexpr uint32_t YOS_MSGBUS_REGISTRATION_LIMIT_MS = 5000;
+// The host's stop waits this long for its clients to go.
+constexpr uint32_t YOS_MSGBUS_STOP_LIMIT_MS = 5000;
+// A disconnected client tries to connect this often.
+constexpr uint32_t YOS_MSGBUS_RETRY_MS = 500;
+// Launches of the bus host start this far apart and double up to the last.
+constexpr uint32_t YOS_MSGBUS_FIRST_LAUNCH_INTERVAL_MS = 500;
+constexpr uint32_t YOS_MSGBUS_LAST_LAUNCH_INTERVAL_MS = 8000;
+
+// What the two flavours share: the interface, the bus event type, the caster
+// and the bus thread's queue.
+class YOSMessageBusCoreImpl : public YOSMessageBus, public YOSThreadCallback, public YOSServiceCallback
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
     YOSMessageBusCoreImpl();
+    ~YOSMessageBusCoreImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL GetEventCaster(YOSEventSource** out) override;
     uint32_t GetEventType() const { return m_nEventType; }
 
-private:
+protected:
+    // Whether an event is a private bus event of this process.
+    bool _IsBusEvent(YOSEvent* event) const;
+    // Makes and starts the bus thread.
+    bool _StartThread();
+    // Ends the bus thread with a null event and waits for it.
+    void _StopThread();
+
     const uint32_t m_nEventType;
+    YOSEventSource* m_pCaster = nullptr;
+    YOSMessageBusQueue* m_pQueue = nullptr;
+    YOSThread* m_pThread = nullptr;
 };
 
 class YOSMessageBusHost final : public YOSMessageBusCoreImpl
 {
 public:
-    // Called by the core's construction and shutdown.
-    void Start() {}
-    void Stop() {}
+    YOSMessageBusHost();
+    ~YOSMessageBusHost() override;
+
+    // Called by the core's construction and shutdown: add and remove the
+    // service callback. Stop also stops a host still running.
+    void Start();
+    void Stop();
+
+    int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    int32_t GetClientId() override { return YOS_MSGBUS_HOST_ID; }
+    YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
+
+    void Run() override;
+    // Binds the first free port of the range, writes the port file and
+    // starts accepting; 0 when no port could be bound.
+    YOSBOOL OnServiceStart() override;
+    // Removes the port file, closes every connection and waits (limited)
+    // until the bus thread has let go of them.
+    YOSBOOL OnServiceStop() override;
+
+    // The port listened on while running, else 0.
+    uint32_t GetPort();
+    // The id for a name, or a new anonymous id; `connectionId` -1 is the
+    // host's own process.
+    int32_t AcquireIdFor(const wchar_t* name, bool owner, int32_t connectionId);
+
+private:
+    bool _IsRunning();
+    // The second half of a stop; with the start and stop lock held.
+    void _Stop();
+    void _Dispatch(YOSEvent* event);
+    void _OnNewConnection(YOSMessageBusConnection* connection);
+    void _OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId);
+    void _OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet);
+    void _OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId);
+    void _OnClosed(YOSMessageBusConnection* connection);
+    void _Route(YOSMessageBusPacket* packet, int32_t id);
+    void _AnnounceRelease(int32_t id);
+    // Closes a connection, detaches it from the queue and releases it.
+    void _Discard(YOSMessageBusConnection* connection);
+    // Every connection, authenticated or not.
+    void _CloseAllConnections();
+    // Called with m_connectionsLock held.
+    void _SignalIfNoConnections();
+
+    int32_t m_nNextId = 0;
+    bool m_bRunning = false;
+    uint32_t m_nPort = 0;
+    YOSMessageBusConnection* m_pListener = nullptr;
+    YOSEventSource* m_pListenerSource = nullptr;
+    uint8_t m_secret[YOS_MSGBUS_SECRET_SIZE] = {};
+    std::map<std::wstring, int32_t> m_names;
+    std::map<int32_t, std::vector<int32_t>> m_owned;
+    // Authenticated connections receive relayed frames; new ones wait in
+    // m_pending until their first frame proves them. One reference each.
+    std::map<int32_t, YOSMessageBusConnection*> m_connections;
+    std::map<int32_t, YOSMessageBusConnection*> m_pending;
+    std::recursive_mutex m_idLock;
+    // Start and stop, one at a time.
+    std::mutex m_startStopLock;
+    // Guards m_bRunning, m_nPort and m_pListenerSource for senders.
+    std::mutex m_stateLock;
+    // Guards the two connection maps: the bus thread changes them, the stop
+    // reads them.
+    std::mutex m_connectionsLock;
+    std::condition_variable m_noConnections;
 };
+
+// Starts the bus host program ("bus:system") for a client that finds no
+// host; true when a start was made. Replaceable for tests; null restores the
+// application manager's launch.
+typedef bool (*YOSMessageBusLauncher)();
+void YOSSetMessageBusLauncher(YOSMessageBusLauncher launcher);
 
 class YOSMessageBusClient final : public YOSMessageBusCoreImpl
 {
 public:
-    void Start() {}
-    void Stop() {}
+    YOSMessageBusClient();
+    ~YOSMessageBusClient() override;
+
+    void Start();
+    void Stop();
+
+    int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    int32_t GetClientId() override { return __atomic_load_n(&m_nClientId, __ATOMIC_ACQUIRE); }
+    YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
+
+    void Run() override;
+    // Starts the bus thread, which tries to connect at once and then every
+    // 500 ms; waits up to 500 ms for the first connection. Always 1.
+    YOSBOOL OnServiceStart() override;
+    YOSBOOL OnServiceStop() override;
+
+    bool IsConnected();
+
+private:
+    // A registration waiting for its reply.
+    struct Wait
+    {
+        bool waiting;
+        int32_t request;
+        int32_t result;
+    };
+
+    void _Dispatch(YOSEvent* event, Wait* wait);
+    void _OnTick();
+    void _OnIncoming(YOSMessageBusPacket* packet, Wait* wait);
+    void _OnOutgoing(YOSEvent* event, YOSMessageBusPacket* packet);
+    void _OnClosed(YOSMessageBusConnection* connection, Wait* wait);
+    // Lets go of the current connection; whether its connection was announced.
+    bool _DropConnection();
+    // Sends the registration and waits for the reply; -1 on failure.
+    int32_t _Register(const wchar_t* name, uint8_t owner, bool synchronous);
+    // Starts the host program unless a launch is still within its interval.
+    void _LaunchBusHost();
+    // Milliseconds until the next attempt, 0 when due, -1 when none is due
+    // (connected or stopping).
+    long _TimeToAttempt();
+    void _ScheduleAttempts(bool atOnce);
+
+    int32_t m_nNextRequest = 0;
+    int32_t m_nClientId = YOS_MSGBUS_NO_ID;
+    bool m_bConnected = false;
+    bool m_bAnnounced = false; // the connected status went out for this connection
+    bool m_bStopping = false;
+    YOSMessageBusConnection* m_pConnection = nullptr;
+    YOSEventSource* m_pConnectionSource = nullptr;
+    std::recursive_mutex m_stateLock;
+    std::mutex m_requestLock;
+    // Attempts and launches, read and changed on the bus thread and by start and stop.
+    std::mutex m_timerLock;
+    bool m_bTicking = false;
+    long m_nNextAttemptMs = 0;
+    long m_nNextLaunchMs = 0;
+    uint32_t m_nLaunchIntervalMs = YOS_MSGBUS_FIRST_LAUNCH_INTERVAL_MS;
+    // Set once a connection has its id; start waits on it.
+    std::mutex m_connectedLock;
+    std::condition_variable m_connectedChanged;
+    bool m_bConnectedSignal = false;
 };

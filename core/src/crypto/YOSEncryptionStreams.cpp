@@ -8,7 +8,7 @@
 
 #include "YOSIOCommon.h"
 #include "YOSObject.h"
-#include "YOSUTFStrings.h"
+#include "YOSUTF8Text.h"
 
 namespace
 {

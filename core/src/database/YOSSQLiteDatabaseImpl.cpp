@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "YOSObject.h"
-#include "YOSUTFStrings.h"
+#include "YOSUTF8Text.h"
 
 namespace
 {
@@ -292,7 +292,7 @@ YOSBOOL YOSSQLiteDatabaseQueryImpl::GetColumnName(int32_t index, YOSString** out
     sqlite3_stmt* statement = _Statement();
     if (statement == nullptr)
         return 0;
-    return YOSCreateStringFromUTF8(sqlite3_column_name(statement, index), out);
+    return YOSStringFromUTF8(sqlite3_column_name(statement, index), out);
 }
 
 int32_t YOSSQLiteDatabaseQueryImpl::GetColumnType(int32_t index)
@@ -387,7 +387,7 @@ YOSBOOL YOSSQLiteDatabaseQueryImpl::GetString(int32_t index, YOSString** out)
     if (_Statement() == nullptr || _IsNull(index))
         return 0;
     const unsigned char* text = sqlite3_column_text(m_pStatement, index);
-    return YOSCreateStringFromUTF8(reinterpret_cast<const char*>(text), out);
+    return YOSStringFromUTF8(reinterpret_cast<const char*>(text), out);
 }
 
 YOSBOOL YOSSQLiteDatabaseQueryImpl::GetData(int32_t index, YOSData** out)

@@ -1,0 +1,494 @@
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "YOSMessageBusConnection.h"
+#include "YOSMessageBusEvents.h"
+#include "YOSMessageBusImpl.h"
+#include "YOSMessageBusPacket.h"
+#include "YOSMessageBusQueue.h"
+#include "YOSServiceManagerImpl.h"
+#include "YOSSocket.h"
+#include "YOSSocketImpl.h"
+#include "YOSSystemImpl.h"
+
+namespace yosmessagebusclient
+{
+long NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The application manager starts "bus:system" once it can find
+// applications; until then there is nothing to start.
+bool LaunchThroughApplicationManager()
+{
+    YOSSystemImpl* system = g_pYOSSystem.Get();
+    if (system == nullptr || system->IsShuttingDown())
+        return false;
+    return false;
+}
+
+YOSMessageBusLauncher s_pfnLauncher = nullptr;
+
+bool Launch()
+{
+    YOSMessageBusLauncher launcher = __atomic_load_n(&s_pfnLauncher, __ATOMIC_ACQUIRE);
+    return launcher != nullptr ? launcher() : LaunchThroughApplicationManager();
+}
+
+// The registration payload for a name; false for a name too long for it.
+bool MakeRegistration(int32_t request, const wchar_t* name, uint8_t owner, YOS_MSGBUS_REGISTER_DATA* data)
+{
+    std::memset(data, 0, sizeof(*data));
+    data->request = request;
+    data->owner = owner;
+    const size_t length = name != nullptr ? std::wcslen(name) : 0;
+    if (length >= YOS_MSGBUS_NAME_UNITS)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        data->name[i] = static_cast<uint32_t>(name[i]);
+    return true;
+}
+} // namespace yosmessagebusclient
+
+void YOSSetMessageBusLauncher(YOSMessageBusLauncher launcher)
+{
+    __atomic_store_n(&yosmessagebusclient::s_pfnLauncher, launcher, __ATOMIC_RELEASE);
+}
+
+YOSMessageBusClient::YOSMessageBusClient() = default;
+
+YOSMessageBusClient::~YOSMessageBusClient()
+{
+    OnServiceStop();
+}
+
+void YOSMessageBusClient::Start()
+{
+    YOSAddServiceCallback(this);
+}
+
+void YOSMessageBusClient::Stop()
+{
+    YOSRemoveServiceCallback(this);
+    // The core's shutdown must not leave the bus threads behind.
+    OnServiceStop();
+}
+
+bool YOSMessageBusClient::IsConnected()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    return m_bConnected;
+}
+
+YOSBOOL YOSMessageBusClient::OnServiceStart()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        if (m_pThread != nullptr)
+            return 1;
+        m_bStopping = false;
+        YOSSafeRelease(m_pQueue);
+        m_pQueue = new YOSMessageBusQueue();
+        {
+            std::lock_guard<std::mutex> signal(m_connectedLock);
+            m_bConnectedSignal = false;
+        }
+        // The first attempt happens at once.
+        _ScheduleAttempts(true);
+        if (!_StartThread())
+        {
+            YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"The message bus thread could not start");
+            return 1;
+        }
+    }
+    std::unique_lock<std::mutex> signal(m_connectedLock);
+    m_connectedChanged.wait_for(signal, std::chrono::milliseconds(YOS_MSGBUS_RETRY_MS),
+                                [this] { return m_bConnectedSignal; });
+    return 1;
+}
+
+YOSBOOL YOSMessageBusClient::OnServiceStop()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        if (m_pThread == nullptr)
+            return 1;
+        m_bStopping = true;
+        // Its reader reports the closed connection; no retry follows.
+        if (m_bConnected && m_pConnection != nullptr)
+            m_pConnection->Close();
+    }
+    {
+        std::lock_guard<std::mutex> timer(m_timerLock);
+        m_bTicking = false;
+    }
+    _StopThread();
+    // A connection the bus thread had no time to let go of.
+    _DropConnection();
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    YOSSafeRelease(m_pQueue);
+    return 1;
+}
+
+void YOSMessageBusClient::_ScheduleAttempts(bool atOnce)
+{
+    std::lock_guard<std::mutex> timer(m_timerLock);
+    m_bTicking = true;
+    m_nNextAttemptMs = yosmessagebusclient::NowMs() + (atOnce ? 0 : static_cast<long>(YOS_MSGBUS_RETRY_MS));
+}
+
+long YOSMessageBusClient::_TimeToAttempt()
+{
+    std::lock_guard<std::mutex> timer(m_timerLock);
+    if (!m_bTicking)
+        return -1;
+    const long left = m_nNextAttemptMs - yosmessagebusclient::NowMs();
+    if (left > 0)
+        return left;
+    m_nNextAttemptMs = yosmessagebusclient::NowMs() + static_cast<long>(YOS_MSGBUS_RETRY_MS);
+    return 0;
+}
+
+void YOSMessageBusClient::Run()
+{
+    for (;;)
+    {
+        // A connected client waits without a limit: it has no periodic work.
+        const long toAttempt = _TimeToAttempt();
+        if (toAttempt == 0)
+        {
+            _OnTick();
+            continue;
+        }
+        YOSEvent* event = nullptr;
+        bool timedOut = false;
+        const YOSBOOL popped = toAttempt < 0 ? m_pQueue->Pop(&event)
+                                             : m_pQueue->PopWithin(static_cast<uint32_t>(toAttempt), &event, &timedOut);
+        if (timedOut)
+            continue;
+        if (!popped)
+            break;
+        _Dispatch(event, nullptr);
+        event->Release();
+    }
+}
+
+void YOSMessageBusClient::_Dispatch(YOSEvent* event, Wait* wait)
+{
+    if (!_IsBusEvent(event))
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    YOSInterface* object = YOSBusEventObject(event);
+    if (object == nullptr)
+        return;
+    if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME)
+    {
+        YOSMessageBusPacket* packet = static_cast<YOSMessageBusPacket*>(object);
+        if (YOSEventCode(id) == YOS_MSGBUS_CODE_INCOMING)
+            _OnIncoming(packet, wait);
+        else if (YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING && wait == nullptr)
+            _OnOutgoing(event, packet);
+    }
+    else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_CONNECTION && YOSEventCode(id) == YOS_MSGBUS_CODE_CLOSED)
+    {
+        _OnClosed(static_cast<YOSMessageBusConnection*>(object), wait);
+    }
+}
+
+void YOSMessageBusClient::_LaunchBusHost()
+{
+    // One launch at a time: a host that fails at start must not make every
+    // client start programs twice a second.
+    const long now = yosmessagebusclient::NowMs();
+    {
+        std::lock_guard<std::mutex> timer(m_timerLock);
+        if (now < m_nNextLaunchMs)
+            return;
+    }
+    if (!yosmessagebusclient::Launch())
+        return;
+    std::lock_guard<std::mutex> timer(m_timerLock);
+    m_nNextLaunchMs = now + static_cast<long>(m_nLaunchIntervalMs);
+    m_nLaunchIntervalMs = m_nLaunchIntervalMs * 2 < YOS_MSGBUS_LAST_LAUNCH_INTERVAL_MS
+                              ? m_nLaunchIntervalMs * 2
+                              : YOS_MSGBUS_LAST_LAUNCH_INTERVAL_MS;
+}
+
+void YOSMessageBusClient::_OnTick()
+{
+    // Held to the end of the attempt, registration included, so that Send
+    // and AcquireId on other threads wait for the id.
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    if (m_bStopping || m_bConnected)
+        return;
+    YOSMessageBusEndpoint endpoint;
+    if (!YOSReadMessageBusEndpoint(&endpoint))
+    {
+        // No live host: start one; a later attempt finds its port.
+        _LaunchBusHost();
+        return;
+    }
+    YOSSocketFactory* sockets = g_pYOSSocketFactory.Get();
+    YOSSocket* socket = nullptr;
+    if (sockets == nullptr || !sockets->CreateStreamSocket(&socket))
+        return;
+    if (endpoint.port < static_cast<int32_t>(YOS_MSGBUS_FIRST_PORT) ||
+        endpoint.port > static_cast<int32_t>(YOS_MSGBUS_LAST_PORT) ||
+        !socket->Connect(YOS_SOCKET_LOOPBACK, static_cast<uint32_t>(endpoint.port)))
+    {
+        socket->Release();
+        return;
+    }
+    YOSSocketSetNoDelay(socket);
+    YOSMessageBusConnection* connection = new YOSMessageBusConnection(socket, m_nEventType);
+    socket->Release();
+    YOSEventSource* source = nullptr;
+    if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue) || !connection->Start(false))
+    {
+        connection->Close();
+        if (source != nullptr)
+            source->RemoveListener(m_pQueue);
+        YOSSafeRelease(source);
+        connection->Release();
+        return;
+    }
+    m_pConnection = connection;
+    m_pConnectionSource = source;
+    {
+        std::lock_guard<std::mutex> timer(m_timerLock);
+        m_bTicking = false;
+    }
+    m_bConnected = true;
+
+    // The first frame proves this process may use the bus.
+    YOSMessageBusPacket* proof = YOSMessageBusPacket::Create(endpoint.secret, static_cast<uint32_t>(endpoint.secretSize),
+                                                             YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID,
+                                                             YOS_MSGBUS_AUTHENTICATE);
+    const bool proven = proof != nullptr && m_pConnection->Write(proof);
+    YOSSafeRelease(proof);
+    const int32_t id = proven ? _Register(YOS_MSGBUS_CLIENT_ID_NAME, 1, true) : YOS_MSGBUS_NO_ID;
+    __atomic_store_n(&m_nClientId, id, __ATOMIC_RELEASE);
+    if (id == YOS_MSGBUS_NO_ID)
+    {
+        // Refused or unanswered: let go of this connection and try again.
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"The message bus host at port %d gave no id",
+                endpoint.port);
+        _DropConnection();
+        _ScheduleAttempts(false);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> timer(m_timerLock);
+        m_nNextLaunchMs = 0;
+        m_nLaunchIntervalMs = YOS_MSGBUS_FIRST_LAUNCH_INTERVAL_MS;
+    }
+    {
+        std::lock_guard<std::mutex> signal(m_connectedLock);
+        m_bConnectedSignal = true;
+    }
+    m_connectedChanged.notify_all();
+    m_bAnnounced = true;
+    YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_CONNECTED, false);
+}
+
+void YOSMessageBusClient::_OnClosed(YOSMessageBusConnection* connection, Wait* wait)
+{
+    if (wait != nullptr)
+    {
+        wait->waiting = false;
+        return;
+    }
+    bool stopping = false;
+    bool announced = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        if (connection != m_pConnection)
+        {
+            // A connection already let go of.
+            connection->Close();
+            return;
+        }
+        stopping = m_bStopping;
+        announced = _DropConnection();
+    }
+    // Listeners learn of the loss before anything reconnects.
+    if (announced)
+        YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_DISCONNECTED, true);
+    if (!stopping)
+        _ScheduleAttempts(false);
+}
+
+bool YOSMessageBusClient::_DropConnection()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    const bool announced = m_bAnnounced;
+    m_bConnected = false;
+    m_bAnnounced = false;
+    {
+        std::lock_guard<std::mutex> signal(m_connectedLock);
+        m_bConnectedSignal = false;
+    }
+    YOSMessageBusConnection* connection = m_pConnection;
+    YOSEventSource* source = m_pConnectionSource;
+    m_pConnection = nullptr;
+    m_pConnectionSource = nullptr;
+    if (connection != nullptr)
+        connection->Close();
+    if (source != nullptr)
+        source->RemoveListener(m_pQueue);
+    YOSSafeRelease(source);
+    YOSSafeRelease(connection);
+    return announced;
+}
+
+void YOSMessageBusClient::_OnIncoming(YOSMessageBusPacket* packet, Wait* wait)
+{
+    if (packet->GetDestination() == YOS_MSGBUS_HOST_ID)
+        return;
+    if (packet->GetSource() == YOS_MSGBUS_HOST_ID)
+    {
+        if (packet->GetFlags() == YOS_MSGBUS_REGISTER_REPLY)
+        {
+            YOS_MSGBUS_REGISTER_REPLY_DATA reply;
+            if (wait != nullptr && packet->GetPayloadLength() >= sizeof(reply))
+            {
+                std::memcpy(&reply, packet->GetPayload(), sizeof(reply));
+                if (reply.request == wait->request)
+                {
+                    wait->result = reply.id;
+                    wait->waiting = false;
+                }
+            }
+            return;
+        }
+        if (packet->GetFlags() != YOS_MSGBUS_RELEASE_NOTICE)
+            return;
+    }
+    // In a wait the bus thread delivers it: both queues hear the connection.
+    if (wait == nullptr)
+        YOSPostPacketAsMessage(m_pCaster, packet);
+}
+
+void YOSMessageBusClient::_OnOutgoing(YOSEvent* event, YOSMessageBusPacket* packet)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    // Frames queued for a connection since lost are not sent on the next one.
+    if (m_bConnected && m_pConnection != nullptr &&
+        YOSEventSender(event->GetData()) == static_cast<void*>(m_pConnectionSource))
+        m_pConnection->Write(packet);
+}
+
+int32_t YOSMessageBusClient::AcquireId(const wchar_t* name, uint8_t owner)
+{
+    return _Register(name, owner, false);
+}
+
+int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool synchronous)
+{
+    YOSMessageBusConnection* connection = nullptr;
+    YOSEventSource* source = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        if (!m_bConnected || m_pConnection == nullptr || m_pConnectionSource == nullptr)
+            return YOS_MSGBUS_NO_ID;
+        connection = m_pConnection;
+        connection->Retain();
+        source = m_pConnectionSource;
+        source->Retain();
+    }
+    int32_t request = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_requestLock);
+        request = m_nNextRequest++;
+    }
+    if (name == nullptr)
+        owner = 1;
+    YOS_MSGBUS_REGISTER_DATA data;
+    int32_t result = YOS_MSGBUS_NO_ID;
+    if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
+    }
+    else
+    {
+        // A queue of its own hears the reply; the bus thread's queue hears
+        // (and delivers) everything else meanwhile.
+        YOSMessageBusQueue* queue = new YOSMessageBusQueue();
+        source->AddListener(queue);
+        bool sent = false;
+        if (synchronous)
+        {
+            YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(&data, sizeof(data), GetClientId(),
+                                                                      YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER);
+            sent = packet != nullptr && connection->Write(packet);
+            YOSSafeRelease(packet);
+        }
+        else if (GetClientId() != YOS_MSGBUS_NO_ID)
+        {
+            sent = Send(&data, sizeof(data), GetClientId(), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER) != 0;
+        }
+        Wait wait = {sent, request, YOS_MSGBUS_NO_ID};
+        const long deadline = yosmessagebusclient::NowMs() + static_cast<long>(YOS_MSGBUS_REGISTRATION_LIMIT_MS);
+        while (wait.waiting)
+        {
+            const long left = deadline - yosmessagebusclient::NowMs();
+            if (left <= 0)
+            {
+                YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                        L"No reply to bus registration %d within %u ms", request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
+                break;
+            }
+            YOSEvent* event = nullptr;
+            bool timedOut = false;
+            const uint32_t turn = static_cast<uint32_t>(left < YOS_MSGBUS_RETRY_MS ? left : YOS_MSGBUS_RETRY_MS);
+            if (queue->PopWithin(turn, &event, &timedOut))
+            {
+                _Dispatch(event, &wait);
+                event->Release();
+            }
+            else if (!timedOut)
+            {
+                break;
+            }
+            else if (!IsConnected())
+            {
+                break;
+            }
+        }
+        result = wait.result;
+        source->RemoveListener(queue);
+        queue->Release();
+    }
+    source->Release();
+    connection->Release();
+    return result;
+}
+
+YOSBOOL YOSMessageBusClient::Send(const void* payload, uint32_t length, int32_t source, int32_t destination,
+                                  int32_t flags)
+{
+    if (source == YOS_MSGBUS_SELF_ID)
+        source = GetClientId();
+    if (source == YOS_MSGBUS_NO_ID || destination == YOS_MSGBUS_NO_ID)
+        return 0;
+    YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(payload, length, source, destination, flags);
+    if (packet == nullptr)
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus frame of %u bytes not sent", length);
+        return 0;
+    }
+    YOSBOOL queued = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        if (m_bConnected && m_pConnectionSource != nullptr)
+            queued = YOSPostBusEvent(m_pConnectionSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME,
+                                     YOS_MSGBUS_CODE_OUTGOING, packet, YOS_MSGBUS_NO_ID);
+    }
+    packet->Release();
+    return queued;
+}

@@ -1,0 +1,554 @@
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "YOSMessageBusConnection.h"
+#include "YOSMessageBusEvents.h"
+#include "YOSMessageBusImpl.h"
+#include "YOSMessageBusPacket.h"
+#include "YOSMessageBusQueue.h"
+#include "YOSServiceManagerImpl.h"
+#include "YOSSocket.h"
+
+namespace yosmessagebushost
+{
+// The first frame of a new connection is its authentication: the header
+// and a secret, far below this.
+constexpr uint32_t kFirstFrameMax = 1024;
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    // Constant time: how far a guess matched must not show in the timing.
+    uint8_t difference = 0;
+    for (size_t i = 0; i < size; ++i)
+        difference |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// The name of a registration request as wide text; false when it is not
+// NUL-terminated within its units or holds a unit that is no character.
+bool ReadName(const YOS_MSGBUS_REGISTER_DATA& data, std::wstring* name)
+{
+    name->clear();
+    for (uint32_t i = 0; i < YOS_MSGBUS_NAME_UNITS; ++i)
+    {
+        const uint32_t unit = data.name[i];
+        if (unit == 0)
+            return true;
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF))
+            return false;
+        name->push_back(static_cast<wchar_t>(unit));
+    }
+    return false;
+}
+
+void DetachQueue(YOSMessageBusConnection* connection, YOSEventQueue* queue)
+{
+    YOSEventSource* source = nullptr;
+    if (connection->GetEventSource(&source))
+    {
+        source->RemoveListener(queue);
+        source->Release();
+    }
+}
+} // namespace yosmessagebushost
+
+YOSMessageBusHost::YOSMessageBusHost() = default;
+
+YOSMessageBusHost::~YOSMessageBusHost()
+{
+    OnServiceStop();
+}
+
+void YOSMessageBusHost::Start()
+{
+    YOSAddServiceCallback(this);
+}
+
+void YOSMessageBusHost::Stop()
+{
+    YOSRemoveServiceCallback(this);
+    // The core's shutdown must not leave the bus threads behind.
+    OnServiceStop();
+}
+
+bool YOSMessageBusHost::_IsRunning()
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_bRunning;
+}
+
+uint32_t YOSMessageBusHost::GetPort()
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_bRunning ? m_nPort : 0;
+}
+
+YOSBOOL YOSMessageBusHost::OnServiceStart()
+{
+    std::lock_guard<std::mutex> serial(m_startStopLock);
+    if (_IsRunning())
+        return 1;
+    YOSSocketFactory* sockets = g_pYOSSocketFactory.Get();
+    YOSSocket* socket = nullptr;
+    if (sockets == nullptr || !sockets->CreateStreamSocket(&socket))
+        return 0;
+    uint32_t port = YOS_MSGBUS_FIRST_PORT;
+    while (port <= YOS_MSGBUS_LAST_PORT && !socket->Bind(YOS_SOCKET_LOOPBACK, port))
+        ++port;
+    // Listening before the port file names the port, so that no client
+    // that reads it is refused.
+    if (port > YOS_MSGBUS_LAST_PORT || !socket->Listen(-1))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No free message bus port in %u-%u",
+                YOS_MSGBUS_FIRST_PORT, YOS_MSGBUS_LAST_PORT);
+        socket->Release();
+        return 0;
+    }
+    if (!YOSMessageBusRandom(m_secret, sizeof(m_secret)))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No random secret for the message bus");
+        socket->Release();
+        return 0;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> ids(m_idLock);
+        // A new run hands out ids from 0 again.
+        m_nNextId = 0;
+        m_names.clear();
+        m_owned.clear();
+    }
+    YOSSafeRelease(m_pQueue);
+    m_pQueue = new YOSMessageBusQueue();
+    m_pListener = new YOSMessageBusConnection(socket, m_nEventType);
+    socket->Release();
+    m_pListener->SetId(YOS_MSGBUS_HOST_ID);
+    YOSEventSource* listenerSource = nullptr;
+    if (!m_pListener->GetEventSource(&listenerSource) || !listenerSource->AddListener(m_pQueue) ||
+        !_StartThread())
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"The message bus host could not start");
+        YOSSafeRelease(listenerSource);
+        YOSSafeRelease(m_pListener);
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        m_pListenerSource = listenerSource;
+        m_bRunning = true;
+        m_nPort = port;
+    }
+    if (!m_pListener->Start(true))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"The message bus host could not listen");
+        _Stop();
+        return 0;
+    }
+    if (!YOSWriteMessageBusPort(static_cast<int32_t>(port), m_secret, sizeof(m_secret)))
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"The message bus port file is held by another host; clients will not find port %u", port);
+    return 1;
+}
+
+YOSBOOL YOSMessageBusHost::OnServiceStop()
+{
+    std::lock_guard<std::mutex> serial(m_startStopLock);
+    if (_IsRunning())
+        _Stop();
+    return 1;
+}
+
+void YOSMessageBusHost::_Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        m_bRunning = false;
+    }
+    YOSWriteMessageBusPort(-1, nullptr, 0);
+    // The acceptor's closed event makes the bus thread close every client.
+    m_pListener->Close();
+    m_pListenerSource->RemoveListener(m_pQueue);
+
+    bool gone = false;
+    {
+        std::unique_lock<std::mutex> lock(m_connectionsLock);
+        gone = m_noConnections.wait_for(lock, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS),
+                                        [this] { return m_connections.empty() && m_pending.empty(); });
+    }
+    if (!gone)
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Message bus clients still connected after %u ms: closing them", YOS_MSGBUS_STOP_LIMIT_MS);
+        // Ends a write the bus thread may be stuck in.
+        std::vector<YOSMessageBusConnection*> left;
+        {
+            std::lock_guard<std::mutex> lock(m_connectionsLock);
+            for (auto* map : {&m_connections, &m_pending})
+                for (auto& entry : *map)
+                {
+                    entry.second->Retain();
+                    left.push_back(entry.second);
+                }
+        }
+        for (YOSMessageBusConnection* connection : left)
+        {
+            connection->Close();
+            connection->Release();
+        }
+    }
+    _StopThread();
+    _CloseAllConnections();
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        YOSSafeRelease(m_pListenerSource);
+        m_nPort = 0;
+    }
+    YOSSafeRelease(m_pListener);
+    YOSSafeRelease(m_pQueue);
+}
+
+void YOSMessageBusHost::Run()
+{
+    YOSEvent* event = nullptr;
+    while (m_pQueue->Pop(&event))
+    {
+        _Dispatch(event);
+        event->Release();
+    }
+}
+
+void YOSMessageBusHost::_Dispatch(YOSEvent* event)
+{
+    if (!_IsBusEvent(event))
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    YOSInterface* object = YOSBusEventObject(event);
+    if (object == nullptr)
+        return;
+    if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_CONNECTION)
+    {
+        YOSMessageBusConnection* connection = static_cast<YOSMessageBusConnection*>(object);
+        if (YOSEventCode(id) == YOS_MSGBUS_CODE_NEW_CONNECTION)
+            _OnNewConnection(connection);
+        else if (YOSEventCode(id) == YOS_MSGBUS_CODE_CLOSED)
+            _OnClosed(connection);
+    }
+    else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME)
+    {
+        YOSMessageBusPacket* packet = static_cast<YOSMessageBusPacket*>(object);
+        if (YOSEventCode(id) == YOS_MSGBUS_CODE_INCOMING)
+            _OnIncoming(packet, YOSBusEventValue(event));
+        else if (YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING)
+            _Route(packet, YOSBusEventValue(event));
+    }
+}
+
+void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
+{
+    // Accepted just before the stop closed the listener.
+    if (!_IsRunning())
+    {
+        connection->Close();
+        return;
+    }
+    int32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> ids(m_idLock);
+        id = m_nNextId++;
+    }
+    connection->SetId(id);
+    // Until its first frame proves it, the connection is not routed to.
+    connection->SetFirstFrameLimits(YOS_MSGBUS_AUTHENTICATION_LIMIT_MS, yosmessagebushost::kFirstFrameMax);
+    connection->Retain();
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        m_pending[id] = connection;
+    }
+    YOSEventSource* source = nullptr;
+    if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue) || !connection->Start(false))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start", id);
+        {
+            std::lock_guard<std::mutex> lock(m_connectionsLock);
+            m_pending.erase(id);
+            _SignalIfNoConnections();
+        }
+        _Discard(connection);
+    }
+    YOSSafeRelease(source);
+}
+
+void YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId)
+{
+    YOSMessageBusConnection* pending = nullptr;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        known = m_connections.count(connectionId) != 0;
+        if (!known)
+        {
+            auto found = m_pending.find(connectionId);
+            if (found != m_pending.end())
+                pending = found->second;
+        }
+    }
+    if (pending != nullptr)
+    {
+        _OnAuthentication(pending, packet);
+        return;
+    }
+    // Frames of connections gone, and frames claiming to come from the host.
+    if (!known || packet->GetSource() == YOS_MSGBUS_HOST_ID)
+        return;
+    if (packet->GetDestination() != YOS_MSGBUS_HOST_ID)
+        _Route(packet, YOS_MSGBUS_NO_ID);
+    else if (packet->GetFlags() == YOS_MSGBUS_REGISTER)
+        _OnRegistration(packet, connectionId);
+}
+
+void YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+{
+    const int32_t id = connection->GetId();
+    const bool proven = packet->GetSource() == YOS_MSGBUS_NO_ID && packet->GetDestination() == YOS_MSGBUS_HOST_ID &&
+                        packet->GetFlags() == YOS_MSGBUS_AUTHENTICATE &&
+                        packet->GetPayloadLength() == sizeof(m_secret) &&
+                        yosmessagebushost::SameBytes(packet->GetPayload(), m_secret, sizeof(m_secret));
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        m_pending.erase(id);
+        if (proven)
+            m_connections[id] = connection;
+        else
+            _SignalIfNoConnections();
+    }
+    if (!proven)
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Message bus connection %d did not authenticate: closed", id);
+        _Discard(connection);
+    }
+}
+
+void YOSMessageBusHost::_OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId)
+{
+    YOS_MSGBUS_REGISTER_DATA data;
+    std::wstring name;
+    if (packet->GetPayloadLength() < sizeof(data))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Registration of connection %d too short (%u bytes): dropped", connectionId,
+                packet->GetPayloadLength());
+        return;
+    }
+    std::memcpy(&data, packet->GetPayload(), sizeof(data));
+    if (!yosmessagebushost::ReadName(data, &name))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Registration of connection %d has no valid name: dropped", connectionId);
+        return;
+    }
+    const int32_t id = name == YOS_MSGBUS_CLIENT_ID_NAME ? connectionId
+                                                         : AcquireIdFor(name.c_str(), data.owner != 0, connectionId);
+    const YOS_MSGBUS_REGISTER_REPLY_DATA reply = {data.request, id};
+    YOSMessageBusPacket* answer = YOSMessageBusPacket::Create(&reply, sizeof(reply), YOS_MSGBUS_HOST_ID, connectionId,
+                                                              YOS_MSGBUS_REGISTER_REPLY);
+    if (answer != nullptr)
+    {
+        _Route(answer, connectionId);
+        answer->Release();
+    }
+}
+
+int32_t YOSMessageBusHost::AcquireId(const wchar_t* name, uint8_t owner)
+{
+    return AcquireIdFor(name, owner != 0, YOS_MSGBUS_NO_ID);
+}
+
+int32_t YOSMessageBusHost::AcquireIdFor(const wchar_t* name, bool owner, int32_t connectionId)
+{
+    std::lock_guard<std::recursive_mutex> ids(m_idLock);
+    int32_t id = YOS_MSGBUS_NO_ID;
+    if (name == nullptr || name[0] == L'\0')
+    {
+        id = m_nNextId++;
+        // An anonymous id always belongs to the connection that asked.
+        owner = true;
+    }
+    else
+    {
+        auto found = m_names.find(name);
+        if (found != m_names.end())
+        {
+            id = found->second;
+        }
+        else
+        {
+            id = m_nNextId++;
+            m_names.emplace(name, id);
+        }
+    }
+    if (owner && connectionId != YOS_MSGBUS_NO_ID)
+    {
+        std::vector<int32_t>& list = m_owned[connectionId];
+        if (std::find(list.begin(), list.end(), id) == list.end())
+            list.push_back(id);
+    }
+    return id;
+}
+
+void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
+{
+    std::vector<YOSMessageBusConnection*> targets;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        if (id != YOS_MSGBUS_NO_ID)
+        {
+            auto found = m_connections.find(id);
+            if (found != m_connections.end())
+                targets.push_back(found->second);
+        }
+        else
+        {
+            for (auto& entry : m_connections)
+                targets.push_back(entry.second);
+        }
+        for (YOSMessageBusConnection* connection : targets)
+            connection->Retain();
+    }
+    // Every relayed frame reaches the host's own listeners too.
+    if (id == YOS_MSGBUS_NO_ID)
+        YOSPostPacketAsMessage(m_pCaster, packet);
+    for (YOSMessageBusConnection* connection : targets)
+    {
+        connection->Write(packet);
+        connection->Release();
+    }
+}
+
+void YOSMessageBusHost::_AnnounceRelease(int32_t id)
+{
+    YOSMessageBusPacket* notice =
+        YOSMessageBusPacket::Create(&id, sizeof(id), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_RELEASE_NOTICE);
+    if (notice == nullptr)
+        return;
+    _Route(notice, YOS_MSGBUS_NO_ID);
+    notice->Release();
+}
+
+void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
+{
+    if (connection == m_pListener)
+    {
+        // The listener failed or the stop closed it: so go all clients.
+        // Their readers report each, and each is handled below.
+        std::vector<YOSMessageBusConnection*> all;
+        {
+            std::lock_guard<std::mutex> lock(m_connectionsLock);
+            for (auto* map : {&m_connections, &m_pending})
+                for (auto& entry : *map)
+                {
+                    entry.second->Retain();
+                    all.push_back(entry.second);
+                }
+        }
+        for (YOSMessageBusConnection* each : all)
+        {
+            each->Close();
+            each->Release();
+        }
+        return;
+    }
+    const int32_t id = connection->GetId();
+    bool routed = false;
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        auto found = m_connections.find(id);
+        if (found != m_connections.end() && found->second == connection)
+        {
+            m_connections.erase(found);
+            routed = true;
+        }
+        auto pending = m_pending.find(id);
+        if (pending != m_pending.end() && pending->second == connection)
+        {
+            m_pending.erase(pending);
+            waiting = true;
+        }
+    }
+    if (!routed && !waiting)
+        return;
+    _Discard(connection);
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        _SignalIfNoConnections();
+    }
+    // Nobody learnt of a connection that never proved itself.
+    if (!routed)
+        return;
+    _AnnounceRelease(id);
+    std::vector<int32_t> owned;
+    {
+        std::lock_guard<std::recursive_mutex> ids(m_idLock);
+        auto found = m_owned.find(id);
+        if (found != m_owned.end())
+        {
+            owned.swap(found->second);
+            m_owned.erase(found);
+        }
+    }
+    for (int32_t each : owned)
+        _AnnounceRelease(each);
+}
+
+void YOSMessageBusHost::_Discard(YOSMessageBusConnection* connection)
+{
+    connection->Close();
+    yosmessagebushost::DetachQueue(connection, m_pQueue);
+    connection->Release();
+}
+
+void YOSMessageBusHost::_CloseAllConnections()
+{
+    std::vector<YOSMessageBusConnection*> all;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        for (auto* map : {&m_connections, &m_pending})
+        {
+            for (auto& entry : *map)
+                all.push_back(entry.second);
+            map->clear();
+        }
+        _SignalIfNoConnections();
+    }
+    for (YOSMessageBusConnection* connection : all)
+        _Discard(connection);
+}
+
+void YOSMessageBusHost::_SignalIfNoConnections()
+{
+    if (m_connections.empty() && m_pending.empty())
+        m_noConnections.notify_all();
+}
+
+YOSBOOL YOSMessageBusHost::Send(const void* payload, uint32_t length, int32_t source, int32_t destination,
+                                int32_t flags)
+{
+    if (source == YOS_MSGBUS_NO_ID || destination == YOS_MSGBUS_NO_ID)
+        return 0;
+    YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(payload, length, source, destination, flags);
+    if (packet == nullptr)
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus frame of %u bytes not sent", length);
+        return 0;
+    }
+    YOSBOOL queued = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (m_bRunning)
+            queued = YOSPostBusEvent(m_pListenerSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING,
+                                     packet, YOS_MSGBUS_NO_ID);
+    }
+    packet->Release();
+    return queued;
+}

@@ -1,0 +1,620 @@
+// The message bus inside one process: frames on the wire, the port file,
+// the host against raw peers (good and bad), and clients made beside a host.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BusTestSupport.h"
+#include "YOSCore.h"
+#include "YOSMessageBusImpl.h"
+#include "YOSMessageBusPacket.h"
+#include "YOSMessageBusPortFile.h"
+#include "YOSSocket.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using bustest::Frame;
+using bustest::RawPeer;
+
+std::vector<uint8_t> FrameBytes(YOSMessageBusPacket* packet)
+{
+    return std::vector<uint8_t>(packet->GetBuffer(), packet->GetBuffer() + packet->GetTotal());
+}
+
+mode_t ModeOf(const char* path)
+{
+    struct stat info = {};
+    return ::stat(path, &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+bool Exists(const char* path)
+{
+    struct stat info = {};
+    return ::stat(path, &info) == 0;
+}
+
+// Whether any descriptor other than a new one holds a write lock on the file.
+bool WriteLocked(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    flock lock{};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+    ::close(fd);
+    return locked;
+}
+
+void WriteFile(const char* path, const std::vector<uint8_t>& bytes, mode_t mode)
+{
+    ::unlink(path);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::fchmod(fd, mode);
+    ::close(fd);
+}
+
+// A core that hosts the bus, its services started.
+class BusHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pCore = CreateCore(1);
+        ASSERT_TRUE(m_pCore->StartServices());
+        m_pHost = static_cast<YOSMessageBusHost*>(g_pYOSMessageBus.Get());
+        ASSERT_NE(m_pHost->GetPort(), 0u);
+        m_endpoint = bustest::ReadPortFile();
+    }
+    void TearDown() override
+    {
+        m_pCore->StopServices();
+        EXPECT_EQ(m_pCore->Release(), 0);
+    }
+
+    // A raw peer that proved itself and knows its connection id.
+    std::unique_ptr<RawPeer> NewMember(int32_t* id)
+    {
+        auto peer = std::make_unique<RawPeer>(m_endpoint.port);
+        EXPECT_TRUE(peer->IsConnected());
+        EXPECT_TRUE(peer->Authenticate(m_endpoint));
+        *id = peer->RegisterSelf();
+        EXPECT_GE(*id, 0);
+        return peer;
+    }
+
+    YOSCore* m_pCore = nullptr;
+    YOSMessageBusHost* m_pHost = nullptr;
+    YOSMessageBusEndpoint m_endpoint;
+};
+} // namespace
+
+TEST(BusFrames, WireSizesLayoutAndPadding)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> payload;
+        uint32_t total;
+    };
+    const int32_t released = 7;
+    const YOS_MSGBUS_REGISTER_REPLY_DATA reply = {3, 9};
+    const Case cases[] = {
+        {"empty", {}, 23},
+        {"registration", bustest::Registration(0, L"Name", 1), 287},
+        {"reply", bustest::Bytes(&reply, sizeof(reply)), 31},
+        {"release notice", bustest::Bytes(&released, sizeof(released)), 27},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(c.payload.data(), static_cast<uint32_t>(c.payload.size()),
+                                                                  -2, 5, 0x10004);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(packet->GetTotal(), c.total);
+        EXPECT_EQ(FrameBytes(packet), bustest::Encode(-2, 5, 0x10004, c.payload)) << "little-endian, zero padding";
+        packet->Release();
+    }
+    // A name of 63 characters is carried whole, with its terminator.
+    const std::wstring longest(63, L'n');
+    const std::vector<uint8_t> registration = bustest::Registration(1, longest, 0);
+    YOS_MSGBUS_REGISTER_DATA data;
+    std::memcpy(&data, registration.data(), sizeof(data));
+    EXPECT_EQ(data.name[62], static_cast<uint32_t>(L'n'));
+    EXPECT_EQ(data.name[63], 0u);
+
+    EXPECT_EQ(YOSMessageBusPacket::Create(nullptr, YOS_MSGBUS_MAX_FRAME, 1, 2, 0), nullptr) << "over the frame limit";
+    EXPECT_EQ(YOSMessageBusPacket::Create(nullptr, 4, 1, 2, 0), nullptr) << "a length without bytes";
+
+    struct Total
+    {
+        uint32_t total;
+        bool valid;
+    };
+    for (const Total& t : {Total{0, false}, Total{22, false}, Total{23, true}, Total{YOS_MSGBUS_MAX_FRAME, true},
+                           Total{YOS_MSGBUS_MAX_FRAME + 1, false}, Total{0xFFFFFFFFu, false}})
+        EXPECT_EQ(YOSMessageBusPacket::IsValidTotal(t.total, YOS_MSGBUS_MAX_FRAME), t.valid) << t.total;
+    std::vector<uint8_t> mismatch = bustest::Encode(1, 2, 3, {1, 2, 3, 4});
+    EXPECT_TRUE(YOSMessageBusPacket::IsConsistent(mismatch.data()));
+    mismatch[16] = 5; // payload length no longer total - 23
+    EXPECT_FALSE(YOSMessageBusPacket::IsConsistent(mismatch.data()));
+}
+
+TEST(BusPortFile, ReadersWritersLocksAndModes)
+{
+    YOSCore* core = CreateCore(2);
+    const char* path = YOSGetMessageBusLockPath();
+    EXPECT_EQ(std::string(path), std::string(std::getenv("HOME")) + "/.yorel/msgbus-lock");
+    YOSMessageBusEndpoint endpoint;
+
+    ::unlink(path);
+    EXPECT_EQ(YOSReadMessageBusPort(), -1) << "no file";
+    WriteFile(path, {1, 2, 3}, 0644);
+    EXPECT_EQ(YOSReadMessageBusPort(), -1) << "fewer than 4 bytes";
+    // A file left by a crashed host: readable by the plain reader, never
+    // trusted for a connection without a lock.
+    std::vector<uint8_t> stale = {0x42, 0xB4, 0, 0};
+    stale.insert(stale.end(), 32, 0xAA);
+    WriteFile(path, stale, 0644);
+    EXPECT_EQ(YOSReadMessageBusPort(), 46146);
+    EXPECT_FALSE(YOSReadMessageBusEndpoint(&endpoint));
+
+    // The host's write: an existing 0644 file and a 0755 folder become private.
+    const std::string folder = std::string(std::getenv("HOME")) + "/.yorel";
+    ::chmod(folder.c_str(), 0755);
+    uint8_t secret[YOS_MSGBUS_SECRET_SIZE];
+    ASSERT_TRUE(YOSMessageBusRandom(secret, sizeof(secret)));
+    ASSERT_TRUE(YOSWriteMessageBusPort(47000, secret, sizeof(secret)));
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ModeOf(folder.c_str()), 0700u);
+    EXPECT_TRUE(WriteLocked(path));
+    EXPECT_EQ(YOSReadMessageBusPort(), 47000);
+    ASSERT_TRUE(YOSReadMessageBusEndpoint(&endpoint));
+    EXPECT_EQ(endpoint.port, 47000);
+    ASSERT_EQ(endpoint.secretSize, sizeof(secret)) << "the longer stale contents are gone";
+    EXPECT_EQ(std::memcmp(endpoint.secret, secret, sizeof(secret)), 0);
+    EXPECT_FALSE(YOSWriteMessageBusPort(47001, secret, sizeof(secret))) << "one port file per process";
+    EXPECT_TRUE(YOSWriteMessageBusPort(-1, nullptr, 0));
+    EXPECT_FALSE(Exists(path)) << "removed at the host's stop";
+    EXPECT_EQ(YOSReadMessageBusPort(), -1);
+
+    // Another host holds the file: nothing is written, and this process's
+    // stop leaves that host's file alone.
+    WriteFile(path, stale, 0600);
+    const int other = ::open(path, O_RDWR | O_CLOEXEC);
+    flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    EXPECT_FALSE(YOSWriteMessageBusPort(48000, secret, sizeof(secret)));
+    EXPECT_EQ(YOSReadMessageBusPort(), 46146);
+    EXPECT_TRUE(YOSWriteMessageBusPort(-1, nullptr, 0));
+    EXPECT_TRUE(Exists(path));
+    ASSERT_TRUE(YOSReadMessageBusEndpoint(&endpoint)) << "the other host's lock makes its file live";
+    EXPECT_EQ(endpoint.port, 46146);
+    ::close(other);
+    ::unlink(path);
+    core->Release();
+}
+
+TEST_F(BusHostTest, HostListensInItsRangeAndRegistersRawPeers)
+{
+    EXPECT_GE(m_pHost->GetPort(), YOS_MSGBUS_FIRST_PORT);
+    EXPECT_LE(m_pHost->GetPort(), YOS_MSGBUS_LAST_PORT);
+    EXPECT_EQ(m_endpoint.port, static_cast<int32_t>(m_pHost->GetPort()));
+    EXPECT_EQ(m_endpoint.secretSize, YOS_MSGBUS_SECRET_SIZE);
+    EXPECT_TRUE(WriteLocked(YOSGetMessageBusLockPath()));
+    yoreltest::ExpectInterfaceContract(m_pHost, {IID_YOSMessageBus});
+    EXPECT_EQ(m_pHost->GetClientId(), YOS_MSGBUS_HOST_ID);
+
+    RawPeer peer(m_endpoint.port);
+    ASSERT_TRUE(peer.Authenticate(m_endpoint));
+    ASSERT_TRUE(peer.Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER,
+                          bustest::Registration(5, YOS_MSGBUS_CLIENT_ID_NAME, 1)));
+    Frame reply;
+    ASSERT_TRUE(peer.Read(&reply));
+    EXPECT_EQ(reply.total, 31u);
+    EXPECT_EQ(reply.source, YOS_MSGBUS_HOST_ID);
+    EXPECT_EQ(reply.flags, YOS_MSGBUS_REGISTER_REPLY);
+    EXPECT_EQ(reply.IntAt(0), 5) << "the request number comes back";
+    const int32_t id = reply.IntAt(4);
+    EXPECT_EQ(reply.destination, id) << "addressed to the asking connection";
+    EXPECT_EQ(peer.LastPadding(), 0);
+}
+
+TEST_F(BusHostTest, IdsByNameAreSharedAndAnonymousIdsAreFresh)
+{
+    int32_t first = 0;
+    int32_t second = 0;
+    auto a = NewMember(&first);
+    auto b = NewMember(&second);
+    EXPECT_NE(first, second);
+
+    auto acquire = [](RawPeer& peer, int32_t request, const std::wstring& name, uint8_t owner) {
+        peer.Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, bustest::Registration(request, name, owner));
+        Frame reply;
+        const bool got = peer.ReadUntil(&reply, [&](const Frame& f) {
+            return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == request;
+        });
+        return got ? reply.IntAt(4) : -100;
+    };
+    const int32_t named = acquire(*a, 1, L"Shared Object", 0);
+    EXPECT_GE(named, 0);
+    EXPECT_EQ(acquire(*b, 1, L"Shared Object", 1), named);
+    EXPECT_EQ(m_pHost->AcquireId(L"Shared Object", 0), named) << "the host's own process too";
+    EXPECT_NE(acquire(*a, 2, L"shared object", 0), named) << "letter case counts";
+    const int32_t anonymous = acquire(*a, 3, L"", 0);
+    const int32_t another = acquire(*b, 2, L"", 0);
+    EXPECT_NE(anonymous, another);
+    EXPECT_NE(anonymous, named);
+    EXPECT_NE(m_pHost->AcquireId(nullptr, 0), m_pHost->AcquireId(L"", 0));
+    EXPECT_EQ(acquire(*b, 3, YOS_MSGBUS_CLIENT_ID_NAME, 0), second) << "the reserved name is the connection's id";
+}
+
+TEST_F(BusHostTest, FramesReachTheHostsListenersEveryPeerAndTheSender)
+{
+    bustest::MessageRecorder listener(m_pHost);
+    int32_t firstId = 0;
+    int32_t secondId = 0;
+    auto first = NewMember(&firstId);
+    auto second = NewMember(&secondId);
+    const std::vector<uint8_t> payload = {'h', 'i'};
+    ASSERT_TRUE(first->Send(firstId, secondId, 0x10004, payload));
+    auto isIt = [&](const Frame& f) {
+        return f.source == firstId && f.destination == secondId && f.flags == 0x10004 && f.payload == payload;
+    };
+    Frame frame;
+    EXPECT_TRUE(second->ReadUntil(&frame, isIt));
+    EXPECT_TRUE(first->ReadUntil(&frame, isIt)) << "the sender hears its own frame";
+    EXPECT_TRUE(listener.WaitFor(isIt));
+
+    // The host's own frames go to everybody whatever their destination.
+    ASSERT_TRUE(m_pHost->Send("x", 1, YOS_MSGBUS_HOST_ID, 12345, 0x10001));
+    auto fromHost = [](const Frame& f) { return f.destination == 12345 && f.flags == 0x10001; };
+    EXPECT_TRUE(first->ReadUntil(&frame, fromHost));
+    EXPECT_TRUE(second->ReadUntil(&frame, fromHost));
+    EXPECT_TRUE(listener.WaitFor(fromHost));
+    EXPECT_FALSE(m_pHost->Send("x", 1, YOS_MSGBUS_NO_ID, 1, 0)) << "source -1 is never sent";
+    EXPECT_FALSE(m_pHost->Send("x", 1, 1, YOS_MSGBUS_NO_ID, 0)) << "destination -1 is never sent";
+
+    // Nobody speaks as the host: such a frame goes nowhere.
+    ASSERT_TRUE(first->Send(YOS_MSGBUS_HOST_ID, secondId, 0x77, payload));
+    ASSERT_TRUE(first->Send(firstId, secondId, 0x78, payload));
+    EXPECT_TRUE(second->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x78; }));
+    EXPECT_EQ(listener.Count([](const Frame& f) { return f.flags == 0x77; }), 0u);
+}
+
+TEST_F(BusHostTest, BadPeersAreClosedWithoutBeingHeardAndTheBusGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool authenticate;
+        std::vector<uint8_t> bytes;
+    };
+    YOSMessageBusEndpoint wrong = m_endpoint;
+    wrong.secret[0] ^= 1;
+    std::vector<uint8_t> tooLong = bustest::Encode(1, 2, 3, {});
+    const uint32_t huge = YOS_MSGBUS_MAX_FRAME + 1;
+    std::memcpy(tooLong.data(), &huge, 4);
+    std::vector<uint8_t> mismatch = bustest::Encode(1, 2, 3, {1, 2, 3, 4});
+    mismatch[16] = 9;
+    const std::vector<uint8_t> tooShort = {5, 0, 0, 0, 1};
+    const Case cases[] = {
+        {"wrong secret", false,
+         bustest::Encode(-1, -2, YOS_MSGBUS_AUTHENTICATE, bustest::Bytes(wrong.secret, wrong.secretSize))},
+        {"half a secret", false,
+         bustest::Encode(-1, -2, YOS_MSGBUS_AUTHENTICATE, bustest::Bytes(m_endpoint.secret, 16))},
+        {"registration first", false,
+         bustest::Encode(-1, -2, YOS_MSGBUS_REGISTER, bustest::Registration(0, YOS_MSGBUS_CLIENT_ID_NAME, 1))},
+        {"relay first", false, bustest::Encode(3, 4, 0, {1})},
+        {"total below the header", true, tooShort},
+        {"total above the limit", true, tooLong},
+        {"total against payload length", true, mismatch},
+        {"unauthenticated huge first frame", false, tooLong},
+    };
+    int32_t goodId = 0;
+    auto good = NewMember(&goodId);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawPeer bad(m_endpoint.port);
+        if (c.authenticate)
+        {
+            bad.Authenticate(m_endpoint);
+            EXPECT_GE(bad.RegisterSelf(), 0);
+        }
+        bad.Write(c.bytes);
+        EXPECT_TRUE(bad.ClosedWithin(std::chrono::seconds(10)));
+        // The others are still served.
+        Frame frame;
+        ASSERT_TRUE(good->Send(goodId, goodId, 0x4242, {}));
+        EXPECT_TRUE(good->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x4242; }));
+    }
+}
+
+TEST_F(BusHostTest, SilentPeerHearsNothingAndIsClosedAfterTheLimit)
+{
+    RawPeer silent(m_endpoint.port);
+    ASSERT_TRUE(silent.IsConnected());
+    const auto start = std::chrono::steady_clock::now();
+    int32_t goodId = 0;
+    auto good = NewMember(&goodId);
+    // Relayed frames and release notices must not reach it.
+    ASSERT_TRUE(good->Send(goodId, YOS_MSGBUS_ALL_ID, 0x55, {1, 2, 3}));
+    m_pHost->AcquireId(nullptr, 0);
+    int bytes = -1;
+    EXPECT_TRUE(silent.ClosedWithin(std::chrono::seconds(15), &bytes));
+    EXPECT_EQ(bytes, 0) << "no frame before authentication";
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(YOS_MSGBUS_AUTHENTICATION_LIMIT_MS - 200));
+    Frame frame;
+    ASSERT_TRUE(good->Send(goodId, goodId, 0x56, {}));
+    EXPECT_TRUE(good->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x56; }));
+}
+
+TEST_F(BusHostTest, MalformedRegistrationsAreDroppedAndTheConnectionStays)
+{
+    int32_t id = 0;
+    auto peer = NewMember(&id);
+    std::vector<uint8_t> noTerminator = bustest::Registration(1, std::wstring(64, L'x'), 0);
+    std::vector<uint8_t> surrogate = bustest::Registration(2, L"ab", 0);
+    surrogate[4] = 0x00;
+    surrogate[5] = 0xD8; // 0xD800 is no character
+    const std::vector<std::vector<uint8_t>> payloads = {std::vector<uint8_t>(10, 0), noTerminator, surrogate};
+    for (const auto& payload : payloads)
+        ASSERT_TRUE(peer->Send(id, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, payload));
+    // Frames to the host with other flags are dropped as well.
+    ASSERT_TRUE(peer->Send(id, YOS_MSGBUS_HOST_ID, 0x1234, bustest::Registration(3, L"Other", 0)));
+    EXPECT_EQ(peer->RegisterSelf(9), id) << "a later good registration is answered";
+    Frame reply;
+    EXPECT_FALSE(peer->ReadUntil(&reply, [](const Frame& f) { return f.flags == YOS_MSGBUS_REGISTER_REPLY; },
+                                 std::chrono::milliseconds(300)))
+        << "no reply to any of the bad ones";
+}
+
+TEST_F(BusHostTest, AGoneConnectionsIdsAreReleasedToTheOthers)
+{
+    bustest::MessageRecorder listener(m_pHost);
+    int32_t stayingId = 0;
+    int32_t leavingId = 0;
+    auto staying = NewMember(&stayingId);
+    auto leaving = NewMember(&leavingId);
+    auto acquire = [&](int32_t request, const std::wstring& name, uint8_t owner) {
+        leaving->Send(leavingId, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, bustest::Registration(request, name, owner));
+        Frame reply;
+        leaving->ReadUntil(&reply, [&](const Frame& f) {
+            return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == request;
+        });
+        return reply.IntAt(4);
+    };
+    const int32_t anonymous = acquire(1, L"", 0);
+    const int32_t owned = acquire(2, L"Owned Object", 1);
+    const int32_t merelyUsed = acquire(3, L"Used Object", 0);
+    // Someone else made the name first; the owner's flag still counts.
+    m_pHost->AcquireId(L"Late Owner", 0);
+    const int32_t lateOwned = acquire(4, L"Late Owner", 1);
+    RawPeer unproven(m_endpoint.port);
+
+    leaving->Close();
+    unproven.Close();
+    Frame frame;
+    for (int32_t released : {leavingId, anonymous, owned, lateOwned})
+    {
+        SCOPED_TRACE(released);
+        EXPECT_TRUE(staying->ReadUntil(&frame, bustest::IsRelease(released)));
+        EXPECT_EQ(frame.destination, YOS_MSGBUS_ALL_ID);
+        EXPECT_EQ(frame.total, 27u);
+        EXPECT_TRUE(listener.WaitFor(bustest::IsRelease(released)));
+    }
+    EXPECT_EQ(listener.Count(bustest::IsRelease(merelyUsed)), 0u);
+    // The connection id comes first, then its ids in the order they were had.
+    std::vector<int32_t> order;
+    for (const Frame& f : listener.Frames())
+        if (f.flags == YOS_MSGBUS_RELEASE_NOTICE)
+            order.push_back(f.IntAt(0));
+    EXPECT_EQ(order, (std::vector<int32_t>{leavingId, anonymous, owned, lateOwned}));
+    // Named ids outlive their owners.
+    EXPECT_EQ(m_pHost->AcquireId(L"Owned Object", 0), owned);
+}
+
+TEST_F(BusHostTest, StopRemovesThePortFileClosesEveryPeerAndStartsAfreshLater)
+{
+    int32_t id = 0;
+    auto peer = NewMember(&id);
+    RawPeer unproven(m_endpoint.port);
+    m_pHost->AcquireId(L"Before", 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_pHost->OnServiceStop());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(Exists(YOSGetMessageBusLockPath()));
+    EXPECT_EQ(m_pHost->GetPort(), 0u);
+    EXPECT_TRUE(peer->ClosedWithin(std::chrono::seconds(5)));
+    EXPECT_TRUE(unproven.ClosedWithin(std::chrono::seconds(5)));
+    EXPECT_FALSE(m_pHost->Send("x", 1, YOS_MSGBUS_HOST_ID, 1, 0)) << "dropped while stopped";
+    EXPECT_TRUE(m_pHost->OnServiceStop()) << "a second stop is harmless";
+
+    ASSERT_TRUE(m_pHost->OnServiceStart());
+    const YOSMessageBusEndpoint again = bustest::ReadPortFile();
+    EXPECT_NE(std::memcmp(again.secret, m_endpoint.secret, YOS_MSGBUS_SECRET_SIZE), 0) << "a new secret per run";
+    m_endpoint = again;
+    int32_t newId = -1;
+    auto newcomer = NewMember(&newId);
+    EXPECT_EQ(newId, 0) << "a new run counts from 0";
+    EXPECT_EQ(m_pHost->AcquireId(L"Before", 0), 1) << "names of the last run are forgotten";
+}
+
+// Clients made beside the host in this process reach it like any other.
+class BusClientTest : public BusHostTest
+{
+protected:
+    YOSMessageBusClient* NewClient()
+    {
+        YOSMessageBusClient* client = new YOSMessageBusClient();
+        EXPECT_TRUE(client->OnServiceStart());
+        return client;
+    }
+};
+
+TEST_F(BusClientTest, ClientsConnectRegisterAndHearEveryRelayedFrame)
+{
+    bustest::MessageRecorder hostListener(m_pHost);
+    YOSMessageBusClient* one = NewClient();
+    YOSMessageBusClient* two = NewClient();
+    {
+        bustest::MessageRecorder oneListener(one);
+        bustest::MessageRecorder twoListener(two);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return one->GetClientId() >= 0 && two->GetClientId() >= 0; }));
+        EXPECT_NE(one->GetClientId(), two->GetClientId());
+        yoreltest::ExpectInterfaceContract(one, {IID_YOSMessageBus});
+
+        EXPECT_EQ(one->AcquireId(L"Common", 0), two->AcquireId(L"Common", 1));
+        EXPECT_EQ(m_pHost->AcquireId(L"Common", 0), one->AcquireId(L"Common", 0));
+        EXPECT_NE(one->AcquireId(nullptr, 0), one->AcquireId(L"", 0));
+        EXPECT_EQ(one->AcquireId(std::wstring(64, L'x').c_str(), 0), -1) << "too long for the frame";
+
+        ASSERT_TRUE(one->Send("abc", 3, YOS_MSGBUS_SELF_ID, two->GetClientId(), 0x10004));
+        const int32_t oneId = one->GetClientId();
+        auto isIt = [&](const Frame& f) { return f.source == oneId && f.flags == 0x10004 && f.payload.size() == 3; };
+        EXPECT_TRUE(twoListener.WaitFor(isIt));
+        EXPECT_TRUE(oneListener.WaitFor(isIt));
+        EXPECT_TRUE(hostListener.WaitFor(isIt));
+        EXPECT_FALSE(one->Send("abc", 3, YOS_MSGBUS_NO_ID, 1, 0));
+
+        // Host frames other than release notices stay out of the clients' events.
+        int32_t rawId = 0;
+        auto raw = NewMember(&rawId);
+        ASSERT_TRUE(raw->Send(YOS_MSGBUS_HOST_ID, YOS_MSGBUS_ALL_ID, 0x99, {}));
+        raw->Close();
+        EXPECT_TRUE(twoListener.WaitFor(bustest::IsRelease(rawId)));
+        EXPECT_EQ(twoListener.Count([](const Frame& f) { return f.flags == 0x99; }), 0u);
+    }
+    one->Release();
+    two->Release();
+}
+
+TEST_F(BusClientTest, ClientReportsTheLossOfItsHostAndReconnectsToTheNextOne)
+{
+    YOSMessageBusClient* client = new YOSMessageBusClient();
+    {
+        bustest::MessageRecorder listener(client);
+        EXPECT_EQ(client->GetClientId(), -1) << "no id before the first registration";
+        EXPECT_TRUE(client->OnServiceStart());
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }));
+        EXPECT_TRUE(listener.WaitFor(bustest::IsStatus(YOS_MSGBUS_STATUS_CONNECTED)));
+
+        m_pHost->OnServiceStop();
+        EXPECT_TRUE(listener.WaitFor(bustest::IsStatus(YOS_MSGBUS_STATUS_DISCONNECTED)));
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_FALSE(client->Send("x", 1, YOS_MSGBUS_SELF_ID, 1, 0)) << "dropped while disconnected";
+        EXPECT_EQ(client->AcquireId(L"Name", 0), -1);
+
+        ASSERT_TRUE(m_pHost->OnServiceStart());
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return listener.Count(bustest::IsStatus(YOS_MSGBUS_STATUS_CONNECTED)) == 2; }));
+        EXPECT_EQ(client->GetClientId(), 0) << "the first connection of the new run";
+        EXPECT_GE(client->AcquireId(L"Name", 0), 0);
+    }
+    client->Release();
+}
+
+TEST_F(BusClientTest, RegistrationWaitsAreLimitedWhenTheHostNeverAnswers)
+{
+    // A "host" that holds a live port file and accepts but never answers.
+    m_pHost->OnServiceStop();
+    YOSSocket* listener = nullptr;
+    g_pYOSSocketFactory->CreateStreamSocket(&listener);
+    ASSERT_TRUE(listener->Bind(YOS_SOCKET_LOOPBACK, YOS_MSGBUS_LAST_PORT));
+    ASSERT_TRUE(listener->Listen(-1));
+    uint8_t secret[YOS_MSGBUS_SECRET_SIZE] = {};
+    ASSERT_TRUE(YOSWriteMessageBusPort(static_cast<int32_t>(YOS_MSGBUS_LAST_PORT), secret, sizeof(secret)));
+
+    YOSMessageBusClient* client = new YOSMessageBusClient();
+    std::atomic<bool> started{false};
+    std::thread starter([&] {
+        client->OnServiceStart();
+        started = true;
+    });
+    YOSSocket* accepted = nullptr;
+    ASSERT_TRUE(listener->Accept(nullptr, nullptr, &accepted));
+    const auto start = std::chrono::steady_clock::now();
+    // The client gives up on its registration and drops the connection.
+    char buffer[512];
+    int32_t received = 0;
+    while (accepted->Receive(buffer, sizeof(buffer), &received))
+    {
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // No more attempts after this one.
+    YOSWriteMessageBusPort(-1, nullptr, 0);
+    listener->Close();
+    EXPECT_GE(waited, std::chrono::milliseconds(YOS_MSGBUS_REGISTRATION_LIMIT_MS - 500));
+    EXPECT_LT(waited, std::chrono::milliseconds(YOS_MSGBUS_REGISTRATION_LIMIT_MS + 5000));
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->GetClientId(), -1);
+    starter.join();
+    EXPECT_TRUE(started);
+    client->OnServiceStop();
+    client->Release();
+    accepted->Release();
+    listener->Release();
+}
+
+namespace
+{
+std::mutex g_launchLock;
+std::vector<std::chrono::steady_clock::time_point> g_launches;
+
+bool RecordLaunch()
+{
+    std::lock_guard<std::mutex> lock(g_launchLock);
+    g_launches.push_back(std::chrono::steady_clock::now());
+    return true;
+}
+
+size_t LaunchCount()
+{
+    std::lock_guard<std::mutex> lock(g_launchLock);
+    return g_launches.size();
+}
+} // namespace
+
+TEST_F(BusClientTest, WithoutAHostLaunchesBackOffAndStartOverAfterAConnection)
+{
+    m_pHost->OnServiceStop();
+    YOSSetMessageBusLauncher(&RecordLaunch);
+    YOSMessageBusClient* client = NewClient();
+    // 0, 0.5, 1.5, 3.5 s: four launches where a fixed 500 ms would make ten.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4700));
+    {
+        std::lock_guard<std::mutex> lock(g_launchLock);
+        ASSERT_GE(g_launches.size(), 3u);
+        EXPECT_LE(g_launches.size(), 5u);
+        long expected = 500;
+        for (size_t i = 1; i < g_launches.size(); ++i, expected *= 2)
+            EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(g_launches[i] - g_launches[i - 1]).count(),
+                      expected - 50)
+                << "launch " << i;
+    }
+    // A host appears: the client connects and launches nothing more.
+    ASSERT_TRUE(m_pHost->OnServiceStart());
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return client->IsConnected(); }));
+    const size_t beforeLoss = LaunchCount();
+    // Lost again: the first launch comes within the first interval, not 8 s.
+    m_pHost->OnServiceStop();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return LaunchCount() > beforeLoss; }, std::chrono::milliseconds(2000)));
+    client->OnServiceStop();
+    client->Release();
+    YOSSetMessageBusLauncher(nullptr);
+}
