@@ -3,6 +3,7 @@
 // "AUDIOTABLE" is its audio clip table.
 #pragma once
 
+#include "YOSObject.h"
 #include "YOSResource.h"
 
 class YMSAudioPlayer : public YOSInterface
@@ -28,6 +29,15 @@ class YMSAudioManager : public YOSInterface
 {
 };
 
+// One sound of an audio table.
+class YMSAudioClip : public YOSObject
+{
+};
+
 class YMSAudioClipTable : public YOSResourceProperty
 {
+public:
+    // The clip of a resource key, retained; false and null when the table
+    // has no such key or its sound cannot be read.
+    virtual YOSBOOL GetClip(const wchar_t* name, YMSAudioClip** out) = 0;
 };
