@@ -90,26 +90,20 @@ protected:
         }
         return labels;
     }
-    static std::wstring ElementText(YOSXMLNode* element)
+    // The text a kit function hands out, or "(none)" when it answers false
+    // (and then hands out nothing).
+    template <class Node> static std::wstring HandedOut(bool (*give)(Node*, YOSString**), Node* node)
     {
         YDKPtr<YOSString> text;
-        if (!YDKGetElementText(element, &text))
+        if (!give(node, &text))
         {
             EXPECT_EQ(nullptr, text.Get());
             return L"(none)";
         }
         return Text(text);
     }
-    static std::wstring Saved(YOSXMLDocument* document)
-    {
-        YDKPtr<YOSString> text;
-        if (!YDKXMLToString(document, &text))
-        {
-            EXPECT_EQ(nullptr, text.Get());
-            return L"(none)";
-        }
-        return Text(text);
-    }
+    static std::wstring ElementText(YOSXMLNode* element) { return HandedOut(YDKGetElementText, element); }
+    static std::wstring Saved(YOSXMLDocument* document) { return HandedOut(YDKXMLToString, document); }
 };
 
 TEST_F(KitXMLTest, ChildElementsByExactTag)
