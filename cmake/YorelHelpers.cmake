@@ -83,3 +83,35 @@ set(YOREL_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins)
 function(yorel_add_test_plugin name)
   yorel_add_plugin(${name} OUTPUT_DIRECTORY ${YOREL_TEST_PLUGIN_DIR} ${ARGN})
 endfunction()
+
+# yorel_add_resource_archive(name SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
+# Zips a resource folder kept in the tree (its resource.xml, localized
+# variants and the files its tables name) into name.yrf, by default in the
+# staged resources folder. Entry names are the files' paths inside the folder.
+# The target is named name_yrf.
+function(yorel_add_resource_archive name)
+  cmake_parse_arguments(R "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  if(NOT R_SOURCE_DIR)
+    message(FATAL_ERROR "yorel_add_resource_archive(${name}): SOURCE_DIR is required")
+  endif()
+  if(NOT R_OUTPUT_DIRECTORY)
+    set(R_OUTPUT_DIRECTORY ${YOREL_STAGE}/resources)
+  endif()
+  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${R_SOURCE_DIR} ${R_SOURCE_DIR}/*)
+  list(SORT entries)
+  set(inputs "")
+  foreach(entry ${entries})
+    list(APPEND inputs ${R_SOURCE_DIR}/${entry})
+  endforeach()
+  set(archive ${R_OUTPUT_DIRECTORY}/${name}.yrf)
+  # A fixed time stamp keeps the archive the same from build to build.
+  add_custom_command(OUTPUT ${archive}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${R_OUTPUT_DIRECTORY}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${entries}
+    WORKING_DIRECTORY ${R_SOURCE_DIR}
+    DEPENDS ${inputs}
+    COMMENT "Resource archive ${name}.yrf"
+    VERBATIM)
+  add_custom_target(${name}_yrf ALL DEPENDS ${archive})
+endfunction()

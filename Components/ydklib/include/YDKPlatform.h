@@ -33,6 +33,8 @@ void* YDKGetAddress(void* library, const char* symbol);
 int YDKFreeLibrary(void* library);
 
 // The folder of the running program (through /proc/self/exe), ending in "/".
+// Tests give each core an installation folder of its own through the
+// environment variable YOREL_APPLICATION_DIR, which then takes its place.
 void YDKGetApplicationDirectory(char* buffer, size_t size);
 void YDKGetApplicationDirectory(wchar_t* buffer, size_t size);
 

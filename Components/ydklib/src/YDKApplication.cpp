@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -19,6 +20,15 @@ void YDKGetApplicationDirectory(char* buffer, size_t size)
     if (buffer == nullptr || size == 0)
         return;
     std::memset(buffer, 0, size);
+    // A test's own installation folder.
+    const char* installation = std::getenv("YOREL_APPLICATION_DIR");
+    if (installation != nullptr && *installation != 0 && std::strlen(installation) + 2 <= size)
+    {
+        std::strcpy(buffer, installation);
+        if (buffer[std::strlen(buffer) - 1] != '/')
+            std::strcat(buffer, "/");
+        return;
+    }
     const ssize_t n = ::readlink("/proc/self/exe", buffer, size - 1);
     if (n > 0)
     {

@@ -176,7 +176,7 @@ YOSCoreImpl::YOSCoreImpl(int32_t flags, const wchar_t* applicationDirectory)
     g_pYOSSystem->Initialize(applicationDirectory);
     _RegisterServices(true);
 
-    // The core resource archives' string tables come with the resource archives.
+    g_pYOSResourceFactory->LoadCoreStringTables();
 
     static_cast<YOSServiceManagerImpl*>(g_pYOSServiceManager.Get())->Initialize();
     static_cast<YOSThreadManagerImpl*>(g_pYOSThreadManager.Get())->Initialize();

@@ -1,9 +1,16 @@
 #include "YOSMacroExpansion.h"
 
+#include "YOSResourceFactoryImpl.h"
 #include "YOSValueObjects.h"
 
-// No core string tables are loaded in this process yet: the text stays as it is.
 void YOSExpandCoreMacros(const wchar_t* text, YOSString** out)
 {
+    *out = nullptr;
+    if (YOSResourceFactoryImpl* resources = g_pYOSResourceFactory.Get())
+    {
+        resources->LoadString(text, out);
+        return;
+    }
+    // Without a resource factory there are no core tables: the text stays.
     *out = new YOSStringImpl(text != nullptr ? text : L"");
 }

@@ -13,6 +13,8 @@
 #include "YOSEventCasterImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
+#include "YOSRegistrySQLiteImpl.h"
+#include "YOSRegistryStorage.h"
 #include "YOSServiceManagerImpl.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
@@ -177,7 +179,9 @@ void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
 {
     m_applicationFolder = applicationFolder != nullptr ? applicationFolder : L"";
     YOSFileSystemImpl::_CreateStandardFolders(m_applicationFolder);
-    // The registry files are prepared by the registry, which hooks in here.
+    YOSFileSystemImpl* files = new YOSFileSystemImpl(m_applicationFolder.c_str());
+    YOSRegistryStorage::_PrepareRegistryFiles(files);
+    files->Release();
     _InitializeLocale();
 }
 
@@ -218,12 +222,12 @@ YOSBOOL YOSSystemImpl::HasListener(YOSEventListener* listener)
     return m_pCaster->HasListener(listener);
 }
 
-YOSBOOL YOSSystemImpl::GetRegistry(uint32_t, YOSRegistry** out)
+YOSBOOL YOSSystemImpl::GetRegistry(uint32_t scope, YOSRegistry** out)
 {
-    // Registry handles come with the registry.
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    if (out == nullptr)
+        return 0;
+    *out = new YOSRegistrySQLiteImpl(static_cast<int32_t>(scope));
+    return 1;
 }
 
 YOSBOOL YOSSystemImpl::GetFileSystem(YOSFileSystem** out)
@@ -513,10 +517,48 @@ void YOSSystemImpl::_InitializeLocale()
     m_locale = fromEnvironment.empty() ? std::wstring(L"en_us") : YOSTrimLocale(fromEnvironment);
 }
 
+namespace
+{
+const wchar_t* const kSystemLocaleFolder = L"YOS";
+const wchar_t* const kSystemLocaleSubFolder = L"Locale";
+const wchar_t* const kSystemLocaleValue = L"LocaleID";
+
+// A stored text: whole wide characters, read up to the terminator.
+std::wstring SystemTextOfValue(YOSObject* value)
+{
+    YOSData* data = nullptr;
+    std::wstring text;
+    if (value == nullptr || !value->QueryInterface(IID_YOSData, reinterpret_cast<void**>(&data)))
+        return text;
+    const uint32_t count = data->GetSize() / sizeof(wchar_t);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        wchar_t c = 0;
+        std::memcpy(&c, data->GetData() + i * sizeof(wchar_t), sizeof(wchar_t));
+        if (c == 0)
+            break;
+        text += c;
+    }
+    data->Release();
+    return text;
+}
+} // namespace
+
 std::wstring YOSSystemImpl::_ReadStoredLocale()
 {
-    // The stored choice lives in the user registry, which hooks in here.
-    return std::wstring();
+    YOSRegistry* registry = nullptr;
+    std::wstring locale;
+    if (!GetRegistry(YOS_REGISTRY_USER, &registry) || registry == nullptr)
+        return locale;
+    YOSObject* value = nullptr;
+    if (registry->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, kSystemLocaleFolder) &&
+        registry->OpenSubFolder(kSystemLocaleSubFolder) && registry->GetValue(kSystemLocaleValue, &value))
+    {
+        locale = SystemTextOfValue(value);
+        value->Release();
+    }
+    registry->Release();
+    return locale;
 }
 
 bool YOSSystemImpl::_IsLocaleSupported(const std::wstring& locale)
@@ -524,7 +566,28 @@ bool YOSSystemImpl::_IsLocaleSupported(const std::wstring& locale)
     return YOSCoreArchiveHasLocale(m_applicationFolder, locale);
 }
 
-bool YOSSystemImpl::_StoreLocale(const wchar_t*)
+bool YOSSystemImpl::_StoreLocale(const wchar_t* locale)
 {
-    return false;
+    YOSRegistry* registry = nullptr;
+    if (!GetRegistry(YOS_REGISTRY_USER, &registry) || registry == nullptr)
+        return false;
+    bool stored = false;
+    if (registry->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, kSystemLocaleFolder) &&
+        registry->CreateSubFolder(kSystemLocaleSubFolder))
+    {
+        // The text's UTF-32 units and a 4-byte terminator.
+        const size_t size = (std::wcslen(locale) + 1) * sizeof(wchar_t);
+        YOSDataImpl* data = new YOSDataImpl(locale, static_cast<uint32_t>(size), 0);
+        registry->SetValue(kSystemLocaleValue, data);
+        data->Release();
+        // The store reports nothing: reading the text back does.
+        YOSObject* value = nullptr;
+        if (registry->GetValue(kSystemLocaleValue, &value))
+        {
+            stored = SystemTextOfValue(value) == locale;
+            value->Release();
+        }
+    }
+    registry->Release();
+    return stored;
 }

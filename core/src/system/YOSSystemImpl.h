@@ -43,7 +43,8 @@ public:
 
     // Hooks the core calls, in the order of a process's life.
     void SetCallback(YOSCoreCallback callback, void* data);
-    // Keeps the installation folder, creates the standard folders and chooses the locale.
+    // Keeps the installation folder, creates the standard folders, prepares
+    // the registry files and chooses the locale.
     void Initialize(const wchar_t* applicationFolder);
     void Start();
     void Stop();
@@ -126,7 +127,8 @@ private:
     // Chooses the process's locale once: a stored choice the core archive
     // supports, else the environment, else "en_us".
     void _InitializeLocale();
-    // The stored locale choice, or empty; filled in by the registry.
+    // The stored locale choice ("LocaleID" of /System/YOS/Locale in the user
+    // registry), or empty.
     std::wstring _ReadStoredLocale();
     // True when the core resource archive holds the locale's index variant.
     bool _IsLocaleSupported(const std::wstring& locale);

@@ -1,0 +1,62 @@
+// A typed handle on one registry folder, made through the kit's bound system
+// service. Values are stored as their bytes in host order: bool 1 byte, 32-bit
+// numbers and float 4, 64-bit numbers 8, texts their wide characters with the
+// terminator. A setter answers whether the store now holds the value; a
+// getter answers false, leaving its out value alone, when the value is
+// missing or is not of its type's size. Used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "YDKPtr.h"
+#include "YOSRegistry.h"
+
+class YOSData;
+class YOSString;
+
+class YDKRegistryKey
+{
+public:
+    // Opens the folder (root 1 System, 2 Applications; levels separated by
+    // backslashes), creating it when missing; a null handle when neither works.
+    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path);
+    YDKRegistryKey(const YDKRegistryKey&) = delete;
+    YDKRegistryKey& operator=(const YDKRegistryKey&) = delete;
+    YDKRegistryKey(YDKRegistryKey&&) = default;
+    YDKRegistryKey& operator=(YDKRegistryKey&&) = default;
+    ~YDKRegistryKey() = default;
+
+    bool IsNull() const { return m_oRegistry.IsNull(); }
+    YOSRegistry* Get() const { return m_oRegistry.Get(); }
+
+    // Moves onto a sub-folder, creating it when asked; a failure stays on
+    // the current folder.
+    bool OpenSubKey(const wchar_t* path, bool create);
+
+    bool SetBool(const wchar_t* name, bool value);
+    bool SetInt(const wchar_t* name, int32_t value);
+    bool SetUInt(const wchar_t* name, uint32_t value);
+    bool SetInt64(const wchar_t* name, int64_t value);
+    bool SetUInt64(const wchar_t* name, uint64_t value);
+    bool SetFloat(const wchar_t* name, float value);
+    bool SetString(const wchar_t* name, const wchar_t* value);
+    bool SetData(const wchar_t* name, YOSData* value);
+
+    bool GetBool(const wchar_t* name, bool* value);
+    bool GetInt(const wchar_t* name, int32_t* value);
+    bool GetUInt(const wchar_t* name, uint32_t* value);
+    bool GetInt64(const wchar_t* name, int64_t* value);
+    bool GetUInt64(const wchar_t* name, uint64_t* value);
+    bool GetFloat(const wchar_t* name, float* value);
+    // A new string; false and null for a missing or empty text, or stored
+    // bytes that are not whole wide characters ending in a terminator.
+    bool GetString(const wchar_t* name, YOSString** value);
+    // The stored bytes as a new data object; false and null when missing.
+    bool GetData(const wchar_t* name, YOSData** value);
+
+private:
+    bool _SetBytes(const wchar_t* name, const void* bytes, uint32_t size);
+    bool _GetBytes(const wchar_t* name, void* bytes, uint32_t size);
+
+    YDKPtr<YOSRegistry> m_oRegistry;
+};

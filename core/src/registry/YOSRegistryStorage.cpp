@@ -1,0 +1,371 @@
+#include "YOSRegistryStorage.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+
+#include "YDKPlatform.h"
+#include "YDKPtr.h"
+#include "YOSFileSystem.h"
+#include "YOSObject.h"
+
+namespace
+{
+// Another process writing the same file gets this long before a statement
+// gives up.
+constexpr int kRegistryBusyTimeoutMs = 5000;
+
+// One byte for every process and version sharing a shared.reg; changing it
+// makes every existing shared file unreadable.
+constexpr uint8_t kRegistrySharedScramble = 0xA7;
+
+const char kRegistryAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr uint8_t kRegistryBase64Invalid = 0xFE;
+constexpr uint8_t kRegistryBase64Pad = 0xFF;
+
+// The reverse alphabet: each character at its code and at its code + 128.
+struct RegistryBase64Table
+{
+    uint8_t reverse[256];
+    RegistryBase64Table()
+    {
+        std::memset(reverse, kRegistryBase64Invalid, sizeof(reverse));
+        for (uint8_t i = 0; i < 64; ++i)
+        {
+            const uint8_t c = static_cast<uint8_t>(kRegistryAlphabet[i]);
+            reverse[c] = i;
+            reverse[static_cast<uint8_t>(c + 128)] = i;
+        }
+        reverse[static_cast<uint8_t>('=')] = kRegistryBase64Pad;
+        reverse[static_cast<uint8_t>('=' + 128)] = kRegistryBase64Pad;
+    }
+};
+const RegistryBase64Table kRegistryBase64;
+
+// The files' paths, found once by the system service, and the one selected last.
+std::mutex s_registryFilesLock;
+std::string s_registryFiles[3];
+std::string s_registryLastSelected;
+
+bool RegistryIsBusy(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+} // namespace
+
+void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files)
+{
+    if (files == nullptr)
+        return;
+    struct Place
+    {
+        uint32_t folder;
+        const wchar_t* name;
+    };
+    const Place places[3] = {{YOS_FOLDER_USER, L"user.reg"},
+                             {YOS_FOLDER_GLOBAL, L"global.reg"},
+                             {YOS_FOLDER_GLOBAL, L"shared.reg"}};
+    std::string paths[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        YDKPtr<YOSString> path;
+        if (files->ChangeDirectory(places[i].folder) && files->GetFullPath(places[i].name, &path) && !path.IsNull())
+            paths[i] = YDKToUTF8(path->GetBuffer());
+    }
+    {
+        std::lock_guard<std::mutex> guard(s_registryFilesLock);
+        for (int i = 0; i < 3; ++i)
+            s_registryFiles[i] = paths[i];
+    }
+    const std::wstring rootPath = L"/";
+    for (const std::string& path : paths)
+    {
+        sqlite3* connection = nullptr;
+        if (path.empty() || _sqlite3_open(path, &connection) != SQLITE_OK)
+            continue;
+        _CreateFolder(connection, 0, nullptr, &rootPath, nullptr);
+        _CreateFolder(connection, 1, nullptr, nullptr, nullptr);
+        _CreateFolder(connection, 2, nullptr, nullptr, nullptr);
+        Close(connection);
+    }
+}
+
+std::string YOSRegistryStorage::SelectFile(int32_t scope)
+{
+    std::lock_guard<std::mutex> guard(s_registryFilesLock);
+    if (scope >= 1 && scope <= 3)
+        s_registryLastSelected = s_registryFiles[scope - 1];
+    return s_registryLastSelected;
+}
+
+int YOSRegistryStorage::_sqlite3_open(const std::string& path, sqlite3** out)
+{
+    *out = nullptr;
+    sqlite3* connection = nullptr;
+    const int result = sqlite3_open(path.c_str(), &connection);
+    if (result != SQLITE_OK)
+    {
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Error %d attempting to open sqllite database '%hs'", result, path.c_str());
+        // SQLite may hand out a connection even when the open failed.
+        sqlite3_close(connection);
+        return result;
+    }
+    sqlite3_busy_timeout(connection, kRegistryBusyTimeoutMs);
+    *out = connection;
+    return SQLITE_OK;
+}
+
+void YOSRegistryStorage::Close(sqlite3* connection)
+{
+    // Every statement is finalized where it ran, so nothing keeps it open.
+    if (connection != nullptr)
+        sqlite3_close(connection);
+}
+
+bool YOSRegistryStorage::_Execute(sqlite3* connection, const std::string& statement,
+                                  const std::vector<std::wstring>& texts, const RowCallback& onRow)
+{
+    if (connection == nullptr)
+        return false;
+    sqlite3_stmt* prepared = nullptr;
+    int result = sqlite3_prepare_v2(connection, statement.c_str(), -1, &prepared, nullptr);
+    if (result == SQLITE_OK && prepared != nullptr)
+    {
+        for (size_t i = 0; i < texts.size() && result == SQLITE_OK; ++i)
+        {
+            const std::string utf8 = YDKToUTF8(texts[i].c_str());
+            result = sqlite3_bind_text(prepared, static_cast<int>(i + 1), utf8.c_str(), static_cast<int>(utf8.size()),
+                                       SQLITE_TRANSIENT);
+        }
+        while (result == SQLITE_OK || result == SQLITE_ROW)
+        {
+            result = sqlite3_step(prepared);
+            if (result != SQLITE_ROW)
+                break;
+            if (!onRow)
+                continue;
+            std::vector<std::wstring> columns;
+            const int count = sqlite3_column_count(prepared);
+            for (int column = 0; column < count; ++column)
+            {
+                // A NULL column reads as the empty text.
+                const unsigned char* text = sqlite3_column_text(prepared, column);
+                columns.push_back(text != nullptr ? YDKFromUTF8(reinterpret_cast<const char*>(text)) : std::wstring());
+            }
+            onRow(columns);
+        }
+    }
+    sqlite3_finalize(prepared);
+    // A missing table or a duplicate row is an answer here, not a fault; a
+    // file that stayed locked is.
+    if (RegistryIsBusy(result))
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file busy for %d ms, statement abandoned: %hs",
+                kRegistryBusyTimeoutMs, sqlite3_errmsg(connection));
+    return result == SQLITE_DONE;
+}
+
+std::string YOSRegistryStorage::QuoteTable(const std::wstring& table)
+{
+    std::string quoted = "\"";
+    for (char c : YDKToUTF8(table.c_str()))
+    {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool YOSRegistryStorage::CountRows(sqlite3* connection, const std::wstring& table, const wchar_t* type,
+                                   int64_t* count)
+{
+    *count = 0;
+    std::string statement = "SELECT COUNT(*) FROM " + QuoteTable(table);
+    std::vector<std::wstring> texts;
+    if (type != nullptr)
+    {
+        statement += " WHERE TYPE=?";
+        texts.push_back(type);
+    }
+    return _Execute(connection, statement, texts, [count](const std::vector<std::wstring>& columns) {
+        if (!columns.empty())
+            *count = std::wcstoll(columns[0].c_str(), nullptr, 10);
+    });
+}
+
+bool YOSRegistryStorage::TableExists(sqlite3* connection, const std::wstring& table)
+{
+    int64_t count = 0;
+    return CountRows(connection, table, kDefault, &count) && count > 0;
+}
+
+std::wstring YOSRegistryStorage::_BuildPath(uint32_t root, const std::wstring* base, const std::wstring* sub)
+{
+    std::wstring path;
+    if (root == 1)
+        path = L"/System";
+    else if (root == 2)
+        path = L"/Applications";
+    for (const std::wstring* part : {base, sub})
+    {
+        if (part == nullptr)
+            continue;
+        if (part->empty() || (*part)[0] != L'/')
+            path += L'/';
+        path += *part;
+    }
+    return path;
+}
+
+bool YOSRegistryStorage::_CreateFolder(sqlite3* connection, uint32_t root, const std::wstring* base,
+                                       const std::wstring* sub, std::wstring* table, bool subIsOneName)
+{
+    const std::wstring path = _BuildPath(root, base, sub);
+    bool success = false;
+    if (TableExists(connection, path))
+    {
+        success = true;
+    }
+    else
+    {
+        std::wstring parent;
+        std::wstring name;
+        if (subIsOneName && sub != nullptr)
+        {
+            // Base64 holds "/": the link must name the whole component.
+            parent = _BuildPath(root, base, nullptr);
+            if (parent.empty())
+                parent = L"/";
+            name = *sub;
+        }
+        else if (path != L"/")
+        {
+            const size_t slash = path.rfind(L'/');
+            if (slash != std::wstring::npos)
+            {
+                parent = slash == 0 ? std::wstring(L"/") : path.substr(0, slash);
+                name = path.substr(slash + 1);
+            }
+        }
+        const std::string quoted = QuoteTable(path);
+        const std::string insert = " (KEY, TYPE, DATA) VALUES (?, ?, ?)";
+        const bool created = _Execute(connection, "CREATE TABLE " + quoted + " (KEY, TYPE, DATA, UNIQUE (KEY, TYPE))", {});
+        const bool defaulted = _Execute(connection, "INSERT INTO " + quoted + insert, {L"", kDefault, L""});
+        if (parent.empty())
+        {
+            success = true;
+        }
+        else
+        {
+            const std::string parentTable = QuoteTable(parent);
+            const std::string linkRow = "INSERT INTO " + parentTable + insert;
+            if (_Execute(connection, linkRow, {name, kFolder, L""}))
+                success = true;
+            else if (_Execute(connection, "CREATE TABLE " + parentTable + " (KEY, TYPE, DATA, UNIQUE (KEY, TYPE))",
+                              {}) &&
+                     _Execute(connection, "INSERT INTO " + parentTable + insert, {L"", kDefault, L""}) &&
+                     _Execute(connection, linkRow, {name, kFolder, L""}))
+                success = true;
+            else
+                success = created || defaulted;
+        }
+    }
+    if (success && table != nullptr)
+        *table = path;
+    return success;
+}
+
+std::wstring YOSRegistryStorage::EncodeBase64(const uint8_t* bytes, size_t count)
+{
+    std::wstring text;
+    text.reserve((count + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= count; i += 3)
+    {
+        const uint8_t b0 = bytes[i];
+        const uint8_t b1 = bytes[i + 1];
+        const uint8_t b2 = bytes[i + 2];
+        text += static_cast<wchar_t>(kRegistryAlphabet[b0 >> 2]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[((b0 << 4) & 0x3F) | (b1 >> 4)]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[((b1 << 2) & 0x3F) | (b2 >> 6)]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[b2 & 0x3F]);
+    }
+    if (count - i == 1)
+    {
+        const uint8_t b0 = bytes[i];
+        text += static_cast<wchar_t>(kRegistryAlphabet[b0 >> 2]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[(b0 << 4) & 0x3F]);
+        text += L"==";
+    }
+    else if (count - i == 2)
+    {
+        const uint8_t b0 = bytes[i];
+        const uint8_t b1 = bytes[i + 1];
+        text += static_cast<wchar_t>(kRegistryAlphabet[b0 >> 2]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[((b0 << 4) & 0x3F) | (b1 >> 4)]);
+        text += static_cast<wchar_t>(kRegistryAlphabet[(b1 << 2) & 0x3F]);
+        text += L'=';
+    }
+    return text;
+}
+
+std::vector<uint8_t> YOSRegistryStorage::DecodeBase64(const std::wstring& text)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i + 4 <= text.size(); i += 4)
+    {
+        uint8_t c[4];
+        for (int j = 0; j < 4; ++j)
+            c[j] = kRegistryBase64.reverse[static_cast<uint32_t>(text[i + j]) & 0xFF];
+        const uint8_t group[3] = {static_cast<uint8_t>((c[0] << 2) | ((c[1] >> 4) & 3)),
+                                  static_cast<uint8_t>((c[1] << 4) | ((c[2] >> 2) & 0xF)),
+                                  static_cast<uint8_t>((c[2] << 6) | (c[3] & 0x3F))};
+        // Each pad character takes one byte off the group.
+        const size_t kept = 1 + (c[2] != kRegistryBase64Pad ? 1 : 0) + (c[3] != kRegistryBase64Pad ? 1 : 0);
+        bytes.insert(bytes.end(), group, group + kept);
+    }
+    return bytes;
+}
+
+std::wstring YOSRegistryStorage::_EncodeShared(const uint8_t* bytes, size_t count)
+{
+    std::vector<uint8_t> scrambled(bytes, bytes + count);
+    for (uint8_t& b : scrambled)
+        b ^= kRegistrySharedScramble;
+    return EncodeBase64(scrambled.data(), scrambled.size());
+}
+
+std::vector<uint8_t> YOSRegistryStorage::_DecodeShared(const std::wstring& text)
+{
+    std::vector<uint8_t> bytes = DecodeBase64(text);
+    for (uint8_t& b : bytes)
+        b ^= kRegistrySharedScramble;
+    return bytes;
+}
+
+std::wstring YOSRegistryStorage::EncodeSharedText(const std::wstring& text)
+{
+    // The UTF-32 units in host order and a 4-byte terminator.
+    std::vector<uint8_t> bytes((text.size() + 1) * sizeof(wchar_t), 0);
+    std::memcpy(bytes.data(), text.data(), text.size() * sizeof(wchar_t));
+    return _EncodeShared(bytes.data(), bytes.size());
+}
+
+std::wstring YOSRegistryStorage::DecodeSharedText(const std::wstring& stored)
+{
+    const std::vector<uint8_t> bytes = _DecodeShared(stored);
+    std::wstring text;
+    for (size_t i = 0; i + sizeof(wchar_t) <= bytes.size(); i += sizeof(wchar_t))
+    {
+        wchar_t c = 0;
+        std::memcpy(&c, bytes.data() + i, sizeof(wchar_t));
+        if (c == 0)
+            break;
+        text += c;
+    }
+    return text;
+}

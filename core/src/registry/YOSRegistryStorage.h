@@ -1,0 +1,78 @@
+// Storage of the three registry files: where they lie, their tables and
+// rows, the Base64 form of values and the scrambling of "shared.reg".
+//
+// One table per folder, named by the folder's full path ("/", "/System",
+// "/System/YOS/Locale"), with the columns KEY, TYPE and DATA and one row per
+// (KEY, TYPE): a DEFAULT row (the folder exists), a FOLDER row per child
+// folder and a VALUE row per value, its DATA the Base64 text of the bytes.
+//
+// "shared.reg" stores names, path components and values as Base64 of their
+// bytes XOR one fixed byte, for every process and version that shares it.
+// That only hides the text from a casual look: anyone can undo it. Never
+// store a password, key or other secret in the shared registry.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "YOSCoreGlobals.h"
+
+struct sqlite3;
+class YOSFileSystem;
+
+class YOSRegistryStorage
+{
+public:
+    // Row kinds (the TYPE column).
+    static constexpr const wchar_t* kDefault = L"DEFAULT";
+    static constexpr const wchar_t* kFolder = L"FOLDER";
+    static constexpr const wchar_t* kValue = L"VALUE";
+
+    // Finds the three files (user.reg in the per-user folder, global.reg and
+    // shared.reg in the global folder) and gives each the tables "/",
+    // "/System" and "/Applications" when they are missing.
+    static void _PrepareRegistryFiles(YOSFileSystem* files);
+    // The file of a scope (1 user, 2 global, 3 shared), which becomes the
+    // file selected last; any other scope answers the file selected last.
+    // Empty when there is none.
+    static std::string SelectFile(int32_t scope);
+
+    // Opens (creating) a file with a busy timeout; logs a failure. 0 is success.
+    static int _sqlite3_open(const std::string& path, sqlite3** out);
+    static void Close(sqlite3* connection);
+
+    // Runs one statement with its texts bound in order; each result row's
+    // column texts go to the callback. False, and logged when the file
+    // stayed busy, when SQLite reports an error.
+    typedef std::function<void(const std::vector<std::wstring>& columns)> RowCallback;
+    static bool _Execute(sqlite3* connection, const std::string& statement,
+                         const std::vector<std::wstring>& texts, const RowCallback& onRow = RowCallback());
+
+    // A table name quoted as an SQL identifier.
+    static std::string QuoteTable(const std::wstring& table);
+    // The folder's table exists and holds its DEFAULT row.
+    static bool TableExists(sqlite3* connection, const std::wstring& table);
+    static bool CountRows(sqlite3* connection, const std::wstring& table, const wchar_t* type, int64_t* count);
+
+    // The table name of root (1 "/System", 2 "/Applications", else none)
+    // followed by the base and sub paths, each after a "/" unless it has one.
+    static std::wstring _BuildPath(uint32_t root, const std::wstring* base, const std::wstring* sub);
+    // Creates the folder's table with its DEFAULT row and links it into its
+    // parent (creating the parent table when missing, one level only). The
+    // parent is the table before the last "/", unless the sub path is one
+    // name whatever it holds (a scrambled name may hold "/").
+    static bool _CreateFolder(sqlite3* connection, uint32_t root, const std::wstring* base, const std::wstring* sub,
+                              std::wstring* table, bool subIsOneName = false);
+
+    static std::wstring EncodeBase64(const uint8_t* bytes, size_t count);
+    // Groups of four characters; a trailing partial group is ignored and
+    // characters outside the alphabet are not refused.
+    static std::vector<uint8_t> DecodeBase64(const std::wstring& text);
+    static std::wstring _EncodeShared(const uint8_t* bytes, size_t count);
+    static std::vector<uint8_t> _DecodeShared(const std::wstring& text);
+    // A name or path in the shared file: its UTF-32 units and terminator, scrambled.
+    static std::wstring EncodeSharedText(const std::wstring& text);
+    // The text back from a scrambled name, up to its terminator.
+    static std::wstring DecodeSharedText(const std::wstring& stored);
+};

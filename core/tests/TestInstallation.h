@@ -1,0 +1,139 @@
+// A temporary installation folder for the cores of one test, and zip
+// archives written for fixtures.
+#pragma once
+
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FileTestHelpers.h"
+#include "YDKPtr.h"
+#include "YOSCore.h"
+#include "YOSZipFileIOImpl.h"
+#include "YorelTestSupport.h"
+
+namespace yoreltest
+{
+namespace installation
+{
+inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+} // namespace installation
+
+// resources/ holds links to the staged archives (fixtures may be added
+// beside them), apps/ and system/ link to the staged folders, and global/
+// starts empty, so global.reg and shared.reg are fresh. While the object
+// lives, YOREL_APPLICATION_DIR makes it the installation folder of every
+// core the test creates.
+class TestInstallation
+{
+public:
+    TestInstallation()
+    {
+        const char* home = std::getenv("HOME");
+        std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/install-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (::mkdtemp(name.data()) == nullptr)
+        {
+            ADD_FAILURE() << "mkdtemp failed";
+            return;
+        }
+        m_dir = name.data();
+        const std::string stage = StageDir();
+        ::mkdir(ResourcesDir().c_str(), 0755);
+        if (DIR* staged = ::opendir((stage + "/resources").c_str()))
+        {
+            while (struct dirent* entry = ::readdir(staged))
+            {
+                const std::string file = entry->d_name;
+                if (file != "." && file != "..")
+                    ::symlink((stage + "/resources/" + file).c_str(), (ResourcesDir() + "/" + file).c_str());
+            }
+            ::closedir(staged);
+        }
+        for (const char* folder : {"apps", "system"})
+            ::symlink((stage + "/" + folder).c_str(), (m_dir + "/" + folder).c_str());
+        ::setenv("YOREL_APPLICATION_DIR", m_dir.c_str(), 1);
+    }
+    ~TestInstallation()
+    {
+        ::unsetenv("YOREL_APPLICATION_DIR");
+        // Links are removed, never followed.
+        if (!m_dir.empty())
+            ::nftw(m_dir.c_str(), installation::RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    TestInstallation(const TestInstallation&) = delete;
+    TestInstallation& operator=(const TestInstallation&) = delete;
+
+    const std::string& Dir() const { return m_dir; }
+    std::string ResourcesDir() const { return m_dir + "/resources"; }
+    std::string GlobalDir() const { return m_dir + "/global"; }
+
+private:
+    std::string m_dir;
+};
+
+// A core of the test process (a bus client) made under the given LANG (null
+// unsets it), released with the object.
+class TestCore
+{
+public:
+    explicit TestCore(const char* lang = "en_US.UTF-8")
+    {
+        if (lang != nullptr)
+            ::setenv("LANG", lang, 1);
+        else
+            ::unsetenv("LANG");
+        m_pCore = CreateCore(2);
+        m_pRoot = m_pCore->GetRoot();
+    }
+    ~TestCore()
+    {
+        m_pRoot->Release();
+        m_pCore->Release();
+    }
+    TestCore(const TestCore&) = delete;
+    TestCore& operator=(const TestCore&) = delete;
+
+    YOSRoot* Root() const { return m_pRoot; }
+    template <class T> YDKPtr<T> Get() const
+    {
+        YDKPtr<T> service;
+        m_pRoot->GetInterface(&service);
+        return service;
+    }
+
+private:
+    YOSCore* m_pCore = nullptr;
+    YOSRoot* m_pRoot = nullptr;
+};
+
+typedef std::vector<std::pair<std::wstring, std::string>> ZipEntries;
+
+// A new zip archive holding the entries in order.
+inline void WriteZip(const std::string& path, const ZipEntries& entries)
+{
+    YDKPtr<YOSZipFileIO> zip;
+    zip.Attach(new YOSZipFileIOImpl());
+    ASSERT_TRUE(zip->Open(Wide(path).c_str(), YOS_IO_WRITE | YOS_IO_CREATE)) << path;
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE(zip->OpenEntry(entry.first.c_str()));
+        uint32_t written = 0;
+        ASSERT_TRUE(zip->Write(entry.second.data(), 1, static_cast<uint32_t>(entry.second.size()), &written));
+        ASSERT_TRUE(zip->CloseEntry());
+    }
+    ASSERT_TRUE(zip->Close());
+}
+} // namespace yoreltest

@@ -1,0 +1,424 @@
+// The registry: its three files, their tables and encodings, folders and
+// values through registry handles, waiting for a busy file, and the locale
+// choice the system service stores there.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogRingReader.h"
+#include "YDKPlatform.h"
+#include "TestInstallation.h"
+#include "YDKWalk.h"
+#include "YOSRegistry.h"
+#include "YOSRegistryStorage.h"
+#include "YOSSystemImpl.h"
+#include "YOSValueObjects.h"
+
+using yoreltest::TestCore;
+using yoreltest::TestInstallation;
+
+namespace
+{
+// Reads a registry file directly, as another tool would.
+class RawFile
+{
+public:
+    explicit RawFile(const std::string& path) { sqlite3_open(path.c_str(), &m_db); }
+    ~RawFile() { sqlite3_close(m_db); }
+
+    // The first column of every row, as text.
+    std::vector<std::string> Column(const std::string& sql) const
+    {
+        std::vector<std::string> rows;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            return {"<" + std::string(sqlite3_errmsg(m_db)) + ">"};
+        while (sqlite3_step(statement) == SQLITE_ROW)
+        {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            rows.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "<null>");
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+    int64_t DataVersion() const { return std::stoll(Column("PRAGMA data_version").at(0)); }
+    sqlite3* Handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Registry : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_pCore.reset(new TestCore()); }
+    void TearDown() override { m_pCore.reset(); }
+
+    static YDKPtr<YOSRegistry> Handle(uint32_t scope)
+    {
+        YDKPtr<YOSRegistry> registry;
+        EXPECT_TRUE(g_pYOSSystem->GetRegistry(scope, &registry));
+        return registry;
+    }
+    static YDKPtr<YOSData> Bytes(const std::string& bytes)
+    {
+        YDKPtr<YOSData> data;
+        data.Attach(new YOSDataImpl(bytes.data(), static_cast<uint32_t>(bytes.size()), 0));
+        return data;
+    }
+    // The stored bytes, or "<missing>".
+    static std::string Read(YOSRegistry* registry, const wchar_t* name)
+    {
+        YDKPtr<YOSObject> value;
+        YDKPtr<YOSData> data;
+        if (!registry->GetValue(name, &value) || !value.QueryInterface(data))
+            return "<missing>";
+        return std::string(reinterpret_cast<const char*>(data->GetData()), data->GetSize());
+    }
+    static std::vector<std::wstring> Names(YOSRegistry* registry, bool folders)
+    {
+        YDKPtr<YOSList> list;
+        if (!(folders ? registry->GetFolderNames(&list) : registry->GetValueNames(&list)))
+            return {L"<failed>"};
+        return ydkwalk::Texts(list);
+    }
+
+    std::string UserFile() const { return std::string(std::getenv("HOME")) + "/.yorel/user.reg"; }
+    std::string GlobalFile() const { return m_install.GlobalDir() + "/global.reg"; }
+    std::string SharedFile() const { return m_install.GlobalDir() + "/shared.reg"; }
+
+    TestInstallation m_install;
+    std::unique_ptr<TestCore> m_pCore;
+};
+
+TEST_F(Registry, AFreshInstallationHasTheThreeFilesWithTheirBaseTables)
+{
+    for (const std::string& path : {UserFile(), GlobalFile(), SharedFile()})
+    {
+        RawFile file(path);
+        EXPECT_EQ(file.Column("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+                  (std::vector<std::string>{"/", "/Applications", "/System"}))
+            << path;
+        EXPECT_EQ(file.Column("SELECT KEY FROM \"/\" WHERE TYPE='FOLDER' ORDER BY rowid"),
+                  (std::vector<std::string>{"System", "Applications"}));
+        for (const char* table : {"/", "/System", "/Applications"})
+            EXPECT_EQ(file.Column(std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE TYPE='DEFAULT'"),
+                      std::vector<std::string>{"1"});
+    }
+    // A second start changes nothing.
+    m_pCore.reset();
+    m_pCore.reset(new TestCore());
+    EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM \"/\""), std::vector<std::string>{"3"});
+}
+
+TEST_F(Registry, ValuesAreStoredAsBase64OfTheirBytes)
+{
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Test"));
+    user->SetValue(L"abc", Bytes("abc"));
+    user->SetValue(L"zero", Bytes(std::string(1, '\0')));
+    user->SetValue(L"two", Bytes("ab"));
+    user->SetValue(L"empty", Bytes(""));
+    RawFile file(UserFile());
+    EXPECT_EQ(file.Column("SELECT DATA FROM \"/System/Test\" WHERE TYPE='VALUE' ORDER BY rowid"),
+              (std::vector<std::string>{"YWJj", "AA==", "YWI=", ""}));
+    EXPECT_EQ(Read(user, L"abc"), "abc");
+    EXPECT_EQ(Read(user, L"zero"), std::string(1, '\0'));
+    EXPECT_EQ(Read(user, L"empty"), "");
+
+    // Over the old limit of one formatted statement.
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    user->SetValue(L"big", Bytes(big));
+    EXPECT_EQ(Read(user, L"big"), big);
+}
+
+TEST(RegistryBase64, DecodesWholeGroupsAndCountsPads)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {L"YWJj", "abc"},         {L"YWI=", "ab"}, {L"YQ==", "a"}, {L"AA==", std::string(1, '\0')},
+        {L"YW", ""},              {L"", ""},       {L"YWJjYQ", "abc"},
+        {L"/+/+", "\xff\xef\xfe"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = YOSRegistryStorage::DecodeBase64(c.text);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.text;
+        if (std::wcslen(c.text) % 4 == 0)
+        {
+            EXPECT_EQ(YOSRegistryStorage::EncodeBase64(bytes.data(), bytes.size()), c.text);
+        }
+    }
+    // Outside the alphabet nothing is refused.
+    EXPECT_EQ(YOSRegistryStorage::DecodeBase64(L"Y*Jj").size(), 3u);
+}
+
+TEST_F(Registry, TheSharedFileScramblesNamesPathsAndValues)
+{
+    YDKPtr<YOSRegistry> shared = Handle(YOS_REGISTRY_SHARED);
+    ASSERT_TRUE(shared->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Devices"));
+    ASSERT_TRUE(shared->CreateSubFolder(L"Pen"));
+    shared->SetValue(L"abc", Bytes("abc"));
+    shared->SetValue(L"x'y", Bytes("second"));
+    EXPECT_EQ(Read(shared, L"abc"), "abc");
+    EXPECT_EQ(Names(shared, false), (std::vector<std::wstring>{L"abc", L"x'y"}));
+
+    RawFile file(SharedFile());
+    auto scrambled = [](const wchar_t* name) {
+        return YDKToUTF8(YOSRegistryStorage::EncodeSharedText(name).c_str());
+    };
+    // Each caller's name is one scrambled component below the plain root.
+    const std::string devices = "/System/" + scrambled(L"Devices");
+    const std::string pen = devices + "/" + scrambled(L"Pen");
+    EXPECT_EQ(file.Column("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '/System/%' ORDER BY name"),
+              (std::vector<std::string>{devices, pen}));
+    EXPECT_EQ(file.Column("SELECT KEY FROM \"" + devices + "\" WHERE TYPE='FOLDER'"),
+              std::vector<std::string>{scrambled(L"Pen")});
+    const std::vector<std::string> keys =
+        file.Column("SELECT KEY FROM \"" + pen + "\" WHERE TYPE='VALUE' ORDER BY rowid");
+    ASSERT_EQ(keys.size(), 2u);
+    // Three characters and the terminator: 16 bytes, 24 Base64 characters.
+    EXPECT_EQ(keys[0].size(), 24u);
+    EXPECT_EQ(keys[0].substr(22), "==");
+    const std::vector<std::string> data =
+        file.Column("SELECT DATA FROM \"" + pen + "\" WHERE TYPE='VALUE' ORDER BY rowid");
+    EXPECT_NE(data.at(0), "YWJj");
+    EXPECT_EQ(data.at(0).size(), 4u);
+
+    // The same folder opens again; deleting the tree empties it.
+    YDKPtr<YOSRegistry> again = Handle(YOS_REGISTRY_SHARED);
+    ASSERT_TRUE(again->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Devices"));
+    EXPECT_EQ(Names(again, true), std::vector<std::wstring>{L"Pen"});
+    ASSERT_TRUE(again->CreateSubFolder(L"Pen"));
+    ASSERT_TRUE(again->CreateSubFolder(L"Tip"));
+    again->SetValue(L"size", Bytes("3"));
+    ASSERT_TRUE(again->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Devices"));
+    EXPECT_TRUE(again->DeleteFolder(L"Pen", 1));
+    EXPECT_EQ(Names(again, true), std::vector<std::wstring>{});
+    EXPECT_EQ(file.Column("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '/System/%'"),
+              std::vector<std::string>{devices});
+}
+
+TEST_F(Registry, FoldersAreCreatedLinkedAndOpened)
+{
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    EXPECT_FALSE(user->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YOS"));
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YOS"));
+    EXPECT_FALSE(user->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, nullptr));
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YOS"));
+    RawFile file(UserFile());
+    EXPECT_EQ(file.Column("SELECT KEY FROM \"/System\" WHERE TYPE='FOLDER'"), std::vector<std::string>{"YOS"});
+
+    // A path of two levels: the missing middle is made but not linked to /System.
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YVM\\Results"));
+    EXPECT_EQ(file.Column("SELECT KEY FROM \"/System/YVM\" WHERE TYPE='FOLDER'"), std::vector<std::string>{"Results"});
+    // "/System/" is no folder of its own.
+    EXPECT_FALSE(user->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L""));
+    ASSERT_TRUE(user->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YVM"));
+    ASSERT_TRUE(user->OpenSubFolder(L"Results"));
+    ASSERT_TRUE(user->OpenFolder(0, L"/System"));
+    EXPECT_EQ(Names(user, true), std::vector<std::wstring>{L"YOS"});
+
+    // Root 2 and sub-folders, with quotes in names.
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve"));
+    ASSERT_TRUE(user->CreateSubFolder(L"It's \"quoted\""));
+    user->SetValue(L"Key with ' and \" and ;", Bytes("quoted"));
+    ASSERT_TRUE(user->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve/It's \"quoted\""));
+    EXPECT_EQ(Read(user, L"Key with ' and \" and ;"), "quoted");
+    EXPECT_EQ(Names(user, false), std::vector<std::wstring>{L"Key with ' and \" and ;"});
+
+    EXPECT_TRUE(user->CloseFolder());
+    EXPECT_FALSE(user->OpenSubFolder(L"Anything"));
+    EXPECT_FALSE(user->CreateSubFolder(L"Anything"));
+    EXPECT_EQ(Read(user, L"Key"), "<missing>");
+}
+
+TEST_F(Registry, ValuesAreWrittenOnlyWhenTheyChange)
+{
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Test"));
+    user->SetValue(L"v", Bytes("one"));
+    RawFile watcher(UserFile());
+    const int64_t before = watcher.DataVersion();
+    user->SetValue(L"v", Bytes("one"));
+    EXPECT_EQ(watcher.DataVersion(), before);
+    user->SetValue(L"v", Bytes("two"));
+    EXPECT_NE(watcher.DataVersion(), before);
+    EXPECT_EQ(watcher.Column("SELECT COUNT(*) FROM \"/System/Test\" WHERE TYPE='VALUE'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(Read(user, L"v"), "two");
+
+    // Missing values, removal, and anything but byte data.
+    YOSObject* out = reinterpret_cast<YOSObject*>(1);
+    EXPECT_FALSE(user->GetValue(L"never", &out));
+    EXPECT_EQ(out, nullptr);
+    user->RemoveValue(L"never");
+    YDKPtr<YOSString> text;
+    text.Attach(new YOSStringImpl(L"not bytes"));
+    user->SetValue(L"text", text);
+    EXPECT_EQ(Read(user, L"text"), "<missing>");
+    EXPECT_EQ(user->GetCount(), 1u);
+    user->RemoveValue(L"v");
+    EXPECT_TRUE(user->IsEmpty());
+}
+
+TEST_F(Registry, DeletingAFolderTakesItsTreeOnlyWhenAsked)
+{
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"App\\Child\\Grandchild"));
+    user->SetValue(L"deep", Bytes("1"));
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"App"));
+    ASSERT_TRUE(user->CreateSubFolder(L"Child"));
+    user->SetValue(L"v", Bytes("1"));
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"App"));
+
+    EXPECT_FALSE(user->DeleteFolder(L"Child", 0));
+    ASSERT_TRUE(user->OpenSubFolder(L"Child"));
+    EXPECT_EQ(Read(user, L"v"), "1");
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"App"));
+    EXPECT_TRUE(user->DeleteFolder(L"Child", 1));
+    EXPECT_EQ(Names(user, true), std::vector<std::wstring>{});
+    EXPECT_FALSE(user->OpenSubFolder(L"Child"));
+    EXPECT_TRUE(user->DeleteFolder(L"Never", 0));
+    EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '/Applications/App/%'"),
+              std::vector<std::string>{"0"});
+    // The handle stays where it was.
+    user->SetValue(L"still", Bytes("here"));
+    EXPECT_EQ(RawFile(UserFile()).Column("SELECT KEY FROM \"/Applications/App\" WHERE TYPE='VALUE'"),
+              std::vector<std::string>{"still"});
+}
+
+TEST_F(Registry, ScopesSwitchFilesAndHandlesShareWhatTheyWrite)
+{
+    YDKPtr<YOSRegistry> first = Handle(YOS_REGISTRY_USER);
+    YDKPtr<YOSRegistry> second = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(first->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve"));
+    ASSERT_TRUE(second->OpenFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve"));
+    first->SetValue(L"shared", Bytes("at once"));
+    EXPECT_EQ(Read(second, L"shared"), "at once");
+
+    YDKPtr<YOSRegistry> global = Handle(YOS_REGISTRY_GLOBAL);
+    ASSERT_TRUE(global->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve"));
+    global->SetValue(L"shared", Bytes("global value"));
+    EXPECT_EQ(first->GetScope(), 1);
+    EXPECT_TRUE(first->SetScope(YOS_REGISTRY_GLOBAL));
+    EXPECT_EQ(Read(first, L"shared"), "global value");
+    // Any other scope is the file selected last.
+    EXPECT_TRUE(first->SetScope(7));
+    EXPECT_EQ(Read(first, L"shared"), "global value");
+
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(second->Clone(&copy));
+    YDKPtr<YOSRegistry> clone;
+    ASSERT_TRUE(copy.QueryInterface(clone));
+    EXPECT_EQ(Read(clone, L"shared"), "at once");
+    EXPECT_EQ(clone->Compare(second), 0);
+    clone->CloseFolder();
+    EXPECT_LT(clone->Compare(second), 0);
+    EXPECT_TRUE(YOSIsEqualId(*clone->GetTypeId(), IID_YOSRegistry));
+    yoreltest::ExpectInterfaceContract(second, {IID_YOSRegistry, IID_YOSMetadata, IID_YOSObject});
+
+    YDKPtr<YOSEnumeration> names;
+    ASSERT_TRUE(second->CreateEnumeration(&names));
+    ASSERT_TRUE(names->HasMore());
+    YOSInterface* name = nullptr;
+    names->GetNext(&name);
+    EXPECT_STREQ(static_cast<YOSString*>(name)->GetBuffer(), L"shared");
+    EXPECT_FALSE(names->HasMore());
+    second->RemoveAll();
+    EXPECT_EQ(second->GetCount(), 0u);
+
+    // The initial scope stays without a file.
+    YDKPtr<YOSRegistry> none;
+    ASSERT_TRUE(g_pYOSSystem->GetRegistry(static_cast<uint32_t>(-1), &none));
+    EXPECT_FALSE(none->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, nullptr));
+    EXPECT_FALSE(none->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"X"));
+}
+
+TEST_F(Registry, ABusyFileIsWaitedForThenTheStoreFailsAndIsLogged)
+{
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Busy"));
+    RawFile other(UserFile());
+
+    // A lock that goes soon: the store waits for it.
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    });
+    user->SetValue(L"waited", Bytes("yes"));
+    release.join();
+    EXPECT_EQ(Read(user, L"waited"), "yes");
+
+    // A lock that stays: the store gives up and says so.
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    user->SetValue(L"abandoned", Bytes("no"));
+    sqlite3_exec(other.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    EXPECT_EQ(Read(user, L"abandoned"), "<missing>");
+    const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "SetValue");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Registry value 'abandoned' could not be stored in '/System/Busy'");
+}
+
+TEST_F(Registry, StoredLocaleCountsAtTheNextStartWhenTheArchiveHasIt)
+{
+    // A core archive with a French variant in place of the staged one.
+    ::unlink((m_install.ResourcesDir() + "/yos_oem.yrf").c_str());
+    yoreltest::WriteZip(m_install.ResourcesDir() + "/yos_oem.yrf",
+                        {{L"resource.xml", "<RESOURCE/>"}, {L"resource[fr_fr].xml", "<RESOURCE/>"}});
+    auto locale = [] {
+        YDKPtr<YOSString> text;
+        g_pYOSSystem->GetLocale(&text);
+        return std::wstring(text->GetBuffer());
+    };
+    auto restart = [this](const char* lang) {
+        m_pCore.reset();
+        m_pCore.reset(new TestCore(lang));
+    };
+    restart("de_DE.UTF-8");
+    EXPECT_EQ(locale(), L"de_de");
+    EXPECT_TRUE(g_pYOSSystem->IsLocaleAutomatic());
+
+    EXPECT_FALSE(g_pYOSSystem->SetLocale(L"english"));
+    EXPECT_FALSE(g_pYOSSystem->SetLocale(L"_us"));
+    EXPECT_FALSE(g_pYOSSystem->SetLocale(L"en_"));
+    EXPECT_FALSE(Handle(YOS_REGISTRY_USER)->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YOS"));
+
+    EXPECT_TRUE(g_pYOSSystem->SetLocale(L"fr_fr"));
+    EXPECT_EQ(locale(), L"de_de");
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"YOS\\Locale"));
+    EXPECT_EQ(Read(user, L"LocaleID"), std::string(reinterpret_cast<const char*>(L"fr_fr"), 6 * sizeof(wchar_t)));
+    user.Release();
+    restart("de_DE.UTF-8");
+    EXPECT_EQ(locale(), L"fr_fr");
+    EXPECT_FALSE(g_pYOSSystem->IsLocaleAutomatic());
+
+    // A stored locale the archive lacks: the environment decides, yet the
+    // choice is no longer automatic.
+    EXPECT_TRUE(g_pYOSSystem->SetLocale(L"pt_br"));
+    restart("nb_NO.UTF-8");
+    EXPECT_EQ(locale(), L"no_no");
+    EXPECT_FALSE(g_pYOSSystem->IsLocaleAutomatic());
+
+    // No text: the next start is automatic again.
+    EXPECT_TRUE(g_pYOSSystem->SetLocale(nullptr));
+    restart(nullptr);
+    EXPECT_EQ(locale(), L"en_us");
+    EXPECT_TRUE(g_pYOSSystem->IsLocaleAutomatic());
+}
+} // namespace
