@@ -121,6 +121,12 @@ private:
 
 typedef std::vector<std::pair<std::wstring, std::string>> ZipEntries;
 
+// An archive's index document holding the tables given as XML.
+inline std::string ResourceIndex(const std::string& tables)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESOURCE>" + tables + "</RESOURCE>";
+}
+
 // A new zip archive holding the entries in order.
 inline void WriteZip(const std::string& path, const ZipEntries& entries)
 {

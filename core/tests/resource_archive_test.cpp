@@ -19,14 +19,10 @@ using yoreltest::TestInstallation;
 using yoreltest::Wide;
 using yoreltest::WriteZip;
 using yoreltest::ZipEntries;
+using yoreltest::ResourceIndex;
 
 namespace
 {
-std::string Index(const std::string& tables)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESOURCE>" + tables + "</RESOURCE>";
-}
-
 std::string Strings(const std::vector<std::pair<std::string, std::string>>& strings)
 {
     std::string xml = "<STRINGTABLE>";
@@ -79,9 +75,9 @@ protected:
 TEST_F(ResourceArchive, FoundByBareNameInTheResourceFolderOrByItsPath)
 {
     TestCore core;
-    Fixture("fixture.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "In the folder"}}))}});
+    Fixture("fixture.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "In the folder"}}))}});
     const std::string elsewhere = std::string(std::getenv("HOME")) + "/elsewhere.yrf";
-    WriteZip(elsewhere, {{L"resource.xml", Index(Strings({{"STR_A", "Given by path"}}))}});
+    WriteZip(elsewhere, {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "Given by path"}}))}});
 
     EXPECT_EQ(Text(Open(L"fixture.yrf"), L"STR_A"), L"In the folder");
     EXPECT_EQ(Text(Open(Wide(elsewhere)), L"STR_A"), L"Given by path");
@@ -98,7 +94,7 @@ TEST_F(ResourceArchive, FoundByBareNameInTheResourceFolderOrByItsPath)
 TEST_F(ResourceArchive, WithoutAResourceFolderNothingOpens)
 {
     TestCore core;
-    Fixture("fixture.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "x"}}))}});
+    Fixture("fixture.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "x"}}))}});
     ::rename(m_install.ResourcesDir().c_str(), (m_install.Dir() + "/moved").c_str());
     YOSResource* out = reinterpret_cast<YOSResource*>(1);
     EXPECT_FALSE(g_pYOSResourceFactory->OpenResource(L"fixture.yrf", L"resource.xml", &out));
@@ -147,10 +143,9 @@ TEST(ResourceVariantName, ExactLocaleThenTheOnlyOneThenTheLanguageThenUSEnglish)
 TEST_F(ResourceArchive, TheLocalizedIndexIsMergedOverTheBase)
 {
     TestCore core("de_AT.UTF-8");
-    Fixture("merged.yrf",
-            {{L"resource.xml", Index(Strings({{"STR_A", "One"}, {"STR_B", "Two"}}))},
-             {L"resource[de_de].xml",
-              Index(Strings({{"STR_A", "Eins"}, {"STR_C", "Drei"}}) + "<IMAGETABLE><IMAGE NAME=\"I\"/></IMAGETABLE>")}});
+    Fixture("merged.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "One"}, {"STR_B", "Two"}}))},
+                           {L"resource[de_de].xml", ResourceIndex(Strings({{"STR_A", "Eins"}, {"STR_C", "Drei"}}) +
+                                                          "<IMAGETABLE><IMAGE NAME=\"I\"/></IMAGETABLE>")}});
     YDKPtr<YOSResource> resource = Open(L"merged.yrf");
     ASSERT_FALSE(resource.IsNull());
     EXPECT_EQ(Text(resource, L"STR_A"), L"Eins");
@@ -180,7 +175,7 @@ TEST_F(ResourceArchive, TheLocalizedIndexIsMergedOverTheBase)
 TEST_F(ResourceArchive, AVariantAloneServesAsTheIndex)
 {
     TestCore core;
-    Fixture("variant.yrf", {{L"resource[en_us].xml", Index(Strings({{"STR_A", "Only the variant"}}))}});
+    Fixture("variant.yrf", {{L"resource[en_us].xml", ResourceIndex(Strings({{"STR_A", "Only the variant"}}))}});
     EXPECT_EQ(Text(Open(L"variant.yrf"), L"STR_A"), L"Only the variant");
 
     Fixture("empty.yrf", {{L"other.xml", "<X/>"}});
@@ -192,9 +187,9 @@ TEST_F(ResourceArchive, AVariantAloneServesAsTheIndex)
 TEST_F(ResourceArchive, WithoutASuitableVariantTheUSEnglishOneIsLookedForAndLogged)
 {
     TestCore core("de_AT.UTF-8");
-    Fixture("foreign.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "Base"}}))},
-                            {L"resource[fr_fr].xml", Index(Strings({{"STR_A", "Français"}}))},
-                            {L"resource[es_es].xml", Index(Strings({{"STR_A", "Español"}}))}});
+    Fixture("foreign.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "Base"}}))},
+                            {L"resource[fr_fr].xml", ResourceIndex(Strings({{"STR_A", "Français"}}))},
+                            {L"resource[es_es].xml", ResourceIndex(Strings({{"STR_A", "Español"}}))}});
     EXPECT_EQ(Text(Open(L"foreign.yrf"), L"STR_A"), L"Base");
     const std::vector<std::string> texts = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument");
     EXPECT_EQ(texts, (std::vector<std::string>{"Error opening entry: resource[en_us].xml",
@@ -204,7 +199,7 @@ TEST_F(ResourceArchive, WithoutASuitableVariantTheUSEnglishOneIsLookedForAndLogg
 TEST_F(ResourceArchive, StreamsShareOneArchiveUntilTheyOverlap)
 {
     TestCore core;
-    const std::string path = Fixture("streams.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "x"}}))},
+    const std::string path = Fixture("streams.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "x"}}))},
                                                      {L"a.txt", "first entry's bytes"},
                                                      {L"b.txt", "second entry, somewhat longer"}});
     YDKPtr<YOSResource> resource = Open(L"streams.yrf");
@@ -260,7 +255,7 @@ TEST_F(ResourceArchive, StreamsShareOneArchiveUntilTheyOverlap)
 TEST_F(ResourceArchive, TableNamesAreExactAndEveryObjectKeepsTheContract)
 {
     TestCore core;
-    Fixture("names.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "x"}}))}});
+    Fixture("names.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "x"}}))}});
     YDKPtr<YOSResource> resource = Open(L"names.yrf");
     ASSERT_FALSE(resource.IsNull());
     YDKPtr<YOSResourceProperty> table;
@@ -337,8 +332,8 @@ private:
 TEST_F(ResourceArchive, RegisteredTableKindsReachArchivesOpenedLater)
 {
     TestCore core;
-    Fixture("images.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "x"}}) + "<IMAGETABLE/>")}});
-    Fixture("plain.yrf", {{L"resource.xml", Index(Strings({{"STR_A", "x"}}))}});
+    Fixture("images.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "x"}}) + "<IMAGETABLE/>")}});
+    Fixture("plain.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "x"}}))}});
     YDKPtr<YOSResourcePropertyManager> manager = core.Get<YOSResourcePropertyManager>();
     ASSERT_FALSE(manager.IsNull());
 

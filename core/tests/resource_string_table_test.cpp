@@ -16,9 +16,9 @@ using yoreltest::WriteZip;
 
 namespace
 {
-std::string Index(const std::string& body)
+std::string Index(const std::string& strings)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESOURCE><STRINGTABLE>" + body + "</STRINGTABLE></RESOURCE>";
+    return yoreltest::ResourceIndex("<STRINGTABLE>" + strings + "</STRINGTABLE>");
 }
 
 std::string TenGoodStrings()

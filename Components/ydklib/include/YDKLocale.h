@@ -31,12 +31,29 @@ int32_t YDKLocaleScore(const std::wstring& code, const std::wstring& locale, con
 // A locale's language: the text before its first "_", or all of it.
 std::wstring YDKLocaleLanguage(const std::wstring& locale);
 
+// A locale wrapper's plain count: each object is used by one thread at a time.
+template <class Interface> class YDKLocaleCounted : public Interface
+{
+public:
+    int32_t Retain() override { return ++m_nRefCount; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_nRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    int32_t m_nRefCount = 1;
+};
+
 // Modes of the XML document.
 constexpr int32_t YDK_LOCALE_PASS_LOCALE = 1;
 constexpr int32_t YDK_LOCALE_PASS_OS = 2;
 constexpr int32_t YDK_LOCALE_MARK_ON_SAVE = 4;
 
-class YDKLocaleXMLDocument final : public YOSXMLDocument
+class YDKLocaleXMLDocument final : public YDKLocaleCounted<YOSXMLDocument>
 {
 public:
     // Null locale: the system's. Fetches its services from the root.
@@ -45,8 +62,6 @@ public:
     // False when the root lacks a service the document needs.
     bool IsReady() const { return !m_oDocument.IsNull(); }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL Clone(YOSObject** out) override;
@@ -103,7 +118,6 @@ private:
     void _MergeOldLocales(YOSIO* stream);
     void _MergeInto(YOSXMLNode* current, YOSXMLNode* old);
 
-    int32_t m_nRefCount = 1;
     int32_t m_nMode;
     std::wstring m_locale;
     std::wstring m_language;
@@ -118,7 +132,7 @@ private:
     std::map<std::wstring, std::vector<Registration>> m_registrations;
 };
 
-class YDKLocaleFileSystem final : public YOSFileSystem
+class YDKLocaleFileSystem final : public YDKLocaleCounted<YOSFileSystem>
 {
 public:
     // Null locale: the system's.
@@ -126,8 +140,6 @@ public:
     ~YDKLocaleFileSystem() override = default;
     bool IsReady() const { return !m_oFiles.IsNull(); }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL ChangeDirectory(uint32_t folderId) override { return m_oFiles->ChangeDirectory(folderId); }
@@ -161,10 +173,11 @@ private:
     // The best variant in the current folder whose plain name is the path,
     // else the path itself; a path with a bracketed part stays as it is.
     std::wstring _Resolve(const wchar_t* path, Listing listing);
+    // The operation on the resolved path (a null path stays null).
+    template <class Operation> YOSBOOL _OnResolved(const wchar_t* path, Listing listing, Operation operation);
     bool _Lookup(const std::wstring& path, bool folders, std::wstring* resolved);
     void _KeepBestVariants(YOSList* list);
 
-    int32_t m_nRefCount = 1;
     std::wstring m_locale;
     std::wstring m_language;
     YDKPtr<YOSFileSystem> m_oFiles;
@@ -172,7 +185,7 @@ private:
     YDKPtr<YOSObjectFactory> m_oObjectFactory;
 };
 
-class YDKLocaleIO final : public YOSZipFileIO
+class YDKLocaleIO final : public YDKLocaleCounted<YOSZipFileIO>
 {
 public:
     // Over a new core file stream, or over a zip stream when `zip` is set.
@@ -180,8 +193,6 @@ public:
     ~YDKLocaleIO() override;
     bool IsReady() const { return !m_oStream.IsNull(); }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL GetName(YOSString** out) override { return m_oStream->GetName(out); }
@@ -233,7 +244,6 @@ private:
     void _PutBack();
     void _TakeEntryName(uint32_t index);
 
-    int32_t m_nRefCount = 1;
     std::wstring m_setAsidePath;
     // Where the set-aside file goes back to.
     std::wstring m_originalPath;

@@ -1,4 +1,4 @@
-#include "YDKLocale.h"
+#include "YDKLocaleCommon.h"
 #include "YDKWalk.h"
 
 namespace
@@ -31,26 +31,9 @@ YDKLocaleFileSystem::YDKLocaleFileSystem(YOSRoot* root, const wchar_t* locale)
     if (root == nullptr || !root->GetInterface(&m_oSystem) || !root->GetInterface(&m_oObjectFactory) ||
         m_oSystem.IsNull() || m_oObjectFactory.IsNull())
         return;
-    if (locale != nullptr)
-    {
-        m_locale = locale;
-    }
-    else
-    {
-        YDKPtr<YOSString> current;
-        if (m_oSystem->GetLocale(&current) && !current.IsNull())
-            m_locale.assign(current->GetBuffer(), current->GetLength());
-    }
+    m_locale = YDKLocaleOrSystem(m_oSystem, locale);
     m_language = YDKLocaleLanguage(m_locale);
     m_oSystem->GetFileSystem(&m_oFiles);
-}
-
-int32_t YDKLocaleFileSystem::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 YOSBOOL YDKLocaleFileSystem::QueryInterface(const YOSIID& id, void** out)
@@ -138,91 +121,83 @@ std::wstring YDKLocaleFileSystem::_Resolve(const wchar_t* path, Listing listing)
     return text;
 }
 
-// Each path operation: resolve the path it names (a null path goes through
-// unchanged), then the wrapped file system's operation.
-#define YDK_LOCALE_RESOLVED(path, listing) ((path) != nullptr ? _Resolve((path), (listing)) : std::wstring())
-#define YDK_LOCALE_ARGUMENT(original, resolved) ((original) != nullptr ? (resolved).c_str() : nullptr)
+template <class Operation>
+YOSBOOL YDKLocaleFileSystem::_OnResolved(const wchar_t* path, Listing listing, Operation operation)
+{
+    if (path == nullptr)
+        return operation(nullptr);
+    const std::wstring resolved = _Resolve(path, listing);
+    return operation(resolved.c_str());
+}
 
 YOSBOOL YDKLocaleFileSystem::SetCurrentDirectory(const wchar_t* path)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::Folders);
-    return m_oFiles->SetCurrentDirectory(YDK_LOCALE_ARGUMENT(path, resolved));
+    return _OnResolved(path, Listing::Folders, [&](const wchar_t* p) { return m_oFiles->SetCurrentDirectory(p); });
 }
 
 YOSBOOL YDKLocaleFileSystem::RemoveDirectory(const wchar_t* path, YOSBOOL recursive)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::Folders);
-    return m_oFiles->RemoveDirectory(YDK_LOCALE_ARGUMENT(path, resolved), recursive);
+    return _OnResolved(path, Listing::Folders,
+                       [&](const wchar_t* p) { return m_oFiles->RemoveDirectory(p, recursive); });
 }
 
 YOSBOOL YDKLocaleFileSystem::RenameDirectory(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Folders);
-    return m_oFiles->RenameDirectory(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Folders, [&](const wchar_t* p) { return m_oFiles->RenameDirectory(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::MoveDirectory(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Folders);
-    return m_oFiles->MoveDirectory(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Folders, [&](const wchar_t* p) { return m_oFiles->MoveDirectory(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::CopyDirectory(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Folders);
-    return m_oFiles->CopyDirectory(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Folders, [&](const wchar_t* p) { return m_oFiles->CopyDirectory(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::GetFullPath(const wchar_t* path, YOSString** out)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::Files);
-    return m_oFiles->GetFullPath(YDK_LOCALE_ARGUMENT(path, resolved), out);
+    return _OnResolved(path, Listing::Files, [&](const wchar_t* p) { return m_oFiles->GetFullPath(p, out); });
 }
 
 YOSBOOL YDKLocaleFileSystem::RemoveFile(const wchar_t* path)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::Files);
-    return m_oFiles->RemoveFile(YDK_LOCALE_ARGUMENT(path, resolved));
+    return _OnResolved(path, Listing::Files, [&](const wchar_t* p) { return m_oFiles->RemoveFile(p); });
 }
 
 YOSBOOL YDKLocaleFileSystem::RenameFile(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Files);
-    return m_oFiles->RenameFile(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Files, [&](const wchar_t* p) { return m_oFiles->RenameFile(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::MoveFile(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Files);
-    return m_oFiles->MoveFile(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Files, [&](const wchar_t* p) { return m_oFiles->MoveFile(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::CopyFile(const wchar_t* from, const wchar_t* to)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(from, Listing::Files);
-    return m_oFiles->CopyFile(YDK_LOCALE_ARGUMENT(from, resolved), to);
+    return _OnResolved(from, Listing::Files, [&](const wchar_t* p) { return m_oFiles->CopyFile(p, to); });
 }
 
 YOSBOOL YDKLocaleFileSystem::GetFileAttributes(const wchar_t* path, uint32_t* attributes)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::FilesThenFolders);
-    return m_oFiles->GetFileAttributes(YDK_LOCALE_ARGUMENT(path, resolved), attributes);
+    return _OnResolved(path, Listing::FilesThenFolders,
+                       [&](const wchar_t* p) { return m_oFiles->GetFileAttributes(p, attributes); });
 }
 
 YOSBOOL YDKLocaleFileSystem::SetFileAttributes(const wchar_t* path, uint32_t attributes)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::FilesThenFolders);
-    return m_oFiles->SetFileAttributes(YDK_LOCALE_ARGUMENT(path, resolved), attributes);
+    return _OnResolved(path, Listing::FilesThenFolders,
+                       [&](const wchar_t* p) { return m_oFiles->SetFileAttributes(p, attributes); });
 }
 
 YOSBOOL YDKLocaleFileSystem::GetExtension(const wchar_t* path, YOSString** out)
 {
-    const std::wstring resolved = YDK_LOCALE_RESOLVED(path, Listing::FilesThenFolders);
-    return m_oFiles->GetExtension(YDK_LOCALE_ARGUMENT(path, resolved), out);
+    return _OnResolved(path, Listing::FilesThenFolders,
+                       [&](const wchar_t* p) { return m_oFiles->GetExtension(p, out); });
 }
-
-#undef YDK_LOCALE_RESOLVED
-#undef YDK_LOCALE_ARGUMENT
 
 YOSBOOL YDKCreateLocaleFileSystem(YOSRoot* root, YOSFileSystem** out)
 {
@@ -234,12 +209,5 @@ YOSBOOL YDKCreateLocaleFileSystemForLocale(YOSRoot* root, const wchar_t* locale,
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YDKLocaleFileSystem* files = new YDKLocaleFileSystem(root, locale);
-    if (!files->IsReady())
-    {
-        files->Release();
-        return 0;
-    }
-    *out = files;
-    return 1;
+    return YDKLocaleHandOut(new YDKLocaleFileSystem(root, locale), out);
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "YDKLocale.h"
+#include "YDKLocaleCommon.h"
 #include "YDKPlatform.h"
 #include "YDKWalk.h"
 
@@ -46,14 +46,6 @@ YDKLocaleIO::~YDKLocaleIO()
 {
     if (!m_oStream.IsNull() && (m_oStream->IsOpen() || !m_setAsidePath.empty()))
         Close();
-}
-
-int32_t YDKLocaleIO::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 YOSBOOL YDKLocaleIO::QueryInterface(const YOSIID& id, void** out)
@@ -219,14 +211,7 @@ YOSBOOL YDKCreateLocaleIO(YOSRoot* root, YOSIO** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YDKLocaleIO* stream = new YDKLocaleIO(root, false);
-    if (!stream->IsReady())
-    {
-        stream->Release();
-        return 0;
-    }
-    *out = stream;
-    return 1;
+    return YDKLocaleHandOut(new YDKLocaleIO(root, false), out);
 }
 
 YOSBOOL YDKCreateLocaleZipIO(YOSRoot* root, YOSZipFileIO** out)
@@ -234,12 +219,5 @@ YOSBOOL YDKCreateLocaleZipIO(YOSRoot* root, YOSZipFileIO** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YDKLocaleIO* stream = new YDKLocaleIO(root, true);
-    if (!stream->IsReady())
-    {
-        stream->Release();
-        return 0;
-    }
-    *out = stream;
-    return 1;
+    return YDKLocaleHandOut(new YDKLocaleIO(root, true), out);
 }

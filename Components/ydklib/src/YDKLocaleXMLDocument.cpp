@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "YDKLocale.h"
+#include "YDKLocaleCommon.h"
 #include "YDKWalk.h"
 
 namespace
@@ -61,22 +61,23 @@ std::wstring YDKLocaleLanguage(const std::wstring& locale)
     return locale.substr(0, locale.find(L'_'));
 }
 
+std::wstring YDKLocaleOrSystem(YOSSystem* system, const wchar_t* locale)
+{
+    if (locale != nullptr)
+        return locale;
+    YDKPtr<YOSString> current;
+    if (system == nullptr || !system->GetLocale(&current) || current.IsNull())
+        return std::wstring();
+    return std::wstring(current->GetBuffer(), current->GetLength());
+}
+
 YDKLocaleXMLDocument::YDKLocaleXMLDocument(YOSRoot* root, int32_t mode, const wchar_t* locale)
     : m_nMode(mode), m_oRoot(root)
 {
     if (root == nullptr || !root->GetInterface(&m_oSystem) || !root->GetInterface(&m_oObjectFactory) ||
         !root->GetInterface(&m_oXMLFactory) || m_oSystem.IsNull() || m_oXMLFactory.IsNull())
         return;
-    if (locale != nullptr)
-    {
-        m_locale = locale;
-    }
-    else
-    {
-        YDKPtr<YOSString> current;
-        if (m_oSystem->GetLocale(&current) && !current.IsNull())
-            m_locale.assign(current->GetBuffer(), current->GetLength());
-    }
+    m_locale = YDKLocaleOrSystem(m_oSystem, locale);
     m_language = YDKLocaleLanguage(m_locale);
     switch ((m_oSystem->GetPlatformFlags() >> 20) & 0xFF)
     {
@@ -97,14 +98,6 @@ YDKLocaleXMLDocument::YDKLocaleXMLDocument(YOSRoot* root, int32_t mode, const wc
 }
 
 YDKLocaleXMLDocument::~YDKLocaleXMLDocument() = default;
-
-int32_t YDKLocaleXMLDocument::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
 
 YOSBOOL YDKLocaleXMLDocument::QueryInterface(const YOSIID& id, void** out)
 {
@@ -374,12 +367,5 @@ YOSBOOL YDKCreateLocaleXMLDocumentForLocale(YOSRoot* root, int32_t mode, const w
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YDKLocaleXMLDocument* document = new YDKLocaleXMLDocument(root, mode, locale);
-    if (!document->IsReady())
-    {
-        document->Release();
-        return 0;
-    }
-    *out = document;
-    return 1;
+    return YDKLocaleHandOut(new YDKLocaleXMLDocument(root, mode, locale), out);
 }

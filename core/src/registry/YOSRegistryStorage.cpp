@@ -252,7 +252,8 @@ bool YOSRegistryStorage::_CreateFolder(sqlite3* connection, uint32_t root, const
         }
         const std::string quoted = QuoteTable(path);
         const std::string insert = " (KEY, TYPE, DATA) VALUES (?, ?, ?)";
-        const bool created = _Execute(connection, "CREATE TABLE " + quoted + " (KEY, TYPE, DATA, UNIQUE (KEY, TYPE))", {});
+        const bool created =
+            _Execute(connection, "CREATE TABLE " + quoted + " (KEY, TYPE, DATA, UNIQUE (KEY, TYPE))", {});
         const bool defaulted = _Execute(connection, "INSERT INTO " + quoted + insert, {L"", kDefault, L""});
         if (parent.empty())
         {
