@@ -15,6 +15,74 @@ class YOSRoot;
 // The program callback of a core run: (user value, kind, record) -> result.
 typedef uint32_t (*YOSCoreCallback)(void* data, uint32_t kind, void* record);
 
+// Kinds of a core callback.
+constexpr uint32_t YOS_CALLBACK_CORE = 0;        // record: YOS_CALLBACK_EVENT {code, value}
+constexpr uint32_t YOS_CALLBACK_MAIN_THREAD = 1; // record: YOS_MAIN_THREAD_CALL (YOSSystem.h)
+constexpr uint32_t YOS_CALLBACK_APPLICATION = 2; // record: YOS_CALLBACK_EVENT {event, 0, 0, arguments}
+
+// Codes of kind 0: the core's start and stop sequences, and the system
+// service's request to end the process (value 1 when a restart was asked).
+constexpr uint32_t YOS_CORE_STARTING = 0;
+constexpr uint32_t YOS_CORE_STOPPING = 1;
+constexpr uint32_t YOS_CORE_LOADING_MODULES = 2;
+constexpr uint32_t YOS_CORE_UNLOADING_MODULES = 3;
+constexpr uint32_t YOS_CORE_STARTING_SERVICES = 4;
+constexpr uint32_t YOS_CORE_STOPPING_SERVICES = 5;
+constexpr uint32_t YOS_CORE_MODULES_LOADED = 6;
+constexpr uint32_t YOS_CORE_MODULES_UNLOADED = 7;
+constexpr uint32_t YOS_CORE_SERVICES_STARTED = 8;
+constexpr uint32_t YOS_CORE_SERVICES_STOPPED = 9;
+constexpr uint32_t YOS_CORE_STARTED = 10;
+constexpr uint32_t YOS_CORE_STOPPED = 11;
+constexpr uint32_t YOS_CORE_QUIT_REQUESTED = 0x10000;
+
+// Program events (kind 2, first word).
+constexpr uint32_t YOS_APP_START = 0;        // the parsed command line, or null
+constexpr uint32_t YOS_APP_EXIT = 1;
+constexpr uint32_t YOS_APP_COMMAND_LINE = 2; // a later launch's command line, or null
+constexpr uint32_t YOS_APP_SETUP = 3;
+
+// The record of kinds 0 and 2, built on the sender's stack for the call.
+struct YOS_CALLBACK_EVENT
+{
+    uint32_t code;
+    uint32_t value;
+    uint32_t reserved;
+    void* pointer;
+};
+typedef YOS_CALLBACK_EVENT YOS_CORE_EVENT;
+
+// A parsed command line: plain words (file names and other arguments) and
+// command words ("<...>"), each in command-line order. Valid only during the
+// callback; whoever made it frees it.
+struct YOS_APP_ARGUMENTS
+{
+    uint32_t wordCount;
+    wchar_t** words;
+    uint32_t commandCount;
+    wchar_t** commands;
+};
+
+// Run flags of YOSCore::Run and YOSCore::RunWithArguments.
+constexpr uint32_t YOS_CORE_RUN_SERVICES = 0x1;       // start and stop the services
+constexpr uint32_t YOS_CORE_RUN_THREAD = 0x2;         // run the sequences on "System Thread"
+constexpr uint32_t YOS_CORE_RUN_SELECT_MODULES = 0x10000000; // only modules reached from the wanted ids
+
+// Switches of the command line, as YOSCore::GetCommandLineFlags answers them.
+constexpr uint32_t YOS_RUN_FLAG_INSTALL = 0x1; // "-install"
+constexpr uint32_t YOS_RUN_FLAG_SILENT = 0x2;  // "-silent"
+constexpr uint32_t YOS_RUN_FLAG_D = 0x4;       // "-d"
+constexpr uint32_t YOS_RUN_FLAG_NOUI = 0x8;    // "-noui"
+
+// Application flag of RunApplication: a second launch hands its command line
+// to the running instance and ends.
+constexpr uint32_t YOS_APP_SINGLE_INSTANCE = 0x1;
+
+// Answers of YOSCore::RunApplication.
+constexpr YOSBOOL YOS_APP_RUN_FORWARDED = 0; // another instance took the command line
+constexpr YOSBOOL YOS_APP_RUN_DONE = 1;      // the main loop ran and ended
+constexpr YOSBOOL YOS_APP_RUN_FAILED = 2;    // the single-instance pipe could not be set up
+
 class YOSCore : public YOSInterface
 {
 public:
@@ -25,13 +93,20 @@ public:
     // Start every registered service in registration order; stop in reverse.
     virtual YOSBOOL StartServices() = 0;
     virtual YOSBOOL StopServices() = 0;
+    // Starts a run: loads the modules, starts the services (YOS_CORE_RUN_SERVICES)
+    // and reports each step to the callback, on "System Thread" with
+    // YOS_CORE_RUN_THREAD. 0 while a run is going on. The ids are copied.
     virtual YOSBOOL Run(uint32_t runFlags, YOSCoreCallback callback, void* user) = 0;
+    // Ends the run: stops the services and unloads the modules. 0 without a run.
     virtual YOSBOOL Quit() = 0;
     virtual YOSBOOL RunWithArguments(uint32_t runFlags, YOSCoreCallback callback, void* user,
                                      const YOSIID* wantedIds, uint32_t idCount) = 0;
+    // The program's main loop, on the GTK main thread: the single-instance
+    // guard, the core run and the program events. Answers YOS_APP_RUN_*.
     virtual YOSBOOL RunApplication(const wchar_t* applicationId, uint32_t applicationFlags,
                                    YOSCoreCallback callback, void* user, const YOSIID* wantedIds,
                                    uint32_t idCount, const wchar_t* commandLine) = 0;
+    // The switches RunApplication read from its command line (YOS_RUN_FLAG_*).
     virtual uint32_t GetCommandLineFlags() = 0;
 };
 

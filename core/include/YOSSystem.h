@@ -39,6 +39,26 @@ struct YOS_OS_VERSION
 // A call to run on the main thread.
 typedef YOSBOOL (*YOSMainThreadFn)(void* argument);
 
+// The record of a kind-1 core callback: run the function on the GTK main
+// thread and wait for it. A callback that answers 1 has run it and left its
+// result in `result`.
+struct YOS_MAIN_THREAD_CALL
+{
+    YOSMainThreadFn function;
+    void* argument;
+    YOSBOOL result;
+};
+
+// Codes of the system events (YOS_EVENT_TYPE_SYSTEM) the service casts.
+constexpr uint32_t YOS_SYSTEM_EVENT_BUSY_CHANGED = 0;
+constexpr uint32_t YOS_SYSTEM_EVENT_SHUTDOWN = 1;
+constexpr uint32_t YOS_SYSTEM_EVENT_SHUTDOWN_NEXT = 2;
+constexpr uint32_t YOS_SYSTEM_EVENT_ACTIVITY_CHANGED = 16;
+
+// Flags of YOSSystem::Shutdown; both are read only in the bus host.
+constexpr uint32_t YOS_SHUTDOWN_RESTART = 0x1;
+constexpr uint32_t YOS_SHUTDOWN_TERMINATE_ALL = 0x2;
+
 class YOSSystem : public YOSEventCaster
 {
 public:
@@ -83,8 +103,12 @@ public:
     virtual uint32_t UTF8ToWide(wchar_t* destination, const char* text) = 0;
     virtual uint32_t UTF16ToWide(wchar_t* destination, const uint16_t* text, int32_t byteOrder) = 0;
     virtual uint32_t WideToLocal(wchar_t* destination, const wchar_t* text, int32_t byteOrder) = 0;
-    // Runs the function on the GTK main thread and waits for it.
+    // Runs the function on the GTK main thread and waits for it; answers the
+    // function's result. Any thread; on the main thread, or while no main
+    // loop runs, the function runs at once under the GDK lock.
     virtual YOSBOOL RunOnMainThread(YOSMainThreadFn function, void* argument) = 0;
+    // Asks the process to end, once: later calls answer 1 and do nothing.
+    // Any thread.
     virtual YOSBOOL Shutdown(uint32_t flags) = 0;
     virtual YOSBOOL IsIdle() = 0;
     virtual YOSBOOL BeginBusy() = 0;

@@ -1,6 +1,7 @@
 #include "YOSCoreImpl.h"
 
 #include "YDKPlatform.h"
+#include "YOSAppGlue.h"
 #include "YOSApplicationManagerImpl.h"
 #include "YOSDatabaseManagerImpl.h"
 #include "YOSDebugImpl.h"
@@ -245,15 +246,7 @@ void YOSCoreImpl::_RegisterServices(bool first)
 
 YOSCoreImpl::~YOSCoreImpl()
 {
-    if (m_pWorker != nullptr)
-    {
-        if (m_pStopEvent != nullptr)
-            m_pStopEvent->Set();
-        m_pWorker->Stop();
-    }
-    YOSSafeRelease(m_pWorker);
-    YOSSafeRelease(m_pStartEvent);
-    YOSSafeRelease(m_pStopEvent);
+    _StopWorker();
     delete[] m_pWantedIds;
 
     _ShutdownServices();
@@ -435,29 +428,158 @@ YOSBOOL YOSCoreImpl::StopServices()
     return 1;
 }
 
-// Running the core (its start and stop sequences on "System Thread" and the
-// program's main loop) comes with the core run; until then a run is refused.
 YOSBOOL YOSCoreImpl::Run(uint32_t runFlags, YOSCoreCallback callback, void* user)
 {
     return RunWithArguments(runFlags, callback, user, nullptr, 0);
 }
 
-YOSBOOL YOSCoreImpl::RunWithArguments(uint32_t, YOSCoreCallback, void*, const YOSIID*, uint32_t)
+YOSBOOL YOSCoreImpl::RunWithArguments(uint32_t runFlags, YOSCoreCallback callback, void* user,
+                                      const YOSIID* wantedIds, uint32_t idCount)
 {
-    return 0;
+    if (m_bRunning)
+        return 0;
+    // The bus host's set-up run loads every module; every other run chooses.
+    YOSRoot* root = g_pYOSRoot.Get();
+    const bool hostsBus = root != nullptr && yoscoreimpl::HostsMessageBus(root->GetFlags());
+    if (!(hostsBus && (m_nCommandLineFlags & YOS_RUN_FLAG_INSTALL) != 0))
+        runFlags |= YOS_CORE_RUN_SELECT_MODULES;
+
+    m_bRunning = 1;
+    _StopWorker();
+    if (YOSSystemImpl* system = g_pYOSSystem.Get())
+        system->SetCallback(callback, user);
+    m_nRunFlags = runFlags;
+    m_pfnCallback = callback;
+    m_pCallbackData = user;
+    m_nWantedIdCount = wantedIds != nullptr ? idCount : 0;
+    m_pWantedIds = new YOSIID[m_nWantedIdCount > 0 ? m_nWantedIdCount : 1];
+    for (uint32_t i = 0; i < m_nWantedIdCount; ++i)
+        m_pWantedIds[i] = wantedIds[i];
+
+    if ((runFlags & YOS_CORE_RUN_THREAD) != 0)
+    {
+        YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
+        threads->CreateThreadEvent(0, 0, &m_pStartEvent);
+        threads->CreateThreadEvent(0, 0, &m_pStopEvent);
+        threads->CreateThread(this, nullptr, 3, YOS_THREAD_FLAG_SYSTEM, &m_pWorker);
+        // The worker sets the start event once it has its own copy of the ids.
+        YOSThreadEvent* started = m_pStartEvent;
+        started->Retain();
+        m_pWorker->Start();
+        started->Wait(0);
+        started->Release();
+    }
+    else
+    {
+        _RunStartSequence(m_nRunFlags, m_pfnCallback, m_pCallbackData, m_pWantedIds, m_nWantedIdCount);
+    }
+    delete[] m_pWantedIds;
+    m_pWantedIds = nullptr;
+    m_nWantedIdCount = 0;
+    return 1;
 }
 
 YOSBOOL YOSCoreImpl::Quit()
 {
-    return m_bRunning != 0 ? 1 : 0;
+    if (__atomic_exchange_n(&m_bRunning, 0, __ATOMIC_ACQ_REL) == 0)
+        return 0;
+    if (m_pWorker != nullptr)
+    {
+        m_pStopEvent->Set();
+    }
+    else
+    {
+        _RunStopSequence(m_nRunFlags, m_pfnCallback, m_pCallbackData);
+        _ClearRun();
+    }
+    return 1;
 }
 
-YOSBOOL YOSCoreImpl::RunApplication(const wchar_t*, uint32_t, YOSCoreCallback, void*, const YOSIID*, uint32_t,
-                                    const wchar_t*)
+YOSBOOL YOSCoreImpl::RunApplication(const wchar_t* applicationId, uint32_t applicationFlags,
+                                    YOSCoreCallback callback, void* user, const YOSIID* wantedIds, uint32_t idCount,
+                                    const wchar_t* commandLine)
 {
-    return 0;
+    return YOSRunApplication(this, applicationId, applicationFlags, callback, user, wantedIds, idCount, commandLine);
 }
 
 void YOSCoreImpl::Run()
 {
+    // The ids are copied before the run call may return and free its copy.
+    YOSThreadEvent* started = m_pStartEvent;
+    m_pStartEvent = nullptr;
+    const uint32_t count = m_nWantedIdCount;
+    YOSIID* ids = new YOSIID[count > 0 ? count : 1];
+    for (uint32_t i = 0; i < count; ++i)
+        ids[i] = m_pWantedIds[i];
+    const uint32_t flags = m_nRunFlags;
+    const YOSCoreCallback callback = m_pfnCallback;
+    void* user = m_pCallbackData;
+    started->Set();
+    started->Release();
+
+    _RunStartSequence(flags, callback, user, ids, count);
+    delete[] ids;
+    m_pStopEvent->Wait(0);
+    _RunStopSequence(flags, callback, user);
+    _ClearRun();
+}
+
+void YOSCoreImpl::_StopWorker()
+{
+    if (m_pWorker == nullptr)
+        return;
+    if (m_pStopEvent != nullptr)
+        m_pStopEvent->Set();
+    m_pWorker->Stop();
+    YOSSafeRelease(m_pWorker);
+    YOSSafeRelease(m_pStopEvent);
+}
+
+void YOSCoreImpl::_ClearRun()
+{
+    m_nRunFlags = 0;
+    m_pfnCallback = nullptr;
+    m_pCallbackData = nullptr;
+}
+
+namespace yoscoreimpl
+{
+void Report(YOSCoreCallback callback, void* user, uint32_t code)
+{
+    if (callback == nullptr)
+        return;
+    YOS_CALLBACK_EVENT record = {code, 0, 0, nullptr};
+    callback(user, YOS_CALLBACK_CORE, &record);
+}
+} // namespace yoscoreimpl
+
+void YOSCoreImpl::_RunStartSequence(uint32_t flags, YOSCoreCallback callback, void* user, const YOSIID* ids,
+                                    uint32_t count)
+{
+    yoscoreimpl::Report(callback, user, YOS_CORE_STARTING);
+    yoscoreimpl::Report(callback, user, YOS_CORE_LOADING_MODULES);
+    LoadAndAddModules((flags & YOS_CORE_RUN_SELECT_MODULES) == 0, ids, count);
+    yoscoreimpl::Report(callback, user, YOS_CORE_MODULES_LOADED);
+    if ((flags & YOS_CORE_RUN_SERVICES) != 0)
+    {
+        yoscoreimpl::Report(callback, user, YOS_CORE_STARTING_SERVICES);
+        StartServices();
+        yoscoreimpl::Report(callback, user, YOS_CORE_SERVICES_STARTED);
+    }
+    yoscoreimpl::Report(callback, user, YOS_CORE_STARTED);
+}
+
+void YOSCoreImpl::_RunStopSequence(uint32_t flags, YOSCoreCallback callback, void* user)
+{
+    yoscoreimpl::Report(callback, user, YOS_CORE_STOPPING);
+    if ((flags & YOS_CORE_RUN_SERVICES) != 0)
+    {
+        yoscoreimpl::Report(callback, user, YOS_CORE_STOPPING_SERVICES);
+        StopServices();
+        yoscoreimpl::Report(callback, user, YOS_CORE_SERVICES_STOPPED);
+    }
+    yoscoreimpl::Report(callback, user, YOS_CORE_UNLOADING_MODULES);
+    UnloadAllModules();
+    yoscoreimpl::Report(callback, user, YOS_CORE_MODULES_UNLOADED);
+    yoscoreimpl::Report(callback, user, YOS_CORE_STOPPED);
 }

@@ -28,6 +28,8 @@ public:
     YOSBOOL RunApplication(const wchar_t* applicationId, uint32_t applicationFlags, YOSCoreCallback callback,
                            void* user, const YOSIID* wantedIds, uint32_t idCount, const wchar_t* commandLine) override;
     uint32_t GetCommandLineFlags() override { return m_nCommandLineFlags; }
+    // Set by the program's main loop from its command line.
+    void SetCommandLineFlags(uint32_t flags) { m_nCommandLineFlags = flags; }
 
     // The worker thread's procedure ("System Thread") of a run.
     void Run() override;
@@ -41,6 +43,13 @@ public:
     void LoadAndAddModules(bool loadAll, const YOSIID* wantedIds, uint32_t idCount);
 
 private:
+    // Each step reports its code to the callback (kind 0), when there is one.
+    void _RunStartSequence(uint32_t flags, YOSCoreCallback callback, void* user, const YOSIID* ids,
+                           uint32_t count);
+    void _RunStopSequence(uint32_t flags, YOSCoreCallback callback, void* user);
+    // Wakes a worker left from an earlier run, waits for it and lets it go.
+    void _StopWorker();
+    void _ClearRun();
     void _CreateServices(int32_t flags);
     void _RegisterServices(bool first);
     void _ShutdownServices();

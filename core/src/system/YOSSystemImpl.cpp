@@ -157,22 +157,18 @@ YOSSystemImpl::YOSSystemImpl() : m_pCaster(new YOSEventCasterControlImpl())
     m_releaseFiles[0] = kSystemLsbRelease;
     m_releaseFiles[1] = kSystemFedoraRelease;
     m_releaseFiles[2] = kSystemSuseRelease;
+    _StartProcessControl();
 }
 
 YOSSystemImpl::~YOSSystemImpl()
 {
+    _StopProcessControl();
     m_pCaster->Release();
 }
 
 YOSBOOL YOSSystemImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSSystem, YOSEventCaster>(this, id, out);
-}
-
-void YOSSystemImpl::SetCallback(YOSCoreCallback callback, void* data)
-{
-    m_pCallback = callback;
-    m_pCallbackData = data;
 }
 
 void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
@@ -419,41 +415,6 @@ uint32_t YOSSystemImpl::WideToLocal(wchar_t* destination, const wchar_t* text, i
     return YOSTextCopyWide(destination, text, byteOrder == 0 ? 0 : YOS_HOST_BYTE_ORDER);
 }
 
-YOSBOOL YOSSystemImpl::RunOnMainThread(YOSMainThreadFn function, void* argument)
-{
-    // Until the main-loop queue exists the call runs on the calling thread.
-    if (function == nullptr)
-        return 0;
-    return function(argument);
-}
-
-YOSBOOL YOSSystemImpl::Shutdown(uint32_t)
-{
-    if (__atomic_exchange_n(&m_bShuttingDown, 1, __ATOMIC_ACQ_REL) != 0)
-        return 1;
-    if (m_pCallback == nullptr)
-        return 0;
-    // Restarting is for the process that hosts the bus; it comes with the bus.
-    YOS_CALLBACK_EVENT record = {YOS_CALLBACK_SHUTDOWN, 0, 0, nullptr};
-    return static_cast<YOSBOOL>(m_pCallback(m_pCallbackData, 0, &record));
-}
-
-YOSBOOL YOSSystemImpl::IsIdle()
-{
-    return __atomic_load_n(&m_nBusyCount, __ATOMIC_ACQUIRE) == 0 ? 1 : 0;
-}
-
-YOSBOOL YOSSystemImpl::BeginBusy()
-{
-    YOSAtomicIncrement(&m_nBusyCount);
-    return 1;
-}
-
-void YOSSystemImpl::EndBusy()
-{
-    YOSAtomicDecrement(&m_nBusyCount);
-}
-
 uint32_t YOSSystemImpl::GetProcessId()
 {
     return static_cast<uint32_t>(::getpid());
@@ -483,22 +444,6 @@ YOSBOOL YOSSystemImpl::GetLocale(YOSString** out)
         return 0;
     *out = new YOSStringImpl(m_locale.c_str());
     return 1;
-}
-
-YOSBOOL YOSSystemImpl::OnServiceStart()
-{
-    // The activity timer comes with the timer machinery.
-    return 1;
-}
-
-YOSBOOL YOSSystemImpl::OnServiceStop()
-{
-    return 1;
-}
-
-void YOSSystemImpl::OnEvent(YOSEvent*)
-{
-    // No position sample on this platform: the user never counts as active.
 }
 
 void YOSSystemImpl::_InitializeLocale()

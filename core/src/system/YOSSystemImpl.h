@@ -1,33 +1,18 @@
 #pragma once
 
+#include <deque>
 #include <string>
 
+#include "YOSCore.h"
 #include "YOSCoreGlobals.h"
 #include "YOSSystem.h"
 
 class YOSString;
-
-// The program callback of the running core: (callback data, kind, record) -> result.
-typedef uint32_t (*YOSCoreCallback)(void* data, uint32_t kind, void* record);
-
-// Record of a kind-0 call of the program callback.
-struct YOS_CALLBACK_EVENT
-{
-    uint32_t code;
-    uint32_t value;
-    uint32_t reserved;
-    void* pointer;
-};
-
-// Record of a kind-1 call: a function to run on the main thread.
-struct YOS_MAIN_THREAD_CALL
-{
-    YOSMainThreadFn function;
-    void* argument;
-};
+class YOSThreadSync;
+class YOSTimerEventSource;
 
 // Code of the kind-0 call that asks the program to end.
-constexpr uint32_t YOS_CALLBACK_SHUTDOWN = 0x10000;
+constexpr uint32_t YOS_CALLBACK_SHUTDOWN = YOS_CORE_QUIT_REQUESTED;
 
 // The system service: one per process, made by the core before Initialize.
 // Conversions, time, byte order and facts keep no state and may be called
@@ -59,6 +44,14 @@ public:
 
     // The caster the system events go through.
     YOSEventCasterControl* GetEventCaster() const { return m_pCaster; }
+
+    // Runs the calls queued for the main thread, in arrival order; on the
+    // main thread only (the main loop, or its owner once the loop has ended).
+    void RunQueuedCalls();
+    // Calls waiting in the service's own main-thread queue.
+    size_t GetQueuedCallCount();
+    // The kernel thread id of the thread that made the service.
+    int32_t GetMainThreadId() const { return m_nMainThread; }
 
     // YOSEventCaster: forwarded to the system service's caster.
     YOSBOOL AddListener(YOSEventListener* listener) override;
@@ -124,6 +117,24 @@ public:
     void OnEvent(YOSEvent* event) override;
 
 private:
+    // One call queued for the main thread; the caller waits on the event.
+    struct QueuedCall
+    {
+        YOSMainThreadFn function;
+        void* argument;
+        YOSThreadEvent* completion;
+        YOSBOOL* result;
+    };
+
+    // Shutdown, signals and main-thread calls: set up by the constructor,
+    // taken down by the destructor.
+    void _StartProcessControl();
+    void _StopProcessControl();
+    YOSBOOL _RunOnOwnQueue(YOSMainThreadFn function, void* argument);
+    void _PostSystemEvent(uint32_t code);
+    void _StopActivityTimer();
+    static int _SignalDispatch(int fd, unsigned int condition, void* data);
+
     // Chooses the process's locale once: a stored choice the core archive
     // supports, else the environment, else "en_us".
     void _InitializeLocale();
@@ -147,6 +158,20 @@ private:
     int64_t m_nStartMicroseconds = 0;
     std::string m_releaseFiles[3];
     YOSEventCasterControl* m_pCaster;
+
+    int32_t m_nMainThread = 0;
+    YOSThreadSync* m_pQueueLock = nullptr;
+    std::deque<QueuedCall> m_calls;
+    // The signal pipe (read end, write end) and its watch in the main loop.
+    int m_signalPipe[2] = {-1, -1};
+    unsigned int m_nSignalWatch = 0;
+    // The activity check: its timer's event and the objects that deliver it.
+    YOSEvent* m_pActivityEvent = nullptr;
+    YOSTimerEventSource* m_pActivityTimer = nullptr;
+    YOSEventListener* m_pActivityListener = nullptr;
+    YOSEventHost* m_pActivityHost = nullptr;
+    uint32_t m_nUnchangedSamples = 0;
+    float m_lastPosition[2] = {0, 0};
 };
 
 // The locale the environment asks for: LANG without its encoding, lower case,

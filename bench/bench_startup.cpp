@@ -1,0 +1,154 @@
+// Time from exec to the start event of a program with no plug-ins (the
+// start-up test program in a copy of the staged tree): cold, with a HOME the
+// suite has never seen (per-user folder, pipe and log made on the way), and
+// warm, with the same HOME again. The reference is exec of /bin/true to its
+// end, measured in the same run; "vs_exec" is the ratio to it.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "StartupProbe.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string g_program;
+fs::path g_scratch;
+double g_referenceSeconds = 0;
+int g_homes = 0;
+
+// One launch: seconds from exec to the start line; the program is then
+// ended with SIGUSR1 outside the measurement.
+double LaunchOnce(const std::string& home, benchmark::State& state)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    startupprobe::Process program(g_program, {"lesson.ink"}, startupprobe::WithHome(home));
+    if (!program.WaitForLine("start\tf:lesson.ink", std::chrono::seconds(60)))
+    {
+        state.SkipWithError(("no start event: " + program.Errors()).c_str());
+        return 0;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    program.Signal(SIGUSR1);
+    int status = 0;
+    program.WaitForExit(&status, std::chrono::seconds(60));
+    return std::chrono::duration<double>(end - begin).count();
+}
+
+void SetRatio(benchmark::State& state, double total)
+{
+    if (g_referenceSeconds > 0 && state.iterations() > 0)
+        state.counters["vs_exec"] = total / static_cast<double>(state.iterations()) / g_referenceSeconds;
+}
+
+void BM_ReferenceExecTrue(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        startupprobe::Process program("/bin/true", {}, {});
+        int status = 0;
+        program.WaitForExit(&status);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    g_referenceSeconds = total / static_cast<double>(state.iterations());
+}
+
+void BM_ExecToStartCold(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state)
+    {
+        const double seconds = LaunchOnce((g_scratch / ("cold" + std::to_string(++g_homes))).string(), state);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    SetRatio(state, total);
+}
+
+void BM_ExecToStartWarm(benchmark::State& state)
+{
+    const std::string home = (g_scratch / "warm").string();
+    LaunchOnce(home, state);
+    double total = 0;
+    for (auto _ : state)
+    {
+        const double seconds = LaunchOnce(home, state);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    SetRatio(state, total);
+}
+
+BENCHMARK(BM_ReferenceExecTrue)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecToStartCold)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecToStartWarm)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// An X server of the run's own when there is no display, so the program
+// opens one as it would on a desktop; without Xvfb it runs without display.
+pid_t StartXServer()
+{
+    if (std::getenv("DISPLAY") != nullptr)
+        return -1;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(fds[1], 3);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char display[32] = {};
+    const ssize_t n = pid > 0 ? ::read(fds[0], display, sizeof(display) - 1) : -1;
+    ::close(fds[0]);
+    if (n <= 0)
+        return -1;
+    ::setenv("DISPLAY", (":" + std::string(display, static_cast<size_t>(n) - (display[n - 1] == '\n'))).c_str(), 1);
+    return pid;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    char scratch[] = "/tmp/yorel-bench-startup-XXXXXX";
+    if (::mkdtemp(scratch) == nullptr)
+        return 1;
+    g_scratch = scratch;
+    const std::string tree = (g_scratch / "tree").string();
+    startupprobe::MakeTree(YOREL_STAGE_DIR, YSP_PROBE, tree, true);
+    g_program = tree + "/" + fs::path(YSP_PROBE).filename().string();
+    ::setenv("YOREL_LOG_NAME", ("yorelLogBench-" + std::to_string(::getpid())).c_str(), 1);
+    const pid_t xserver = StartXServer();
+    std::printf("display: %s\n", std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "none");
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (xserver > 0)
+    {
+        ::kill(xserver, SIGTERM);
+        ::waitpid(xserver, nullptr, 0);
+    }
+    fs::remove_all(g_scratch);
+    return 0;
+}

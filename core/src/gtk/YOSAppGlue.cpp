@@ -1,0 +1,605 @@
+#include "YOSAppGlue.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glibmm/dispatcher.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "YDKPlatform.h"
+#include "YOSCommandLine.h"
+#include "YOSCoreFunctions.h"
+#include "YOSCoreImpl.h"
+#include "YOSFileSystemImpl.h"
+#include "YOSMainLoop.h"
+#include "YOSSystemImpl.h"
+#include "YOSThreadSyncImpl.h"
+
+namespace yosappglue
+{
+// Most bytes read from the pipe at once, and most bytes of one message kept
+// while its NUL has not arrived (a longer one is dropped).
+constexpr size_t kPipeReadSize = 8191;
+constexpr size_t kPipeMessageLimit = 1 << 20;
+// How long a second instance keeps trying to hand over its command line
+// while the first instance's pipe is full.
+constexpr int kPipeWriteMilliseconds = 5000;
+
+enum MainLoopState
+{
+    kIdle = 0,
+    kStarting = 1,
+    kStarted = 2,
+    kStopping = 3,
+    kQuitting = 4
+};
+
+// The application window: never shown; its dispatchers carry the core's
+// progress to the GTK main thread, and it runs what other threads post there.
+class AppWindow
+{
+public:
+    explicit AppWindow(const std::wstring& applicationId);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    void ProcessPostedCalls();
+    // Queues the call unless nothing serves the queue; then answers false.
+    bool Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result);
+    void OnCommandLine(const std::wstring& text);
+
+    Glib::Dispatcher m_start;
+    Glib::Dispatcher m_started;
+    Glib::Dispatcher m_stop;
+    Glib::Dispatcher m_quit;
+    Glib::Dispatcher m_posted;
+    const int32_t m_nMainThread;
+
+private:
+    struct PostedCall
+    {
+        YOSMainThreadFn function;
+        void* argument;
+        YOSThreadEvent* completion;
+        YOSBOOL* result;
+    };
+
+    // The top-level GTK window, made only when there is a display: its title
+    // names the application and closing it stops the program.
+    class HiddenWindow : public Gtk::Window
+    {
+    public:
+        explicit HiddenWindow(AppWindow* owner) : m_pOwner(owner) {}
+
+    protected:
+        bool on_delete_event(GdkEventAny* event) override
+        {
+            m_pOwner->m_stop.emit();
+            return Gtk::Window::on_delete_event(event);
+        }
+
+    private:
+        AppWindow* m_pOwner;
+    };
+
+    YOSThreadSync* m_pQueueLock;
+    bool m_bProcessing = false;
+    std::deque<PostedCall> m_calls;
+    HiddenWindow* m_pWindow = nullptr;
+};
+
+// The process-wide state of the running application.
+struct Glue
+{
+    // Guards `window` for threads other than the main thread, which alone
+    // creates and deletes it.
+    std::recursive_mutex lock;
+    AppWindow* window = nullptr;
+    YOSCoreImpl* core = nullptr;
+    std::wstring applicationId;
+    std::vector<YOSIID> wanted;
+    ::YOSCoreCallback programCallback = nullptr;
+    void* programUser = nullptr;
+    MainLoopState state = kIdle;
+    // A stop asked for before the start sequence was over.
+    bool stopPending = false;
+    bool hasSavedLine = false;
+    std::wstring savedLine;
+    // The running-instance record of this process, when the application
+    // manager keeps one.
+    YOSInterface* instance = nullptr;
+
+    int pipe = -1;
+    GIOChannel* pipeChannel = nullptr;
+    unsigned int pipeWatch = 0;
+    std::string pipeBuffer;
+};
+Glue g_glue;
+
+uint32_t CommandLineFlags()
+{
+    return g_glue.core != nullptr ? g_glue.core->GetCommandLineFlags() : 0;
+}
+
+// A program event (kind 2) with the program's own user value.
+void SendProgram(uint32_t event, YOS_APP_ARGUMENTS* arguments)
+{
+    if (g_glue.programCallback == nullptr)
+        return;
+    YOS_CALLBACK_EVENT record = {event, 0, 0, arguments};
+    g_glue.programCallback(g_glue.programUser, YOS_CALLBACK_APPLICATION, &record);
+}
+
+// Emits one of the window's dispatchers from any thread, while it exists.
+void Emit(Glib::Dispatcher AppWindow::*dispatcher)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
+    if (g_glue.window != nullptr)
+        (g_glue.window->*dispatcher).emit();
+}
+
+// The running application's record of this process. The application manager
+// does not keep running instances yet: none is recorded, so none is ended.
+YOSInterface* CreateSelfInstance(const std::wstring&)
+{
+    return nullptr;
+}
+
+void TerminateInstance(YOSInterface* instance)
+{
+    instance->Release();
+}
+
+YOSBOOL CallDirectly(YOSMainThreadFn function, void* argument)
+{
+    YOSEnterGdkLock();
+    const YOSBOOL result = function(argument);
+    YOSLeaveGdkLock();
+    return result;
+}
+
+void ProcessPostedCallsOnLoop(void*)
+{
+    // Runs on the main thread, which alone deletes the window.
+    if (g_glue.window != nullptr)
+        g_glue.window->ProcessPostedCalls();
+}
+
+// ---- the dispatchers' handlers, on the GTK main thread
+
+void OnAppDispatchStart()
+{
+    if (g_glue.state != kIdle)
+        return;
+    g_glue.state = kStarting;
+    const uint32_t switches = CommandLineFlags();
+    const uint32_t runFlags = (switches & (YOS_RUN_FLAG_INSTALL | YOS_RUN_FLAG_SILENT)) != 0
+                                  ? YOS_CORE_RUN_THREAD
+                                  : YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES;
+    g_glue.core->RunWithArguments(runFlags, &YOSAppGlueCallback::YOSCoreCallback, nullptr, g_glue.wanted.data(),
+                                  static_cast<uint32_t>(g_glue.wanted.size()));
+}
+
+void OnAppDispatchStarted()
+{
+    if (g_glue.state != kStarting)
+        return;
+    g_glue.state = kStarted;
+    const uint32_t switches = CommandLineFlags();
+    if (g_glue.stopPending || (switches & YOS_RUN_FLAG_INSTALL) != 0)
+    {
+        // A set-up run ends once its modules are set up; a stop asked for
+        // during the start sequence is carried out now, without a start event.
+        Emit(&AppWindow::m_stop);
+    }
+    else
+    {
+        if ((switches & YOS_RUN_FLAG_SILENT) == 0)
+            g_glue.instance = CreateSelfInstance(g_glue.applicationId);
+        YOS_APP_ARGUMENTS* arguments = g_glue.hasSavedLine ? SplitCommandLine(g_glue.savedLine.c_str()) : nullptr;
+        if ((switches & (YOS_RUN_FLAG_D | YOS_RUN_FLAG_NOUI)) != 0 && arguments == nullptr)
+            arguments = YOSCreateAppArguments();
+        if ((switches & YOS_RUN_FLAG_D) != 0)
+            YOSAppendAppArgument(arguments, L"-d", false);
+        if ((switches & YOS_RUN_FLAG_NOUI) != 0)
+            YOSAppendAppArgument(arguments, L"-noui", false);
+        SendProgram(YOS_APP_START, arguments);
+        YOSFreeAppArguments(arguments);
+    }
+    g_glue.hasSavedLine = false;
+    g_glue.savedLine.clear();
+}
+
+void OnAppDispatchStop()
+{
+    if (g_glue.state < kStarted)
+    {
+        g_glue.stopPending = true;
+        return;
+    }
+    if (g_glue.state != kStarted)
+        return;
+    g_glue.state = kStopping;
+    if (YOSInterface* instance = g_glue.instance)
+    {
+        g_glue.instance = nullptr;
+        TerminateInstance(instance);
+    }
+    g_glue.core->Quit();
+}
+
+void OnAppDispatchQuit()
+{
+    if (g_glue.state != kStopping)
+        return;
+    g_glue.state = kQuitting;
+    Gtk::Main::quit();
+}
+
+// ---- the application window
+
+AppWindow::AppWindow(const std::wstring& applicationId)
+    : m_nMainThread(YOSGetThreadId()), m_pQueueLock(new YOSThreadSyncImpl())
+{
+    m_start.connect(&OnAppDispatchStart);
+    m_started.connect(&OnAppDispatchStarted);
+    m_stop.connect(&OnAppDispatchStop);
+    m_quit.connect(&OnAppDispatchQuit);
+    m_posted.connect(sigc::mem_fun(*this, &AppWindow::ProcessPostedCalls));
+    if (gdk_display_get_default() != nullptr)
+    {
+        m_pWindow = new HiddenWindow(this);
+        m_pWindow->set_title(YDKToUTF8(applicationId.c_str()));
+    }
+}
+
+AppWindow::~AppWindow()
+{
+    delete m_pWindow;
+    m_pQueueLock->Release();
+}
+
+bool AppWindow::Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result)
+{
+    m_pQueueLock->Lock();
+    if (!YOSIsMainLoopRunning())
+    {
+        m_pQueueLock->Unlock();
+        return false;
+    }
+    completion->Retain();
+    m_calls.push_back({function, argument, completion, result});
+    if (!m_bProcessing)
+    {
+        m_posted.emit();
+        YOSInvokeOnMainLoop(&ProcessPostedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT_IDLE);
+    }
+    m_pQueueLock->Unlock();
+    return true;
+}
+
+void AppWindow::ProcessPostedCalls()
+{
+    YOSEnterGdkLock();
+    m_pQueueLock->Lock();
+    m_bProcessing = true;
+    while (!m_calls.empty())
+    {
+        const PostedCall call = m_calls.front();
+        m_calls.pop_front();
+        m_pQueueLock->Unlock();
+        *call.result = call.function(call.argument);
+        call.completion->Set();
+        call.completion->Release();
+        m_pQueueLock->Lock();
+    }
+    m_bProcessing = false;
+    YOSLeaveGdkLock();
+    m_pQueueLock->Unlock();
+}
+
+void AppWindow::OnCommandLine(const std::wstring& text)
+{
+    if (text.empty())
+    {
+        SendProgram(YOS_APP_COMMAND_LINE, nullptr);
+        return;
+    }
+    if (g_glue.state == kStarted)
+    {
+        // A text of switches only sends nothing.
+        if (YOS_APP_ARGUMENTS* arguments = SplitCommandLine(text.c_str()))
+        {
+            SendProgram(YOS_APP_COMMAND_LINE, arguments);
+            YOSFreeAppArguments(arguments);
+        }
+        return;
+    }
+    // The start event is not out yet: it carries this line as well.
+    if (g_glue.hasSavedLine)
+        g_glue.savedLine += L" " + text;
+    else
+        g_glue.savedLine = text;
+    g_glue.hasSavedLine = true;
+}
+
+// ---- the single-instance pipe
+
+// The per-user folder holds the pipes: only a real folder of this user that
+// nobody else may enter will do.
+bool IsPrivateFolder(const char* folder)
+{
+    struct stat info = {};
+    return folder != nullptr && *folder != 0 && ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+int OpenPipe(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool WriteToPipe(int fd, const std::string& message)
+{
+    size_t done = 0;
+    const int64_t deadline = static_cast<int64_t>(g_get_monotonic_time() / 1000) + kPipeWriteMilliseconds;
+    while (done < message.size())
+    {
+        const ssize_t n = ::write(fd, message.data() + done, message.size() - done);
+        if (n > 0)
+        {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const int64_t left = deadline - static_cast<int64_t>(g_get_monotonic_time() / 1000);
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        if (left <= 0)
+            return false;
+        struct pollfd writable = {fd, POLLOUT, 0};
+        ::poll(&writable, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+void HandPipeMessages()
+{
+    size_t end = 0;
+    while ((end = g_glue.pipeBuffer.find('\0')) != std::string::npos)
+    {
+        const std::wstring text = YDKFromUTF8(g_glue.pipeBuffer.substr(0, end).c_str());
+        g_glue.pipeBuffer.erase(0, end + 1);
+        if (g_glue.window != nullptr)
+            g_glue.window->OnCommandLine(text);
+    }
+    if (g_glue.pipeBuffer.size() > kPipeMessageLimit)
+        g_glue.pipeBuffer.clear();
+}
+
+gboolean ReadSingleInstancePipe(GIOChannel*, GIOCondition condition, gpointer)
+{
+    if ((condition & G_IO_IN) != 0)
+    {
+        char buffer[kPipeReadSize];
+        ssize_t n = 0;
+        while ((n = ::read(g_glue.pipe, buffer, sizeof(buffer))) > 0)
+            g_glue.pipeBuffer.append(buffer, static_cast<size_t>(n));
+        HandPipeMessages();
+    }
+    if ((condition & G_IO_HUP) != 0)
+    {
+        std::printf("HUP\n");
+        g_glue.pipeWatch = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void RunMainLoop()
+{
+    YOSInstallGdkLock();
+    YOSEnterGdkLock();
+    YOSSetMainLoopRunning(true);
+    Gtk::Main::run();
+    YOSSetMainLoopRunning(false);
+    // Calls that came in while the loop was ending run here rather than never.
+    if (g_glue.window != nullptr)
+        g_glue.window->ProcessPostedCalls();
+    if (YOSSystemImpl* system = g_pYOSSystem.Get())
+        system->RunQueuedCalls();
+    YOSLeaveGdkLock();
+}
+} // namespace yosappglue
+
+uint32_t YOSAppGlueCallback::YOSCoreCallback(void*, uint32_t kind, void* record)
+{
+    using namespace yosappglue;
+    YOS_CALLBACK_EVENT* event = static_cast<YOS_CALLBACK_EVENT*>(record);
+    if (kind != YOS_CALLBACK_CORE)
+    {
+        if (g_glue.programCallback != nullptr)
+            g_glue.programCallback(g_glue.programUser, kind, record);
+        if (kind == YOS_CALLBACK_MAIN_THREAD && record != nullptr)
+        {
+            YOS_MAIN_THREAD_CALL* call = static_cast<YOS_MAIN_THREAD_CALL*>(record);
+            if (call->function != nullptr)
+                call->result = YOSAppPostAndWait(call->function, call->argument);
+        }
+        return 1;
+    }
+    const uint32_t code = event != nullptr ? event->code : 0;
+    if (code == YOS_CORE_STARTED && (CommandLineFlags() & YOS_RUN_FLAG_INSTALL) != 0)
+        SendProgram(YOS_APP_SETUP, nullptr);
+    else if (code == YOS_CORE_QUIT_REQUESTED)
+        SendProgram(YOS_APP_EXIT, nullptr);
+    // The core's own records carry the user value the core was given.
+    if (g_glue.programCallback != nullptr)
+        g_glue.programCallback(nullptr, kind, record);
+    if (code == YOS_CORE_STOPPED)
+        Emit(&AppWindow::m_quit);
+    else if (code == YOS_CORE_QUIT_REQUESTED)
+        Emit(&AppWindow::m_stop);
+    else if (code == YOS_CORE_STARTED)
+        Emit(&AppWindow::m_started);
+    return 1;
+}
+
+YOSBOOL YOSAppPostAndWait(YOSMainThreadFn function, void* argument)
+{
+    using namespace yosappglue;
+    std::unique_lock<std::recursive_mutex> guard(g_glue.lock);
+    AppWindow* window = g_glue.window;
+    if (window == nullptr || YOSGetThreadId() == window->m_nMainThread)
+    {
+        guard.unlock();
+        return CallDirectly(function, argument);
+    }
+    YOSThreadEvent* completion = new YOSThreadEventImpl(0, 0);
+    YOSBOOL result = 0;
+    const bool posted = window->Post(function, argument, completion, &result);
+    guard.unlock();
+    if (posted)
+        YOSWaitOutsideGdkLock(completion);
+    else
+        result = CallDirectly(function, argument);
+    completion->Release();
+    return result;
+}
+
+bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* commandLine, bool* forwarded)
+{
+    using namespace yosappglue;
+    *forwarded = false;
+    const char* folder = YOSGetUserDataFolder();
+    const std::string path = std::string(folder) + "/" + YDKToUTF8(applicationId);
+    if (!IsPrivateFolder(folder))
+    {
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"The per-user folder '%s' is not a private folder of this user", folder);
+        return false;
+    }
+    if (path.size() >= 4096)
+    {
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
+        return false;
+    }
+    int fd = OpenPipe(path);
+    if (fd < 0 && errno == ENOENT && ::mkfifo(path.c_str(), 0600) == 0)
+        fd = OpenPipe(path);
+    struct stat info = {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != ::geteuid()))
+    {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
+    {
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
+        return false;
+    }
+
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    lock.l_pid = ::getpid();
+    if (::fcntl(fd, F_SETLK, &lock) != 0)
+    {
+        // Another process holds the lock: it is the running instance.
+        std::string message = YDKToUTF8(commandLine != nullptr ? commandLine : L"");
+        message.push_back('\0');
+        if (WriteToPipe(fd, message))
+            *forwarded = true;
+        else
+            YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to write command to FIFO '%s'", path.c_str());
+        ::close(fd);
+        return false;
+    }
+
+    g_glue.pipe = fd;
+    g_glue.pipeBuffer.clear();
+    g_glue.pipeChannel = g_io_channel_unix_new(fd);
+    g_io_channel_set_flags(g_glue.pipeChannel, G_IO_FLAG_NONBLOCK, nullptr);
+    g_io_channel_set_encoding(g_glue.pipeChannel, nullptr, nullptr);
+    g_glue.pipeWatch = g_io_add_watch(g_glue.pipeChannel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+                                      &ReadSingleInstancePipe, nullptr);
+    return true;
+}
+
+void CloseAppSingleInstance()
+{
+    using namespace yosappglue;
+    if (g_glue.pipeWatch != 0)
+        g_source_remove(g_glue.pipeWatch);
+    g_glue.pipeWatch = 0;
+    if (g_glue.pipeChannel != nullptr)
+        g_io_channel_unref(g_glue.pipeChannel);
+    g_glue.pipeChannel = nullptr;
+    if (g_glue.pipe >= 0)
+        ::close(g_glue.pipe);
+    g_glue.pipe = -1;
+    g_glue.pipeBuffer.clear();
+}
+
+YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint32_t applicationFlags,
+                          YOSCoreCallback callback, void* user, const YOSIID* wantedIds, uint32_t idCount,
+                          const wchar_t* commandLine)
+{
+    using namespace yosappglue;
+    const std::wstring identifier = applicationId != nullptr ? applicationId : L"";
+    const bool guarded = (applicationFlags & YOS_APP_SINGLE_INSTANCE) != 0;
+    if (guarded)
+    {
+        bool forwarded = false;
+        if (!SetupAppSingleInstance(identifier.c_str(), commandLine, &forwarded))
+            return forwarded ? YOS_APP_RUN_FORWARDED : YOS_APP_RUN_FAILED;
+    }
+    // Writing to a closed pipe or socket then fails instead of ending the process.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    g_glue.core = core;
+    g_glue.applicationId = identifier;
+    g_glue.programCallback = callback;
+    g_glue.programUser = user;
+    g_glue.wanted.assign(wantedIds, wantedIds != nullptr ? wantedIds + idCount : wantedIds);
+    g_glue.state = kIdle;
+    g_glue.stopPending = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
+        g_glue.window = new AppWindow(identifier);
+    }
+    core->SetCommandLineFlags(ParseRunFlags(commandLine));
+    g_glue.hasSavedLine = commandLine != nullptr && *commandLine != 0;
+    g_glue.savedLine = g_glue.hasSavedLine ? commandLine : L"";
+    g_glue.window->m_start.emit();
+
+    RunMainLoop();
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
+        delete g_glue.window;
+        g_glue.window = nullptr;
+    }
+    if (guarded)
+        CloseAppSingleInstance();
+    if (g_glue.instance != nullptr)
+        YOSSafeRelease(g_glue.instance);
+    g_glue.programCallback = nullptr;
+    g_glue.programUser = nullptr;
+    g_glue.core = nullptr;
+    return YOS_APP_RUN_DONE;
+}

@@ -1,0 +1,21 @@
+// The shared `main` of every program but the system program:
+//
+//   int main(int argc, char** argv) { return YDKProgramMain(argc, argv, &NotebookMain); }
+#pragma once
+
+#include <string>
+
+// A program's entry function: takes the joined command line, answers the
+// process's exit status (0).
+typedef int (*YDKProgramEntry)(const wchar_t* commandLine);
+
+// Prepares the process (LIBOVERLAY_SCROLLBAR, the optional Qt libraries,
+// D-Bus thread support, the GTK main object and GTK itself), joins the
+// arguments into one command line and calls the entry. Answers the entry's
+// result, or the application's exit status when the entry answered 0.
+int YDKProgramMain(int argc, char** argv, YDKProgramEntry entry);
+
+// The arguments after the program name, each in double quotes, one blank
+// between them; an argument not valid in the locale's encoding is read as
+// UTF-8. Empty without arguments.
+std::wstring YDKJoinArguments(int argc, char** argv);
