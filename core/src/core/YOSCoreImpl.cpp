@@ -504,6 +504,8 @@ YOSBOOL YOSCoreImpl::RunApplication(const wchar_t* applicationId, uint32_t appli
 
 void YOSCoreImpl::Run()
 {
+    // The locale CreateCore set is the process's, so this thread has it too;
+    // setting it again here would race with the threads already running.
     // The ids are copied before the run call may return and free its copy.
     YOSThreadEvent* started = m_pStartEvent;
     m_pStartEvent = nullptr;

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +54,7 @@ public:
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
-    void ProcessPostedCalls();
+    void ProcessPostedCalls() { m_posted.RunAll(); }
     // Queues the call unless nothing serves the queue; then answers false.
     bool Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result);
     void OnCommandLine(const std::wstring& text);
@@ -64,17 +63,10 @@ public:
     Glib::Dispatcher m_started;
     Glib::Dispatcher m_stop;
     Glib::Dispatcher m_quit;
-    Glib::Dispatcher m_posted;
+    Glib::Dispatcher m_postedCalls;
     const int32_t m_nMainThread;
 
 private:
-    struct PostedCall
-    {
-        YOSMainThreadFn function;
-        void* argument;
-        YOSThreadEvent* completion;
-        YOSBOOL* result;
-    };
 
     // The top-level GTK window, made only when there is a display: its title
     // names the application and closing it stops the program.
@@ -94,9 +86,7 @@ private:
         AppWindow* m_pOwner;
     };
 
-    YOSThreadSync* m_pQueueLock;
-    bool m_bProcessing = false;
-    std::deque<PostedCall> m_calls;
+    YOSMainThreadQueue m_posted;
     HiddenWindow* m_pWindow = nullptr;
 };
 
@@ -160,14 +150,6 @@ YOSInterface* CreateSelfInstance(const std::wstring&)
 void TerminateInstance(YOSInterface* instance)
 {
     instance->Release();
-}
-
-YOSBOOL CallDirectly(YOSMainThreadFn function, void* argument)
-{
-    YOSEnterGdkLock();
-    const YOSBOOL result = function(argument);
-    YOSLeaveGdkLock();
-    return result;
 }
 
 void ProcessPostedCallsOnLoop(void*)
@@ -250,14 +232,13 @@ void OnAppDispatchQuit()
 
 // ---- the application window
 
-AppWindow::AppWindow(const std::wstring& applicationId)
-    : m_nMainThread(YOSGetThreadId()), m_pQueueLock(new YOSThreadSyncImpl())
+AppWindow::AppWindow(const std::wstring& applicationId) : m_nMainThread(YOSGetThreadId())
 {
     m_start.connect(&OnAppDispatchStart);
     m_started.connect(&OnAppDispatchStarted);
     m_stop.connect(&OnAppDispatchStop);
     m_quit.connect(&OnAppDispatchQuit);
-    m_posted.connect(sigc::mem_fun(*this, &AppWindow::ProcessPostedCalls));
+    m_postedCalls.connect(sigc::mem_fun(*this, &AppWindow::ProcessPostedCalls));
     if (gdk_display_get_default() != nullptr)
     {
         m_pWindow = new HiddenWindow(this);
@@ -268,46 +249,14 @@ AppWindow::AppWindow(const std::wstring& applicationId)
 AppWindow::~AppWindow()
 {
     delete m_pWindow;
-    m_pQueueLock->Release();
 }
 
 bool AppWindow::Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result)
 {
-    m_pQueueLock->Lock();
-    if (!YOSIsMainLoopRunning())
-    {
-        m_pQueueLock->Unlock();
-        return false;
-    }
-    completion->Retain();
-    m_calls.push_back({function, argument, completion, result});
-    if (!m_bProcessing)
-    {
-        m_posted.emit();
+    return m_posted.Post(function, argument, completion, result, [this] {
+        m_postedCalls.emit();
         YOSInvokeOnMainLoop(&ProcessPostedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT_IDLE);
-    }
-    m_pQueueLock->Unlock();
-    return true;
-}
-
-void AppWindow::ProcessPostedCalls()
-{
-    YOSEnterGdkLock();
-    m_pQueueLock->Lock();
-    m_bProcessing = true;
-    while (!m_calls.empty())
-    {
-        const PostedCall call = m_calls.front();
-        m_calls.pop_front();
-        m_pQueueLock->Unlock();
-        *call.result = call.function(call.argument);
-        call.completion->Set();
-        call.completion->Release();
-        m_pQueueLock->Lock();
-    }
-    m_bProcessing = false;
-    YOSLeaveGdkLock();
-    m_pQueueLock->Unlock();
+    });
 }
 
 void AppWindow::OnCommandLine(const std::wstring& text)
@@ -466,8 +415,10 @@ YOSBOOL YOSAppPostAndWait(YOSMainThreadFn function, void* argument)
     if (window == nullptr || YOSGetThreadId() == window->m_nMainThread)
     {
         guard.unlock();
-        return CallDirectly(function, argument);
+        return YOSCallUnderGdkLock(function, argument);
     }
+    // Posted under the glue's lock, so the window cannot go meanwhile; the
+    // wait happens outside it.
     YOSThreadEvent* completion = new YOSThreadEventImpl(0, 0);
     YOSBOOL result = 0;
     const bool posted = window->Post(function, argument, completion, &result);
@@ -475,7 +426,7 @@ YOSBOOL YOSAppPostAndWait(YOSMainThreadFn function, void* argument)
     if (posted)
         YOSWaitOutsideGdkLock(completion);
     else
-        result = CallDirectly(function, argument);
+        result = YOSCallUnderGdkLock(function, argument);
     completion->Release();
     return result;
 }

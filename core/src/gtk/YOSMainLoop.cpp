@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "YOSThread.h"
+#include "YOSThreadSyncImpl.h"
 
 namespace
 {
@@ -81,6 +82,14 @@ void YOSLeaveGdkLock()
     gdk_threads_leave();
 }
 
+YOSBOOL YOSCallUnderGdkLock(YOSMainThreadFn function, void* argument)
+{
+    gdk_threads_enter();
+    const YOSBOOL result = function(argument);
+    gdk_threads_leave();
+    return result;
+}
+
 void YOSWaitOutsideGdkLock(YOSThreadEvent* event)
 {
     const int depth = t_nGdkLockDepth;
@@ -98,4 +107,76 @@ void YOSInvokeOnMainLoop(void (*function)(void*), void* argument, int priority)
     g_source_set_callback(source, &MainLoopRunCall, new MainLoopCall{function, argument}, &MainLoopFreeCall);
     g_source_attach(source, nullptr);
     g_source_unref(source);
+}
+
+YOSMainThreadQueue::YOSMainThreadQueue() : m_pLock(new YOSThreadSyncImpl())
+{
+}
+
+YOSMainThreadQueue::~YOSMainThreadQueue()
+{
+    // Callers still waiting get their calls run rather than never.
+    RunAll();
+    m_pLock->Release();
+}
+
+bool YOSMainThreadQueue::Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion,
+                              YOSBOOL* result, const std::function<void()>& wake)
+{
+    m_pLock->Lock();
+    // Checked under the lock the main loop's owner takes to drain the queue
+    // once the loop has ended: a call is either drained or never queued.
+    if (!YOSIsMainLoopRunning())
+    {
+        m_pLock->Unlock();
+        return false;
+    }
+    // The queue holds its own reference until the event is set.
+    completion->Retain();
+    m_calls.push_back({function, argument, completion, result});
+    if (!m_bProcessing)
+        wake();
+    m_pLock->Unlock();
+    return true;
+}
+
+YOSBOOL YOSMainThreadQueue::PostAndWait(YOSMainThreadFn function, void* argument,
+                                        const std::function<void()>& wake)
+{
+    YOSThreadEvent* completion = new YOSThreadEventImpl(0, 0);
+    YOSBOOL result = 0;
+    if (Post(function, argument, completion, &result, wake))
+        YOSWaitOutsideGdkLock(completion);
+    else
+        result = YOSCallUnderGdkLock(function, argument);
+    completion->Release();
+    return result;
+}
+
+void YOSMainThreadQueue::RunAll()
+{
+    gdk_threads_enter();
+    m_pLock->Lock();
+    m_bProcessing = true;
+    while (!m_calls.empty())
+    {
+        const Call call = m_calls.front();
+        m_calls.pop_front();
+        m_pLock->Unlock();
+        *call.result = call.function(call.argument);
+        call.completion->Set();
+        call.completion->Release();
+        m_pLock->Lock();
+    }
+    m_bProcessing = false;
+    m_pLock->Unlock();
+    gdk_threads_leave();
+}
+
+size_t YOSMainThreadQueue::Count()
+{
+    m_pLock->Lock();
+    const size_t count = m_calls.size();
+    m_pLock->Unlock();
+    return count;
 }

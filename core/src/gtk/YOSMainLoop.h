@@ -6,7 +6,14 @@
 // here let the main-thread calls keep both rules.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <functional>
+
+#include "YOSSystem.h"
+
 class YOSThreadEvent;
+class YOSThreadSync;
 
 // Set around the program's main loop. While it is clear nothing services the
 // main-thread queues, so a main-thread call runs at once on its own thread.
@@ -21,6 +28,8 @@ void YOSInstallGdkLock();
 // The GDK lock (recursive once installed; nothing before).
 void YOSEnterGdkLock();
 void YOSLeaveGdkLock();
+// Runs the function on the calling thread under the GDK lock.
+YOSBOOL YOSCallUnderGdkLock(YOSMainThreadFn function, void* argument);
 
 // Waits without limit for the event, first letting go of the GDK lock the
 // calling thread holds (however deep) and taking it back afterwards.
@@ -30,3 +39,40 @@ void YOSWaitOutsideGdkLock(YOSThreadEvent* event);
 // the priority (G_PRIORITY_DEFAULT 0, G_PRIORITY_DEFAULT_IDLE 200), whatever
 // thread asks; it runs on the thread that iterates that context.
 void YOSInvokeOnMainLoop(void (*function)(void*), void* argument, int priority);
+
+// Calls other threads hand to the main thread, run there in arrival order
+// under the GDK lock; each caller waits for its own.
+class YOSMainThreadQueue
+{
+public:
+    YOSMainThreadQueue();
+    ~YOSMainThreadQueue();
+    YOSMainThreadQueue(const YOSMainThreadQueue&) = delete;
+    YOSMainThreadQueue& operator=(const YOSMainThreadQueue&) = delete;
+
+    // Queues the call unless no main loop runs (then it answers false and
+    // the caller runs the call itself). `wake` runs under the queue's lock
+    // when nobody is working through the queue, to get the main loop to it.
+    // The completion is set once *result holds the function's result.
+    bool Post(YOSMainThreadFn function, void* argument, YOSThreadEvent* completion, YOSBOOL* result,
+              const std::function<void()>& wake);
+    // Posts the call and waits outside the GDK lock until it has run; runs
+    // it here when it cannot be posted.
+    YOSBOOL PostAndWait(YOSMainThreadFn function, void* argument, const std::function<void()>& wake);
+    // Runs the queued calls, also those queued meanwhile; on the main thread.
+    void RunAll();
+    size_t Count();
+
+private:
+    struct Call
+    {
+        YOSMainThreadFn function;
+        void* argument;
+        YOSThreadEvent* completion;
+        YOSBOOL* result;
+    };
+
+    YOSThreadSync* m_pLock;
+    bool m_bProcessing = false;
+    std::deque<Call> m_calls;
+};

@@ -16,7 +16,6 @@
 #include "YOSEventPosting.h"
 #include "YOSMainLoop.h"
 #include "YOSSystemImpl.h"
-#include "YOSThreadSyncImpl.h"
 
 namespace
 {
@@ -60,7 +59,6 @@ constexpr uint32_t kSystemActivityInterval = 10000;
 void YOSSystemImpl::_StartProcessControl()
 {
     m_nMainThread = YOSGetThreadId();
-    m_pQueueLock = new YOSThreadSyncImpl();
     {
         std::lock_guard<std::recursive_mutex> guard(s_systemQueueOwnerLock);
         s_pSystemQueueOwner = this;
@@ -119,9 +117,6 @@ void YOSSystemImpl::_StopProcessControl()
         if (s_pSystemQueueOwner == this)
             s_pSystemQueueOwner = nullptr;
     }
-    // Callers still waiting get their calls run here rather than never.
-    RunQueuedCalls();
-    YOSSafeRelease(m_pQueueLock);
 }
 
 int YOSSystemImpl::_SignalDispatch(int fd, unsigned int condition, void* data)
@@ -148,83 +143,47 @@ int YOSSystemImpl::_SignalDispatch(int fd, unsigned int condition, void* data)
 
 void YOSSystemImpl::SetCallback(YOSCoreCallback callback, void* data)
 {
-    m_pQueueLock->Lock();
+    std::lock_guard<std::mutex> guard(m_callbackLock);
     m_pCallback = callback;
     m_pCallbackData = data;
-    m_pQueueLock->Unlock();
 }
 
 YOSBOOL YOSSystemImpl::RunOnMainThread(YOSMainThreadFn function, void* argument)
 {
     if (function == nullptr)
         return 0;
-    m_pQueueLock->Lock();
-    const YOSCoreCallback callback = m_pCallback;
-    void* data = m_pCallbackData;
-    m_pQueueLock->Unlock();
+    YOSCoreCallback callback = nullptr;
+    void* data = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        callback = m_pCallback;
+        data = m_pCallbackData;
+    }
     if (callback != nullptr)
     {
         YOS_MAIN_THREAD_CALL record = {function, argument, 0};
         if ((callback(data, YOS_CALLBACK_MAIN_THREAD, &record) & 0xFF) == 1)
             return record.result;
     }
-    return _RunOnOwnQueue(function, argument);
-}
-
-YOSBOOL YOSSystemImpl::_RunOnOwnQueue(YOSMainThreadFn function, void* argument)
-{
-    m_pQueueLock->Lock();
-    // On the main thread, or with nobody to serve the queue, waiting would
-    // never end: the call runs here, under the GDK lock like queued calls.
-    if (YOSGetThreadId() == m_nMainThread || !YOSIsMainLoopRunning())
-    {
-        m_pQueueLock->Unlock();
-        YOSEnterGdkLock();
-        const YOSBOOL result = function(argument);
-        YOSLeaveGdkLock();
-        return result;
-    }
-    YOSThreadEvent* completion = new YOSThreadEventImpl(0, 0);
-    YOSBOOL result = 0;
-    // The queue holds its own reference, released once the event is set.
-    completion->Retain();
-    m_calls.push_back({function, argument, completion, &result});
-    if (m_calls.size() == 1)
+    // On the main thread the call runs at once; so it does when no main loop
+    // serves the queue, where waiting would never end.
+    if (YOSGetThreadId() == m_nMainThread)
+        return YOSCallUnderGdkLock(function, argument);
+    return m_mainCalls.PostAndWait(function, argument, [] {
         YOSInvokeOnMainLoop(&SystemRunQueuedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT_IDLE);
-    m_pQueueLock->Unlock();
-    // The dispatcher's wake-up; whichever comes second finds the queue empty.
-    YOSInvokeOnMainLoop(&SystemRunQueuedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT);
-    YOSWaitOutsideGdkLock(completion);
-    completion->Release();
-    return result;
+        // The dispatcher's wake-up; whichever comes second finds the queue empty.
+        YOSInvokeOnMainLoop(&SystemRunQueuedCallsOnLoop, nullptr, G_PRIORITY_DEFAULT);
+    });
 }
 
 void YOSSystemImpl::RunQueuedCalls()
 {
-    if (m_pQueueLock == nullptr)
-        return;
-    YOSEnterGdkLock();
-    m_pQueueLock->Lock();
-    while (!m_calls.empty())
-    {
-        const QueuedCall call = m_calls.front();
-        m_calls.pop_front();
-        m_pQueueLock->Unlock();
-        *call.result = call.function(call.argument);
-        call.completion->Set();
-        call.completion->Release();
-        m_pQueueLock->Lock();
-    }
-    m_pQueueLock->Unlock();
-    YOSLeaveGdkLock();
+    m_mainCalls.RunAll();
 }
 
 size_t YOSSystemImpl::GetQueuedCallCount()
 {
-    m_pQueueLock->Lock();
-    const size_t count = m_calls.size();
-    m_pQueueLock->Unlock();
-    return count;
+    return m_mainCalls.Count();
 }
 
 YOSBOOL YOSSystemImpl::Shutdown(uint32_t flags)
@@ -242,10 +201,13 @@ YOSBOOL YOSSystemImpl::Shutdown(uint32_t flags)
     _PostSystemEvent(YOS_SYSTEM_EVENT_SHUTDOWN);
     _PostSystemEvent(YOS_SYSTEM_EVENT_SHUTDOWN_NEXT);
 
-    m_pQueueLock->Lock();
-    const YOSCoreCallback callback = m_pCallback;
-    void* data = m_pCallbackData;
-    m_pQueueLock->Unlock();
+    YOSCoreCallback callback = nullptr;
+    void* data = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        callback = m_pCallback;
+        data = m_pCallbackData;
+    }
     if (callback == nullptr)
         return 0;
     YOS_CALLBACK_EVENT record = {YOS_CORE_QUIT_REQUESTED, restart, 0, nullptr};

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <deque>
+#include <mutex>
 #include <string>
 
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
+#include "YOSMainLoop.h"
 #include "YOSSystem.h"
 
 class YOSString;
-class YOSThreadSync;
 class YOSTimerEventSource;
 
 // Code of the kind-0 call that asks the program to end.
@@ -117,20 +117,10 @@ public:
     void OnEvent(YOSEvent* event) override;
 
 private:
-    // One call queued for the main thread; the caller waits on the event.
-    struct QueuedCall
-    {
-        YOSMainThreadFn function;
-        void* argument;
-        YOSThreadEvent* completion;
-        YOSBOOL* result;
-    };
-
     // Shutdown, signals and main-thread calls: set up by the constructor,
     // taken down by the destructor.
     void _StartProcessControl();
     void _StopProcessControl();
-    YOSBOOL _RunOnOwnQueue(YOSMainThreadFn function, void* argument);
     void _PostSystemEvent(uint32_t code);
     void _StopActivityTimer();
     static int _SignalDispatch(int fd, unsigned int condition, void* data);
@@ -160,8 +150,9 @@ private:
     YOSEventCasterControl* m_pCaster;
 
     int32_t m_nMainThread = 0;
-    YOSThreadSync* m_pQueueLock = nullptr;
-    std::deque<QueuedCall> m_calls;
+    // Guards the program callback and its data.
+    std::mutex m_callbackLock;
+    YOSMainThreadQueue m_mainCalls;
     // The signal pipe (read end, write end) and its watch in the main loop.
     int m_signalPipe[2] = {-1, -1};
     unsigned int m_nSignalWatch = 0;

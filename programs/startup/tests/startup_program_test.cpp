@@ -53,13 +53,21 @@ protected:
 
     std::string PipePath() const { return m_home + "/.yorel/" + kPipeName; }
 
+    // The program's exit status once it has ended; 1000 + the signal's
+    // number when a signal ended it, -1 when it did not end.
+    static int ExitCode(startupprobe::Process& program)
+    {
+        int status = 0;
+        if (!program.WaitForExit(&status))
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+
     // Ends the program with SIGUSR1 and answers its lines.
     static std::vector<std::string> Stop(startupprobe::Process& program)
     {
         program.Signal(SIGUSR1);
-        int status = -1;
-        EXPECT_TRUE(program.WaitForExit(&status)) << program.Errors();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Errors();
+        EXPECT_EQ(ExitCode(program), 0) << program.Errors();
         return program.Lines();
     }
 
@@ -112,9 +120,7 @@ TEST_F(StartupProgramTest, SecondLaunchHandsItsCommandLineToTheRunningInstance)
 
     const std::string program = Tree();
     startupprobe::Process second(program, {"x y.ink", "<OPEN>", "-silent"}, Environment());
-    int status = -1;
-    ASSERT_TRUE(second.WaitForExit(&status)) << second.Errors();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << second.Errors();
+    EXPECT_EQ(ExitCode(second), 0) << second.Errors();
     EXPECT_TRUE(second.Lines().empty()) << "the second instance never runs";
     EXPECT_TRUE(first.WaitForLine("commandline\tf:x y.ink\tc:<OPEN>")) << first.Errors();
 
@@ -122,8 +128,7 @@ TEST_F(StartupProgramTest, SecondLaunchHandsItsCommandLineToTheRunningInstance)
     for (const char* name : {"p.ink", "q.ink", "r.ink"})
     {
         startupprobe::Process next(program, {name}, Environment());
-        ASSERT_TRUE(next.WaitForExit(&status));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ExitCode(next), 0);
     }
     ASSERT_TRUE(first.WaitForLine("commandline\tf:r.ink"));
     const std::vector<std::string> lines = Stop(first);
@@ -138,9 +143,7 @@ TEST_F(StartupProgramTest, CommandLineArrivingBeforeTheStartEventJoinsIt)
     ASSERT_TRUE(first.WaitForLine("core\t0")) << first.Errors();
 
     startupprobe::Process second(Tree(), {"second.ink"}, Environment());
-    int status = -1;
-    ASSERT_TRUE(second.WaitForExit(&status)) << second.Errors();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ExitCode(second), 0) << second.Errors();
     // Once the first instance has read the pipe empty, let its start go on.
     const int watcher = ::open(PipePath().c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(watcher, 0);
@@ -160,9 +163,7 @@ TEST_F(StartupProgramTest, CommandLineArrivingBeforeTheStartEventJoinsIt)
 TEST_F(StartupProgramTest, SetUpRunGetsTheSetUpEventAndEndsByItself)
 {
     startupprobe::Process program(Tree(), {"-install"}, Environment());
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(&status)) << program.Errors();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Errors();
+    EXPECT_EQ(ExitCode(program), 0) << program.Errors();
     const std::vector<std::string> lines = program.Lines();
     EXPECT_EQ(lines, (std::vector<std::string>{"core\t0", "setup", "core\t10", "core\t1", "core\t11"}));
 }
@@ -170,9 +171,7 @@ TEST_F(StartupProgramTest, SetUpRunGetsTheSetUpEventAndEndsByItself)
 TEST_F(StartupProgramTest, MainThreadCallsAndAShutdownFromTheProgram)
 {
     startupprobe::Process program(Tree(), {"<MAINCALLS>", "<SHUTDOWN>"}, Environment());
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(&status)) << program.Errors();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Errors();
+    EXPECT_EQ(ExitCode(program), 0) << program.Errors();
     const std::vector<std::string> lines = program.Lines();
     EXPECT_EQ(Count(lines, "maincalls\tok"), 1u) << ::testing::PrintToString(lines);
     // The first shutdown is carried out, the second does nothing.
@@ -184,9 +183,7 @@ TEST_F(StartupProgramTest, MainThreadCallsAndAShutdownFromTheProgram)
 TEST_F(StartupProgramTest, RefusedStartEndsWithoutAnExitCall)
 {
     startupprobe::Process program(Tree(), {}, Environment({{"YPROBE_REFUSE", "1"}}));
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(&status)) << program.Errors();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Errors();
+    EXPECT_EQ(ExitCode(program), 0) << program.Errors();
     const std::vector<std::string> lines = program.Lines();
     // An empty command line gives no argument record.
     EXPECT_EQ(lines, (std::vector<std::string>{"core\t0", "core\t10", "start", "core\t1", "core\t11"}));
@@ -195,9 +192,7 @@ TEST_F(StartupProgramTest, RefusedStartEndsWithoutAnExitCall)
 TEST_F(StartupProgramTest, MissingCoreLibraryEndsWithAFailureStatus)
 {
     startupprobe::Process program(Tree(false), {"a"}, Environment());
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(&status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ExitCode(program), 1) << program.Errors();
     EXPECT_TRUE(program.Lines().empty());
     const std::string errors = program.Errors();
     EXPECT_NE(errors.find("YDKLoadLibrary('"), std::string::npos) << errors;
@@ -229,9 +224,7 @@ TEST_F(StartupProgramTest, UnsafePipeOrFolderIsRefused)
         ::chmod((m_home + "/.yorel").c_str(), 0700);
         c.prepare(m_home + "/.yorel");
         startupprobe::Process program(Tree(), {"a"}, Environment());
-        int status = -1;
-        ASSERT_TRUE(program.WaitForExit(&status)) << program.Errors();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << program.Errors();
+        EXPECT_EQ(ExitCode(program), 2) << program.Errors();
         EXPECT_TRUE(program.Lines().empty());
     }
 }
