@@ -2,7 +2,9 @@
 // start-up test program in a copy of the staged tree): cold, with a HOME the
 // suite has never seen (per-user folder, pipe and log made on the way), and
 // warm, with the same HOME again. The reference is exec of /bin/true to its
-// end, measured in the same run; "vs_exec" is the ratio to it.
+// end, measured in the same run; "vs_exec" is the ratio to it. A warm
+// "-silent" run, which starts no services, shows the start without what the
+// services' start costs (the bus client waits for a host that is not there).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "StartupProbe.h"
 
@@ -29,10 +32,13 @@ int g_homes = 0;
 
 // One launch: seconds from exec to the start line; the program is then
 // ended with SIGUSR1 outside the measurement.
-double LaunchOnce(const std::string& home, benchmark::State& state)
+double LaunchOnce(const std::string& home, benchmark::State& state, bool silent = false)
 {
     const auto begin = std::chrono::steady_clock::now();
-    startupprobe::Process program(g_program, {"lesson.ink"}, startupprobe::WithHome(home));
+    std::vector<std::string> arguments{"lesson.ink"};
+    if (silent)
+        arguments.push_back("-silent");
+    startupprobe::Process program(g_program, arguments, startupprobe::WithHome(home));
     if (!program.WaitForLine("start\tf:lesson.ink", std::chrono::seconds(60)))
     {
         state.SkipWithError(("no start event: " + program.Errors()).c_str());
@@ -79,14 +85,14 @@ void BM_ExecToStartCold(benchmark::State& state)
     SetRatio(state, total);
 }
 
-void BM_ExecToStartWarm(benchmark::State& state)
+void BM_ExecToStartWarm(benchmark::State& state, bool silent)
 {
     const std::string home = (g_scratch / "warm").string();
-    LaunchOnce(home, state);
+    LaunchOnce(home, state, silent);
     double total = 0;
     for (auto _ : state)
     {
-        const double seconds = LaunchOnce(home, state);
+        const double seconds = LaunchOnce(home, state, silent);
         state.SetIterationTime(seconds);
         total += seconds;
     }
@@ -95,7 +101,11 @@ void BM_ExecToStartWarm(benchmark::State& state)
 
 BENCHMARK(BM_ReferenceExecTrue)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecToStartCold)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExecToStartWarm)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExecToStartWarm, services, false)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExecToStartWarm, silent, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // An X server of the run's own when there is no display, so the program
 // opens one as it would on a desktop; without Xvfb it runs without display.
