@@ -455,6 +455,25 @@ TEST_F(BusHostTest, StopRemovesThePortFileClosesEveryPeerAndStartsAfreshLater)
     EXPECT_EQ(m_pHost->AcquireId(L"Before", 0), 1) << "names of the last run are forgotten";
 }
 
+TEST_F(BusHostTest, StopIsLimitedWhenAClientStopsReading)
+{
+    // A member that never reads again: the host's own frames fill its
+    // socket until the bus thread waits in a write.
+    int32_t id = 0;
+    auto stuck = NewMember(&id);
+    const std::vector<uint8_t> block(1024 * 1024, 0x5A);
+    // More than the largest socket buffers of both ends together.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(m_pHost->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, id, 0x10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_pHost->OnServiceStop());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS - 500)) << "the limit ended the wait";
+    EXPECT_LT(waited, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS + 5000));
+    EXPECT_FALSE(Exists(YOSGetMessageBusLockPath()));
+}
+
 // Clients made beside the host in this process reach it like any other.
 class BusClientTest : public BusHostTest
 {

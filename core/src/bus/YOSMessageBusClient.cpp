@@ -22,13 +22,15 @@ long NowMs()
     return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
 }
 
-// The application manager starts "bus:system" once it can find
-// applications; until then there is nothing to start.
+// Starts "bus:system" through the application manager, unless the process
+// is shutting down; true when a program was started.
 bool LaunchThroughApplicationManager()
 {
     YOSSystemImpl* system = g_pYOSSystem.Get();
     if (system == nullptr || system->IsShuttingDown())
         return false;
+    // The manager finds no application until it reads the application
+    // archives: FindApplication("bus:system") and Launch belong here then.
     return false;
 }
 
@@ -173,12 +175,12 @@ void YOSMessageBusClient::Run()
             continue;
         if (!popped)
             break;
-        _Dispatch(event, nullptr);
+        _Dispatch(event);
         event->Release();
     }
 }
 
-void YOSMessageBusClient::_Dispatch(YOSEvent* event, Wait* wait)
+void YOSMessageBusClient::_Dispatch(YOSEvent* event)
 {
     if (!_IsBusEvent(event))
         return;
@@ -186,18 +188,10 @@ void YOSMessageBusClient::_Dispatch(YOSEvent* event, Wait* wait)
     YOSInterface* object = YOSBusEventObject(event);
     if (object == nullptr)
         return;
-    if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME)
-    {
-        YOSMessageBusPacket* packet = static_cast<YOSMessageBusPacket*>(object);
-        if (YOSEventCode(id) == YOS_MSGBUS_CODE_INCOMING)
-            _OnIncoming(packet, wait);
-        else if (YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING && wait == nullptr)
-            _OnOutgoing(event, packet);
-    }
+    if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME && YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING)
+        _OnOutgoing(event, static_cast<YOSMessageBusPacket*>(object));
     else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_CONNECTION && YOSEventCode(id) == YOS_MSGBUS_CODE_CLOSED)
-    {
-        _OnClosed(static_cast<YOSMessageBusConnection*>(object), wait);
-    }
+        _OnClosed(static_cast<YOSMessageBusConnection*>(object));
 }
 
 void YOSMessageBusClient::_LaunchBusHost()
@@ -247,6 +241,7 @@ void YOSMessageBusClient::_OnTick()
     YOSSocketSetNoDelay(socket);
     YOSMessageBusConnection* connection = new YOSMessageBusConnection(socket, m_nEventType);
     socket->Release();
+    connection->SetFrameHandler(this);
     YOSEventSource* source = nullptr;
     if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue) || !connection->Start(false))
     {
@@ -296,13 +291,8 @@ void YOSMessageBusClient::_OnTick()
     YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_CONNECTED, false);
 }
 
-void YOSMessageBusClient::_OnClosed(YOSMessageBusConnection* connection, Wait* wait)
+void YOSMessageBusClient::_OnClosed(YOSMessageBusConnection* connection)
 {
-    if (wait != nullptr)
-    {
-        wait->waiting = false;
-        return;
-    }
     bool stopping = false;
     bool announced = false;
     {
@@ -346,41 +336,65 @@ bool YOSMessageBusClient::_DropConnection()
     return announced;
 }
 
-void YOSMessageBusClient::_OnIncoming(YOSMessageBusPacket* packet, Wait* wait)
+bool YOSMessageBusClient::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
     if (packet->GetDestination() == YOS_MSGBUS_HOST_ID)
-        return;
+        return true;
     if (packet->GetSource() == YOS_MSGBUS_HOST_ID)
     {
         if (packet->GetFlags() == YOS_MSGBUS_REGISTER_REPLY)
         {
             YOS_MSGBUS_REGISTER_REPLY_DATA reply;
-            if (wait != nullptr && packet->GetPayloadLength() >= sizeof(reply))
+            if (packet->GetPayloadLength() >= sizeof(reply))
             {
                 std::memcpy(&reply, packet->GetPayload(), sizeof(reply));
-                if (reply.request == wait->request)
+                std::lock_guard<std::mutex> guard(m_requestLock);
+                auto found = m_pending.find(reply.request);
+                if (found != m_pending.end() && found->second.connection == connection)
                 {
-                    wait->result = reply.id;
-                    wait->waiting = false;
+                    found->second.result = reply.id;
+                    found->second.done = true;
+                    m_requestDone.notify_all();
                 }
             }
-            return;
+            return true;
         }
+        // Of the host's own frames only release notices are for the listeners.
         if (packet->GetFlags() != YOS_MSGBUS_RELEASE_NOTICE)
-            return;
+            return true;
     }
-    // In a wait the bus thread delivers it: both queues hear the connection.
-    if (wait == nullptr)
-        YOSPostPacketAsMessage(m_pCaster, packet);
+    YOSPostPacketAsMessage(m_pCaster, packet);
+    return true;
+}
+
+void YOSMessageBusClient::OnConnectionFailed(YOSMessageBusConnection* connection)
+{
+    std::lock_guard<std::mutex> guard(m_requestLock);
+    for (auto& entry : m_pending)
+        if (entry.second.connection == connection)
+            entry.second.done = true;
+    m_requestDone.notify_all();
 }
 
 void YOSMessageBusClient::_OnOutgoing(YOSEvent* event, YOSMessageBusPacket* packet)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-    // Frames queued for a connection since lost are not sent on the next one.
-    if (m_bConnected && m_pConnection != nullptr &&
-        YOSEventSender(event->GetData()) == static_cast<void*>(m_pConnectionSource))
-        m_pConnection->Write(packet);
+    YOSMessageBusConnection* connection = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        // Frames queued for a connection since lost are not sent on the next one.
+        if (m_bConnected && m_pConnection != nullptr &&
+            YOSEventSender(event->GetData()) == static_cast<void*>(m_pConnectionSource))
+        {
+            connection = m_pConnection;
+            connection->Retain();
+        }
+    }
+    // Outside the lock: senders never wait for a slow write.
+    if (connection != nullptr)
+    {
+        connection->WriteQueued(packet, static_cast<uint32_t>(YOSBusEventValue(event)));
+        connection->Release();
+    }
 }
 
 int32_t YOSMessageBusClient::AcquireId(const wchar_t* name, uint8_t owner)
@@ -391,80 +405,51 @@ int32_t YOSMessageBusClient::AcquireId(const wchar_t* name, uint8_t owner)
 int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool synchronous)
 {
     YOSMessageBusConnection* connection = nullptr;
-    YOSEventSource* source = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-        if (!m_bConnected || m_pConnection == nullptr || m_pConnectionSource == nullptr)
+        if (!m_bConnected || m_pConnection == nullptr)
             return YOS_MSGBUS_NO_ID;
         connection = m_pConnection;
         connection->Retain();
-        source = m_pConnectionSource;
-        source->Retain();
     }
+    if (name == nullptr)
+        owner = 1;
     int32_t request = 0;
     {
         std::lock_guard<std::mutex> guard(m_requestLock);
         request = m_nNextRequest++;
+        m_pending[request] = Pending{connection, false, YOS_MSGBUS_NO_ID};
     }
-    if (name == nullptr)
-        owner = 1;
     YOS_MSGBUS_REGISTER_DATA data;
-    int32_t result = YOS_MSGBUS_NO_ID;
+    bool sent = false;
     if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
     }
-    else
+    else if (synchronous)
     {
-        // A queue of its own hears the reply; the bus thread's queue hears
-        // (and delivers) everything else meanwhile.
-        YOSMessageBusQueue* queue = new YOSMessageBusQueue();
-        source->AddListener(queue);
-        bool sent = false;
-        if (synchronous)
-        {
-            YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(&data, sizeof(data), GetClientId(),
-                                                                      YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER);
-            sent = packet != nullptr && connection->Write(packet);
-            YOSSafeRelease(packet);
-        }
-        else if (GetClientId() != YOS_MSGBUS_NO_ID)
-        {
-            sent = Send(&data, sizeof(data), GetClientId(), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER) != 0;
-        }
-        Wait wait = {sent, request, YOS_MSGBUS_NO_ID};
-        const long deadline = yosmessagebusclient::NowMs() + static_cast<long>(YOS_MSGBUS_REGISTRATION_LIMIT_MS);
-        while (wait.waiting)
-        {
-            const long left = deadline - yosmessagebusclient::NowMs();
-            if (left <= 0)
-            {
-                YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
-                        L"No reply to bus registration %d within %u ms", request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
-                break;
-            }
-            YOSEvent* event = nullptr;
-            bool timedOut = false;
-            const uint32_t turn = static_cast<uint32_t>(left < YOS_MSGBUS_RETRY_MS ? left : YOS_MSGBUS_RETRY_MS);
-            if (queue->PopWithin(turn, &event, &timedOut))
-            {
-                _Dispatch(event, &wait);
-                event->Release();
-            }
-            else if (!timedOut)
-            {
-                break;
-            }
-            else if (!IsConnected())
-            {
-                break;
-            }
-        }
-        result = wait.result;
-        source->RemoveListener(queue);
-        queue->Release();
+        // The connection step, on the bus thread: written at once.
+        YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(&data, sizeof(data), GetClientId(),
+                                                                  YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER);
+        sent = packet != nullptr && connection->Write(packet);
+        YOSSafeRelease(packet);
     }
-    source->Release();
+    else if (GetClientId() != YOS_MSGBUS_NO_ID)
+    {
+        sent = Send(&data, sizeof(data), GetClientId(), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER) != 0;
+    }
+
+    // The reader thread answers it, or ends it when the connection fails.
+    std::unique_lock<std::mutex> guard(m_requestLock);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(YOS_MSGBUS_REGISTRATION_LIMIT_MS);
+    Pending& pending = m_pending[request];
+    if (sent && !m_requestDone.wait_until(guard, deadline, [&] { return pending.done || !connection->IsOpen(); }))
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No reply to bus registration %d within %u ms",
+                request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
+    const int32_t result = pending.done ? pending.result : YOS_MSGBUS_NO_ID;
+    m_pending.erase(request);
+    guard.unlock();
     connection->Release();
     return result;
 }
@@ -485,9 +470,8 @@ YOSBOOL YOSMessageBusClient::Send(const void* payload, uint32_t length, int32_t 
     YOSBOOL queued = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-        if (m_bConnected && m_pConnectionSource != nullptr)
-            queued = YOSPostBusEvent(m_pConnectionSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME,
-                                     YOS_MSGBUS_CODE_OUTGOING, packet, YOS_MSGBUS_NO_ID);
+        if (m_bConnected && m_pConnection != nullptr)
+            queued = m_pConnection->WriteOrQueue(packet) ? 1 : 0;
     }
     packet->Release();
     return queued;

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -89,10 +90,15 @@ YOSBOOL YOSMessageBusConnection::Start(bool acceptMode)
     return 1;
 }
 
-void YOSMessageBusConnection::Close()
+void YOSMessageBusConnection::Shutdown()
 {
     if (__atomic_exchange_n(&m_bOpen, false, __ATOMIC_ACQ_REL) && m_pSocket != nullptr)
         m_pSocket->Close();
+}
+
+void YOSMessageBusConnection::Close()
+{
+    Shutdown();
     YOSThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_threadLock);
@@ -112,6 +118,8 @@ void YOSMessageBusConnection::_Fail(const wchar_t* why)
         m_pSocket->Close();
     if (__atomic_exchange_n(&m_bFailureTold, true, __ATOMIC_ACQ_REL))
         return;
+    if (m_pHandler != nullptr)
+        m_pHandler->OnConnectionFailed(this);
     if (why != nullptr)
         YOS_LOG(YOS_LOG_ERROR, this, L"Message bus connection %d closed: %ls", GetId(), why);
     YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_CONNECTION, YOS_MSGBUS_CODE_CLOSED, this,
@@ -120,11 +128,50 @@ void YOSMessageBusConnection::_Fail(const wchar_t* why)
 
 bool YOSMessageBusConnection::Write(const YOSMessageBusPacket* packet)
 {
+    return _WriteFrom(packet, 0);
+}
+
+bool YOSMessageBusConnection::WriteOrQueue(YOSMessageBusPacket* packet)
+{
+    if (!IsOpen() || packet == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    uint32_t offset = 0;
+    if (m_nQueued == 0 && m_pTimedSocket != nullptr)
+    {
+        int32_t sent = 0;
+        if (!m_pTimedSocket->SendNow(packet->GetBuffer(), static_cast<int32_t>(packet->GetTotal()), &sent))
+        {
+            _Fail(nullptr);
+            return false;
+        }
+        offset = static_cast<uint32_t>(sent);
+        if (offset == packet->GetTotal())
+            return true;
+    }
+    if (!YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING, packet,
+                         static_cast<int32_t>(offset)))
+        return false;
+    ++m_nQueued;
+    return true;
+}
+
+bool YOSMessageBusConnection::WriteQueued(const YOSMessageBusPacket* packet, uint32_t offset)
+{
+    const bool written = _WriteFrom(packet, offset);
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    if (m_nQueued > 0)
+        --m_nQueued;
+    return written;
+}
+
+bool YOSMessageBusConnection::_WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset)
+{
     if (!IsOpen() || packet == nullptr)
         return false;
     const uint8_t* bytes = packet->GetBuffer();
     const uint32_t total = packet->GetTotal();
-    uint32_t done = 0;
+    uint32_t done = offset;
     while (done < total)
     {
         int32_t sent = 0;
@@ -138,36 +185,65 @@ bool YOSMessageBusConnection::Write(const YOSMessageBusPacket* packet)
     return true;
 }
 
+bool YOSMessageBusConnection::_ReceiveSome(uint8_t* buffer, uint32_t size, uint32_t* received)
+{
+    int32_t count = 0;
+    bool ok = false;
+    if (m_bFirstFrame && m_nDeadlineMs != 0 && m_pTimedSocket != nullptr)
+    {
+        const long left = m_nDeadlineMs - yosmessagebusconnection::NowMs();
+        bool timedOut = left <= 0;
+        if (!timedOut)
+            ok = m_pTimedSocket->ReceiveWithin(buffer, static_cast<int32_t>(size), &count,
+                                               static_cast<uint32_t>(left), &timedOut) != 0;
+        if (timedOut)
+        {
+            _Fail(L"no whole first frame in time");
+            return false;
+        }
+    }
+    else
+    {
+        ok = m_pSocket->Receive(buffer, static_cast<int32_t>(size), &count) != 0;
+    }
+    if (!ok)
+    {
+        _Fail(nullptr);
+        return false;
+    }
+    *received = static_cast<uint32_t>(count);
+    return true;
+}
+
 bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
 {
     uint32_t done = 0;
     while (done < size)
     {
-        int32_t received = 0;
-        bool ok = false;
-        if (m_bFirstFrame && m_nDeadlineMs != 0 && m_pTimedSocket != nullptr)
+        // Bytes read ahead with an earlier frame come first.
+        if (m_nAheadUsed < m_nAheadSize)
         {
-            const long left = m_nDeadlineMs - yosmessagebusconnection::NowMs();
-            bool timedOut = left <= 0;
-            if (!timedOut)
-                ok = m_pTimedSocket->ReceiveWithin(buffer + done, static_cast<int32_t>(size - done), &received,
-                                                   static_cast<uint32_t>(left), &timedOut) != 0;
-            if (timedOut)
-            {
-                _Fail(L"no whole first frame in time");
+            const uint32_t take = std::min(m_nAheadSize - m_nAheadUsed, size - done);
+            std::memcpy(buffer + done, m_ahead + m_nAheadUsed, take);
+            m_nAheadUsed += take;
+            done += take;
+            continue;
+        }
+        uint32_t received = 0;
+        if (size - done >= sizeof(m_ahead))
+        {
+            // A large payload goes straight into its frame.
+            if (!_ReceiveSome(buffer + done, size - done, &received))
                 return false;
-            }
+            done += received;
+            continue;
         }
-        else
-        {
-            ok = m_pSocket->Receive(buffer + done, static_cast<int32_t>(size - done), &received) != 0;
-        }
-        if (!ok)
-        {
-            _Fail(nullptr);
+        // Small reads take whatever has arrived, so that frames that come
+        // together cost one receive.
+        if (!_ReceiveSome(m_ahead, sizeof(m_ahead), &received))
             return false;
-        }
-        done += static_cast<uint32_t>(received);
+        m_nAheadSize = received;
+        m_nAheadUsed = 0;
     }
     return true;
 }
@@ -211,9 +287,16 @@ bool YOSMessageBusConnection::_ReadPacket()
     }
     m_bFirstFrame = false;
     YOSMessageBusPacket* packet = YOSMessageBusPacket::Adopt(frame);
-    YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_INCOMING, packet, GetId());
+    bool keep = true;
+    if (m_pHandler != nullptr)
+        keep = m_pHandler->OnFrame(this, packet);
+    else
+        YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_INCOMING, packet,
+                        GetId());
     packet->Release();
-    return true;
+    if (!keep)
+        _Fail(nullptr);
+    return keep;
 }
 
 bool YOSMessageBusConnection::_AcceptOne()
@@ -259,10 +342,10 @@ bool YOSMessageBusConnection::_AcceptOne()
 
 void YOSMessageBusConnection::Run()
 {
+    // No yield between frames: the next wait gives the processor up anyway,
+    // and a yield under load delays the next frame.
     while (m_bAcceptMode ? _AcceptOne() : _ReadPacket())
     {
-        if (YOSThreadManager* manager = g_pYOSThreadManager.Get())
-            manager->Yield(0);
     }
     Release();
 }

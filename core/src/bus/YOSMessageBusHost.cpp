@@ -190,6 +190,10 @@ void YOSMessageBusHost::_Stop()
                     left.push_back(entry.second);
                 }
         }
+        // Every socket first: a reader waiting for the route lock may wait
+        // for a write to another of them.
+        for (YOSMessageBusConnection* connection : left)
+            connection->Shutdown();
         for (YOSMessageBusConnection* connection : left)
         {
             connection->Close();
@@ -233,14 +237,18 @@ void YOSMessageBusHost::_Dispatch(YOSEvent* event)
         else if (YOSEventCode(id) == YOS_MSGBUS_CODE_CLOSED)
             _OnClosed(connection);
     }
-    else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME)
+    else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME && YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING)
     {
-        YOSMessageBusPacket* packet = static_cast<YOSMessageBusPacket*>(object);
-        if (YOSEventCode(id) == YOS_MSGBUS_CODE_INCOMING)
-            _OnIncoming(packet, YOSBusEventValue(event));
-        else if (YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING)
-            _Route(packet, YOSBusEventValue(event));
+        // The host process's own frames.
+        std::lock_guard<std::mutex> route(m_routeLock);
+        _Route(static_cast<YOSMessageBusPacket*>(object), YOSBusEventValue(event));
     }
+}
+
+bool YOSMessageBusHost::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+{
+    std::lock_guard<std::mutex> route(m_routeLock);
+    return _OnIncoming(packet, connection->GetId());
 }
 
 void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
@@ -264,6 +272,7 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
         std::lock_guard<std::mutex> lock(m_connectionsLock);
         m_pending[id] = connection;
     }
+    connection->SetFrameHandler(this);
     YOSEventSource* source = nullptr;
     if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue) || !connection->Start(false))
     {
@@ -278,7 +287,7 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
     YOSSafeRelease(source);
 }
 
-void YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId)
+bool YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId)
 {
     YOSMessageBusConnection* pending = nullptr;
     bool known = false;
@@ -293,20 +302,18 @@ void YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connect
         }
     }
     if (pending != nullptr)
-    {
-        _OnAuthentication(pending, packet);
-        return;
-    }
+        return _OnAuthentication(pending, packet);
     // Frames of connections gone, and frames claiming to come from the host.
     if (!known || packet->GetSource() == YOS_MSGBUS_HOST_ID)
-        return;
+        return known;
     if (packet->GetDestination() != YOS_MSGBUS_HOST_ID)
         _Route(packet, YOS_MSGBUS_NO_ID);
     else if (packet->GetFlags() == YOS_MSGBUS_REGISTER)
         _OnRegistration(packet, connectionId);
+    return true;
 }
 
-void YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+bool YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
     const int32_t id = connection->GetId();
     const bool proven = packet->GetSource() == YOS_MSGBUS_NO_ID && packet->GetDestination() == YOS_MSGBUS_HOST_ID &&
@@ -327,6 +334,7 @@ void YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, Y
                 L"Message bus connection %d did not authenticate: closed", id);
         _Discard(connection);
     }
+    return proven;
 }
 
 void YOSMessageBusHost::_OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId)
@@ -409,8 +417,13 @@ void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
         }
         else
         {
+            // Every connection gets every frame; the one it is meant for first.
+            auto addressed = m_connections.find(packet->GetDestination());
+            if (addressed != m_connections.end())
+                targets.push_back(addressed->second);
             for (auto& entry : m_connections)
-                targets.push_back(entry.second);
+                if (entry.first != packet->GetDestination())
+                    targets.push_back(entry.second);
         }
         for (YOSMessageBusConnection* connection : targets)
             connection->Retain();
@@ -453,7 +466,7 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
         }
         for (YOSMessageBusConnection* each : all)
         {
-            each->Close();
+            each->Shutdown();
             each->Release();
         }
         return;
@@ -486,6 +499,7 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
     // Nobody learnt of a connection that never proved itself.
     if (!routed)
         return;
+    std::lock_guard<std::mutex> route(m_routeLock);
     _AnnounceRelease(id);
     std::vector<int32_t> owned;
     {
@@ -521,6 +535,8 @@ void YOSMessageBusHost::_CloseAllConnections()
         }
         _SignalIfNoConnections();
     }
+    for (YOSMessageBusConnection* connection : all)
+        connection->Shutdown();
     for (YOSMessageBusConnection* connection : all)
         _Discard(connection);
 }

@@ -3,9 +3,12 @@
 // Both register the bus event type while they are constructed, before the
 // core's own types, so that it is number 0 in every process.
 //
-// Each has one bus thread ("Message Bus Thread") that owns the connections:
-// it alone writes frames and changes the connection maps. Connections hand
-// it their frames and failures as private events on their event sources.
+// Each has one bus thread ("Message Bus Thread") that owns the connections'
+// lives: new connections and failures reach it as private events on their
+// event sources. Frames are handled on the reader thread of the connection
+// they arrive on, one frame of the whole host at a time (the route lock), so
+// that every client sees the frames in the same order; a client delivers its
+// frames to the listeners of its process from its reader thread.
 #pragma once
 
 #include <condition_variable>
@@ -16,9 +19,9 @@
 
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
+#include "YOSMessageBusConnection.h"
 #include "YOSMessageBusPortFile.h"
 
-class YOSMessageBusConnection;
 class YOSMessageBusPacket;
 class YOSMessageBusQueue;
 
@@ -62,7 +65,7 @@ protected:
     YOSThread* m_pThread = nullptr;
 };
 
-class YOSMessageBusHost final : public YOSMessageBusCoreImpl
+class YOSMessageBusHost final : public YOSMessageBusCoreImpl, public YOSMessageBusFrameHandler
 {
 public:
     YOSMessageBusHost();
@@ -85,6 +88,10 @@ public:
     // until the bus thread has let go of them.
     YOSBOOL OnServiceStop() override;
 
+    // On a connection's reader thread.
+    bool OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet) override;
+    void OnConnectionFailed(YOSMessageBusConnection*) override {}
+
     // The port listened on while running, else 0.
     uint32_t GetPort();
     // The id for a name, or a new anonymous id; `connectionId` -1 is the
@@ -97,8 +104,9 @@ private:
     void _Stop();
     void _Dispatch(YOSEvent* event);
     void _OnNewConnection(YOSMessageBusConnection* connection);
-    void _OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId);
-    void _OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet);
+    // With the route lock held; false when the connection is to close.
+    bool _OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId);
+    bool _OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet);
     void _OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId);
     void _OnClosed(YOSMessageBusConnection* connection);
     void _Route(YOSMessageBusPacket* packet, int32_t id);
@@ -123,6 +131,8 @@ private:
     std::map<int32_t, YOSMessageBusConnection*> m_connections;
     std::map<int32_t, YOSMessageBusConnection*> m_pending;
     std::recursive_mutex m_idLock;
+    // One frame at a time: handling and writing it to every connection.
+    std::mutex m_routeLock;
     // Start and stop, one at a time.
     std::mutex m_startStopLock;
     // Guards m_bRunning, m_nPort and m_pListenerSource for senders.
@@ -139,7 +149,7 @@ private:
 typedef bool (*YOSMessageBusLauncher)();
 void YOSSetMessageBusLauncher(YOSMessageBusLauncher launcher);
 
-class YOSMessageBusClient final : public YOSMessageBusCoreImpl
+class YOSMessageBusClient final : public YOSMessageBusCoreImpl, public YOSMessageBusFrameHandler
 {
 public:
     YOSMessageBusClient();
@@ -158,22 +168,27 @@ public:
     YOSBOOL OnServiceStart() override;
     YOSBOOL OnServiceStop() override;
 
+    // On the connection's reader thread: delivers the frame to the
+    // listeners, or answers a waiting registration.
+    bool OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet) override;
+    // Ends the registrations waiting on that connection.
+    void OnConnectionFailed(YOSMessageBusConnection* connection) override;
+
     bool IsConnected();
 
 private:
     // A registration waiting for its reply.
-    struct Wait
+    struct Pending
     {
-        bool waiting;
-        int32_t request;
+        YOSMessageBusConnection* connection; // not retained
+        bool done;
         int32_t result;
     };
 
-    void _Dispatch(YOSEvent* event, Wait* wait);
+    void _Dispatch(YOSEvent* event);
     void _OnTick();
-    void _OnIncoming(YOSMessageBusPacket* packet, Wait* wait);
     void _OnOutgoing(YOSEvent* event, YOSMessageBusPacket* packet);
-    void _OnClosed(YOSMessageBusConnection* connection, Wait* wait);
+    void _OnClosed(YOSMessageBusConnection* connection);
     // Lets go of the current connection; whether its connection was announced.
     bool _DropConnection();
     // Sends the registration and waits for the reply; -1 on failure.
@@ -193,7 +208,10 @@ private:
     YOSMessageBusConnection* m_pConnection = nullptr;
     YOSEventSource* m_pConnectionSource = nullptr;
     std::recursive_mutex m_stateLock;
+    // Guards the request counter and the waiting registrations.
     std::mutex m_requestLock;
+    std::condition_variable m_requestDone;
+    std::map<int32_t, Pending> m_pending;
     // Attempts and launches, read and changed on the bus thread and by start and stop.
     std::mutex m_timerLock;
     bool m_bTicking = false;

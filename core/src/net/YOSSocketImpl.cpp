@@ -154,6 +154,22 @@ template <class Act>
 YOSBOOL YOSSocketImpl::_WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result)
 {
     const long deadline = limitMs != 0 ? yossocketimpl::MonotonicMs() + static_cast<long>(limitMs) : 0;
+    // Data already there, or room to send: no wait at all.
+    {
+        const int fd = _AcquireDescriptor();
+        if (fd < 0)
+            return _Fail(YOS_SOCKET_ERROR_CLOSED);
+        const long done = act(fd);
+        const int error = errno;
+        _ReleaseDescriptor();
+        if (done >= 0)
+        {
+            *result = done;
+            return 1;
+        }
+        if (!yossocketimpl::IsRetry(error))
+            return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+    }
     for (;;)
     {
         const int fd = _AcquireDescriptor();
@@ -443,6 +459,29 @@ YOSBOOL YOSSocketImpl::SendTo(const void* data, int32_t size, int32_t* sent, uin
     if (sent != nullptr)
         *sent = static_cast<int32_t>(count);
     return 1;
+}
+
+YOSBOOL YOSSocketImpl::SendNow(const void* data, int32_t size, int32_t* sent)
+{
+    if (sent != nullptr)
+        *sent = 0;
+    if ((data == nullptr && size != 0) || size < 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    const int fd = _AcquireDescriptor();
+    if (fd < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    const ssize_t count = ::send(fd, data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const int error = errno;
+    _ReleaseDescriptor();
+    if (count >= 0)
+    {
+        if (sent != nullptr)
+            *sent = static_cast<int32_t>(count);
+        return 1;
+    }
+    if (yossocketimpl::IsRetry(error))
+        return 1;
+    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
 }
 
 bool YOSSocketImpl::SetNoDelay()

@@ -41,6 +41,9 @@ public:
     // Receive that gives up after `milliseconds` (0: no limit). A time-out
     // fails with `*timedOut` set and the socket left open.
     YOSBOOL ReceiveWithin(void* buffer, int32_t size, int32_t* received, uint32_t milliseconds, bool* timedOut);
+    // One send that never waits: `sent` may be 0 when the socket takes
+    // nothing now. Fails only on a failed or closed socket.
+    YOSBOOL SendNow(const void* data, int32_t size, int32_t* sent);
     // TCP_NODELAY: small frames go out at once instead of waiting for an ack.
     bool SetNoDelay();
 
