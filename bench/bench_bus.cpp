@@ -22,6 +22,7 @@
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
+#include "YOSMessageBusEvents.h"
 #include "YOSMessageBusImpl.h"
 
 namespace
@@ -171,7 +172,7 @@ public:
         YOSEvent* event = nullptr;
         while (m_pQueueA->Pop(&event))
         {
-            const YOS_MSGBUS_MESSAGE_RECORD* message = _Message(event);
+            const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
             const bool done = message != nullptr && message->destination == m_nA && message->flags == kPongFlags &&
                               std::memcmp(YOSMessagePayload(message), &m_nSequence, sizeof(m_nSequence)) == 0;
             event->Release();
@@ -205,21 +206,13 @@ private:
         client->Release();
         queue->Release();
     }
-    static const YOS_MSGBUS_MESSAGE_RECORD* _Message(YOSEvent* event)
-    {
-        const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(event->GetCode()) != g_nYOSEventTypeMessage ||
-            record->size < sizeof(YOS_MSGBUS_MESSAGE_RECORD))
-            return nullptr;
-        return reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
-    }
     // B answers every ping addressed to it with the same bytes.
     void _Respond()
     {
         YOSEvent* event = nullptr;
         while (m_pQueueB->Pop(&event))
         {
-            const YOS_MSGBUS_MESSAGE_RECORD* message = _Message(event);
+            const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
             if (message != nullptr && message->destination == m_nB && message->flags == kPingFlags)
                 m_pB->Send(YOSMessagePayload(message), message->payloadLength, YOS_MSGBUS_SELF_ID, message->source,
                            kPongFlags);

@@ -23,8 +23,8 @@
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
+#include "YOSMessageBusEvents.h"
 #include "YOSMessageBusPortFile.h"
-#include "YorelTestSupport.h"
 
 namespace bustest
 {
@@ -176,11 +176,10 @@ public:
         }
         return false;
     }
-    // Registers with "MessageBusClientID" and answers the connection's id.
-    int32_t RegisterSelf(int32_t request = 0)
+    // A registration and its reply's id (-100 when none came).
+    int32_t Acquire(int32_t request, const std::wstring& name, uint8_t owner, int32_t source = YOS_MSGBUS_NO_ID)
     {
-        if (!Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER,
-                  Registration(request, YOS_MSGBUS_CLIENT_ID_NAME, 1)))
+        if (!Send(source, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, Registration(request, name, owner)))
             return -100;
         Frame reply;
         if (!ReadUntil(&reply, [&](const Frame& f) {
@@ -189,26 +188,24 @@ public:
             return -100;
         return reply.IntAt(4);
     }
-    // Whether the host closed the connection within the time (any frames
-    // before the end are counted in `framesSeen`).
-    bool ClosedWithin(std::chrono::milliseconds within, int* framesSeen = nullptr)
+    // Registers with "MessageBusClientID" and answers the connection's id.
+    int32_t RegisterSelf(int32_t request = 0) { return Acquire(request, YOS_MSGBUS_CLIENT_ID_NAME, 1); }
+    // Whether the host closed the connection within the time; the bytes
+    // that came before the end are counted in `bytesSeen`.
+    bool ClosedWithin(std::chrono::milliseconds within, int* bytesSeen = nullptr)
     {
         const auto deadline = std::chrono::steady_clock::now() + within;
         uint8_t buffer[4096];
         int bytes = 0;
         for (;;)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            const ssize_t n = _ReceiveBefore(buffer, sizeof(buffer), deadline);
+            if (n == kTimedOut)
                 return false;
-            pollfd entry{m_fd, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            const ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
             if (n <= 0)
             {
-                if (framesSeen != nullptr)
-                    *framesSeen = bytes;
+                if (bytesSeen != nullptr)
+                    *bytesSeen = bytes;
                 return true;
             }
             bytes += static_cast<int>(n);
@@ -217,18 +214,28 @@ public:
     int LastPadding() const { return m_nLastPadding; }
 
 private:
+    static constexpr ssize_t kTimedOut = -2;
+
+    // One receive once readable: its count, 0 or -1 at the end, or kTimedOut.
+    ssize_t _ReceiveBefore(uint8_t* buffer, size_t size, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return kTimedOut;
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, static_cast<int>(left.count())) > 0)
+                return ::recv(m_fd, buffer, size, 0);
+        }
+    }
     bool _ReadExactly(uint8_t* buffer, size_t size, std::chrono::steady_clock::time_point deadline)
     {
         size_t done = 0;
         while (done < size)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd entry{m_fd, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            const ssize_t n = ::recv(m_fd, buffer + done, size - done, 0);
+            const ssize_t n = _ReceiveBefore(buffer + done, size - done, deadline);
             if (n <= 0)
                 return false;
             done += static_cast<size_t>(n);
@@ -299,11 +306,8 @@ private:
         YOSEvent* event = nullptr;
         while (m_pQueue->Pop(&event))
         {
-            const YOS_EVENT_RECORD* record = event->GetData();
-            if (YOSEventTypeNumber(event->GetCode()) == g_nYOSEventTypeMessage &&
-                record->size >= sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+            if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
             {
-                const YOS_MSGBUS_MESSAGE_RECORD* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
                 Frame frame;
                 frame.total = message->payloadLength + 23;
                 frame.source = message->source;

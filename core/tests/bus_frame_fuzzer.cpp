@@ -1,32 +1,46 @@
 // Any bytes from a peer that proved itself, read by a running bus host:
 // frames of any length, registrations of any content. Nothing may crash,
 // leak or read out of bounds, and the host must go on answering others.
-// Built as a fuzzer entry, and replayed over the seed corpus (with
-// mutations of it) as a test.
-#include <gtest/gtest.h>
+// Built as a fuzzer entry, replayed over its seed corpus (and mutations of
+// it) by every test run; `make fuzz` can link it with libFuzzer.
+#include <ftw.h>
+#include <unistd.h>
 
-#include <dirent.h>
-
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <cstdlib>
 
 #include "BusTestSupport.h"
 #include "YOSCore.h"
 
 namespace
 {
-// The host every input is sent to; made by the first input when no test made it.
+// The host every input is sent to, made by the first input in a HOME of
+// its own, so that its port file meets no other host's.
+char g_home[] = "/tmp/yorel-busfuzz-XXXXXX";
 YOSCore* g_pFuzzHost = nullptr;
 YOSMessageBusEndpoint g_endpoint;
 
+int RemoveFuzzEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+void StopFuzzHost()
+{
+    g_pFuzzHost->StopServices();
+    g_pFuzzHost->Release();
+    g_pFuzzHost = nullptr;
+    ::nftw(g_home, RemoveFuzzEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 void StartFuzzHost()
 {
+    if (::mkdtemp(g_home) == nullptr)
+        std::abort();
+    ::setenv("HOME", g_home, 1);
     g_pFuzzHost = CreateCore(1);
     g_pFuzzHost->StartServices();
     g_endpoint = bustest::ReadPortFile();
+    std::atexit(&StopFuzzHost);
 }
 } // namespace
 
@@ -47,54 +61,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (check.RegisterSelf() < 0)
         std::abort();
     return 0;
-}
-
-namespace
-{
-std::vector<std::string> BusCorpus()
-{
-    const std::string folder = yoreltest::SourceDir() + "/core/tests/data/bus_frames";
-    std::vector<std::string> seeds;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return seeds;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        seeds.push_back(bytes.str());
-    }
-    ::closedir(dir);
-    return seeds;
-}
-} // namespace
-
-TEST(BusFrameFuzz, CorpusAndMutationsLeaveTheHostServing)
-{
-    const std::vector<std::string> seeds = BusCorpus();
-    ASSERT_GE(seeds.size(), 4u);
-    StartFuzzHost();
-    std::mt19937 random(2024);
-    for (const std::string& seed : seeds)
-    {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-        for (int round = 0; round < 100; ++round)
-        {
-            std::string mutated = seed;
-            const int flips = 1 + static_cast<int>(random() % 4);
-            for (int i = 0; i < flips && !mutated.empty(); ++i)
-                mutated[random() % mutated.size()] = static_cast<char>(random());
-            if (round % 10 == 0 && !mutated.empty())
-                mutated.resize(random() % mutated.size());
-            if (round % 10 == 5)
-                mutated += seed;
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
-        }
-    }
-    g_pFuzzHost->StopServices();
-    EXPECT_EQ(g_pFuzzHost->Release(), 0);
-    g_pFuzzHost = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
+#include "YOSMessageBusEvents.h"
 #include "YOSMessageBusPortFile.h"
 
 namespace
@@ -56,11 +57,8 @@ void PrintMessages(YOSEventQueue* queue)
     YOSEvent* event = nullptr;
     while (queue->Pop(&event))
     {
-        const YOS_EVENT_RECORD* record = event->GetData();
-        if (YOSEventTypeNumber(event->GetCode()) == g_nYOSEventTypeMessage &&
-            record->size >= sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+        if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
         {
-            const auto* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
             std::ostringstream line;
             line << "message " << message->source << ' ' << message->destination << ' ' << message->flags << ' '
                  << Hex(YOSMessagePayload(message), message->payloadLength);

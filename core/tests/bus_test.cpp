@@ -241,25 +241,17 @@ TEST_F(BusHostTest, IdsByNameAreSharedAndAnonymousIdsAreFresh)
     auto b = NewMember(&second);
     EXPECT_NE(first, second);
 
-    auto acquire = [](RawPeer& peer, int32_t request, const std::wstring& name, uint8_t owner) {
-        peer.Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, bustest::Registration(request, name, owner));
-        Frame reply;
-        const bool got = peer.ReadUntil(&reply, [&](const Frame& f) {
-            return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == request;
-        });
-        return got ? reply.IntAt(4) : -100;
-    };
-    const int32_t named = acquire(*a, 1, L"Shared Object", 0);
+    const int32_t named = a->Acquire(1, L"Shared Object", 0);
     EXPECT_GE(named, 0);
-    EXPECT_EQ(acquire(*b, 1, L"Shared Object", 1), named);
+    EXPECT_EQ(b->Acquire(1, L"Shared Object", 1), named);
     EXPECT_EQ(m_pHost->AcquireId(L"Shared Object", 0), named) << "the host's own process too";
-    EXPECT_NE(acquire(*a, 2, L"shared object", 0), named) << "letter case counts";
-    const int32_t anonymous = acquire(*a, 3, L"", 0);
-    const int32_t another = acquire(*b, 2, L"", 0);
+    EXPECT_NE(a->Acquire(2, L"shared object", 0), named) << "letter case counts";
+    const int32_t anonymous = a->Acquire(3, L"", 0);
+    const int32_t another = b->Acquire(2, L"", 0);
     EXPECT_NE(anonymous, another);
     EXPECT_NE(anonymous, named);
     EXPECT_NE(m_pHost->AcquireId(nullptr, 0), m_pHost->AcquireId(L"", 0));
-    EXPECT_EQ(acquire(*b, 3, YOS_MSGBUS_CLIENT_ID_NAME, 0), second) << "the reserved name is the connection's id";
+    EXPECT_EQ(b->Acquire(3, YOS_MSGBUS_CLIENT_ID_NAME, 0), second) << "the reserved name is the connection's id";
 }
 
 TEST_F(BusHostTest, FramesReachTheHostsListenersEveryPeerAndTheSender)
@@ -391,13 +383,8 @@ TEST_F(BusHostTest, AGoneConnectionsIdsAreReleasedToTheOthers)
     int32_t leavingId = 0;
     auto staying = NewMember(&stayingId);
     auto leaving = NewMember(&leavingId);
-    auto acquire = [&](int32_t request, const std::wstring& name, uint8_t owner) {
-        leaving->Send(leavingId, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, bustest::Registration(request, name, owner));
-        Frame reply;
-        leaving->ReadUntil(&reply, [&](const Frame& f) {
-            return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == request;
-        });
-        return reply.IntAt(4);
+    auto acquire = [&](int32_t request, const wchar_t* name, uint8_t owner) {
+        return leaving->Acquire(request, name, owner, leavingId);
     };
     const int32_t anonymous = acquire(1, L"", 0);
     const int32_t owned = acquire(2, L"Owned Object", 1);
@@ -554,10 +541,13 @@ TEST_F(BusClientTest, RegistrationWaitsAreLimitedWhenTheHostNeverAnswers)
     m_pHost->OnServiceStop();
     YOSSocket* listener = nullptr;
     g_pYOSSocketFactory->CreateStreamSocket(&listener);
-    ASSERT_TRUE(listener->Bind(YOS_SOCKET_LOOPBACK, YOS_MSGBUS_LAST_PORT));
+    // A free port of the range, from its top (other tests take the bottom).
+    uint32_t port = YOS_MSGBUS_LAST_PORT;
+    while (port > YOS_MSGBUS_FIRST_PORT && !listener->Bind(YOS_SOCKET_LOOPBACK, port))
+        --port;
     ASSERT_TRUE(listener->Listen(-1));
     uint8_t secret[YOS_MSGBUS_SECRET_SIZE] = {};
-    ASSERT_TRUE(YOSWriteMessageBusPort(static_cast<int32_t>(YOS_MSGBUS_LAST_PORT), secret, sizeof(secret)));
+    ASSERT_TRUE(YOSWriteMessageBusPort(static_cast<int32_t>(port), secret, sizeof(secret)));
 
     YOSMessageBusClient* client = new YOSMessageBusClient();
     std::atomic<bool> started{false};

@@ -7,7 +7,7 @@
 #include "YOSMessageBusEvents.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
-#include "YOSMessageBusQueue.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSServiceManagerImpl.h"
 #include "YOSSocket.h"
 #include "YOSSocketImpl.h"
@@ -69,18 +69,6 @@ YOSMessageBusClient::~YOSMessageBusClient()
     OnServiceStop();
 }
 
-void YOSMessageBusClient::Start()
-{
-    YOSAddServiceCallback(this);
-}
-
-void YOSMessageBusClient::Stop()
-{
-    YOSRemoveServiceCallback(this);
-    // The core's shutdown must not leave the bus threads behind.
-    OnServiceStop();
-}
-
 bool YOSMessageBusClient::IsConnected()
 {
     std::lock_guard<std::recursive_mutex> guard(m_stateLock);
@@ -95,7 +83,7 @@ YOSBOOL YOSMessageBusClient::OnServiceStart()
             return 1;
         m_bStopping = false;
         YOSSafeRelease(m_pQueue);
-        m_pQueue = new YOSMessageBusQueue();
+        m_pQueue = new YOSEventQueueImpl();
         {
             std::lock_guard<std::mutex> signal(m_connectedLock);
             m_bConnectedSignal = false;

@@ -39,27 +39,12 @@ YOSMessageBusConnection::~YOSMessageBusConnection()
 
 YOSBOOL YOSMessageBusConnection::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-    {
-        *out = nullptr;
-        return 0;
-    }
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
+    return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
 }
 
 YOSBOOL YOSMessageBusConnection::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pEventSource;
-    if (m_pEventSource == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pEventSource, out);
 }
 
 void YOSMessageBusConnection::SetFirstFrameLimits(uint32_t milliseconds, uint32_t maxTotal)

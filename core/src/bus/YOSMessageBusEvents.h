@@ -37,6 +37,18 @@ private:
     YOSInterface* m_pObject;
 };
 
+// Hands a held object out retained; 0 and null when there is none.
+template <class T> inline YOSBOOL YOSHandOutRetained(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
 // Posts a private event of the bus type `typeNumber` on `source`; the event
 // keeps `object` alive until every listener is done with it.
 YOSBOOL YOSPostBusEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t group, uint32_t code,
@@ -44,6 +56,17 @@ YOSBOOL YOSPostBusEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t gr
 // The carried object (not retained) and the value of a private event.
 YOSInterface* YOSBusEventObject(YOSEvent* event);
 int32_t YOSBusEventValue(YOSEvent* event);
+
+// The frame record of a MESSAGE event of this process, or null for any
+// other event.
+inline const YOS_MSGBUS_MESSAGE_RECORD* YOSMessageOf(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record == nullptr || YOSEventTypeNumber(event->GetCode()) != g_nYOSEventTypeMessage ||
+        record->size < sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+        return nullptr;
+    return reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
+}
 
 // Delivers a frame to the listeners of `caster` as a MESSAGE event.
 YOSBOOL YOSPostPacketAsMessage(YOSEventSource* caster, const YOSMessageBusPacket* packet);

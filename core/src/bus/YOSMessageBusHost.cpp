@@ -6,7 +6,7 @@
 #include "YOSMessageBusEvents.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
-#include "YOSMessageBusQueue.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSServiceManagerImpl.h"
 #include "YOSSocket.h"
 
@@ -60,18 +60,6 @@ YOSMessageBusHost::~YOSMessageBusHost()
     OnServiceStop();
 }
 
-void YOSMessageBusHost::Start()
-{
-    YOSAddServiceCallback(this);
-}
-
-void YOSMessageBusHost::Stop()
-{
-    YOSRemoveServiceCallback(this);
-    // The core's shutdown must not leave the bus threads behind.
-    OnServiceStop();
-}
-
 bool YOSMessageBusHost::_IsRunning()
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
@@ -119,7 +107,7 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
         m_owned.clear();
     }
     YOSSafeRelease(m_pQueue);
-    m_pQueue = new YOSMessageBusQueue();
+    m_pQueue = new YOSEventQueueImpl();
     m_pListener = new YOSMessageBusConnection(socket, m_nEventType);
     socket->Release();
     m_pListener->SetId(YOS_MSGBUS_HOST_ID);
@@ -180,25 +168,7 @@ void YOSMessageBusHost::_Stop()
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
                 L"Message bus clients still connected after %u ms: closing them", YOS_MSGBUS_STOP_LIMIT_MS);
         // Ends a write the bus thread may be stuck in.
-        std::vector<YOSMessageBusConnection*> left;
-        {
-            std::lock_guard<std::mutex> lock(m_connectionsLock);
-            for (auto* map : {&m_connections, &m_pending})
-                for (auto& entry : *map)
-                {
-                    entry.second->Retain();
-                    left.push_back(entry.second);
-                }
-        }
-        // Every socket first: a reader waiting for the route lock may wait
-        // for a write to another of them.
-        for (YOSMessageBusConnection* connection : left)
-            connection->Shutdown();
-        for (YOSMessageBusConnection* connection : left)
-        {
-            connection->Close();
-            connection->Release();
-        }
+        _ShutdownAll(_RetainAllConnections());
     }
     _StopThread();
     _CloseAllConnections();
@@ -454,21 +424,7 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
     {
         // The listener failed or the stop closed it: so go all clients.
         // Their readers report each, and each is handled below.
-        std::vector<YOSMessageBusConnection*> all;
-        {
-            std::lock_guard<std::mutex> lock(m_connectionsLock);
-            for (auto* map : {&m_connections, &m_pending})
-                for (auto& entry : *map)
-                {
-                    entry.second->Retain();
-                    all.push_back(entry.second);
-                }
-        }
-        for (YOSMessageBusConnection* each : all)
-        {
-            each->Shutdown();
-            each->Release();
-        }
+        _ShutdownAll(_RetainAllConnections());
         return;
     }
     const int32_t id = connection->GetId();
@@ -520,6 +476,30 @@ void YOSMessageBusHost::_Discard(YOSMessageBusConnection* connection)
     connection->Close();
     yosmessagebushost::DetachQueue(connection, m_pQueue);
     connection->Release();
+}
+
+std::vector<YOSMessageBusConnection*> YOSMessageBusHost::_RetainAllConnections()
+{
+    std::vector<YOSMessageBusConnection*> all;
+    std::lock_guard<std::mutex> lock(m_connectionsLock);
+    for (auto* map : {&m_connections, &m_pending})
+        for (auto& entry : *map)
+        {
+            entry.second->Retain();
+            all.push_back(entry.second);
+        }
+    return all;
+}
+
+void YOSMessageBusHost::_ShutdownAll(const std::vector<YOSMessageBusConnection*>& connections)
+{
+    // Sockets only, never waiting: a reader waiting for the route lock may
+    // wait for a write to another of them.
+    for (YOSMessageBusConnection* connection : connections)
+    {
+        connection->Shutdown();
+        connection->Release();
+    }
 }
 
 void YOSMessageBusHost::_CloseAllConnections()

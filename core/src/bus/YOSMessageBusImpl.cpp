@@ -1,7 +1,10 @@
 #include "YOSMessageBusImpl.h"
 
+#include "YOSMessageBusEvents.h"
+
 #include "YOSEvents.h"
-#include "YOSMessageBusQueue.h"
+#include "YOSServiceManagerImpl.h"
+#include "YOSEventSourceImpl.h"
 
 namespace yosmessagebusimpl
 {
@@ -32,13 +35,18 @@ YOSBOOL YOSMessageBusCoreImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YOSMessageBusCoreImpl::GetEventCaster(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pCaster;
-    if (m_pCaster == nullptr)
-        return 0;
-    m_pCaster->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pCaster, out);
+}
+
+void YOSMessageBusCoreImpl::Start()
+{
+    YOSAddServiceCallback(this);
+}
+
+void YOSMessageBusCoreImpl::Stop()
+{
+    YOSRemoveServiceCallback(this);
+    OnServiceStop();
 }
 
 bool YOSMessageBusCoreImpl::_IsBusEvent(YOSEvent* event) const

@@ -23,7 +23,7 @@
 #include "YOSMessageBusPortFile.h"
 
 class YOSMessageBusPacket;
-class YOSMessageBusQueue;
+class YOSEventQueueImpl;
 
 // Time limits of the bus, in milliseconds.
 // A new connection must prove itself with its first frame within this.
@@ -51,6 +51,12 @@ public:
     YOSBOOL GetEventCaster(YOSEventSource** out) override;
     uint32_t GetEventType() const { return m_nEventType; }
 
+    // Called by the core's construction and shutdown: add and remove the
+    // service callback. Stop also stops a bus still running, so that the
+    // core's shutdown never leaves its threads behind.
+    void Start();
+    void Stop();
+
 protected:
     // Whether an event is a private bus event of this process.
     bool _IsBusEvent(YOSEvent* event) const;
@@ -61,7 +67,7 @@ protected:
 
     const uint32_t m_nEventType;
     YOSEventSource* m_pCaster = nullptr;
-    YOSMessageBusQueue* m_pQueue = nullptr;
+    YOSEventQueueImpl* m_pQueue = nullptr;
     YOSThread* m_pThread = nullptr;
 };
 
@@ -70,11 +76,6 @@ class YOSMessageBusHost final : public YOSMessageBusCoreImpl, public YOSMessageB
 public:
     YOSMessageBusHost();
     ~YOSMessageBusHost() override;
-
-    // Called by the core's construction and shutdown: add and remove the
-    // service callback. Stop also stops a host still running.
-    void Start();
-    void Stop();
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
     int32_t GetClientId() override { return YOS_MSGBUS_HOST_ID; }
@@ -113,7 +114,10 @@ private:
     void _AnnounceRelease(int32_t id);
     // Closes a connection, detaches it from the queue and releases it.
     void _Discard(YOSMessageBusConnection* connection);
-    // Every connection, authenticated or not.
+    // Every connection, authenticated or not, each retained.
+    std::vector<YOSMessageBusConnection*> _RetainAllConnections();
+    // Closes the socket of each, then lets go of each.
+    static void _ShutdownAll(const std::vector<YOSMessageBusConnection*>& connections);
     void _CloseAllConnections();
     // Called with m_connectionsLock held.
     void _SignalIfNoConnections();
@@ -154,9 +158,6 @@ class YOSMessageBusClient final : public YOSMessageBusCoreImpl, public YOSMessag
 public:
     YOSMessageBusClient();
     ~YOSMessageBusClient() override;
-
-    void Start();
-    void Stop();
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
     int32_t GetClientId() override { return __atomic_load_n(&m_nClientId, __ATOMIC_ACQUIRE); }

@@ -35,14 +35,5 @@ bool YOSMessageBusPacket::IsConsistent(const uint8_t* frame)
 
 YOSBOOL YOSMessageBusPacket::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-    {
-        *out = nullptr;
-        return 0;
-    }
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
+    return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
 }

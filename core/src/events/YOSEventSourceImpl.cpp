@@ -1,5 +1,7 @@
 #include "YOSEventSourceImpl.h"
 
+#include <chrono>
+
 bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs)
 {
     if (event == nullptr)
@@ -175,6 +177,25 @@ YOSBOOL YOSEventQueueImpl::Pop(YOSEvent** out)
     m_events.pop_front();
     *out = event;
     return event != nullptr ? 1 : 0;
+}
+
+YOSBOOL YOSEventQueueImpl::PopWithin(uint32_t milliseconds, YOSEvent** out, bool* timedOut)
+{
+    if (timedOut != nullptr)
+        *timedOut = false;
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!m_filled.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return !m_events.empty(); }))
+    {
+        if (timedOut != nullptr)
+            *timedOut = true;
+        return 0;
+    }
+    *out = m_events.front();
+    m_events.pop_front();
+    return *out != nullptr ? 1 : 0;
 }
 
 YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)

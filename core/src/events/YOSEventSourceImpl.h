@@ -80,6 +80,9 @@ public:
     // Blocks while the queue is empty; hands the queue's reference over.
     YOSBOOL Pop(YOSEvent** out) override;
     YOSBOOL Peek(YOSEvent** out) override;
+    // Pop that gives up after `milliseconds`: false with `*timedOut` set and
+    // null handed out. A popped null answers false with `*timedOut` clear.
+    YOSBOOL PopWithin(uint32_t milliseconds, YOSEvent** out, bool* timedOut);
 
     // For the host that owns the queue: takes every waiting entry at once
     // (blocking while there is none), and puts entries back at the front in

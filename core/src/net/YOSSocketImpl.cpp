@@ -150,26 +150,35 @@ bool YOSSocketImpl::_IsClosed()
     return m_nDescriptor < 0;
 }
 
+template <class Act> int YOSSocketImpl::_Attempt(int fd, Act act, long* result)
+{
+    const long done = act(fd);
+    const int error = errno;
+    _ReleaseDescriptor();
+    if (done >= 0)
+    {
+        *result = done;
+        return 1;
+    }
+    if (yossocketimpl::IsRetry(error))
+        return -1;
+    // A failure caused by a Close on another thread is a closed socket.
+    if (_IsClosed())
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    return _FailFromErrno(error);
+}
+
 template <class Act>
 YOSBOOL YOSSocketImpl::_WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result)
 {
     const long deadline = limitMs != 0 ? yossocketimpl::MonotonicMs() + static_cast<long>(limitMs) : 0;
     // Data already there, or room to send: no wait at all.
-    {
-        const int fd = _AcquireDescriptor();
-        if (fd < 0)
-            return _Fail(YOS_SOCKET_ERROR_CLOSED);
-        const long done = act(fd);
-        const int error = errno;
-        _ReleaseDescriptor();
-        if (done >= 0)
-        {
-            *result = done;
-            return 1;
-        }
-        if (!yossocketimpl::IsRetry(error))
-            return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
-    }
+    const int first = _AcquireDescriptor();
+    if (first < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    const int attempt = _Attempt(first, act, result);
+    if (attempt >= 0)
+        return static_cast<YOSBOOL>(attempt);
     for (;;)
     {
         const int fd = _AcquireDescriptor();
@@ -190,21 +199,9 @@ YOSBOOL YOSSocketImpl::_WhenReady(bool forWrite, uint32_t limitMs, bool* timedOu
         }
         if (ready > 0)
         {
-            const long done = act(fd);
-            const int error = errno;
-            _ReleaseDescriptor();
-            if (done >= 0)
-            {
-                *result = done;
-                return 1;
-            }
-            if (!yossocketimpl::IsRetry(error))
-            {
-                // A failure caused by a Close on another thread is a closed socket.
-                if (_IsClosed())
-                    return _Fail(YOS_SOCKET_ERROR_CLOSED);
-                return _FailFromErrno(error);
-            }
+            const int turnResult = _Attempt(fd, act, result);
+            if (turnResult >= 0)
+                return static_cast<YOSBOOL>(turnResult);
         }
         else
         {
@@ -221,20 +218,25 @@ YOSBOOL YOSSocketImpl::_WhenReady(bool forWrite, uint32_t limitMs, bool* timedOu
     }
 }
 
-YOSBOOL YOSSocketImpl::GetPeerAddress(uint32_t* address, uint32_t* port)
+YOSBOOL YOSSocketImpl::_QueryAddress(int (*query)(int, sockaddr*, socklen_t*), uint32_t* address, uint32_t* port)
 {
     const int fd = _AcquireDescriptor();
     if (fd < 0)
         return _Fail(YOS_SOCKET_ERROR_CLOSED);
-    sockaddr_in peer{};
-    socklen_t length = sizeof(peer);
-    const int status = ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
+    sockaddr_in found{};
+    socklen_t length = sizeof(found);
+    const int status = query(fd, reinterpret_cast<sockaddr*>(&found), &length);
     const int error = errno;
     _ReleaseDescriptor();
     if (status != 0)
         return _FailFromErrno(error);
-    yossocketimpl::StoreAddress(peer, address, port);
+    yossocketimpl::StoreAddress(found, address, port);
     return 1;
+}
+
+YOSBOOL YOSSocketImpl::GetPeerAddress(uint32_t* address, uint32_t* port)
+{
+    return _QueryAddress(&::getpeername, address, port);
 }
 
 YOSBOOL YOSSocketImpl::GetLocalPort(uint32_t* port)
@@ -244,18 +246,7 @@ YOSBOOL YOSSocketImpl::GetLocalPort(uint32_t* port)
 
 YOSBOOL YOSSocketImpl::GetLocalAddress(uint32_t* address, uint32_t* port)
 {
-    const int fd = _AcquireDescriptor();
-    if (fd < 0)
-        return _Fail(YOS_SOCKET_ERROR_CLOSED);
-    sockaddr_in local{};
-    socklen_t length = sizeof(local);
-    const int status = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    const int error = errno;
-    _ReleaseDescriptor();
-    if (status != 0)
-        return _FailFromErrno(error);
-    yossocketimpl::StoreAddress(local, address, port);
-    return 1;
+    return _QueryAddress(&::getsockname, address, port);
 }
 
 YOSBOOL YOSSocketImpl::BindPort(uint32_t port)

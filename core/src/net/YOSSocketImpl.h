@@ -7,6 +7,8 @@
 // handed to a new socket while a waiter still polls or reads it.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <mutex>
 
 #include "YOSCoreGlobals.h"
@@ -55,8 +57,13 @@ private:
     // Waits in turns until the descriptor is ready, then runs `act` on it.
     // `act` answers a count (>= 0) or -1 with errno set; EAGAIN and EINTR
     // start another turn.
+    // Runs `act` once on a descriptor taken with _AcquireDescriptor, and
+    // gives the use back: 1 done, 0 failed (error stored), -1 not ready.
+    template <class Act> int _Attempt(int fd, Act act, long* result);
     template <class Act>
     YOSBOOL _WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result);
+    // getpeername or getsockname.
+    YOSBOOL _QueryAddress(int (*query)(int, sockaddr*, socklen_t*), uint32_t* address, uint32_t* port);
     YOSBOOL _Fail(uint32_t code);
     YOSBOOL _FailFromErrno(int error);
 
