@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessPeer.h"
 #include "YOSMessageBus.h"
 #include "YorelTestSupport.h"
 
@@ -30,130 +31,10 @@ std::string LockPath()
 }
 
 // One bus_peer process with its standard input and output.
-class Peer
+class Peer : public yoreltest::ProcessPeer
 {
 public:
-    explicit Peer(const char* kind, bool withHome = true)
-    {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            if (!withHome)
-                ::unsetenv("HOME");
-            ::execl(BUS_PEER, BUS_PEER, kind, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_input = in[1];
-        m_output = out[0];
-        m_reader = std::thread([this] { _Read(); });
-    }
-    ~Peer()
-    {
-        if (m_pid > 0 && m_status < 0)
-        {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_input >= 0)
-            ::close(m_input);
-        if (m_reader.joinable())
-            m_reader.join();
-        if (m_output >= 0)
-            ::close(m_output);
-    }
-
-    void Command(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // The first line from position `from` on that starts with the prefix;
-    // empty when none came in time.
-    std::string WaitLine(const std::string& prefix, size_t from = 0,
-                         std::chrono::milliseconds within = std::chrono::seconds(20))
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        std::string found;
-        m_changed.wait_for(lock, within, [&] {
-            for (size_t i = from; i < m_lines.size(); ++i)
-                if (m_lines[i].rfind(prefix, 0) == 0)
-                {
-                    found = m_lines[i];
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    size_t LineCount()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines.size();
-    }
-    // A command and the number its answer carries.
-    int Ask(const std::string& command, const std::string& answer)
-    {
-        const size_t from = LineCount();
-        Command(command);
-        const std::string line = WaitLine(answer + " ", from);
-        return line.empty() ? -100 : std::atoi(line.c_str() + answer.size() + 1);
-    }
-    // Quits and answers the exit status (-1 when it did not end in time).
-    int Quit()
-    {
-        Command("quit");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            {
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return m_status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-private:
-    void _Read()
-    {
-        std::string pending;
-        char buffer[4096];
-        for (;;)
-        {
-            const ssize_t n = ::read(m_output, buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t end = 0;
-            while ((end = pending.find('\n')) != std::string::npos)
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_lines.push_back(pending.substr(0, end));
-                pending.erase(0, end + 1);
-                m_changed.notify_all();
-            }
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_status = -1;
-    int m_input = -1;
-    int m_output = -1;
-    std::thread m_reader;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
+    explicit Peer(const char* kind, bool withHome = true) : ProcessPeer(BUS_PEER, {kind}, withHome) {}
 };
 
 std::string Message(int32_t source, int32_t destination, int32_t flags, const std::string& hex = std::string())
@@ -273,8 +154,12 @@ TEST(BusProcesses, HostAndTwoClientsRegisterRelayReleaseAndReconnect)
     Peer again("host");
     ASSERT_FALSE(again.WaitLine("ready").empty());
     EXPECT_FALSE(two.WaitLine(Message(-2, -4, 1), afterLoss).empty());
-    EXPECT_EQ(two.Ask("id", "id"), 0) << "the only client of a new run";
-    EXPECT_EQ(two.Ask("acquire Shared 0", "acquired"), 1) << "the new host knows no old names";
+    // The new host's application manager took id 0 for its message object
+    // before any client came; the client's own one races with the test.
+    EXPECT_EQ(two.Ask("id", "id"), 1) << "the only client of a new run";
+    const int sharedAgain = two.Ask("acquire Shared 0", "acquired");
+    EXPECT_EQ(again.Ask("acquire Shared 0", "acquired"), sharedAgain);
+    EXPECT_LE(sharedAgain, 3) << "the new host counts from 0 again and knows no old names";
     EXPECT_EQ(two.Quit(), 0);
     EXPECT_EQ(again.Quit(), 0);
     EXPECT_FALSE(Exists(path));

@@ -65,6 +65,11 @@ public:
     std::atomic<int> pushed{0};
 };
 
+// Hosts of the core's own while its services run: the default host, the
+// system service's activity host, the application manager's and that of its
+// message object.
+constexpr int kCoreServiceHosts = 4;
+
 // The names of the running "Event Host" threads.
 int RunningEventHostThreads()
 {
@@ -241,15 +246,16 @@ TEST_F(EventSources, HostThreadsRunExactlyWhileTheEventHostServiceIsStarted)
     EXPECT_FALSE(recorder.WaitForCount(1, std::chrono::milliseconds(50))) << "nothing dispatches yet";
 
     StartServices();
-    EXPECT_EQ(RunningEventHostThreads(), 3) << "the default host, the system service's activity host and this one";
+    EXPECT_EQ(RunningEventHostThreads(), kCoreServiceHosts + 1) << "the core's and this one";
     ASSERT_TRUE(recorder.WaitForCount(2));
     EXPECT_EQ(recorder.Ids(), (std::vector<YOS_EVENT_ID>{1, 2}));
     {
         // A host made while the services run starts at once.
         YDKPtr<YOSEventHost> late = NewHost();
-        EXPECT_EQ(RunningEventHostThreads(), 4);
+        EXPECT_EQ(RunningEventHostThreads(), kCoreServiceHosts + 2);
     }
-    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == 3; })) << "a released host ends";
+    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == kCoreServiceHosts + 1; }))
+        << "a released host ends";
 
     StopServices();
     EXPECT_EQ(RunningEventHostThreads(), 0);
@@ -414,6 +420,5 @@ TEST_F(EventSources, HostReleasedInsideItsOwnListenerEndsAfterTheCall)
     // The host let go of its source and listener when it went.
     EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(listener) == 1; }));
     EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(source) == 1; }));
-    // The default host and the system service's activity host are left.
-    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == 2; }));
+    EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == kCoreServiceHosts; }));
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "YOSApplicationManagerImpl.h"
 #include "YOSMessageBusConnection.h"
 #include "YOSMessageBusEvents.h"
 #include "YOSMessageBusImpl.h"
@@ -29,9 +30,8 @@ bool LaunchThroughApplicationManager()
     YOSSystemImpl* system = g_pYOSSystem.Get();
     if (system == nullptr || system->IsShuttingDown())
         return false;
-    // The manager finds no application until it reads the application
-    // archives: FindApplication("bus:system") and Launch belong here then.
-    return false;
+    YOSApplicationManagerImpl* applications = g_pYOSApplicationManager.Get();
+    return applications != nullptr && applications->LaunchBusHost();
 }
 
 YOSMessageBusLauncher s_pfnLauncher = nullptr;

@@ -1,0 +1,659 @@
+#include "YOSMessageObjectImpl.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "YDKPtr.h"
+#include "YOSObject.h"
+#include "YOSTryRetain.h"
+#include "YOSValueObjects.h"
+
+namespace yosmessageobject
+{
+// The object whose bus event the current thread is handling.
+thread_local const YOSMessageObjectCoreImpl* t_pDelivering = nullptr;
+
+const uint8_t kPadding[YOS_MSGOBJ_PADDING] = {0, 0, 0};
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void AppendU32(std::vector<uint8_t>* buffer, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        buffer->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Signals a thread event when the event that owns it has been handled by
+// every listener (its last reference went).
+class HandledTrigger final : public YOSEventTriggerCallback
+{
+public:
+    explicit HandledTrigger(YOSThreadEvent* done) : m_pDone(done) { m_pDone->Retain(); }
+    ~HandledTrigger() override { m_pDone->Release(); }
+    void OnTrigger() override
+    {
+        m_pDone->Set();
+        delete this;
+    }
+
+private:
+    YOSThreadEvent* m_pDone;
+};
+} // namespace yosmessageobject
+
+// ---- YOSMessageObjectCoreImpl
+
+YOSMessageObjectCoreImpl::YOSMessageObjectCoreImpl(const wchar_t* name, int32_t kind,
+                                                   YOSMessageObjectCallback* callback)
+    : m_pCallback(callback), m_name(name != nullptr ? name : L""), m_nKind(kind)
+{
+}
+
+YOSMessageObjectCoreImpl::~YOSMessageObjectCoreImpl()
+{
+    // Waits for a bus event being handled on the object's thread.
+    if (m_pHost != nullptr && m_pListener != nullptr)
+    {
+        if (m_pBusCaster != nullptr)
+            m_pHost->RemoveSource(m_pBusCaster, m_pListener);
+        if (m_pConnectSource != nullptr)
+            m_pHost->RemoveSource(m_pConnectSource, m_pListener);
+    }
+    YOSSafeRelease(m_pHost);
+    YOSSafeRelease(m_pListener);
+    YOSSafeRelease(m_pBusCaster);
+    YOSSafeRelease(m_pConnectSource);
+    YOSSafeRelease(m_pEventSource);
+}
+
+int32_t YOSMessageObjectCoreImpl::Retain()
+{
+    return YOSAtomicIncrement(&m_nRefCount);
+}
+
+int32_t YOSMessageObjectCoreImpl::Release()
+{
+    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YOSMessageObjectCoreImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSMessageObject, YOSThreadSync>(this, id, out);
+}
+
+bool YOSMessageObjectCoreImpl::Attach()
+{
+    YOSEventFactory* events = g_pYOSEventFactory.Get();
+    YOSMessageBus* bus = _Bus();
+    if (events == nullptr || bus == nullptr)
+        return false;
+    events->CreateEventSource(static_cast<YOSMessageObject*>(this), this, &m_pEventSource);
+    events->CreateEventSource(nullptr, nullptr, &m_pConnectSource);
+    events->CreateEventListener(this, 0, &m_pListener);
+    events->CreateEventHost(&m_pHost);
+    bus->GetEventCaster(&m_pBusCaster);
+    if (m_pEventSource == nullptr || m_pConnectSource == nullptr || m_pListener == nullptr || m_pHost == nullptr ||
+        m_pBusCaster == nullptr)
+        return false;
+    return m_pHost->AddSource(m_pBusCaster, m_pListener) && m_pHost->AddSource(m_pConnectSource, m_pListener);
+}
+
+YOSMessageBus* YOSMessageObjectCoreImpl::_Bus() const
+{
+    return g_pYOSMessageBus.Get();
+}
+
+int32_t YOSMessageObjectCoreImpl::Lock()
+{
+    m_mutex.lock();
+    ++m_nLockDepth;
+    return 0;
+}
+
+int32_t YOSMessageObjectCoreImpl::Unlock()
+{
+    if (!m_mutex.try_lock())
+        return EPERM;
+    // try_lock added a level of our own: this thread holds the mutex.
+    if (m_nLockDepth == 0)
+    {
+        m_mutex.unlock();
+        return EPERM;
+    }
+    if (--m_nLockDepth == 0 && !m_changed.empty())
+    {
+        std::vector<int32_t> kinds;
+        kinds.swap(m_changed);
+        int32_t begin = 0;
+        int32_t item = 0;
+        int32_t end = 0;
+        int32_t source = YOS_MSGBUS_NO_ID;
+        int32_t destination = YOS_MSGBUS_NO_ID;
+        _GetPublication(&begin, &item, &end, &source, &destination);
+        // Refused sends are lost; the changed list is empty either way.
+        _Send(source, destination, begin);
+        for (int32_t kind : kinds)
+        {
+            YDKPtr<YOSData> data;
+            if (m_pCallback->GetData(kind, &data) && !data.IsNull())
+                _SendItem(source, destination, item, kind, data->GetData(), data->GetSize());
+        }
+        _Send(source, destination, end);
+    }
+    m_mutex.unlock();
+    m_mutex.unlock();
+    return 0;
+}
+
+YOSBOOL YOSMessageObjectCoreImpl::GetName(YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new YOSStringImpl(m_name.c_str(), m_name.size());
+    return 1;
+}
+
+YOSBOOL YOSMessageObjectCoreImpl::SetChanged(int32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_changed.push_back(kind);
+    return 1;
+}
+
+YOSBOOL YOSMessageObjectCoreImpl::GetEventSource(YOSEventSource** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_pEventSource;
+    if (m_pEventSource == nullptr)
+        return 0;
+    m_pEventSource->Retain();
+    return 1;
+}
+
+bool YOSMessageObjectCoreImpl::_OnDeliveryThread() const
+{
+    return yosmessageobject::t_pDelivering == this;
+}
+
+void YOSMessageObjectCoreImpl::OnEvent(YOSEvent* event)
+{
+    // The last reference may be going on another thread, which then waits
+    // for this call: do nothing with an object on its way out.
+    if (event == nullptr || !YOSTryRetainCount(&m_nRefCount))
+        return;
+    const YOS_EVENT_RECORD* record = event->GetData();
+    const YOS_EVENT_ID id = event->GetCode();
+    if (record != nullptr && YOSEventTypeNumber(id) == g_nYOSEventTypeMessage && YOSEventGroup(id) == 0 &&
+        YOSEventCode(id) == 0 && record->size >= sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+    {
+        const YOS_MSGBUS_MESSAGE_RECORD* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
+        const uint8_t* payload = YOSMessagePayload(message);
+        if (message->payloadLength <= record->size - sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+        {
+            const YOSMessageObjectCoreImpl* outer = yosmessageobject::t_pDelivering;
+            yosmessageobject::t_pDelivering = this;
+            __atomic_store_n(&m_bHandledEvents, true, __ATOMIC_RELEASE);
+            if (message->source != YOS_MSGBUS_HOST_ID)
+            {
+                _OnFrame(message->source, message->destination, message->flags, payload, message->payloadLength);
+            }
+            else if (message->flags == YOS_MSGBUS_RELEASE_NOTICE && message->payloadLength >= 4)
+            {
+                _OnReleased(static_cast<int32_t>(yosmessageobject::ReadU32(payload)));
+            }
+            else if (message->payloadLength == 0 && message->flags == YOS_MSGBUS_STATUS_CONNECTED)
+            {
+                _OnConnected();
+            }
+            else if (message->payloadLength == 0 && message->flags == YOS_MSGBUS_STATUS_DISCONNECTED)
+            {
+                _OnLost();
+            }
+            yosmessageobject::t_pDelivering = outer;
+        }
+    }
+    Release();
+}
+
+bool YOSMessageObjectCoreImpl::_PostConnect(uint32_t limitMs)
+{
+    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
+    YOSEventFactory* events = g_pYOSEventFactory.Get();
+    YDKPtr<YOSThreadEvent> done;
+    if (threads == nullptr || events == nullptr || !threads->CreateThreadEvent(0, 0, &done) || done.IsNull())
+        return false;
+    YOS_MSGBUS_MESSAGE_RECORD record{};
+    record.size = sizeof(record);
+    record.id = YOSMakeEventId(g_nYOSEventTypeMessage, 0, 0);
+    record.sender = m_pConnectSource;
+    record.senderAccessor = &YOSEventValueAccessor;
+    record.source = YOS_MSGBUS_HOST_ID;
+    record.destination = YOS_MSGBUS_SELF_ID;
+    record.flags = YOS_MSGBUS_STATUS_CONNECTED;
+    record.payloadLength = 0;
+    yosmessageobject::HandledTrigger* trigger = new yosmessageobject::HandledTrigger(done);
+    YDKPtr<YOSEvent> event;
+    if (!events->CreateTriggerEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), trigger, &event) ||
+        event.IsNull())
+    {
+        delete trigger;
+        return false;
+    }
+    m_pConnectSource->Post(event);
+    event.Release();
+    return done->Wait(limitMs > 0 ? limitMs : 1) != 0;
+}
+
+bool YOSMessageObjectCoreImpl::_Send(int32_t source, int32_t destination, int32_t flags, const void* payload,
+                                     uint32_t length)
+{
+    YOSMessageBus* bus = _Bus();
+    return bus != nullptr && bus->Send(payload, length, source, destination, flags) != 0;
+}
+
+bool YOSMessageObjectCoreImpl::_SendItem(int32_t source, int32_t destination, int32_t flags, int32_t kind,
+                                         const uint8_t* bytes, uint32_t length)
+{
+    std::vector<uint8_t> payload;
+    payload.reserve(sizeof(YOS_MSGOBJ_ITEM_HEADER) + length + YOS_MSGOBJ_PADDING);
+    yosmessageobject::AppendU32(&payload, static_cast<uint32_t>(kind));
+    yosmessageobject::AppendU32(&payload, length);
+    payload.insert(payload.end(), bytes, bytes + length);
+    payload.insert(payload.end(), yosmessageobject::kPadding, yosmessageobject::kPadding + YOS_MSGOBJ_PADDING);
+    return _Send(source, destination, flags, payload.data(), static_cast<uint32_t>(payload.size()));
+}
+
+bool YOSMessageObjectCoreImpl::_SendEvent(int32_t source, int32_t destination, int32_t flags, YOSData* data)
+{
+    const uint32_t length = data->GetSize();
+    std::vector<uint8_t> payload;
+    payload.reserve(4 + length + YOS_MSGOBJ_PADDING);
+    yosmessageobject::AppendU32(&payload, length);
+    payload.insert(payload.end(), data->GetData(), data->GetData() + length);
+    payload.insert(payload.end(), yosmessageobject::kPadding, yosmessageobject::kPadding + YOS_MSGOBJ_PADDING);
+    return _Send(source, destination, flags, payload.data(), static_cast<uint32_t>(payload.size()));
+}
+
+bool YOSMessageObjectCoreImpl::_ParseItem(const uint8_t* payload, uint32_t length, YOSMessageItem* item)
+{
+    const uint32_t header = sizeof(YOS_MSGOBJ_ITEM_HEADER);
+    if (length < header + YOS_MSGOBJ_PADDING)
+        return false;
+    const uint32_t size = yosmessageobject::ReadU32(payload + 4);
+    if (size != length - header - YOS_MSGOBJ_PADDING)
+        return false;
+    item->kind = static_cast<int32_t>(yosmessageobject::ReadU32(payload));
+    item->bytes.assign(payload + header, payload + header + size);
+    return true;
+}
+
+bool YOSMessageObjectCoreImpl::_ParseEvent(const uint8_t* payload, uint32_t length, const uint8_t** bytes,
+                                           uint32_t* size)
+{
+    if (length < 4 + YOS_MSGOBJ_PADDING)
+        return false;
+    *size = yosmessageobject::ReadU32(payload);
+    if (*size != length - 4 - YOS_MSGOBJ_PADDING)
+        return false;
+    *bytes = payload + 4;
+    return true;
+}
+
+bool YOSMessageObjectCoreImpl::_PostShared(const uint8_t* bytes, uint32_t length)
+{
+    YDKPtr<YOSEvent> event;
+    if (!m_pCallback->DeserializeEvent(bytes, length, &event) || event.IsNull())
+        return false;
+    YOS_EVENT_RECORD* record = event->GetData();
+    if (record == nullptr || record->size < YOS_EVENT_RECORD_SHORT_SIZE)
+        return false;
+    record->sender = m_pEventSource;
+    record->senderAccessor = &YOSEventValueAccessor;
+    m_pEventSource->Post(event);
+    return true;
+}
+
+// ---- YOSMessageObjectHost
+
+YOSMessageObjectHost::YOSMessageObjectHost(const wchar_t* name, YOSMessageObjectCallback* callback,
+                                           const int32_t* kinds, uint32_t count)
+    : YOSMessageObjectCoreImpl(name, YOS_MSGOBJ_OWNER, callback),
+      m_kinds(kinds != nullptr ? std::vector<int32_t>(kinds, kinds + count) : std::vector<int32_t>())
+{
+}
+
+void YOSMessageObjectHost::Connect()
+{
+    if (!_PostConnect(YOS_MSGOBJ_CONNECT_LIMIT_MS))
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
+                L"Message object '%ls' not connected within %u ms", m_name.c_str(), YOS_MSGOBJ_CONNECT_LIMIT_MS);
+}
+
+void YOSMessageObjectHost::_GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
+                                           int32_t* destination)
+{
+    *begin = YOS_MSGOBJ_OWNER_BEGIN;
+    *item = YOS_MSGOBJ_OWNER_ITEM;
+    *end = YOS_MSGOBJ_OWNER_END;
+    *source = GetOwnerId();
+    *destination = GetOwnerId();
+}
+
+void YOSMessageObjectHost::_OnConnected()
+{
+    YOSMessageBus* bus = _Bus();
+    const int32_t id = bus != nullptr ? bus->AcquireId(m_name.c_str(), 1) : YOS_MSGBUS_NO_ID;
+    _SetObjectId(id);
+    if (id != YOS_MSGBUS_NO_ID)
+        _Send(id, id, YOS_MSGOBJ_OWNER_READY);
+}
+
+void YOSMessageObjectHost::_OnLost()
+{
+    _SetObjectId(YOS_MSGBUS_NO_ID);
+    std::lock_guard<std::mutex> guard(m_mapLock);
+    m_pending.clear();
+}
+
+void YOSMessageObjectHost::_OnReleased(int32_t id)
+{
+    // A client that went in the middle of an update.
+    std::lock_guard<std::mutex> guard(m_mapLock);
+    m_pending.erase(id);
+}
+
+void YOSMessageObjectHost::_OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
+                                    uint32_t length)
+{
+    const int32_t id = GetOwnerId();
+    if (id == YOS_MSGBUS_NO_ID || destination != id || source == id || source < 0)
+        return;
+    switch (flags)
+    {
+    case YOS_MSGOBJ_BEGIN:
+    {
+        std::lock_guard<std::mutex> guard(m_mapLock);
+        m_pending[source].clear();
+        break;
+    }
+    case YOS_MSGOBJ_ITEM:
+    {
+        YOSMessageItem item;
+        if (!_ParseItem(payload, length, &item))
+            break;
+        std::lock_guard<std::mutex> guard(m_mapLock);
+        auto found = m_pending.find(source);
+        if (found != m_pending.end())
+            found->second.push_back(std::move(item));
+        break;
+    }
+    case YOS_MSGOBJ_COMMIT:
+        _Commit(source);
+        break;
+    case YOS_MSGOBJ_SYNC:
+        _Sync(source);
+        break;
+    case YOS_MSGOBJ_EVENT:
+    {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        if (_ParseEvent(payload, length, &bytes, &size))
+            _PostShared(bytes, size);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void YOSMessageObjectHost::_Commit(int32_t source)
+{
+    std::vector<YOSMessageItem> items;
+    {
+        std::lock_guard<std::mutex> guard(m_mapLock);
+        auto found = m_pending.find(source);
+        if (found == m_pending.end())
+            return;
+        items.swap(found->second);
+        m_pending.erase(found);
+    }
+    if (items.empty())
+        return;
+    const int32_t id = GetOwnerId();
+    // Applied here and published again; what the callback marks changed
+    // meanwhile goes out when the lock is let go.
+    Lock();
+    _Send(id, id, YOS_MSGOBJ_OWNER_BEGIN);
+    for (const YOSMessageItem& item : items)
+    {
+        m_pCallback->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+        _SendItem(id, id, YOS_MSGOBJ_OWNER_ITEM, item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+    }
+    _Send(id, id, YOS_MSGOBJ_OWNER_END);
+    Unlock();
+}
+
+void YOSMessageObjectHost::_Sync(int32_t source)
+{
+    Lock();
+    for (int32_t kind : m_kinds)
+        SetChanged(kind);
+    Unlock();
+    const int32_t id = GetOwnerId();
+    _Send(id, source, YOS_MSGOBJ_SYNC_DONE);
+}
+
+YOSBOOL YOSMessageObjectHost::OnPost(YOSEvent* event)
+{
+    YDKPtr<YOSData> data;
+    const int32_t id = GetOwnerId();
+    if (m_pCallback->SerializeEvent(event, &data) && !data.IsNull())
+        _SendEvent(id, id, YOS_MSGOBJ_OWNER_EVENT, data);
+    return 1;
+}
+
+// ---- YOSMessageObjectClient
+
+YOSMessageObjectClient::YOSMessageObjectClient(const wchar_t* name, YOSMessageObjectCallback* callback)
+    : YOSMessageObjectCoreImpl(name, YOS_MSGOBJ_CLIENT, callback)
+{
+    if (YOSThreadFactory* threads = g_pYOSThreadFactory.Get())
+        threads->CreateThreadEvent(0, 0, &m_pSyncEvent);
+}
+
+YOSMessageObjectClient::~YOSMessageObjectClient()
+{
+    YOSSafeRelease(m_pSyncEvent);
+}
+
+void YOSMessageObjectClient::Connect()
+{
+    if (m_pSyncEvent == nullptr)
+        return;
+    const int64_t deadline = yosmessageobject::NowMs() + YOS_MSGOBJ_CONNECT_LIMIT_MS;
+    for (;;)
+    {
+        const int64_t left = deadline - yosmessageobject::NowMs();
+        if (left > 0)
+        {
+            _PostConnect(static_cast<uint32_t>(left));
+            const int64_t wait = deadline - yosmessageobject::NowMs();
+            if (m_pSyncEvent->Wait(static_cast<uint32_t>(wait > 500 ? 500 : (wait > 0 ? wait : 1))))
+            {
+                if (!__atomic_load_n(&m_bSynced, __ATOMIC_ACQUIRE))
+                    YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
+                            L"Message object '%ls' has no bus to its owner; going on without it", m_name.c_str());
+                return;
+            }
+        }
+        if (deadline - yosmessageobject::NowMs() <= 0)
+            break;
+    }
+    // Going on without an owner: the synchronisation that comes later counts
+    // as a resynchronisation.
+    YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
+            L"Message object '%ls' found no owner within %u ms; going on without it", m_name.c_str(),
+            YOS_MSGOBJ_CONNECT_LIMIT_MS);
+    m_pSyncEvent->Set();
+}
+
+void YOSMessageObjectClient::_GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
+                                             int32_t* destination)
+{
+    *begin = YOS_MSGOBJ_BEGIN;
+    *item = YOS_MSGOBJ_ITEM;
+    *end = YOS_MSGOBJ_COMMIT;
+    *source = _AnonymousId();
+    *destination = GetOwnerId();
+}
+
+void YOSMessageObjectClient::_OnConnected()
+{
+    YOSMessageBus* bus = _Bus();
+    const int32_t anonymous = bus != nullptr ? bus->AcquireId(nullptr, 1) : YOS_MSGBUS_NO_ID;
+    const int32_t id = bus != nullptr ? bus->AcquireId(m_name.c_str(), 0) : YOS_MSGBUS_NO_ID;
+    if (anonymous == YOS_MSGBUS_NO_ID || id == YOS_MSGBUS_NO_ID)
+    {
+        // No bus to reach an owner through: a creator does not wait for
+        // one; the bus's connected status brings the synchronisation later.
+        __atomic_store_n(&m_nAnonymousId, YOS_MSGBUS_NO_ID, __ATOMIC_RELEASE);
+        _SetObjectId(YOS_MSGBUS_NO_ID);
+        m_pSyncEvent->Set();
+        return;
+    }
+    __atomic_store_n(&m_nAnonymousId, anonymous, __ATOMIC_RELEASE);
+    _SetObjectId(id);
+    _Send(anonymous, id, YOS_MSGOBJ_SYNC);
+}
+
+void YOSMessageObjectClient::_Disconnect()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        m_pIncoming.reset();
+    }
+    __atomic_store_n(&m_bSynced, false, __ATOMIC_RELEASE);
+    // Lets a creator waiting for its first synchronisation go on.
+    m_pSyncEvent->Set();
+    m_pCallback->OnDisconnected();
+}
+
+void YOSMessageObjectClient::_OnLost()
+{
+    _Disconnect();
+    __atomic_store_n(&m_nAnonymousId, YOS_MSGBUS_NO_ID, __ATOMIC_RELEASE);
+    _SetObjectId(YOS_MSGBUS_NO_ID);
+}
+
+void YOSMessageObjectClient::_OnReleased(int32_t id)
+{
+    // The owner's connection is gone; the ids stay for its return.
+    if (id != YOS_MSGBUS_NO_ID && id == GetOwnerId())
+        _Disconnect();
+}
+
+void YOSMessageObjectClient::_OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
+                                      uint32_t length)
+{
+    const int32_t id = GetOwnerId();
+    if (id == YOS_MSGBUS_NO_ID || source != id)
+        return;
+    if (destination != id)
+    {
+        if (flags == YOS_MSGOBJ_SYNC_DONE && destination == _AnonymousId())
+            _SyncDone();
+        return;
+    }
+    switch (flags)
+    {
+    case YOS_MSGOBJ_OWNER_BEGIN:
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        m_pIncoming.reset(new std::vector<YOSMessageItem>());
+        break;
+    }
+    case YOS_MSGOBJ_OWNER_ITEM:
+    {
+        YOSMessageItem item;
+        if (!_ParseItem(payload, length, &item))
+            break;
+        std::lock_guard<std::mutex> guard(m_listLock);
+        if (m_pIncoming != nullptr)
+            m_pIncoming->push_back(std::move(item));
+        break;
+    }
+    case YOS_MSGOBJ_OWNER_END:
+        _ApplyPublication();
+        break;
+    case YOS_MSGOBJ_OWNER_EVENT:
+    {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        if (__atomic_load_n(&m_bSynced, __ATOMIC_ACQUIRE) && _ParseEvent(payload, length, &bytes, &size))
+            _PostShared(bytes, size);
+        break;
+    }
+    case YOS_MSGOBJ_OWNER_READY:
+        // The owner is back: ask again, with ids of our own if we have none.
+        if (_AnonymousId() == YOS_MSGBUS_NO_ID)
+            _OnConnected();
+        else
+            _Send(_AnonymousId(), id, YOS_MSGOBJ_SYNC);
+        break;
+    default:
+        break;
+    }
+}
+
+void YOSMessageObjectClient::_ApplyPublication()
+{
+    std::unique_ptr<std::vector<YOSMessageItem>> items;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        items.swap(m_pIncoming);
+    }
+    if (items == nullptr || items->empty())
+        return;
+    Lock();
+    for (const YOSMessageItem& item : *items)
+        m_pCallback->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+    Unlock();
+}
+
+void YOSMessageObjectClient::_SyncDone()
+{
+    __atomic_store_n(&m_bSynced, true, __ATOMIC_RELEASE);
+    // Already signalled: a creator has gone on before, so this is a
+    // synchronisation after a loss (or after going on without an owner).
+    if (m_pSyncEvent->Wait(1))
+        m_pCallback->OnResynced();
+    else
+        m_pSyncEvent->Set();
+}
+
+YOSBOOL YOSMessageObjectClient::OnPost(YOSEvent* event)
+{
+    // Events that came back from the owner, and events posted before the
+    // object handled any bus event, are delivered here at once.
+    if (_OnDeliveryThread() || !_HasHandledEvents())
+        return 1;
+    YDKPtr<YOSData> data;
+    if (m_pCallback->SerializeEvent(event, &data) && !data.IsNull())
+        _SendEvent(_AnonymousId(), GetOwnerId(), YOS_MSGOBJ_EVENT, data);
+    return 0;
+}

@@ -1,0 +1,173 @@
+// The two sides of a message object: the owner (YOSMessageObjectHost) and a
+// client (YOSMessageObjectClient). Each has an event host of its own whose
+// thread handles the bus's MESSAGE events for the object, in order.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "YOSCoreGlobals.h"
+#include "YOSMessage.h"
+#include "YOSMessageBus.h"
+
+class YOSMessageBus;
+
+// One data kind of an update or a publication, as it came.
+struct YOSMessageItem
+{
+    int32_t kind;
+    std::vector<uint8_t> bytes;
+};
+
+// What both sides share: the count, the name and callback, the mutex with
+// its lock depth and changed list, the event source, and the listener and
+// event host through which the bus's MESSAGE events arrive.
+class YOSMessageObjectCoreImpl : public YOSMessageObject,
+                                 public YOSEventSourceCallback,
+                                 public YOSEventListenerCallback
+{
+public:
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    int32_t Lock() override;
+    int32_t Unlock() override;
+    YOSBOOL GetName(YOSString** out) override;
+    int32_t GetOwnerId() override { return __atomic_load_n(&m_nObjectId, __ATOMIC_ACQUIRE); }
+    int32_t GetKind() override { return m_nKind; }
+    YOSBOOL SetChanged(int32_t kind) override;
+    YOSBOOL GetEventSource(YOSEventSource** out) override;
+
+    // The bus's MESSAGE events, on the object's event-host thread.
+    void OnEvent(YOSEvent* event) override;
+
+    // Makes the event source, listener and event host and attaches the
+    // object to the bus's caster; false when any of them is missing.
+    bool Attach();
+
+protected:
+    YOSMessageObjectCoreImpl(const wchar_t* name, int32_t kind, YOSMessageObjectCallback* callback);
+    ~YOSMessageObjectCoreImpl() override;
+
+    // Status events of the bus (source -2): connected, lost, released id.
+    virtual void _OnConnected() = 0;
+    virtual void _OnLost() = 0;
+    virtual void _OnReleased(int32_t id) = 0;
+    // Every other frame the bus relays.
+    virtual void _OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
+                          uint32_t length) = 0;
+    // The frames of a publication at the outermost Unlock: begin, item, end
+    // flags and the addresses.
+    virtual void _GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
+                                 int32_t* destination) = 0;
+
+    // The synthetic connect, handled on the event-host thread like any bus
+    // event; waits until it was handled or the limit passed.
+    bool _PostConnect(uint32_t limitMs);
+    // Sends one frame through the process's bus; false when refused.
+    bool _Send(int32_t source, int32_t destination, int32_t flags, const void* payload = nullptr,
+               uint32_t length = 0);
+    bool _SendItem(int32_t source, int32_t destination, int32_t flags, int32_t kind, const uint8_t* bytes,
+                   uint32_t length);
+    bool _SendEvent(int32_t source, int32_t destination, int32_t flags, YOSData* data);
+    // A new event from shared bytes, posted on the object's source as its
+    // sender; false when the callback made none.
+    bool _PostShared(const uint8_t* bytes, uint32_t length);
+    // Whether the calling thread is handling one of this object's bus events.
+    bool _OnDeliveryThread() const;
+    // Whether any bus event of the object has been handled yet.
+    bool _HasHandledEvents() const { return __atomic_load_n(&m_bHandledEvents, __ATOMIC_ACQUIRE); }
+    void _SetObjectId(int32_t id) { __atomic_store_n(&m_nObjectId, id, __ATOMIC_RELEASE); }
+    YOSMessageBus* _Bus() const;
+
+    // An item payload: kind, length, bytes, 3 zero bytes; false when sizes disagree.
+    static bool _ParseItem(const uint8_t* payload, uint32_t length, YOSMessageItem* item);
+    // Event data: length, bytes, 3 zero bytes.
+    static bool _ParseEvent(const uint8_t* payload, uint32_t length, const uint8_t** bytes, uint32_t* size);
+
+    YOSMessageObjectCallback* const m_pCallback; // not owned
+    const std::wstring m_name;
+    const int32_t m_nKind;
+    YOSEventSource* m_pEventSource = nullptr;
+    // Ids read without a lock.
+    int32_t m_nObjectId = YOS_MSGBUS_NO_ID;
+
+private:
+    int32_t m_nRefCount = 1;
+    std::recursive_mutex m_mutex; // the object mutex
+    uint32_t m_nLockDepth = 0;
+    bool m_bHandledEvents = false;
+    std::vector<int32_t> m_changed;
+    YOSEventListener* m_pListener = nullptr;
+    YOSEventHost* m_pHost = nullptr;
+    YOSEventSource* m_pBusCaster = nullptr;
+    // Where the synthetic connects come from.
+    YOSEventSource* m_pConnectSource = nullptr;
+};
+
+class YOSMessageObjectHost final : public YOSMessageObjectCoreImpl
+{
+public:
+    YOSMessageObjectHost(const wchar_t* name, YOSMessageObjectCallback* callback, const int32_t* kinds,
+                         uint32_t count);
+    // Acquires the object id as owner and tells the clients.
+    void Connect();
+    // Shares the event with every client; it is delivered here at once.
+    YOSBOOL OnPost(YOSEvent* event) override;
+
+protected:
+    void _OnConnected() override;
+    void _OnLost() override;
+    void _OnReleased(int32_t id) override;
+    void _OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
+                  uint32_t length) override;
+    void _GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
+                         int32_t* destination) override;
+
+private:
+    ~YOSMessageObjectHost() override = default;
+    void _Commit(int32_t source);
+    void _Sync(int32_t source);
+
+    const std::vector<int32_t> m_kinds;
+    std::mutex m_mapLock; // the pending updates
+    std::map<int32_t, std::vector<YOSMessageItem>> m_pending;
+};
+
+class YOSMessageObjectClient final : public YOSMessageObjectCoreImpl
+{
+public:
+    YOSMessageObjectClient(const wchar_t* name, YOSMessageObjectCallback* callback);
+    // Asks for the owner's state until the first synchronisation, a loss (a
+    // bus without host counts as one), or the connect limit.
+    void Connect();
+    // Events posted outside the object's thread go to the owner and are
+    // delivered when they come back; those on it are delivered here.
+    YOSBOOL OnPost(YOSEvent* event) override;
+
+protected:
+    void _OnConnected() override;
+    void _OnLost() override;
+    void _OnReleased(int32_t id) override;
+    void _OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
+                  uint32_t length) override;
+    void _GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
+                         int32_t* destination) override;
+
+private:
+    ~YOSMessageObjectClient() override;
+    void _Disconnect();
+    void _ApplyPublication();
+    void _SyncDone();
+    int32_t _AnonymousId() const { return __atomic_load_n(&m_nAnonymousId, __ATOMIC_ACQUIRE); }
+
+    int32_t m_nAnonymousId = YOS_MSGBUS_NO_ID;
+    std::mutex m_listLock; // the incoming publication
+    std::unique_ptr<std::vector<YOSMessageItem>> m_pIncoming;
+    YOSThreadEvent* m_pSyncEvent = nullptr; // manual reset
+    bool m_bSynced = false;                 // read and written atomically
+};

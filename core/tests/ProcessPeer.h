@@ -1,0 +1,188 @@
+// A test program run as a child process, driven line by line: commands go to
+// its standard input, and every line of its standard output is kept with the
+// time it arrived.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace yoreltest
+{
+class ProcessPeer
+{
+public:
+    typedef std::chrono::steady_clock Clock;
+
+    // Starts `program` with the arguments; without `withHome` the child runs
+    // with HOME unset.
+    ProcessPeer(const char* program, const std::vector<std::string>& arguments, bool withHome = true)
+    {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            if (!withHome)
+                ::unsetenv("HOME");
+            ::execv(program, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_input = in[1];
+        m_output = out[0];
+        m_reader = std::thread([this] { _Read(); });
+    }
+    ~ProcessPeer()
+    {
+        if (m_pid > 0 && m_status < 0)
+        {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    ProcessPeer(const ProcessPeer&) = delete;
+    ProcessPeer& operator=(const ProcessPeer&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    void Command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // The first line from position `from` on that starts with the prefix;
+    // empty when none came in time. `at` receives its arrival time.
+    std::string WaitLine(const std::string& prefix, size_t from = 0,
+                         std::chrono::milliseconds within = std::chrono::seconds(20), Clock::time_point* at = nullptr)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        std::string found;
+        m_changed.wait_for(lock, within, [&] {
+            for (size_t i = from; i < m_lines.size(); ++i)
+                if (m_lines[i].rfind(prefix, 0) == 0)
+                {
+                    found = m_lines[i];
+                    if (at != nullptr)
+                        *at = m_times[i];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    size_t LineCount()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines.size();
+    }
+    // How many lines from position `from` on are exactly `line`.
+    size_t CountLines(const std::string& line, size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        size_t count = 0;
+        for (size_t i = from; i < m_lines.size(); ++i)
+            count += m_lines[i] == line ? 1 : 0;
+        return count;
+    }
+    std::vector<std::string> Lines(size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::vector<std::string>(m_lines.begin() + static_cast<long>(from < m_lines.size() ? from : m_lines.size()),
+                                        m_lines.end());
+    }
+    // A command and the number its answer carries.
+    int Ask(const std::string& command, const std::string& answer)
+    {
+        const size_t from = LineCount();
+        Command(command);
+        const std::string line = WaitLine(answer + " ", from);
+        return line.empty() ? -100 : std::atoi(line.c_str() + answer.size() + 1);
+    }
+    // Waits for the process to end; answers its exit status, 128 + the
+    // signal that ended it, or -1 when it did not end in time.
+    int WaitExit(std::chrono::milliseconds within = std::chrono::seconds(30))
+    {
+        if (m_status >= 0)
+            return m_status;
+        const auto deadline = Clock::now() + within;
+        while (Clock::now() < deadline)
+        {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            {
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return m_status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    // Quits and answers the exit status (-1 when it did not end in time).
+    int Quit()
+    {
+        Command("quit");
+        return WaitExit();
+    }
+
+private:
+    void _Read()
+    {
+        std::string pending;
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t n = ::read(m_output, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t end = 0;
+            while ((end = pending.find('\n')) != std::string::npos)
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_lines.push_back(pending.substr(0, end));
+                m_times.push_back(Clock::now());
+                pending.erase(0, end + 1);
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_status = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::thread m_reader;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    std::vector<Clock::time_point> m_times;
+};
+} // namespace yoreltest
