@@ -84,11 +84,32 @@ function(yorel_add_test_plugin name)
   yorel_add_plugin(${name} OUTPUT_DIRECTORY ${YOREL_TEST_PLUGIN_DIR} ${ARGN})
 endfunction()
 
+# Zips a folder kept in the tree into `archive`, built by the target
+# `target`. Entry names are the files' paths inside the folder.
+function(yorel_zip_folder target archive source_dir comment)
+  get_filename_component(output_dir ${archive} DIRECTORY)
+  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${source_dir} ${source_dir}/*)
+  list(SORT entries)
+  set(inputs "")
+  foreach(entry ${entries})
+    list(APPEND inputs ${source_dir}/${entry})
+  endforeach()
+  # A fixed time stamp keeps the archive the same from build to build.
+  add_custom_command(OUTPUT ${archive}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${entries}
+    WORKING_DIRECTORY ${source_dir}
+    DEPENDS ${inputs}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${archive})
+endfunction()
+
 # yorel_add_resource_archive(name SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
 # Zips a resource folder kept in the tree (its resource.xml, localized
 # variants and the files its tables name) into name.yrf, by default in the
-# staged resources folder. Entry names are the files' paths inside the folder.
-# The target is named name_yrf.
+# staged resources folder. The target is named name_yrf.
 function(yorel_add_resource_archive name)
   cmake_parse_arguments(R "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
   if(NOT R_SOURCE_DIR)
@@ -97,21 +118,20 @@ function(yorel_add_resource_archive name)
   if(NOT R_OUTPUT_DIRECTORY)
     set(R_OUTPUT_DIRECTORY ${YOREL_STAGE}/resources)
   endif()
-  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${R_SOURCE_DIR} ${R_SOURCE_DIR}/*)
-  list(SORT entries)
-  set(inputs "")
-  foreach(entry ${entries})
-    list(APPEND inputs ${R_SOURCE_DIR}/${entry})
-  endforeach()
-  set(archive ${R_OUTPUT_DIRECTORY}/${name}.yrf)
-  # A fixed time stamp keeps the archive the same from build to build.
-  add_custom_command(OUTPUT ${archive}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${R_OUTPUT_DIRECTORY}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${entries}
-    WORKING_DIRECTORY ${R_SOURCE_DIR}
-    DEPENDS ${inputs}
-    COMMENT "Resource archive ${name}.yrf"
-    VERBATIM)
-  add_custom_target(${name}_yrf ALL DEPENDS ${archive})
+  yorel_zip_folder(${name}_yrf ${R_OUTPUT_DIRECTORY}/${name}.yrf ${R_SOURCE_DIR} "Resource archive ${name}.yrf")
+endfunction()
+
+# yorel_add_application_archive(name SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
+# Zips an application folder kept in the tree (its manifest.xml and whatever
+# else the archive carries) into name.ymf, by default in the staged apps
+# folder. The target is named name_ymf.
+function(yorel_add_application_archive name)
+  cmake_parse_arguments(A "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  if(NOT A_SOURCE_DIR)
+    message(FATAL_ERROR "yorel_add_application_archive(${name}): SOURCE_DIR is required")
+  endif()
+  if(NOT A_OUTPUT_DIRECTORY)
+    set(A_OUTPUT_DIRECTORY ${YOREL_STAGE}/apps)
+  endif()
+  yorel_zip_folder(${name}_ymf ${A_OUTPUT_DIRECTORY}/${name}.ymf ${A_SOURCE_DIR} "Application archive ${name}.ymf")
 endfunction()

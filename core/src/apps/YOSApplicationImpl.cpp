@@ -543,8 +543,11 @@ void YOSApplicationImpl::RemoveInstance(YOSApplicationInstanceImpl* instance)
     // Someone may have found it again since; then it stays listed.
     if (found == m_instances.end() || !instance->IsOnlyListed())
         return;
-    YOSPostApplicationEvent(m_pCaster, YOS_APPLICATION_EVENT_ENDED, static_cast<YOSApplicationInstance*>(instance));
+    // Out of the list first: a listener of the ended event that takes and
+    // drops a reference must not end it a second time. The list's reference
+    // keeps it alive through the event.
     m_instances.erase(found);
+    YOSPostApplicationEvent(m_pCaster, YOS_APPLICATION_EVENT_ENDED, static_cast<YOSApplicationInstance*>(instance));
     instance->DetachApplication();
     instance->Release();
 }

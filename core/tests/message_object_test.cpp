@@ -1,0 +1,395 @@
+// Message objects inside one process that hosts the bus: the owner and its
+// clients share the bus's caster, so every frame they exchange can be watched
+// and forged; raw peers stand in for clients of other processes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BusTestSupport.h"
+#include "LogRingReader.h"
+#include "MessageTestSupport.h"
+#include "YOSCore.h"
+#include "YOSMessageBusImpl.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using bustest::Frame;
+using messagetest::Lines;
+using messagetest::TextObjectUser;
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// An item payload: kind, length, bytes, three zero bytes.
+std::vector<uint8_t> ItemPayload(int32_t kind, const std::string& text, uint32_t statedLength)
+{
+    YOS_MSGOBJ_ITEM_HEADER header = {kind, statedLength};
+    std::vector<uint8_t> payload = bustest::Bytes(&header, sizeof(header));
+    payload.insert(payload.end(), text.begin(), text.end());
+    payload.insert(payload.end(), YOS_MSGOBJ_PADDING, 0);
+    return payload;
+}
+
+std::vector<uint8_t> ItemPayload(int32_t kind, const std::string& text)
+{
+    return ItemPayload(kind, text, static_cast<uint32_t>(text.size()));
+}
+
+std::vector<uint8_t> EventPayload(const std::string& text, uint32_t statedLength)
+{
+    std::vector<uint8_t> payload = bustest::Bytes(&statedLength, sizeof(statedLength));
+    payload.insert(payload.end(), text.begin(), text.end());
+    payload.insert(payload.end(), YOS_MSGOBJ_PADDING, 0);
+    return payload;
+}
+
+// One side of a text object with its user and the lines both report.
+struct Side
+{
+    Lines lines;
+    TextObjectUser user{lines.Sink()};
+    YOSMessageObject* object = nullptr;
+    std::unique_ptr<messagetest::EventPrinter> printer;
+
+    ~Side()
+    {
+        printer.reset();
+        YOSSafeRelease(object);
+    }
+    void Publish(int32_t kind, const std::string& text)
+    {
+        object->Lock();
+        user.Set(kind, text);
+        object->SetChanged(kind);
+        object->Unlock();
+    }
+    void Post(const std::string& text)
+    {
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(object->GetEventSource(&source));
+        YDKPtr<YOSEvent> event = messagetest::MakeTextEvent(source, text);
+        EXPECT_TRUE(source->Post(event) || object->GetKind() == YOS_MSGOBJ_CLIENT);
+    }
+};
+
+// A core that hosts the bus, its services started, and a recorder of the
+// frames its caster delivers.
+class MessageObjects : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pCore = CreateCore(1);
+        ASSERT_TRUE(m_pCore->StartServices());
+        m_pFactory = g_pYOSMessageFactory.Get();
+        m_frames.reset(new bustest::MessageRecorder(g_pYOSMessageBus.Get()));
+    }
+    void TearDown() override
+    {
+        m_frames.reset();
+        m_pCore->StopServices();
+        EXPECT_EQ(m_pCore->Release(), 0);
+    }
+
+    std::unique_ptr<Side> NewSide(const wchar_t* name, int32_t kind, bool withPrinter = true)
+    {
+        auto side = std::make_unique<Side>();
+        const int32_t kinds[] = {0, 1};
+        EXPECT_TRUE(m_pFactory->CreateMessageObject(name, kind, &side->user, kinds, 2, &side->object));
+        if (side->object != nullptr && withPrinter)
+            side->printer.reset(new messagetest::EventPrinter(side->object, side->lines.Sink()));
+        return side;
+    }
+    std::unique_ptr<Side> NewOwner(const wchar_t* name, const std::string& zero, const std::string& one)
+    {
+        auto side = std::make_unique<Side>();
+        side->user.Set(0, zero);
+        side->user.Set(1, one);
+        const int32_t kinds[] = {0, 1};
+        EXPECT_TRUE(m_pFactory->CreateMessageObject(name, YOS_MSGOBJ_OWNER, &side->user, kinds, 2, &side->object));
+        side->printer.reset(new messagetest::EventPrinter(side->object, side->lines.Sink()));
+        // Once the owner's ready notice has been delivered, clients made
+        // later do not hear it (and ask for the state once only).
+        const int32_t id = side->object->GetOwnerId();
+        EXPECT_TRUE(m_frames->WaitFor(
+            [id](const Frame& f) { return f.flags == YOS_MSGOBJ_OWNER_READY && f.source == id; }));
+        return side;
+    }
+    // The frames recorded from the first one matching `first` on.
+    template <class Match> std::vector<Frame> FramesFrom(Match first)
+    {
+        std::vector<Frame> all = m_frames->Frames();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (first(all[i]))
+                return std::vector<Frame>(all.begin() + static_cast<long>(i), all.end());
+        return {};
+    }
+
+    YOSCore* m_pCore = nullptr;
+    YOSMessageFactory* m_pFactory = nullptr;
+    std::unique_ptr<bustest::MessageRecorder> m_frames;
+};
+
+auto Flags(int32_t flags)
+{
+    return [flags](const Frame& f) { return f.flags == flags; };
+}
+} // namespace
+
+TEST_F(MessageObjects, FactoryMakesBothSidesAndRefusesOtherKinds)
+{
+    Lines lines;
+    TextObjectUser user(lines.Sink());
+    const int32_t kinds[] = {0};
+    YOSMessageObject* object = reinterpret_cast<YOSMessageObject*>(1);
+    EXPECT_FALSE(m_pFactory->CreateMessageObject(L"Contract", 2, &user, kinds, 1, &object));
+    EXPECT_EQ(object, nullptr);
+    object = reinterpret_cast<YOSMessageObject*>(1);
+    EXPECT_FALSE(m_pFactory->CreateMessageObject(nullptr, YOS_MSGOBJ_OWNER, &user, kinds, 1, &object));
+    EXPECT_EQ(object, nullptr);
+
+    auto owner = NewSide(L"Contract", YOS_MSGOBJ_OWNER, false);
+    auto client = NewSide(L"Contract", YOS_MSGOBJ_CLIENT, false);
+    EXPECT_EQ(owner->object->GetKind(), YOS_MSGOBJ_OWNER);
+    EXPECT_EQ(client->object->GetKind(), YOS_MSGOBJ_CLIENT);
+    EXPECT_GE(owner->object->GetOwnerId(), 0);
+    EXPECT_EQ(client->object->GetOwnerId(), owner->object->GetOwnerId()) << "both know the name's id";
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(client->object->GetName(&name));
+    EXPECT_TRUE(name->IsEqual(L"Contract"));
+    yoreltest::ExpectInterfaceContract(m_pFactory, {IID_YOSMessageFactory});
+    yoreltest::ExpectInterfaceContract(owner->object, {IID_YOSMessageObject, IID_YOSThreadSync});
+    yoreltest::ExpectInterfaceContract(client->object, {IID_YOSMessageObject, IID_YOSThreadSync});
+}
+
+TEST_F(MessageObjects, NewClientGetsTheFullPublicationThenItsOwnSyncNotice)
+{
+    auto owner = NewOwner(L"Shared", "zero", "one");
+    const int32_t id = owner->object->GetOwnerId();
+    auto client = NewSide(L"Shared", YOS_MSGOBJ_CLIENT);
+    // Creation returned synchronised: the state is already applied.
+    EXPECT_EQ(client->user.Get(0), "zero");
+    EXPECT_EQ(client->user.Get(1), "one");
+    EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 zero", "apply 1 one"}));
+
+    Frame sync;
+    ASSERT_TRUE(m_frames->WaitFor([&](const Frame& f) { return f.flags == YOS_MSGOBJ_SYNC && f.destination == id; },
+                                  &sync));
+    const int32_t anonymous = sync.source;
+    EXPECT_NE(anonymous, id);
+    ASSERT_TRUE(m_frames->WaitFor(Flags(YOS_MSGOBJ_SYNC_DONE)));
+    const std::vector<Frame> after = FramesFrom([&](const Frame& f) { return f.flags == YOS_MSGOBJ_SYNC; });
+    std::vector<Frame> sequence;
+    for (const Frame& f : after)
+        if (f.flags >= YOS_MSGOBJ_OWNER_BEGIN)
+            sequence.push_back(f);
+    ASSERT_EQ(sequence.size(), 5u);
+    const int32_t expected[] = {YOS_MSGOBJ_OWNER_BEGIN, YOS_MSGOBJ_OWNER_ITEM, YOS_MSGOBJ_OWNER_ITEM,
+                                YOS_MSGOBJ_OWNER_END, YOS_MSGOBJ_SYNC_DONE};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sequence[i].flags, expected[i]);
+        EXPECT_EQ(sequence[i].source, id);
+        EXPECT_EQ(sequence[i].destination, i < 4 ? id : anonymous) << "only the notice is addressed to the client";
+    }
+    EXPECT_EQ(sequence[1].payload, ItemPayload(0, "zero")) << "kind, length, bytes and three zero bytes";
+    EXPECT_EQ(sequence[2].payload, ItemPayload(1, "one"));
+    EXPECT_TRUE(sequence[0].payload.empty());
+}
+
+TEST_F(MessageObjects, ClientChangeTakesEffectEverywhereWhenTheOwnerPublishesIt)
+{
+    auto owner = NewOwner(L"Shared", "zero", "one");
+    auto client = NewSide(L"Shared", YOS_MSGOBJ_CLIENT);
+    auto other = NewSide(L"Shared", YOS_MSGOBJ_CLIENT);
+    const int32_t id = owner->object->GetOwnerId();
+
+    client->Publish(1, "changed");
+    ASSERT_TRUE(owner->lines.WaitFor("apply 1 changed"));
+    ASSERT_TRUE(client->lines.WaitFor("apply 1 changed")) << "applied by the sender when it comes back";
+    ASSERT_TRUE(other->lines.WaitFor("apply 1 changed"));
+    EXPECT_EQ(client->lines.Count("apply 1 changed"), 1u);
+
+    // Only the kind that changed goes out, and the owner publishes it again.
+    ASSERT_TRUE(m_frames->WaitFor([&](const Frame& f) { return f.flags == YOS_MSGOBJ_COMMIT && f.destination == id; }));
+    const std::vector<Frame> update = FramesFrom(Flags(YOS_MSGOBJ_BEGIN));
+    ASSERT_GE(update.size(), 3u);
+    EXPECT_EQ(update[1].flags, YOS_MSGOBJ_ITEM);
+    EXPECT_EQ(update[1].destination, id);
+    EXPECT_EQ(update[1].payload, ItemPayload(1, "changed"));
+    EXPECT_EQ(update[2].flags, YOS_MSGOBJ_COMMIT);
+    ASSERT_TRUE(m_frames->WaitFor([&](const Frame& f) {
+        return f.flags == YOS_MSGOBJ_OWNER_ITEM && f.payload == ItemPayload(1, "changed");
+    }));
+
+    // The owner's own change goes out at once and is not applied by it.
+    owner->Publish(0, "fresh");
+    ASSERT_TRUE(client->lines.WaitFor("apply 0 fresh"));
+    ASSERT_TRUE(other->lines.WaitFor("apply 0 fresh"));
+    EXPECT_EQ(owner->lines.Count("apply 0 fresh"), 0u);
+}
+
+TEST_F(MessageObjects, NestedLocksPublishOnceAtTheOutermostUnlock)
+{
+    auto owner = NewOwner(L"Nested", "zero", "one");
+    auto client = NewSide(L"Nested", YOS_MSGOBJ_CLIENT);
+    const int32_t id = owner->object->GetOwnerId();
+    auto begins = [&] {
+        return m_frames->Count([id](const Frame& f) { return f.flags == YOS_MSGOBJ_OWNER_BEGIN && f.source == id; });
+    };
+    // Frames come in order: once the client's notice is seen, so is all before it.
+    ASSERT_TRUE(m_frames->WaitFor(Flags(YOS_MSGOBJ_SYNC_DONE)));
+    const size_t before = begins();
+    owner->object->Lock();
+    owner->object->Lock();
+    owner->user.Set(0, "inner");
+    owner->object->SetChanged(0);
+    EXPECT_EQ(owner->object->Unlock(), 0);
+    owner->user.Set(1, "outer");
+    owner->object->SetChanged(1);
+    owner->object->SetChanged(1);
+    EXPECT_EQ(owner->object->Unlock(), 0);
+    EXPECT_NE(owner->object->Unlock(), 0) << "an unlock without a lock is refused";
+    owner->Publish(0, "sentinel");
+    ASSERT_TRUE(client->lines.WaitFor("apply 0 sentinel"));
+    EXPECT_EQ(client->lines.Count("apply 1 outer"), 2u) << "a kind marked twice goes out twice";
+    EXPECT_EQ(client->lines.Count("apply 0 inner"), 1u);
+    ASSERT_TRUE(m_frames->WaitFor([](const Frame& f) {
+        return f.flags == YOS_MSGOBJ_OWNER_ITEM && f.payload == ItemPayload(0, "sentinel");
+    }));
+    EXPECT_EQ(begins(), before + 2) << "one publication for the nested locks, one for the sentinel";
+}
+
+TEST_F(MessageObjects, SharedEventsReachEveryListenerOnce)
+{
+    auto owner = NewOwner(L"Events", "zero", "one");
+    auto client = NewSide(L"Events", YOS_MSGOBJ_CLIENT);
+    auto other = NewSide(L"Events", YOS_MSGOBJ_CLIENT);
+
+    // Posted on a client, off the object's thread: it goes to the owner and
+    // comes back to every process, the poster's own listeners included.
+    client->Post("from-client");
+    owner->Post("from-owner");
+    // Order is kept per object: once the sentinel arrives, a second copy of
+    // an earlier event would have arrived before it.
+    client->Post("sentinel");
+    for (Side* side : {owner.get(), client.get(), other.get()})
+    {
+        ASSERT_TRUE(side->lines.WaitFor("event sentinel"));
+        EXPECT_EQ(side->lines.Count("event from-client"), 1u);
+        EXPECT_EQ(side->lines.Count("event from-owner"), 1u);
+    }
+    Frame shared;
+    ASSERT_TRUE(m_frames->WaitFor(Flags(YOS_MSGOBJ_EVENT), &shared));
+    EXPECT_EQ(shared.payload, EventPayload("from-client", 11));
+}
+
+TEST_F(MessageObjects, MalformedFramesAreDropped)
+{
+    auto owner = NewOwner(L"Strict", "zero", "one");
+    auto client = NewSide(L"Strict", YOS_MSGOBJ_CLIENT);
+    const int32_t id = owner->object->GetOwnerId();
+    YOSMessageBus* bus = g_pYOSMessageBus.Get();
+    const int32_t anonymous = bus->AcquireId(nullptr, 1);
+
+    struct Case
+    {
+        const char* what;
+        int32_t flags;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Case> updates = {
+        {"item length beyond the payload", YOS_MSGOBJ_ITEM, ItemPayload(0, "long", 400)},
+        {"item length short of the payload", YOS_MSGOBJ_ITEM, ItemPayload(0, "short", 2)},
+        {"item without padding", YOS_MSGOBJ_ITEM, bustest::Bytes("\0\0\0\0\4\0\0\0abcd", 12)},
+        {"item shorter than its header", YOS_MSGOBJ_ITEM, Text("abc")},
+    };
+    for (const Case& c : updates)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(bus->Send(nullptr, 0, anonymous, id, YOS_MSGOBJ_BEGIN));
+        EXPECT_TRUE(bus->Send(c.payload.data(), static_cast<uint32_t>(c.payload.size()), anonymous, id, c.flags));
+        EXPECT_TRUE(bus->Send(nullptr, 0, anonymous, id, YOS_MSGOBJ_COMMIT));
+    }
+    const std::vector<std::vector<uint8_t>> events = {EventPayload("bad", 9), EventPayload("bad", 1), Text("ab")};
+    for (const std::vector<uint8_t>& payload : events)
+    {
+        bus->Send(payload.data(), static_cast<uint32_t>(payload.size()), anonymous, id, YOS_MSGOBJ_EVENT);
+        bus->Send(payload.data(), static_cast<uint32_t>(payload.size()), id, id, YOS_MSGOBJ_OWNER_EVENT);
+    }
+    // A publication with a bad item applies nothing of it.
+    const std::vector<uint8_t> bad = ItemPayload(1, "bad", 77);
+    bus->Send(nullptr, 0, id, id, YOS_MSGOBJ_OWNER_BEGIN);
+    bus->Send(bad.data(), static_cast<uint32_t>(bad.size()), id, id, YOS_MSGOBJ_OWNER_ITEM);
+    bus->Send(nullptr, 0, id, id, YOS_MSGOBJ_OWNER_END);
+
+    // A good update after them all goes through; nothing before it did.
+    const std::vector<uint8_t> good = ItemPayload(0, "good");
+    bus->Send(nullptr, 0, anonymous, id, YOS_MSGOBJ_BEGIN);
+    bus->Send(good.data(), static_cast<uint32_t>(good.size()), anonymous, id, YOS_MSGOBJ_ITEM);
+    bus->Send(nullptr, 0, anonymous, id, YOS_MSGOBJ_COMMIT);
+    ASSERT_TRUE(client->lines.WaitFor("apply 0 good"));
+    EXPECT_EQ(owner->lines.All(), (std::vector<std::string>{"apply 0 good"}));
+    EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 zero", "apply 1 one", "apply 0 good"}));
+}
+
+TEST_F(MessageObjects, AClientThatGoesMidUpdateLeavesNothingPending)
+{
+    auto owner = NewOwner(L"Pending", "zero", "one");
+    const int32_t id = owner->object->GetOwnerId();
+    const YOSMessageBusEndpoint endpoint = bustest::ReadPortFile();
+
+    // A raw client: its anonymous id, an update begun, and gone.
+    int32_t anonymous = -1;
+    {
+        bustest::RawPeer peer(endpoint.port);
+        ASSERT_TRUE(peer.Authenticate(endpoint));
+        ASSERT_GE(peer.RegisterSelf(), 0);
+        peer.Send(YOS_MSGBUS_NO_ID, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER, bustest::Registration(1, L"", 1));
+        Frame reply;
+        ASSERT_TRUE(peer.ReadUntil(&reply, [](const Frame& f) {
+            return f.flags == YOS_MSGBUS_REGISTER_REPLY && f.IntAt(0) == 1;
+        }));
+        anonymous = reply.IntAt(4);
+        peer.Send(anonymous, id, YOS_MSGOBJ_BEGIN, {});
+        peer.Send(anonymous, id, YOS_MSGOBJ_ITEM, ItemPayload(0, "ghost"));
+        ASSERT_TRUE(m_frames->WaitFor(
+            [&](const Frame& f) { return f.flags == YOS_MSGOBJ_ITEM && f.source == anonymous; }));
+    }
+    ASSERT_TRUE(m_frames->WaitFor(bustest::IsRelease(anonymous)));
+    // Whoever commits in its name afterwards finds nothing to apply.
+    YOSMessageBus* bus = g_pYOSMessageBus.Get();
+    bus->Send(nullptr, 0, anonymous, id, YOS_MSGOBJ_COMMIT);
+    auto client = NewSide(L"Pending", YOS_MSGOBJ_CLIENT);
+    client->Publish(1, "real");
+    ASSERT_TRUE(owner->lines.WaitFor("apply 1 real"));
+    EXPECT_EQ(owner->lines.Count("apply 0 ghost"), 0u);
+}
+
+TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneComes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto client = NewSide(L"Lonely", YOS_MSGOBJ_CLIENT);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, static_cast<long long>(YOS_MSGOBJ_CONNECT_LIMIT_MS) - 100);
+    EXPECT_LT(waited, static_cast<long long>(YOS_MSGOBJ_CONNECT_LIMIT_MS) + 2000);
+    EXPECT_TRUE(client->lines.All().empty());
+    const std::vector<std::string> logged =
+        yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Connect");
+    bool found = false;
+    for (const std::string& text : logged)
+        found = found || text.find("'Lonely' found no owner within") != std::string::npos;
+    EXPECT_TRUE(found) << "the creator's wait is logged";
+
+    auto owner = NewOwner(L"Lonely", "late", "comer");
+    ASSERT_TRUE(client->lines.WaitFor("resynced"));
+    EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 late", "apply 1 comer", "resynced"}));
+}
