@@ -98,9 +98,9 @@ messagetest::Lines* s_pCommands = nullptr;
 uint32_t RecordCommand(void* user, uint32_t kind, void* record)
 {
     const YOS_CALLBACK_EVENT* event = static_cast<const YOS_CALLBACK_EVENT*>(record);
-    const YOSCommandWordArguments* arguments = static_cast<const YOSCommandWordArguments*>(event->pointer);
+    const YOS_APP_ARGUMENTS* arguments = static_cast<const YOS_APP_ARGUMENTS*>(event->pointer);
     std::string line = "kind " + std::to_string(kind) + " code " + std::to_string(event->code) + " files " +
-                       std::to_string(arguments->fileCount) + " commands";
+                       std::to_string(arguments->wordCount) + " commands";
     for (uint32_t i = 0; i < arguments->commandCount; ++i)
         line += " [" + YDKToUTF8(arguments->commands[i]) + "]";
     if (user == &s_pCommands)

@@ -106,9 +106,9 @@ uint32_t SystemCallback(void*, uint32_t kind, void* record)
 uint32_t ProgramCallback(void*, uint32_t kind, void* record)
 {
     const YOS_CALLBACK_EVENT* event = static_cast<const YOS_CALLBACK_EVENT*>(record);
-    if (kind != YOS_CALLBACK_APPLICATION_EVENT || event == nullptr || event->code != YOS_CALLBACK_COMMAND_LINE)
+    if (kind != YOS_CALLBACK_APPLICATION || event == nullptr || event->code != YOS_APP_COMMAND_LINE)
         return 1;
-    const YOSCommandWordArguments* arguments = static_cast<const YOSCommandWordArguments*>(event->pointer);
+    const YOS_APP_ARGUMENTS* arguments = static_cast<const YOS_APP_ARGUMENTS*>(event->pointer);
     for (uint32_t i = 0; arguments != nullptr && i < arguments->commandCount; ++i)
         Say("command " + Narrow(arguments->commands[i]));
     return 1;

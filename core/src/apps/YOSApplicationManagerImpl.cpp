@@ -682,9 +682,9 @@ bool YOSApplicationManagerImpl::DeliverCommandLine(const wchar_t* text)
     // No file, and the whole text as the one command word.
     std::wstring word = text != nullptr ? text : L"";
     wchar_t* words[1] = {&word[0]};
-    YOSCommandWordArguments arguments = {0, nullptr, 1, words};
-    YOS_CALLBACK_EVENT record = {YOS_CALLBACK_COMMAND_LINE, 0, 0, &arguments};
-    callback(user, YOS_CALLBACK_APPLICATION_EVENT, &record);
+    YOS_APP_ARGUMENTS arguments = {0, nullptr, 1, words};
+    YOS_CALLBACK_EVENT record = {YOS_APP_COMMAND_LINE, 0, 0, &arguments};
+    callback(user, YOS_CALLBACK_APPLICATION, &record);
     return true;
 }
 

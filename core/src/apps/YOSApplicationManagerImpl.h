@@ -30,18 +30,6 @@ struct YOS_APPLICATION_COMMAND_RECORD
     wchar_t text[1];
 };
 
-// What a program's callback receives for a command line of another program
-// (kind 2, code 2): no file and the whole text as the one command word.
-constexpr uint32_t YOS_CALLBACK_APPLICATION_EVENT = 2;
-constexpr uint32_t YOS_CALLBACK_COMMAND_LINE = 2;
-struct YOSCommandWordArguments
-{
-    uint32_t fileCount;
-    wchar_t** files;
-    uint32_t commandCount;
-    wchar_t** commands;
-};
-
 // The running-list tick of the bus host, in milliseconds.
 constexpr uint32_t YOS_APPMANAGER_TICK_MS = 1000;
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "YDKPlatform.h"
+#include "YOSApplicationImpl.h"
+#include "YOSApplicationManagerImpl.h"
 #include "YOSCommandLine.h"
 #include "YOSCoreFunctions.h"
 #include "YOSCoreImpl.h"
@@ -140,11 +142,18 @@ void Emit(Glib::Dispatcher AppWindow::*dispatcher)
         (g_glue.window->*dispatcher).emit();
 }
 
-// The running application's record of this process. The application manager
-// does not keep running instances yet: none is recorded, so none is ended.
-YOSInterface* CreateSelfInstance(const std::wstring&)
+// The running application's record of this process: the self instance of
+// the application whose SYSNAME is the program's identifier, when there is one.
+YOSInterface* CreateSelfInstance(const std::wstring& applicationId)
 {
-    return nullptr;
+    YOSApplicationManagerImpl* manager = g_pYOSApplicationManager.Get();
+    YOSApplication* application = nullptr;
+    if (manager == nullptr || !manager->FindApplication(applicationId.c_str(), &application))
+        return nullptr;
+    YOSApplicationInstance* instance = nullptr;
+    static_cast<YOSApplicationImpl*>(application)->CreateSelfInstance(&instance);
+    application->Release();
+    return instance;
 }
 
 void TerminateInstance(YOSInterface* instance)
@@ -526,6 +535,9 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     g_glue.applicationId = identifier;
     g_glue.programCallback = callback;
     g_glue.programUser = user;
+    // Command lines of other programs reach it through the application manager.
+    if (YOSApplicationManagerImpl* manager = g_pYOSApplicationManager.Get())
+        manager->SetProgramCallback(callback, user);
     g_glue.wanted.assign(wantedIds, wantedIds != nullptr ? wantedIds + idCount : wantedIds);
     g_glue.state = kIdle;
     g_glue.stopPending = false;
@@ -549,6 +561,8 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
         CloseAppSingleInstance();
     if (g_glue.instance != nullptr)
         YOSSafeRelease(g_glue.instance);
+    if (YOSApplicationManagerImpl* manager = g_pYOSApplicationManager.Get())
+        manager->SetProgramCallback(nullptr, nullptr);
     g_glue.programCallback = nullptr;
     g_glue.programUser = nullptr;
     g_glue.core = nullptr;

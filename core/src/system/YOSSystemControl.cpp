@@ -12,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "YOSApplicationManagerImpl.h"
 #include "YOSCoreFunctions.h"
 #include "YOSEventPosting.h"
 #include "YOSMainLoop.h"
@@ -195,8 +196,9 @@ YOSBOOL YOSSystemImpl::Shutdown(uint32_t flags)
     if (root != nullptr && (root->GetFlags() & 1) != 0)
     {
         restart = flags & YOS_SHUTDOWN_RESTART;
-        // Terminating every other application first goes through the
-        // application manager once it keeps the running instances.
+        // Every other program gets SIGUSR1 first (this one is already going).
+        if ((flags & YOS_SHUTDOWN_TERMINATE_ALL) != 0 && g_pYOSApplicationManager.Get() != nullptr)
+            g_pYOSApplicationManager->TerminateAll(1);
     }
     _PostSystemEvent(YOS_SYSTEM_EVENT_SHUTDOWN);
     _PostSystemEvent(YOS_SYSTEM_EVENT_SHUTDOWN_NEXT);
