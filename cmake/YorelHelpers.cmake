@@ -84,54 +84,50 @@ function(yorel_add_test_plugin name)
   yorel_add_plugin(${name} OUTPUT_DIRECTORY ${YOREL_TEST_PLUGIN_DIR} ${ARGN})
 endfunction()
 
-# Zips a folder kept in the tree into `archive`, built by the target
-# `target`. Entry names are the files' paths inside the folder.
-function(yorel_zip_folder target archive source_dir comment)
-  get_filename_component(output_dir ${archive} DIRECTORY)
-  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${source_dir} ${source_dir}/*)
+# yorel_add_folder_archive(name extension default_output_dir description
+#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
+# Zips a folder kept in the tree into name.extension, by default in
+# `default_output_dir`. Entry names are the files' paths inside the folder.
+# The target is named name_extension.
+function(yorel_add_folder_archive name extension default_output description)
+  cmake_parse_arguments(A "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  if(NOT A_SOURCE_DIR)
+    message(FATAL_ERROR "${description} ${name}: SOURCE_DIR is required")
+  endif()
+  if(NOT A_OUTPUT_DIRECTORY)
+    set(A_OUTPUT_DIRECTORY ${default_output})
+  endif()
+  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${A_SOURCE_DIR} ${A_SOURCE_DIR}/*)
   list(SORT entries)
   set(inputs "")
   foreach(entry ${entries})
-    list(APPEND inputs ${source_dir}/${entry})
+    list(APPEND inputs ${A_SOURCE_DIR}/${entry})
   endforeach()
+  set(archive ${A_OUTPUT_DIRECTORY}/${name}.${extension})
   # A fixed time stamp keeps the archive the same from build to build.
   add_custom_command(OUTPUT ${archive}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUTPUT_DIRECTORY}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${entries}
-    WORKING_DIRECTORY ${source_dir}
+    WORKING_DIRECTORY ${A_SOURCE_DIR}
     DEPENDS ${inputs}
-    COMMENT "${comment}"
+    COMMENT "${description} ${name}.${extension}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${archive})
+  add_custom_target(${name}_${extension} ALL DEPENDS ${archive})
 endfunction()
 
 # yorel_add_resource_archive(name SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
-# Zips a resource folder kept in the tree (its resource.xml, localized
-# variants and the files its tables name) into name.yrf, by default in the
-# staged resources folder. The target is named name_yrf.
+# A resource folder (its resource.xml, localized variants and the files its
+# tables name) as name.yrf, by default in the staged resources folder; the
+# target is named name_yrf.
 function(yorel_add_resource_archive name)
-  cmake_parse_arguments(R "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
-  if(NOT R_SOURCE_DIR)
-    message(FATAL_ERROR "yorel_add_resource_archive(${name}): SOURCE_DIR is required")
-  endif()
-  if(NOT R_OUTPUT_DIRECTORY)
-    set(R_OUTPUT_DIRECTORY ${YOREL_STAGE}/resources)
-  endif()
-  yorel_zip_folder(${name}_yrf ${R_OUTPUT_DIRECTORY}/${name}.yrf ${R_SOURCE_DIR} "Resource archive ${name}.yrf")
+  yorel_add_folder_archive(${name} yrf ${YOREL_STAGE}/resources "Resource archive" ${ARGN})
 endfunction()
 
 # yorel_add_application_archive(name SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
-# Zips an application folder kept in the tree (its manifest.xml and whatever
-# else the archive carries) into name.ymf, by default in the staged apps
-# folder. The target is named name_ymf.
+# An application folder (its manifest.xml and whatever else the archive
+# carries) as name.ymf, by default in the staged apps folder; the target is
+# named name_ymf.
 function(yorel_add_application_archive name)
-  cmake_parse_arguments(A "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
-  if(NOT A_SOURCE_DIR)
-    message(FATAL_ERROR "yorel_add_application_archive(${name}): SOURCE_DIR is required")
-  endif()
-  if(NOT A_OUTPUT_DIRECTORY)
-    set(A_OUTPUT_DIRECTORY ${YOREL_STAGE}/apps)
-  endif()
-  yorel_zip_folder(${name}_ymf ${A_OUTPUT_DIRECTORY}/${name}.ymf ${A_SOURCE_DIR} "Application archive ${name}.ymf")
+  yorel_add_folder_archive(${name} ymf ${YOREL_STAGE}/apps "Application archive" ${ARGN})
 endfunction()

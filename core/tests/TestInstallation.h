@@ -77,6 +77,15 @@ public:
     TestInstallation& operator=(const TestInstallation&) = delete;
 
     const std::string& Dir() const { return m_dir; }
+    // Makes apps/ a folder of the test's own in place of the staged one and
+    // answers its path.
+    std::string OwnAppsDir() const
+    {
+        const std::string apps = m_dir + "/apps";
+        ::unlink(apps.c_str());
+        ::mkdir(apps.c_str(), 0755);
+        return apps;
+    }
     std::string ResourcesDir() const { return m_dir + "/resources"; }
     std::string GlobalDir() const { return m_dir + "/global"; }
 

@@ -114,9 +114,7 @@ class Applications : public testing::Test
 protected:
     void SetUp() override
     {
-        m_apps = m_installation.Dir() + "/apps";
-        ::unlink(m_apps.c_str());
-        ASSERT_EQ(::mkdir(m_apps.c_str(), 0755), 0);
+        m_apps = m_installation.OwnAppsDir();
     }
     void TearDown() override
     {

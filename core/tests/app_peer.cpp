@@ -19,12 +19,14 @@
 // (the system service's request to end), sigusr1 (then the program ends).
 //
 // Usage: app_peer host|client [sysname]; without arguments it is the system
-// program a bus client starts: it hosts the bus as "bus:system", appends its
-// process id to $HOME/launches.log and runs until SIGTERM or SIGUSR1.
+// program a bus client starts: it notes its start in $HOME/launches.log, hosts
+// the bus as "bus:system" and runs until SIGTERM or SIGUSR1, unless an
+// earlier copy does (then it ends at once).
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +40,7 @@
 #include <string>
 #include <thread>
 
+#include "HexText.h"
 #include "MessageTestSupport.h"
 #include "YDKPlatform.h"
 #include "YOSApplicationImpl.h"
@@ -65,18 +68,6 @@ void Say(const std::string& line)
 std::string Narrow(const wchar_t* text)
 {
     return YDKToUTF8(text);
-}
-
-std::string Hex(const uint8_t* bytes, uint32_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint32_t i = 0; i < size; ++i)
-    {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
 }
 
 void OnSignal(int number)
@@ -174,7 +165,7 @@ private:
                 const auto* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
                 std::ostringstream line;
                 line << "message " << message->source << ' ' << message->destination << ' ' << message->flags << ' '
-                     << Hex(YOSMessagePayload(message), message->payloadLength);
+                     << yoreltest::HexText(YOSMessagePayload(message), message->payloadLength);
                 Say(line.str());
             }
             event->Release();
@@ -344,15 +335,24 @@ void FollowCommands(YOSApplicationManagerImpl* manager)
     g_main_loop_quit(g_loop);
 }
 
-void RecordLaunch()
+std::string InHome(const char* name)
 {
     const char* home = std::getenv("HOME");
-    const std::string path = std::string(home != nullptr ? home : "/tmp") + "/launches.log";
-    if (FILE* file = std::fopen(path.c_str(), "a"))
+    return std::string(home != nullptr ? home : "/tmp") + "/" + name;
+}
+
+// Like the real system program, a second copy ends at once: the first one
+// holds a lock. Every start is noted as "<pid> host" or "<pid> ended".
+bool BecomeTheLaunchedHost()
+{
+    const int lock = ::open(InHome("launched.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool first = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (FILE* file = std::fopen(InHome("launches.log").c_str(), "a"))
     {
-        std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
+        std::fprintf(file, "%d %s\n", static_cast<int>(::getpid()), first ? "host" : "ended");
         std::fclose(file);
     }
+    return first;
 }
 } // namespace
 
@@ -366,12 +366,18 @@ int main(int argc, char** argv)
     }
     if (launched)
     {
-        // The client that started this program reads its own output.
+        // The output descriptors are the starting client's (and its test's):
+        // a program that outlives them must not hold them.
         const int null = ::open("/dev/null", O_RDWR);
+        const int errors = ::open(InHome("launched.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(null, 0);
         ::dup2(null, 1);
+        ::dup2(errors >= 0 ? errors : null, 2);
         ::close(null);
-        RecordLaunch();
+        if (errors >= 0)
+            ::close(errors);
+        if (!BecomeTheLaunchedHost())
+            return 0;
     }
     const bool host = launched || std::strcmp(argv[1], "host") == 0;
     const std::wstring sysName = launched ? L"bus:system" : (argc == 3 ? YDKFromUTF8(argv[2]) : L"");

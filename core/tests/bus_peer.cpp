@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "HexText.h"
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
@@ -39,18 +40,6 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-std::string Hex(const uint8_t* bytes, uint32_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint32_t i = 0; i < size; ++i)
-    {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // Prints the bus's MESSAGE events from a queue of its own.
 void PrintMessages(YOSEventQueue* queue)
 {
@@ -61,7 +50,7 @@ void PrintMessages(YOSEventQueue* queue)
         {
             std::ostringstream line;
             line << "message " << message->source << ' ' << message->destination << ' ' << message->flags << ' '
-                 << Hex(YOSMessagePayload(message), message->payloadLength);
+                 << yoreltest::HexText(YOSMessagePayload(message), message->payloadLength);
             Say(line.str());
         }
         event->Release();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
 #include "ProcessPeer.h"
 #include "YOSMessage.h"
 #include "YorelTestSupport.h"
@@ -42,25 +43,14 @@ bool ParseFrame(const std::string& line, FrameLine* frame)
     return true;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes)
-    {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 // An item as it travels: kind, length, the text and three zero bytes.
 std::string ItemHex(int kind, const std::string& text)
 {
     std::string bytes(8, '\0');
     bytes[0] = static_cast<char>(kind);
     bytes[4] = static_cast<char>(text.size());
-    return Hex(bytes + text + std::string(3, '\0'));
+    const std::string all = bytes + text + std::string(3, '\0');
+    return yoreltest::HexText(all.data(), all.size());
 }
 } // namespace
 

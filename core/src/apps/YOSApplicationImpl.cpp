@@ -76,27 +76,35 @@ void LogMissingAttribute(YOSInterface* object, const wchar_t* name)
     YOS_LOG(YOS_LOG_ERROR, object, L"Failed to get attribute '%ls'", name);
 }
 
+// What /proc/<pid>/status says of a process.
+enum class StatusField
+{
+    NoProcess, // the file cannot be opened: the process is gone
+    Missing,   // no line begins with the key
+    Found
+};
+
 // The first line of /proc/<pid>/status that begins with `key`, without it.
-bool ReadStatusField(int32_t processId, const char* key, std::string* value)
+StatusField ReadStatusField(int32_t processId, const char* key, std::string* value)
 {
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/%d/status", static_cast<int>(processId));
     FILE* file = std::fopen(path, "re");
     if (file == nullptr)
-        return false;
+        return StatusField::NoProcess;
     char line[4096];
-    bool found = false;
+    StatusField result = StatusField::Missing;
     const size_t keyLength = std::strlen(key);
-    while (!found && std::fgets(line, sizeof(line), file) != nullptr)
+    while (result == StatusField::Missing && std::fgets(line, sizeof(line), file) != nullptr)
     {
         if (std::strncmp(line, key, keyLength) == 0)
         {
             value->assign(line + keyLength);
-            found = true;
+            result = StatusField::Found;
         }
     }
     std::fclose(file);
-    return found;
+    return result;
 }
 
 // The real path of a program as exec would find it: a name without "/" is
@@ -160,25 +168,20 @@ bool YOSProcessIsAlive(int32_t processId)
 {
     if (processId <= 0)
         return false;
-    char path[64];
-    std::snprintf(path, sizeof(path), "/proc/%d/status", static_cast<int>(processId));
-    FILE* file = std::fopen(path, "re");
-    if (file == nullptr)
-        return false;
-    char line[4096];
-    bool alive = true;
-    while (std::fgets(line, sizeof(line), file) != nullptr)
+    std::string state;
+    switch (yosapplicationimpl::ReadStatusField(processId, "State:", &state))
     {
-        char state = 0;
-        char rest[4096];
-        if (std::sscanf(line, "State: %c %4095s", &state, rest) == 2)
-        {
-            alive = state != 'Z';
-            break;
-        }
+    case yosapplicationimpl::StatusField::NoProcess:
+        return false;
+    case yosapplicationimpl::StatusField::Missing:
+        return true;
+    default:
+        break;
     }
-    std::fclose(file);
-    return alive;
+    // "State:\tS (sleeping)": a zombie has ended.
+    char letter = 0;
+    char rest[4096];
+    return std::sscanf(state.c_str(), " %c %4095s", &letter, rest) != 2 || letter != 'Z';
 }
 
 bool YOSProcessRunsProgram(int32_t processId, const std::wstring& program)
@@ -186,7 +189,7 @@ bool YOSProcessRunsProgram(int32_t processId, const std::wstring& program)
     if (processId <= 0 || program.empty())
         return false;
     std::string uids;
-    if (!yosapplicationimpl::ReadStatusField(processId, "Uid:", &uids))
+    if (yosapplicationimpl::ReadStatusField(processId, "Uid:", &uids) != yosapplicationimpl::StatusField::Found)
         return false;
     char* end = nullptr;
     const unsigned long realUid = std::strtoul(uids.c_str(), &end, 10);
@@ -338,12 +341,6 @@ YOSBOOL YOSApplicationInstanceImpl::Wait(uint32_t milliseconds)
 
 // ---- YOSApplicationImpl
 
-YOSApplicationImpl::YOSApplicationImpl()
-{
-    if (YOSEventFactory* events = g_pYOSEventFactory.Get())
-        events->CreateEventCasterControl(&m_pCaster);
-}
-
 YOSApplicationImpl::~YOSApplicationImpl()
 {
     std::vector<YOSApplicationInstanceImpl*> instances;
@@ -358,20 +355,6 @@ YOSApplicationImpl::~YOSApplicationImpl()
     }
     for (auto& param : m_params)
         param.second->Release();
-    YOSSafeRelease(m_pCaster);
-}
-
-int32_t YOSApplicationImpl::Retain()
-{
-    return YOSAtomicIncrement(&m_nRefCount);
-}
-
-int32_t YOSApplicationImpl::Release()
-{
-    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 bool YOSApplicationImpl::TryRetain()
@@ -382,21 +365,6 @@ bool YOSApplicationImpl::TryRetain()
 YOSBOOL YOSApplicationImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSApplication, YOSEventCaster>(this, id, out);
-}
-
-YOSBOOL YOSApplicationImpl::AddListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->AddListener(listener) : 0;
-}
-
-YOSBOOL YOSApplicationImpl::RemoveListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->RemoveListener(listener) : 0;
-}
-
-YOSBOOL YOSApplicationImpl::HasListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->HasListener(listener) : 0;
 }
 
 YOSBOOL YOSApplicationImpl::GetSysName(YOSString** out)

@@ -49,19 +49,43 @@ private:
     const int32_t m_nProcessId;
 };
 
-class YOSApplicationImpl final : public YOSApplication
+// The caster operations of an interface, answered by a caster of its own
+// through which the object casts its events.
+template <class Interface> class YOSCasterForwarder : public Interface
 {
 public:
-    YOSApplicationImpl();
-    int32_t Retain() override;
-    int32_t Release() override;
+    YOSBOOL AddListener(YOSEventListener* listener) override
+    {
+        return m_pCaster != nullptr ? m_pCaster->AddListener(listener) : 0;
+    }
+    YOSBOOL RemoveListener(YOSEventListener* listener) override
+    {
+        return m_pCaster != nullptr ? m_pCaster->RemoveListener(listener) : 0;
+    }
+    YOSBOOL HasListener(YOSEventListener* listener) override
+    {
+        return m_pCaster != nullptr ? m_pCaster->HasListener(listener) : 0;
+    }
+
+protected:
+    YOSCasterForwarder()
+    {
+        if (YOSEventFactory* events = g_pYOSEventFactory.Get())
+            events->CreateEventCasterControl(&m_pCaster);
+    }
+    ~YOSCasterForwarder() override { YOSSafeRelease(m_pCaster); }
+
+    YOSEventCasterControl* m_pCaster = nullptr;
+};
+
+class YOSApplicationImpl final : public YOSCasterForwarder<YOSApplication>
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     // Retains unless the last reference has already gone.
     bool TryRetain();
-
-    YOSBOOL AddListener(YOSEventListener* listener) override;
-    YOSBOOL RemoveListener(YOSEventListener* listener) override;
-    YOSBOOL HasListener(YOSEventListener* listener) override;
 
     uint32_t GetFlags() override { return m_nFlags; }
     YOSBOOL GetSysName(YOSString** out) override;
@@ -103,7 +127,6 @@ private:
     bool _ParseTarget(YOSXMLElement* element);
     void _ParseFileTypes(YOSXMLElement* element);
 
-    int32_t m_nRefCount = 1;
     uint32_t m_nFlags = 0;
     std::recursive_mutex m_lock; // guards the instance list
     std::wstring m_sysName;
@@ -112,7 +135,6 @@ private:
     std::wstring m_target;
     std::map<std::wstring, YOSXMLElement*> m_params; // one reference each
     std::vector<YOSApplicationInstanceImpl*> m_instances; // one reference each
-    YOSEventCasterControl* m_pCaster = nullptr;
 };
 
 // Whether the process runs `program` (a path, or a name looked for in PATH)

@@ -106,35 +106,17 @@ YOS_APPLICATION_COMMAND_RECORD* MakeCommandRecord(uint32_t eventType, YOSEventSo
 YOSApplicationManagerImpl::YOSApplicationManagerImpl()
     : m_bBusHost(g_pYOSRoot.Get() != nullptr && (g_pYOSRoot->GetFlags() & 1) != 0)
 {
-    if (YOSEventFactory* events = g_pYOSEventFactory.Get())
-        events->CreateEventCasterControl(&m_pCaster);
 }
 
 YOSApplicationManagerImpl::~YOSApplicationManagerImpl()
 {
     OnServiceStop();
     Shutdown();
-    YOSSafeRelease(m_pCaster);
 }
 
 YOSBOOL YOSApplicationManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSApplicationManager, YOSEventCaster>(this, id, out);
-}
-
-YOSBOOL YOSApplicationManagerImpl::AddListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->AddListener(listener) : 0;
-}
-
-YOSBOOL YOSApplicationManagerImpl::RemoveListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->RemoveListener(listener) : 0;
-}
-
-YOSBOOL YOSApplicationManagerImpl::HasListener(YOSEventListener* listener)
-{
-    return m_pCaster != nullptr ? m_pCaster->HasListener(listener) : 0;
 }
 
 // ---- start-up and shutdown
@@ -694,7 +676,12 @@ void YOSApplicationManagerImpl::OnEvent(YOSEvent* event)
 {
     if (event == nullptr)
         return;
-    if (event == m_pTickEvent)
+    bool tick = false;
+    {
+        std::lock_guard<std::recursive_mutex> service(m_serviceLock);
+        tick = event == m_pTickEvent;
+    }
+    if (tick)
     {
         _OnTick();
         return;

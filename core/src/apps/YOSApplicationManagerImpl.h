@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "YOSApplication.h"
+#include "YOSApplicationImpl.h"
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
 #include "YDKPtr.h"
@@ -33,7 +34,7 @@ struct YOS_APPLICATION_COMMAND_RECORD
 // The running-list tick of the bus host, in milliseconds.
 constexpr uint32_t YOS_APPMANAGER_TICK_MS = 1000;
 
-class YOSApplicationManagerImpl final : public YOSApplicationManager,
+class YOSApplicationManagerImpl final : public YOSCasterForwarder<YOSApplicationManager>,
                                         public YOSMessageObjectCallback,
                                         public YOSEventListenerCallback,
                                         public YOSServiceCallback
@@ -45,11 +46,7 @@ public:
     ~YOSApplicationManagerImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    // YOSEventCaster: the events of every application, passed on.
-    YOSBOOL AddListener(YOSEventListener* listener) override;
-    YOSBOOL RemoveListener(YOSEventListener* listener) override;
-    YOSBOOL HasListener(YOSEventListener* listener) override;
-
+    // The caster's listeners hear the events of every application.
     YOSBOOL GetApplications(YOSList** out) override;
     YOSBOOL FindApplication(const wchar_t* sysName, YOSApplication** out) override;
     YOSBOOL GetCurrentApplication(YOSApplicationInstance** out) override;
@@ -118,7 +115,6 @@ private:
     std::vector<YOSApplicationInstanceImpl*> m_remotes;         // one reference each
     std::wstring m_ownSysName;
     int32_t m_nOwnProcessId = -1;
-    YOSEventCasterControl* m_pCaster = nullptr;
 
     // While the services run.
     YOSEvent* m_pTickEvent = nullptr;

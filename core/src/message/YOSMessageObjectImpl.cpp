@@ -77,19 +77,6 @@ YOSMessageObjectCoreImpl::~YOSMessageObjectCoreImpl()
     YOSSafeRelease(m_pEventSource);
 }
 
-int32_t YOSMessageObjectCoreImpl::Retain()
-{
-    return YOSAtomicIncrement(&m_nRefCount);
-}
-
-int32_t YOSMessageObjectCoreImpl::Release()
-{
-    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YOSMessageObjectCoreImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSMessageObject, YOSThreadSync>(this, id, out);
@@ -178,11 +165,9 @@ YOSBOOL YOSMessageObjectCoreImpl::GetEventSource(YOSEventSource** out)
 {
     if (out == nullptr)
         return 0;
-    *out = m_pEventSource;
-    if (m_pEventSource == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    return 1;
+    YDKPtr<YOSEventSource> source(m_pEventSource);
+    *out = source.Detach();
+    return *out != nullptr ? 1 : 0;
 }
 
 bool YOSMessageObjectCoreImpl::_OnDeliveryThread() const
@@ -289,6 +274,43 @@ bool YOSMessageObjectCoreImpl::_SendEvent(int32_t source, int32_t destination, i
     return _Send(source, destination, flags, payload.data(), static_cast<uint32_t>(payload.size()));
 }
 
+void YOSMessageObjectCoreImpl::_BeginUpdate(int32_t source)
+{
+    std::lock_guard<std::mutex> guard(m_updateLock);
+    m_updates[source].clear();
+}
+
+void YOSMessageObjectCoreImpl::_AddItem(int32_t source, const uint8_t* payload, uint32_t length)
+{
+    YOSMessageItem item;
+    if (!_ParseItem(payload, length, &item))
+        return;
+    std::lock_guard<std::mutex> guard(m_updateLock);
+    auto found = m_updates.find(source);
+    if (found != m_updates.end())
+        found->second.push_back(std::move(item));
+}
+
+bool YOSMessageObjectCoreImpl::_TakeUpdate(int32_t source, std::vector<YOSMessageItem>* items)
+{
+    std::lock_guard<std::mutex> guard(m_updateLock);
+    auto found = m_updates.find(source);
+    if (found == m_updates.end())
+        return false;
+    items->swap(found->second);
+    m_updates.erase(found);
+    return true;
+}
+
+void YOSMessageObjectCoreImpl::_DropUpdates(int32_t source)
+{
+    std::lock_guard<std::mutex> guard(m_updateLock);
+    if (source == YOS_MSGBUS_NO_ID)
+        m_updates.clear();
+    else
+        m_updates.erase(source);
+}
+
 bool YOSMessageObjectCoreImpl::_ParseItem(const uint8_t* payload, uint32_t length, YOSMessageItem* item)
 {
     const uint32_t header = sizeof(YOS_MSGOBJ_ITEM_HEADER);
@@ -366,15 +388,14 @@ void YOSMessageObjectHost::_OnConnected()
 void YOSMessageObjectHost::_OnLost()
 {
     _SetObjectId(YOS_MSGBUS_NO_ID);
-    std::lock_guard<std::mutex> guard(m_mapLock);
-    m_pending.clear();
+    _DropUpdates(YOS_MSGBUS_NO_ID);
 }
 
 void YOSMessageObjectHost::_OnReleased(int32_t id)
 {
     // A client that went in the middle of an update.
-    std::lock_guard<std::mutex> guard(m_mapLock);
-    m_pending.erase(id);
+    if (id != YOS_MSGBUS_NO_ID)
+        _DropUpdates(id);
 }
 
 void YOSMessageObjectHost::_OnFrame(int32_t source, int32_t destination, int32_t flags, const uint8_t* payload,
@@ -386,22 +407,11 @@ void YOSMessageObjectHost::_OnFrame(int32_t source, int32_t destination, int32_t
     switch (flags)
     {
     case YOS_MSGOBJ_BEGIN:
-    {
-        std::lock_guard<std::mutex> guard(m_mapLock);
-        m_pending[source].clear();
+        _BeginUpdate(source);
         break;
-    }
     case YOS_MSGOBJ_ITEM:
-    {
-        YOSMessageItem item;
-        if (!_ParseItem(payload, length, &item))
-            break;
-        std::lock_guard<std::mutex> guard(m_mapLock);
-        auto found = m_pending.find(source);
-        if (found != m_pending.end())
-            found->second.push_back(std::move(item));
+        _AddItem(source, payload, length);
         break;
-    }
     case YOS_MSGOBJ_COMMIT:
         _Commit(source);
         break;
@@ -424,15 +434,7 @@ void YOSMessageObjectHost::_OnFrame(int32_t source, int32_t destination, int32_t
 void YOSMessageObjectHost::_Commit(int32_t source)
 {
     std::vector<YOSMessageItem> items;
-    {
-        std::lock_guard<std::mutex> guard(m_mapLock);
-        auto found = m_pending.find(source);
-        if (found == m_pending.end())
-            return;
-        items.swap(found->second);
-        m_pending.erase(found);
-    }
-    if (items.empty())
+    if (!_TakeUpdate(source, &items) || items.empty())
         return;
     const int32_t id = GetOwnerId();
     // Applied here and published again; what the callback marks changed
@@ -543,10 +545,7 @@ void YOSMessageObjectClient::_OnConnected()
 
 void YOSMessageObjectClient::_Disconnect()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_listLock);
-        m_pIncoming.reset();
-    }
+    _DropUpdates(YOS_MSGBUS_NO_ID);
     __atomic_store_n(&m_bSynced, false, __ATOMIC_RELEASE);
     // Lets a creator waiting for its first synchronisation go on.
     m_pSyncEvent->Set();
@@ -582,21 +581,11 @@ void YOSMessageObjectClient::_OnFrame(int32_t source, int32_t destination, int32
     switch (flags)
     {
     case YOS_MSGOBJ_OWNER_BEGIN:
-    {
-        std::lock_guard<std::mutex> guard(m_listLock);
-        m_pIncoming.reset(new std::vector<YOSMessageItem>());
+        _BeginUpdate(id);
         break;
-    }
     case YOS_MSGOBJ_OWNER_ITEM:
-    {
-        YOSMessageItem item;
-        if (!_ParseItem(payload, length, &item))
-            break;
-        std::lock_guard<std::mutex> guard(m_listLock);
-        if (m_pIncoming != nullptr)
-            m_pIncoming->push_back(std::move(item));
+        _AddItem(id, payload, length);
         break;
-    }
     case YOS_MSGOBJ_OWNER_END:
         _ApplyPublication();
         break;
@@ -622,15 +611,11 @@ void YOSMessageObjectClient::_OnFrame(int32_t source, int32_t destination, int32
 
 void YOSMessageObjectClient::_ApplyPublication()
 {
-    std::unique_ptr<std::vector<YOSMessageItem>> items;
-    {
-        std::lock_guard<std::mutex> guard(m_listLock);
-        items.swap(m_pIncoming);
-    }
-    if (items == nullptr || items->empty())
+    std::vector<YOSMessageItem> items;
+    if (!_TakeUpdate(GetOwnerId(), &items) || items.empty())
         return;
     Lock();
-    for (const YOSMessageItem& item : *items)
+    for (const YOSMessageItem& item : items)
         m_pCallback->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
     Unlock();
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,9 +28,9 @@ class YOSMessageObjectCoreImpl : public YOSMessageObject,
                                  public YOSEventSourceCallback,
                                  public YOSEventListenerCallback
 {
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
 public:
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     int32_t Lock() override;
@@ -84,6 +83,14 @@ protected:
     void _SetObjectId(int32_t id) { __atomic_store_n(&m_nObjectId, id, __ATOMIC_RELEASE); }
     YOSMessageBus* _Bus() const;
 
+    // Updates being received, by sender (a client's anonymous id on the
+    // owner side, the object id on a client side). Begin replaces any open
+    // one; an item joins an open one; take hands it over and closes it.
+    void _BeginUpdate(int32_t source);
+    void _AddItem(int32_t source, const uint8_t* payload, uint32_t length);
+    bool _TakeUpdate(int32_t source, std::vector<YOSMessageItem>* items);
+    // Drops one sender's open update, or every one (source -1).
+    void _DropUpdates(int32_t source);
     // An item payload: kind, length, bytes, 3 zero bytes; false when sizes disagree.
     static bool _ParseItem(const uint8_t* payload, uint32_t length, YOSMessageItem* item);
     // Event data: length, bytes, 3 zero bytes.
@@ -97,7 +104,6 @@ protected:
     int32_t m_nObjectId = YOS_MSGBUS_NO_ID;
 
 private:
-    int32_t m_nRefCount = 1;
     std::recursive_mutex m_mutex; // the object mutex
     uint32_t m_nLockDepth = 0;
     bool m_bHandledEvents = false;
@@ -107,6 +113,8 @@ private:
     YOSEventSource* m_pBusCaster = nullptr;
     // Where the synthetic connects come from.
     YOSEventSource* m_pConnectSource = nullptr;
+    std::mutex m_updateLock;
+    std::map<int32_t, std::vector<YOSMessageItem>> m_updates;
 };
 
 class YOSMessageObjectHost final : public YOSMessageObjectCoreImpl
@@ -134,8 +142,6 @@ private:
     void _Sync(int32_t source);
 
     const std::vector<int32_t> m_kinds;
-    std::mutex m_mapLock; // the pending updates
-    std::map<int32_t, std::vector<YOSMessageItem>> m_pending;
 };
 
 class YOSMessageObjectClient final : public YOSMessageObjectCoreImpl
@@ -166,8 +172,6 @@ private:
     int32_t _AnonymousId() const { return __atomic_load_n(&m_nAnonymousId, __ATOMIC_ACQUIRE); }
 
     int32_t m_nAnonymousId = YOS_MSGBUS_NO_ID;
-    std::mutex m_listLock; // the incoming publication
-    std::unique_ptr<std::vector<YOSMessageItem>> m_pIncoming;
     YOSThreadEvent* m_pSyncEvent = nullptr; // manual reset
     bool m_bSynced = false;                 // read and written atomically
 };
