@@ -5,32 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "YDKGlobals.h"
-#include "YDKString.h"
-#include "YOSSystemImpl.h"
-#include "YOSValueObjects.h"
+#include "KitServicesFixture.h"
 
 namespace
 {
-class KitStringTest : public ::testing::Test
+class KitStringTest : public KitServicesFixture
 {
-protected:
-    void SetUp() override
-    {
-        g_oObjectFactory.Attach(new YOSObjectFactoryImpl());
-        g_oSystem.Attach(new YOSSystemImpl());
-    }
-    void TearDown() override
-    {
-        g_oObjectFactory.Release();
-        g_oSystem.Release();
-    }
 };
-
-std::wstring Text(const YDKString& s)
-{
-    return std::wstring(s.GetBuffer(), s.GetLength());
-}
 
 TEST_F(KitStringTest, DefaultAndNullInputsAreTheEmptyString)
 {
