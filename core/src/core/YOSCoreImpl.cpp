@@ -122,6 +122,12 @@ bool HostsMessageBus(int32_t flags)
     return (flags & 1) != 0;
 }
 
+// Host and client start and stop alike, through their shared base.
+YOSMessageBusCoreImpl* MessageBus()
+{
+    return static_cast<YOSMessageBusCoreImpl*>(g_pYOSMessageBus.Get());
+}
+
 // The second face of a service object, for its own process-wide pointer.
 template <class Face> Face* FaceOf(YOSInterface* object)
 {
@@ -182,10 +188,7 @@ YOSCoreImpl::YOSCoreImpl(int32_t flags, const wchar_t* applicationDirectory)
     static_cast<YOSServiceManagerImpl*>(g_pYOSServiceManager.Get())->Initialize();
     static_cast<YOSThreadManagerImpl*>(g_pYOSThreadManager.Get())->Initialize();
     YOSEventHostRegistryInitialize();
-    if (yoscoreimpl::HostsMessageBus(flags))
-        static_cast<YOSMessageBusHost*>(g_pYOSMessageBus.Get())->Start();
-    else
-        static_cast<YOSMessageBusClient*>(g_pYOSMessageBus.Get())->Start();
+    yoscoreimpl::MessageBus()->Start();
     g_pYOSApplicationManager->Setup();
     g_pYOSSystem->Start();
 
@@ -259,9 +262,7 @@ YOSCoreImpl::~YOSCoreImpl()
 
 void YOSCoreImpl::_ShutdownServices()
 {
-    YOSRoot* root = g_pYOSRoot.Get();
-    const int32_t flags = root != nullptr ? root->GetFlags() : 0;
-    if (root != nullptr)
+    if (YOSRoot* root = g_pYOSRoot.Get())
     {
         for (const yoscoreimpl::Registration& r : yoscoreimpl::kFirstRegistrations)
         {
@@ -289,13 +290,8 @@ void YOSCoreImpl::_ShutdownServices()
 
     if (YOSApplicationManagerImpl* applications = g_pYOSApplicationManager.Get())
         applications->Shutdown();
-    if (YOSMessageBus* bus = g_pYOSMessageBus.Get())
-    {
-        if (yoscoreimpl::HostsMessageBus(flags))
-            static_cast<YOSMessageBusHost*>(bus)->Stop();
-        else
-            static_cast<YOSMessageBusClient*>(bus)->Stop();
-    }
+    if (YOSMessageBusCoreImpl* bus = yoscoreimpl::MessageBus())
+        bus->Stop();
     YOSEventHostRegistryShutdown();
     if (YOSThreadManager* threads = g_pYOSThreadManager.Get())
         static_cast<YOSThreadManagerImpl*>(threads)->Shutdown();
