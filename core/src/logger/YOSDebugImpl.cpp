@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <ctime>
 
+#include "YDKPlatform.h"
 #include "YOSCoreFunctions.h"
 
 namespace yosdebugimpl
@@ -399,34 +400,8 @@ size_t YOSWideToUTF8Cut(const wchar_t* text, char* buffer, size_t size)
         uint32_t c = static_cast<uint32_t>(*text);
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             c = 0xFFFD;
-        char encoded[4];
-        size_t n;
-        if (c < 0x80)
-        {
-            encoded[0] = static_cast<char>(c);
-            n = 1;
-        }
-        else if (c < 0x800)
-        {
-            encoded[0] = static_cast<char>(0xC0 | (c >> 6));
-            encoded[1] = static_cast<char>(0x80 | (c & 0x3F));
-            n = 2;
-        }
-        else if (c < 0x10000)
-        {
-            encoded[0] = static_cast<char>(0xE0 | (c >> 12));
-            encoded[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            encoded[2] = static_cast<char>(0x80 | (c & 0x3F));
-            n = 3;
-        }
-        else
-        {
-            encoded[0] = static_cast<char>(0xF0 | (c >> 18));
-            encoded[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            encoded[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            encoded[3] = static_cast<char>(0x80 | (c & 0x3F));
-            n = 4;
-        }
+        unsigned char encoded[4];
+        const size_t n = YDKEncodeUTF8(c, encoded);
         if (used + n > size - 1)
             break;
         std::memcpy(buffer + used, encoded, n);
