@@ -95,6 +95,18 @@ extern uint32_t g_nYOSEventTypeApplication;
 int32_t YOSAtomicIncrement(int32_t* value);
 int32_t YOSAtomicDecrement(int32_t* value);
 
+// Hands a held object out retained; 0 and null when there is none.
+template <class T> inline YOSBOOL YOSHandOutRetained(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
 // Logs through the process's logger; does nothing while there is none.
 #define YOS_LOG(level, object, ...)                                                                \
     do                                                                                             \

@@ -37,18 +37,6 @@ private:
     YOSInterface* m_pObject;
 };
 
-// Hands a held object out retained; 0 and null when there is none.
-template <class T> inline YOSBOOL YOSHandOutRetained(T* object, T** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = object;
-    if (object == nullptr)
-        return 0;
-    object->Retain();
-    return 1;
-}
-
 // Posts a private event of the bus type `typeNumber` on `source`; the event
 // keeps `object` alive until every listener is done with it.
 YOSBOOL YOSPostBusEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t group, uint32_t code,

@@ -200,14 +200,8 @@ YOSBOOL YOSEventQueueImpl::PopWithin(uint32_t milliseconds, YOSEvent** out, bool
 
 YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)
 {
-    if (out == nullptr)
-        return 0;
     std::lock_guard<std::mutex> guard(m_lock);
-    YOSEvent* event = m_events.empty() ? nullptr : m_events.front();
-    if (event != nullptr)
-        event->Retain();
-    *out = event;
-    return event != nullptr ? 1 : 0;
+    return YOSHandOutRetained(m_events.empty() ? nullptr : m_events.front(), out);
 }
 
 void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)

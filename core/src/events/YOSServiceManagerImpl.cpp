@@ -112,11 +112,7 @@ YOSBOOL YOSServiceCoreImpl::GetDescription(YOSString** out)
 
 YOSBOOL YOSServiceCoreImpl::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    *out = m_pEventSource;
-    return 1;
+    return YOSHandOutRetained(m_pEventSource, out);
 }
 
 // ---- YOSServiceFactoryImpl
@@ -251,13 +247,7 @@ YOSBOOL YOSServiceManagerImpl::GetServices(uint32_t requiredBits, uint32_t exclu
 
 YOSBOOL YOSServiceManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pEventSource;
-    if (m_pEventSource == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pEventSource, out);
 }
 
 YOSBOOL YOSServiceManagerImpl::OnServiceStart()

@@ -151,14 +151,8 @@ YOSBOOL YOSTimerEventSourceImpl::SetTarget(YOSEvent* event)
 
 YOSBOOL YOSTimerEventSourceImpl::GetTarget(YOSEvent** out)
 {
-    if (out == nullptr)
-        return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    *out = m_pTarget;
-    if (m_pTarget == nullptr)
-        return 0;
-    m_pTarget->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pTarget, out);
 }
 
 int YOSTimerEventSourceImpl::_Tick(void* self)

@@ -257,11 +257,7 @@ YOSBOOL YOSThreadCoreImpl::IsCurrentThread()
 
 YOSBOOL YOSThreadCoreImpl::GetEventSource(YOSEventSource** out)
 {
-    *out = m_pEventSource;
-    if (m_pEventSource == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pEventSource, out);
 }
 
 // ---- YOSThreadFactoryImpl
@@ -439,9 +435,5 @@ YOSBOOL YOSThreadManagerImpl::FindThread(YOSThread** out)
 
 YOSBOOL YOSThreadManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    *out = m_pEventSource;
-    if (m_pEventSource == nullptr)
-        return 0;
-    m_pEventSource->Retain();
-    return 1;
+    return YOSHandOutRetained(m_pEventSource, out);
 }
