@@ -222,18 +222,9 @@ YOSBOOL YOSSetImpl::_Walk(YOSCollection* collection, WalkAction action)
         YOSObject* object = nullptr;
         if (item == nullptr || !item->QueryInterface(IID_YOSObject, reinterpret_cast<void**>(&object)))
         {
-            switch (action)
-            {
-            case WalkAction::Add:
-                YOS_LOG(YOS_LOG_ERROR, this, L"Passed non YOSObject list to YOSSet::Add\n");
-                break;
-            case WalkAction::Remove:
-                YOS_LOG(YOS_LOG_ERROR, this, L"Passed non YOSObject list to YOSSet::Remove\n");
-                break;
-            case WalkAction::Contains:
-                YOS_LOG(YOS_LOG_ERROR, this, L"Passed non YOSObject list to YOSSet::Contains\n");
-                break;
-            }
+            static const wchar_t* const kOperations[] = {L"Add", L"Remove", L"Contains"};
+            YOS_LOG(YOS_LOG_ERROR, this, L"Passed non YOSObject list to YOSSet::%ls\n",
+                    kOperations[static_cast<int>(action)]);
             continue;
         }
         bool stop = false;
