@@ -78,6 +78,17 @@ bool YOSDataImpl::_Allocate(const void* bytes, uint32_t size)
     return true;
 }
 
+YOSDataImpl* YOSDataImpl::Create(const void* bytes, uint32_t size, YOSBOOL attached)
+{
+    YOSDataImpl* data = new YOSDataImpl(bytes, size, attached);
+    if (size != 0 && data->m_pBuffer == nullptr)
+    {
+        data->Release();
+        return nullptr;
+    }
+    return data;
+}
+
 YOSBOOL YOSDataImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSData, YOSObject>(this, id, out);
@@ -91,15 +102,8 @@ YOSBOOL YOSDataImpl::Clone(YOSObject** out)
         *out = this;
         return 1;
     }
-    *out = nullptr;
-    YOSDataImpl* copy = new YOSDataImpl(m_pBuffer, m_nSize, 0);
-    if (!copy->IsComplete(m_nSize))
-    {
-        copy->Release();
-        return 0;
-    }
-    *out = copy;
-    return 1;
+    *out = Create(m_pBuffer, m_nSize, 0);
+    return *out != nullptr ? 1 : 0;
 }
 
 int32_t YOSDataImpl::Compare(YOSObject* other)

@@ -79,15 +79,8 @@ YOSBOOL YOSObjectFactoryImpl::GetMacroValue(const wchar_t* text, YOSString** out
 
 YOSBOOL YOSObjectFactoryImpl::CreateData(const void* bytes, uint32_t size, YOSBOOL attached, YOSData** out)
 {
-    *out = nullptr;
-    YOSDataImpl* data = new YOSDataImpl(bytes, size, attached);
-    if (!data->IsComplete(size))
-    {
-        data->Release();
-        return 0;
-    }
-    *out = data;
-    return 1;
+    *out = YOSDataImpl::Create(bytes, size, attached);
+    return *out != nullptr ? 1 : 0;
 }
 
 YOSBOOL YOSObjectFactoryImpl::CreateArray(YOSArray** out)

@@ -50,8 +50,8 @@ public:
     uint32_t GetSize() override { return m_nSize; }
     YOSBOOL SetData(const void* bytes, uint32_t size) override;
 
-    // True when the object holds the bytes it was asked to (or none were asked for).
-    bool IsComplete(uint32_t requested) const { return requested == 0 || m_pBuffer != nullptr; }
+    // A new object holding the bytes, or null when they could not be allocated.
+    static YOSDataImpl* Create(const void* bytes, uint32_t size, YOSBOOL attached);
 
 private:
     bool _Allocate(const void* bytes, uint32_t size);

@@ -254,14 +254,8 @@ YOSBOOL YOSRegistrySQLiteImpl::GetValue(const wchar_t* name, YOSObject** out)
     bool found = false;
     if (!_ReadValue(_StoredName(name), &bytes, &found) || !found)
         return 0;
-    YOSDataImpl* data = new YOSDataImpl(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-    if (!data->IsComplete(static_cast<uint32_t>(bytes.size())))
-    {
-        data->Release();
-        return 0;
-    }
-    *out = data;
-    return 1;
+    *out = YOSDataImpl::Create(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    return *out != nullptr ? 1 : 0;
 }
 
 void YOSRegistrySQLiteImpl::SetValue(const wchar_t* name, YOSObject* value)
