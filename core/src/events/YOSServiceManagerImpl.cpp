@@ -145,10 +145,10 @@ YOSBOOL YOSServiceManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 void YOSServiceManagerImpl::Initialize()
 {
-    if (m_bInitialized)
+    if (m_services.IsOpen())
         return;
-    m_bInitialized = true;
     m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSServiceManager*>(this), nullptr);
+    m_services.Open();
     YOSServiceFactory* factory = g_pYOSServiceFactory.Get();
     if (factory != nullptr)
         factory->CreateService(L"System Services", L"This service manages system and module services.",
@@ -157,69 +157,29 @@ void YOSServiceManagerImpl::Initialize()
 
 void YOSServiceManagerImpl::Shutdown()
 {
-    if (!m_bInitialized)
+    if (!m_services.IsOpen())
         return;
     YOSSafeRelease(m_pOwnService);
-    std::vector<YOSServiceCoreImpl*> ended;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
-        for (YOSServiceCoreImpl* service : m_services)
-        {
-            service->m_bRegistered = false;
-            int32_t count = 0;
-            for (int i = 0; i < 3; ++i)
-                count = YOSAtomicDecrement(&service->m_nRefCount);
-            if (count == 0)
-                ended.push_back(service);
-        }
-        m_services.clear();
-    }
-    for (YOSServiceCoreImpl* service : ended)
-        delete service;
+    m_services.Close();
     {
         std::lock_guard<std::recursive_mutex> guard(m_callbackLock);
         m_callbacks.clear();
         m_bCallbacksStarted = false;
     }
     YOSSafeRelease(m_pEventSource);
-    m_bInitialized = false;
 }
 
 void YOSServiceManagerImpl::_Register(YOSServiceCoreImpl* service)
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
-        if (!m_bInitialized)
-            return;
-        service->m_nId = m_nNextId++;
-        service->m_pManager = this;
-        Retain();
-        service->m_bRegistered = true;
-        // The list's reference and two more of the manager's.
-        for (int i = 0; i < 3; ++i)
-            YOSAtomicIncrement(&service->m_nRefCount);
-        m_services.push_back(service);
-    }
-    YOSPostObjectEvent(0, m_pEventSource, static_cast<YOSService*>(service), false);
+    if (m_services.Add(service, this))
+        YOSPostObjectEvent(0, m_pEventSource, static_cast<YOSService*>(service), false);
 }
 
 int32_t YOSServiceManagerImpl::_ReleaseService(YOSServiceCoreImpl* service)
 {
     bool unregistered = false;
-    int32_t count = 0;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
-        count = YOSAtomicDecrement(&service->m_nRefCount);
-        if (count == 3 && service->m_bRegistered)
-        {
-            service->m_bRegistered = false;
-            m_services.erase(std::find(m_services.begin(), m_services.end(), service));
-            // The list's reference and one more; the last goes with the event.
-            YOSAtomicDecrement(&service->m_nRefCount);
-            YOSAtomicDecrement(&service->m_nRefCount);
-            unregistered = true;
-        }
-    }
+    const int32_t count = m_services.Release(service, unregistered);
+    // The event holds the last reference until every listener is done with it.
     if (unregistered)
         YOSPostObjectEvent(1, m_pEventSource, static_cast<YOSService*>(service), true);
     else if (count == 0)
@@ -232,15 +192,7 @@ YOSBOOL YOSServiceManagerImpl::GetServices(uint32_t requiredBits, uint32_t exclu
     if (out == nullptr)
         return 0;
     YOSList* list = new YOSListImpl();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_serviceLock);
-        for (YOSServiceCoreImpl* service : m_services)
-        {
-            const uint32_t state = service->GetState();
-            if ((state & requiredBits) == requiredBits && (state & excludedBits) == 0)
-                list->AddTail(static_cast<YOSService*>(service));
-        }
-    }
+    m_services.Select(requiredBits, excludedBits, list);
     *out = list;
     return 1;
 }

@@ -11,6 +11,7 @@
 
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
+#include "YOSRegisteredList.h"
 
 class YOSServiceManagerImpl;
 
@@ -21,6 +22,8 @@ class YOSServiceManagerImpl;
 class YOSServiceCoreImpl final : public YOSService
 {
 public:
+    typedef YOSServiceManagerImpl Manager;
+
     YOSServiceCoreImpl(const wchar_t* name, const wchar_t* description, YOSServiceCallback* callback,
                        uint32_t flags);
     int32_t Retain() override { return YOSAtomicIncrement(&m_nRefCount); }
@@ -39,6 +42,7 @@ public:
 
 private:
     friend class YOSServiceManagerImpl;
+    friend class YOSRegisteredList<YOSServiceCoreImpl>;
     ~YOSServiceCoreImpl() override;
     void _PostStateEvents(uint32_t code);
 
@@ -52,7 +56,7 @@ private:
     // Set once at registration, before the creator sees the service.
     YOSServiceManagerImpl* m_pManager = nullptr; // retained
     uint32_t m_nId = 0;
-    bool m_bRegistered = false; // guarded by the manager's service lock
+    bool m_bRegistered = false; // guarded by the manager's list
 };
 
 class YOSServiceFactoryImpl final : public YOSServiceFactory
@@ -98,15 +102,11 @@ private:
     friend class YOSServiceFactoryImpl;
 
     void _Register(YOSServiceCoreImpl* service);
-    // Decrement and unregistration are one step under the service lock, so
-    // a service is unregistered exactly once.
+    // The release of a registered service.
     int32_t _ReleaseService(YOSServiceCoreImpl* service);
 
-    bool m_bInitialized = false;
     YOSEventSource* m_pEventSource = nullptr;
-    std::recursive_mutex m_serviceLock;
-    std::vector<YOSServiceCoreImpl*> m_services; // registration order; one reference each
-    uint32_t m_nNextId = 0;
+    YOSRegisteredList<YOSServiceCoreImpl> m_services;
     // Held while callbacks run; recursive, so a callback may add or remove
     // callbacks on its own thread.
     std::recursive_mutex m_callbackLock;

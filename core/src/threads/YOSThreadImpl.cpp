@@ -3,8 +3,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "YOSEventPosting.h"
 #include "YOSEventSourceImpl.h"
 #include "YOSEvents.h"
@@ -303,7 +301,6 @@ YOSBOOL YOSThreadFactoryImpl::CreateThreadEvent(uint32_t mode, YOSBOOL initialSt
 YOSThreadManagerImpl::~YOSThreadManagerImpl()
 {
     YOSSafeRelease(m_pEventSource);
-    YOSSafeRelease(m_pLock);
 }
 
 YOSBOOL YOSThreadManagerImpl::QueryInterface(const YOSIID& id, void** out)
@@ -313,93 +310,39 @@ YOSBOOL YOSThreadManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 void YOSThreadManagerImpl::Initialize()
 {
-    if (m_pLock == nullptr)
-        m_pLock = new YOSThreadSyncImpl();
     if (m_pEventSource == nullptr)
         m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSThreadManager*>(this), nullptr);
+    m_threads.Open();
 }
 
 void YOSThreadManagerImpl::Shutdown()
 {
-    if (m_pLock == nullptr)
-        return;
-    std::vector<YOSThreadCoreImpl*> ended;
-    m_pLock->Lock();
-    for (YOSThreadCoreImpl* thread : m_threads)
-    {
-        thread->m_bRegistered = false;
-        int32_t count = 0;
-        for (int i = 0; i < 3; ++i)
-            count = YOSAtomicDecrement(&thread->m_nRefCount);
-        if (count == 0)
-            ended.push_back(thread);
-    }
-    m_threads.clear();
-    m_pLock->Unlock();
-    for (YOSThreadCoreImpl* thread : ended)
-        delete thread;
+    m_threads.Close();
     YOSSafeRelease(m_pEventSource);
 }
 
 void YOSThreadManagerImpl::_Register(YOSThreadCoreImpl* thread)
 {
-    if (m_pLock == nullptr)
-        return;
-    m_pLock->Lock();
-    thread->m_nId = m_nNextId++;
-    thread->m_pManager = this;
-    Retain();
-    thread->m_bRegistered = true;
-    // The list's reference and two more of the manager's.
-    for (int i = 0; i < 3; ++i)
-        YOSAtomicIncrement(&thread->m_nRefCount);
-    m_threads.push_back(thread);
-    m_pLock->Unlock();
-    YOSPostThreadObjectEvent(YOS_THREAD_EVENT_ADDED, m_pEventSource, static_cast<YOSThread*>(thread), false);
+    if (m_threads.Add(thread, this))
+        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_ADDED, m_pEventSource, static_cast<YOSThread*>(thread), false);
 }
 
 int32_t YOSThreadManagerImpl::_ReleaseThread(YOSThreadCoreImpl* thread)
 {
-    m_pLock->Lock();
-    const int32_t count = YOSAtomicDecrement(&thread->m_nRefCount);
     bool unregistered = false;
-    if (count == 3 && thread->m_bRegistered)
-    {
-        thread->m_bRegistered = false;
-        m_threads.erase(std::find(m_threads.begin(), m_threads.end(), thread));
-        // The list's reference and one more; the last goes with the removal.
-        YOSAtomicDecrement(&thread->m_nRefCount);
-        YOSAtomicDecrement(&thread->m_nRefCount);
-        unregistered = true;
-    }
-    m_pLock->Unlock();
+    const int32_t count = m_threads.Release(thread, unregistered);
+    // The event holds the last reference until every listener is done with it.
     if (unregistered)
-        _ThreadRemoved(thread);
+        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_REMOVED, m_pEventSource, static_cast<YOSThread*>(thread), true);
     else if (count == 0)
         delete thread; // may drop the last reference to this manager: nothing follows
     return count;
 }
 
-void YOSThreadManagerImpl::_ThreadRemoved(YOSThreadCoreImpl* thread)
-{
-    // The event holds the last reference until every listener is done with it.
-    YOSPostThreadObjectEvent(YOS_THREAD_EVENT_REMOVED, m_pEventSource, static_cast<YOSThread*>(thread), true);
-}
-
 YOSBOOL YOSThreadManagerImpl::GetThreads(uint32_t requiredBits, uint32_t excludedBits, YOSList** out)
 {
     YOSList* list = new YOSListImpl();
-    if (m_pLock != nullptr)
-    {
-        m_pLock->Lock();
-        for (YOSThreadCoreImpl* thread : m_threads)
-        {
-            const uint32_t state = thread->GetState();
-            if ((state & requiredBits) == requiredBits && (state & excludedBits) == 0)
-                list->AddTail(static_cast<YOSThread*>(thread));
-        }
-        m_pLock->Unlock();
-    }
+    m_threads.Select(requiredBits, excludedBits, list);
     *out = list;
     return 1;
 }
@@ -416,20 +359,7 @@ void YOSThreadManagerImpl::Yield(uint32_t flag)
 
 YOSBOOL YOSThreadManagerImpl::FindThread(YOSThread** out)
 {
-    *out = nullptr;
-    if (m_pLock == nullptr)
-        return 0;
-    m_pLock->Lock();
-    for (YOSThreadCoreImpl* thread : m_threads)
-    {
-        if (thread->IsCurrentThread())
-        {
-            thread->Retain();
-            *out = thread;
-            break;
-        }
-    }
-    m_pLock->Unlock();
+    *out = m_threads.FindRetained([](YOSThreadCoreImpl* thread) { return thread->IsCurrentThread() != 0; });
     return *out != nullptr ? 1 : 0;
 }
 

@@ -11,15 +11,17 @@
 #include <pthread.h>
 
 #include <initializer_list>
-#include <vector>
 
 #include "YOSCoreGlobals.h"
+#include "YOSRegisteredList.h"
 
 class YOSThreadManagerImpl;
 
 class YOSThreadCoreImpl final : public YOSThread
 {
 public:
+    typedef YOSThreadManagerImpl Manager;
+
     YOSThreadCoreImpl(YOSThreadCallback* callback, const wchar_t* name, int32_t priority, uint32_t flags);
     ~YOSThreadCoreImpl() override;
 
@@ -47,7 +49,7 @@ public:
     bool IsSystemThread() const { return m_bSystem; }
 
 private:
-    friend class YOSThreadManagerImpl;
+    friend class YOSRegisteredList<YOSThreadCoreImpl>;
 
     static void* _ThreadProc(void* self);
     void _Run();
@@ -68,7 +70,7 @@ private:
     // Set once at registration, before the creator sees the thread.
     YOSThreadManagerImpl* m_pManager = nullptr; // retained
     uint32_t m_nId = 0;
-    // Guarded by the manager's lock.
+    // Guarded by the manager's list.
     bool m_bRegistered = false;
 };
 
@@ -110,14 +112,9 @@ private:
     friend class YOSThreadFactoryImpl;
 
     void _Register(YOSThreadCoreImpl* thread);
-    // The release of a registered thread: decrement and unregistration are
-    // one step under the lock, so a thread is unregistered exactly once.
+    // The release of a registered thread.
     int32_t _ReleaseThread(YOSThreadCoreImpl* thread);
-    // Hands over the manager's last reference to a thread just unregistered.
-    void _ThreadRemoved(YOSThreadCoreImpl* thread);
 
-    YOSThreadSync* m_pLock = nullptr;
     YOSEventSource* m_pEventSource = nullptr;
-    std::vector<YOSThreadCoreImpl*> m_threads; // registration order; one reference each
-    uint32_t m_nNextId = 0;
+    YOSRegisteredList<YOSThreadCoreImpl> m_threads;
 };
