@@ -20,6 +20,7 @@
 #include "YOSCore.h"
 #include "YOSFileSystem.h"
 #include "YOSIO.h"
+#include "YOSIOForwarder.h"
 #include "YOSObject.h"
 #include "YOSSystem.h"
 #include "YOSXML.h"
@@ -185,7 +186,7 @@ private:
     YDKPtr<YOSObjectFactory> m_oObjectFactory;
 };
 
-class YDKLocaleIO final : public YDKLocaleCounted<YOSZipFileIO>
+class YDKLocaleIO final : public YOSIOForwarder<YDKLocaleCounted<YOSZipFileIO>>
 {
 public:
     // Over a new core file stream, or over a zip stream when `zip` is set.
@@ -195,8 +196,6 @@ public:
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    YOSBOOL GetName(YOSString** out) override { return m_oStream->GetName(out); }
-    uint32_t GetMode() override { return m_oStream->GetMode(); }
     // With the create bit an existing file is first set aside beside itself
     // (a read-only one refuses the open). When the set-aside or the open
     // fails, the old file stays where it was and the open fails.
@@ -204,27 +203,8 @@ public:
     // Closes the stream; the set-aside file is then removed, or put back in
     // place when a write or the close failed.
     YOSBOOL Close() override;
-    YOSBOOL IsOpen() override { return m_oStream->IsOpen(); }
-    YOSBOOL Lock() override { return m_oStream->Lock(); }
-    YOSBOOL Unlock() override { return m_oStream->Unlock(); }
-    YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override
-    {
-        return m_oStream->Read(buffer, elementSize, count, countRead);
-    }
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
-    YOSBOOL SeekForward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_oStream->SeekForward(offset, newPosition);
-    }
-    YOSBOOL SeekBackward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_oStream->SeekBackward(offset, newPosition);
-    }
-    YOSBOOL GetPosition(uint32_t* position) override { return m_oStream->GetPosition(position); }
-    YOSBOOL SetPosition(uint32_t position) override { return m_oStream->SetPosition(position); }
     YOSBOOL Flush() override;
-    YOSBOOL GetSize(uint32_t* size) override { return m_oStream->GetSize(size); }
-    uint32_t GetLastError() override { return m_oStream->GetLastError(); }
 
     // Without a zip stream these answer false (and null).
     YOSBOOL GetEntryNames(YOSArray** out) override;

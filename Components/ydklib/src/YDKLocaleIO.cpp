@@ -40,6 +40,7 @@ YDKLocaleIO::YDKLocaleIO(YOSRoot* root, bool zip)
     {
         m_oIOFactory->CreateFileIO(&m_oStream);
     }
+    m_pTarget = m_oStream.Get();
 }
 
 YDKLocaleIO::~YDKLocaleIO()

@@ -12,6 +12,7 @@
 #include "YDKVersion.h"
 #include "YOSCoreGlobals.h"
 #include "YOSFileIOImpl.h"
+#include "YOSIOForwarder.h"
 #include "YOSMemoryIOImpl.h"
 
 namespace
@@ -151,7 +152,7 @@ public:
 
 // A memory stream that accepts a limited number of bytes, or fails reads
 // after some, as a full disk or a broken source would.
-class FaultyIO final : public YOSIO
+class FaultyIO final : public YOSIOForwarder<YOSIO>
 {
     YOS_IMPLEMENT_PLAIN_COUNT();
 
@@ -160,18 +161,12 @@ public:
     {
         m_inner.Attach(new YOSMemoryIOImpl());
         m_inner->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE);
+        m_pTarget = m_inner;
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YOSIO>(this, id, out);
     }
-    YOSBOOL GetName(YOSString** out) override { return m_inner->GetName(out); }
-    uint32_t GetMode() override { return m_inner->GetMode(); }
-    YOSBOOL Open(const wchar_t* name, uint32_t mode) override { return m_inner->Open(name, mode); }
-    YOSBOOL Close() override { return m_inner->Close(); }
-    YOSBOOL IsOpen() override { return m_inner->IsOpen(); }
-    YOSBOOL Lock() override { return m_inner->Lock(); }
-    YOSBOOL Unlock() override { return m_inner->Unlock(); }
     YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override
     {
         return _WithinBudget(m_nReadBudget, count, countRead,
@@ -182,18 +177,6 @@ public:
         return _WithinBudget(m_nWriteBudget, count, countWritten,
                              [&](uint32_t allowed) { return m_inner->Write(data, elementSize, allowed, countWritten); });
     }
-    YOSBOOL SeekForward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_inner->SeekForward(offset, newPosition);
-    }
-    YOSBOOL SeekBackward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_inner->SeekBackward(offset, newPosition);
-    }
-    YOSBOOL GetPosition(uint32_t* position) override { return m_inner->GetPosition(position); }
-    YOSBOOL SetPosition(uint32_t position) override { return m_inner->SetPosition(position); }
-    YOSBOOL Flush() override { return m_inner->Flush(); }
-    YOSBOOL GetSize(uint32_t* size) override { return m_inner->GetSize(size); }
     uint32_t GetLastError() override { return m_nError; }
 
     YOSIO* Inner() { return m_inner; }

@@ -40,16 +40,17 @@ void YOSReverseElements(uint8_t* bytes, uint32_t width, size_t count)
         std::reverse(bytes, bytes + width);
 }
 
-YOSReverseByteOrderIOImpl::YOSReverseByteOrderIOImpl(YOSIO* stream) : m_pStream(stream)
+YOSReverseByteOrderIOImpl::YOSReverseByteOrderIOImpl(YOSIO* stream)
 {
-    m_pStream->Retain();
+    m_pTarget = stream;
+    m_pTarget->Retain();
 }
 
 YOSReverseByteOrderIOImpl::~YOSReverseByteOrderIOImpl()
 {
-    if (m_pStream->IsOpen())
-        m_pStream->Close();
-    m_pStream->Release();
+    if (m_pTarget->IsOpen())
+        m_pTarget->Close();
+    m_pTarget->Release();
 }
 
 YOSBOOL YOSReverseByteOrderIOImpl::QueryInterface(const YOSIID& id, void** out)
@@ -60,9 +61,9 @@ YOSBOOL YOSReverseByteOrderIOImpl::QueryInterface(const YOSIID& id, void** out)
 YOSBOOL YOSReverseByteOrderIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
 {
     if (elementSize <= 1 || buffer == nullptr)
-        return m_pStream->Read(buffer, elementSize, count, countRead);
+        return m_pTarget->Read(buffer, elementSize, count, countRead);
     uint32_t read = 0;
-    if (!m_pStream->Read(buffer, elementSize, count, &read))
+    if (!m_pTarget->Read(buffer, elementSize, count, &read))
         return 0;
     YOSReverseElements(static_cast<uint8_t*>(buffer), elementSize, read);
     YOSIOStoreCount(countRead, read);
@@ -73,7 +74,7 @@ YOSBOOL YOSReverseByteOrderIOImpl::Write(const void* data, uint32_t elementSize,
                                          uint32_t* countWritten)
 {
     if (elementSize <= 1 || data == nullptr || count == 0)
-        return m_pStream->Write(data, elementSize, count, countWritten);
+        return m_pTarget->Write(data, elementSize, count, countWritten);
     YOSIOStoreCount(countWritten, 0);
     const size_t perChunk = std::max<size_t>(1, kReverseScratchBytes / elementSize);
     std::vector<uint8_t> scratch;
@@ -94,7 +95,7 @@ YOSBOOL YOSReverseByteOrderIOImpl::Write(const void* data, uint32_t elementSize,
         std::memcpy(scratch.data(), source + static_cast<size_t>(total) * elementSize, bytes);
         YOSReverseElements(scratch.data(), elementSize, elements);
         uint32_t written = 0;
-        const YOSBOOL ok = m_pStream->Write(scratch.data(), elementSize, elements, &written);
+        const YOSBOOL ok = m_pTarget->Write(scratch.data(), elementSize, elements, &written);
         total += written;
         if (!ok || written < elements)
         {

@@ -304,6 +304,7 @@ void YOSResourceImpl::BuildProperties(YOSResourceFactoryImpl* factory)
 YOSResourceIO::YOSResourceIO(YOSZipFileIO* stream, YOSResourceImpl* resource)
     : m_pStream(stream), m_pResource(resource)
 {
+    m_pTarget = stream;
     m_pStream->Retain();
     m_pResource->Retain();
 }

@@ -8,7 +8,7 @@
 
 #include "YDKPtr.h"
 #include "YOSCoreGlobals.h"
-#include "YOSIO.h"
+#include "YOSIOForwarder.h"
 #include "YOSResource.h"
 
 class YOSResourceFactoryImpl;
@@ -65,7 +65,7 @@ private:
 
 // A stream over one entry of a resource's shared zip stream. Close ends only
 // the entry; the archive stays open for the next stream.
-class YOSResourceIO final : public YOSZipFileIO
+class YOSResourceIO final : public YOSIOForwarder<YOSZipFileIO>
 {
     YOS_IMPLEMENT_PLAIN_COUNT();
 
@@ -74,34 +74,7 @@ public:
     ~YOSResourceIO() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    YOSBOOL GetName(YOSString** out) override { return m_pStream->GetName(out); }
-    uint32_t GetMode() override { return m_pStream->GetMode(); }
-    YOSBOOL Open(const wchar_t* name, uint32_t mode) override { return m_pStream->Open(name, mode); }
     YOSBOOL Close() override { return m_pStream->CloseEntry(); }
-    YOSBOOL IsOpen() override { return m_pStream->IsOpen(); }
-    YOSBOOL Lock() override { return m_pStream->Lock(); }
-    YOSBOOL Unlock() override { return m_pStream->Unlock(); }
-    YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override
-    {
-        return m_pStream->Read(buffer, elementSize, count, countRead);
-    }
-    YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override
-    {
-        return m_pStream->Write(data, elementSize, count, countWritten);
-    }
-    YOSBOOL SeekForward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_pStream->SeekForward(offset, newPosition);
-    }
-    YOSBOOL SeekBackward(uint32_t offset, uint32_t* newPosition) override
-    {
-        return m_pStream->SeekBackward(offset, newPosition);
-    }
-    YOSBOOL GetPosition(uint32_t* position) override { return m_pStream->GetPosition(position); }
-    YOSBOOL SetPosition(uint32_t position) override { return m_pStream->SetPosition(position); }
-    YOSBOOL Flush() override { return m_pStream->Flush(); }
-    YOSBOOL GetSize(uint32_t* size) override { return m_pStream->GetSize(size); }
-    uint32_t GetLastError() override { return m_pStream->GetLastError(); }
     YOSBOOL GetEntryNames(YOSArray** out) override { return m_pStream->GetEntryNames(out); }
     YOSBOOL OpenFirstEntry() override { return m_pStream->OpenFirstEntry(); }
     YOSBOOL OpenNextEntry() override { return m_pStream->OpenNextEntry(); }
