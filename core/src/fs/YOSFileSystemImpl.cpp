@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 #include <glib.h>
 
 #include "YDKPlatform.h"
+#include "YDKPtr.h"
+#include "YDKWalk.h"
 #include "YOSObject.h"
 #include "YOSValueObjects.h"
 
@@ -360,39 +360,29 @@ YOSBOOL YOSFileSystemImpl::CopyDirectory(const wchar_t* from, const wchar_t* to)
         _PopDirectory();
         return 0;
     }
-    YOSList* directories = nullptr;
-    YOSList* files = nullptr;
+    YDKPtr<YOSList> directories;
+    YDKPtr<YOSList> files;
     FindDirectories(nullptr, &directories, 1);
     FindFiles(nullptr, &files, 1);
 
     bool ok = true;
-    auto forEachName = [&](YOSList* names, const std::function<bool(const std::wstring&)>& copy) {
-        YOSEnumeration* walk = nullptr;
-        if (names == nullptr || !names->CreateEnumeration(&walk))
-            return;
-        while (ok && walk->HasMore())
+    for (const std::wstring& name : ydkwalk::Texts(files))
+    {
+        const std::wstring targetPath = destination + kFsSeparator + name;
+        if (!_CopyFile(_MakeFullPath(name), targetPath, false))
         {
-            YOSInterface* item = nullptr;
-            walk->GetNext(&item);
-            YOSString* name = static_cast<YOSString*>(item);
-            if (name != nullptr)
-                ok = copy(name->GetBuffer());
+            YOS_LOG(YOS_LOG_ERROR, this, L"Unable to copy file '%ls' to '%ls'", name.c_str(), targetPath.c_str());
+            ok = false;
+            break;
         }
-        walk->Release();
-    };
-    forEachName(files, [&](const std::wstring& name) {
+    }
+    for (const std::wstring& name : ydkwalk::Texts(directories))
+    {
+        if (!ok)
+            break;
         const std::wstring targetPath = destination + kFsSeparator + name;
-        if (_CopyFile(_MakeFullPath(name), targetPath, false))
-            return true;
-        YOS_LOG(YOS_LOG_ERROR, this, L"Unable to copy file '%ls' to '%ls'", name.c_str(), targetPath.c_str());
-        return false;
-    });
-    forEachName(directories, [&](const std::wstring& name) {
-        const std::wstring targetPath = destination + kFsSeparator + name;
-        return CopyDirectory(name.c_str(), targetPath.c_str()) != 0;
-    });
-    YOSSafeRelease(directories);
-    YOSSafeRelease(files);
+        ok = CopyDirectory(name.c_str(), targetPath.c_str()) != 0;
+    }
     _PopDirectory();
     if (!ok)
         YOS_LOG(YOS_LOG_ERROR, this, L"Failed to copy one or more files/sub-directories");
