@@ -29,13 +29,11 @@ constexpr const char* kSystemSuseRelease = "/etc/SuSE-release";
 // Longest locale text taken from the environment.
 constexpr size_t kSystemMaxLocaleLength = 254;
 
-int64_t SystemMonotonicMicroseconds(int64_t* seconds = nullptr)
+int64_t SystemMonotonicMicroseconds()
 {
     struct timespec now = {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (seconds != nullptr)
-        *seconds = now.tv_sec;
-    return now.tv_nsec / 1000;
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 YOS_SYSTEM_TIME SystemTimeFromTm(const struct tm& local, uint16_t milliseconds)
@@ -153,7 +151,7 @@ std::wstring YOSTrimLocale(const std::wstring& locale)
 
 YOSSystemImpl::YOSSystemImpl() : m_pCaster(new YOSEventCasterControlImpl())
 {
-    m_nStartMicroseconds = SystemMonotonicMicroseconds(&m_nStartSeconds);
+    m_nStartMicroseconds = SystemMonotonicMicroseconds();
     m_releaseFiles[0] = kSystemLsbRelease;
     m_releaseFiles[1] = kSystemFedoraRelease;
     m_releaseFiles[2] = kSystemSuseRelease;
@@ -236,9 +234,7 @@ YOSBOOL YOSSystemImpl::GetFileSystem(YOSFileSystem** out)
 
 uint32_t YOSSystemImpl::GetTickCount()
 {
-    int64_t seconds = 0;
-    const int64_t micro = SystemMonotonicMicroseconds(&seconds);
-    const int64_t elapsed = (seconds - m_nStartSeconds) * 1000000 + (micro - m_nStartMicroseconds);
+    const int64_t elapsed = SystemMonotonicMicroseconds() - m_nStartMicroseconds;
     return static_cast<uint32_t>(static_cast<uint64_t>(elapsed / 1000));
 }
 

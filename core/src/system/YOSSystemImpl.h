@@ -143,8 +143,7 @@ private:
     int32_t m_nBusyCount = 0;
     YOSCoreCallback m_pCallback = nullptr;
     void* m_pCallbackData = nullptr;
-    // Start time, for GetTickCount.
-    int64_t m_nStartSeconds = 0;
+    // Start time on the monotonic clock, for GetTickCount.
     int64_t m_nStartMicroseconds = 0;
     std::string m_releaseFiles[3];
     YOSEventCasterControl* m_pCaster;
