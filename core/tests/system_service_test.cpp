@@ -154,6 +154,9 @@ TEST(SystemService, FactsAndByteOrder)
     uint8_t out[6] = {};
     system->MirrorRows(out, rows, 3, 2);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    uint8_t inPlace[6] = {1, 2, 3, 4, 5, 6};
+    system->MirrorRows(inPlace, inPlace, 3, 2);
+    EXPECT_EQ(std::vector<uint8_t>(inPlace, inPlace + 6), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
     system->ConvertRows(out, rows, 2, 3);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{2, 1, 4, 3, 6, 5}));
     system->ConvertRowsLittleEndian(out, rows, 3, 2);

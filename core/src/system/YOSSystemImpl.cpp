@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,19 +347,9 @@ void YOSSystemImpl::MirrorRows(void* destination, const void* source, uint32_t r
     {
         const size_t base = static_cast<size_t>(row) * rowSize;
         if (out == in)
-        {
-            for (uint32_t j = 0; j < rowSize / 2; ++j)
-            {
-                const uint8_t t = out[base + j];
-                out[base + j] = out[base + rowSize - 1 - j];
-                out[base + rowSize - 1 - j] = t;
-            }
-        }
+            std::reverse(out + base, out + base + rowSize);
         else
-        {
-            for (uint32_t j = 0; j < rowSize; ++j)
-                out[base + j] = in[base + rowSize - 1 - j];
-        }
+            std::reverse_copy(in + base, in + base + rowSize, out + base);
     }
 }
 
