@@ -48,6 +48,17 @@ extern YDKPtr<YOSStringTable> g_oStringTable;
 extern YDKPtr<YOSDatabaseManager> g_oDatabaseManager;
 extern YDKPtr<YOSDatabaseFactory> g_oDatabaseFactory;
 
+// Releases the global, then binds the root's service of its type; false
+// when there is no root or the root lacks the service.
+template <class T> bool YDKBindService(YDKPtr<T>& global)
+{
+    global.Release();
+    if (g_oRoot.IsNull())
+        return false;
+    g_oRoot->GetInterface(&global);
+    return !global.IsNull();
+}
+
 // Logs through the library's bound logger; does nothing while unbound.
 #define YDK_LOG(level, object, ...)                                                               \
     do                                                                                            \

@@ -24,16 +24,6 @@ YDKPtr<YCSPenFactory> g_oPenFactory;
 
 namespace ydkfacility
 {
-// Releases the global, then fetches the service of its type from the root.
-template <class T> bool Bind(YDKPtr<T>& global)
-{
-    global.Release();
-    if (g_oRoot.IsNull())
-        return false;
-    g_oRoot->GetInterface(YOSIdOf<T>(), global.Receive());
-    return !global.IsNull();
-}
-
 // The named table of the library's archive, when one is open.
 template <class T> void TakeTable(const wchar_t* name, YDKPtr<T>& global)
 {
@@ -69,8 +59,8 @@ void AddImageTableServiceIds(YOSList* list)
 
 bool LoadImageTableFacility()
 {
-    bool ok = ydkfacility::Bind(g_oGraphicsFactory);
-    ok = ydkfacility::Bind(g_oGraphicsManager) && ok;
+    bool ok = YDKBindService(g_oGraphicsFactory);
+    ok = YDKBindService(g_oGraphicsManager) && ok;
     if (!ok)
     {
         UnloadImageTableFacility();
@@ -96,9 +86,9 @@ void AddWindowSystemServiceIds(YOSList* list)
 
 bool LoadWindowSystemFacility()
 {
-    bool ok = ydkfacility::Bind(g_oWindowFactory);
-    ok = ydkfacility::Bind(g_oWindowManager) && ok;
-    ok = ydkfacility::Bind(g_oWindowSystem) && ok;
+    bool ok = YDKBindService(g_oWindowFactory);
+    ok = YDKBindService(g_oWindowManager) && ok;
+    ok = YDKBindService(g_oWindowSystem) && ok;
     if (!ok)
     {
         UnloadWindowSystemFacility();
@@ -125,10 +115,10 @@ void AddMultimediaServiceIds(YOSList* list)
 
 bool LoadMultimediaFacility()
 {
-    bool ok = ydkfacility::Bind(g_oMultimediaFactory);
-    ok = ydkfacility::Bind(g_oMultimediaDevices) && ok;
-    ok = ydkfacility::Bind(g_oMultimediaSystem) && ok;
-    ok = ydkfacility::Bind(g_oAudioManager) && ok;
+    bool ok = YDKBindService(g_oMultimediaFactory);
+    ok = YDKBindService(g_oMultimediaDevices) && ok;
+    ok = YDKBindService(g_oMultimediaSystem) && ok;
+    ok = YDKBindService(g_oAudioManager) && ok;
     g_pAudioPlayer.Release();
     if (!g_oMultimediaSystem.IsNull())
         g_oMultimediaSystem->GetAudioPlayer(&g_pAudioPlayer);
@@ -159,7 +149,7 @@ void AddHelpServiceIds(YOSList* list)
 
 bool LoadHelpFacility()
 {
-    if (ydkfacility::Bind(g_oHelp))
+    if (YDKBindService(g_oHelp))
         return true;
     UnloadHelpFacility();
     return false;
@@ -183,12 +173,12 @@ void AddDeviceSystemServiceIds(YOSList* list)
 
 bool LoadDeviceSystemFacility()
 {
-    bool ok = ydkfacility::Bind(g_oDeviceManager);
-    ok = ydkfacility::Bind(g_oPenManager) && ok;
+    bool ok = YDKBindService(g_oDeviceManager);
+    ok = YDKBindService(g_oPenManager) && ok;
     if (ydkfacility::HostsMessageBus())
     {
-        ok = ydkfacility::Bind(g_oDeviceFactory) && ok;
-        ok = ydkfacility::Bind(g_oPenFactory) && ok;
+        ok = YDKBindService(g_oDeviceFactory) && ok;
+        ok = YDKBindService(g_oPenFactory) && ok;
     }
     if (!ok)
     {

@@ -16,12 +16,6 @@
 
 namespace ydkservices
 {
-template <class T> void Bind(YDKPtr<T>& global)
-{
-    global.Release();
-    g_oRoot->GetInterface(YOSIdOf<T>(), global.Receive());
-}
-
 uint32_t Swap32(uint32_t v)
 {
     return __builtin_bswap32(v);
@@ -223,29 +217,24 @@ bool YDKBindCoreServices(YOSInterface* root, const wchar_t* archivePath)
 {
     if (root == nullptr || !root->QueryInterface(IID_YOSRoot, g_oRoot.Receive()) || g_oRoot.IsNull())
         return false;
-    ydkservices::Bind(g_oObjectFactory);
-    ydkservices::Bind(g_oEventFactory);
-    ydkservices::Bind(g_oThreadFactory);
-    ydkservices::Bind(g_oServiceFactory);
-    ydkservices::Bind(g_oIOFactory);
-    ydkservices::Bind(g_oResourceFactory);
-    ydkservices::Bind(g_oGeometryFactory);
-    ydkservices::Bind(g_oXMLFactory);
-    ydkservices::Bind(g_oJSONFactory);
-    ydkservices::Bind(g_oSocketFactory);
-    ydkservices::Bind(g_oMessageFactory);
-    ydkservices::Bind(g_oSystem);
-    ydkservices::Bind(g_oThreadManager);
-    ydkservices::Bind(g_oServiceManager);
-    ydkservices::Bind(g_oMessageBus);
-    ydkservices::Bind(g_oApplicationManager);
-    ydkservices::Bind(g_oDebug);
-    if (g_oObjectFactory.IsNull() || g_oEventFactory.IsNull() || g_oThreadFactory.IsNull() ||
-        g_oServiceFactory.IsNull() || g_oIOFactory.IsNull() || g_oResourceFactory.IsNull() ||
-        g_oGeometryFactory.IsNull() || g_oXMLFactory.IsNull() || g_oJSONFactory.IsNull() ||
-        g_oSocketFactory.IsNull() || g_oMessageFactory.IsNull() || g_oSystem.IsNull() ||
-        g_oThreadManager.IsNull() || g_oServiceManager.IsNull() || g_oMessageBus.IsNull() ||
-        g_oApplicationManager.IsNull() || g_oDebug.IsNull())
+    bool bound = YDKBindService(g_oObjectFactory);
+    bound = YDKBindService(g_oEventFactory) && bound;
+    bound = YDKBindService(g_oThreadFactory) && bound;
+    bound = YDKBindService(g_oServiceFactory) && bound;
+    bound = YDKBindService(g_oIOFactory) && bound;
+    bound = YDKBindService(g_oResourceFactory) && bound;
+    bound = YDKBindService(g_oGeometryFactory) && bound;
+    bound = YDKBindService(g_oXMLFactory) && bound;
+    bound = YDKBindService(g_oJSONFactory) && bound;
+    bound = YDKBindService(g_oSocketFactory) && bound;
+    bound = YDKBindService(g_oMessageFactory) && bound;
+    bound = YDKBindService(g_oSystem) && bound;
+    bound = YDKBindService(g_oThreadManager) && bound;
+    bound = YDKBindService(g_oServiceManager) && bound;
+    bound = YDKBindService(g_oMessageBus) && bound;
+    bound = YDKBindService(g_oApplicationManager) && bound;
+    bound = YDKBindService(g_oDebug) && bound;
+    if (!bound)
         return false;
     if ((g_oSystem->GetPlatformFlags() & 0x100000) == 0)
         YDKSetDefaultLocale();
