@@ -253,15 +253,16 @@ std::wstring YOSResourceImpl::ChooseVariantName(const std::wstring& indexName,
 
 YDKPtr<YOSXMLDocument> YOSResourceImpl::_LoadLocalizedDocument()
 {
-    YDKPtr<YOSZipFileIO> zip;
-    zip.Attach(new YOSZipFileIOImpl());
+    // The resource is not handed out yet, so the shared stream the index was
+    // read through is free. Without it the archive did not open: a stream
+    // that is not open fails the steps below as the archive would.
+    YDKPtr<YOSZipFileIO> zip = m_sharedStream;
+    if (zip.IsNull())
+        zip.Attach(new YOSZipFileIOImpl());
     std::vector<std::wstring> entries;
-    if (_OpenArchive(zip))
-    {
-        YDKPtr<YOSArray> names;
-        if (zip->GetEntryNames(&names) && !names.IsNull())
-            entries = ydkwalk::Texts(names);
-    }
+    YDKPtr<YOSArray> names;
+    if (zip->GetEntryNames(&names) && !names.IsNull())
+        entries = ydkwalk::Texts(names);
     const std::wstring variant = ChooseVariantName(m_indexName, entries, m_locale);
     if (!zip->OpenEntry(variant.c_str()))
         YOS_RESOURCE_DOCUMENT_LOG(L"Error opening entry: %ls", variant.c_str());
@@ -270,7 +271,6 @@ YDKPtr<YOSXMLDocument> YOSResourceImpl::_LoadLocalizedDocument()
         document.Release();
     if (!zip->CloseEntry())
         YOS_RESOURCE_DOCUMENT_LOG(L"Error closing entry: %ls", variant.c_str());
-    zip->Close();
     return document;
 }
 
