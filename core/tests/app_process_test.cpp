@@ -97,14 +97,13 @@ class ApplicationProcesses : public testing::Test
 protected:
     void SetUp() override
     {
-        m_apps = m_installation.OwnAppsDir();
-        ASSERT_EQ(::symlink(APP_PEER, (m_installation.Dir() + "/app_peer").c_str()), 0);
-        for (const char* archive : {"peer_system.ymf", "peer_one.ymf", "peer_two.ymf"})
-            yoreltest::WriteFile(m_apps + "/" + archive, yoreltest::ReadFile(std::string(TEST_APPS_DIR) + "/" + archive));
+        m_apps = m_installation.AppsDir();
+        for (const char* archive : {"peer_one.ymf", "peer_two.ymf"})
+            m_installation.AddApplication(std::string(TEST_APPS_DIR) + "/" + archive);
         ::unlink(LaunchLog().c_str());
     }
 
-    yoreltest::TestInstallation m_installation;
+    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Peer};
     std::string m_apps;
 };
 } // namespace
