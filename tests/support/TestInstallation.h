@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -30,46 +29,9 @@ inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
     return ::remove(path);
 }
 
-// The manifest of an application archive; empty when it cannot be read.
-inline std::string ManifestOf(const std::string& archive)
-{
-    std::string manifest;
-    YDKPtr<YOSZipFileIO> zip;
-    zip.Attach(new YOSZipFileIOImpl());
-    if (!zip->Open(Wide(archive).c_str(), YOS_IO_READ))
-        return manifest;
-    if (zip->OpenEntry(L"manifest.xml"))
-    {
-        char buffer[4096];
-        uint32_t read = 0;
-        while (zip->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
-            manifest.append(buffer, read);
-        zip->CloseEntry();
-    }
-    zip->Close();
-    return manifest;
-}
-
-// Whether the archive's manifest names the application "bus:system".
-inline bool IsSystemProgram(const std::string& archive)
-{
-    const std::string manifest = ManifestOf(archive);
-    const auto blank = [&](size_t at) { return at < manifest.size() && std::isspace(static_cast<unsigned char>(manifest[at])); };
-    for (size_t at = manifest.find("SYSNAME"); at != std::string::npos; at = manifest.find("SYSNAME", at + 1))
-    {
-        size_t next = at + 7;
-        while (blank(next))
-            ++next;
-        if (next >= manifest.size() || manifest[next++] != '=')
-            continue;
-        while (blank(next))
-            ++next;
-        if (next < manifest.size() && (manifest[next] == '"' || manifest[next] == '\'') &&
-            manifest.compare(next + 1, 11, "bus:system" + std::string(1, manifest[next])) == 0)
-            return true;
-    }
-    return false;
-}
+// Links the staged programs into `dir` and copies the staged application
+// archives into `apps`, leaving out the system program's unless `system`.
+void AddStagedPrograms(const std::string& stage, const std::string& dir, const std::string& apps, bool system);
 } // namespace installation
 
 // Which program answers "bus:system" in a test installation: a bus client
@@ -84,11 +46,11 @@ enum class SystemProgram
 
 // resources/ holds links to the staged archives (fixtures may be added
 // beside them), system/ links to the staged folder, the staged programs are
-// linked at the top, apps/ holds copies of
-// the staged application archives but the system program's (unless the
-// test asks for a system program), and global/ starts empty, so global.reg
-// and shared.reg are fresh. While the object lives, YOREL_APPLICATION_DIR
-// makes it the installation folder of every core the test creates.
+// linked at the top, apps/ holds copies of the staged application archives
+// but the system program's (unless the test asks for one), and global/
+// starts empty, so global.reg and shared.reg are fresh. While the object
+// lives, YOREL_APPLICATION_DIR makes it the installation folder of every
+// core the test creates.
 class TestInstallation
 {
 public:
@@ -117,31 +79,8 @@ public:
             ::closedir(staged);
         }
         ::symlink((stage + "/system").c_str(), (m_dir + "/system").c_str());
-        // The staged programs, which the application archives name.
-        if (DIR* staged = ::opendir(stage.c_str()))
-        {
-            while (struct dirent* entry = ::readdir(staged))
-            {
-                const std::string file = stage + "/" + entry->d_name;
-                struct stat info = {};
-                if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                    ::symlink(file.c_str(), (m_dir + "/" + entry->d_name).c_str());
-            }
-            ::closedir(staged);
-        }
         ::mkdir(AppsDir().c_str(), 0755);
-        if (DIR* staged = ::opendir((stage + "/apps").c_str()))
-        {
-            while (struct dirent* entry = ::readdir(staged))
-            {
-                const std::string file = entry->d_name;
-                const std::string archive = stage + "/apps/" + file;
-                if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ymf") == 0 &&
-                    (system == SystemProgram::Staged || !installation::IsSystemProgram(archive)))
-                    AddApplication(archive);
-            }
-            ::closedir(staged);
-        }
+        installation::AddStagedPrograms(stage, m_dir, AppsDir(), system == SystemProgram::Staged);
         if (system == SystemProgram::Peer)
         {
             ::symlink(APP_PEER, (m_dir + "/app_peer").c_str());
