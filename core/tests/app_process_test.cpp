@@ -197,6 +197,8 @@ TEST_F(ApplicationProcesses, TerminateAllSignalsTheOtherProgramsAndNoOtherProces
 
 TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
 {
+    // Copies started late may take the host's place once it is ended.
+    yoreltest::AdoptedPrograms launches;
     Peer one("client", "bus:peerone");
     // A slow start may be followed by a second, which ends at once.
     std::string launched;
@@ -208,8 +210,7 @@ TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
     })) << "bus:system was started";
     EXPECT_TRUE(ComesToList(one, {one.Self("bus:peerone") + " 1", "bus:system " + launched + " 0"}));
     EXPECT_EQ(one.Quit(), 0);
-    const pid_t system = static_cast<pid_t>(std::stoi(launched));
-    ::kill(system, SIGTERM);
+    EXPECT_TRUE(launches.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
     for (const std::string& start : Launches())
     {
         const pid_t pid = static_cast<pid_t>(std::stoi(start));

@@ -25,13 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ProcessTable.h"
 
 namespace
 {
@@ -95,72 +93,6 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return ::remove(path);
 }
 
-struct ProcessInfo
-{
-    pid_t parent = 0;
-    char state = '?';
-};
-
-// Every process of the machine with its parent, from /proc.
-std::map<pid_t, ProcessInfo> Processes()
-{
-    std::map<pid_t, ProcessInfo> processes;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return processes;
-    while (const dirent* entry = ::readdir(proc))
-    {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat;
-        std::getline(file, stat);
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        ProcessInfo info;
-        rest >> info.state >> info.parent;
-        if (rest)
-            processes[static_cast<pid_t>(std::atoi(entry->d_name))] = info;
-    }
-    ::closedir(proc);
-    return processes;
-}
-
-// The processes below this one; zombies only when `withZombies`.
-std::set<pid_t> Descendants(bool withZombies)
-{
-    const std::map<pid_t, ProcessInfo> processes = Processes();
-    std::set<pid_t> below;
-    std::vector<pid_t> parents{::getpid()};
-    while (!parents.empty())
-    {
-        const pid_t parent = parents.back();
-        parents.pop_back();
-        for (const auto& process : processes)
-            if (process.second.parent == parent && below.insert(process.first).second)
-                parents.push_back(process.first);
-    }
-    if (!withZombies)
-        for (auto it = below.begin(); it != below.end();)
-            it = processes.at(*it).state == 'Z' ? below.erase(it) : std::next(it);
-    return below;
-}
-
-std::string CommandLineOf(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    while (!line.empty() && line.back() == 0)
-        line.pop_back();
-    for (char& c : line)
-        if (c == 0)
-            c = ' ';
-    return line;
-}
-
 void ReapFinished()
 {
     while (::waitpid(-1, nullptr, WNOHANG) > 0)
@@ -174,7 +106,7 @@ void KillDescendants()
 {
     for (int round = 0; round < 100; ++round)
     {
-        const std::set<pid_t> left = Descendants(true);
+        const std::set<pid_t> left = yoreltest::DescendantsOf(::getpid(), true);
         if (left.empty())
             return;
         for (pid_t pid : left)
@@ -294,18 +226,18 @@ int main(int argc, char** argv)
     if (!timedOut)
     {
         const Clock::time_point graceEnd = std::min(deadline, Clock::now() + std::chrono::seconds(grace));
-        while (!Descendants(false).empty() && Clock::now() < graceEnd)
+        while (!yoreltest::DescendantsOf(::getpid(), false).empty() && Clock::now() < graceEnd)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ReapFinished();
         }
     }
-    const std::set<pid_t> left = Descendants(false);
+    const std::set<pid_t> left = yoreltest::DescendantsOf(::getpid(), false);
     if (!left.empty() && !timedOut)
     {
         std::fprintf(stderr, "yorel_test_runner: processes the test started are still running:\n");
         for (pid_t pid : left)
-            std::fprintf(stderr, "  %d %s\n", static_cast<int>(pid), CommandLineOf(pid).c_str());
+            std::fprintf(stderr, "  %d %s\n", static_cast<int>(pid), yoreltest::CommandLineOf(pid).c_str());
         if (result == 0)
             result = 1;
     }

@@ -165,10 +165,17 @@ TEST(TestRunner, ExitStatusesPassAndProcessesEndingLateAreNoLeftovers)
 
 TEST(TestRunner, ATestPastItsTimeIsStoppedWithWhatItStarted)
 {
-    const Outcome run = RunRunner({"--timeout", "1", "--", PROBE, "hang"});
-    EXPECT_EQ(run.status, 124);
-    EXPECT_NE(run.errors.find("ran past 1 s"), std::string::npos) << run.errors;
-    const pid_t child = std::atoi(Field(run.output, "hang").c_str());
+    // Under load the probe may not have started its child within the time:
+    // then the runs are repeated with more time.
+    Outcome run;
+    pid_t child = 0;
+    for (int seconds = 1; seconds <= 64 && child <= 0; seconds *= 2)
+    {
+        run = RunRunner({"--timeout", std::to_string(seconds), "--", PROBE, "hang"});
+        EXPECT_EQ(run.status, 124);
+        EXPECT_NE(run.errors.find("ran past " + std::to_string(seconds) + " s"), std::string::npos) << run.errors;
+        child = std::atoi(Field(run.output, "hang").c_str());
+    }
     ASSERT_GT(child, 0) << run.output;
     EXPECT_FALSE(ProbeRuns(child, "hang"));
     EXPECT_FALSE(RingExists(RingOfRunner(run.runner)));
