@@ -55,37 +55,36 @@ std::string RingBaseOf(pid_t runner)
     return kRingBase + std::to_string(runner);
 }
 
-std::string RingFileOf(const std::string& base)
-{
-    return base + "-" + std::to_string(::geteuid());
-}
-
-// Rings "yorelLogTest-<pid>-<uid>" of this user whose process is gone: a
-// runner (or a test program run by hand) killed before it could remove its
-// own.
-void RemoveDeadRings()
+// Removes this user's rings "yorelLogTest-<pid>-..." (the core's own name
+// for the base, and names tests derive from it) whose pid `doomed` picks.
+template <class Doomed> void RemoveRings(Doomed doomed)
 {
     DIR* dir = ::opendir("/dev/shm");
     if (dir == nullptr)
         return;
-    const std::string suffix = "-" + std::to_string(::geteuid());
+    const size_t baseLength = sizeof(kRingBase) - 1;
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string name = entry->d_name;
-        if (name.compare(0, sizeof(kRingBase) - 1, kRingBase) != 0 || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        const size_t dash = name.find('-', baseLength);
+        if (name.compare(0, baseLength, kRingBase) != 0 || dash == std::string::npos || dash == baseLength)
             continue;
-        const std::string digits = name.substr(sizeof(kRingBase) - 1, name.size() - suffix.size() - (sizeof(kRingBase) - 1));
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t owner = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+        const std::string digits = name.substr(baseLength, dash - baseLength);
         struct stat info = {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
+        if (digits.find_first_not_of("0123456789") != std::string::npos ||
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
             continue;
-        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+        if (doomed(static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10))))
             ::shm_unlink(("/" + name).c_str());
     }
     ::closedir(dir);
+}
+
+// Rings whose process is gone: of a runner (or a test program run by hand)
+// killed before it could remove its own.
+void RemoveDeadRings()
+{
+    RemoveRings([](pid_t owner) { return owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH; });
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -245,7 +244,7 @@ int main(int argc, char** argv)
         KillDescendants();
     ReapFinished();
 
-    ::shm_unlink(("/" + RingFileOf(ring)).c_str());
+    RemoveRings([](pid_t owner) { return owner == ::getpid(); });
     if (ownFolder)
         ::nftw(folder.data(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     return timedOut ? 124 : result;

@@ -1,6 +1,7 @@
 // A test program for the runner's own tests; what it does is its argument:
-//   ring exit|abort|kill  makes the log ring as a test process does, prints
-//                         "ring <name>" and "tmp <TMPDIR>", then ends so
+//   ring exit|abort|kill  makes the log ring as a test process does and one
+//                         named after it, prints "ring <name>", "second
+//                         <name>" and "tmp <TMPDIR>", then ends so
 //   orphan                leaves a process of its own session behind
 //                         ("runner_probe sleep"), prints "orphan <pid>", exits 0
 //   lag                   leaves a process that ends 300 ms later, exits 0
@@ -29,21 +30,36 @@ void SleepForever()
         ::pause();
 }
 
-int MakeRingAndEnd(const std::string& end)
+// A logger with its ring made, and the ring's name; null when it failed.
+YOSDebugImpl* MakeRing(std::string* name)
 {
     YOSDebugImpl* logger = new YOSDebugImpl();
-    char name[64];
-    YOSGetLogRingName(name, sizeof(name));
+    char buffer[64];
+    YOSGetLogRingName(buffer, sizeof(buffer));
+    *name = buffer;
     struct stat info = {};
-    if (!logger->IsOpen() || ::stat((std::string("/dev/shm") + name).c_str(), &info) != 0)
+    return logger->IsOpen() && ::stat(("/dev/shm" + *name).c_str(), &info) == 0 ? logger : nullptr;
+}
+
+int MakeRingAndEnd(const std::string& end)
+{
+    std::string name;
+    YOSDebugImpl* logger = MakeRing(&name);
+    // A second ring named after the first, as a test of its own rings would.
+    const std::string base = std::getenv("YOREL_LOG_NAME");
+    ::setenv("YOREL_LOG_NAME", (base + "-second").c_str(), 1);
+    std::string second;
+    YOSDebugImpl* other = MakeRing(&second);
+    if (logger == nullptr || other == nullptr)
         return 3;
     const char* tmp = std::getenv("TMPDIR");
-    std::printf("ring %s\ntmp %s\n", name, tmp != nullptr ? tmp : "");
+    std::printf("ring %s\nsecond %s\ntmp %s\n", name.c_str(), second.c_str(), tmp != nullptr ? tmp : "");
     std::fflush(stdout);
     if (end == "kill")
         ::raise(SIGKILL);
     if (end == "abort")
         std::abort();
+    delete other;
     delete logger;
     return 0;
 }

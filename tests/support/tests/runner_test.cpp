@@ -109,6 +109,9 @@ TEST(TestRunner, TheRingAndTemporaryFolderGoHoweverTheTestEnds)
         const std::string ring = Field(run.output, "ring");
         EXPECT_EQ(ring, RingOfRunner(run.runner)) << run.output << run.errors;
         EXPECT_FALSE(RingExists(ring));
+        const std::string second = Field(run.output, "second");
+        EXPECT_EQ(second, "/yorelLogTest-" + std::to_string(run.runner) + "-second-" + std::to_string(::geteuid()));
+        EXPECT_FALSE(RingExists(second));
         const std::string tmp = Field(run.output, "tmp");
         EXPECT_FALSE(tmp.empty());
         EXPECT_FALSE(Exists(tmp)) << tmp;
@@ -123,8 +126,9 @@ TEST(TestRunner, ARingWhoseRunnerDiedIsRemovedByTheNextRunner)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string dead = RingOfRunner(gone);
+    const std::string derived = "/yorelLogTest-" + std::to_string(gone) + "-child-" + std::to_string(::geteuid());
     const std::string alive = RingOfRunner(::getpid());
-    for (const std::string& ring : {dead, alive})
+    for (const std::string& ring : {dead, derived, alive})
     {
         const int fd = ::shm_open(ring.c_str(), O_RDWR | O_CREAT, 0600);
         ASSERT_GE(fd, 0) << ring;
@@ -133,9 +137,10 @@ TEST(TestRunner, ARingWhoseRunnerDiedIsRemovedByTheNextRunner)
     const Outcome run = RunRunner({"--", PROBE, "status", "0"});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_FALSE(RingExists(dead));
+    EXPECT_FALSE(RingExists(derived));
     EXPECT_TRUE(RingExists(alive));
-    ::shm_unlink(alive.c_str());
-    ::shm_unlink(dead.c_str());
+    for (const std::string& ring : {dead, derived, alive})
+        ::shm_unlink(ring.c_str());
 }
 
 TEST(TestRunner, AProcessLeftRunningIsNamedKilledAndFailsTheTest)
