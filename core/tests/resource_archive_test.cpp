@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTestHelpers.h"
 #include "LogRingReader.h"
 #include "TestInstallation.h"
 #include "YDKWalk.h"
@@ -31,31 +32,13 @@ std::string Strings(const std::vector<std::pair<std::string, std::string>>& stri
     return xml + "</STRINGTABLE>";
 }
 
-uint32_t Le(const std::string& bytes, size_t at, int width)
-{
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// Spoils the checksum the archive stores for one entry (in its local and
-// central headers alike, so the entry still opens): reading the entry to its
-// end then fails its check.
+// Spoils the checksum stored for one entry: reading the entry to its end
+// then fails its check.
 void SpoilChecksum(const std::string& path, const std::string& entry)
 {
     std::string bytes = yoreltest::ReadFile(path);
-    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
-    {
-        if (bytes.compare(at + 46, Le(bytes, at + 28, 2), entry) != 0)
-            continue;
-        const size_t local = Le(bytes, at + 42, 4);
-        bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5A);
-        bytes[local + 14] = static_cast<char>(bytes[local + 14] ^ 0x5A);
-        yoreltest::WriteFile(path, bytes);
-        return;
-    }
-    ADD_FAILURE() << entry << " not in " << path;
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, entry, 16, 14, 0x5A)) << entry;
+    yoreltest::WriteFile(path, bytes);
 }
 
 class ResourceArchive : public ::testing::Test

@@ -22,6 +22,8 @@ constexpr size_t kZipMaxName = 4095;
 constexpr uint32_t kZipSkipChunk = 2048;
 // General-purpose flag bit 11: the name is UTF-8.
 constexpr uLong kZipUTF8Flag = 0x800;
+// General-purpose flag bit 0: the entry is encrypted.
+constexpr uLong kZipEncryptedFlag = 0x1;
 
 // Archives are opened like file streams: close-on-exec, and a new archive
 // takes the read and write bits of its folder without touching the umask.
@@ -212,6 +214,21 @@ YOSBOOL YOSZipFileIOImpl::_OpenSelected(int selected)
     if (selected != UNZ_OK)
         return YOSIOFail(&m_nLastError,
                          selected == UNZ_END_OF_LIST_OF_FILE ? YOS_IO_ERROR_END : YOS_IO_ERROR_FAILED);
+    // minizip hands out the raw bytes of a method it cannot decompress
+    // (bzip2 among them) and of an encrypted entry, with no checksum check:
+    // only stored and deflated entries without a password are read.
+    unz_file_info64 info = {};
+    char name[kZipMaxName + 1] = {};
+    if (unzGetCurrentFileInfo64(m_pReader, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
+    if ((info.compression_method != 0 && info.compression_method != Z_DEFLATED) || (info.flag & kZipEncryptedFlag) != 0)
+    {
+        name[kZipMaxName] = 0;
+        YOS_LOG(YOS_LOG_ERROR, this, L"Cannot read entry '%ls' of '%ls': compression method %lu%ls",
+                ZipDecodeName(name).c_str(), m_name.c_str(), static_cast<unsigned long>(info.compression_method),
+                (info.flag & kZipEncryptedFlag) != 0 ? L", encrypted" : L"");
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
+    }
     if (unzOpenCurrentFile(m_pReader) != UNZ_OK)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
     m_bEntryOpen = true;
