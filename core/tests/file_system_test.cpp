@@ -17,6 +17,7 @@
 #include "YDKPtr.h"
 #include "YDKWalk.h"
 #include "YOSCore.h"
+#include "YOSFileIOImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
 #include "YOSSystemImpl.h"
@@ -481,6 +482,16 @@ TEST_F(FileSystem, NamesThatAreNotUTF8AreCopiedMovedAndRemoved)
     uint32_t attributes = 99;
     EXPECT_TRUE(m_fs->GetFileAttributes(listedCafe.c_str(), &attributes));
     EXPECT_EQ(attributes, 0u);
+    {
+        // A listed name opens the same file as a stream.
+        YDKPtr<YOSFileIOImpl> stream;
+        stream.Attach(new YOSFileIOImpl());
+        ASSERT_TRUE(stream->Open((Wide(m_home + "/src/") + listedCafe).c_str(), YOS_IO_READ));
+        char text[32] = {};
+        uint32_t read = 0;
+        EXPECT_TRUE(stream->Read(text, 1, sizeof(text) - 1, &read) || read > 0);
+        EXPECT_EQ(std::string(text, read), "latin-1 name");
+    }
     ASSERT_TRUE(m_fs->MoveFile(listedCafe.c_str(), (listedCafe + L".moved").c_str()));
     EXPECT_EQ(ReadFile(m_home + "/src/" + cafe + ".moved"), "latin-1 name");
     ASSERT_TRUE(m_fs->CopyFile((listedCafe + L".moved").c_str(), listedCafe.c_str()));

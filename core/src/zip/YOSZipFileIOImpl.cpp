@@ -10,6 +10,7 @@
 
 #include "YDKPlatform.h"
 #include "YOSFileIOImpl.h"
+#include "YOSFileSystemImpl.h"
 #include "YOSIOCommon.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
@@ -98,7 +99,7 @@ YOSBOOL YOSZipFileIOImpl::Open(const wchar_t* name, uint32_t mode)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_ALLOWED);
     m_nMode = mode;
     m_name = name != nullptr ? name : L"";
-    const std::string path = YDKToUTF8(m_name.c_str());
+    const std::string path = YOSPathToOS(m_name);
     if (path.empty() || path.size() > kZipMaxName)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_OPEN);
     if (!create && !YOSCanOpenForReading(path))
