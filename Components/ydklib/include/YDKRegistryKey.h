@@ -20,6 +20,11 @@ public:
     // Opens the folder (root 1 System, 2 Applications; levels separated by
     // backslashes), creating it when missing; a null handle when neither works.
     YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path);
+    // The same, creating the folder only when asked: without `create` a
+    // missing folder gives a null handle.
+    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create);
+    // A null handle; Get answers null and every operation fails.
+    YDKRegistryKey() = default;
     YDKRegistryKey(const YDKRegistryKey&) = delete;
     YDKRegistryKey& operator=(const YDKRegistryKey&) = delete;
     YDKRegistryKey(YDKRegistryKey&&) = default;
@@ -32,6 +37,9 @@ public:
     // Moves onto a sub-folder, creating it when asked; a failure stays on
     // the current folder.
     bool OpenSubKey(const wchar_t* path, bool create);
+    // A second handle on a sub-folder, this key staying where it is; null
+    // when the sub-folder is missing and not to be created.
+    YDKRegistryKey GetSubKey(const wchar_t* path, bool create) const;
 
     bool SetBool(const wchar_t* name, bool value);
     bool SetInt(const wchar_t* name, int32_t value);

@@ -6,13 +6,34 @@
 
 #include "YDKGlobals.h"
 
-YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path)
+YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path) : YDKRegistryKey(scope, root, path, true)
+{
+}
+
+YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create)
 {
     YDKPtr<YOSRegistry> registry;
     if (g_oSystem.IsNull() || !g_oSystem->GetRegistry(scope, &registry) || registry.IsNull())
         return;
-    if (registry->OpenFolder(root, path) || registry->CreateFolder(root, path))
+    if (registry->OpenFolder(root, path) || (create && registry->CreateFolder(root, path)))
         m_oRegistry = registry;
+}
+
+YDKRegistryKey YDKRegistryKey::GetSubKey(const wchar_t* path, bool create) const
+{
+    YDKRegistryKey key;
+    if (m_oRegistry.IsNull())
+        return key;
+    YDKPtr<YOSObject> copy;
+    if (!m_oRegistry->Clone(&copy) || copy.IsNull())
+        return key;
+    YDKPtr<YOSRegistry> registry;
+    copy.QueryInterface(registry);
+    if (registry.IsNull())
+        return key;
+    if (registry->OpenSubFolder(path) || (create && registry->CreateSubFolder(path)))
+        key.m_oRegistry = registry;
+    return key;
 }
 
 bool YDKRegistryKey::OpenSubKey(const wchar_t* path, bool create)
