@@ -61,36 +61,23 @@ YOSModuleDeviceImpl::YOSModuleDeviceImpl(YOSRoot* root)
 {
 }
 
-YOSBOOL YOSModuleDeviceImpl::CreateServices()
+bool YCSCreateCaptureSystem(bool owner)
 {
-    g_bYCSOwner = m_bOwner;
+    if (g_oEventFactory.IsNull())
+        return false;
+    g_bYCSOwner = owner;
     g_nYCSDeviceEventType = g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE);
     g_nYCSPenEventType = g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_PEN);
     g_nYCSStorageEventType = g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_STORAGE);
-
-    YCSDeviceManagerImpl* deviceManager = new YCSDeviceManagerImpl();
-    g_pYCSDeviceManager = deviceManager;
-    if (!deviceManager->IsReady() || !ycsmodule::Register(IID_YCSDeviceManager, deviceManager))
-        return 0;
+    g_pYCSDeviceManager = new YCSDeviceManagerImpl();
     g_pYCSDeviceFactory = new YCSDeviceFactoryImpl();
-    if (m_bOwner && !ycsmodule::Register(IID_YCSDeviceFactory, g_pYCSDeviceFactory))
-        return 0;
-    YCSPenManagerImpl* penManager = new YCSPenManagerImpl();
-    g_pYCSPenManager = penManager;
-    if (!penManager->IsReady() || !ycsmodule::Register(IID_YCSPenManager, penManager))
-        return 0;
+    g_pYCSPenManager = new YCSPenManagerImpl();
     g_pYCSPenFactory = new YCSPenFactoryImpl();
-    if (m_bOwner && !ycsmodule::Register(IID_YCSPenFactory, g_pYCSPenFactory))
-        return 0;
-    return 1;
+    return g_pYCSDeviceManager->IsReady() && g_pYCSPenManager->IsReady();
 }
 
-void YOSModuleDeviceImpl::_TakeBack()
+void YCSReleaseCaptureSystem()
 {
-    ycsmodule::Unregister(IID_YCSDeviceManager, g_pYCSDeviceManager);
-    ycsmodule::Unregister(IID_YCSDeviceFactory, g_pYCSDeviceFactory);
-    ycsmodule::Unregister(IID_YCSPenManager, g_pYCSPenManager);
-    ycsmodule::Unregister(IID_YCSPenFactory, g_pYCSPenFactory);
     // Devices go first: their classes hold pens, which leave the pen manager
     // as they go.
     if (g_pYCSDeviceManager != nullptr)
@@ -105,6 +92,26 @@ void YOSModuleDeviceImpl::_TakeBack()
     g_nYCSPenEventType = 0;
     g_nYCSStorageEventType = 0;
     g_bYCSOwner = false;
+}
+
+YOSBOOL YOSModuleDeviceImpl::CreateServices()
+{
+    // Registered in this order; a refusal takes everything back (Shutdown).
+    if (!YCSCreateCaptureSystem(m_bOwner) || !ycsmodule::Register(IID_YCSDeviceManager, g_pYCSDeviceManager) ||
+        (m_bOwner && !ycsmodule::Register(IID_YCSDeviceFactory, g_pYCSDeviceFactory)) ||
+        !ycsmodule::Register(IID_YCSPenManager, g_pYCSPenManager) ||
+        (m_bOwner && !ycsmodule::Register(IID_YCSPenFactory, g_pYCSPenFactory)))
+        return 0;
+    return 1;
+}
+
+void YOSModuleDeviceImpl::_TakeBack()
+{
+    ycsmodule::Unregister(IID_YCSDeviceManager, g_pYCSDeviceManager);
+    ycsmodule::Unregister(IID_YCSDeviceFactory, g_pYCSDeviceFactory);
+    ycsmodule::Unregister(IID_YCSPenManager, g_pYCSPenManager);
+    ycsmodule::Unregister(IID_YCSPenFactory, g_pYCSPenFactory);
+    YCSReleaseCaptureSystem();
 }
 
 YOSBOOL YOSModuleDeviceImpl::Shutdown()

@@ -6,6 +6,13 @@
 
 #include "YDKModule.h"
 
+// The module-wide values of the capture device system: its event types,
+// managers and factories, made without registering them (the module
+// registers them); false when a core service was missing. Released again,
+// devices first, by YCSReleaseCaptureSystem.
+bool YCSCreateCaptureSystem(bool owner);
+void YCSReleaseCaptureSystem();
+
 class YOSModuleDeviceImpl final : public YOSModuleImpl
 {
 public:

@@ -83,6 +83,11 @@ TEST_F(DeviceModel, NewVirtualDevicesTakeTheMachinesNextIds)
     // The same ids give the registered device.
     YDKPtr<YCSDevice> again = Virtual(1);
     EXPECT_EQ(again.Get(), second.Get());
+    yoreltest::ExpectInterfaceContract(first, {IID_YCSDevice});
+    yoreltest::ExpectInterfaceContract(m_oDevices, {IID_YCSDeviceManager});
+    yoreltest::ExpectInterfaceContract(m_oPens, {IID_YCSPenManager});
+    yoreltest::ExpectInterfaceContract(m_oDeviceFactory, {IID_YCSDeviceFactory});
+    yoreltest::ExpectInterfaceContract(m_oPenFactory, {IID_YCSPenFactory});
 }
 
 TEST_F(DeviceModel, RecordsHoldTheirValuesByteForByte)
