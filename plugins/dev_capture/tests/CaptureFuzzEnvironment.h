@@ -1,7 +1,9 @@
 // The capture device system of a fuzzing process: a core in a temporary HOME
 // and installation (a client of the bus, so that nothing is saved), the kit
 // bound and the managers and factories made. Made on first use and taken
-// down when the process ends.
+// down when the process ends. The folder is made in memory (/dev/shm) when
+// the machine has one: the registry flushes every value it writes, which on
+// a busy disk makes a run of inputs take minutes.
 #pragma once
 
 #include <ftw.h>
@@ -29,7 +31,10 @@ public:
     Environment()
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/yorel-capturefuzz-XXXXXX";
+        struct stat shm;
+        const bool memory = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+        std::string pattern = std::string(memory ? "/dev/shm" : (tmp != nullptr && *tmp != 0 ? tmp : "/tmp")) +
+                              "/yorel-capturefuzz-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
         if (::mkdtemp(name.data()) == nullptr)

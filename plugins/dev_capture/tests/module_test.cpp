@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,36 @@ std::wstring Text(YOSString* text)
 {
     return text != nullptr ? std::wstring(text->GetBuffer()) : std::wstring();
 }
+
+// Counts the events of one source, delivered on the default host after the
+// device manager's own listener (which saves the record) has seen them.
+class SeenChanges final : public YOSEventListenerCallback
+{
+public:
+    SeenChanges(YOSRoot* root, YCSDevice* device)
+    {
+        root->GetInterface(IID_YOSEventFactory, m_oEvents.Receive());
+        m_oEvents->CreateEventListener(this, 0, &m_oListener);
+        m_oEvents->GetCurrentEventHost(&m_oHost);
+        device->GetEventSource(&m_oSource);
+        m_oHost->AddSource(m_oSource, m_oListener);
+    }
+    ~SeenChanges() override { m_oHost->RemoveSource(m_oSource, m_oListener); }
+    void OnEvent(YOSEvent*) override { ++m_nCount; }
+    // Waits for one more event than `seen`.
+    bool WaitBeyond(int seen)
+    {
+        return yoreltest::WaitFor([&] { return m_nCount.load() > seen; });
+    }
+    int Count() const { return m_nCount.load(); }
+
+private:
+    YDKPtr<YOSEventFactory> m_oEvents;
+    YDKPtr<YOSEventListener> m_oListener;
+    YDKPtr<YOSEventHost> m_oHost;
+    YDKPtr<YOSEventSource> m_oSource;
+    std::atomic<int> m_nCount{0};
+};
 
 class CaptureModule : public ::testing::Test
 {
@@ -208,7 +239,11 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     EXPECT_EQ(second.Ask("link 11 10 6 3 4", "linked"), "linked 1");
     ASSERT_TRUE(yoreltest::WaitFor([&] { return storedParent(11) == 10; }));
 
+    // This process saves the link it read too: wait for that before the
+    // other process changes it again.
+    SeenChanges changes(capture.Root(), child);
     EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu)) << "always false after the reload";
+    ASSERT_TRUE(changes.WaitBeyond(0));
     YDKPtr<YCSDevice> linked;
     ASSERT_TRUE(child->GetParent(&linked));
     EXPECT_EQ(linked.Get(), parent.Get());
@@ -221,8 +256,10 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     // Detached and stored there: detached here at the next reload.
     EXPECT_EQ(second.Ask("unlink 11", "unlinked"), "unlinked 1");
     ASSERT_TRUE(yoreltest::WaitFor([&] { return storedParent(11) == -1; }));
+    const int before = changes.Count();
     EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu));
     EXPECT_FALSE(child->HasParent());
+    ASSERT_TRUE(changes.WaitBeyond(before));
 
     // A link stored here is restored there when the device is made.
     YDKPtr<YCSDevice> third;

@@ -1,8 +1,8 @@
 // Any bytes as the registry values of two virtual device records (DeviceIDs
-// 1 and 2): each entry is a selector byte (high half: the folder, low half:
-// the value name), a length byte and that many bytes. Device 1 is then made
-// from its record, as a process does at start, its link read again, and let
-// go. Nothing may crash, leak, read out of bounds or loop on what the
+// 1 and 2), written after the records of the input before are deleted: each
+// entry is a selector byte (high half: the folder, low half: the value
+// name), a length byte and that many bytes. Device 1 is then made from its
+// record, as a process does at start, its link read again, and let go. Nothing may crash, leak, read out of bounds or loop on what the
 // shared registry holds. Replayed over the seed corpus by every test run;
 // `make fuzz` runs it with libFuzzer.
 #include <string>
@@ -34,13 +34,15 @@ std::wstring KeyOf(uint32_t deviceId)
 {
     return YCSDeviceRecordKey(deviceId, 0);
 }
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     capturefuzz::Get();
-    YCSDeleteDeviceRecord(YCS_RECORD_VIRTUAL, KeyOf(1));
-    YCSDeleteDeviceRecord(YCS_RECORD_VIRTUAL, KeyOf(2));
+    const uint32_t ids[2] = {1, 2};
+    for (uint32_t id : ids)
+        YCSDeleteDeviceRecord(YCS_RECORD_VIRTUAL, KeyOf(id));
     // Each folder opened once; values stored as they are, unchecked.
     std::vector<YDKRegistryKey> opened(kFolders.size());
     size_t at = 0;
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             YDKRegistryKey& key = opened[folder];
             if (key.IsNull())
             {
-                std::vector<std::wstring> levels = {L"YCS", L"Device", YCS_RECORD_VIRTUAL, KeyOf(folder >= 6 ? 2 : 1)};
+                std::vector<std::wstring> levels = {L"YCS", L"Device", YCS_RECORD_VIRTUAL,
+                                                    KeyOf(ids[folder >= 6 ? 1 : 0])};
                 levels.insert(levels.end(), kFolders[folder].begin(), kFolders[folder].end());
                 key = YCSOpenGlobalFolder(levels, true);
             }
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += length;
     }
     YDKPtr<YCSDevice> device;
-    g_pYCSDeviceFactory->CreateVirtualDevice(L"", L"", nullptr, 1, 0, 0x13, &device);
+    g_pYCSDeviceFactory->CreateVirtualDevice(L"", L"", nullptr, ids[0], 0, 0x13, &device);
     if (!device.IsNull())
     {
         device->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu);
