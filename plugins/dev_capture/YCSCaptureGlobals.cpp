@@ -25,6 +25,14 @@ int32_t YCSDecrement(int32_t* count)
     return __atomic_sub_fetch(count, 1, __ATOMIC_ACQ_REL);
 }
 
+YDKPtr<YOSEventHost> YCSCurrentEventHost()
+{
+    YDKPtr<YOSEventHost> host;
+    if (!g_oEventFactory.IsNull())
+        g_oEventFactory->GetCurrentEventHost(&host);
+    return host;
+}
+
 YOSBOOL YCSNewString(const wchar_t* text, YOSString** out)
 {
     if (out == nullptr)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "YDKGlobals.h"
+#include "YOSObject.h"
 #include "YDKString.h"
 #include "ycs/YCSDevices.h"
 
@@ -35,6 +36,75 @@ int32_t YCSDecrement(int32_t* count);
 inline bool YCSClaimOnce(std::atomic<bool>& done)
 {
     return !done.exchange(true);
+}
+
+// Hands out the object with one more reference; false (and null) for none.
+template <class T> YOSBOOL YCSHandOut(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
+// A counted object of one interface, deleted when its count reaches 0; the
+// count changes through the thread exchange.
+template <class Interface> class YCSCounted : public Interface
+{
+public:
+    int32_t Retain() override { return YCSIncrement(&m_nRefCount); }
+    int32_t Release() override
+    {
+        const int32_t count = YCSDecrement(&m_nRefCount);
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    int32_t m_nRefCount = 1;
+};
+
+// The event host of the calling context (the default host), or null.
+YDKPtr<YOSEventHost> YCSCurrentEventHost();
+
+// A new list of the objects whose flags hold every bit of `required` and
+// none of `excluded`, in order; `flagsOf` and `itemOf` read an object.
+template <class Range, class FlagsOf, class ItemOf>
+YOSBOOL YCSListMatching(const Range& objects, uint32_t required, uint32_t excluded, FlagsOf flagsOf, ItemOf itemOf,
+                        YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out) || *out == nullptr)
+        return 0;
+    for (const auto& object : objects)
+    {
+        const uint32_t flags = flagsOf(object);
+        if ((flags & required) == required && (flags & excluded) == 0)
+            (*out)->AddTail(itemOf(object));
+    }
+    return 1;
+}
+
+// The work of a release that left a registered device or pen with only the
+// system's three references: claimed once, saved in the owner process and
+// taken out of its manager (`remove`). When another holder found the object
+// meanwhile, the removal is given back; if that holder has let go again by
+// then, it is tried once more.
+template <class Object, class Remove> void YCSLeaveManager(Object* object, Remove remove)
+{
+    while (object->ClaimRemoval())
+    {
+        if (g_bYCSOwner)
+            object->Save();
+        if (remove() || object->GetReferenceCount() != 3)
+            break;
+    }
 }
 
 // A new core string of the text (empty for null); false without the factory.

@@ -221,16 +221,8 @@ int32_t YCSDeviceCoreImpl::Release()
     {
         // Only the system's own references are left: the list entry, the
         // manager's hold and the subscription of the manager's listener.
-        // When another holder appeared meanwhile and went again, the removal
-        // it could not claim is tried once more here.
-        YCSDeviceManagerImpl* manager = g_pYCSDeviceManager;
-        while (manager != nullptr && ClaimRemoval())
-        {
-            if (g_bYCSOwner)
-                Save();
-            if (manager->RemoveDevice(this) || GetReferenceCount() != 3)
-                break;
-        }
+        if (YCSDeviceManagerImpl* manager = g_pYCSDeviceManager)
+            YCSLeaveManager(this, [&] { return manager->RemoveDevice(this); });
     }
     else if (count == 0)
     {
@@ -239,32 +231,18 @@ int32_t YCSDeviceCoreImpl::Release()
     return count;
 }
 
-YOSBOOL YCSDeviceCoreImpl::GetName(YOSString** out)
+YOSBOOL YCSDeviceCoreImpl::_GetText(const YDKString& text, YOSString** out)
 {
     YCSDeviceLockScope lock(m_oLock);
-    return YCSNewString(m_name.GetBuffer(), out);
+    return YCSNewString(text.GetBuffer(), out);
 }
 
-void YCSDeviceCoreImpl::SetName(const wchar_t* name)
+void YCSDeviceCoreImpl::_SetText(YDKString& text, const wchar_t* value, uint32_t change)
 {
     YCSPendingEvents pending;
     YCSDeviceLockScope lock(m_oLock);
-    m_name = YDKString(name);
-    pending.Add(this, YCS_DEVICE_CHANGED_NAME);
-}
-
-YOSBOOL YCSDeviceCoreImpl::GetDescription(YOSString** out)
-{
-    YCSDeviceLockScope lock(m_oLock);
-    return YCSNewString(m_description.GetBuffer(), out);
-}
-
-void YCSDeviceCoreImpl::SetDescription(const wchar_t* description)
-{
-    YCSPendingEvents pending;
-    YCSDeviceLockScope lock(m_oLock);
-    m_description = YDKString(description);
-    pending.Add(this, YCS_DEVICE_CHANGED_DESCRIPTION);
+    text = YDKString(value);
+    pending.Add(this, change);
 }
 
 YOSBOOL YCSDeviceCoreImpl::ModifyFlags(uint32_t remove, uint32_t add)
@@ -296,13 +274,7 @@ YOSBOOL YCSDeviceCoreImpl::ModifyFlags(uint32_t remove, uint32_t add)
 
 YOSBOOL YCSDeviceCoreImpl::GetOwner(YCSDeviceClass** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_oOwner;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCSHandOut(m_oOwner.Get(), out);
 }
 
 YOSBOOL YCSDeviceCoreImpl::Connect(YOSInterface* connection)
@@ -422,14 +394,8 @@ YOSBOOL YCSDeviceCoreImpl::HasParent()
 
 YOSBOOL YCSDeviceCoreImpl::GetParent(YCSDevice** out)
 {
-    if (out == nullptr)
-        return 0;
     YCSDeviceLockScope lock(m_oLock);
-    *out = m_pParent != nullptr ? m_pParent->m_pDevice : nullptr;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCSHandOut(m_pParent != nullptr ? m_pParent->m_pDevice : nullptr, out);
 }
 
 uint32_t YCSDeviceCoreImpl::GetRelationship()
@@ -588,13 +554,7 @@ void YCSDeviceCoreImpl::Draw(YGSGraphics* graphics, uint32_t value)
 
 YOSBOOL YCSDeviceCoreImpl::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_oEventSource;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCSHandOut(m_oEventSource.Get(), out);
 }
 
 YOSBOOL YCSDeviceCoreImpl::PostEventRecord(YOS_EVENT_RECORD* record)

@@ -96,10 +96,10 @@ public:
     // The operations of YCSDevice.
     int32_t Retain();
     int32_t Release();
-    YOSBOOL GetName(YOSString** out);
-    void SetName(const wchar_t* name);
-    YOSBOOL GetDescription(YOSString** out);
-    void SetDescription(const wchar_t* description);
+    YOSBOOL GetName(YOSString** out) { return _GetText(m_name, out); }
+    void SetName(const wchar_t* name) { _SetText(m_name, name, YCS_DEVICE_CHANGED_NAME); }
+    YOSBOOL GetDescription(YOSString** out) { return _GetText(m_description, out); }
+    void SetDescription(const wchar_t* text) { _SetText(m_description, text, YCS_DEVICE_CHANGED_DESCRIPTION); }
     uint32_t GetFlags() const { return m_nFlags.load(); }
     YOSBOOL ModifyFlags(uint32_t remove, uint32_t add);
     YOSBOOL GetOwner(YCSDeviceClass** out);
@@ -148,6 +148,8 @@ protected:
     const std::wstring& GetRecordKey() const { return m_recordKey; }
 
 private:
+    YOSBOOL _GetText(const YDKString& text, YOSString** out);
+    void _SetText(YDKString& text, const wchar_t* value, uint32_t change);
     // Under the lock.
     bool _IsGroupRoot() const { return m_pParent == nullptr && !m_children.empty(); }
     bool _IsDescendant(const YCSDeviceCoreImpl* device) const;

@@ -9,14 +9,6 @@
 
 namespace ycsmanager
 {
-YDKPtr<YOSEventHost> CurrentHost()
-{
-    YDKPtr<YOSEventHost> host;
-    if (!g_oEventFactory.IsNull())
-        g_oEventFactory->GetCurrentEventHost(&host);
-    return host;
-}
-
 YOSBOOL NotYet(const char* what, YCSDevice** out)
 {
     if (out != nullptr)
@@ -48,14 +40,6 @@ YCSDeviceManagerImpl::~YCSDeviceManagerImpl()
     Shutdown();
 }
 
-int32_t YCSDeviceManagerImpl::Release()
-{
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YCSDeviceManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YCSDeviceManager>(this, id, out);
@@ -63,30 +47,10 @@ YOSBOOL YCSDeviceManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YCSDeviceManagerImpl::GetDevices(uint32_t required, uint32_t excluded, YOSList** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out) || *out == nullptr)
-        return 0;
     YDKScopedLock lock(m_oListLock);
-    for (YCSDeviceCoreImpl* device : m_devices)
-    {
-        const uint32_t flags = device->GetFlags();
-        if ((flags & required) == required && (flags & excluded) == 0)
-            (*out)->AddTail(device->GetDevice());
-    }
-    return 1;
-}
-
-YOSBOOL YCSDeviceManagerImpl::GetEventSource(YOSEventSource** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = m_oEventSource;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCSListMatching(
+        m_devices, required, excluded, [](YCSDeviceCoreImpl* device) { return device->GetFlags(); },
+        [](YCSDeviceCoreImpl* device) { return device->GetDevice(); }, out);
 }
 
 void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
@@ -109,7 +73,7 @@ void YCSDeviceManagerImpl::AddDevice(YCSDeviceCoreImpl* device)
     // Hold and subscription first: once listed, the device may be found and
     // let go of by others, which must not leave it at the system's count.
     device->Retain();
-    YDKPtr<YOSEventHost> host = ycsmanager::CurrentHost();
+    YDKPtr<YOSEventHost> host = YCSCurrentEventHost();
     if (host.IsNull() || !host->AddSource(device->GetSource(), m_oListener))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Device 0x%08X-0x%08X: no event host to listen to it\n",
                 device->GetDeviceID(), device->GetNetID());
@@ -150,7 +114,7 @@ bool YCSDeviceManagerImpl::RemoveDevice(YCSDeviceCoreImpl* device)
 
 void YCSDeviceManagerImpl::_Unsubscribe(YCSDeviceCoreImpl* device)
 {
-    YDKPtr<YOSEventHost> host = ycsmanager::CurrentHost();
+    YDKPtr<YOSEventHost> host = YCSCurrentEventHost();
     if (!host.IsNull())
         host->RemoveSource(device->GetSource(), m_oListener);
 }
@@ -268,14 +232,6 @@ void YCSDeviceManagerImpl::Shutdown()
 }
 
 // ---- YCSDeviceFactoryImpl
-
-int32_t YCSDeviceFactoryImpl::Release()
-{
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
 
 YOSBOOL YCSDeviceFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {

@@ -16,20 +16,18 @@
 class YCSDeviceCoreImpl;
 class YCSSimpleDeviceClassImpl;
 
-class YCSDeviceManagerImpl final : public YCSDeviceManager, public YOSEventListenerCallback
+class YCSDeviceManagerImpl final : public YCSCounted<YCSDeviceManager>, public YOSEventListenerCallback
 {
 public:
     YCSDeviceManagerImpl();
     // False when the core services it needs were missing.
     bool IsReady() const { return !m_oEventSource.IsNull() && !m_oDeviceLock.IsNull() && !m_oListLock.IsNull(); }
 
-    int32_t Retain() override { return YCSIncrement(&m_nRefCount); }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL GetDevices(uint32_t required, uint32_t excluded, YOSList** out) override;
     YOSBOOL HasKnownDevices() override { return m_bKnownDevices.load() ? 1 : 0; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override;
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return YCSHandOut(m_oEventSource.Get(), out); }
 
     // Every event of every registered device's source, on the host's thread.
     void OnEvent(YOSEvent* event) override;
@@ -63,7 +61,6 @@ private:
     void _UpdateKnownDevices();
     void _Unsubscribe(YCSDeviceCoreImpl* device);
 
-    int32_t m_nRefCount = 1;
     YDKPtr<YOSEventSource> m_oEventSource;
     YDKPtr<YOSEventListener> m_oListener;
     // One reference each.
@@ -76,11 +73,9 @@ private:
     std::atomic<bool> m_bKnownDevices{false};
 };
 
-class YCSDeviceFactoryImpl final : public YCSDeviceFactory
+class YCSDeviceFactoryImpl final : public YCSCounted<YCSDeviceFactory>
 {
 public:
-    int32_t Retain() override { return YCSIncrement(&m_nRefCount); }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL CreateVirtualDevice(const wchar_t* name, const wchar_t* description, YOSShape* shape, uint32_t deviceId,
@@ -99,7 +94,4 @@ public:
                                 float minimumHeight, float maximumWidth, float maximumHeight,
                                 YCSMountingStyle** out) override;
 
-private:
-    ~YCSDeviceFactoryImpl() override = default;
-    int32_t m_nRefCount = 1;
 };

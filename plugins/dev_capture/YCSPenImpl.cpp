@@ -117,16 +117,8 @@ int32_t YCSPenCoreImpl::Release()
     const int32_t count = YCSDecrement(&m_nRefCount);
     if (count == 3)
     {
-        // Only the system's references are left. A holder that found the pen
-        // meanwhile and let go again could not claim the work: try again.
-        YCSPenManagerImpl* manager = g_pYCSPenManager;
-        while (manager != nullptr && ClaimUnregistration())
-        {
-            if (g_bYCSOwner)
-                Save();
-            if (manager->UnregisterPen(this) || GetReferenceCount() != 3)
-                break;
-        }
+        if (YCSPenManagerImpl* manager = g_pYCSPenManager)
+            YCSLeaveManager(this, [&] { return manager->UnregisterPen(this); });
     }
     else if (count == 0)
     {
@@ -178,17 +170,6 @@ YOSBOOL YCSPenCoreImpl::ModifyFlags(uint32_t remove, uint32_t add)
             return 1;
     } while (!__atomic_compare_exchange_n(&m_nFlags, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
     PostChange(YCS_PEN_CHANGED_FLAGS);
-    return 1;
-}
-
-YOSBOOL YCSPenCoreImpl::GetEventSource(YOSEventSource** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = m_oEventSource;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
     return 1;
 }
 
@@ -287,14 +268,6 @@ YOSBOOL YCSStylusImpl::RestoreDefaults()
 }
 
 // ---- YCSPenFactoryImpl
-
-int32_t YCSPenFactoryImpl::Release()
-{
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
 
 YOSBOOL YCSPenFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {

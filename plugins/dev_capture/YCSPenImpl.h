@@ -46,15 +46,15 @@ public:
     uint32_t GetInstanceNumber() const { return m_nInstanceNumber; }
     uint32_t GetPenID() const { return m_nPenID; }
     uint32_t GetSubID() const { return m_nSubID; }
-    YOSBOOL GetEventSource(YOSEventSource** out);
+    YOSBOOL GetEventSource(YOSEventSource** out) { return YCSHandOut(m_oEventSource.Get(), out); }
 
     // For the manager.
     YCSPen* GetPen() const { return m_pPen; }
     YOSEventSource* GetSource() const { return m_oEventSource; }
     void SetInstanceNumber(uint32_t number) { m_nInstanceNumber = number; }
     int32_t GetReferenceCount() const { return __atomic_load_n(&m_nRefCount, __ATOMIC_ACQUIRE); }
-    bool ClaimUnregistration() { return YCSClaimOnce(m_bUnregistered); }
-    void ReturnUnregistration() { m_bUnregistered.store(false); }
+    bool ClaimRemoval() { return YCSClaimOnce(m_bRemoved); }
+    void ReturnRemoval() { m_bRemoved.store(false); }
 
 protected:
     // Stores a 32-bit word atomically and answers whether it changed.
@@ -77,7 +77,7 @@ private:
     std::wstring m_key;
     YDKPtr<YOSEventSource> m_oEventSource;
     const uint32_t m_nType;
-    std::atomic<bool> m_bUnregistered{false};
+    std::atomic<bool> m_bRemoved{false};
 };
 
 // A pen interface answered by the core.
@@ -155,21 +155,15 @@ private:
 };
 
 // Every creation goes to the pen manager.
-class YCSPenFactoryImpl final : public YCSPenFactory
+class YCSPenFactoryImpl final : public YCSCounted<YCSPenFactory>
 {
 public:
-    int32_t Retain() override { return YCSIncrement(&m_nRefCount); }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL CreatePen(uint32_t penId, uint32_t subId, uint32_t flags, YOSObject* icon, YCSPen** out) override;
     YOSBOOL CreateStylus(uint32_t penId, uint32_t subId, uint32_t flags, YOSObject* icon, uint32_t stylusId,
                          uint32_t color, float width, YCSStylus** out) override;
     YOSBOOL CreateEraser(uint32_t penId, uint32_t subId, uint32_t flags, YOSObject* icon, float size,
                          YCSEraser** out) override;
-
-private:
-    ~YCSPenFactoryImpl() = default;
-    int32_t m_nRefCount = 1;
 };
 
 // The display names of pens, from the module's string table.

@@ -7,14 +7,6 @@
 
 namespace ycspenmanager
 {
-YDKPtr<YOSEventHost> CurrentHost()
-{
-    YDKPtr<YOSEventHost> host;
-    if (!g_oEventFactory.IsNull())
-        g_oEventFactory->GetCurrentEventHost(&host);
-    return host;
-}
-
 // The pen as the interface asked for, retained; null for null.
 template <class T> T* Handed(YCSPenCoreImpl* pen)
 {
@@ -42,14 +34,6 @@ YCSPenManagerImpl::~YCSPenManagerImpl()
     Shutdown();
 }
 
-int32_t YCSPenManagerImpl::Release()
-{
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YCSPenManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YCSPenManager>(this, id, out);
@@ -57,30 +41,10 @@ YOSBOOL YCSPenManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YCSPenManagerImpl::GetPens(uint32_t required, uint32_t excluded, YOSList** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out) || *out == nullptr)
-        return 0;
     YDKScopedLock lock(m_oLock);
-    for (YCSPenCoreImpl* pen : m_pens)
-    {
-        const uint32_t flags = pen->GetFlags();
-        if ((flags & required) == required && (flags & excluded) == 0)
-            (*out)->AddTail(pen->GetPen());
-    }
-    return 1;
-}
-
-YOSBOOL YCSPenManagerImpl::GetEventSource(YOSEventSource** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = m_oEventSource;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCSListMatching(
+        m_pens, required, excluded, [](YCSPenCoreImpl* pen) { return pen->GetFlags(); },
+        [](YCSPenCoreImpl* pen) { return pen->GetPen(); }, out);
 }
 
 void YCSPenManagerImpl::OnEvent(YOSEvent* event)
@@ -105,7 +69,7 @@ void YCSPenManagerImpl::RegisterPen(YCSPenCoreImpl* pen)
     pen->Retain();
     pen->Retain();
     m_pens.push_back(pen);
-    YDKPtr<YOSEventHost> host = ycspenmanager::CurrentHost();
+    YDKPtr<YOSEventHost> host = YCSCurrentEventHost();
     if (host.IsNull() || !host->AddSource(pen->GetSource(), m_oListener))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Pen 0x%08X: no event host to listen to it\n", pen->GetPenID());
     YCSFirePenEvent(m_oEventSource, pen->GetPen(), YCS_PEN_ADDED);
@@ -120,7 +84,7 @@ bool YCSPenManagerImpl::UnregisterPen(YCSPenCoreImpl* pen)
     // Found and held again since its count fell: it stays.
     if (pen->GetReferenceCount() > 3)
     {
-        pen->ReturnUnregistration();
+        pen->ReturnRemoval();
         return false;
     }
     m_pens.erase(found);
@@ -135,7 +99,7 @@ bool YCSPenManagerImpl::UnregisterPen(YCSPenCoreImpl* pen)
 
 void YCSPenManagerImpl::_Unsubscribe(YCSPenCoreImpl* pen)
 {
-    YDKPtr<YOSEventHost> host = ycspenmanager::CurrentHost();
+    YDKPtr<YOSEventHost> host = YCSCurrentEventHost();
     if (!host.IsNull())
         host->RemoveSource(pen->GetSource(), m_oListener);
 }
@@ -206,7 +170,7 @@ void YCSPenManagerImpl::Shutdown()
     for (YCSPenCoreImpl* pen : pens)
     {
         // No unregistration any more: the manager drops its references itself.
-        pen->ClaimUnregistration();
+        pen->ClaimRemoval();
         _Unsubscribe(pen);
     }
     for (YCSPenCoreImpl* pen : pens)

@@ -10,18 +10,16 @@
 
 class YCSPenCoreImpl;
 
-class YCSPenManagerImpl final : public YCSPenManager, public YOSEventListenerCallback
+class YCSPenManagerImpl final : public YCSCounted<YCSPenManager>, public YOSEventListenerCallback
 {
 public:
     YCSPenManagerImpl();
     bool IsReady() const { return !m_oEventSource.IsNull() && !m_oLock.IsNull(); }
 
-    int32_t Retain() override { return YCSIncrement(&m_nRefCount); }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL GetPens(uint32_t required, uint32_t excluded, YOSList** out) override;
-    YOSBOOL GetEventSource(YOSEventSource** out) override;
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return YCSHandOut(m_oEventSource.Get(), out); }
 
     // Every event of every registered pen's source, on the host's thread.
     void OnEvent(YOSEvent* event) override;
@@ -51,7 +49,6 @@ private:
     template <class Same> YCSPenCoreImpl* _Find(uint32_t penType, uint32_t penId, uint32_t subId, Same same);
     void _Unsubscribe(YCSPenCoreImpl* pen);
 
-    int32_t m_nRefCount = 1;
     YDKPtr<YOSEventSource> m_oEventSource;
     YDKPtr<YOSEventListener> m_oListener;
     // The list's reference and the manager's hold on each.
