@@ -45,8 +45,12 @@ inline std::string ReadFixture(const std::string& name)
 class GraphicsModuleTest : public ::testing::Test
 {
 protected:
+    // Runs before the core is made: fixtures change the installation here.
+    virtual void PrepareInstallation() {}
+
     void SetUp() override
     {
+        PrepareInstallation();
         m_core = std::make_unique<TestCore>();
         m_module = new YGSModuleImpl(m_core->Root());
         ASSERT_TRUE(m_module->Initialize());
