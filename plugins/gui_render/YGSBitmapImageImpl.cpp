@@ -35,6 +35,18 @@ YGSBitmapImageImpl::YGSBitmapImageImpl(uint32_t width, uint32_t height)
     m_pSurface = surface;
 }
 
+YGSBitmapImageImpl::YGSBitmapImageImpl(cairo_surface_t* surface, std::vector<uint8_t> straight)
+    : m_straight(std::move(straight))
+{
+    YGSBuildPremultiplyTables();
+    if (surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+        m_pSurface = surface;
+    else if (surface != nullptr)
+        cairo_surface_destroy(surface);
+    if (m_pSurface == nullptr)
+        m_straight.clear();
+}
+
 YGSBitmapImageImpl::~YGSBitmapImageImpl()
 {
     if (m_pSurface != nullptr)

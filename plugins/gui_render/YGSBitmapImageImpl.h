@@ -17,6 +17,9 @@ public:
     // A transparent image of that size; without a surface when cairo cannot
     // hold one that large.
     YGSBitmapImageImpl(uint32_t width, uint32_t height);
+    // An image of a premultiplied ARGB32 surface (its reference taken over)
+    // and, when some pixels are translucent, their straight colours.
+    YGSBitmapImageImpl(cairo_surface_t* surface, std::vector<uint8_t> straight);
 
     YGS_IMPLEMENT_REFCOUNT()
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;

@@ -1,5 +1,6 @@
 #include "YGSImageSerializerImpl.h"
 
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <vector>
@@ -26,6 +27,80 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     YGSLogError("YGSImageSerializerImpl", "Load", L"Image of %d x %d pixels refused: too large", width, height);
     // A size of 0 makes gdk-pixbuf's loaders give up before they allocate.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+const cairo_user_data_key_t kPixbufKey = {};
+
+void ReleasePixbuf(void* pixbuf)
+{
+    g_object_unref(pixbuf);
+}
+
+// A new image of the decoded pixels. The decoder's buffer becomes the
+// image's surface: its red, green, blue, alpha are turned in place into
+// premultiplied blue, green, red, alpha, so no second image-sized buffer is
+// made; straight colours are kept when some pixel is translucent.
+YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
+{
+    GdkPixbuf* pixbuf = nullptr;
+    const int width = gdk_pixbuf_get_width(decoded);
+    const int height = gdk_pixbuf_get_height(decoded);
+    if (gdk_pixbuf_get_n_channels(decoded) == 4 && gdk_pixbuf_get_bits_per_sample(decoded) == 8 &&
+        gdk_pixbuf_get_rowstride(decoded) == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
+        pixbuf = GDK_PIXBUF(g_object_ref(decoded));
+    else
+        pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+    if (pixbuf == nullptr)
+        return nullptr;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
+    {
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    std::vector<uint8_t> straight;
+    for (int y = 0; y < height; ++y)
+    {
+        guchar* p = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x, p += 4)
+        {
+            const guchar red = p[0];
+            const guchar alpha = p[3];
+            if (alpha != 255 && straight.empty())
+            {
+                // The first translucent pixel: keep straight colours of all.
+                straight.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+                for (int yy = 0; yy < height; ++yy)
+                {
+                    const guchar* source = pixels + static_cast<size_t>(yy) * static_cast<size_t>(stride);
+                    uint8_t* target = straight.data() + static_cast<size_t>(yy) * static_cast<size_t>(width) * 4;
+                    for (int xx = 0; xx < width; ++xx, source += 4, target += 4)
+                    {
+                        const bool done = yy < y || (yy == y && xx < x);
+                        // Pixels already turned are opaque: their bytes are blue, green, red.
+                        target[0] = done ? source[0] : source[2];
+                        target[1] = source[1];
+                        target[2] = done ? source[2] : source[0];
+                        target[3] = source[3];
+                    }
+                }
+            }
+            const uint8_t* row = YGSPremultiplyTable[alpha];
+            p[0] = row[p[2]];
+            p[1] = row[p[1]];
+            p[2] = row[red];
+        }
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kPixbufKey, pixbuf, ReleasePixbuf) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
+    return new YGSBitmapImageImpl(surface, std::move(straight));
 }
 
 gboolean WriteToStream(const gchar* bytes, gsize count, GError** error, gpointer data)
@@ -122,13 +197,15 @@ YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
     bool written = false;
     bool refused = false;
-    guchar buffer[1024];
+    // Large reads: every write to the loader costs a pass through its
+    // progressive decoder.
+    std::vector<guchar> buffer(64 * 1024);
     for (;;)
     {
         uint32_t count = 0;
-        if (!stream->Read(buffer, 1, sizeof(buffer), &count) || count == 0)
+        if (!stream->Read(buffer.data(), 1, static_cast<uint32_t>(buffer.size()), &count) || count == 0)
             break;
-        if (!gdk_pixbuf_loader_write(loader, buffer, count, &error) || watch.refused)
+        if (!gdk_pixbuf_loader_write(loader, buffer.data(), count, &error) || watch.refused)
         {
             refused = true;
             break;
@@ -144,40 +221,7 @@ YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
         pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     YGSBitmapImageImpl* image = nullptr;
     if (pixbuf != nullptr)
-    {
-        GdkPixbuf* rgba = nullptr;
-        if (gdk_pixbuf_get_n_channels(pixbuf) == 4 && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8)
-            rgba = GDK_PIXBUF(g_object_ref(pixbuf));
-        else
-            rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-        if (rgba != nullptr)
-        {
-            const int width = gdk_pixbuf_get_width(rgba);
-            const int height = gdk_pixbuf_get_height(rgba);
-            const int rowstride = gdk_pixbuf_get_rowstride(rgba);
-            const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-            std::vector<uint8_t> bgra(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-            uint8_t* target = bgra.data();
-            for (int y = 0; y < height; ++y)
-            {
-                const guchar* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(rowstride);
-                for (int x = 0; x < width; ++x, source += 4, target += 4)
-                {
-                    target[0] = source[2];
-                    target[1] = source[1];
-                    target[2] = source[0];
-                    target[3] = source[3];
-                }
-            }
-            image = new YGSBitmapImageImpl(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-            if (!image->IsValid() || !image->SetPixelData(bgra.data()))
-            {
-                image->Release();
-                image = nullptr;
-            }
-            g_object_unref(rgba);
-        }
-    }
+        image = ImageOfPixbuf(pixbuf);
     g_object_unref(loader);
     *out = image;
     return image != nullptr ? 1 : 0;
