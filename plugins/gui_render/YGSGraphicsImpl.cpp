@@ -232,6 +232,15 @@ void YGSGraphicsImpl::_SetJoin(uint32_t joinStyle)
     }
 }
 
+void YGSGraphicsImpl::_BeginPath(YGSCOLOR color, uint32_t lineStyle, uint32_t joinStyle, double width)
+{
+    cairo_new_path(m_pContext);
+    _SetColor(color);
+    _SetDash(lineStyle, width);
+    _SetJoin(joinStyle);
+    cairo_set_line_width(m_pContext, width);
+}
+
 void YGSGraphicsImpl::_AppendEllipsePath(double x0, double y0, double x1, double y1)
 {
     const double halfWidth = (x1 - x0) / 2;
@@ -405,10 +414,7 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
     }
     else
     {
-        cairo_new_path(m_pContext);
-        _SetColor(color);
-        _SetDash(lineStyle, w);
-        _SetJoin(joinStyle);
+        _BeginPath(color, lineStyle, joinStyle, w);
         switch (capStyle)
         {
         case YGS_LINE_CAP_STYLE_FLAT:
@@ -427,7 +433,6 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
         default:
             break;
         }
-        cairo_set_line_width(m_pContext, w);
         cairo_move_to(m_pContext, snapped[0], snapped[1]);
         for (uint32_t i = 1; i < count; ++i)
             cairo_line_to(m_pContext, snapped[2 * i], snapped[2 * i + 1]);
@@ -472,50 +477,39 @@ void YGSGraphicsImpl::DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, 
 void YGSGraphicsImpl::DrawRectangle(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
                                     uint32_t lineStyle, uint32_t joinStyle)
 {
-    if (!_CanDraw() || !(x0 < x1) || !(y0 < y1))
+    if (!(x0 < x1) || !(y0 < y1))
         return;
-    cairo_save(m_pContext);
-    const double w = _BeginStroke(width, false);
-    if (width > std::fabs(x0 - x1) || width > std::fabs(y0 - y1))
-    {
-        _FillGrown(x0, y0, x1, y1, width, joinStyle, false, color);
-    }
-    else
-    {
-        cairo_new_path(m_pContext);
-        _SetColor(color);
-        _SetDash(lineStyle, w);
-        _SetJoin(joinStyle);
-        cairo_set_line_width(m_pContext, w);
-        // From (x0, y1) round to (x0, y0): a dash pattern starts there.
-        cairo_rectangle(m_pContext, x0, y1, static_cast<double>(x1) - x0, static_cast<double>(y0) - y1);
-        cairo_stroke(m_pContext);
-    }
-    cairo_restore(m_pContext);
-    _Recover();
+    _StrokeBox(x0, y0, x1, y1, color, width, lineStyle, joinStyle, false);
 }
 
 void YGSGraphicsImpl::DrawEllipse(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
                                   uint32_t lineStyle, uint32_t joinStyle)
 {
+    _StrokeBox(x0, y0, x1, y1, color, width, lineStyle, joinStyle, true);
+}
+
+void YGSGraphicsImpl::_StrokeBox(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
+                                 uint32_t lineStyle, uint32_t joinStyle, bool ellipse)
+{
     if (!_CanDraw())
         return;
     cairo_save(m_pContext);
-    const double w = _BeginStroke(width, true);
+    // A width-0 ellipse is a hairline; a width-0 rectangle is 1 unit wide.
+    const double w = _BeginStroke(width, ellipse);
     if (width > std::fabs(x0 - x1) || width > std::fabs(y0 - y1))
     {
-        _FillGrown(x0, y0, x1, y1, width, joinStyle, true, color);
+        _FillGrown(x0, y0, x1, y1, width, joinStyle, ellipse, color);
     }
     else
     {
-        cairo_new_path(m_pContext);
-        _SetColor(color);
-        _SetDash(lineStyle, w);
-        _SetJoin(joinStyle);
-        cairo_set_line_width(m_pContext, w);
-        // The path is made under the ellipse's scale and stroked without it,
-        // so the line keeps its width all round.
-        _AppendEllipsePath(x0, y0, x1, y1);
+        _BeginPath(color, lineStyle, joinStyle, w);
+        // The ellipse's path is made under its scale and stroked without it,
+        // so the line keeps its width all round. The rectangle runs from
+        // (x0, y1) round to (x0, y0): a dash pattern starts there.
+        if (ellipse)
+            _AppendEllipsePath(x0, y0, x1, y1);
+        else
+            cairo_rectangle(m_pContext, x0, y1, static_cast<double>(x1) - x0, static_cast<double>(y0) - y1);
         cairo_stroke(m_pContext);
     }
     cairo_restore(m_pContext);

@@ -86,6 +86,11 @@ private:
     double _BeginStroke(float width, bool hairline);
     void _SetDash(uint32_t lineStyle, double width);
     void _SetJoin(uint32_t joinStyle);
+    // A new path with the colour, dash, join and line width of a stroke.
+    void _BeginPath(YGSCOLOR color, uint32_t lineStyle, uint32_t joinStyle, double width);
+    // DrawRectangle and DrawEllipse: the stroke, or the narrow fill.
+    void _StrokeBox(float x0, float y0, float x1, float y1, YGSCOLOR color, float width, uint32_t lineStyle,
+                    uint32_t joinStyle, bool ellipse);
     // False when the shape needs a transform that cannot be inverted.
     bool _AppendShapePath(YOSShape* shape);
     void _AppendEllipsePath(double x0, double y0, double x1, double y1);
