@@ -312,6 +312,7 @@ TEST_P(DrawingTest, AntialiasIsOffAfterBeginDraw)
     YDKPtr<YGSOffScreenGraphics> offscreen;
     if (m_graphics->QueryInterface(IID_YGSOffScreenGraphics, offscreen.Receive()))
     {
+        yoreltest::ExpectInterfaceContract(offscreen, {IID_YGSGraphics, IID_YGSOffScreenGraphics, IID_YGSGraphicsImpl});
         offscreen->BeginDraw();
         EXPECT_FALSE(offscreen->GetAntialias());
     }
