@@ -31,11 +31,6 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
 
 const cairo_user_data_key_t kPixbufKey = {};
 
-void ReleasePixbuf(void* pixbuf)
-{
-    g_object_unref(pixbuf);
-}
-
 // A new image of the decoded pixels. The decoder's buffer becomes the
 // image's surface: its red, green, blue, alpha are turned in place into
 // premultiplied blue, green, red, alpha, so no second image-sized buffer is
@@ -94,7 +89,7 @@ YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
     }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kPixbufKey, pixbuf, ReleasePixbuf) != CAIRO_STATUS_SUCCESS)
+        cairo_surface_set_user_data(surface, &kPixbufKey, pixbuf, g_object_unref) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);
         g_object_unref(pixbuf);
