@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "GraphicsTestSupport.h"
+#include "LogRingReader.h"
 #include "YGSBitmapImageImpl.h"
 #include "YGSImageSerializerImpl.h"
 
@@ -186,9 +187,16 @@ TEST_F(BitmapTest, BadDataLoadsNothing)
     EXPECT_FALSE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.png")), L"image/jpeg", &image));
     EXPECT_FALSE(m_factory->LoadImage(nullptr, L"image/png", &image));
     EXPECT_TRUE(image.IsNull());
-    // Saving as a type nothing writes.
+    // Saving as a type nothing writes, or into a stream that refuses.
     YDKPtr<YGSBitmapImage> small = Image(1, 1, {kOpaque});
     EXPECT_FALSE(small->Save(Stream(""), L"image/x-unknown"));
+    YDKPtr<YOSIO> readOnly = Stream("");
+    readOnly->Close();
+    readOnly->Open(nullptr, YOS_IO_READ);
+    EXPECT_FALSE(small->Save(readOnly, L"image/png"));
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Save");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().rfind("Error ", 0), 0u) << logged.back();
     if (m_images->HasSerializer(L"image/x-icon", YGS_SERIALIZER_LOAD))
     {
         EXPECT_FALSE(small->Save(Stream(""), L"image/x-icon"));

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "GraphicsTestSupport.h"
+#include "LogRingReader.h"
 #include "YGSGraphicsFactoryImpl.h"
 #include "YorelTestSupport.h"
 
@@ -164,9 +165,16 @@ TEST_F(GraphicsModuleTest, WithoutThePropertyManagerInitializeFailsAndLeavesNoth
 {
     // Undo the fixture's module; a second one meets a root without the
     // property manager.
+    YDKPtr<YGSImageManager> images = m_images;
     m_factory.Release();
     m_images.Release();
     m_module->Shutdown();
+    // Its serializers took their registrations back.
+    YDKPtr<YOSList> left;
+    ASSERT_TRUE(images->GetMimeTypes(0, &left));
+    EXPECT_TRUE(Strings(left).empty());
+    left.Release();
+    images.Release();
     m_module->Release();
     m_module = nullptr;
     YOSRoot* root = m_core->Root();
@@ -345,5 +353,7 @@ TEST_F(GraphicsModuleTest, ManagerRegistersOncePerTypeAndTellsListeners)
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.png")), L"image/x-unknown", &image));
     EXPECT_TRUE(image.IsNull());
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadImage");
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "No image format for image/x-unknown"), logged.end());
 }
 } // namespace
