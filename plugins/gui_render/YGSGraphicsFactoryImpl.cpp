@@ -156,6 +156,7 @@ YOSBOOL YGSGraphicsFactoryImpl::GetResourceImage(const wchar_t* name, YGSBitmapI
         if (table->GetImage(name, out) && *out != nullptr)
             return 1;
     }
+    YGSLogError("YGSGraphicsFactoryImpl", "GetResourceImage", L"Image %ls not found", name != nullptr ? name : L"");
     return 0;
 }
 

@@ -74,25 +74,22 @@ YGSGraphicsImpl::YGSGraphicsImpl(uint32_t width, uint32_t height) : m_nKind(YGS_
 YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image) : m_nKind(YGS_GRAPHICS_KIND_IMAGE), m_pImage(image)
 {
     m_pImage->Retain();
+    // An image without surface stays so: the graphics draws nothing.
     cairo_surface_t* source = m_pImage->GetSurface();
-    if (source != nullptr)
-    {
-        m_nWidth = static_cast<uint32_t>(cairo_image_surface_get_width(source));
-        m_nHeight = static_cast<uint32_t>(cairo_image_surface_get_height(source));
-    }
+    if (source == nullptr)
+        return;
+    m_nWidth = static_cast<uint32_t>(cairo_image_surface_get_width(source));
+    m_nHeight = static_cast<uint32_t>(cairo_image_surface_get_height(source));
     m_pSurface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(m_nWidth), static_cast<int>(m_nHeight));
     m_pContext = cairo_create(m_pSurface);
-    if (source != nullptr)
-    {
-        cairo_save(m_pContext);
-        cairo_rectangle(m_pContext, 0, 0, m_nWidth, m_nHeight);
-        cairo_clip(m_pContext);
-        cairo_set_source_surface(m_pContext, source, 0, 0);
-        cairo_paint(m_pContext);
-        cairo_restore(m_pContext);
-        cairo_surface_destroy(source);
-    }
+    cairo_save(m_pContext);
+    cairo_rectangle(m_pContext, 0, 0, m_nWidth, m_nHeight);
+    cairo_clip(m_pContext);
+    cairo_set_source_surface(m_pContext, source, 0, 0);
+    cairo_paint(m_pContext);
+    cairo_restore(m_pContext);
+    cairo_surface_destroy(source);
     ResetState();
 }
 

@@ -111,12 +111,10 @@ YOSBOOL YGSImageTableImpl::GetImage(const wchar_t* name, YGSBitmapImage** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
+    // A name the table lacks is no error here: the factory asks two tables.
     const std::wstring file = FindFile(name);
     if (file.empty() || m_pResource == nullptr)
-    {
-        YGSLogError("YGSImageTableImpl", "GetImage", L"Image %ls not found", name != nullptr ? name : L"");
         return 0;
-    }
     YDKPtr<YOSIO> stream;
     if (!m_pResource->OpenStream(file.c_str(), &stream) || stream.IsNull())
     {

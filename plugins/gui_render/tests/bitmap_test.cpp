@@ -70,6 +70,7 @@ TEST_F(BitmapTest, ImagesWithoutSurfaceAreEmptyAndRefused)
     EXPECT_EQ(graphics->GetWidth(), 0u);
     graphics->FillRectangle(0, 0, 10, 10, 0xFFFFFFFF);
     graphics.Release();
+    EXPECT_FALSE(empty->IsValid()) << "a drawing gives it no surface";
     empty->Release();
     YDKPtr<YGSOffScreenGraphics> offscreen;
     EXPECT_FALSE(m_factory->CreateOffScreenGraphics(40000, 10, &offscreen));

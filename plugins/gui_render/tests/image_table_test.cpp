@@ -108,6 +108,10 @@ TEST_F(ImageTableTest, CoreImagesComeFromTheOemArchiveFirst)
         EXPECT_TRUE(ResourcePixels(missing).empty()) << std::wstring(missing).size();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->GetResourceImage(nullptr, &image));
+    const auto missing = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceImage");
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "Image IMAGE_UNKNOWN not found"), missing.end());
+    EXPECT_EQ(std::find(missing.begin(), missing.end(), "Image IMAGE_COMMON not found"), missing.end())
+        << "found in the second archive";
 }
 
 TEST_F(ImageTableTest, ArchivesOpenedLaterHaveTheirTable)
