@@ -337,8 +337,11 @@ TEST_F(StartupProgramTest, UnsafePipeOrFolderIsRefusedWithOneLineAndNothingMade)
         EXPECT_EQ(ExitCode(program), 2) << program.Errors();
         EXPECT_TRUE(program.Lines().empty());
         const std::vector<std::string> errors = ErrorLines(program.Errors());
-        ASSERT_EQ(errors.size(), 1u) << program.Errors();
-        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        EXPECT_EQ(errors.size(), 1u) << program.Errors();
+        if (!errors.empty())
+        {
+            EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        }
         if (!c.untouched.empty())
         {
             EXPECT_TRUE(Entries(c.untouched).empty()) << ::testing::PrintToString(Entries(c.untouched));
