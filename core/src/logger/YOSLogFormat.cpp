@@ -121,36 +121,22 @@ template <class T> bool AppendValue(std::wstring& out, const Conversion& convers
     return true;
 }
 
-template <class Signed> bool AppendSigned(std::wstring& out, const Conversion& c, va_list& args)
+// An integer argument of the type its length modifier names.
+template <class Int, class Long, class LongLong, class Max, class Size>
+bool AppendInteger(std::wstring& out, const Conversion& c, va_list& args)
 {
     const std::wstring& l = c.length;
     if (l == L"ll" || l == L"q" || l == L"L")
-        return AppendValue(out, c, va_arg(args, long long));
+        return AppendValue(out, c, va_arg(args, LongLong));
     if (l == L"l")
-        return AppendValue(out, c, va_arg(args, long));
+        return AppendValue(out, c, va_arg(args, Long));
     if (l == L"j")
-        return AppendValue(out, c, va_arg(args, intmax_t));
+        return AppendValue(out, c, va_arg(args, Max));
     if (l == L"z" || l == L"Z")
-        return AppendValue(out, c, va_arg(args, ssize_t));
+        return AppendValue(out, c, va_arg(args, Size));
     if (l == L"t")
         return AppendValue(out, c, va_arg(args, ptrdiff_t));
-    return AppendValue(out, c, va_arg(args, Signed));
-}
-
-bool AppendUnsigned(std::wstring& out, const Conversion& c, va_list& args)
-{
-    const std::wstring& l = c.length;
-    if (l == L"ll" || l == L"q" || l == L"L")
-        return AppendValue(out, c, va_arg(args, unsigned long long));
-    if (l == L"l")
-        return AppendValue(out, c, va_arg(args, unsigned long));
-    if (l == L"j")
-        return AppendValue(out, c, va_arg(args, uintmax_t));
-    if (l == L"z" || l == L"Z")
-        return AppendValue(out, c, va_arg(args, size_t));
-    if (l == L"t")
-        return AppendValue(out, c, va_arg(args, ptrdiff_t));
-    return AppendValue(out, c, va_arg(args, unsigned int));
+    return AppendValue(out, c, va_arg(args, Int));
 }
 
 bool AppendConversion(std::wstring& out, const Conversion& c, va_list& args, int savedErrno)
@@ -160,12 +146,12 @@ bool AppendConversion(std::wstring& out, const Conversion& c, va_list& args, int
     {
     case L'd':
     case L'i':
-        return AppendSigned<int>(out, c, args);
+        return AppendInteger<int, long, long long, intmax_t, ssize_t>(out, c, args);
     case L'o':
     case L'u':
     case L'x':
     case L'X':
-        return AppendUnsigned(out, c, args);
+        return AppendInteger<unsigned int, unsigned long, unsigned long long, uintmax_t, size_t>(out, c, args);
     case L'e':
     case L'E':
     case L'f':
