@@ -132,7 +132,7 @@ size_t YOSWideToUTF8Cut(const wchar_t* text, char* buffer, size_t size);
 
 // A refusal that ends the program: logged at level 2 through the core's
 // logger and, since the ring goes with the process, printed as one line on
-// standard error. The format is read as YOSFormatWide reads it.
+// standard error. The format is read as YOSFormatWideV reads it.
 void YOSLogRefusal(const char* file, int32_t line, const char* function, const void* object, const wchar_t* format,
                    ...);
 #define YOS_REFUSE(object, ...) YOSLogRefusal(YOSSourceBaseName(__FILE__), __LINE__, __FUNCTION__, (object), __VA_ARGS__)

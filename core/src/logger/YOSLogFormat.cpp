@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -247,14 +249,5 @@ bool YOSFormatWideV(std::wstring& out, size_t limit, const wchar_t* format, va_l
     va_end(args);
     if (previous != static_cast<locale_t>(nullptr))
         ::uselocale(previous);
-    return ok;
-}
-
-bool YOSFormatWide(std::wstring& out, size_t limit, const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const bool ok = YOSFormatWideV(out, limit, format, args);
-    va_end(args);
     return ok;
 }

@@ -10,4 +10,3 @@
 // written as in the C locale, whatever the process's locale. False for a
 // format it cannot read or a text of `limit` characters or more.
 bool YOSFormatWideV(std::wstring& out, size_t limit, const wchar_t* format, va_list arguments);
-bool YOSFormatWide(std::wstring& out, size_t limit, const wchar_t* format, ...);
