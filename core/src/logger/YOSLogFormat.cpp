@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
