@@ -1,0 +1,181 @@
+// The content database tests' common ground: a core with the kit bound, a
+// repository file in the test's HOME, packs described as data and written
+// through the layer as an import writes them, and independent readers of the
+// file (SQLite itself, its command-line shell, Python).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentPackWriter.h"
+#include "TestInstallation.h"
+#include "YDKServices.h"
+#include "YICDatabase.h"
+
+namespace contenttest
+{
+inline std::string Home()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "/tmp";
+}
+
+inline std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+inline std::string Narrow(const wchar_t* text)
+{
+    std::string narrow;
+    for (const wchar_t* c = text; c != nullptr && *c != 0; ++c)
+        narrow += static_cast<char>(*c);
+    return narrow;
+}
+
+inline std::string Narrow(const YDKString& text)
+{
+    return Narrow(text.GetBuffer());
+}
+
+// Reads the file through SQLite directly, one short connection per call, so
+// no lock outlives the call.
+class FileReader
+{
+public:
+    explicit FileReader(std::string path) : m_path(std::move(path)) {}
+
+    // Each row as its columns joined by "|", NULL as "NULL".
+    std::vector<std::string> Rows(const std::string& sql) const
+    {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+        {
+            sqlite3_busy_timeout(db, 10000);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                std::string row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                {
+                    if (i > 0)
+                        row += "|";
+                    const unsigned char* text = sqlite3_column_text(statement, i);
+                    row += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+                }
+                rows.push_back(row);
+            }
+        }
+        else
+        {
+            ADD_FAILURE() << "cannot read " << sql << ": " << (db != nullptr ? sqlite3_errmsg(db) : "no file");
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return rows;
+    }
+    // The single value of a query, "" without a row.
+    std::string Value(const std::string& sql) const
+    {
+        const std::vector<std::string> rows = Rows(sql);
+        return rows.empty() ? std::string() : rows.front();
+    }
+    long Count(const std::string& table, const std::string& where = "") const
+    {
+        return std::atol(Value("SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where)).c_str());
+    }
+    // Runs statements on a connection of its own (foreign keys on).
+    bool Change(const std::string& sql) const
+    {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, ("PRAGMA foreign_keys=ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
+private:
+    std::string m_path;
+};
+
+// A program's standard output and its exit status.
+struct ToolResult
+{
+    int status = -1;
+    std::string output;
+};
+
+inline ToolResult RunTool(const std::string& command)
+{
+    ToolResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Single quotes for the shell.
+inline std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline std::string SourceFile(const std::string& relative)
+{
+    const char* source = std::getenv("YOREL_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/plugins/content/tests/" + relative;
+}
+
+// A core of the test process with the kit bound, and one repository object
+// on a file in the test's HOME.
+class ContentDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_core.reset(new yoreltest::TestCore());
+        ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
+        m_path = Home() + "/contentrepository.db";
+        m_database.reset(new YICDatabase(Wide(m_path).c_str()));
+    }
+    void TearDown() override
+    {
+        m_database.reset();
+        YDKReleaseCoreServices();
+        m_core.reset();
+    }
+
+    // A new repository, open for use.
+    void CreateAndOpen()
+    {
+        ASSERT_TRUE(m_database->CreateDatabase());
+        ASSERT_TRUE(m_database->Open());
+    }
+    // Writes the pack in one transaction; "" or the first step that failed.
+    std::string Write(const TestPack& pack) { return WritePackInTransaction(*m_database, pack); }
+
+    FileReader File() const { return FileReader(m_path); }
+
+    std::unique_ptr<yoreltest::TestCore> m_core;
+    std::string m_path;
+    std::unique_ptr<YICDatabase> m_database;
+};
+} // namespace contenttest
