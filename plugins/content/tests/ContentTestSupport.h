@@ -97,7 +97,7 @@ public:
     bool Change(const std::string& sql) const
     {
         sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
                   sqlite3_exec(db, ("PRAGMA foreign_keys=ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
@@ -144,6 +144,50 @@ inline std::string SourceFile(const std::string& relative)
     return std::string(source != nullptr ? source : ".") + "/plugins/content/tests/" + relative;
 }
 
+// Two packs that share a subject, a fact, an asset with its tag and an
+// English translation; each also brings rows of its own.
+inline std::vector<TestPack> PacksAB()
+{
+    TestPack a;
+    a.name = L"Pack A";
+    a.version = L"1.2";
+    a.subjects = {{L"Animals", 1, 1, {L"en_us", L"xx_xx"}}};
+    a.translations = {{L"en_us", L"red", L"Red", L""},
+                      {L"en_us", L"dog", L"Dog", L"Dogs"},
+                      {L"fr_fr", L"red", L"Rouge", L""}};
+    TestAsset shared;
+    shared.signature = L"SHARED0001";
+    shared.name = L"Shared photo";
+    shared.tags = {{L"animal", 1, 0}};
+    shared.nameOverride = L"Photo partagée";
+    shared.localeOverride = L"fr_fr";
+    shared.source = L"camera";
+    shared.access = 1;
+    TestAsset onlyA;
+    onlyA.signature = L"AONLY00001";
+    onlyA.name = L"Picture of A";
+    onlyA.tertiary = L"PICTURE";
+    onlyA.tags = {{L"animal", 0, 0}, {L"pet", 0, 0}};
+    a.assets = {shared, onlyA};
+    a.groups = {{L"Group of A", {L"AONLY00001", L"SHARED0001"}, {L"farm"}}};
+    a.facts = {{L"Animals", L"dog", L"colour", L"red", 5, 7, 0}, {L"Animals", L"cat", L"colour", L"black", 5, 7, 0}};
+
+    TestPack b;
+    b.name = L"Pack B";
+    b.subjects = {{L"Animals", 1, 1, {L"en_us"}}, {L"Plants", 1, 2, {L"en_us"}}};
+    b.translations = {{L"en_us", L"red", L"Red", L""}, {L"en_us", L"green", L"Green", L""}};
+    TestAsset onlyB;
+    onlyB.signature = L"BONLY00001";
+    onlyB.name = L"Sound of B";
+    onlyB.secondary = L"AUDIO";
+    onlyB.tertiary = L"MUSIC";
+    onlyB.tags = {{L"animal", 0, 0}};
+    b.assets = {shared, onlyB};
+    b.groups = {{L"Group of B", {L"SHARED0001"}, {}}};
+    b.facts = {{L"Animals", L"dog", L"colour", L"red", 5, 7, 0}, {L"Plants", L"leaf", L"colour", L"green", 3, 9, 0}};
+    return {a, b};
+}
+
 // A core of the test process with the kit bound, and one repository object
 // on a file in the test's HOME.
 class ContentDatabaseTest : public ::testing::Test
@@ -153,7 +197,11 @@ protected:
     {
         m_core.reset(new yoreltest::TestCore());
         ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
-        m_path = Home() + "/contentrepository.db";
+        // A folder of its own: the tests of one process share HOME.
+        std::string folder = Home() + "/content-XXXXXX";
+        ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+        m_folder = folder;
+        m_path = folder + "/contentrepository.db";
         m_database.reset(new YICDatabase(Wide(m_path).c_str()));
     }
     void TearDown() override
@@ -175,6 +223,7 @@ protected:
     FileReader File() const { return FileReader(m_path); }
 
     std::unique_ptr<yoreltest::TestCore> m_core;
+    std::string m_folder;
     std::string m_path;
     std::unique_ptr<YICDatabase> m_database;
 };
