@@ -110,37 +110,38 @@ bool YICDatabase::GetSubjectLocales(const wchar_t* subject, YOSList* locales)
 bool YICDatabase::GetAges(const wchar_t* subject, YDKPtr<YOSArray>& ages)
 {
     ages.Release();
+    Scope query(*this, Statement::GetAges);
+    if (!query.BindAndRun(subject))
+        return false;
     // Every age from 1 that some range covers, once: the rows come by
     // ascending lower bound, so only the part above what is covered is new.
     int32_t covered = 0;
-    return _ReadRows(
-        Statement::GetAges,
-        [&](YOSDatabaseQuery* row) {
-            int32_t from = 0;
-            int32_t to = 0;
-            if (!yicdb::ReadInt(row, 0, from) || !yicdb::ReadInt(row, 1, to))
+    while (query->Step())
+    {
+        int32_t from = 0;
+        int32_t to = 0;
+        if (!yicdb::ReadInt(query.Get(), 0, from) || !yicdb::ReadInt(query.Get(), 1, to))
+            return false;
+        // The import takes no other ranges; one planted in the file must not
+        // make billions of ages.
+        if (from < YIC_AGE_MIN || to > YIC_AGE_MAX || from > to)
+        {
+            YDK_LOG(YOS_LOG_ERROR, this, L"Skipped the age range %d to %d of subject '%ls'", from, to,
+                    subject != nullptr ? subject : L"");
+            continue;
+        }
+        for (int32_t age = covered < from ? from : covered + 1; age <= to; ++age)
+        {
+            if (ages.IsNull() && !CreateArray(ages))
                 return false;
-            // The import takes no other ranges; one planted in the file must
-            // not make billions of ages.
-            if (from < YIC_AGE_MIN || to > YIC_AGE_MAX || from > to)
-            {
-                YDK_LOG(YOS_LOG_ERROR, this, L"Skipped the age range %d to %d of subject '%ls'", from, to,
-                        subject != nullptr ? subject : L"");
-                return true;
-            }
-            for (int32_t age = covered < from ? from : covered + 1; age <= to; ++age)
-            {
-                if (ages.IsNull() && !CreateArray(ages))
-                    return false;
-                YDKPtr<YDKObject<unsigned int>> box;
-                box.Attach(new YDKObject<unsigned int>(static_cast<unsigned int>(age)));
-                ages->Add(box);
-            }
-            if (to > covered)
-                covered = to;
-            return true;
-        },
-        subject);
+            YDKPtr<YDKObject<unsigned int>> box;
+            box.Attach(new YDKObject<unsigned int>(static_cast<unsigned int>(age)));
+            ages->Add(box);
+        }
+        if (to > covered)
+            covered = to;
+    }
+    return query.Finish();
 }
 
 bool YICDatabase::GetAttributes(const wchar_t* locale, const wchar_t* subject, int32_t minAge, int32_t maxAge,
