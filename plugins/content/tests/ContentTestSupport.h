@@ -32,12 +32,10 @@ inline std::wstring Wide(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+// UTF-8, through the bound system service.
 inline std::string Narrow(const wchar_t* text)
 {
-    std::string narrow;
-    for (const wchar_t* c = text; c != nullptr && *c != 0; ++c)
-        narrow += static_cast<char>(*c);
-    return narrow;
+    return YDKUTF8Buffer(text).GetBuffer();
 }
 
 inline std::string Narrow(const YDKString& text)

@@ -99,7 +99,7 @@ def queries(path):
             ("GetSubjects", db.execute(GET_SUBJECTS).fetchall()),
             ("GetSubjectLocales", db.execute(GET_SUBJECT_LOCALES, ("Animals",)).fetchall()),
             ("GetAges", ages(db.execute(GET_AGES, ("Animals",)).fetchall())),
-            ("GetAttributes", db.execute(GET_ATTRIBUTES, ("Animals", 9, 5, "en_us", 2)).fetchall()),
+            ("GetAttributes", db.execute(GET_ATTRIBUTES, ("Animals", 9, 5, "en_us", 1)).fetchall()),
             ("GetAttributeValues", db.execute(GET_ATTRIBUTE_VALUES, ("Animals", 9, 5, colour)).fetchall()),
             ("GetEntities", db.execute(GET_ENTITIES, (colour, red, "Animals", 9, 5)).fetchall()),
             ("GetFacts", db.execute(GET_FACTS, ("Animals", 9, 5, colour)).fetchall()),
