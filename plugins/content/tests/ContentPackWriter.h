@@ -101,8 +101,8 @@ inline YICContentPackDTO::YICAssetDataDTO* NewAsset(const TestAsset& source)
 }
 
 // Writes the pack's rows inside the caller's transaction; "" on success,
-// else the step that failed.
-inline std::string WritePack(YICDatabase& db, const TestPack& pack)
+// else the step that failed. Any database with YICDatabase's writes will do.
+template <class Database> std::string WritePack(Database& db, const TestPack& pack)
 {
     YICPackRecord record;
     record.Name = pack.name.c_str();
@@ -227,7 +227,7 @@ inline std::string WritePack(YICDatabase& db, const TestPack& pack)
 
 // Begins, reads the installed pack of the name, writes and commits; rolls
 // back on any failure.
-inline std::string WritePackInTransaction(YICDatabase& db, const TestPack& pack)
+template <class Database> std::string WritePackInTransaction(Database& db, const TestPack& pack)
 {
     if (!db.BeginTransaction())
         return "BeginTransaction";
@@ -304,8 +304,9 @@ inline TestPack GeneratePack(const std::wstring& name, const PackShape& shape)
         fact.attribute = Numbered(L"attribute%03d", attribute);
         fact.value = Numbered(L"value%05d", attribute * shape.valuesPerAttribute +
                                                 (i / shape.attributes) % shape.valuesPerAttribute);
-        fact.ageMin = 3 + i % 8;
-        fact.ageMax = fact.ageMin + i % 5;
+        const int round = i / shape.attributes;
+        fact.ageMin = 3 + round % 8;
+        fact.ageMax = fact.ageMin + round % 5;
         pack.facts.push_back(fact);
     }
     return pack;
