@@ -7,7 +7,9 @@
 //   immediate: "opened", waits, then BEGIN IMMEDIATE; both start together.
 //   deferred:  BEGIN (deferred), reads the pack, "read", waits; both hold
 //              their read lock when they start writing.
-// Ends with "done" and status 0, or "failed <step>" and status 1.
+// Ends with "done <milliseconds from BEGIN to COMMIT>" and status 0, or
+// "failed <step>" and status 1.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,7 @@ int Import(YICDatabase& db, const contenttest::TestPack& pack, bool immediate)
     Say("opened");
     if (immediate && !WaitForGo())
         return fail("go");
+    const auto start = std::chrono::steady_clock::now();
     if (!(immediate ? db.BeginTransaction() : db.Execute(L"BEGIN TRANSACTION")))
         return fail("BeginTransaction");
     YICPackRecord installed;
@@ -65,7 +68,8 @@ int Import(YICDatabase& db, const contenttest::TestPack& pack, bool immediate)
         return fail(failed);
     if (!db.CommitTransaction())
         return fail("CommitTransaction");
-    Say("done");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    Say("done " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
     return 0;
 }
 } // namespace

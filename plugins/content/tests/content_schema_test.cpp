@@ -2,7 +2,9 @@
 // must carry to be written, and transactions, also between two programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "ContentTestSupport.h"
@@ -196,11 +198,22 @@ TEST_F(ContentTransactions, StatementsArePreparedAgainForEachOpening)
     ASSERT_TRUE(subjects->GetHead(&first));
     EXPECT_STREQ(static_cast<YOSString*>(first)->GetBuffer(), L"Beasts");
 
-    // Opening again without closing gives up the old connection too.
+    // Opening again without closing gives up the old connection too: a
+    // statement left on it would write outside the new transaction, after
+    // waiting for that transaction's lock.
+    YICSubjectRecord subject;
+    subject.Name = L"Plants";
+    subject.IDMinor = 2;
+    ASSERT_TRUE(m_database->AddSubject(subject));
     ASSERT_TRUE(m_database->Open());
-    subjects->RemoveAll();
-    EXPECT_TRUE(m_database->GetSubjects(subjects));
-    EXPECT_EQ(subjects->GetCount(), 1u);
+    ASSERT_TRUE(m_database->BeginTransaction());
+    subject.Name = L"Stones";
+    subject.IDMinor = 3;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_database->AddSubject(subject));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(YOS_DATABASE_BUSY_TIMEOUT_MS / 2));
+    ASSERT_TRUE(m_database->RollbackTransaction());
+    EXPECT_EQ(File().Rows("SELECT Name FROM Subject ORDER BY Name"), (std::vector<std::string>{"Beasts", "Plants"}));
 }
 
 TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
@@ -214,6 +227,9 @@ TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
     second.peer.Command("go");
     EXPECT_EQ(first.peer.WaitExit(std::chrono::seconds(120)), 0) << first.peer.WaitLine("failed", 0, {});
     EXPECT_EQ(second.peer.WaitExit(std::chrono::seconds(120)), 0) << second.peer.WaitLine("failed", 0, {});
+    // One waited for the other within the busy timeout.
+    std::cout << "importers: " << first.peer.WaitLine("done", 0, {}) << " ms, " << second.peer.WaitLine("done", 0, {})
+              << " ms" << std::endl;
 
     EXPECT_EQ(File().Rows("SELECT Name FROM ContentPack ORDER BY Name"),
               (std::vector<std::string>{"First", "Second"}));
