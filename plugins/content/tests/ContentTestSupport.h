@@ -16,6 +16,7 @@
 
 #include "ContentPackWriter.h"
 #include "TestInstallation.h"
+#include "YDKObject.h"
 #include "YDKServices.h"
 #include "YICDatabase.h"
 
@@ -42,6 +43,48 @@ inline std::string Narrow(const YDKString& text)
 {
     return Narrow(text.GetBuffer());
 }
+
+// The elements of a core collection in its order, as T (not retained).
+template <class T> std::vector<T*> ElementsOf(YOSCollection* collection)
+{
+    std::vector<T*> elements;
+    YDKPtr<YOSEnumeration> enumeration;
+    if (collection == nullptr || !collection->CreateEnumeration(&enumeration))
+        return elements;
+    while (enumeration->HasMore())
+    {
+        YOSInterface* element = nullptr;
+        enumeration->GetNext(&element);
+        elements.push_back(static_cast<T*>(element));
+    }
+    return elements;
+}
+
+// The texts of a collection of core strings or boxed kit strings.
+inline std::vector<std::string> TextsOf(YOSCollection* collection)
+{
+    std::vector<std::string> texts;
+    for (YOSInterface* element : ElementsOf<YOSInterface>(collection))
+    {
+        YDKObject<YDKString>* boxed = YDKObject<YDKString>::FromElement(element);
+        YDKPtr<YOSString> string;
+        if (boxed != nullptr)
+            texts.push_back(Narrow(boxed->GetValue()));
+        else if (element->QueryInterface(IID_YOSString, string.Receive()))
+            texts.push_back(Narrow(string->GetBuffer()));
+        else
+            texts.push_back("<not a text>");
+    }
+    return texts;
+}
+
+// What the file should answer to a query, and why.
+struct FileCase
+{
+    const char* what;
+    const char* sql;
+    const char* expected;
+};
 
 // Reads the file through SQLite directly, one short connection per call, so
 // no lock outlives the call.
@@ -219,6 +262,11 @@ protected:
     std::string Write(const TestPack& pack) { return WritePackInTransaction(*m_database, pack); }
 
     FileReader File() const { return FileReader(m_path); }
+    template <size_t N> void ExpectFile(const FileCase (&cases)[N]) const
+    {
+        for (const FileCase& c : cases)
+            EXPECT_EQ(File().Value(c.sql), c.expected) << c.what;
+    }
 
     std::unique_ptr<yoreltest::TestCore> m_core;
     std::string m_folder;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <sstream>
 
@@ -34,19 +33,6 @@ class ContentInterop : public contenttest::ContentDatabaseTest
 protected:
     void Add(const std::string& label, const std::string& row) { m_ours[label].push_back(row); }
 
-    template <class T> void ForEach(YOSCollection* collection, const std::function<void(T*)>& f)
-    {
-        ASSERT_NE(collection, nullptr);
-        YDKPtr<YOSEnumeration> elements;
-        collection->CreateEnumeration(&elements);
-        while (elements->HasMore())
-        {
-            YOSInterface* element = nullptr;
-            elements->GetNext(&element);
-            f(static_cast<T*>(element));
-        }
-    }
-
     static std::string Join(std::initializer_list<std::string> fields)
     {
         std::string row;
@@ -73,49 +59,51 @@ protected:
 
     void AskEverything()
     {
+        using contenttest::ElementsOf;
         YDKPtr<YOSList> list;
         ASSERT_TRUE(g_oObjectFactory->CreateList(&list));
         ASSERT_TRUE(m_database->GetSubjects(list));
-        ForEach<YOSString>(list, [&](YOSString* s) { Add("GetSubjects", Narrow(s->GetBuffer())); });
+        for (const std::string& subject : contenttest::TextsOf(list))
+            Add("GetSubjects", subject);
         list->RemoveAll();
         ASSERT_TRUE(m_database->GetSubjectLocales(L"Animals", list));
-        ForEach<YOSString>(list, [&](YOSString* s) { Add("GetSubjectLocales", Narrow(s->GetBuffer())); });
+        for (const std::string& locale : contenttest::TextsOf(list))
+            Add("GetSubjectLocales", locale);
 
         YDKPtr<YOSArray> array;
         ASSERT_TRUE(m_database->GetAges(L"Animals", array));
-        ForEach<YOSObject>(array, [&](YOSObject* age) {
+        for (YOSObject* age : ElementsOf<YOSObject>(array))
             Add("GetAges", std::to_string(YDKObject<unsigned int>::FromElement(age)->GetValue()));
-        });
 
         int32_t colour = 0;
         int32_t red = 0;
         ASSERT_TRUE(m_database->GetAttributes(L"en_us", L"Animals", 5, 9, 1, array));
-        ForEach<YICEAVDTO>(array, [&](YICEAVDTO* a) {
+        for (YICEAVDTO* a : ElementsOf<YICEAVDTO>(array))
+        {
             Add("GetAttributes", Join({std::to_string(a->ID), Narrow(a->Name)}));
             colour = a->Name == L"colour" ? a->ID : colour;
-        });
+        }
         ASSERT_TRUE(m_database->GetAttributeValues(L"Animals", 5, 9, colour, array));
-        ForEach<YICEAVDTO>(array, [&](YICEAVDTO* v) {
+        for (YICEAVDTO* v : ElementsOf<YICEAVDTO>(array))
+        {
             Add("GetAttributeValues", Join({std::to_string(v->ID), Narrow(v->Name)}));
             red = v->Name == L"red" ? v->ID : red;
-        });
+        }
         ASSERT_TRUE(m_database->GetEntities(L"Animals", 5, 9, colour, red, array));
-        ForEach<YICEAVDTO>(array, [&](YICEAVDTO* e) {
+        for (YICEAVDTO* e : ElementsOf<YICEAVDTO>(array))
             Add("GetEntities", Join({std::to_string(e->ID), Narrow(e->Name)}));
-        });
         ASSERT_TRUE(m_database->GetFacts(L"Animals", 5, 9, colour, array));
-        ForEach<YICFactDTO>(array, [&](YICFactDTO* f) {
+        for (YICFactDTO* f : ElementsOf<YICFactDTO>(array))
             Add("GetFacts", Join({std::to_string(f->ID), std::to_string(f->Entity.ID), std::to_string(f->Value.ID),
                                   Narrow(f->Entity.Name), Narrow(f->Value.Name), std::to_string(f->AgeMin),
                                   std::to_string(f->AgeMax), std::to_string(f->Negate)}));
-        });
 
         for (uint32_t word : {0x000000u, 0x010101u})
         {
             bool hasDefault = false;
             ASSERT_TRUE(m_database->GetAssets(L"animal", word, hasDefault, array));
-            ForEach<YICAssetDataDTO>(array, [&](YICAssetDataDTO* a) {
-                ForEach<YICAssetTagDTO>(a->Tags, [&](YICAssetTagDTO* t) {
+            for (YICAssetDataDTO* a : ElementsOf<YICAssetDataDTO>(array))
+                for (YICAssetTagDTO* t : ElementsOf<YICAssetTagDTO>(a->Tags))
                     Add("GetAssets",
                         Join({std::to_string(a->ID), Narrow(a->Signature), Narrow(a->Name),
                               std::to_string(a->Type.IDPrimary), std::to_string(a->Type.IDSecondary),
@@ -123,8 +111,6 @@ protected:
                               Hex(a->Thumbnail), Narrow(a->NameOverride), Narrow(a->LocaleOverride),
                               std::to_string(a->AccessControl), Narrow(a->Source), std::to_string(t->ID),
                               std::to_string(t->DefaultAsset)}));
-                });
-            });
         }
 
         YDKString translated;
@@ -132,7 +118,8 @@ protected:
         ASSERT_TRUE(m_database->GetTranslation(L"en_us", L"dog", translated, plural));
         Add("GetTranslation", Join({Narrow(translated), Narrow(plural)}));
         ASSERT_TRUE(m_database->GetMatchingLocales(L"en_us", array));
-        ForEach<YOSString>(array, [&](YOSString* s) { Add("GetMatchingLocales", Narrow(s->GetBuffer())); });
+        for (const std::string& locale : contenttest::TextsOf(array))
+            Add("GetMatchingLocales", locale);
     }
 
     static Answers Parse(const std::string& output)

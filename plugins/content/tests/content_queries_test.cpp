@@ -91,36 +91,10 @@ protected:
         return std::atoi(File().Value(std::string("SELECT ID FROM ") + table + " WHERE Name = '" + name + "'").c_str());
     }
 
-    static std::vector<std::string> Strings(YOSCollection* collection)
-    {
-        std::vector<std::string> texts;
-        if (collection == nullptr)
-            return texts;
-        YDKPtr<YOSEnumeration> elements;
-        collection->CreateEnumeration(&elements);
-        while (elements->HasMore())
-        {
-            YOSInterface* element = nullptr;
-            elements->GetNext(&element);
-            texts.push_back(Narrow(static_cast<YOSString*>(element)->GetBuffer()));
-        }
-        return texts;
-    }
-    template <class T> static std::vector<T*> Items(YOSArray* array)
-    {
-        std::vector<T*> items;
-        for (uint32_t i = 0; array != nullptr && i < array->GetCount(); ++i)
-        {
-            YOSInterface* element = nullptr;
-            array->GetAt(i, &element);
-            items.push_back(static_cast<T*>(element));
-        }
-        return items;
-    }
     static std::vector<std::string> Names(YOSArray* array)
     {
         std::vector<std::string> names;
-        for (YICEAVDTO* item : Items<YICEAVDTO>(array))
+        for (YICEAVDTO* item : contenttest::ElementsOf<YICEAVDTO>(array))
             names.push_back(Narrow(item->Name));
         std::sort(names.begin(), names.end());
         return names;
@@ -128,10 +102,8 @@ protected:
     static std::vector<unsigned> Ages(YOSArray* array)
     {
         std::vector<unsigned> ages;
-        for (uint32_t i = 0; array != nullptr && i < array->GetCount(); ++i)
+        for (YOSInterface* element : contenttest::ElementsOf<YOSInterface>(array))
         {
-            YOSInterface* element = nullptr;
-            array->GetAt(i, &element);
             YDKObject<unsigned int>* age = YDKObject<unsigned int>::FromElement(element);
             ages.push_back(age != nullptr ? age->GetValue() : 1000u);
         }
@@ -216,7 +188,7 @@ TEST_F(ContentQueries, AFactMatchesEveryAgeRangeItOverlaps)
     YDKPtr<YOSArray> facts;
     ASSERT_TRUE(m_database->GetFacts(L"Animals", 12, 15, colour, facts));
     ASSERT_EQ(facts->GetCount(), 1u);
-    const YICFactDTO* fish = Items<YICFactDTO>(facts).front();
+    const YICFactDTO* fish = contenttest::ElementsOf<YICFactDTO>(facts).front();
     EXPECT_EQ(std::to_string(fish->ID), File().Value("SELECT IDFact FROM ViewFact WHERE NameEntity = 'fish' AND "
                                                      "NameAttribute = 'colour'"));
     EXPECT_EQ(fish->Entity.ID, IDOf("Entity", "fish"));
@@ -255,7 +227,7 @@ TEST_F(ContentQueries, AttributesNeedEnoughValuesNamedInTheLocale)
         YDKPtr<YOSArray> attributes;
         ASSERT_TRUE(m_database->GetAttributes(c.locale, L"Animals", 5, 9, c.minCount, attributes));
         EXPECT_EQ(Names(attributes), c.attributes) << Narrow(c.locale) << " " << c.minCount;
-        for (YICEAVDTO* attribute : Items<YICEAVDTO>(attributes))
+        for (YICEAVDTO* attribute : contenttest::ElementsOf<YICEAVDTO>(attributes))
             EXPECT_EQ(attribute->ID, IDOf("Attribute", Narrow(attribute->Name).c_str()));
     }
     // Outside the age range colour keeps only red.
@@ -306,7 +278,7 @@ TEST_F(ContentQueries, AssetsCarryingATagAreChosenByTheTypeWord)
         bool hasDefault = !c.hasDefault;
         ASSERT_TRUE(m_database->GetAssets(L"zoo", c.word, hasDefault, assets)) << std::hex << c.word;
         std::vector<std::string> signatures;
-        for (YICAssetDataDTO* asset : Items<YICAssetDataDTO>(assets))
+        for (YICAssetDataDTO* asset : contenttest::ElementsOf<YICAssetDataDTO>(assets))
         {
             signatures.push_back(Narrow(asset->Signature));
             // Only the asset whose tag is the default is marked.
@@ -319,7 +291,7 @@ TEST_F(ContentQueries, AssetsCarryingATagAreChosenByTheTypeWord)
     YDKPtr<YOSArray> assets;
     bool hasDefault = false;
     ASSERT_TRUE(m_database->GetAssets(L"zoo", 0x010101, hasDefault, assets));
-    const YICAssetDataDTO* asset = Items<YICAssetDataDTO>(assets).front();
+    const YICAssetDataDTO* asset = contenttest::ElementsOf<YICAssetDataDTO>(assets).front();
     EXPECT_EQ(asset->ID, 1);
     EXPECT_EQ(Narrow(asset->Name), "Zoo 1");
     EXPECT_EQ(asset->Type.IDPrimary * 100 + asset->Type.IDSecondary * 10 + asset->Type.IDTertiary, 111);
@@ -331,7 +303,7 @@ TEST_F(ContentQueries, AssetsCarryingATagAreChosenByTheTypeWord)
     EXPECT_EQ(Narrow(asset->NameOverride) + Narrow(asset->LocaleOverride) + Narrow(asset->Source), "Zoofr_frsrc");
     EXPECT_EQ(asset->AccessControl, 2);
     ASSERT_EQ(asset->Tags->GetCount(), 1u);
-    const YICAssetTagDTO* tag = Items<YICAssetTagDTO>(asset->Tags).front();
+    const YICAssetTagDTO* tag = contenttest::ElementsOf<YICAssetTagDTO>(asset->Tags).front();
     EXPECT_EQ(std::to_string(tag->ID), File().Value("SELECT ID FROM AssetTag WHERE IDAsset = 1"));
     EXPECT_EQ(Narrow(tag->Value), "zoo");
     EXPECT_EQ(tag->UserDefined + tag->DefaultAsset, 0);
@@ -344,7 +316,7 @@ TEST_F(ContentQueries, AnAssetReadStopsAtTheFirstColumnWithoutAValue)
     bool hasDefault = false;
     ASSERT_TRUE(m_database->GetAssets(L"zoo", 0x010201, hasDefault, assets));
     ASSERT_EQ(assets->GetCount(), 1u);
-    const YICAssetDataDTO* asset = Items<YICAssetDataDTO>(assets).front();
+    const YICAssetDataDTO* asset = contenttest::ElementsOf<YICAssetDataDTO>(assets).front();
     EXPECT_EQ(Narrow(asset->Signature), "ZOO0000003");
     EXPECT_FALSE(asset->Thumbnail.IsNull());
     EXPECT_TRUE(asset->NameOverride.IsEmpty());
@@ -353,7 +325,7 @@ TEST_F(ContentQueries, AnAssetReadStopsAtTheFirstColumnWithoutAValue)
     EXPECT_TRUE(asset->Source.IsEmpty());
     // The tag is still read.
     ASSERT_EQ(asset->Tags->GetCount(), 1u);
-    EXPECT_EQ(std::to_string(Items<YICAssetTagDTO>(asset->Tags).front()->ID),
+    EXPECT_EQ(std::to_string(contenttest::ElementsOf<YICAssetTagDTO>(asset->Tags).front()->ID),
               File().Value("SELECT ID FROM AssetTag WHERE IDAsset = 3"));
 }
 
@@ -401,7 +373,7 @@ TEST_F(ContentQueries, TranslationsAndLocalesOfALanguage)
     {
         YDKPtr<YOSArray> found;
         EXPECT_EQ(m_database->GetMatchingLocales(c.locale, found), c.found) << Narrow(c.locale);
-        EXPECT_EQ(Strings(found), c.locales) << Narrow(c.locale);
+        EXPECT_EQ(contenttest::TextsOf(found), c.locales) << Narrow(c.locale);
     }
 }
 
@@ -410,14 +382,14 @@ TEST_F(ContentQueries, SubjectsAreListedOnlyWithFacts)
     YDKPtr<YOSList> subjects;
     ASSERT_TRUE(g_oObjectFactory->CreateList(&subjects));
     ASSERT_TRUE(m_database->GetSubjects(subjects));
-    std::vector<std::string> names = Strings(subjects);
+    std::vector<std::string> names = contenttest::TextsOf(subjects);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Ages1", "Ages2", "Ages3", "Animals", "Plants"}));
 
     YDKPtr<YOSList> locales;
     ASSERT_TRUE(g_oObjectFactory->CreateList(&locales));
     ASSERT_TRUE(m_database->GetSubjectLocales(L"Animals", locales));
-    names = Strings(locales);
+    names = contenttest::TextsOf(locales);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"en_gb", "en_us"}));
 

@@ -4,7 +4,6 @@
 
 #include "ContentTestSupport.h"
 #include "LogRingReader.h"
-#include "YDKObject.h"
 
 namespace
 {
@@ -63,23 +62,6 @@ protected:
         return failed;
     }
 
-    static std::vector<std::string> Names(YOSList* files)
-    {
-        std::vector<std::string> names;
-        if (files == nullptr)
-            return names;
-        YDKPtr<YOSEnumeration> elements;
-        files->CreateEnumeration(&elements);
-        while (elements->HasMore())
-        {
-            YOSInterface* element = nullptr;
-            elements->GetNext(&element);
-            YDKObject<YDKString>* name = YDKObject<YDKString>::FromElement(element);
-            names.push_back(name != nullptr ? contenttest::Narrow(name->GetValue()) : "<not a string>");
-        }
-        return names;
-    }
-
     // Every row of every table.
     std::vector<std::string> Snapshot() const
     {
@@ -91,14 +73,7 @@ protected:
     }
 };
 
-struct RemainingCase
-{
-    const char* what;
-    const char* sql;
-    const char* expected;
-};
-
-const RemainingCase kAfterRemovingA[] = {
+const contenttest::FileCase kAfterRemovingA[] = {
     {"the pack row", "SELECT group_concat(Name) FROM ContentPack", "Pack B"},
     {"A's pack-map rows",
      "SELECT (SELECT COUNT(*) FROM FactPackMap WHERE IDPack = 1) + (SELECT COUNT(*) FROM LanguagePackMap WHERE "
@@ -141,9 +116,8 @@ TEST_F(ContentRemoval, RemovingOnePackKeepsWhatTheOtherUses)
     ASSERT_EQ(packA.ID, 1);
     YDKPtr<YOSList> files;
     ASSERT_EQ(Remove(packA, files), "");
-    EXPECT_EQ(Names(files), std::vector<std::string>{"00/01/AONLY00001.ink"});
-    for (const RemainingCase& c : kAfterRemovingA)
-        EXPECT_EQ(File().Value(c.sql), c.expected) << c.what;
+    EXPECT_EQ(contenttest::TextsOf(files), std::vector<std::string>{"00/01/AONLY00001.ink"});
+    ExpectFile(kAfterRemovingA);
     EXPECT_EQ(File().Rows("PRAGMA foreign_key_check"), std::vector<std::string>());
 }
 
@@ -159,7 +133,7 @@ TEST_F(ContentRemoval, APackWhoseAssetsAreAllSharedListsNoFile)
     // B's own asset only; the list is added to, never replaced.
     EXPECT_TRUE(m_database->GetPackAssetFiles(Pack(L"Pack B"), files));
     EXPECT_TRUE(m_database->GetPackAssetFiles(Pack(L"Pack B"), files));
-    EXPECT_EQ(Names(files), (std::vector<std::string>{"00/01/BONLY00001.ink", "00/01/BONLY00001.ink"}));
+    EXPECT_EQ(contenttest::TextsOf(files), (std::vector<std::string>{"00/01/BONLY00001.ink", "00/01/BONLY00001.ink"}));
 }
 
 TEST_F(ContentRemoval, OnlyDataFileNamesBelowTheAssetFolderAreListed)
@@ -191,7 +165,7 @@ TEST_F(ContentRemoval, OnlyDataFileNamesBelowTheAssetFolderAreListed)
                                   "' WHERE Signature = 'AONLY00001'"));
         YDKPtr<YOSList> files;
         EXPECT_EQ(m_database->GetPackAssetFiles(packA, files), c.listed) << c.name;
-        EXPECT_EQ(Names(files), c.listed ? std::vector<std::string>{c.name} : std::vector<std::string>()) << c.name;
+        EXPECT_EQ(contenttest::TextsOf(files), c.listed ? std::vector<std::string>{c.name} : std::vector<std::string>()) << c.name;
     }
     const std::vector<std::string> logged =
         yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetPackAssetFiles");

@@ -57,16 +57,32 @@ protected:
 
 class ContentTransactions : public ContentSchema
 {
-};
-
-// One importer program; answers its exit status.
-struct Importer
-{
-    Importer(const std::string& path, const std::string& pack, const char* form)
-        : peer(CONTENT_IMPORT_PEER, {path, pack, "1000", form})
+protected:
+    // Two importer programs of one transaction form: both stand at the
+    // line `ready`, then go together. Their exit statuses, and the
+    // milliseconds each reports from BEGIN to COMMIT.
+    struct Outcome
     {
+        int status[2];
+        std::string done[2];
+    };
+    Outcome ImportTogether(const char* form, const char* ready)
+    {
+        Outcome outcome = {{-1, -1}, {}};
+        yoreltest::ProcessPeer first(CONTENT_IMPORT_PEER, {m_path, "First", "1000", form});
+        yoreltest::ProcessPeer second(CONTENT_IMPORT_PEER, {m_path, "Second", "1000", form});
+        yoreltest::ProcessPeer* importers[2] = {&first, &second};
+        for (yoreltest::ProcessPeer* importer : importers)
+            EXPECT_EQ(importer->WaitLine(ready), ready);
+        for (yoreltest::ProcessPeer* importer : importers)
+            importer->Command("go");
+        for (int i = 0; i < 2; ++i)
+        {
+            outcome.status[i] = importers[i]->WaitExit(std::chrono::seconds(120));
+            outcome.done[i] = importers[i]->WaitLine("done", 0, {}) + importers[i]->WaitLine("failed", 0, {});
+        }
+        return outcome;
     }
-    yoreltest::ProcessPeer peer;
 };
 } // namespace
 
@@ -219,17 +235,11 @@ TEST_F(ContentTransactions, StatementsArePreparedAgainForEachOpening)
 TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
 {
     ASSERT_TRUE(m_database->CreateDatabase());
-    Importer first(m_path, "First", "immediate");
-    Importer second(m_path, "Second", "immediate");
-    ASSERT_EQ(first.peer.WaitLine("opened"), "opened");
-    ASSERT_EQ(second.peer.WaitLine("opened"), "opened");
-    first.peer.Command("go");
-    second.peer.Command("go");
-    EXPECT_EQ(first.peer.WaitExit(std::chrono::seconds(120)), 0) << first.peer.WaitLine("failed", 0, {});
-    EXPECT_EQ(second.peer.WaitExit(std::chrono::seconds(120)), 0) << second.peer.WaitLine("failed", 0, {});
+    const Outcome outcome = ImportTogether("immediate", "opened");
+    EXPECT_EQ(outcome.status[0], 0) << outcome.done[0];
+    EXPECT_EQ(outcome.status[1], 0) << outcome.done[1];
     // One waited for the other within the busy timeout.
-    std::cout << "importers: " << first.peer.WaitLine("done", 0, {}) << " ms, " << second.peer.WaitLine("done", 0, {})
-              << " ms" << std::endl;
+    std::cout << "importers: " << outcome.done[0] << " ms, " << outcome.done[1] << " ms" << std::endl;
 
     EXPECT_EQ(File().Rows("SELECT Name FROM ContentPack ORDER BY Name"),
               (std::vector<std::string>{"First", "Second"}));
@@ -244,16 +254,9 @@ TEST_F(ContentTransactions, DeferredImportersThatReadFirstFailOneOfThem)
     // What BEGIN IMMEDIATE avoids: both hold a read lock, neither can wait
     // for the other's write lock, and SQLite fails one of them at once.
     ASSERT_TRUE(m_database->CreateDatabase());
-    Importer first(m_path, "First", "deferred");
-    Importer second(m_path, "Second", "deferred");
-    ASSERT_EQ(first.peer.WaitLine("read"), "read");
-    ASSERT_EQ(second.peer.WaitLine("read"), "read");
-    first.peer.Command("go");
-    second.peer.Command("go");
-    const int firstStatus = first.peer.WaitExit(std::chrono::seconds(120));
-    const int secondStatus = second.peer.WaitExit(std::chrono::seconds(120));
-    EXPECT_EQ((firstStatus == 0) + (secondStatus == 0), 1) << firstStatus << " " << secondStatus;
-    EXPECT_EQ((firstStatus == 1) + (secondStatus == 1), 1) << firstStatus << " " << secondStatus;
+    const Outcome outcome = ImportTogether("deferred", "read");
+    EXPECT_EQ((outcome.status[0] == 0) + (outcome.status[1] == 0), 1) << outcome.done[0] << "; " << outcome.done[1];
+    EXPECT_EQ((outcome.status[0] == 1) + (outcome.status[1] == 1), 1) << outcome.done[0] << "; " << outcome.done[1];
     EXPECT_EQ(File().Count("ContentPack"), 1);
     EXPECT_EQ(File().Count("FactPackMap"), 1000);
 }

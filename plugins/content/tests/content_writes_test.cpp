@@ -43,14 +43,7 @@ protected:
 };
 
 // What the file holds after packs A and B, each row read back by SQLite.
-struct StoredCase
-{
-    const char* what;
-    const char* sql;
-    const char* expected;
-};
-
-const StoredCase kStored[] = {
+const contenttest::FileCase kStored[] = {
     {"the second subject insert adds nothing", "SELECT group_concat(Name) FROM (SELECT Name FROM Subject ORDER BY Name)",
      "Animals,Plants"},
     {"each pack keeps its name, version and date",
@@ -103,8 +96,7 @@ const StoredCase kStored[] = {
 
 TEST_F(ContentWrites, SharedRowsAreStoredOnceAndMappedByEveryPack)
 {
-    for (const StoredCase& c : kStored)
-        EXPECT_EQ(File().Value(c.sql), c.expected) << c.what;
+    ExpectFile(kStored);
     EXPECT_EQ(File().Rows("PRAGMA foreign_key_check"), std::vector<std::string>());
 }
 
