@@ -53,8 +53,9 @@ void YICReadAssetColumns(YOSDatabaseQuery* row, YICAssetDataDTO& asset)
     if (!throughData)
         return;
     asset.Thumbnail = thumbnail;
-    yicdb::ReadText(row, 9, asset.NameOverride) && yicdb::ReadText(row, 10, asset.LocaleOverride) &&
-        yicdb::ReadInt(row, 11, asset.AccessControl) && yicdb::ReadText(row, 12, asset.Source);
+    if (yicdb::ReadText(row, 9, asset.NameOverride) && yicdb::ReadText(row, 10, asset.LocaleOverride) &&
+        yicdb::ReadInt(row, 11, asset.AccessControl))
+        yicdb::ReadText(row, 12, asset.Source);
 }
 } // namespace
 
