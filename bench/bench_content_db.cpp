@@ -519,7 +519,7 @@ void BM_WizardQuestions(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(BM_WizardQuestions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 BENCHMARK_MAIN();
