@@ -213,9 +213,9 @@ public:
     bool AddTranslation(const YICTranslationRecord& t)
     {
         sqlite3_stmt* s = Bound(Statement::AddTranslation, t.IDLanguage, t.IDText, t.TranslatedText);
-        bool ok = s != nullptr && (t.TranslatedTextPlural.IsEmpty() ? sqlite3_bind_null(s, 4)
-                                                                     : BindOne(s, 4, t.TranslatedTextPlural)) ==
-                                      SQLITE_OK;
+        bool ok =
+            s != nullptr && (t.TranslatedTextPlural.IsEmpty() ? sqlite3_bind_null(s, 4)
+                                                              : BindOne(s, 4, t.TranslatedTextPlural)) == SQLITE_OK;
         ok = ok && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
         return ok;
@@ -231,9 +231,9 @@ public:
     bool AddAsset(const YICContentPackDTO::YICAssetDataDTO& a)
     {
         sqlite3_stmt* s = Bound(Statement::AddAsset, a.Signature, a.Name, a.Owner, a.DataFolder + a.DataFile);
-        bool ok = s != nullptr && sqlite3_bind_blob(s, 5, a.Thumbnail->GetData(),
-                                                    static_cast<int>(a.Thumbnail->GetSize()), SQLITE_TRANSIENT) ==
-                                      SQLITE_OK;
+        bool ok =
+            s != nullptr && sqlite3_bind_blob(s, 5, a.Thumbnail->GetData(), static_cast<int>(a.Thumbnail->GetSize()),
+                                              SQLITE_TRANSIENT) == SQLITE_OK;
         ok = ok && BindFrom(s, 6, a.NameOverride, a.LocaleOverride, a.AccessControl, a.Source, a.Type.NamePrimary,
                             a.Type.NameSecondary, a.Type.NameTertiary);
         ok = ok && sqlite3_step(s) == SQLITE_DONE;
@@ -302,7 +302,10 @@ private:
         const std::string text = ToUTF8(value);
         return sqlite3_bind_text(s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
-    static int BindOne(sqlite3_stmt* s, int index, const YDKString& value) { return BindOne(s, index, value.GetBuffer()); }
+    static int BindOne(sqlite3_stmt* s, int index, const YDKString& value)
+    {
+        return BindOne(s, index, value.GetBuffer());
+    }
 
     template <class... Values> static bool BindFrom(sqlite3_stmt* s, int first, const Values&... values)
     {
@@ -406,20 +409,19 @@ void BM_WritePack(benchmark::State& state)
     };
     for (auto _ : state)
     {
-        const bool ok = core.IsBound() && pair.Run(
-                                              state,
-                                              [&](double& seconds) {
-                                                  YICDatabase db(folder.WideFile().c_str());
-                                                  return write(
-                                                      db, [](YICDatabase& d) { return d.Open(); }, seconds);
-                                              },
-                                              [&](double& seconds) {
-                                                  PlainContentDatabase db;
-                                                  return write(
-                                                      db,
-                                                      [&](PlainContentDatabase& d) { return d.Open(folder.File()); },
-                                                      seconds);
-                                              });
+        const bool ok =
+            core.IsBound() && pair.Run(
+                                  state,
+                                  [&](double& seconds) {
+                                      YICDatabase db(folder.WideFile().c_str());
+                                      return write(
+                                          db, [](YICDatabase& d) { return d.Open(); }, seconds);
+                                  },
+                                  [&](double& seconds) {
+                                      PlainContentDatabase db;
+                                      return write(
+                                          db, [&](PlainContentDatabase& d) { return d.Open(folder.File()); }, seconds);
+                                  });
         if (!ok)
         {
             state.SkipWithError("a pack was not written");
@@ -434,8 +436,8 @@ void BM_WritePack(benchmark::State& state)
 bool BenchAskThroughTheLayer(YICDatabase& db, int64_t& rows)
 {
     YDKPtr<YOSArray> attributes;
-    bool ok = db.GetAttributes(kLocale, kSubject, kMinAge, kMaxAge, kMinValues, attributes) &&
-              attributes->GetCount() > 0;
+    bool ok =
+        db.GetAttributes(kLocale, kSubject, kMinAge, kMaxAge, kMinValues, attributes) && attributes->GetCount() > 0;
     for (uint32_t i = 0; ok && i < attributes->GetCount(); ++i)
     {
         YOSInterface* element = nullptr;
@@ -462,10 +464,10 @@ bool BenchAskPlainSQLite(PlainContentDatabase& db, int64_t& rows)
     for (size_t i = 0; ok && i < attributes.size(); ++i)
     {
         const int32_t attribute = attributes[i].first;
-        ok = db.ReadNamed(Statement::GetAttributeValues, values, kSubject, kMaxAge, kMinAge, attribute) &&
-             !values.empty() &&
-             db.ReadNamed(Statement::GetEntities, entities, attribute, values.front().first, kSubject, kMaxAge,
-                          kMinAge);
+        ok =
+            db.ReadNamed(Statement::GetAttributeValues, values, kSubject, kMaxAge, kMinAge, attribute) &&
+            !values.empty() &&
+            db.ReadNamed(Statement::GetEntities, entities, attribute, values.front().first, kSubject, kMaxAge, kMinAge);
         rows += ok ? static_cast<int64_t>(values.size() + entities.size()) : 0;
     }
     return ok;

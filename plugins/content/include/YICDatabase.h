@@ -153,15 +153,14 @@ public:
     // Attributes (YICEAVDTO) of the subject's facts in the age range that
     // have at least minCount distinct values named in the locale or the
     // neutral locale.
-    bool GetAttributes(const wchar_t* locale, const wchar_t* subject, int32_t minAge, int32_t maxAge,
-                       int32_t minCount, YDKPtr<YOSArray>& attributes);
+    bool GetAttributes(const wchar_t* locale, const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t minCount,
+                       YDKPtr<YOSArray>& attributes);
     bool GetAttributeValues(const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t attributeID,
                             YDKPtr<YOSArray>& values);
-    bool GetEntities(const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t attributeID,
-                     int32_t valueID, YDKPtr<YOSArray>& entities);
+    bool GetEntities(const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t attributeID, int32_t valueID,
+                     YDKPtr<YOSArray>& entities);
     // YICFactDTO objects without Subject and Attribute.
-    bool GetFacts(const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t attributeID,
-                  YDKPtr<YOSArray>& facts);
+    bool GetFacts(const wchar_t* subject, int32_t minAge, int32_t maxAge, int32_t attributeID, YDKPtr<YOSArray>& facts);
     // Assets (YICAssetDataDTO, ascending by ID, each with its matching tags)
     // carrying the tag, of the type word's type: primary number in bits 16
     // to 23, secondary in 8 to 15, tertiary in 0 to 7; a level of 0 takes

@@ -69,7 +69,9 @@ void YICAssetTagDTO::Reset()
     Value.Clear();
 }
 
-YICAssetDataDTO::YICAssetDataDTO() : Owner(kYICDefaultOwner) {}
+YICAssetDataDTO::YICAssetDataDTO() : Owner(kYICDefaultOwner)
+{
+}
 
 void YICAssetDataDTO::Reset()
 {

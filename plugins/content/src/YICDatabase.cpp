@@ -173,7 +173,9 @@ const wchar_t* YICDatabase::GetStatementText(Statement statement)
     return kYICStatementTexts[index];
 }
 
-YICDatabase::YICDatabase(const wchar_t* path) : m_path(path) {}
+YICDatabase::YICDatabase(const wchar_t* path) : m_path(path)
+{
+}
 
 YICDatabase::~YICDatabase()
 {

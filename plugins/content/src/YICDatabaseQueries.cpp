@@ -77,7 +77,8 @@ bool YICDatabase::_ReadArray(Statement statement, YDKPtr<YOSArray>& out, Read re
     if (!CreateArray(out))
         return false;
     YOSArray* array = out.Get();
-    return _ReadRows(statement, [&](YOSDatabaseQuery* row) { return read(row, array); }, values...);
+    return _ReadRows(
+        statement, [&](YOSDatabaseQuery* row) { return read(row, array); }, values...);
 }
 
 template <class Add, class... Values>
@@ -245,8 +246,7 @@ bool YICDatabase::GetAssets(const wchar_t* tag, uint32_t typeWord, bool& hasDefa
     return true;
 }
 
-bool YICDatabase::GetTranslation(const wchar_t* locale, const wchar_t* text, YDKString& translated,
-                                 YDKString& plural)
+bool YICDatabase::GetTranslation(const wchar_t* locale, const wchar_t* text, YDKString& translated, YDKString& plural)
 {
     Scope query(*this, Statement::GetTranslation);
     if (!query.BindAndRun(locale, text))

@@ -14,8 +14,8 @@ bool YICIsDataFileNamePart(const wchar_t* text, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
     {
         const wchar_t c = text[i];
-        const bool allowed = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
-                             c == L'_' || c == L'-';
+        const bool allowed =
+            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-';
         if (!allowed)
             return false;
     }
@@ -32,8 +32,8 @@ bool YICIsDataFileName(const YDKString& name)
     if (length < folders + 8 + extension || length > folders + 64 + extension)
         return false;
     const wchar_t* text = name.GetBuffer();
-    return YICIsDataFileNamePart(text, 2) && text[2] == L'/' && YICIsDataFileNamePart(text + 3, 2) &&
-           text[5] == L'/' && YICIsDataFileNamePart(text + folders, length - folders - extension) &&
+    return YICIsDataFileNamePart(text, 2) && text[2] == L'/' && YICIsDataFileNamePart(text + 3, 2) && text[5] == L'/' &&
+           YICIsDataFileNamePart(text + folders, length - folders - extension) &&
            std::wcscmp(text + length - extension, L".ink") == 0;
 }
 } // namespace
@@ -72,7 +72,7 @@ template <class... Statements> bool YICDatabase::_DeleteForPack(const YICPackRec
         Scope query(*this, statement);
         // The orphan deletes take no pack.
         return std::wcschr(GetStatementText(statement), L'?') != nullptr ? query.BindAndRun(pack.ID)
-                                                                          : query.BindAndRun();
+                                                                         : query.BindAndRun();
     };
     return (run(statements) && ...);
 }

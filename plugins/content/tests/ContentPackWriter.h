@@ -216,8 +216,8 @@ template <class Database> std::string WritePack(Database& db, const TestPack& pa
             return "AddEntity";
         if (!db.AddFact(fact))
             return "AddFact";
-        if (!db.GetFactID(source.subject.c_str(), source.entity.c_str(), source.attribute.c_str(),
-                          source.value.c_str(), source.ageMin, source.ageMax, source.negate, map.ID))
+        if (!db.GetFactID(source.subject.c_str(), source.entity.c_str(), source.attribute.c_str(), source.value.c_str(),
+                          source.ageMin, source.ageMax, source.negate, map.ID))
             return "GetFactID";
         if (!db.AddFactPackMap(map))
             return "AddFactPackMap";
@@ -281,8 +281,8 @@ inline TestPack GeneratePack(const std::wstring& name, const PackShape& shape)
     for (int a = 0; a < shape.attributes; ++a)
         for (int v = -1; v < shape.valuesPerAttribute; ++v)
         {
-            const std::wstring text = v < 0 ? Numbered(L"attribute%03d", a)
-                                            : Numbered(L"value%05d", a * shape.valuesPerAttribute + v);
+            const std::wstring text =
+                v < 0 ? Numbered(L"attribute%03d", a) : Numbered(L"value%05d", a * shape.valuesPerAttribute + v);
             for (int l = 0; l < languages; ++l)
                 pack.translations.push_back({kLocales[l], text, std::wstring(kLocales[l]) + L" " + text, L""});
         }
@@ -302,8 +302,8 @@ inline TestPack GeneratePack(const std::wstring& name, const PackShape& shape)
         fact.entity = Numbered(L"entity%05d", i % shape.entities);
         const int attribute = i % shape.attributes;
         fact.attribute = Numbered(L"attribute%03d", attribute);
-        fact.value = Numbered(L"value%05d", attribute * shape.valuesPerAttribute +
-                                                (i / shape.attributes) % shape.valuesPerAttribute);
+        fact.value = Numbered(L"value%05d",
+                              attribute * shape.valuesPerAttribute + (i / shape.attributes) % shape.valuesPerAttribute);
         const int round = i / shape.attributes;
         fact.ageMin = 3 + round % 8;
         fact.ageMax = fact.ageMin + round % 5;

@@ -138,8 +138,9 @@ public:
     bool Change(const std::string& sql) const
     {
         sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-                  sqlite3_exec(db, ("PRAGMA foreign_keys=ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok =
+            sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, ("PRAGMA foreign_keys=ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
     }
@@ -193,9 +194,8 @@ inline std::vector<TestPack> PacksAB()
     a.name = L"Pack A";
     a.version = L"1.2";
     a.subjects = {{L"Animals", 1, 1, {L"en_us", L"xx_xx"}}};
-    a.translations = {{L"en_us", L"red", L"Red", L""},
-                      {L"en_us", L"dog", L"Dog", L"Dogs"},
-                      {L"fr_fr", L"red", L"Rouge", L""}};
+    a.translations = {
+        {L"en_us", L"red", L"Red", L""}, {L"en_us", L"dog", L"Dog", L"Dogs"}, {L"fr_fr", L"red", L"Rouge", L""}};
     TestAsset shared;
     shared.signature = L"SHARED0001";
     shared.name = L"Shared photo";

@@ -89,8 +89,8 @@ int main(int argc, char** argv)
         contenttest::PackShape shape;
         shape.facts = std::atoi(argv[3]);
         YICDatabase db(WideArgument(argv[1]).c_str());
-        status = Import(db, contenttest::GeneratePack(WideArgument(argv[2]), shape),
-                        std::strcmp(argv[4], "immediate") == 0);
+        status =
+            Import(db, contenttest::GeneratePack(WideArgument(argv[2]), shape), std::strcmp(argv[4], "immediate") == 0);
     }
     YDKReleaseCoreServices();
     root->Release();

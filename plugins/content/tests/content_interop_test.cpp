@@ -104,13 +104,12 @@ protected:
             ASSERT_TRUE(m_database->GetAssets(L"animal", word, hasDefault, array));
             for (YICAssetDataDTO* a : ElementsOf<YICAssetDataDTO>(array))
                 for (YICAssetTagDTO* t : ElementsOf<YICAssetTagDTO>(a->Tags))
-                    Add("GetAssets",
-                        Join({std::to_string(a->ID), Narrow(a->Signature), Narrow(a->Name),
-                              std::to_string(a->Type.IDPrimary), std::to_string(a->Type.IDSecondary),
-                              std::to_string(a->Type.IDTertiary), Narrow(a->Owner), Narrow(a->DataFileName),
-                              Hex(a->Thumbnail), Narrow(a->NameOverride), Narrow(a->LocaleOverride),
-                              std::to_string(a->AccessControl), Narrow(a->Source), std::to_string(t->ID),
-                              std::to_string(t->DefaultAsset)}));
+                    Add("GetAssets", Join({std::to_string(a->ID), Narrow(a->Signature), Narrow(a->Name),
+                                           std::to_string(a->Type.IDPrimary), std::to_string(a->Type.IDSecondary),
+                                           std::to_string(a->Type.IDTertiary), Narrow(a->Owner),
+                                           Narrow(a->DataFileName), Hex(a->Thumbnail), Narrow(a->NameOverride),
+                                           Narrow(a->LocaleOverride), std::to_string(a->AccessControl),
+                                           Narrow(a->Source), std::to_string(t->ID), std::to_string(t->DefaultAsset)}));
         }
 
         YDKString translated;
@@ -158,10 +157,9 @@ TEST_F(ContentInterop, PythonReadsTheRepositoryAlongsideAndAgreesWithEveryQuery)
     YDKPtr<YOSDatabaseQuery> running;
     ASSERT_TRUE(other->CreateQuery(L"SELECT Name FROM Subject", &running));
     ASSERT_TRUE(running->Run());
-    const contenttest::ToolResult python =
-        contenttest::RunTool(std::string(CONTENT_PYTHON3) + " " +
-                             contenttest::Quoted(contenttest::SourceFile("content_db_probe.py")) + " queries " +
-                             contenttest::Quoted(m_path));
+    const contenttest::ToolResult python = contenttest::RunTool(
+        std::string(CONTENT_PYTHON3) + " " + contenttest::Quoted(contenttest::SourceFile("content_db_probe.py")) +
+        " queries " + contenttest::Quoted(m_path));
     AskEverything();
     running->Reset();
     ASSERT_EQ(python.status, 0) << python.output;

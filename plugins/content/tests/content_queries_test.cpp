@@ -26,21 +26,26 @@ contenttest::TestPack QueryPack()
 {
     contenttest::TestPack pack;
     pack.name = L"Queries";
-    pack.subjects = {{L"Animals", 1, 1, {L"en_us", L"en_gb"}}, {L"Plants", 1, 2, {}}, {L"Ages1", 2, 1, {}},
-                     {L"Ages2", 2, 2, {}},                      {L"Ages3", 2, 3, {}},  {L"Empty", 3, 1, {L"en_us"}}};
+    pack.subjects = {{L"Animals", 1, 1, {L"en_us", L"en_gb"}},
+                     {L"Plants", 1, 2, {}},
+                     {L"Ages1", 2, 1, {}},
+                     {L"Ages2", 2, 2, {}},
+                     {L"Ages3", 2, 3, {}},
+                     {L"Empty", 3, 1, {L"en_us"}}};
     pack.translations = {{L"en_us", L"red", L"Red", L""},       {L"en_us", L"green", L"Green", L""},
                          {L"en_us", L"blue", L"Blue", L""},     {L"en_us", L"small", L"Small", L"Smalls"},
                          {L"en_us", L"big", L"Big", L""},       {L"xx_xx", L"round", L"Round", L""},
                          {L"xx_xx", L"square", L"Square", L""}, {L"xx_xx", L"oval", L"Oval", L""},
                          {L"en_gb", L"red", L"Red", L""}};
-    pack.facts = {{L"Animals", L"dog", L"colour", L"red", 5, 7, 0},   {L"Animals", L"cat", L"colour", L"green", 6, 9, 0},
-                  {L"Animals", L"fish", L"colour", L"blue", 8, 12, 1}, {L"Animals", L"dog", L"size", L"small", 5, 7, 0},
-                  {L"Animals", L"cat", L"size", L"big", 5, 7, 0},      {L"Plants", L"leaf", L"size", L"red", 5, 7, 0},
-                  {L"Plants", L"leaf", L"size", L"green", 5, 7, 0},    {L"Plants", L"leaf", L"size", L"blue", 5, 7, 0},
-                  {L"Animals", L"dog", L"shape", L"round", 5, 7, 0},   {L"Animals", L"cat", L"shape", L"square", 5, 7, 0},
-                  {L"Animals", L"fish", L"shape", L"oval", 5, 7, 0},   {L"Ages1", L"dog", L"colour", L"red", 5, 7, 0},
-                  {L"Ages1", L"dog", L"colour", L"red", 6, 10, 0},     {L"Ages2", L"dog", L"colour", L"red", 0, 3, 0},
-                  {L"Ages3", L"dog", L"colour", L"red", 2, 4, 0}};
+    pack.facts = {
+        {L"Animals", L"dog", L"colour", L"red", 5, 7, 0},    {L"Animals", L"cat", L"colour", L"green", 6, 9, 0},
+        {L"Animals", L"fish", L"colour", L"blue", 8, 12, 1}, {L"Animals", L"dog", L"size", L"small", 5, 7, 0},
+        {L"Animals", L"cat", L"size", L"big", 5, 7, 0},      {L"Plants", L"leaf", L"size", L"red", 5, 7, 0},
+        {L"Plants", L"leaf", L"size", L"green", 5, 7, 0},    {L"Plants", L"leaf", L"size", L"blue", 5, 7, 0},
+        {L"Animals", L"dog", L"shape", L"round", 5, 7, 0},   {L"Animals", L"cat", L"shape", L"square", 5, 7, 0},
+        {L"Animals", L"fish", L"shape", L"oval", 5, 7, 0},   {L"Ages1", L"dog", L"colour", L"red", 5, 7, 0},
+        {L"Ages1", L"dog", L"colour", L"red", 6, 10, 0},     {L"Ages2", L"dog", L"colour", L"red", 0, 3, 0},
+        {L"Ages3", L"dog", L"colour", L"red", 2, 4, 0}};
     for (int i = 1; i <= 10; ++i)
         pack.facts.push_back({L"Animals", L"mouse", L"size", contenttest::Numbered(L"size%d", i), 5, 7, 0});
 
@@ -53,8 +58,8 @@ contenttest::TestPack QueryPack()
         int32_t defaultAsset;
         int32_t userDefined;
     } assets[] = {
-        {L"OBJECT", L"IMAGE", L"PHOTOGRAPH", L"zoo", 0, 0}, {L"OBJECT", L"IMAGE", L"PICTURE", L"zoo", 1, 0},
-        {L"OBJECT", L"AUDIO", L"MUSIC", L"zoo", 0, 0},      {L"PAGE", L"MASTER", L"BACKGROUND", L"zoo", 0, 0},
+        {L"OBJECT", L"IMAGE", L"PHOTOGRAPH", L"zoo", 0, 0},   {L"OBJECT", L"IMAGE", L"PICTURE", L"zoo", 1, 0},
+        {L"OBJECT", L"AUDIO", L"MUSIC", L"zoo", 0, 0},        {L"PAGE", L"MASTER", L"BACKGROUND", L"zoo", 0, 0},
         {L"OBJECT", L"IMAGE", L"PHOTOGRAPH", L"other", 0, 0}, {L"OBJECT", L"IMAGE", L"PHOTOGRAPH", L"zoo", 0, 1},
     };
     int number = 0;
@@ -169,11 +174,7 @@ TEST_F(ContentQueries, AFactMatchesEveryAgeRangeItOverlaps)
     };
     // Fish is blue from 8 to 12.
     const Case cases[] = {
-        {5, 9, {"blue", "green", "red"}},
-        {12, 15, {"blue"}},
-        {13, 15, {}},
-        {1, 4, {}},
-        {7, 7, {"green", "red"}},
+        {5, 9, {"blue", "green", "red"}}, {12, 15, {"blue"}}, {13, 15, {}}, {1, 4, {}}, {7, 7, {"green", "red"}},
     };
     for (const Case& c : cases)
     {
@@ -339,12 +340,8 @@ TEST_F(ContentQueries, TranslationsAndLocalesOfALanguage)
         const char* plural;
     };
     const TranslationCase translations[] = {
-        {L"en_us", L"small", "Small", "Smalls"},
-        {L"en_us", L"red", "Red", ""},
-        {L"en_us", L"round", "", ""},
-        {L"xx_xx", L"round", "Round", ""},
-        {L"fr_fr", L"red", "", ""},
-        {L"en_us", L"nothing", "", ""},
+        {L"en_us", L"small", "Small", "Smalls"}, {L"en_us", L"red", "Red", ""}, {L"en_us", L"round", "", ""},
+        {L"xx_xx", L"round", "Round", ""},       {L"fr_fr", L"red", "", ""},    {L"en_us", L"nothing", "", ""},
     };
     for (const TranslationCase& c : translations)
     {

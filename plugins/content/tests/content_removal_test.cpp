@@ -86,7 +86,8 @@ const contenttest::FileCase kAfterRemovingA[] = {
     {"only B maps the shared asset",
      "SELECT IDPack FROM AssetPackMap WHERE IDAsset = (SELECT ID FROM Asset WHERE Signature = 'SHARED0001')", "2"},
     {"A's group goes with its members and tags",
-     "SELECT (SELECT group_concat(Name) FROM (SELECT Name FROM AssetGroup ORDER BY ID)) || ' ' || (SELECT COUNT(*) FROM GroupAssetMap) || ' ' || "
+     "SELECT (SELECT group_concat(Name) FROM (SELECT Name FROM AssetGroup ORDER BY ID)) || ' ' || (SELECT COUNT(*) "
+     "FROM GroupAssetMap) || ' ' || "
      "(SELECT COUNT(*) FROM GroupTag)",
      "root,Group of B 1 0"},
     {"the shared fact stays, A's own goes",
@@ -101,10 +102,9 @@ const contenttest::FileCase kAfterRemovingA[] = {
      "SELECT group_concat(LocaleID || ':' || Text || '=' || Translated) FROM (SELECT * FROM ViewTranslation ORDER "
      "BY Text)",
      "en_us:green=Green,en_us:red=Red"},
-    {"no text without a translation",
-     "SELECT COUNT(*) FROM Text WHERE ID NOT IN (SELECT IDText FROM Translation)", "0"},
-    {"no language without a translation, even one B brought",
-     "SELECT group_concat(LocaleID) FROM Language", "en_us"},
+    {"no text without a translation", "SELECT COUNT(*) FROM Text WHERE ID NOT IN (SELECT IDText FROM Translation)",
+     "0"},
+    {"no language without a translation, even one B brought", "SELECT group_concat(LocaleID) FROM Language", "en_us"},
     {"B's language map lost the language that went", "SELECT COUNT(*) FROM LanguagePackMap", "1"},
 };
 } // namespace
@@ -165,10 +165,10 @@ TEST_F(ContentRemoval, OnlyDataFileNamesBelowTheAssetFolderAreListed)
                                   "' WHERE Signature = 'AONLY00001'"));
         YDKPtr<YOSList> files;
         EXPECT_EQ(m_database->GetPackAssetFiles(packA, files), c.listed) << c.name;
-        EXPECT_EQ(contenttest::TextsOf(files), c.listed ? std::vector<std::string>{c.name} : std::vector<std::string>()) << c.name;
+        EXPECT_EQ(contenttest::TextsOf(files), c.listed ? std::vector<std::string>{c.name} : std::vector<std::string>())
+            << c.name;
     }
-    const std::vector<std::string> logged =
-        yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetPackAssetFiles");
+    const std::vector<std::string> logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetPackAssetFiles");
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "Refused the asset data file name ''");
     EXPECT_EQ(logged.front(), "Refused the asset data file name '../../x.ink'");

@@ -22,15 +22,16 @@ class ContentSchema : public contenttest::ContentDatabaseTest
 protected:
     std::string Shell(const std::string& sql) const
     {
-        const contenttest::ToolResult result = RunTool(std::string(CONTENT_SQLITE3_SHELL) + " -batch -readonly " + Quoted(m_path) + " " +
-                                                       Quoted(sql));
+        const contenttest::ToolResult result =
+            RunTool(std::string(CONTENT_SQLITE3_SHELL) + " -batch -readonly " + Quoted(m_path) + " " + Quoted(sql));
         EXPECT_EQ(result.status, 0) << sql;
         return result.output;
     }
     std::string Python(const std::string& command) const
     {
         const contenttest::ToolResult result =
-            RunTool(std::string(CONTENT_PYTHON3) + " " + Quoted(SourceFile("content_db_probe.py")) + " " + command + " " + Quoted(m_path));
+            RunTool(std::string(CONTENT_PYTHON3) + " " + Quoted(SourceFile("content_db_probe.py")) + " " + command +
+                    " " + Quoted(m_path));
         EXPECT_EQ(result.status, 0) << command;
         return result.output;
     }
@@ -241,8 +242,7 @@ TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
     // One waited for the other within the busy timeout.
     std::cout << "importers: " << outcome.done[0] << " ms, " << outcome.done[1] << " ms" << std::endl;
 
-    EXPECT_EQ(File().Rows("SELECT Name FROM ContentPack ORDER BY Name"),
-              (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(File().Rows("SELECT Name FROM ContentPack ORDER BY Name"), (std::vector<std::string>{"First", "Second"}));
     // The same facts: one row each, mapped by both packs.
     EXPECT_EQ(File().Count("Fact"), 1000);
     EXPECT_EQ(File().Count("FactPackMap"), 2000);

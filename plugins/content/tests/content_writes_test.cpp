@@ -44,30 +44,35 @@ protected:
 
 // What the file holds after packs A and B, each row read back by SQLite.
 const contenttest::FileCase kStored[] = {
-    {"the second subject insert adds nothing", "SELECT group_concat(Name) FROM (SELECT Name FROM Subject ORDER BY Name)",
-     "Animals,Plants"},
+    {"the second subject insert adds nothing",
+     "SELECT group_concat(Name) FROM (SELECT Name FROM Subject ORDER BY Name)", "Animals,Plants"},
     {"each pack keeps its name, version and date",
-     "SELECT group_concat(Name || ' ' || Version || ' ' || Date, ';') FROM ContentPack", "Pack A 1.2 2024-03-01;Pack "
-                                                                                          "B 1.0 2024-03-01"},
+     "SELECT group_concat(Name || ' ' || Version || ' ' || Date, ';') FROM ContentPack",
+     "Pack A 1.2 2024-03-01;Pack "
+     "B 1.0 2024-03-01"},
     {"the subjects' locales, each once", "SELECT COUNT(*) FROM SubjectLanguage", "3"},
     {"a shared signature is one asset", "SELECT COUNT(*) FROM Asset WHERE Signature = 'SHARED0001'", "1"},
     {"and both packs map it",
      "SELECT COUNT(*) FROM AssetPackMap WHERE IDAsset = (SELECT ID FROM Asset WHERE Signature = 'SHARED0001')", "2"},
-    {"OBJECT/IMAGE/PHOTOGRAPH", "SELECT IDPrimaryType, IDSecondaryType, IDTertiaryType FROM Asset WHERE Signature = "
-                                "'SHARED0001'",
+    {"OBJECT/IMAGE/PHOTOGRAPH",
+     "SELECT IDPrimaryType, IDSecondaryType, IDTertiaryType FROM Asset WHERE Signature = "
+     "'SHARED0001'",
      "1|1|1"},
-    {"OBJECT/AUDIO/MUSIC", "SELECT IDPrimaryType, IDSecondaryType, IDTertiaryType FROM Asset WHERE Signature = "
-                           "'BONLY00001'",
+    {"OBJECT/AUDIO/MUSIC",
+     "SELECT IDPrimaryType, IDSecondaryType, IDTertiaryType FROM Asset WHERE Signature = "
+     "'BONLY00001'",
      "1|2|1"},
     {"the data file below the asset folder", "SELECT DataFileName FROM Asset WHERE Signature = 'SHARED0001'",
      "00/01/SHARED0001.ink"},
-    {"the asset's other fields", "SELECT Name, Owner, NameOverride, LocaleOverride, AccessControl, Source, "
-                                 "hex(ThumbnailFile) FROM Asset WHERE Signature = 'SHARED0001'",
+    {"the asset's other fields",
+     "SELECT Name, Owner, NameOverride, LocaleOverride, AccessControl, Source, "
+     "hex(ThumbnailFile) FROM Asset WHERE Signature = 'SHARED0001'",
      "Shared photo|YOREL|Photo partagée|fr_fr|1|camera|7468756D626E61696C206279746573"},
     {"an empty name override is stored as ''",
      "SELECT NameOverride IS NULL, length(NameOverride) FROM Asset WHERE Signature = 'AONLY00001'", "0|0"},
-    {"a missing plural is NULL", "SELECT TranslatedPlural IS NULL FROM ViewTranslation WHERE Text = 'red' AND "
-                                 "LocaleID = 'en_us'",
+    {"a missing plural is NULL",
+     "SELECT TranslatedPlural IS NULL FROM ViewTranslation WHERE Text = 'red' AND "
+     "LocaleID = 'en_us'",
      "1"},
     {"a plural is kept", "SELECT TranslatedPlural FROM ViewTranslation WHERE Text = 'dog'", "Dogs"},
     {"a shared translation is one row",
@@ -259,8 +264,7 @@ TEST_F(ContentWrites, MapsAndForeignKeysRefuseBadRows)
     subject.IDMinor = 7;
     subject.LocaleID = L"en_us";
     EXPECT_FALSE(m_database->AddSubjectLanguage(subject));
-    EXPECT_EQ(File().Count("AssetTag", "Value = 'orphan'") + File().Count("SubjectLanguage", "IDSubjectMajor = 7"),
-              0);
+    EXPECT_EQ(File().Count("AssetTag", "Value = 'orphan'") + File().Count("SubjectLanguage", "IDSubjectMajor = 7"), 0);
 
     // Natural keys skip without error: the second tag and subject add nothing.
     tag.Value = L"animal";
