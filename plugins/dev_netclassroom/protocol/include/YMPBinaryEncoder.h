@@ -16,28 +16,30 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 // One message's bytes. Writes append; reads consume from the front. A read
 // that finds fewer bytes than it asks for fails the stream, and a failed
-// stream stays failed: every later read and write of it fails too.
+// stream stays failed: every later read and write of it fails too. Small
+// messages stay inside the stream object; larger ones grow on the heap.
 class YMPByteStream
 {
 public:
     YMPByteStream() = default;
     // A received payload, copied.
-    YMPByteStream(const void* data, size_t size)
-        : m_bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
-    {
-    }
+    YMPByteStream(const void* data, size_t size) { Append(data, size); }
     YMPByteStream(const YMPByteStream&) = delete;
     YMPByteStream& operator=(const YMPByteStream&) = delete;
+    ~YMPByteStream()
+    {
+        if (m_pBytes != m_inline)
+            delete[] m_pBytes;
+    }
 
     bool IsGood() const { return m_bGood; }
     void SetFailed() { m_bGood = false; }
 
     // Bytes not read yet.
-    size_t Remaining() const { return m_bytes.size() - m_nReadPos; }
+    size_t Remaining() const { return m_nSize - m_nReadPos; }
 
     // The next `count` bytes, consumed; null (and the stream failed) when
     // fewer are left.
@@ -48,30 +50,43 @@ public:
             m_bGood = false;
             return nullptr;
         }
-        const uint8_t* bytes = m_bytes.data() + m_nReadPos;
+        const uint8_t* bytes = m_pBytes + m_nReadPos;
         m_nReadPos += count;
         return bytes;
     }
 
     void Append(const void* data, size_t count)
     {
-        const size_t size = m_bytes.size();
-        // Grows past the request so that the fields after a large blob do
-        // not copy the blob a second time.
-        if (size + count > m_bytes.capacity())
-            m_bytes.reserve(std::max(2 * m_bytes.capacity(), size + count + 64));
-        m_bytes.resize(size + count);
-        std::memcpy(m_bytes.data() + size, data, count);
+        if (count > m_nCapacity - m_nSize)
+            Reserve(std::max(2 * m_nCapacity, m_nSize + count));
+        if (count > 0)
+            std::memcpy(m_pBytes + m_nSize, data, count);
+        m_nSize += count;
     }
 
-    void Reserve(size_t size) { m_bytes.reserve(size); }
+    void Reserve(size_t capacity)
+    {
+        if (capacity <= m_nCapacity)
+            return;
+        uint8_t* bytes = new uint8_t[capacity];
+        std::memcpy(bytes, m_pBytes, m_nSize);
+        if (m_pBytes != m_inline)
+            delete[] m_pBytes;
+        m_pBytes = bytes;
+        m_nCapacity = capacity;
+    }
 
     // Everything written, read or not.
-    const uint8_t* Data() const { return m_bytes.data(); }
-    size_t Size() const { return m_bytes.size(); }
+    const uint8_t* Data() const { return m_pBytes; }
+    size_t Size() const { return m_nSize; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    static constexpr size_t INLINE_BYTES = 128;
+
+    uint8_t m_inline[INLINE_BYTES];
+    uint8_t* m_pBytes = m_inline;
+    size_t m_nSize = 0;
+    size_t m_nCapacity = INLINE_BYTES;
     size_t m_nReadPos = 0;
     bool m_bGood = true;
 };
@@ -100,12 +115,56 @@ public:
 
     // The value's width on success, 0 on failure; the destination changes
     // only on success.
-    int ReadBool(bool& value);
-    int ReadInt8(char& value);
-    int ReadInt16(int16_t& value);
-    int ReadUInt32(uint32_t& value);
-    int ReadFloat(float& value);
-    int ReadDouble(double& value);
+    int ReadBool(bool& value)
+    {
+        const uint8_t* p = _Take(1);
+        if (p == nullptr)
+            return 0;
+        value = *p != 0;
+        return 1;
+    }
+    int ReadInt8(char& value)
+    {
+        const uint8_t* p = _Take(1);
+        if (p == nullptr)
+            return 0;
+        value = static_cast<char>(*p);
+        return 1;
+    }
+    int ReadInt16(int16_t& value)
+    {
+        const uint8_t* p = _Take(2);
+        if (p == nullptr)
+            return 0;
+        value = static_cast<int16_t>((p[0] << 8) | p[1]);
+        return 2;
+    }
+    int ReadUInt32(uint32_t& value)
+    {
+        const uint8_t* p = _Take(4);
+        if (p == nullptr)
+            return 0;
+        value = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+        return 4;
+    }
+    int ReadFloat(float& value)
+    {
+        const uint8_t* p = _Take(4);
+        if (p == nullptr)
+            return 0;
+        const uint32_t bits = static_cast<uint32_t>(_LoadLittle(p, 4));
+        std::memcpy(&value, &bits, 4);
+        return 4;
+    }
+    int ReadDouble(double& value)
+    {
+        const uint8_t* p = _Take(8);
+        if (p == nullptr)
+            return 0;
+        const uint64_t bits = _LoadLittle(p, 8);
+        std::memcpy(&value, &bits, 8);
+        return 8;
+    }
     // The byte count N (0 for the empty blob), -1 on failure. A count beyond
     // the bytes left in the message fails before anything is allocated.
     int ReadBlob(YMPBlob& blob);
@@ -113,12 +172,39 @@ public:
     // 0 or less fails. The text ends at the first NUL among the L bytes.
     int ReadString(std::string& text);
 
-    int WriteBool(bool value);
-    int WriteInt8(char value);
-    int WriteInt16(int16_t value);
-    int WriteUInt32(uint32_t value);
-    int WriteFloat(float value);
-    int WriteDouble(double value);
+    int WriteBool(bool value)
+    {
+        const uint8_t byte = value ? 1 : 0;
+        return _Put(&byte, 1) ? 1 : 0;
+    }
+    int WriteInt8(char value) { return _Put(&value, 1) ? 1 : 0; }
+    int WriteInt16(int16_t value)
+    {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(uint16_t(value) >> 8), static_cast<uint8_t>(value)};
+        return _Put(bytes, 2) ? 2 : 0;
+    }
+    int WriteUInt32(uint32_t value)
+    {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+        return _Put(bytes, 4) ? 4 : 0;
+    }
+    int WriteFloat(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        uint8_t bytes[4];
+        _StoreLittle(bytes, bits, 4);
+        return _Put(bytes, 4) ? 4 : 0;
+    }
+    int WriteDouble(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        uint8_t bytes[8];
+        _StoreLittle(bytes, bits, 8);
+        return _Put(bytes, 8) ? 8 : 0;
+    }
     // N (0 for the empty blob) on success, -1 on failure.
     int WriteBlob(const YMPBlob& blob);
     // L on success; 0 on failure, and for a text of more than
@@ -132,8 +218,43 @@ public:
     bool CheckCount(int count, size_t itemBytes);
 
 private:
-    const uint8_t* _Take(size_t count);
-    bool _Put(const void* data, size_t count);
+    const uint8_t* _Take(size_t count)
+    {
+        if (m_pStream->IsGood())
+        {
+            if (const uint8_t* bytes = m_pStream->Take(count))
+                return bytes;
+        }
+        _ReadFailed();
+        return nullptr;
+    }
+    bool _Put(const void* data, size_t count)
+    {
+        if (!m_pStream->IsGood())
+        {
+            _WriteFailed();
+            return false;
+        }
+        m_pStream->Append(data, count);
+        return true;
+    }
+    // Log "Buffer not good".
+    static void _ReadFailed();
+    static void _WriteFailed();
+
+    // Floats travel least significant byte first, whatever the host's order.
+    static uint64_t _LoadLittle(const uint8_t* p, int width)
+    {
+        uint64_t v = 0;
+        for (int i = width - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+    static void _StoreLittle(uint8_t* p, uint64_t v, int width)
+    {
+        for (int i = 0; i < width; ++i, v >>= 8)
+            p[i] = static_cast<uint8_t>(v);
+    }
 
     YMPByteStream* m_pStream;
 };

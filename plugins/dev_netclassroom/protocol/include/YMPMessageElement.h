@@ -32,6 +32,10 @@ public:
     void Print();
 };
 
+// Version texts of the message layouts.
+constexpr const char* YMP_VERSION_1 = "1.0";
+constexpr const char* YMP_VERSION_2 = "2.0";
+
 // Protocol ids of the handshake and the message header.
 constexpr uint8_t YMP_PROTOCOL_MANAGEMENT = 1;
 constexpr uint8_t YMP_PROTOCOL_VOTE = 2;
@@ -44,6 +48,7 @@ public:
     YMPMessageBase() = default;
     explicit YMPMessageBase(int16_t type) : m_MessageType(type) {}
     YMPMessageBase(int16_t type, const std::string& version) : m_MessageType(type), m_Version(version) {}
+    YMPMessageBase(int16_t type, const char* version) : m_MessageType(type), m_Version(version) {}
 
     uint8_t GetProtocolID() const { return m_ProtocolID; }
     // Set by the protocol engine on sending and on receiving.

@@ -45,9 +45,12 @@ template <class List> bool YMPWriteElements(YMPBinaryEncoder& encoder, const Lis
 }
 
 // `count` new elements, each appended once it has read completely; the first
-// that fails ends the read.
+// that fails ends the read. The count has been checked against the bytes
+// left, so the room made for it is bounded by the message.
 template <class Element, class List> bool YMPReadElements(YMPBinaryEncoder& encoder, int count, List& list)
 {
+    if (count > 0)
+        list.reserve(list.size() + static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         boost::shared_ptr<Element> element = boost::make_shared<Element>();

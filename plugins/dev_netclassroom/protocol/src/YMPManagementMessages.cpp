@@ -9,7 +9,6 @@
 
 namespace
 {
-const char* const VERSION_1 = "1.0";
 constexpr size_t STUDENT_ELEMENT_MIN_BYTES = 2 * YMP_MIN_STRING_BYTES;
 
 // The environment's locale, or the classic one when the environment names a
@@ -54,12 +53,12 @@ void YMPStudentElement::Dump(std::ostream& out)
     out << " END_STUDENT\n";
 }
 
-YMPAuthenticationMsg::YMPAuthenticationMsg() : YMPMessageBase(YMP_MSG_AUTHENTICATION, VERSION_1) {}
+YMPAuthenticationMsg::YMPAuthenticationMsg() : YMPMessageBase(YMP_MSG_AUTHENTICATION, YMP_VERSION_1) {}
 
 YMPAuthenticationMsg::YMPAuthenticationMsg(const std::string& deviceID, const std::string& deviceName,
                                            const std::string& osVersion, const std::string& appVersion,
                                            bool teacher, const std::string& className, const std::string& passcode)
-    : YMPMessageBase(YMP_MSG_AUTHENTICATION, VERSION_1), m_DeviceID(deviceID), m_DeviceName(deviceName),
+    : YMPMessageBase(YMP_MSG_AUTHENTICATION, YMP_VERSION_1), m_DeviceID(deviceID), m_DeviceName(deviceName),
       m_OSVersion(osVersion), m_AppVersion(appVersion), m_Role(teacher), m_ClassName(className),
       m_Passcode(passcode)
 {
@@ -91,10 +90,10 @@ void YMPAuthenticationMsg::DumpBody(std::ostream& out)
     out << " ClassName = " << m_ClassName << '\n';
 }
 
-YMPRoleIdentityMsg::YMPRoleIdentityMsg() : YMPMessageBase(YMP_MSG_ROLE_IDENTITY, VERSION_1) {}
+YMPRoleIdentityMsg::YMPRoleIdentityMsg() : YMPMessageBase(YMP_MSG_ROLE_IDENTITY, YMP_VERSION_1) {}
 
 YMPRoleIdentityMsg::YMPRoleIdentityMsg(int16_t role, const YMPErrorCode& errorCode)
-    : YMPMessageBase(YMP_MSG_ROLE_IDENTITY, VERSION_1), m_Role(role), m_errorCode(errorCode)
+    : YMPMessageBase(YMP_MSG_ROLE_IDENTITY, YMP_VERSION_1), m_Role(role), m_errorCode(errorCode)
 {
 }
 
@@ -139,7 +138,7 @@ void YMPRoleIdentityMsg::DumpBody(std::ostream& out)
 }
 
 YMPErrorCodeMsg::YMPErrorCodeMsg(int16_t type, const YMPErrorCode& errorCode)
-    : YMPMessageBase(type, VERSION_1), m_errorCode(errorCode)
+    : YMPMessageBase(type, YMP_VERSION_1), m_errorCode(errorCode)
 {
 }
 
@@ -158,9 +157,9 @@ void YMPErrorCodeMsg::DumpBody(std::ostream& out)
     m_errorCode.Dump(out);
 }
 
-YMPAppStateMsg::YMPAppStateMsg() : YMPMessageBase(YMP_MSG_APP_STATE, VERSION_1) {}
+YMPAppStateMsg::YMPAppStateMsg() : YMPMessageBase(YMP_MSG_APP_STATE, YMP_VERSION_1) {}
 
-YMPAppStateMsg::YMPAppStateMsg(int32_t state) : YMPMessageBase(YMP_MSG_APP_STATE, VERSION_1), m_AppState(state) {}
+YMPAppStateMsg::YMPAppStateMsg(int32_t state) : YMPMessageBase(YMP_MSG_APP_STATE, YMP_VERSION_1), m_AppState(state) {}
 
 bool YMPAppStateMsg::Write(YMPBinaryEncoder& encoder)
 {
@@ -184,11 +183,11 @@ void YMPAppStateMsg::DumpBody(std::ostream& out)
         out << " AppState = Background\n";
 }
 
-YMPClassroomMessage::YMPClassroomMessage() : YMPMessageBase(YMP_MSG_CLASSROOM, VERSION_1) {}
+YMPClassroomMessage::YMPClassroomMessage() : YMPMessageBase(YMP_MSG_CLASSROOM, YMP_VERSION_1) {}
 
 YMPClassroomMessage::YMPClassroomMessage(const char* className, size_t classNameLength, int32_t classValue,
                                          char classFlag)
-    : YMPMessageBase(YMP_MSG_CLASSROOM, VERSION_1), m_ClassName(className, classNameLength),
+    : YMPMessageBase(YMP_MSG_CLASSROOM, YMP_VERSION_1), m_ClassName(className, classNameLength),
       m_ClassValue(classValue), m_ClassFlag(classFlag)
 {
 }
@@ -245,13 +244,13 @@ void YMPClassroomMessage::DumpBody(std::ostream& out)
 }
 
 YMPStudentMessage::YMPStudentMessage()
-    : YMPMessageBase(YMP_MSG_STUDENT, VERSION_1), m_student(boost::make_shared<YMPStudentElement>())
+    : YMPMessageBase(YMP_MSG_STUDENT, YMP_VERSION_1), m_student(boost::make_shared<YMPStudentElement>())
 {
 }
 
 YMPStudentMessage::YMPStudentMessage(const char* className, size_t classNameLength, const std::string& studentName,
                                      const std::string& studentID)
-    : YMPMessageBase(YMP_MSG_STUDENT, VERSION_1), m_ClassName(className, classNameLength),
+    : YMPMessageBase(YMP_MSG_STUDENT, YMP_VERSION_1), m_ClassName(className, classNameLength),
       m_student(boost::make_shared<YMPStudentElement>(studentName, studentID))
 {
 }

@@ -8,7 +8,6 @@
 
 namespace
 {
-const char* const VERSION_1 = "1.0";
 
 const char* InteractiveModeText(int32_t mode)
 {
@@ -34,13 +33,13 @@ void CloseFile(std::FILE*& file)
 } // namespace
 
 YMPTabletInteractiveMsg::YMPTabletInteractiveMsg()
-    : YMPMessageBase(YMP_MSG_TABLET_INTERACTIVE, VERSION_1), m_DeviceName("YOREL IPAD")
+    : YMPMessageBase(YMP_MSG_TABLET_INTERACTIVE, YMP_VERSION_1), m_DeviceName("YOREL IPAD")
 {
 }
 
 YMPTabletInteractiveMsg::YMPTabletInteractiveMsg(int16_t deviceNumber, const std::string& deviceName,
                                                  int32_t interactiveMode, bool keyboard)
-    : YMPMessageBase(YMP_MSG_TABLET_INTERACTIVE, VERSION_1), m_DeviceNumber(deviceNumber), m_DeviceName(deviceName),
+    : YMPMessageBase(YMP_MSG_TABLET_INTERACTIVE, YMP_VERSION_1), m_DeviceNumber(deviceNumber), m_DeviceName(deviceName),
       m_InteractiveMode(interactiveMode), m_Keyboard(keyboard)
 {
 }
@@ -72,7 +71,7 @@ void YMPTabletInteractiveMsg::DumpBody(std::ostream& out)
 }
 
 YMPTabletFramebufferUpdateRequestMsg::YMPTabletFramebufferUpdateRequestMsg()
-    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE_REQUEST, VERSION_1)
+    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE_REQUEST, YMP_VERSION_1)
 {
 }
 
@@ -92,7 +91,7 @@ void YMPTabletFramebufferUpdateRequestMsg::DumpBody(std::ostream& out)
 }
 
 YMPTabletFramebufferUpdateMsg::YMPTabletFramebufferUpdateMsg()
-    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE, VERSION_1), m_CreationTicks(std::clock())
+    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE, YMP_VERSION_1), m_CreationTicks(std::clock())
 {
 }
 
@@ -100,7 +99,7 @@ YMPTabletFramebufferUpdateMsg::YMPTabletFramebufferUpdateMsg(uint32_t width, uin
                                                              int32_t frameSize, double requestedTime,
                                                              double screenCaptureTime, double encodeTime,
                                                              bool ownsFrameData)
-    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE, VERSION_1), m_Width(width), m_Height(height),
+    : YMPMessageBase(YMP_MSG_TABLET_FRAMEBUFFER_UPDATE, YMP_VERSION_1), m_Width(width), m_Height(height),
       m_pFrame(frame), m_ImageSize(frameSize), m_RequestedTime(requestedTime), m_ScreenCaptureTime(screenCaptureTime),
       m_EncodeTime(encodeTime), m_OwnsFrameData(ownsFrameData), m_CreationTicks(std::clock())
 {
@@ -157,10 +156,10 @@ void YMPTabletFramebufferUpdateMsg::DumpBody(std::ostream& out)
     out << " EncodeTime = " << m_EncodeTime << '\n';
 }
 
-YMPTabletMouseMsg::YMPTabletMouseMsg() : YMPMessageBase(YMP_MSG_TABLET_MOUSE, VERSION_1) {}
+YMPTabletMouseMsg::YMPTabletMouseMsg() : YMPMessageBase(YMP_MSG_TABLET_MOUSE, YMP_VERSION_1) {}
 
 YMPTabletMouseMsg::YMPTabletMouseMsg(uint32_t type, uint32_t key, int32_t x, int32_t y)
-    : YMPMessageBase(YMP_MSG_TABLET_MOUSE, VERSION_1), m_Type(type), m_Key(key), m_X(x), m_Y(y)
+    : YMPMessageBase(YMP_MSG_TABLET_MOUSE, YMP_VERSION_1), m_Type(type), m_Key(key), m_X(x), m_Y(y)
 {
 }
 
@@ -193,10 +192,10 @@ void YMPTabletMouseMsg::DumpBody(std::ostream& out)
     out << " Y = " << m_Y << '\n';
 }
 
-YMPTabletKeyMsg::YMPTabletKeyMsg() : YMPMessageBase(YMP_MSG_TABLET_KEY, VERSION_1) {}
+YMPTabletKeyMsg::YMPTabletKeyMsg() : YMPMessageBase(YMP_MSG_TABLET_KEY, YMP_VERSION_1) {}
 
 YMPTabletKeyMsg::YMPTabletKeyMsg(const std::string& text)
-    : YMPMessageBase(YMP_MSG_TABLET_KEY, VERSION_1), m_KeyCharacter(text)
+    : YMPMessageBase(YMP_MSG_TABLET_KEY, YMP_VERSION_1), m_KeyCharacter(text)
 {
 }
 
@@ -215,10 +214,10 @@ void YMPTabletKeyMsg::DumpBody(std::ostream& out)
     out << " KeyCharacter = " << m_KeyCharacter << '\n';
 }
 
-YMPTabletCommandMsg::YMPTabletCommandMsg() : YMPMessageBase(YMP_MSG_TABLET_COMMAND, VERSION_1) {}
+YMPTabletCommandMsg::YMPTabletCommandMsg() : YMPMessageBase(YMP_MSG_TABLET_COMMAND, YMP_VERSION_1) {}
 
 YMPTabletCommandMsg::YMPTabletCommandMsg(char command)
-    : YMPMessageBase(YMP_MSG_TABLET_COMMAND, VERSION_1), m_Command(command)
+    : YMPMessageBase(YMP_MSG_TABLET_COMMAND, YMP_VERSION_1), m_Command(command)
 {
 }
 
@@ -237,11 +236,11 @@ void YMPTabletCommandMsg::DumpBody(std::ostream& out)
     out << " Command = " << static_cast<int>(m_Command) << '\n';
 }
 
-YMPTabletPropertyMsg::YMPTabletPropertyMsg() : YMPMessageBase(YMP_MSG_TABLET_PROPERTY, VERSION_1) {}
+YMPTabletPropertyMsg::YMPTabletPropertyMsg() : YMPMessageBase(YMP_MSG_TABLET_PROPERTY, YMP_VERSION_1) {}
 
 YMPTabletPropertyMsg::YMPTabletPropertyMsg(float lineWidth, uint32_t lineColor, uint32_t lineStyle,
                                            uint32_t lineCaps, uint32_t fillColor, char lineTransparency)
-    : YMPMessageBase(YMP_MSG_TABLET_PROPERTY, VERSION_1), m_LineWidth(lineWidth), m_LineColor(lineColor),
+    : YMPMessageBase(YMP_MSG_TABLET_PROPERTY, YMP_VERSION_1), m_LineWidth(lineWidth), m_LineColor(lineColor),
       m_LineStyle(lineStyle), m_LineCaps(lineCaps), m_FillColor(fillColor), m_LineTransparency(lineTransparency)
 {
 }
@@ -272,10 +271,10 @@ void YMPTabletPropertyMsg::DumpBody(std::ostream& out)
     out << " LineTransparency = " << static_cast<int>(m_LineTransparency) << '\n';
 }
 
-YMPFileTransferMsg::YMPFileTransferMsg() : YMPMessageBase(YMP_MSG_FILE_TRANSFER, VERSION_1) {}
+YMPFileTransferMsg::YMPFileTransferMsg() : YMPMessageBase(YMP_MSG_FILE_TRANSFER, YMP_VERSION_1) {}
 
 YMPFileTransferMsg::YMPFileTransferMsg(const std::string& path)
-    : YMPMessageBase(YMP_MSG_FILE_TRANSFER, VERSION_1), m_path(path)
+    : YMPMessageBase(YMP_MSG_FILE_TRANSFER, YMP_VERSION_1), m_path(path)
 {
     m_pFile = std::fopen(path.c_str(), "rb");
     if (m_pFile == nullptr)

@@ -24,10 +24,10 @@ const char* EventTypeName(int32_t type)
 }
 } // namespace
 
-YMPTabletSyncDataMsg::YMPTabletSyncDataMsg() : YMPMessageBase(YMP_MSG_TABLET_SYNC_DATA, "1.0") {}
+YMPTabletSyncDataMsg::YMPTabletSyncDataMsg() : YMPMessageBase(YMP_MSG_TABLET_SYNC_DATA, YMP_VERSION_1) {}
 
 YMPTabletSyncDataMsg::YMPTabletSyncDataMsg(int32_t eventType, bool accepted, const YMPObjectTypeElementPtr& element)
-    : YMPMessageBase(YMP_MSG_TABLET_SYNC_DATA, "1.0"), m_EventType(accepted ? eventType : YMP_SYNC_NONE),
+    : YMPMessageBase(YMP_MSG_TABLET_SYNC_DATA, YMP_VERSION_1), m_EventType(accepted ? eventType : YMP_SYNC_NONE),
       m_element(element)
 {
 }

@@ -8,8 +8,6 @@
 
 namespace
 {
-const char* const VERSION_1 = "1.0";
-const char* const VERSION_2 = "2.0";
 constexpr size_t RESPONSE_MIN_BYTES = 1 + YMP_MIN_STRING_BYTES;
 constexpr size_t QUESTION_MIN_BYTES = 2 + 1 + 1 + 1 + 2;
 
@@ -94,7 +92,7 @@ void YMPVoteQuestionElement::Dump(std::ostream& out)
     DumpResponses(out, m_responses);
 }
 
-YMPVoteDefineAssessment::YMPVoteDefineAssessment() : YMPMessageBase(YMP_MSG_VOTE_DEFINE_ASSESSMENT, VERSION_1) {}
+YMPVoteDefineAssessment::YMPVoteDefineAssessment() : YMPMessageBase(YMP_MSG_VOTE_DEFINE_ASSESSMENT, YMP_VERSION_1) {}
 
 void YMPVoteDefineAssessment::AddQuestion(char question, char data)
 {
@@ -160,7 +158,7 @@ void YMPVoteDefineAssessment::DumpBody(std::ostream& out)
     }
 }
 
-YMPVoteDefineAssessmentV2::YMPVoteDefineAssessmentV2() : YMPMessageBase(YMP_MSG_VOTE_DEFINE_ASSESSMENT, VERSION_2)
+YMPVoteDefineAssessmentV2::YMPVoteDefineAssessmentV2() : YMPMessageBase(YMP_MSG_VOTE_DEFINE_ASSESSMENT, YMP_VERSION_2)
 {
 }
 
@@ -198,14 +196,14 @@ void YMPVoteDefineAssessmentV2::DumpBody(std::ostream& out)
     }
 }
 
-YMPVoteStartAssessment::YMPVoteStartAssessment() : YMPMessageBase(YMP_MSG_VOTE_START_ASSESSMENT, VERSION_1) {}
+YMPVoteStartAssessment::YMPVoteStartAssessment() : YMPMessageBase(YMP_MSG_VOTE_START_ASSESSMENT, YMP_VERSION_1) {}
 
-YMPVoteStopAssessment::YMPVoteStopAssessment() : YMPMessageBase(YMP_MSG_VOTE_STOP_ASSESSMENT, VERSION_1) {}
+YMPVoteStopAssessment::YMPVoteStopAssessment() : YMPMessageBase(YMP_MSG_VOTE_STOP_ASSESSMENT, YMP_VERSION_1) {}
 
-YMPVoteVoterFeedback::YMPVoteVoterFeedback() : YMPMessageBase(YMP_MSG_VOTE_VOTER_FEEDBACK, VERSION_1) {}
+YMPVoteVoterFeedback::YMPVoteVoterFeedback() : YMPMessageBase(YMP_MSG_VOTE_VOTER_FEEDBACK, YMP_VERSION_1) {}
 
 YMPVoteVoterFeedback::YMPVoteVoterFeedback(int32_t mode, char score)
-    : YMPMessageBase(YMP_MSG_VOTE_VOTER_FEEDBACK, VERSION_1), m_Mode(mode), m_Score(score)
+    : YMPMessageBase(YMP_MSG_VOTE_VOTER_FEEDBACK, YMP_VERSION_1), m_Mode(mode), m_Score(score)
 {
 }
 
@@ -237,10 +235,10 @@ void YMPVoteVoterFeedback::DumpBody(std::ostream& out)
         out << " Help = " << (m_Score != 0 ? "On" : "Off") << '\n';
 }
 
-YMPVoteVoterData::YMPVoteVoterData() : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, VERSION_1) {}
+YMPVoteVoterData::YMPVoteVoterData() : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, YMP_VERSION_1) {}
 
 YMPVoteVoterData::YMPVoteVoterData(int16_t questionNumber, char questionData, uint32_t timeUSec)
-    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, VERSION_1), m_QuestionNumber(questionNumber),
+    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, YMP_VERSION_1), m_QuestionNumber(questionNumber),
       m_QuestionData(questionData), m_TimeUSec(timeUSec)
 {
 }
@@ -264,17 +262,17 @@ void YMPVoteVoterData::DumpBody(std::ostream& out)
     out << " TimeUSec = " << m_TimeUSec << '\n';
 }
 
-YMPVoteVoterDataV2::YMPVoteVoterDataV2() : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, VERSION_2) {}
+YMPVoteVoterDataV2::YMPVoteVoterDataV2() : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, YMP_VERSION_2) {}
 
 YMPVoteVoterDataV2::YMPVoteVoterDataV2(int16_t questionNumber, const YMPVoteResponseListPtr& responses,
                                        uint32_t timeUSec)
-    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, VERSION_2), m_QuestionNumber(questionNumber), m_TimeUSec(timeUSec),
+    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, YMP_VERSION_2), m_QuestionNumber(questionNumber), m_TimeUSec(timeUSec),
       m_responses(responses)
 {
 }
 
 YMPVoteVoterDataV2::YMPVoteVoterDataV2(int16_t questionNumber, char command, uint32_t timeUSec)
-    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, VERSION_2), m_QuestionNumber(questionNumber), m_TimeUSec(timeUSec),
+    : YMPMessageBase(YMP_MSG_VOTE_VOTER_DATA, YMP_VERSION_2), m_QuestionNumber(questionNumber), m_TimeUSec(timeUSec),
       m_Command(command)
 {
 }
