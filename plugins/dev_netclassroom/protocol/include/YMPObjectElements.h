@@ -148,8 +148,40 @@ private:
     std::vector<uint32_t> m_times;
 };
 
+// The style lines and shapes share, in this order on the wire.
+class YMPLineStyleFields
+{
+public:
+    float GetLineWidth() const { return m_LineWidth; }
+    uint32_t GetLineColor() const { return m_LineColor; }
+    int16_t GetLineStyle() const { return m_LineStyle; }
+    uint32_t GetFillColor() const { return m_FillColor; }
+    uint32_t GetTransparency() const { return m_Transparency; }
+
+protected:
+    YMPLineStyleFields() = default;
+    YMPLineStyleFields(float lineWidth, uint32_t lineColor, int16_t lineStyle, uint32_t fillColor,
+                       uint32_t transparency)
+        : m_LineWidth(lineWidth), m_LineColor(lineColor), m_LineStyle(lineStyle), m_FillColor(fillColor),
+          m_Transparency(transparency)
+    {
+    }
+
+    bool _WriteStyle(YMPBinaryEncoder& encoder) const;
+    bool _ReadStyle(YMPBinaryEncoder& encoder);
+    // Any style dumps as "Solid".
+    void _DumpStyle(std::ostream& out) const;
+
+private:
+    float m_LineWidth = 0;
+    uint32_t m_LineColor = 0;
+    int16_t m_LineStyle = 0;
+    uint32_t m_FillColor = 0;
+    uint32_t m_Transparency = 0;
+};
+
 // A line, with its caps: 0 NONE, 1 BEGIN_ARROW, 2 END_ARROW, 3 BOTH_ARROW.
-class YMPLineObjectElement : public YMPObjectElement
+class YMPLineObjectElement : public YMPObjectElement, public YMPLineStyleFields
 {
 public:
     YMPLineObjectElement() = default;
@@ -157,11 +189,6 @@ public:
                          float lineWidth, uint32_t lineColor, int16_t lineStyle, uint32_t fillColor,
                          uint32_t transparency, int16_t lineCaps);
 
-    float GetLineWidth() const { return m_LineWidth; }
-    uint32_t GetLineColor() const { return m_LineColor; }
-    int16_t GetLineStyle() const { return m_LineStyle; }
-    uint32_t GetFillColor() const { return m_FillColor; }
-    uint32_t GetTransparency() const { return m_Transparency; }
     int16_t GetLineCaps() const { return m_LineCaps; }
 
     bool Write(YMPBinaryEncoder& encoder) override;
@@ -171,16 +198,11 @@ protected:
     void _DumpDetails(std::ostream& out) override;
 
 private:
-    float m_LineWidth = 0;
-    uint32_t m_LineColor = 0;
-    int16_t m_LineStyle = 0;
-    uint32_t m_FillColor = 0;
-    uint32_t m_Transparency = 0;
     int16_t m_LineCaps = 0;
 };
 
 // A rectangle, an ellipse or a polygon; only a polygon carries its corners.
-class YMPShapesObjectElement : public YMPObjectElement
+class YMPShapesObjectElement : public YMPObjectElement, public YMPLineStyleFields
 {
 public:
     YMPShapesObjectElement() = default;
@@ -188,11 +210,6 @@ public:
                            float theta, float lineWidth, uint32_t lineColor, int16_t lineStyle, uint32_t fillColor,
                            uint32_t transparency, const YMPPointList& points);
 
-    float GetLineWidth() const { return m_LineWidth; }
-    uint32_t GetLineColor() const { return m_LineColor; }
-    int16_t GetLineStyle() const { return m_LineStyle; }
-    uint32_t GetFillColor() const { return m_FillColor; }
-    uint32_t GetTransparency() const { return m_Transparency; }
     YMPPointList GetPoints() const { return m_points; }
 
     bool Write(YMPBinaryEncoder& encoder) override;
@@ -202,11 +219,6 @@ protected:
     void _DumpDetails(std::ostream& out) override;
 
 private:
-    float m_LineWidth = 0;
-    uint32_t m_LineColor = 0;
-    int16_t m_LineStyle = 0;
-    uint32_t m_FillColor = 0;
-    uint32_t m_Transparency = 0;
     YMPPointList m_points;
 };
 

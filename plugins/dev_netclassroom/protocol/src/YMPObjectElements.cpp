@@ -53,38 +53,6 @@ void DumpPoints(std::ostream& out, const YMPPointList& points)
     out << "  END_POINTS\n";
 }
 
-// The five style fields lines and shapes share, on the wire and in the dump.
-struct LineStyleFields
-{
-    float& lineWidth;
-    uint32_t& lineColor;
-    int16_t& lineStyle;
-    uint32_t& fillColor;
-    uint32_t& transparency;
-
-    bool Write(YMPBinaryEncoder& encoder) const
-    {
-        return encoder.WriteFloat(lineWidth) != 0 && encoder.WriteUInt32(lineColor) != 0 &&
-               encoder.WriteInt16(lineStyle) != 0 && encoder.WriteUInt32(fillColor) != 0 &&
-               encoder.WriteUInt32(transparency) != 0;
-    }
-
-    bool Read(YMPBinaryEncoder& encoder) const
-    {
-        return encoder.ReadFloat(lineWidth) != 0 && encoder.ReadUInt32(lineColor) != 0 &&
-               encoder.ReadInt16(lineStyle) != 0 && encoder.ReadUInt32(fillColor) != 0 &&
-               encoder.ReadUInt32(transparency) != 0;
-    }
-
-    void Dump(std::ostream& out) const
-    {
-        out << "  LineWidth = " << lineWidth << '\n';
-        out << "  LineColor = " << lineColor << '\n';
-        out << "  LineStyle = Solid\n";
-        out << "  FillColor = " << fillColor << '\n';
-        out << "  Transparency = " << transparency << '\n';
-    }
-};
 } // namespace
 
 const char* GetObjectTypeName(int32_t type)
@@ -228,31 +196,51 @@ void YMPStrokeObjectElement::_DumpDetails(std::ostream& out)
     out << "  END_TIMES\n";
 }
 
+bool YMPLineStyleFields::_WriteStyle(YMPBinaryEncoder& encoder) const
+{
+    return encoder.WriteFloat(m_LineWidth) != 0 && encoder.WriteUInt32(m_LineColor) != 0 &&
+           encoder.WriteInt16(m_LineStyle) != 0 && encoder.WriteUInt32(m_FillColor) != 0 &&
+           encoder.WriteUInt32(m_Transparency) != 0;
+}
+
+bool YMPLineStyleFields::_ReadStyle(YMPBinaryEncoder& encoder)
+{
+    return encoder.ReadFloat(m_LineWidth) != 0 && encoder.ReadUInt32(m_LineColor) != 0 &&
+           encoder.ReadInt16(m_LineStyle) != 0 && encoder.ReadUInt32(m_FillColor) != 0 &&
+           encoder.ReadUInt32(m_Transparency) != 0;
+}
+
+void YMPLineStyleFields::_DumpStyle(std::ostream& out) const
+{
+    out << "  LineWidth = " << m_LineWidth << '\n';
+    out << "  LineColor = " << m_LineColor << '\n';
+    out << "  LineStyle = Solid\n";
+    out << "  FillColor = " << m_FillColor << '\n';
+    out << "  Transparency = " << m_Transparency << '\n';
+}
+
 YMPLineObjectElement::YMPLineObjectElement(const std::string& uuid, float x, float y, float width, float height,
                                            float theta, float lineWidth, uint32_t lineColor, int16_t lineStyle,
                                            uint32_t fillColor, uint32_t transparency, int16_t lineCaps)
-    : YMPObjectElement(YMP_OBJECT_LINE, uuid, x, y, width, height, theta), m_LineWidth(lineWidth),
-      m_LineColor(lineColor), m_LineStyle(lineStyle), m_FillColor(fillColor), m_Transparency(transparency),
-      m_LineCaps(lineCaps)
+    : YMPObjectElement(YMP_OBJECT_LINE, uuid, x, y, width, height, theta),
+      YMPLineStyleFields(lineWidth, lineColor, lineStyle, fillColor, transparency), m_LineCaps(lineCaps)
 {
 }
 
 bool YMPLineObjectElement::Write(YMPBinaryEncoder& encoder)
 {
-    const LineStyleFields style{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency};
-    return YMPObjectElement::Write(encoder) && style.Write(encoder) && encoder.WriteInt16(m_LineCaps) != 0;
+    return YMPObjectElement::Write(encoder) && _WriteStyle(encoder) && encoder.WriteInt16(m_LineCaps) != 0;
 }
 
 bool YMPLineObjectElement::Read(YMPBinaryEncoder& encoder)
 {
-    const LineStyleFields style{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency};
-    return YMPObjectElement::Read(encoder) && style.Read(encoder) && encoder.ReadInt16(m_LineCaps) != 0;
+    return YMPObjectElement::Read(encoder) && _ReadStyle(encoder) && encoder.ReadInt16(m_LineCaps) != 0;
 }
 
 void YMPLineObjectElement::_DumpDetails(std::ostream& out)
 {
     static const char* const caps[] = {"NONE", "BEGIN_ARROW", "END_ARROW", "BOTH_ARROW"};
-    LineStyleFields{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency}.Dump(out);
+    _DumpStyle(out);
     if (m_LineCaps >= 0 && m_LineCaps <= 3)
         out << "  LineCaps = " << caps[m_LineCaps] << '\n';
 }
@@ -261,15 +249,14 @@ YMPShapesObjectElement::YMPShapesObjectElement(int32_t type, const std::string& 
                                                float height, float theta, float lineWidth, uint32_t lineColor,
                                                int16_t lineStyle, uint32_t fillColor, uint32_t transparency,
                                                const YMPPointList& points)
-    : YMPObjectElement(type, uuid, x, y, width, height, theta), m_LineWidth(lineWidth), m_LineColor(lineColor),
-      m_LineStyle(lineStyle), m_FillColor(fillColor), m_Transparency(transparency), m_points(points)
+    : YMPObjectElement(type, uuid, x, y, width, height, theta),
+      YMPLineStyleFields(lineWidth, lineColor, lineStyle, fillColor, transparency), m_points(points)
 {
 }
 
 bool YMPShapesObjectElement::Write(YMPBinaryEncoder& encoder)
 {
-    const LineStyleFields style{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency};
-    if (!YMPObjectElement::Write(encoder) || !style.Write(encoder))
+    if (!YMPObjectElement::Write(encoder) || !_WriteStyle(encoder))
         return false;
     // Only a polygon carries its corners.
     return GetObjectType() != YMP_OBJECT_POLYGON || WritePoints(encoder, m_points);
@@ -277,8 +264,7 @@ bool YMPShapesObjectElement::Write(YMPBinaryEncoder& encoder)
 
 bool YMPShapesObjectElement::Read(YMPBinaryEncoder& encoder)
 {
-    const LineStyleFields style{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency};
-    if (!YMPObjectElement::Read(encoder) || !style.Read(encoder))
+    if (!YMPObjectElement::Read(encoder) || !_ReadStyle(encoder))
         return false;
     if (GetObjectType() != YMP_OBJECT_POLYGON)
         return true;
@@ -290,7 +276,7 @@ bool YMPShapesObjectElement::Read(YMPBinaryEncoder& encoder)
 
 void YMPShapesObjectElement::_DumpDetails(std::ostream& out)
 {
-    LineStyleFields{m_LineWidth, m_LineColor, m_LineStyle, m_FillColor, m_Transparency}.Dump(out);
+    _DumpStyle(out);
     DumpPoints(out, m_points);
 }
 

@@ -172,4 +172,14 @@ inline void QuietLog()
         quiet = true;
     }
 }
+
+// One fuzz input as a payload received on `side`.
+inline int FuzzPayload(Side side, const uint8_t* data, size_t size)
+{
+    QuietLog();
+    YMPMessagePtr message = Decode(side, data, size);
+    if (message)
+        CheckMessage(side, *message);
+    return 0;
+}
 } // namespace codecfuzz

@@ -9,9 +9,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    codecfuzz::QuietLog();
-    YMPMessagePtr message = codecfuzz::Decode(codecfuzz::Side::Client, data, size);
-    if (message)
-        codecfuzz::CheckMessage(codecfuzz::Side::Client, *message);
-    return 0;
+    return codecfuzz::FuzzPayload(codecfuzz::Side::Client, data, size);
 }

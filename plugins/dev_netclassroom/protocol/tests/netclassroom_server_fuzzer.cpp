@@ -8,9 +8,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    codecfuzz::QuietLog();
-    YMPMessagePtr message = codecfuzz::Decode(codecfuzz::Side::Server, data, size);
-    if (message)
-        codecfuzz::CheckMessage(codecfuzz::Side::Server, *message);
-    return 0;
+    return codecfuzz::FuzzPayload(codecfuzz::Side::Server, data, size);
 }
