@@ -1,5 +1,7 @@
 #include "YMPTabletMessages.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <ostream>
 
@@ -279,17 +281,20 @@ YMPFileTransferMsg::YMPFileTransferMsg(const std::string& path)
     m_pFile = std::fopen(path.c_str(), "rb");
     if (m_pFile == nullptr)
         return;
-    const bool measured = ::fseeko(m_pFile, 0, SEEK_END) == 0;
-    const off_t size = measured ? ::ftello(m_pFile) : -1;
-    // A file the 32-bit fields cannot describe sends nothing.
-    if (size < 0 || static_cast<unsigned long long>(size) > 0xFFFFFFFFull || ::fseeko(m_pFile, 0, SEEK_SET) != 0)
+    struct stat info;
+    if (::fstat(::fileno(m_pFile), &info) != 0 || !S_ISREG(info.st_mode))
     {
-        if (size > 0)
-            YMPLog("YMPFileTransferMsg", "File too large");
         CloseFile(m_pFile);
         return;
     }
-    m_FileSize = static_cast<uint32_t>(size);
+    // A file the 32-bit fields cannot describe sends nothing.
+    if (static_cast<unsigned long long>(info.st_size) > 0xFFFFFFFFull)
+    {
+        YMPLog("YMPFileTransferMsg", "File too large");
+        CloseFile(m_pFile);
+        return;
+    }
+    m_FileSize = static_cast<uint32_t>(info.st_size);
 }
 
 YMPFileTransferMsg::~YMPFileTransferMsg()
