@@ -123,19 +123,18 @@ class FrameCounter
 {
 public:
     explicit FrameCounter(YOSMessageBus* bus)
+        : m_tap(std::make_unique<bustest::MessageTap>(bus, [this](const YOS_MSGBUS_MESSAGE_RECORD& message) {
+              std::lock_guard<std::mutex> lock(m_lock);
+              ++m_counts[{message.source, message.flags}];
+              if (message.flags == YOS_MSGBUS_RELEASE_NOTICE && message.payloadLength >= 4)
+              {
+                  int32_t id = 0;
+                  std::memcpy(&id, YOSMessagePayload(&message), sizeof(id));
+                  m_released.push_back(id);
+              }
+              m_changed.notify_all();
+          }))
     {
-        bus->GetEventCaster(&m_pCaster);
-        g_pYOSEventFactory->CreateEventQueue(&m_pQueue);
-        m_pCaster->AddListener(m_pQueue);
-        m_thread = std::thread([this] { _Run(); });
-    }
-    ~FrameCounter()
-    {
-        m_pCaster->RemoveListener(m_pQueue);
-        m_pQueue->Push(nullptr);
-        m_thread.join();
-        m_pQueue->Release();
-        m_pCaster->Release();
     }
     FrameCounter(const FrameCounter&) = delete;
     FrameCounter& operator=(const FrameCounter&) = delete;
@@ -154,34 +153,11 @@ public:
     }
 
 private:
-    void _Run()
-    {
-        YOSEvent* event = nullptr;
-        while (m_pQueue->Pop(&event))
-        {
-            if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                ++m_counts[{message->source, message->flags}];
-                if (message->flags == YOS_MSGBUS_RELEASE_NOTICE && message->payloadLength >= 4)
-                {
-                    int32_t id = 0;
-                    std::memcpy(&id, YOSMessagePayload(message), sizeof(id));
-                    m_released.push_back(id);
-                }
-                m_changed.notify_all();
-            }
-            event->Release();
-        }
-    }
-
-    YOSEventSource* m_pCaster = nullptr;
-    YOSEventQueue* m_pQueue = nullptr;
-    std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<std::pair<int32_t, int32_t>, size_t> m_counts;
     std::vector<int32_t> m_released;
+    std::unique_ptr<bustest::MessageTap> m_tap; // last: goes first
 };
 
 // A core that hosts the bus, its services started.
@@ -561,20 +537,35 @@ TEST_F(BusHostTest, StopRemovesThePortFileClosesEveryPeerAndStartsAfreshLater)
     EXPECT_EQ(m_pHost->AcquireId(L"Before", 0), 1) << "names of the last run are forgotten";
 }
 
+// More than both socket buffers of a member that never reads can hold, yet
+// far below the bound of its send queue; 0 when this kernel's buffers come
+// near the bound.
+long BytesThatStallAMember()
+{
+    const long total = TcpBufferSetting("tcp_wmem", 2, 4 << 20) + TcpBufferSetting("tcp_rmem", 1, 128 << 10) +
+                       (2 << 20);
+    return total > static_cast<long>(YOS_MSGBUS_SEND_QUEUE_LIMIT) ? 0 : total;
+}
+
 TEST_F(BusHostTest, StopIsNotHeldUpByAClientThatStopsReading)
 {
     // A member that never reads again: the host's own frames fill its
-    // socket and then its send queue, which drops it.
+    // socket, and the rest waits in its send queue when the stop comes.
+    FrameCounter counter(m_pHost);
     int32_t id = 0;
     auto stuck = NewMember(&id);
-    const std::vector<uint8_t> block(1024 * 1024, 0x5A);
-    // More than the largest socket buffers of both ends together.
-    for (int i = 0; i < 64; ++i)
+    const long total = BytesThatStallAMember();
+    if (total == 0)
+        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    size_t frames = 0;
+    for (long sent = 0; sent < total; sent += static_cast<long>(block.size()), ++frames)
         ASSERT_TRUE(m_pHost->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, id, 0x10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Routed, every one: the host's own listeners hear each as it goes.
+    ASSERT_TRUE(counter.WaitForCount(YOS_MSGBUS_HOST_ID, 0x10, frames, std::chrono::seconds(60)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_pHost->OnServiceStop());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS))
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
         << "no write of the host waits for the member";
     EXPECT_FALSE(Exists(YOSGetMessageBusLockPath()));
     EXPECT_TRUE(stuck->ClosedWithin(std::chrono::seconds(10)));
@@ -585,11 +576,9 @@ TEST_F(BusHostTest, AMemberWhoseSocketTakesNothingFor5sIsDropped)
     FrameCounter counter(m_pHost);
     int32_t id = 0;
     auto stuck = NewMember(&id);
-    // More than both socket buffers can hold, yet far below the queue's
-    // bound: only the time limit can drop it.
-    const long total = TcpBufferSetting("tcp_wmem", 2, 4 << 20) + TcpBufferSetting("tcp_rmem", 1, 128 << 10) +
-                       (2 << 20);
-    if (total > static_cast<long>(YOS_MSGBUS_SEND_QUEUE_LIMIT))
+    // Only the time limit can drop it.
+    const long total = BytesThatStallAMember();
+    if (total == 0)
         GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
     const std::vector<uint8_t> block(64 * 1024, 0x5B);
     const auto start = std::chrono::steady_clock::now();

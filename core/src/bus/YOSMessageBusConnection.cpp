@@ -48,21 +48,30 @@ YOSBOOL YOSMessageBusConnection::GetEventSource(YOSEventSource** out)
     return YOSHandOutRetained(m_pEventSource, out);
 }
 
-YOSBOOL YOSMessageBusConnection::Start(bool acceptMode)
+YOSThread* YOSStartMessageBusThread(YOSThreadCallback* callback)
 {
     YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
+    YOSThread* thread = nullptr;
+    if (threads == nullptr || !threads->CreateThread(callback, L"Message Bus Thread", 3, 0, &thread) ||
+        thread == nullptr)
+        return nullptr;
+    if (!thread->Start())
+        YOSSafeRelease(thread);
+    return thread;
+}
+
+YOSBOOL YOSMessageBusConnection::Start(bool acceptMode)
+{
     std::lock_guard<std::mutex> guard(m_threadLock);
-    if (threads == nullptr || m_pThread != nullptr || m_pEventSource == nullptr || !IsOpen())
+    if (m_pThread != nullptr || m_pEventSource == nullptr || !IsOpen())
         return 0;
     m_bAcceptMode = acceptMode;
-    if (!threads->CreateThread(this, L"Message Bus Thread", 3, 0, &m_pThread) || m_pThread == nullptr)
-        return 0;
     // The thread's own reference, let go as its last step.
     Retain();
-    if (!m_pThread->Start())
+    m_pThread = YOSStartMessageBusThread(this);
+    if (m_pThread == nullptr)
     {
         Release();
-        YOSSafeRelease(m_pThread);
         return 0;
     }
     return 1;

@@ -33,6 +33,9 @@ constexpr uint32_t YOS_MSGBUS_STALL_LIMIT_MS = 5000;
 
 // Monotonic milliseconds, for the bus's time limits.
 long YOSMessageBusNowMs();
+// A "Message Bus Thread" running `callback`, started; null when it could not
+// be made or started.
+YOSThread* YOSStartMessageBusThread(YOSThreadCallback* callback);
 
 // Drains send queues: told once each time a connection's queue starts to
 // hold bytes. Not counted: it must outlive the connections it is set on.

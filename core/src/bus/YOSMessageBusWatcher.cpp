@@ -20,8 +20,7 @@ YOSMessageBusWatcher::~YOSMessageBusWatcher()
 
 bool YOSMessageBusWatcher::Start()
 {
-    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
-    if (threads == nullptr || m_pThread != nullptr)
+    if (m_pThread != nullptr)
         return false;
     if (m_nWake < 0)
         m_nWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -31,14 +30,8 @@ bool YOSMessageBusWatcher::Start()
         std::lock_guard<std::mutex> guard(m_lock);
         m_bStopping = false;
     }
-    if (!threads->CreateThread(this, L"Message Bus Thread", 3, 0, &m_pThread) || m_pThread == nullptr)
-        return false;
-    if (!m_pThread->Start())
-    {
-        YOSSafeRelease(m_pThread);
-        return false;
-    }
-    return true;
+    m_pThread = YOSStartMessageBusThread(this);
+    return m_pThread != nullptr;
 }
 
 void YOSMessageBusWatcher::Stop()
