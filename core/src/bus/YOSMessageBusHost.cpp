@@ -317,28 +317,47 @@ bool YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, Y
                         packet->GetFlags() == YOS_MSGBUS_AUTHENTICATE &&
                         packet->GetPayloadLength() == sizeof(m_secret) &&
                         yosmessagebushost::SameBytes(packet->GetPayload(), m_secret, sizeof(m_secret));
-    // Proven, it gets its reader; frames routed to it meanwhile wait in its
-    // socket or send queue.
-    const bool started = proven && connection->Start(false);
+    // Taken out of the waiting ones first: once its reader runs, its
+    // failure may be handled at any time. Gone meanwhile (closed, or made
+    // room for a newer one): whoever took it lets go of it.
+    bool mine = false;
     {
         std::lock_guard<std::mutex> lock(m_connectionsLock);
-        m_pending.erase(id);
-        if (started)
-            m_connections[id] = connection;
-        else
-            _SignalIfNoConnections();
+        auto found = m_pending.find(id);
+        if (found != m_pending.end() && found->second == connection)
+        {
+            m_pending.erase(found);
+            mine = true;
+            if (proven)
+                m_connections[id] = connection;
+            else
+                _SignalIfNoConnections();
+        }
     }
-    if (!started)
+    if (!mine)
+        return false;
+    if (!proven)
     {
-        if (proven)
-            YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start",
-                    id);
-        else
-            YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
-                    L"Message bus connection %d did not authenticate: closed", id);
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Message bus connection %d did not authenticate: closed", id);
         _Discard(connection);
+        return false;
     }
-    return started;
+    // Frames routed to it before its reader runs wait in its socket or
+    // send queue.
+    if (connection->Start(false))
+        return true;
+    YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start", id);
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        auto found = m_connections.find(id);
+        if (found == m_connections.end() || found->second != connection)
+            return false;
+        m_connections.erase(found);
+        _SignalIfNoConnections();
+    }
+    _Discard(connection);
+    return false;
 }
 
 void YOSMessageBusHost::_OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId)
