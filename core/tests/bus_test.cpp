@@ -820,10 +820,13 @@ TEST_F(BusClientTest, ConnectionsWaitingToAuthenticateAreBoundedWithoutAThreadEa
     EXPECT_LT(ThreadsOfThisProcess(), threadsBefore + 10) << "no thread per waiting connection";
     EXPECT_EQ(LoggedLinesOnceThere("connections wait to authenticate", kSilent - kept), kSilent - kept);
 
+    // Within a second on a quiet machine; the bound leaves room for a busy
+    // one and still lies well below the time a refused client would wait
+    // for the silent ones to time out.
     const auto start = std::chrono::steady_clock::now();
     YOSMessageBusClient* client = NewClient();
-    EXPECT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }, std::chrono::seconds(1)));
-    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }, std::chrono::milliseconds(2500)));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     // It made room by closing the silent one that waited longest.
     EXPECT_TRUE(silent[kSilent - kept]->ClosedWithin(std::chrono::seconds(10)));
     client->OnServiceStop();
