@@ -773,10 +773,10 @@ TEST_F(BusClientTest, AMemberThatStopsReadingIsDroppedWhileTheOthersGoOn)
         const int32_t bId = b->GetClientId();
         // Every frame reaches the silent member too: 20 MiB, more than its
         // socket and its queue hold.
-        constexpr size_t kFrames = 10000;
-        const std::vector<uint8_t> payload(1024, 0x33);
+        constexpr size_t kFramesEachWay = 5000;
+        const std::vector<uint8_t> payload(2048, 0x33);
         auto sendAll = [&](YOSMessageBusClient* from, int32_t to, int32_t flags) {
-            for (size_t i = 0; i < kFrames; ++i)
+            for (size_t i = 0; i < kFramesEachWay; ++i)
                 EXPECT_TRUE(from->Send(payload.data(), static_cast<uint32_t>(payload.size()), YOS_MSGBUS_SELF_ID, to,
                                        flags));
         };
@@ -785,14 +785,20 @@ TEST_F(BusClientTest, AMemberThatStopsReadingIsDroppedWhileTheOthersGoOn)
         std::thread fromB(sendAll, b, aId, 0x6102);
         fromA.join();
         fromB.join();
-        EXPECT_TRUE(bCounter.WaitForCount(aId, 0x6101, kFrames, std::chrono::seconds(60)));
-        EXPECT_TRUE(aCounter.WaitForCount(bId, 0x6102, kFrames, std::chrono::seconds(60)));
+        // A busy machine with checked builds is slow, yet a bus that waits
+        // for the silent member never gets there.
+        const auto deadline = start + std::chrono::seconds(120);
+        auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        };
+        EXPECT_TRUE(bCounter.WaitForCount(aId, 0x6101, kFramesEachWay, left()));
+        EXPECT_TRUE(aCounter.WaitForCount(bId, 0x6102, kFramesEachWay, left()));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(hostCounter.WaitForRelease(silentId, std::chrono::seconds(10)));
         EXPECT_TRUE(aCounter.WaitForRelease(silentId, std::chrono::seconds(10)));
         // Over its queue's bound, or out of time when the others are slow.
         EXPECT_EQ(LoggedLinesOnceThere(ClosedLine(silentId), 1), 1u);
-        std::cout << "10000 frames each way took "
+        std::cout << "10000 frames took "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
     }
     EXPECT_TRUE(silent->ClosedWithin(std::chrono::seconds(10)));
