@@ -547,6 +547,19 @@ long BytesThatStallAMember()
     return total > static_cast<long>(YOS_MSGBUS_SEND_QUEUE_LIMIT) ? 0 : total;
 }
 
+// The host's own frames with these flags, enough to stall a member that
+// never reads; the number sent, 0 when none is enough.
+size_t StallMembers(YOSMessageBus* host, int32_t flags)
+{
+    const long total = BytesThatStallAMember();
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    size_t frames = 0;
+    for (long sent = 0; total != 0 && sent < total; sent += static_cast<long>(block.size()), ++frames)
+        EXPECT_TRUE(host->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_ALL_ID,
+                                   flags));
+    return frames;
+}
+
 TEST_F(BusHostTest, StopIsNotHeldUpByAClientThatStopsReading)
 {
     // A member that never reads again: the host's own frames fill its
@@ -554,13 +567,9 @@ TEST_F(BusHostTest, StopIsNotHeldUpByAClientThatStopsReading)
     FrameCounter counter(m_pHost);
     int32_t id = 0;
     auto stuck = NewMember(&id);
-    const long total = BytesThatStallAMember();
-    if (total == 0)
+    const size_t frames = StallMembers(m_pHost, 0x10);
+    if (frames == 0)
         GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
-    const std::vector<uint8_t> block(64 * 1024, 0x5A);
-    size_t frames = 0;
-    for (long sent = 0; sent < total; sent += static_cast<long>(block.size()), ++frames)
-        ASSERT_TRUE(m_pHost->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, id, 0x10));
     // Routed, every one: the host's own listeners hear each as it goes.
     ASSERT_TRUE(counter.WaitForCount(YOS_MSGBUS_HOST_ID, 0x10, frames, std::chrono::seconds(60)));
     const auto start = std::chrono::steady_clock::now();
@@ -577,13 +586,9 @@ TEST_F(BusHostTest, AMemberWhoseSocketTakesNothingFor5sIsDropped)
     int32_t id = 0;
     auto stuck = NewMember(&id);
     // Only the time limit can drop it.
-    const long total = BytesThatStallAMember();
-    if (total == 0)
-        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
-    const std::vector<uint8_t> block(64 * 1024, 0x5B);
     const auto start = std::chrono::steady_clock::now();
-    for (long sent = 0; sent < total; sent += static_cast<long>(block.size()))
-        ASSERT_TRUE(m_pHost->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, id, 0x11));
+    if (StallMembers(m_pHost, 0x11) == 0)
+        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
     ASSERT_TRUE(counter.WaitForRelease(id, std::chrono::seconds(30)));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(YOS_MSGBUS_STALL_LIMIT_MS - 500));
     EXPECT_TRUE(stuck->ClosedWithin(std::chrono::seconds(10)));
