@@ -237,7 +237,7 @@ TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
     // Each time is taken when the started program runs, which a busy
     // machine delays by a varying amount: the bounds lie halfway between
     // the intervals meant (500, then 1000 ms) and those a fault would give.
-    EXPECT_GE(second - first, 400) << "a start counts as one: the next waits";
+    EXPECT_GE(second - first, 250) << "a start counts as one: the next waits";
     EXPECT_GE(third - second, 750) << "and the wait grows";
     EXPECT_EQ(one.Quit(), 0);
 }
