@@ -258,6 +258,7 @@ void YNSNetworkClientImpl::_PrepareTransfer(const std::wstring& method, YNSNetwo
     m_pHeaderList = nullptr;
     YOSSafeRelease(m_pRequestStream);
     m_contentType.clear();
+    m_errorText[0] = 0;
 
     // Requests come from this module's factory only.
     YNSNetworkRequestImpl* own = static_cast<YNSNetworkRequestImpl*>(request);
@@ -345,9 +346,11 @@ void YNSNetworkClientImpl::_PrepareTransfer(const std::wstring& method, YNSNetwo
 void YNSNetworkClientImpl::SetComplete(int code)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_pTransferManager = nullptr;
     if (m_pInFlight == nullptr)
+    {
+        m_pTransferManager = nullptr;
         return;
+    }
     const char* effectiveUrl = nullptr;
     const char* contentType = nullptr;
     std::string url = YDKToUTF8(m_url.c_str());
@@ -360,8 +363,13 @@ void YNSNetworkClientImpl::SetComplete(int code)
     }
     long status = 0;
     if (code != CURLE_OK)
+    {
         YDK_LOG(YOS_LOG_STATUS, this, L"Request Complete (Failsure): %hs => (CURL Code: %d, %hs)", url.c_str(), code,
                 curl_easy_strerror(static_cast<CURLcode>(code)));
+        // libcurl's own words on this transfer (a certificate's fault, say).
+        if (m_errorText[0] != 0)
+            YDK_LOG(YOS_LOG_STATUS, this, L"%hs", m_errorText);
+    }
     else
         curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
     const std::wstring type =
@@ -378,6 +386,9 @@ void YNSNetworkClientImpl::SetComplete(int code)
     record.dataAccessor = YOSEventValueAccessor;
     _Cast(&record);
 
+    // Only now: a listener that let go of the last reference above left the
+    // client to the manager that holds its transfer.
+    m_pTransferManager = nullptr;
     m_pInFlight = nullptr;
     response->Release();
 }

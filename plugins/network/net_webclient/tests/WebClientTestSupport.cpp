@@ -258,12 +258,10 @@ void EventRecorder::OnEvent(YOSEvent* event)
         seen.uploadTotal = progress->uploadTotal;
     }
     seen.thread = std::this_thread::get_id();
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.push_back(seen);
-    }
     if (onEvent)
         onEvent(seen);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_events.push_back(seen);
 }
 
 std::vector<SeenEvent> EventRecorder::Events()
@@ -279,6 +277,11 @@ size_t EventRecorder::CountOf(uint32_t code)
     for (const SeenEvent& seen : m_events)
         count += seen.code == code ? 1 : 0;
     return count;
+}
+
+bool EventRecorder::WaitForCompletions(size_t count)
+{
+    return yoreltest::WaitFor([&] { return CountOf(YNS_NETWORK_CLIENT_COMPLETE) >= count; });
 }
 
 // ---- certificates

@@ -116,7 +116,7 @@ struct SeenEvent
 };
 
 // Records the client events it hears; `onEvent` runs for each, inside the
-// cast, after it is recorded.
+// cast, before it is recorded.
 class EventRecorder final : public yoreldouble::Counted<YOSEventListener>
 {
 public:
@@ -124,6 +124,9 @@ public:
     void OnEvent(YOSEvent* event) override;
     std::vector<SeenEvent> Events();
     size_t CountOf(uint32_t code);
+    // Waits until `count` completions were heard: waiters on the response
+    // wake before the completion is cast.
+    bool WaitForCompletions(size_t count);
 
     std::function<void(const SeenEvent&)> onEvent;
 
