@@ -9,7 +9,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -39,6 +38,8 @@ struct YNSWatchedSocket
     int wanted = 0;
     // A readiness wait (or its posted answer) is pending: read, write.
     bool waiting[2] = {false, false};
+    // libcurl is working on the socket: its waits start once it is done.
+    bool acting = false;
     bool gone = false;
 };
 typedef std::shared_ptr<YNSWatchedSocket> YNSSocketRef;
@@ -99,9 +100,11 @@ struct YNSNetworkClientManagerImpl::Impl
     void Finish(YNSNetworkClientImpl* client, int code);
     void CheckMultiInfo();
     void CheckMultiCode(const char* where, int line, CURLMcode code);
-    void WatchSocket(const YNSSocketRef& socket);
+    // Starts the waits libcurl wants that are not pending. `probe` first
+    // asks whether the socket is ready already.
+    void WatchSocket(const YNSSocketRef& socket, bool probe);
     void SocketDataCallbackImpl(const YNSSocketRef& socket, int direction, const boost::system::error_code& error);
-    void TimerCallbackImpl(const boost::system::error_code& error);
+    void TimerCallbackImpl();
     // Forgets a socket: an owned one is closed, one of libcurl's let go.
     void DropSocket(YNSSocketRef socket);
 
@@ -120,7 +123,10 @@ struct YNSNetworkClientManagerImpl::Impl
     std::map<curl_socket_t, YNSSocketRef> sockets;
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::unique_ptr<asio::steady_timer> timer;
+    // libcurl's time-out, which the worker's wait for the reactor ends at
+    // (a time-out in the reactor's own wait costs no timer of the system).
+    bool timerSet = false;
+    std::chrono::steady_clock::time_point timerDue;
     std::thread worker;
     std::atomic<std::thread::id> workerId{std::thread::id()};
 
@@ -214,10 +220,14 @@ void YNSNetworkClientManagerImpl::Start()
             curl_multi_setopt(d.multi, CURLMOPT_SOCKETDATA, &d);
             curl_multi_setopt(d.multi, CURLMOPT_TIMERFUNCTION, &Impl::MultiTimerCallbackImpl);
             curl_multi_setopt(d.multi, CURLMOPT_TIMERDATA, &d);
+            // libcurl sizes its cache of open connections by the transfers
+            // running at the moment, closing what a client making one call
+            // after another would reuse.
+            curl_multi_setopt(d.multi, CURLMOPT_MAXCONNECTS, 16L);
         }
         d.io.reset(new asio::io_context());
         d.work.reset(new asio::executor_work_guard<asio::io_context::executor_type>(d.io->get_executor()));
-        d.timer.reset(new asio::steady_timer(*d.io));
+        d.timerSet = false;
         {
             std::lock_guard<std::mutex> state(d.stateLock);
             d.running = true;
@@ -287,14 +297,12 @@ void YNSNetworkClientManagerImpl::Stop()
     }
     while (!d.sockets.empty())
         d.DropSocket(d.sockets.begin()->second);
+    d.timerSet = false;
     if (d.io)
     {
-        if (d.timer)
-            d.timer->cancel();
         // The cancelled waits end here, with what they hold.
         d.io->restart();
         d.io->poll();
-        d.timer.reset();
         d.io.reset();
     }
     if (d.globalInit)
@@ -344,7 +352,18 @@ void YNSNetworkClientManagerImpl::Impl::Run()
     {
         try
         {
-            io->run();
+            while (!io->stopped())
+            {
+                if (!timerSet)
+                    io->run_one();
+                else if (std::chrono::steady_clock::now() < timerDue)
+                    io->run_one_until(timerDue);
+                else
+                {
+                    timerSet = false;
+                    TimerCallbackImpl();
+                }
+            }
             return;
         }
         catch (const std::exception& error)
@@ -462,7 +481,7 @@ void YNSNetworkClientManagerImpl::Impl::CheckMultiCode(const char* where, int li
     YDK_LOG(YOS_LOG_ERROR, nullptr, format, where, line, YNSMultiCodeName(code));
 }
 
-void YNSNetworkClientManagerImpl::Impl::WatchSocket(const YNSSocketRef& socket)
+void YNSNetworkClientManagerImpl::Impl::WatchSocket(const YNSSocketRef& socket, bool probe)
 {
     for (int direction = 0; direction < 2; ++direction)
     {
@@ -470,10 +489,11 @@ void YNSNetworkClientManagerImpl::Impl::WatchSocket(const YNSSocketRef& socket)
         if (socket->gone || (socket->wanted & mask) == 0 || socket->waiting[direction])
             continue;
         socket->waiting[direction] = true;
-        // The reactor reports readiness edges only: a socket that is ready
-        // already (libcurl left data unread) is answered at once.
-        struct pollfd probe = {socket->fd, static_cast<short>(direction == 0 ? POLLIN : POLLOUT), 0};
-        if (::poll(&probe, 1, 0) > 0)
+        // The reactor reports readiness edges only. After libcurl has worked
+        // on a socket it may have left data unread, which no new edge will
+        // announce: such a socket is answered at once.
+        struct pollfd ready = {socket->fd, static_cast<short>(direction == 0 ? POLLIN : POLLOUT), 0};
+        if (probe && ::poll(&ready, 1, 0) > 0)
         {
             asio::post(*io, [this, socket, direction] { SocketDataCallbackImpl(socket, direction, {}); });
             continue;
@@ -492,23 +512,27 @@ void YNSNetworkClientManagerImpl::Impl::SocketDataCallbackImpl(const YNSSocketRe
     socket->waiting[direction] = false;
     if (socket->gone || multi == nullptr)
         return;
+    bool acted = false;
     if (error != asio::error::operation_aborted)
     {
         int mask = direction == 0 ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
         if (error)
             mask |= CURL_CSELECT_ERR;
         int running = 0;
+        socket->acting = true;
         CheckMultiCode("SocketDataCallbackImpl", __LINE__, curl_multi_socket_action(multi, socket->fd, mask, &running));
+        socket->acting = false;
+        acted = true;
         CheckMultiInfo();
     }
-    // Watch again for what libcurl wants now (a cancelled wait too: libcurl
-    // may have asked for the socket again since).
-    WatchSocket(socket);
+    // Watch again for what libcurl wants now (after a cancelled wait too:
+    // libcurl may have asked for the socket again since).
+    WatchSocket(socket, acted);
 }
 
-void YNSNetworkClientManagerImpl::Impl::TimerCallbackImpl(const boost::system::error_code& error)
+void YNSNetworkClientManagerImpl::Impl::TimerCallbackImpl()
 {
-    if (error || multi == nullptr)
+    if (multi == nullptr)
         return;
     int running = 0;
     CheckMultiCode("TimerCallbackImpl", __LINE__, curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running));
@@ -540,7 +564,7 @@ int YNSNetworkClientManagerImpl::Impl::SocketCallbackImpl(CURL*, curl_socket_t f
     {
         if (found == d.sockets.end())
             return 0;
-        YDK_LOG(YOS_LOG_STATUS, nullptr, L"action=remove");
+        if (getenv("NOLOG") == nullptr) YDK_LOG(YOS_LOG_STATUS, nullptr, L"action=remove");
         const YNSSocketRef socket = found->second;
         socket->wanted = 0;
         if (!socket->owned)
@@ -567,28 +591,20 @@ int YNSNetworkClientManagerImpl::Impl::SocketCallbackImpl(CURL*, curl_socket_t f
         found = d.sockets.emplace(fd, socket).first;
     }
     found->second->wanted = what;
-    if (d.io)
-        d.WatchSocket(found->second);
+    if (d.io && !found->second->acting)
+        d.WatchSocket(found->second, false);
     return 0;
 }
 
 int YNSNetworkClientManagerImpl::Impl::MultiTimerCallbackImpl(CURLM*, long timeoutMs, void* manager)
 {
     Impl& d = *static_cast<Impl*>(manager);
-    if (!d.timer)
-        return 0;
-    d.timer->cancel();
-    if (timeoutMs > 0)
-    {
-        d.timer->expires_after(std::chrono::milliseconds(timeoutMs));
-        d.timer->async_wait([&d](const boost::system::error_code& error) { d.TimerCallbackImpl(error); });
-    }
-    else if (timeoutMs == 0)
-    {
-        // libcurl refuses to be called back from inside its own callback:
-        // the time-out step runs as the reactor's next step.
-        asio::post(*d.io, [&d] { d.TimerCallbackImpl({}); });
-    }
+    // A negative time-out stops the timer. libcurl refuses to be called back
+    // from inside its own callback: a time-out of 0 runs once the reactor
+    // step that asked for it has returned.
+    d.timerSet = timeoutMs >= 0;
+    if (d.timerSet)
+        d.timerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     return 0;
 }
 

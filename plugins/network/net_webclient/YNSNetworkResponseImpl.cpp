@@ -221,7 +221,11 @@ void YNSNetworkResponseImpl::Complete(int32_t status, const std::wstring& conten
         if (m_pBody != nullptr)
             m_pBody->SetPosition(0);
     }
-    std::lock_guard<std::mutex> lock(m_waitLock);
-    m_bDone = true;
+    {
+        std::lock_guard<std::mutex> lock(m_waitLock);
+        m_bDone = true;
+    }
+    // The client still holds the response: waking outside the lock is safe,
+    // and the waiters need not wait for it again.
     m_wakeUp.notify_all();
 }
