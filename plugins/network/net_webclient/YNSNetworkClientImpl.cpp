@@ -43,6 +43,18 @@ std::string YNSHeaderLineText(const std::wstring& name, const std::wstring& valu
     return YDKToUTF8(name.c_str()) + ": " + YDKToUTF8(value.c_str());
 }
 
+// Moves size × count bytes between libcurl's buffer and a stream through
+// `call` (the stream's Read or Write); answers the bytes moved, 0 on failure.
+template <class Call> size_t YNSMoveBytes(YOSIO* stream, size_t size, size_t count, Call call)
+{
+    if (stream == nullptr || size == 0 || size > UINT32_MAX || count > UINT32_MAX)
+        return 0;
+    uint32_t moved = 0;
+    if (!call(stream, static_cast<uint32_t>(size), static_cast<uint32_t>(count), &moved))
+        return 0;
+    return size * moved;
+}
+
 const char* const kYNSAcceptedSchemes[] = {"ftp://", "gopher://", "http://", "https://", "file://", "mailto://"};
 } // namespace
 
@@ -409,24 +421,20 @@ size_t YNSNetworkClientImpl::_WriteCallback(char* data, size_t size, size_t coun
 {
     YNSNetworkClientImpl* client = static_cast<YNSNetworkClientImpl*>(context);
     std::lock_guard<std::recursive_mutex> lock(client->m_lock);
-    if (client->m_pResponseStream == nullptr || size == 0 || count > UINT32_MAX || size > UINT32_MAX)
-        return 0;
-    uint32_t written = 0;
-    if (!client->m_pResponseStream->Write(data, static_cast<uint32_t>(size), static_cast<uint32_t>(count), &written))
-        return 0;
-    return size * written;
+    return YNSMoveBytes(client->m_pResponseStream, size, count,
+                        [data](YOSIO* stream, uint32_t elementSize, uint32_t elements, uint32_t* written) {
+                            return stream->Write(data, elementSize, elements, written);
+                        });
 }
 
 size_t YNSNetworkClientImpl::_ReadCallback(char* buffer, size_t size, size_t count, void* context)
 {
     YNSNetworkClientImpl* client = static_cast<YNSNetworkClientImpl*>(context);
     std::lock_guard<std::recursive_mutex> lock(client->m_lock);
-    if (client->m_pRequestStream == nullptr || size == 0 || count > UINT32_MAX || size > UINT32_MAX)
-        return 0;
-    uint32_t read = 0;
-    if (!client->m_pRequestStream->Read(buffer, static_cast<uint32_t>(size), static_cast<uint32_t>(count), &read))
-        return 0;
-    return size * read;
+    return YNSMoveBytes(client->m_pRequestStream, size, count,
+                        [buffer](YOSIO* stream, uint32_t elementSize, uint32_t elements, uint32_t* read) {
+                            return stream->Read(buffer, elementSize, elements, read);
+                        });
 }
 
 int YNSNetworkClientImpl::_SeekCallback(void* context, int64_t offset, int origin)

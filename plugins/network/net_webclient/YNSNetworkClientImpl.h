@@ -18,7 +18,7 @@ class YNSNetworkClientManagerImpl;
 uint32_t YNSRegisterNetworkEventType();
 uint32_t YNSGetNetworkEventType();
 
-class YNSNetworkClientImpl final : public YNSNetworkClient
+class YNSNetworkClientImpl final : public YNSCounted<YNSNetworkClient>
 {
 public:
     // Accepts the URL's scheme and prepares the transfer handle, or leaves
@@ -27,7 +27,6 @@ public:
     YNSNetworkClientImpl(const YNSNetworkClientImpl&) = delete;
     YNSNetworkClientImpl& operator=(const YNSNetworkClientImpl&) = delete;
 
-    int32_t Retain() override { return ++m_nRefCount; }
     // The last release of a busy client hands it to its manager, which ends
     // the transfer (status 0) and deletes the client on the worker thread
     // once no libcurl callback of it runs.
@@ -72,7 +71,6 @@ private:
                                  int64_t uploaded);
     static int _SeekCallback(void* client, int64_t offset, int origin);
 
-    std::atomic<int32_t> m_nRefCount{1};
     YOSEventCasterControl* m_pCaster = nullptr;
     std::wstring m_url;
     CURL* m_pHandle = nullptr;

@@ -128,7 +128,6 @@ struct YNSNetworkClientManagerImpl::Impl
     bool timerSet = false;
     std::chrono::steady_clock::time_point timerDue;
     std::thread worker;
-    std::atomic<std::thread::id> workerId{std::thread::id()};
 
     // Guards what any thread reads: whether the worker runs, and the
     // transfers handed to it. Never held while a client's lock is taken.
@@ -169,14 +168,6 @@ YNSNetworkClientManagerImpl::~YNSNetworkClientManagerImpl()
     Stop();
 }
 
-int32_t YNSNetworkClientManagerImpl::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YNSNetworkClientManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     if (out == nullptr)
@@ -193,11 +184,6 @@ bool YNSNetworkClientManagerImpl::IsRunning()
 {
     std::lock_guard<std::mutex> lock(m_pImpl->stateLock);
     return m_pImpl->running;
-}
-
-bool YNSNetworkClientManagerImpl::IsWorkerThread()
-{
-    return m_pImpl->workerId.load() == std::this_thread::get_id();
 }
 
 void YNSNetworkClientManagerImpl::Start()
@@ -262,7 +248,6 @@ void YNSNetworkClientManagerImpl::Stop()
             d.work.reset();
             d.io->stop();
             d.worker.join();
-            d.workerId = std::thread::id();
         }
     }
     catch (const std::exception& error)
@@ -347,7 +332,6 @@ bool YNSNetworkClientManagerImpl::ReleaseClient(YNSNetworkClientImpl* client)
 
 void YNSNetworkClientManagerImpl::Impl::Run()
 {
-    workerId = std::this_thread::get_id();
     for (;;)
     {
         try

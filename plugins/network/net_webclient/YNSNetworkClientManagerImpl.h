@@ -8,18 +8,18 @@
 // the worker's listeners included; neither waits for the worker.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "YDKPtr.h"
+#include "YNSCounted.h"
 
 class YNSNetworkClientImpl;
 
 // Seconds below 10 bytes a second after which a transfer ends.
 constexpr long YNS_LOW_SPEED_TIME = 30;
 
-class YNSNetworkClientManagerImpl final : public YOSInterface
+class YNSNetworkClientManagerImpl final : public YNSCounted<YOSInterface>
 {
 public:
     // `trustFile` names PEM certificates trusted beside the system's (none
@@ -32,8 +32,6 @@ public:
     YNSNetworkClientManagerImpl(const YNSNetworkClientManagerImpl&) = delete;
     YNSNetworkClientManagerImpl& operator=(const YNSNetworkClientManagerImpl&) = delete;
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     // Prepares libcurl and starts the worker; does nothing while running.
@@ -42,7 +40,6 @@ public:
     // code 42) before the multi handle is freed.
     void Stop();
     bool IsRunning();
-    bool IsWorkerThread();
 
     // Hands the client's prepared transfer to the worker and returns at once;
     // false, with nothing handed over, when the worker does not run. A
@@ -57,7 +54,6 @@ public:
     struct Impl;
 
 private:
-    std::atomic<int32_t> m_nRefCount{1};
     std::unique_ptr<Impl> m_pImpl;
 };
 

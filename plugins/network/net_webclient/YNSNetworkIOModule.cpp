@@ -39,14 +39,6 @@ void YNSRunOnMainThread(YOSMainThreadFn function)
 }
 } // namespace
 
-int32_t YNSNetworkIOFactoryImpl::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YNSNetworkIOFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YNSNetworkIOFactory>(this, id, out);

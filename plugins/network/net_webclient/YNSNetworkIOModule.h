@@ -2,25 +2,19 @@
 // process's client manager while the module's services run.
 #pragma once
 
-#include <atomic>
-
 #include "YDKModule.h"
+#include "YNSCounted.h"
 #include "YNSNetworkIO.h"
 
 // Makes clients and requests; no state of its own, any thread.
-class YNSNetworkIOFactoryImpl final : public YNSNetworkIOFactory
+class YNSNetworkIOFactoryImpl final : public YNSCounted<YNSNetworkIOFactory>
 {
 public:
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL CreateClient(const wchar_t* url, YNSNetworkClient** out) override;
     YOSBOOL CreateRequest(YNSNetworkRequest** out) override;
 
-private:
-    ~YNSNetworkIOFactoryImpl() override = default;
-    std::atomic<int32_t> m_nRefCount{1};
 };
 
 class YNSNetworkIOModule final : public YOSModuleImpl

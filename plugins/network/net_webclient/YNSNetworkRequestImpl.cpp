@@ -7,14 +7,6 @@ YNSNetworkRequestImpl::~YNSNetworkRequestImpl()
         YOSSafeRelease(entry.second.object);
 }
 
-int32_t YNSNetworkRequestImpl::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YNSNetworkRequestImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YNSNetworkRequest>(this, id, out);

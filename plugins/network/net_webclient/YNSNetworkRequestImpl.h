@@ -1,18 +1,18 @@
 // What a caller adds to a request: headers, a body stream and named parts.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "YNSCounted.h"
 #include "YNSNetworkIO.h"
 
 // Header and response tables: ordered by name (wide code units, a proper
 // prefix first); equal names keep insertion order.
 typedef std::multimap<std::wstring, std::wstring> YNSHeaderTable;
 
-class YNSNetworkRequestImpl final : public YNSNetworkRequest
+class YNSNetworkRequestImpl final : public YNSCounted<YNSNetworkRequest>
 {
 public:
     YNSNetworkRequestImpl() = default;
@@ -20,8 +20,6 @@ public:
     YNSNetworkRequestImpl(const YNSNetworkRequestImpl&) = delete;
     YNSNetworkRequestImpl& operator=(const YNSNetworkRequestImpl&) = delete;
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     void AddHeader(const wchar_t* name, const wchar_t* value) override;
@@ -46,7 +44,6 @@ private:
     };
     void _AddPart(const wchar_t* name, YOSInterface* object, const wchar_t* text);
 
-    std::atomic<int32_t> m_nRefCount{1};
     std::mutex m_lock;
     std::wstring m_contentType;
     YOSIO* m_pBody = nullptr;

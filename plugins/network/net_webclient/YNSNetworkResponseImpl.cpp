@@ -17,14 +17,6 @@ YNSNetworkResponseImpl::~YNSNetworkResponseImpl()
     YOSSafeRelease(m_pBody);
 }
 
-int32_t YNSNetworkResponseImpl::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YNSNetworkResponseImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YNSNetworkResponse>(this, id, out);
@@ -42,13 +34,21 @@ bool YNSNetworkResponseImpl::_WaitComplete(uint32_t timeout)
     return m_bDone;
 }
 
-const YNSHeaderTable::value_type* YNSNetworkResponseImpl::_EntryAt(uint32_t index)
+YOSBOOL YNSNetworkResponseImpl::_GetEntryText(uint32_t index, bool name, YOSString** out, uint32_t timeout)
 {
-    if (index >= m_headers.size())
-        return nullptr;
-    auto it = m_headers.begin();
-    std::advance(it, index);
-    return &*it;
+    if (!_WaitComplete(timeout))
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (out == nullptr)
+        return 1;
+    *out = nullptr;
+    if (index < m_headers.size())
+    {
+        auto entry = m_headers.begin();
+        std::advance(entry, index);
+        *out = YNSNewString(name ? entry->first : entry->second);
+    }
+    return 1;
 }
 
 YOSBOOL YNSNetworkResponseImpl::GetHeaderCount(uint32_t* count, uint32_t timeout)
@@ -63,28 +63,12 @@ YOSBOOL YNSNetworkResponseImpl::GetHeaderCount(uint32_t* count, uint32_t timeout
 
 YOSBOOL YNSNetworkResponseImpl::GetHeaderName(uint32_t index, YOSString** out, uint32_t timeout)
 {
-    if (!_WaitComplete(timeout))
-        return 0;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (out != nullptr)
-    {
-        const auto* entry = _EntryAt(index);
-        *out = entry != nullptr ? YNSNewString(entry->first) : nullptr;
-    }
-    return 1;
+    return _GetEntryText(index, true, out, timeout);
 }
 
 YOSBOOL YNSNetworkResponseImpl::GetHeaderValue(uint32_t index, YOSString** out, uint32_t timeout)
 {
-    if (!_WaitComplete(timeout))
-        return 0;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (out != nullptr)
-    {
-        const auto* entry = _EntryAt(index);
-        *out = entry != nullptr ? YNSNewString(entry->second) : nullptr;
-    }
-    return 1;
+    return _GetEntryText(index, false, out, timeout);
 }
 
 YOSBOOL YNSNetworkResponseImpl::GetHeader(const wchar_t* name, YOSString** out, uint32_t timeout)

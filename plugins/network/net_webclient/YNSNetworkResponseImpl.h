@@ -2,14 +2,13 @@
 // and is where callers wait for the transfer.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
 #include "YNSNetworkRequestImpl.h"
 
-class YNSNetworkResponseImpl final : public YNSNetworkResponse
+class YNSNetworkResponseImpl final : public YNSCounted<YNSNetworkResponse>
 {
 public:
     YNSNetworkResponseImpl() = default;
@@ -17,8 +16,6 @@ public:
     YNSNetworkResponseImpl(const YNSNetworkResponseImpl&) = delete;
     YNSNetworkResponseImpl& operator=(const YNSNetworkResponseImpl&) = delete;
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     YOSBOOL GetHeaderCount(uint32_t* count, uint32_t timeout) override;
@@ -43,10 +40,10 @@ public:
 private:
     // True when the response completed within the time-out (0: no limit).
     bool _WaitComplete(uint32_t timeout);
-    // The entry at the index, or null.
-    const YNSHeaderTable::value_type* _EntryAt(uint32_t index);
+    // The name or value of the entry at the index as a new core string, or
+    // null past the end; after the completion wait.
+    YOSBOOL _GetEntryText(uint32_t index, bool name, YOSString** out, uint32_t timeout);
 
-    std::atomic<int32_t> m_nRefCount{1};
     std::recursive_mutex m_lock;
     std::mutex m_waitLock;
     bool m_bDone = false;

@@ -232,9 +232,14 @@ std::vector<std::string> WebClientTest::Logged(const std::string& function)
 
 bool WebClientTest::LoggedContaining(const std::string& part)
 {
-    for (const std::string& text : Logged())
+    const std::vector<std::string> texts = Logged();
+    for (const std::string& text : texts)
         if (text.find(part) != std::string::npos)
             return true;
+    std::string all;
+    for (const std::string& text : texts)
+        all += "  " + text + "\n";
+    std::printf("no log record holds \"%s\"; the records:\n%s", part.c_str(), all.c_str());
     return false;
 }
 

@@ -9,18 +9,19 @@
 #include "YDKPlatform.h"
 #include "YNSHeaderLine.h"
 
-#define YNS_FUZZ_CHECK(condition)                                                          \
-    do                                                                                     \
-    {                                                                                      \
-        if (!(condition))                                                                  \
-        {                                                                                  \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
+#define YNS_FUZZ_CHECK(condition) YNSFuzzCheck((condition), __LINE__, #condition)
 
 namespace
 {
+// A broken promise: stop, so that the fuzzer keeps the input.
+void YNSFuzzCheck(bool holds, int line, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "header_line_fuzzer.cpp:%d: check failed: %s\n", line, what);
+    std::abort();
+}
+
 bool IsOuterSpace(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
