@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,31 @@ inline mode_t ModeOf(const std::string& path)
     if (::lstat(path.c_str(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
+}
+
+// Flips bits of one header field of the named entry of a zip archive, in its
+// central header (the field at centralOffset) and its local header (at
+// localOffset) alike, so the two still agree; false when no entry has that name.
+inline bool XorZipEntryField(std::string* bytes, const std::string& entry, size_t centralOffset, size_t localOffset,
+                             uint8_t mask)
+{
+    auto le = [bytes](size_t at, int width) {
+        uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | static_cast<uint8_t>((*bytes)[at + i]);
+        return value;
+    };
+    const std::string signature("PK\x01\x02", 4);
+    for (size_t at = bytes->find(signature); at != std::string::npos; at = bytes->find(signature, at + 4))
+    {
+        if (at + 46 > bytes->size() || bytes->compare(at + 46, le(at + 28, 2), entry) != 0)
+            continue;
+        const size_t local = le(at + 42, 4);
+        (*bytes)[at + centralOffset] = static_cast<char>((*bytes)[at + centralOffset] ^ mask);
+        (*bytes)[local + localOffset] = static_cast<char>((*bytes)[local + localOffset] ^ mask);
+        return true;
+    }
+    return false;
 }
 
 inline std::wstring Wide(const std::string& utf8)

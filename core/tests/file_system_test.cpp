@@ -15,7 +15,9 @@
 
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
+#include "YDKWalk.h"
 #include "YOSCore.h"
+#include "YOSFileIOImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
 #include "YOSSystemImpl.h"
@@ -435,6 +437,82 @@ TEST_F(FileSystem, FindAndCopyTrees)
     EXPECT_EQ(ReadFile(m_home + "/dst/nested/sub/deep.txt"), "d");
     EXPECT_EQ(ModeOf(m_home + "/dst/nested/Plain.txt"), 0600u) << "modes are kept";
     EXPECT_FALSE(m_fs->CopyDirectory(L"missing", L"dst2"));
+}
+
+// Names are bytes: one that is not UTF-8 is listed in a form that reaches the
+// same file again, and a copy goes on past a file it cannot copy.
+TEST_F(FileSystem, NamesThatAreNotUTF8AreCopiedMovedAndRemoved)
+{
+    const std::string cafe = "caf\xE9.txt";
+    const std::string folder = "d\xE9j\xE0";
+    ASSERT_EQ(::mkdir((m_home + "/src").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((m_home + "/src/" + folder).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((m_home + "/src/z").c_str(), 0755), 0);
+    WriteFile(m_home + "/src/" + cafe, "latin-1 name");
+    WriteFile(m_home + "/src/plain.txt", "plain");
+    WriteFile(m_home + "/src/" + folder + "/inner.txt", "inner");
+    WriteFile(m_home + "/src/z/last.txt", "last");
+    // cp cannot copy a link to nothing: one failure among the files.
+    ASSERT_EQ(::symlink("nowhere", (m_home + "/src/broken").c_str()), 0);
+
+    ASSERT_TRUE(m_fs->SetCurrentDirectory(Wide(m_home + "/src").c_str()));
+    std::set<std::string> files;
+    std::wstring listedCafe;
+    YDKPtr<YOSList> list;
+    ASSERT_TRUE(m_fs->FindFiles(nullptr, &list, 1));
+    for (const std::wstring& name : ydkwalk::Texts(list))
+    {
+        files.insert(YOSPathToOS(name));
+        if (YOSPathToOS(name) == cafe)
+            listedCafe = name;
+    }
+    EXPECT_EQ(files, (std::set<std::string>{cafe, "plain.txt", "broken"}));
+    EXPECT_EQ(YDKToUTF8(listedCafe.c_str()), "caf\uFFFD.txt") << "shown elsewhere as a replacement character";
+    EXPECT_EQ(Find(nullptr, true).size(), 2u);
+
+    ASSERT_TRUE(m_fs->SetCurrentDirectory(Wide(m_home).c_str()));
+    EXPECT_FALSE(m_fs->CopyDirectory(L"src", L"dst"));
+    EXPECT_EQ(ReadFile(m_home + "/dst/" + cafe), "latin-1 name");
+    EXPECT_EQ(ReadFile(m_home + "/dst/plain.txt"), "plain");
+    EXPECT_EQ(ReadFile(m_home + "/dst/" + folder + "/inner.txt"), "inner");
+    EXPECT_EQ(ReadFile(m_home + "/dst/z/last.txt"), "last");
+    EXPECT_EQ(Current(), m_home);
+
+    ASSERT_TRUE(m_fs->SetCurrentDirectory(Wide(m_home + "/src").c_str()));
+    uint32_t attributes = 99;
+    EXPECT_TRUE(m_fs->GetFileAttributes(listedCafe.c_str(), &attributes));
+    EXPECT_EQ(attributes, 0u);
+    {
+        // A listed name opens the same file as a stream.
+        YDKPtr<YOSFileIOImpl> stream;
+        stream.Attach(new YOSFileIOImpl());
+        ASSERT_TRUE(stream->Open((Wide(m_home + "/src/") + listedCafe).c_str(), YOS_IO_READ));
+        char text[32] = {};
+        uint32_t read = 0;
+        EXPECT_TRUE(stream->Read(text, 1, sizeof(text) - 1, &read) || read > 0);
+        EXPECT_EQ(std::string(text, read), "latin-1 name");
+    }
+    ASSERT_TRUE(m_fs->MoveFile(listedCafe.c_str(), (listedCafe + L".moved").c_str()));
+    EXPECT_EQ(ReadFile(m_home + "/src/" + cafe + ".moved"), "latin-1 name");
+    ASSERT_TRUE(m_fs->CopyFile((listedCafe + L".moved").c_str(), listedCafe.c_str()));
+    EXPECT_TRUE(m_fs->RemoveFile((listedCafe + L".moved").c_str()));
+    EXPECT_FALSE(Exists(m_home + "/src/" + cafe + ".moved"));
+    EXPECT_EQ(ReadFile(m_home + "/src/" + cafe), "latin-1 name");
+    EXPECT_TRUE(m_fs->RemoveDirectory(YOSPathFromOS((m_home + "/dst/" + folder).c_str()).c_str(), 1));
+    EXPECT_FALSE(Exists(m_home + "/dst/" + folder));
+}
+
+TEST(FileSystemNames, AnyBytesComeBackAsTheyWere)
+{
+    // Well-formed UTF-8, a Latin-1 byte, an encoded surrogate, an overlong
+    // slash, a cut-off sequence and bytes that never start one.
+    for (const std::string bytes : {"na\xC3\xAFve/\xE2\x82\xAC", "caf\xE9.txt", "\xED\xB3\xA9", "\xC0\xAF",
+                                    "\xE2\x82", "\x80\xFF\xFE x"})
+    {
+        EXPECT_EQ(YOSPathToOS(YOSPathFromOS(bytes.c_str())), bytes);
+    }
+    EXPECT_EQ(YOSPathFromOS("na\xC3\xAFve"), L"na\xEFve");
+    EXPECT_EQ(YOSPathToOS(L"\xD800\xDC41"), "\xEF\xBF\xBD\xEF\xBF\xBD") << "other surrogates stay replaced";
 }
 
 TEST_F(FileSystem, EntriesWithoutATypeAreLookedAt)

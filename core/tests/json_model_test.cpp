@@ -303,3 +303,55 @@ TEST_F(JsonModelTest, ContainersNeverHoldThemselves)
     outer->Add(shared);
     EXPECT_EQ(Saved(outer), "[{\"also\":[],\"inner\":[1,\t[]]},\t[]]");
 }
+
+// A chain far deeper than any load, built through the interfaces: cloning,
+// comparing, saving and releasing it must not recurse once per level.
+TEST_F(JsonModelTest, DeepTreesNeedNoDeepStack)
+{
+    // Members are compared in order, each name before its value.
+    auto pair = [&](int first, const wchar_t* second) {
+        YDKPtr<YOSJSONObject> o = Object();
+        o->SetMember(L"a", Int(first));
+        o->SetMember(second, Int(0));
+        return o;
+    };
+    EXPECT_LT(pair(1, L"b")->Compare(pair(2, L"c")), 0);
+    EXPECT_GT(pair(2, L"b")->Compare(pair(1, L"c")), 0);
+
+    constexpr int kDepth = 100000;
+    // Built from the top down: each container is still empty when added.
+    YDKPtr<YOSJSONArray> root = Array();
+    YDKPtr<YOSJSONNode> inner(root.Get());
+    for (int i = 1; i < kDepth; ++i)
+    {
+        YDKPtr<YOSJSONArray> asArray;
+        YDKPtr<YOSJSONObject> asObject;
+        YDKPtr<YOSJSONNode> next = i % 2 == 0 ? YDKPtr<YOSJSONNode>(Array().Get()) : YDKPtr<YOSJSONNode>(Object().Get());
+        if (inner.QueryInterface(asArray))
+            asArray->Add(next);
+        else if (inner.QueryInterface(asObject))
+            asObject->SetMember(L"k", next);
+        inner = next;
+    }
+    YDKPtr<YOSJSONObject> bottom;
+    ASSERT_TRUE(inner.QueryInterface(bottom));
+    bottom->SetMember(L"leaf", Int(1));
+
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(root->Clone(&copy));
+    EXPECT_EQ(root->Compare(copy), 0);
+    bottom->SetMember(L"leaf", Int(2));
+    EXPECT_GT(root->Compare(copy), 0);
+    EXPECT_LT(copy->Compare(root), 0);
+
+    const std::string saved = Saved(root);
+    // Every pair of levels as [{"k": and ]}, the last one as [{"leaf":2}].
+    EXPECT_EQ(saved.size(), (kDepth / 2 - 1) * std::string("[{\"k\":]}").size() + std::string("[{\"leaf\":2}]").size());
+    EXPECT_EQ(saved.substr(0, 12), "[{\"k\":[{\"k\":");
+    EXPECT_EQ(saved.find("[{\"leaf\":2}]}]}"), (kDepth / 2 - 1) * std::string("[{\"k\":").size());
+
+    copy = nullptr;
+    inner = nullptr;
+    bottom = nullptr;
+    root = nullptr;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTestHelpers.h"
 #include "LogRingReader.h"
 #include "TestInstallation.h"
 #include "YDKWalk.h"
@@ -29,6 +30,15 @@ std::string Strings(const std::vector<std::pair<std::string, std::string>>& stri
     for (const auto& s : strings)
         xml += "<STRING NAME=\"" + s.first + "\">" + s.second + "</STRING>";
     return xml + "</STRINGTABLE>";
+}
+
+// Spoils the checksum stored for one entry: reading the entry to its end
+// then fails its check.
+void SpoilChecksum(const std::string& path, const std::string& entry)
+{
+    std::string bytes = yoreltest::ReadFile(path);
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, entry, 16, 14, 0x5A)) << entry;
+    yoreltest::WriteFile(path, bytes);
 }
 
 class ResourceArchive : public ::testing::Test
@@ -250,6 +260,59 @@ TEST_F(ResourceArchive, StreamsShareOneArchiveUntilTheyOverlap)
     struct stat info = {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(size, static_cast<uint32_t>(info.st_size));
+}
+
+// A damaged entry fails its own close and no other: the entries after it,
+// over the shared stream or not, still read, also when the damaged one is the
+// localized index read while the archive opens.
+TEST_F(ResourceArchive, ADamagedEntryLeavesTheOthersReadable)
+{
+    TestCore core("de_AT.UTF-8");
+    const std::string path =
+        Fixture("damaged.yrf", {{L"resource.xml", ResourceIndex(Strings({{"STR_A", "One"}, {"STR_B", "Two"}}))},
+                                {L"resource[de_de].xml", ResourceIndex(Strings({{"STR_A", "Eins"}}))},
+                                {L"bad.txt", "damaged entry's bytes"},
+                                {L"a.txt", "first good entry"},
+                                {L"b.txt", "second good entry"}});
+    SpoilChecksum(path, "resource[de_de].xml");
+    SpoilChecksum(path, "bad.txt");
+
+    YDKPtr<YOSResource> resource = Open(L"damaged.yrf");
+    ASSERT_FALSE(resource.IsNull());
+    EXPECT_EQ(Text(resource, L"STR_B"), L"Two");
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "GetResourceDocument"),
+              (std::vector<std::string>{"Error closing entry: resource[de_de].xml"}));
+
+    // Ended by Close, by a release, and while a second stream is lent out.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        YDKPtr<YOSIO> bad;
+        ASSERT_TRUE(resource->OpenStream(L"bad.txt", &bad));
+        EXPECT_EQ(ReadAll(bad), "damaged entry's bytes");
+        YDKPtr<YOSIO> overlapping;
+        if (round == 2)
+        {
+            ASSERT_TRUE(resource->OpenStream(L"b.txt", &overlapping));
+        }
+        if (round != 1)
+        {
+            EXPECT_FALSE(bad->Close());
+            EXPECT_EQ(bad->GetLastError(), YOS_IO_ERROR_FAILED);
+        }
+        bad.Release();
+        for (const wchar_t* entry : {L"a.txt", L"b.txt"})
+        {
+            YDKPtr<YOSIO> good;
+            ASSERT_TRUE(resource->OpenStream(entry, &good)) << entry;
+            EXPECT_EQ(ReadAll(good), entry == std::wstring(L"a.txt") ? "first good entry" : "second good entry");
+            EXPECT_TRUE(good->Close());
+        }
+        if (round == 2)
+        {
+            EXPECT_EQ(ReadAll(overlapping), "second good entry");
+        }
+    }
 }
 
 TEST_F(ResourceArchive, TableNamesAreExactAndEveryObjectKeepsTheContract)

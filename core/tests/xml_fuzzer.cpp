@@ -30,10 +30,15 @@ void XmlFuzzRoundTrip(YOSXMLDocument* document)
 
     YDKPtr<YOSString> string;
     YOREL_FUZZ_CHECK(document->SaveToString(&string));
+    // The string is the document element alone, without the comments around it.
     YDKPtr<YOSXMLDocument> parsed;
     g_pYOSXMLFactory->CreateDocument(&parsed);
     YOREL_FUZZ_CHECK(parsed->Parse(string->GetBuffer()));
-    YOREL_FUZZ_CHECK(document->Compare(parsed) == 0);
+    YDKPtr<YOSXMLElement> parsedRoot;
+    YOREL_FUZZ_CHECK(parsed->GetDocumentElement(&parsedRoot));
+    YOREL_FUZZ_CHECK(root->Compare(parsedRoot) == 0);
+    YDKPtr<YOSXMLNode> first;
+    YOREL_FUZZ_CHECK(parsed->GetFirstChild(&first) && first->GetNodeType() == YOS_XML_ELEMENT_NODE);
 
     YDKPtr<YOSObject> copy;
     YOREL_FUZZ_CHECK(document->Clone(&copy));

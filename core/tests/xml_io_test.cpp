@@ -349,8 +349,9 @@ TEST_F(XmlIoTest, DocumentsWithoutElement)
 TEST_F(XmlIoTest, LayoutOfChildren)
 {
     // One text child: one line. Element children: each on its own line, the
-    // end tag on a new line at the element's own indent. Instructions and
-    // CDATA follow without a line break.
+    // end tag on a new line at the element's own indent. Instructions follow
+    // without a line break. Inside an element that holds text or CDATA
+    // nothing is added at all: other readers would take it as content.
     YDKPtr<YOSXMLElement> root = Element(L"r");
     YDKPtr<YOSXMLElement> one = Element(L"one");
     one->AppendChild(Data(YOS_XML_TEXT_NODE, L"t"));
@@ -358,11 +359,38 @@ TEST_F(XmlIoTest, LayoutOfChildren)
     YDKPtr<YOSXMLElement> two = Element(L"two");
     two->AppendChild(Element(L"three"));
     two->AppendChild(Instruction(L"pi", L"data"));
-    two->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"c"));
     two->AppendChild(Data(YOS_XML_COMMENT_NODE, L"note"));
     root->AppendChild(two);
-    EXPECT_EQ(SavedString(DocumentWith(root)), L"<r>\r\n  <one>t</one>\r\n  <two>\r\n    <three /><?pi data?>"
-                                              L"<![CDATA[c]]>\r\n    <!--note-->\r\n  </two>\r\n</r>");
+    YDKPtr<YOSXMLElement> four = Element(L"four");
+    four->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"c"));
+    root->AppendChild(four);
+    YDKPtr<YOSXMLElement> five = Element(L"five");
+    five->AppendChild(Element(L"six"));
+    five->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"d"));
+    five->AppendChild(Data(YOS_XML_COMMENT_NODE, L"n"));
+    root->AppendChild(five);
+    EXPECT_EQ(SavedString(DocumentWith(root)),
+              L"<r>\r\n  <one>t</one>\r\n  <two>\r\n    <three /><?pi data?>\r\n    <!--note-->\r\n  </two>"
+              L"\r\n  <four><![CDATA[c]]></four>\r\n  <five><six /><![CDATA[d]]><!--n--></five>\r\n</r>");
+}
+
+// Indentation stops growing at some depth, as the JSON writer's tabs do.
+TEST_F(XmlIoTest, IndentationIsBounded)
+{
+    YDKPtr<YOSXMLElement> root = Element(L"e");
+    YDKPtr<YOSXMLElement> inner = root;
+    for (int i = 0; i < 2000; ++i)
+    {
+        YDKPtr<YOSXMLElement> next = Element(L"e");
+        inner->AppendChild(next);
+        inner = next;
+    }
+    const std::wstring text = SavedString(DocumentWith(root));
+    size_t widest = 0;
+    for (size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at + 2))
+        widest = std::max(widest, text.find_first_not_of(L' ', at + 2) - (at + 2));
+    EXPECT_EQ(widest, 64u);
+    EXPECT_LT(text.size(), 2001u * 2 * (2 + 64 + 6));
 }
 
 // What the earlier writer got wrong: each of these used to come back
@@ -404,7 +432,7 @@ TEST_F(XmlIoTest, SavedTextLoadsBackUnchanged)
     holder->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"a]]>b]]]>c"));
     holder->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"second"));
     EXPECT_EQ(SavedString(DocumentWith(holder)),
-              L"<h><![CDATA[a]]]]><![CDATA[>b]]]]]><![CDATA[>c]]>\r\n  <![CDATA[second]]>\r\n</h>");
+              L"<h><![CDATA[a]]]]><![CDATA[>b]]]]]><![CDATA[>c]]>\r\n<![CDATA[second]]></h>");
     EXPECT_EQ(Reloaded(DocumentWith(holder)), L"{h{[[a]]>b]]]>c]],[[second]]}}");
 
     // Instruction data is not entity-decoded when read, so it is not escaped.
@@ -412,12 +440,13 @@ TEST_F(XmlIoTest, SavedTextLoadsBackUnchanged)
     withInstruction->AppendChild(Instruction(L"php", L"echo '<a & b>';"));
     EXPECT_EQ(Reloaded(DocumentWith(withInstruction)), L"{i{<?php echo '<a & b>';?>}}");
 
-    // Comments around the document element are written too.
+    // Comments around the document element are saved too; the string form
+    // is the document element alone.
     YDKPtr<YOSXMLDocument> commented = Document();
     commented->AppendChild(Data(YOS_XML_COMMENT_NODE, L" head "));
     commented->AppendChild(Element(L"e"));
     commented->AppendChild(Data(YOS_XML_COMMENT_NODE, L"tail"));
-    EXPECT_EQ(SavedString(commented), L"<!-- head -->\r\n<e />\r\n<!--tail-->");
+    EXPECT_EQ(SavedString(commented), L"<e />");
     EXPECT_EQ(Reloaded(commented), L"{<!-- head -->,e,<!--tail-->}");
 }
 
@@ -437,6 +466,14 @@ TEST_F(XmlIoTest, SaveRefusesWhatXmlCannotCarry)
         {"CDATA with U+FFFF", [&](YOSXMLElement* e) { e->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"\xFFFF")); }},
         {"attribute with U+000C", [&](YOSXMLElement* e) { e->SetAttribute(L"a", L"\x0C"); }},
         {"instruction with ?>", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"t", L"a?>b")); }},
+        // Line ends read back as LF where no reference can stand, and the
+        // blanks after an instruction's target are no part of its data.
+        {"comment with CR", [&](YOSXMLElement* e) { e->AppendChild(Data(YOS_XML_COMMENT_NODE, L"a\r\nb")); }},
+        {"CDATA with CR", [&](YOSXMLElement* e) { e->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, L"a\rb")); }},
+        {"instruction with CR", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"t", L"a\r")); }},
+        {"instruction after a blank", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"t", L" a")); }},
+        {"instruction after a tab", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"t", L"\ta")); }},
+        {"instruction after a LF", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"t", L"\na")); }},
         {"instruction named xml", [&](YOSXMLElement* e) { e->AppendChild(Instruction(L"XmL", L"d")); }},
         {"element named 1a", [&](YOSXMLElement* e) { e->AppendChild(Element(L"1a")); }},
         {"element named a b", [&](YOSXMLElement* e) { e->AppendChild(Element(L"a b")); }},
@@ -461,6 +498,10 @@ TEST_F(XmlIoTest, SaveRefusesWhatXmlCannotCarry)
     document->AppendChild(Element(L"e"));
     document->AppendChild(Data(YOS_XML_COMMENT_NODE, L"--"));
     EXPECT_EQ(SavedString(document), L"<failed>");
+    YDKPtr<YOSXMLDocument> withCR = Document();
+    withCR->AppendChild(Data(YOS_XML_COMMENT_NODE, L"\r"));
+    withCR->AppendChild(Element(L"e"));
+    EXPECT_EQ(SavedString(withCR), L"<failed>");
 
     // Names outside ASCII that XML allows are fine.
     YDKPtr<YOSXMLElement> international = Element(L"\u00e9l\u00e9ment");
@@ -551,8 +592,9 @@ TEST_F(XmlIoTest, ParserRunsAndItsCallback)
     EXPECT_FALSE(parser->Parse(&unknown, sizeless));
 }
 
-// Save then load gives the same tree for every document XML can carry:
-// random trees of every kind of node and awkward characters.
+// Save then load gives the same tree for every document XML can carry, and
+// Save refuses the others before writing: random trees of every kind of node
+// and awkward characters.
 TEST_F(XmlIoTest, RandomTreesSurviveSaveAndLoad)
 {
     std::mt19937 random(20240611);
@@ -574,6 +616,18 @@ TEST_F(XmlIoTest, RandomTreesSurviveSaveAndLoad)
     };
     const auto isBlank = [](const std::wstring& t) {
         return t.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+    };
+
+    // Set when a comment, CDATA section or instruction holds a CR, or an
+    // instruction's data starts with a blank: no XML carries those.
+    bool carriable = true;
+    // Now and then a CR where it cannot survive.
+    const auto rareCR = [&]() {
+        const bool withCR = pick(12) == 0;
+        std::wstring t = text(withCR);
+        if (t.find(L'\r') != std::wstring::npos)
+            carriable = false;
+        return t;
     };
 
     std::function<YDKPtr<YOSXMLElement>(int)> build = [&](int depth) {
@@ -602,7 +656,7 @@ TEST_F(XmlIoTest, RandomTreesSurviveSaveAndLoad)
             }
             else if (kind == 1)
             {
-                std::wstring c = text(false);
+                std::wstring c = rareCR();
                 while (c.find(L"--") != std::wstring::npos)
                     c.replace(c.find(L"--"), 2, L"-x");
                 if (c.back() == L'-')
@@ -612,16 +666,18 @@ TEST_F(XmlIoTest, RandomTreesSurviveSaveAndLoad)
             }
             else if (kind == 2)
             {
-                e->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, text(false).c_str()));
+                e->AppendChild(Data(YOS_XML_CDATA_SECTION_NODE, rareCR().c_str()));
                 last = YOS_XML_CDATA_SECTION_NODE;
             }
             else if (kind == 3)
             {
-                std::wstring d = text(false);
+                std::wstring d = rareCR();
                 while (d.find(L"?>") != std::wstring::npos)
                     d.replace(d.find(L"?>"), 2, L"?x");
-                if (isBlank(d.substr(0, 1)))
+                if (isBlank(d.substr(0, 1)) && pick(4) != 0)
                     d = L"y" + d;
+                if (isBlank(d.substr(0, 1)))
+                    carriable = false;
                 e->AppendChild(Instruction(names[pick(5)].c_str(), d.c_str()));
                 last = YOS_XML_PROCESSING_INSTRUCTION_NODE;
             }
@@ -634,15 +690,27 @@ TEST_F(XmlIoTest, RandomTreesSurviveSaveAndLoad)
         return e;
     };
 
-    for (int round = 0; round < 300; ++round)
+    int refused = 0;
+    for (int round = 0; round < 400; ++round)
     {
+        carriable = true;
         YDKPtr<YOSXMLDocument> document = Document();
         if (pick(2) == 0)
             document->AppendChild(Data(YOS_XML_COMMENT_NODE, L"lead"));
         document->AppendChild(build(0));
+        if (!carriable)
+        {
+            YDKPtr<YOSIO> stream = MemoryStream();
+            ASSERT_FALSE(document->Save(stream)) << "round " << round << ": " << Narrow(Dump(document));
+            ASSERT_EQ(StreamBytes(stream), "") << "round " << round;
+            ++refused;
+            continue;
+        }
         YDKPtr<YOSXMLDocument> copy;
         const std::wstring reloaded = Reloaded(document, std::addressof(copy));
         ASSERT_EQ(Narrow(reloaded), Narrow(Dump(document))) << "round " << round;
         ASSERT_EQ(document->Compare(copy), 0) << "round " << round;
     }
+    EXPECT_GT(refused, 20);
+    EXPECT_LT(refused, 200);
 }

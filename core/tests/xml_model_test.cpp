@@ -454,3 +454,54 @@ TEST_F(XmlModelTest, CompareAndClone)
     ASSERT_TRUE(document->Clone(&documentCopy));
     EXPECT_EQ(document->Compare(documentCopy), 0);
 }
+
+// A tree far deeper than any load, built through the API: cloning,
+// comparing, saving and releasing it must not recurse once per level.
+TEST_F(XmlModelTest, DeepTreesNeedNoDeepStack)
+{
+    constexpr int kDepth = 100000;
+    // Built from the leaf up, so each append has no ancestors to look at.
+    YDKPtr<YOSXMLElement> top = Element(L"e");
+    top->AppendChild(Text(L"leaf"));
+    for (int i = 1; i < kDepth; ++i)
+    {
+        YDKPtr<YOSXMLElement> parent = Element(L"e");
+        parent->SetAttribute(L"n", L"v");
+        parent->AppendChild(top);
+        top = parent;
+    }
+    YDKPtr<YOSXMLDocument> document = Document();
+    document->AppendChild(top);
+
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(document->Clone(&copy));
+    EXPECT_EQ(document->Compare(copy), 0);
+    // A difference at the very bottom shows, in both directions.
+    YDKPtr<YOSXMLDocument> copied;
+    ASSERT_TRUE(copy.QueryInterface(copied));
+    YDKPtr<YOSXMLNode> node;
+    ASSERT_TRUE(copied->GetFirstChild(&node));
+    for (YDKPtr<YOSXMLNode> next; node->GetLastChild(&next);)
+        node = next;
+    YDKPtr<YOSXMLCharacterData> leaf;
+    ASSERT_TRUE(node.QueryInterface(leaf));
+    leaf->SetData(L"lead");
+    EXPECT_GT(document->Compare(copy), 0);
+    EXPECT_LT(copy->Compare(document), 0);
+
+    YDKPtr<YOSIO> stream = yoreltest::MemoryStream();
+    ASSERT_TRUE(document->Save(stream));
+    uint32_t size = 0;
+    ASSERT_TRUE(stream->GetSize(&size));
+    // Two lines per level, their indentation bounded.
+    EXPECT_LT(size, static_cast<uint32_t>(kDepth) * 2 * 2 * (2 + 64 + 12));
+
+    // A node held from outside outlives the tree it was in, detached.
+    YDKPtr<YOSXMLNode> held = node;
+    copy = nullptr;
+    copied = nullptr;
+    document = nullptr;
+    top = nullptr;
+    YDKPtr<YOSXMLNode> parent;
+    EXPECT_FALSE(held->GetParent(&parent));
+}

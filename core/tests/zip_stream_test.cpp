@@ -376,6 +376,63 @@ TEST_F(ZipStream, DamagedArchivesFailCleanly)
     EXPECT_FALSE(zip->IsOpen());
 }
 
+// minizip would hand out the compressed bytes of a bzip2 entry, or the
+// cipher text of an encrypted one, as if they were the entry: both are
+// refused, and the entries around them still read.
+TEST_F(ZipStream, EntriesItCannotDecodeAreRefused)
+{
+    const std::string fixture = ReadFile(yoreltest::SourceDir() + "/core/tests/data/zip/bzip2.zip");
+    std::string encrypted = fixture;
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&encrypted, "after.txt", 8, 6, 0x01));
+    struct Case
+    {
+        const char* archive;
+        std::string bytes;
+        std::vector<std::wstring> readable;
+        std::vector<std::wstring> refused;
+    };
+    const Case cases[] = {
+        {"bzip2.zip", fixture, {L"before.txt", L"after.txt"}, {L"packed.txt"}},
+        {"encrypted.zip", encrypted, {L"before.txt"}, {L"packed.txt", L"after.txt"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.archive);
+        WriteFile(Path(c.archive), c.bytes);
+        YDKPtr<YOSZipFileIO> zip = NewZip();
+        ASSERT_TRUE(zip->Open(Wide(Path(c.archive)).c_str(), 1));
+        EXPECT_EQ(EntryNames(zip), (std::vector<std::wstring>{L"before.txt", L"packed.txt", L"after.txt"}));
+        for (const std::wstring& name : c.refused)
+        {
+            EXPECT_FALSE(zip->OpenEntry(name.c_str()));
+            EXPECT_EQ(zip->GetLastError(), YOS_IO_ERROR_FAILED);
+            char byte = 0;
+            EXPECT_FALSE(zip->Read(&byte, 1, 1, nullptr)) << "no entry is open";
+        }
+        for (const std::wstring& name : c.readable)
+        {
+            ASSERT_TRUE(zip->OpenEntry(name.c_str()));
+            const std::string bytes = ReadEntry(zip);
+            EXPECT_TRUE(bytes == std::string("stored after it") || bytes.find("read as usual") == 0) << bytes;
+            EXPECT_TRUE(zip->CloseEntry());
+        }
+        // Walking the entries steps over the refused ones.
+        std::vector<bool> opened{zip->OpenFirstEntry() != 0};
+        while (opened.size() < 3)
+        {
+            if (opened.back())
+                zip->CloseEntry();
+            opened.push_back(zip->OpenNextEntry() != 0);
+        }
+        if (opened.back())
+            zip->CloseEntry();
+        EXPECT_FALSE(zip->OpenNextEntry());
+        EXPECT_EQ(zip->GetLastError(), YOS_IO_ERROR_END);
+        EXPECT_EQ(opened, (std::vector<bool>{true, false, c.refused.size() == 1}));
+        EXPECT_TRUE(zip->Close());
+    }
+}
+
 TEST_F(ZipStream, NewArchivesTakeTheirFoldersBits)
 {
     const std::string folder = Path("shared");

@@ -203,6 +203,7 @@ public:
     // Closes the stream; the set-aside file is then removed, or put back in
     // place when a write or the close failed.
     YOSBOOL Close() override;
+    // Fails, and marks the stream failed, also when fewer elements than asked went.
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
     YOSBOOL Flush() override;
 

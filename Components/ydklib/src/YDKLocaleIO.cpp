@@ -135,10 +135,16 @@ YOSBOOL YDKLocaleIO::Close()
 
 YOSBOOL YDKLocaleIO::Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
 {
-    const YOSBOOL written = m_oStream->Write(data, elementSize, count, countWritten);
-    if (!written)
-        m_bWriteFailed = true;
-    return written;
+    // A stream that takes fewer elements than asked has lost the rest: that
+    // is a failed write, and Close keeps the old file.
+    uint32_t written = 0;
+    const bool whole = m_oStream->Write(data, elementSize, count, &written) && (written == count || elementSize == 0);
+    if (countWritten != nullptr)
+        *countWritten = written;
+    if (whole)
+        return 1;
+    m_bWriteFailed = true;
+    return 0;
 }
 
 YOSBOOL YDKLocaleIO::Flush()

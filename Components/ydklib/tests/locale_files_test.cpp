@@ -12,6 +12,7 @@
 #include "FileTestHelpers.h"
 #include "LocaleTestSupport.h"
 #include "YDKLocale.h"
+#include "YOSIOForwarder.h"
 
 using yoreltest::ReadFile;
 using yoreltest::Wide;
@@ -200,6 +201,110 @@ TEST_F(LocaleStream, FailuresLeaveTheOldFileInPlace)
     ASSERT_TRUE(stream->Open(Wide(Path("other.txt")).c_str(), YOS_IO_READ));
     EXPECT_FALSE(stream->Open(Wide(Path("zz[fr_fr].txt")).c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
     EXPECT_EQ(ReadFile(Path("zz[fr_fr].txt")), "zz[fr_fr].txt");
+}
+
+// A file stream that takes only half of each write and answers success.
+class HalfWriteStream final : public YOSIOForwarder<YDKLocaleCounted<YOSIO>>
+{
+public:
+    explicit HalfWriteStream(YOSIO* target) : m_oTarget(target) { m_pTarget = target; }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSIO>(this, id, out); }
+    YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override
+    {
+        return m_pTarget->Write(data, elementSize, count / 2, countWritten);
+    }
+
+private:
+    YDKPtr<YOSIO> m_oTarget;
+};
+
+// The core's stream factory, with file streams that write half.
+class HalfWriteFactory final : public YDKLocaleCounted<YOSIOFactory>
+{
+public:
+    explicit HalfWriteFactory(YOSIOFactory* real) : m_oReal(real) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSIOFactory>(this, id, out);
+    }
+    YOSBOOL CreateFileIO(YOSIO** out) override
+    {
+        YDKPtr<YOSIO> file;
+        if (!m_oReal->CreateFileIO(&file))
+            return 0;
+        *out = new HalfWriteStream(file);
+        return 1;
+    }
+    YOSBOOL CreatePipeIO(YOSIO** out) override { return m_oReal->CreatePipeIO(out); }
+    YOSBOOL CreateZipFileIO(YOSZipFileIO** out) override { return m_oReal->CreateZipFileIO(out); }
+    YOSBOOL CreateByteOrderIO(YOSIO* stream, int32_t byteOrder, YOSIO** out) override
+    {
+        return m_oReal->CreateByteOrderIO(stream, byteOrder, out);
+    }
+    YOSBOOL CreateMemoryIO(YOSIO** out) override { return m_oReal->CreateMemoryIO(out); }
+    YOSBOOL CreateConsoleIO(YOSIO** out) override { return m_oReal->CreateConsoleIO(out); }
+
+private:
+    YDKPtr<YOSIOFactory> m_oReal;
+};
+
+// The core's root, answering the half-writing factory for streams.
+class HalfWriteRoot final : public YDKLocaleCounted<YOSRoot>
+{
+public:
+    explicit HalfWriteRoot(YOSRoot* real) : m_pReal(real)
+    {
+        YDKPtr<YOSIOFactory> factory;
+        real->GetInterface(&factory);
+        m_oFactory.Attach(new HalfWriteFactory(factory));
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSRoot>(this, id, out); }
+    YOSBOOL GetInterface(const YOSIID& id, void** out) override
+    {
+        if (!YOSIsEqualId(id, IID_YOSIOFactory))
+            return m_pReal->GetInterface(id, out);
+        m_oFactory->Retain();
+        *out = static_cast<YOSIOFactory*>(m_oFactory.Get());
+        return 1;
+    }
+    YOSBOOL RegisterInterface(const YOSIID& id, YOSInterface* object) override
+    {
+        return m_pReal->RegisterInterface(id, object);
+    }
+    YOSBOOL UnregisterInterface(const YOSIID& id) override { return m_pReal->UnregisterInterface(id); }
+    YOSBOOL AddModule(YOSModule* module) override { return m_pReal->AddModule(module); }
+    YOSBOOL RemoveModule(YOSModule* module) override { return m_pReal->RemoveModule(module); }
+    YOSBOOL AddModules(YOSList* modules, int32_t flag) override { return m_pReal->AddModules(modules, flag); }
+    YOSBOOL RemoveModules(YOSList* modules, int32_t flag) override { return m_pReal->RemoveModules(modules, flag); }
+    YOSBOOL GetModules(YOSList** out, int32_t flag) override { return m_pReal->GetModules(out, flag); }
+    int32_t GetFlags() override { return m_pReal->GetFlags(); }
+
+private:
+    YOSRoot* m_pReal;
+    YDKPtr<HalfWriteFactory> m_oFactory;
+};
+
+TEST_F(LocaleStream, AShortWriteFailsAndKeepsTheOldFile)
+{
+    YDKPtr<HalfWriteRoot> root;
+    root.Attach(new HalfWriteRoot(Root()));
+    YDKPtr<YOSIO> stream;
+    ASSERT_TRUE(YDKCreateLocaleIO(root, &stream));
+    ASSERT_TRUE(stream->Open(Wide(Path("other.txt")).c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
+    const std::string text = "the new, longer content";
+    uint32_t written = 99;
+    EXPECT_FALSE(stream->Write(text.data(), 1, static_cast<uint32_t>(text.size()), &written));
+    EXPECT_EQ(written, text.size() / 2) << "the count the stream took";
+    EXPECT_TRUE(stream->Close());
+    EXPECT_EQ(ReadFile(Path("other.txt")), "other.txt");
+    EXPECT_TRUE(Extra().empty());
+
+    // Nothing to move is no short write.
+    ASSERT_TRUE(stream->Open(Wide(Path("other.txt")).c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
+    EXPECT_TRUE(stream->Write(text.data(), 1, 0, &written));
+    EXPECT_TRUE(stream->Write(text.data(), 0, 4, &written));
+    EXPECT_TRUE(stream->Close());
+    EXPECT_EQ(ReadFile(Path("other.txt")), "");
 }
 
 TEST_F(LocaleStream, ZipOperationsOnlyForZipStreamsWithTheEntryNameKept)

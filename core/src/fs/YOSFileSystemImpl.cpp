@@ -24,6 +24,8 @@ constexpr wchar_t kFsSeparator = L'/';
 constexpr size_t kFsMaxPath = 4095;
 // Moving a folder is tried this often, 20 ms apart.
 constexpr int kFsMoveAttempts = 50;
+// Undecodable name bytes 0x80..0xFF are carried as U+DC80..U+DCFF.
+constexpr uint32_t kFsByteEscape = 0xDC00;
 
 std::wstring FsCutTrailingSeparator(std::wstring path)
 {
@@ -34,7 +36,7 @@ std::wstring FsCutTrailingSeparator(std::wstring path)
 
 std::wstring FsSystemTempFolder()
 {
-    return YDKFromUTF8(g_get_tmp_dir());
+    return YOSPathFromOS(g_get_tmp_dir());
 }
 
 YOSBOOL FsHandOutString(const std::wstring& text, YOSString** out)
@@ -46,11 +48,45 @@ YOSBOOL FsHandOutString(const std::wstring& text, YOSString** out)
 }
 } // namespace
 
+std::string YOSPathToOS(const std::wstring& path)
+{
+    std::string result;
+    unsigned char bytes[4];
+    for (const wchar_t w : path)
+    {
+        uint32_t c = static_cast<uint32_t>(w);
+        if (c >= kFsByteEscape + 0x80 && c <= kFsByteEscape + 0xFF)
+        {
+            result.push_back(static_cast<char>(c - kFsByteEscape));
+            continue;
+        }
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        result.append(reinterpret_cast<const char*>(bytes), YDKEncodeUTF8(c, bytes));
+    }
+    return result;
+}
+
+std::wstring YOSPathFromOS(const char* path)
+{
+    std::wstring result;
+    if (path == nullptr)
+        return result;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0;)
+    {
+        uint32_t c = 0;
+        const uint32_t n = YDKDecodeUTF8(p, &c);
+        result.push_back(static_cast<wchar_t>(n != 0 ? c : kFsByteEscape + *p));
+        p += n != 0 ? n : 1;
+    }
+    return result;
+}
+
 const std::wstring& YOSGetHomeFolder()
 {
     static const std::wstring home = [] {
         const char* value = std::getenv("HOME");
-        return value != nullptr ? YDKFromUTF8(value) : std::wstring(L"/tmp");
+        return value != nullptr ? YOSPathFromOS(value) : std::wstring(L"/tmp");
     }();
     return home;
 }
@@ -60,7 +96,7 @@ const char* YOSGetUserDataFolder()
     static const std::string folder = [] {
         YOSFileSystemImpl::_CreateStandardFolders(std::wstring());
         const std::wstring user = YOSFileSystemImpl::_GetUserFolder();
-        return user.empty() ? std::string() : YDKToUTF8(user.c_str());
+        return user.empty() ? std::string() : YOSPathToOS(user);
     }();
     return folder.c_str();
 }
@@ -365,6 +401,8 @@ YOSBOOL YOSFileSystemImpl::CopyDirectory(const wchar_t* from, const wchar_t* to)
     FindDirectories(nullptr, &directories, 1);
     FindFiles(nullptr, &files, 1);
 
+    // One file or folder that fails does not stop the others: the copy takes
+    // all it can and answers the failure at the end.
     bool ok = true;
     for (const std::wstring& name : ydkwalk::Texts(files))
     {
@@ -373,15 +411,13 @@ YOSBOOL YOSFileSystemImpl::CopyDirectory(const wchar_t* from, const wchar_t* to)
         {
             YOS_LOG(YOS_LOG_ERROR, this, L"Unable to copy file '%ls' to '%ls'", name.c_str(), targetPath.c_str());
             ok = false;
-            break;
         }
     }
     for (const std::wstring& name : ydkwalk::Texts(directories))
     {
-        if (!ok)
-            break;
         const std::wstring targetPath = destination + kFsSeparator + name;
-        ok = CopyDirectory(name.c_str(), targetPath.c_str()) != 0;
+        if (!CopyDirectory(name.c_str(), targetPath.c_str()))
+            ok = false;
     }
     _PopDirectory();
     if (!ok)
@@ -451,6 +487,6 @@ bool YOSFileSystemImpl::_ToOSPath(const std::wstring& path, std::string* osPath)
 {
     if (path.size() > kFsMaxPath)
         return false;
-    *osPath = YDKToUTF8(path.c_str());
+    *osPath = YOSPathToOS(path);
     return osPath->size() <= kFsMaxPath;
 }

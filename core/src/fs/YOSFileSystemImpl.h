@@ -88,6 +88,15 @@ private:
     std::vector<std::wstring> m_saved;
 };
 
+// Names on Linux are bytes. A name that is not UTF-8 is carried in wide text
+// with each byte that starts no well-formed sequence as U+DC80..U+DCFF (a
+// lone surrogate, which no UTF-8 name decodes to), and turned back into that
+// byte on its way to the system: listing such a file and then copying, moving
+// or removing it reaches the same file, where U+FFFD would name none. Any
+// other converter shows the escapes as U+FFFD.
+std::string YOSPathToOS(const std::wstring& path);
+std::wstring YOSPathFromOS(const char* path);
+
 // Whether a listed entry is a folder: its directory-entry type, or lstat when
 // the file system left the type unknown.
 bool YOSDirectoryEntryIsFolder(const std::string& folder, const char* name, unsigned char type);

@@ -83,13 +83,13 @@ bool YOSFileSystemImpl::_IsProtectedFromRemoval(const std::string& osPath)
     const std::string target = FsLinuxRealPath(osPath);
     if (target.empty() || target == "/")
         return true;
-    const std::string home = FsLinuxRealPath(YDKToUTF8(YOSGetHomeFolder().c_str()));
+    const std::string home = FsLinuxRealPath(YOSPathToOS(YOSGetHomeFolder()));
     return !home.empty() && target == home;
 }
 
 bool YOSFileSystemImpl::_RunRemoval(const std::wstring& fullPath, bool recursive)
 {
-    const std::string osPath = YDKToUTF8(fullPath.c_str());
+    const std::string osPath = YOSPathToOS(fullPath);
     const int status = recursive ? YDKRunProcess("/bin/rm", {"rm", "-rf", "--", osPath}, 0)
                                  : YDKRunProcess("/bin/rmdir", {"rmdir", "--", osPath}, YDK_PROCESS_QUIET);
     if (status < 0)
@@ -213,7 +213,7 @@ YOSBOOL YOSFileSystemImpl::_Find(const wchar_t* pattern, YOSList** out, bool dir
             continue;
         if (::fnmatch(match.c_str(), entry->d_name, 0) != 0)
             continue;
-        YOSStringImpl* name = new YOSStringImpl(YDKFromUTF8(entry->d_name).c_str());
+        YOSStringImpl* name = new YOSStringImpl(YOSPathFromOS(entry->d_name).c_str());
         list->AddTail(name);
         name->Release();
     }

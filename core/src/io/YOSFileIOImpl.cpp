@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "YDKPlatform.h"
+#include "YOSFileSystemImpl.h"
 #include "YOSIOCommon.h"
 #include "YOSValueObjects.h"
 
@@ -98,7 +99,7 @@ YOSBOOL YOSFileIOImpl::Open(const wchar_t* name, uint32_t mode)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_ALREADY_OPEN);
     m_name = name != nullptr ? name : L"";
     m_nMode = mode;
-    m_path = YDKToUTF8(m_name.c_str());
+    m_path = YOSPathToOS(m_name);
     m_lastAccess = LastAccess::None;
     if (m_path.empty() || m_path.size() > kFileMaxPath)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_OPEN);

@@ -13,13 +13,6 @@ namespace
 // many they would only make large arrays grow quadratically.
 constexpr uint32_t kYOSJSONMaxTabs = 16;
 
-int32_t YOSJSONCompareNodes(YOSJSONNode* a, YOSJSONNode* b)
-{
-    if (a != nullptr && b != nullptr)
-        return a->Compare(b);
-    return YOSCompareAddresses(a, b);
-}
-
 // The node a clone answers, taking over the clone's reference; null (and the
 // clone released) when the clone is no JSON node.
 YOSJSONNode* YOSJSONCloneOf(YOSJSONNode* node, bool& ok)
@@ -52,23 +45,6 @@ template <class T> T* YOSJSONComparable(YOSObject* self, YOSObject* other, int32
         return nullptr;
     }
     return static_cast<T*>(core);
-}
-
-// A new container that `fill` gives clones of the children; null and 0 (the
-// copy released) when a child cannot be cloned.
-template <class T, class Fill> YOSBOOL YOSJSONCloneContainer(YOSObject** out, Fill fill)
-{
-    if (out == nullptr)
-        return 0;
-    T* copy = new T();
-    if (!fill(copy))
-    {
-        copy->Release();
-        *out = nullptr;
-        return 0;
-    }
-    *out = copy;
-    return 1;
 }
 
 template <class T> int32_t YOSJSONOrder(T a, T b)
@@ -161,6 +137,253 @@ bool YOSJSONDouble(YOSJSONOutput& out, double value)
     return true;
 }
 } // namespace
+
+class YOSJSONTreeWalk
+{
+public:
+    // Releases every node of the list; a container that goes with its
+    // release hands its children to the list first.
+    static void ReleaseAll(std::vector<YOSJSONNode*>& nodes)
+    {
+        while (!nodes.empty())
+        {
+            YOSJSONNode* node = nodes.back();
+            nodes.pop_back();
+            if (node == nullptr)
+                continue;
+            YOSJSONNodeCoreImpl* core = _ContainerCore(node);
+            if (core != nullptr && core->m_nRefCount == 1)
+            {
+                if (core->Kind() == YOS_JSON_ARRAY_NODE)
+                {
+                    std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+                    nodes.insert(nodes.end(), items.begin(), items.end());
+                    items.clear();
+                }
+                else
+                {
+                    YOSJSONMembers& members = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+                    for (const auto& member : members)
+                        nodes.push_back(member.second);
+                    members.clear();
+                }
+            }
+            node->Release();
+        }
+    }
+
+    // Compare of this container with another object, in the steps and the
+    // order of comparing container by container, child after child.
+    static int32_t Compare(YOSJSONNodeCoreImpl* self, YOSObject* other)
+    {
+        std::vector<Pair> pending;
+        int32_t result = _CompareOwn(self->Owner(), other, pending);
+        while (result == 0 && !pending.empty())
+        {
+            const Pair pair = pending.back();
+            pending.pop_back();
+            if (pair.nameA != nullptr)
+            {
+                const int byName = pair.nameA->compare(*pair.nameB);
+                if (byName != 0)
+                    return byName < 0 ? -1 : 1;
+            }
+            if (pair.a == nullptr || pair.b == nullptr)
+                result = YOSCompareAddresses(pair.a, pair.b);
+            else
+                result = _CompareOwn(pair.a, pair.b, pending);
+        }
+        return result;
+    }
+
+    // A deep copy of this container; null and 0 when a node in it cannot be
+    // cloned.
+    static YOSBOOL Clone(YOSJSONNodeCoreImpl* self, YOSObject** out)
+    {
+        if (out == nullptr)
+            return 0;
+        YOSJSONNodeCoreImpl* copy = _EmptyLike(self);
+        std::vector<std::pair<YOSJSONNodeCoreImpl*, YOSJSONNodeCoreImpl*>> pending(1, {self, copy});
+        bool ok = true;
+        // The copy of one child; a container is made empty and filled later.
+        auto copyOf = [&](YOSJSONNode* node) -> YOSJSONNode* {
+            YOSJSONNodeCoreImpl* core = node != nullptr ? _ContainerCore(node) : nullptr;
+            if (core == nullptr)
+                return YOSJSONCloneOf(node, ok);
+            YOSJSONNodeCoreImpl* made = _EmptyLike(core);
+            pending.emplace_back(core, made);
+            return made->Owner();
+        };
+        while (ok && !pending.empty())
+        {
+            const std::pair<YOSJSONNodeCoreImpl*, YOSJSONNodeCoreImpl*> next = pending.back();
+            pending.pop_back();
+            if (next.first->Kind() == YOS_JSON_ARRAY_NODE)
+            {
+                std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(next.second)->m_items;
+                for (YOSJSONNode* item : static_cast<YOSJSONArrayImpl*>(next.first)->m_items)
+                {
+                    YOSJSONNode* itemCopy = copyOf(item);
+                    if (!ok)
+                        break;
+                    items.push_back(itemCopy);
+                }
+            }
+            else
+            {
+                YOSJSONMembers& members = static_cast<YOSJSONObjectImpl*>(next.second)->m_members;
+                for (const auto& member : static_cast<YOSJSONObjectImpl*>(next.first)->m_members)
+                {
+                    YOSJSONNode* valueCopy = copyOf(member.second);
+                    if (!ok)
+                        break;
+                    members.emplace(member.first, valueCopy);
+                }
+            }
+        }
+        if (!ok)
+        {
+            copy->Owner()->Release();
+            *out = nullptr;
+            return 0;
+        }
+        *out = copy->Owner();
+        return 1;
+    }
+
+    // Writes this container: each array item one tab level deeper than the
+    // one before it, object members at their object's level.
+    static bool Write(YOSJSONNodeCoreImpl* self, YOSJSONOutput& out, uint32_t level)
+    {
+        struct Open
+        {
+            YOSJSONNodeCoreImpl* container;
+            size_t index;
+            YOSJSONMembers::const_iterator member;
+            uint32_t level;
+        };
+        std::vector<Open> open;
+        auto enter = [&](YOSJSONNodeCoreImpl* node, uint32_t at) {
+            if (node->Kind() == YOS_JSON_VALUE_NODE)
+                return node->Write(out, at);
+            const bool array = node->Kind() == YOS_JSON_ARRAY_NODE;
+            YOSJSONTabs(out, at);
+            YOSJSONPut(out, array ? "[" : "{");
+            YOSJSONMembers::const_iterator first;
+            if (!array)
+                first = static_cast<YOSJSONObjectImpl*>(node)->m_members.cbegin();
+            open.push_back({node, 0, first, at});
+            return true;
+        };
+        bool ok = enter(self, level);
+        while (ok && !open.empty())
+        {
+            Open& top = open.back();
+            const size_t index = top.index++;
+            const uint32_t at = top.level;
+            YOSJSONNode* child = nullptr;
+            if (top.container->Kind() == YOS_JSON_ARRAY_NODE)
+            {
+                const std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(top.container)->m_items;
+                if (index == items.size())
+                {
+                    YOSJSONPut(out, "]");
+                    open.pop_back();
+                    continue;
+                }
+                if (index != 0)
+                    YOSJSONPut(out, ",");
+                child = items[index];
+                YOSJSONNodeCoreImpl* item = YOSJSONNodeCoreImpl::From(child);
+                ok = item != nullptr && enter(item, at + static_cast<uint32_t>(index));
+            }
+            else
+            {
+                if (top.member == static_cast<YOSJSONObjectImpl*>(top.container)->m_members.cend())
+                {
+                    YOSJSONPut(out, "}");
+                    open.pop_back();
+                    continue;
+                }
+                if (index != 0)
+                    YOSJSONPut(out, ",");
+                YOSJSONQuoted(out, top.member->first);
+                YOSJSONPut(out, ":");
+                child = top.member->second;
+                ++top.member;
+                YOSJSONNodeCoreImpl* value = YOSJSONNodeCoreImpl::From(child);
+                ok = value != nullptr && enter(value, at);
+            }
+            out.MaybeFlush();
+        }
+        // A part that cannot be written ends the list it stands in, and
+        // every list around it.
+        for (auto it = open.crbegin(); it != open.crend(); ++it)
+            YOSJSONPut(out, it->container->Kind() == YOS_JSON_ARRAY_NODE ? "]" : "}");
+        return ok;
+    }
+
+private:
+    // Two nodes waiting to be compared, after their member names when they
+    // are the values of two object members.
+    struct Pair
+    {
+        YOSJSONNode* a;
+        YOSObject* b;
+        const std::wstring* nameA;
+        const std::wstring* nameB;
+    };
+
+    // The core of one of this file's arrays or objects; null for a value or
+    // a node made elsewhere.
+    static YOSJSONNodeCoreImpl* _ContainerCore(YOSJSONNode* node)
+    {
+        if (node->GetNodeType() == YOS_JSON_VALUE_NODE)
+            return nullptr;
+        YOSJSONNodeCoreImpl* core = YOSJSONNodeCoreImpl::From(node);
+        return core != nullptr && core->Kind() != YOS_JSON_VALUE_NODE ? core : nullptr;
+    }
+
+    static YOSJSONNodeCoreImpl* _EmptyLike(YOSJSONNodeCoreImpl* container)
+    {
+        if (container->Kind() == YOS_JSON_ARRAY_NODE)
+            return new YOSJSONArrayImpl();
+        return new YOSJSONObjectImpl();
+    }
+
+    // Compares what a node holds itself (values whole) and queues the
+    // children of two containers, first child last.
+    static int32_t _CompareOwn(YOSJSONNode* node, YOSObject* other, std::vector<Pair>& pending)
+    {
+        YOSJSONNodeCoreImpl* core = _ContainerCore(node);
+        if (core == nullptr)
+            return node->Compare(other);
+        int32_t result = 0;
+        if (core->Kind() == YOS_JSON_ARRAY_NODE)
+        {
+            YOSJSONArrayImpl* array = YOSJSONComparable<YOSJSONArrayImpl>(node, other, result);
+            if (array == nullptr)
+                return result;
+            const std::vector<YOSJSONNode*>& mine = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+            const std::vector<YOSJSONNode*>& theirs = array->m_items;
+            if (mine.size() != theirs.size())
+                return YOSCountDifference(static_cast<uint32_t>(mine.size()), static_cast<uint32_t>(theirs.size()));
+            for (size_t i = mine.size(); i > 0; --i)
+                pending.push_back({mine[i - 1], theirs[i - 1], nullptr, nullptr});
+            return 0;
+        }
+        YOSJSONObjectImpl* object = YOSJSONComparable<YOSJSONObjectImpl>(node, other, result);
+        if (object == nullptr)
+            return result;
+        const YOSJSONMembers& mine = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+        const YOSJSONMembers& theirs = object->m_members;
+        if (mine.size() != theirs.size())
+            return YOSCountDifference(static_cast<uint32_t>(mine.size()), static_cast<uint32_t>(theirs.size()));
+        for (auto a = mine.crbegin(), b = theirs.crbegin(); a != mine.crend(); ++a, ++b)
+            pending.push_back({a->second, b->second, &a->first, &b->first});
+        return 0;
+    }
+};
 
 // ---- node core
 
@@ -321,35 +544,12 @@ YOSJSONArrayImpl::~YOSJSONArrayImpl()
 
 YOSBOOL YOSJSONArrayImpl::Clone(YOSObject** out)
 {
-    return YOSJSONCloneContainer<YOSJSONArrayImpl>(out, [this](YOSJSONArrayImpl* copy) {
-        for (YOSJSONNode* item : m_items)
-        {
-            bool ok = true;
-            YOSJSONNode* itemCopy = YOSJSONCloneOf(item, ok);
-            if (!ok)
-                return false;
-            copy->m_items.push_back(itemCopy);
-        }
-        return true;
-    });
+    return YOSJSONTreeWalk::Clone(this, out);
 }
 
 int32_t YOSJSONArrayImpl::Compare(YOSObject* other)
 {
-    int32_t result = 0;
-    YOSJSONArrayImpl* array = YOSJSONComparable<YOSJSONArrayImpl>(this, other, result);
-    if (array == nullptr)
-        return result;
-    const std::vector<YOSJSONNode*>& items = array->m_items;
-    if (m_items.size() != items.size())
-        return YOSCountDifference(static_cast<uint32_t>(m_items.size()), static_cast<uint32_t>(items.size()));
-    for (size_t i = 0; i < m_items.size(); ++i)
-    {
-        result = YOSJSONCompareNodes(m_items[i], items[i]);
-        if (result != 0)
-            return result;
-    }
-    return 0;
+    return YOSJSONTreeWalk::Compare(this, other);
 }
 
 YOSBOOL YOSJSONArrayImpl::GetItems(YOSList** out)
@@ -413,8 +613,7 @@ void YOSJSONArrayImpl::RemoveAll()
 {
     std::vector<YOSJSONNode*> items;
     items.swap(m_items);
-    for (YOSJSONNode* item : items)
-        item->Release();
+    YOSJSONTreeWalk::ReleaseAll(items);
 }
 
 void YOSJSONArrayImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
@@ -423,23 +622,9 @@ void YOSJSONArrayImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& v
         visit(item);
 }
 
-// Each item stands one level deeper than the one before it.
 bool YOSJSONArrayImpl::Write(YOSJSONOutput& out, uint32_t level)
 {
-    YOSJSONTabs(out, level);
-    YOSJSONPut(out, "[");
-    bool ok = true;
-    uint32_t itemLevel = level;
-    for (size_t i = 0; i < m_items.size() && ok; ++i, ++itemLevel)
-    {
-        if (i != 0)
-            YOSJSONPut(out, ",");
-        YOSJSONNodeCoreImpl* item = From(m_items[i]);
-        ok = item != nullptr && item->Write(out, itemLevel);
-        out.MaybeFlush();
-    }
-    YOSJSONPut(out, "]");
-    return ok;
+    return YOSJSONTreeWalk::Write(this, out, level);
 }
 
 // ---- object
@@ -451,38 +636,12 @@ YOSJSONObjectImpl::~YOSJSONObjectImpl()
 
 YOSBOOL YOSJSONObjectImpl::Clone(YOSObject** out)
 {
-    return YOSJSONCloneContainer<YOSJSONObjectImpl>(out, [this](YOSJSONObjectImpl* copy) {
-        for (const auto& member : m_members)
-        {
-            bool ok = true;
-            YOSJSONNode* valueCopy = YOSJSONCloneOf(member.second, ok);
-            if (!ok)
-                return false;
-            copy->m_members.emplace(member.first, valueCopy);
-        }
-        return true;
-    });
+    return YOSJSONTreeWalk::Clone(this, out);
 }
 
 int32_t YOSJSONObjectImpl::Compare(YOSObject* other)
 {
-    int32_t result = 0;
-    YOSJSONObjectImpl* object = YOSJSONComparable<YOSJSONObjectImpl>(this, other, result);
-    if (object == nullptr)
-        return result;
-    const auto& members = object->m_members;
-    if (m_members.size() != members.size())
-        return YOSCountDifference(static_cast<uint32_t>(m_members.size()), static_cast<uint32_t>(members.size()));
-    for (auto a = m_members.cbegin(), b = members.cbegin(); a != m_members.cend(); ++a, ++b)
-    {
-        const int byName = a->first.compare(b->first);
-        if (byName != 0)
-            return byName < 0 ? -1 : 1;
-        result = YOSJSONCompareNodes(a->second, b->second);
-        if (result != 0)
-            return result;
-    }
-    return 0;
+    return YOSJSONTreeWalk::Compare(this, other);
 }
 
 YOSBOOL YOSJSONObjectImpl::GetNames(YOSList** out)
@@ -550,11 +709,12 @@ void YOSJSONObjectImpl::RemoveMember(const wchar_t* name)
 
 void YOSJSONObjectImpl::RemoveAll()
 {
-    std::map<std::wstring, YOSJSONNode*, std::less<>> members;
-    members.swap(m_members);
-    for (const auto& member : members)
-        if (member.second != nullptr)
-            member.second->Release();
+    std::vector<YOSJSONNode*> values;
+    values.reserve(m_members.size());
+    for (const auto& member : m_members)
+        values.push_back(member.second);
+    m_members.clear();
+    YOSJSONTreeWalk::ReleaseAll(values);
 }
 
 void YOSJSONObjectImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
@@ -566,19 +726,5 @@ void YOSJSONObjectImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& 
 
 bool YOSJSONObjectImpl::Write(YOSJSONOutput& out, uint32_t level)
 {
-    YOSJSONTabs(out, level);
-    YOSJSONPut(out, "{");
-    bool ok = true;
-    for (auto member = m_members.begin(); member != m_members.end() && ok; ++member)
-    {
-        if (member != m_members.begin())
-            YOSJSONPut(out, ",");
-        YOSJSONQuoted(out, member->first);
-        YOSJSONPut(out, ":");
-        YOSJSONNodeCoreImpl* value = From(member->second);
-        ok = value != nullptr && value->Write(out, level);
-        out.MaybeFlush();
-    }
-    YOSJSONPut(out, "}");
-    return ok;
+    return YOSJSONTreeWalk::Write(this, out, level);
 }

@@ -15,6 +15,13 @@
 
 typedef YOSStreamWriter<char> YOSJSONOutput;
 
+// Releasing, comparing, cloning and writing whole trees, walked without
+// recursion: trees built through the interfaces may nest to any depth.
+class YOSJSONTreeWalk;
+
+// Object members, ordered by wide-character code as core strings compare.
+typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+
 class YOSJSONNodeCoreImpl
 {
 public:
@@ -43,6 +50,11 @@ protected:
     int32_t m_nRefCount = 1;
 
 private:
+    friend class YOSJSONTreeWalk;
+
+// Object members, ordered by wide-character code as core strings compare.
+typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+
     YOSJSONNode* const m_pOwner;
     const uint32_t m_nKind;
 };
@@ -116,6 +128,11 @@ protected:
     bool _HasChildren() override { return !m_items.empty(); }
 
 private:
+    friend class YOSJSONTreeWalk;
+
+// Object members, ordered by wide-character code as core strings compare.
+typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+
     YOSBOOL _Insert(YOSJSONNode* node, YOSJSONNode* reference, size_t offset);
 
     std::vector<YOSJSONNode*> m_items;
@@ -143,6 +160,10 @@ protected:
     bool _HasChildren() override { return !m_members.empty(); }
 
 private:
-    // Ordered by wide-character code, as core strings compare.
-    std::map<std::wstring, YOSJSONNode*, std::less<>> m_members;
+    friend class YOSJSONTreeWalk;
+
+// Object members, ordered by wide-character code as core strings compare.
+typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+
+    YOSJSONMembers m_members;
 };

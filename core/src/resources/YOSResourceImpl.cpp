@@ -68,6 +68,24 @@ bool ResourceMergeNodes(YOSXMLNode* base, YOSXMLNode* localized, int depth)
     return true;
 }
 
+// Ends the open entry of a zip stream. A failed end (a bad checksum after
+// the entry was read to its end) leaves the stream refusing every later
+// entry, so the archive is opened again in place: the next entry gets a clean
+// stream and the caller still learns of the failure.
+YOSBOOL ResourceEndEntry(YOSZipFileIO* stream)
+{
+    if (stream->CloseEntry())
+        return 1;
+    YDKPtr<YOSString> name;
+    if (stream->GetLastError() != YOS_IO_ERROR_NOT_OPEN && stream->GetName(&name) && !name.IsNull())
+    {
+        const std::wstring path = name->GetBuffer();
+        stream->Close();
+        stream->Open(path.c_str(), YOS_IO_READ);
+    }
+    return 0;
+}
+
 std::wstring ResourceVariantName(const std::wstring& base, const std::wstring& locale, const std::wstring& extension)
 {
     return base + L"[" + locale + L"]" + extension;
@@ -269,7 +287,7 @@ YDKPtr<YOSXMLDocument> YOSResourceImpl::_LoadLocalizedDocument()
     YDKPtr<YOSXMLDocument> document = _NewLocaleDocument();
     if (!document.IsNull() && !document->Load(zip))
         document.Release();
-    if (!zip->CloseEntry())
+    if (!ResourceEndEntry(zip))
         YOS_RESOURCE_DOCUMENT_LOG(L"Error closing entry: %ls", variant.c_str());
     return document;
 }
@@ -311,10 +329,15 @@ YOSResourceIO::YOSResourceIO(YOSZipFileIO* stream, YOSResourceImpl* resource)
 
 YOSResourceIO::~YOSResourceIO()
 {
-    m_pStream->CloseEntry();
+    ResourceEndEntry(m_pStream);
     m_pStream->Release();
     m_pResource->ReturnSharedStream();
     m_pResource->Release();
+}
+
+YOSBOOL YOSResourceIO::CloseEntry()
+{
+    return ResourceEndEntry(m_pStream);
 }
 
 YOSBOOL YOSResourceIO::QueryInterface(const YOSIID& id, void** out)

@@ -74,12 +74,13 @@ public:
     ~YOSResourceIO() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    YOSBOOL Close() override { return m_pStream->CloseEntry(); }
+    YOSBOOL Close() override { return CloseEntry(); }
     YOSBOOL GetEntryNames(YOSArray** out) override { return m_pStream->GetEntryNames(out); }
     YOSBOOL OpenFirstEntry() override { return m_pStream->OpenFirstEntry(); }
     YOSBOOL OpenNextEntry() override { return m_pStream->OpenNextEntry(); }
     YOSBOOL OpenEntry(const wchar_t* name) override { return m_pStream->OpenEntry(name); }
-    YOSBOOL CloseEntry() override { return m_pStream->CloseEntry(); }
+    // A failed end opens the archive again, so later entries still read.
+    YOSBOOL CloseEntry() override;
 
 private:
     YOSZipFileIO* m_pStream;

@@ -247,17 +247,11 @@ YOSBOOL YOSXMLDocumentImpl::SaveToString(YOSString** out)
     YOSXMLWriter writer(nullptr);
     if (!writer.Write(this, _DocumentElement()))
         return 0;
-    // From the first node on: past the declaration and the line break.
-    const std::u16string& text = writer.Text();
-    size_t start = text.find(u'>');
-    if (start == std::u16string::npos)
+    // The document element alone, without the comments around it.
+    const std::u16string text = writer.Text().substr(writer.RootStart(), writer.RootEnd() - writer.RootStart());
+    if (text.empty())
         return 0;
-    ++start;
-    while (start < text.size() && (text[start] == u'\r' || text[start] == u'\n'))
-        ++start;
-    if (start == text.size())
-        return 0;
-    const uint16_t* units = reinterpret_cast<const uint16_t*>(text.c_str() + start);
+    const uint16_t* units = reinterpret_cast<const uint16_t*>(text.c_str());
     std::wstring wide(YOSTextUTF16ToWide(nullptr, units, YOS_BYTE_ORDER_HOST), L'\0');
     YOSTextUTF16ToWide(&wide[0], units, YOS_BYTE_ORDER_HOST);
     return YOSXMLCopyText(wide, out);

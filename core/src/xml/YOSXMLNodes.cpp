@@ -70,11 +70,27 @@ bool YOSXMLNodeCoreImpl::AdoptLast(YOSXMLNodeCoreImpl* child)
 
 void YOSXMLNodeCoreImpl::RemoveAllChildren()
 {
-    while (m_pFirstChild != nullptr)
+    // A child that goes with this node hands its own children to this loop
+    // before it goes, so a tree of any depth is freed without recursion. The
+    // unlinked nodes wait in a list through their free sibling links.
+    YOSXMLNodeCoreImpl* waiting = nullptr;
+    auto takeChildren = [&waiting](YOSXMLNodeCoreImpl* parent) {
+        while (YOSXMLNodeCoreImpl* child = parent->m_pFirstChild)
+        {
+            parent->_Unlink(child);
+            child->m_pNext = waiting;
+            waiting = child;
+        }
+    };
+    takeChildren(this);
+    while (waiting != nullptr)
     {
-        YOSXMLNodeCoreImpl* child = m_pFirstChild;
-        _Unlink(child);
-        child->m_pOwner->Release();
+        YOSXMLNodeCoreImpl* node = waiting;
+        waiting = node->m_pNext;
+        node->m_pNext = nullptr;
+        if (node->m_nRefCount == 1)
+            takeChildren(node);
+        node->m_pOwner->Release();
     }
 }
 
@@ -224,7 +240,7 @@ YOSBOOL YOSXMLNodeCoreImpl::_ReplaceChild(YOSXMLNode* node, YOSXMLNode* old)
     return _RemoveChild(old);
 }
 
-int32_t YOSXMLNodeCoreImpl::_CompareContents(YOSXMLNodeCoreImpl* other)
+int32_t YOSXMLNodeCoreImpl::_CompareOwn(YOSXMLNodeCoreImpl* other)
 {
     const std::wstring* texts[2][2] = {{FirstText(), other->FirstText()}, {SecondText(), other->SecondText()}};
     for (auto& pair : texts)
@@ -237,30 +253,84 @@ int32_t YOSXMLNodeCoreImpl::_CompareContents(YOSXMLNodeCoreImpl* other)
     }
     if (m_nChildCount != other->m_nChildCount)
         return YOSCountDifference(m_nChildCount, other->m_nChildCount);
-    YOSXMLNodeCoreImpl* b = other->m_pFirstChild;
-    for (YOSXMLNodeCoreImpl* a = m_pFirstChild; a != nullptr && b != nullptr; a = a->m_pNext, b = b->m_pNext)
-    {
-        const int32_t result = a->m_pOwner->Compare(b->m_pOwner);
-        if (result != 0)
-            return result;
-    }
     return 0;
+}
+
+// Both trees in document order at once, through the links: the two walks
+// keep the same shape, since children are visited only where the counts
+// agree.
+int32_t YOSXMLNodeCoreImpl::_CompareContents(YOSXMLNodeCoreImpl* other)
+{
+    int32_t result = _CompareOwn(other);
+    YOSXMLNodeCoreImpl* a = this;
+    YOSXMLNodeCoreImpl* b = other;
+    while (result == 0)
+    {
+        if (a->m_pFirstChild != nullptr)
+        {
+            a = a->m_pFirstChild;
+            b = b->m_pFirstChild;
+        }
+        else
+        {
+            while (a != this && a->m_pNext == nullptr)
+            {
+                a = a->m_pParent;
+                b = b->m_pParent;
+            }
+            if (a == this)
+                break;
+            a = a->m_pNext;
+            b = b->m_pNext;
+        }
+        result = YOSCompareIds(*a->m_pOwner->GetTypeId(), *b->m_pOwner->GetTypeId());
+        if (result == 0)
+            result = a->_CompareOwn(b);
+    }
+    return result;
 }
 
 bool YOSXMLNodeCoreImpl::_CloneChildrenInto(YOSXMLNodeCoreImpl* copy)
 {
-    for (YOSXMLNodeCoreImpl* child = m_pFirstChild; child != nullptr; child = child->m_pNext)
+    // Document order through the links; `target` is the copy of the
+    // source's parent.
+    YOSXMLNodeCoreImpl* target = copy;
+    for (YOSXMLNodeCoreImpl* source = m_pFirstChild; source != nullptr;)
     {
-        YOSObject* childCopy = nullptr;
-        if (!child->m_pOwner->Clone(&childCopy) || childCopy == nullptr)
+        YOSXMLNodeCoreImpl* made = source->_CopyOwn();
+        if (made == nullptr)
             return false;
-        if (!copy->AdoptLast(From(childCopy)))
+        if (!target->AdoptLast(made))
         {
-            childCopy->Release();
+            made->m_pOwner->Release();
             return false;
         }
+        if (source->m_pFirstChild != nullptr)
+        {
+            target = made;
+            source = source->m_pFirstChild;
+            continue;
+        }
+        while (source != this && source->m_pNext == nullptr)
+        {
+            source = source->m_pParent;
+            target = target->m_pParent;
+        }
+        source = source != this ? source->m_pNext : nullptr;
     }
     return true;
+}
+
+// Hands out a new node as the object Clone answers.
+template <class T> YOSBOOL YOSXMLHandOutCopy(T* copy, YOSObject** out)
+{
+    if (out == nullptr)
+    {
+        copy->Release();
+        return 0;
+    }
+    *out = copy;
+    return 1;
 }
 
 // ---- element
@@ -268,6 +338,11 @@ bool YOSXMLNodeCoreImpl::_CloneChildrenInto(YOSXMLNodeCoreImpl* copy)
 YOSXMLElementImpl::YOSXMLElementImpl(const wchar_t* tagName)
     : YOSXMLNodeBase<YOSXMLElement>(YOS_XML_ELEMENT_NODE), m_tagName(YOSXMLTextOrEmpty(tagName))
 {
+}
+
+YOSXMLNodeCoreImpl* YOSXMLElementImpl::_CopyOwn()
+{
+    return new YOSXMLElementImpl(m_tagName.c_str());
 }
 
 YOSBOOL YOSXMLElementImpl::Clone(YOSObject** out)
@@ -367,12 +442,14 @@ YOSXMLAttributeImpl::YOSXMLAttributeImpl(const wchar_t* name, const wchar_t* val
 {
 }
 
+YOSXMLNodeCoreImpl* YOSXMLAttributeImpl::_CopyOwn()
+{
+    return new YOSXMLAttributeImpl(m_name.c_str(), m_value.c_str());
+}
+
 YOSBOOL YOSXMLAttributeImpl::Clone(YOSObject** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = new YOSXMLAttributeImpl(m_name.c_str(), m_value.c_str());
-    return 1;
+    return YOSXMLHandOutCopy(new YOSXMLAttributeImpl(m_name.c_str(), m_value.c_str()), out);
 }
 
 YOSBOOL YOSXMLAttributeImpl::GetName(YOSString** out)
@@ -398,12 +475,14 @@ YOSXMLCharacterDataImpl::YOSXMLCharacterDataImpl(uint32_t kind, const wchar_t* d
 {
 }
 
+YOSXMLNodeCoreImpl* YOSXMLCharacterDataImpl::_CopyOwn()
+{
+    return new YOSXMLCharacterDataImpl(Kind(), m_data.c_str());
+}
+
 YOSBOOL YOSXMLCharacterDataImpl::Clone(YOSObject** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = new YOSXMLCharacterDataImpl(Kind(), m_data.c_str());
-    return 1;
+    return YOSXMLHandOutCopy(new YOSXMLCharacterDataImpl(Kind(), m_data.c_str()), out);
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::GetData(YOSString** out)
@@ -463,12 +542,14 @@ YOSXMLProcessingInstructionImpl::YOSXMLProcessingInstructionImpl(const wchar_t* 
 {
 }
 
+YOSXMLNodeCoreImpl* YOSXMLProcessingInstructionImpl::_CopyOwn()
+{
+    return new YOSXMLProcessingInstructionImpl(m_target.c_str(), m_data.c_str());
+}
+
 YOSBOOL YOSXMLProcessingInstructionImpl::Clone(YOSObject** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = new YOSXMLProcessingInstructionImpl(m_target.c_str(), m_data.c_str());
-    return 1;
+    return YOSXMLHandOutCopy(new YOSXMLProcessingInstructionImpl(m_target.c_str(), m_data.c_str()), out);
 }
 
 YOSBOOL YOSXMLProcessingInstructionImpl::GetTarget(YOSString** out)

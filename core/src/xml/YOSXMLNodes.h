@@ -33,7 +33,8 @@ public:
     // child, handing the caller's reference to this node. False, and the
     // caller keeps its reference, when this kind of node cannot hold it.
     bool AdoptLast(YOSXMLNodeCoreImpl* child);
-    // Detaches every child, releasing each.
+    // Detaches every child, releasing each; a child that goes with it is
+    // emptied first, so no tree depth recurses.
     void RemoveAllChildren();
 
     // The texts Compare looks at, in order; null when the kind has no text.
@@ -51,10 +52,14 @@ protected:
     YOSBOOL _Insert(YOSXMLNode* node, YOSXMLNode* reference, bool after);
     YOSBOOL _RemoveChild(YOSXMLNode* node);
     YOSBOOL _ReplaceChild(YOSXMLNode* node, YOSXMLNode* old);
-    // Steps 3 and 4 of Compare: the texts, then the children in order.
+    // Steps 3 and 4 of Compare: the texts, then the children in order (each
+    // by type, texts and children again), walked without recursion.
     int32_t _CompareContents(YOSXMLNodeCoreImpl* other);
-    // Appends a clone of every child to `copy`.
+    // Appends a clone of every child to `copy`, walked without recursion.
     bool _CloneChildrenInto(YOSXMLNodeCoreImpl* copy);
+    // A new detached node (count 1) of this kind with this node's texts and
+    // no children; null for a kind that is never a child.
+    virtual YOSXMLNodeCoreImpl* _CopyOwn() { return nullptr; }
 
 private:
     // A node this one may take as a child: the kind fits, and the node is
@@ -67,6 +72,8 @@ private:
     void _Unlink(YOSXMLNodeCoreImpl* child);
     // Takes the child out of its current parent, keeping a reference for the caller.
     static void _Detach(YOSXMLNodeCoreImpl* child);
+    // The texts and the child count.
+    int32_t _CompareOwn(YOSXMLNodeCoreImpl* other);
 
     YOSXMLNode* const m_pOwner;
     const uint32_t m_nKind;
@@ -134,6 +141,9 @@ public:
     const std::wstring& TagName() const { return m_tagName; }
     const std::wstring* FirstText() override { return &m_tagName; }
 
+protected:
+    YOSXMLNodeCoreImpl* _CopyOwn() override;
+
 private:
     class YOSXMLAttributeImpl* _FindAttribute(const wchar_t* name);
 
@@ -154,6 +164,9 @@ public:
     const std::wstring& Value() const { return m_value; }
     const std::wstring* FirstText() override { return &m_name; }
     const std::wstring* SecondText() override { return &m_value; }
+
+protected:
+    YOSXMLNodeCoreImpl* _CopyOwn() override;
 
 private:
     std::wstring m_name;
@@ -181,6 +194,9 @@ public:
     void AppendText(const wchar_t* text, size_t length) { m_data.append(text, length); }
     const std::wstring* FirstText() override { return &m_data; }
 
+protected:
+    YOSXMLNodeCoreImpl* _CopyOwn() override;
+
 private:
     std::wstring m_data;
 };
@@ -199,6 +215,9 @@ public:
     const std::wstring& Data() const { return m_data; }
     const std::wstring* FirstText() override { return &m_target; }
     const std::wstring* SecondText() override { return &m_data; }
+
+protected:
+    YOSXMLNodeCoreImpl* _CopyOwn() override;
 
 private:
     std::wstring m_data;

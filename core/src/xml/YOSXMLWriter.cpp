@@ -25,6 +25,24 @@ bool YOSXMLCarriable(const std::wstring& text)
     return true;
 }
 
+// Any line end inside a comment, CDATA section or instruction reads back as
+// LF, and these cannot hold a character reference.
+bool YOSXMLKeepsLineEnds(const std::wstring& text)
+{
+    return text.find(L'\r') == std::wstring::npos;
+}
+
+// Blanks between an instruction's target and its data belong to neither:
+// data that starts with one loses it.
+bool YOSXMLIsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// Indentation stops growing here: deeper trees would grow with the square
+// of their depth.
+constexpr uint32_t kYOSXMLMaxIndentLevel = 32;
+
 bool YOSXMLIsAsciiNameStart(wchar_t c)
 {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':';
@@ -73,12 +91,7 @@ bool YOSXMLWriter::_Check(YOSXMLNodeCoreImpl* node)
     switch (node->Kind())
     {
     case YOS_XML_ELEMENT_NODE:
-        if (!_CheckName(static_cast<YOSXMLElementImpl*>(node)->TagName()))
-            return false;
-        for (YOSXMLNodeCoreImpl* child = node->FirstChild(); child != nullptr; child = child->Next())
-            if (!_Check(child))
-                return false;
-        return true;
+        return _CheckName(static_cast<YOSXMLElementImpl*>(node)->TagName());
     case YOS_XML_ATTRIBUTE_NODE:
     {
         YOSXMLAttributeImpl* attribute = static_cast<YOSXMLAttributeImpl*>(node);
@@ -87,26 +100,51 @@ bool YOSXMLWriter::_Check(YOSXMLNodeCoreImpl* node)
     case YOS_XML_PROCESSING_INSTRUCTION_NODE:
     {
         YOSXMLProcessingInstructionImpl* instruction = static_cast<YOSXMLProcessingInstructionImpl*>(node);
+        const std::wstring& data = instruction->Data();
         return _CheckName(instruction->Target()) && !YOSXMLIsReservedTarget(instruction->Target()) &&
-               YOSXMLCarriable(instruction->Data()) && instruction->Data().find(L"?>") == std::wstring::npos;
+               YOSXMLCarriable(data) && data.find(L"?>") == std::wstring::npos && YOSXMLKeepsLineEnds(data) &&
+               (data.empty() || !YOSXMLIsBlank(data[0]));
     }
     case YOS_XML_COMMENT_NODE:
     {
         const std::wstring& data = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
-        return YOSXMLCarriable(data) && data.find(L"--") == std::wstring::npos &&
+        return YOSXMLCarriable(data) && YOSXMLKeepsLineEnds(data) && data.find(L"--") == std::wstring::npos &&
                (data.empty() || data.back() != L'-');
     }
     case YOS_XML_TEXT_NODE:
-    case YOS_XML_CDATA_SECTION_NODE:
         return YOSXMLCarriable(static_cast<YOSXMLCharacterDataImpl*>(node)->Data());
+    case YOS_XML_CDATA_SECTION_NODE:
+    {
+        const std::wstring& data = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
+        return YOSXMLCarriable(data) && YOSXMLKeepsLineEnds(data);
+    }
     default:
         return false;
     }
 }
 
+bool YOSXMLWriter::_CheckTree(YOSXMLNodeCoreImpl* root)
+{
+    // Document order through the links: no depth recurses.
+    for (YOSXMLNodeCoreImpl* node = root; node != nullptr;)
+    {
+        if (!_Check(node))
+            return false;
+        if (node->FirstChild() != nullptr)
+        {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != root && node->Next() == nullptr)
+            node = node->Parent();
+        node = node != root ? node->Next() : nullptr;
+    }
+    return true;
+}
+
 bool YOSXMLWriter::Write(YOSXMLNodeCoreImpl* document, YOSXMLElementImpl* root)
 {
-    if (root == nullptr || !_Check(root))
+    if (root == nullptr || !_CheckTree(root))
         return false;
     for (YOSXMLNodeCoreImpl* child = document->FirstChild(); child != nullptr; child = child->Next())
         if (child->Kind() == YOS_XML_COMMENT_NODE && !_Check(child))
@@ -123,57 +161,74 @@ bool YOSXMLWriter::Write(YOSXMLNodeCoreImpl* document, YOSXMLElementImpl* root)
             _Comment(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
         }
         else if (child == root)
-            _Element(root, 0, true);
+        {
+            _Elements(root);
+        }
     }
     return m_bCollect || m_out.Flush();
 }
 
-void YOSXMLWriter::_Element(YOSXMLElementImpl* element, uint32_t level, bool lineBreak)
+// Elements nest in a list of their own rather than on the machine stack.
+void YOSXMLWriter::_Elements(YOSXMLElementImpl* root)
 {
-    if (lineBreak)
-        _LineBreak(level);
-    _Ascii("<");
-    _Wide(element->TagName());
-    _Attributes(element);
-
-    bool empty = true;
-    bool mixed = false;
-    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
+    struct Open
     {
-        if (child->Kind() != YOS_XML_ATTRIBUTE_NODE)
-            empty = false;
-        if (child->Kind() == YOS_XML_TEXT_NODE)
-            mixed = true;
-    }
-    if (empty)
+        YOSXMLElementImpl* element;
+        YOSXMLNodeCoreImpl* next;
+        bool textual;
+        bool afterCDATA;
+    };
+    std::vector<Open> open;
+    _LineBreak(0);
+    if (m_bCollect)
+        m_nRootStart = m_out.Buffer().size();
+    bool textual = false;
+    if (_StartTag(root, &textual))
+        open.push_back({root, root->FirstChild(), textual, false});
+    while (!open.empty())
     {
-        _Ascii(" />");
-        return;
-    }
-    _Ascii(">");
-    // Line breaks and indents inside an element that holds text would become
-    // part of that text when it is read again.
-    bool afterCDATA = false;
-    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
-    {
+        Open& top = open.back();
+        const uint32_t level = static_cast<uint32_t>(open.size());
+        YOSXMLNodeCoreImpl* child = top.next;
+        if (child == nullptr)
+        {
+            // Line breaks and indents inside an element that holds text or
+            // CDATA would become part of its character data for readers
+            // that keep white space.
+            if (!top.textual)
+                _LineBreak(level - 1);
+            _EndTag(top.element);
+            open.pop_back();
+            continue;
+        }
+        top.next = child->Next();
+        const bool inText = top.textual;
+        const bool afterCDATA = top.afterCDATA;
+        top.afterCDATA = child->Kind() == YOS_XML_CDATA_SECTION_NODE;
         switch (child->Kind())
         {
         case YOS_XML_ELEMENT_NODE:
-            _Element(static_cast<YOSXMLElementImpl*>(child), level + 1, !mixed);
+        {
+            YOSXMLElementImpl* element = static_cast<YOSXMLElementImpl*>(child);
+            if (!inText)
+                _LineBreak(level);
+            if (_StartTag(element, &textual))
+                open.push_back({element, element->FirstChild(), textual, false});
             break;
+        }
         case YOS_XML_COMMENT_NODE:
-            if (!mixed)
-                _LineBreak(level + 1);
+            if (!inText)
+                _LineBreak(level);
             _Comment(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
             break;
         case YOS_XML_TEXT_NODE:
             _Escaped(static_cast<YOSXMLCharacterDataImpl*>(child)->Data(), false);
             break;
         case YOS_XML_CDATA_SECTION_NODE:
-            // The loader joins a section that directly follows another; white
-            // space keeps two sections apart and is itself dropped.
+            // The loader joins a section that directly follows another; a
+            // line break keeps two sections apart and is itself dropped.
             if (afterCDATA)
-                _LineBreak(level + 1);
+                _Ascii("\r\n");
             _CDATA(static_cast<YOSXMLCharacterDataImpl*>(child)->Data());
             break;
         case YOS_XML_PROCESSING_INSTRUCTION_NODE:
@@ -190,10 +245,31 @@ void YOSXMLWriter::_Element(YOSXMLElementImpl* element, uint32_t level, bool lin
         default:
             break;
         }
-        afterCDATA = child->Kind() == YOS_XML_CDATA_SECTION_NODE;
     }
-    if (!mixed)
-        _LineBreak(level);
+    if (m_bCollect)
+        m_nRootEnd = m_out.Buffer().size();
+}
+
+bool YOSXMLWriter::_StartTag(YOSXMLElementImpl* element, bool* textual)
+{
+    _Ascii("<");
+    _Wide(element->TagName());
+    _Attributes(element);
+    bool empty = true;
+    *textual = false;
+    for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
+    {
+        if (child->Kind() != YOS_XML_ATTRIBUTE_NODE)
+            empty = false;
+        if (child->Kind() == YOS_XML_TEXT_NODE || child->Kind() == YOS_XML_CDATA_SECTION_NODE)
+            *textual = true;
+    }
+    _Ascii(empty ? " />" : ">");
+    return !empty;
+}
+
+void YOSXMLWriter::_EndTag(YOSXMLElementImpl* element)
+{
     _Ascii("</");
     _Wide(element->TagName());
     _Ascii(">");
@@ -318,7 +394,7 @@ void YOSXMLWriter::_LineBreak(uint32_t level)
 {
     std::u16string& out = m_out.Buffer();
     out += u"\r\n";
-    out.append(static_cast<size_t>(level) * 2, u' ');
+    out.append(static_cast<size_t>(level < kYOSXMLMaxIndentLevel ? level : kYOSXMLMaxIndentLevel) * 2, u' ');
 }
 
 void YOSXMLWriter::_Flush()

@@ -19,11 +19,20 @@ public:
     bool Write(YOSXMLNodeCoreImpl* document, YOSXMLElementImpl* root);
     // The collected text (collecting writers only).
     const std::u16string& Text() { return m_out.Buffer(); }
+    // Where the document element starts and ends in the collected text.
+    size_t RootStart() const { return m_nRootStart; }
+    size_t RootEnd() const { return m_nRootEnd; }
 
 private:
+    // Whether XML carries the node itself so that it reads back the same.
     bool _Check(YOSXMLNodeCoreImpl* node);
+    bool _CheckTree(YOSXMLNodeCoreImpl* root);
     bool _CheckName(const std::wstring& name);
-    void _Element(YOSXMLElementImpl* element, uint32_t level, bool lineBreak);
+    void _Elements(YOSXMLElementImpl* root);
+    // Writes the start tag; false when it closed the element at once (" />").
+    // `textual`: the element holds text or CDATA.
+    bool _StartTag(YOSXMLElementImpl* element, bool* textual);
+    void _EndTag(YOSXMLElementImpl* element);
     void _Attributes(YOSXMLElementImpl* element);
     void _Comment(const std::wstring& data);
     void _CDATA(const std::wstring& data);
@@ -37,4 +46,6 @@ private:
     const bool m_bCollect;
     // Names outside ASCII that expat has already accepted.
     std::set<std::wstring> m_acceptedNames;
+    size_t m_nRootStart = 0;
+    size_t m_nRootEnd = 0;
 };

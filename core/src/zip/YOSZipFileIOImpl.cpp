@@ -10,6 +10,7 @@
 
 #include "YDKPlatform.h"
 #include "YOSFileIOImpl.h"
+#include "YOSFileSystemImpl.h"
 #include "YOSIOCommon.h"
 #include "YOSTextConversion.h"
 #include "YOSValueObjects.h"
@@ -22,6 +23,8 @@ constexpr size_t kZipMaxName = 4095;
 constexpr uint32_t kZipSkipChunk = 2048;
 // General-purpose flag bit 11: the name is UTF-8.
 constexpr uLong kZipUTF8Flag = 0x800;
+// General-purpose flag bit 0: the entry is encrypted.
+constexpr uLong kZipEncryptedFlag = 0x1;
 
 // Archives are opened like file streams: close-on-exec, and a new archive
 // takes the read and write bits of its folder without touching the umask.
@@ -96,7 +99,7 @@ YOSBOOL YOSZipFileIOImpl::Open(const wchar_t* name, uint32_t mode)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_NOT_ALLOWED);
     m_nMode = mode;
     m_name = name != nullptr ? name : L"";
-    const std::string path = YDKToUTF8(m_name.c_str());
+    const std::string path = YOSPathToOS(m_name);
     if (path.empty() || path.size() > kZipMaxName)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_OPEN);
     if (!create && !YOSCanOpenForReading(path))
@@ -212,6 +215,21 @@ YOSBOOL YOSZipFileIOImpl::_OpenSelected(int selected)
     if (selected != UNZ_OK)
         return YOSIOFail(&m_nLastError,
                          selected == UNZ_END_OF_LIST_OF_FILE ? YOS_IO_ERROR_END : YOS_IO_ERROR_FAILED);
+    // minizip hands out the raw bytes of a method it cannot decompress
+    // (bzip2 among them) and of an encrypted entry, with no checksum check:
+    // only stored and deflated entries without a password are read.
+    unz_file_info64 info = {};
+    char name[kZipMaxName + 1] = {};
+    if (unzGetCurrentFileInfo64(m_pReader, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
+    if ((info.compression_method != 0 && info.compression_method != Z_DEFLATED) || (info.flag & kZipEncryptedFlag) != 0)
+    {
+        name[kZipMaxName] = 0;
+        YOS_LOG(YOS_LOG_ERROR, this, L"Cannot read entry '%ls' of '%ls': compression method %lu%ls",
+                ZipDecodeName(name).c_str(), m_name.c_str(), static_cast<unsigned long>(info.compression_method),
+                (info.flag & kZipEncryptedFlag) != 0 ? L", encrypted" : L"");
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
+    }
     if (unzOpenCurrentFile(m_pReader) != UNZ_OK)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
     m_bEntryOpen = true;
