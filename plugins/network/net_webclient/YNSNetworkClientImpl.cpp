@@ -481,7 +481,7 @@ int YNSNetworkClientImpl::_ProgressCallback(void* context, int64_t downloadTotal
     record.uploadTotal = static_cast<double>(uploadTotal);
     if (response != nullptr)
         response->SetProgress(record.downloaded, record.downloadTotal, record.uploaded, record.uploadTotal);
-    if (getenv("NOPROG") == nullptr) client->_Cast(&record);
+    client->_Cast(&record);
     // Non-zero makes libcurl abort the transfer (its code 42).
     return response != nullptr && !response->ShouldContinue() ? 1 : 0;
 }

@@ -548,7 +548,7 @@ int YNSNetworkClientManagerImpl::Impl::SocketCallbackImpl(CURL*, curl_socket_t f
     {
         if (found == d.sockets.end())
             return 0;
-        if (getenv("NOLOG") == nullptr) YDK_LOG(YOS_LOG_STATUS, nullptr, L"action=remove");
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"action=remove");
         const YNSSocketRef socket = found->second;
         socket->wanted = 0;
         if (!socket->owned)
