@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -167,9 +168,18 @@ BenchWorld& World()
     return world;
 }
 
-// Mean seconds per iteration of each reference, for the ratios.
+// Median seconds of an iteration of each reference, for the ratios: the
+// median keeps a moment of a busy machine out of the figures.
 double g_easySeconds = 0;
 double g_multiSeconds = 0;
+
+double Median(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
 
 YDKPtr<YOSIO> BenchMemoryStream()
 {
@@ -201,16 +211,16 @@ CURL* BenchEasyHandle(const std::string& url)
     return handle;
 }
 
-double Seconds(Clock::duration d)
+double Seconds(Clock::time_point start)
 {
-    return std::chrono::duration<double>(d).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_ReferenceEasyPerform64MiB(benchmark::State& state)
 {
     CURL* handle = BenchEasyHandle(World().server.Url("/big"));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &BenchWriteStream);
-    Clock::duration total{};
+    std::vector<double> times;
     for (auto _ : state)
     {
         YDKPtr<YOSIO> stream = BenchMemoryStream();
@@ -219,10 +229,10 @@ void BM_ReferenceEasyPerform64MiB(benchmark::State& state)
         uint32_t size = 0;
         if (curl_easy_perform(handle) != CURLE_OK || !stream->GetSize(&size) || size != kBigBody)
             state.SkipWithError("reference transfer failed");
-        total += Clock::now() - start;
+        times.push_back(Seconds(start));
     }
     curl_easy_cleanup(handle);
-    g_easySeconds = Seconds(total) / static_cast<double>(state.iterations());
+    g_easySeconds = Median(times);
     state.counters["MiB_per_s"] = 64.0 / g_easySeconds;
 }
 
@@ -230,7 +240,7 @@ void BM_NetworkClient64MiB(benchmark::State& state)
 {
     YDKPtr<YNSNetworkClient> client;
     client.Attach(new YNSNetworkClientImpl(YDKFromUTF8(World().server.Url("/big").c_str()).c_str()));
-    Clock::duration total{};
+    std::vector<double> times;
     for (auto _ : state)
     {
         YDKPtr<YOSIO> stream = BenchMemoryStream();
@@ -241,9 +251,9 @@ void BM_NetworkClient64MiB(benchmark::State& state)
         if (!client->Get(nullptr, stream, &response) || !response->GetStatus(&status, 0) || status != 200 ||
             !stream->GetSize(&size) || size != kBigBody)
             state.SkipWithError("transfer failed");
-        total += Clock::now() - start;
+        times.push_back(Seconds(start));
     }
-    const double seconds = Seconds(total) / static_cast<double>(state.iterations());
+    const double seconds = Median(times);
     state.counters["MiB_per_s"] = 64.0 / seconds;
     state.counters["ratio_to_easy"] = g_easySeconds > 0 ? seconds / g_easySeconds : 0;
 }
@@ -258,7 +268,7 @@ void BM_ReferenceMultiLoop1000Gets(benchmark::State& state)
         handles.push_back(BenchEasyHandle(url));
         curl_easy_setopt(handles.back(), CURLOPT_WRITEFUNCTION, &BenchDiscard);
     }
-    Clock::duration total{};
+    std::vector<double> times;
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
@@ -294,12 +304,12 @@ void BM_ReferenceMultiLoop1000Gets(benchmark::State& state)
             if (done < kRequests)
                 curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
-        total += Clock::now() - start;
+        times.push_back(Seconds(start));
     }
     for (CURL* handle : handles)
         curl_easy_cleanup(handle);
     curl_multi_cleanup(multi);
-    g_multiSeconds = Seconds(total) / static_cast<double>(state.iterations());
+    g_multiSeconds = Median(times);
     state.counters["requests_per_s"] = kRequests / g_multiSeconds;
 }
 
@@ -309,7 +319,7 @@ void BM_NetworkClients1000Gets(benchmark::State& state)
     std::vector<YDKPtr<YNSNetworkClient>> clients(kClients);
     for (auto& client : clients)
         client.Attach(new YNSNetworkClientImpl(wide.c_str()));
-    Clock::duration total{};
+    std::vector<double> times;
     for (auto _ : state)
     {
         std::atomic<int> failures{0};
@@ -329,11 +339,11 @@ void BM_NetworkClients1000Gets(benchmark::State& state)
             });
         for (std::thread& caller : callers)
             caller.join();
-        total += Clock::now() - start;
+        times.push_back(Seconds(start));
         if (failures != 0)
             state.SkipWithError("transfers failed");
     }
-    const double seconds = Seconds(total) / static_cast<double>(state.iterations());
+    const double seconds = Median(times);
     state.counters["requests_per_s"] = kRequests / seconds;
     state.counters["ratio_to_multi"] = g_multiSeconds > 0 ? seconds / g_multiSeconds : 0;
 }
@@ -341,7 +351,7 @@ void BM_NetworkClients1000Gets(benchmark::State& state)
 
 BENCHMARK(BM_ReferenceEasyPerform64MiB)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkClient64MiB)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceMultiLoop1000Gets)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetworkClients1000Gets)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceMultiLoop1000Gets)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkClients1000Gets)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
