@@ -106,7 +106,7 @@ YNSNetworkClientImpl::YNSNetworkClientImpl(const wchar_t* url) : m_url(url != nu
     curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, &YNSNetworkClientImpl::_HeaderCallback);
     curl_easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, YNS_CONNECT_TIMEOUT);
     // Only IPv4 sockets are opened: resolving to IPv4 alone keeps a name such
     // as "localhost" from trying an IPv6 address first.
     curl_easy_setopt(m_pHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));

@@ -89,7 +89,10 @@ const char* YNSMultiCodeName(int code)
 
 struct YNSNetworkClientManagerImpl::Impl
 {
-    Impl(std::string trust, long lowSpeed) : trustFile(std::move(trust)), lowSpeedTime(lowSpeed) {}
+    Impl(std::string trust, long lowSpeed, long connect)
+        : trustFile(std::move(trust)), lowSpeedTime(lowSpeed), connectTimeout(connect)
+    {
+    }
 
     void Run();
     void AddHandleImpl(YNSNetworkClientImpl* client, uint64_t serial);
@@ -115,6 +118,7 @@ struct YNSNetworkClientManagerImpl::Impl
 
     const std::string trustFile;
     const long lowSpeedTime;
+    const long connectTimeout;
     // Held by Start and Stop.
     std::recursive_mutex lock;
     bool globalInit = false;
@@ -158,8 +162,9 @@ YDKPtr<YNSNetworkClientManagerImpl> YNSExchangeClientManager(YNSNetworkClientMan
 
 // ---- manager
 
-YNSNetworkClientManagerImpl::YNSNetworkClientManagerImpl(const std::string& trustFile, long lowSpeedTime)
-    : m_pImpl(new Impl(trustFile, lowSpeedTime))
+YNSNetworkClientManagerImpl::YNSNetworkClientManagerImpl(const std::string& trustFile, long lowSpeedTime,
+                                                         long connectTimeout)
+    : m_pImpl(new Impl(trustFile, lowSpeedTime, connectTimeout))
 {
 }
 
@@ -381,6 +386,7 @@ void YNSNetworkClientManagerImpl::Impl::AddHandleImpl(YNSNetworkClientImpl* clie
     curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Impl::CurlCloseSocket);
     curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
     // An extra trust file is read beside the system's folder of certificates.
     const char* caFile = trustFile.empty() ? curl_version_info(CURLVERSION_NOW)->cainfo : trustFile.c_str();
     curl_easy_setopt(handle, CURLOPT_CAINFO, caFile);

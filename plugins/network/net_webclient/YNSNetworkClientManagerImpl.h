@@ -18,15 +18,17 @@ class YNSNetworkClientImpl;
 
 // Seconds below 10 bytes a second after which a transfer ends.
 constexpr long YNS_LOW_SPEED_TIME = 30;
+// Seconds a connection (its TLS handshake included) may take.
+constexpr long YNS_CONNECT_TIMEOUT = 5;
 
 class YNSNetworkClientManagerImpl final : public YNSCounted<YOSInterface>
 {
 public:
     // `trustFile` names PEM certificates trusted beside the system's (none
-    // for the module's manager); `lowSpeedTime` is YNS_LOW_SPEED_TIME but
-    // for tests.
+    // for the module's manager); the times are the defaults but for tests.
     explicit YNSNetworkClientManagerImpl(const std::string& trustFile = std::string(),
-                                         long lowSpeedTime = YNS_LOW_SPEED_TIME);
+                                         long lowSpeedTime = YNS_LOW_SPEED_TIME,
+                                         long connectTimeout = YNS_CONNECT_TIMEOUT);
     // Stops first when still started.
     ~YNSNetworkClientManagerImpl() override;
     YNSNetworkClientManagerImpl(const YNSNetworkClientManagerImpl&) = delete;

@@ -117,10 +117,11 @@ WebClientTest::~WebClientTest()
     m_kit.reset();
 }
 
-YNSNetworkClientManagerImpl* WebClientTest::StartManager(const std::string& trustFile, long lowSpeedTime)
+YNSNetworkClientManagerImpl* WebClientTest::StartManager(const std::string& trustFile, long lowSpeedTime,
+                                                         long connectTimeout)
 {
     StopManager();
-    m_manager.Attach(new YNSNetworkClientManagerImpl(trustFile, lowSpeedTime));
+    m_manager.Attach(new YNSNetworkClientManagerImpl(trustFile, lowSpeedTime, connectTimeout));
     m_manager->Start();
     YNSExchangeClientManager(m_manager);
     return m_manager;

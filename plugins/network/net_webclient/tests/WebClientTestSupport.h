@@ -69,7 +69,8 @@ protected:
 
     // Makes, starts and installs a manager as the process's one.
     YNSNetworkClientManagerImpl* StartManager(const std::string& trustFile = std::string(),
-                                              long lowSpeedTime = YNS_LOW_SPEED_TIME);
+                                              long lowSpeedTime = YNS_LOW_SPEED_TIME,
+                                              long connectTimeout = YNS_CONNECT_TIMEOUT);
     // Uninstalls, stops and releases the installed manager.
     void StopManager();
 

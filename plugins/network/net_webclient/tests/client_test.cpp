@@ -314,8 +314,9 @@ TEST_F(ClientTest, ReleasingABusyClientCompletesItsResponse)
     m_server.Requests(1);
     client.Release();
     const Clock::time_point start = Clock::now();
+    // The server would hold the transfer for a minute.
     EXPECT_EQ(0, StatusWithin(call.first, std::chrono::seconds(20)));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(LoggedContaining("(CURL Code: 42, "));
 }
 

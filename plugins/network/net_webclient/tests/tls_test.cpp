@@ -10,6 +10,12 @@ using nettest::TestHttpServer;
 class TlsTest : public nettest::WebClientTest
 {
 protected:
+    // The Python server's handshake may wait for a busy machine.
+    void StartTlsManager(const std::string& trustFile)
+    {
+        StartManager(trustFile, YNS_LOW_SPEED_TIME, 60);
+    }
+
     int32_t GetStatus(const TestHttpServer& server, std::string* body = nullptr)
     {
         YDKPtr<YNSNetworkClient> client = NewClient(server.Url("/plain"));
@@ -25,7 +31,7 @@ protected:
 
 TEST_F(TlsTest, TheSystemsTrustRefusesTheTestCertificate)
 {
-    StartManager();
+    StartTlsManager(std::string());
     TestHttpServer server({"--tls", m_files.serverCert, m_files.serverKey});
     EXPECT_EQ(0, GetStatus(server));
     EXPECT_TRUE(LoggedContaining("Request Complete (Failsure): " + server.Url("/plain") + " => (CURL Code: 60, "));
@@ -35,7 +41,7 @@ TEST_F(TlsTest, TheSystemsTrustRefusesTheTestCertificate)
 
 TEST_F(TlsTest, AManagerGivenTheTestCATrustsIt)
 {
-    StartManager(m_files.caFile);
+    StartTlsManager(m_files.caFile);
     TestHttpServer server({"--tls", m_files.serverCert, m_files.serverKey});
     std::string body;
     EXPECT_EQ(200, GetStatus(server, &body));
@@ -45,7 +51,7 @@ TEST_F(TlsTest, AManagerGivenTheTestCATrustsIt)
 
 TEST_F(TlsTest, ACertificateForAnotherHostFailsEvenWithTheCA)
 {
-    StartManager(m_files.caFile);
+    StartTlsManager(m_files.caFile);
     TestHttpServer server({"--tls", m_files.otherCert, m_files.otherKey});
     EXPECT_EQ(0, GetStatus(server));
     EXPECT_TRUE(LoggedContaining("(CURL Code: 60, "));
