@@ -32,8 +32,12 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Ends by checking that no process the tests started is still running.
 test: build
-	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@status=0; \
+	(cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
+	sh scripts/check-test-processes $(BUILD_DIR) || status=1; \
+	exit $$status
 
 $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF
@@ -49,19 +53,15 @@ bench: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@sh scripts/run-benchmarks $(BENCH_DIR)
 
-# libFuzzer campaigns (clang): each fuzz target runs FUZZ_SECONDS from its seed
-# corpus; new inputs gather in $(FUZZ_DIR)/corpus-*, findings in $(FUZZ_DIR)/*-crash-*.
+# libFuzzer campaigns (clang): every target registered with
+# yorel_add_fuzz_target runs FUZZ_SECONDS from its seed corpus; new inputs
+# gather in $(FUZZ_DIR)/corpus-*, findings in $(FUZZ_DIR)/*-crash-*.
 $(FUZZ_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=ON -DYOREL_TESTS=OFF -DYOREL_FUZZ=ON
 
 fuzz: deps $(FUZZ_DIR)/build.ninja
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target xml_fuzzer json_fuzzer
-	@for f in xml json; do \
-	  mkdir -p $(FUZZ_DIR)/corpus-$$f; \
-	  echo "== $${f}_fuzzer for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_DIR)/core/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/$$f- \
-	    $(FUZZ_DIR)/corpus-$$f core/tests/data/$${f}_fuzzer || exit 1; \
-	done
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target yorel_fuzz_targets
+	@sh scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR)

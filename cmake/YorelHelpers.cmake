@@ -9,9 +9,19 @@ if(YOREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing campaigns (clang, `make fuzz`): every library is instrumented for
+# libFuzzer, and clang's warnings are not made errors there.
+if(YOREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Our own code: warnings on, and they are errors.
 function(yorel_target_warnings target)
-  target_compile_options(${target} PRIVATE ${YOREL_WARNINGS} -Werror)
+  if(YOREL_FUZZ)
+    target_compile_options(${target} PRIVATE ${YOREL_WARNINGS})
+  else()
+    target_compile_options(${target} PRIVATE ${YOREL_WARNINGS} -Werror)
+  endif()
 endfunction()
 
 # Shared libraries and plug-ins keep the static kit's symbols to themselves.
@@ -23,40 +33,101 @@ set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_a
 set(YOREL_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 set(YOREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 
-# yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL])
+# Every test runs through the runner (tests/support/test_runner.cpp): it
+# gives the test its own log ring and temporary folder and removes them
+# however the test ends, and fails a test that leaves processes running.
+# It also marks every process of the tests with YOREL_TEST_TREE, which the
+# check at the end of `make test` looks for.
+set(YOREL_TEST_RUNNER ${CMAKE_BINARY_DIR}/tests/yorel_test_runner)
+
+# The runner's command for a test of `timeout` seconds: it stops the test a
+# little before ctest would, so that it can still clean up.
+function(yorel_test_command out timeout)
+  math(EXPR own "${timeout} - 10")
+  set(${out} ${YOREL_TEST_RUNNER} --timeout ${own}
+      "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
+      "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
+      "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
+      "YOREL_STAGE=${YOREL_STAGE}"
+      "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      "YOREL_TEST_TREE=${CMAKE_BINARY_DIR}"
+      -- PARENT_SCOPE)
+endfunction()
+
+# yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL] [TIMEOUT seconds])
 # A GoogleTest executable run with the project's test main: each process gets a
 # temporary HOME and its own log ring. XVFB runs the whole binary under its own
-# X server; otherwise every test case is its own CTest test.
+# X server; otherwise every test case is its own CTest test. Tests that make
+# cores, run the peer programs or read the log ring link yorel_testsupport.
 function(yorel_add_test name)
   cmake_parse_arguments(T "XVFB;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  # Built here, not at include time, so that YOREL_STAGE is known.
-  set(YOREL_TEST_ENVIRONMENT
-      "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
-      "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
-      "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
-      "YOREL_STAGE=${YOREL_STAGE}"
-      "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  yorel_test_command(runner ${T_TIMEOUT})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
+  add_dependencies(${name} yorel_test_runner)
   yorel_target_warnings(${name})
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
   if(T_XVFB)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${YOREL_TEST_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
-    if(T_SERIAL)
-      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-    endif()
+    add_test(NAME ${name} COMMAND ${runner} ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ${props})
   else()
-    # Discovered tests lose a list-valued ENVIRONMENT property on the way
-    # into the generated test file; running each through env keeps it whole.
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${YOREL_TEST_ENVIRONMENT})
-    set(props TIMEOUT ${T_TIMEOUT})
-    if(T_SERIAL)
-      list(APPEND props RUN_SERIAL TRUE)
-    endif()
+    # The runner takes the environment as arguments: discovered tests lose a
+    # list-valued ENVIRONMENT property on the way into the generated file.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${runner})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
+endfunction()
+
+# yorel_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
+# A fuzz target: sources defining LLVMFuzzerTestOneInput, and a folder of
+# seed inputs. Every test run replays it over the seeds and fixed mutations
+# of each (the test name_replay); with YOREL_FUZZ it is linked with libFuzzer
+# as `name`, and `make fuzz` runs every target registered here.
+if(YOREL_FUZZ)
+  add_custom_target(yorel_fuzz_targets)
+endif()
+function(yorel_add_fuzz_target name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SOURCES OR NOT F_CORPUS)
+    message(FATAL_ERROR "yorel_add_fuzz_target ${name}: SOURCES and CORPUS are required")
+  endif()
+  get_filename_component(corpus ${F_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "yorel_add_fuzz_target ${name}: no corpus folder ${corpus}")
+  endif()
+  if(YOREL_TESTS)
+    add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_dependencies(${name}_replay yorel_test_runner)
+    yorel_target_warnings(${name}_replay)
+    yorel_test_command(runner 300)
+    add_test(NAME ${name}_replay COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${corpus})
+    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300)
+  endif()
+  if(YOREL_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    yorel_target_warnings(${name})
+    add_dependencies(yorel_fuzz_targets ${name})
+    set_property(GLOBAL APPEND PROPERTY YOREL_FUZZ_LIST "${name}\t$<TARGET_FILE:${name}>\t${corpus}")
+  endif()
+endfunction()
+
+# Called once, at the end of the top-level list: the registered fuzz
+# targets, one a line (name, program, seed folder; tab-separated), for
+# scripts/run-fuzz.
+function(yorel_write_fuzz_list)
+  if(YOREL_FUZZ)
+    get_property(lines GLOBAL PROPERTY YOREL_FUZZ_LIST)
+    string(REPLACE ";" "\n" content "${lines}")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
   endif()
 endfunction()
 

@@ -97,14 +97,13 @@ class ApplicationProcesses : public testing::Test
 protected:
     void SetUp() override
     {
-        m_apps = m_installation.OwnAppsDir();
-        ASSERT_EQ(::symlink(APP_PEER, (m_installation.Dir() + "/app_peer").c_str()), 0);
-        for (const char* archive : {"peer_system.ymf", "peer_one.ymf", "peer_two.ymf"})
-            yoreltest::WriteFile(m_apps + "/" + archive, yoreltest::ReadFile(std::string(TEST_APPS_DIR) + "/" + archive));
+        m_apps = m_installation.AppsDir();
+        for (const char* archive : {"peer_one.ymf", "peer_two.ymf"})
+            m_installation.AddApplication(std::string(TEST_APPS_DIR) + "/" + archive);
         ::unlink(LaunchLog().c_str());
     }
 
-    yoreltest::TestInstallation m_installation;
+    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Peer};
     std::string m_apps;
 };
 } // namespace
@@ -198,6 +197,8 @@ TEST_F(ApplicationProcesses, TerminateAllSignalsTheOtherProgramsAndNoOtherProces
 
 TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
 {
+    // Copies started late may take the host's place once it is ended.
+    yoreltest::AdoptedPrograms launches;
     Peer one("client", "bus:peerone");
     // A slow start may be followed by a second, which ends at once.
     std::string launched;
@@ -209,8 +210,7 @@ TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
     })) << "bus:system was started";
     EXPECT_TRUE(ComesToList(one, {one.Self("bus:peerone") + " 1", "bus:system " + launched + " 0"}));
     EXPECT_EQ(one.Quit(), 0);
-    const pid_t system = static_cast<pid_t>(std::stoi(launched));
-    ::kill(system, SIGTERM);
+    EXPECT_TRUE(launches.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
     for (const std::string& start : Launches())
     {
         const pid_t pid = static_cast<pid_t>(std::stoi(start));
@@ -220,9 +220,12 @@ TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
 
 TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
 {
-    // A system program that only notes when it was started and ends.
+    // A system program that only notes when it was started and ends: the
+    // time its process was made (in clock ticks since boot), which a slow
+    // start under load does not shift.
     const std::string program = m_installation.Dir() + "/note-start";
-    yoreltest::WriteFile(program, "#!/bin/sh\ndate +%s%N >> \"$HOME/launches.log\"\n");
+    yoreltest::WriteFile(program, "#!/bin/sh\nread -r stat < /proc/$$/stat\nset -- $stat\n"
+                                  "echo ${22} >> \"$HOME/launches.log\"\n");
     ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
     ::unlink((m_apps + "/peer_system.ymf").c_str());
     yoreltest::WriteZip(m_apps + "/note.ymf",
@@ -231,9 +234,10 @@ TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
     Peer one("client", "bus:peerone");
     ASSERT_TRUE(yoreltest::WaitFor([] { return Launches().size() >= 3; }));
     const std::vector<std::string> starts = Launches();
-    const long long first = std::stoll(starts[0]) / 1000000;
-    const long long second = std::stoll(starts[1]) / 1000000;
-    const long long third = std::stoll(starts[2]) / 1000000;
+    const long long tick = 1000 / ::sysconf(_SC_CLK_TCK);
+    const long long first = std::stoll(starts[0]) * tick;
+    const long long second = std::stoll(starts[1]) * tick;
+    const long long third = std::stoll(starts[2]) * tick;
     EXPECT_GE(second - first, 400) << "a start counts as one: the next waits";
     EXPECT_GE(third - second, 900) << "and the wait grows";
     EXPECT_EQ(one.Quit(), 0);

@@ -1,30 +1,49 @@
 // Any bytes as a zip archive: open, list, and read every entry; nothing may
-// crash, leak or read out of bounds. Built as a fuzzer entry, and replayed
-// over the seed corpus (with mutations of it) as a test.
-#include <gtest/gtest.h>
-
+// crash, leak or read out of bounds. Replayed over the seed corpus (with
+// mutations of it) by every test run; `make fuzz` runs it with libFuzzer.
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "YDKPlatform.h"
 #include "YOSObject.h"
 #include "YOSZipFileIOImpl.h"
-#include "YorelTestSupport.h"
+
+namespace
+{
+int RemoveZipFuzzEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+// A folder of this process's own for the archive every input is written to.
+std::string ZipFuzzFolder()
+{
+    static std::string folder;
+    if (folder.empty())
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/yorel-zipfuzz-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (::mkdtemp(name.data()) == nullptr)
+            std::abort();
+        folder = name.data();
+        std::atexit([] { ::nftw(folder.c_str(), RemoveZipFuzzEntry, 16, FTW_DEPTH | FTW_PHYS); });
+    }
+    return folder;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const char* home = std::getenv("HOME");
-    const std::string path = std::string(home != nullptr ? home : "/tmp") + "/fuzz-" +
-                             std::to_string(::getpid()) + ".zip";
+    const std::string path = ZipFuzzFolder() + "/input.zip";
     {
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     YOSZipFileIO* zip = new YOSZipFileIOImpl();
@@ -48,50 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zip->Close();
     }
     zip->Release();
-    ::unlink(path.c_str());
     return 0;
-}
-
-namespace
-{
-std::vector<std::string> Corpus()
-{
-    const std::string folder = yoreltest::SourceDir() + "/core/tests/data/zip";
-    std::vector<std::string> seeds;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return seeds;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        seeds.push_back(bytes.str());
-    }
-    ::closedir(dir);
-    return seeds;
-}
-} // namespace
-
-TEST(ZipStreamFuzz, CorpusAndMutationsAreHandled)
-{
-    const std::vector<std::string> seeds = Corpus();
-    ASSERT_GE(seeds.size(), 4u);
-    std::mt19937 random(1234);
-    for (const std::string& seed : seeds)
-    {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-        for (int round = 0; round < 150; ++round)
-        {
-            std::string mutated = seed;
-            const int flips = 1 + static_cast<int>(random() % 4);
-            for (int i = 0; i < flips && !mutated.empty(); ++i)
-                mutated[random() % mutated.size()] = static_cast<char>(random());
-            if (round % 10 == 0 && !mutated.empty())
-                mutated.resize(random() % mutated.size());
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
-        }
-    }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -21,13 +22,17 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
 
-    char home[] = "/tmp/yorel-test-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
+    // Under ctest the runner's TMPDIR, which it removes however the test ends.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/yorel-test-XXXXXX";
+    std::vector<char> home(pattern.begin(), pattern.end());
+    home.push_back(0);
+    if (::mkdtemp(home.data()) == nullptr)
     {
         std::perror("mkdtemp");
         return 2;
     }
-    ::setenv("HOME", home, 1);
+    ::setenv("HOME", home.data(), 1);
     if (std::getenv("YOREL_LOG_NAME") == nullptr)
     {
         const std::string ring = "yorelLogTest-" + std::to_string(::getpid());
@@ -35,6 +40,6 @@ int main(int argc, char** argv)
     }
 
     const int result = RUN_ALL_TESTS();
-    ::nftw(home, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(home.data(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     return result;
 }

@@ -24,7 +24,9 @@ void MakeTree(const std::string& stage, const std::string& program, const std::s
     for (const fs::directory_entry& entry : fs::directory_iterator(stage))
     {
         const fs::path target = fs::path(folder) / entry.path().filename();
-        if (entry.path().filename() == "system")
+        // No plug-ins, and no applications: a program that finds no bus host
+        // would start the staged system program.
+        if (entry.path().filename() == "system" || entry.path().filename() == "apps")
             fs::create_directories(target);
         else if (entry.path().filename() == "yorelsys.so" && !withCore)
             continue;

@@ -13,8 +13,9 @@
 namespace startupprobe
 {
 // Makes `folder` an installation tree: the staged tree's files and folders
-// without its plug-ins, the program at its root, and yorelsys.so beside it
-// unless `withCore` is false.
+// without its plug-ins and application archives (system/ and apps/ are
+// empty), the program at its root, and yorelsys.so beside it unless
+// `withCore` is false.
 void MakeTree(const std::string& stage, const std::string& program, const std::string& folder, bool withCore);
 
 // One run of a program: standard output through a pipe (read as lines),

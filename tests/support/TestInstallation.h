@@ -28,17 +28,33 @@ inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
 {
     return ::remove(path);
 }
+
+// Links the staged programs into `dir` and copies the staged application
+// archives into `apps`, leaving out the system program's unless `system`.
+void AddStagedPrograms(const std::string& stage, const std::string& dir, const std::string& apps, bool system);
 } // namespace installation
 
+// Which program answers "bus:system" in a test installation: a bus client
+// that finds no host starts it every 500 ms, so a test has one only when it
+// asks for it.
+enum class SystemProgram
+{
+    None,   // clients wait for a host the test starts itself
+    Peer,   // app_peer as the fixture system program (peer_system.ymf)
+    Staged, // the staged system program
+};
+
 // resources/ holds links to the staged archives (fixtures may be added
-// beside them), apps/ and system/ link to the staged folders, and global/
+// beside them), system/ links to the staged folder, the staged programs are
+// linked at the top, apps/ holds copies of the staged application archives
+// but the system program's (unless the test asks for one), and global/
 // starts empty, so global.reg and shared.reg are fresh. While the object
 // lives, YOREL_APPLICATION_DIR makes it the installation folder of every
 // core the test creates.
 class TestInstallation
 {
 public:
-    TestInstallation()
+    explicit TestInstallation(SystemProgram system = SystemProgram::None)
     {
         const char* home = std::getenv("HOME");
         std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/install-XXXXXX";
@@ -62,8 +78,14 @@ public:
             }
             ::closedir(staged);
         }
-        for (const char* folder : {"apps", "system"})
-            ::symlink((stage + "/" + folder).c_str(), (m_dir + "/" + folder).c_str());
+        ::symlink((stage + "/system").c_str(), (m_dir + "/system").c_str());
+        ::mkdir(AppsDir().c_str(), 0755);
+        installation::AddStagedPrograms(stage, m_dir, AppsDir(), system == SystemProgram::Staged);
+        if (system == SystemProgram::Peer)
+        {
+            ::symlink(APP_PEER, (m_dir + "/app_peer").c_str());
+            AddApplication(std::string(TEST_APPS_DIR) + "/peer_system.ymf");
+        }
         ::setenv("YOREL_APPLICATION_DIR", m_dir.c_str(), 1);
     }
     ~TestInstallation()
@@ -77,14 +99,20 @@ public:
     TestInstallation& operator=(const TestInstallation&) = delete;
 
     const std::string& Dir() const { return m_dir; }
-    // Makes apps/ a folder of the test's own in place of the staged one and
-    // answers its path.
+    std::string AppsDir() const { return m_dir + "/apps"; }
+    // Empties apps/ for archives the test writes itself and answers its path.
     std::string OwnAppsDir() const
     {
-        const std::string apps = m_dir + "/apps";
-        ::unlink(apps.c_str());
+        const std::string apps = AppsDir();
+        ::nftw(apps.c_str(), installation::RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
         ::mkdir(apps.c_str(), 0755);
         return apps;
+    }
+    // Copies an application archive into apps/.
+    void AddApplication(const std::string& archive) const
+    {
+        const size_t slash = archive.rfind('/');
+        WriteFile(AppsDir() + "/" + archive.substr(slash == std::string::npos ? 0 : slash + 1), ReadFile(archive));
     }
     std::string ResourcesDir() const { return m_dir + "/resources"; }
     std::string GlobalDir() const { return m_dir + "/global"; }

@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "ProcessTable.h"
 
 namespace yoreltest
 {
@@ -184,5 +188,46 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_lines;
     std::vector<Clock::time_point> m_times;
+};
+
+// While it lives, the programs that peers start (through an intermediate
+// process that ends, so they are nobody's child) become children of the test
+// process instead of the runner's, so that the test can end every one of
+// them, including copies it never heard of.
+class AdoptedPrograms
+{
+public:
+    AdoptedPrograms() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptedPrograms() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedPrograms(const AdoptedPrograms&) = delete;
+    AdoptedPrograms& operator=(const AdoptedPrograms&) = delete;
+
+    // Once the peers that start programs have ended: calls `stop` with every
+    // child of the test process still running (signal it there) until none
+    // is left, and reaps them. Answers whether all ended in time.
+    bool EndAll(const std::function<void(pid_t)>& stop,
+                std::chrono::milliseconds within = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;)
+        {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0)
+            {
+            }
+            bool running = false;
+            for (const auto& process : Processes())
+                if (process.second.parent == ::getpid() && process.second.state != 'Z')
+                {
+                    running = true;
+                    stop(process.first);
+                }
+            // No child at all, not even one that has just ended.
+            if (!running && ::waitpid(-1, nullptr, WNOHANG) < 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 };
 } // namespace yoreltest

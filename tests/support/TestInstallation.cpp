@@ -1,0 +1,81 @@
+#include "TestInstallation.h"
+
+#include <cctype>
+
+namespace yoreltest
+{
+namespace installation
+{
+namespace
+{
+// The manifest of an application archive; empty when it cannot be read.
+std::string ManifestOf(const std::string& archive)
+{
+    std::string manifest;
+    YDKPtr<YOSZipFileIO> zip;
+    zip.Attach(new YOSZipFileIOImpl());
+    if (!zip->Open(Wide(archive).c_str(), YOS_IO_READ))
+        return manifest;
+    if (zip->OpenEntry(L"manifest.xml"))
+    {
+        char buffer[4096];
+        uint32_t read = 0;
+        while (zip->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            manifest.append(buffer, read);
+        zip->CloseEntry();
+    }
+    zip->Close();
+    return manifest;
+}
+
+// Whether the archive's manifest names the application "bus:system".
+bool IsSystemProgram(const std::string& archive)
+{
+    const std::string manifest = ManifestOf(archive);
+    const auto blank = [&](size_t at) {
+        return at < manifest.size() && std::isspace(static_cast<unsigned char>(manifest[at]));
+    };
+    for (size_t at = manifest.find("SYSNAME"); at != std::string::npos; at = manifest.find("SYSNAME", at + 1))
+    {
+        size_t next = at + 7;
+        while (blank(next))
+            ++next;
+        if (next >= manifest.size() || manifest[next++] != '=')
+            continue;
+        while (blank(next))
+            ++next;
+        if (next < manifest.size() && (manifest[next] == '"' || manifest[next] == '\'') &&
+            manifest.compare(next + 1, 11, "bus:system" + std::string(1, manifest[next])) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void AddStagedPrograms(const std::string& stage, const std::string& dir, const std::string& apps, bool system)
+{
+    if (DIR* staged = ::opendir(stage.c_str()))
+    {
+        while (struct dirent* entry = ::readdir(staged))
+        {
+            const std::string file = stage + "/" + entry->d_name;
+            struct stat info = {};
+            if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                ::symlink(file.c_str(), (dir + "/" + entry->d_name).c_str());
+        }
+        ::closedir(staged);
+    }
+    if (DIR* staged = ::opendir((stage + "/apps").c_str()))
+    {
+        while (struct dirent* entry = ::readdir(staged))
+        {
+            const std::string file = entry->d_name;
+            const std::string archive = stage + "/apps/" + file;
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ymf") == 0 && (system || !IsSystemProgram(archive)))
+                WriteFile(apps + "/" + file, ReadFile(archive));
+        }
+        ::closedir(staged);
+    }
+}
+} // namespace installation
+} // namespace yoreltest
