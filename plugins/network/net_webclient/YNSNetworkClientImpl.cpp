@@ -9,7 +9,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
-#include "YNSHeaderLine.h"
+#include "YNSNetworkText.h"
 #include "YNSNetworkClientManagerImpl.h"
 
 static_assert(std::is_same<curl_off_t, int64_t>::value, "the progress callback passes libcurl's offsets");
@@ -77,7 +77,7 @@ YNSNetworkClientImpl::YNSNetworkClientImpl(const wchar_t* url) : m_url(url != nu
         g_oEventFactory->CreateEventCasterControl(&m_pCaster);
     const std::string utf8 = YDKToUTF8(m_url.c_str());
     if (url != nullptr)
-        YDK_LOG(YOS_LOG_STATUS, this, L"Request URL: %hs", utf8.c_str());
+        YDK_LOG(YOS_LOG_STATUS, this, L"Request URL: %hs", YNSUrlForLog(utf8).c_str());
 
     bool accepted = false;
     for (const char* scheme : kYNSAcceptedSchemes)
@@ -376,8 +376,8 @@ void YNSNetworkClientImpl::SetComplete(int code)
     long status = 0;
     if (code != CURLE_OK)
     {
-        YDK_LOG(YOS_LOG_STATUS, this, L"Request Complete (Failsure): %hs => (CURL Code: %d, %hs)", url.c_str(), code,
-                curl_easy_strerror(static_cast<CURLcode>(code)));
+        YDK_LOG(YOS_LOG_STATUS, this, L"Request Complete (Failsure): %hs => (CURL Code: %d, %hs)",
+                YNSUrlForLog(url).c_str(), code, curl_easy_strerror(static_cast<CURLcode>(code)));
         // libcurl's own words on this transfer (a certificate's fault, say).
         if (m_errorText[0] != 0)
             YDK_LOG(YOS_LOG_STATUS, this, L"%hs", m_errorText);

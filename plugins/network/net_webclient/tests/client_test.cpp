@@ -236,6 +236,21 @@ TEST_F(ClientTest, FailuresCompleteWithStatusZero)
     }
 }
 
+TEST_F(ClientTest, ThePasswordOfAURLStaysOutOfTheLog)
+{
+    const std::string url = "http://reader:s3cret-word@127.0.0.1:" + std::to_string(m_server.Port()) + "/status/401";
+    YDKPtr<YNSNetworkClient> client = NewClient(url);
+    EXPECT_EQ(401, Status(StartGet(client).first));
+    // libcurl sends it as the request's basic authentication.
+    EXPECT_EQ("Basic cmVhZGVyOnMzY3JldC13b3Jk", m_server.Requests(1).at(0).Value("Authorization"));
+    // And a failure logs the URL too.
+    YDKPtr<YNSNetworkClient> refused = NewClient("ftp://reader:s3cret-word@127.0.0.1:1/");
+    EXPECT_EQ(0, Status(StartGet(refused).first));
+    EXPECT_TRUE(LoggedContaining("Request URL: http://reader:***@127.0.0.1:"));
+    EXPECT_TRUE(LoggedContaining("Request Complete (Failsure): ftp://reader:***@127.0.0.1:1/"));
+    EXPECT_FALSE(LoggedContaining("s3cret"));
+}
+
 TEST_F(ClientTest, UnacceptedSchemesCompleteAtOnce)
 {
     const std::vector<std::string> urls{"HTTP://127.0.0.1:" + std::to_string(m_server.Port()) + "/",

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "YDKPlatform.h"
-#include "YNSHeaderLine.h"
+#include "YNSNetworkText.h"
 
 #define YNS_FUZZ_CHECK(condition) YNSFuzzCheck((condition), __LINE__, #condition)
 

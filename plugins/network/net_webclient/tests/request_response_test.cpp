@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "WebClientTestSupport.h"
-#include "YNSHeaderLine.h"
+#include "YNSNetworkText.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -184,6 +184,21 @@ TEST_F(WebClientTest, RequestKeepsHeadersBodyAndFirstPartOfAName)
     request->AddObjectPart(L"file", nullptr, nullptr, object);
     EXPECT_EQ(2u, request->GetPartCount());
     yoreltest::ExpectInterfaceContract(request, {IID_YNSNetworkRequest});
+}
+
+TEST(UrlForLogTest, APasswordInTheURLIsNeverLogged)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ftp://user:secret@host/file", "ftp://user:***@host/file"},
+        {"https://user:p:a@ss@host:8443/a@b?c@d", "https://user:***@host:8443/a@b?c@d"},
+        {"http://user@host/", "http://user@host/"},
+        {"http://host:80/path?x=a:b@c", "http://host:80/path?x=a:b@c"},
+        {"ftp://:pw@host", "ftp://:***@host"},
+        {"not a url", "not a url"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, YNSUrlForLog(c.first)) << c.first;
 }
 
 // Each received line: its bytes, then the name and value it gives (no name:

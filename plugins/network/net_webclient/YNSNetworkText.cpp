@@ -1,4 +1,4 @@
-#include "YNSHeaderLine.h"
+#include "YNSNetworkText.h"
 
 #include <cstring>
 
@@ -46,6 +46,22 @@ std::wstring YNSDecodeHeaderText(const char* data, size_t size)
         at += length;
     }
     return text;
+}
+
+std::string YNSUrlForLog(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t authority = scheme + 3;
+    const size_t end = url.find_first_of("/?#", authority);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < authority)
+        return url;
+    const size_t colon = url.find(':', authority);
+    if (colon == std::string::npos || colon > at)
+        return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
 bool YNSSplitHeaderLine(const char* data, size_t size, std::wstring* name, std::wstring* value)

@@ -1,4 +1,5 @@
-// Received header lines and header texts as the client reads them.
+// Texts the client reads and writes: received header lines, and URLs as it
+// logs them.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +15,7 @@ bool YNSSplitHeaderLine(const char* data, size_t size, std::wstring* name, std::
 // UTF-8 text as wide text; text that is not well-formed UTF-8 is read as
 // Latin-1 (HTTP's historical header charset), so no byte is lost.
 std::wstring YNSDecodeHeaderText(const char* data, size_t size);
+
+// The URL with the password of its user information ("ftp://user:password@
+// host/") written as "***", so that no log keeps it.
+std::string YNSUrlForLog(const std::string& url);
