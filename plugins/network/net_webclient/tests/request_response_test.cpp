@@ -155,6 +155,10 @@ TEST_F(ResponseTest, ProgressAndCancelDoNotWait)
     m_response->Cancel();
     EXPECT_FALSE(m_response->ShouldContinue());
     EXPECT_FALSE(m_response->IsComplete());
+    yoreltest::ExpectInterfaceContract(m_response, {IID_YNSNetworkResponse});
+    YDKPtr<YNSNetworkClientManagerImpl> manager;
+    manager.Attach(new YNSNetworkClientManagerImpl());
+    yoreltest::ExpectInterfaceContract(manager, {});
 }
 
 TEST_F(WebClientTest, RequestKeepsHeadersBodyAndFirstPartOfAName)
