@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -323,10 +324,17 @@ void BM_NetworkClients1000Gets(benchmark::State& state)
     for (auto _ : state)
     {
         std::atomic<int> failures{0};
-        const Clock::time_point start = Clock::now();
+        // The callers are made before the clock starts and wait for it.
+        std::mutex gate;
+        std::condition_variable opened;
+        bool open = false;
         std::vector<std::thread> callers;
         for (int c = 0; c < kClients; ++c)
             callers.emplace_back([&, c] {
+                {
+                    std::unique_lock<std::mutex> lock(gate);
+                    opened.wait(lock, [&] { return open; });
+                }
                 for (int i = c; i < kRequests; i += kClients)
                 {
                     YDKPtr<YOSIO> stream = BenchMemoryStream();
@@ -337,6 +345,12 @@ void BM_NetworkClients1000Gets(benchmark::State& state)
                         ++failures;
                 }
             });
+        const Clock::time_point start = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            open = true;
+        }
+        opened.notify_all();
         for (std::thread& caller : callers)
             caller.join();
         times.push_back(Seconds(start));
