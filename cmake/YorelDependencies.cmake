@@ -13,6 +13,7 @@ pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-2.4)
 pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0 gdk-2.0)
 pkg_check_modules(DBUSGLIB REQUIRED IMPORTED_TARGET dbus-glib-1)
 pkg_check_modules(BOTAN REQUIRED IMPORTED_TARGET botan-2)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # minizip's include folder holds a crypt.h that shadows glibc's: link the
 # library only and include <minizip/...>.
 find_library(MINIZIP_LIBRARY NAMES minizip REQUIRED)
