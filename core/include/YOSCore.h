@@ -81,7 +81,8 @@ constexpr uint32_t YOS_APP_SINGLE_INSTANCE = 0x1;
 // Answers of YOSCore::RunApplication.
 constexpr YOSBOOL YOS_APP_RUN_FORWARDED = 0; // another instance took the command line
 constexpr YOSBOOL YOS_APP_RUN_DONE = 1;      // the main loop ran and ended
-constexpr YOSBOOL YOS_APP_RUN_FAILED = 2;    // the single-instance pipe could not be set up
+constexpr YOSBOOL YOS_APP_RUN_FAILED = 2;    // refused or not started: the per-user folder, the
+                                             // single-instance pipe or the core's run
 
 class YOSCore : public YOSInterface
 {
@@ -95,7 +96,8 @@ public:
     virtual YOSBOOL StopServices() = 0;
     // Starts a run: loads the modules, starts the services (YOS_CORE_RUN_SERVICES)
     // and reports each step to the callback, on "System Thread" with
-    // YOS_CORE_RUN_THREAD. 0 while a run is going on. The ids are copied.
+    // YOS_CORE_RUN_THREAD. 0 while a run is going on, and 0 (logged, no run)
+    // when "System Thread" cannot be started. The ids are copied.
     virtual YOSBOOL Run(uint32_t runFlags, YOSCoreCallback callback, void* user) = 0;
     // Ends the run: stops the services and unloads the modules. 0 without a run.
     virtual YOSBOOL Quit() = 0;

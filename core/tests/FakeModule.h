@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,20 @@ public:
     int32_t Release() override
     {
         const int32_t count = --m_count;
+        if (m_onNextRelease)
+        {
+            // Another holder letting go at this very moment; it may delete
+            // the module, so nothing of it is touched afterwards.
+            const std::function<void()> hook = std::move(m_onNextRelease);
+            m_onNextRelease = nullptr;
+            hook();
+        }
         if (count == 0)
             delete this;
         return count;
     }
+    // Runs once, inside the next Release, right after the count went down.
+    void OnNextRelease(std::function<void()> hook) { m_onNextRelease = std::move(hook); }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YOSModule>(this, id, out);
@@ -128,5 +139,6 @@ private:
     std::vector<std::string>* m_journal;
     YOSRoot* m_pRoot;
     YOS_MODULE_INFO* m_pInfo = nullptr;
+    std::function<void()> m_onNextRelease;
 };
 } // namespace yoreltest

@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LogRingReader.h"
+#include "ThreadCreationSwitch.h"
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
 #include "YOSCommandLine.h"
@@ -133,6 +137,41 @@ TEST_F(CoreRunTest, QuitBeforeTheWorkerWaitsIsNotLost)
     // The system service reports to the run's callback; a run with none does nothing.
     EXPECT_EQ(m_core->Run(YOS_CORE_RUN_THREAD, nullptr, nullptr), 1);
     EXPECT_EQ(m_core->Quit(), 1);
+}
+
+TEST_F(CoreRunTest, ARunWhoseThreadCannotStartFailsAtOnceAndIsLogged)
+{
+    Heard heard;
+    std::atomic<int> answer{-1};
+    {
+        yoreltest::ThreadCreationFails fails;
+        // On a thread of the test's own, so that a run that waits for ever
+        // shows as a failure rather than a test that never ends.
+        std::thread caller([&] {
+            answer = m_core->RunWithArguments(YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES, &RecordCall, &heard,
+                                              &IID_YOSSystem, 1);
+        });
+        if (!yoreltest::WaitFor([&] { return answer >= 0; }))
+        {
+            std::fprintf(stderr, "RunWithArguments waits for a thread that was never made\n");
+            std::_Exit(1);
+        }
+        caller.join();
+    }
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(heard.calls, 0) << "no sequence ran";
+    EXPECT_EQ(m_core->Quit(), 0) << "no run is going on";
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "_AbandonRun"),
+              std::vector<std::string>{"The system thread could not be started: the run ends"});
+    // The system service no longer reports to the failed run's callback.
+    EXPECT_EQ(System()->Shutdown(0), 0);
+    EXPECT_EQ(heard.calls, 0);
+
+    // Once threads can be made again, the next run goes through.
+    ASSERT_EQ(m_core->Run(YOS_CORE_RUN_THREAD, &RecordCall, &heard), 1);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return heard.Has(YOS_CORE_STARTED); }));
+    ASSERT_EQ(m_core->Quit(), 1);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return heard.Has(YOS_CORE_STOPPED); }));
 }
 
 TEST(CommandLine, SwitchesAreWholeWords)

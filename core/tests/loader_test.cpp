@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeModule.h"
 #include "LogRingReader.h"
 #include "YDKPlatform.h"
 #include "YOSCore.h"
@@ -291,6 +292,22 @@ TEST_F(LoaderInProcessTest, LibraryStaysOpenWhileItsModuleLives)
     EXPECT_FALSE(IsOpen(PluginPath("tp_z")));
     list->Release();
     EXPECT_TRUE(m_pLoader->UnloadModule(kept));
+}
+
+TEST_F(LoaderInProcessTest, AHolderLettingGoDuringTheUnloadLeavesNothingDangling)
+{
+    std::vector<std::string> journal;
+    // Its first reference is another holder's; the list takes one of its own.
+    yoreltest::FakeModule* module = new yoreltest::FakeModule({"held", "", "", ""}, &journal);
+    YOSList* list = nullptr;
+    g_pYOSObjectFactory->CreateList(&list);
+    list->AddTail(module);
+    // The other holder lets go just as the loader gives up the list's reference.
+    module->OnNextRelease([module] { module->Release(); });
+    const YOSBOOL unloaded = m_pLoader->UnloadModules(list, 1);
+    EXPECT_EQ(unloaded != 0, list->IsEmpty() != 0) << "a module put back is a module still alive";
+    // Whatever the list kept goes with it.
+    list->Release();
 }
 
 TEST_F(LoaderInProcessTest, NameWithoutSeparatorIsLoggedWhole)

@@ -5,12 +5,19 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cwchar>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -217,6 +224,79 @@ TEST_F(LogRing, FormatsAreFormattedOnlyWithAPercentAndCappedAt1024Characters)
                                         }()}));
 }
 
+TEST_F(LogRing, TextIsFormattedTheSameInEveryLocaleAndStoredAsUTF8)
+{
+    const std::string e = "\xC3\xA9";          // é
+    const std::string replaced = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case
+    {
+        const char* title;
+        std::function<YOSBOOL(YOSDebugImpl*)> log;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"a non-ASCII path in a narrow argument",
+         [](YOSDebugImpl* l) {
+             return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr,
+                                 L"Failed to open/create the FIFO '%s' - check permissions!",
+                                 "/home/caf\xC3\xA9/.yorel/bus:x");
+         },
+         "Failed to open/create the FIFO '/home/caf" + e + "/.yorel/bus:x' - check permissions!"},
+        {"bytes that are no UTF-8 in a narrow argument",
+         [](YOSDebugImpl* l) { return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"[%s]", "caf\xE9.txt"); },
+         "[caf" + replaced + ".txt]"},
+        {"a cut sequence at the end of a narrow argument",
+         [](YOSDebugImpl* l) { return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"%s|", "ab\xC3"); },
+         "ab" + replaced + "|"},
+        {"wide and narrow text side by side",
+         [](YOSDebugImpl* l) {
+             return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"%ls and %s", L"wide \u00e9",
+                                 "narrow \xC3\xA9");
+         },
+         "wide " + e + " and narrow " + e},
+        {"numbers, widths and precisions",
+         [](YOSDebugImpl* l) {
+             return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"%d|%5.2f|%x|%-4s|%.3s|%c|%lc|%%|%*d|%-*s|",
+                                 -42, 3.14159, 255u, "ab", "abcdef", 'z', static_cast<wint_t>(L'\u00e9'), 4, 7, 3,
+                                 "x");
+         },
+         "-42| 3.14|ff|ab  |abc|z|" + e + "|%|   7|x  |"},
+        {"long and size arguments",
+         [](YOSDebugImpl* l) {
+             return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"%lld %zu %lu %hd", -9000000000LL,
+                                 size_t(18), 4000000000UL, 70000);
+         },
+         "-9000000000 18 4000000000 4464"},
+        {"a precision counts characters of narrow text",
+         [](YOSDebugImpl* l) {
+             return l->LogFormat("f.cpp", 1, "Locale", 2, 2, 0, nullptr, L"%.2s|%4s", "\xC3\xA9\xC3\xA9\xC3\xA9",
+                                 "\xC3\xA9");
+         },
+         e + e + "|   " + e},
+        {"a narrow text logged as it is",
+         [](YOSDebugImpl* l) { return l->Log("f.cpp", 1, "Locale", 2, 2, 0, nullptr, "bad \xE9 byte\xC3"); },
+         "bad " + replaced + " byte" + replaced},
+        {"an overlong form and a surrogate",
+         [](YOSDebugImpl* l) { return l->Log("f.cpp", 1, "Locale", 2, 2, 0, nullptr, "<\xC0\xAF|\xED\xA0\x80>"); },
+         "<" + replaced + replaced + "|" + replaced + replaced + replaced + ">"},
+    };
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* const locales[] = {"C", "C.UTF-8"};
+    for (const char* locale : locales)
+    {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        for (const Case& c : cases)
+            EXPECT_EQ(c.log(m_pLogger), 1) << locale << ": " << c.title;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    const std::vector<std::string> stored = yoreltest::TextsFrom(ReadRingInChild(), "Locale");
+    ASSERT_EQ(stored.size(), 2 * count);
+    for (size_t l = 0; l < 2; ++l)
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(stored[l * count + i], cases[i].stored) << locales[l] << ": " << cases[i].title;
+}
+
 TEST_F(LogRing, CallsWithoutFlagBit1WriteNothingAndSucceed)
 {
     for (uint32_t flags : {0u, 1u, 4u, 0xFFFFFFFDu})
@@ -322,6 +402,41 @@ TEST_F(LogRing, AFatalSignalIsLoggedAndStillEndsTheProcess)
         EXPECT_EQ(record.level, 2);
 }
 
+TEST_F(LogRing, AFatalSignalWhileTheRingIsHeldWritesToStandardErrorWithoutWaitingPerLine)
+{
+    // Another process of the user holds the ring's lock all along.
+    const int fd = ::shm_open(RingName().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, YOS_LOG_OBJECT_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    cMutex held(static_cast<uint8_t*>(mapped) + 4 + YOSLogHeader::kMutexBlock);
+    ASSERT_TRUE(held.Lock(1000));
+    const std::string errorsPath = std::string(std::getenv("HOME")) + "/crash-errors";
+    const int status = InChild([&] {
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errors, STDERR_FILENO);
+        *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;
+        return 0;
+    });
+    held.Unlock();
+    ::munmap(mapped, YOS_LOG_OBJECT_SIZE);
+    EXPECT_EQ(status, -SIGSEGV);
+
+    std::ostringstream read;
+    read << std::ifstream(errorsPath).rdbuf();
+    const std::string errors = read.str();
+    size_t timeouts = 0;
+    for (size_t at = errors.find("Timeout acquiring log mutex!"); at != std::string::npos;
+         at = errors.find("Timeout acquiring log mutex!", at + 1))
+        ++timeouts;
+    EXPECT_EQ(timeouts, 1u) << "the lock is waited for once\n" << errors;
+    for (const char* line : {"Signal 11 (invalid memory reference) received\n", "Address: 0x10\n",
+                             "Reason: address not mapped to object\n", "   RIP : ", " Flags : "})
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+    EXPECT_TRUE(yoreltest::TextsFrom(ReadRingInChild(), "SignalHandler").empty());
+}
+
 TEST(GlibLevels, FatalAndRecursionBitsAreMaskedFirst)
 {
     struct Case
@@ -372,23 +487,87 @@ TEST(LogRingOpening, ARingOfAnotherMajorVersionIsRefused)
     EXPECT_EQ(foreign.Word(YOSLogHeader::kWriteIndex), 0u);
 }
 
-TEST(LogRingOpening, ARingNobodySetsUpLeavesTheLogClosed)
+TEST(LogRingOpening, ARingWhoseCreatorDiedBeforePublishingIsMadeAgain)
 {
+    for (const size_t size : {size_t(0), YOS_LOG_OBJECT_SIZE})
     {
-        HandMadeRing unsized(0);
+        SCOPED_TRACE(size);
+        HandMadeRing dead(size);
         testing::internal::CaptureStderr();
         YOSDebugImpl logger;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("was not set up in time"), std::string::npos);
-        EXPECT_FALSE(logger.IsOpen());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cSharedMemory::cSharedMemory - shared memory object '" +
+                                                              RingName() + "' was never set up: made again\n");
+        ASSERT_TRUE(logger.IsOpen());
+        EXPECT_EQ(logger.Log("again.cpp", 1, "Again", 0, 2, 0, nullptr, "in the new ring"), 1);
+        const RingSnapshot ring = ReadRingInChild();
+        EXPECT_EQ(ring.version, YOS_LOG_VERSION);
+        EXPECT_EQ(ring.mode, 0600u);
+        EXPECT_EQ(yoreltest::TextsFrom(ring, "Again"), std::vector<std::string>{"in the new ring"});
     }
+}
+
+TEST(LogRingOpening, ARingWhoseCreatorIsStillSettingItUpIsLeftAlone)
+{
+    HandMadeRing unpublished(YOS_LOG_OBJECT_SIZE);
+    // A creator that lives holds its lock until the version is out.
+    ASSERT_EQ(::flock(unpublished.Descriptor(), LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    YOSDebugImpl logger;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
+    EXPECT_FALSE(logger.IsOpen());
+    EXPECT_EQ(unpublished.Word(YOSLogHeader::kVersion), 0u) << "the creator's object is untouched";
+}
+
+TEST(LogRingOpening, ProcessesFindingADeadRingAtOnceShareOneNewRing)
+{
+    constexpr int kProcesses = 4;
+    HandMadeRing dead(YOS_LOG_OBJECT_SIZE);
+    int logged[2];
+    int go[2];
+    ASSERT_EQ(::pipe(logged), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i)
     {
-        HandMadeRing unpublished(YOS_LOG_OBJECT_SIZE);
-        testing::internal::CaptureStderr();
-        YOSDebugImpl logger;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
-        EXPECT_FALSE(logger.IsOpen());
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close(go[1]);
+            ::close(logged[0]);
+            // One of them says that the ring is made again.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
+            YOSDebugImpl logger;
+            const std::string text = "process " + std::to_string(i);
+            const char done = logger.Log("share.cpp", 1, "Share", 0, 2, 0, nullptr, text.c_str()) != 0 &&
+                                      logger.IsOpen()
+                                  ? 'y'
+                                  : 'n';
+            (void)!::write(logged[1], &done, 1);
+            char wait = 0;
+            (void)!::read(go[0], &wait, 1); // the creator's ring lives until the parent has read it
+            ::_exit(0);
+        }
+        children.push_back(child);
     }
+    std::string answers;
+    for (int i = 0; i < kProcesses; ++i)
+    {
+        char done = 0;
+        ASSERT_EQ(::read(logged[0], &done, 1), 1);
+        answers.push_back(done);
+    }
+    ::close(logged[1]);
+    ::close(go[0]);
+    EXPECT_EQ(answers, std::string(kProcesses, 'y'));
+    std::vector<std::string> texts = yoreltest::TextsFrom(ReadRingInChild(), "Share");
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"process 0", "process 1", "process 2", "process 3"}));
+    ::close(go[1]);
+    for (const pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    ::close(logged[0]);
 }
 
 TEST(LogRingOpening, AnOpenerWaitsForTheCreatorToFinish)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "ThreadCreationSwitch.h"
 #include "YOSCoreFunctions.h"
 #include "YOSCoreImpl.h"
 #include "YOSDebugImpl.h"
@@ -135,6 +136,38 @@ TEST_F(CoreThreads, SetStateStartsAndStopsWithoutHoldingTheThreadsLock)
     EXPECT_FALSE(thread->IsRunning());
     opener.join();
     thread->Release();
+}
+
+TEST_F(CoreThreads, StartAnswers0AndKeepsNothingWhenNoThreadCanBeMade)
+{
+    for (const uint32_t flags : {0u, YOS_THREAD_FLAG_SYSTEM})
+    {
+        SCOPED_TRACE(flags);
+        GateCallback gate;
+        gate.open = true;
+        YOSThread* thread = NewThread(&gate, L"Refused", flags);
+        const int32_t references = thread->Retain();
+        thread->Release();
+        const int refusedBefore = yoreltest::RefusedThreadCreations();
+        {
+            yoreltest::ThreadCreationFails fails;
+            EXPECT_EQ(thread->Start(), 0);
+            EXPECT_FALSE(thread->IsRunning());
+            EXPECT_EQ(thread->SetState(0, YOS_THREAD_STATE_RUNNING), 0);
+            EXPECT_EQ(thread->GetState() & YOS_THREAD_STATE_RUNNING, 0u);
+            EXPECT_TRUE(thread->Stop()) << "stopping a thread that never ran";
+        }
+        EXPECT_EQ(yoreltest::RefusedThreadCreations() - refusedBefore, 2);
+        EXPECT_EQ(thread->Retain(), references) << "a failed start keeps no reference";
+        thread->Release();
+        EXPECT_EQ(gate.runs, 0);
+
+        // The same object starts once threads can be made again.
+        ASSERT_TRUE(thread->Start());
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return gate.runs == 1 && !thread->IsRunning(); }));
+        thread->Stop();
+        thread->Release();
+    }
 }
 
 TEST_F(CoreThreads, StopFromTheThreadsOwnCallbackReturnsAtOnce)

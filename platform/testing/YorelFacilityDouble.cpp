@@ -109,6 +109,33 @@ public:
     }
 };
 
+// The graphics doubles refuse every operation, so code that runs without
+// the graphics plug-in sees what it sees when an image cannot be made.
+class DoubleGraphicsFactory final : public DoubleService<YGSGraphicsFactory>
+{
+public:
+    YOSBOOL CreateGraphics(const YGS_GRAPHICS_INFO*, YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateImageGraphics(YGSBitmapImage*, YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateBitmapImage(uint32_t, uint32_t, YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateOffScreenGraphics(uint32_t, uint32_t, YGSOffScreenGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL LoadImage(YOSIO*, const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
+    YOSBOOL CreateBitmapImageFromData(uint32_t, uint32_t, const void*, YGSBitmapImage** out) override
+    {
+        return Refuse(out);
+    }
+    YOSBOOL LoadImageResource(uint32_t, YGSBitmapImage** out) override { return Refuse(out); }
+    YOSBOOL GetResourceImage(const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
+};
+
+class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>
+{
+public:
+    YOSBOOL Startup() override { return 0; }
+    YOSBOOL Shutdown() override { return 0; }
+    float GetScreenScale() override { return 0.0f; }
+};
+
 template <class Service> YOSInterface* Make()
 {
     return new Service();
@@ -121,8 +148,8 @@ struct Maker
 };
 
 const Maker kMakers[] = {
-    {&IID_YGSGraphicsFactory, Make<DoubleService<YGSGraphicsFactory>>},
-    {&IID_YGSGraphicsManager, Make<DoubleService<YGSGraphicsManager>>},
+    {&IID_YGSGraphicsFactory, Make<DoubleGraphicsFactory>},
+    {&IID_YGSGraphicsManager, Make<DoubleGraphicsManager>},
     {&IID_YWSWindowFactory, Make<DoubleService<YWSWindowFactory>>},
     {&IID_YWSWindowManager, Make<DoubleService<YWSWindowManager>>},
     {&IID_YWSWindowSystem, Make<DoubleService<YWSWindowSystem>>},

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "YOSFileSystemImpl.h"
+#include "YOSPrivateFolder.h"
 
 namespace yosmessagebusportfile
 {
@@ -28,18 +29,6 @@ flock WholeFile(short type)
     lock.l_len = 0;
     lock.l_pid = 0;
     return lock;
-}
-
-// The per-user folder made private when it belongs to this user.
-void MakeFolderPrivate(const char* folder)
-{
-    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info = {};
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700)
-        ::fchmod(fd, 0700);
-    ::close(fd);
 }
 
 // An open port file of this user, or -1.
@@ -136,7 +125,9 @@ bool YOSWriteMessageBusPort(int32_t port, const uint8_t* secret, size_t secretSi
     }
     if (fd >= 0 || secretSize > 64)
         return false;
-    yosmessagebusportfile::MakeFolderPrivate(YOSGetUserDataFolder());
+    // No port file in a per-user folder that is a link or another user's.
+    if (!YOSPreparePrivateFolder(YOSGetUserDataFolder()))
+        return false;
     fd = ::open(YOSGetMessageBusLockPath(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

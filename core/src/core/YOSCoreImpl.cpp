@@ -461,7 +461,13 @@ YOSBOOL YOSCoreImpl::RunWithArguments(uint32_t runFlags, YOSCoreCallback callbac
         // The worker sets the start event once it has its own copy of the ids.
         YOSThreadEvent* started = m_pStartEvent;
         started->Retain();
-        m_pWorker->Start();
+        // Without a thread nobody would ever set the start event.
+        if (!m_pWorker->Start() || !m_pWorker->IsRunning())
+        {
+            started->Release();
+            _AbandonRun();
+            return 0;
+        }
         started->Wait(0);
         started->Release();
     }
@@ -531,6 +537,21 @@ void YOSCoreImpl::_StopWorker()
     m_pWorker->Stop();
     YOSSafeRelease(m_pWorker);
     YOSSafeRelease(m_pStopEvent);
+}
+
+void YOSCoreImpl::_AbandonRun()
+{
+    YOS_LOG(YOS_LOG_ERROR, static_cast<YOSCore*>(this), L"The system thread could not be started: the run ends");
+    YOSSafeRelease(m_pWorker);
+    YOSSafeRelease(m_pStartEvent);
+    YOSSafeRelease(m_pStopEvent);
+    delete[] m_pWantedIds;
+    m_pWantedIds = nullptr;
+    m_nWantedIdCount = 0;
+    if (YOSSystemImpl* system = g_pYOSSystem.Get())
+        system->SetCallback(nullptr, nullptr);
+    _ClearRun();
+    m_bRunning = 0;
 }
 
 void YOSCoreImpl::_ClearRun()

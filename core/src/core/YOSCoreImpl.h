@@ -50,6 +50,8 @@ private:
     // Wakes a worker left from an earlier run, waits for it and lets it go.
     void _StopWorker();
     void _ClearRun();
+    // A run whose "System Thread" did not start: logged, and everything undone.
+    void _AbandonRun();
     void _CreateServices(int32_t flags);
     void _RegisterServices(bool first);
     void _ShutdownServices();

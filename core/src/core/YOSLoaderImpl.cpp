@@ -210,11 +210,18 @@ YOSBOOL YOSLoaderImpl::UnloadModules(YOSList* modules, int32_t)
         return 1;
     YOSListImpl* kept = new YOSListImpl();
     yosloaderimpl::DrainModules(modules, [&](YOSModule* module) {
-        // Unloading gave up the list's reference; a module that lives on in
-        // other hands goes back into the list with a reference of its own.
-        bool alive = false;
-        if (!yosloaderimpl::Unload(module, alive) && alive)
+        // Held across the unload: once the list's reference is gone, another
+        // holder may let go at any moment. A module that lives on in other
+        // hands goes back into the list; ours was the last, it is unloaded.
+        module->Retain();
+        if (module->Release() > 1)
+        {
             kept->AddTail(module);
+            module->Release();
+            return;
+        }
+        bool alive = false;
+        yosloaderimpl::Unload(module, alive);
     });
     yosloaderimpl::DrainModules(kept, [&](YOSModule* module) {
         modules->AddTail(module);

@@ -15,6 +15,7 @@
 #include "YDKPtr.h"
 #include "YDKWalk.h"
 #include "YOSObject.h"
+#include "YOSPrivateFolder.h"
 #include "YOSValueObjects.h"
 
 namespace
@@ -150,11 +151,9 @@ void YOSFileSystemImpl::_CreateStandardFolders(const std::wstring& applicationFo
 {
     const std::wstring user = _GetUserFolder();
     std::string osPath;
-    if (!user.empty() && _ToOSPath(user, &osPath))
-    {
-        _MakeDirectory(osPath, 0700);
+    // Nothing goes into a per-user folder that is a link or another user's.
+    if (!user.empty() && _ToOSPath(user, &osPath) && YOSPreparePrivateFolder(osPath.c_str()))
         _MakeDirectory(osPath + "/tmp", 0700);
-    }
     const std::wstring global = _GetGlobalFolder(applicationFolder);
     if (!global.empty() && _ToOSPath(global, &osPath))
         _MakeDirectory(osPath, 01777);

@@ -22,8 +22,10 @@
 #include "YOSCommandLine.h"
 #include "YOSCoreFunctions.h"
 #include "YOSCoreImpl.h"
+#include "YOSDebugImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSMainLoop.h"
+#include "YOSPrivateFolder.h"
 #include "YOSSystemImpl.h"
 #include "YOSThreadSyncImpl.h"
 
@@ -111,7 +113,9 @@ struct Glue
     std::wstring savedLine;
     // The running-instance record of this process, when the application
     // manager keeps one.
-    YOSInterface* instance = nullptr;
+    YOSApplicationInstance* instance = nullptr;
+    // The core's run could not start: the main loop ended without it.
+    bool startFailed = false;
 
     int pipe = -1;
     GIOChannel* pipeChannel = nullptr;
@@ -144,7 +148,7 @@ void Emit(Glib::Dispatcher AppWindow::*dispatcher)
 
 // The running application's record of this process: the self instance of
 // the application whose SYSNAME is the program's identifier, when there is one.
-YOSInterface* CreateSelfInstance(const std::wstring& applicationId)
+YOSApplicationInstance* CreateSelfInstance(const std::wstring& applicationId)
 {
     YOSApplicationManagerImpl* manager = g_pYOSApplicationManager.Get();
     YOSApplication* application = nullptr;
@@ -156,8 +160,11 @@ YOSInterface* CreateSelfInstance(const std::wstring& applicationId)
     return instance;
 }
 
-void TerminateInstance(YOSInterface* instance)
+// Terminating the own instance asks the system service to shut down, which
+// sends the exit event and the system events whatever road the stop took.
+void TerminateInstance(YOSApplicationInstance* instance)
 {
+    instance->Terminate(0);
     instance->Release();
 }
 
@@ -179,8 +186,14 @@ void OnAppDispatchStart()
     const uint32_t runFlags = (switches & (YOS_RUN_FLAG_INSTALL | YOS_RUN_FLAG_SILENT)) != 0
                                   ? YOS_CORE_RUN_THREAD
                                   : YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES;
-    g_glue.core->RunWithArguments(runFlags, &YOSAppGlueCallback::YOSCoreCallback, nullptr, g_glue.wanted.data(),
-                                  static_cast<uint32_t>(g_glue.wanted.size()));
+    if (g_glue.core->RunWithArguments(runFlags, &YOSAppGlueCallback::YOSCoreCallback, nullptr, g_glue.wanted.data(),
+                                      static_cast<uint32_t>(g_glue.wanted.size())))
+        return;
+    // No start sequence, so no core code will ever end the main loop.
+    YOS_REFUSE(nullptr, L"The program '%ls' cannot start: its core run did not start", g_glue.applicationId.c_str());
+    g_glue.startFailed = true;
+    g_glue.state = kQuitting;
+    Gtk::Main::quit();
 }
 
 void OnAppDispatchStarted()
@@ -223,7 +236,7 @@ void OnAppDispatchStop()
     if (g_glue.state != kStarted)
         return;
     g_glue.state = kStopping;
-    if (YOSInterface* instance = g_glue.instance)
+    if (YOSApplicationInstance* instance = g_glue.instance)
     {
         g_glue.instance = nullptr;
         TerminateInstance(instance);
@@ -295,13 +308,15 @@ void AppWindow::OnCommandLine(const std::wstring& text)
 
 // ---- the single-instance pipe
 
-// The per-user folder holds the pipes: only a real folder of this user that
-// nobody else may enter will do.
-bool IsPrivateFolder(const char* folder)
+// The per-user folder holds the pipes and the user's files: a program runs
+// only with a real folder of its own user there.
+bool RefuseUnlessPrivate(const char* folder)
 {
-    struct stat info = {};
-    return folder != nullptr && *folder != 0 && ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    std::string why;
+    if (YOSPreparePrivateFolder(folder, &why))
+        return true;
+    YOS_REFUSE(nullptr, L"The per-user folder '%s' is not a private folder of this user (%s)", folder, why.c_str());
+    return false;
 }
 
 int OpenPipe(const std::string& path)
@@ -446,14 +461,11 @@ bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* command
     *forwarded = false;
     const char* folder = YOSGetUserDataFolder();
     const std::string path = std::string(folder) + "/" + YDKToUTF8(applicationId);
-    if (!IsPrivateFolder(folder))
-    {
-        YOS_LOG(YOS_LOG_ERROR, nullptr, L"The per-user folder '%s' is not a private folder of this user", folder);
+    if (!RefuseUnlessPrivate(folder))
         return false;
-    }
     if (path.size() >= 4096)
     {
-        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
+        YOS_REFUSE(nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
         return false;
     }
     int fd = OpenPipe(path);
@@ -467,7 +479,7 @@ bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* command
     }
     if (fd < 0)
     {
-        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
+        YOS_REFUSE(nullptr, L"Failed to open/create the FIFO '%s' - check permissions!", path.c_str());
         return false;
     }
 
@@ -485,7 +497,7 @@ bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* command
         if (WriteToPipe(fd, message))
             *forwarded = true;
         else
-            YOS_LOG(YOS_LOG_ERROR, nullptr, L"Failed to write command to FIFO '%s'", path.c_str());
+            YOS_REFUSE(nullptr, L"Failed to write command to FIFO '%s'", path.c_str());
         ::close(fd);
         return false;
     }
@@ -522,6 +534,8 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     using namespace yosappglue;
     const std::wstring identifier = applicationId != nullptr ? applicationId : L"";
     const bool guarded = (applicationFlags & YOS_APP_SINGLE_INSTANCE) != 0;
+    if (!guarded && !RefuseUnlessPrivate(YOSGetUserDataFolder()))
+        return YOS_APP_RUN_FAILED;
     if (guarded)
     {
         bool forwarded = false;
@@ -541,6 +555,7 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     g_glue.wanted.assign(wantedIds, wantedIds != nullptr ? wantedIds + idCount : wantedIds);
     g_glue.state = kIdle;
     g_glue.stopPending = false;
+    g_glue.startFailed = false;
     {
         std::lock_guard<std::recursive_mutex> guard(g_glue.lock);
         g_glue.window = new AppWindow(identifier);
@@ -566,5 +581,5 @@ YOSBOOL YOSRunApplication(YOSCoreImpl* core, const wchar_t* applicationId, uint3
     g_glue.programCallback = nullptr;
     g_glue.programUser = nullptr;
     g_glue.core = nullptr;
-    return YOS_APP_RUN_DONE;
+    return g_glue.startFailed ? YOS_APP_RUN_FAILED : YOS_APP_RUN_DONE;
 }

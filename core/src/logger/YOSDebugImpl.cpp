@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -22,6 +24,7 @@
 
 #include "YDKPlatform.h"
 #include "YOSCoreFunctions.h"
+#include "YOSLogFormat.h"
 
 namespace yosdebugimpl
 {
@@ -30,6 +33,9 @@ constexpr uint32_t kFormatBufferLength = 1024;
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 // How long an opener waits for the creator to size and set up the ring.
 constexpr int kSetUpWaitMs = 2000;
+// How long an opener that found a ring never set up waits for the lock
+// that another opener holds while it replaces the ring.
+constexpr int kReplaceLockWaitMs = 200;
 // How long the signal handler polls for the ring mutex.
 constexpr int kSignalLockPollMs = 1000;
 
@@ -91,19 +97,35 @@ void FillRecord(YOS_LOG_RECORD& record, const char* file, int32_t line, const ch
     record.object = reinterpret_cast<uintptr_t>(object);
 }
 
-// At most 511 bytes of a text of `length` bytes, cut on a UTF-8 character
-// boundary, without trailing CR and LF. Async-signal-safe.
+// At most 511 bytes of a NUL-terminated text, of its first `length` bytes,
+// cut on a UTF-8 character boundary, without trailing CR and LF. A byte that
+// starts no well-formed character is stored as U+FFFD, so that readers of
+// the ring always find UTF-8. Async-signal-safe.
 void CopyText(YOS_LOG_RECORD& record, const char* text, size_t length)
 {
-    if (length > YOS_LOG_TEXT_SIZE - 1)
+    static const unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t used = 0;
+    for (size_t at = 0; at < length;)
     {
-        length = YOS_LOG_TEXT_SIZE - 1;
-        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
-            --length;
+        uint32_t codePoint = 0;
+        uint32_t n = YDKDecodeUTF8(bytes + at, &codePoint);
+        const unsigned char* piece = bytes + at;
+        size_t size = n;
+        if (n == 0 || at + n > length)
+        {
+            n = 1;
+            piece = kReplacement;
+            size = sizeof(kReplacement);
+        }
+        if (used + size > YOS_LOG_TEXT_SIZE - 1)
+            break;
+        std::memcpy(record.text + used, piece, size);
+        used += size;
+        at += n;
     }
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
-        --length;
-    std::memcpy(record.text, text, length);
+    while (used > 0 && (record.text[used - 1] == '\r' || record.text[used - 1] == '\n'))
+        record.text[--used] = 0;
 }
 
 // ---- fatal signals: everything below runs in the handler and uses only
@@ -384,6 +406,24 @@ void YOSGetLogRingName(char* buffer, size_t size)
     std::snprintf(buffer, size, "/%s-%u", base, static_cast<unsigned>(::geteuid()));
 }
 
+void YOSLogRefusal(const char* file, int32_t line, const char* function, const void* object, const wchar_t* format,
+                   ...)
+{
+    std::wstring text;
+    va_list args;
+    va_start(args, format);
+    const bool ok = YOSFormatWideV(text, yosdebugimpl::kFormatBufferLength, format, args);
+    va_end(args);
+    if (!ok)
+        text = yosdebugimpl::kTooLong;
+    std::string utf8 = YDKToUTF8(text.c_str());
+    if (YOSDebug* logger = g_pYOSDebug.Get())
+        logger->Log(file, line, function, YOS_LOG_ERROR, YOS_LOG_FLAG_SHARED, 0, object, utf8.c_str());
+    // One line, whatever a path in it holds.
+    std::replace_if(utf8.begin(), utf8.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+}
+
 int32_t YOSGlibLogLevel(uint32_t glibLevelFlags)
 {
     const uint32_t level = glibLevelFlags & G_LOG_LEVEL_MASK;
@@ -419,13 +459,40 @@ cSharedMemory::cSharedMemory(const char* name, size_t dataSize) : m_nDataSize(da
         std::snprintf(m_szName, sizeof(m_szName), "%.63s", name);
     else
         std::snprintf(m_szName, sizeof(m_szName), "/%.62s", name);
-    const size_t objectSize = dataSize + YOSLogHeader::kObjectOffset;
+    _Open(true);
+}
+
+cSharedMemory::~cSharedMemory()
+{
+    _Unmap();
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+void cSharedMemory::_Unmap()
+{
+    if (m_pMapped == nullptr)
+        return;
+    ::munmap(m_pMapped, m_nMappedSize);
+    if (!m_bOpenedExisting)
+        ::shm_unlink(m_szName);
+    m_pMapped = nullptr;
+    m_nMappedSize = 0;
+}
+
+void cSharedMemory::_Open(bool mayReplace)
+{
+    const size_t objectSize = m_nDataSize + YOSLogHeader::kObjectOffset;
+    m_bOpenedExisting = false;
 
     // Private to the user: the records may hold anything a component logs.
     int fd = ::shm_open(m_szName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     size_t mapSize = objectSize;
     if (fd >= 0)
     {
+        // Held until the version is out: an opener that can take this lock
+        // knows that the creator is gone.
+        ::flock(fd, LOCK_EX);
         ::fchmod(fd, 0600);
         if (::ftruncate(fd, static_cast<off_t>(objectSize)) != 0)
         {
@@ -454,6 +521,8 @@ cSharedMemory::cSharedMemory(const char* name, size_t dataSize) : m_nDataSize(da
         }
         if (!_WaitForSize(fd, objectSize, &mapSize))
         {
+            if (mayReplace && _ReplaceDead(fd))
+                return;
             std::fprintf(stderr, "cSharedMemory::cSharedMemory:%d: shared memory object '%s' was not set up in time\n",
                          __LINE__, m_szName);
             ::close(fd);
@@ -462,27 +531,86 @@ cSharedMemory::cSharedMemory(const char* name, size_t dataSize) : m_nDataSize(da
     }
 
     void* mapped = ::mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
     if (mapped == MAP_FAILED)
     {
         std::fprintf(stderr, "cSharedMemory::cSharedMemory:%d: mmap failed: %s\n", __LINE__, std::strerror(errno));
         if (!m_bOpenedExisting)
             ::shm_unlink(m_szName);
+        ::close(fd);
         return;
     }
     m_pMapped = static_cast<uint8_t*>(mapped);
     m_nMappedSize = mapSize;
     if (!m_bOpenedExisting)
+    {
         *reinterpret_cast<uint32_t*>(m_pMapped) = 0; // no preferred address: every process maps where it can
+        m_nFd = fd;
+        return;
+    }
+    if (_WaitForVersion())
+    {
+        ::close(fd);
+        return;
+    }
+    if (mayReplace && _ReplaceDead(fd))
+        return;
+    // The creator is alive but stuck: the log stays closed.
+    std::fprintf(stderr, "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
+    _Unmap();
+    ::close(fd);
 }
 
-cSharedMemory::~cSharedMemory()
+void cSharedMemory::EndSetUp()
 {
-    if (m_pMapped == nullptr)
-        return;
-    ::munmap(m_pMapped, m_nMappedSize);
-    if (!m_bOpenedExisting)
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
+}
+
+bool cSharedMemory::_WaitForVersion() const
+{
+    const uint32_t* version = reinterpret_cast<const uint32_t*>(GetData() + YOSLogHeader::kVersion);
+    for (int waited = 0; __atomic_load_n(version, __ATOMIC_ACQUIRE) == 0; ++waited)
+    {
+        if (waited >= yosdebugimpl::kSetUpWaitMs)
+            return false;
+        yosdebugimpl::SleepOneMillisecond();
+    }
+    return true;
+}
+
+// A ring whose creator died before publishing it would refuse every process
+// of this user until the next boot. When nobody holds the creator's lock and
+// the name still names this object, it is removed and made again; one of
+// several processes doing this at once makes it, the others open that one.
+bool cSharedMemory::_ReplaceDead(int fd)
+{
+    // Another opener may hold the lock for a moment while it replaces the ring.
+    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited)
+    {
+        if (waited >= yosdebugimpl::kReplaceLockWaitMs)
+            return false;
+        yosdebugimpl::SleepOneMillisecond();
+    }
+    struct stat mine{};
+    struct stat named{};
+    const int current = ::shm_open(m_szName, O_RDONLY | O_CLOEXEC, 0);
+    const bool same = current >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(current, &named) == 0 &&
+                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    if (current >= 0)
+        ::close(current);
+    if (same)
+    {
         ::shm_unlink(m_szName);
+        std::fprintf(stderr, "cSharedMemory::cSharedMemory - shared memory object '%s' was never set up: made again\n",
+                     m_szName);
+    }
+    // Another process may have replaced it already: then that one is opened.
+    m_bOpenedExisting = true;
+    _Unmap();
+    ::close(fd);
+    _Open(false);
+    return true;
 }
 
 // The creator sizes the object in one step right after creating it; until
@@ -710,6 +838,7 @@ void YOSDebugImpl::_Initialize()
         return;
     }
     uint32_t* version = reinterpret_cast<uint32_t*>(header + YOSLogHeader::kVersion);
+    // An opener finds the version published (the shared memory waited for it).
     if (m_pSharedMemory->IsCreator())
     {
         *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kHeaderSize) = YOSLogHeader::kSize;
@@ -719,19 +848,7 @@ void YOSDebugImpl::_Initialize()
         cEvent(header + YOSLogHeader::kEventBlock).InitInfo(true, false);
         // Published last: openers wait for it before they touch anything else.
         __atomic_store_n(version, YOS_LOG_VERSION, __ATOMIC_RELEASE);
-    }
-    else
-    {
-        for (int waited = 0; __atomic_load_n(version, __ATOMIC_ACQUIRE) == 0; ++waited)
-        {
-            if (waited >= yosdebugimpl::kSetUpWaitMs)
-            {
-                std::fprintf(stderr, "YOSDebugImpl::Initialize - The shared log was not set up in time\n");
-                _Close();
-                return;
-            }
-            yosdebugimpl::SleepOneMillisecond();
-        }
+        m_pSharedMemory->EndSetUp();
     }
     const uint32_t found = __atomic_load_n(version, __ATOMIC_ACQUIRE);
     const uint32_t headerSize = *reinterpret_cast<uint32_t*>(header + YOSLogHeader::kHeaderSize);
@@ -784,17 +901,14 @@ YOSBOOL YOSDebugImpl::LogFormat(const char* file, int32_t line, const char* func
     if ((flags & YOS_LOG_FLAG_SHARED) == 0 || m_pHeader == nullptr)
         return 1;
     const wchar_t* wide = format != nullptr ? format : L"";
-    wchar_t formatted[yosdebugimpl::kFormatBufferLength];
+    std::wstring formatted;
     if (std::wcschr(wide, L'%') != nullptr)
     {
         va_list args;
         va_start(args, format);
-        const int length = std::vswprintf(formatted, yosdebugimpl::kFormatBufferLength, wide, args);
+        const bool ok = YOSFormatWideV(formatted, yosdebugimpl::kFormatBufferLength, wide, args);
         va_end(args);
-        if (length < 0)
-            std::wcscpy(formatted, yosdebugimpl::kTooLong);
-        formatted[yosdebugimpl::kFormatBufferLength - 1] = 0;
-        wide = formatted;
+        wide = ok ? formatted.c_str() : yosdebugimpl::kTooLong;
     }
     else if (::wcsnlen(wide, yosdebugimpl::kFormatBufferLength) >= yosdebugimpl::kFormatBufferLength)
     {
@@ -820,13 +934,21 @@ YOSBOOL YOSDebugImpl::Log(const char* file, int32_t line, const char* function, 
 
 void YOSDebugImpl::LogFromSignal(const char* function, const char* text)
 {
-    if (m_pHeader == nullptr)
-        return;
-    YOS_LOG_RECORD record;
-    yosdebugimpl::FillRecord(record, YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0, nullptr,
-                             static_cast<int32_t>(::getpid()), static_cast<int32_t>(::syscall(SYS_gettid)));
-    yosdebugimpl::CopyText(record, text, std::strlen(text));
-    _Append(record, true);
+    // Once the ring's lock could not be had, waiting for it again for every
+    // line would keep a dying process alive for a second per line.
+    static volatile sig_atomic_t s_nRingUnavailable = 0;
+    if (m_pHeader != nullptr && s_nRingUnavailable == 0)
+    {
+        YOS_LOG_RECORD record;
+        yosdebugimpl::FillRecord(record, YOSSourceBaseName(__FILE__), __LINE__, function, YOS_LOG_ERROR, 0, nullptr,
+                                 static_cast<int32_t>(::getpid()), static_cast<int32_t>(::syscall(SYS_gettid)));
+        yosdebugimpl::CopyText(record, text, std::strlen(text));
+        if (_Append(record, true))
+            return;
+        s_nRingUnavailable = 1;
+    }
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));
+    (void)!::write(STDERR_FILENO, "\n", 1);
 }
 
 YOSBOOL YOSDebugImpl::_Append(const YOS_LOG_RECORD& record, bool fromSignal)

@@ -6,8 +6,11 @@
 #include "YOSCoreGlobals.h"
 #include "YOSLogRing.h"
 
-// The shared-memory object behind the ring. Created 0600 when missing;
-// otherwise opened once its owner (this user) has sized it.
+// The shared-memory object behind the ring. Created 0600 when missing, its
+// creator holding a lock on it until the version is published; otherwise
+// opened once its owner (this user) has sized it and published the version.
+// An object of this user that is never set up and whose creator is gone is
+// removed and made again.
 class cSharedMemory
 {
 public:
@@ -21,15 +24,24 @@ public:
     // Bytes mapped after the address word.
     size_t GetDataSize() const { return m_nMappedSize - YOSLogHeader::kObjectOffset; }
     bool IsCreator() const { return m_pMapped != nullptr && !m_bOpenedExisting; }
+    // The creator has published the version: its lock goes.
+    void EndSetUp();
 
 private:
+    void _Open(bool mayReplace);
+    void _Unmap();
     bool _WaitForSize(int fd, size_t objectSize, size_t* actual);
+    bool _WaitForVersion() const;
+    // Takes over `fd` and answers true when the object was made again (or
+    // another process's new one opened).
+    bool _ReplaceDead(int fd);
 
     char m_szName[64];
     size_t m_nDataSize;
     uint8_t* m_pMapped = nullptr;
     size_t m_nMappedSize = 0;
     bool m_bOpenedExisting = false;
+    int m_nFd = -1; // the creator's descriptor until the version is out
 };
 
 // The ring mutex in the header: process-shared, error-checking and robust,
@@ -91,7 +103,8 @@ public:
 
     bool IsOpen() const { return m_pHeader != nullptr; }
 
-    // One record written with async-signal-safe code (fatal-signal handler).
+    // One record written with async-signal-safe code (fatal-signal handler);
+    // the line goes to standard error instead when the ring cannot take it.
     void LogFromSignal(const char* function, const char* text);
 
 private:
@@ -116,3 +129,10 @@ int32_t YOSGlibLogLevel(uint32_t glibLevelFlags);
 // Wide (UTF-32) text as UTF-8 into `size` bytes, cut on a character
 // boundary and NUL-terminated; answers the bytes written. Any locale.
 size_t YOSWideToUTF8Cut(const wchar_t* text, char* buffer, size_t size);
+
+// A refusal that ends the program: logged at level 2 through the core's
+// logger and, since the ring goes with the process, printed as one line on
+// standard error. The format is read as YOSFormatWideV reads it.
+void YOSLogRefusal(const char* file, int32_t line, const char* function, const void* object, const wchar_t* format,
+                   ...);
+#define YOS_REFUSE(object, ...) YOSLogRefusal(YOSSourceBaseName(__FILE__), __LINE__, __FUNCTION__, (object), __VA_ARGS__)

@@ -56,7 +56,7 @@ bool RegistryIsBusy(int code)
 }
 } // namespace
 
-void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files)
+void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files, bool withUserFile)
 {
     if (files == nullptr)
         return;
@@ -69,7 +69,7 @@ void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files)
                              {YOS_FOLDER_GLOBAL, L"global.reg"},
                              {YOS_FOLDER_GLOBAL, L"shared.reg"}};
     std::string paths[3];
-    for (int i = 0; i < 3; ++i)
+    for (int i = withUserFile ? 0 : 1; i < 3; ++i)
     {
         YDKPtr<YOSString> path;
         if (files->ChangeDirectory(places[i].folder) && files->GetFullPath(places[i].name, &path) && !path.IsNull())

@@ -31,8 +31,9 @@ public:
 
     // Finds the three files (user.reg in the per-user folder, global.reg and
     // shared.reg in the global folder) and gives each the tables "/",
-    // "/System" and "/Applications" when they are missing.
-    static void _PrepareRegistryFiles(YOSFileSystem* files);
+    // "/System" and "/Applications" when they are missing. Without the user
+    // file (a per-user folder that was refused) the user scope has no file.
+    static void _PrepareRegistryFiles(YOSFileSystem* files, bool withUserFile = true);
     // The file of a scope (1 user, 2 global, 3 shared), which becomes the
     // file selected last; any other scope answers the file selected last.
     // Empty when there is none.

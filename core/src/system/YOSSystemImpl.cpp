@@ -14,6 +14,7 @@
 #include "YOSEventCasterImpl.h"
 #include "YOSFileSystemImpl.h"
 #include "YOSObject.h"
+#include "YOSPrivateFolder.h"
 #include "YOSRegistrySQLiteImpl.h"
 #include "YOSRegistryStorage.h"
 #include "YOSServiceManagerImpl.h"
@@ -173,9 +174,17 @@ YOSBOOL YOSSystemImpl::QueryInterface(const YOSIID& id, void** out)
 void YOSSystemImpl::Initialize(const wchar_t* applicationFolder)
 {
     m_applicationFolder = applicationFolder != nullptr ? applicationFolder : L"";
+    // The per-user folder is judged before anything is made in it.
+    std::string why;
+    const char* userFolder = YOSGetUserDataFolder();
+    const bool privateFolder = YOSPreparePrivateFolder(userFolder, &why);
+    if (!privateFolder)
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSSystem*>(this),
+                L"The per-user folder '%s' is not a private folder of this user (%s): nothing is kept there",
+                userFolder, why.c_str());
     YOSFileSystemImpl::_CreateStandardFolders(m_applicationFolder);
     YOSFileSystemImpl* files = new YOSFileSystemImpl(m_applicationFolder.c_str());
-    YOSRegistryStorage::_PrepareRegistryFiles(files);
+    YOSRegistryStorage::_PrepareRegistryFiles(files, privateFolder);
     files->Release();
     _InitializeLocale();
 }

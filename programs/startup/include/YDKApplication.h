@@ -67,18 +67,20 @@ public:
     bool AddService(const YOSIID* id);
     // Runs the program until its main loop ends: 1 after a full run, 0 when
     // the core did not run it (no core, another instance took the command
-    // line, or the single-instance pipe could not be set up).
+    // line, or the core refused or could not start the program).
     YOSBOOL Run(const wchar_t* commandLine);
 
     // The status the process should end with: 0 after a run or a hand-over
     // to the running instance, YDK_EXIT_NO_CORE when the core could not be
-    // loaded or created, YDK_EXIT_NO_PIPE when the single-instance pipe could
-    // not be set up. YDKProgramMain ends the process with it.
+    // loaded or created, YDK_EXIT_NOT_STARTED when the core refused the
+    // program (its per-user folder or single-instance pipe) or could not
+    // start its run. YDKProgramMain ends the process with it. Each failure
+    // has also put one line on standard error.
     static int GetExitStatus();
 };
 
 constexpr int YDK_EXIT_NO_CORE = 1;
-constexpr int YDK_EXIT_NO_PIPE = 2;
+constexpr int YDK_EXIT_NOT_STARTED = 2;
 
 // Exported by every program: the callback the core reports to.
 YOS_EXPORT uint32_t CoreCallbackFn(void* user, uint32_t kind, void* event);

@@ -1,6 +1,7 @@
 #include "YDKApplication.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,12 +108,16 @@ YDKApplication::YDKApplication(const wchar_t* applicationId, uint32_t applicatio
     if (s_pCoreLibrary == nullptr)
         return;
     YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(s_pCoreLibrary, "CreateCore"));
+    // The kit has said so on standard error.
     if (create == nullptr)
         return;
     g_oCore.Release();
     g_oCore.Attach(create(coreFlags));
     if (g_oCore.IsNull())
+    {
+        std::fputs("The core library made no core\n", stderr);
         return;
+    }
     YOSRoot* root = g_oCore->GetRoot();
     g_oRoot.Release();
     if (root != nullptr)
@@ -121,7 +126,10 @@ YDKApplication::YDKApplication(const wchar_t* applicationId, uint32_t applicatio
         root->Release();
     }
     if (g_oRoot.IsNull())
+    {
+        std::fputs("The core has no root\n", stderr);
         return;
+    }
     s_nExitStatus = 0;
     s_pCallback = callback;
     s_applicationId = applicationId != nullptr ? applicationId : L"";
@@ -176,7 +184,7 @@ YOSBOOL YDKApplication::Run(const wchar_t* commandLine)
     s_pModule = nullptr;
     s_bStarted = false;
     if (result == YOS_APP_RUN_FAILED)
-        s_nExitStatus = YDK_EXIT_NO_PIPE;
+        s_nExitStatus = YDK_EXIT_NOT_STARTED;
     return result == YOS_APP_RUN_DONE ? 1 : 0;
 }
 

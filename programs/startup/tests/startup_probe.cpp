@@ -7,8 +7,13 @@
 //   exit | setup                       the exit and set-up events
 //   maincalls ok | maincalls fail <why>  after the command <MAINCALLS>
 //   shutdown <first> <second>          after the command <SHUTDOWN>
+//   delete sent | delete nowindow      after the command <DELETE>, which
+//                                      closes the hidden application window
+//   system <code>                      the system service's events, after
+//                                      the command <SYSTEMEVENTS>
 // YPROBE_HOLD=<file> holds the start sequence until the file exists;
 // YPROBE_REFUSE=1 makes the start fail.
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -119,12 +124,59 @@ void CheckMainCalls()
     Line("maincalls\tok");
 }
 
+// Closes the program's hidden window as a window manager would: a delete
+// event on its GDK window, handled by GTK's main loop.
+gboolean DeleteApplicationWindow(gpointer)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next)
+    {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (title != nullptr && std::string(title) == "bus:startupprobe")
+            found = GTK_WIDGET(item->data);
+    }
+    g_list_free(windows);
+    if (found == nullptr)
+    {
+        Line("delete\tnowindow");
+        return FALSE;
+    }
+    gtk_widget_realize(found);
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(found)));
+    event->any.send_event = TRUE;
+    Line("delete\tsent");
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return FALSE;
+}
+
+// The system service's events, by code.
+class SystemEvents final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override { Line("system\t" + std::to_string(YOSEventCode(event->GetCode()))); }
+};
+SystemEvents g_systemEvents;
+YDKPtr<YOSEventListener> g_oSystemListener;
+// Held apart from the kit's, which the program's end lets go of.
+YDKPtr<YOSSystem> g_oListenedSystem;
+
 class ProbeCallback final : public YDKApplicationCallback
 {
 public:
     YOSBOOL OnAppStart(YDK_APPLICATION_ARGS* arguments) override
     {
         Line(Describe("start", arguments));
+        if (HasCommand(arguments, L"<SYSTEMEVENTS>") && g_oEventFactory->CreateEventListener(
+                                                              &g_systemEvents, 0, &g_oSystemListener))
+        {
+            g_oListenedSystem.Assign(g_oSystem.Get());
+            g_oListenedSystem->AddListener(g_oSystemListener);
+        }
+        if (HasCommand(arguments, L"<DELETE>"))
+            gdk_threads_add_idle(&DeleteApplicationWindow, nullptr);
         const bool mainCalls = HasCommand(arguments, L"<MAINCALLS>");
         const bool shutdown = HasCommand(arguments, L"<SHUTDOWN>");
         if (mainCalls || shutdown)
@@ -190,6 +242,10 @@ int StartupProbeMain(const wchar_t* commandLine)
     {
         YDKApplication application(L"bus:startupprobe", YOS_APP_SINGLE_INSTANCE, nullptr, &callback, 2, 0);
         application.Run(commandLine);
+        if (!g_oListenedSystem.IsNull())
+            g_oListenedSystem->RemoveListener(g_oSystemListener);
+        g_oSystemListener.Release();
+        g_oListenedSystem.Release();
     }
     if (g_checker.joinable())
         g_checker.join();

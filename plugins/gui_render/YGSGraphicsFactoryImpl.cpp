@@ -1,0 +1,201 @@
+#include "YGSGraphicsFactoryImpl.h"
+
+#include <gdk/gdk.h>
+
+#include <cmath>
+
+#include "YGSBitmapImageImpl.h"
+#include "YGSGraphicsImpl.h"
+#include "YGSImageManagerImpl.h"
+#include "YGSImageTableImpl.h"
+
+namespace
+{
+template <class T> YOSBOOL Refuse(T** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+} // namespace
+
+float YGSScreenScaleFor(double dotsPerInch)
+{
+    // GDK answers -1 until GTK's settings exist.
+    if (!(dotsPerInch > 0.0) || !std::isfinite(dotsPerInch))
+        return 1.0f;
+    return static_cast<float>(96.0 / dotsPerInch);
+}
+
+YGSGraphicsFactoryImpl::~YGSGraphicsFactoryImpl() = default;
+
+YOSBOOL YGSGraphicsFactoryImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YGSGraphicsFactory, YOSResourcePropertyFactory, YGSGraphicsManager>(this, id, out);
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    // Printing comes with the print job; until then a printer record makes nothing.
+    if (info != nullptr && (info->flags & YGS_GRAPHICS_FLAG_PRINTER) != 0)
+        return Refuse(out);
+    *out = new YGSGraphicsImpl(info);
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    YGSBitmapImageImpl* bitmap = YGSBitmapImageImpl::FromImage(image);
+    if (bitmap == nullptr)
+        return Refuse(out);
+    *out = new YGSGraphicsImpl(bitmap);
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    YDKPtr<YGSBitmapImage> image;
+    if (!CreateBitmapImageFromData(width, height, nullptr, &image))
+        return Refuse(out);
+    // The graphics holds the only reference to its image.
+    return CreateImageGraphics(image, out);
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateOffScreenGraphics(uint32_t width, uint32_t height,
+                                                        YGSOffScreenGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    // cairo cannot hold a side above 32767: refused rather than a graphics
+    // that silently draws nothing.
+    if (width > 32767 || height > 32767)
+        return Refuse(out);
+    YGSGraphicsImpl* graphics = new YGSGraphicsImpl(width, height);
+    if (graphics->GetPixelData() == nullptr && width > 0 && height > 0)
+    {
+        graphics->Release();
+        return Refuse(out);
+    }
+    *out = graphics;
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateSystemGraphics(YGSGraphics** out)
+{
+    return Refuse(out);
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YGSImageManagerImpl* manager = YGSGetImageManager();
+    if (stream == nullptr || manager == nullptr)
+        return 0;
+    YGSImageSerializerCallback* serializer = nullptr;
+    if (manager->HasSerializer(mimeType, YGS_SERIALIZER_LOAD) ||
+        manager->HasSerializer(mimeType, YGS_SERIALIZER_LOAD_ALTERNATE))
+        serializer = manager->GetSerializer(mimeType);
+    if (serializer == nullptr)
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "LoadImage", L"No image format for %ls",
+                    mimeType != nullptr ? mimeType : L"");
+        return 0;
+    }
+    if (!serializer->Load(stream, out) || *out == nullptr)
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "LoadImage", L"The data is no %ls image",
+                    mimeType != nullptr ? mimeType : L"");
+        return 0;
+    }
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
+                                                          YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YGSBitmapImageImpl* image = new YGSBitmapImageImpl(width, height);
+    if (!image->IsValid())
+    {
+        image->Release();
+        return 0;
+    }
+    if (pixels != nullptr)
+        image->SetPixelData(pixels);
+    *out = image;
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::LoadImageResource(uint32_t, YGSBitmapImage** out)
+{
+    return Refuse(out);
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::GetResourceImage(const wchar_t* name, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    for (YOSResource* resource : {m_oem.Get(), m_common.Get()})
+    {
+        YDKPtr<YOSResourceProperty> property;
+        YDKPtr<YGSImageTable> table;
+        if (resource == nullptr || !resource->GetProperty(L"IMAGETABLE", &property) ||
+            !property.QueryInterface(table))
+            continue;
+        if (table->GetImage(name, out) && *out != nullptr)
+            return 1;
+    }
+    YGSLogError("YGSGraphicsFactoryImpl", "GetResourceImage", L"Image %ls not found", name != nullptr ? name : L"");
+    return 0;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateProperty(YOSResource* resource, YOSResourceProperty** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YGSImageTableImpl* table = new YGSImageTableImpl();
+    if (!table->LoadFromResource(resource))
+    {
+        table->Release();
+        return 0;
+    }
+    *out = table;
+    return 1;
+}
+
+float YGSGraphicsFactoryImpl::GetScreenScale()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    if (screen == nullptr)
+        return 1.0f;
+    return YGSScreenScaleFor(gdk_screen_get_resolution(screen));
+}
+
+void YGSGraphicsFactoryImpl::LoadCoreResources()
+{
+    ReleaseCoreResources();
+    if (g_oResourceFactory.IsNull())
+        return;
+    if (!g_oResourceFactory->OpenResource(L"yos_oem.yrf", L"resource.xml", &m_oem))
+        m_oem.Release();
+    if (!g_oResourceFactory->OpenResource(L"yos_common.yrf", L"resource.xml", &m_common))
+        m_common.Release();
+}
+
+void YGSGraphicsFactoryImpl::ReleaseCoreResources()
+{
+    m_oem.Release();
+    m_common.Release();
+}

@@ -1,0 +1,266 @@
+#include "YGSImageSerializerImpl.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <vector>
+
+#include "YDKObject.h"
+#include "YGSBitmapImageImpl.h"
+#include "YGSImageManagerImpl.h"
+
+namespace
+{
+// What the loader learnt of the image before decoding it.
+struct LoadWatch
+{
+    bool refused = false;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
+{
+    if (width >= 0 && height >= 0 && static_cast<uint32_t>(width) <= YGS_MAX_IMAGE_SIDE &&
+        static_cast<uint32_t>(height) <= YGS_MAX_IMAGE_SIDE &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= YGS_MAX_IMAGE_PIXELS)
+        return;
+    static_cast<LoadWatch*>(data)->refused = true;
+    YGSLogError("YGSImageSerializerImpl", "Load", L"Image of %d x %d pixels refused: too large", width, height);
+    // A size of 0 makes gdk-pixbuf's loaders give up before they allocate.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+const cairo_user_data_key_t kPixbufKey = {};
+
+// A new image of the decoded pixels. The decoder's buffer becomes the
+// image's surface: its red, green, blue, alpha are turned in place into
+// premultiplied blue, green, red, alpha, so no second image-sized buffer is
+// made; straight colours are kept when some pixel is translucent.
+YGSBitmapImageImpl* ImageOfPixbuf(GdkPixbuf* decoded)
+{
+    GdkPixbuf* pixbuf = nullptr;
+    const int width = gdk_pixbuf_get_width(decoded);
+    const int height = gdk_pixbuf_get_height(decoded);
+    if (gdk_pixbuf_get_n_channels(decoded) == 4 && gdk_pixbuf_get_bits_per_sample(decoded) == 8 &&
+        gdk_pixbuf_get_rowstride(decoded) == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
+        pixbuf = GDK_PIXBUF(g_object_ref(decoded));
+    else
+        pixbuf = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+    if (pixbuf == nullptr)
+        return nullptr;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
+    {
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    std::vector<uint8_t> straight;
+    for (int y = 0; y < height; ++y)
+    {
+        guchar* p = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x, p += 4)
+        {
+            const guchar red = p[0];
+            const guchar alpha = p[3];
+            if (alpha != 255 && straight.empty())
+            {
+                // The first translucent pixel: keep straight colours of all.
+                straight.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+                for (int yy = 0; yy < height; ++yy)
+                {
+                    const guchar* source = pixels + static_cast<size_t>(yy) * static_cast<size_t>(stride);
+                    uint8_t* target = straight.data() + static_cast<size_t>(yy) * static_cast<size_t>(width) * 4;
+                    for (int xx = 0; xx < width; ++xx, source += 4, target += 4)
+                    {
+                        const bool done = yy < y || (yy == y && xx < x);
+                        // Pixels already turned are opaque: their bytes are blue, green, red.
+                        target[0] = done ? source[0] : source[2];
+                        target[1] = source[1];
+                        target[2] = done ? source[2] : source[0];
+                        target[3] = source[3];
+                    }
+                }
+            }
+            const uint8_t* row = YGSPremultiplyTable[alpha];
+            p[0] = row[p[2]];
+            p[1] = row[p[1]];
+            p[2] = row[red];
+        }
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kPixbufKey, pixbuf, g_object_unref) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
+    return new YGSBitmapImageImpl(surface, std::move(straight));
+}
+
+gboolean WriteToStream(const gchar* bytes, gsize count, GError** error, gpointer data)
+{
+    YOSIO* stream = static_cast<YOSIO*>(data);
+    while (count > 0)
+    {
+        const uint32_t chunk = count > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(count);
+        uint32_t written = 0;
+        if (!stream->Write(bytes, 1, chunk, &written) || written == 0)
+        {
+            g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_IO, "write failed");
+            return FALSE;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return TRUE;
+}
+} // namespace
+
+YGSImageSerializerImpl::YGSImageSerializerImpl(YGSImageManagerImpl* manager, const wchar_t* mimeType,
+                                               const wchar_t* description, const wchar_t* extensions,
+                                               uint32_t typeFlags)
+    : m_pManager(manager), m_mimeType(mimeType != nullptr ? mimeType : L""), m_nTypeFlags(typeFlags)
+{
+    const std::string type = YDKUTF8Buffer(m_mimeType.c_str()).GetBuffer();
+    const std::wstring extensionText = extensions != nullptr ? extensions : L"";
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* item = formats; item != nullptr && m_formatName.empty(); item = item->next)
+    {
+        GdkPixbufFormat* format = static_cast<GdkPixbufFormat*>(item->data);
+        if (gdk_pixbuf_format_is_disabled(format))
+            continue;
+        gchar** types = gdk_pixbuf_format_get_mime_types(format);
+        for (gchar** candidate = types; candidate != nullptr && *candidate != nullptr; ++candidate)
+        {
+            if (type != *candidate)
+                continue;
+            gchar* name = gdk_pixbuf_format_get_name(format);
+            m_formatName = name != nullptr ? name : "";
+            g_free(name);
+            // Icons are read only: their writer wants sizes the suite never gives.
+            if (gdk_pixbuf_format_is_writable(format) && extensionText.find(L"ico") == std::wstring::npos)
+                m_nCapabilities |= YGS_SERIALIZER_SAVE;
+            break;
+        }
+        g_strfreev(types);
+    }
+    g_slist_free(formats);
+
+    YDKStringArray pieces;
+    YDKString(extensionText.c_str()).Tokenize(L',', pieces, false);
+    YDKList<YDKString> list;
+    pieces.ForEach([&](const YDKString& piece) { list.AddTail(piece); });
+    if (m_pManager != nullptr)
+        m_bRegistered = m_pManager->RegisterSerializer(m_mimeType.c_str(), description, list.EnsureCollection(),
+                                                       m_nCapabilities, this, 0) != 0;
+}
+
+YGSImageSerializerImpl::~YGSImageSerializerImpl()
+{
+    if (m_pManager != nullptr && m_bRegistered)
+        m_pManager->UnregisterSerializer(m_mimeType.c_str());
+}
+
+YOSBOOL YGSImageSerializerImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (!YOSIsEqualId(id, IID_YOSInterface))
+        return 0;
+    Retain();
+    *out = static_cast<YOSInterface*>(this);
+    return 1;
+}
+
+YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (stream == nullptr || m_formatName.empty())
+        return 0;
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(m_formatName.c_str(), &error);
+    if (loader == nullptr)
+    {
+        g_clear_error(&error);
+        return 0;
+    }
+    LoadWatch watch;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
+    bool written = false;
+    bool refused = false;
+    // Large reads: every write to the loader costs a pass through its
+    // progressive decoder.
+    std::vector<guchar> buffer(64 * 1024);
+    for (;;)
+    {
+        uint32_t count = 0;
+        if (!stream->Read(buffer.data(), 1, static_cast<uint32_t>(buffer.size()), &count) || count == 0)
+            break;
+        if (!gdk_pixbuf_loader_write(loader, buffer.data(), count, &error) || watch.refused)
+        {
+            refused = true;
+            break;
+        }
+        written = true;
+    }
+    g_clear_error(&error);
+    // A loader is always closed, also after a refusal.
+    const bool closed = gdk_pixbuf_loader_close(loader, &error) != FALSE;
+    g_clear_error(&error);
+    GdkPixbuf* pixbuf = nullptr;
+    if (written && !refused && closed && !watch.refused)
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    YGSBitmapImageImpl* image = nullptr;
+    if (pixbuf != nullptr)
+        image = ImageOfPixbuf(pixbuf);
+    g_object_unref(loader);
+    *out = image;
+    return image != nullptr ? 1 : 0;
+}
+
+YOSBOOL YGSImageSerializerImpl::Save(YGSImage* image, YOSIO* stream)
+{
+    if (image == nullptr || stream == nullptr || m_formatName.empty())
+        return 0;
+    YDKPtr<YGSBitmapImage> bitmap;
+    if (!image->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()) || bitmap.IsNull())
+        return 0;
+    const uint32_t width = bitmap->GetWidth();
+    const uint32_t height = bitmap->GetHeight();
+    if (width == 0 || height == 0)
+        return 0;
+    // The image's pixels as a pixbuf: blue, green, red, alpha rearranged
+    // into red, green, blue, alpha.
+    guchar* pixels = static_cast<guchar*>(g_try_malloc(static_cast<gsize>(width) * height * 4));
+    if (pixels == nullptr)
+        return 0;
+    if (!bitmap->GetPixelData(pixels))
+    {
+        g_free(pixels);
+        return 0;
+    }
+    for (guchar* p = pixels; p < pixels + static_cast<size_t>(width) * height * 4; p += 4)
+    {
+        const guchar blue = p[0];
+        p[0] = p[2];
+        p[2] = blue;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                                 static_cast<int>(height), static_cast<int>(width * 4),
+                                                 [](guchar* data, gpointer) { g_free(data); }, nullptr);
+    GError* error = nullptr;
+    const gboolean saved = gdk_pixbuf_save_to_callbackv(pixbuf, WriteToStream, stream, m_formatName.c_str(),
+                                                        nullptr, nullptr, &error);
+    if (error != nullptr)
+    {
+        YGSLogError("YGSImageSerializerImpl", "Save", L"Error %d - %ls", error->code,
+                    YDKString(error->message).GetBuffer());
+        g_clear_error(&error);
+    }
+    g_object_unref(pixbuf);
+    return saved ? 1 : 0;
+}

@@ -1,0 +1,44 @@
+// One gdk-pixbuf image format for one MIME type: registers itself with the
+// image manager when made (load always, save when the format is writable and
+// is not an icon format) and unregisters when destroyed.
+#pragma once
+
+#include <string>
+
+#include "YGSGraphicsCommon.h"
+
+class YGSImageManagerImpl;
+
+// Images wider or taller than this, or with more pixels than
+// YGS_MAX_IMAGE_PIXELS, are refused before they are decoded.
+constexpr uint32_t YGS_MAX_IMAGE_SIDE = 32767;
+constexpr uint64_t YGS_MAX_IMAGE_PIXELS = uint64_t(1) << 27;
+
+class YGSImageSerializerImpl final : public YOSInterface, public YGSImageSerializerCallback
+{
+public:
+    // extensions: the format's extensions joined with ",".
+    YGSImageSerializerImpl(YGSImageManagerImpl* manager, const wchar_t* mimeType, const wchar_t* description,
+                           const wchar_t* extensions, uint32_t typeFlags);
+
+    YGS_IMPLEMENT_REFCOUNT()
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL Load(YOSIO* stream, YGSBitmapImage** out) override;
+    YOSBOOL Save(YGSImage* image, YOSIO* stream) override;
+
+    int32_t GetCapabilities() const { return m_nCapabilities; }
+    const std::string& GetFormatName() const { return m_formatName; }
+
+private:
+    ~YGSImageSerializerImpl() override;
+
+    YGSRefCount m_refCount;
+    YGSImageManagerImpl* m_pManager;
+    std::wstring m_mimeType;
+    int32_t m_nCapabilities = YGS_SERIALIZER_LOAD;
+    uint32_t m_nTypeFlags;
+    std::string m_formatName;
+    // Only a serializer whose registration was taken takes it back.
+    bool m_bRegistered = false;
+};

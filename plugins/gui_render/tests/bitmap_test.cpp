@@ -1,0 +1,243 @@
+// Bitmap images: straight and premultiplied pixels, digests and comparing,
+// clones, images without surface, and loading and saving through the image
+// formats, with images that claim more pixels than can be held.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "GraphicsTestSupport.h"
+#include "LogRingReader.h"
+#include "YGSBitmapImageImpl.h"
+#include "YGSImageSerializerImpl.h"
+
+namespace
+{
+using yoreltest::GraphicsModuleTest;
+using yoreltest::Pixel;
+
+const Pixel kTranslucent{200, 100, 50, 128};
+const Pixel kOpaque{1, 2, 3, 255};
+const Pixel kClear{0, 0, 0, 0};
+
+class BitmapTest : public GraphicsModuleTest
+{
+};
+
+TEST_F(BitmapTest, TranslucentPixelsReadBackExactlyThenUnpremultipliedAfterADrawing)
+{
+    YDKPtr<YGSBitmapImage> image = Image(2, 1, {kTranslucent, kOpaque});
+    yoreltest::ExpectInterfaceContract(image, {IID_YGSBitmapImage, IID_YGSImage, IID_YOSObject});
+    EXPECT_EQ(Pixels(image), (std::vector<Pixel>{kTranslucent, kOpaque}));
+    EXPECT_TRUE(YGSBitmapImageImpl::FromImage(image)->HasStraightCopy());
+
+    // A drawing that ends hands the surface back: colours come out of it.
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(m_factory->CreateImageGraphics(image, &graphics));
+    graphics.Release();
+    EXPECT_FALSE(YGSBitmapImageImpl::FromImage(image)->HasStraightCopy());
+    // 200 * 128 / 255 = 100 -> 100 * 255 / 128 = 199; 100 -> 50 -> 99; 50 -> 25 -> 49.
+    EXPECT_EQ(Pixels(image), (std::vector<Pixel>{Pixel{199, 99, 49, 128}, kOpaque}));
+}
+
+TEST_F(BitmapTest, OpaqueImagesKeepNoCopyAndRefusalsChangeNothing)
+{
+    YDKPtr<YGSBitmapImage> image = Image(2, 1, {kOpaque, Pixel{9, 8, 7, 255}});
+    EXPECT_FALSE(YGSBitmapImageImpl::FromImage(image)->HasStraightCopy());
+    EXPECT_EQ(Pixels(image), (std::vector<Pixel>{kOpaque, Pixel{9, 8, 7, 255}}));
+    EXPECT_FALSE(image->GetPixelData(nullptr));
+    EXPECT_FALSE(image->SetPixelData(nullptr));
+    EXPECT_EQ(Pixels(image), (std::vector<Pixel>{kOpaque, Pixel{9, 8, 7, 255}}));
+
+    image->SetFlags(0, 0x5);
+    image->SetFlags(0x4, 0x2);
+    EXPECT_EQ(image->GetFlags(), 0x3u);
+}
+
+TEST_F(BitmapTest, ImagesWithoutSurfaceAreEmptyAndRefused)
+{
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->CreateBitmapImageFromData(40000, 2, nullptr, &image));
+    EXPECT_TRUE(image.IsNull());
+    YGSBitmapImageImpl* empty = new YGSBitmapImageImpl(40000, 2);
+    EXPECT_FALSE(empty->IsValid());
+    EXPECT_EQ(empty->GetWidth(), 0u);
+    EXPECT_EQ(empty->GetHeight(), 0u);
+    Pixel pixel{};
+    EXPECT_FALSE(empty->GetPixelData(&pixel));
+    EXPECT_FALSE(empty->SetPixelData(&pixel));
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(m_factory->CreateImageGraphics(empty, &graphics));
+    EXPECT_EQ(graphics->GetWidth(), 0u);
+    graphics->FillRectangle(0, 0, 10, 10, 0xFFFFFFFF);
+    graphics.Release();
+    EXPECT_FALSE(empty->IsValid()) << "a drawing gives it no surface";
+    empty->Release();
+    YDKPtr<YGSOffScreenGraphics> offscreen;
+    EXPECT_FALSE(m_factory->CreateOffScreenGraphics(40000, 10, &offscreen));
+    EXPECT_FALSE(m_factory->CreateBitmapImage(10, 40000, &graphics));
+}
+
+TEST_F(BitmapTest, ComparingUsesSizeAndThePremultipliedDigest)
+{
+    const std::vector<Pixel> pixels{kOpaque, kClear, kTranslucent, Pixel{5, 5, 5, 255}};
+    YDKPtr<YGSBitmapImage> a = Image(2, 2, pixels);
+    YDKPtr<YGSBitmapImage> b = Image(2, 2, pixels);
+    EXPECT_EQ(a->Compare(b), 0);
+    EXPECT_EQ(a->Compare(a), 0);
+
+    std::vector<Pixel> changed = pixels;
+    changed[0].red = 99;
+    b->SetPixelData(changed.data());
+    EXPECT_NE(a->Compare(b), 0);
+    EXPECT_EQ(a->Compare(b), -b->Compare(a));
+
+    // A fully transparent pixel premultiplies to nothing, whatever its colour.
+    changed = pixels;
+    changed[1] = Pixel{10, 20, 30, 0};
+    b->SetPixelData(changed.data());
+    EXPECT_EQ(a->Compare(b), 0);
+
+    YDKPtr<YGSBitmapImage> wider = Image(4, 1, pixels);
+    EXPECT_NE(a->Compare(wider), 0);
+    YDKPtr<YOSString> text;
+    g_oObjectFactory->CreateString(L"x", &text);
+    EXPECT_NE(a->Compare(text), 0);
+    const bool lower = reinterpret_cast<uintptr_t>(static_cast<YOSObject*>(text.Get())) <
+                       reinterpret_cast<uintptr_t>(static_cast<YOSObject*>(a.Get()));
+    EXPECT_EQ(a->Compare(text), lower ? 1 : -1);
+
+    // Two comparisons of one pair in opposite directions never wait on each other.
+    std::thread other([&] {
+        for (int i = 0; i < 2000; ++i)
+            b->Compare(a);
+    });
+    for (int i = 0; i < 2000; ++i)
+        a->Compare(b);
+    other.join();
+}
+
+TEST_F(BitmapTest, ClonesCarryPixelsFlagsAndDigest)
+{
+    YDKPtr<YGSBitmapImage> image = Image(2, 1, {kTranslucent, kOpaque});
+    image->SetFlags(0, 0x40);
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(image->Clone(&copy));
+    YDKPtr<YGSBitmapImage> clone;
+    ASSERT_TRUE(copy.QueryInterface(clone));
+    EXPECT_EQ(clone->GetFlags(), 0x40u);
+    EXPECT_EQ(clone->Compare(image), 0);
+    // No straight copy: the translucent colour comes from the surface.
+    EXPECT_EQ(Pixels(clone), (std::vector<Pixel>{Pixel{199, 99, 49, 128}, kOpaque}));
+    EXPECT_EQ(Pixels(image), (std::vector<Pixel>{kTranslucent, kOpaque}));
+}
+
+TEST_F(BitmapTest, FixturesLoadSaveAndLoadAgain)
+{
+    // small.png: 4 x 3, straight RGBA rows.
+    const std::vector<Pixel> png{
+        {0, 0, 255, 255},   {0, 255, 0, 255},  {255, 0, 0, 255},    {255, 255, 255, 255},
+        {200, 100, 50, 128}, {30, 20, 10, 64},  {100, 150, 200, 1},  {0, 0, 0, 255},
+        {0, 0, 0, 0},       {0, 255, 255, 255}, {255, 255, 0, 200}, {128, 128, 128, 255}};
+    YDKPtr<YGSBitmapImage> image = Load(yoreltest::ReadFixture("small.png"), L"image/png");
+    ASSERT_FALSE(image.IsNull());
+    EXPECT_EQ(Pixels(image), png);
+
+    YDKPtr<YOSIO> saved = Stream("");
+    ASSERT_TRUE(image->Save(saved, L"image/png"));
+    YDKPtr<YGSBitmapImage> again = Load(Contents(saved), L"image/png");
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_EQ(Pixels(again), png);
+
+    struct Case
+    {
+        const char* file;
+        const wchar_t* type;
+        uint32_t width, height;
+        Pixel probe; // the first pixel, within 3 per channel for JPEG
+    };
+    for (const Case& c : {Case{"small.bmp", L"image/bmp", 4, 3, Pixel{0, 0, 255, 255}},
+                          Case{"small.jpg", L"image/jpeg", 16, 8, Pixel{30, 40, 220, 255}}})
+    {
+        SCOPED_TRACE(c.file);
+        YDKPtr<YGSBitmapImage> first = Load(yoreltest::ReadFixture(c.file), c.type);
+        ASSERT_FALSE(first.IsNull());
+        EXPECT_EQ(first->GetWidth(), c.width);
+        EXPECT_EQ(first->GetHeight(), c.height);
+        const Pixel p = Pixels(first)[0];
+        EXPECT_NEAR(p.blue, c.probe.blue, 3);
+        EXPECT_NEAR(p.green, c.probe.green, 3);
+        EXPECT_NEAR(p.red, c.probe.red, 3);
+        EXPECT_EQ(p.alpha, 255);
+        YDKPtr<YOSIO> written = Stream("");
+        ASSERT_TRUE(first->Save(written, c.type));
+        YDKPtr<YGSBitmapImage> second = Load(Contents(written), c.type);
+        ASSERT_FALSE(second.IsNull());
+        EXPECT_EQ(second->GetWidth(), c.width);
+        const Pixel q = Pixels(second)[0];
+        EXPECT_NEAR(q.red, p.red, 6);
+        EXPECT_NEAR(q.blue, p.blue, 6);
+    }
+}
+
+TEST_F(BitmapTest, BadDataLoadsNothing)
+{
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->LoadImage(Stream(""), L"image/png", &image));
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_FALSE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("corrupt.png")), L"image/png", &image));
+    EXPECT_FALSE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.png")), L"image/jpeg", &image));
+    EXPECT_FALSE(m_factory->LoadImage(nullptr, L"image/png", &image));
+    EXPECT_TRUE(image.IsNull());
+    // Saving as a type nothing writes, or into a stream that refuses.
+    YDKPtr<YGSBitmapImage> small = Image(1, 1, {kOpaque});
+    EXPECT_FALSE(small->Save(Stream(""), L"image/x-unknown"));
+    YDKPtr<YOSIO> readOnly = Stream("");
+    readOnly->Close();
+    readOnly->Open(nullptr, YOS_IO_READ);
+    EXPECT_FALSE(small->Save(readOnly, L"image/png"));
+    const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Save");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().rfind("Error ", 0), 0u) << logged.back();
+    if (m_images->HasSerializer(L"image/x-icon", YGS_SERIALIZER_LOAD))
+    {
+        EXPECT_FALSE(small->Save(Stream(""), L"image/x-icon"));
+    }
+}
+
+long PeakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
+{
+    const std::string huge = yoreltest::ReadFixture("huge.png");
+    ASSERT_LT(huge.size(), 4096u);
+    YDKPtr<YOSIO> stream = Stream(huge);
+    // Start the peak afresh at what the process holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = ResidentKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+} // namespace

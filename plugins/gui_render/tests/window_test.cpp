@@ -1,0 +1,96 @@
+// The window kind on an X server of its own: a plain GTK window's expose
+// handler draws through a window graphics made from its cairo context, and
+// a pixel probe of the window shows the drawing.
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "GraphicsTestSupport.h"
+
+namespace
+{
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+class WindowGraphicsTest : public yoreltest::GraphicsModuleTest
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+    static gboolean OnExpose(GtkWidget* widget, GdkEventExpose*, gpointer data)
+    {
+        WindowGraphicsTest* test = static_cast<WindowGraphicsTest*>(data);
+        cairo_t* cr = gdk_cairo_create(widget->window);
+        YGS_GRAPHICS_INFO info{};
+        info.size = sizeof(info);
+        info.context = cr;
+        info.drawable = GDK_DRAWABLE(widget->window);
+        info.width = kWidth;
+        info.height = kHeight;
+        YDKPtr<YGSGraphics> graphics;
+        if (test->m_factory->CreateGraphics(&info, &graphics))
+        {
+            // The graphics holds its own reference to the context.
+            cairo_destroy(cr);
+            cr = nullptr;
+            graphics->FillRectangle(0, 0, kWidth, kHeight, 0xFF336699);
+            // A clip, then back to the window's own clip: the whole window again.
+            YDKPtr<YOSRectShape> corner;
+            g_oGeometryFactory->CreateRectShape(0, 0, 10, 10, nullptr, &corner);
+            graphics->SetClip(corner, 0, YGS_CLIP_INTERSECT);
+            graphics->FillRectangle(0, 0, kWidth, kHeight, 0xFF00FF00);
+            graphics->SetClip(nullptr, 0, YGS_CLIP_REPLACE);
+            graphics->FillRectangle(20, 0, kWidth, kHeight, 0xFFCC3300);
+            EXPECT_EQ(graphics->GetWidth(), static_cast<uint32_t>(kWidth));
+            YGSBitmapImage* image = nullptr;
+            EXPECT_FALSE(graphics->GetImage(&image));
+            ++test->m_exposed;
+        }
+        if (cr != nullptr)
+            cairo_destroy(cr);
+        return TRUE;
+    }
+
+    // The window's pixel at (x, y) as 0xRRGGBB.
+    static uint32_t Probe(GdkPixbuf* shot, int x, int y)
+    {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                          x * gdk_pixbuf_get_n_channels(shot);
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+
+    int m_exposed = 0;
+};
+
+TEST_F(WindowGraphicsTest, ExposeHandlerDrawsThroughAWindowGraphics)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "expose-event", G_CALLBACK(OnExpose), this);
+    gtk_widget_show(window);
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        return m_exposed > 0;
+    }));
+    gdk_window_process_all_updates();
+    gdk_flush();
+
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, kWidth, kHeight);
+    ASSERT_NE(shot, nullptr);
+    gdk_pixbuf_save(shot, "window_graphics.png", "png", nullptr, nullptr);
+    EXPECT_EQ(Probe(shot, 5, 5), 0x00FF00u) << "inside the clip";
+    EXPECT_EQ(Probe(shot, 15, 40), 0x336699u) << "outside it";
+    EXPECT_EQ(Probe(shot, 60, 40), 0xCC3300u) << "after the reset to the window's own clip";
+    EXPECT_EQ(Probe(shot, kWidth - 1, kHeight - 1), 0xCC3300u);
+    g_object_unref(shot);
+
+    // 96 over the screen's resolution, whatever the X server reports.
+    YDKPtr<YGSGraphicsManager> manager = m_core->Get<YGSGraphicsManager>();
+    const double dotsPerInch = gdk_screen_get_resolution(gdk_screen_get_default());
+    EXPECT_FLOAT_EQ(manager->GetScreenScale(), dotsPerInch > 0 ? static_cast<float>(96.0 / dotsPerInch) : 1.0f);
+    EXPECT_GT(manager->GetScreenScale(), 0.0f);
+    gtk_widget_destroy(window);
+}
+} // namespace
