@@ -139,39 +139,28 @@ inline void Drain()
 class CaptureProcess
 {
 public:
-    explicit CaptureProcess(bool owner, const char* lang = "en_US.UTF-8")
+    explicit CaptureProcess(bool owner, const char* lang = "en_US.UTF-8") : m_core(lang, owner ? 1 : 2)
     {
-        ::setenv("LANG", lang, 1);
-        m_pCore = CreateCore(owner ? 1 : 2);
-        m_pRoot = m_pCore->GetRoot();
-        m_pModule = new YOSModuleDeviceImpl(m_pRoot);
+        m_pModule = new YOSModuleDeviceImpl(m_core.Root());
         m_bInitialized = m_pModule->Initialize() != 0;
-        m_pCore->StartServices();
+        m_core.Core()->StartServices();
     }
     ~CaptureProcess()
     {
-        m_pCore->StopServices();
+        m_core.Core()->StopServices();
         if (m_bInitialized)
             m_pModule->Shutdown();
         m_pModule->Release();
-        m_pRoot->Release();
-        m_pCore->Release();
     }
     CaptureProcess(const CaptureProcess&) = delete;
     CaptureProcess& operator=(const CaptureProcess&) = delete;
 
     bool IsInitialized() const { return m_bInitialized; }
-    YOSRoot* Root() const { return m_pRoot; }
-    template <class T> YDKPtr<T> Get() const
-    {
-        YDKPtr<T> service;
-        m_pRoot->GetInterface(&service);
-        return service;
-    }
+    YOSRoot* Root() const { return m_core.Root(); }
+    template <class T> YDKPtr<T> Get() const { return m_core.Get<T>(); }
 
 private:
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
+    yoreltest::TestCore m_core;
     YOSModuleDeviceImpl* m_pModule = nullptr;
     bool m_bInitialized = false;
 };
