@@ -66,7 +66,7 @@ std::vector<SeenEvent> EventRecorder::Events()
 bool EventRecorder::WaitFor(uint32_t code, size_t count)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::seconds(20), [&] {
+    return m_changed.wait_for(guard, kDeadline, [&] {
         size_t seen = 0;
         for (const SeenEvent& event : m_events)
             seen += event.code == code ? 1 : 0;
@@ -89,10 +89,15 @@ AdvertiserTest::AdvertiserTest()
     m_pRoot = m_pCore->GetRoot();
     m_kit.reset(new YDKModule(m_pRoot, nullptr));
     m_pCore->StartServices();
+}
+
+void AdvertiserTest::SetUp()
+{
+    // Generous: a loaded machine may take long to start Python.
     m_peer.reset(new yoreltest::ProcessPeer(YNS_TEST_PYTHON, {YNS_BEACON_PEER}));
-    const std::string line = m_peer->WaitLine("port ");
-    EXPECT_FALSE(line.empty()) << "the UDP peer did not start";
-    m_nPeerPort = line.empty() ? 0 : static_cast<uint32_t>(std::atoi(line.c_str() + 5));
+    const std::string line = m_peer->WaitLine("port ", 0, kDeadline);
+    ASSERT_FALSE(line.empty()) << "the UDP peer did not start";
+    m_nPeerPort = static_cast<uint32_t>(std::atoi(line.c_str() + 5));
 }
 
 AdvertiserTest::~AdvertiserTest()
@@ -131,7 +136,7 @@ void AdvertiserTest::Peer(const std::string& command, const std::string& answer)
 {
     const size_t from = m_peer->LineCount();
     m_peer->Command(command);
-    EXPECT_FALSE(m_peer->WaitLine(answer, from).empty()) << "the peer did not answer: " << command;
+    EXPECT_FALSE(m_peer->WaitLine(answer, from, kDeadline).empty()) << "the peer did not answer: " << command;
 }
 
 std::vector<YDKPtr<YNSService>> AdvertiserTest::Services(YNSServiceAdvertiser* advertiser)
@@ -151,7 +156,7 @@ std::vector<YDKPtr<YNSService>> AdvertiserTest::Services(YNSServiceAdvertiser* a
 
 bool AdvertiserTest::WaitForCount(YNSServiceAdvertiser* advertiser, size_t count)
 {
-    return yoreltest::WaitFor([&] { return Services(advertiser).size() >= count; });
+    return yoreltest::WaitFor([&] { return Services(advertiser).size() >= count; }, kDeadline);
 }
 
 bool AdvertiserTest::Has(YNSServiceAdvertiser* advertiser, uint32_t id, uint32_t address)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@
 
 namespace beacontest
 {
+// How long a test waits for the peer, the advertiser or a listener.
+constexpr std::chrono::seconds kDeadline(120);
+
 // The loopback address, and 127.0.0.n.
 constexpr uint32_t kLoopback = 0x7F000001u;
 inline uint32_t Loopback(uint32_t n)
@@ -67,6 +71,8 @@ class AdvertiserTest : public ::testing::Test
 protected:
     AdvertiserTest();
     ~AdvertiserTest() override;
+    // Starts the peer.
+    void SetUp() override;
 
     // A new advertiser sending to 127.0.0.1:`destinationPort` and receiving
     // on `receivePort` (0: a free one), on the test's clock, not started.

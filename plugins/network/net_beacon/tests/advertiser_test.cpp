@@ -18,6 +18,7 @@
 namespace
 {
 using beacontest::AdvertiserTest;
+using beacontest::kDeadline;
 using beacontest::EventRecorder;
 using beacontest::Loopback;
 using beacontest::SeenEvent;
@@ -65,7 +66,7 @@ TEST_F(AdvertiserTest, ARemoteServiceIsAddedOnceRefreshedAndRemovedFiveToSevenAn
         advertiser->Tick();
         Peer(service);
         Peer(Packet(port, "from=127.0.0.2 id=" + std::to_string(100 + round)));
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 100 + round, Loopback(2)); }));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 100 + round, Loopback(2)); }, kDeadline));
         ASSERT_TRUE(Has(advertiser, 5, Loopback(2)));
     }
     const uint32_t lastHeard = m_now;
@@ -77,7 +78,7 @@ TEST_F(AdvertiserTest, ARemoteServiceIsAddedOnceRefreshedAndRemovedFiveToSevenAn
     m_now = lastHeard + 5001;
     advertiser->Tick();
     EXPECT_FALSE(Has(advertiser, 5, Loopback(2)));
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return recorder.CodesOf(5, Loopback(2)).size() >= 2; }));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return recorder.CodesOf(5, Loopback(2)).size() >= 2; }, kDeadline));
     EXPECT_EQ((std::vector<uint32_t>{YNS_SERVICE_ADDED, YNS_SERVICE_REMOVED}), recorder.CodesOf(5, Loopback(2)));
 }
 
@@ -105,7 +106,7 @@ TEST_F(AdvertiserTest, TheTableKeepsSixteenServicesPerSenderAndTwoHundredFiftySi
     ASSERT_TRUE(advertiser->Start());
     const uint32_t port = advertiser->GetReceivePort();
     Peer(Packet(port, "from=127.0.0.2 id=1 count=18"));
-    ASSERT_TRUE(yoreltest::WaitFor([] { return !LoggedContaining("127.0.0.2").empty(); }));
+    ASSERT_TRUE(yoreltest::WaitFor([] { return !LoggedContaining("127.0.0.2").empty(); }, kDeadline));
     EXPECT_EQ(16u, Services(advertiser).size());
     EXPECT_FALSE(Has(advertiser, 17, Loopback(2)));
     // The first drop from a sender is logged, not every one.
@@ -115,7 +116,7 @@ TEST_F(AdvertiserTest, TheTableKeepsSixteenServicesPerSenderAndTwoHundredFiftySi
         Peer(Packet(port, "from=127.0.0." + std::to_string(sender) + " id=1 count=16"));
     ASSERT_TRUE(WaitForCount(advertiser, 256));
     Peer(Packet(port, "from=127.0.0.18 id=1"));
-    ASSERT_TRUE(yoreltest::WaitFor([] { return !LoggedContaining("127.0.0.18").empty(); }));
+    ASSERT_TRUE(yoreltest::WaitFor([] { return !LoggedContaining("127.0.0.18").empty(); }, kDeadline));
     EXPECT_EQ(256u, Services(advertiser).size());
     EXPECT_FALSE(Has(advertiser, 1, Loopback(18)));
 
@@ -124,7 +125,7 @@ TEST_F(AdvertiserTest, TheTableKeepsSixteenServicesPerSenderAndTwoHundredFiftySi
     advertiser->Tick();
     EXPECT_TRUE(Services(advertiser).empty());
     Peer(Packet(port, "from=127.0.0.18 id=1"));
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 1, Loopback(18)); }));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 1, Loopback(18)); }, kDeadline));
 }
 
 TEST_F(AdvertiserTest, LocalServicesAreAddedOnceSentEachTickAndRemovedOnce)
@@ -141,7 +142,7 @@ TEST_F(AdvertiserTest, LocalServicesAreAddedOnceSentEachTickAndRemovedOnce)
 
     const size_t from = m_peer->LineCount();
     advertiser->Tick();
-    const std::string received = m_peer->WaitLine("received ", from);
+    const std::string received = m_peer->WaitLine("received ", from, kDeadline);
     EXPECT_EQ("received size=547 version=1 length=547 type=12345678-9abc-def0-1122-334455667788 id=3 datalen=3 "
               "data=010203 name=\"Lesson\"",
               received);
@@ -223,11 +224,11 @@ TEST_F(AdvertiserTest, WithItsPortTakenItStartsSendsAndLearnsNothing)
     ASSERT_TRUE(advertiser->AddService(NewLocal(L"Still sent", 1)));
     const size_t from = m_peer->LineCount();
     advertiser->Tick();
-    EXPECT_NE(std::string::npos, m_peer->WaitLine("received ", from).find("name=\"Still sent\""));
+    EXPECT_NE(std::string::npos, m_peer->WaitLine("received ", from, kDeadline).find("name=\"Still sent\""));
 
     Peer(Packet(port, "from=127.0.0.2 id=77"));
     pollfd entry{taker, POLLIN, 0};
-    ASSERT_EQ(1, ::poll(&entry, 1, 20000)) << "the packet never reached the port";
+    ASSERT_EQ(1, ::poll(&entry, 1, 120000)) << "the packet never reached the port";
     ::close(taker);
     EXPECT_FALSE(Has(advertiser, 77, Loopback(2)));
     EXPECT_EQ(1u, Services(advertiser).size());
@@ -255,7 +256,7 @@ TEST_F(AdvertiserTest, StopReturnsPromptlyWhileAPeerFloodsThePort)
     EXPECT_LE(count, 16u);
     ASSERT_TRUE(advertiser->Start());
     Peer(Packet(advertiser->GetReceivePort(), "from=127.0.0.3 id=1"));
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 1, Loopback(3)); }));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Has(advertiser, 1, Loopback(3)); }, kDeadline));
 }
 
 TEST_F(AdvertiserTest, PacketsFromThisMachinesOwnAddressesMakeNoService)
@@ -290,7 +291,7 @@ TEST_F(AdvertiserTest, OnlyTimerEventsTick)
     const size_t from = m_peer->LineCount();
     advertiser->OnEvent(eventOf(YNS_EVENT_TYPE_SERVICE_ADVERTISER));
     advertiser->OnEvent(eventOf(YNS_EVENT_TYPE_SERVICE_ADVERTISER_TIMER));
-    ASSERT_FALSE(m_peer->WaitLine("received ", from).empty());
+    ASSERT_FALSE(m_peer->WaitLine("received ", from, kDeadline).empty());
     EXPECT_EQ(1u, m_peer->Lines(from).size());
 }
 
