@@ -20,21 +20,12 @@
 #include <cstdio>
 #include <string>
 
-#include "YDKFacilities.h"
-#include "YDKModule.h"
-#include "YDKPlatform.h"
+#include "PluginHost.h"
 #include "YNSNetworkServices.h"
 #include "YNSServiceAdvertiser.h"
 
 namespace
 {
-std::string NameOf(YOSModule* module)
-{
-    YDKPtr<YOSString> name;
-    module->GetName(&name);
-    return !name.IsNull() ? YDKToUTF8(name->GetBuffer()) : std::string("?");
-}
-
 bool PortIsFree(uint32_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -63,23 +54,6 @@ bool ReceiverRuns()
     return found;
 }
 
-void LoadAdvertiserModule()
-{
-    YDKPtr<YOSList> wanted;
-    YDKCreateList(&wanted);
-    YDKAddIdToList(wanted, IID_YNSServiceAdvertiser);
-    YDKPtr<YOSLoader> loader;
-    g_oRoot->GetInterface(IID_YOSLoader, loader.Receive());
-    wchar_t folder[4096];
-    YDKGetApplicationDirectory(folder, 4096);
-    YDKPtr<YOSList> modules;
-    loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
-    if (modules.IsNull() || modules->IsEmpty())
-        return;
-    g_oRoot->AddModules(modules, 1);
-    loader->UnloadModules(modules, 1);
-}
-
 void Report()
 {
     YDKPtr<YOSList> modules;
@@ -89,7 +63,7 @@ void Report()
         while (modules->PopHead(&element))
         {
             YOSModule* module = static_cast<YOSModule*>(element);
-            std::printf("kept %s\n", NameOf(module).c_str());
+            std::printf("kept %s\n", yoreltest::ModuleName(module).c_str());
             YDKPtr<YOSList> required;
             bool needsServices = false;
             if (module->GetRequiredInterfaces(&required, 1) && !required.IsNull())
@@ -104,7 +78,7 @@ void Report()
                     id->Release();
                 }
             }
-            std::printf("requires %s %d\n", NameOf(module).c_str(), needsServices ? 1 : 0);
+            std::printf("requires %s %d\n", yoreltest::ModuleName(module).c_str(), needsServices ? 1 : 0);
             element->Release();
         }
     }
@@ -137,22 +111,5 @@ void Report()
 
 int main()
 {
-    void* library = YDKLoadLibrary(L"yorelsys.so");
-    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
-    if (create == nullptr)
-        return 2;
-    YOSCore* core = create(2);
-    YOSRoot* root = core->GetRoot();
-    {
-        YDKModule program(root, nullptr);
-        LoadAdvertiserModule();
-        core->StartServices();
-        Report();
-        core->StopServices();
-        core->UnloadAllModules();
-    }
-    root->Release();
-    core->Release();
-    std::fflush(stdout);
-    return 0;
+    return yoreltest::HostPlugins(IID_YNSServiceAdvertiser, Report);
 }

@@ -1,10 +1,10 @@
 // Any bytes as one received advertisement datagram. Nothing may crash or
 // read beyond the datagram, and a packet is accepted only when it encodes
 // back to exactly the bytes received.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
