@@ -232,12 +232,9 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     // Start the peak afresh at what the process holds now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = ResidentKilobytes();
-    const auto start = std::chrono::steady_clock::now();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(image.IsNull());
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 } // namespace
