@@ -240,8 +240,20 @@ TEST_F(TrayProgramTest, TheApplicationCommandStartsAnInstalledApplicationWithIts
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         traytest::InstallProbes(installation, false);
+        AddPeers(installation);
         std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
         ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+
+        // A command line another program sends through the bus arrives on
+        // the application manager's thread and is handled all the same.
+        ProcessPeer peer(APP_PEER, {"client", "bus:peerone"});
+        ASSERT_FALSE(peer.WaitLine("ready").empty());
+        ASSERT_TRUE(Lists(peer, {"instance bus:system " + std::to_string(tray->Pid()) + " "}));
+        EXPECT_EQ(peer.Ask("send " + std::to_string(tray->Pid()) +
+                               " <COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:probebeta\"/>",
+                           "sent"),
+                  1);
+        EXPECT_TRUE(traytest::WaitForEndedRuns(1));
 
         const traytest::LogMark mark;
         // Inner quotes of the word keep to its attributes: its own blanks
@@ -249,19 +261,22 @@ TEST_F(TrayProgramTest, TheApplicationCommandStartsAnInstalledApplicationWithIts
         EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:probealpha\" "
                                       "COMMAND_LINE='lesson.ink notes.txt'/>"}),
                   0);
-        EXPECT_TRUE(traytest::WaitForEndedRuns(1));
+        EXPECT_TRUE(traytest::WaitForEndedRuns(2));
         EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:nothere\"/>"}), 0);
         EXPECT_TRUE(mark.WaitForText("No application 'bus:nothere' is installed", YOS_LOG_ERROR));
         EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\"/>"}), 0);
         EXPECT_TRUE(mark.WaitForText("names no SYSNAME", YOS_LOG_ERROR));
         // The program keeps serving after bad input.
         EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(peer.WaitExit(), 0);
         EXPECT_EQ(tray->WaitExit(), 0);
     }
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].name, "probe_alpha");
-    EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"lesson.ink", "notes.txt"}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].name, "probe_beta");
+    EXPECT_TRUE(runs[0].arguments.empty());
+    EXPECT_EQ(runs[1].name, "probe_alpha");
+    EXPECT_EQ(runs[1].arguments, (std::vector<std::string>{"lesson.ink", "notes.txt"}));
     EXPECT_TRUE(EndStrays(adopted).empty());
 }
 
