@@ -54,12 +54,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(kRestartPoll);
     }
 
-    wchar_t folder[4096] = {};
-    YDKGetApplicationDirectory(folder, sizeof(folder) / sizeof(folder[0]));
-    std::wstring program = folder;
-    if (program.empty() || program.back() != L'/')
-        program.push_back(L'/');
-    program += kSystemProgram;
+    const std::wstring program = YDKGetApplicationFile(kSystemProgram);
     int32_t processId = -1;
     if (!YDKExecuteShellProcess(program.c_str(), silent ? L"-silent" : L"", 0, &processId, &logger))
     {

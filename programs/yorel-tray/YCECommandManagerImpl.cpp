@@ -65,19 +65,8 @@ YOSBOOL YCECommandManagerImpl::UnregisterCommand(const wchar_t* name)
 
 YOSBOOL YCECommandManagerImpl::GetCommands(YOSList** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (m_objects.IsNull() || !m_objects->CreateList(out) || *out == nullptr)
-        return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const auto& entry : m_handlers)
-    {
-        YDKPtr<YOSString> name;
-        if (m_objects->CreateString(entry.first.c_str(), &name))
-            (*out)->AddTail(name);
-    }
-    return 1;
+    return YOSCreateNameList(m_objects, YOSKeysOf(m_handlers), out);
 }
 
 YOSBOOL YCECommandManagerImpl::ExecuteCommand(const wchar_t* name, YOSXMLElement* command)

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "YDKGlobals.h"
+#include "YOSTrayText.h"
 
 namespace
 {
@@ -46,19 +47,8 @@ YOSBOOL YCEFileTypeManagerImpl::UnregisterFileType(const wchar_t* extension)
 
 YOSBOOL YCEFileTypeManagerImpl::GetFileTypes(YOSList** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (m_objects.IsNull() || !m_objects->CreateList(out) || *out == nullptr)
-        return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const auto& entry : m_handlers)
-    {
-        YDKPtr<YOSString> name;
-        if (m_objects->CreateString(entry.first.c_str(), &name))
-            (*out)->AddTail(name);
-    }
-    return 1;
+    return YOSCreateNameList(m_objects, YOSKeysOf(m_handlers), out);
 }
 
 std::wstring YCEFileTypeManagerImpl::ExtensionOf(const wchar_t* path)

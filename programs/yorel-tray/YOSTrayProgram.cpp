@@ -88,12 +88,7 @@ void TrayRunSetup()
 
 void TrayStartRestartProgram()
 {
-    wchar_t folder[4096] = {};
-    YDKGetApplicationDirectory(folder, sizeof(folder) / sizeof(folder[0]));
-    std::wstring program = folder;
-    if (program.empty() || program.back() != L'/')
-        program.push_back(L'/');
-    program += kRestartProgram;
+    const std::wstring program = YDKGetApplicationFile(kRestartProgram);
     const wchar_t* arguments = (TrayRunFlags() & YOS_RUN_FLAG_SILENT) != 0 ? L"-silent" : L"";
     int32_t processId = -1;
     if (YDKExecuteShellProcess(program.c_str(), arguments, 0, &processId, g_oDebug.Get()))

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "YDKPtr.h"
 #include "YOSObject.h"
 #include "YOSResource.h"
 
@@ -14,6 +15,22 @@ std::wstring YOSTrimWide(const std::wstring& text)
     while (end > begin && std::iswspace(static_cast<wint_t>(text[end - 1])))
         --end;
     return text.substr(begin, end - begin);
+}
+
+YOSBOOL YOSCreateNameList(YOSObjectFactory* objects, const std::vector<std::wstring>& names, YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (objects == nullptr || !objects->CreateList(out) || *out == nullptr)
+        return 0;
+    for (const std::wstring& text : names)
+    {
+        YDKPtr<YOSString> name;
+        if (objects->CreateString(text.c_str(), &name))
+            (*out)->AddTail(name);
+    }
+    return 1;
 }
 
 std::wstring YOSStringText(YOSString* text)

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "YOSTypes.h"
+
+class YOSList;
+class YOSObjectFactory;
 class YOSString;
 class YOSStringTable;
 
@@ -19,3 +24,17 @@ std::wstring YOSTableText(YOSStringTable* table, const wchar_t* key);
 // "%", cut to `limit` characters. A format that holds any other conversion,
 // or not exactly one "%ls", is no format for one text: false, out untouched.
 bool YOSFormatOneText(const std::wstring& format, const std::wstring& value, size_t limit, std::wstring* out);
+
+// A new list of the names as core strings; false, *out null, when the
+// factory makes no list.
+YOSBOOL YOSCreateNameList(YOSObjectFactory* objects, const std::vector<std::wstring>& names, YOSList** out);
+
+// The keys of a map, in its order.
+template <class Map> std::vector<std::wstring> YOSKeysOf(const Map& map)
+{
+    std::vector<std::wstring> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    return keys;
+}

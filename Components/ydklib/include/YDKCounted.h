@@ -18,6 +18,6 @@ public:
         return count;
     }
 
-private:
+protected:
     std::atomic<int32_t> m_nRefCount{1};
 };

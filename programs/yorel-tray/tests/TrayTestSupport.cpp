@@ -1,5 +1,8 @@
 #include "TrayTestSupport.h"
 
+#include <gdk/gdk.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +13,24 @@
 
 namespace traytest
 {
+bool KeepScreenshot(const std::string& name)
+{
+    GdkWindow* root = gdk_display_get_default() != nullptr ? gdk_get_default_root_window() : nullptr;
+    if (root == nullptr)
+        return false;
+    ::mkdir(TRAY_SCREENSHOTS, 0755);
+    gint width = 0;
+    gint height = 0;
+    gdk_drawable_get_size(root, &width, &height);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height);
+    if (shot == nullptr)
+        return false;
+    const bool saved =
+        gdk_pixbuf_save(shot, (std::string(TRAY_SCREENSHOTS) + "/" + name).c_str(), "png", nullptr, nullptr) != 0;
+    g_object_unref(shot);
+    return saved;
+}
+
 namespace
 {
 constexpr uint32_t kRingRecords = 65536;

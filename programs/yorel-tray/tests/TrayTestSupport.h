@@ -19,6 +19,11 @@ namespace traytest
 // staged system program keeps that one's).
 void InstallProbes(const yoreltest::TestInstallation& installation, bool withSystem);
 
+// Saves the whole screen of the display GDK opened as a PNG named `name` in
+// the build's screenshot folder, for people to look at; false without a
+// display or when it cannot be saved.
+bool KeepScreenshot(const std::string& name);
+
 // One run of the probe program, from $HOME/probe.log.
 struct ProbeRun
 {

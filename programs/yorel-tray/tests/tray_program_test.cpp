@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
 class TrayProgramTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_bDisplay = gdk_init_check(nullptr, nullptr); }
+    // The test's own display, for the screenshot.
+    static void SetUpTestSuite() { gdk_init_check(nullptr, nullptr); }
 
     // Each test its own per-user folder, pipe, port file and probe log.
     void SetUp() override
@@ -139,6 +141,18 @@ protected:
         return strays;
     }
 
+    // Waits until every running child of this process is one of `kept`.
+    static bool OnlyChildrenLeft(const std::set<pid_t>& kept)
+    {
+        return yoreltest::WaitFor([&] {
+            for (const auto& process : yoreltest::Processes())
+                if (process.second.parent == ::getpid() && process.second.state != 'Z' &&
+                    kept.count(process.first) == 0)
+                    return false;
+            return true;
+        }, std::chrono::seconds(40));
+    }
+
     // The progress texts the system program logged since the mark.
     static std::vector<std::string> ProgressTexts(const traytest::LogMark& mark)
     {
@@ -147,21 +161,6 @@ protected:
             if (text.rfind("Set-up progress", 0) == 0)
                 texts.push_back(text);
         return texts;
-    }
-
-    static void KeepScreenshot(const std::string& name)
-    {
-        ASSERT_TRUE(s_bDisplay);
-        ::mkdir(TRAY_SCREENSHOTS, 0755);
-        GdkWindow* root = gdk_get_default_root_window();
-        gint width = 0;
-        gint height = 0;
-        gdk_drawable_get_size(root, &width, &height);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height);
-        ASSERT_NE(shot, nullptr);
-        EXPECT_TRUE(gdk_pixbuf_save(shot, (std::string(TRAY_SCREENSHOTS) + "/" + name).c_str(), "png", nullptr,
-                                    nullptr));
-        g_object_unref(shot);
     }
 
     // Sets or removes an environment variable for the programs started
@@ -193,11 +192,9 @@ protected:
         bool m_bHad = false;
     };
 
-    static bool s_bDisplay;
     std::string m_savedHome;
     std::string m_home;
 };
-bool TrayProgramTest::s_bDisplay = false;
 
 TEST_F(TrayProgramTest, HostsTheBusAndItsShutdownWordEndsEveryProgram)
 {
@@ -322,8 +319,9 @@ TEST_F(TrayProgramTest, ARestartCommandFileEndsTheSuiteAndStartsANewSystemProgra
 
             EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
             EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+            // The new system program holds the first one's output open.
+            EndStrays(adopted);
         }
-        EndStrays(adopted);
     }
 }
 
@@ -343,7 +341,7 @@ TEST_F(TrayProgramTest, TheSetUpRunStartsEachApplicationInTurnUnderItsProgressWi
         // The first program runs: its item is on the screen.
         ASSERT_TRUE(yoreltest::WaitFor([] { return !traytest::ProbeRuns().empty(); }));
         EXPECT_TRUE(mark.WaitForText("Set-up progress: Yorel - Setting up Probe Alpha...", YOS_LOG_STATUS));
-        KeepScreenshot("tray-install-progress.png");
+        EXPECT_TRUE(traytest::KeepScreenshot("tray-install-progress.png"));
         yoreltest::WriteFile(hold, "");
         EXPECT_EQ(tray->WaitExit(std::chrono::seconds(60)), 0);
     }
@@ -432,13 +430,18 @@ TEST_F(TrayProgramTest, AProgramThatFindsNoHostStartsTheSystemProgramAndConnects
         ASSERT_GT(system, 0);
         EXPECT_EQ(ProgramOf(system), "yorel-tray");
         EXPECT_TRUE(Lists(peer, {"instance bus:system " + std::to_string(system) + " "}));
+        // Under load the client starts more copies while the first comes
+        // up; each hands over to the running one and ends. Shut down before
+        // they have, and a late one would host the bus anew.
+        EXPECT_TRUE(OnlyChildrenLeft({peer.Pid(), system}));
 
         EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
         EXPECT_FALSE(peer.WaitLine("sigusr1").empty());
         EXPECT_EQ(peer.WaitExit(), 0);
         EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+        // The programs the client started hold its output open.
+        EXPECT_TRUE(EndStrays(adopted).empty());
     }
-    EndStrays(adopted);
 }
 
 TEST_F(TrayProgramTest, WithoutTheCoreLibraryOrItsPipeTheProgramEndsWithAFailureStatus)

@@ -526,15 +526,18 @@ TEST_F(TrayServicesTest, TheSetUpRunGoesOnPastAProgramThatDoesNotEndInTime)
     EXPECT_EQ(YOSRunSetup(run), 2);
     ::unsetenv("TRAY_PROBE_HOLD");
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(600));
-    // Both were left running, one line each.
+    // Under load a program may not have recorded its start when its time is
+    // up: wait for both, which are held and so still running.
+    EXPECT_TRUE(yoreltest::WaitFor([] { return traytest::ProbeRuns().size() >= 2; }));
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    yoreltest::WriteFile(hold, "");
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].endedMs, -1);
     EXPECT_EQ(runs[1].endedMs, -1);
+    // Both were left running, one line each.
     const std::vector<std::string> errors = mark.Texts(YOS_LOG_ERROR);
     EXPECT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
     EXPECT_TRUE(traytest::AnyContains(errors, "did not end within"));
-    yoreltest::WriteFile(hold, "");
     EXPECT_TRUE(traytest::WaitForEndedRuns(2));
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); }));
 }

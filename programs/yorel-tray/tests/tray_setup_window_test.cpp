@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TestInstallation.h"
+#include "TrayTestSupport.h"
 #include "YCESetupManagerImpl.h"
 #include "YDKServices.h"
 
@@ -45,23 +46,13 @@ protected:
         return shown;
     }
 
-    // Lets the window draw, then keeps a picture of the screen's top-left
-    // part where an undecorated window is placed without a window manager.
+    // Lets the window draw, then keeps a picture of the screen.
     static void KeepScreenshot(const std::string& name)
     {
         const auto until = Clock::now() + std::chrono::milliseconds(300);
         while (Clock::now() < until)
             g_main_context_iteration(nullptr, FALSE);
-        ::mkdir(TRAY_SCREENSHOTS, 0755);
-        GdkWindow* root = gdk_get_default_root_window();
-        gint width = 0;
-        gint height = 0;
-        gdk_drawable_get_size(root, &width, &height);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height);
-        ASSERT_NE(shot, nullptr);
-        EXPECT_TRUE(gdk_pixbuf_save(shot, (std::string(TRAY_SCREENSHOTS) + "/" + name).c_str(), "png", nullptr,
-                                    nullptr));
-        g_object_unref(shot);
+        EXPECT_TRUE(traytest::KeepScreenshot(name));
     }
 
     yoreltest::TestInstallation m_installation;
