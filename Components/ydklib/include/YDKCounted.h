@@ -1,13 +1,16 @@
 // The reference count of a counted object that threads hand between them:
 // atomic, 1 when made, and the object deletes itself when it falls to 0.
-// The class still answers QueryInterface itself.
+// The class still answers QueryInterface itself. Each class names itself
+// (class Pen final : public YDKCounted<Pen, YOSInterface>), so that every
+// class has a Release of its own and the compiler never mistakes one
+// class's object for another's when it inlines the delete.
 #pragma once
 
 #include <atomic>
 
 #include "YOSInterface.h"
 
-template <class Interface> class YDKCounted : public Interface
+template <class Derived, class Interface> class YDKCounted : public Interface
 {
 public:
     int32_t Retain() override { return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }

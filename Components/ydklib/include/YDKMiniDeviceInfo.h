@@ -19,7 +19,7 @@ class YOSXMLElement;
 class YOSXMLFactory;
 class YOSZipFileIO;
 
-class YDKMiniDeviceInfo final : public YDKCounted<YOSInterface>
+class YDKMiniDeviceInfo final : public YDKCounted<YDKMiniDeviceInfo, YOSInterface>
 {
 public:
     // Reads the package of the product with the root's services (without a

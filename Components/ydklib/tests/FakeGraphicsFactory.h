@@ -12,7 +12,7 @@
 
 namespace ydktest
 {
-class FakeBitmap final : public YDKCounted<YGSBitmapImage>
+class FakeBitmap final : public YDKCounted<FakeBitmap, YGSBitmapImage>
 {
 public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
@@ -36,7 +36,7 @@ public:
     YOSBOOL IsValid() override { return 1; }
 };
 
-class FakeGraphicsFactory final : public YDKCounted<YGSGraphicsFactory>
+class FakeGraphicsFactory final : public YDKCounted<FakeGraphicsFactory, YGSGraphicsFactory>
 {
 public:
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override

@@ -206,22 +206,25 @@ void HubSimulator::_Handle(const Frame& frame)
 
 void HubSimulator::_Write(const std::vector<Frame>& frames)
 {
-    std::lock_guard<std::mutex> writing(m_writeLock);
+    // The answers to one frame go out together, as a hub's reports and a
+    // device's answer follow each other on the USB connection.
+    std::vector<uint8_t> bytes;
     for (const Frame& frame : frames)
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    std::lock_guard<std::mutex> writing(m_writeLock);
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const Frame& frame : frames)
             m_session.push_back(SessionEntry{false, frame});
-        }
-        size_t done = 0;
-        while (m_fd >= 0 && done < frame.size())
-        {
-            const ssize_t put = ::send(m_fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-            if (put > 0)
-                done += size_t(put);
-            else if (put < 0 && errno != EINTR && errno != EAGAIN)
-                break;
-        }
+    }
+    size_t done = 0;
+    while (m_fd >= 0 && done < bytes.size())
+    {
+        const ssize_t put = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (put > 0)
+            done += size_t(put);
+        else if (put < 0 && errno != EINTR && errno != EAGAIN)
+            break;
     }
 }
 

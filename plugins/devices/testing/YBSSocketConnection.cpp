@@ -141,19 +141,22 @@ YOSBOOL SocketIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
     bool ok = true;
     while (done < total)
     {
-        if (!_WaitReady(POLLIN, deadline))
-        {
-            ok = false;
-            break;
-        }
-        const ssize_t got = ::recv(m_fd, bytes + done, total - done, 0);
+        // Take what is there first; wait only when nothing is.
+        const ssize_t got = ::recv(m_fd, bytes + done, total - done, MSG_DONTWAIT);
         if (got > 0)
         {
             done += size_t(got);
             continue;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        {
+            if (errno == EAGAIN && !_WaitReady(POLLIN, deadline))
+            {
+                ok = false;
+                break;
+            }
             continue;
+        }
         m_lastError = YBS_IO_ERROR_TRANSFER;
         ok = false;
         break;
@@ -176,19 +179,21 @@ YOSBOOL SocketIO::Write(const void* data, uint32_t elementSize, uint32_t count, 
     bool ok = true;
     while (done < total)
     {
-        if (!_WaitReady(POLLOUT, deadline))
-        {
-            ok = false;
-            break;
-        }
-        const ssize_t put = ::send(m_fd, bytes + done, total - done, MSG_NOSIGNAL);
+        const ssize_t put = ::send(m_fd, bytes + done, total - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put > 0)
         {
             done += size_t(put);
             continue;
         }
         if (put < 0 && (errno == EINTR || errno == EAGAIN))
+        {
+            if (errno == EAGAIN && !_WaitReady(POLLOUT, deadline))
+            {
+                ok = false;
+                break;
+            }
             continue;
+        }
         m_lastError = YBS_IO_ERROR_TRANSFER;
         ok = false;
         break;

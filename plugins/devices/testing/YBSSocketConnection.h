@@ -40,7 +40,7 @@ private:
 // for up to the time-out (poll), answering false with last error 2 and the
 // bytes that came when they do not all come; the peer closing its end or an
 // error of the descriptor gives last error 1.
-class SocketIO final : public YDKCounted<YBSDeviceIO>
+class SocketIO final : public YDKCounted<SocketIO, YBSDeviceIO>
 {
 public:
     // Opened on the descriptor (mode 3), time-out 250 ms.
@@ -98,7 +98,7 @@ struct StreamFault
 // Passes every call to the inner stream, except that queued faults apply to
 // the next Write or Read calls in order. Records the byte count each call
 // asked for.
-class FaultyIO final : public YDKCounted<YBSDeviceIO>
+class FaultyIO final : public YDKCounted<FaultyIO, YBSDeviceIO>
 {
 public:
     explicit FaultyIO(YBSDeviceIO* inner);
@@ -147,7 +147,7 @@ private:
 };
 
 // A connection handing out one stream, open from the start.
-class StreamConnection final : public YDKCounted<YBSConnection>
+class StreamConnection final : public YDKCounted<StreamConnection, YBSConnection>
 {
 public:
     explicit StreamConnection(YOSIO* stream);

@@ -59,7 +59,7 @@ constexpr uint32_t YBS_STATE_PERIOD = 5000;
 // DEVICE_STATE_RUNNING, make it defective.
 constexpr uint32_t YBS_MAX_UPGRADES = 5;
 
-class YBSDeviceData final : public YDKCounted<YOSInterface>
+class YBSDeviceData final : public YDKCounted<YBSDeviceData, YOSInterface>
 {
 public:
     // A null clock is the system clock.

@@ -54,7 +54,7 @@ bool YBSParseFirmwareName(const wchar_t* name, YBS_FIRMWARE_NAME* fields);
 bool YBSParseIntelHex(const char* text, size_t size, std::vector<YBS_FIRMWARE_BLOCK>* blocks, std::string* error);
 
 // One firmware image of a device. Used by one thread at a time.
-class YBSFirmware final : public YDKCounted<YOSInterface>
+class YBSFirmware final : public YDKCounted<YBSFirmware, YOSInterface>
 {
 public:
     explicit YBSFirmware(uint32_t index);

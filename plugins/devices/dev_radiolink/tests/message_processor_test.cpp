@@ -92,9 +92,9 @@ protected:
         KitTest::TearDown();
     }
 
-    HubLink& Link(bool read = true)
+    HubLink& Link(bool read = true, bool faulty = false)
     {
-        m_link = std::make_unique<HubLink>(&m_clock, m_protocol.get());
+        m_link = std::make_unique<HubLink>(&m_clock, m_protocol.get(), faulty);
         EXPECT_TRUE(m_link->Started());
         if (read)
             m_link->StartReading();
@@ -213,6 +213,7 @@ TEST_F(ProcessorTest, ListeningDeviceNeedsNoWakeUntilTheHubReportsItsPoll)
     });
     sendAndSettle(0x84);
     sendAndSettle(0x85);
+    ASSERT_TRUE(link.Simulator().WaitForWritten(8));
     EXPECT_EQ((std::vector<std::string>{"80 29 5601 pending", "10 81 5601", "10 82 5601", "80 29 5601 pending",
                                         "10 83 5601", "10 84 5601", "80 29 5601 pending", "10 85 5601"}),
               Summary(link.Simulator().Written()));
@@ -319,6 +320,7 @@ TEST_F(ProcessorTest, SendOnceMakesOneAttempt)
     ASSERT_TRUE(m_clock.ExpireWait(&confirm));
     EXPECT_EQ(YBS_HUB_TIMEOUT, confirm);
     WaitIdle(link);
+    ASSERT_TRUE(link.Simulator().WaitForWritten(2));
     EXPECT_EQ((std::vector<std::string>{"80 29 5601 pending", "05 C3 5601"}), Summary(link.Simulator().Written()));
     EXPECT_EQ(1u, m_log.Count(L"2 Failed to send message Cmd Grp 05, Msg ID C3 to address 5601"));
     EXPECT_EQ(std::vector<uint16_t>{kA}, m_protocol->Disconnected());
@@ -376,7 +378,8 @@ TEST_F(ProcessorTest, FrameForAnAddressWithoutARecordIsDropped)
 
 TEST_F(ProcessorTest, StopDuringAWaitEndsTheThreadWithinASecond)
 {
-    HubLink& link = Link();
+    // The stream wrapper counts the writes as they happen.
+    HubLink& link = Link(true, true);
     ASSERT_TRUE(link.Send(kA, 0x10, 0x81, {}));
     ASSERT_TRUE(m_clock.WaitForWaiter(nullptr));
     ASSERT_TRUE(link.Send(kB, 0x10, 0x81, {}));
@@ -384,6 +387,8 @@ TEST_F(ProcessorTest, StopDuringAWaitEndsTheThreadWithinASecond)
     link.Processor().Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(link.Processor().IsRunning());
+    EXPECT_EQ(1u, link.Faults()->WriteCounts().size());
+    ASSERT_TRUE(link.Simulator().WaitForWritten(1));
     EXPECT_EQ((std::vector<std::string>{"80 29 5601 pending"}), Summary(link.Simulator().Written()));
     EXPECT_FALSE(link.Send(kB, 0x10, 0x81, {}));
     EXPECT_EQ(0u, link.Processor().GetQueueLength());

@@ -123,7 +123,7 @@ bool YBSComposeFrame(uint8_t* buffer, uint16_t destination, uint8_t group, uint8
 
 // One frame: a count and the 128 bytes, zeroed when made. Used by one
 // thread at a time; the count itself may move between threads.
-class YBSMessage final : public YDKCounted<YOSInterface>
+class YBSMessage final : public YDKCounted<YBSMessage, YOSInterface>
 {
 public:
     YBSMessage();
