@@ -14,12 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "YBSDeviceData.h"
+#include "RadiolinkFakes.h"
 #include "YBSFrameIO.h"
 #include "YBSHubSimulator.h"
 #include "YBSMessageProcessor.h"
@@ -33,54 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 1000;
 constexpr uint16_t kDevices = 32;
-constexpr uint16_t kBenchPan = 0x3412;
-constexpr uint16_t kBenchHub = 0x5600;
+constexpr uint16_t kBenchPan = ybstest::kPan;
+constexpr uint16_t kBenchHub = ybstest::kHub;
 constexpr uint8_t kDataGroup = 0x10;
-
-void BindThreadFactory()
-{
-    static const bool bound = [] {
-        g_oThreadFactory.Attach(new YOSThreadFactoryImpl());
-        return true;
-    }();
-    (void)bound;
-}
-
-// 32 devices at 0x5601 onwards.
-class BenchProtocol final : public YBSMessageProcessorCallback
-{
-public:
-    BenchProtocol()
-    {
-        for (uint16_t i = 1; i <= kDevices; ++i)
-        {
-            YDKPtr<YBSDeviceData> record;
-            record.Attach(new YBSDeviceData(0x01050000u + i, i));
-            record->SetAddress(kBenchHub | i);
-            m_devices[kBenchHub | i] = record;
-        }
-    }
-    uint16_t GetPanId() override { return kBenchPan; }
-    uint16_t GetHubAddress() override { return kBenchHub; }
-    bool GetTimeouts(uint16_t address, uint32_t* poll, uint32_t* wake, uint32_t* response) override
-    {
-        const auto found = m_devices.find(address);
-        if (found == m_devices.end())
-            return false;
-        found->second->GetTimeouts(poll, wake, response);
-        return true;
-    }
-    bool IsAddressKnown(uint16_t address) override { return m_devices.count(address) != 0; }
-    bool SetDisconnect(uint16_t) override { return true; }
-    bool IsFrameAccepted(const YBSMessage& frame) override
-    {
-        const auto found = m_devices.find(frame.GetSource());
-        return found == m_devices.end() || found->second->IsMessageValid(frame.GetData());
-    }
-
-private:
-    std::map<uint16_t, YDKPtr<YBSDeviceData>> m_devices;
-};
 
 // Frames written by the far end of a socketpair while the near end reads.
 void WriteAll(int fd, const std::vector<ybstest::Frame>& frames)
@@ -98,19 +52,44 @@ void WriteAll(int fd, const std::vector<ybstest::Frame>& frames)
     }
 }
 
-// The transport on one end, the simulated hub on the other, and a thread
-// reading as the hub device's thread does.
-class TransportRoad
+// A message processor started on one end of a socketpair, with 32 devices
+// at 0x5601 onwards.
+class Road
+{
+public:
+    Road()
+    {
+        static const bool bound = [] {
+            g_oThreadFactory.Attach(new YOSThreadFactoryImpl());
+            return true;
+        }();
+        (void)bound;
+        for (uint16_t i = 1; i <= kDevices; ++i)
+            m_protocol.AddDevice(kBenchHub | i);
+        m_stream.Attach(new ybstest::SocketIO(m_pair.TakeHost()));
+        m_connection.Attach(new ybstest::StreamConnection(m_stream));
+        m_started = m_processor.Start(m_connection, &m_protocol);
+    }
+    bool Started() const { return m_started; }
+
+protected:
+    ybstest::SocketPair m_pair;
+    YDKPtr<ybstest::SocketIO> m_stream;
+    YDKPtr<ybstest::StreamConnection> m_connection;
+    ybstest::FakeHubProtocol m_protocol;
+    YBSMessageProcessor m_processor;
+    bool m_started = false;
+};
+
+// The simulated hub on the far end, and a thread reading as the hub
+// device's thread does.
+class TransportRoad : public Road
 {
 public:
     TransportRoad()
     {
-        BindThreadFactory();
-        m_stream.Attach(new ybstest::SocketIO(m_pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(m_stream));
         m_simulator = std::make_unique<ybstest::HubSimulator>(m_pair.TakeFar());
         m_simulator->SetResponder(ybstest::DeviceResponder(kBenchPan));
-        m_started = m_processor.Start(m_connection, &m_protocol);
         m_reader = std::thread([this] {
             while (!m_stop)
             {
@@ -135,7 +114,6 @@ public:
         m_reader.join();
         m_processor.Stop();
     }
-    bool Started() const { return m_started; }
 
     // Seconds for 1,000 frames, from the first queued to the last answered.
     double Batch()
@@ -160,13 +138,7 @@ public:
     }
 
 private:
-    ybstest::SocketPair m_pair;
-    YDKPtr<ybstest::SocketIO> m_stream;
-    YDKPtr<ybstest::StreamConnection> m_connection;
     std::unique_ptr<ybstest::HubSimulator> m_simulator;
-    BenchProtocol m_protocol;
-    YBSMessageProcessor m_processor;
-    bool m_started = false;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
     std::condition_variable m_answered;
@@ -243,18 +215,9 @@ std::vector<ybstest::Frame> DeviceFrames(std::vector<uint8_t>* sequences)
 
 // The far end writes a batch of device frames while the near end reads them
 // through the receive path, or with plain ReadFrame calls.
-class ReceiveRoad
+class ReceiveRoad : public Road
 {
 public:
-    ReceiveRoad()
-    {
-        BindThreadFactory();
-        m_stream.Attach(new ybstest::SocketIO(m_pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(m_stream));
-        m_started = m_processor.Start(m_connection, &m_protocol);
-    }
-    bool Started() const { return m_started; }
-
     double Batch(bool transport)
     {
         const std::vector<ybstest::Frame> frames = DeviceFrames(&m_sequences);
@@ -282,12 +245,6 @@ public:
     }
 
 private:
-    ybstest::SocketPair m_pair;
-    YDKPtr<ybstest::SocketIO> m_stream;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    BenchProtocol m_protocol;
-    YBSMessageProcessor m_processor;
-    bool m_started = false;
     std::vector<uint8_t> m_sequences = std::vector<uint8_t>(kDevices, 0);
 };
 

@@ -127,30 +127,30 @@ bool SocketIO::_WaitReady(short events, int64_t deadlineMs)
     }
 }
 
-YOSBOOL SocketIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
+template <class Move>
+YOSBOOL SocketIO::_Transfer(short events, uint32_t elementSize, uint32_t count, uint32_t* moved, Move move)
 {
-    *countRead = 0;
+    *moved = 0;
     if (m_fd < 0)
         return _Fail(YOS_IO_ERROR_NOT_OPEN);
     const size_t total = size_t(elementSize) * count;
     int32_t timeout = 0;
     GetTimeout(&timeout);
     const int64_t deadline = timeout > 0 ? NowMs() + timeout : -1;
-    uint8_t* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     bool ok = true;
     while (done < total)
     {
-        // Take what is there first; wait only when nothing is.
-        const ssize_t got = ::recv(m_fd, bytes + done, total - done, MSG_DONTWAIT);
-        if (got > 0)
+        // Move what can be moved first; wait only when nothing can.
+        const ssize_t result = move(done, total - done);
+        if (result > 0)
         {
-            done += size_t(got);
+            done += size_t(result);
             continue;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        if (result < 0 && (errno == EINTR || errno == EAGAIN))
         {
-            if (errno == EAGAIN && !_WaitReady(POLLIN, deadline))
+            if (errno == EAGAIN && !_WaitReady(events, deadline))
             {
                 ok = false;
                 break;
@@ -161,45 +161,24 @@ YOSBOOL SocketIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
         ok = false;
         break;
     }
-    *countRead = elementSize == 0 ? 0 : static_cast<uint32_t>(done / elementSize);
+    *moved = elementSize == 0 ? 0 : static_cast<uint32_t>(done / elementSize);
     return ok ? 1 : 0;
+}
+
+YOSBOOL SocketIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    return _Transfer(POLLIN, elementSize, count, countRead, [&](size_t done, size_t left) {
+        return ::recv(m_fd, bytes + done, left, MSG_DONTWAIT);
+    });
 }
 
 YOSBOOL SocketIO::Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
 {
-    *countWritten = 0;
-    if (m_fd < 0)
-        return _Fail(YOS_IO_ERROR_NOT_OPEN);
-    const size_t total = size_t(elementSize) * count;
-    int32_t timeout = 0;
-    GetTimeout(&timeout);
-    const int64_t deadline = timeout > 0 ? NowMs() + timeout : -1;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (done < total)
-    {
-        const ssize_t put = ::send(m_fd, bytes + done, total - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put > 0)
-        {
-            done += size_t(put);
-            continue;
-        }
-        if (put < 0 && (errno == EINTR || errno == EAGAIN))
-        {
-            if (errno == EAGAIN && !_WaitReady(POLLOUT, deadline))
-            {
-                ok = false;
-                break;
-            }
-            continue;
-        }
-        m_lastError = YBS_IO_ERROR_TRANSFER;
-        ok = false;
-        break;
-    }
-    *countWritten = elementSize == 0 ? 0 : static_cast<uint32_t>(done / elementSize);
-    return ok ? 1 : 0;
+    return _Transfer(POLLOUT, elementSize, count, countWritten, [&](size_t done, size_t left) {
+        return ::send(m_fd, bytes + done, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
 }
 
 uint32_t SocketIO::GetLastError()

@@ -73,6 +73,10 @@ private:
     // Waits for the descriptor to be ready (POLLIN or POLLOUT) within the
     // time-out left; false on time-out (error 2) or failure (error 1).
     bool _WaitReady(short events, int64_t deadlineMs);
+    // Moves the elements with `move` (done, left) -> bytes moved or -1,
+    // waiting for readiness when it can move nothing.
+    template <class Move>
+    YOSBOOL _Transfer(short events, uint32_t elementSize, uint32_t count, uint32_t* moved, Move move);
 
     std::mutex m_lock;
     int m_fd;

@@ -1,8 +1,7 @@
-// What the hub transport's tests share: a clock the test drives, a fake of
-// the hub protocol as the message processor sees it (with real device
-// records), and a hub link: a message processor started on one end of a
-// socketpair, the hub simulator on the other, and a thread reading frames
-// as the hub device's thread does.
+// What the hub transport's tests share besides the stand-ins: a core with
+// the kit bound and a recording logger, and a hub link: a message processor
+// started on one end of a socketpair, the hub simulator on the other, and a
+// thread reading frames as the hub device's thread does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RadiolinkFakes.h"
 #include "RecordingLogger.h"
 #include "TestInstallation.h"
 #include "YBSClock.h"
@@ -27,67 +26,6 @@
 
 namespace ybstest
 {
-constexpr uint16_t kPan = 0x3412;
-constexpr uint16_t kHub = 0x5600;
-
-// Time moves only when the test moves it. Waits end when their event is set
-// or when the test has moved the clock past their end.
-class ManualClock final : public YBSClock
-{
-public:
-    explicit ManualClock(uint32_t start = 100000) : m_now(start) {}
-    uint32_t GetTickCount() override;
-    bool Wait(YOSThreadEvent* event, uint32_t milliseconds) override;
-
-    void Advance(uint32_t milliseconds);
-    // Waits until a thread waits on the clock, and answers the duration it
-    // asked for.
-    bool WaitForWaiter(uint32_t* milliseconds, std::chrono::milliseconds deadline = std::chrono::seconds(20));
-    // Waits until `count` waits have begun and the last is still waiting.
-    bool WaitForWaits(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(20));
-    // Moves the clock to the end of the current wait and waits until the
-    // waiter has left it.
-    bool ExpireWait(uint32_t* milliseconds = nullptr);
-    // Every duration asked for, in order.
-    std::vector<uint32_t> Waits();
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    uint32_t m_now;
-    bool m_waiting = false;
-    uint64_t m_generation = 0;
-    uint32_t m_waitStart = 0;
-    uint32_t m_waitLength = 0;
-    std::vector<uint32_t> m_waits;
-};
-
-// The hub protocol as the message processor sees it: PAN identifier and hub
-// address, and device records by address.
-class FakeHubProtocol final : public YBSMessageProcessorCallback
-{
-public:
-    explicit FakeHubProtocol(YBSClock* clock) : m_clock(clock) {}
-    // A record for a device at the address; its product and device
-    // identifiers are 0x01050000 + address and address.
-    YBSDeviceData* AddDevice(uint16_t address);
-    YBSDeviceData* Device(uint16_t address);
-    std::vector<uint16_t> Disconnected();
-
-    uint16_t GetPanId() override { return kPan; }
-    uint16_t GetHubAddress() override { return kHub; }
-    bool GetTimeouts(uint16_t address, uint32_t* poll, uint32_t* wake, uint32_t* response) override;
-    bool IsAddressKnown(uint16_t address) override;
-    bool SetDisconnect(uint16_t address) override;
-    bool IsFrameAccepted(const YBSMessage& frame) override;
-
-private:
-    YBSClock* m_clock;
-    std::mutex m_lock;
-    std::map<uint16_t, YDKPtr<YBSDeviceData>> m_devices;
-    std::vector<uint16_t> m_disconnected;
-};
-
 // A core in a temporary installation with the kit bound to it and its
 // logger replaced by a recording one.
 class KitTest : public ::testing::Test
