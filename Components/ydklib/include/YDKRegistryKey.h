@@ -18,8 +18,9 @@ class YDKRegistryKey
 {
 public:
     // Opens the folder (root 1 System, 2 Applications; levels separated by
-    // backslashes), creating it when missing; a null handle when neither works.
-    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path);
+    // backslashes), creating it when missing unless `create` is false; a null
+    // handle when that does not work.
+    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create = true);
     YDKRegistryKey(const YDKRegistryKey&) = delete;
     YDKRegistryKey& operator=(const YDKRegistryKey&) = delete;
     YDKRegistryKey(YDKRegistryKey&&) = default;

@@ -6,12 +6,12 @@
 
 #include "YDKGlobals.h"
 
-YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path)
+YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create)
 {
     YDKPtr<YOSRegistry> registry;
     if (g_oSystem.IsNull() || !g_oSystem->GetRegistry(scope, &registry) || registry.IsNull())
         return;
-    if (registry->OpenFolder(root, path) || registry->CreateFolder(root, path))
+    if (registry->OpenFolder(root, path) || (create && registry->CreateFolder(root, path)))
         m_oRegistry = registry;
 }
 
