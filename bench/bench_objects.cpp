@@ -20,34 +20,40 @@ std::vector<std::wstring> Keys()
     return keys;
 }
 
+// Both sides get the same work: the keys exist before the timing starts (core
+// strings on one side, std::wstring on the other), every insert stores its
+// own copy of the key and a value of its own, and every lookup finds one key.
 void BM_CoreMapInsertLookup(benchmark::State& state)
 {
-    const std::vector<std::wstring> keys = Keys();
     YOSObjectFactory* factory = new YOSObjectFactoryImpl();
-    YOSString* value = nullptr;
-    factory->CreateString(L"value", &value);
+    std::vector<YOSString*> keys;
+    for (const std::wstring& k : Keys())
+    {
+        YOSString* key = nullptr;
+        factory->CreateString(k.c_str(), &key);
+        keys.push_back(key);
+    }
     for (auto _ : state)
     {
         YOSMap* map = nullptr;
         factory->CreateMap(&map);
-        YOSString* key = nullptr;
-        factory->CreateEmptyString(&key);
-        for (const std::wstring& k : keys)
+        for (YOSString* key : keys)
         {
-            key->Assign(k.c_str());
+            YOSString* value = nullptr;
+            factory->CreateString(L"value", &value);
             map->SetAt(key, value);
+            value->Release();
         }
         YOSInterface* out = nullptr;
-        for (const std::wstring& k : keys)
+        for (YOSString* key : keys)
         {
-            key->Assign(k.c_str());
             map->Lookup(key, &out);
             benchmark::DoNotOptimize(out);
         }
-        key->Release();
         map->Release();
     }
-    value->Release();
+    for (YOSString* key : keys)
+        key->Release();
     factory->Release();
     state.SetItemsProcessed(state.iterations() * kEntries * 2);
 }
