@@ -93,9 +93,15 @@ void YOSMapImpl::SetAt(YOSObject* key, YOSInterface* value)
     // must not free that value.
     if (value != nullptr)
         value->Retain();
-    Tree::iterator found = m_tree.find(key);
-    if (found != m_tree.end())
-        _Erase(found);
+    // One descent; an entry of an equal key keeps its stored copy.
+    Tree::iterator position = m_tree.lower_bound(key);
+    if (position != m_tree.end() && !m_tree.key_comp()(key, position->first))
+    {
+        YOSInterface* old = position->second;
+        position->second = value;
+        ReleaseValue(old);
+        return;
+    }
     YOSObject* storedKey = nullptr;
     key->Clone(&storedKey);
     if (storedKey == nullptr)
@@ -103,7 +109,7 @@ void YOSMapImpl::SetAt(YOSObject* key, YOSInterface* value)
         ReleaseValue(value);
         return;
     }
-    m_tree.emplace(storedKey, value);
+    m_tree.emplace_hint(position, storedKey, value);
 }
 
 void YOSMapImpl::RemoveKey(YOSObject* key)
