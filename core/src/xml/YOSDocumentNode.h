@@ -28,11 +28,12 @@ public:
     explicit YOSDocumentNodeBase(uint32_t kind) : Core(this, kind) {}
 
     int32_t Retain() override { return ++this->m_nRefCount; }
+    // The core destroys the node: it knows where the node was made.
     int32_t Release() override
     {
         const int32_t count = --this->m_nRefCount;
         if (count == 0)
-            delete this;
+            this->_Free();
         return count;
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override

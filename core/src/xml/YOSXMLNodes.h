@@ -42,6 +42,9 @@ public:
     virtual const std::wstring* SecondText() { return nullptr; }
 
 protected:
+    // Destroys the node: the last release.
+    void _Free() { delete m_pOwner; }
+
     int32_t m_nRefCount = 1;
 
     YOSBOOL _GetParent(YOSXMLNode** out);
