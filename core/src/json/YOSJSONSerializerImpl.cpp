@@ -432,50 +432,6 @@ const wchar_t* YOSJSONErrorText(rapidjson::ParseErrorCode code, const YOSJSONInp
     }
 }
 
-// Member names of one load, each kept once in its region: most documents
-// repeat a few names many times. A bounded table with bounded probing, so
-// that no choice of names makes a load slow; names it cannot place are
-// simply kept once more.
-class YOSJSONNamePool
-{
-public:
-    const YOSNodeText* Intern(YOSDocumentArena* arena, const char* bytes, size_t length)
-    {
-        if (length > kLongest || m_nCount >= kSlots / 2)
-            return YOSNodeText::FromUTF8(arena, bytes, length);
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
-        for (uint32_t probe = 0; probe < kProbes; ++probe)
-        {
-            Slot& slot = m_slots[(hash + probe) & (kSlots - 1)];
-            if (slot.text == nullptr)
-            {
-                slot.hash = hash;
-                slot.text = YOSNodeText::FromUTF8(arena, bytes, length);
-                ++m_nCount;
-                return slot.text;
-            }
-            if (slot.hash == hash && slot.text->IsUTF8(bytes, length))
-                return slot.text;
-        }
-        return YOSNodeText::FromUTF8(arena, bytes, length);
-    }
-
-private:
-    static constexpr uint32_t kSlots = 4096;
-    static constexpr uint32_t kProbes = 8;
-    static constexpr size_t kLongest = 64;
-
-    struct Slot
-    {
-        uint32_t hash = 0;
-        const YOSNodeText* text = nullptr;
-    };
-    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
-    uint32_t m_nCount = 0;
-};
-
 } // namespace
 
 // Builds a tree straight from the reader's events, in a region of its own:
@@ -657,7 +613,7 @@ private:
     }
 
     YOSDocumentArena* m_pArena;
-    YOSJSONNamePool m_names;
+    YOSNodeNamePool m_names;
     std::vector<Child> m_children;
     std::vector<Open> m_open;
     const YOSNodeText* m_pName = nullptr;
