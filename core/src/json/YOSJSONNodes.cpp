@@ -461,14 +461,15 @@ YOSJSONNodeCoreImpl* YOSJSONNodeCoreImpl::Of(YOSJSONNode* node)
 {
     if (node == nullptr)
         return nullptr;
-    // The classes of this file are told apart by their type; anything else
-    // (or a copy of these classes in another module) asks the node.
-    const std::type_info& type = typeid(*node);
-    if (type == typeid(YOSJSONValueImpl))
+    // The classes of this file are told apart by their type information,
+    // one object per class in this module; anything else (a copy of these
+    // classes in another module among them) is asked.
+    const std::type_info* type = &typeid(*node);
+    if (type == &typeid(YOSJSONValueImpl))
         return static_cast<YOSJSONValueImpl*>(static_cast<YOSJSONValue*>(node));
-    if (type == typeid(YOSJSONObjectImpl))
+    if (type == &typeid(YOSJSONObjectImpl))
         return static_cast<YOSJSONObjectImpl*>(static_cast<YOSJSONObject*>(node));
-    if (type == typeid(YOSJSONArrayImpl))
+    if (type == &typeid(YOSJSONArrayImpl))
         return static_cast<YOSJSONArrayImpl*>(static_cast<YOSJSONArray*>(node));
     return From(node);
 }

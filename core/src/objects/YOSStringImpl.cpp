@@ -5,13 +5,15 @@
 
 #include "YOSValueObjects.h"
 
-YOSStringImpl::YOSStringImpl(const wchar_t* text) : YOSStringImpl(text, text != nullptr ? std::wcslen(text) : 0)
+YOSStringImpl::YOSStringImpl(const wchar_t* text)
 {
+    _Set(text, text != nullptr ? std::wcslen(text) : 0);
 }
 
 YOSStringImpl::YOSStringImpl(const wchar_t* text, size_t length)
 {
     _Set(text, length);
+    m_bPlain = std::find(m_pText, m_pText + length, L'\0') == m_pText + length;
 }
 
 YOSStringImpl::~YOSStringImpl()
@@ -37,6 +39,9 @@ int32_t YOSStringImpl::Compare(YOSObject* other)
     int32_t result;
     if (YOSComparePrologue(this, other, result))
         return result;
+    const YOSStringImpl* text = Of(other);
+    if (text != nullptr)
+        return Compare(*this, *text);
     return CompareTexts(m_pText, static_cast<YOSString*>(other)->GetBuffer());
 }
 
@@ -62,6 +67,7 @@ void YOSStringImpl::_Set(const wchar_t* text, size_t length)
         std::copy(text, text + length, m_pText);
     m_nLength = length;
     m_pText[length] = L'\0';
+    m_bPlain = true;
 }
 
 bool YOSStringImpl::_IsOwnText(const wchar_t* text) const
@@ -74,6 +80,7 @@ void YOSStringImpl::Clear()
 {
     m_nLength = 0;
     m_pText[0] = L'\0';
+    m_bPlain = true;
 }
 
 void YOSStringImpl::Assign(wchar_t ch)
@@ -81,6 +88,7 @@ void YOSStringImpl::Assign(wchar_t ch)
     m_pText[0] = ch;
     m_pText[1] = L'\0';
     m_nLength = 1;
+    m_bPlain = ch != L'\0';
 }
 
 void YOSStringImpl::Assign(const wchar_t* text)
@@ -92,6 +100,7 @@ void YOSStringImpl::Assign(const wchar_t* text)
         std::copy(text, text + length, m_pText);
         m_nLength = length;
         m_pText[length] = L'\0';
+        m_bPlain = true;
         return;
     }
     _Set(text, length);
@@ -102,6 +111,7 @@ void YOSStringImpl::Append(wchar_t ch)
     _Reserve(m_nLength + 1);
     m_pText[m_nLength++] = ch;
     m_pText[m_nLength] = L'\0';
+    m_bPlain = m_bPlain && ch != L'\0';
 }
 
 void YOSStringImpl::Append(const wchar_t* text)

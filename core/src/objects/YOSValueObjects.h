@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <typeinfo>
+#include <cwchar>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
@@ -83,7 +84,11 @@ public:
     YOSBOOL IsEmpty() override { return m_nLength == 0; }
     void Clear() override;
     wchar_t GetAt(uint32_t index) override { return m_pText[index]; }
-    void SetAt(uint32_t index, wchar_t ch) override { m_pText[index] = ch; }
+    void SetAt(uint32_t index, wchar_t ch) override
+    {
+        m_pText[index] = ch;
+        m_bPlain = false;
+    }
     const wchar_t* GetBuffer() override { return m_pText; }
     void Assign(wchar_t ch) override;
     void Assign(const wchar_t* text) override;
@@ -113,11 +118,25 @@ public:
                 return 0;
         }
     }
+    // The same for two core strings, faster when neither holds a 0
+    // character before its end.
+    static int32_t Compare(const YOSStringImpl& a, const YOSStringImpl& b)
+    {
+        if (!a.m_bPlain || !b.m_bPlain)
+            return CompareTexts(a.m_pText, b.m_pText);
+        const size_t common = a.m_nLength < b.m_nLength ? a.m_nLength : b.m_nLength;
+        const int byText = common != 0 ? std::wmemcmp(a.m_pText, b.m_pText, common) : 0;
+        if (byText != 0)
+            return byText < 0 ? -1 : 1;
+        return a.m_nLength == b.m_nLength ? 0 : (a.m_nLength < b.m_nLength ? -1 : 1);
+    }
     // Whether the object is a core string; then its text is at hand without
     // a call through the interface.
     static YOSStringImpl* Of(YOSObject* object)
     {
-        return typeid(*object) == typeid(YOSStringImpl) ? static_cast<YOSStringImpl*>(object) : nullptr;
+        // One type information object per class in this module: comparing
+        // names would cost more than the call it saves.
+        return &typeid(*object) == &typeid(YOSStringImpl) ? static_cast<YOSStringImpl*>(object) : nullptr;
     }
     const wchar_t* Text() const { return m_pText; }
 
@@ -130,8 +149,8 @@ private:
     // Room for `length` characters and the final 0, keeping the text; grows
     // at least twofold, as a vector would.
     void _Reserve(size_t length);
-    // Replaces the text with `length` characters that do not lie in this
-    // string's own buffer.
+    // Replaces the text with `length` characters, none of them 0, that do
+    // not lie in this string's own buffer.
     void _Set(const wchar_t* text, size_t length);
 
     // The characters (0 characters among them only through SetAt and
@@ -140,6 +159,8 @@ private:
     size_t m_nLength = 0;
     // Characters that fit before the final 0.
     size_t m_nCapacity = kInline;
+    // No 0 character before m_nLength, and one there (SetAt may break both).
+    bool m_bPlain = true;
     wchar_t m_inline[kInline + 1] = {};
 };
 
@@ -227,8 +248,30 @@ struct YOSObjectLess
         const YOSStringImpl* textA = YOSStringImpl::Of(a);
         const YOSStringImpl* textB = textA != nullptr ? YOSStringImpl::Of(b) : nullptr;
         if (textB != nullptr)
-            return YOSStringImpl::CompareTexts(textA->Text(), textB->Text()) < 0;
+            return YOSStringImpl::Compare(*textA, *textB) < 0;
         return a->Compare(b) < 0;
+    }
+};
+
+// A key as a map holds or looks for it: the object, and the object again
+// when it is a core string, so that two such keys compare without a call.
+// The text is read at each compare, as a caller may still change a key.
+struct YOSMapKey
+{
+    YOSObject* object;
+    const YOSStringImpl* string;
+
+    explicit YOSMapKey(YOSObject* key) : object(key), string(YOSStringImpl::Of(key)) {}
+};
+
+// Orders keys as their Compare does.
+struct YOSMapKeyLess
+{
+    bool operator()(const YOSMapKey& a, const YOSMapKey& b) const
+    {
+        if (a.string == nullptr || b.string == nullptr)
+            return a.object->Compare(b.object) < 0;
+        return YOSStringImpl::Compare(*a.string, *b.string) < 0;
     }
 };
 
@@ -237,7 +280,7 @@ class YOSMapImpl final : public YOSMap
     YOS_IMPLEMENT_PLAIN_COUNT();
 
 public:
-    typedef std::map<YOSObject*, YOSInterface*, YOSObjectLess> Tree;
+    typedef std::map<YOSMapKey, YOSInterface*, YOSMapKeyLess> Tree;
 
     YOSMapImpl() = default;
     ~YOSMapImpl() override;
