@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "YDKPlatform.h"
 
 #include "YOSCoreGlobals.h"
@@ -300,35 +301,7 @@ void BM_ReferenceXmlUtf16Copy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// ---- goals as ratios: each side's fastest of many turns taken in
-// alternation, so that load from other work on the machine reaches both alike
-
-typedef std::chrono::steady_clock BenchClock;
-
-template <class Ours, class Reference>
-void RunRatio(benchmark::State& state, Ours ours, Reference reference)
-{
-    double best[2] = {0, 0};
-    int turn = 0;
-    for (auto _ : state)
-    {
-        for (int side = 0; side < 2; ++side)
-        {
-            const int which = (turn + side) % 2;
-            const BenchClock::time_point start = BenchClock::now();
-            const bool ok = which == 0 ? ours() : reference();
-            const double seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
-            if (!ok)
-                state.SkipWithError("a side failed");
-            if (turn == 0 || seconds < best[which])
-                best[which] = seconds;
-        }
-        ++turn;
-    }
-    state.counters["ours_ms"] = best[0] * 1000;
-    state.counters["reference_ms"] = best[1] * 1000;
-    state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
-}
+// ---- goals as ratios (BenchRatio.h)
 
 void BM_RatioJsonLoadToRapidJsonDocument(benchmark::State& state)
 {
