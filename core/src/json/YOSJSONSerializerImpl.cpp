@@ -166,6 +166,28 @@ template <class T> T YOSJSONPayloadAs(uint64_t payload)
     return value;
 }
 
+// An integer of the text: of kind `small` when it fits in `Small`, else of
+// kind `wide`; false when it does not fit in `Wide`.
+template <class Wide, class Small>
+bool YOSJSONReadInteger(const char* text, const char* end, uint32_t small, uint32_t wide, uint32_t& kind,
+                        uint64_t& payload)
+{
+    Wide value = 0;
+    if (std::from_chars(text, end, value).ec != std::errc())
+        return false;
+    if (static_cast<Wide>(static_cast<Small>(value)) == value)
+    {
+        kind = small;
+        payload = YOSJSONValueImpl::PayloadOf(static_cast<Small>(value));
+    }
+    else
+    {
+        kind = wide;
+        payload = YOSJSONValueImpl::PayloadOf(value);
+    }
+    return true;
+}
+
 // A number as the reader hands it out, as text whose grammar it has checked.
 // Integers go to the smallest of the four kinds that holds them; the rest
 // become the nearest double. A value beyond the doubles is refused (the
@@ -174,45 +196,10 @@ const wchar_t* YOSJSONReadNumber(const char* text, size_t length, uint32_t& kind
 {
     const char* end = text + length;
     const bool negative = length != 0 && text[0] == '-';
-    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
-    {
-        if (negative)
-        {
-            int64_t value = 0;
-            if (std::from_chars(text, end, value).ec == std::errc())
-            {
-                if (value >= INT32_MIN)
-                {
-                    kind = YOS_JSON_INT;
-                    payload = YOSJSONValueImpl::PayloadOf(static_cast<int32_t>(value));
-                }
-                else
-                {
-                    kind = YOS_JSON_INT64;
-                    payload = YOSJSONValueImpl::PayloadOf(value);
-                }
-                return nullptr;
-            }
-        }
-        else
-        {
-            uint64_t value = 0;
-            if (std::from_chars(text, end, value).ec == std::errc())
-            {
-                if (value <= UINT32_MAX)
-                {
-                    kind = YOS_JSON_UINT;
-                    payload = YOSJSONValueImpl::PayloadOf(static_cast<uint32_t>(value));
-                }
-                else
-                {
-                    kind = YOS_JSON_UINT64;
-                    payload = YOSJSONValueImpl::PayloadOf(value);
-                }
-                return nullptr;
-            }
-        }
-    }
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end &&
+        (negative ? YOSJSONReadInteger<int64_t, int32_t>(text, end, YOS_JSON_INT, YOS_JSON_INT64, kind, payload)
+                  : YOSJSONReadInteger<uint64_t, uint32_t>(text, end, YOS_JSON_UINT, YOS_JSON_UINT64, kind, payload)))
+        return nullptr;
     double value = 0;
     const std::from_chars_result result = std::from_chars(text, end, value);
     if (result.ec == std::errc::result_out_of_range)
