@@ -27,4 +27,6 @@ if(YOREL_TESTS)
 endif()
 if(YOREL_BENCH)
   find_package(benchmark REQUIRED)
+  # The bus benchmark's D-Bus reference.
+  pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 endif()

@@ -1,7 +1,7 @@
 // Bitmap images: straight and premultiplied pixels, digests and comparing,
 // clones, images without surface, and loading and saving through the image
 // formats, with images that claim more pixels than can be held.
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -214,6 +214,13 @@ long PeakKilobytes()
     return 0;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/status");
@@ -232,9 +239,13 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     // Start the peak afresh at what the process holds now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = ResidentKilobytes();
+    // Time on this thread's CPU: a busy machine does not stretch it.
+    const double start = ThreadCpuSeconds();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
+    const double elapsed = ThreadCpuSeconds() - start;
     EXPECT_TRUE(image.IsNull());
+    EXPECT_LT(elapsed, 0.1);
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 } // namespace
