@@ -141,6 +141,8 @@ void YGSGraphicsImpl::_PaintSurface(cairo_surface_t* surface, double sx0, double
     cairo_clip(m_pContext);
     cairo_set_matrix(m_pContext, &combined);
     cairo_set_source_surface(m_pContext, surface, 0, 0);
+    // Scaled edges take the edge pixels, not transparency beyond them.
+    cairo_pattern_set_extend(cairo_get_source(m_pContext), CAIRO_EXTEND_PAD);
     if (alpha >= 1.0)
         cairo_paint(m_pContext);
     else

@@ -112,7 +112,7 @@ bool PrepareText(const char* function, const wchar_t* text, const wchar_t* face,
 {
     if (!YGSIsUnicode(text) || !YGSWideToUTF8(face, family))
     {
-        YGSLogError("YGSGraphicsLinuxImpl", function, L"Text that is not Unicode is not drawn");
+        YGSLogError("YGSGraphicsLinuxImpl", function, L"The text is not Unicode");
         return false;
     }
     if (!std::isfinite(size) || size < 1.0f || size > kMaxTextSize)
@@ -214,18 +214,25 @@ void YGSGraphicsImpl::DrawText(const wchar_t* text, float x0, float y0, float x1
     else if ((alignment & YGS_TEXT_ALIGN_RIGHT) != 0)
         pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
     RichTextLayout::SetFontOptions(m_pContext, layout, true);
+    // A printed page keeps its text as text (found, selected, small); a
+    // screen fills all lines' outlines at once.
+    const bool glyphs = m_nKind == YGS_GRAPHICS_KIND_PRINTER;
     cairo_new_path(m_pContext);
     for (const std::string& line : lines)
     {
         pango_layout_set_text(layout, line.c_str(), static_cast<int>(line.size()));
         cairo_move_to(m_pContext, 0, y);
         pango_cairo_update_layout(m_pContext, layout);
-        pango_cairo_layout_path(m_pContext, layout);
+        if (glyphs)
+            pango_cairo_show_layout(m_pContext, layout);
+        else
+            pango_cairo_layout_path(m_pContext, layout);
         int w = 0, h = 0;
         pango_layout_get_size(layout, &w, &h);
         y += static_cast<double>(h) / PANGO_SCALE;
     }
-    cairo_fill(m_pContext);
+    if (!glyphs)
+        cairo_fill(m_pContext);
     g_object_unref(layout);
     cairo_restore(m_pContext);
     _Recover();

@@ -204,40 +204,19 @@ TEST_F(BitmapTest, BadDataLoadsNothing)
     }
 }
 
-long PeakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
 {
     const std::string huge = yoreltest::ReadFixture("huge.png");
     ASSERT_LT(huge.size(), 4096u);
     YDKPtr<YOSIO> stream = Stream(huge);
-    // Start the peak afresh at what the process holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = ResidentKilobytes();
+    yoreltest::ResetPeak();
+    const long before = yoreltest::ResidentKilobytes();
     const auto start = std::chrono::steady_clock::now();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(image.IsNull());
     EXPECT_LT(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
 }
 } // namespace
