@@ -25,6 +25,15 @@ bool AllFinite(std::initializer_list<double> values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// A stretch factor a hair off a round value (as the decomposition's
+// iteration leaves it) is taken as that value, so that an unscaled image
+// keeps cairo's exact copies.
+double Snapped(double factor)
+{
+    const double rounded = std::round(factor * 1e6) / 1e6;
+    return std::fabs(rounded - factor) <= 1e-9 * std::max(1.0, factor) ? rounded : factor;
+}
+
 // Corners in any order as (left, top, right, bottom).
 void Order(double& a, double& b)
 {
@@ -75,12 +84,19 @@ void YGSGraphicsImpl::DrawImageRect(YGSImage* image, float sx0, float sy0, float
         YGSLogError("YGSGraphicsLinuxImpl", "DrawImageRect", L"The image is not one of the graphics plug-in");
         return;
     }
-    // A printer keeps every image at full size: replayed or painted at the
-    // opacity, never rasterised.
+    // Below opacity 255 an image shows as one layer: a recording is
+    // rasterised first; a bitmap is one layer already, painted at the
+    // opacity in one pass (a mirrored destination draws nothing, as a
+    // rasterised one would). A printer keeps every image at full size:
+    // replayed or painted at the opacity, never rasterised.
     if (m_nKind != YGS_GRAPHICS_KIND_PRINTER && m_nOpacity != 255)
     {
-        if (m_nOpacity != 0)
+        if (m_nOpacity == 0)
+            return;
+        if (group != nullptr)
             _RasteriseImage(image, sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1);
+        else if (dx0 <= dx1 && dy0 <= dy1)
+            DrawImageAlpha(bitmap, sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1);
         return;
     }
     if (group != nullptr)
@@ -264,8 +280,8 @@ void YGSGraphicsImpl::_RasteriseImage(YGSImage* image, float sx0, float sy0, flo
     cairo_get_matrix(m_pContext, &device);
     const YGSTransformParts parts = YGSDecomposeTransform(device.xx / ux, device.xy / uy, 0, device.yx / ux,
                                                           device.yy / uy, 0);
-    double kx = std::fabs(parts.kx);
-    double ky = std::fabs(parts.ky);
+    double kx = Snapped(std::fabs(parts.kx));
+    double ky = Snapped(std::fabs(parts.ky));
     if (!AllFinite({kx, ky}) || !(kx > 0) || !(ky > 0))
         return;
     // At most as many pixels as the target has (and sides cairo can hold):

@@ -1,5 +1,5 @@
 // The drawing service's plain text: each line of the text a Pango paragraph
-// of its own, all lines filled as one path in one colour.
+// of its own, all lines composited as one layer in one colour.
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -188,7 +188,15 @@ void YGSGraphicsImpl::DrawText(const wchar_t* text, float x0, float y0, float x1
     cairo_rectangle(m_pContext, 0, 0, boxWidth, boxHeight);
     cairo_clip(m_pContext);
     cairo_set_antialias(m_pContext, CAIRO_ANTIALIAS_SUBPIXEL);
-    _SetColor(color);
+    // Glyphs from cairo's cache, drawn opaque; a translucent colour
+    // composites the lines as one layer, so overlapping glyphs do not
+    // darken. A printed page keeps its text as text.
+    const double alpha = ((color >> 24) & 0xFF) / 255.0 * (m_nOpacity / 255.0);
+    const bool layered = alpha < 1.0;
+    if (layered)
+        cairo_push_group(m_pContext);
+    cairo_set_source_rgb(m_pContext, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                         (color & 0xFF) / 255.0);
     // The unwrapped height places the text, so wrapped text starts where
     // unwrapped text would.
     double y = 0;
@@ -214,25 +222,21 @@ void YGSGraphicsImpl::DrawText(const wchar_t* text, float x0, float y0, float x1
     else if ((alignment & YGS_TEXT_ALIGN_RIGHT) != 0)
         pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
     RichTextLayout::SetFontOptions(m_pContext, layout, true);
-    // A printed page keeps its text as text (found, selected, small); a
-    // screen fills all lines' outlines at once.
-    const bool glyphs = m_nKind == YGS_GRAPHICS_KIND_PRINTER;
-    cairo_new_path(m_pContext);
     for (const std::string& line : lines)
     {
         pango_layout_set_text(layout, line.c_str(), static_cast<int>(line.size()));
         cairo_move_to(m_pContext, 0, y);
         pango_cairo_update_layout(m_pContext, layout);
-        if (glyphs)
-            pango_cairo_show_layout(m_pContext, layout);
-        else
-            pango_cairo_layout_path(m_pContext, layout);
+        pango_cairo_show_layout(m_pContext, layout);
         int w = 0, h = 0;
         pango_layout_get_size(layout, &w, &h);
         y += static_cast<double>(h) / PANGO_SCALE;
     }
-    if (!glyphs)
-        cairo_fill(m_pContext);
+    if (layered)
+    {
+        cairo_pop_group_to_source(m_pContext);
+        cairo_paint_with_alpha(m_pContext, alpha);
+    }
     g_object_unref(layout);
     cairo_restore(m_pContext);
     _Recover();

@@ -170,6 +170,40 @@ TEST_F(ImageDrawingTest, HugeTranslucentImageUnderHighZoomRendersOnlyWhatShows)
     EXPECT_GT((last >> 16) & 0xFF, 0x30u) << std::hex << last;
 }
 
+TEST_F(ImageDrawingTest, HugeTranslucentRecordingIsRasterisedOnlyWhereItShows)
+{
+    // Unbounded, the layer would be 2,000,000 pixels wide.
+    YDKPtr<YGSGraphics> recording = Recording(2000, 2000);
+    recording->FillRectangle(0, 0, 1, 2000, kRed);
+    recording->FillRectangle(1, 0, 2000, 2000, kBlue);
+    YDKPtr<YOSTransform> turned;
+    g_oGeometryFactory->CreateScaling(1000, 1000, &turned);
+    turned->RotateAt(45, 512, 384);
+    YDKPtr<YOSTransform> zoomed = Scaling(1000);
+    for (YOSTransform* transform : {zoomed.Get(), turned.Get()})
+    {
+        YDKPtr<YGSOffScreenGraphics> page = OffScreen(1024, 768);
+        page->SetTransform(transform);
+        page->SetOpacity(128);
+        yoreltest::ResetPeak();
+        const long before = yoreltest::ResidentKilobytes();
+        const auto start = std::chrono::steady_clock::now();
+        page->DrawImage(AsImage(recording), 0, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
+        EXPECT_GT(yoreltest::CountPainted(yoreltest::ReadWords(page)), 1000u);
+    }
+    YDKPtr<YGSOffScreenGraphics> page = OffScreen(1024, 768);
+    page->SetTransform(Scaling(1000));
+    page->SetOpacity(128);
+    page->DrawImage(AsImage(recording), 0, 0);
+    const Words words = yoreltest::ReadWords(page);
+    EXPECT_EQ(At(words, 0, 0, 1024), 0x80800000u);
+    EXPECT_EQ(At(words, 999, 767, 1024), 0x80800000u);
+    EXPECT_EQ(At(words, 1000, 0, 1024), 0x80000080u);
+    EXPECT_EQ(At(words, 1023, 767, 1024), 0x80000080u);
+}
+
 TEST_F(ImageDrawingTest, CopyFromGraphicsReplacesTheTargetsPixels)
 {
     // Source: left half red at alpha 128, right half opaque green.
