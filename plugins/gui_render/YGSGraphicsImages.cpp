@@ -40,42 +40,30 @@ void Order(double& a, double& b)
     if (b < a)
         std::swap(a, b);
 }
+
+// False (logged under the function's name) without an image or with a
+// coordinate that is not finite.
+bool CheckImageCall(const char* function, const void* image, std::initializer_list<double> coordinates)
+{
+    if (image == nullptr)
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", function, L"No image to draw");
+        return false;
+    }
+    if (!AllFinite(coordinates))
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", function, L"Image rectangles that are not finite are not drawn");
+        return false;
+    }
+    return true;
+}
 } // namespace YGSGraphicsImagesDetail
-
-void YGSGraphicsImpl::DrawImage(YGSImage* image, float x, float y)
-{
-    const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
-    const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
-    DrawImageRect(image, 0, 0, w, h, x, y, x + w, y + h);
-}
-
-void YGSGraphicsImpl::DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1)
-{
-    const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
-    const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
-    DrawImageRect(image, 0, 0, w, h, x0, y0, x1, y1);
-}
-
-void YGSGraphicsImpl::DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y)
-{
-    DrawImageRect(image, sx0, sy0, sx1, sy1, x, y, x + sx1 - sx0, y + sy1 - sy0);
-}
 
 void YGSGraphicsImpl::DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0,
                                     float dy0, float dx1, float dy1)
 {
     using namespace YGSGraphicsImagesDetail;
-    if (image == nullptr)
-    {
-        YGSLogError("YGSGraphicsLinuxImpl", "DrawImageRect", L"No image to draw");
-        return;
-    }
-    if (!AllFinite({sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}))
-    {
-        YGSLogError("YGSGraphicsLinuxImpl", "DrawImageRect", L"Image rectangles that are not finite are not drawn");
-        return;
-    }
-    if (!_CanDraw())
+    if (!CheckImageCall("DrawImageRect", image, {sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}) || !_CanDraw())
         return;
     YGSGroupGraphicsImpl* group = YGSGroupGraphicsImpl::FromImage(image);
     YGSBitmapImageImpl* bitmap = group == nullptr ? YGSBitmapImageImpl::FromImage(image) : nullptr;
@@ -110,16 +98,8 @@ void YGSGraphicsImpl::DrawImageAlpha(YGSBitmapImage* image, float sx0, float sy0
 {
     using namespace YGSGraphicsImagesDetail;
     YGSBitmapImageImpl* bitmap = YGSBitmapImageImpl::FromImage(image);
-    if (bitmap == nullptr)
-    {
-        YGSLogError("YGSGraphicsLinuxImpl", "DrawImageAlpha", L"No bitmap image to draw");
+    if (!CheckImageCall("DrawImageAlpha", bitmap, {sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}))
         return;
-    }
-    if (!AllFinite({sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}))
-    {
-        YGSLogError("YGSGraphicsLinuxImpl", "DrawImageAlpha", L"Image rectangles that are not finite are not drawn");
-        return;
-    }
     // An extent under one unit draws nothing.
     for (float extent : {sx1 - sx0, sy1 - sy0, dx1 - dx0, dy1 - dy0})
         if (std::trunc(extent) == 0.0f)

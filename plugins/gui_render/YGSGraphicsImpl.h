@@ -44,9 +44,6 @@ public:
 
     uint32_t GetWidth() override { return m_nWidth; }
     uint32_t GetHeight() override { return m_nHeight; }
-    void DrawImage(YGSImage* image, float x, float y) override;
-    void DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1) override;
-    void DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y) override;
     void DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
                        float dy1) override;
     YOSBOOL GetImage(YGSBitmapImage** out) override;

@@ -194,8 +194,8 @@ bool YGSGroupGraphicsImpl::Holds(const YGSGroupGraphicsImpl* other) const
     return false;
 }
 
-void YGSGroupGraphicsImpl::_AddImage(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0,
-                                     float dy0, float dx1, float dy1)
+void YGSGroupGraphicsImpl::DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0,
+                                         float dy0, float dx1, float dy1)
 {
     using namespace YGSGroupGraphicsDetail;
     if (image == nullptr)
@@ -216,32 +216,6 @@ void YGSGroupGraphicsImpl::_AddImage(YGSImage* image, float sx0, float sy0, floa
     SetValues(record, {sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1});
     if (group != nullptr && std::find(m_held.begin(), m_held.end(), group) == m_held.end())
         m_held.push_back(group);
-}
-
-void YGSGroupGraphicsImpl::DrawImage(YGSImage* image, float x, float y)
-{
-    const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
-    const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
-    _AddImage(image, 0, 0, w, h, x, y, x + w, y + h);
-}
-
-void YGSGroupGraphicsImpl::DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1)
-{
-    const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
-    const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
-    _AddImage(image, 0, 0, w, h, x0, y0, x1, y1);
-}
-
-void YGSGroupGraphicsImpl::DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x,
-                                         float y)
-{
-    _AddImage(image, sx0, sy0, sx1, sy1, x, y, x + sx1 - sx0, y + sy1 - sy0);
-}
-
-void YGSGroupGraphicsImpl::DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0,
-                                         float dy0, float dx1, float dy1)
-{
-    _AddImage(image, sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1);
 }
 
 YOSBOOL YGSGroupGraphicsImpl::GetImage(YGSBitmapImage** out)
@@ -304,19 +278,20 @@ void YGSGroupGraphicsImpl::DrawPolygon(YOSShape* shape, YGSCOLOR color, float wi
 void YGSGroupGraphicsImpl::DrawRectangle(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
                                          uint32_t lineStyle, uint32_t joinStyle)
 {
-    using namespace YGSGroupGraphicsDetail;
-    YGSDrawRecord& record = _Add(kDrawRectangle);
-    SetValues(record, {x0, y0, x1, y1});
-    SetWords(record, {color}, 4);
-    SetValues(record, {width}, 5);
-    SetWords(record, {lineStyle, joinStyle}, 6);
+    _AddStrokedBox(YGSGroupGraphicsDetail::kDrawRectangle, x0, y0, x1, y1, color, width, lineStyle, joinStyle);
 }
 
 void YGSGroupGraphicsImpl::DrawEllipse(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
                                        uint32_t lineStyle, uint32_t joinStyle)
 {
+    _AddStrokedBox(YGSGroupGraphicsDetail::kDrawEllipse, x0, y0, x1, y1, color, width, lineStyle, joinStyle);
+}
+
+void YGSGroupGraphicsImpl::_AddStrokedBox(uint32_t kind, float x0, float y0, float x1, float y1, YGSCOLOR color,
+                                          float width, uint32_t lineStyle, uint32_t joinStyle)
+{
     using namespace YGSGroupGraphicsDetail;
-    YGSDrawRecord& record = _Add(kDrawEllipse);
+    YGSDrawRecord& record = _Add(kind);
     SetValues(record, {x0, y0, x1, y1});
     SetWords(record, {color}, 4);
     SetValues(record, {width}, 5);

@@ -48,10 +48,8 @@ public:
     uint32_t GetWidth() override { return m_nWidth; }
     uint32_t GetHeight() override { return m_nHeight; }
 
-    // YGSGraphics: every drawing call is recorded, nothing is drawn.
-    void DrawImage(YGSImage* image, float x, float y) override;
-    void DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1) override;
-    void DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y) override;
+    // YGSGraphics: every drawing call is recorded, nothing is drawn; every
+    // image drawing as DrawImageRect.
     void DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
                        float dy1) override;
     // A recording draws into no bitmap: null and false (the recording itself
@@ -112,8 +110,9 @@ private:
     ~YGSGroupGraphicsImpl() override;
 
     YGSDrawRecord& _Add(uint32_t kind);
-    void _AddImage(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
-                   float dy1);
+    // DrawRectangle and DrawEllipse.
+    void _AddStrokedBox(uint32_t kind, float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
+                        uint32_t lineStyle, uint32_t joinStyle);
 
     YGSRefCount m_refCount;
     std::vector<YGSDrawRecord> m_records;

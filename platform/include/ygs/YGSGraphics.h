@@ -152,9 +152,26 @@ public:
     // each given by two corners; corners in reverse order mirror. Below
     // opacity 255 an image is composited as one layer, and a mirrored
     // destination draws nothing. A vector image replays its recording.
-    virtual void DrawImage(YGSImage* image, float x, float y) = 0;
-    virtual void DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1) = 0;
-    virtual void DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y) = 0;
+    // The three shorter forms are DrawImageRect with the image's own size
+    // (w, h): DrawImage (0, 0, w, h) onto (x, y, x + w, y + h); DrawImageScaled
+    // (0, 0, w, h) onto the corners; DrawImagePart the part onto (x, y) at
+    // its own size.
+    virtual void DrawImage(YGSImage* image, float x, float y)
+    {
+        const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+        const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+        DrawImageRect(image, 0, 0, w, h, x, y, x + w, y + h);
+    }
+    virtual void DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1)
+    {
+        const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+        const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+        DrawImageRect(image, 0, 0, w, h, x0, y0, x1, y1);
+    }
+    virtual void DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y)
+    {
+        DrawImageRect(image, sx0, sy0, sx1, sy1, x, y, x + sx1 - sx0, y + sy1 - sy0);
+    }
     virtual void DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0,
                                float dx1, float dy1) = 0;
     // The bitmap an image graphics draws into, with the drawing so far, not
