@@ -61,7 +61,10 @@ struct YOS_MSGOBJ_ITEM_HEADER
 constexpr uint32_t YOS_MSGOBJ_PADDING = 3;
 
 // Implemented by the user of a message object, who keeps it alive as long as
-// the object; the object does not own it.
+// the object; the object does not own it. Once the object's last Release has
+// returned, none of these runs or starts (that Release waits for a call in
+// progress on another thread); a callback that releases the object itself is
+// the last one.
 class YOSMessageObjectCallback
 {
 public:

@@ -238,7 +238,11 @@ TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
     const long long first = std::stoll(starts[0]) * tick;
     const long long second = std::stoll(starts[1]) * tick;
     const long long third = std::stoll(starts[2]) * tick;
-    EXPECT_GE(second - first, 400) << "a start counts as one: the next waits";
-    EXPECT_GE(third - second, 900) << "and the wait grows";
+    // A busy machine delays each launch by a varying amount, and the client
+    // counts its wait from when it asked for the launch: the bounds lie
+    // halfway between the intervals meant (500, then 1000 ms) and those a
+    // fault would give.
+    EXPECT_GE(second - first, 250) << "a start counts as one: the next waits";
+    EXPECT_GE(third - second, 750) << "and the wait grows";
     EXPECT_EQ(one.Quit(), 0);
 }

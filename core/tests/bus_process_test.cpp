@@ -154,9 +154,12 @@ TEST(BusProcesses, HostAndTwoClientsRegisterRelayReleaseAndReconnect)
     Peer again("host");
     ASSERT_FALSE(again.WaitLine("ready").empty());
     EXPECT_FALSE(two.WaitLine(Message(-2, -4, 1), afterLoss).empty());
-    // The new host's application manager took id 0 for its message object
-    // before any client came; the client's own one races with the test.
-    EXPECT_EQ(two.Ask("id", "id"), 1) << "the only client of a new run";
+    // The new host's application manager takes an id for its message
+    // object while the client may already connect: between them they have
+    // the first two.
+    const int newId = two.Ask("id", "id");
+    EXPECT_GE(newId, 0);
+    EXPECT_LE(newId, 1) << "the only client of a new run";
     const int sharedAgain = two.Ask("acquire Shared 0", "acquired");
     EXPECT_EQ(again.Ask("acquire Shared 0", "acquired"), sharedAgain);
     EXPECT_LE(sharedAgain, 3) << "the new host counts from 0 again and knows no old names";

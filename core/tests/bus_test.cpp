@@ -1,17 +1,25 @@
 // The message bus inside one process: frames on the wire, the port file,
 // the host against raw peers (good and bad), and clients made beside a host.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BusTestSupport.h"
+#include "LogRingReader.h"
 #include "YOSCore.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
@@ -64,6 +72,93 @@ void WriteFile(const char* path, const std::vector<uint8_t>& bytes, mode_t mode)
     ::fchmod(fd, mode);
     ::close(fd);
 }
+
+size_t ThreadsOfThisProcess()
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// How many records of this process's log ring hold the text.
+size_t LoggedLines(const std::string& part)
+{
+    size_t count = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(5000).unread)
+        count += record.text.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The logger writes its ring on a thread of its own: waits until `count`
+// records hold the text, and answers how many do.
+size_t LoggedLinesOnceThere(const std::string& part, size_t count)
+{
+    yoreltest::WaitFor([&] { return LoggedLines(part) >= count; }, std::chrono::seconds(10));
+    return LoggedLines(part);
+}
+
+std::string ClosedLine(int32_t id)
+{
+    return "Message bus connection " + std::to_string(id) + " closed: ";
+}
+
+// One of the kernel's TCP buffer settings in bytes (index 0 to 2 of the
+// file's three values), or `fallback`.
+long TcpBufferSetting(const char* file, int index, long fallback)
+{
+    std::ifstream in(std::string("/proc/sys/net/ipv4/") + file);
+    long values[3] = {fallback, fallback, fallback};
+    in >> values[0] >> values[1] >> values[2];
+    return in ? values[index] : fallback;
+}
+
+// Counts the frames a bus casts in this process by source and flags, and
+// keeps the ids of release notices; keeps no payload.
+class FrameCounter
+{
+public:
+    explicit FrameCounter(YOSMessageBus* bus)
+        : m_tap(std::make_unique<bustest::MessageTap>(bus, [this](const YOS_MSGBUS_MESSAGE_RECORD& message) {
+              std::lock_guard<std::mutex> lock(m_lock);
+              ++m_counts[{message.source, message.flags}];
+              if (message.flags == YOS_MSGBUS_RELEASE_NOTICE && message.payloadLength >= 4)
+              {
+                  int32_t id = 0;
+                  std::memcpy(&id, YOSMessagePayload(&message), sizeof(id));
+                  m_released.push_back(id);
+              }
+              m_changed.notify_all();
+          }))
+    {
+    }
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
+
+    bool WaitForCount(int32_t source, int32_t flags, size_t count, std::chrono::milliseconds within)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, within, [&] { return m_counts[{source, flags}] >= count; });
+    }
+    bool WaitForRelease(int32_t id, std::chrono::milliseconds within)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, within, [&] {
+            return std::find(m_released.begin(), m_released.end(), id) != m_released.end();
+        });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::map<std::pair<int32_t, int32_t>, size_t> m_counts;
+    std::vector<int32_t> m_released;
+    std::unique_ptr<bustest::MessageTap> m_tap; // last: goes first
+};
 
 // A core that hosts the bus, its services started.
 class BusHostTest : public testing::Test
@@ -442,23 +537,63 @@ TEST_F(BusHostTest, StopRemovesThePortFileClosesEveryPeerAndStartsAfreshLater)
     EXPECT_EQ(m_pHost->AcquireId(L"Before", 0), 1) << "names of the last run are forgotten";
 }
 
-TEST_F(BusHostTest, StopIsLimitedWhenAClientStopsReading)
+// More than both socket buffers of a member that never reads can hold, yet
+// far below the bound of its send queue; 0 when this kernel's buffers come
+// near the bound.
+long BytesThatStallAMember()
+{
+    const long total = TcpBufferSetting("tcp_wmem", 2, 4 << 20) + TcpBufferSetting("tcp_rmem", 1, 128 << 10) +
+                       (2 << 20);
+    return total > static_cast<long>(YOS_MSGBUS_SEND_QUEUE_LIMIT) ? 0 : total;
+}
+
+// The host's own frames with these flags, enough to stall a member that
+// never reads; the number sent, 0 when none is enough.
+size_t StallMembers(YOSMessageBus* host, int32_t flags)
+{
+    const long total = BytesThatStallAMember();
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    size_t frames = 0;
+    for (long sent = 0; total != 0 && sent < total; sent += static_cast<long>(block.size()), ++frames)
+        EXPECT_TRUE(host->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_ALL_ID,
+                                   flags));
+    return frames;
+}
+
+TEST_F(BusHostTest, StopIsNotHeldUpByAClientThatStopsReading)
 {
     // A member that never reads again: the host's own frames fill its
-    // socket until the bus thread waits in a write.
+    // socket, and the rest waits in its send queue when the stop comes.
+    FrameCounter counter(m_pHost);
     int32_t id = 0;
     auto stuck = NewMember(&id);
-    const std::vector<uint8_t> block(1024 * 1024, 0x5A);
-    // More than the largest socket buffers of both ends together.
-    for (int i = 0; i < 64; ++i)
-        ASSERT_TRUE(m_pHost->Send(block.data(), static_cast<uint32_t>(block.size()), YOS_MSGBUS_HOST_ID, id, 0x10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const size_t frames = StallMembers(m_pHost, 0x10);
+    if (frames == 0)
+        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
+    // Routed, every one: the host's own listeners hear each as it goes.
+    ASSERT_TRUE(counter.WaitForCount(YOS_MSGBUS_HOST_ID, 0x10, frames, std::chrono::seconds(60)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_pHost->OnServiceStop());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS - 500)) << "the limit ended the wait";
-    EXPECT_LT(waited, std::chrono::milliseconds(YOS_MSGBUS_STOP_LIMIT_MS + 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
+        << "no write of the host waits for the member";
     EXPECT_FALSE(Exists(YOSGetMessageBusLockPath()));
+    EXPECT_TRUE(stuck->ClosedWithin(std::chrono::seconds(10)));
+}
+
+TEST_F(BusHostTest, AMemberWhoseSocketTakesNothingFor5sIsDropped)
+{
+    FrameCounter counter(m_pHost);
+    int32_t id = 0;
+    auto stuck = NewMember(&id);
+    // Only the time limit can drop it.
+    const auto start = std::chrono::steady_clock::now();
+    if (StallMembers(m_pHost, 0x11) == 0)
+        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
+    ASSERT_TRUE(counter.WaitForRelease(id, std::chrono::seconds(30)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(YOS_MSGBUS_STALL_LIMIT_MS - 500));
+    EXPECT_TRUE(stuck->ClosedWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(LoggedLinesOnceThere(ClosedLine(id) + "its socket took no bytes for 5 s", 1), 1u);
+    EXPECT_EQ(LoggedLines(ClosedLine(id)), 1u);
 }
 
 // Clients made beside the host in this process reach it like any other.
@@ -626,4 +761,85 @@ TEST_F(BusClientTest, WithoutAHostLaunchesBackOffAndStartOverAfterAConnection)
     client->OnServiceStop();
     client->Release();
     YOSSetMessageBusLauncher(nullptr);
+}
+
+TEST_F(BusClientTest, AMemberThatStopsReadingIsDroppedWhileTheOthersGoOn)
+{
+    FrameCounter hostCounter(m_pHost);
+    int32_t silentId = 0;
+    auto silent = NewMember(&silentId);
+    YOSMessageBusClient* a = NewClient();
+    YOSMessageBusClient* b = NewClient();
+    {
+        FrameCounter aCounter(a);
+        FrameCounter bCounter(b);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return a->GetClientId() >= 0 && b->GetClientId() >= 0; }));
+        const int32_t aId = a->GetClientId();
+        const int32_t bId = b->GetClientId();
+        // Every frame reaches the silent member too: 20 MiB, more than its
+        // socket and its queue hold.
+        constexpr size_t kFramesEachWay = 5000;
+        const std::vector<uint8_t> payload(2048, 0x33);
+        auto sendAll = [&](YOSMessageBusClient* from, int32_t to, int32_t flags) {
+            for (size_t i = 0; i < kFramesEachWay; ++i)
+                EXPECT_TRUE(from->Send(payload.data(), static_cast<uint32_t>(payload.size()), YOS_MSGBUS_SELF_ID, to,
+                                       flags));
+        };
+        const auto start = std::chrono::steady_clock::now();
+        std::thread fromA(sendAll, a, bId, 0x6101);
+        std::thread fromB(sendAll, b, aId, 0x6102);
+        fromA.join();
+        fromB.join();
+        // A busy machine with checked builds is slow, yet a bus that waits
+        // for the silent member never gets there.
+        const auto deadline = start + std::chrono::seconds(120);
+        auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        };
+        EXPECT_TRUE(bCounter.WaitForCount(aId, 0x6101, kFramesEachWay, left()));
+        EXPECT_TRUE(aCounter.WaitForCount(bId, 0x6102, kFramesEachWay, left()));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(hostCounter.WaitForRelease(silentId, std::chrono::seconds(10)));
+        EXPECT_TRUE(aCounter.WaitForRelease(silentId, std::chrono::seconds(10)));
+        // Over its queue's bound, or out of time when the others are slow.
+        EXPECT_EQ(LoggedLinesOnceThere(ClosedLine(silentId), 1), 1u);
+        std::cout << "10000 frames took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    }
+    EXPECT_TRUE(silent->ClosedWithin(std::chrono::seconds(10)));
+    a->Release();
+    b->Release();
+}
+
+TEST_F(BusClientTest, ConnectionsWaitingToAuthenticateAreBoundedWithoutAThreadEach)
+{
+    const size_t threadsBefore = ThreadsOfThisProcess();
+    constexpr size_t kSilent = 200;
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (size_t i = 0; i < kSilent; ++i)
+    {
+        silent.push_back(std::make_unique<RawPeer>(m_endpoint.port));
+        ASSERT_TRUE(silent.back()->IsConnected());
+    }
+    const auto connected = std::chrono::steady_clock::now();
+    // All but the newest are closed at once, long before their time limit.
+    const size_t kept = YOS_MSGBUS_UNPROVEN_LIMIT;
+    for (size_t i = 0; i < kSilent - kept; ++i)
+        ASSERT_TRUE(silent[i]->ClosedWithin(std::chrono::seconds(10))) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - connected,
+              std::chrono::milliseconds(YOS_MSGBUS_AUTHENTICATION_LIMIT_MS - 1000));
+    EXPECT_LT(ThreadsOfThisProcess(), threadsBefore + 10) << "no thread per waiting connection";
+    EXPECT_EQ(LoggedLinesOnceThere("connections wait to authenticate", kSilent - kept), kSilent - kept);
+
+    // Within a second on a quiet machine; the bound leaves room for a busy
+    // one and still lies well below the time a refused client would wait
+    // for the silent ones to time out.
+    const auto start = std::chrono::steady_clock::now();
+    YOSMessageBusClient* client = NewClient();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }, std::chrono::milliseconds(2500)));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    // It made room by closing the silent one that waited longest.
+    EXPECT_TRUE(silent[kSilent - kept]->ClosedWithin(std::chrono::seconds(10)));
+    client->OnServiceStop();
+    client->Release();
 }

@@ -3,8 +3,10 @@
 // and forged; raw peers stand in for clients of other processes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,80 @@ auto Flags(int32_t flags)
 {
     return [flags](const Frame& f) { return f.flags == flags; };
 }
+
+// A user whose applies take a while, so that a release lands inside one; it
+// counts the callbacks that were still running, or began, once the test had
+// let go of its object. The counters outlive the user.
+struct LateCalls
+{
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    std::atomic<int> applying{0};
+};
+
+class SlowUser : public TextObjectUser
+{
+public:
+    SlowUser(LateCalls* calls, std::function<void(const std::string&)> say)
+        : TextObjectUser(std::move(say)), m_pCalls(calls)
+    {
+    }
+    void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override
+    {
+        _Note();
+        m_pCalls->applying.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        // The user's own members, as any user touches them.
+        TextObjectUser::ApplyData(kind, bytes, length);
+        m_pCalls->applying.fetch_sub(1);
+        _Note();
+    }
+    void OnDisconnected() override
+    {
+        _Note();
+        TextObjectUser::OnDisconnected();
+    }
+
+private:
+    void _Note()
+    {
+        if (m_pCalls->released.load())
+            m_pCalls->late.fetch_add(1);
+    }
+
+    LateCalls* m_pCalls;
+};
+
+// A raw member that speaks as the owner: a publication of kind 0 after
+// another, until it is destroyed.
+class PublicationFlood
+{
+public:
+    PublicationFlood(const YOSMessageBusEndpoint& endpoint, int32_t id) : m_peer(endpoint.port)
+    {
+        EXPECT_TRUE(m_peer.Authenticate(endpoint));
+        EXPECT_GE(m_peer.RegisterSelf(), 0);
+        m_thread = std::thread([this, id] {
+            for (int i = 0; !m_bStop.load(); ++i)
+            {
+                m_peer.Send(id, id, YOS_MSGOBJ_OWNER_BEGIN, {});
+                m_peer.Send(id, id, YOS_MSGOBJ_OWNER_ITEM, ItemPayload(0, "flood" + std::to_string(i)));
+                m_peer.Send(id, id, YOS_MSGOBJ_OWNER_END, {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~PublicationFlood()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    bustest::RawPeer m_peer;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
 } // namespace
 
 TEST_F(MessageObjects, FactoryMakesBothSidesAndRefusesOtherKinds)
@@ -371,6 +447,72 @@ TEST_F(MessageObjects, AClientThatGoesMidUpdateLeavesNothingPending)
     client->Publish(1, "real");
     ASSERT_TRUE(owner->lines.WaitFor("apply 1 real"));
     EXPECT_EQ(owner->lines.Count("apply 0 ghost"), 0u);
+}
+
+TEST_F(MessageObjects, NoCallbackRunsOnceTheLastReleaseReturned)
+{
+    auto owner = NewOwner(L"Flooded", "zero", "one");
+    PublicationFlood flood(bustest::ReadPortFile(), owner->object->GetOwnerId());
+    LateCalls calls;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto lines = std::make_unique<Lines>();
+        auto user = std::make_unique<SlowUser>(&calls, lines->Sink());
+        YOSMessageObject* object = nullptr;
+        const int32_t kinds[] = {0, 1};
+        ASSERT_TRUE(m_pFactory->CreateMessageObject(L"Flooded", YOS_MSGOBJ_CLIENT, user.get(), kinds, 2, &object));
+        // Let go while the object's thread is inside an apply, and destroy
+        // the user at once.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return calls.applying.load() > 0; }));
+        object->Release();
+        calls.released = true;
+        user.reset();
+        lines.reset();
+        EXPECT_EQ(calls.late.load(), 0);
+        calls.released = false;
+        calls.applying = 0;
+    }
+}
+
+TEST_F(MessageObjects, AUserThatLetsGoInsideItsCallbackHearsNothingMore)
+{
+    // The last reference goes on the object's own thread, in the middle of
+    // a publication: the release does not wait for itself, and the rest of
+    // the publication is not applied.
+    class LettingGo : public TextObjectUser
+    {
+    public:
+        explicit LettingGo(std::function<void(const std::string&)> say) : TextObjectUser(std::move(say)) {}
+        void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override
+        {
+            TextObjectUser::ApplyData(kind, bytes, length);
+            if (std::string(reinterpret_cast<const char*>(bytes), length) == "go")
+                YOSSafeRelease(object);
+        }
+        YOSMessageObject* object = nullptr;
+    };
+    auto owner = NewOwner(L"LetGo", "zero", "one");
+    auto lines = std::make_unique<Lines>();
+    auto user = std::make_unique<LettingGo>(lines->Sink());
+    const int32_t kinds[] = {0, 1};
+    ASSERT_TRUE(m_pFactory->CreateMessageObject(L"LetGo", YOS_MSGOBJ_CLIENT, user.get(), kinds, 2, &user->object));
+    owner->object->Lock();
+    owner->user.Set(0, "go");
+    owner->user.Set(1, "after");
+    owner->object->SetChanged(0);
+    owner->object->SetChanged(1);
+    owner->object->Unlock();
+    ASSERT_TRUE(lines->WaitFor("apply 0 go"));
+    // Another client made after it hears the whole publication that follows.
+    auto witness = NewSide(L"LetGo", YOS_MSGOBJ_CLIENT, false);
+    owner->Publish(1, "later");
+    ASSERT_TRUE(witness->lines.WaitFor("apply 1 later"));
+    EXPECT_EQ(user->object, nullptr);
+    EXPECT_EQ(lines->All(), (std::vector<std::string>{"apply 0 zero", "apply 1 one", "apply 0 go"}));
+    user.reset();
+    owner->Publish(0, "gone");
+    ASSERT_TRUE(witness->lines.WaitFor("apply 0 gone"));
 }
 
 TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneComes)

@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -248,25 +250,66 @@ private:
     int m_nLastPadding = 0;
 };
 
-// Records the MESSAGE events cast by one bus, through a queue of the core's
-// event factory read on a thread of its own.
-class MessageRecorder
+// Hands each MESSAGE event cast by one bus to a function, through a queue
+// of the core's event factory read on a thread of its own. Its owner makes
+// it last and lets it go first, so that the function never sees the owner
+// half made.
+class MessageTap
 {
 public:
-    explicit MessageRecorder(YOSMessageBus* bus)
+    MessageTap(YOSMessageBus* bus, std::function<void(const YOS_MSGBUS_MESSAGE_RECORD&)> each) : m_each(std::move(each))
     {
         bus->GetEventCaster(&m_pCaster);
         g_pYOSEventFactory->CreateEventQueue(&m_pQueue);
         m_pCaster->AddListener(m_pQueue);
         m_thread = std::thread([this] { _Run(); });
     }
-    ~MessageRecorder()
+    ~MessageTap()
     {
         m_pCaster->RemoveListener(m_pQueue);
         m_pQueue->Push(nullptr);
         m_thread.join();
         m_pQueue->Release();
         m_pCaster->Release();
+    }
+    MessageTap(const MessageTap&) = delete;
+    MessageTap& operator=(const MessageTap&) = delete;
+
+private:
+    void _Run()
+    {
+        YOSEvent* event = nullptr;
+        while (m_pQueue->Pop(&event))
+        {
+            if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
+                m_each(*message);
+            event->Release();
+        }
+    }
+
+    std::function<void(const YOS_MSGBUS_MESSAGE_RECORD&)> m_each;
+    YOSEventSource* m_pCaster = nullptr;
+    YOSEventQueue* m_pQueue = nullptr;
+    std::thread m_thread;
+};
+
+// Records the MESSAGE events cast by one bus.
+class MessageRecorder
+{
+public:
+    explicit MessageRecorder(YOSMessageBus* bus)
+        : m_tap(std::make_unique<MessageTap>(bus, [this](const YOS_MSGBUS_MESSAGE_RECORD& message) {
+              Frame frame;
+              frame.total = message.payloadLength + 23;
+              frame.source = message.source;
+              frame.destination = message.destination;
+              frame.flags = message.flags;
+              frame.payload = Bytes(YOSMessagePayload(&message), message.payloadLength);
+              std::lock_guard<std::mutex> lock(m_lock);
+              m_frames.push_back(frame);
+              m_changed.notify_all();
+          }))
+    {
     }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
@@ -301,33 +344,10 @@ public:
     }
 
 private:
-    void _Run()
-    {
-        YOSEvent* event = nullptr;
-        while (m_pQueue->Pop(&event))
-        {
-            if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
-            {
-                Frame frame;
-                frame.total = message->payloadLength + 23;
-                frame.source = message->source;
-                frame.destination = message->destination;
-                frame.flags = message->flags;
-                frame.payload = Bytes(YOSMessagePayload(message), message->payloadLength);
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_frames.push_back(frame);
-                m_changed.notify_all();
-            }
-            event->Release();
-        }
-    }
-
-    YOSEventSource* m_pCaster = nullptr;
-    YOSEventQueue* m_pQueue = nullptr;
-    std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Frame> m_frames;
+    std::unique_ptr<MessageTap> m_tap; // last: goes first
 };
 
 inline auto IsStatus(int32_t flags)

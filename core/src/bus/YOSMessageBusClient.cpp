@@ -1,5 +1,3 @@
-#include <time.h>
-
 #include <chrono>
 #include <cstring>
 
@@ -16,13 +14,6 @@
 
 namespace yosmessagebusclient
 {
-long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
-}
-
 // Starts "bus:system" through the application manager, unless the process
 // is shutting down; true when a program was started.
 bool LaunchThroughApplicationManager()
@@ -129,7 +120,7 @@ void YOSMessageBusClient::_ScheduleAttempts(bool atOnce)
 {
     std::lock_guard<std::mutex> timer(m_timerLock);
     m_bTicking = true;
-    m_nNextAttemptMs = yosmessagebusclient::NowMs() + (atOnce ? 0 : static_cast<long>(YOS_MSGBUS_RETRY_MS));
+    m_nNextAttemptMs = YOSMessageBusNowMs() + (atOnce ? 0 : static_cast<long>(YOS_MSGBUS_RETRY_MS));
 }
 
 long YOSMessageBusClient::_TimeToAttempt()
@@ -137,10 +128,10 @@ long YOSMessageBusClient::_TimeToAttempt()
     std::lock_guard<std::mutex> timer(m_timerLock);
     if (!m_bTicking)
         return -1;
-    const long left = m_nNextAttemptMs - yosmessagebusclient::NowMs();
+    const long left = m_nNextAttemptMs - YOSMessageBusNowMs();
     if (left > 0)
         return left;
-    m_nNextAttemptMs = yosmessagebusclient::NowMs() + static_cast<long>(YOS_MSGBUS_RETRY_MS);
+    m_nNextAttemptMs = YOSMessageBusNowMs() + static_cast<long>(YOS_MSGBUS_RETRY_MS);
     return 0;
 }
 
@@ -186,7 +177,7 @@ void YOSMessageBusClient::_LaunchBusHost()
 {
     // One launch at a time: a host that fails at start must not make every
     // client start programs twice a second.
-    const long now = yosmessagebusclient::NowMs();
+    const long now = YOSMessageBusNowMs();
     {
         std::lock_guard<std::mutex> timer(m_timerLock);
         if (now < m_nNextLaunchMs)

@@ -11,15 +11,12 @@
 #include "YOSSocket.h"
 #include "YOSSocketImpl.h"
 
-namespace yosmessagebusconnection
-{
-long NowMs()
+long YOSMessageBusNowMs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
 }
-} // namespace yosmessagebusconnection
 
 YOSMessageBusConnection::YOSMessageBusConnection(YOSSocket* socket, uint32_t eventType)
     : m_pSocket(socket), m_pTimedSocket(dynamic_cast<YOSSocketImpl*>(socket)), m_nEventType(eventType)
@@ -33,6 +30,10 @@ YOSMessageBusConnection::YOSMessageBusConnection(YOSSocket* socket, uint32_t eve
 YOSMessageBusConnection::~YOSMessageBusConnection()
 {
     Close();
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        _ClearSendQueue();
+    }
     YOSSafeRelease(m_pSocket);
     YOSSafeRelease(m_pEventSource);
 }
@@ -47,29 +48,30 @@ YOSBOOL YOSMessageBusConnection::GetEventSource(YOSEventSource** out)
     return YOSHandOutRetained(m_pEventSource, out);
 }
 
-void YOSMessageBusConnection::SetFirstFrameLimits(uint32_t milliseconds, uint32_t maxTotal)
+YOSThread* YOSStartMessageBusThread(YOSThreadCallback* callback)
 {
-    m_nFirstFrameMs = milliseconds;
-    m_nFirstFrameMax = maxTotal < YOS_MSGBUS_MAX_FRAME ? maxTotal : YOS_MSGBUS_MAX_FRAME;
+    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
+    YOSThread* thread = nullptr;
+    if (threads == nullptr || !threads->CreateThread(callback, L"Message Bus Thread", 3, 0, &thread) ||
+        thread == nullptr)
+        return nullptr;
+    if (!thread->Start())
+        YOSSafeRelease(thread);
+    return thread;
 }
 
 YOSBOOL YOSMessageBusConnection::Start(bool acceptMode)
 {
-    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
     std::lock_guard<std::mutex> guard(m_threadLock);
-    if (threads == nullptr || m_pThread != nullptr || m_pEventSource == nullptr || !IsOpen())
+    if (m_pThread != nullptr || m_pEventSource == nullptr || !IsOpen())
         return 0;
     m_bAcceptMode = acceptMode;
-    if (m_nFirstFrameMs != 0)
-        m_nDeadlineMs = yosmessagebusconnection::NowMs() + static_cast<long>(m_nFirstFrameMs);
-    if (!threads->CreateThread(this, L"Message Bus Thread", 3, 0, &m_pThread) || m_pThread == nullptr)
-        return 0;
     // The thread's own reference, let go as its last step.
     Retain();
-    if (!m_pThread->Start())
+    m_pThread = YOSStartMessageBusThread(this);
+    if (m_pThread == nullptr)
     {
         Release();
-        YOSSafeRelease(m_pThread);
         return 0;
     }
     return 1;
@@ -99,10 +101,17 @@ void YOSMessageBusConnection::Close()
 
 void YOSMessageBusConnection::_Fail(const wchar_t* why)
 {
+    // The first to fail tells, before the closed socket makes others fail
+    // with no reason.
+    const bool told = __atomic_exchange_n(&m_bFailureTold, true, __ATOMIC_ACQ_REL);
     if (__atomic_exchange_n(&m_bOpen, false, __ATOMIC_ACQ_REL) && m_pSocket != nullptr)
         m_pSocket->Close();
-    if (__atomic_exchange_n(&m_bFailureTold, true, __ATOMIC_ACQ_REL))
+    if (told)
         return;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        _ClearSendQueue();
+    }
     if (m_pHandler != nullptr)
         m_pHandler->OnConnectionFailed(this);
     if (why != nullptr)
@@ -170,36 +179,6 @@ bool YOSMessageBusConnection::_WriteFrom(const YOSMessageBusPacket* packet, uint
     return true;
 }
 
-bool YOSMessageBusConnection::_ReceiveSome(uint8_t* buffer, uint32_t size, uint32_t* received)
-{
-    int32_t count = 0;
-    bool ok = false;
-    if (m_bFirstFrame && m_nDeadlineMs != 0 && m_pTimedSocket != nullptr)
-    {
-        const long left = m_nDeadlineMs - yosmessagebusconnection::NowMs();
-        bool timedOut = left <= 0;
-        if (!timedOut)
-            ok = m_pTimedSocket->ReceiveWithin(buffer, static_cast<int32_t>(size), &count,
-                                               static_cast<uint32_t>(left), &timedOut) != 0;
-        if (timedOut)
-        {
-            _Fail(L"no whole first frame in time");
-            return false;
-        }
-    }
-    else
-    {
-        ok = m_pSocket->Receive(buffer, static_cast<int32_t>(size), &count) != 0;
-    }
-    if (!ok)
-    {
-        _Fail(nullptr);
-        return false;
-    }
-    *received = static_cast<uint32_t>(count);
-    return true;
-}
-
 bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
 {
     uint32_t done = 0;
@@ -214,23 +193,189 @@ bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
             done += take;
             continue;
         }
-        uint32_t received = 0;
+        int32_t received = 0;
         if (size - done >= sizeof(m_ahead))
         {
             // A large payload goes straight into its frame.
-            if (!_ReceiveSome(buffer + done, size - done, &received))
+            if (!m_pSocket->Receive(buffer + done, static_cast<int32_t>(size - done), &received))
+            {
+                _Fail(nullptr);
                 return false;
-            done += received;
+            }
+            done += static_cast<uint32_t>(received);
             continue;
         }
         // Small reads take whatever has arrived, so that frames that come
         // together cost one receive.
-        if (!_ReceiveSome(m_ahead, sizeof(m_ahead), &received))
+        if (!m_pSocket->Receive(m_ahead, static_cast<int32_t>(sizeof(m_ahead)), &received))
+        {
+            _Fail(nullptr);
             return false;
-        m_nAheadSize = received;
+        }
+        m_nAheadSize = static_cast<uint32_t>(received);
         m_nAheadUsed = 0;
     }
     return true;
+}
+
+bool YOSMessageBusConnection::Enqueue(YOSMessageBusPacket* packet)
+{
+    if (!IsOpen() || packet == nullptr)
+        return false;
+    if (m_pWriter == nullptr || m_pTimedSocket == nullptr)
+        return Write(packet);
+    const uint32_t total = packet->GetTotal();
+    bool socketFailed = false;
+    bool overflow = false;
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        uint32_t offset = 0;
+        if (m_sendQueue.empty())
+        {
+            // The fast road: the socket takes the frame at once, on the
+            // routing thread.
+            int32_t sent = 0;
+            socketFailed = !m_pTimedSocket->SendNow(packet->GetBuffer(), static_cast<int32_t>(total), &sent);
+            offset = static_cast<uint32_t>(sent);
+            if (!socketFailed && offset == total)
+                return true;
+            m_nLastProgressMs = YOSMessageBusNowMs();
+        }
+        if (!socketFailed)
+        {
+            packet->Retain();
+            m_sendQueue.push_back(Outgoing{packet, offset});
+            m_nSendBytes += total - offset;
+            const Outgoing& head = m_sendQueue.front();
+            overflow = m_nSendBytes - (head.packet->GetTotal() - head.offset) > YOS_MSGBUS_SEND_QUEUE_LIMIT;
+            tell = !overflow && !m_bWatched;
+            m_bWatched = m_bWatched || tell;
+        }
+    }
+    if (socketFailed || overflow)
+    {
+        _Fail(overflow ? L"send queue over 8 MiB" : nullptr);
+        return false;
+    }
+    if (tell)
+        m_pWriter->WatchBacklog(this);
+    return true;
+}
+
+bool YOSMessageBusConnection::Drain()
+{
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        while (!m_sendQueue.empty())
+        {
+            Outgoing& head = m_sendQueue.front();
+            const uint32_t total = head.packet->GetTotal();
+            int32_t sent = 0;
+            if (!IsOpen() || !m_pTimedSocket->SendNow(head.packet->GetBuffer() + head.offset,
+                                                      static_cast<int32_t>(total - head.offset), &sent))
+            {
+                failed = true;
+                break;
+            }
+            if (sent == 0)
+                return true;
+            m_nLastProgressMs = YOSMessageBusNowMs();
+            head.offset += static_cast<uint32_t>(sent);
+            m_nSendBytes -= static_cast<uint32_t>(sent);
+            if (head.offset < total)
+                return true;
+            head.packet->Release();
+            m_sendQueue.pop_front();
+        }
+        if (!failed)
+        {
+            m_bWatched = false;
+            return false;
+        }
+    }
+    _Fail(nullptr);
+    return false;
+}
+
+long YOSMessageBusConnection::GetStallDeadline()
+{
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    return m_sendQueue.empty() ? 0 : m_nLastProgressMs + static_cast<long>(YOS_MSGBUS_STALL_LIMIT_MS);
+}
+
+void YOSMessageBusConnection::_ClearSendQueue()
+{
+    for (Outgoing& outgoing : m_sendQueue)
+        outgoing.packet->Release();
+    m_sendQueue.clear();
+    m_nSendBytes = 0;
+}
+
+int YOSMessageBusConnection::BeginPoll()
+{
+    return m_pTimedSocket != nullptr ? m_pTimedSocket->BeginPoll() : -1;
+}
+
+void YOSMessageBusConnection::EndPoll()
+{
+    if (m_pTimedSocket != nullptr)
+        m_pTimedSocket->EndPoll();
+}
+
+int YOSMessageBusConnection::ReadFirstFrameNow(uint32_t maxTotal, YOSMessageBusPacket** out)
+{
+    *out = nullptr;
+    if (!IsOpen() || m_pTimedSocket == nullptr)
+    {
+        _Fail(nullptr);
+        return -1;
+    }
+    // Exactly the frame: what follows it is the reader's.
+    uint32_t total = sizeof(uint32_t);
+    for (;;)
+    {
+        if (m_nFirstHave >= sizeof(uint32_t))
+        {
+            std::memcpy(&total, m_first.data(), sizeof(total));
+            // The length comes from the peer: bound it before allocating.
+            if (!YOSMessageBusPacket::IsValidTotal(total, std::min(maxTotal, YOS_MSGBUS_MAX_FRAME)))
+            {
+                _Fail(L"frame length out of range");
+                return -1;
+            }
+        }
+        if (m_first.size() < total)
+            m_first.resize(total);
+        if (m_nFirstHave == total && total > sizeof(uint32_t))
+            break;
+        int32_t received = 0;
+        if (!m_pTimedSocket->ReceiveNow(m_first.data() + m_nFirstHave, static_cast<int32_t>(total - m_nFirstHave),
+                                        &received))
+        {
+            _Fail(nullptr);
+            return -1;
+        }
+        if (received == 0)
+            return 0;
+        m_nFirstHave += static_cast<uint32_t>(received);
+    }
+    if (!YOSMessageBusPacket::IsConsistent(m_first.data()))
+    {
+        _Fail(L"frame length disagrees with its payload length");
+        return -1;
+    }
+    uint8_t* frame = new (std::nothrow) uint8_t[total];
+    if (frame == nullptr)
+    {
+        _Fail(L"no memory for a frame");
+        return -1;
+    }
+    std::memcpy(frame, m_first.data(), total);
+    std::vector<uint8_t>().swap(m_first);
+    *out = YOSMessageBusPacket::Adopt(frame);
+    return 1;
 }
 
 bool YOSMessageBusConnection::_ReadPacket()
@@ -247,7 +392,7 @@ bool YOSMessageBusConnection::_ReadPacket()
     uint32_t total = 0;
     std::memcpy(&total, head, sizeof(total));
     // The length comes from the peer: bound it before allocating.
-    if (!YOSMessageBusPacket::IsValidTotal(total, m_bFirstFrame ? m_nFirstFrameMax : YOS_MSGBUS_MAX_FRAME))
+    if (!YOSMessageBusPacket::IsValidTotal(total, YOS_MSGBUS_MAX_FRAME))
     {
         _Fail(L"frame length out of range");
         return false;
@@ -270,7 +415,6 @@ bool YOSMessageBusConnection::_ReadPacket()
         _Fail(L"frame length disagrees with its payload length");
         return false;
     }
-    m_bFirstFrame = false;
     YOSMessageBusPacket* packet = YOSMessageBusPacket::Adopt(frame);
     bool keep = true;
     if (m_pHandler != nullptr)

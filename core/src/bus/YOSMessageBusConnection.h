@@ -3,15 +3,19 @@
 // only accepts. It hands each frame to its frame handler on that thread, in
 // the order of arrival (or, without a handler, to the bus thread as a
 // private event), and its failure and new connections to the bus thread as
-// private events on its event source.
+// private events on its event source. A connection the host has not heard
+// from yet has no thread: the host's watcher reads its first frame with
+// ReadFirstFrameNow, and starts the reader once it proved itself.
 //
-// Writers: the host writes with Write under its route lock, one frame at a
-// time; a client's senders use WriteOrQueue from any thread, and its bus
-// thread WriteQueued (and Write during the connection step, before any
-// sender can reach the connection).
+// Writers: the host queues with Enqueue under its route lock, one frame at a
+// time, and its watcher drains the queue; a client's senders use
+// WriteOrQueue from any thread, and its bus thread WriteQueued (and Write
+// during the connection step, before any sender can reach the connection).
 #pragma once
 
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
@@ -20,6 +24,27 @@ class YOSSocket;
 class YOSSocketImpl;
 class YOSMessageBusPacket;
 class YOSMessageBusConnection;
+
+// A host's member whose send queue holds more than this behind the frame
+// being written, or whose socket takes no byte of it for the time below,
+// is dropped. A frame above the bound is let through when it is alone.
+constexpr uint32_t YOS_MSGBUS_SEND_QUEUE_LIMIT = 8u * 1024u * 1024u;
+constexpr uint32_t YOS_MSGBUS_STALL_LIMIT_MS = 5000;
+
+// Monotonic milliseconds, for the bus's time limits.
+long YOSMessageBusNowMs();
+// A "Message Bus Thread" running `callback`, started; null when it could not
+// be made or started.
+YOSThread* YOSStartMessageBusThread(YOSThreadCallback* callback);
+
+// Drains send queues: told once each time a connection's queue starts to
+// hold bytes. Not counted: it must outlive the connections it is set on.
+class YOSMessageBusWriter
+{
+public:
+    virtual ~YOSMessageBusWriter() {}
+    virtual void WatchBacklog(YOSMessageBusConnection* connection) = 0;
+};
 
 // Receives a connection's frames on its reader thread. Not counted: it must
 // outlive the reader threads of the connections it is set on.
@@ -49,11 +74,10 @@ public:
     YOSBOOL GetEventSource(YOSEventSource** out);
     void SetId(int32_t id) { __atomic_exchange_n(&m_nId, id, __ATOMIC_ACQ_REL); }
     int32_t GetId() { return __atomic_load_n(&m_nId, __ATOMIC_ACQUIRE); }
-    // The first frame must arrive whole within `milliseconds` and be at most
-    // `maxTotal` bytes long, or the connection fails. Before Start only.
-    void SetFirstFrameLimits(uint32_t milliseconds, uint32_t maxTotal);
     // Before Start only.
     void SetFrameHandler(YOSMessageBusFrameHandler* handler) { m_pHandler = handler; }
+    // Before the first Enqueue only.
+    void SetWriter(YOSMessageBusWriter* writer) { m_pWriter = writer; }
     // Starts the thread: accepting (the listener) or reading.
     YOSBOOL Start(bool acceptMode);
     // Closes the socket and waits for the thread to end (unless called on
@@ -63,9 +87,30 @@ public:
     // reader reports the closed connection. Never waits.
     void Shutdown();
     bool IsOpen() { return __atomic_load_n(&m_bOpen, __ATOMIC_ACQUIRE); }
+    // Fails the connection (closed, its closed event posted once); a reason
+    // is logged.
+    void Fail(const wchar_t* why) { _Fail(why); }
     // Writes one whole frame, waiting until the socket takes it. A failure
     // closes the connection and posts its closed event.
     bool Write(const YOSMessageBusPacket* packet);
+    // Never waiting: when nothing is queued, writes at once what the socket
+    // takes; the rest waits in the send queue, which the writer drains. A
+    // queue over its bound fails the connection. False when it failed.
+    bool Enqueue(YOSMessageBusPacket* packet);
+    // On the writer's thread: writes what the socket takes now; whether
+    // bytes still wait (false also when the connection failed).
+    bool Drain();
+    // When the queued bytes must have moved by (monotonic milliseconds), or
+    // 0 when nothing waits.
+    long GetStallDeadline();
+    // On the watcher's thread, before Start: reads without waiting what has
+    // come of the first frame, at most `maxTotal` bytes long. 1 with the
+    // whole frame, 0 while it is incomplete, -1 when the connection failed.
+    int ReadFirstFrameNow(uint32_t maxTotal, YOSMessageBusPacket** out);
+    // The socket's descriptor with a use taken for one poll, or -1; each
+    // answer other than -1 is given back with EndPoll.
+    int BeginPoll();
+    void EndPoll();
     // From any thread, never waiting: writes the frame at once when no
     // queued frame waits before it and the socket takes it; whatever is
     // left is queued for the bus thread as an outgoing event whose value is
@@ -77,14 +122,20 @@ public:
     void Run() override;
 
 private:
+    // A frame waiting in the send queue and how much of it went out.
+    struct Outgoing
+    {
+        YOSMessageBusPacket* packet; // retained
+        uint32_t offset;
+    };
+
     bool _ReadPacket();
     bool _AcceptOne();
-    // Receives exactly `size` bytes; false on any failure or after the
-    // first frame's deadline.
+    // Receives exactly `size` bytes; false on any failure.
     bool _ReceiveExactly(uint8_t* buffer, uint32_t size);
-    // One receive of at most `size` bytes, within the first frame's deadline.
-    bool _ReceiveSome(uint8_t* buffer, uint32_t size, uint32_t* received);
     bool _WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset);
+    // With m_sendLock held: lets go of every queued frame.
+    void _ClearSendQueue();
     // The common end of every failure: closed, and told to the bus thread once.
     void _Fail(const wchar_t* why);
 
@@ -103,11 +154,17 @@ private:
     // Frames handed to the bus thread and not yet written.
     std::mutex m_queueLock;
     uint32_t m_nQueued = 0;
-    // First frame limits (0: none) and the first frame's deadline.
-    uint32_t m_nFirstFrameMs = 0;
-    uint32_t m_nFirstFrameMax = YOS_MSGBUS_MAX_FRAME;
-    bool m_bFirstFrame = true;
-    long m_nDeadlineMs = 0;
+    // The host side's send queue, its bytes not yet written, whether the
+    // writer was told of it, and when bytes last went out of it.
+    YOSMessageBusWriter* m_pWriter = nullptr;
+    std::mutex m_sendLock;
+    std::deque<Outgoing> m_sendQueue;
+    size_t m_nSendBytes = 0;
+    bool m_bWatched = false;
+    long m_nLastProgressMs = 0;
+    // The first frame as far as it came (watcher thread only).
+    std::vector<uint8_t> m_first;
+    uint32_t m_nFirstHave = 0;
     // Bytes received beyond the frame being read (reader thread only).
     uint8_t m_ahead[16384];
     uint32_t m_nAheadSize = 0;

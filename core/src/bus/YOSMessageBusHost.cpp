@@ -6,6 +6,7 @@
 #include "YOSMessageBusEvents.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
+#include "YOSMessageBusWatcher.h"
 #include "YOSEventSourceImpl.h"
 #include "YOSServiceManagerImpl.h"
 #include "YOSSocket.h"
@@ -108,16 +109,21 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
     }
     YOSSafeRelease(m_pQueue);
     m_pQueue = new YOSEventQueueImpl();
+    m_pWatcher = new YOSMessageBusWatcher(this, yosmessagebushost::kFirstFrameMax);
     m_pListener = new YOSMessageBusConnection(socket, m_nEventType);
     socket->Release();
     m_pListener->SetId(YOS_MSGBUS_HOST_ID);
     YOSEventSource* listenerSource = nullptr;
     if (!m_pListener->GetEventSource(&listenerSource) || !listenerSource->AddListener(m_pQueue) ||
-        !_StartThread())
+        !m_pWatcher->Start() || !_StartThread())
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"The message bus host could not start");
+        if (listenerSource != nullptr)
+            listenerSource->RemoveListener(m_pQueue);
         YOSSafeRelease(listenerSource);
         YOSSafeRelease(m_pListener);
+        delete m_pWatcher;
+        m_pWatcher = nullptr;
         return 0;
     }
     {
@@ -167,11 +173,14 @@ void YOSMessageBusHost::_Stop()
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
                 L"Message bus clients still connected after %u ms: closing them", YOS_MSGBUS_STOP_LIMIT_MS);
-        // Ends a write the bus thread may be stuck in.
+        // Their readers, or the watcher, report them as they go.
         _ShutdownAll(_RetainAllConnections());
     }
     _StopThread();
     _CloseAllConnections();
+    // Last: until here it told the host of newcomers that went.
+    delete m_pWatcher;
+    m_pWatcher = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         YOSSafeRelease(m_pListenerSource);
@@ -235,16 +244,30 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
         id = m_nNextId++;
     }
     connection->SetId(id);
-    // Until its first frame proves it, the connection is not routed to.
-    connection->SetFirstFrameLimits(YOS_MSGBUS_AUTHENTICATION_LIMIT_MS, yosmessagebushost::kFirstFrameMax);
+    connection->SetFrameHandler(this);
+    connection->SetWriter(m_pWatcher);
+    // Until its first frame proves it, the connection is not routed to and
+    // has no thread. The newest are kept: the one waiting longest makes room.
+    YOSMessageBusConnection* oldest = nullptr;
     connection->Retain();
     {
         std::lock_guard<std::mutex> lock(m_connectionsLock);
+        if (m_pending.size() >= YOS_MSGBUS_UNPROVEN_LIMIT)
+        {
+            oldest = m_pending.begin()->second;
+            m_pending.erase(m_pending.begin());
+        }
         m_pending[id] = connection;
     }
-    connection->SetFrameHandler(this);
+    if (oldest != nullptr)
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Message bus connection %d closed: more than %u connections wait to authenticate", oldest->GetId(),
+                YOS_MSGBUS_UNPROVEN_LIMIT);
+        _Discard(oldest);
+    }
     YOSEventSource* source = nullptr;
-    if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue) || !connection->Start(false))
+    if (!connection->GetEventSource(&source) || !source->AddListener(m_pQueue))
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start", id);
         {
@@ -253,6 +276,10 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
             _SignalIfNoConnections();
         }
         _Discard(connection);
+    }
+    else
+    {
+        m_pWatcher->AddNewcomer(connection, YOS_MSGBUS_AUTHENTICATION_LIMIT_MS);
     }
     YOSSafeRelease(source);
 }
@@ -290,21 +317,47 @@ bool YOSMessageBusHost::_OnAuthentication(YOSMessageBusConnection* connection, Y
                         packet->GetFlags() == YOS_MSGBUS_AUTHENTICATE &&
                         packet->GetPayloadLength() == sizeof(m_secret) &&
                         yosmessagebushost::SameBytes(packet->GetPayload(), m_secret, sizeof(m_secret));
+    // Taken out of the waiting ones first: once its reader runs, its
+    // failure may be handled at any time. Gone meanwhile (closed, or made
+    // room for a newer one): whoever took it lets go of it.
+    bool mine = false;
     {
         std::lock_guard<std::mutex> lock(m_connectionsLock);
-        m_pending.erase(id);
-        if (proven)
-            m_connections[id] = connection;
-        else
-            _SignalIfNoConnections();
+        auto found = m_pending.find(id);
+        if (found != m_pending.end() && found->second == connection)
+        {
+            m_pending.erase(found);
+            mine = true;
+            if (proven)
+                m_connections[id] = connection;
+            else
+                _SignalIfNoConnections();
+        }
     }
+    if (!mine)
+        return false;
     if (!proven)
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
                 L"Message bus connection %d did not authenticate: closed", id);
         _Discard(connection);
+        return false;
     }
-    return proven;
+    // Frames routed to it before its reader runs wait in its socket or
+    // send queue.
+    if (connection->Start(false))
+        return true;
+    YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start", id);
+    {
+        std::lock_guard<std::mutex> lock(m_connectionsLock);
+        auto found = m_connections.find(id);
+        if (found == m_connections.end() || found->second != connection)
+            return false;
+        m_connections.erase(found);
+        _SignalIfNoConnections();
+    }
+    _Discard(connection);
+    return false;
 }
 
 void YOSMessageBusHost::_OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId)
@@ -403,7 +456,7 @@ void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
         YOSPostPacketAsMessage(m_pCaster, packet);
     for (YOSMessageBusConnection* connection : targets)
     {
-        connection->Write(packet);
+        connection->Enqueue(packet);
         connection->Release();
     }
 }
@@ -423,7 +476,8 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
     if (connection == m_pListener)
     {
         // The listener failed or the stop closed it: so go all clients.
-        // Their readers report each, and each is handled below.
+        // Their readers (the watcher for those not proven yet) report
+        // each, and each is handled below.
         _ShutdownAll(_RetainAllConnections());
         return;
     }
@@ -493,8 +547,8 @@ std::vector<YOSMessageBusConnection*> YOSMessageBusHost::_RetainAllConnections()
 
 void YOSMessageBusHost::_ShutdownAll(const std::vector<YOSMessageBusConnection*>& connections)
 {
-    // Sockets only, never waiting: a reader waiting for the route lock may
-    // wait for a write to another of them.
+    // Sockets only, never waiting: Close waits for a reader, which may wait
+    // for the route lock.
     for (YOSMessageBusConnection* connection : connections)
     {
         connection->Shutdown();

@@ -56,17 +56,10 @@ bool YOSMessageBusCoreImpl::_IsBusEvent(YOSEvent* event) const
 
 bool YOSMessageBusCoreImpl::_StartThread()
 {
-    YOSThreadFactory* threads = g_pYOSThreadFactory.Get();
-    if (threads == nullptr || m_pThread != nullptr)
+    if (m_pThread != nullptr)
         return false;
-    if (!threads->CreateThread(this, L"Message Bus Thread", 3, 0, &m_pThread) || m_pThread == nullptr)
-        return false;
-    if (!m_pThread->Start())
-    {
-        YOSSafeRelease(m_pThread);
-        return false;
-    }
-    return true;
+    m_pThread = YOSStartMessageBusThread(this);
+    return m_pThread != nullptr;
 }
 
 void YOSMessageBusCoreImpl::_StopThread()

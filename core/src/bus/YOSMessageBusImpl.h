@@ -8,7 +8,11 @@
 // event sources. Frames are handled on the reader thread of the connection
 // they arrive on, one frame of the whole host at a time (the route lock), so
 // that every client sees the frames in the same order; a client delivers its
-// frames to the listeners of its process from its reader thread.
+// frames to the listeners of its process from its reader thread. The host
+// has a watcher thread besides: it reads the first frame of connections that
+// have not proved themselves (they get their reader once proven) and drains
+// the send queues of members whose sockets do not take a frame at once, so
+// that routing never waits for a member.
 #pragma once
 
 #include <condition_variable>
@@ -23,11 +27,15 @@
 #include "YOSMessageBusPortFile.h"
 
 class YOSMessageBusPacket;
+class YOSMessageBusWatcher;
 class YOSEventQueueImpl;
 
 // Time limits of the bus, in milliseconds.
 // A new connection must prove itself with its first frame within this.
 constexpr uint32_t YOS_MSGBUS_AUTHENTICATION_LIMIT_MS = 5000;
+// At most this many connections wait to prove themselves; a new one closes
+// the one that waited longest.
+constexpr uint32_t YOS_MSGBUS_UNPROVEN_LIMIT = 32;
 // A registration waits this long for the host's reply.
 constexpr uint32_t YOS_MSGBUS_REGISTRATION_LIMIT_MS = 5000;
 // The host's stop waits this long for its clients to go.
@@ -89,7 +97,7 @@ public:
     // until the bus thread has let go of them.
     YOSBOOL OnServiceStop() override;
 
-    // On a connection's reader thread.
+    // On a connection's reader thread, or the watcher's for a first frame.
     bool OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet) override;
     void OnConnectionFailed(YOSMessageBusConnection*) override {}
 
@@ -127,6 +135,7 @@ private:
     uint32_t m_nPort = 0;
     YOSMessageBusConnection* m_pListener = nullptr;
     YOSEventSource* m_pListenerSource = nullptr;
+    YOSMessageBusWatcher* m_pWatcher = nullptr; // while running
     uint8_t m_secret[YOS_MSGBUS_SECRET_SIZE] = {};
     std::map<std::wstring, int32_t> m_names;
     std::map<int32_t, std::vector<int32_t>> m_owned;
@@ -135,7 +144,7 @@ private:
     std::map<int32_t, YOSMessageBusConnection*> m_connections;
     std::map<int32_t, YOSMessageBusConnection*> m_pending;
     std::recursive_mutex m_idLock;
-    // One frame at a time: handling and writing it to every connection.
+    // One frame at a time: handling it and queueing it for every connection.
     std::mutex m_routeLock;
     // Start and stop, one at a time.
     std::mutex m_startStopLock;

@@ -6,7 +6,6 @@
 
 #include "YDKPtr.h"
 #include "YOSObject.h"
-#include "YOSTryRetain.h"
 #include "YOSValueObjects.h"
 
 namespace yosmessageobject
@@ -62,7 +61,70 @@ YOSMessageObjectCoreImpl::YOSMessageObjectCoreImpl(const wchar_t* name, int32_t 
 
 YOSMessageObjectCoreImpl::~YOSMessageObjectCoreImpl()
 {
-    // Waits for a bus event being handled on the object's thread.
+    YOSSafeRelease(m_pHost);
+    YOSSafeRelease(m_pListener);
+    YOSSafeRelease(m_pBusCaster);
+    YOSSafeRelease(m_pConnectSource);
+    YOSSafeRelease(m_pEventSource);
+}
+
+thread_local YOSMessageObjectCoreImpl::UserScope* YOSMessageObjectCoreImpl::UserScope::s_pInnermost = nullptr;
+
+YOSMessageObjectCoreImpl::UserScope::UserScope(YOSMessageObjectCoreImpl* object)
+    : m_pObject(object), m_pOuter(s_pInnermost)
+{
+    const bool nested = object->_OwnScopes() > 0;
+    std::lock_guard<std::mutex> guard(object->m_scopeLock);
+    if (object->m_bClosed && !nested)
+        return;
+    ++object->m_nScopes;
+    m_bEntered = true;
+    s_pInnermost = this;
+}
+
+YOSMessageObjectCoreImpl::UserScope::~UserScope()
+{
+    if (!m_bEntered)
+        return;
+    s_pInnermost = m_pOuter;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> guard(m_pObject->m_scopeLock);
+        last = --m_pObject->m_nScopes == 0 && m_pObject->m_bDeleteOnLeave;
+        m_pObject->m_scopeLeft.notify_all();
+    }
+    // Closed by a callback on this thread: the object goes with the
+    // thread's outermost scope.
+    if (last)
+        delete m_pObject;
+}
+
+int YOSMessageObjectCoreImpl::_OwnScopes() const
+{
+    int count = 0;
+    for (const UserScope* scope = UserScope::s_pInnermost; scope != nullptr; scope = scope->m_pOuter)
+        count += scope->m_pObject == this ? 1 : 0;
+    return count;
+}
+
+int32_t YOSMessageObjectCoreImpl::Release()
+{
+    const int32_t count = YOSAtomicDecrement(&m_nRefCount);
+    if (count == 0 && !__atomic_exchange_n(&m_bClosing, true, __ATOMIC_ACQ_REL) && _Close())
+        delete this;
+    return count;
+}
+
+bool YOSMessageObjectCoreImpl::_Close()
+{
+    const int own = _OwnScopes();
+    {
+        std::unique_lock<std::mutex> lock(m_scopeLock);
+        __atomic_store_n(&m_bClosed, true, __ATOMIC_RELEASE);
+        m_scopeLeft.wait(lock, [&] { return m_nScopes <= own; });
+    }
+    // No more deliveries; waits for one in progress unless it is this
+    // thread's own.
     if (m_pHost != nullptr && m_pListener != nullptr)
     {
         if (m_pBusCaster != nullptr)
@@ -70,11 +132,11 @@ YOSMessageObjectCoreImpl::~YOSMessageObjectCoreImpl()
         if (m_pConnectSource != nullptr)
             m_pHost->RemoveSource(m_pConnectSource, m_pListener);
     }
-    YOSSafeRelease(m_pHost);
-    YOSSafeRelease(m_pListener);
-    YOSSafeRelease(m_pBusCaster);
-    YOSSafeRelease(m_pConnectSource);
-    YOSSafeRelease(m_pEventSource);
+    if (own == 0)
+        return true;
+    std::lock_guard<std::mutex> guard(m_scopeLock);
+    m_bDeleteOnLeave = true;
+    return false;
 }
 
 YOSBOOL YOSMessageObjectCoreImpl::QueryInterface(const YOSIID& id, void** out)
@@ -113,6 +175,8 @@ int32_t YOSMessageObjectCoreImpl::Lock()
 
 int32_t YOSMessageObjectCoreImpl::Unlock()
 {
+    // Outlives the mutex: a callback that let go of the object ends it here.
+    UserScope scope(this);
     if (!m_mutex.try_lock())
         return EPERM;
     // try_lock added a level of our own: this thread holds the mutex.
@@ -136,7 +200,8 @@ int32_t YOSMessageObjectCoreImpl::Unlock()
         for (int32_t kind : kinds)
         {
             YDKPtr<YOSData> data;
-            if (m_pCallback->GetData(kind, &data) && !data.IsNull())
+            YOSMessageObjectCallback* user = _User();
+            if (user != nullptr && user->GetData(kind, &data) && !data.IsNull())
                 _SendItem(source, destination, item, kind, data->GetData(), data->GetSize());
         }
         _Send(source, destination, end);
@@ -177,9 +242,10 @@ bool YOSMessageObjectCoreImpl::_OnDeliveryThread() const
 
 void YOSMessageObjectCoreImpl::OnEvent(YOSEvent* event)
 {
-    // The last reference may be going on another thread, which then waits
-    // for this call: do nothing with an object on its way out.
-    if (event == nullptr || !YOSTryRetainCount(&m_nRefCount))
+    // Declared first, so that it ends last: a callback may have let go of
+    // the object, which then goes with this scope.
+    UserScope scope(this);
+    if (event == nullptr || !scope.IsOpen())
         return;
     const YOS_EVENT_RECORD* record = event->GetData();
     const YOS_EVENT_ID id = event->GetCode();
@@ -212,7 +278,6 @@ void YOSMessageObjectCoreImpl::OnEvent(YOSEvent* event)
             yosmessageobject::t_pDelivering = outer;
         }
     }
-    Release();
 }
 
 bool YOSMessageObjectCoreImpl::_PostConnect(uint32_t limitMs)
@@ -339,7 +404,8 @@ bool YOSMessageObjectCoreImpl::_ParseEvent(const uint8_t* payload, uint32_t leng
 bool YOSMessageObjectCoreImpl::_PostShared(const uint8_t* bytes, uint32_t length)
 {
     YDKPtr<YOSEvent> event;
-    if (!m_pCallback->DeserializeEvent(bytes, length, &event) || event.IsNull())
+    YOSMessageObjectCallback* user = _User();
+    if (user == nullptr || !user->DeserializeEvent(bytes, length, &event) || event.IsNull())
         return false;
     YOS_EVENT_RECORD* record = event->GetData();
     if (record == nullptr || record->size < YOS_EVENT_RECORD_SHORT_SIZE)
@@ -443,7 +509,8 @@ void YOSMessageObjectHost::_Commit(int32_t source)
     _Send(id, id, YOS_MSGOBJ_OWNER_BEGIN);
     for (const YOSMessageItem& item : items)
     {
-        m_pCallback->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+        if (YOSMessageObjectCallback* user = _User())
+            user->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
         _SendItem(id, id, YOS_MSGOBJ_OWNER_ITEM, item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
     }
     _Send(id, id, YOS_MSGOBJ_OWNER_END);
@@ -462,9 +529,11 @@ void YOSMessageObjectHost::_Sync(int32_t source)
 
 YOSBOOL YOSMessageObjectHost::OnPost(YOSEvent* event)
 {
+    UserScope scope(this);
+    YOSMessageObjectCallback* user = scope.IsOpen() ? _User() : nullptr;
     YDKPtr<YOSData> data;
     const int32_t id = GetOwnerId();
-    if (m_pCallback->SerializeEvent(event, &data) && !data.IsNull())
+    if (user != nullptr && user->SerializeEvent(event, &data) && !data.IsNull())
         _SendEvent(id, id, YOS_MSGOBJ_OWNER_EVENT, data);
     return 1;
 }
@@ -549,7 +618,8 @@ void YOSMessageObjectClient::_Disconnect()
     __atomic_store_n(&m_bSynced, false, __ATOMIC_RELEASE);
     // Lets a creator waiting for its first synchronisation go on.
     m_pSyncEvent->Set();
-    m_pCallback->OnDisconnected();
+    if (YOSMessageObjectCallback* user = _User())
+        user->OnDisconnected();
 }
 
 void YOSMessageObjectClient::_OnLost()
@@ -616,7 +686,10 @@ void YOSMessageObjectClient::_ApplyPublication()
         return;
     Lock();
     for (const YOSMessageItem& item : items)
-        m_pCallback->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+    {
+        if (YOSMessageObjectCallback* user = _User())
+            user->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+    }
     Unlock();
 }
 
@@ -626,7 +699,10 @@ void YOSMessageObjectClient::_SyncDone()
     // Already signalled: a creator has gone on before, so this is a
     // synchronisation after a loss (or after going on without an owner).
     if (m_pSyncEvent->Wait(1))
-        m_pCallback->OnResynced();
+    {
+        if (YOSMessageObjectCallback* user = _User())
+            user->OnResynced();
+    }
     else
         m_pSyncEvent->Set();
 }
@@ -637,8 +713,10 @@ YOSBOOL YOSMessageObjectClient::OnPost(YOSEvent* event)
     // object handled any bus event, are delivered here at once.
     if (_OnDeliveryThread() || !_HasHandledEvents())
         return 1;
+    UserScope scope(this);
+    YOSMessageObjectCallback* user = scope.IsOpen() ? _User() : nullptr;
     YDKPtr<YOSData> data;
-    if (m_pCallback->SerializeEvent(event, &data) && !data.IsNull())
+    if (user != nullptr && user->SerializeEvent(event, &data) && !data.IsNull())
         _SendEvent(_AnonymousId(), GetOwnerId(), YOS_MSGOBJ_EVENT, data);
     return 0;
 }

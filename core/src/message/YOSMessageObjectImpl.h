@@ -3,6 +3,7 @@
 // thread handles the bus's MESSAGE events for the object, in order.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,13 +25,22 @@ struct YOSMessageItem
 // What both sides share: the count, the name and callback, the mutex with
 // its lock depth and changed list, the event source, and the listener and
 // event host through which the bus's MESSAGE events arrive.
+//
+// The user's callback is called only inside a user scope: the event host's
+// delivery, a post's OnPost and an Unlock. The last Release closes the
+// object: no scope opens any more, the release waits for the scopes of
+// other threads and detaches the object from its event host, so that once
+// it returned no callback of the user runs or starts. Released inside a
+// scope of its own thread (a callback that lets go of the object), it
+// neither waits for itself nor calls the user again, and the object goes
+// when that thread's outermost scope ends.
 class YOSMessageObjectCoreImpl : public YOSMessageObject,
                                  public YOSEventSourceCallback,
                                  public YOSEventListenerCallback
 {
-    YOS_IMPLEMENT_ATOMIC_COUNT();
-
 public:
+    int32_t Retain() override { return YOSAtomicIncrement(&m_nRefCount); }
+    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     int32_t Lock() override;
@@ -64,6 +74,30 @@ protected:
     virtual void _GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
                                  int32_t* destination) = 0;
 
+    // Counts a thread into the object's work that may call the user; open
+    // while the object is not closed (or the thread is already inside).
+    class UserScope
+    {
+    public:
+        explicit UserScope(YOSMessageObjectCoreImpl* object);
+        ~UserScope();
+        UserScope(const UserScope&) = delete;
+        UserScope& operator=(const UserScope&) = delete;
+        bool IsOpen() const { return m_bEntered; }
+
+    private:
+        static thread_local UserScope* s_pInnermost;
+        YOSMessageObjectCoreImpl* const m_pObject;
+        UserScope* const m_pOuter; // the thread's previous scope, of any object
+        bool m_bEntered = false;
+        friend class YOSMessageObjectCoreImpl;
+    };
+
+    // The user's callback, or null once the object is closed.
+    YOSMessageObjectCallback* _User() const
+    {
+        return __atomic_load_n(&m_bClosed, __ATOMIC_ACQUIRE) ? nullptr : m_pCallback;
+    }
     // The synthetic connect, handled on the event-host thread like any bus
     // event; waits until it was handled or the limit passed.
     bool _PostConnect(uint32_t limitMs);
@@ -104,6 +138,20 @@ protected:
     int32_t m_nObjectId = YOS_MSGBUS_NO_ID;
 
 private:
+    // Scopes of this object open on the calling thread.
+    int _OwnScopes() const;
+    // The last reference went: closes and detaches; true when the object
+    // may go now, false when an own scope of this thread deletes it.
+    bool _Close();
+
+    int32_t m_nRefCount = 1;
+    bool m_bClosing = false; // the last reference went once
+    // The scopes of every thread; m_bClosed is also read without the lock.
+    std::mutex m_scopeLock;
+    std::condition_variable m_scopeLeft;
+    int m_nScopes = 0;
+    bool m_bClosed = false;
+    bool m_bDeleteOnLeave = false;
     std::recursive_mutex m_mutex; // the object mutex
     uint32_t m_nLockDepth = 0;
     bool m_bHandledEvents = false;

@@ -475,6 +475,31 @@ YOSBOOL YOSSocketImpl::SendNow(const void* data, int32_t size, int32_t* sent)
     return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
 }
 
+YOSBOOL YOSSocketImpl::ReceiveNow(void* buffer, int32_t size, int32_t* received)
+{
+    if (received != nullptr)
+        *received = 0;
+    if (buffer == nullptr || size <= 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    const int fd = _AcquireDescriptor();
+    if (fd < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    const ssize_t count = ::recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+    const int error = errno;
+    _ReleaseDescriptor();
+    if (count > 0)
+    {
+        if (received != nullptr)
+            *received = static_cast<int32_t>(count);
+        return 1;
+    }
+    if (count == 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    if (yossocketimpl::IsRetry(error))
+        return 1;
+    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+}
+
 bool YOSSocketImpl::SetNoDelay()
 {
     const int fd = _AcquireDescriptor();

@@ -46,8 +46,17 @@ public:
     // One send that never waits: `sent` may be 0 when the socket takes
     // nothing now. Fails only on a failed or closed socket.
     YOSBOOL SendNow(const void* data, int32_t size, int32_t* sent);
+    // One receive that never waits: `received` is 0 when nothing has
+    // arrived. Fails on a failed or closed socket and at the end of the
+    // stream.
+    YOSBOOL ReceiveNow(void* buffer, int32_t size, int32_t* received);
     // TCP_NODELAY: small frames go out at once instead of waiting for an ack.
     bool SetNoDelay();
+    // For a thread that waits on many sockets in one poll: the descriptor
+    // with a use taken (so that a Close meanwhile cannot free its number),
+    // or -1 once closed. Each answer other than -1 is given back with EndPoll.
+    int BeginPoll() { return _AcquireDescriptor(); }
+    void EndPoll() { _ReleaseDescriptor(); }
 
 private:
     // The descriptor with one use taken, or -1 once closed.
