@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     }
     std::mt19937 random(4711);
     size_t runs = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (const std::string& file : files)
     {
         std::ifstream in(file, std::ios::binary);
@@ -93,6 +95,9 @@ int main(int argc, char** argv)
             ++runs;
         }
     }
-    std::printf("%zu inputs from %zu corpus files\n", runs, files.size());
+    // The rate tells what one input costs the target, sanitizers included.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%zu inputs from %zu corpus files in %.3f s (%.0f inputs per second)\n", runs, files.size(), seconds,
+                seconds > 0 ? static_cast<double>(runs) / seconds : 0.0);
     return 0;
 }

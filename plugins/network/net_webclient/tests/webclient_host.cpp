@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "YDKFacilities.h"
-#include "YDKModule.h"
-#include "YDKPlatform.h"
+#include "PluginHost.h"
 #include "YNSNetworkIO.h"
 #include "YorelCounted.h"
 
@@ -33,30 +31,6 @@ public:
     std::atomic<int> typeNumber{-1};
 };
 
-std::string NameOf(YOSModule* module)
-{
-    YDKPtr<YOSString> name;
-    module->GetName(&name);
-    return !name.IsNull() ? YDKToUTF8(name->GetBuffer()) : std::string("?");
-}
-
-void LoadNetworkModule()
-{
-    YDKPtr<YOSList> wanted;
-    YDKCreateList(&wanted);
-    YDKAddIdToList(wanted, IID_YNSNetworkIOFactory);
-    YDKPtr<YOSLoader> loader;
-    g_oRoot->GetInterface(IID_YOSLoader, loader.Receive());
-    wchar_t folder[4096];
-    YDKGetApplicationDirectory(folder, 4096);
-    YDKPtr<YOSList> modules;
-    loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
-    if (modules.IsNull() || modules->IsEmpty())
-        return;
-    g_oRoot->AddModules(modules, 1);
-    loader->UnloadModules(modules, 1);
-}
-
 void Report(const std::string& url)
 {
     YDKPtr<YOSList> modules;
@@ -65,7 +39,7 @@ void Report(const std::string& url)
         YOSInterface* element = nullptr;
         while (modules->PopHead(&element))
         {
-            std::printf("kept %s\n", NameOf(static_cast<YOSModule*>(element)).c_str());
+            std::printf("kept %s\n", yoreltest::ModuleName(static_cast<YOSModule*>(element)).c_str());
             element->Release();
         }
     }
@@ -111,22 +85,7 @@ void Report(const std::string& url)
 
 int main(int argc, char** argv)
 {
-    void* library = YDKLoadLibrary(L"yorelsys.so");
-    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
-    if (create == nullptr || argc < 2)
+    if (argc < 2)
         return 2;
-    YOSCore* core = create(2);
-    YOSRoot* root = core->GetRoot();
-    {
-        YDKModule program(root, nullptr);
-        LoadNetworkModule();
-        core->StartServices();
-        Report(argv[1]);
-        core->StopServices();
-        core->UnloadAllModules();
-    }
-    root->Release();
-    core->Release();
-    std::fflush(stdout);
-    return 0;
+    return yoreltest::HostPlugins(IID_YNSNetworkIOFactory, [&] { Report(argv[1]); });
 }
