@@ -53,6 +53,15 @@ void SetWords(YGSDrawRecord& record, std::initializer_list<uint32_t> words, size
     for (uint32_t value : words)
         record.values[i++].u = value;
 }
+
+// A stroke's colour, width and styles, in that order from the slot first.
+void SetStroke(YGSDrawRecord& record, YGSCOLOR color, float width, std::initializer_list<uint32_t> styles,
+               size_t first)
+{
+    SetWords(record, {color}, first);
+    SetValues(record, {width}, first + 1);
+    SetWords(record, styles, first + 2);
+}
 } // namespace YGSGroupGraphicsDetail
 
 void YGSDrawRecord::Replay(YGSGraphics* target, YOSTransform* base) const
@@ -259,9 +268,7 @@ void YGSGroupGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGS
     YGSDrawRecord& record = _Add(kDrawLines);
     if (points != nullptr)
         record.points.assign(points, points + count);
-    SetWords(record, {color}, 0);
-    SetValues(record, {width}, 1);
-    SetWords(record, {lineStyle, capStyle, endCapStyle, joinStyle}, 2);
+    SetStroke(record, color, width, {lineStyle, capStyle, endCapStyle, joinStyle}, 0);
 }
 
 void YGSGroupGraphicsImpl::DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle,
@@ -270,9 +277,7 @@ void YGSGroupGraphicsImpl::DrawPolygon(YOSShape* shape, YGSCOLOR color, float wi
     using namespace YGSGroupGraphicsDetail;
     YGSDrawRecord& record = _Add(kDrawPolygon);
     record.shape = CloneOf(shape);
-    SetWords(record, {color}, 0);
-    SetValues(record, {width}, 1);
-    SetWords(record, {lineStyle, joinStyle}, 2);
+    SetStroke(record, color, width, {lineStyle, joinStyle}, 0);
 }
 
 void YGSGroupGraphicsImpl::DrawRectangle(float x0, float y0, float x1, float y1, YGSCOLOR color, float width,
@@ -293,9 +298,7 @@ void YGSGroupGraphicsImpl::_AddStrokedBox(uint32_t kind, float x0, float y0, flo
     using namespace YGSGroupGraphicsDetail;
     YGSDrawRecord& record = _Add(kind);
     SetValues(record, {x0, y0, x1, y1});
-    SetWords(record, {color}, 4);
-    SetValues(record, {width}, 5);
-    SetWords(record, {lineStyle, joinStyle}, 6);
+    SetStroke(record, color, width, {lineStyle, joinStyle}, 4);
 }
 
 void YGSGroupGraphicsImpl::DrawShape(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width,
@@ -305,9 +308,7 @@ void YGSGroupGraphicsImpl::DrawShape(const YOSPOINT* points, uint32_t count, YGS
     YGSDrawRecord& record = _Add(kDrawShape);
     if (points != nullptr)
         record.points.assign(points, points + count);
-    SetWords(record, {color}, 0);
-    SetValues(record, {width}, 1);
-    SetWords(record, {lineStyle, joinStyle}, 2);
+    SetStroke(record, color, width, {lineStyle, joinStyle}, 0);
 }
 
 void YGSGroupGraphicsImpl::FillPolygon(YOSShape* shape, YGSCOLOR color)
