@@ -11,6 +11,8 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gthread-2.0
 pkg_check_modules(GLIBMM REQUIRED IMPORTED_TARGET glibmm-2.4)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-2.4)
 pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0 gdk-2.0)
+# Print jobs and printers (GTK's own headers, shipped with GTK's -dev package).
+pkg_check_modules(GTKUNIXPRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-2.0)
 pkg_check_modules(DBUSGLIB REQUIRED IMPORTED_TARGET dbus-glib-1)
 pkg_check_modules(BOTAN REQUIRED IMPORTED_TARGET botan-2)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)

@@ -204,16 +204,6 @@ TEST_F(BitmapTest, BadDataLoadsNothing)
     }
 }
 
-long PeakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -221,24 +211,13 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
 {
     const std::string huge = yoreltest::ReadFixture("huge.png");
     ASSERT_LT(huge.size(), 4096u);
     YDKPtr<YOSIO> stream = Stream(huge);
-    // Start the peak afresh at what the process holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = ResidentKilobytes();
+    yoreltest::ResetPeak();
+    const long before = yoreltest::ResidentKilobytes();
     // Time on this thread's CPU: a busy machine does not stretch it.
     const double start = ThreadCpuSeconds();
     YDKPtr<YGSBitmapImage> image;
@@ -246,6 +225,6 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     const double elapsed = ThreadCpuSeconds() - start;
     EXPECT_TRUE(image.IsNull());
     EXPECT_LT(elapsed, 0.1);
-    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
 }
 } // namespace
