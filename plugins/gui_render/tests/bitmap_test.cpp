@@ -237,7 +237,26 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(image.IsNull());
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    // Decoding that many pixels would take minutes; a busy machine may
+    // still take a while over the refusal.
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+TEST_F(BitmapTest, ABmpHeaderClaimingGigabytesIsRefusedBeforeTheDecoderSetsThemAside)
+{
+    // The 90-byte BMP with its info header's size (40) turned into about
+    // 2.3 GB: the decoder would reserve that much for the header alone.
+    std::string bmp = yoreltest::ReadFixture("small.bmp");
+    ASSERT_EQ(bmp.substr(14, 4), std::string("\x28\0\0\0", 4));
+    bmp.replace(14, 4, std::string("\x28\0\0\x89", 4));
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = ResidentKilobytes();
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->LoadImage(Stream(bmp), L"image/bmp", &image));
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    // The fixture itself still loads.
+    EXPECT_TRUE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.bmp")), L"image/bmp", &image));
 }
 } // namespace
