@@ -85,9 +85,10 @@ endfunction()
 
 # yorel_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
 # A fuzz target: sources defining LLVMFuzzerTestOneInput, and a folder of
-# seed inputs. Every test run replays it over the seeds and fixed mutations
-# of each (the test name_replay); with YOREL_FUZZ it is linked with libFuzzer
-# as `name`, and `make fuzz` runs every target registered here.
+# seed inputs. Every test run replays it over each seed and fixed mutations
+# of it (one test name_replay/seed per seed, so that slow targets spread over
+# the cores); with YOREL_FUZZ it is linked with libFuzzer as `name`, and
+# `make fuzz` runs every target registered here.
 if(YOREL_FUZZ)
   add_custom_target(yorel_fuzz_targets)
 endif()
@@ -106,8 +107,12 @@ function(yorel_add_fuzz_target name)
     add_dependencies(${name}_replay yorel_test_runner)
     yorel_target_warnings(${name}_replay)
     yorel_test_command(runner 300)
-    add_test(NAME ${name}_replay COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${corpus})
-    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300)
+    file(GLOB seeds LIST_DIRECTORIES false CONFIGURE_DEPENDS ${corpus}/*)
+    foreach(seed ${seeds})
+      get_filename_component(seed_name ${seed} NAME)
+      add_test(NAME ${name}_replay/${seed_name} COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${seed})
+      set_tests_properties(${name}_replay/${seed_name} PROPERTIES TIMEOUT 300)
+    endforeach()
   endif()
   if(YOREL_FUZZ)
     add_executable(${name} ${F_SOURCES})
