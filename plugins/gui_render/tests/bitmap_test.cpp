@@ -227,4 +227,21 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     EXPECT_LT(elapsed, 0.1);
     EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
 }
+
+TEST_F(BitmapTest, ABmpHeaderClaimingGigabytesIsRefusedBeforeTheDecoderSetsThemAside)
+{
+    // The 90-byte BMP with its info header's size (40) turned into about
+    // 2.3 GB: the decoder would reserve that much for the header alone.
+    std::string bmp = yoreltest::ReadFixture("small.bmp");
+    ASSERT_EQ(bmp.substr(14, 4), std::string("\x28\0\0\0", 4));
+    bmp.replace(14, 4, std::string("\x28\0\0\x89", 4));
+    yoreltest::ResetPeak();
+    const long before = yoreltest::ResidentKilobytes();
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->LoadImage(Stream(bmp), L"image/bmp", &image));
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
+    // The fixture itself still loads.
+    EXPECT_TRUE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.bmp")), L"image/bmp", &image));
+}
 } // namespace
