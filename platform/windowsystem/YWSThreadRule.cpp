@@ -63,6 +63,7 @@ public:
         if (m_pThread != nullptr || g_oThreadFactory.IsNull())
             return;
         m_bStop = false;
+        m_bIdle = false;
         if (!g_oThreadFactory->CreateThread(this, L"Window System Watch", 3, 0, &m_pThread) || m_pThread == nullptr)
             return;
         if (!m_pThread->Start())
@@ -91,8 +92,13 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_waiters.push_back(waiter);
-        if (m_waiters.size() == 1)
+        // A watch sleeping until an earlier waiter is due wakes in time for
+        // this one too; only an idle watch needs the wake-up.
+        if (m_bIdle)
+        {
+            m_bIdle = false;
             m_wake.notify_all();
+        }
     }
     void Remove(RuleWaiter* waiter)
     {
@@ -105,22 +111,33 @@ public:
         while (!m_bStop)
         {
             const auto now = std::chrono::steady_clock::now();
-            auto next = now + std::chrono::hours(1);
+            bool due = false;
+            auto next = now;
             for (RuleWaiter* waiter : m_waiters)
             {
                 if (waiter->logged)
                     continue;
-                const auto due = waiter->start + std::chrono::milliseconds(ywsthread::kWaitLogMilliseconds);
-                if (due <= now)
+                const auto when = waiter->start + std::chrono::milliseconds(ywsthread::kWaitLogMilliseconds);
+                if (when <= now)
                 {
                     waiter->logged = true;
                     YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls has waited %d ms for the GTK thread on thread %ls",
                             waiter->operation, ywsthread::kWaitLogMilliseconds, waiter->thread->c_str());
                 }
-                else if (due < next)
-                    next = due;
+                else if (!due || when < next)
+                {
+                    due = true;
+                    next = when;
+                }
             }
-            m_wake.wait_until(guard, next);
+            // Nothing left to log: sleep until a waiter comes.
+            if (!due)
+            {
+                m_bIdle = true;
+                m_wake.wait(guard, [this] { return m_bStop || !m_bIdle; });
+            }
+            else
+                m_wake.wait_until(guard, next);
         }
     }
 
@@ -130,6 +147,7 @@ private:
     std::list<RuleWaiter*> m_waiters;
     YOSThread* m_pThread = nullptr;
     bool m_bStop = false;
+    bool m_bIdle = false;
 };
 
 RuleWatch s_ruleWatch;
