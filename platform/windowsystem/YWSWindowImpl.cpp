@@ -551,15 +551,7 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
 
 YOSBOOL YWSWindowImpl::GetPosition(float* x, float* y)
 {
-    return YWSOnGtkThread(L"GetPosition", [&]() -> YOSBOOL {
-        if (!_Usable(L"GetPosition", false))
-            return 0;
-        if (x != nullptr)
-            *x = m_fX;
-        if (y != nullptr)
-            *y = m_fY;
-        return 1;
-    });
+    return _GetPair(L"GetPosition", m_fX, m_fY, x, y);
 }
 
 YOSBOOL YWSWindowImpl::SetSize(float width, float height)
@@ -581,13 +573,19 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
 
 YOSBOOL YWSWindowImpl::GetSize(float* width, float* height)
 {
-    return YWSOnGtkThread(L"GetSize", [&]() -> YOSBOOL {
-        if (!_Usable(L"GetSize", false))
+    return _GetPair(L"GetSize", m_fWidth, m_fHeight, width, height);
+}
+
+YOSBOOL YWSWindowImpl::_GetPair(const wchar_t* operation, const float& first, const float& second, float* outFirst,
+                                float* outSecond)
+{
+    return YWSOnGtkThread(operation, [&]() -> YOSBOOL {
+        if (!_Usable(operation, false))
             return 0;
-        if (width != nullptr)
-            *width = m_fWidth;
-        if (height != nullptr)
-            *height = m_fHeight;
+        if (outFirst != nullptr)
+            *outFirst = first;
+        if (outSecond != nullptr)
+            *outSecond = second;
         return 1;
     });
 }

@@ -114,6 +114,9 @@ private:
     // False (after a level-0 line naming the operation) when the window is
     // destroyed or has no widget.
     bool _Usable(const wchar_t* operation, bool needsWidget = true);
+    // Reads two of the window's values on the GTK thread.
+    YOSBOOL _GetPair(const wchar_t* operation, const float& first, const float& second, float* outFirst,
+                     float* outSecond);
     void _DestroyNow();
     void _Finish();
     GtkWidget* _TopLevelWidget() const;

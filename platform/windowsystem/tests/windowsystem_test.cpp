@@ -18,23 +18,6 @@ using yoreltest::PumpUntil;
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(false));
 
-std::vector<std::wstring> ModuleNames()
-{
-    std::vector<std::wstring> names;
-    YDKPtr<YOSList> modules;
-    if (!g_oRoot->GetModules(&modules, 1))
-        return names;
-    YOSInterface* element = nullptr;
-    while (modules->PopHead(&element))
-    {
-        YDKPtr<YOSString> name;
-        static_cast<YOSModule*>(element)->GetName(&name);
-        names.push_back(name.IsNull() ? L"" : name->GetBuffer());
-        element->Release();
-    }
-    return names;
-}
-
 YDKPtr<YWSWindow> MessageWindow()
 {
     YDKPtr<YWSWindow> window;
@@ -44,7 +27,7 @@ YDKPtr<YWSWindow> MessageWindow()
 
 TEST(WindowSystemPlugin, TheCoreLoadsItWithTheGraphicsPlugInForAProgramAskingForIt)
 {
-    const std::vector<std::wstring> names = ModuleNames();
+    const std::vector<std::wstring> names = yoreltest::LoadedModuleNames(g_oRoot);
     EXPECT_NE(std::find(names.begin(), names.end(), L"Window System"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), L"Graphics"), names.end());
     ASSERT_FALSE(g_oWindowFactory.IsNull());
