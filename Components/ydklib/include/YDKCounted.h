@@ -24,7 +24,7 @@ protected:
     YDKCounted(const YDKCounted&) = delete;
     YDKCounted& operator=(const YDKCounted&) = delete;
 
-private:
+    // Protected for a class whose own Release hands its last reference on.
     std::atomic<int32_t> m_nRefCount{1};
 };
 

@@ -47,7 +47,10 @@ public:
     YOSBOOL CreateImageGraphics(YGSBitmapImage*, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateBitmapImage(uint32_t, uint32_t, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateOffScreenGraphics(uint32_t, uint32_t, YGSOffScreenGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO*, YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateGroupGraphics(uint32_t, uint32_t, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
     {
         *out = nullptr;
