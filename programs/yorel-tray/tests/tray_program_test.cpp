@@ -283,6 +283,9 @@ TEST_F(TrayProgramTest, ARestartCommandFileEndsTheSuiteAndStartsANewSystemProgra
     {
         SCOPED_TRACE(silent ? "silent" : "with a user interface");
         yoreltest::AdoptedPrograms adopted;
+        // Marked before any program starts, so this process holds the log
+        // ring and it outlives the system program that restarts.
+        const traytest::LogMark mark;
         {
             TestInstallation installation(yoreltest::SystemProgram::Staged);
             AddPeers(installation);
@@ -300,7 +303,6 @@ TEST_F(TrayProgramTest, ARestartCommandFileEndsTheSuiteAndStartsANewSystemProgra
 
             const std::string file = m_home + "/restart.YOS";
             yoreltest::WriteFile(file, "<COMMANDS><COMMAND NAME=\"YOS_RESTART\"/></COMMANDS>");
-            const traytest::LogMark mark;
             EXPECT_EQ(Send(installation, {file}), 0);
             EXPECT_TRUE(mark.WaitForText("Restarting Suite from YOS file command", YOS_LOG_STATUS));
             for (ProcessPeer* peer : {&one, &two})
