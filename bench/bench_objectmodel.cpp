@@ -76,9 +76,11 @@ std::vector<YOSPOINT> Points(int stroke)
     return points;
 }
 
+// Blocks in use, the large ones malloc maps on their own included.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 double Median(std::vector<double> seconds)

@@ -55,15 +55,21 @@ bool HasActiveChild(uint32_t kind)
     return kind == YOM_OBJECT_PAGE || kind == YOM_OBJECT_DOCUMENT;
 }
 
-YOSBOOL HandOutObject(YOMNode* node, YOMObject** out)
+// Stores the object retained, or null and false.
+template <class T> YOSBOOL HandOutRetained(T* object, T** out)
 {
     if (out == nullptr)
         return 0;
-    *out = node != nullptr ? node->AsObject() : nullptr;
-    if (node == nullptr)
+    *out = object;
+    if (object == nullptr)
         return 0;
-    node->RetainNode();
+    object->Retain();
     return 1;
+}
+
+YOSBOOL HandOutObject(YOMNode* node, YOMObject** out)
+{
+    return HandOutRetained(node != nullptr ? node->AsObject() : nullptr, out);
 }
 
 YOSBOOL NewString(const wchar_t* text, YOSString** out)
@@ -470,13 +476,7 @@ YOSBOOL YOMNode::SetText(const wchar_t* rtf)
 
 YOSBOOL YOMNode::GetImage(YGSImage** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_nKind == YOM_OBJECT_IMAGE ? m_pExtra->image : nullptr;
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return HandOutRetained(m_nKind == YOM_OBJECT_IMAGE ? m_pExtra->image : nullptr, out);
 }
 
 YOSBOOL YOMNode::SetImage(YGSImage* image)

@@ -2,29 +2,14 @@
 // that refuse everything: the factory makes nothing, the serializer manager
 // knows no format and the recognizer manager no recognizer. Callers' loader
 // tests load it to see that they cope with an empty model.
-#include <atomic>
-
 #include "YDKModule.h"
+#include "YorelCounted.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
 {
-template <class Face, class... More> class Refusing : public Face
+template <class Face, class... More> class Refusing : public yoreldouble::Counted<Face, More...>
 {
-public:
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<Face, More...>(this, id, out);
-    }
-
 protected:
     template <class T> static YOSBOOL Nothing(T** out)
     {
@@ -32,9 +17,6 @@ protected:
             *out = nullptr;
         return 0;
     }
-
-private:
-    std::atomic<int32_t> m_nRefCount{1};
 };
 
 class RefusingFactory final : public Refusing<YOMObjectFactory>

@@ -16,30 +16,19 @@
 #include "YDKPlatform.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YOMStructuralDump.h"
+#include "YorelCounted.h"
 #include "YorelTestSupport.h"
 #include "yom/YOMObjectModel.h"
 
 namespace yomtest
 {
 // A bitmap of w x h pixels all of one value.
-class TestBitmap final : public YGSBitmapImage
+class TestBitmap final : public yoreldouble::Counted<YGSBitmapImage, YGSImage, YOSObject>
 {
 public:
     TestBitmap(uint32_t width, uint32_t height, uint8_t fill)
         : m_nWidth(width), m_nHeight(height), m_pixels(size_t(width) * height * 4, fill)
     {
-    }
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YGSBitmapImage, YGSImage, YOSObject>(this, id, out);
     }
     YOSBOOL Clone(YOSObject** out) override
     {
@@ -69,7 +58,6 @@ public:
     YOSBOOL IsValid() override { return 1; }
 
 private:
-    std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nWidth;
     uint32_t m_nHeight;
     std::vector<uint8_t> m_pixels;

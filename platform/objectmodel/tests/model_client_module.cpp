@@ -1,33 +1,16 @@
 // A module for the loader test that requires the object model's three
 // services: it starts only when the root has them, and provides a probe
 // service of its own for the host to ask for.
-#include <atomic>
-
 #include "ModelClientIds.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
+#include "YorelCounted.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
 {
-class Probe final : public YOMTestModelClient
+class Probe final : public yoreldouble::Counted<YOMTestModelClient>
 {
-public:
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMTestModelClient>(this, id, out);
-    }
-
-private:
-    std::atomic<int32_t> m_nRefCount{1};
 };
 
 class ModelClientModule final : public YOSModuleImpl

@@ -307,24 +307,12 @@ TEST_F(ObjectsTest, SnapshotsKeepIdsAndTextsShareThePointsAndRefuseChanges)
 }
 
 // A serializer of one extension and capabilities.
-class TestSerializer final : public YOMSerializer
+class TestSerializer final : public yoreldouble::Counted<YOMSerializer>
 {
 public:
     TestSerializer(const wchar_t* extension, uint32_t capabilities, uint32_t kinds)
         : m_extension(extension), m_nCapabilities(capabilities), m_nKinds(kinds)
     {
-    }
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
     }
     const wchar_t* GetExtension() override { return m_extension.c_str(); }
     const wchar_t* GetDescription() override { return L"test"; }
@@ -337,7 +325,6 @@ public:
     }
 
 private:
-    std::atomic<int32_t> m_nRefCount{1};
     std::wstring m_extension;
     uint32_t m_nCapabilities;
     uint32_t m_nKinds;
