@@ -18,16 +18,7 @@ namespace
 {
 void Report()
 {
-    YDKPtr<YOSList> modules;
-    if (g_oRoot->GetModules(&modules, 1) && !modules.IsNull())
-    {
-        YOSInterface* element = nullptr;
-        while (modules->PopHead(&element))
-        {
-            std::printf("kept %s\n", yoreltest::ModuleName(static_cast<YOSModule*>(element)).c_str());
-            element->Release();
-        }
-    }
+    yoreltest::PrintKeptModules();
     YDKPtr<YOMObjectFactory> factory;
     YDKPtr<YOMSerializerManager> serializers;
     YDKPtr<YOMRecognizerManager> recognizers;
