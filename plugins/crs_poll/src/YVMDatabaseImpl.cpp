@@ -20,14 +20,7 @@ YVMDatabaseImpl::~YVMDatabaseImpl()
 
 YOSBOOL YVMDatabaseImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
+    return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
 }
 
 bool YVMDatabaseImpl::Open()

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTestHelpers.h"
 #include "LogRingReader.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -21,28 +22,13 @@
 
 namespace
 {
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using yoreltest::Quoted;
 
-std::string RunCommand(const std::string& command, int* status = nullptr)
+std::string RunCommand(const std::string& command, int* status)
 {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    const int result = ::pclose(pipe);
-    if (status != nullptr)
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
+    const yoreltest::ToolResult result = yoreltest::RunTool(command);
+    *status = result.status;
+    return result.output;
 }
 
 std::string DataDir()
@@ -160,6 +146,20 @@ protected:
         return listing;
     }
 
+    // Upgrades the fixture's file in one open; its tables then list as a
+    // new file's do.
+    void UpgradeFrom(const std::string& fixture)
+    {
+        const std::string expected = NewFileListing();
+        MakeFrom(fixture);
+        ASSERT_TRUE(Open());
+        Close();
+        EXPECT_EQ(Kept(fixture + "-schema.txt", Listing(true)), expected);
+        EXPECT_EQ(Shell("SELECT Version, typeof(Version) FROM SystemInfo"), "4.0|text\n");
+        EXPECT_EQ(Shell("PRAGMA foreign_key_check"), "");
+        EXPECT_EQ(Shell("PRAGMA integrity_check"), "ok\n");
+    }
+
     // The dump without the statements that create what the file lacked:
     // opening an older file adds its missing tables and indexes first.
     static std::string DumpWithout(const std::string& before)
@@ -205,14 +205,7 @@ TEST_F(Gradebook, ANewFileHasTheWholeSchemaAndTheVersionAsText)
 
 TEST_F(Gradebook, AVersionOneFileReachesTheCurrentVersionWithEveryRow)
 {
-    const std::string expected = NewFileListing();
-    MakeFrom("v1.sql");
-    ASSERT_TRUE(Open());
-    Close();
-    EXPECT_EQ(Kept("v1-schema.txt", Listing(true)), expected);
-    EXPECT_EQ(Shell("SELECT Version, typeof(Version) FROM SystemInfo"), "4.0|text\n");
-    EXPECT_EQ(Shell("PRAGMA foreign_key_check"), "");
-    EXPECT_EQ(Shell("PRAGMA integrity_check"), "ok\n");
+    UpgradeFrom("v1.sql");
     // The answers survived the rebuild of QUESTION, and their key still
     // points at it: a new answer inserts, and a deleted question takes its
     // answers along.
@@ -236,25 +229,14 @@ TEST_F(Gradebook, AVersionOneFileReachesTheCurrentVersionWithEveryRow)
 
 TEST_F(Gradebook, AVersionTwoFileGetsAccessCodesAndScores)
 {
-    const std::string expected = NewFileListing();
-    MakeFrom("v2.sql");
-    ASSERT_TRUE(Open());
-    Close();
-    EXPECT_EQ(Listing(true), expected);
-    EXPECT_EQ(Shell("SELECT Version FROM SystemInfo"), "4.0\n");
+    UpgradeFrom("v2.sql");
     EXPECT_EQ(Shell("SELECT ID, Name, Hidden, quote(Password) FROM CLASS"), "1|History|1|NULL\n");
     EXPECT_EQ(Shell("SELECT Points FROM SESSION"), "12.0\n");
 }
 
 TEST_F(Gradebook, AVersionThreeFileScoresOnlyAttendedResponsesAndExactMultipleAnswers)
 {
-    const std::string expected = NewFileListing();
-    MakeFrom("v3.sql");
-    ASSERT_TRUE(Open());
-    Close();
-    EXPECT_EQ(Listing(true), expected);
-    EXPECT_EQ(Shell("SELECT Version FROM SystemInfo"), "4.0\n");
-    EXPECT_EQ(Shell("PRAGMA foreign_key_check"), "");
+    UpgradeFrom("v3.sql");
     struct Case
     {
         const char* what;
