@@ -35,11 +35,6 @@ public:
     void Cancel() override { m_timer.cancel(); }
     boost::asio::steady_timer m_timer;
 };
-
-std::string ErrorText(const boost::system::error_code& error)
-{
-    return std::string(error.category().name()) + ":" + std::to_string(error.value()) + ":" + error.message();
-}
 } // namespace
 
 struct YMPProtocol::Signals
@@ -228,7 +223,7 @@ void YMPProtocol::OnDropConnection(const boost::system::error_code& error)
 {
     {
         std::lock_guard<std::recursive_mutex> state(m_stateLock);
-        YMPLog("OnDropConnection", ErrorText(error), YMPConsole::Output);
+        YMPLog("OnDropConnection", YMPErrorCodeText(error), YMPConsole::Output);
         CancelTimer();
     }
     std::lock_guard<std::recursive_mutex> signals(m_signalLock);
