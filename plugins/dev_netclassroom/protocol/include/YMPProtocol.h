@@ -153,6 +153,10 @@ private:
     bool _SendKeepAlive();
     bool _SendClientHandshake();
     bool _SendServerHandshake(int result);
+    // The own elements of the handlers, in the order added.
+    YMPProtocolList _OwnProtocols();
+    // Encodes one element into a fresh stream and sends it.
+    bool _SendElement(YMPMessageElement& element);
     void _ProcessServerHandshake(const uint8_t* data, size_t size);
     void _ProcessClientHandshake(const uint8_t* data, size_t size);
     void _HandshakeOutcome(int result);

@@ -150,11 +150,7 @@ bool YMPProtocol::Send(uint8_t protocolId, const YMPMessagePtr& message)
         return false;
     }
     message->SetProtocolID(protocolId);
-    YMPByteStream stream;
-    YMPBinaryEncoder encoder(&stream);
-    if (!message->Write(encoder))
-        return false;
-    return _SendData(stream.Data(), stream.Size());
+    return _SendElement(*message);
 }
 
 void YMPProtocol::Close()
@@ -277,17 +273,11 @@ void YMPProtocol::_ProcessServerHandshake(const uint8_t* data, size_t size)
     {
         handshake.Print();
         const uint8_t device = handshake.GetDeviceType();
-        if (device >= mobileprotocol::DEVICE_IPAD && device <= mobileprotocol::DEVICE_WEB_BROWSER)
-        {
-            m_deviceType = static_cast<mobileprotocol::DEVICE_TYPE>(device);
-            YMPLog("ProcessHandshake", mobileprotocol::DeviceTypeText(device), YMPConsole::Output);
-        }
-        else
-        {
-            m_deviceType = mobileprotocol::DEVICE_NONE;
-            YMPLog("ProcessHandshake", mobileprotocol::DeviceTypeText(device), YMPConsole::Output);
+        YMPLog("ProcessHandshake", mobileprotocol::DeviceTypeText(device), YMPConsole::Output);
+        const bool known = device >= mobileprotocol::DEVICE_IPAD && device <= mobileprotocol::DEVICE_WEB_BROWSER;
+        m_deviceType = known ? static_cast<mobileprotocol::DEVICE_TYPE>(device) : mobileprotocol::DEVICE_NONE;
+        if (!known)
             result = YMP_SERVER_ERROR | YMP_UNKNOWN_DEVICE;
-        }
         if (result == YMP_NO_ERROR)
         {
             for (const YMPProtocolElementPtr& element : handshake.GetProtocols())
@@ -404,24 +394,29 @@ bool YMPProtocol::_SendKeepAlive()
 
 bool YMPProtocol::_SendClientHandshake()
 {
-    YMPProtocolList protocols;
-    for (const YMPProtocolHandlerPtr& handler : m_handlers)
-        protocols.push_back(handler->GetProtocol());
-    YMPClientHandshakeMessage handshake(protocols, m_deviceType);
-    YMPByteStream stream;
-    YMPBinaryEncoder encoder(&stream);
-    return handshake.Write(encoder) && _SendData(stream.Data(), stream.Size());
+    YMPClientHandshakeMessage handshake(_OwnProtocols(), m_deviceType);
+    return _SendElement(handshake);
 }
 
 bool YMPProtocol::_SendServerHandshake(int result)
 {
+    YMPServerHandshakeMessage handshake(_OwnProtocols(), YMPErrorCode::FromCategory(static_cast<int16_t>(result)));
+    return _SendElement(handshake);
+}
+
+YMPProtocolList YMPProtocol::_OwnProtocols()
+{
     YMPProtocolList protocols;
     for (const YMPProtocolHandlerPtr& handler : m_handlers)
         protocols.push_back(handler->GetProtocol());
-    YMPServerHandshakeMessage handshake(protocols, YMPErrorCode::FromCategory(static_cast<int16_t>(result)));
+    return protocols;
+}
+
+bool YMPProtocol::_SendElement(YMPMessageElement& element)
+{
     YMPByteStream stream;
     YMPBinaryEncoder encoder(&stream);
-    return handshake.Write(encoder) && _SendData(stream.Data(), stream.Size());
+    return element.Write(encoder) && _SendData(stream.Data(), stream.Size());
 }
 
 YMPProtocolHandlerPtr YMPProtocol::_FindHandler(uint8_t protocolId)

@@ -3,6 +3,7 @@
 // refusals and their log lines, the handshake time-out and the keep-alives.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 
 #include <boost/asio/post.hpp>
@@ -70,27 +71,40 @@ struct Watched
     mobileprotocol::DEVICE_TYPE device = mobileprotocol::DEVICE_NONE;
     std::vector<YMPMessagePtr> received;
 
+    // Slots that must not outlive this object, and the I/O thread to wait for.
+    std::vector<boost::signals2::scoped_connection> slots;
+
+    ~Watched()
+    {
+        slots.clear();
+        // A slot already running on the I/O thread finishes before this runs.
+        std::promise<void> barrier;
+        boost::asio::post(protocol->GetConnection()->GetIOService(), [&barrier]() { barrier.set_value(); });
+        barrier.get_future().wait_for(std::chrono::seconds(20));
+    }
+
     explicit Watched(const YMPConnectionPtr& connection) : protocol(boost::make_shared<YMPProtocol>(connection))
     {
-        protocol->ConnectValidated(
+        slots.emplace_back(protocol->ConnectValidated(
             [this](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE type) {
                 std::lock_guard<std::mutex> guard(lock);
                 code = error;
                 device = type;
                 ++validations;
-            });
-        protocol->ConnectDisconnected([this](YMPProtocolPtr, const boost::system::error_code& error) {
-            std::lock_guard<std::mutex> guard(lock);
-            dropCode = error;
-            ++drops;
-        });
+            }));
+        slots.emplace_back(
+            protocol->ConnectDisconnected([this](YMPProtocolPtr, const boost::system::error_code& error) {
+                std::lock_guard<std::mutex> guard(lock);
+                dropCode = error;
+                ++drops;
+            }));
     }
     void Listen(uint8_t id)
     {
-        protocol->ConnectMessageReceived(id, [this](YMPProtocolPtr, YMPMessagePtr message) {
+        slots.emplace_back(protocol->ConnectMessageReceived(id, [this](YMPProtocolPtr, YMPMessagePtr message) {
             std::lock_guard<std::mutex> guard(lock);
             received.push_back(message);
-        });
+        }));
     }
     size_t ReceivedCount()
     {
