@@ -557,3 +557,58 @@ TEST_F(ServerFixture, ClientReleasedInsideItsResultHandler)
     ASSERT_TRUE(WaitFor([&]() { return handled.load(); }));
     EXPECT_TRUE(WaitFor([&]() { return ThreadCount() <= threadsBefore; }));
 }
+
+// A client's connection takes the server's large messages, up to 10 MiB.
+TEST(TCPClientTest, ClientLimitIsTenMebibytes)
+{
+    LogCapture log;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    ASSERT_TRUE(client->Connect("127.0.0.1", std::to_string(ntohs(address.sin_port)), results.Handler()));
+    const int server = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    boost::shared_ptr<YMPConnection> connection = results.got[0].first;
+    ASSERT_FALSE(results.got[0].second);
+    std::mutex lock;
+    size_t delivered = 0;
+    std::vector<boost::system::error_code> errors;
+    connection->ConnectReceiveHandler([&](boost::asio::const_buffer& message) {
+        std::lock_guard<std::mutex> guard(lock);
+        delivered = message.size();
+    });
+    connection->ConnectErrorHandler([&](const boost::system::error_code& error) {
+        std::lock_guard<std::mutex> guard(lock);
+        errors.push_back(error);
+    });
+    connection->Start();
+    std::vector<uint8_t> frame = Frame(std::vector<uint8_t>(YMPTCPConnection::CLIENT_CAPACITY, 7));
+    const std::vector<uint8_t> tooBig = {0x00, 0xA0, 0x00, 0x01}; // 10485761
+    frame.insert(frame.end(), tooBig.begin(), tooBig.end());
+    size_t done = 0;
+    while (done < frame.size())
+    {
+        const ssize_t sent = ::send(server, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        ASSERT_GT(sent, 0);
+        done += static_cast<size_t>(sent);
+    }
+    ASSERT_TRUE(WaitFor([&]() {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors.size() == 1;
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(delivered, YMPTCPConnection::CLIENT_CAPACITY);
+    EXPECT_EQ(errors[0], YMPMakeErrorCode(0x302));
+    EXPECT_EQ(log.Count("HandleReadHeader: Message too big: 10485761"), 1u);
+    ::close(server);
+    ::close(listener);
+}
