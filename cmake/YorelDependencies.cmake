@@ -1,7 +1,7 @@
 # Third-party libraries. Imported targets keep their headers on -isystem.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS random)
+find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS random thread system)
 find_package(EXPAT REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
