@@ -172,6 +172,15 @@ void YMPTCPConnection::ReadHeader()
     m_nMessageLength = 0;
     std::fill(std::begin(m_header), std::end(m_header), 0xFF);
     boost::shared_ptr<YMPTCPConnection> self = shared_from_this();
+    // A close from another thread may come before the first read starts: the
+    // read must not start on the closed socket, which would answer a bad
+    // descriptor instead of the aborted operation a local close gives.
+    std::lock_guard<std::recursive_timed_mutex> lock(m_sendLock);
+    if (!m_socket.is_open())
+    {
+        boost::asio::post(m_io, [self]() { self->HandleReadHeader(boost::asio::error::operation_aborted, 0); });
+        return;
+    }
     boost::asio::async_read(m_socket, boost::asio::buffer(m_header),
                             [self](const boost::system::error_code& error, size_t transferred) {
                                 self->HandleReadHeader(error, transferred);
