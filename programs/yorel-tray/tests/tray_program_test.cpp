@@ -441,6 +441,9 @@ TEST_F(TrayProgramTest, AProgramThatFindsNoHostStartsTheSystemProgramAndConnects
         EXPECT_FALSE(peer.WaitLine("sigusr1").empty());
         EXPECT_EQ(peer.WaitExit(), 0);
         EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+        // The system program lets go of its pipe before it has ended: a busy
+        // machine may still be running its exit.
+        EXPECT_TRUE(OnlyChildrenLeft({}));
         // The programs the client started hold its output open.
         EXPECT_TRUE(EndStrays(adopted).empty());
     }
