@@ -1,19 +1,34 @@
 // Round trip of a 64-byte frame from client A through the bus host to
-// client B and back, against a plain loopback TCP ping-pong of 64 bytes in
-// the same run. The bus costs two hops and several thread hand-overs per
-// direction; the counters give median and p99 in microseconds, round trips
-// per second, and the bus median over the plain TCP median.
+// client B and back, with host, A and B in three processes as programs run
+// them. References in the same run: a plain loopback TCP ping-pong of 64
+// bytes, and a 64-byte method call and reply between two libdbus clients
+// through a private dbus-daemon on a socket of the run's own. The counters
+// give median and p99 in microseconds, round trips per second, and the bus
+// median over each reference's median.
+//
+// The benchmark runs itself again for the other processes:
+//   bench_bus --bus-host | --bus-echo | --dbus-echo <address>
+// Each says "ready ..." on its standard output and ends when its standard
+// input closes.
 #include <benchmark/benchmark.h>
+#include <dbus/dbus.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,13 +38,17 @@
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
 #include "YOSMessageBusEvents.h"
-#include "YOSMessageBusImpl.h"
 
 namespace
 {
 constexpr int32_t kPingFlags = 0x7001;
 constexpr int32_t kPongFlags = 0x7002;
 constexpr size_t kFrameBytes = 64;
+constexpr int kWarmUp = 500;
+constexpr int kReferenceRounds = 5000;
+const char* const kEchoName = "org.yorel.BenchEcho";
+const char* const kEchoInterface = "org.yorel.BenchEcho";
+const char* const kEchoMethod = "Echo";
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,7 +83,143 @@ void Report(benchmark::State& state, const Summary& summary)
     state.counters["round_trips_per_s"] = summary.perSecond;
 }
 
+template <typename RoundTrip>
+Summary Measure(int rounds, RoundTrip roundTrip)
+{
+    for (int i = 0; i < kWarmUp; ++i)
+        roundTrip();
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(rounds));
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+    {
+        const auto begin = Clock::now();
+        if (!roundTrip())
+            return Summary();
+        samples.push_back(Microseconds(Clock::now() - begin));
+    }
+    return Summarise(samples, Clock::now() - start);
+}
+
+// ---- another process of this benchmark, or a program, on two pipes
+
+class Child
+{
+public:
+    // `endBySignal`: a program that does not read its input is ended with
+    // SIGTERM.
+    explicit Child(const std::vector<std::string>& arguments, bool endBySignal = false) : m_bEndBySignal(endBySignal)
+    {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(out, O_CLOEXEC) != 0)
+        {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_input = in[1];
+        m_output = out[0];
+    }
+    ~Child()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_pid > 0)
+        {
+            if (m_bEndBySignal)
+                ::kill(m_pid, SIGTERM);
+            // A child that does not end once its input closed is ended.
+            int status = 0;
+            for (int i = 0; i < 500 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (::waitpid(m_pid, &status, WNOHANG) == 0)
+            {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The next line of the child's output, empty when none came in 10 s.
+    std::string ReadLine()
+    {
+        std::string line;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline)
+        {
+            pollfd ready{m_output, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            char ch = 0;
+            if (::read(m_output, &ch, 1) != 1)
+                break;
+            if (ch == '\n')
+                return line;
+            line += ch;
+        }
+        return std::string();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    const bool m_bEndBySignal;
+};
+
+std::string g_self;
+
+void SayReady(const std::string& what)
+{
+    std::printf("ready%s%s\n", what.empty() ? "" : " ", what.c_str());
+    std::fflush(stdout);
+}
+
+// Blocks until standard input closes.
+void WaitForEndOfInput()
+{
+    char buffer[64];
+    while (::read(0, buffer, sizeof(buffer)) > 0)
+    {
+    }
+}
+
 // ---- plain loopback TCP: one thread echoes what the other sends
+
+bool ReadAll(int fd, char (&buffer)[kFrameBytes])
+{
+    size_t done = 0;
+    while (done < sizeof(buffer))
+    {
+        const ssize_t n = ::recv(fd, buffer + done, sizeof(buffer) - done, 0);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 struct TcpPair
 {
@@ -103,133 +258,285 @@ struct TcpPair
         ::close(client);
         ::close(server);
     }
-    static bool ReadAll(int fd, char (&buffer)[kFrameBytes])
-    {
-        size_t done = 0;
-        while (done < sizeof(buffer))
-        {
-            const ssize_t n = ::recv(fd, buffer + done, sizeof(buffer) - done, 0);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    Clock::duration RoundTrip()
+    bool RoundTrip()
     {
         char buffer[kFrameBytes] = {1};
-        const auto start = Clock::now();
-        ::send(client, buffer, sizeof(buffer), MSG_NOSIGNAL);
-        ReadAll(client, buffer);
-        return Clock::now() - start;
+        return ::send(client, buffer, sizeof(buffer), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(buffer)) &&
+               ReadAll(client, buffer);
     }
 };
 
 Summary MeasureTcp(int rounds)
 {
     TcpPair pair;
-    std::vector<double> samples;
-    samples.reserve(static_cast<size_t>(rounds));
-    const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        samples.push_back(Microseconds(pair.RoundTrip()));
-    return Summarise(samples, Clock::now() - start);
+    return Measure(rounds, [&pair] { return pair.RoundTrip(); });
 }
 
-// ---- the bus: a host and two clients in this process, over loopback TCP
+// ---- D-Bus: a private daemon, an echoing client in another process
 
-class BusRig
+// Sends a 64-byte array and waits for the reply that carries it back.
+bool DBusCall(DBusConnection* connection, uint32_t sequence)
+{
+    uint8_t payload[kFrameBytes] = {};
+    std::memcpy(payload, &sequence, sizeof(sequence));
+    DBusMessage* call = dbus_message_new_method_call(kEchoName, "/", kEchoInterface, kEchoMethod);
+    const uint8_t* bytes = payload;
+    dbus_message_append_args(call, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &bytes, static_cast<int>(kFrameBytes),
+                             DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, 5000, &error);
+    dbus_message_unref(call);
+    if (reply == nullptr)
+    {
+        dbus_error_free(&error);
+        return false;
+    }
+    const uint8_t* answer = nullptr;
+    int length = 0;
+    const bool ok = dbus_message_get_args(reply, &error, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &answer, &length,
+                                          DBUS_TYPE_INVALID) &&
+                    length == static_cast<int>(kFrameBytes) && std::memcmp(answer, &sequence, sizeof(sequence)) == 0;
+    dbus_error_free(&error);
+    dbus_message_unref(reply);
+    return ok;
+}
+
+DBusConnection* DBusConnect(const std::string& address)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (connection != nullptr && !dbus_bus_register(connection, &error))
+    {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        connection = nullptr;
+    }
+    dbus_error_free(&error);
+    return connection;
+}
+
+void DBusDisconnect(DBusConnection* connection)
+{
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+}
+
+// B of the D-Bus reference: answers every Echo call with its bytes.
+int RunDBusEcho(const std::string& address)
+{
+    DBusConnection* connection = DBusConnect(address);
+    if (connection == nullptr)
+        return 1;
+    DBusError error;
+    dbus_error_init(&error);
+    if (dbus_bus_request_name(connection, kEchoName, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+        return 1;
+    std::thread quit([] {
+        WaitForEndOfInput();
+        std::_Exit(0);
+    });
+    quit.detach();
+    SayReady("");
+    while (dbus_connection_read_write(connection, -1))
+    {
+        while (DBusMessage* message = dbus_connection_pop_message(connection))
+        {
+            if (dbus_message_is_method_call(message, kEchoInterface, kEchoMethod))
+            {
+                const uint8_t* bytes = nullptr;
+                int length = 0;
+                DBusMessage* reply = dbus_message_new_method_return(message);
+                if (dbus_message_get_args(message, &error, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &bytes, &length,
+                                          DBUS_TYPE_INVALID))
+                    dbus_message_append_args(reply, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &bytes, length,
+                                             DBUS_TYPE_INVALID);
+                dbus_error_free(&error);
+                dbus_connection_send(connection, reply, nullptr);
+                dbus_connection_flush(connection);
+                dbus_message_unref(reply);
+            }
+            dbus_message_unref(message);
+        }
+    }
+    DBusDisconnect(connection);
+    return 0;
+}
+
+// D-Bus round trips through a private dbus-daemon listening on a socket in
+// `folder`; `failure` tells why there are none.
+Summary MeasureDBus(const std::string& folder, int rounds, std::string& failure)
+{
+    const std::string config = folder + "/dbus-bench.conf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    if (file == nullptr)
+    {
+        failure = "no room for the dbus-daemon configuration";
+        return Summary();
+    }
+    std::fprintf(file,
+                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:path=%s/dbus-bench-socket</listen>\n"
+                 "<auth>EXTERNAL</auth>\n"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
+                 folder.c_str());
+    std::fclose(file);
+    Child daemon({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+                  "--config-file=" + config},
+                 true);
+    const std::string address = daemon.ReadLine();
+    if (address.empty())
+    {
+        failure = "dbus-daemon did not start";
+        return Summary();
+    }
+    Child echo({g_self, "--dbus-echo", address});
+    if (echo.ReadLine() != "ready")
+    {
+        failure = "the D-Bus echo client did not start";
+        return Summary();
+    }
+    DBusConnection* connection = DBusConnect(address);
+    if (connection == nullptr)
+    {
+        failure = "no connection to dbus-daemon";
+        return Summary();
+    }
+    uint32_t sequence = 0;
+    const Summary summary = Measure(rounds, [&] { return DBusCall(connection, ++sequence); });
+    DBusDisconnect(connection);
+    if (summary.median == 0)
+        failure = "a D-Bus call failed";
+    return summary;
+}
+
+// ---- the bus: host, A and B each a process of its own
+
+YOSEventQueue* ListenToBus(YOSMessageBus* bus)
+{
+    YOSEventSource* caster = nullptr;
+    YOSEventQueue* queue = nullptr;
+    bus->GetEventCaster(&caster);
+    g_pYOSEventFactory->CreateEventQueue(&queue);
+    caster->AddListener(queue);
+    caster->Release();
+    return queue;
+}
+
+// Before the services stop: the bus waits until its closing status event
+// has reached every listening queue.
+void StopListening(YOSMessageBus* bus, YOSEventQueue* queue)
+{
+    YOSEventSource* caster = nullptr;
+    bus->GetEventCaster(&caster);
+    caster->RemoveListener(queue);
+    caster->Release();
+    queue->Release();
+}
+
+// The client's id, -1 when it found no host in 10 s.
+int32_t WaitForId(YOSMessageBus* bus)
+{
+    for (int i = 0; i < 1000 && bus->GetClientId() < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return bus->GetClientId();
+}
+
+int RunBusHost()
+{
+    YOSCore* core = CreateCore(1);
+    core->StartServices();
+    SayReady("");
+    WaitForEndOfInput();
+    core->StopServices();
+    core->Release();
+    return 0;
+}
+
+// B of the bus: answers every ping addressed to it with the same bytes.
+int RunBusEcho()
+{
+    YOSCore* core = CreateCore(2);
+    YOSMessageBus* bus = g_pYOSMessageBus.Get();
+    YOSEventQueue* queue = ListenToBus(bus);
+    core->StartServices();
+    const int32_t self = WaitForId(bus);
+    if (self < 0)
+        return 1;
+    std::thread quit([queue] {
+        WaitForEndOfInput();
+        queue->Push(nullptr);
+    });
+    SayReady(std::to_string(self));
+    YOSEvent* event = nullptr;
+    while (queue->Pop(&event))
+    {
+        const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
+        if (message != nullptr && message->destination == self && message->flags == kPingFlags)
+            bus->Send(YOSMessagePayload(message), message->payloadLength, YOS_MSGBUS_SELF_ID, message->source,
+                      kPongFlags);
+        event->Release();
+    }
+    quit.join();
+    StopListening(bus, queue);
+    core->StopServices();
+    core->Release();
+    return 0;
+}
+
+// A of the bus, in the benchmark's own process.
+class BusClient
 {
 public:
-    BusRig()
+    explicit BusClient(int32_t echo) : m_nEcho(echo)
     {
-        m_pCore = CreateCore(1);
+        m_pCore = CreateCore(2);
+        m_pBus = g_pYOSMessageBus.Get();
+        m_pQueue = ListenToBus(m_pBus);
         m_pCore->StartServices();
-        m_pA = _NewClient(&m_pQueueA);
-        m_pB = _NewClient(&m_pQueueB);
-        m_nA = m_pA->GetClientId();
-        m_nB = m_pB->GetClientId();
-        m_responder = std::thread([this] { _Respond(); });
+        m_nSelf = WaitForId(m_pBus);
     }
-    ~BusRig()
+    ~BusClient()
     {
-        m_pQueueB->Push(nullptr);
-        m_responder.join();
-        _Release(m_pA, m_pQueueA);
-        _Release(m_pB, m_pQueueB);
+        StopListening(m_pBus, m_pQueue);
         m_pCore->StopServices();
         m_pCore->Release();
     }
-    bool IsReady() const { return m_nA >= 0 && m_nB >= 0; }
+    bool IsReady() const { return m_nSelf >= 0; }
 
-    // A to B through the host, and B's answer back to A.
-    Clock::duration RoundTrip()
+    bool RoundTrip()
     {
         uint8_t payload[kFrameBytes] = {};
         std::memcpy(payload, &++m_nSequence, sizeof(m_nSequence));
-        const auto start = Clock::now();
-        m_pA->Send(payload, sizeof(payload), YOS_MSGBUS_SELF_ID, m_nB, kPingFlags);
+        if (!m_pBus->Send(payload, sizeof(payload), YOS_MSGBUS_SELF_ID, m_nEcho, kPingFlags))
+            return false;
         YOSEvent* event = nullptr;
-        while (m_pQueueA->Pop(&event))
+        while (m_pQueue->Pop(&event))
         {
             const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
-            const bool done = message != nullptr && message->destination == m_nA && message->flags == kPongFlags &&
+            const bool done = message != nullptr && message->destination == m_nSelf && message->flags == kPongFlags &&
                               std::memcmp(YOSMessagePayload(message), &m_nSequence, sizeof(m_nSequence)) == 0;
             event->Release();
             if (done)
-                break;
+                return true;
         }
-        return Clock::now() - start;
+        return false;
     }
 
 private:
-    static YOSMessageBusClient* _NewClient(YOSEventQueue** queue)
-    {
-        YOSMessageBusClient* client = new YOSMessageBusClient();
-        YOSEventSource* caster = nullptr;
-        client->GetEventCaster(&caster);
-        g_pYOSEventFactory->CreateEventQueue(queue);
-        caster->AddListener(*queue);
-        caster->Release();
-        client->OnServiceStart();
-        for (int i = 0; i < 200 && client->GetClientId() < 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client;
-    }
-    static void _Release(YOSMessageBusClient* client, YOSEventQueue* queue)
-    {
-        YOSEventSource* caster = nullptr;
-        client->GetEventCaster(&caster);
-        caster->RemoveListener(queue);
-        caster->Release();
-        client->OnServiceStop();
-        client->Release();
-        queue->Release();
-    }
-    // B answers every ping addressed to it with the same bytes.
-    void _Respond()
-    {
-        YOSEvent* event = nullptr;
-        while (m_pQueueB->Pop(&event))
-        {
-            const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
-            if (message != nullptr && message->destination == m_nB && message->flags == kPingFlags)
-                m_pB->Send(YOSMessagePayload(message), message->payloadLength, YOS_MSGBUS_SELF_ID, message->source,
-                           kPongFlags);
-            event->Release();
-        }
-    }
-
     YOSCore* m_pCore = nullptr;
-    YOSMessageBusClient* m_pA = nullptr;
-    YOSMessageBusClient* m_pB = nullptr;
-    YOSEventQueue* m_pQueueA = nullptr;
-    YOSEventQueue* m_pQueueB = nullptr;
-    int32_t m_nA = -1;
-    int32_t m_nB = -1;
+    YOSMessageBus* m_pBus = nullptr;
+    YOSEventQueue* m_pQueue = nullptr;
+    int32_t m_nSelf = -1;
+    int32_t m_nEcho = -1;
     uint32_t m_nSequence = 0;
-    std::thread m_responder;
 };
+
+std::string g_home;
 
 void BM_ReferencePlainTcpRoundTrip(benchmark::State& state)
 {
@@ -237,47 +544,98 @@ void BM_ReferencePlainTcpRoundTrip(benchmark::State& state)
     std::vector<double> samples;
     const auto start = Clock::now();
     for (auto _ : state)
-        samples.push_back(Microseconds(pair.RoundTrip()));
+    {
+        const auto begin = Clock::now();
+        pair.RoundTrip();
+        samples.push_back(Microseconds(Clock::now() - begin));
+    }
     Report(state, Summarise(samples, Clock::now() - start));
+}
+
+void BM_ReferenceDBusMethodCall(benchmark::State& state)
+{
+    std::string failure;
+    Summary summary;
+    for (auto _ : state)
+        summary = MeasureDBus(g_home, kReferenceRounds, failure);
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    Report(state, summary);
 }
 
 void BM_BusRoundTripThroughTheHost(benchmark::State& state)
 {
-    // The reference of this very run, measured just before.
-    const Summary tcp = MeasureTcp(5000);
-    BusRig rig;
-    if (!rig.IsReady())
-    {
-        state.SkipWithError("the clients found no host");
-        return;
-    }
-    for (int i = 0; i < 500; ++i)
-        rig.RoundTrip();
-    std::vector<double> samples;
-    const auto start = Clock::now();
+    const int rounds = static_cast<int>(state.range(0));
+    // The references of this very run, measured just before.
+    const Summary tcp = MeasureTcp(kReferenceRounds);
+    std::string failure;
+    const Summary dbus = MeasureDBus(g_home, kReferenceRounds, failure);
+    Summary bus;
     for (auto _ : state)
-        samples.push_back(Microseconds(rig.RoundTrip()));
-    const Summary bus = Summarise(samples, Clock::now() - start);
+    {
+        Child host({g_self, "--bus-host"});
+        if (host.ReadLine() != "ready")
+        {
+            state.SkipWithError("the bus host did not start");
+            return;
+        }
+        Child echo({g_self, "--bus-echo"});
+        const std::string ready = echo.ReadLine();
+        if (ready.compare(0, 6, "ready ") != 0)
+        {
+            state.SkipWithError("client B found no host");
+            return;
+        }
+        BusClient client(std::atoi(ready.c_str() + 6));
+        if (!client.IsReady())
+        {
+            state.SkipWithError("client A found no host");
+            return;
+        }
+        bus = Measure(rounds, [&client] { return client.RoundTrip(); });
+        if (bus.median == 0)
+        {
+            state.SkipWithError("a round trip failed");
+            return;
+        }
+    }
     Report(state, bus);
     state.counters["tcp_median_us"] = tcp.median;
     state.counters["ratio_to_tcp"] = tcp.median > 0 ? bus.median / tcp.median : 0;
+    state.counters["dbus_median_us"] = dbus.median;
+    state.counters["ratio_to_dbus"] = dbus.median > 0 ? bus.median / dbus.median : 0;
 }
 } // namespace
 
 BENCHMARK(BM_ReferencePlainTcpRoundTrip)->Iterations(20000)->UseRealTime();
-BENCHMARK(BM_BusRoundTripThroughTheHost)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_ReferenceDBusMethodCall)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BusRoundTripThroughTheHost)->Arg(20000)->Iterations(1)->UseRealTime();
 
-// The port file goes into a HOME of the run's own, never the user's.
+// The port file and the D-Bus socket go into a HOME of the run's own, never
+// the user's; the other processes inherit it.
 int main(int argc, char** argv)
 {
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    g_self.assign(self, length > 0 ? static_cast<size_t>(length) : 0);
+    if (argc >= 2 && std::strcmp(argv[1], "--bus-host") == 0)
+        return RunBusHost();
+    if (argc >= 2 && std::strcmp(argv[1], "--bus-echo") == 0)
+        return RunBusEcho();
+    if (argc >= 3 && std::strcmp(argv[1], "--dbus-echo") == 0)
+        return RunDBusEcho(argv[2]);
+
     char home[] = "/tmp/yorel-bench-XXXXXX";
     if (::mkdtemp(home) == nullptr)
         return 2;
+    g_home = home;
     ::setenv("HOME", home, 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const std::string folder(home);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::system(("rm -rf '" + g_home + "'").c_str());
     return 0;
 }

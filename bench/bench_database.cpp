@@ -1,13 +1,16 @@
 // Storing one poll of a 40-student class (40 response rows) through the
 // database service, in one transaction and as 40 single statements, against
 // the same transaction written directly with SQLite's C interface. Every
-// connection syncs fully, so the figures include the disk's flushes.
+// connection syncs fully, so the wall-clock figures include the disk's
+// flushes; the paired run gives the CPU-time ratio beside the wall-clock one.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "YDKPtr.h"
@@ -127,59 +130,155 @@ void BM_StorePoll(benchmark::State& state, bool inOneTransaction)
     state.SetItemsProcessed(state.iterations() * kStudents);
 }
 
+// The same transaction through SQLite's C interface, with the settings the
+// database service opens files with.
+class BenchRawPoll
+{
+public:
+    explicit BenchRawPoll(const std::string& file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_exec(m_db,
+                     "PRAGMA synchronous=FULL; PRAGMA encoding='UTF-16'; PRAGMA temp_store=MEMORY; "
+                     "PRAGMA foreign_keys=ON; CREATE TABLE [QUESTION_RESPONSE] ([QuestionID] INTEGER NOT NULL, "
+                     "[StudentID] INTEGER NOT NULL, [Response] INTEGER NOT NULL, [ResponseTime] INTEGER NOT NULL, "
+                     "[Score] REAL, PRIMARY KEY ([QuestionID], [StudentID]))",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "INSERT INTO [QUESTION_RESPONSE] ([QuestionID], [StudentID], [Response], [ResponseTime], "
+                           "[Score]) VALUES (?, ?, ?, ?, ?)",
+                           -1, &m_insert, nullptr);
+    }
+    ~BenchRawPoll()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_close_v2(m_db);
+    }
+    BenchRawPoll(const BenchRawPoll&) = delete;
+    BenchRawPoll& operator=(const BenchRawPoll&) = delete;
+
+    bool IsOpen() const { return m_insert != nullptr; }
+    bool Store(int question)
+    {
+        bool ok = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (int student = 1; ok && student <= kStudents; ++student)
+        {
+            sqlite3_reset(m_insert);
+            sqlite3_bind_int(m_insert, 1, question);
+            sqlite3_bind_int(m_insert, 2, student);
+            sqlite3_bind_int(m_insert, 3, 1 << (student % 5));
+            sqlite3_bind_int(m_insert, 4, 1000 + student);
+            sqlite3_bind_double(m_insert, 5, 1.0);
+            ok = sqlite3_step(m_insert) == SQLITE_DONE;
+        }
+        return ok && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+};
+
 // Reference: the same transaction through SQLite's C interface, same settings.
 void BM_PollInOneTransactionRawSQLite(benchmark::State& state)
 {
     BenchDatabaseFolder folder;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(folder.File().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    BenchRawPoll raw(folder.File());
+    if (!raw.IsOpen())
     {
-        sqlite3_close_v2(db);
         state.SkipWithError("no database");
         return;
     }
-    sqlite3_exec(db,
-                 "PRAGMA synchronous=FULL; PRAGMA encoding='UTF-16'; PRAGMA temp_store=MEMORY; "
-                 "PRAGMA foreign_keys=ON; CREATE TABLE [QUESTION_RESPONSE] ([QuestionID] INTEGER NOT NULL, "
-                 "[StudentID] INTEGER NOT NULL, [Response] INTEGER NOT NULL, [ResponseTime] INTEGER NOT NULL, "
-                 "[Score] REAL, PRIMARY KEY ([QuestionID], [StudentID]))",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO [QUESTION_RESPONSE] ([QuestionID], [StudentID], [Response], [ResponseTime], "
-                       "[Score]) VALUES (?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
     int question = 0;
     for (auto _ : state)
     {
-        ++question;
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (int student = 1; ok && student <= kStudents; ++student)
+        if (!raw.Store(++question))
         {
-            sqlite3_reset(insert);
-            sqlite3_bind_int(insert, 1, question);
-            sqlite3_bind_int(insert, 2, student);
-            sqlite3_bind_int(insert, 3, 1 << (student % 5));
-            sqlite3_bind_int(insert, 4, 1000 + student);
-            sqlite3_bind_double(insert, 5, 1.0);
-            ok = sqlite3_step(insert) == SQLITE_DONE;
+            state.SkipWithError("a statement failed");
+            break;
         }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    state.SetItemsProcessed(state.iterations() * kStudents);
+}
+
+// Wall-clock and CPU time of one piece of work: the disk's flushes weigh on
+// the first, only the work done here on the second.
+struct BenchTimes
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+double BenchThreadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <class Work> bool BenchTimed(BenchTimes& total, Work work)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = BenchThreadSeconds();
+    const bool ok = work();
+    total.cpu += BenchThreadSeconds() - cpuStart;
+    total.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return ok;
+}
+
+// The service and SQLite's C interface store a poll each per iteration, in
+// turns (each side first every other time), into files of their own: the
+// ratios of wall-clock and of CPU time in one run.
+void BM_PollInOneTransactionRatios(benchmark::State& state)
+{
+    BenchDatabaseFolder serviceFolder;
+    BenchDatabaseFolder rawFolder;
+    BenchDatabaseServices services;
+    YDKPtr<YOSDatabase> database;
+    YDKPtr<YOSDatabaseQuery> insert;
+    BenchRawPoll raw(rawFolder.File());
+    if (!services.OpenResponses(serviceFolder.File(), database, insert) || !raw.IsOpen())
+    {
+        state.SkipWithError("no database");
+        return;
+    }
+    BenchTimes service;
+    BenchTimes plain;
+    int32_t question = 0;
+    for (auto _ : state)
+    {
+        ++question;
+        auto serviceSide = [&] {
+            return BenchTimed(service, [&] {
+                return BenchRun(database, L"BEGIN") && BenchStorePoll(insert, question) &&
+                       BenchRun(database, L"COMMIT");
+            });
+        };
+        auto rawSide = [&] { return BenchTimed(plain, [&] { return raw.Store(question); }); };
+        const bool ok = question % 2 == 0 ? serviceSide() && rawSide() : rawSide() && serviceSide();
         if (!ok)
         {
             state.SkipWithError("a statement failed");
             break;
         }
     }
-    sqlite3_finalize(insert);
-    sqlite3_close_v2(db);
-    state.SetItemsProcessed(state.iterations() * kStudents);
+    const double polls = static_cast<double>(state.iterations());
+    if (polls > 0)
+    {
+        state.counters["service_ms"] = service.wall * 1000 / polls;
+        state.counters["raw_ms"] = plain.wall * 1000 / polls;
+        state.counters["wall_ratio"] = plain.wall > 0 ? service.wall / plain.wall : 0;
+        state.counters["service_cpu_ms"] = service.cpu * 1000 / polls;
+        state.counters["raw_cpu_ms"] = plain.cpu * 1000 / polls;
+        state.counters["cpu_ratio"] = plain.cpu > 0 ? service.cpu / plain.cpu : 0;
+    }
 }
 } // namespace
 
 BENCHMARK_CAPTURE(BM_StorePoll, InOneTransaction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollInOneTransactionRawSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PollInOneTransactionRatios)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_StorePoll, AsSingleStatements, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
-// Stroke simplification and shape hit-testing, each next to a plain
+// Stroke simplification and shape hit-testing, each next to a careful
 // reference measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -33,47 +34,54 @@ std::vector<YOSPOINT> Stroke()
     return points;
 }
 
-// The textbook recursive form in double precision.
-double ReferenceDistance(const YOSPOINT& a, const YOSPOINT& b, const YOSPOINT& p)
+// A careful iterative form: ranges on an explicit stack, each segment's terms
+// worked out once, squared distances against the squared tolerance (no
+// square root or division per point), one byte per point for the marks.
+size_t ReferenceSimplify(std::vector<YOSPOINT>& p, float tolerance)
 {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    const double ex = a.x + t * dx - p.x;
-    const double ey = a.y + t * dy - p.y;
-    return std::sqrt(ex * ex + ey * ey);
-}
-
-void ReferenceSplit(const std::vector<YOSPOINT>& p, size_t first, size_t last, double tolerance,
-                    std::vector<bool>& keep)
-{
-    double best = 0.0;
-    size_t index = 0;
-    for (size_t i = first + 1; i < last; ++i)
+    const size_t count = p.size();
+    if (count < 3)
+        return count;
+    std::vector<uint8_t> keep(count, 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    ranges.reserve(64);
+    ranges.emplace_back(0, count - 1);
+    const float limit = tolerance * tolerance;
+    while (!ranges.empty())
     {
-        const double d = ReferenceDistance(p[first], p[last], p[i]);
-        if (d > best)
+        const size_t first = ranges.back().first;
+        const size_t last = ranges.back().second;
+        ranges.pop_back();
+        if (last - first < 2)
+            continue;
+        const float ax = p[first].x, ay = p[first].y;
+        const float dx = p[last].x - ax, dy = p[last].y - ay;
+        const float length2 = dx * dx + dy * dy;
+        const float inverse = length2 > 0.0f ? 1.0f / length2 : 0.0f;
+        float best = 0.0f;
+        size_t index = 0;
+        for (size_t i = first + 1; i < last; ++i)
         {
-            best = d;
-            index = i;
+            const float px = p[i].x - ax, py = p[i].y - ay;
+            float t = (px * dx + py * dy) * inverse;
+            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            const float ex = px - t * dx, ey = py - t * dy;
+            const float d2 = ex * ex + ey * ey;
+            if (d2 > best)
+            {
+                best = d2;
+                index = i;
+            }
         }
+        if (index == 0 || best <= limit)
+            continue;
+        keep[index] = 1;
+        ranges.emplace_back(index, last);
+        ranges.emplace_back(first, index);
     }
-    if (index == 0 || best <= tolerance)
-        return;
-    keep[index] = true;
-    ReferenceSplit(p, first, index, tolerance, keep);
-    ReferenceSplit(p, index, last, tolerance, keep);
-}
-
-size_t ReferenceSimplify(std::vector<YOSPOINT>& p, double tolerance)
-{
-    std::vector<bool> keep(p.size(), false);
-    keep.front() = keep.back() = true;
-    ReferenceSplit(p, 0, p.size() - 1, tolerance, keep);
     size_t kept = 0;
-    for (size_t i = 0; i < p.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         if (keep[i])
             p[kept++] = p[i];

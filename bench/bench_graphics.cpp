@@ -3,12 +3,18 @@
 //   Stroke   one polyline of 50 points, width 3, round caps and joins;
 //   Repaint  a 1920 x 1080 off-screen page of 5,000 such strokes;
 //   Segment  the newest segment only, clipped to its grown bounds, on that page;
-//   LoadPng  a 1920 x 1080 PNG from memory.
+//   LoadPng  a 1920 x 1080 PNG from memory;
+//   Text     one line of 40 characters, against Pango laying out and showing
+//            it on the same kind of surface;
+//   Replay   a recording of 1,000 shapes drawn as a vector image, against the
+//            same calls made directly;
+//   Translucent  a 1000 x 1000 image at opacity 128, against it opaque.
 // Antialiasing is off on both sides (the drawing service's starting state).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <random>
@@ -270,6 +276,130 @@ void BM_LoadPngPixbuf(benchmark::State& state)
         g_object_unref(loader);
     }
 }
+constexpr const wchar_t* kLine = L"The quick brown fox jumps over a lazy do";
+constexpr const char* kLineUtf8 = "The quick brown fox jumps over a lazy do";
+
+void BM_TextOurs(benchmark::State& state)
+{
+    YDKPtr<YGSOffScreenGraphics> page;
+    Service().factory->CreateOffScreenGraphics(600, 60, &page);
+    for (auto _ : state)
+        page->DrawText(kLine, 10, 10, 590, 50, L"DejaVu Sans", 16, 0, 0, 0, kInk);
+}
+
+void BM_TextPango(benchmark::State& state)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 60);
+    cairo_t* cr = cairo_create(surface);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 16");
+    for (auto _ : state)
+    {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_width(layout, 580 * PANGO_SCALE);
+        pango_layout_set_text(layout, kLineUtf8, -1);
+        cairo_set_source_rgba(cr, 0x20 / 255.0, 0x30 / 255.0, 0x80 / 255.0, 1.0);
+        cairo_move_to(cr, 10, 10);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    }
+    pango_font_description_free(font);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+constexpr int kShapes = 1000;
+
+// Rectangles, ellipses and short polylines across the page, the same for
+// both sides.
+void Shapes(YGSGraphics* g)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0, kPageWidth - 60), y(0, kPageHeight - 60), size(5, 60);
+    for (int i = 0; i < kShapes; ++i)
+    {
+        const float left = x(random), top = y(random), w = size(random), h = size(random);
+        switch (i % 3)
+        {
+        case 0:
+            g->FillRectangle(left, top, left + w, top + h, 0xFF000000 | static_cast<uint32_t>(random()));
+            break;
+        case 1:
+            g->FillEllipse(left, top, left + w, top + h, 0xFF000000 | static_cast<uint32_t>(random()));
+            break;
+        default:
+        {
+            const YOSPOINT points[] = {{left, top}, {left + w, top + h / 2}, {left, top + h}};
+            g->DrawLines(points, 3, kInk, 3, YGS_LINE_STYLE_SOLID, YGS_LINE_CAP_STYLE_ROUND,
+                         YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+            break;
+        }
+        }
+    }
+}
+
+void BM_ReplayOurs(benchmark::State& state)
+{
+    YDKPtr<YGSOffScreenGraphics> page = Page();
+    YDKPtr<YGSGraphics> recording;
+    Service().factory->CreateGroupGraphics(kPageWidth, kPageHeight, &recording);
+    Shapes(recording);
+    YDKPtr<YGSImage> image;
+    recording->QueryInterface(IID_YGSVectorImage, image.Receive());
+    for (auto _ : state)
+    {
+        page->DrawImage(image, 0, 0);
+        benchmark::DoNotOptimize(page->GetPixelData());
+    }
+}
+
+void BM_ReplayDirect(benchmark::State& state)
+{
+    YDKPtr<YGSOffScreenGraphics> page = Page();
+    for (auto _ : state)
+    {
+        Shapes(page);
+        benchmark::DoNotOptimize(page->GetPixelData());
+    }
+}
+
+YDKPtr<YGSBitmapImage> Photo()
+{
+    std::vector<uint8_t> pixels(1000 * 1000 * 4);
+    std::mt19937 random(13);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        pixels[i] = static_cast<uint8_t>(i / 4 % 1000 / 4);
+        pixels[i + 1] = static_cast<uint8_t>(i / 4000 / 4);
+        pixels[i + 2] = static_cast<uint8_t>(random() % 64);
+        pixels[i + 3] = 255;
+    }
+    YDKPtr<YGSBitmapImage> image;
+    Service().factory->CreateBitmapImageFromData(1000, 1000, pixels.data(), &image);
+    return image;
+}
+
+void DrawPhoto(benchmark::State& state, uint8_t opacity)
+{
+    YDKPtr<YGSOffScreenGraphics> page = Page();
+    YDKPtr<YGSBitmapImage> image = Photo();
+    page->SetOpacity(opacity);
+    for (auto _ : state)
+    {
+        page->DrawImage(image, 100, 40);
+        benchmark::DoNotOptimize(page->GetPixelData());
+    }
+}
+
+void BM_TranslucentImage(benchmark::State& state)
+{
+    DrawPhoto(state, 128);
+}
+
+void BM_OpaqueImage(benchmark::State& state)
+{
+    DrawPhoto(state, 255);
+}
 } // namespace
 
 BENCHMARK(BM_StrokeOurs)->Unit(benchmark::kMicrosecond);
@@ -280,4 +410,10 @@ BENCHMARK(BM_SegmentOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SegmentCairo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPngOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPngPixbuf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextPango)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslucentImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpaqueImage)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 # Third-party libraries. Imported targets keep their headers on -isystem.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS random)
+find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS random thread system)
 find_package(EXPAT REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -11,6 +11,8 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gthread-2.0
 pkg_check_modules(GLIBMM REQUIRED IMPORTED_TARGET glibmm-2.4)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-2.4)
 pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0 gdk-2.0)
+# Print jobs and printers (GTK's own headers, shipped with GTK's -dev package).
+pkg_check_modules(GTKUNIXPRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-2.0)
 pkg_check_modules(DBUSGLIB REQUIRED IMPORTED_TARGET dbus-glib-1)
 pkg_check_modules(BOTAN REQUIRED IMPORTED_TARGET botan-2)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
@@ -27,4 +29,6 @@ if(YOREL_TESTS)
 endif()
 if(YOREL_BENCH)
   find_package(benchmark REQUIRED)
+  # The bus benchmark's D-Bus reference.
+  pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 endif()

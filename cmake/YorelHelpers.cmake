@@ -55,10 +55,11 @@ function(yorel_test_command out timeout)
 endfunction()
 
 # yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL] [TIMEOUT seconds])
-# A GoogleTest executable run with the project's test main: each process gets a
-# temporary HOME and its own log ring. XVFB runs the whole binary under its own
-# X server; otherwise every test case is its own CTest test. Tests that make
-# cores, run the peer programs or read the log ring link yorel_testsupport.
+# A GoogleTest executable run with the project's test main: every test case is
+# its own CTest test, and each process gets a temporary HOME and its own log
+# ring. XVFB gives each test case an X server of its own, so that long
+# display tests spread over the cores. Tests that make cores, run the peer
+# programs or read the log ring link yorel_testsupport.
 function(yorel_add_test name)
   cmake_parse_arguments(T "XVFB;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -74,21 +75,20 @@ function(yorel_add_test name)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(T_XVFB)
-    add_test(NAME ${name} COMMAND ${runner} ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ${props})
-  else()
-    # The runner takes the environment as arguments: discovered tests lose a
-    # list-valued ENVIRONMENT property on the way into the generated file.
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${runner})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    list(APPEND runner ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh)
   endif()
+  # The runner takes the environment as arguments: discovered tests lose a
+  # list-valued ENVIRONMENT property on the way into the generated file.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${runner})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # yorel_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
 # A fuzz target: sources defining LLVMFuzzerTestOneInput, and a folder of
-# seed inputs. Every test run replays it over the seeds and fixed mutations
-# of each (the test name_replay); with YOREL_FUZZ it is linked with libFuzzer
-# as `name`, and `make fuzz` runs every target registered here.
+# seed inputs. Every test run replays it over each seed and fixed mutations
+# of it (one test name_replay/seed per seed, so that slow targets spread over
+# the cores); with YOREL_FUZZ it is linked with libFuzzer as `name`, and
+# `make fuzz` runs every target registered here.
 if(YOREL_FUZZ)
   add_custom_target(yorel_fuzz_targets)
 endif()
@@ -107,8 +107,12 @@ function(yorel_add_fuzz_target name)
     add_dependencies(${name}_replay yorel_test_runner)
     yorel_target_warnings(${name}_replay)
     yorel_test_command(runner 300)
-    add_test(NAME ${name}_replay COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${corpus})
-    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300)
+    file(GLOB seeds LIST_DIRECTORIES false CONFIGURE_DEPENDS ${corpus}/*)
+    foreach(seed ${seeds})
+      get_filename_component(seed_name ${seed} NAME)
+      add_test(NAME ${name}_replay/${seed_name} COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${seed})
+      set_tests_properties(${name}_replay/${seed_name} PROPERTIES TIMEOUT 300)
+    endforeach()
   endif()
   if(YOREL_FUZZ)
     add_executable(${name} ${F_SOURCES})

@@ -1,6 +1,10 @@
 #!/bin/sh
 # with-xvfb.sh CMD ARGS...: runs CMD with an X server of its own. Xvfb picks a
-# free display itself, so parallel runs never race for one.
+# free display itself, so parallel runs never race for one. Listing the tests
+# of a GoogleTest program needs no display.
+case " $* " in
+  *" --gtest_list_tests "*) exec "$@" ;;
+esac
 tmp=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!

@@ -232,17 +232,17 @@ TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
                         {{L"manifest.xml", "<APPLICATION SYSNAME=\"bus:system\" NAME=\"Note\" "
                                            "TARGET=\"%SYSTEM_OS%::note-start\"/>"}});
     Peer one("client", "bus:peerone");
-    ASSERT_TRUE(yoreltest::WaitFor([] { return Launches().size() >= 3; }));
+    ASSERT_TRUE(yoreltest::WaitFor([] { return Launches().size() >= 4; }));
     const std::vector<std::string> starts = Launches();
     const long long tick = 1000 / ::sysconf(_SC_CLK_TCK);
-    const long long first = std::stoll(starts[0]) * tick;
-    const long long second = std::stoll(starts[1]) * tick;
-    const long long third = std::stoll(starts[2]) * tick;
-    // A busy machine delays each launch by a varying amount, and the client
-    // counts its wait from when it asked for the launch: the bounds lie
-    // halfway between the intervals meant (500, then 1000 ms) and those a
-    // fault would give.
-    EXPECT_GE(second - first, 250) << "a start counts as one: the next waits";
-    EXPECT_GE(third - second, 750) << "and the wait grows";
+    std::vector<long long> at;
+    for (size_t i = 0; i < 4; ++i)
+        at.push_back(std::stoll(starts[i]) * tick);
+    // The client waits 500, 1000 and 2000 ms from when it asks for each
+    // launch, and a busy machine delays each start by a varying few hundred
+    // ms. Over spans of several waits that noise stays well inside bounds
+    // halfway between the waits meant and those a fault would give.
+    EXPECT_GE(at[3] - at[0], 2500) << "a start counts as one: the next waits (every tick would give 1500)";
+    EXPECT_GE(at[3] - at[1], 2000) << "and the wait grows (a constant wait would give 1000)";
     EXPECT_EQ(one.Quit(), 0);
 }

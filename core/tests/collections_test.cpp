@@ -320,6 +320,72 @@ TEST_F(CollectionsTest, MapKeepsItsOwnCopyOfTheKey)
     EXPECT_EQ(value->Release(), 0);
 }
 
+// Each key is copied once, when its entry is made: setting an equal key again
+// replaces the value and keeps the stored copy.
+TEST_F(CollectionsTest, MapCopiesEachKeyOnce)
+{
+    ProbeLog log;
+    YOSMap* m = Map();
+    Probe* first = new Probe(1, &log, "first");
+    Probe* again = new Probe(1, &log, "again");
+    Probe* v1 = new Probe(10);
+    Probe* v2 = new Probe(20);
+    m->SetAt(first, v1);
+    m->SetAt(again, v2);
+    m->SetAt(first, v1);
+    YOSInterface* out = nullptr;
+    ASSERT_TRUE(m->Lookup(again, &out));
+    EXPECT_EQ(out, v1);
+    EXPECT_EQ(v2->Count(), 1) << "the replaced value lost the map's reference";
+    EXPECT_EQ(m->GetCount(), 1u);
+    EXPECT_TRUE(log.destroyed.empty()) << "no copy made and dropped on the way";
+    m->Release();
+    EXPECT_EQ(log.destroyed, std::vector<std::string>{"first'"});
+    for (Probe* p : {first, again, v1, v2})
+        EXPECT_EQ(p->Release(), 0);
+}
+
+// Strings compare among themselves without their interface; among other
+// kinds of keys the order stays the one Compare gives.
+TEST_F(CollectionsTest, MapOrdersMixedKeysByCompare)
+{
+    YOSMap* m = Map();
+    std::vector<YOSObject*> keys;
+    for (const wchar_t* text : {L"m", L"", L"\u00e9t\u00e9", L"mm", L"A", L"key-10", L"key-9"})
+        keys.push_back(String(text));
+    for (int value : {3, -1, 7})
+        keys.push_back(new Probe(value));
+    YOSData* data = nullptr;
+    const char bytes[] = "k";
+    m_factory->CreateData(bytes, 1, 0, &data);
+    keys.push_back(data);
+    for (YOSObject* key : keys)
+        m->SetAt(key, nullptr);
+    for (YOSObject* key : keys)
+    {
+        YOSInterface* out = reinterpret_cast<YOSInterface*>(1);
+        EXPECT_TRUE(m->Lookup(key, &out));
+        EXPECT_EQ(out, nullptr);
+    }
+    // The enumerated copies live as long as the enumeration.
+    YOSEnumeration* e = nullptr;
+    m->CreateEnumeration(&e);
+    std::vector<YOSObject*> ordered;
+    while (e->HasMore())
+    {
+        YOSInterface* item = nullptr;
+        e->GetNext(&item);
+        ordered.push_back(static_cast<YOSObject*>(item));
+    }
+    ASSERT_EQ(ordered.size(), keys.size());
+    for (size_t i = 1; i < ordered.size(); ++i)
+        EXPECT_LT(ordered[i - 1]->Compare(ordered[i]), 0) << i;
+    e->Release();
+    m->Release();
+    for (YOSObject* key : keys)
+        key->Release();
+}
+
 TEST_F(CollectionsTest, SetKeepsTheFirstOfEqualElements)
 {
     YOSSet* s = Set();

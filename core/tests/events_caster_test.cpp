@@ -165,7 +165,8 @@ TEST_F(EventCasters, RemovalFromAnotherThreadWaitsForTheCallInProgress)
     caster->AddListener(removedListener);
     caster->AddListener(laterListener);
     std::thread castingThread([&] { Cast(1); });
-    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { caster->RemoveListener(removedListener); }))
+    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { caster->RemoveListener(removedListener); },
+                                           [&] { return !caster->HasListener(removedListener); }))
         << "RemoveListener returned while the listener still ran";
     castingThread.join();
     EXPECT_TRUE(Cast(2));

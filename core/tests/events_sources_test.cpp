@@ -369,7 +369,8 @@ TEST_F(EventSources, RemovalWaitsForTheListenersCallInProgressAndEndsItsCalls)
 
     EXPECT_TRUE(Post(source, 1));
     EXPECT_TRUE(Post(source, 2));
-    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { host->RemoveSource(source, removedListener); }))
+    EXPECT_TRUE(blocked.RemoveWhileBlocked([&] { host->RemoveSource(source, removedListener); },
+                                           [&] { return !host->HasSource(source, removedListener); }))
         << "RemoveSource returned while the listener still ran";
     ASSERT_TRUE(staying.WaitForCount(2));
     EXPECT_EQ(removed.Count(), 1u) << "not called again after its removal";

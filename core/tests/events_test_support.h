@@ -122,14 +122,17 @@ public:
             }
         };
     }
-    // Runs `remove` once the call has begun and lets the call go 50 ms later
-    // from another thread; answers whether the call had ended when `remove`
-    // returned.
-    bool RemoveWhileBlocked(const std::function<void()>& remove)
+    // Runs `remove` once the call has begun, and lets the call go from
+    // another thread once `removalBegun` answers true (the listener is no
+    // longer registered) and 50 ms more; answers whether the call had ended
+    // when `remove` returned. Waiting for the removal keeps the listener from
+    // a later event however late `remove` gets to run.
+    bool RemoveWhileBlocked(const std::function<void()>& remove, const std::function<bool()>& removalBegun)
     {
         if (!m_entered.Wait())
             return false;
-        std::thread opener([this] {
+        std::thread opener([&] {
+            yoreltest::WaitFor(removalBegun);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             m_proceed.Open();
         });

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xml_json_test_support.h"
@@ -429,4 +430,49 @@ TEST_F(JsonIoTest, LoadedTreesSaveAndLoadAgainUnchanged)
     ASSERT_NE(second.Get(), nullptr);
     EXPECT_EQ(first->Compare(second), 0);
     EXPECT_EQ(Saved(first), Saved(second));
+}
+
+// A loaded tree shares one allocation region: nodes kept after the root is
+// gone stay whole, loaded containers change like any other, and the last of
+// its nodes frees the region, whichever thread releases it.
+TEST_F(JsonIoTest, LoadedNodesOutliveTheirTreeAndChangeLikeAnyOther)
+{
+    const std::string text = "{\"\\u00e9t\\u00e9\":[\"summer\",{\"b\":1,\"a\":2,\"b\":3}],\"list\":[1,2,3],"
+                             "\"name\":\"x\\u0000y\",\"z\":{\"k\":\"v\"}}";
+    YDKPtr<YOSJSONNode> root = Load(text);
+    ASSERT_NE(root.Get(), nullptr);
+    YDKPtr<YOSJSONObject> object;
+    ASSERT_TRUE(root.QueryInterface(object));
+    YDKPtr<YOSJSONNode> season(Member(root, L"\u00e9t\u00e9"));
+    YDKPtr<YOSJSONNode> list(Member(root, L"list"));
+    YDKPtr<YOSJSONNode> z(Member(root, L"z"));
+    ASSERT_NE(season.Get(), nullptr);
+    ASSERT_NE(list.Get(), nullptr);
+
+    // Names given later sort among the loaded ones by their characters.
+    object->SetMember(L"m", Load("[]"));
+    object->SetMember(L"\u00e9t\u00e9", Load("[0]"));
+    object->RemoveMember(L"name");
+    EXPECT_EQ(Saved(root), "{\"list\":[1,2,3],\"m\":[],\"z\":{\"k\":\"v\"},\"\xC3\xA9t\xC3\xA9\":[0]}");
+    YDKPtr<YOSJSONArray> items;
+    ASSERT_TRUE(list.QueryInterface(items));
+    items->Remove(Items(list)[1]);
+    items->Add(Load("{\"new\":true}"));
+    EXPECT_EQ(Saved(list), "[1,3,\t\t{\"new\":true}]");
+
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(root->Clone(&copy));
+    EXPECT_EQ(root->Compare(copy), 0);
+    root = nullptr;
+    object = nullptr;
+    copy = nullptr;
+    EXPECT_EQ(Saved(season), "[\"summer\",\t{\"a\":2,\"b\":3}]");
+    EXPECT_EQ(StringOf(Items(season)[0]), L"summer");
+
+    // The rest of the tree goes on two threads at once.
+    std::thread first([&] { season = nullptr; });
+    std::thread second([&] { list = nullptr; });
+    first.join();
+    second.join();
+    EXPECT_EQ(Saved(z), "{\"k\":\"v\"}");
 }

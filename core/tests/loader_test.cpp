@@ -26,10 +26,12 @@ namespace fs = std::filesystem;
 class LoaderTest : public ::testing::Test
 {
 protected:
-    // Copies the host, the core and the named plug-ins into a new tree.
+    // Copies the host, the core and the named plug-ins into a new tree; a
+    // process's trees are numbered across tests, so repeated runs never meet.
     std::string MakeTree(const std::vector<std::string>& plugins)
     {
-        const fs::path tree = fs::path(std::getenv("HOME")) / ("tree" + std::to_string(++m_trees));
+        static int trees = 0;
+        const fs::path tree = fs::path(std::getenv("HOME")) / ("tree" + std::to_string(++trees));
         fs::create_directories(tree / "system");
         fs::copy_file(YTP_HOST, tree / "module_host");
         fs::copy_file(yoreltest::StageDir() + "/yorelsys.so", tree / "yorelsys.so");
@@ -79,7 +81,6 @@ protected:
 
     // Keeps this process's log ring open, so the host's records outlive it.
     YOSDebugImpl m_ring;
-    int m_trees = 0;
 };
 
 TEST_F(LoaderTest, WantedIdKeepsItsProviderAndWhatThatRequires)

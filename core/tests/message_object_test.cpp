@@ -475,6 +475,36 @@ TEST_F(MessageObjects, NoCallbackRunsOnceTheLastReleaseReturned)
     }
 }
 
+TEST_F(MessageObjects, APostThroughTheSourceOfAReleasedObjectIsRefused)
+{
+    // The source outlives its object in the hands of a poster: posting
+    // through it reaches neither the object nor its user any more.
+    for (const int32_t kind : {YOS_MSGOBJ_OWNER, YOS_MSGOBJ_CLIENT})
+    {
+        SCOPED_TRACE(kind);
+        auto owner = kind == YOS_MSGOBJ_CLIENT ? NewOwner(L"Outlived", "zero", "one") : nullptr;
+        auto side = NewSide(L"Outlived", kind, false);
+        YDKPtr<YOSEventSource> source;
+        ASSERT_TRUE(side->object->GetEventSource(&source));
+        side->Post("before");
+        // Another thread posts all along, so the release lands inside posts.
+        std::atomic<bool> stop{false};
+        std::atomic<int> posts{0};
+        std::thread poster([&] {
+            while (!stop)
+            {
+                source->Post(messagetest::MakeTextEvent(source, "racing"));
+                ++posts;
+            }
+        });
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return posts.load() > 10; }));
+        YOSSafeRelease(side->object);
+        stop = true;
+        poster.join();
+        EXPECT_FALSE(source->Post(messagetest::MakeTextEvent(source, "after")));
+    }
+}
+
 TEST_F(MessageObjects, AUserThatLetsGoInsideItsCallbackHearsNothingMore)
 {
     // The last reference goes on the object's own thread, in the middle of

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ThreadCreationSwitch.h"
 #include "YOSCoreFunctions.h"
@@ -264,6 +266,32 @@ TEST_F(CoreThreads, ListingsRacingTheLastReleaseUnregisterEachThreadOnce)
     for (std::thread& lister : listers)
         lister.join();
     EXPECT_TRUE(Listed(0, 0).empty());
+}
+
+TEST_F(CoreThreads, LastReleasesRacingTheManagersShutdownAnnounceThroughALiveSource)
+{
+    auto* manager = static_cast<YOSThreadManagerImpl*>(m_pManager);
+    for (int round = 0; round < 20; ++round)
+    {
+        manager->Initialize();
+        std::vector<YOSThread*> threads;
+        for (int i = 0; i < 1000; ++i)
+            threads.push_back(NewThread(nullptr, L"Racer"));
+        std::atomic<size_t> released{0};
+        std::thread releaser([&] {
+            for (YOSThread* thread : threads)
+            {
+                thread->Release();
+                ++released;
+            }
+        });
+        // Shut down while the removals are being announced.
+        while (released < threads.size() / 2)
+            std::this_thread::yield();
+        manager->Shutdown();
+        releaser.join();
+        EXPECT_TRUE(Listed(0, 0).empty());
+    }
 }
 
 TEST_F(CoreThreads, ThreadIdsAreCachedPerThread)

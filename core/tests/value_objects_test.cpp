@@ -236,6 +236,33 @@ TEST_F(ValueObjectsTest, StringEditingAndCopies)
     s->Release();
 }
 
+// Short texts live in the object and longer ones outside it: appending and
+// assigning a string's own text must survive the move between the two.
+TEST_F(ValueObjectsTest, StringsGrowFromTheirOwnText)
+{
+    YOSString* s = String(L"ab");
+    std::wstring expected = L"ab";
+    for (int i = 0; i < 8; ++i)
+    {
+        s->Append(s->GetBuffer());
+        expected += expected;
+        s->Append(s->GetBuffer() + 1);
+        expected += expected.substr(1);
+        ASSERT_EQ(s->GetLength(), expected.size()) << i;
+        ASSERT_STREQ(s->GetBuffer(), expected.c_str()) << i;
+    }
+    s->Assign(s->GetBuffer() + 5);
+    EXPECT_STREQ(s->GetBuffer(), expected.substr(5).c_str());
+    for (int i = 0; i < 40; ++i)
+        s->Append(L'z');
+    EXPECT_EQ(s->GetLength(), expected.size() - 5 + 40);
+    EXPECT_EQ(s->Find(L"zzz", 0), static_cast<uint32_t>(expected.size() - 5));
+    s->Assign(L"short");
+    EXPECT_TRUE(s->IsEqual(L"short"));
+    EXPECT_EQ(s->GetLength(), 5u);
+    s->Release();
+}
+
 TEST_F(ValueObjectsTest, StringSubStringAndSearch)
 {
     YOSString* s = String(L"abcab");

@@ -118,7 +118,10 @@ public:
     YOSBOOL CreateImageGraphics(YGSBitmapImage*, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateBitmapImage(uint32_t, uint32_t, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateOffScreenGraphics(uint32_t, uint32_t, YGSOffScreenGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO*, YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return Refuse(out); }
+    YOSBOOL CreateGroupGraphics(uint32_t, uint32_t, YGSGraphics** out) override { return Refuse(out); }
     YOSBOOL LoadImage(YOSIO*, const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
     YOSBOOL CreateBitmapImageFromData(uint32_t, uint32_t, const void*, YGSBitmapImage** out) override
     {
@@ -126,6 +129,49 @@ public:
     }
     YOSBOOL LoadImageResource(uint32_t, YGSBitmapImage** out) override { return Refuse(out); }
     YOSBOOL GetResourceImage(const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
+};
+
+// The window-system doubles refuse every operation, as a process without a
+// display would: no windows, no ids, no monitors.
+template <class T> YOSBOOL RefuseWindowCall(T* out, T none)
+{
+    if (out != nullptr)
+        *out = none;
+    return 0;
+}
+
+class DoubleWindowFactory final : public DoubleService<YWSWindowFactory>
+{
+public:
+    using YWSWindowFactory::CreateMessageBox;
+    YOSBOOL CreateWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                         YWSWindow** out) override
+    {
+        return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateMessageBox(const wchar_t*, const wchar_t*, uint32_t, YWSMessageBox** out) override
+    {
+        return RefuseWindowCall<YWSMessageBox*>(out, nullptr);
+    }
+};
+
+class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>
+{
+public:
+    uint16_t CreateId() override { return YWS_ID_NONE; }
+    YOSBOOL ReleaseId(uint16_t) override { return 0; }
+    YOSBOOL PostCommand(YWSWindow*, uint16_t, uint32_t) override { return 0; }
+    YOSBOOL SendCommand(YWSWindow*, uint16_t, uint32_t) override { return 0; }
+    YOSBOOL GetMonitorRect(uint32_t, uint32_t, YOSRECT* out) override
+    {
+        return RefuseWindowCall(out, YOSRECT{0, 0, 0, 0});
+    }
+    YOSBOOL GetMonitorRectAt(float, float, YOSRECT* out) override { return RefuseWindowCall(out, YOSRECT{0, 0, 0, 0}); }
+    uint32_t GetMonitorCount() override { return 0; }
+    uint32_t GetPrimaryMonitor() override { return 0; }
+    uint32_t GetCurrentMonitor() override { return 0; }
+    uint32_t GetSystemColor(uint32_t) override { return 0; }
+    YOSBOOL GetSystemSize(uint32_t, YOSSIZE* out) override { return RefuseWindowCall(out, YOSSIZE{0, 0}); }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>
@@ -150,9 +196,9 @@ struct Maker
 const Maker kMakers[] = {
     {&IID_YGSGraphicsFactory, Make<DoubleGraphicsFactory>},
     {&IID_YGSGraphicsManager, Make<DoubleGraphicsManager>},
-    {&IID_YWSWindowFactory, Make<DoubleService<YWSWindowFactory>>},
+    {&IID_YWSWindowFactory, Make<DoubleWindowFactory>},
     {&IID_YWSWindowManager, Make<DoubleService<YWSWindowManager>>},
-    {&IID_YWSWindowSystem, Make<DoubleService<YWSWindowSystem>>},
+    {&IID_YWSWindowSystem, Make<DoubleWindowSystem>},
     {&IID_YMSMultimediaFactory, Make<DoubleService<YMSMultimediaFactory>>},
     {&IID_YMSMultimediaManager, Make<DoubleService<YMSMultimediaManager>>},
     {&IID_YMSMultimediaSystem, Make<DoubleMultimediaSystem>},

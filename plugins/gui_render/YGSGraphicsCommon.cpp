@@ -2,6 +2,8 @@
 
 #include <pango/pango.h>
 
+#include "YDKPlatform.h"
+
 #include <cstdarg>
 #include <cwchar>
 #include <mutex>
@@ -88,4 +90,36 @@ void YGSLogError(const char* source, const char* function, const wchar_t* format
     std::vswprintf(text, sizeof(text) / sizeof(text[0]), format, arguments);
     va_end(arguments);
     logger->LogFormat(source, 0, function, YOS_LOG_ERROR, YOS_LOG_FLAG_SHARED, 0, nullptr, L"%ls", text);
+}
+
+bool YGSIsUnicode(const wchar_t* text)
+{
+    for (const wchar_t* p = text; p != nullptr && *p != 0; ++p)
+    {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+bool YGSWideToUTF8(const wchar_t* text, std::string* out)
+{
+    out->clear();
+    if (!YGSIsUnicode(text))
+        return false;
+    if (text != nullptr)
+        *out = YGSWideRangeToUTF8(text, text + std::wcslen(text));
+    return true;
+}
+
+std::string YGSWideRangeToUTF8(const wchar_t* begin, const wchar_t* end)
+{
+    const std::wstring piece(begin, end);
+    YOSSystem* system = g_oSystem.Get();
+    if (system == nullptr)
+        return YDKToUTF8(piece.c_str());
+    std::string bytes(system->WideToUTF8(nullptr, piece.c_str()), '\0');
+    system->WideToUTF8(&bytes[0], piece.c_str());
+    return bytes;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "YDKGlobals.h"
 #include "ygs/YGSGraphics.h"
@@ -38,6 +39,15 @@ YOSBOOL YGSPostGraphicsEvent(YOSEventCasterControl* caster, const void* data, bo
 // Errors of the plug-in: level 2, shared, colour 0, under the source and
 // function names given.
 void YGSLogError(const char* source, const char* function, const wchar_t* format, ...);
+
+// False when the text holds a surrogate or a value above U+10FFFF, which no
+// Unicode text does; null is the empty text.
+bool YGSIsUnicode(const wchar_t* text);
+// Wide text as UTF-8 through the system service; false (and nothing) when
+// it is not Unicode.
+bool YGSWideToUTF8(const wchar_t* text, std::string* out);
+// The same for the characters [begin, end) of a text already checked.
+std::string YGSWideRangeToUTF8(const wchar_t* begin, const wchar_t* end);
 
 // Widths, areas and matrix entries within this of zero count as zero.
 constexpr double YGS_ZERO = 0.0001;

@@ -6,8 +6,10 @@
 
 #include "YGSBitmapImageImpl.h"
 #include "YGSGraphicsImpl.h"
+#include "YGSGroupGraphicsImpl.h"
 #include "YGSImageManagerImpl.h"
 #include "YGSImageTableImpl.h"
+#include "YGSPrinting.h"
 
 namespace
 {
@@ -38,10 +40,44 @@ YOSBOOL YGSGraphicsFactoryImpl::CreateGraphics(const YGS_GRAPHICS_INFO* info, YG
 {
     if (out == nullptr)
         return 0;
-    // Printing comes with the print job; until then a printer record makes nothing.
-    if (info != nullptr && (info->flags & YGS_GRAPHICS_FLAG_PRINTER) != 0)
+    YGSGraphicsImpl* graphics = new YGSGraphicsImpl(info);
+    if (graphics->GetKind() == YGS_GRAPHICS_KIND_PRINTER && !graphics->IsValid())
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "CreatePrinterGraphics", L"The printer record names no printer");
+        graphics->Release();
         return Refuse(out);
-    *out = new YGSGraphicsImpl(info);
+    }
+    *out = graphics->AsGraphics();
+    return 1;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out)
+{
+    return CreateGraphics(info, out);
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateDefaultPrinterGraphics(YGSGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    GtkPrinter* printer = YGSFindDefaultPrinter();
+    if (printer == nullptr)
+        return 0;
+    YGS_GRAPHICS_INFO info{};
+    info.size = sizeof(info);
+    info.flags = YGS_GRAPHICS_FLAG_PRINTER;
+    info.printer = printer;
+    const YOSBOOL made = CreateGraphics(&info, out);
+    g_object_unref(printer);
+    return made;
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new YGSGroupGraphicsImpl(width, height);
     return 1;
 }
 
@@ -52,7 +88,7 @@ YOSBOOL YGSGraphicsFactoryImpl::CreateImageGraphics(YGSBitmapImage* image, YGSGr
     YGSBitmapImageImpl* bitmap = YGSBitmapImageImpl::FromImage(image);
     if (bitmap == nullptr)
         return Refuse(out);
-    *out = new YGSGraphicsImpl(bitmap);
+    *out = (new YGSGraphicsImpl(bitmap))->AsGraphics();
     return 1;
 }
 

@@ -19,7 +19,10 @@ public:
     YOSBOOL CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out) override;
     YOSBOOL CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out) override;
     YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) override;
+    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override;
+    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override;
     YOSBOOL CreateSystemGraphics(YGSGraphics** out) override;
+    YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override;
     YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override;
     YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
                                       YGSBitmapImage** out) override;

@@ -19,22 +19,6 @@ bool Finite(double value)
     return std::isfinite(value);
 }
 
-// Whether cairo can take the matrix: finite, with a determinant it can divide by.
-bool IsInvertible(const cairo_matrix_t& m)
-{
-    if (!Finite(m.xx) || !Finite(m.xy) || !Finite(m.yx) || !Finite(m.yy) || !Finite(m.x0) || !Finite(m.y0))
-        return false;
-    const double det = m.xx * m.yy - m.xy * m.yx;
-    return Finite(det) && det != 0.0 && Finite(1.0 / det);
-}
-
-cairo_matrix_t ToCairo(const YOSMATRIX& m)
-{
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, m.M11, m.M12, m.M21, m.M22, m.DX, m.DY);
-    return matrix;
-}
-
 // Half up: the floor, or the ceiling once the value is at least floor + 0.5.
 double RoundHalfUp(double value)
 {
@@ -48,8 +32,34 @@ double Normalized(double value)
 }
 } // namespace
 
+bool YGSIsInvertible(const cairo_matrix_t& m)
+{
+    if (!Finite(m.xx) || !Finite(m.xy) || !Finite(m.yx) || !Finite(m.yy) || !Finite(m.x0) || !Finite(m.y0))
+        return false;
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    return Finite(det) && det != 0.0 && Finite(1.0 / det);
+}
+
+cairo_matrix_t YGSToCairoMatrix(const YOSMATRIX& m)
+{
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, m.M11, m.M12, m.M21, m.M22, m.DX, m.DY);
+    return matrix;
+}
+
+YOSMATRIX YGSFromCairoMatrix(const cairo_matrix_t& m)
+{
+    return YOSMATRIX{m.xx, m.xy, m.x0, m.yx, m.yy, m.y0};
+}
+
 YGSGraphicsImpl::YGSGraphicsImpl(const YGS_GRAPHICS_INFO* info) : m_nKind(YGS_GRAPHICS_KIND_WINDOW)
 {
+    if (info != nullptr && (info->flags & YGS_GRAPHICS_FLAG_PRINTER) != 0)
+    {
+        m_nKind = YGS_GRAPHICS_KIND_PRINTER;
+        _InitPrinter(info);
+        return;
+    }
     if (info != nullptr)
     {
         if (info->context != nullptr)
@@ -95,20 +105,9 @@ YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image) : m_nKind(YGS_GRAPHI
 
 YGSGraphicsImpl::~YGSGraphicsImpl()
 {
-    if (m_pContext != nullptr)
-    {
-        // Groups pending below unbalanced saves are ended too, so that an
-        // image receives everything drawn.
-        while (!m_clipGroups.empty())
-        {
-            while (m_savedSingular.size() > static_cast<size_t>(m_clipGroups.back().depth))
-            {
-                cairo_restore(m_pContext);
-                m_savedSingular.pop_back();
-            }
-            _EndClipGroup();
-        }
-    }
+    // Groups pending below unbalanced saves are ended too, so that an image
+    // receives everything drawn.
+    _EndAllClipGroups();
     if (m_pSurface != nullptr)
         FlushToImage();
     if (m_pImage != nullptr)
@@ -119,6 +118,22 @@ YGSGraphicsImpl::~YGSGraphicsImpl()
         cairo_surface_destroy(m_pSurface);
     if (m_pDrawable != nullptr)
         g_object_unref(m_pDrawable);
+    _ReleasePrinter();
+}
+
+void YGSGraphicsImpl::_EndAllClipGroups()
+{
+    if (m_pContext == nullptr)
+        return;
+    while (!m_clipGroups.empty())
+    {
+        while (m_saved.size() > static_cast<size_t>(m_clipGroups.back().depth))
+        {
+            cairo_restore(m_pContext);
+            m_saved.pop_back();
+        }
+        _EndClipGroup();
+    }
 }
 
 YOSBOOL YGSGraphicsImpl::QueryInterface(const YOSIID& id, void** out)
@@ -127,9 +142,11 @@ YOSBOOL YGSGraphicsImpl::QueryInterface(const YOSIID& id, void** out)
         return 0;
     *out = nullptr;
     if (YOSIsEqualId(id, IID_YOSInterface) || YOSIsEqualId(id, IID_YGSGraphics))
-        *out = static_cast<YGSGraphics*>(this);
+        *out = AsGraphics();
     else if (YOSIsEqualId(id, IID_YGSGraphicsImpl))
         *out = this;
+    else if (YOSIsEqualId(id, IID_YGSPrinterGraphics) && m_nKind == YGS_GRAPHICS_KIND_PRINTER)
+        *out = static_cast<YGSPrinterGraphics*>(this);
     else if (YOSIsEqualId(id, IID_YGSOffScreenGraphics) && m_nKind == YGS_GRAPHICS_KIND_OFFSCREEN)
         *out = static_cast<YGSOffScreenGraphics*>(this);
     if (*out == nullptr)
@@ -157,7 +174,8 @@ void YGSGraphicsImpl::_Recover()
     m_pContext = cairo_create(target);
     cairo_surface_destroy(target);
     m_clipGroups.clear();
-    m_savedSingular.clear();
+    m_saved.clear();
+    m_nRestoreFloor = 0;
     m_bSingular = false;
     ResetState();
 }
@@ -267,8 +285,8 @@ bool YGSGraphicsImpl::_AppendShapePath(YOSShape* shape)
     {
         YOSMATRIX m;
         transform->GetMatrix(m);
-        const cairo_matrix_t own = ToCairo(m);
-        if (!IsInvertible(own))
+        const cairo_matrix_t own = YGSToCairoMatrix(m);
+        if (!YGSIsInvertible(own))
             return false;
         cairo_transform(m_pContext, &own);
     }
@@ -588,11 +606,15 @@ void YGSGraphicsImpl::SetTransform(YOSTransform* transform)
     }
     YOSMATRIX m;
     transform->GetMatrix(m);
-    const cairo_matrix_t matrix = ToCairo(m);
-    if (!IsInvertible(matrix))
+    _SetMatrix(YGSToCairoMatrix(m));
+}
+
+void YGSGraphicsImpl::_SetMatrix(const cairo_matrix_t& matrix)
+{
+    if (!YGSIsInvertible(matrix))
     {
         m_bSingular = true;
-        const double kept[6] = {m.M11, m.M21, m.DX, m.M12, m.M22, m.DY};
+        const double kept[6] = {matrix.xx, matrix.xy, matrix.x0, matrix.yx, matrix.yy, matrix.y0};
         std::copy(kept, kept + 6, m_singular);
         return;
     }
@@ -632,7 +654,7 @@ void YGSGraphicsImpl::SaveState()
     if (m_pContext == nullptr)
         return;
     cairo_save(m_pContext);
-    m_savedSingular.push_back(m_bSingular);
+    m_saved.push_back({m_bSingular, m_fHairline});
 }
 
 void YGSGraphicsImpl::RestoreState()
@@ -640,12 +662,15 @@ void YGSGraphicsImpl::RestoreState()
     if (m_pContext == nullptr)
         return;
     _EndClipGroup();
-    // An unbalanced restore would be an error cairo keeps for good.
-    if (m_savedSingular.empty())
+    // An unbalanced restore would be an error cairo keeps for good; a
+    // replayed one may not reach the states of the replay's caller.
+    if (m_saved.size() <= m_nRestoreFloor)
         return;
     cairo_restore(m_pContext);
-    m_bSingular = m_savedSingular.back();
-    m_savedSingular.pop_back();
+    // The hairline goes back with the transform it was made for.
+    m_bSingular = m_saved.back().singular;
+    m_fHairline = m_saved.back().hairline;
+    m_saved.pop_back();
     _Recover();
 }
 
@@ -660,14 +685,14 @@ void YGSGraphicsImpl::_ResetClip()
 void YGSGraphicsImpl::_PushClipGroup(int mode)
 {
     cairo_push_group(m_pContext);
-    m_clipGroups.push_back({mode, static_cast<int>(m_savedSingular.size())});
+    m_clipGroups.push_back({mode, static_cast<int>(m_saved.size())});
 }
 
 void YGSGraphicsImpl::_EndClipGroup()
 {
     // A group pushed below a later SaveState cannot be popped before it.
     if (m_pContext == nullptr || m_clipGroups.empty() ||
-        m_clipGroups.back().depth != static_cast<int>(m_savedSingular.size()))
+        m_clipGroups.back().depth != static_cast<int>(m_saved.size()))
         return;
     const int mode = m_clipGroups.back().mode;
     m_clipGroups.pop_back();

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <memory>
 #include <vector>
 
 #include "YDKObject.h"
@@ -27,6 +28,18 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     YGSLogError("YGSImageSerializerImpl", "Load", L"Image of %d x %d pixels refused: too large", width, height);
     // A size of 0 makes gdk-pixbuf's loaders give up before they allocate.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// A BMP whose info header claims more than the largest known header (124
+// bytes): the BMP decoder would set aside that much memory, gigabytes for a
+// few bytes of file, before it finds the file too short.
+bool HasOversizedBmpHeader(const std::string& format, const guchar* bytes, uint32_t count)
+{
+    if (format != "bmp" || count < 18 || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    const uint32_t size = static_cast<uint32_t>(bytes[14]) | (static_cast<uint32_t>(bytes[15]) << 8) |
+                          (static_cast<uint32_t>(bytes[16]) << 16) | (static_cast<uint32_t>(bytes[17]) << 24);
+    return size > 124;
 }
 
 const cairo_user_data_key_t kPixbufKey = {};
@@ -193,14 +206,22 @@ YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
     bool written = false;
     bool refused = false;
     // Large reads: every write to the loader costs a pass through its
-    // progressive decoder.
-    std::vector<guchar> buffer(64 * 1024);
+    // progressive decoder. Left unfilled: a small image touches only the
+    // first of its pages.
+    const uint32_t chunk = 64 * 1024;
+    std::unique_ptr<guchar[]> buffer(new guchar[chunk]);
     for (;;)
     {
         uint32_t count = 0;
-        if (!stream->Read(buffer.data(), 1, static_cast<uint32_t>(buffer.size()), &count) || count == 0)
+        if (!stream->Read(buffer.get(), 1, chunk, &count) || count == 0)
             break;
-        if (!gdk_pixbuf_loader_write(loader, buffer.data(), count, &error) || watch.refused)
+        if (!written && HasOversizedBmpHeader(m_formatName, buffer.get(), count))
+        {
+            YGSLogError("YGSImageSerializerImpl", "Load", L"BMP image refused: its header claims more than 124 bytes");
+            refused = true;
+            break;
+        }
+        if (!gdk_pixbuf_loader_write(loader, buffer.get(), count, &error) || watch.refused)
         {
             refused = true;
             break;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,5 +65,36 @@ inline bool XorZipEntryField(std::string* bytes, const std::string& entry, size_
 inline std::wstring Wide(const std::string& utf8)
 {
     return YDKFromUTF8(utf8.c_str());
+}
+
+// A program's standard output and its exit status.
+struct ToolResult
+{
+    int status = -1;
+    std::string output;
+};
+
+inline ToolResult RunTool(const std::string& command)
+{
+    ToolResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Single quotes for the shell.
+inline std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 } // namespace yoreltest

@@ -21,6 +21,20 @@ inline std::string ModuleName(YOSModule* module)
     return !name.IsNull() ? YDKToUTF8(name->GetBuffer()) : std::string("?");
 }
 
+// Prints "kept <module>" for each module the root initialised, in order.
+inline void PrintKeptModules()
+{
+    YDKPtr<YOSList> modules;
+    if (!g_oRoot->GetModules(&modules, 1) || modules.IsNull())
+        return;
+    YOSInterface* element = nullptr;
+    while (modules->PopHead(&element))
+    {
+        std::printf("kept %s\n", ModuleName(static_cast<YOSModule*>(element)).c_str());
+        element->Release();
+    }
+}
+
 // Loads the modules of the folder "system" beside the program that provide
 // `id`, with the ones they require, and adds them to the root.
 inline void LoadModulesProviding(const YOSIID& id)

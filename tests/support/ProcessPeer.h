@@ -83,9 +83,10 @@ public:
         ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // The first line from position `from` on that starts with the prefix;
-    // empty when none came in time. `at` receives its arrival time.
+    // empty when none came in time. `at` receives its arrival time. The
+    // default deadline allows for a program that starts on a busy machine.
     std::string WaitLine(const std::string& prefix, size_t from = 0,
-                         std::chrono::milliseconds within = std::chrono::seconds(20), Clock::time_point* at = nullptr)
+                         std::chrono::milliseconds within = std::chrono::seconds(60), Clock::time_point* at = nullptr)
     {
         std::unique_lock<std::mutex> lock(m_lock);
         std::string found;
@@ -132,7 +133,7 @@ public:
     }
     // Waits for the process to end; answers its exit status, 128 + the
     // signal that ended it, or -1 when it did not end in time.
-    int WaitExit(std::chrono::milliseconds within = std::chrono::seconds(30))
+    int WaitExit(std::chrono::milliseconds within = std::chrono::seconds(60))
     {
         if (m_status >= 0)
             return m_status;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "YOSObject.h"
+
 namespace yoreltest
 {
 namespace installation
@@ -78,4 +80,21 @@ void AddStagedPrograms(const std::string& stage, const std::string& dir, const s
     }
 }
 } // namespace installation
+
+std::vector<std::wstring> LoadedModuleNames(YOSRoot* root)
+{
+    std::vector<std::wstring> names;
+    YDKPtr<YOSList> modules;
+    if (root == nullptr || !root->GetModules(&modules, 1))
+        return names;
+    YOSInterface* element = nullptr;
+    while (modules->PopHead(&element))
+    {
+        YDKPtr<YOSString> name;
+        static_cast<YOSModule*>(element)->GetName(&name);
+        names.push_back(name.IsNull() ? L"" : name->GetBuffer());
+        element->Release();
+    }
+    return names;
+}
 } // namespace yoreltest

@@ -121,6 +121,9 @@ private:
     std::string m_dir;
 };
 
+// The names of the modules the root has loaded, in its order.
+std::vector<std::wstring> LoadedModuleNames(YOSRoot* root);
+
 // A core of the test process made under the given LANG (null unsets it),
 // released with the object. `flags` are CreateCore's: a bus client unless
 // told otherwise.

@@ -332,7 +332,11 @@ void FollowCommands(YOSApplicationManagerImpl* manager)
     frames.reset();
     test.Release();
     g_bCommandsEnded = true;
-    g_main_loop_quit(g_loop);
+    // Through the pipe: a quit of the loop made before the main thread has
+    // entered it would be lost.
+    const char value = 0;
+    const ssize_t written = ::write(g_signalPipe[1], &value, 1);
+    (void)written;
 }
 
 std::string InHome(const char* name)

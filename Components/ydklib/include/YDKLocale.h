@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSCore.h"
 #include "YOSFileSystem.h"
@@ -32,22 +33,8 @@ int32_t YDKLocaleScore(const std::wstring& code, const std::wstring& locale, con
 // A locale's language: the text before its first "_", or all of it.
 std::wstring YDKLocaleLanguage(const std::wstring& locale);
 
-// A locale wrapper's plain count: each object is used by one thread at a time.
-template <class Interface> class YDKLocaleCounted : public Interface
-{
-public:
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
-private:
-    int32_t m_nRefCount = 1;
-};
+// A locale wrapper's count: the kit's.
+template <class Interface> using YDKLocaleCounted = YDKCounted<Interface>;
 
 // Modes of the XML document.
 constexpr int32_t YDK_LOCALE_PASS_LOCALE = 1;

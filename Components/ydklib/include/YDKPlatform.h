@@ -37,6 +37,8 @@ int YDKFreeLibrary(void* library);
 // environment variable YOREL_APPLICATION_DIR, which then takes its place.
 void YDKGetApplicationDirectory(char* buffer, size_t size);
 void YDKGetApplicationDirectory(wchar_t* buffer, size_t size);
+// The path of a file beside the running program: its folder and `name`.
+std::wstring YDKGetApplicationFile(const wchar_t* name);
 
 // The environment's locale for every category, then numbers back to "C".
 void YDKSetDefaultLocale();

@@ -65,3 +65,13 @@ void YDKGetApplicationDirectory(wchar_t* buffer, size_t size)
     std::wmemcpy(buffer, wide.c_str(), count);
     buffer[count] = 0;
 }
+
+std::wstring YDKGetApplicationFile(const wchar_t* name)
+{
+    char folder[4096];
+    YDKGetApplicationDirectory(folder, sizeof(folder));
+    std::wstring path = YDKFromUTF8(folder);
+    if (path.empty() || path.back() != L'/')
+        path.push_back(L'/');
+    return name != nullptr ? path + name : path;
+}

@@ -5,49 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
-#include <cwchar>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "RecordingLogger.h"
 #include "YDKPlatform.h"
 #include "YOSDebug.h"
 #include "YorelTestSupport.h"
 
 namespace
 {
-// Keeps every record logged through it, formatted.
-class RecordingLogger final : public YOSDebug
-{
-public:
-    int32_t Retain() override { return 1; }
-    int32_t Release() override { return 1; }
-    YOSBOOL QueryInterface(const YOSIID&, void** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL LogFormat(const char*, int32_t, const char*, int32_t level, uint32_t, uint32_t, const void*,
-                      const wchar_t* format, ...) override
-    {
-        wchar_t text[1024];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vswprintf(text, 1024, format, arguments);
-        va_end(arguments);
-        records.push_back(std::to_wstring(level) + L" " + text);
-        return 1;
-    }
-    YOSBOOL Log(const char*, int32_t, const char*, int32_t, uint32_t, uint32_t, const void*, const char*) override
-    {
-        return 1;
-    }
-    std::vector<std::wstring> records;
-};
-
 std::string ProbeDirectory()
 {
     char folder[4096];
@@ -243,12 +213,13 @@ TEST_F(ShellProcess, ProgramNamesAreLookedUpInPathAndFailedStartsReported)
     for (const wchar_t* missing : {L"/nonexistent/program", L"no-such-program-anywhere"})
     {
         pid = 0;
-        RecordingLogger logger;
+        yoreltest::RecordingLogger logger;
         EXPECT_FALSE(YDKExecuteShellProcess(missing, L"a b", 0, &pid, &logger));
         EXPECT_EQ(pid, -1);
-        ASSERT_EQ(logger.records.size(), 2u);
-        EXPECT_EQ(logger.records[0], std::wstring(L"1 executing: '") + missing + L"' args: 'a b'");
-        EXPECT_EQ(logger.records[1], L"2 Error 'No such file or directory' attempting to exec '" +
+        const std::vector<std::wstring> records = logger.Records();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0], std::wstring(L"1 executing: '") + missing + L"' args: 'a b'");
+        EXPECT_EQ(records[1], L"2 Error 'No such file or directory' attempting to exec '" +
                                          std::wstring(missing) + L"'");
     }
 }

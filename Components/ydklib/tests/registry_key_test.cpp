@@ -25,6 +25,18 @@ protected:
     }
 };
 
+TEST_F(RegistryKey, OpeningWithoutCreateLeavesAMissingFolderMissing)
+{
+    YDKRegistryKey missing(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"firmware", false);
+    EXPECT_TRUE(missing.IsNull());
+    YDKPtr<YOSRegistry> raw;
+    ASSERT_TRUE(g_oSystem->GetRegistry(YOS_REGISTRY_GLOBAL, &raw));
+    EXPECT_FALSE(raw->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"firmware"));
+    ASSERT_TRUE(raw->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"firmware"));
+    YDKRegistryKey existing(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"firmware", false);
+    EXPECT_FALSE(existing.IsNull());
+}
+
 TEST_F(RegistryKey, AMissingFolderIsMadeAndThenOpened)
 {
     YDKPtr<YOSRegistry> raw;

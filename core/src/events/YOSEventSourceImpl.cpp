@@ -1,6 +1,9 @@
 #include "YOSEventSourceImpl.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "YOSCoreFunctions.h"
 
 bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs)
 {
@@ -97,9 +100,24 @@ YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
 {
     if (!YOSCheckEventSender(event, this, static_cast<YOSEventSource*>(this)))
         return 0;
-    if (m_pCallback != nullptr)
+    YOSEventSourceCallback* callback = nullptr;
+    const int32_t thread = YOSGetThreadId();
     {
-        const YOSBOOL allowed = m_pCallback->OnPost(event);
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        if (m_bDetached)
+            return 0;
+        callback = m_pCallback;
+        if (callback != nullptr)
+            m_filtering.push_back(thread);
+    }
+    if (callback != nullptr)
+    {
+        const YOSBOOL allowed = callback->OnPost(event);
+        {
+            std::lock_guard<std::mutex> guard(m_callbackLock);
+            m_filtering.erase(std::find(m_filtering.begin(), m_filtering.end(), thread));
+        }
+        m_callbackEnded.notify_all();
         if ((allowed & 0xFF) == 0)
             return allowed;
     }
@@ -114,6 +132,18 @@ YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
         }
     }
     return m_queues.Push(event);
+}
+
+void YOSEventSourceCoreImpl::DetachCallback()
+{
+    // A filter call on this thread is the detaching owner's own stack.
+    const int32_t thread = YOSGetThreadId();
+    std::unique_lock<std::mutex> guard(m_callbackLock);
+    m_bDetached = true;
+    m_pCallback = nullptr;
+    m_callbackEnded.wait(guard, [&] {
+        return std::all_of(m_filtering.begin(), m_filtering.end(), [&](int32_t other) { return other == thread; });
+    });
 }
 
 YOSBOOL YOSEventSourceCoreImpl::AddHook(YOSEventHook* hook)

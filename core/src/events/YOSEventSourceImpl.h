@@ -56,9 +56,18 @@ public:
     YOSBOOL Post(YOSEvent* event) override;
     YOSBOOL AddHook(YOSEventHook* hook) override;
     YOSBOOL RemoveHook(YOSEventHook* hook) override;
+    // For a pre-filter that goes before the source: once the filter's calls
+    // on other threads have returned, the source calls it no more and
+    // refuses every later post.
+    void DetachCallback();
 
 private:
-    YOSEventSourceCallback* const m_pCallback; // pre-filter, not retained
+    YOSEventSourceCallback* m_pCallback; // pre-filter, not retained
+    // Held while the pre-filter is looked up and its calls are counted.
+    std::mutex m_callbackLock;
+    std::condition_variable m_callbackEnded;
+    std::vector<int32_t> m_filtering; // threads inside the pre-filter
+    bool m_bDetached = false;
     YOSEventQueueList m_queues;
     // Hooks run under it on the posting thread; recursive, so a hook may
     // post through or change the hooks of the same source.

@@ -133,11 +133,6 @@ YOSBOOL YOSServiceFactoryImpl::CreateService(const wchar_t* name, const wchar_t*
 
 // ---- YOSServiceManagerImpl
 
-YOSServiceManagerImpl::~YOSServiceManagerImpl()
-{
-    YOSSafeRelease(m_pEventSource);
-}
-
 YOSBOOL YOSServiceManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSServiceManager>(this, id, out);
@@ -147,8 +142,7 @@ void YOSServiceManagerImpl::Initialize()
 {
     if (m_services.IsOpen())
         return;
-    m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSServiceManager*>(this), nullptr);
-    m_services.Open();
+    m_services.Open(new YOSEventSourceCoreImpl(static_cast<YOSServiceManager*>(this), nullptr));
     YOSServiceFactory* factory = g_pYOSServiceFactory.Get();
     if (factory != nullptr)
         factory->CreateService(L"System Services", L"This service manages system and module services.",
@@ -166,22 +160,28 @@ void YOSServiceManagerImpl::Shutdown()
         m_callbacks.clear();
         m_bCallbacksStarted = false;
     }
-    YOSSafeRelease(m_pEventSource);
 }
 
 void YOSServiceManagerImpl::_Register(YOSServiceCoreImpl* service)
 {
-    if (m_services.Add(service, this))
-        YOSPostObjectEvent(0, m_pEventSource, static_cast<YOSService*>(service), false);
+    YOSEventSource* source = nullptr;
+    if (m_services.Add(service, this, &source))
+        YOSPostObjectEvent(0, source, static_cast<YOSService*>(service), false);
+    YOSSafeRelease(source);
 }
 
 int32_t YOSServiceManagerImpl::_ReleaseService(YOSServiceCoreImpl* service)
 {
     bool unregistered = false;
-    const int32_t count = m_services.Release(service, unregistered);
-    // The event holds the last reference until every listener is done with it.
+    YOSEventSource* source = nullptr;
+    const int32_t count = m_services.Release(service, unregistered, &source);
+    // The event holds the last reference until every listener is done with
+    // it; the service's own reference to this manager keeps it alive until then.
     if (unregistered)
-        YOSPostObjectEvent(1, m_pEventSource, static_cast<YOSService*>(service), true);
+    {
+        YOSPostObjectEvent(1, source, static_cast<YOSService*>(service), true);
+        YOSSafeRelease(source);
+    }
     else if (count == 0)
         delete service; // may drop the last reference to this manager: nothing follows
     return count;
@@ -199,7 +199,10 @@ YOSBOOL YOSServiceManagerImpl::GetServices(uint32_t requiredBits, uint32_t exclu
 
 YOSBOOL YOSServiceManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    return YOSHandOutRetained(m_pEventSource, out);
+    if (out == nullptr)
+        return 0;
+    *out = m_services.RetainedSource();
+    return *out != nullptr ? 1 : 0;
 }
 
 YOSBOOL YOSServiceManagerImpl::OnServiceStart()

@@ -78,7 +78,6 @@ class YOSServiceManagerImpl final : public YOSServiceManager, public YOSServiceC
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
-    ~YOSServiceManagerImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL GetServices(uint32_t requiredBits, uint32_t excludedBits, YOSList** out) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
@@ -105,8 +104,7 @@ private:
     // The release of a registered service.
     int32_t _ReleaseService(YOSServiceCoreImpl* service);
 
-    YOSEventSource* m_pEventSource = nullptr;
-    YOSRegisteredList<YOSServiceCoreImpl> m_services;
+    YOSRegisteredList<YOSServiceCoreImpl> m_services; // holds the manager's event source
     // Held while callbacks run; recursive, so a callback may add or remove
     // callbacks on its own thread.
     std::recursive_mutex m_callbackLock;

@@ -183,9 +183,13 @@ void OnAppDispatchStart()
         return;
     g_glue.state = kStarting;
     const uint32_t switches = CommandLineFlags();
-    const uint32_t runFlags = (switches & (YOS_RUN_FLAG_INSTALL | YOS_RUN_FLAG_SILENT)) != 0
-                                  ? YOS_CORE_RUN_THREAD
-                                  : YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES;
+    // The process that hosts the bus starts its services in a "-silent" run
+    // as well: without them no other program would find a bus.
+    YOSRoot* root = g_pYOSRoot.Get();
+    const bool hostsBus = root != nullptr && (root->GetFlags() & 1) != 0;
+    const uint32_t withoutServices = hostsBus ? YOS_RUN_FLAG_INSTALL : YOS_RUN_FLAG_INSTALL | YOS_RUN_FLAG_SILENT;
+    const uint32_t runFlags =
+        (switches & withoutServices) != 0 ? YOS_CORE_RUN_THREAD : YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES;
     if (g_glue.core->RunWithArguments(runFlags, &YOSAppGlueCallback::YOSCoreCallback, nullptr, g_glue.wanted.data(),
                                       static_cast<uint32_t>(g_glue.wanted.size())))
         return;
@@ -460,7 +464,7 @@ bool SetupAppSingleInstance(const wchar_t* applicationId, const wchar_t* command
     using namespace yosappglue;
     *forwarded = false;
     const char* folder = YOSGetUserDataFolder();
-    const std::string path = std::string(folder) + "/" + YDKToUTF8(applicationId);
+    const std::string path = YOSGetSingleInstancePipePath(applicationId);
     if (!RefuseUnlessPrivate(folder))
         return false;
     if (path.size() >= 4096)

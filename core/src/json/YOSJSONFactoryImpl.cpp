@@ -81,7 +81,7 @@ YOSBOOL YOSJSONFactoryImpl::CreateDouble(double value, YOSJSONValue** out)
 
 YOSBOOL YOSJSONFactoryImpl::CreateString(const wchar_t* text, YOSJSONValue** out)
 {
-    return YOSJSONHandOutNew(new YOSJSONValueImpl(text), out);
+    return YOSJSONHandOutNew(new YOSJSONValueImpl(YOSNodeText::FromWide(text)), out);
 }
 
 YOSBOOL YOSJSONFactoryImpl::CreateObject(YOSJSONObject** out)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "YOSValueObjects.h"
 
@@ -52,9 +53,9 @@ template <class T> int32_t YOSJSONOrder(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void YOSJSONPut(YOSJSONOutput& out, const char* text)
+void YOSJSONPut(YOSJSONOutput& out, char c)
 {
-    out.Buffer().append(text);
+    out.Buffer().push_back(c);
 }
 
 void YOSJSONTabs(YOSJSONOutput& out, uint32_t level)
@@ -62,48 +63,81 @@ void YOSJSONTabs(YOSJSONOutput& out, uint32_t level)
     out.Buffer().append(level < kYOSJSONMaxTabs ? level : kYOSJSONMaxTabs, '\t');
 }
 
-// A quoted string: quotation marks, reverse solidi and control characters
-// escaped, everything else as UTF-8.
-void YOSJSONQuoted(YOSJSONOutput& out, const std::wstring& text)
+// Quotation marks, reverse solidi and control characters, escaped.
+void YOSJSONEscape(std::string& buffer, uint32_t c)
+{
+    switch (c)
+    {
+    case '"':
+        buffer += "\\\"";
+        break;
+    case '\\':
+        buffer += "\\\\";
+        break;
+    case '\b':
+        buffer += "\\b";
+        break;
+    case '\f':
+        buffer += "\\f";
+        break;
+    case '\n':
+        buffer += "\\n";
+        break;
+    case '\r':
+        buffer += "\\r";
+        break;
+    case '\t':
+        buffer += "\\t";
+        break;
+    default:
+    {
+        static const char kHex[] = "0123456789abcdef";
+        buffer += "\\u00";
+        buffer.push_back(kHex[(c >> 4) & 0xF]);
+        buffer.push_back(kHex[c & 0xF]);
+        break;
+    }
+    }
+}
+
+bool YOSJSONNeedsEscape(uint32_t c)
+{
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+// A quoted string: escapes as above, everything else as UTF-8. Text kept as
+// it was read goes out in runs of its own bytes.
+void YOSJSONQuoted(YOSJSONOutput& out, const YOSNodeText& text)
 {
     std::string& buffer = out.Buffer();
     buffer.push_back('"');
-    for (wchar_t ch : text)
+    if (!text.IsWide())
     {
-        switch (ch)
+        const char* bytes = text.Bytes();
+        const size_t size = text.Units();
+        size_t start = 0;
+        for (size_t i = 0; i < size; ++i)
         {
-        case L'"':
-            buffer += "\\\"";
-            break;
-        case L'\\':
-            buffer += "\\\\";
-            break;
-        case L'\b':
-            buffer += "\\b";
-            break;
-        case L'\f':
-            buffer += "\\f";
-            break;
-        case L'\n':
-            buffer += "\\n";
-            break;
-        case L'\r':
-            buffer += "\\r";
-            break;
-        case L'\t':
-            buffer += "\\t";
-            break;
-        default:
-            if (static_cast<uint32_t>(ch) < 0x20)
-            {
-                static const char kHex[] = "0123456789abcdef";
-                buffer += "\\u00";
-                buffer.push_back(kHex[(ch >> 4) & 0xF]);
-                buffer.push_back(kHex[ch & 0xF]);
-            }
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (!YOSJSONNeedsEscape(c))
+                continue;
+            buffer.append(bytes + start, i - start);
+            YOSJSONEscape(buffer, c);
+            start = i + 1;
+        }
+        buffer.append(bytes + start, size - start);
+    }
+    else
+    {
+        for (const wchar_t *p = text.Wide(), *end = p + text.Units(); p != end; ++p)
+        {
+            const uint32_t c = static_cast<uint32_t>(*p);
+            if (YOSJSONNeedsEscape(c))
+                YOSJSONEscape(buffer, c);
+            else if (c < 0x80)
+                buffer.push_back(static_cast<char>(c));
             else
-                YOSAppendUTF8(buffer, ch);
-            break;
+                YOSAppendUTF8(buffer, *p);
         }
     }
     buffer.push_back('"');
@@ -124,8 +158,6 @@ bool YOSJSONDouble(YOSJSONOutput& out, double value)
         return false;
     char text[64];
     const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
-    if (result.ec != std::errc())
-        return false;
     std::string& buffer = out.Buffer();
     buffer.append(text, result.ptr);
     bool marked = false;
@@ -151,24 +183,31 @@ public:
             nodes.pop_back();
             if (node == nullptr)
                 continue;
-            YOSJSONNodeCoreImpl* core = _ContainerCore(node);
-            if (core != nullptr && core->m_nRefCount == 1)
+            YOSJSONNodeCoreImpl* core = YOSJSONNodeCoreImpl::Of(node);
+            if (core == nullptr)
             {
-                if (core->Kind() == YOS_JSON_ARRAY_NODE)
-                {
-                    std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(core)->m_items;
-                    nodes.insert(nodes.end(), items.begin(), items.end());
-                    items.clear();
-                }
-                else
-                {
-                    YOSJSONMembers& members = static_cast<YOSJSONObjectImpl*>(core)->m_members;
-                    for (const auto& member : members)
-                        nodes.push_back(member.second);
-                    members.clear();
-                }
+                node->Release();
+                continue;
             }
-            node->Release();
+            if (--core->m_nRefCount != 0)
+                continue;
+            if (core->Kind() == YOS_JSON_ARRAY_NODE)
+            {
+                YOSNodeList<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+                nodes.insert(nodes.end(), items.begin(), items.end());
+                items.clear();
+            }
+            else if (core->Kind() == YOS_JSON_OBJECT_NODE)
+            {
+                YOSNodeList<YOSJSONMember>& members = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+                for (const YOSJSONMember& member : members)
+                {
+                    nodes.push_back(member.value);
+                    YOSNodeText::Free(member.name);
+                }
+                members.clear();
+            }
+            core->_Free();
         }
     }
 
@@ -184,9 +223,9 @@ public:
             pending.pop_back();
             if (pair.nameA != nullptr)
             {
-                const int byName = pair.nameA->compare(*pair.nameB);
+                const int byName = pair.nameA->Compare(*pair.nameB);
                 if (byName != 0)
-                    return byName < 0 ? -1 : 1;
+                    return byName;
             }
             if (pair.a == nullptr || pair.b == nullptr)
                 result = YOSCompareAddresses(pair.a, pair.b);
@@ -220,7 +259,7 @@ public:
             pending.pop_back();
             if (next.first->Kind() == YOS_JSON_ARRAY_NODE)
             {
-                std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(next.second)->m_items;
+                YOSNodeList<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(next.second)->m_items;
                 for (YOSJSONNode* item : static_cast<YOSJSONArrayImpl*>(next.first)->m_items)
                 {
                     YOSJSONNode* itemCopy = copyOf(item);
@@ -231,13 +270,13 @@ public:
             }
             else
             {
-                YOSJSONMembers& members = static_cast<YOSJSONObjectImpl*>(next.second)->m_members;
-                for (const auto& member : static_cast<YOSJSONObjectImpl*>(next.first)->m_members)
+                YOSNodeList<YOSJSONMember>& members = static_cast<YOSJSONObjectImpl*>(next.second)->m_members;
+                for (const YOSJSONMember& member : static_cast<YOSJSONObjectImpl*>(next.first)->m_members)
                 {
-                    YOSJSONNode* valueCopy = copyOf(member.second);
+                    YOSJSONNode* valueCopy = copyOf(member.value);
                     if (!ok)
                         break;
-                    members.emplace(member.first, valueCopy);
+                    members.push_back({YOSNodeText::CopyOf(member.name), valueCopy});
                 }
             }
         }
@@ -251,67 +290,61 @@ public:
         return 1;
     }
 
-    // Writes this container: each array item one tab level deeper than the
-    // one before it, object members at their object's level.
-    static bool Write(YOSJSONNodeCoreImpl* self, YOSJSONOutput& out, uint32_t level)
+    // Writes a node: each array item one tab level deeper than the one
+    // before it, object members at their object's level.
+    static bool Write(YOSJSONNodeCoreImpl* root, YOSJSONOutput& out)
     {
         struct Open
         {
             YOSJSONNodeCoreImpl* container;
             size_t index;
-            YOSJSONMembers::const_iterator member;
             uint32_t level;
         };
         std::vector<Open> open;
         auto enter = [&](YOSJSONNodeCoreImpl* node, uint32_t at) {
             if (node->Kind() == YOS_JSON_VALUE_NODE)
-                return node->Write(out, at);
+                return static_cast<YOSJSONValueImpl*>(node)->Write(out);
             const bool array = node->Kind() == YOS_JSON_ARRAY_NODE;
             YOSJSONTabs(out, at);
-            YOSJSONPut(out, array ? "[" : "{");
-            YOSJSONMembers::const_iterator first;
-            if (!array)
-                first = static_cast<YOSJSONObjectImpl*>(node)->m_members.cbegin();
-            open.push_back({node, 0, first, at});
+            YOSJSONPut(out, array ? '[' : '{');
+            open.push_back({node, 0, at});
             return true;
         };
-        bool ok = enter(self, level);
+        bool ok = enter(root, 0);
         while (ok && !open.empty())
         {
             Open& top = open.back();
             const size_t index = top.index++;
             const uint32_t at = top.level;
-            YOSJSONNode* child = nullptr;
             if (top.container->Kind() == YOS_JSON_ARRAY_NODE)
             {
-                const std::vector<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(top.container)->m_items;
+                const YOSNodeList<YOSJSONNode*>& items = static_cast<YOSJSONArrayImpl*>(top.container)->m_items;
                 if (index == items.size())
                 {
-                    YOSJSONPut(out, "]");
+                    YOSJSONPut(out, ']');
                     open.pop_back();
                     continue;
                 }
                 if (index != 0)
-                    YOSJSONPut(out, ",");
-                child = items[index];
-                YOSJSONNodeCoreImpl* item = YOSJSONNodeCoreImpl::From(child);
+                    YOSJSONPut(out, ',');
+                YOSJSONNodeCoreImpl* item = YOSJSONNodeCoreImpl::Of(items[index]);
                 ok = item != nullptr && enter(item, at + static_cast<uint32_t>(index));
             }
             else
             {
-                if (top.member == static_cast<YOSJSONObjectImpl*>(top.container)->m_members.cend())
+                const YOSNodeList<YOSJSONMember>& members = static_cast<YOSJSONObjectImpl*>(top.container)->m_members;
+                if (index == members.size())
                 {
-                    YOSJSONPut(out, "}");
+                    YOSJSONPut(out, '}');
                     open.pop_back();
                     continue;
                 }
                 if (index != 0)
-                    YOSJSONPut(out, ",");
-                YOSJSONQuoted(out, top.member->first);
-                YOSJSONPut(out, ":");
-                child = top.member->second;
-                ++top.member;
-                YOSJSONNodeCoreImpl* value = YOSJSONNodeCoreImpl::From(child);
+                    YOSJSONPut(out, ',');
+                YOSJSONQuoted(out, *members[index].name);
+                YOSJSONPut(out, ':');
+                YOSJSONNodeCoreImpl* value =
+                    members[index].value != nullptr ? YOSJSONNodeCoreImpl::Of(members[index].value) : nullptr;
                 ok = value != nullptr && enter(value, at);
             }
             out.MaybeFlush();
@@ -319,8 +352,32 @@ public:
         // A part that cannot be written ends the list it stands in, and
         // every list around it.
         for (auto it = open.crbegin(); it != open.crend(); ++it)
-            YOSJSONPut(out, it->container->Kind() == YOS_JSON_ARRAY_NODE ? "]" : "}");
+            YOSJSONPut(out, it->container->Kind() == YOS_JSON_ARRAY_NODE ? ']' : '}');
         return ok;
+    }
+
+    // Calls `visit` with every node a container holds directly.
+    template <class Visit> static void VisitChildren(YOSJSONNodeCoreImpl* container, Visit visit)
+    {
+        if (container->Kind() == YOS_JSON_ARRAY_NODE)
+        {
+            for (YOSJSONNode* item : static_cast<YOSJSONArrayImpl*>(container)->m_items)
+                visit(item);
+        }
+        else if (container->Kind() == YOS_JSON_OBJECT_NODE)
+        {
+            for (const YOSJSONMember& member : static_cast<YOSJSONObjectImpl*>(container)->m_members)
+                if (member.value != nullptr)
+                    visit(member.value);
+        }
+    }
+
+    static bool HasChildren(YOSJSONNodeCoreImpl* container)
+    {
+        if (container->Kind() == YOS_JSON_ARRAY_NODE)
+            return !static_cast<YOSJSONArrayImpl*>(container)->m_items.empty();
+        return container->Kind() == YOS_JSON_OBJECT_NODE &&
+               !static_cast<YOSJSONObjectImpl*>(container)->m_members.empty();
     }
 
 private:
@@ -330,17 +387,15 @@ private:
     {
         YOSJSONNode* a;
         YOSObject* b;
-        const std::wstring* nameA;
-        const std::wstring* nameB;
+        const YOSNodeText* nameA;
+        const YOSNodeText* nameB;
     };
 
     // The core of one of this file's arrays or objects; null for a value or
     // a node made elsewhere.
     static YOSJSONNodeCoreImpl* _ContainerCore(YOSJSONNode* node)
     {
-        if (node->GetNodeType() == YOS_JSON_VALUE_NODE)
-            return nullptr;
-        YOSJSONNodeCoreImpl* core = YOSJSONNodeCoreImpl::From(node);
+        YOSJSONNodeCoreImpl* core = YOSJSONNodeCoreImpl::Of(node);
         return core != nullptr && core->Kind() != YOS_JSON_VALUE_NODE ? core : nullptr;
     }
 
@@ -364,8 +419,8 @@ private:
             YOSJSONArrayImpl* array = YOSJSONComparable<YOSJSONArrayImpl>(node, other, result);
             if (array == nullptr)
                 return result;
-            const std::vector<YOSJSONNode*>& mine = static_cast<YOSJSONArrayImpl*>(core)->m_items;
-            const std::vector<YOSJSONNode*>& theirs = array->m_items;
+            const YOSNodeList<YOSJSONNode*>& mine = static_cast<YOSJSONArrayImpl*>(core)->m_items;
+            const YOSNodeList<YOSJSONNode*>& theirs = array->m_items;
             if (mine.size() != theirs.size())
                 return YOSCountDifference(static_cast<uint32_t>(mine.size()), static_cast<uint32_t>(theirs.size()));
             for (size_t i = mine.size(); i > 0; --i)
@@ -375,15 +430,25 @@ private:
         YOSJSONObjectImpl* object = YOSJSONComparable<YOSJSONObjectImpl>(node, other, result);
         if (object == nullptr)
             return result;
-        const YOSJSONMembers& mine = static_cast<YOSJSONObjectImpl*>(core)->m_members;
-        const YOSJSONMembers& theirs = object->m_members;
+        const YOSNodeList<YOSJSONMember>& mine = static_cast<YOSJSONObjectImpl*>(core)->m_members;
+        const YOSNodeList<YOSJSONMember>& theirs = object->m_members;
         if (mine.size() != theirs.size())
             return YOSCountDifference(static_cast<uint32_t>(mine.size()), static_cast<uint32_t>(theirs.size()));
-        for (auto a = mine.crbegin(), b = theirs.crbegin(); a != mine.crend(); ++a, ++b)
-            pending.push_back({a->second, b->second, &a->first, &b->first});
+        for (size_t i = mine.size(); i > 0; --i)
+            pending.push_back({mine[i - 1].value, theirs[i - 1].value, mine[i - 1].name, theirs[i - 1].name});
         return 0;
     }
 };
+
+bool YOSJSONWrite(YOSJSONNodeCoreImpl* root, YOSJSONOutput& out)
+{
+    return YOSJSONTreeWalk::Write(root, out);
+}
+
+void YOSJSONReleaseAll(std::vector<YOSJSONNode*>& nodes)
+{
+    YOSJSONTreeWalk::ReleaseAll(nodes);
+}
 
 // ---- node core
 
@@ -392,13 +457,70 @@ YOSJSONNodeCoreImpl* YOSJSONNodeCoreImpl::From(YOSInterface* node)
     return YOSDocumentCoreOf<YOSJSONNodeCoreImpl>(node, YOS_JSON_NODE_CORE);
 }
 
+YOSJSONNodeCoreImpl* YOSJSONNodeCoreImpl::Of(YOSJSONNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    // The classes of this file are told apart by their type information,
+    // one object per class in this module; anything else (a copy of these
+    // classes in another module among them) is asked.
+    const std::type_info* type = &typeid(*node);
+    if (type == &typeid(YOSJSONValueImpl))
+        return static_cast<YOSJSONValueImpl*>(static_cast<YOSJSONValue*>(node));
+    if (type == &typeid(YOSJSONObjectImpl))
+        return static_cast<YOSJSONObjectImpl*>(static_cast<YOSJSONObject*>(node));
+    if (type == &typeid(YOSJSONArrayImpl))
+        return static_cast<YOSJSONArrayImpl*>(static_cast<YOSJSONArray*>(node));
+    return From(node);
+}
+
+YOSJSONNode* YOSJSONNodeCoreImpl::Owner()
+{
+    switch (m_nKind)
+    {
+    case YOS_JSON_VALUE_NODE:
+        return static_cast<YOSJSONValueImpl*>(this);
+    case YOS_JSON_ARRAY_NODE:
+        return static_cast<YOSJSONArrayImpl*>(this);
+    default:
+        return static_cast<YOSJSONObjectImpl*>(this);
+    }
+}
+
+namespace
+{
+template <class T> void YOSJSONDestroy(T* node, bool inRegion)
+{
+    if (inRegion)
+        YOSDocumentArena::DestroyNode(node);
+    else
+        delete node;
+}
+} // namespace
+
+void YOSJSONNodeCoreImpl::_Free()
+{
+    switch (m_nKind)
+    {
+    case YOS_JSON_VALUE_NODE:
+        YOSJSONDestroy(static_cast<YOSJSONValueImpl*>(this), m_bInRegion);
+        break;
+    case YOS_JSON_ARRAY_NODE:
+        YOSJSONDestroy(static_cast<YOSJSONArrayImpl*>(this), m_bInRegion);
+        break;
+    default:
+        YOSJSONDestroy(static_cast<YOSJSONObjectImpl*>(this), m_bInRegion);
+        break;
+    }
+}
+
 bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
 {
-    YOSJSONNodeCoreImpl* core = From(node);
+    YOSJSONNodeCoreImpl* core = Of(node);
     if (core == nullptr || core->m_nKind == YOS_JSON_VALUE_NODE)
         return true;
     bool holdsThis = core == this;
-    if (!holdsThis && !core->_HasChildren())
+    if (!holdsThis && !YOSJSONTreeWalk::HasChildren(core))
         return true;
     std::vector<YOSJSONNodeCoreImpl*> pending(1, core);
     std::unordered_set<YOSJSONNodeCoreImpl*> seen(pending.begin(), pending.end());
@@ -406,8 +528,8 @@ bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
     {
         YOSJSONNodeCoreImpl* container = pending.back();
         pending.pop_back();
-        container->_VisitChildren([&](YOSJSONNode* child) {
-            YOSJSONNodeCoreImpl* childCore = From(child);
+        YOSJSONTreeWalk::VisitChildren(container, [&](YOSJSONNode* child) {
+            YOSJSONNodeCoreImpl* childCore = Of(child);
             if (childCore == nullptr || childCore->m_nKind == YOS_JSON_VALUE_NODE)
                 return;
             if (childCore == this)
@@ -417,21 +539,28 @@ bool YOSJSONNodeCoreImpl::_MayHold(YOSJSONNode* node)
         });
     }
     if (holdsThis)
-        YOS_LOG(YOS_LOG_ERROR, m_pOwner, L"A JSON container cannot hold itself: the node is not added");
+        YOS_LOG(YOS_LOG_ERROR, Owner(), L"A JSON container cannot hold itself: the node is not added");
     return !holdsThis;
 }
 
 // ---- value
 
 YOSJSONValueImpl::YOSJSONValueImpl(uint32_t valueType, uint64_t payload)
-    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_nValueType(valueType), m_nPayload(payload)
+    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_nPayload(payload)
 {
+    m_nValueType = static_cast<uint8_t>(valueType);
 }
 
-YOSJSONValueImpl::YOSJSONValueImpl(const wchar_t* text)
-    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_nValueType(YOS_JSON_STRING),
-      m_text(text != nullptr ? text : L"")
+YOSJSONValueImpl::YOSJSONValueImpl(const YOSNodeText* text)
+    : YOSJSONNodeBase<YOSJSONValue>(YOS_JSON_VALUE_NODE), m_pText(text)
 {
+    m_nValueType = YOS_JSON_STRING;
+}
+
+YOSJSONValueImpl::~YOSJSONValueImpl()
+{
+    if (m_nValueType == YOS_JSON_STRING)
+        YOSNodeText::Free(m_pText);
 }
 
 YOSBOOL YOSJSONValueImpl::Clone(YOSObject** out)
@@ -445,7 +574,7 @@ YOSBOOL YOSJSONValueImpl::Clone(YOSObject** out)
         return 0;
     }
     if (m_nValueType == YOS_JSON_STRING)
-        *out = new YOSJSONValueImpl(m_text.c_str());
+        *out = new YOSJSONValueImpl(YOSNodeText::CopyOf(m_pText));
     else
         *out = new YOSJSONValueImpl(m_nValueType, m_nPayload);
     return 1;
@@ -483,10 +612,7 @@ int32_t YOSJSONValueImpl::Compare(YOSObject* other)
         return YOSJSONOrder(a, b);
     }
     case YOS_JSON_STRING:
-    {
-        const int byText = m_text.compare(value->m_text);
-        return byText < 0 ? -1 : (byText > 0 ? 1 : 0);
-    }
+        return m_pText->Compare(*value->m_pText);
     default:
         YOS_LOG(YOS_LOG_ERROR, this, L"Invalid json object value type");
         return 0;
@@ -500,18 +626,18 @@ YOSBOOL YOSJSONValueImpl::GetString(YOSString** out)
     *out = nullptr;
     if (m_nValueType != YOS_JSON_STRING)
         return 0;
-    return g_pYOSObjectFactory->CreateString(m_text.c_str(), out) && *out != nullptr ? 1 : 0;
+    return m_pText->CopyTo(out) ? 1 : 0;
 }
 
-bool YOSJSONValueImpl::Write(YOSJSONOutput& out, uint32_t)
+bool YOSJSONValueImpl::Write(YOSJSONOutput& out)
 {
     switch (m_nValueType)
     {
     case YOS_JSON_NULL:
-        YOSJSONPut(out, "null");
+        out.Buffer() += "null";
         return true;
     case YOS_JSON_BOOL:
-        YOSJSONPut(out, GetBool() != 0 ? "true" : "false");
+        out.Buffer() += GetBool() != 0 ? "true" : "false";
         return true;
     case YOS_JSON_INT:
         YOSJSONInteger(out, GetInt());
@@ -528,7 +654,7 @@ bool YOSJSONValueImpl::Write(YOSJSONOutput& out, uint32_t)
     case YOS_JSON_DOUBLE:
         return YOSJSONDouble(out, GetDouble());
     case YOS_JSON_STRING:
-        YOSJSONQuoted(out, m_text);
+        YOSJSONQuoted(out, *m_pText);
         return true;
     default:
         return false;
@@ -582,7 +708,7 @@ YOSBOOL YOSJSONArrayImpl::_Insert(YOSJSONNode* node, YOSJSONNode* reference, siz
         if (!_MayHold(node))
             return 0;
         node->Retain();
-        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(i + offset), node);
+        m_items.insert(i + offset, node);
         return 1;
     }
     return 0;
@@ -600,10 +726,10 @@ YOSBOOL YOSJSONArrayImpl::InsertAfter(YOSJSONNode* node, YOSJSONNode* reference)
 
 void YOSJSONArrayImpl::Remove(YOSJSONNode* node)
 {
-    for (auto it = m_items.begin(); it != m_items.end(); ++it)
-        if (*it == node)
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] == node)
         {
-            m_items.erase(it);
+            m_items.erase(i);
             node->Release();
             return;
         }
@@ -611,20 +737,11 @@ void YOSJSONArrayImpl::Remove(YOSJSONNode* node)
 
 void YOSJSONArrayImpl::RemoveAll()
 {
-    std::vector<YOSJSONNode*> items;
-    items.swap(m_items);
+    if (m_items.empty())
+        return;
+    std::vector<YOSJSONNode*> items(m_items.begin(), m_items.end());
+    m_items.clear();
     YOSJSONTreeWalk::ReleaseAll(items);
-}
-
-void YOSJSONArrayImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
-{
-    for (YOSJSONNode* item : m_items)
-        visit(item);
-}
-
-bool YOSJSONArrayImpl::Write(YOSJSONOutput& out, uint32_t level)
-{
-    return YOSJSONTreeWalk::Write(this, out, level);
 }
 
 // ---- object
@@ -650,16 +767,38 @@ YOSBOOL YOSJSONObjectImpl::GetNames(YOSList** out)
         return 0;
     if (!g_pYOSObjectFactory->CreateList(out) || *out == nullptr)
         return 0;
-    for (const auto& member : m_members)
+    for (const YOSJSONMember& member : m_members)
     {
         YOSString* name = nullptr;
-        if (g_pYOSObjectFactory->CreateString(member.first.c_str(), &name) && name != nullptr)
+        if (member.name->CopyTo(&name))
         {
             (*out)->AddTail(name);
             name->Release();
         }
     }
     return 1;
+}
+
+size_t YOSJSONObjectImpl::_Find(const wchar_t* name, bool& found) const
+{
+    size_t low = 0;
+    size_t high = m_members.size();
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        const int order = m_members[middle].name->Compare(name);
+        if (order == 0)
+        {
+            found = true;
+            return middle;
+        }
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = false;
+    return low;
 }
 
 YOSBOOL YOSJSONObjectImpl::GetMember(const wchar_t* name, YOSJSONNode** out)
@@ -669,10 +808,11 @@ YOSBOOL YOSJSONObjectImpl::GetMember(const wchar_t* name, YOSJSONNode** out)
     *out = nullptr;
     if (name == nullptr)
         return 0;
-    const auto found = m_members.find(name);
-    if (found == m_members.end() || found->second == nullptr)
+    bool found = false;
+    const size_t at = _Find(name, found);
+    if (!found || m_members[at].value == nullptr)
         return 0;
-    *out = found->second;
+    *out = m_members[at].value;
     return 1;
 }
 
@@ -682,14 +822,15 @@ void YOSJSONObjectImpl::SetMember(const wchar_t* name, YOSJSONNode* node)
         return;
     if (node != nullptr)
         node->Retain();
-    auto found = m_members.find(name);
-    if (found == m_members.end())
+    bool found = false;
+    const size_t at = _Find(name, found);
+    if (!found)
     {
-        m_members.emplace(name, node);
+        m_members.insert(at, {YOSNodeText::FromWide(name), node});
         return;
     }
-    YOSJSONNode* old = found->second;
-    found->second = node;
+    YOSJSONNode* old = m_members[at].value;
+    m_members[at].value = node;
     if (old != nullptr)
         old->Release();
 }
@@ -698,33 +839,28 @@ void YOSJSONObjectImpl::RemoveMember(const wchar_t* name)
 {
     if (name == nullptr)
         return;
-    const auto found = m_members.find(name);
-    if (found == m_members.end())
+    bool found = false;
+    const size_t at = _Find(name, found);
+    if (!found)
         return;
-    YOSJSONNode* value = found->second;
-    m_members.erase(found);
-    if (value != nullptr)
-        value->Release();
+    const YOSJSONMember member = m_members[at];
+    m_members.erase(at);
+    YOSNodeText::Free(member.name);
+    if (member.value != nullptr)
+        member.value->Release();
 }
 
 void YOSJSONObjectImpl::RemoveAll()
 {
+    if (m_members.empty())
+        return;
     std::vector<YOSJSONNode*> values;
     values.reserve(m_members.size());
-    for (const auto& member : m_members)
-        values.push_back(member.second);
+    for (const YOSJSONMember& member : m_members)
+    {
+        values.push_back(member.value);
+        YOSNodeText::Free(member.name);
+    }
     m_members.clear();
     YOSJSONTreeWalk::ReleaseAll(values);
-}
-
-void YOSJSONObjectImpl::_VisitChildren(const std::function<void(YOSJSONNode*)>& visit)
-{
-    for (const auto& member : m_members)
-        if (member.second != nullptr)
-            visit(member.second);
-}
-
-bool YOSJSONObjectImpl::Write(YOSJSONOutput& out, uint32_t level)
-{
-    return YOSJSONTreeWalk::Write(this, out, level);
 }

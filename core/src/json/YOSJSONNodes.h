@@ -1,14 +1,15 @@
 // The JSON node classes: values, arrays and objects, each carrying a node
-// core that counts its references and writes it as text.
+// core that counts its references. A loaded tree's nodes, texts and lists lie
+// in the region of its load (YOSDocumentArena); nodes made through the
+// factory, and lists that change after the load, on the heap.
 #pragma once
 
 #include <cstring>
-#include <functional>
-#include <map>
-#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
+#include "YOSDocumentArena.h"
 #include "YOSDocumentNode.h"
 #include "YOSDocumentText.h"
 #include "YOSJSON.h"
@@ -18,45 +19,121 @@ typedef YOSStreamWriter<char> YOSJSONOutput;
 // Releasing, comparing, cloning and writing whole trees, walked without
 // recursion: trees built through the interfaces may nest to any depth.
 class YOSJSONTreeWalk;
+class YOSJSONTreeBuilder;
 
-// Object members, ordered by wide-character code as core strings compare.
-typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+// The children of a container in one array: lent by the region while a
+// loaded container keeps the children it was loaded with, then the
+// container's own.
+template <class Entry> class YOSNodeList
+{
+public:
+    YOSNodeList() = default;
+    ~YOSNodeList() { _FreeOwn(); }
+    YOSNodeList(const YOSNodeList&) = delete;
+    YOSNodeList& operator=(const YOSNodeList&) = delete;
+
+    void Lend(Entry* entries, size_t count)
+    {
+        _FreeOwn();
+        m_pData = entries;
+        m_nCount = static_cast<uint32_t>(count);
+        m_nCapacity = 0;
+    }
+    size_t size() const { return m_nCount; }
+    bool empty() const { return m_nCount == 0; }
+    Entry* begin() const { return m_pData; }
+    Entry* end() const { return m_pData + m_nCount; }
+    Entry& operator[](size_t index) const { return m_pData[index]; }
+    void insert(size_t at, const Entry& entry)
+    {
+        _Room(m_nCount + 1);
+        std::memmove(static_cast<void*>(m_pData + at + 1), m_pData + at, (m_nCount - at) * sizeof(Entry));
+        m_pData[at] = entry;
+        ++m_nCount;
+    }
+    void push_back(const Entry& entry) { insert(m_nCount, entry); }
+    void erase(size_t at)
+    {
+        std::memmove(static_cast<void*>(m_pData + at), m_pData + at + 1, (m_nCount - at - 1) * sizeof(Entry));
+        --m_nCount;
+    }
+    void clear()
+    {
+        _FreeOwn();
+        m_pData = nullptr;
+        m_nCount = 0;
+        m_nCapacity = 0;
+    }
+
+private:
+    void _Room(size_t count)
+    {
+        if (count <= m_nCapacity)
+            return;
+        size_t capacity = m_nCapacity != 0 ? 2 * size_t(m_nCapacity) : 4;
+        if (capacity < count)
+            capacity = count;
+        Entry* entries = new Entry[capacity];
+        if (m_nCount != 0)
+            std::memcpy(static_cast<void*>(entries), m_pData, m_nCount * sizeof(Entry));
+        _FreeOwn();
+        m_pData = entries;
+        m_nCapacity = static_cast<uint32_t>(capacity);
+    }
+    void _FreeOwn()
+    {
+        if (m_nCapacity != 0)
+            delete[] m_pData;
+    }
+
+    Entry* m_pData = nullptr;
+    uint32_t m_nCount = 0;
+    // 0 while the entries are lent (or there are none).
+    uint32_t m_nCapacity = 0;
+};
+
+// A member of an object: its name (the object's own copy, or a text of the
+// region its object was loaded into) and its value, null for none.
+struct YOSJSONMember
+{
+    const YOSNodeText* name;
+    YOSJSONNode* value;
+};
 
 class YOSJSONNodeCoreImpl
 {
 public:
-    YOSJSONNodeCoreImpl(YOSJSONNode* owner, uint32_t kind) : m_pOwner(owner), m_nKind(kind) {}
-    virtual ~YOSJSONNodeCoreImpl() = default;
+    YOSJSONNodeCoreImpl(YOSJSONNode*, uint32_t kind) : m_nKind(static_cast<uint8_t>(kind)) {}
     YOSJSONNodeCoreImpl(const YOSJSONNodeCoreImpl&) = delete;
     YOSJSONNodeCoreImpl& operator=(const YOSJSONNodeCoreImpl&) = delete;
 
-    // Writes the node as JSON text; false when a part cannot be written.
-    virtual bool Write(YOSJSONOutput& out, uint32_t level) = 0;
-
     // The core of a node made by the core's JSON factory; null otherwise.
     static YOSJSONNodeCoreImpl* From(YOSInterface* node);
+    // The same for a node known to be a JSON node, mostly without a call.
+    static YOSJSONNodeCoreImpl* Of(YOSJSONNode* node);
 
-    YOSJSONNode* Owner() const { return m_pOwner; }
+    YOSJSONNode* Owner();
     uint32_t Kind() const { return m_nKind; }
 
 protected:
-    // Calls `visit` with every node this container holds directly.
-    virtual void _VisitChildren(const std::function<void(YOSJSONNode*)>&) {}
-    virtual bool _HasChildren() { return false; }
+    ~YOSJSONNodeCoreImpl() = default;
+
+    // Destroys the node as its kind and place want: the last release.
+    void _Free();
     // False, and logged, when `node` is this container or holds it: such a
     // tree would live for ever, and walking it would never end.
     bool _MayHold(YOSJSONNode* node);
 
     int32_t m_nRefCount = 1;
+    const uint8_t m_nKind;
+    // Values: their kind.
+    uint8_t m_nValueType = 0;
+    // Made by a load, in its region.
+    bool m_bInRegion = false;
 
 private:
     friend class YOSJSONTreeWalk;
-
-// Object members, ordered by wide-character code as core strings compare.
-typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
-
-    YOSJSONNode* const m_pOwner;
-    const uint32_t m_nKind;
+    friend class YOSJSONTreeBuilder;
 };
 
 template <class Interface>
@@ -67,7 +144,9 @@ class YOSJSONValueImpl final : public YOSJSONNodeBase<YOSJSONValue>
 public:
     // Every kind but strings; the payload bits as the kind stores them.
     YOSJSONValueImpl(uint32_t valueType, uint64_t payload);
-    explicit YOSJSONValueImpl(const wchar_t* text);
+    // A string; the node frees the text when it is its own.
+    explicit YOSJSONValueImpl(const YOSNodeText* text);
+    ~YOSJSONValueImpl() override;
 
     YOSBOOL Clone(YOSObject** out) override;
     int32_t Compare(YOSObject* other) override;
@@ -80,9 +159,8 @@ public:
     double GetDouble() override { return _Payload<double>(); }
     YOSBOOL GetString(YOSString** out) override;
 
-    bool Write(YOSJSONOutput& out, uint32_t level) override;
-
-    const std::wstring& Text() const { return m_text; }
+    // Writes the value as JSON text; false when it cannot be written.
+    bool Write(YOSJSONOutput& out);
 
     // The payload bits of a number or boolean, as its kind keeps them.
     template <class T> static uint64_t PayloadOf(T value)
@@ -100,9 +178,11 @@ private:
         return value;
     }
 
-    const uint32_t m_nValueType;
-    uint64_t m_nPayload = 0;
-    std::wstring m_text;
+    union
+    {
+        uint64_t m_nPayload;
+        const YOSNodeText* m_pText;
+    };
 };
 
 class YOSJSONArrayImpl final : public YOSJSONNodeBase<YOSJSONArray>
@@ -121,23 +201,16 @@ public:
     void Remove(YOSJSONNode* node) override;
     void RemoveAll() override;
 
-    bool Write(YOSJSONOutput& out, uint32_t level) override;
-
-protected:
-    void _VisitChildren(const std::function<void(YOSJSONNode*)>& visit) override;
-    bool _HasChildren() override { return !m_items.empty(); }
-
 private:
     friend class YOSJSONTreeWalk;
-
-// Object members, ordered by wide-character code as core strings compare.
-typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+    friend class YOSJSONTreeBuilder;
 
     YOSBOOL _Insert(YOSJSONNode* node, YOSJSONNode* reference, size_t offset);
 
-    std::vector<YOSJSONNode*> m_items;
+    YOSNodeList<YOSJSONNode*> m_items;
 };
 
+// Members sorted by name in wide-character code order, one per name.
 class YOSJSONObjectImpl final : public YOSJSONNodeBase<YOSJSONObject>
 {
 public:
@@ -153,17 +226,19 @@ public:
     void RemoveMember(const wchar_t* name) override;
     void RemoveAll() override;
 
-    bool Write(YOSJSONOutput& out, uint32_t level) override;
-
-protected:
-    void _VisitChildren(const std::function<void(YOSJSONNode*)>& visit) override;
-    bool _HasChildren() override { return !m_members.empty(); }
-
 private:
     friend class YOSJSONTreeWalk;
+    friend class YOSJSONTreeBuilder;
 
-// Object members, ordered by wide-character code as core strings compare.
-typedef std::map<std::wstring, YOSJSONNode*, std::less<>> YOSJSONMembers;
+    // The first member whose name is not before `name`; found tells whether
+    // its name is `name`.
+    size_t _Find(const wchar_t* name, bool& found) const;
 
-    YOSJSONMembers m_members;
+    YOSNodeList<YOSJSONMember> m_members;
 };
+
+// Writes a tree as JSON text; false when a part cannot be written.
+bool YOSJSONWrite(YOSJSONNodeCoreImpl* root, YOSJSONOutput& out);
+// Releases each node of the list (null ones skipped) without recursing into
+// the trees that go with them.
+void YOSJSONReleaseAll(std::vector<YOSJSONNode*>& nodes);

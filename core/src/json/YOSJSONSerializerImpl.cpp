@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "YOSDocumentText.h"
@@ -158,6 +159,62 @@ const wchar_t kYOSJSONBadEncoding[] = L"Invalid encoding in string.";
 const wchar_t kYOSJSONTooBig[] = L"Number too big to store in double";
 const wchar_t kYOSJSONTooDeep[] = L"Arrays and objects nest too deep";
 
+template <class T> T YOSJSONPayloadAs(uint64_t payload)
+{
+    T value;
+    std::memcpy(&value, &payload, sizeof(T));
+    return value;
+}
+
+// An integer of the text: of kind `small` when it fits in `Small`, else of
+// kind `wide`; false when it does not fit in `Wide`.
+template <class Wide, class Small>
+bool YOSJSONReadInteger(const char* text, const char* end, uint32_t small, uint32_t wide, uint32_t& kind,
+                        uint64_t& payload)
+{
+    Wide value = 0;
+    if (std::from_chars(text, end, value).ec != std::errc())
+        return false;
+    if (static_cast<Wide>(static_cast<Small>(value)) == value)
+    {
+        kind = small;
+        payload = YOSJSONValueImpl::PayloadOf(static_cast<Small>(value));
+    }
+    else
+    {
+        kind = wide;
+        payload = YOSJSONValueImpl::PayloadOf(value);
+    }
+    return true;
+}
+
+// A number as the reader hands it out, as text whose grammar it has checked.
+// Integers go to the smallest of the four kinds that holds them; the rest
+// become the nearest double. A value beyond the doubles is refused (the
+// answer is why); one below the smallest double is 0.
+const wchar_t* YOSJSONReadNumber(const char* text, size_t length, uint32_t& kind, uint64_t& payload)
+{
+    const char* end = text + length;
+    const bool negative = length != 0 && text[0] == '-';
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end &&
+        (negative ? YOSJSONReadInteger<int64_t, int32_t>(text, end, YOS_JSON_INT, YOS_JSON_INT64, kind, payload)
+                  : YOSJSONReadInteger<uint64_t, uint32_t>(text, end, YOS_JSON_UINT, YOS_JSON_UINT64, kind, payload)))
+        return nullptr;
+    double value = 0;
+    const std::from_chars_result result = std::from_chars(text, end, value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        if (!YOSJSONBelowOne(text, end))
+            return kYOSJSONTooBig;
+        value = negative ? -0.0 : 0.0;
+    }
+    else if (result.ec != std::errc() || !std::isfinite(value))
+        return kYOSJSONTooBig;
+    kind = YOS_JSON_DOUBLE;
+    payload = YOSJSONValueImpl::PayloadOf(value);
+    return nullptr;
+}
+
 // Forwards the reader's events to a callback, converting strings to wide
 // text. Refuses text that is not UTF-8 (also a lone surrogate escape), a
 // number beyond the doubles, and nesting beyond the depth bound.
@@ -202,51 +259,31 @@ public:
         m_pCallback->OnDouble(value);
         return true;
     }
-    // The reader has checked the grammar. Integers go to the smallest of the
-    // four kinds that holds them; the rest become the nearest double. A value
-    // beyond the doubles is refused; one below the smallest double is 0.
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        const char* end = text + length;
-        const bool negative = length != 0 && text[0] == '-';
-        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
+        uint32_t kind = 0;
+        uint64_t payload = 0;
+        const wchar_t* refused = YOSJSONReadNumber(text, length, kind, payload);
+        if (refused != nullptr)
+            return _Stop(refused);
+        switch (kind)
         {
-            if (negative)
-            {
-                int64_t value = 0;
-                if (std::from_chars(text, end, value).ec == std::errc())
-                {
-                    if (value >= INT32_MIN)
-                        m_pCallback->OnInt(static_cast<int32_t>(value));
-                    else
-                        m_pCallback->OnInt64(value);
-                    return true;
-                }
-            }
-            else
-            {
-                uint64_t value = 0;
-                if (std::from_chars(text, end, value).ec == std::errc())
-                {
-                    if (value <= UINT32_MAX)
-                        m_pCallback->OnUInt(static_cast<uint32_t>(value));
-                    else
-                        m_pCallback->OnUInt64(value);
-                    return true;
-                }
-            }
+        case YOS_JSON_INT:
+            m_pCallback->OnInt(YOSJSONPayloadAs<int32_t>(payload));
+            break;
+        case YOS_JSON_UINT:
+            m_pCallback->OnUInt(YOSJSONPayloadAs<uint32_t>(payload));
+            break;
+        case YOS_JSON_INT64:
+            m_pCallback->OnInt64(YOSJSONPayloadAs<int64_t>(payload));
+            break;
+        case YOS_JSON_UINT64:
+            m_pCallback->OnUInt64(YOSJSONPayloadAs<uint64_t>(payload));
+            break;
+        default:
+            m_pCallback->OnDouble(YOSJSONPayloadAs<double>(payload));
+            break;
         }
-        double value = 0;
-        const std::from_chars_result result = std::from_chars(text, end, value);
-        if (result.ec == std::errc::result_out_of_range)
-        {
-            if (!YOSJSONBelowOne(text, end))
-                return _Stop(kYOSJSONTooBig);
-            value = negative ? -0.0 : 0.0;
-        }
-        else if (result.ec != std::errc() || !std::isfinite(value))
-            return _Stop(kYOSJSONTooBig);
-        m_pCallback->OnDouble(value);
         return true;
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
@@ -324,8 +361,8 @@ long YOSJSONEscapeTaken(const YOSJSONInputStream& in, size_t back)
 
 // The error texts of the reader's codes; where one code covers several
 // texts, the bytes last taken tell them apart.
-const wchar_t* YOSJSONErrorText(rapidjson::ParseErrorCode code, const YOSJSONInputStream& in,
-                                const YOSJSONSAXHandler& handler)
+template <class Handler>
+const wchar_t* YOSJSONErrorText(rapidjson::ParseErrorCode code, const YOSJSONInputStream& in, const Handler& handler)
 {
     switch (code)
     {
@@ -382,16 +419,30 @@ const wchar_t* YOSJSONErrorText(rapidjson::ParseErrorCode code, const YOSJSONInp
     }
 }
 
-// Builds a tree from the events: each node goes into the innermost open
-// container, a member name waits for its value.
-class YOSJSONDOMHandler final : public YOSJSONParserCallback
+} // namespace
+
+// Builds a tree straight from the reader's events, in a region of its own:
+// texts stay the UTF-8 the reader found, names come from a pool, and the
+// children of each open container wait on one stack until it ends, when
+// they move into one array of the region. Refuses text that is not UTF-8
+// (also a lone surrogate escape), a number beyond the doubles, and nesting
+// beyond the depth bound; a decoded \u0000 ends its text there.
+class YOSJSONTreeBuilder
 {
 public:
-    ~YOSJSONDOMHandler() override
+    YOSJSONTreeBuilder() : m_pArena(YOSDocumentArena::Create()) {}
+    ~YOSJSONTreeBuilder()
     {
+        std::vector<YOSJSONNode*> left;
+        for (const Child& child : m_children)
+            left.push_back(child.node);
         if (m_pRoot != nullptr)
-            m_pRoot->Release();
+            left.push_back(m_pRoot);
+        YOSJSONReleaseAll(left);
+        m_pArena->Seal();
     }
+    YOSJSONTreeBuilder(const YOSJSONTreeBuilder&) = delete;
+    YOSJSONTreeBuilder& operator=(const YOSJSONTreeBuilder&) = delete;
 
     // The root with a reference for the caller.
     YOSJSONNode* TakeRoot()
@@ -400,109 +451,172 @@ public:
         m_pRoot = nullptr;
         return root;
     }
+    const wchar_t* StopReason() const { return m_pStopReason; }
 
-    void OnNull() override { _Add(new YOSJSONValueImpl(YOS_JSON_NULL, 0)); }
-    void OnBool(YOSBOOL value) override
+    bool Null() { return _Add(_Value(YOS_JSON_NULL, 0)); }
+    bool Bool(bool value) { return _Add(_Value(YOS_JSON_BOOL, YOSJSONValueImpl::PayloadOf<YOSBOOL>(value ? 1 : 0))); }
+    // Numbers arrive as text (RawNumber); the reader wants these all the same.
+    bool Int(int value) { return _Add(_Value(YOS_JSON_INT, YOSJSONValueImpl::PayloadOf<int32_t>(value))); }
+    bool Uint(unsigned value) { return _Add(_Value(YOS_JSON_UINT, YOSJSONValueImpl::PayloadOf<uint32_t>(value))); }
+    bool Int64(int64_t value) { return _Add(_Value(YOS_JSON_INT64, YOSJSONValueImpl::PayloadOf(value))); }
+    bool Uint64(uint64_t value) { return _Add(_Value(YOS_JSON_UINT64, YOSJSONValueImpl::PayloadOf(value))); }
+    bool Double(double value) { return _Add(_Value(YOS_JSON_DOUBLE, YOSJSONValueImpl::PayloadOf(value))); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        _Add(new YOSJSONValueImpl(YOS_JSON_BOOL, YOSJSONValueImpl::PayloadOf(value)));
+        uint32_t kind = 0;
+        uint64_t payload = 0;
+        const wchar_t* refused = YOSJSONReadNumber(text, length, kind, payload);
+        if (refused != nullptr)
+            return _Stop(refused);
+        return _Add(_Value(kind, payload));
     }
-    void OnInt(int32_t value) override { _Add(new YOSJSONValueImpl(YOS_JSON_INT, YOSJSONValueImpl::PayloadOf(value))); }
-    void OnUInt(uint32_t value) override
+    bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        _Add(new YOSJSONValueImpl(YOS_JSON_UINT, YOSJSONValueImpl::PayloadOf(value)));
+        size_t kept = 0;
+        if (!_Text(text, length, kept))
+            return false;
+        YOSJSONValueImpl* value = m_pArena->MakeNode<YOSJSONValueImpl>(YOSNodeText::FromUTF8(m_pArena, text, kept));
+        value->m_bInRegion = true;
+        return _Add(value);
     }
-    void OnInt64(int64_t value) override
+    bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        _Add(new YOSJSONValueImpl(YOS_JSON_INT64, YOSJSONValueImpl::PayloadOf(value)));
+        size_t kept = 0;
+        if (!_Text(text, length, kept))
+            return false;
+        m_pName = m_names.Intern(m_pArena, text, kept);
+        return true;
     }
-    void OnUInt64(uint64_t value) override
+    bool StartObject() { return _Open(true); }
+    bool StartArray() { return _Open(false); }
+    bool EndObject(rapidjson::SizeType)
     {
-        _Add(new YOSJSONValueImpl(YOS_JSON_UINT64, YOSJSONValueImpl::PayloadOf(value)));
-    }
-    void OnDouble(double value) override
-    {
-        _Add(new YOSJSONValueImpl(YOS_JSON_DOUBLE, YOSJSONValueImpl::PayloadOf(value)));
-    }
-    void OnString(const wchar_t* text) override
-    {
-        // A text inside an object where no name waits is the next name.
-        if (!m_stack.empty() && m_stack.back()->GetNodeType() == YOS_JSON_OBJECT_NODE && !m_bNamePending)
+        const Open open = m_open.back();
+        m_open.pop_back();
+        Child* first = m_children.data() + open.firstChild;
+        Child* last = m_children.data() + m_children.size();
+        // In name order, and of equal names the last one, as SetMember
+        // would leave them; the others go now.
+        if (last - first > 1)
         {
-            m_pendingName = text;
-            m_bNamePending = true;
-            return;
+            if (last - first <= 16)
+            {
+                for (Child* i = first + 1; i != last; ++i)
+                    for (Child* j = i; j != first && j[-1].name->Compare(*j->name) > 0; --j)
+                        std::swap(j[-1], j[0]);
+            }
+            else
+                std::stable_sort(first, last, [](const Child& a, const Child& b) { return a.name->Compare(*b.name) < 0; });
         }
-        _Add(new YOSJSONValueImpl(text));
+        const size_t count = static_cast<size_t>(last - first);
+        YOSJSONMember* members = m_pArena->AllocateArray<YOSJSONMember>(count);
+        size_t kept = 0;
+        std::vector<YOSJSONNode*> dropped;
+        for (Child* child = first; child != last; ++child)
+        {
+            if (child + 1 != last && child[1].name->Compare(*child->name) == 0)
+            {
+                dropped.push_back(child->node);
+                continue;
+            }
+            members[kept++] = {child->name, child->node};
+        }
+        YOSJSONReleaseAll(dropped);
+        m_children.resize(open.firstChild);
+        YOSJSONObjectImpl* object = m_pArena->MakeNode<YOSJSONObjectImpl>();
+        object->m_bInRegion = true;
+        object->m_members.Lend(members, kept);
+        m_pName = open.name;
+        return _Add(object);
     }
-    void OnStartObject() override
+    bool EndArray(rapidjson::SizeType)
     {
-        YOSJSONObjectImpl* object = new YOSJSONObjectImpl();
-        if (_Add(object))
-            m_stack.push_back(object);
+        const Open open = m_open.back();
+        m_open.pop_back();
+        const size_t count = m_children.size() - open.firstChild;
+        YOSJSONNode** items = m_pArena->AllocateArray<YOSJSONNode*>(count);
+        for (size_t i = 0; i < count; ++i)
+            items[i] = m_children[open.firstChild + i].node;
+        m_children.resize(open.firstChild);
+        YOSJSONArrayImpl* array = m_pArena->MakeNode<YOSJSONArrayImpl>();
+        array->m_bInRegion = true;
+        array->m_items.Lend(items, count);
+        m_pName = open.name;
+        return _Add(array);
     }
-    void OnEndObject() override { _Pop(); }
-    void OnStartArray() override
-    {
-        YOSJSONArrayImpl* array = new YOSJSONArrayImpl();
-        if (_Add(array))
-            m_stack.push_back(array);
-    }
-    void OnEndArray() override { _Pop(); }
 
 private:
-    // Hands the new node (count 1) to its container; false when dropped.
+    // A child waiting for its container to end, with its name in an object.
+    struct Child
+    {
+        const YOSNodeText* name;
+        YOSJSONNode* node;
+    };
+    // An open container: where its children start, and its own name.
+    struct Open
+    {
+        size_t firstChild;
+        const YOSNodeText* name;
+    };
+
+    bool _Stop(const wchar_t* reason)
+    {
+        m_pStopReason = reason;
+        return false;
+    }
+    // Checks a text; `kept` is its length up to a decoded \u0000.
+    bool _Text(const char* text, size_t length, size_t& kept)
+    {
+        if (!YOSCheckUTF8(text, length))
+            return _Stop(kYOSJSONBadEncoding);
+        const void* nul = std::memchr(text, 0, length);
+        kept = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
+        return true;
+    }
+    YOSJSONValueImpl* _Value(uint32_t kind, uint64_t payload)
+    {
+        YOSJSONValueImpl* value = m_pArena->MakeNode<YOSJSONValueImpl>(kind, payload);
+        value->m_bInRegion = true;
+        return value;
+    }
+    bool _Open(bool)
+    {
+        if (m_open.size() >= YOS_DOCUMENT_MAX_DEPTH)
+            return _Stop(kYOSJSONTooDeep);
+        m_open.push_back({m_children.size(), m_pName});
+        m_pName = nullptr;
+        return true;
+    }
+    // Hands a new node (count 1) to the innermost open container, or makes
+    // it the root.
     bool _Add(YOSJSONNode* node)
     {
-        bool added = true;
-        if (m_pRoot == nullptr)
-        {
+        if (m_open.empty())
             m_pRoot = node;
-            return true;
-        }
-        if (m_stack.empty())
-            added = false;
-        else if (m_stack.back()->GetNodeType() == YOS_JSON_ARRAY_NODE)
-            static_cast<YOSJSONArray*>(m_stack.back())->Add(node);
-        else if (m_bNamePending)
-        {
-            static_cast<YOSJSONObject*>(m_stack.back())->SetMember(m_pendingName.c_str(), node);
-            m_bNamePending = false;
-        }
         else
-        {
-            YOS_LOG(YOS_LOG_ERROR, this, L"Error parsing json: Expected a string key.");
-            added = false;
-        }
-        node->Release();
-        return added;
-    }
-    void _Pop()
-    {
-        if (!m_stack.empty())
-            m_stack.pop_back();
+            m_children.push_back({m_pName, node});
+        m_pName = nullptr;
+        return true;
     }
 
+    YOSDocumentArena* m_pArena;
+    YOSNodeNamePool m_names;
+    std::vector<Child> m_children;
+    std::vector<Open> m_open;
+    const YOSNodeText* m_pName = nullptr;
     YOSJSONNode* m_pRoot = nullptr;
-    std::wstring m_pendingName;
-    bool m_bNamePending = false;
-    // The open containers, innermost last; the tree holds them.
-    std::vector<YOSJSONNode*> m_stack;
+    const wchar_t* m_pStopReason = L"Terminate parsing due to Handler error.";
 };
-} // namespace
 
-YOSBOOL YOSJSONSerializerImpl::QueryInterface(const YOSIID& id, void** out)
+namespace
 {
-    return YOSQueryInterfaceAs<YOSJSONSerializer>(this, id, out);
-}
-
-YOSBOOL YOSJSONSerializerImpl::Parse(YOSIO* stream, YOSJSONParserCallback* callback)
+// Reads one object or array from the stream into the handler; the error,
+// and where it was found, when the text is not read whole.
+template <class Handler> const wchar_t* YOSJSONRead(YOSIO* stream, Handler& handler, size_t& position)
 {
-    if (callback == nullptr)
-        return 0;
     YOSJSONInputStream in(stream);
-    YOSJSONSAXHandler handler(callback);
     const wchar_t* error = nullptr;
-    size_t position = 0;
+    position = 0;
 
     // The root is an object or an array.
     while (in.Peek() == ' ' || in.Peek() == '\t' || in.Peek() == '\n' || in.Peek() == '\r')
@@ -529,6 +643,32 @@ YOSBOOL YOSJSONSerializerImpl::Parse(YOSIO* stream, YOSJSONParserCallback* callb
             position = result.Offset();
         }
     }
+    return error;
+}
+} // namespace
+
+YOSBOOL YOSJSONSerializerImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSJSONSerializer>(this, id, out);
+}
+
+YOSBOOL YOSJSONSerializerImpl::Parse(YOSIO* stream, YOSJSONParserCallback* callback)
+{
+    if (callback == nullptr)
+        return 0;
+    YOSJSONSAXHandler handler(callback);
+    size_t position = 0;
+    const wchar_t* error = YOSJSONRead(stream, handler, position);
+    if (error == nullptr)
+        return 1;
+    YOS_LOG(YOS_LOG_ERROR, this, L"JSON Parser failed: Error = %ls, Line = %d", error, static_cast<int>(position));
+    return 0;
+}
+
+YOSBOOL YOSJSONSerializerImpl::Parse(YOSIO* stream, YOSJSONTreeBuilder& builder)
+{
+    size_t position = 0;
+    const wchar_t* error = YOSJSONRead(stream, builder, position);
     if (error == nullptr)
         return 1;
     YOS_LOG(YOS_LOG_ERROR, this, L"JSON Parser failed: Error = %ls, Line = %d", error, static_cast<int>(position));
@@ -539,10 +679,10 @@ YOSBOOL YOSJSONSerializerImpl::Load(YOSIO* stream, YOSJSONNode** out)
 {
     if (out == nullptr)
         return 0;
-    YOSJSONDOMHandler handler;
-    if (!Parse(stream, &handler))
+    YOSJSONTreeBuilder builder;
+    if (!Parse(stream, builder))
         return 0;
-    YOSJSONNode* root = handler.TakeRoot();
+    YOSJSONNode* root = builder.TakeRoot();
     if (root == nullptr)
         return 0;
     *out = root;
@@ -555,7 +695,7 @@ YOSBOOL YOSJSONSerializerImpl::Save(YOSJSONNode* node, YOSIO* stream)
     if (core == nullptr || stream == nullptr)
         return 0;
     YOSJSONOutput out(stream);
-    const bool written = core->Write(out, 0);
+    const bool written = YOSJSONWrite(core, out);
     const bool flushed = out.Flush();
     return written && flushed ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 #include "YOSCoreGlobals.h"
 #include "YOSJSON.h"
 
+class YOSJSONTreeBuilder;
+
 class YOSJSONSerializerImpl final : public YOSJSONSerializer
 {
 public:
@@ -15,4 +17,8 @@ public:
     YOSBOOL Parse(YOSIO* stream, YOSJSONParserCallback* callback) override;
     YOSBOOL Load(YOSIO* stream, YOSJSONNode** out) override;
     YOSBOOL Save(YOSJSONNode* node, YOSIO* stream) override;
+
+private:
+    // Load's reading: the events go straight into a tree.
+    YOSBOOL Parse(YOSIO* stream, YOSJSONTreeBuilder& builder);
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "YDKPtr.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSObject.h"
 #include "YOSValueObjects.h"
 
@@ -123,6 +124,9 @@ bool YOSMessageObjectCoreImpl::_Close()
         __atomic_store_n(&m_bClosed, true, __ATOMIC_RELEASE);
         m_scopeLeft.wait(lock, [&] { return m_nScopes <= own; });
     }
+    // A poster may hold the source longer than the object lives.
+    if (m_pEventSource != nullptr)
+        m_pEventSource->DetachCallback();
     // No more deliveries; waits for one in progress unless it is this
     // thread's own.
     if (m_pHost != nullptr && m_pListener != nullptr)
@@ -150,7 +154,7 @@ bool YOSMessageObjectCoreImpl::Attach()
     YOSMessageBus* bus = _Bus();
     if (events == nullptr || bus == nullptr)
         return false;
-    events->CreateEventSource(static_cast<YOSMessageObject*>(this), this, &m_pEventSource);
+    m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSMessageObject*>(this), this);
     events->CreateEventSource(nullptr, nullptr, &m_pConnectSource);
     events->CreateEventListener(this, 0, &m_pListener);
     events->CreateEventHost(&m_pHost);
@@ -230,7 +234,7 @@ YOSBOOL YOSMessageObjectCoreImpl::GetEventSource(YOSEventSource** out)
 {
     if (out == nullptr)
         return 0;
-    YDKPtr<YOSEventSource> source(m_pEventSource);
+    YDKPtr<YOSEventSource> source(static_cast<YOSEventSource*>(m_pEventSource));
     *out = source.Detach();
     return *out != nullptr ? 1 : 0;
 }
@@ -410,7 +414,7 @@ bool YOSMessageObjectCoreImpl::_PostShared(const uint8_t* bytes, uint32_t length
     YOS_EVENT_RECORD* record = event->GetData();
     if (record == nullptr || record->size < YOS_EVENT_RECORD_SHORT_SIZE)
         return false;
-    record->sender = m_pEventSource;
+    record->sender = static_cast<YOSEventSource*>(m_pEventSource);
     record->senderAccessor = &YOSEventValueAccessor;
     m_pEventSource->Post(event);
     return true;

@@ -13,6 +13,8 @@
 #include "YOSMessage.h"
 #include "YOSMessageBus.h"
 
+class YOSEventSourceCoreImpl;
+
 class YOSMessageBus;
 
 // One data kind of an update or a publication, as it came.
@@ -133,7 +135,7 @@ protected:
     YOSMessageObjectCallback* const m_pCallback; // not owned
     const std::wstring m_name;
     const int32_t m_nKind;
-    YOSEventSource* m_pEventSource = nullptr;
+    YOSEventSourceCoreImpl* m_pEventSource = nullptr; // its pre-filter is this object
     // Ids read without a lock.
     int32_t m_nObjectId = YOS_MSGBUS_NO_ID;
 

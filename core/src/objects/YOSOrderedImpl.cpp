@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    static YOSObject* KeyOf(const std::pair<YOSObject* const, YOSInterface*>& entry) { return entry.first; }
+    static YOSObject* KeyOf(const std::pair<const YOSMapKey, YOSInterface*>& entry) { return entry.first.object; }
     static YOSObject* KeyOf(YOSObject* element) { return element; }
 
     typename Tree::const_iterator m_position;
@@ -68,7 +68,7 @@ YOSBOOL YOSMapImpl::QueryInterface(const YOSIID& id, void** out)
 
 void YOSMapImpl::_Erase(Tree::iterator it)
 {
-    YOSObject* key = it->first;
+    YOSObject* key = it->first.object;
     YOSInterface* value = it->second;
     m_tree.erase(it);
     key->Release();
@@ -93,9 +93,16 @@ void YOSMapImpl::SetAt(YOSObject* key, YOSInterface* value)
     // must not free that value.
     if (value != nullptr)
         value->Retain();
-    Tree::iterator found = m_tree.find(key);
-    if (found != m_tree.end())
-        _Erase(found);
+    // One descent; an entry of an equal key keeps its stored copy.
+    const YOSMapKey wanted(key);
+    Tree::iterator position = m_tree.lower_bound(wanted);
+    if (position != m_tree.end() && !m_tree.key_comp()(wanted, position->first))
+    {
+        YOSInterface* old = position->second;
+        position->second = value;
+        ReleaseValue(old);
+        return;
+    }
     YOSObject* storedKey = nullptr;
     key->Clone(&storedKey);
     if (storedKey == nullptr)
@@ -103,19 +110,19 @@ void YOSMapImpl::SetAt(YOSObject* key, YOSInterface* value)
         ReleaseValue(value);
         return;
     }
-    m_tree.emplace(storedKey, value);
+    m_tree.emplace_hint(position, YOSMapKey(storedKey), value);
 }
 
 void YOSMapImpl::RemoveKey(YOSObject* key)
 {
-    Tree::iterator found = m_tree.find(key);
+    Tree::iterator found = m_tree.find(YOSMapKey(key));
     if (found != m_tree.end())
         _Erase(found);
 }
 
 YOSBOOL YOSMapImpl::Lookup(YOSObject* key, YOSInterface** out)
 {
-    Tree::iterator found = m_tree.find(key);
+    Tree::iterator found = m_tree.find(YOSMapKey(key));
     if (found == m_tree.end())
     {
         *out = nullptr;
@@ -129,7 +136,7 @@ YOSBOOL YOSMapImpl::Clone(YOSObject** out)
 {
     YOSMapImpl* copy = new YOSMapImpl();
     for (const auto& entry : m_tree)
-        copy->SetAt(entry.first, entry.second);
+        copy->SetAt(entry.first.object, entry.second);
     *out = copy;
     return 1;
 }
@@ -150,7 +157,7 @@ int32_t YOSMapImpl::Compare(YOSObject* other)
         YOSInterface* otherKey = nullptr;
         keys->GetNext(&otherKey);
         YOSObject* otherObject = static_cast<YOSObject*>(otherKey);
-        result = it->first->Compare(otherObject);
+        result = it->first.object->Compare(otherObject);
         if (result != 0)
             break;
         YOSInterface* otherValue = nullptr;

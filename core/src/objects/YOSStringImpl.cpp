@@ -1,17 +1,25 @@
+#include <algorithm>
 #include <cwchar>
+#include <functional>
+#include <string_view>
 
 #include "YOSValueObjects.h"
 
-YOSStringImpl::YOSStringImpl(const wchar_t* text) : YOSStringImpl(text, text != nullptr ? std::wcslen(text) : 0)
+YOSStringImpl::YOSStringImpl(const wchar_t* text)
 {
+    _Set(text, text != nullptr ? std::wcslen(text) : 0);
 }
 
 YOSStringImpl::YOSStringImpl(const wchar_t* text, size_t length)
 {
-    m_text.reserve(length + 1);
-    if (length != 0)
-        m_text.assign(text, text + length);
-    m_text.push_back(L'\0');
+    _Set(text, length);
+    m_bPlain = std::find(m_pText, m_pText + length, L'\0') == m_pText + length;
+}
+
+YOSStringImpl::~YOSStringImpl()
+{
+    if (m_pText != m_inline)
+        delete[] m_pText;
 }
 
 YOSBOOL YOSStringImpl::QueryInterface(const YOSIID& id, void** out)
@@ -22,7 +30,7 @@ YOSBOOL YOSStringImpl::QueryInterface(const YOSIID& id, void** out)
 // The copy is made from the buffer as a wide text: it ends at the first 0.
 YOSBOOL YOSStringImpl::Clone(YOSObject** out)
 {
-    *out = new YOSStringImpl(m_text.data());
+    *out = new YOSStringImpl(m_pText);
     return 1;
 }
 
@@ -31,38 +39,79 @@ int32_t YOSStringImpl::Compare(YOSObject* other)
     int32_t result;
     if (YOSComparePrologue(this, other, result))
         return result;
-    const wchar_t* a = m_text.data();
-    const wchar_t* b = static_cast<YOSString*>(other)->GetBuffer();
-    for (;; ++a, ++b)
-    {
-        if (*a != *b)
-            return *a < *b ? -1 : 1;
-        if (*a == 0)
-            return 0;
-    }
+    const YOSStringImpl* text = Of(other);
+    if (text != nullptr)
+        return Compare(*this, *text);
+    return CompareTexts(m_pText, static_cast<YOSString*>(other)->GetBuffer());
+}
+
+void YOSStringImpl::_Reserve(size_t length)
+{
+    if (length <= m_nCapacity)
+        return;
+    const size_t capacity = length > 2 * m_nCapacity ? length : 2 * m_nCapacity;
+    wchar_t* text = new wchar_t[capacity + 1];
+    std::copy(m_pText, m_pText + m_nLength + 1, text);
+    if (m_pText != m_inline)
+        delete[] m_pText;
+    m_pText = text;
+    m_nCapacity = capacity;
+}
+
+void YOSStringImpl::_Set(const wchar_t* text, size_t length)
+{
+    m_nLength = 0;
+    m_pText[0] = L'\0';
+    _Reserve(length);
+    if (length != 0)
+        std::copy(text, text + length, m_pText);
+    m_nLength = length;
+    m_pText[length] = L'\0';
+    m_bPlain = true;
+}
+
+bool YOSStringImpl::_IsOwnText(const wchar_t* text) const
+{
+    const std::less<const wchar_t*> before;
+    return !before(text, m_pText) && !before(m_pText + m_nLength, text);
 }
 
 void YOSStringImpl::Clear()
 {
-    m_text.assign(1, L'\0');
+    m_nLength = 0;
+    m_pText[0] = L'\0';
+    m_bPlain = true;
 }
 
 void YOSStringImpl::Assign(wchar_t ch)
 {
-    m_text.assign({ch, L'\0'});
+    m_pText[0] = ch;
+    m_pText[1] = L'\0';
+    m_nLength = 1;
+    m_bPlain = ch != L'\0';
 }
 
 void YOSStringImpl::Assign(const wchar_t* text)
 {
-    // The text may point into this string's own buffer.
-    std::vector<wchar_t> copy(text, text + std::wcslen(text) + 1);
-    m_text.swap(copy);
+    const size_t length = std::wcslen(text);
+    // The text may lie in this string's own buffer: it moves to the front.
+    if (_IsOwnText(text))
+    {
+        std::copy(text, text + length, m_pText);
+        m_nLength = length;
+        m_pText[length] = L'\0';
+        m_bPlain = true;
+        return;
+    }
+    _Set(text, length);
 }
 
 void YOSStringImpl::Append(wchar_t ch)
 {
-    m_text.back() = ch;
-    m_text.push_back(L'\0');
+    _Reserve(m_nLength + 1);
+    m_pText[m_nLength++] = ch;
+    m_pText[m_nLength] = L'\0';
+    m_bPlain = m_bPlain && ch != L'\0';
 }
 
 void YOSStringImpl::Append(const wchar_t* text)
@@ -70,20 +119,25 @@ void YOSStringImpl::Append(const wchar_t* text)
     const size_t length = std::wcslen(text);
     if (length == 0)
         return;
-    std::vector<wchar_t> tail(text, text + length);
-    m_text.pop_back();
-    m_text.insert(m_text.end(), tail.begin(), tail.end());
-    m_text.push_back(L'\0');
+    // The text may lie in this string's own buffer, which can move as it grows.
+    const bool own = _IsOwnText(text);
+    const size_t offset = own ? static_cast<size_t>(text - m_pText) : 0;
+    _Reserve(m_nLength + length);
+    if (own)
+        text = m_pText + offset;
+    std::copy(text, text + length, m_pText + m_nLength);
+    m_nLength += length;
+    m_pText[m_nLength] = L'\0';
 }
 
 int YOSStringImpl::_CompareText(const wchar_t* text) const
 {
-    const size_t length = m_text.size() - 1;
+    const size_t length = m_nLength;
     const size_t otherLength = std::wcslen(text);
     const size_t common = length < otherLength ? length : otherLength;
     for (size_t i = 0; i < common; ++i)
-        if (m_text[i] != text[i])
-            return m_text[i] < text[i] ? -1 : 1;
+        if (m_pText[i] != text[i])
+            return m_pText[i] < text[i] ? -1 : 1;
     if (length == otherLength)
         return 0;
     return length < otherLength ? -1 : 1;
@@ -97,9 +151,9 @@ YOSBOOL YOSStringImpl::SubString(uint32_t start, uint32_t count, YOSString** out
     uint32_t available = length - start;
     if (count > available)
         count = available;
-    std::vector<wchar_t> part(m_text.begin() + start, m_text.begin() + start + count);
-    part.push_back(L'\0');
-    *out = new YOSStringImpl(part.data());
+    // Like every copy, the piece ends at a 0 character inside it.
+    const wchar_t* begin = m_pText + start;
+    *out = new YOSStringImpl(begin, static_cast<size_t>(std::find(begin, begin + count, L'\0') - begin));
     return 1;
 }
 
@@ -107,21 +161,15 @@ uint32_t YOSStringImpl::FindChar(wchar_t ch, uint32_t start)
 {
     const uint32_t length = GetLength();
     for (uint32_t i = start; i < length; ++i)
-        if (m_text[i] == ch)
+        if (m_pText[i] == ch)
             return i;
     return YOS_NPOS;
 }
 
 uint32_t YOSStringImpl::Find(const wchar_t* text, uint32_t start)
 {
-    const uint32_t length = GetLength();
-    const size_t textLength = std::wcslen(text);
-    if (start > length || textLength > length - start)
-        return YOS_NPOS;
-    for (uint32_t i = start; i + textLength <= length; ++i)
-        if (std::wmemcmp(&m_text[i], text, textLength) == 0)
-            return i;
-    return YOS_NPOS;
+    const size_t found = std::wstring_view(m_pText, m_nLength).find(text, start);
+    return found == std::wstring_view::npos ? YOS_NPOS : static_cast<uint32_t>(found);
 }
 
 uint32_t YOSStringImpl::ReverseFindChar(wchar_t ch, uint32_t start)
@@ -132,7 +180,7 @@ uint32_t YOSStringImpl::ReverseFindChar(wchar_t ch, uint32_t start)
     uint32_t i = start >= length ? length - 1 : start;
     for (;; --i)
     {
-        if (m_text[i] == ch)
+        if (m_pText[i] == ch)
             return i;
         if (i == 0)
             return YOS_NPOS;
@@ -150,7 +198,7 @@ uint32_t YOSStringImpl::ReverseFind(const wchar_t* text, uint32_t start)
         i = start;
     for (;; --i)
     {
-        if (std::wmemcmp(&m_text[i], text, textLength) == 0)
+        if (std::wmemcmp(&m_pText[i], text, textLength) == 0)
             return i;
         if (i == 0)
             return YOS_NPOS;

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <set>
+#include <typeinfo>
+#include <cwchar>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
@@ -66,21 +68,28 @@ class YOSStringImpl final : public YOSString
     YOS_IMPLEMENT_PLAIN_COUNT();
 
 public:
-    YOSStringImpl() : m_text(1, L'\0') {}
+    YOSStringImpl() = default;
     explicit YOSStringImpl(const wchar_t* text);
     YOSStringImpl(const wchar_t* text, size_t length);
+    ~YOSStringImpl() override;
+    YOSStringImpl(const YOSStringImpl&) = delete;
+    YOSStringImpl& operator=(const YOSStringImpl&) = delete;
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL Clone(YOSObject** out) override;
     int32_t Compare(YOSObject* other) override;
     const YOSIID* GetTypeId() override { return &IID_YOSString; }
 
-    uint32_t GetLength() override { return static_cast<uint32_t>(m_text.size() - 1); }
-    YOSBOOL IsEmpty() override { return m_text.size() == 1; }
+    uint32_t GetLength() override { return static_cast<uint32_t>(m_nLength); }
+    YOSBOOL IsEmpty() override { return m_nLength == 0; }
     void Clear() override;
-    wchar_t GetAt(uint32_t index) override { return m_text[index]; }
-    void SetAt(uint32_t index, wchar_t ch) override { m_text[index] = ch; }
-    const wchar_t* GetBuffer() override { return m_text.data(); }
+    wchar_t GetAt(uint32_t index) override { return m_pText[index]; }
+    void SetAt(uint32_t index, wchar_t ch) override
+    {
+        m_pText[index] = ch;
+        m_bPlain = false;
+    }
+    const wchar_t* GetBuffer() override { return m_pText; }
     void Assign(wchar_t ch) override;
     void Assign(const wchar_t* text) override;
     void Append(wchar_t ch) override;
@@ -97,11 +106,62 @@ public:
     uint32_t ReverseFindChar(wchar_t ch, uint32_t start) override;
     uint32_t ReverseFind(const wchar_t* text, uint32_t start) override;
 
-private:
-    int _CompareText(const wchar_t* text) const;
+    // Compare of two core strings' buffers: character codes up to the first
+    // 0 character.
+    static int32_t CompareTexts(const wchar_t* a, const wchar_t* b)
+    {
+        for (;; ++a, ++b)
+        {
+            if (*a != *b)
+                return *a < *b ? -1 : 1;
+            if (*a == 0)
+                return 0;
+        }
+    }
+    // The same for two core strings, faster when neither holds a 0
+    // character before its end.
+    static int32_t Compare(const YOSStringImpl& a, const YOSStringImpl& b)
+    {
+        if (!a.m_bPlain || !b.m_bPlain)
+            return CompareTexts(a.m_pText, b.m_pText);
+        const size_t common = a.m_nLength < b.m_nLength ? a.m_nLength : b.m_nLength;
+        const int byText = common != 0 ? std::wmemcmp(a.m_pText, b.m_pText, common) : 0;
+        if (byText != 0)
+            return byText < 0 ? -1 : 1;
+        return a.m_nLength == b.m_nLength ? 0 : (a.m_nLength < b.m_nLength ? -1 : 1);
+    }
+    // Whether the object is a core string; then its text is at hand without
+    // a call through the interface.
+    static YOSStringImpl* Of(YOSObject* object)
+    {
+        // One type information object per class in this module: comparing
+        // names would cost more than the call it saves.
+        return &typeid(*object) == &typeid(YOSStringImpl) ? static_cast<YOSStringImpl*>(object) : nullptr;
+    }
+    const wchar_t* Text() const { return m_pText; }
 
-    // The characters followed by one 0 character.
-    std::vector<wchar_t> m_text;
+private:
+    // Short texts, such as most keys and names, live in the object itself.
+    static constexpr size_t kInline = 11;
+
+    int _CompareText(const wchar_t* text) const;
+    bool _IsOwnText(const wchar_t* text) const;
+    // Room for `length` characters and the final 0, keeping the text; grows
+    // at least twofold, as a vector would.
+    void _Reserve(size_t length);
+    // Replaces the text with `length` characters, none of them 0, that do
+    // not lie in this string's own buffer.
+    void _Set(const wchar_t* text, size_t length);
+
+    // The characters (0 characters among them only through SetAt and
+    // Append) followed by one 0 character.
+    wchar_t* m_pText = m_inline;
+    size_t m_nLength = 0;
+    // Characters that fit before the final 0.
+    size_t m_nCapacity = kInline;
+    // No 0 character before m_nLength, and one there (SetAt may break both).
+    bool m_bPlain = true;
+    wchar_t m_inline[kInline + 1] = {};
 };
 
 class YOSArrayImpl final : public YOSArray
@@ -179,10 +239,40 @@ private:
     uint32_t m_nCount = 0;
 };
 
-// Orders YOSObject pointers by their Compare.
+// Orders YOSObject pointers by their Compare; two core strings compare
+// their texts directly, as their Compare would.
 struct YOSObjectLess
 {
-    bool operator()(YOSObject* a, YOSObject* b) const { return a->Compare(b) < 0; }
+    bool operator()(YOSObject* a, YOSObject* b) const
+    {
+        const YOSStringImpl* textA = YOSStringImpl::Of(a);
+        const YOSStringImpl* textB = textA != nullptr ? YOSStringImpl::Of(b) : nullptr;
+        if (textB != nullptr)
+            return YOSStringImpl::Compare(*textA, *textB) < 0;
+        return a->Compare(b) < 0;
+    }
+};
+
+// A key as a map holds or looks for it: the object, and the object again
+// when it is a core string, so that two such keys compare without a call.
+// The text is read at each compare, as a caller may still change a key.
+struct YOSMapKey
+{
+    YOSObject* object;
+    const YOSStringImpl* string;
+
+    explicit YOSMapKey(YOSObject* key) : object(key), string(YOSStringImpl::Of(key)) {}
+};
+
+// Orders keys as their Compare does.
+struct YOSMapKeyLess
+{
+    bool operator()(const YOSMapKey& a, const YOSMapKey& b) const
+    {
+        if (a.string == nullptr || b.string == nullptr)
+            return a.object->Compare(b.object) < 0;
+        return YOSStringImpl::Compare(*a.string, *b.string) < 0;
+    }
 };
 
 class YOSMapImpl final : public YOSMap
@@ -190,7 +280,7 @@ class YOSMapImpl final : public YOSMap
     YOS_IMPLEMENT_PLAIN_COUNT();
 
 public:
-    typedef std::map<YOSObject*, YOSInterface*, YOSObjectLess> Tree;
+    typedef std::map<YOSMapKey, YOSInterface*, YOSMapKeyLess> Tree;
 
     YOSMapImpl() = default;
     ~YOSMapImpl() override;

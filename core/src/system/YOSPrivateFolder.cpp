@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "YDKPlatform.h"
+#include "YOSFileSystemImpl.h"
+
 namespace
 {
 bool Refused(std::string* why, const char* reason)
@@ -46,4 +49,26 @@ bool YOSPreparePrivateFolder(const char* folder, std::string* why)
     const int error = errno;
     ::close(fd);
     return ok ? true : Refused(why, std::strerror(error));
+}
+
+std::string YOSGetSingleInstancePipePath(const wchar_t* applicationId)
+{
+    return std::string(YOSGetUserDataFolder()) + "/" + YDKToUTF8(applicationId != nullptr ? applicationId : L"");
+}
+
+bool YOSIsFileWriteLocked(const char* path)
+{
+    // Opening a pipe for reading without waiting neither blocks nor
+    // disturbs its writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }

@@ -10,3 +10,13 @@
 // nothing, for a symbolic link, anything other than a folder, or a folder of
 // another user; `why` then says which.
 bool YOSPreparePrivateFolder(const char* folder, std::string* why = nullptr);
+
+// The single-instance pipe of an application: the per-user folder, "/" and
+// the application identifier in UTF-8.
+std::string YOSGetSingleInstancePipePath(const wchar_t* applicationId);
+
+// Whether some process holds a write lock on the file, a record lock or an
+// open-file-description lock: a program that keeps its single-instance pipe
+// or the bus's port file is still running. False for a missing file, a
+// symbolic link or one that cannot be opened.
+bool YOSIsFileWriteLocked(const char* path);

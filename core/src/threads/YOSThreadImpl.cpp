@@ -298,11 +298,6 @@ YOSBOOL YOSThreadFactoryImpl::CreateThreadEvent(uint32_t mode, YOSBOOL initialSt
 
 // ---- YOSThreadManagerImpl
 
-YOSThreadManagerImpl::~YOSThreadManagerImpl()
-{
-    YOSSafeRelease(m_pEventSource);
-}
-
 YOSBOOL YOSThreadManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSThreadManager>(this, id, out);
@@ -310,30 +305,35 @@ YOSBOOL YOSThreadManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 void YOSThreadManagerImpl::Initialize()
 {
-    if (m_pEventSource == nullptr)
-        m_pEventSource = new YOSEventSourceCoreImpl(static_cast<YOSThreadManager*>(this), nullptr);
-    m_threads.Open();
+    if (!m_threads.IsOpen())
+        m_threads.Open(new YOSEventSourceCoreImpl(static_cast<YOSThreadManager*>(this), nullptr));
 }
 
 void YOSThreadManagerImpl::Shutdown()
 {
     m_threads.Close();
-    YOSSafeRelease(m_pEventSource);
 }
 
 void YOSThreadManagerImpl::_Register(YOSThreadCoreImpl* thread)
 {
-    if (m_threads.Add(thread, this))
-        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_ADDED, m_pEventSource, static_cast<YOSThread*>(thread), false);
+    YOSEventSource* source = nullptr;
+    if (m_threads.Add(thread, this, &source))
+        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_ADDED, source, static_cast<YOSThread*>(thread), false);
+    YOSSafeRelease(source);
 }
 
 int32_t YOSThreadManagerImpl::_ReleaseThread(YOSThreadCoreImpl* thread)
 {
     bool unregistered = false;
-    const int32_t count = m_threads.Release(thread, unregistered);
-    // The event holds the last reference until every listener is done with it.
+    YOSEventSource* source = nullptr;
+    const int32_t count = m_threads.Release(thread, unregistered, &source);
+    // The event holds the last reference until every listener is done with
+    // it; the thread's own reference to this manager keeps it alive until then.
     if (unregistered)
-        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_REMOVED, m_pEventSource, static_cast<YOSThread*>(thread), true);
+    {
+        YOSPostThreadObjectEvent(YOS_THREAD_EVENT_REMOVED, source, static_cast<YOSThread*>(thread), true);
+        YOSSafeRelease(source);
+    }
     else if (count == 0)
         delete thread; // may drop the last reference to this manager: nothing follows
     return count;
@@ -365,5 +365,8 @@ YOSBOOL YOSThreadManagerImpl::FindThread(YOSThread** out)
 
 YOSBOOL YOSThreadManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    return YOSHandOutRetained(m_pEventSource, out);
+    if (out == nullptr)
+        return 0;
+    *out = m_threads.RetainedSource();
+    return *out != nullptr ? 1 : 0;
 }

@@ -92,7 +92,6 @@ class YOSThreadManagerImpl final : public YOSThreadManager
     YOS_IMPLEMENT_ATOMIC_COUNT();
 
 public:
-    ~YOSThreadManagerImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL GetThreads(uint32_t requiredBits, uint32_t excludedBits, YOSList** out) override;
     void Sleep(uint32_t milliseconds) override;
@@ -115,6 +114,5 @@ private:
     // The release of a registered thread.
     int32_t _ReleaseThread(YOSThreadCoreImpl* thread);
 
-    YOSEventSource* m_pEventSource = nullptr;
-    YOSRegisteredList<YOSThreadCoreImpl> m_threads;
+    YOSRegisteredList<YOSThreadCoreImpl> m_threads; // holds the manager's event source
 };

@@ -20,19 +20,21 @@ template <class Core> Core* YOSDocumentCoreOf(YOSInterface* node, const YOSGUID&
 
 // Counting, interface lookup and type id of a node class: Interface is the
 // node's own interface, NodeInterface the common one (YOSXMLNode, YOSJSONNode),
-// Core the node core with its count, CoreId the private id of the core.
-template <class Interface, class NodeInterface, class Core, const YOSGUID& CoreId>
-class YOSDocumentNodeBase : public Interface, public Core
+// Core the node core with its count, CoreId the private id of the core, and
+// Storage the core with what this kind of node adds to it.
+template <class Interface, class NodeInterface, class Core, const YOSGUID& CoreId, class Storage = Core>
+class YOSDocumentNodeBase : public Interface, public Storage
 {
 public:
-    explicit YOSDocumentNodeBase(uint32_t kind) : Core(this, kind) {}
+    explicit YOSDocumentNodeBase(uint32_t kind) : Storage(this, kind) {}
 
     int32_t Retain() override { return ++this->m_nRefCount; }
+    // The core destroys the node: it knows where the node was made.
     int32_t Release() override
     {
         const int32_t count = --this->m_nRefCount;
         if (count == 0)
-            delete this;
+            this->_Free();
         return count;
     }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override

@@ -3,14 +3,10 @@
 #include "YOSXMLNodes.h"
 
 #include "YOSValueObjects.h"
+#include "YOSXMLDocumentImpl.h"
 
 namespace
 {
-const wchar_t* YOSXMLTextOrEmpty(const wchar_t* text)
-{
-    return text != nullptr ? text : L"";
-}
-
 bool YOSXMLKindFits(uint32_t parentKind, uint32_t childKind)
 {
     if (parentKind == YOS_XML_DOCUMENT_NODE)
@@ -29,12 +25,12 @@ template <class T> YOSBOOL YOSXMLHandOutNode(YOSXMLNodeCoreImpl* core, T** out)
     return 1;
 }
 
-// A text piece [start, start + count) with the start clamped to the end.
-std::wstring YOSXMLPiece(const std::wstring& text, size_t start, size_t count = std::wstring::npos)
+template <class T> void YOSXMLDestroy(T* node, bool inRegion)
 {
-    if (start >= text.size())
-        return std::wstring();
-    return text.substr(start, count);
+    if (inRegion)
+        YOSDocumentArena::DestroyNode(node);
+    else
+        delete node;
 }
 } // namespace
 
@@ -50,14 +46,100 @@ YOSBOOL YOSXMLCopyText(const std::wstring& text, YOSString** out)
 
 // ---- node core
 
-YOSXMLNodeCoreImpl::~YOSXMLNodeCoreImpl()
-{
-    RemoveAllChildren();
-}
-
 YOSXMLNodeCoreImpl* YOSXMLNodeCoreImpl::From(YOSInterface* node)
 {
     return YOSDocumentCoreOf<YOSXMLNodeCoreImpl>(node, YOS_XML_NODE_CORE);
+}
+
+YOSXMLNode* YOSXMLNodeCoreImpl::Owner()
+{
+    switch (m_nKind)
+    {
+    case YOS_XML_DOCUMENT_NODE:
+        return static_cast<YOSXMLDocumentImpl*>(this);
+    case YOS_XML_ELEMENT_NODE:
+        return static_cast<YOSXMLElementImpl*>(this);
+    case YOS_XML_ATTRIBUTE_NODE:
+        return static_cast<YOSXMLAttributeImpl*>(this);
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        return static_cast<YOSXMLProcessingInstructionImpl*>(this);
+    default:
+        return static_cast<YOSXMLCharacterDataImpl*>(this);
+    }
+}
+
+void YOSXMLNodeCoreImpl::_Free()
+{
+    switch (m_nKind)
+    {
+    case YOS_XML_DOCUMENT_NODE:
+        YOSXMLDestroy(static_cast<YOSXMLDocumentImpl*>(this), m_bInRegion);
+        break;
+    case YOS_XML_ELEMENT_NODE:
+        YOSXMLDestroy(static_cast<YOSXMLElementImpl*>(this), m_bInRegion);
+        break;
+    case YOS_XML_ATTRIBUTE_NODE:
+        YOSXMLDestroy(static_cast<YOSXMLAttributeImpl*>(this), m_bInRegion);
+        break;
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        YOSXMLDestroy(static_cast<YOSXMLProcessingInstructionImpl*>(this), m_bInRegion);
+        break;
+    default:
+        YOSXMLDestroy(static_cast<YOSXMLCharacterDataImpl*>(this), m_bInRegion);
+        break;
+    }
+}
+
+const YOSNodeText* YOSXMLNodeCoreImpl::FirstText() const
+{
+    switch (m_nKind)
+    {
+    case YOS_XML_ELEMENT_NODE:
+        return &static_cast<const YOSXMLElementImpl*>(this)->TagName();
+    case YOS_XML_ATTRIBUTE_NODE:
+        return &static_cast<const YOSXMLAttributeImpl*>(this)->Name();
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        return &static_cast<const YOSXMLProcessingInstructionImpl*>(this)->Target();
+    case YOS_XML_COMMENT_NODE:
+    case YOS_XML_TEXT_NODE:
+    case YOS_XML_CDATA_SECTION_NODE:
+        return &static_cast<const YOSXMLCharacterDataImpl*>(this)->Data();
+    default:
+        return nullptr;
+    }
+}
+
+const YOSNodeText* YOSXMLNodeCoreImpl::SecondText() const
+{
+    switch (m_nKind)
+    {
+    case YOS_XML_ATTRIBUTE_NODE:
+        return &static_cast<const YOSXMLAttributeImpl*>(this)->Value();
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        return &static_cast<const YOSXMLProcessingInstructionImpl*>(this)->Data();
+    default:
+        return nullptr;
+    }
+}
+
+YOSXMLNodeCoreImpl* YOSXMLNodeCoreImpl::_CopyOwn()
+{
+    switch (m_nKind)
+    {
+    case YOS_XML_ELEMENT_NODE:
+        return new YOSXMLElementImpl(YOSNodeText::CopyOf(FirstText()));
+    case YOS_XML_ATTRIBUTE_NODE:
+        return new YOSXMLAttributeImpl(YOSNodeText::CopyOf(FirstText()), YOSNodeText::CopyOf(SecondText()));
+    case YOS_XML_PROCESSING_INSTRUCTION_NODE:
+        return new YOSXMLProcessingInstructionImpl(YOSNodeText::CopyOf(FirstText()),
+                                                   YOSNodeText::CopyOf(SecondText()));
+    case YOS_XML_COMMENT_NODE:
+    case YOS_XML_TEXT_NODE:
+    case YOS_XML_CDATA_SECTION_NODE:
+        return new YOSXMLCharacterDataImpl(m_nKind, YOSNodeText::CopyOf(FirstText()));
+    default:
+        return nullptr;
+    }
 }
 
 bool YOSXMLNodeCoreImpl::AdoptLast(YOSXMLNodeCoreImpl* child)
@@ -70,17 +152,29 @@ bool YOSXMLNodeCoreImpl::AdoptLast(YOSXMLNodeCoreImpl* child)
 
 void YOSXMLNodeCoreImpl::RemoveAllChildren()
 {
+    if (!IsContainer())
+        return;
     // A child that goes with this node hands its own children to this loop
     // before it goes, so a tree of any depth is freed without recursion. The
     // unlinked nodes wait in a list through their free sibling links.
     YOSXMLNodeCoreImpl* waiting = nullptr;
     auto takeChildren = [&waiting](YOSXMLNodeCoreImpl* parent) {
-        while (YOSXMLNodeCoreImpl* child = parent->m_pFirstChild)
+        YOSXMLContainerCoreImpl* container = static_cast<YOSXMLContainerCoreImpl*>(parent);
+        YOSXMLNodeCoreImpl* child = container->m_pFirstChild;
+        if (child == nullptr)
+            return;
+        // The whole chain at once: each child keeps only its next link.
+        YOSXMLNodeCoreImpl* last = container->m_pLastChild;
+        for (YOSXMLNodeCoreImpl* node = child; node != nullptr; node = node->m_pNext)
         {
-            parent->_Unlink(child);
-            child->m_pNext = waiting;
-            waiting = child;
+            node->m_pParent = nullptr;
+            node->m_pPrevious = nullptr;
         }
+        last->m_pNext = waiting;
+        waiting = child;
+        container->m_pFirstChild = nullptr;
+        container->m_pLastChild = nullptr;
+        container->m_nChildCount = 0;
     };
     takeChildren(this);
     while (waiting != nullptr)
@@ -88,9 +182,9 @@ void YOSXMLNodeCoreImpl::RemoveAllChildren()
         YOSXMLNodeCoreImpl* node = waiting;
         waiting = node->m_pNext;
         node->m_pNext = nullptr;
-        if (node->m_nRefCount == 1)
+        if (node->m_nRefCount == 1 && node->IsContainer())
             takeChildren(node);
-        node->m_pOwner->Release();
+        node->_Drop();
     }
 }
 
@@ -108,43 +202,45 @@ bool YOSXMLNodeCoreImpl::_Accepts(YOSXMLNodeCoreImpl* child) const
 
 void YOSXMLNodeCoreImpl::_Link(YOSXMLNodeCoreImpl* child, YOSXMLNodeCoreImpl* position)
 {
+    YOSXMLContainerCoreImpl* self = static_cast<YOSXMLContainerCoreImpl*>(this);
     child->m_pParent = this;
     child->m_pNext = position;
-    child->m_pPrevious = position != nullptr ? position->m_pPrevious : m_pLastChild;
+    child->m_pPrevious = position != nullptr ? position->m_pPrevious : self->m_pLastChild;
     if (child->m_pPrevious != nullptr)
         child->m_pPrevious->m_pNext = child;
     else
-        m_pFirstChild = child;
+        self->m_pFirstChild = child;
     if (position != nullptr)
         position->m_pPrevious = child;
     else
-        m_pLastChild = child;
-    ++m_nChildCount;
+        self->m_pLastChild = child;
+    ++self->m_nChildCount;
 }
 
 void YOSXMLNodeCoreImpl::_Unlink(YOSXMLNodeCoreImpl* child)
 {
+    YOSXMLContainerCoreImpl* self = static_cast<YOSXMLContainerCoreImpl*>(this);
     if (child->m_pPrevious != nullptr)
         child->m_pPrevious->m_pNext = child->m_pNext;
     else
-        m_pFirstChild = child->m_pNext;
+        self->m_pFirstChild = child->m_pNext;
     if (child->m_pNext != nullptr)
         child->m_pNext->m_pPrevious = child->m_pPrevious;
     else
-        m_pLastChild = child->m_pPrevious;
+        self->m_pLastChild = child->m_pPrevious;
     child->m_pParent = nullptr;
     child->m_pNext = nullptr;
     child->m_pPrevious = nullptr;
-    --m_nChildCount;
+    --self->m_nChildCount;
 }
 
 void YOSXMLNodeCoreImpl::_Detach(YOSXMLNodeCoreImpl* child)
 {
-    child->m_pOwner->Retain();
+    ++child->m_nRefCount;
     if (child->m_pParent != nullptr)
     {
         child->m_pParent->_Unlink(child);
-        child->m_pOwner->Release();
+        child->_Drop();
     }
 }
 
@@ -172,8 +268,8 @@ YOSBOOL YOSXMLNodeCoreImpl::_GetChildNodes(YOSList** out)
         return 0;
     if (!g_pYOSObjectFactory->CreateList(out) || *out == nullptr)
         return 0;
-    for (YOSXMLNodeCoreImpl* child = m_pFirstChild; child != nullptr; child = child->m_pNext)
-        (*out)->AddTail(child->m_pOwner);
+    for (YOSXMLNodeCoreImpl* child = FirstChild(); child != nullptr; child = child->m_pNext)
+        (*out)->AddTail(child->Owner());
     return 1;
 }
 
@@ -183,9 +279,9 @@ YOSBOOL YOSXMLNodeCoreImpl::_GetAttributes(YOSList** out)
         return 0;
     if (!g_pYOSObjectFactory->CreateList(out) || *out == nullptr)
         return 0;
-    for (YOSXMLNodeCoreImpl* child = m_pFirstChild; child != nullptr; child = child->m_pNext)
+    for (YOSXMLNodeCoreImpl* child = FirstChild(); child != nullptr; child = child->m_pNext)
         if (child->m_nKind == YOS_XML_ATTRIBUTE_NODE)
-            (*out)->AddTail(child->m_pOwner);
+            (*out)->AddTail(child->Owner());
     return 1;
 }
 
@@ -194,7 +290,7 @@ YOSBOOL YOSXMLNodeCoreImpl::_AppendChild(YOSXMLNode* node)
     YOSXMLNodeCoreImpl* child = From(node);
     if (!_Accepts(child))
         return 0;
-    if (child == m_pLastChild)
+    if (child == LastChild())
         return 1;
     _Detach(child);
     _Link(child, nullptr);
@@ -224,7 +320,7 @@ YOSBOOL YOSXMLNodeCoreImpl::_RemoveChild(YOSXMLNode* node)
     if (child != nullptr && child->m_pParent == this)
     {
         _Unlink(child);
-        child->m_pOwner->Release();
+        child->_Drop();
     }
     return 1;
 }
@@ -242,17 +338,19 @@ YOSBOOL YOSXMLNodeCoreImpl::_ReplaceChild(YOSXMLNode* node, YOSXMLNode* old)
 
 int32_t YOSXMLNodeCoreImpl::_CompareOwn(YOSXMLNodeCoreImpl* other)
 {
-    const std::wstring* texts[2][2] = {{FirstText(), other->FirstText()}, {SecondText(), other->SecondText()}};
+    const YOSNodeText* texts[2][2] = {{FirstText(), other->FirstText()}, {SecondText(), other->SecondText()}};
     for (auto& pair : texts)
     {
         if (pair[0] == nullptr || pair[1] == nullptr)
             continue;
-        const int byText = pair[0]->compare(*pair[1]);
+        const int byText = pair[0]->Compare(*pair[1]);
         if (byText != 0)
-            return byText < 0 ? -1 : 1;
+            return byText;
     }
-    if (m_nChildCount != other->m_nChildCount)
-        return YOSCountDifference(m_nChildCount, other->m_nChildCount);
+    const uint32_t count = ChildCount();
+    const uint32_t otherCount = other->ChildCount();
+    if (count != otherCount)
+        return YOSCountDifference(count, otherCount);
     return 0;
 }
 
@@ -266,10 +364,10 @@ int32_t YOSXMLNodeCoreImpl::_CompareContents(YOSXMLNodeCoreImpl* other)
     YOSXMLNodeCoreImpl* b = other;
     while (result == 0)
     {
-        if (a->m_pFirstChild != nullptr)
+        if (a->FirstChild() != nullptr)
         {
-            a = a->m_pFirstChild;
-            b = b->m_pFirstChild;
+            a = a->FirstChild();
+            b = b->FirstChild();
         }
         else
         {
@@ -283,7 +381,7 @@ int32_t YOSXMLNodeCoreImpl::_CompareContents(YOSXMLNodeCoreImpl* other)
             a = a->m_pNext;
             b = b->m_pNext;
         }
-        result = YOSCompareIds(*a->m_pOwner->GetTypeId(), *b->m_pOwner->GetTypeId());
+        result = YOSCompareIds(*a->Owner()->GetTypeId(), *b->Owner()->GetTypeId());
         if (result == 0)
             result = a->_CompareOwn(b);
     }
@@ -295,20 +393,20 @@ bool YOSXMLNodeCoreImpl::_CloneChildrenInto(YOSXMLNodeCoreImpl* copy)
     // Document order through the links; `target` is the copy of the
     // source's parent.
     YOSXMLNodeCoreImpl* target = copy;
-    for (YOSXMLNodeCoreImpl* source = m_pFirstChild; source != nullptr;)
+    for (YOSXMLNodeCoreImpl* source = FirstChild(); source != nullptr;)
     {
         YOSXMLNodeCoreImpl* made = source->_CopyOwn();
         if (made == nullptr)
             return false;
         if (!target->AdoptLast(made))
         {
-            made->m_pOwner->Release();
+            made->_Drop();
             return false;
         }
-        if (source->m_pFirstChild != nullptr)
+        if (source->FirstChild() != nullptr)
         {
             target = made;
-            source = source->m_pFirstChild;
+            source = source->FirstChild();
             continue;
         }
         while (source != this && source->m_pNext == nullptr)
@@ -335,21 +433,25 @@ template <class T> YOSBOOL YOSXMLHandOutCopy(T* copy, YOSObject** out)
 
 // ---- element
 
-YOSXMLElementImpl::YOSXMLElementImpl(const wchar_t* tagName)
-    : YOSXMLNodeBase<YOSXMLElement>(YOS_XML_ELEMENT_NODE), m_tagName(YOSXMLTextOrEmpty(tagName))
+YOSXMLElementImpl::YOSXMLElementImpl(const wchar_t* tagName) : YOSXMLElementImpl(YOSNodeText::FromWide(tagName))
 {
 }
 
-YOSXMLNodeCoreImpl* YOSXMLElementImpl::_CopyOwn()
+YOSXMLElementImpl::YOSXMLElementImpl(const YOSNodeText* tagName)
+    : YOSXMLNodeBase<YOSXMLElement, YOSXMLContainerCoreImpl>(YOS_XML_ELEMENT_NODE), m_pTagName(tagName)
 {
-    return new YOSXMLElementImpl(m_tagName.c_str());
+}
+
+YOSXMLElementImpl::~YOSXMLElementImpl()
+{
+    YOSNodeText::Free(m_pTagName);
 }
 
 YOSBOOL YOSXMLElementImpl::Clone(YOSObject** out)
 {
     if (out == nullptr)
         return 0;
-    YOSXMLElementImpl* copy = new YOSXMLElementImpl(m_tagName.c_str());
+    YOSXMLElementImpl* copy = new YOSXMLElementImpl(YOSNodeText::CopyOf(m_pTagName));
     if (!_CloneChildrenInto(copy))
     {
         copy->Release();
@@ -362,7 +464,7 @@ YOSBOOL YOSXMLElementImpl::Clone(YOSObject** out)
 
 YOSBOOL YOSXMLElementImpl::GetTagName(YOSString** out)
 {
-    return YOSXMLCopyText(m_tagName, out);
+    return m_pTagName->CopyTo(out) ? 1 : 0;
 }
 
 YOSXMLAttributeImpl* YOSXMLElementImpl::_FindAttribute(const wchar_t* name)
@@ -373,7 +475,7 @@ YOSXMLAttributeImpl* YOSXMLElementImpl::_FindAttribute(const wchar_t* name)
         if (child->Kind() == YOS_XML_ATTRIBUTE_NODE)
         {
             YOSXMLAttributeImpl* attribute = static_cast<YOSXMLAttributeImpl*>(child);
-            if (attribute->Name() == name)
+            if (attribute->Name().Equals(name))
                 return attribute;
         }
     return nullptr;
@@ -389,7 +491,7 @@ YOSBOOL YOSXMLElementImpl::GetAttribute(const wchar_t* name, YOSString** out)
         *out = nullptr;
         return 0;
     }
-    return YOSXMLCopyText(attribute->Value(), out);
+    return attribute->Value().CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLElementImpl::GetAttributeNode(const wchar_t* name, YOSXMLAttribute** out)
@@ -437,62 +539,82 @@ YOSBOOL YOSXMLElementImpl::RemoveAttributeNode(YOSXMLAttribute* attribute)
 // ---- attribute
 
 YOSXMLAttributeImpl::YOSXMLAttributeImpl(const wchar_t* name, const wchar_t* value)
-    : YOSXMLNodeBase<YOSXMLAttribute>(YOS_XML_ATTRIBUTE_NODE), m_name(YOSXMLTextOrEmpty(name)),
-      m_value(YOSXMLTextOrEmpty(value))
+    : YOSXMLAttributeImpl(YOSNodeText::FromWide(name), YOSNodeText::FromWide(value))
 {
 }
 
-YOSXMLNodeCoreImpl* YOSXMLAttributeImpl::_CopyOwn()
+YOSXMLAttributeImpl::YOSXMLAttributeImpl(const YOSNodeText* name, const YOSNodeText* value)
+    : YOSXMLNodeBase<YOSXMLAttribute>(YOS_XML_ATTRIBUTE_NODE), m_pName(name), m_pValue(value)
 {
-    return new YOSXMLAttributeImpl(m_name.c_str(), m_value.c_str());
+}
+
+YOSXMLAttributeImpl::~YOSXMLAttributeImpl()
+{
+    YOSNodeText::Free(m_pName);
+    YOSNodeText::Free(m_pValue);
 }
 
 YOSBOOL YOSXMLAttributeImpl::Clone(YOSObject** out)
 {
-    return YOSXMLHandOutCopy(new YOSXMLAttributeImpl(m_name.c_str(), m_value.c_str()), out);
+    return YOSXMLHandOutCopy(new YOSXMLAttributeImpl(YOSNodeText::CopyOf(m_pName), YOSNodeText::CopyOf(m_pValue)),
+                             out);
 }
 
 YOSBOOL YOSXMLAttributeImpl::GetName(YOSString** out)
 {
-    return YOSXMLCopyText(m_name, out);
+    return m_pName->CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLAttributeImpl::GetValue(YOSString** out)
 {
-    return YOSXMLCopyText(m_value, out);
+    return m_pValue->CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLAttributeImpl::SetValue(const wchar_t* value)
 {
-    m_value = YOSXMLTextOrEmpty(value);
+    const YOSNodeText* old = m_pValue;
+    m_pValue = YOSNodeText::FromWide(value);
+    YOSNodeText::Free(old);
     return 1;
 }
 
 // ---- character data
 
 YOSXMLCharacterDataImpl::YOSXMLCharacterDataImpl(uint32_t kind, const wchar_t* data)
-    : YOSXMLNodeBase<YOSXMLCharacterData>(kind), m_data(YOSXMLTextOrEmpty(data))
+    : YOSXMLCharacterDataImpl(kind, YOSNodeText::FromWide(data))
 {
 }
 
-YOSXMLNodeCoreImpl* YOSXMLCharacterDataImpl::_CopyOwn()
+YOSXMLCharacterDataImpl::YOSXMLCharacterDataImpl(uint32_t kind, const YOSNodeText* data)
+    : YOSXMLNodeBase<YOSXMLCharacterData>(kind), m_pData(data)
 {
-    return new YOSXMLCharacterDataImpl(Kind(), m_data.c_str());
+}
+
+YOSXMLCharacterDataImpl::~YOSXMLCharacterDataImpl()
+{
+    YOSNodeText::Free(m_pData);
+}
+
+void YOSXMLCharacterDataImpl::_Set(const YOSNodeText* data)
+{
+    const YOSNodeText* old = m_pData;
+    m_pData = data;
+    YOSNodeText::Free(old);
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::Clone(YOSObject** out)
 {
-    return YOSXMLHandOutCopy(new YOSXMLCharacterDataImpl(Kind(), m_data.c_str()), out);
+    return YOSXMLHandOutCopy(new YOSXMLCharacterDataImpl(Kind(), YOSNodeText::CopyOf(m_pData)), out);
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::GetData(YOSString** out)
 {
-    return YOSXMLCopyText(m_data, out);
+    return m_pData->CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::SetData(const wchar_t* data)
 {
-    m_data = YOSXMLTextOrEmpty(data);
+    _Set(YOSNodeText::FromWide(data));
     return 1;
 }
 
@@ -500,30 +622,38 @@ YOSBOOL YOSXMLCharacterDataImpl::SubstringData(uint32_t offset, uint32_t count, 
 {
     if (out == nullptr)
         return 0;
-    if (offset > m_data.size())
+    const std::wstring data = m_pData->ToWide();
+    if (offset > data.size())
     {
         *out = nullptr;
         return 0;
     }
-    return YOSXMLCopyText(m_data.substr(offset, count), out);
+    return YOSXMLCopyText(data.substr(offset, count), out);
 }
 
+// Edits work on the wide characters; the result is the node's own text.
 YOSBOOL YOSXMLCharacterDataImpl::InsertData(uint32_t offset, const wchar_t* data)
 {
-    m_data = YOSXMLPiece(m_data, 0, offset) + YOSXMLTextOrEmpty(data) + YOSXMLPiece(m_data, offset);
+    std::wstring text = m_pData->ToWide();
+    text.insert(offset < text.size() ? offset : text.size(), data != nullptr ? data : L"");
+    _Set(YOSNodeText::FromWide(text.c_str(), text.size()));
     return 1;
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::DeleteData(uint32_t offset, uint32_t count)
 {
-    const size_t end = static_cast<size_t>(offset) + count;
-    m_data = YOSXMLPiece(m_data, 0, offset) + YOSXMLPiece(m_data, end);
+    std::wstring text = m_pData->ToWide();
+    if (offset < text.size())
+        text.erase(offset, count);
+    _Set(YOSNodeText::FromWide(text.c_str(), text.size()));
     return 1;
 }
 
 YOSBOOL YOSXMLCharacterDataImpl::AppendData(const wchar_t* data)
 {
-    m_data += YOSXMLTextOrEmpty(data);
+    std::wstring text = m_pData->ToWide();
+    text += data != nullptr ? data : L"";
+    _Set(YOSNodeText::FromWide(text.c_str(), text.size()));
     return 1;
 }
 
@@ -537,33 +667,42 @@ YOSBOOL YOSXMLCharacterDataImpl::ReplaceData(uint32_t offset, uint32_t count, co
 // ---- processing instruction
 
 YOSXMLProcessingInstructionImpl::YOSXMLProcessingInstructionImpl(const wchar_t* target, const wchar_t* data)
-    : YOSXMLNodeBase<YOSXMLProcessingInstruction>(YOS_XML_PROCESSING_INSTRUCTION_NODE),
-      m_data(YOSXMLTextOrEmpty(data)), m_target(YOSXMLTextOrEmpty(target))
+    : YOSXMLProcessingInstructionImpl(YOSNodeText::FromWide(target), YOSNodeText::FromWide(data))
 {
 }
 
-YOSXMLNodeCoreImpl* YOSXMLProcessingInstructionImpl::_CopyOwn()
+YOSXMLProcessingInstructionImpl::YOSXMLProcessingInstructionImpl(const YOSNodeText* target, const YOSNodeText* data)
+    : YOSXMLNodeBase<YOSXMLProcessingInstruction>(YOS_XML_PROCESSING_INSTRUCTION_NODE), m_pTarget(target),
+      m_pData(data)
 {
-    return new YOSXMLProcessingInstructionImpl(m_target.c_str(), m_data.c_str());
+}
+
+YOSXMLProcessingInstructionImpl::~YOSXMLProcessingInstructionImpl()
+{
+    YOSNodeText::Free(m_pTarget);
+    YOSNodeText::Free(m_pData);
 }
 
 YOSBOOL YOSXMLProcessingInstructionImpl::Clone(YOSObject** out)
 {
-    return YOSXMLHandOutCopy(new YOSXMLProcessingInstructionImpl(m_target.c_str(), m_data.c_str()), out);
+    return YOSXMLHandOutCopy(
+        new YOSXMLProcessingInstructionImpl(YOSNodeText::CopyOf(m_pTarget), YOSNodeText::CopyOf(m_pData)), out);
 }
 
 YOSBOOL YOSXMLProcessingInstructionImpl::GetTarget(YOSString** out)
 {
-    return YOSXMLCopyText(m_target, out);
+    return m_pTarget->CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLProcessingInstructionImpl::GetData(YOSString** out)
 {
-    return YOSXMLCopyText(m_data, out);
+    return m_pData->CopyTo(out) ? 1 : 0;
 }
 
 YOSBOOL YOSXMLProcessingInstructionImpl::SetData(const wchar_t* data)
 {
-    m_data = YOSXMLTextOrEmpty(data);
+    const YOSNodeText* old = m_pData;
+    m_pData = YOSNodeText::FromWide(data);
+    YOSNodeText::Free(old);
     return 1;
 }

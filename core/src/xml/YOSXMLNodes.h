@@ -1,33 +1,40 @@
 // The XML node classes. Every node carries a node core with its links; a
-// parent holds one reference on each child, the links hold none.
+// parent holds one reference on each child, the links hold none. A loaded
+// document's nodes and texts lie in the region of its load
+// (YOSDocumentArena); nodes made through the factory, and texts set later,
+// on the heap.
 #pragma once
 
 #include <string>
 
 #include "YOSCoreGlobals.h"
+#include "YOSDocumentArena.h"
 #include "YOSDocumentNode.h"
+#include "YOSDocumentText.h"
 #include "YOSXML.h"
+
+class YOSXMLTreeBuilder;
 
 class YOSXMLNodeCoreImpl
 {
 public:
-    YOSXMLNodeCoreImpl(YOSXMLNode* owner, uint32_t kind) : m_pOwner(owner), m_nKind(kind) {}
-    // Detaches and releases every child.
-    virtual ~YOSXMLNodeCoreImpl();
+    YOSXMLNodeCoreImpl(YOSXMLNode*, uint32_t kind) : m_nKind(static_cast<uint8_t>(kind)) {}
     YOSXMLNodeCoreImpl(const YOSXMLNodeCoreImpl&) = delete;
     YOSXMLNodeCoreImpl& operator=(const YOSXMLNodeCoreImpl&) = delete;
 
     // The core of a node made by the core's factory; null for anything else.
     static YOSXMLNodeCoreImpl* From(YOSInterface* node);
 
-    YOSXMLNode* Owner() const { return m_pOwner; }
+    YOSXMLNode* Owner();
     uint32_t Kind() const { return m_nKind; }
+    // Documents and elements hold children; the other kinds never do.
+    bool IsContainer() const { return m_nKind <= YOS_XML_ELEMENT_NODE; }
     YOSXMLNodeCoreImpl* Parent() const { return m_pParent; }
     YOSXMLNodeCoreImpl* Next() const { return m_pNext; }
     YOSXMLNodeCoreImpl* Previous() const { return m_pPrevious; }
-    YOSXMLNodeCoreImpl* FirstChild() const { return m_pFirstChild; }
-    YOSXMLNodeCoreImpl* LastChild() const { return m_pLastChild; }
-    uint32_t ChildCount() const { return m_nChildCount; }
+    inline YOSXMLNodeCoreImpl* FirstChild() const;
+    inline YOSXMLNodeCoreImpl* LastChild() const;
+    inline uint32_t ChildCount() const;
 
     // Links a node the caller has just made (detached, count 1) as the last
     // child, handing the caller's reference to this node. False, and the
@@ -38,11 +45,14 @@ public:
     void RemoveAllChildren();
 
     // The texts Compare looks at, in order; null when the kind has no text.
-    virtual const std::wstring* FirstText() { return nullptr; }
-    virtual const std::wstring* SecondText() { return nullptr; }
+    const YOSNodeText* FirstText() const;
+    const YOSNodeText* SecondText() const;
 
 protected:
-    int32_t m_nRefCount = 1;
+    ~YOSXMLNodeCoreImpl() = default;
+
+    // Destroys the node as its kind and place want: the last release.
+    void _Free();
 
     YOSBOOL _GetParent(YOSXMLNode** out);
     YOSBOOL _GetChildNodes(YOSList** out);
@@ -57,11 +67,18 @@ protected:
     int32_t _CompareContents(YOSXMLNodeCoreImpl* other);
     // Appends a clone of every child to `copy`, walked without recursion.
     bool _CloneChildrenInto(YOSXMLNodeCoreImpl* copy);
-    // A new detached node (count 1) of this kind with this node's texts and
-    // no children; null for a kind that is never a child.
-    virtual YOSXMLNodeCoreImpl* _CopyOwn() { return nullptr; }
+
+    int32_t m_nRefCount = 1;
+    const uint8_t m_nKind;
+    // Made by a load, in its region.
+    bool m_bInRegion = false;
 
 private:
+    friend class YOSXMLTreeBuilder;
+
+    // A new detached node (count 1) of this kind with this node's texts and
+    // no children; null for a kind that is never a child.
+    YOSXMLNodeCoreImpl* _CopyOwn();
     // A node this one may take as a child: the kind fits, and the node is
     // neither this one nor one of its ancestors.
     bool _Accepts(YOSXMLNodeCoreImpl* child) const;
@@ -74,24 +91,60 @@ private:
     static void _Detach(YOSXMLNodeCoreImpl* child);
     // The texts and the child count.
     int32_t _CompareOwn(YOSXMLNodeCoreImpl* other);
+    // Drops one reference; the node goes with the last.
+    void _Drop()
+    {
+        if (--m_nRefCount == 0)
+            _Free();
+    }
 
-    YOSXMLNode* const m_pOwner;
-    const uint32_t m_nKind;
     YOSXMLNodeCoreImpl* m_pParent = nullptr;
     YOSXMLNodeCoreImpl* m_pNext = nullptr;
     YOSXMLNodeCoreImpl* m_pPrevious = nullptr;
+};
+
+// The links to the children, which only documents and elements have.
+class YOSXMLContainerCoreImpl : public YOSXMLNodeCoreImpl
+{
+public:
+    using YOSXMLNodeCoreImpl::YOSXMLNodeCoreImpl;
+
+protected:
+    // Detaches and releases every child.
+    ~YOSXMLContainerCoreImpl() { RemoveAllChildren(); }
+
+private:
+    friend class YOSXMLNodeCoreImpl;
+
     YOSXMLNodeCoreImpl* m_pFirstChild = nullptr;
     YOSXMLNodeCoreImpl* m_pLastChild = nullptr;
     uint32_t m_nChildCount = 0;
 };
 
+inline YOSXMLNodeCoreImpl* YOSXMLNodeCoreImpl::FirstChild() const
+{
+    return IsContainer() ? static_cast<const YOSXMLContainerCoreImpl*>(this)->m_pFirstChild : nullptr;
+}
+
+inline YOSXMLNodeCoreImpl* YOSXMLNodeCoreImpl::LastChild() const
+{
+    return IsContainer() ? static_cast<const YOSXMLContainerCoreImpl*>(this)->m_pLastChild : nullptr;
+}
+
+inline uint32_t YOSXMLNodeCoreImpl::ChildCount() const
+{
+    return IsContainer() ? static_cast<const YOSXMLContainerCoreImpl*>(this)->m_nChildCount : 0;
+}
+
 // The operations every node kind shares, on top of the node's interface.
-template <class Interface>
-class YOSXMLNodeBase : public YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE>
+// Storage is the core with the links the kind needs.
+template <class Interface, class Storage = YOSXMLNodeCoreImpl>
+class YOSXMLNodeBase
+    : public YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE, Storage>
 {
 public:
     explicit YOSXMLNodeBase(uint32_t kind)
-        : YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE>(kind)
+        : YOSDocumentNodeBase<Interface, YOSXMLNode, YOSXMLNodeCoreImpl, YOS_XML_NODE_CORE, Storage>(kind)
     {
     }
 
@@ -124,10 +177,13 @@ public:
     YOSBOOL ReplaceChild(YOSXMLNode* node, YOSXMLNode* old) override { return this->_ReplaceChild(node, old); }
 };
 
-class YOSXMLElementImpl final : public YOSXMLNodeBase<YOSXMLElement>
+class YOSXMLElementImpl final : public YOSXMLNodeBase<YOSXMLElement, YOSXMLContainerCoreImpl>
 {
 public:
     explicit YOSXMLElementImpl(const wchar_t* tagName);
+    // Takes the text (the node frees it when it is its own).
+    explicit YOSXMLElementImpl(const YOSNodeText* tagName);
+    ~YOSXMLElementImpl() override;
 
     YOSBOOL Clone(YOSObject** out) override;
     YOSBOOL GetTagName(YOSString** out) override;
@@ -138,39 +194,33 @@ public:
     YOSBOOL RemoveAttribute(const wchar_t* name) override;
     YOSBOOL RemoveAttributeNode(YOSXMLAttribute* attribute) override;
 
-    const std::wstring& TagName() const { return m_tagName; }
-    const std::wstring* FirstText() override { return &m_tagName; }
-
-protected:
-    YOSXMLNodeCoreImpl* _CopyOwn() override;
+    const YOSNodeText& TagName() const { return *m_pTagName; }
 
 private:
     class YOSXMLAttributeImpl* _FindAttribute(const wchar_t* name);
 
-    std::wstring m_tagName;
+    const YOSNodeText* const m_pTagName;
 };
 
 class YOSXMLAttributeImpl final : public YOSXMLNodeBase<YOSXMLAttribute>
 {
 public:
     YOSXMLAttributeImpl(const wchar_t* name, const wchar_t* value);
+    // Takes the texts (the node frees those that are its own).
+    YOSXMLAttributeImpl(const YOSNodeText* name, const YOSNodeText* value);
+    ~YOSXMLAttributeImpl() override;
 
     YOSBOOL Clone(YOSObject** out) override;
     YOSBOOL GetName(YOSString** out) override;
     YOSBOOL GetValue(YOSString** out) override;
     YOSBOOL SetValue(const wchar_t* value) override;
 
-    const std::wstring& Name() const { return m_name; }
-    const std::wstring& Value() const { return m_value; }
-    const std::wstring* FirstText() override { return &m_name; }
-    const std::wstring* SecondText() override { return &m_value; }
-
-protected:
-    YOSXMLNodeCoreImpl* _CopyOwn() override;
+    const YOSNodeText& Name() const { return *m_pName; }
+    const YOSNodeText& Value() const { return *m_pValue; }
 
 private:
-    std::wstring m_name;
-    std::wstring m_value;
+    const YOSNodeText* const m_pName;
+    const YOSNodeText* m_pValue;
 };
 
 // Comments, text nodes and CDATA sections.
@@ -178,50 +228,49 @@ class YOSXMLCharacterDataImpl final : public YOSXMLNodeBase<YOSXMLCharacterData>
 {
 public:
     YOSXMLCharacterDataImpl(uint32_t kind, const wchar_t* data);
+    // Takes the text (the node frees it when it is its own).
+    YOSXMLCharacterDataImpl(uint32_t kind, const YOSNodeText* data);
+    ~YOSXMLCharacterDataImpl() override;
 
     YOSBOOL Clone(YOSObject** out) override;
     YOSBOOL GetData(YOSString** out) override;
     YOSBOOL SetData(const wchar_t* data) override;
-    uint32_t GetLength() override { return static_cast<uint32_t>(m_data.size()); }
+    uint32_t GetLength() override { return static_cast<uint32_t>(m_pData->Length()); }
     YOSBOOL SubstringData(uint32_t offset, uint32_t count, YOSString** out) override;
     YOSBOOL InsertData(uint32_t offset, const wchar_t* data) override;
     YOSBOOL DeleteData(uint32_t offset, uint32_t count) override;
     YOSBOOL AppendData(const wchar_t* data) override;
     YOSBOOL ReplaceData(uint32_t offset, uint32_t count, const wchar_t* data) override;
 
-    const std::wstring& Data() const { return m_data; }
-    // For the loader, which joins pieces of one text.
-    void AppendText(const wchar_t* text, size_t length) { m_data.append(text, length); }
-    const std::wstring* FirstText() override { return &m_data; }
-
-protected:
-    YOSXMLNodeCoreImpl* _CopyOwn() override;
+    const YOSNodeText& Data() const { return *m_pData; }
 
 private:
-    std::wstring m_data;
+    friend class YOSXMLTreeBuilder;
+
+    void _Set(const YOSNodeText* data);
+
+    const YOSNodeText* m_pData;
 };
 
 class YOSXMLProcessingInstructionImpl final : public YOSXMLNodeBase<YOSXMLProcessingInstruction>
 {
 public:
     YOSXMLProcessingInstructionImpl(const wchar_t* target, const wchar_t* data);
+    // Takes the texts (the node frees those that are its own).
+    YOSXMLProcessingInstructionImpl(const YOSNodeText* target, const YOSNodeText* data);
+    ~YOSXMLProcessingInstructionImpl() override;
 
     YOSBOOL Clone(YOSObject** out) override;
     YOSBOOL GetTarget(YOSString** out) override;
     YOSBOOL GetData(YOSString** out) override;
     YOSBOOL SetData(const wchar_t* data) override;
 
-    const std::wstring& Target() const { return m_target; }
-    const std::wstring& Data() const { return m_data; }
-    const std::wstring* FirstText() override { return &m_target; }
-    const std::wstring* SecondText() override { return &m_data; }
-
-protected:
-    YOSXMLNodeCoreImpl* _CopyOwn() override;
+    const YOSNodeText& Target() const { return *m_pTarget; }
+    const YOSNodeText& Data() const { return *m_pData; }
 
 private:
-    std::wstring m_data;
-    std::wstring m_target;
+    const YOSNodeText* const m_pTarget;
+    const YOSNodeText* m_pData;
 };
 
 // Hands out a new core string holding the text.

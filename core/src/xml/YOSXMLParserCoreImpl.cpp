@@ -10,9 +10,9 @@
 
 namespace
 {
-// Larger streams are read in pieces of this size, which keeps expat's buffer
-// bounded; smaller ones in one read.
-constexpr uint32_t kYOSXMLMaxChunk = 16u * 1024 * 1024;
+// Streams are read in pieces of at most this size, which keeps expat's
+// buffer small beside the tree it builds.
+constexpr uint32_t kYOSXMLMaxChunk = 256u * 1024;
 
 // One expat parser and the conversions of its events to wide text. External
 // entities are never fetched: no external-entity handler is set, and expat's
@@ -23,10 +23,9 @@ public:
     explicit YOSXMLExpatRun(YOSXMLParserCallback* callback) : m_pCallback(callback)
     {
         m_pCallback->OnStartDocument();
-        m_parser = XML_ParserCreate(nullptr);
+        m_parser = YOSXMLCreateExpat();
         if (m_parser == nullptr)
             return;
-        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &YOSXMLExpatRun::_StartElement, &YOSXMLExpatRun::_EndElement);
         XML_SetCharacterDataHandler(m_parser, &YOSXMLExpatRun::_CharacterData);
@@ -47,10 +46,6 @@ public:
 
     XML_Parser Parser() const { return m_parser; }
     bool CanContinue() const { return m_pCallback->CanContinue() != 0; }
-    // Tells expat that the input has ended. Errors it reports only now (such
-    // as a missing document element) do not count: the caller decides by
-    // what was built.
-    void Finish() { XML_Parse(m_parser, nullptr, 0, 1); }
 
 private:
     static YOSXMLExpatRun* _Run(void* data) { return static_cast<YOSXMLExpatRun*>(data); }
@@ -164,7 +159,43 @@ YOSBOOL YOSXMLParserCoreImpl::Parse(YOSXMLParserCallback* callback, YOSIO* strea
     if (callback == nullptr)
         return 0;
     YOSXMLExpatRun run(callback);
-    if (run.Parser() == nullptr || stream == nullptr)
+    if (run.Parser() == nullptr)
+        return 0;
+    return YOSXMLFeedStream(run.Parser(), stream, [&run] { return run.CanContinue(); });
+}
+
+YOSBOOL YOSXMLParserCoreImpl::ParseBytes(YOSXMLParserCallback* callback, const void* bytes, size_t size)
+{
+    if (callback == nullptr)
+        return 0;
+    YOSXMLExpatRun run(callback);
+    if (run.Parser() == nullptr)
+        return 0;
+    return YOSXMLFeedBytes(run.Parser(), bytes, size, [&run] { return run.CanContinue(); });
+}
+
+XML_Parser YOSXMLCreateExpat()
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser != nullptr)
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
+    return parser;
+}
+
+namespace
+{
+// Tells expat that the input has ended. Errors it reports only now (such as
+// a missing document element) do not count: the caller decides by what was
+// built.
+void YOSXMLFinish(XML_Parser parser)
+{
+    XML_Parse(parser, nullptr, 0, 1);
+}
+} // namespace
+
+YOSBOOL YOSXMLFeedStream(XML_Parser parser, YOSIO* stream, const std::function<bool()>& canContinue)
+{
+    if (stream == nullptr)
         return 0;
     uint32_t size = 0;
     if (!stream->GetSize(&size) || size == 0)
@@ -176,42 +207,39 @@ YOSBOOL YOSXMLParserCoreImpl::Parse(YOSXMLParserCallback* callback, YOSIO* strea
     uint32_t left = stream->GetPosition(&position) && position <= size ? size - position : UINT32_MAX;
     for (;;)
     {
-        void* buffer = XML_GetBuffer(run.Parser(), static_cast<int>(chunk));
+        void* buffer = XML_GetBuffer(parser, static_cast<int>(chunk));
         if (buffer == nullptr)
             return 0;
         uint32_t count = 0;
         if (!stream->Read(buffer, 1, chunk, &count))
         {
-            run.Finish();
+            YOSXMLFinish(parser);
             return stream->GetLastError() == YOS_IO_ERROR_END ? 1 : 0;
         }
         if (count > chunk)
             return 0;
-        if (XML_ParseBuffer(run.Parser(), static_cast<int>(count), 0) == XML_STATUS_ERROR)
+        if (XML_ParseBuffer(parser, static_cast<int>(count), 0) == XML_STATUS_ERROR)
             return 0;
-        if (!run.CanContinue())
+        if (!canContinue())
             return 1;
         if (left != UINT32_MAX)
             left -= count < left ? count : left;
         if (count < chunk || left == 0)
         {
-            run.Finish();
+            YOSXMLFinish(parser);
             return 1;
         }
     }
 }
 
-YOSBOOL YOSXMLParserCoreImpl::ParseBytes(YOSXMLParserCallback* callback, const void* bytes, size_t size)
+YOSBOOL YOSXMLFeedBytes(XML_Parser parser, const void* bytes, size_t size, const std::function<bool()>& canContinue)
 {
-    if (callback == nullptr)
+    if (size == 0 || size > INT_MAX)
         return 0;
-    YOSXMLExpatRun run(callback);
-    if (run.Parser() == nullptr || size == 0 || size > INT_MAX)
+    if (XML_Parse(parser, static_cast<const char*>(bytes), static_cast<int>(size), 0) == XML_STATUS_ERROR)
         return 0;
-    if (XML_Parse(run.Parser(), static_cast<const char*>(bytes), static_cast<int>(size), 0) == XML_STATUS_ERROR)
-        return 0;
-    if (run.CanContinue())
-        run.Finish();
+    if (canContinue())
+        YOSXMLFinish(parser);
     return 1;
 }
 

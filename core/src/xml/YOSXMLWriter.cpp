@@ -17,11 +17,27 @@ bool YOSXMLForbidden(wchar_t ch)
     return c == 0xFFFE || c == 0xFFFF;
 }
 
-bool YOSXMLCarriable(const std::wstring& text)
+bool YOSXMLCarriable(const YOSNodeText& text)
 {
-    for (wchar_t ch : text)
-        if (YOSXMLForbidden(ch))
+    if (text.IsWide())
+    {
+        for (const wchar_t *p = text.Wide(), *end = p + text.Units(); p != end; ++p)
+            if (YOSXMLForbidden(*p))
+                return false;
+        return true;
+    }
+    // In UTF-8 the forbidden characters are control bytes and the sequences
+    // of U+FFFE and U+FFFF.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
+    const size_t size = text.Units();
+    for (size_t i = 0; i < size; ++i)
+    {
+        const unsigned char c = p[i];
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
             return false;
+        if (c == 0xEF && i + 2 < size && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF))
+            return false;
+    }
     return true;
 }
 
@@ -61,28 +77,28 @@ bool YOSXMLIsReservedTarget(const std::wstring& target)
 }
 } // namespace
 
-bool YOSXMLWriter::_CheckName(const std::wstring& name)
+bool YOSXMLWriter::_CheckName(const YOSNodeText& name)
 {
-    if (name.empty())
+    if (name.IsEmpty())
         return false;
+    if (m_goodNames.count(&name) != 0)
+        return true;
+    const std::wstring wide = name.ToWide();
     bool ascii = true;
-    for (wchar_t c : name)
+    for (wchar_t c : wide)
         if (static_cast<uint32_t>(c) >= 0x80)
             ascii = false;
     if (ascii)
     {
-        if (!YOSXMLIsAsciiNameStart(name[0]))
+        if (!YOSXMLIsAsciiNameStart(wide[0]))
             return false;
-        for (wchar_t c : name)
+        for (wchar_t c : wide)
             if (!YOSXMLIsAsciiNameChar(c))
                 return false;
-        return true;
     }
-    if (m_acceptedNames.count(name) != 0)
-        return true;
-    if (!YOSXMLExpatAcceptsName(name))
+    else if (!YOSXMLExpatAcceptsName(wide))
         return false;
-    m_acceptedNames.insert(name);
+    m_goodNames.insert(&name);
     return true;
 }
 
@@ -100,23 +116,24 @@ bool YOSXMLWriter::_Check(YOSXMLNodeCoreImpl* node)
     case YOS_XML_PROCESSING_INSTRUCTION_NODE:
     {
         YOSXMLProcessingInstructionImpl* instruction = static_cast<YOSXMLProcessingInstructionImpl*>(node);
-        const std::wstring& data = instruction->Data();
-        return _CheckName(instruction->Target()) && !YOSXMLIsReservedTarget(instruction->Target()) &&
-               YOSXMLCarriable(data) && data.find(L"?>") == std::wstring::npos && YOSXMLKeepsLineEnds(data) &&
-               (data.empty() || !YOSXMLIsBlank(data[0]));
+        const std::wstring data = instruction->Data().ToWide();
+        return _CheckName(instruction->Target()) && !YOSXMLIsReservedTarget(instruction->Target().ToWide()) &&
+               YOSXMLCarriable(instruction->Data()) && data.find(L"?>") == std::wstring::npos &&
+               YOSXMLKeepsLineEnds(data) && (data.empty() || !YOSXMLIsBlank(data[0]));
     }
     case YOS_XML_COMMENT_NODE:
     {
-        const std::wstring& data = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
-        return YOSXMLCarriable(data) && YOSXMLKeepsLineEnds(data) && data.find(L"--") == std::wstring::npos &&
+        const YOSNodeText& text = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
+        const std::wstring data = text.ToWide();
+        return YOSXMLCarriable(text) && YOSXMLKeepsLineEnds(data) && data.find(L"--") == std::wstring::npos &&
                (data.empty() || data.back() != L'-');
     }
     case YOS_XML_TEXT_NODE:
         return YOSXMLCarriable(static_cast<YOSXMLCharacterDataImpl*>(node)->Data());
     case YOS_XML_CDATA_SECTION_NODE:
     {
-        const std::wstring& data = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
-        return YOSXMLCarriable(data) && YOSXMLKeepsLineEnds(data);
+        const YOSNodeText& text = static_cast<YOSXMLCharacterDataImpl*>(node)->Data();
+        return YOSXMLCarriable(text) && YOSXMLKeepsLineEnds(text.ToWide());
     }
     default:
         return false;
@@ -236,9 +253,9 @@ void YOSXMLWriter::_Elements(YOSXMLElementImpl* root)
             // Instructions are not entity-decoded when read: no escaping.
             YOSXMLProcessingInstructionImpl* instruction = static_cast<YOSXMLProcessingInstructionImpl*>(child);
             _Ascii("<?");
-            _Wide(instruction->Target());
+            _Text(instruction->Target());
             _Ascii(" ");
-            _Wide(instruction->Data());
+            _Text(instruction->Data());
             _Ascii("?>");
             break;
         }
@@ -253,7 +270,7 @@ void YOSXMLWriter::_Elements(YOSXMLElementImpl* root)
 bool YOSXMLWriter::_StartTag(YOSXMLElementImpl* element, bool* textual)
 {
     _Ascii("<");
-    _Wide(element->TagName());
+    _Text(element->TagName());
     _Attributes(element);
     bool empty = true;
     *textual = false;
@@ -271,7 +288,7 @@ bool YOSXMLWriter::_StartTag(YOSXMLElementImpl* element, bool* textual)
 void YOSXMLWriter::_EndTag(YOSXMLElementImpl* element)
 {
     _Ascii("</");
-    _Wide(element->TagName());
+    _Text(element->TagName());
     _Ascii(">");
     _Flush();
 }
@@ -280,47 +297,63 @@ void YOSXMLWriter::_EndTag(YOSXMLElementImpl* element)
 // GetAttribute answers): XML refuses an element with a repeated name.
 void YOSXMLWriter::_Attributes(YOSXMLElementImpl* element)
 {
-    std::vector<YOSXMLAttributeImpl*> attributes;
+    YOSXMLAttributeImpl* few[16];
+    std::vector<YOSXMLAttributeImpl*> many;
+    size_t count = 0;
     for (YOSXMLNodeCoreImpl* child = element->FirstChild(); child != nullptr; child = child->Next())
-        if (child->Kind() == YOS_XML_ATTRIBUTE_NODE)
-            attributes.push_back(static_cast<YOSXMLAttributeImpl*>(child));
-    if (attributes.empty())
+    {
+        if (child->Kind() != YOS_XML_ATTRIBUTE_NODE)
+            continue;
+        YOSXMLAttributeImpl* attribute = static_cast<YOSXMLAttributeImpl*>(child);
+        if (count < 16)
+            few[count] = attribute;
+        else
+        {
+            if (count == 16)
+                many.assign(few, few + 16);
+            many.push_back(attribute);
+        }
+        ++count;
+    }
+    if (count == 0)
         return;
+    YOSXMLAttributeImpl* const* attributes = count <= 16 ? few : many.data();
 
     std::unordered_map<std::wstring, size_t> last;
-    const bool manyAttributes = attributes.size() > 16;
+    const bool manyAttributes = count > 16;
     if (manyAttributes)
-        for (size_t i = 0; i < attributes.size(); ++i)
-            last[attributes[i]->Name()] = i;
-    for (size_t i = 0; i < attributes.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
+            last[attributes[i]->Name().ToWide()] = i;
+    for (size_t i = 0; i < count; ++i)
     {
-        const std::wstring& name = attributes[i]->Name();
+        const YOSNodeText& name = attributes[i]->Name();
         bool hidden = false;
         if (manyAttributes)
-            hidden = last[name] != i;
+            hidden = last[name.ToWide()] != i;
         else
-            for (size_t j = i + 1; j < attributes.size() && !hidden; ++j)
-                hidden = attributes[j]->Name() == name;
+            for (size_t j = i + 1; j < count && !hidden; ++j)
+                hidden = attributes[j]->Name().Compare(name) == 0;
         if (hidden)
             continue;
         _Ascii(" ");
-        _Wide(name);
+        _Text(name);
         _Ascii("=\"");
         _Escaped(attributes[i]->Value(), true);
         _Ascii("\"");
     }
 }
 
-void YOSXMLWriter::_Comment(const std::wstring& data)
+void YOSXMLWriter::_Comment(const YOSNodeText& data)
 {
     _Ascii("<!--");
-    _Wide(data);
+    _Text(data);
     _Ascii("-->");
 }
 
 // A "]]>" inside the data ends one section and starts the next.
-void YOSXMLWriter::_CDATA(const std::wstring& data)
+void YOSXMLWriter::_CDATA(const YOSNodeText& text)
 {
+    const std::wstring data = text.ToWide();
     _Ascii("<![CDATA[");
     size_t start = 0;
     for (size_t found = data.find(L"]]>"); found != std::wstring::npos; found = data.find(L"]]>", start))
@@ -333,47 +366,96 @@ void YOSXMLWriter::_CDATA(const std::wstring& data)
     _Ascii("]]>");
 }
 
-// CR would read back as LF, and TAB and LF in attribute values as blanks:
-// they go as character references.
-void YOSXMLWriter::_Escaped(const std::wstring& text, bool attribute)
+namespace
+{
+// What a character becomes in text or an attribute value, when it is not
+// itself: CR would read back as LF, and TAB and LF in attribute values as
+// blanks, so they go as character references.
+const char* YOSXMLReference(uint32_t c, bool attribute)
+{
+    switch (c)
+    {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return attribute ? "&#9;" : nullptr;
+    case '\n':
+        return attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Characters that may need a reference: those above, all below '?'.
+bool YOSXMLMayEscape(uint32_t c)
+{
+    return c < 0x3F && (c == '&' || c == '<' || c == '>' || c == '"' || c < 0x20);
+}
+} // namespace
+
+void YOSXMLWriter::_Escaped(const YOSNodeText& text, bool attribute)
 {
     std::u16string& out = m_out.Buffer();
-    for (wchar_t ch : text)
+    if (!text.IsWide())
     {
-        switch (ch)
+        // ASCII straight across; the rest decoded as it comes.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
+        const unsigned char* end = p + text.Units();
+        while (p != end)
         {
-        case L'&':
-            _Ascii("&amp;");
-            break;
-        case L'<':
-            _Ascii("&lt;");
-            break;
-        case L'>':
-            _Ascii("&gt;");
-            break;
-        case L'"':
-            _Ascii("&quot;");
-            break;
-        case L'\r':
-            _Ascii("&#13;");
-            break;
-        case L'\t':
-            if (attribute)
-                _Ascii("&#9;");
+            const uint32_t c = *p;
+            if (c < 0x80 && !YOSXMLMayEscape(c))
+            {
+                out.push_back(static_cast<char16_t>(c));
+                ++p;
+                continue;
+            }
+            const uint32_t ch = c < 0x80 ? *p++ : YOSNextUTF8(p);
+            const char* reference = c < 0x80 ? YOSXMLReference(ch, attribute) : nullptr;
+            if (reference != nullptr)
+                _Ascii(reference);
             else
-                out.push_back(u'\t');
-            break;
-        case L'\n':
-            if (attribute)
-                _Ascii("&#10;");
-            else
-                out.push_back(u'\n');
-            break;
-        default:
-            YOSAppendUTF16(out, ch);
-            break;
+                YOSAppendUTF16(out, static_cast<wchar_t>(ch));
         }
+        return;
     }
+    for (const wchar_t *p = text.Wide(), *end = p + text.Units(); p != end; ++p)
+    {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        const char* reference = YOSXMLMayEscape(c) ? YOSXMLReference(c, attribute) : nullptr;
+        if (reference != nullptr)
+            _Ascii(reference);
+        else
+            YOSAppendUTF16(out, *p);
+    }
+}
+
+void YOSXMLWriter::_Text(const YOSNodeText& text)
+{
+    std::u16string& out = m_out.Buffer();
+    if (!text.IsWide())
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
+        const unsigned char* end = p + text.Units();
+        while (p != end)
+        {
+            if (*p < 0x80)
+                out.push_back(static_cast<char16_t>(*p++));
+            else
+                YOSAppendUTF16(out, static_cast<wchar_t>(YOSNextUTF8(p)));
+        }
+        return;
+    }
+    for (const wchar_t *p = text.Wide(), *end = p + text.Units(); p != end; ++p)
+        YOSAppendUTF16(out, *p);
 }
 
 void YOSXMLWriter::_Wide(const std::wstring& text)

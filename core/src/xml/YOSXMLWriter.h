@@ -2,8 +2,8 @@
 // two-blank indentation, in a form that loads back into the same tree.
 #pragma once
 
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "YOSDocumentText.h"
 #include "YOSXMLNodes.h"
@@ -27,16 +27,17 @@ private:
     // Whether XML carries the node itself so that it reads back the same.
     bool _Check(YOSXMLNodeCoreImpl* node);
     bool _CheckTree(YOSXMLNodeCoreImpl* root);
-    bool _CheckName(const std::wstring& name);
+    bool _CheckName(const YOSNodeText& name);
     void _Elements(YOSXMLElementImpl* root);
     // Writes the start tag; false when it closed the element at once (" />").
     // `textual`: the element holds text or CDATA.
     bool _StartTag(YOSXMLElementImpl* element, bool* textual);
     void _EndTag(YOSXMLElementImpl* element);
     void _Attributes(YOSXMLElementImpl* element);
-    void _Comment(const std::wstring& data);
-    void _CDATA(const std::wstring& data);
-    void _Escaped(const std::wstring& text, bool attribute);
+    void _Comment(const YOSNodeText& data);
+    void _CDATA(const YOSNodeText& data);
+    void _Escaped(const YOSNodeText& text, bool attribute);
+    void _Text(const YOSNodeText& text);
     void _Wide(const std::wstring& text);
     void _Ascii(const char* text);
     void _LineBreak(uint32_t level);
@@ -44,8 +45,8 @@ private:
 
     YOSStreamWriter<char16_t> m_out;
     const bool m_bCollect;
-    // Names outside ASCII that expat has already accepted.
-    std::set<std::wstring> m_acceptedNames;
+    // Names already found good: loaded trees share one text per name.
+    std::unordered_set<const YOSNodeText*> m_goodNames;
     size_t m_nRootStart = 0;
     size_t m_nRootEnd = 0;
 };

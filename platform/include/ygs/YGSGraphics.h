@@ -1,6 +1,6 @@
-// The graphics services: drawing on windows, off-screen surfaces and
-// bitmap images, bitmap images and their file formats, the image tables of
-// resource archives and QR codes. The graphics plug-in registers the
+// The graphics services: drawing on windows, off-screen surfaces, bitmap
+// images, recordings (vector images) and printed pages, bitmap images and
+// their file formats, the image tables of resource archives and QR codes. The graphics plug-in registers the
 // factory, the manager, the image manager and the QR encoder with the root;
 // an archive's "IMAGETABLE" is its image table.
 //
@@ -58,6 +58,25 @@ constexpr uint32_t YGS_LINE_STYLE_DOT = 2;
 constexpr uint32_t YGS_LINE_STYLE_DASH_DOT = 3;
 constexpr uint32_t YGS_LINE_STYLE_DASH_DOT_DOT = 4;
 
+// Text styles.
+constexpr uint32_t YGS_TEXT_STYLE_BOLD = 0x1;
+constexpr uint32_t YGS_TEXT_STYLE_ITALIC = 0x2;
+constexpr uint32_t YGS_TEXT_STYLE_UNDERLINE = 0x4;
+constexpr uint32_t YGS_TEXT_STYLE_STRIKEOUT = 0x8;
+
+// Text flags: the first line only, without wrapping; an ellipsis where the
+// text is cut.
+constexpr uint32_t YGS_TEXT_SINGLE_LINE = 0x2;
+constexpr uint32_t YGS_TEXT_ELLIPSIS = 0x4;
+
+// Text alignment. Vertical: centre wins over bottom, neither is top.
+// Horizontal: the first of left, centre, right that is set; none is left.
+constexpr uint32_t YGS_TEXT_ALIGN_VCENTER = 0x2;
+constexpr uint32_t YGS_TEXT_ALIGN_BOTTOM = 0x4;
+constexpr uint32_t YGS_TEXT_ALIGN_LEFT = 0x8;
+constexpr uint32_t YGS_TEXT_ALIGN_CENTER = 0x10;
+constexpr uint32_t YGS_TEXT_ALIGN_RIGHT = 0x20;
+
 // Flag bit 0 of YGS_GRAPHICS_INFO: a printer graphics.
 constexpr uint32_t YGS_GRAPHICS_FLAG_PRINTER = 0x1;
 
@@ -89,7 +108,8 @@ constexpr int32_t YGS_SERIALIZER_LOAD_ALTERNATE = 0x4;
 constexpr uint32_t YGS_EVENT_SERIALIZER_REGISTERED = 0;
 constexpr uint32_t YGS_EVENT_SERIALIZER_UNREGISTERED = 1;
 
-// Any image: bitmap images here, vector images later.
+// Any image: a bitmap image or a vector image, told apart by the type id
+// (IID_YGSBitmapImage or IID_YGSVectorImage).
 class YGSImage : public YOSObject
 {
 public:
@@ -116,17 +136,56 @@ public:
     virtual YOSBOOL IsValid() = 0;
 };
 
-// The drawing service. Coordinates are in user space: device pixels under
-// the current transform. A width of 0 draws a one-pixel line without
-// antialiasing. SaveState and RestoreState nest and must balance.
+// The drawing service. Coordinates are in user space: device pixels (points
+// on a printer) under the current transform. A width of 0 draws a one-pixel
+// line without antialiasing. SaveState and RestoreState nest and must
+// balance. Bad input (null images, coordinates that are not finite, text
+// that is not Unicode) draws nothing and is logged; empty rectangles draw
+// nothing.
 class YGSGraphics : public YOSInterface
 {
 public:
     virtual uint32_t GetWidth() = 0;
     virtual uint32_t GetHeight() = 0;
+    // Images are drawn from a source rectangle in image units (pixels of a
+    // bitmap, recorded units of a vector image) onto a destination rectangle,
+    // each given by two corners; corners in reverse order mirror. Below
+    // opacity 255 an image is composited as one layer, and a mirrored
+    // destination draws nothing. A vector image replays its recording.
+    // The three shorter forms are DrawImageRect with the image's own size
+    // (w, h): DrawImage (0, 0, w, h) onto (x, y, x + w, y + h); DrawImageScaled
+    // (0, 0, w, h) onto the corners; DrawImagePart the part onto (x, y) at
+    // its own size.
+    virtual void DrawImage(YGSImage* image, float x, float y)
+    {
+        const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+        const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+        DrawImageRect(image, 0, 0, w, h, x, y, x + w, y + h);
+    }
+    virtual void DrawImageScaled(YGSImage* image, float x0, float y0, float x1, float y1)
+    {
+        const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+        const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+        DrawImageRect(image, 0, 0, w, h, x0, y0, x1, y1);
+    }
+    virtual void DrawImagePart(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float x, float y)
+    {
+        DrawImageRect(image, sx0, sy0, sx1, sy1, x, y, x + sx1 - sx0, y + sy1 - sy0);
+    }
+    virtual void DrawImageRect(YGSImage* image, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0,
+                               float dx1, float dy1) = 0;
     // The bitmap an image graphics draws into, with the drawing so far, not
     // retained (valid while the graphics lives); null and false otherwise.
     virtual YOSBOOL GetImage(YGSBitmapImage** out) = 0;
+    // Plain text in the box: lines break at carriage returns and line feeds
+    // (empty lines disappear) and wrap at the box's width. size is in points,
+    // its integer part used; style YGS_TEXT_STYLE_..., flags YGS_TEXT_...,
+    // alignment YGS_TEXT_ALIGN_....
+    virtual void DrawText(const wchar_t* text, float x0, float y0, float x1, float y1, const wchar_t* face,
+                          float size, uint32_t style, uint32_t flags, uint32_t alignment, YGSCOLOR color) = 0;
+    // The unwrapped size of the text plus one unit each way; 1 x 1 for no text.
+    virtual void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
+                             float* width, float* height) = 0;
     virtual void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
                            uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) = 0;
     virtual void DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle,
@@ -158,6 +217,37 @@ public:
     virtual uint8_t GetOpacity() = 0;
     virtual void SaveState() = 0;
     virtual void RestoreState() = 0;
+
+    // Some callers pass an alignment to MeasureText; it changes nothing.
+    void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
+                     uint32_t /*alignment*/, float* width, float* height)
+    {
+        MeasureText(text, face, size, style, flags, width, height);
+    }
+};
+
+// A graphics printing through a GTK print job. Its size is the paper's in
+// points. Order: BeginPrintJob, per page the drawing and EndPage, then
+// EndPrintJob; nothing is drawn outside a job. The job completes on the GTK
+// main loop after EndPrintJob; a failed job is logged.
+class YGSPrinterGraphics : public YGSGraphics
+{
+public:
+    virtual void GetPageSize(float* width, float* height) = 0;
+    // Starts a new job (dropping one not yet ended) on a fresh surface.
+    virtual void BeginPrintJob(const wchar_t* title) = 0;
+    virtual void EndPrintJob() = 0;
+    // Changes nothing: a page begins where the last one ended.
+    virtual void StartPage() = 0;
+    virtual void EndPage() = 0;
+};
+
+// A recording of drawing calls, made with the factory's CreateGroupGraphics
+// and drawn by replaying them. It keeps its images, not their pixels. It is
+// neither saved nor copied; a recording never holds itself, directly or
+// through the recordings it holds.
+class YGSVectorImage : public YGSImage
+{
 };
 
 // A graphics drawing into a memory surface of its own.
@@ -167,6 +257,18 @@ public:
     // Starts again from a clean state (identity, no clip, no antialiasing).
     virtual void BeginDraw() = 0;
     virtual void EndDraw() = 0;
+    // Copies this surface into a graphics of this plug-in (not a recording):
+    // its pixels, alpha included, replace the target's where the destination
+    // rectangle (x0, y0)-(x1, y1) and the source rectangle placed with
+    // (sx0, sy0) on (x0, y0) meet, under the target's transform, unscaled.
+    // The shorter forms: sx1 = sx + x1 - x0, sy1 = sy + y1 - y0; x1 = x +
+    // width, y1 = y + height; sx = sy = 0.
+    virtual void CopyFromGraphics(YGSGraphics* target, float x, float y) = 0;
+    virtual void CopyFromGraphics(YGSGraphics* target, float x, float y, float sx, float sy) = 0;
+    virtual void CopyFromGraphics(YGSGraphics* target, float x0, float y0, float x1, float y1, float sx,
+                                  float sy) = 0;
+    virtual void CopyFromGraphics(YGSGraphics* target, float x0, float y0, float x1, float y1, float sx0,
+                                  float sy0, float sx1, float sy1) = 0;
     // The surface's own pixels: premultiplied ARGB32 words, rows at the
     // surface's stride (4 x width), valid while the graphics lives.
     virtual uint8_t* GetPixelData() = 0;
@@ -184,8 +286,20 @@ public:
     // the graphics holds alone.
     virtual YOSBOOL CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out) = 0;
     virtual YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) = 0;
+    // A printer graphics (flag bit 0 set) on the record's printer, with its
+    // page setup and print settings or new default ones; null and false when
+    // the record names no printer. A window record makes a window graphics.
+    virtual YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) = 0;
+    // A printer graphics on the default printer, with default page setup and
+    // print settings; null and false when GTK reports no default printer
+    // within 5 s. Runs the GTK main loop meanwhile: call it on the GTK
+    // thread.
+    virtual YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) = 0;
     // No system graphics on this platform: always null and false.
     virtual YOSBOOL CreateSystemGraphics(YGSGraphics** out) = 0;
+    // A new recording of that size: a graphics that also answers
+    // YGSVectorImage.
+    virtual YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) = 0;
     // Reads an image in the format of the MIME type; null and false when no
     // serializer loads that type or the data is not an image of it.
     virtual YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) = 0;

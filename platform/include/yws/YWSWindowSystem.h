@@ -1,27 +1,277 @@
 // The window system's services as the kit's window-system facility binds
 // them: the factory, the manager and the window-system service, registered
 // with the root by the window-system plug-in; an archive's "WINDOWTABLE" is
-// its window table.
+// its window table. Windows report what happens to them as window events
+// (YWSEvents.h) to the listeners added with YWSWindow::AddCallback.
+//
+// Threads. Every GTK call happens on the GTK main thread. A window
+// operation called on another thread is carried to the GTK thread and waits
+// for it there (YOSSystem::RunOnMainThread, which lets go of the GDK lock
+// while it waits; without a main loop it runs at once). PostCommand,
+// SendCommand off the GTK thread, CreateId and ReleaseId are the exceptions:
+// any thread, never waiting. Window events reach listeners on the GTK thread
+// only, synchronously, between AddCallback and RemoveCallback.
+//
+// The rule against deadlocks: no caller may wait for the GTK thread while
+// holding a lock the GTK thread may take. The window system holds none of its
+// locks across such a wait. Core casters hold their cast lock while their
+// listeners run (and the service manager its lock while its callbacks run),
+// so such a listener, on another thread, must not make a waiting window call:
+// it hands the work over with PostCommand. A call that has waited 2 s is
+// logged (level 2) with the operation and the calling thread.
+//
+// Ids (commands, items, windows) come from one process-wide allocator: 1 to
+// 0xFFFC; 1 to 4 (OK, Cancel, Apply, Help) are never handed out.
+//
+// Without a display the services are still registered; windows cannot be
+// made (CreateWindow answers false), except the hidden message window.
 #pragma once
 
-#include "YOSResource.h"
+#include <type_traits>
 
-class YWSWindowFactory : public YOSInterface
+#include "YOSGeometry.h"
+#include "YOSResource.h"
+#include "YWSEvents.h"
+
+class YWSMessageBox;
+
+constexpr uint16_t YWS_ID_OK = 1;
+constexpr uint16_t YWS_ID_CANCEL = 2;
+constexpr uint16_t YWS_ID_APPLY = 3;
+constexpr uint16_t YWS_ID_HELP = 4;
+constexpr uint16_t YWS_ID_LAST = 0xFFFC;
+constexpr uint16_t YWS_ID_ROOT = 0xFFFE;
+constexpr uint16_t YWS_ID_NONE = 0xFFFF;
+
+// Kinds of window (YWSWindow::GetKind).
+constexpr uint32_t YWS_KIND_WINDOW = 0x10001;      // top-level
+constexpr uint32_t YWS_KIND_CHILD = 0x10002;       // owner-drawn child in its parent's client area
+constexpr uint32_t YWS_KIND_MESSAGE = 0x10003;     // hidden; only receives commands
+constexpr uint32_t YWS_KIND_MESSAGE_BOX = 0x10004;
+
+// Message box flags: the buttons, then the icon; the answer is the pressed
+// button's bit. No button bit shows OK.
+constexpr uint32_t YWS_MB_OK = 0x1;
+constexpr uint32_t YWS_MB_CANCEL = 0x2;
+constexpr uint32_t YWS_MB_YES = 0x4;
+constexpr uint32_t YWS_MB_NO = 0x8;
+constexpr uint32_t YWS_MB_BUTTONS = 0xF;
+constexpr uint32_t YWS_MB_ICON_WARNING = 0x40000;
+constexpr uint32_t YWS_MB_ICON_ERROR = 0x80000;
+
+// GetMonitorRect: modes and the selectors besides a monitor index.
+constexpr uint32_t YWS_MONITOR_FULL = 0;
+constexpr uint32_t YWS_MONITOR_WORK_AREA = 1;
+constexpr uint32_t YWS_AREA_NONE = 0xFFFF0000;
+constexpr uint32_t YWS_AREA_DESKTOP = 0xFFFF0001;     // the whole screen
+constexpr uint32_t YWS_AREA_ALL_SCREENS = 0xFFFF0002; // the whole screen
+constexpr uint32_t YWS_AREA_WINDOW_MONITOR = 0xFFFF0003;
+constexpr uint32_t YWS_AREA_CURRENT_MONITOR = 0xFFFF0004; // under the pointer
+
+// GetSystemColor indices and GetSystemSize kinds.
+constexpr uint32_t YWS_COLOR_WINDOW = 1;
+constexpr uint32_t YWS_COLOR_SEPARATOR = 10;
+constexpr uint32_t YWS_COLOR_NEUTRAL = 12;
+constexpr uint32_t YWS_COLOR_PANEL = 13;
+constexpr uint32_t YWS_SIZE_SCROLL_BAR = 3;
+
+// A window or control. Operations on a destroyed window answer false (or
+// nothing) and log at level 0. Geometry is in pixels as floats; positions of
+// a top-level are on the screen, of a child in its parent's client area.
+class YWSWindow : public YOSInterface
+{
+public:
+    // The listener hears every window event of this window from now on; false
+    // for a null listener, one already added or a destroyed window.
+    virtual YOSBOOL AddCallback(YOSEventListener* listener) = 0;
+    // Once it has returned, the listener is not running for this window and
+    // hears nothing more from it. flags are kept for callers; pass 1.
+    virtual YOSBOOL RemoveCallback(YOSEventListener* listener, uint32_t flags) = 0;
+    virtual YOSBOOL HasCallback(YOSEventListener* listener) = 0;
+
+    // Unique among the windows of the process while this object lives.
+    virtual uint16_t GetId() = 0;
+    virtual uint32_t GetKind() = 0;
+    // The style and flag words the window was made with, unchanged.
+    virtual uint32_t GetStyle() = 0;
+    virtual uint32_t GetFlags() = 0;
+    // The parent with a reference; false for a top-level.
+    virtual YOSBOOL GetParent(YWSWindow** out) = 0;
+    virtual uint32_t GetChildCount() = 0;
+    virtual YOSBOOL GetChild(uint32_t index, YWSWindow** out) = 0;
+
+    // Top-levels start hidden, children shown. A change gives 160/6.
+    virtual YOSBOOL Show(YOSBOOL show) = 0;
+    virtual YOSBOOL IsVisible() = 0;
+    // A change gives 160/7.
+    virtual YOSBOOL Enable(YOSBOOL enable) = 0;
+    virtual YOSBOOL IsEnabled() = 0;
+    // Keyboard focus within the window's top-level; focus in and out give 160/2.
+    virtual YOSBOOL SetFocus() = 0;
+    virtual YOSBOOL HasFocus() = 0;
+    // Raises the top-level and gives it the keyboard; a change gives 160/3.
+    virtual YOSBOOL Activate() = 0;
+    virtual YOSBOOL IsActive() = 0;
+    // Both destroy the window and its children, each hearing 160/255 (the
+    // parent first). A user's close request gives 161/0 first. Called while
+    // the window is delivering an event, the destruction waits until that
+    // delivery has returned; the window hears no other event meanwhile.
+    virtual YOSBOOL Close() = 0;
+    virtual YOSBOOL Destroy() = 0;
+    virtual YOSBOOL IsDestroyed() = 0;
+
+    // A top-level's title; the name of other windows.
+    virtual YOSBOOL SetText(const wchar_t* text) = 0;
+    virtual YOSBOOL GetText(YOSString** out) = 0;
+
+    virtual YOSBOOL Move(float x, float y) = 0;
+    virtual YOSBOOL GetPosition(float* x, float* y) = 0;
+    // A change of the client size gives 160/5 once GTK has laid it out.
+    virtual YOSBOOL SetSize(float width, float height) = 0;
+    virtual YOSBOOL GetSize(float* width, float* height) = 0;
+    virtual YOSBOOL GetClientSize(float* width, float* height) = 0;
+    virtual YOSBOOL SetBounds(float x, float y, float width, float height) = 0;
+
+    // Repaints the rectangle (client coordinates, corners), the whole client
+    // area for null, through 162/0 later. mode is kept for callers (1 or 2).
+    virtual YOSBOOL Invalidate(uint32_t mode, const YOSRECT* rect) = 0;
+    // Delivers the pending paints now.
+    virtual YOSBOOL Update() = 0;
+
+    // Runs a modal window over the parent (or none) until it ends; answers
+    // its result (a message box: the pressed button's bit). 0 for a window
+    // that is not modal.
+    virtual uint32_t DoModal(YWSWindow* parent) = 0;
+
+    // The end of a window's background processing: the normal pointer back;
+    // SetBusy keeps the owner's word and changes nothing else.
+    virtual YOSBOOL RestoreCursor() = 0;
+    virtual YOSBOOL SetBusy(uint32_t busy, uint32_t flags) = 0;
+
+    YOSBOOL RemoveCallback(YOSEventListener* listener) { return RemoveCallback(listener, 1); }
+    YOSBOOL SetVisible(YOSBOOL show) { return Show(show); }
+    YOSBOOL IsShown() { return IsVisible(); }
+    YOSBOOL BringToFront() { return Activate(); }
+    YOSBOOL Raise() { return Activate(); }
+    YOSBOOL SetPosition(float x, float y) { return Move(x, y); }
+    YOSBOOL SetRect(float x, float y, float width, float height) { return SetBounds(x, y, width, height); }
+    YOSBOOL Redraw(uint32_t mode, const YOSRECT* rect) { return Invalidate(mode, rect); }
+    YOSBOOL SetCaption(const wchar_t* text) { return SetText(text); }
+    YOSBOOL SetTitle(const wchar_t* text) { return SetText(text); }
+    uint32_t RunModal(YWSWindow* parent) { return DoModal(parent); }
+    uint32_t Run(YWSWindow* parent) { return DoModal(parent); }
+};
+
+// A message box: a window whose DoModal shows it over its parent and
+// answers the pressed button's bit (closing it answers Cancel, else No,
+// else OK). It is destroyed once it has run.
+class YWSMessageBox : public YWSWindow
 {
 };
 
+class YWSWindowFactory : public YOSInterface
+{
+public:
+    // A top-level window (no parent), an owner-drawn child of the parent, or,
+    // for an empty rectangle with no style, flags or parent, the hidden
+    // message window, which needs no display. The name is a top-level's
+    // title. False without a display, for a destroyed parent or when the ids
+    // are used up.
+    virtual YOSBOOL CreateWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                                 uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
+    // A message box (YWS_MB_* flags); false without a display.
+    virtual YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
+                                     YWSMessageBox** out) = 0;
+
+    YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags, YWSWindow** out)
+    {
+        YWSMessageBox* box = nullptr;
+        const YOSBOOL made = CreateMessageBox(caption, text, flags, &box);
+        if (out != nullptr)
+            *out = box;
+        else if (box != nullptr)
+            box->Release();
+        return made;
+    }
+};
+
+// Never called by anyone: an empty service the facility binds.
 class YWSWindowManager : public YOSInterface
 {
 };
 
 class YWSWindowSystem : public YOSInterface
 {
+public:
+    // A new id, or YWS_ID_NONE when all are in use. Any thread.
+    virtual uint16_t CreateId() = 0;
+    // False for an id CreateId did not hand out. Any thread.
+    virtual YOSBOOL ReleaseId(uint16_t id) = 0;
+    // Any thread, returns at once: later, on the GTK thread and in posting
+    // order, the window hears 162/1 with the id, itself the sender. Commands
+    // for a window destroyed meanwhile are dropped. flags are kept for callers.
+    virtual YOSBOOL PostCommand(YWSWindow* window, uint16_t id, uint32_t flags) = 0;
+    // On the GTK thread delivers before returning; elsewhere as PostCommand.
+    virtual YOSBOOL SendCommand(YWSWindow* window, uint16_t id, uint32_t flags) = 0;
+
+    // The monitor (mode 0) or its work area (mode 1: the monitor within the
+    // desktop's work area) of a selector: a monitor index or YWS_AREA_*.
+    virtual YOSBOOL GetMonitorRect(uint32_t mode, uint32_t selector, YOSRECT* out) = 0;
+    // The monitor holding the point, else the nearest one.
+    virtual YOSBOOL GetMonitorRectAt(float x, float y, YOSRECT* out) = 0;
+    virtual uint32_t GetMonitorCount() = 0;
+    virtual uint32_t GetPrimaryMonitor() = 0;
+    // The monitor under the pointer.
+    virtual uint32_t GetCurrentMonitor() = 0;
+    // ARGB of a YWS_COLOR_* index from the GTK theme; 0 for other indices.
+    virtual uint32_t GetSystemColor(uint32_t index) = 0;
+    // The size of a YWS_SIZE_* kind; false for other kinds.
+    virtual YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) = 0;
+
+    // Both forms under one name: integers are a mode and a selector, floating
+    // values a point, whatever their exact types.
+    template <class Mode, class Selector,
+              std::enable_if_t<std::is_integral<Mode>::value && std::is_integral<Selector>::value, int> = 0>
+    YOSBOOL GetMonitorRect(Mode mode, Selector selector, YOSRECT* out)
+    {
+        return GetMonitorRect(static_cast<uint32_t>(mode), static_cast<uint32_t>(selector), out);
+    }
+    template <class X, class Y,
+              std::enable_if_t<std::is_floating_point<X>::value && std::is_floating_point<Y>::value, int> = 0>
+    YOSBOOL GetMonitorRect(X x, Y y, YOSRECT* out)
+    {
+        return GetMonitorRectAt(static_cast<float>(x), static_cast<float>(y), out);
+    }
+    uint16_t AllocateId() { return CreateId(); }
+    uint16_t NewItemId() { return CreateId(); }
+    uint16_t RegisterCommand() { return CreateId(); }
+    uint16_t RegisterMessage() { return CreateId(); }
+    uint16_t AllocateMessageId() { return CreateId(); }
+    YOSBOOL FreeId(uint16_t id) { return ReleaseId(id); }
+    YOSBOOL UnregisterCommand(uint16_t id) { return ReleaseId(id); }
+    YOSBOOL UnregisterMessage(uint16_t id) { return ReleaseId(id); }
+    YOSBOOL FreeMessageId(uint16_t id) { return ReleaseId(id); }
+    YOSBOOL PostMessage(YWSWindow* window, uint16_t id, uint32_t flags) { return PostCommand(window, id, flags); }
+    YOSBOOL PostWindowMessage(YWSWindow* window, uint16_t id, uint32_t flags)
+    {
+        return PostCommand(window, id, flags);
+    }
+    YOSBOOL SendMessage(YWSWindow* window, uint16_t id, uint32_t flags) { return SendCommand(window, id, flags); }
+    YOSBOOL GetScreenRect(uint32_t mode, uint32_t selector, YOSRECT* out)
+    {
+        return GetMonitorRect(mode, selector, out);
+    }
+    YOSBOOL GetDisplayRect(uint32_t mode, uint32_t selector, YOSRECT* out)
+    {
+        return GetMonitorRect(mode, selector, out);
+    }
+    uint32_t GetDisplayCount() { return GetMonitorCount(); }
+    uint32_t GetScreenCount() { return GetMonitorCount(); }
+    YOSBOOL GetMetric(uint32_t kind, YOSSIZE* out) { return GetSystemSize(kind, out); }
 };
 
+// An archive's "WINDOWTABLE": layouts, menus and tool bars by name. No
+// operations yet; the facility binds it when an archive has one.
 class YWSWindowTable : public YOSResourceProperty
-{
-};
-
-class YWSWindow : public YOSInterface
 {
 };

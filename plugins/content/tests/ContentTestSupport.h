@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ContentPackWriter.h"
+#include "FileTestHelpers.h"
 #include "TestInstallation.h"
 #include "YDKObject.h"
 #include "YDKServices.h"
@@ -149,36 +150,9 @@ private:
     std::string m_path;
 };
 
-// A program's standard output and its exit status.
-struct ToolResult
-{
-    int status = -1;
-    std::string output;
-};
-
-inline ToolResult RunTool(const std::string& command)
-{
-    ToolResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// Single quotes for the shell.
-inline std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using yoreltest::Quoted;
+using yoreltest::RunTool;
+using yoreltest::ToolResult;
 
 inline std::string SourceFile(const std::string& relative)
 {

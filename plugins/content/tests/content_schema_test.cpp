@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -235,8 +236,22 @@ TEST_F(ContentTransactions, StatementsArePreparedAgainForEachOpening)
 
 TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
 {
-    ASSERT_TRUE(m_database->CreateDatabase());
-    const Outcome outcome = ImportTogether("immediate", "opened");
+    // On a busy machine the first import may itself outlast the busy
+    // timeout; the second then rightly gives up waiting, and the pair runs
+    // again on a new file.
+    Outcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        std::remove(m_path.c_str());
+        ASSERT_TRUE(m_database->CreateDatabase());
+        outcome = ImportTogether("immediate", "opened");
+        bool outlasted = false;
+        for (int i = 0; i < 2; ++i)
+            if (outcome.done[i].rfind("done ", 0) == 0 && outcome.done[1 - i] == "failed BeginTransaction")
+                outlasted = std::stoll(outcome.done[i].substr(5)) >= YOS_DATABASE_BUSY_TIMEOUT_MS;
+        if (!outlasted)
+            break;
+    }
     EXPECT_EQ(outcome.status[0], 0) << outcome.done[0];
     EXPECT_EQ(outcome.status[1], 0) << outcome.done[1];
     // One waited for the other within the busy timeout.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,6 +35,50 @@ inline std::ostream& operator<<(std::ostream& out, const Pixel& p)
 inline Pixel FromColor(uint32_t argb)
 {
     return Pixel{uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
+}
+
+// Premultiplied ARGB words, rows top first.
+typedef std::vector<uint32_t> Words;
+
+inline Words ReadWords(YGSOffScreenGraphics* graphics)
+{
+    Words words(static_cast<size_t>(graphics->GetWidth()) * graphics->GetHeight());
+    if (const uint8_t* data = graphics->GetPixelData())
+        std::memcpy(words.data(), data, words.size() * 4);
+    return words;
+}
+
+inline size_t CountPainted(const Words& words)
+{
+    size_t count = 0;
+    for (uint32_t word : words)
+        count += word != 0;
+    return count;
+}
+
+// What /proc/self/status reports, in kilobytes.
+inline long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::stol(line.substr(length));
+    return 0;
+}
+inline long PeakKilobytes()
+{
+    return StatusKilobytes("VmHWM:");
+}
+inline long ResidentKilobytes()
+{
+    return StatusKilobytes("VmRSS:");
+}
+// Starts the peak afresh at what the process holds now.
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 inline std::string ReadFixture(const std::string& name)
@@ -113,6 +158,29 @@ protected:
     {
         YDKPtr<YGSBitmapImage> image;
         EXPECT_TRUE(m_factory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
+        return image;
+    }
+    // An image of one colour (0xAARRGGBB).
+    YDKPtr<YGSBitmapImage> Filled(uint32_t width, uint32_t height, uint32_t argb)
+    {
+        return Image(width, height, std::vector<Pixel>(static_cast<size_t>(width) * height, FromColor(argb)));
+    }
+    YDKPtr<YGSOffScreenGraphics> OffScreen(uint32_t width, uint32_t height)
+    {
+        YDKPtr<YGSOffScreenGraphics> graphics;
+        EXPECT_TRUE(m_factory->CreateOffScreenGraphics(width, height, &graphics));
+        return graphics;
+    }
+    YDKPtr<YGSGraphics> Recording(uint32_t width, uint32_t height)
+    {
+        YDKPtr<YGSGraphics> graphics;
+        EXPECT_TRUE(m_factory->CreateGroupGraphics(width, height, &graphics));
+        return graphics;
+    }
+    static YDKPtr<YGSImage> AsImage(YGSGraphics* recording)
+    {
+        YDKPtr<YGSImage> image;
+        EXPECT_TRUE(recording->QueryInterface(IID_YGSVectorImage, image.Receive()));
         return image;
     }
 

@@ -1,7 +1,7 @@
 // Bitmap images: straight and premultiplied pixels, digests and comparing,
 // clones, images without surface, and loading and saving through the image
 // formats, with images that claim more pixels than can be held.
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -204,24 +204,11 @@ TEST_F(BitmapTest, BadDataLoadsNothing)
     }
 }
 
-long PeakKilobytes()
+double ThreadCpuSeconds()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
@@ -229,15 +216,32 @@ TEST_F(BitmapTest, AnImageClaimingFortyThousandSquaredIsRefusedBeforeDecoding)
     const std::string huge = yoreltest::ReadFixture("huge.png");
     ASSERT_LT(huge.size(), 4096u);
     YDKPtr<YOSIO> stream = Stream(huge);
-    // Start the peak afresh at what the process holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = ResidentKilobytes();
-    const auto start = std::chrono::steady_clock::now();
+    yoreltest::ResetPeak();
+    const long before = yoreltest::ResidentKilobytes();
+    // Time on this thread's CPU: a busy machine does not stretch it.
+    const double start = ThreadCpuSeconds();
     YDKPtr<YGSBitmapImage> image;
     EXPECT_FALSE(m_factory->LoadImage(stream, L"image/png", &image));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = ThreadCpuSeconds() - start;
     EXPECT_TRUE(image.IsNull());
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    EXPECT_LT(elapsed, 0.1);
+    EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
+}
+
+TEST_F(BitmapTest, ABmpHeaderClaimingGigabytesIsRefusedBeforeTheDecoderSetsThemAside)
+{
+    // The 90-byte BMP with its info header's size (40) turned into about
+    // 2.3 GB: the decoder would reserve that much for the header alone.
+    std::string bmp = yoreltest::ReadFixture("small.bmp");
+    ASSERT_EQ(bmp.substr(14, 4), std::string("\x28\0\0\0", 4));
+    bmp.replace(14, 4, std::string("\x28\0\0\x89", 4));
+    yoreltest::ResetPeak();
+    const long before = yoreltest::ResidentKilobytes();
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(m_factory->LoadImage(Stream(bmp), L"image/bmp", &image));
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
+    // The fixture itself still loads.
+    EXPECT_TRUE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.bmp")), L"image/bmp", &image));
 }
 } // namespace

@@ -90,18 +90,7 @@ TEST(GraphicsPlugin, TheCoreLoadsItFromTheSystemFolderForTheFactory)
         YDKPtr<YOSInterface> service;
         EXPECT_TRUE(core.Root()->GetInterface(id, service.Receive()));
     }
-    YDKPtr<YOSList> modules;
-    ASSERT_TRUE(core.Root()->GetModules(&modules, 1));
-    std::vector<std::wstring> names;
-    YOSInterface* element = nullptr;
-    while (modules->PopHead(&element))
-    {
-        YDKPtr<YOSString> name;
-        static_cast<YOSModule*>(element)->GetName(&name);
-        names.push_back(name.IsNull() ? L"" : name->GetBuffer());
-        element->Release();
-    }
-    EXPECT_EQ(names, std::vector<std::wstring>{L"Graphics"});
+    EXPECT_EQ(yoreltest::LoadedModuleNames(core.Root()), std::vector<std::wstring>{L"Graphics"});
 
     // The loaded plug-in makes working objects: a drawing reaches its image.
     YDKPtr<YGSGraphicsFactory> factory = core.Get<YGSGraphicsFactory>();

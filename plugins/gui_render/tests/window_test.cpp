@@ -41,6 +41,13 @@ protected:
             graphics->FillRectangle(0, 0, kWidth, kHeight, 0xFF00FF00);
             graphics->SetClip(nullptr, 0, YGS_CLIP_REPLACE);
             graphics->FillRectangle(20, 0, kWidth, kHeight, 0xFFCC3300);
+            // Text and a translucent image, where the probes below do not look.
+            graphics->DrawText(L"Window", 24, 2, 116, 30, L"DejaVu Sans", 14, YGS_TEXT_STYLE_BOLD, 0,
+                               YGS_TEXT_ALIGN_CENTER, 0xFFFFFFFF);
+            YDKPtr<YGSBitmapImage> white = test->Filled(20, 20, 0xFFFFFFFF);
+            graphics->SetOpacity(128);
+            graphics->DrawImage(white, 90, 50);
+            graphics->SetOpacity(255);
             EXPECT_EQ(graphics->GetWidth(), static_cast<uint32_t>(kWidth));
             YGSBitmapImage* image = nullptr;
             EXPECT_FALSE(graphics->GetImage(&image));
@@ -84,6 +91,16 @@ TEST_F(WindowGraphicsTest, ExposeHandlerDrawsThroughAWindowGraphics)
     EXPECT_EQ(Probe(shot, 15, 40), 0x336699u) << "outside it";
     EXPECT_EQ(Probe(shot, 60, 40), 0xCC3300u) << "after the reset to the window's own clip";
     EXPECT_EQ(Probe(shot, kWidth - 1, kHeight - 1), 0xCC3300u);
+    // Half white over the background (204, 51, 0).
+    const uint32_t half = Probe(shot, 100, 60);
+    EXPECT_NEAR(int(half >> 16), 229, 1);
+    EXPECT_NEAR(int((half >> 8) & 0xFF), 153, 1);
+    EXPECT_NEAR(int(half & 0xFF), 127, 1);
+    int lit = 0;
+    for (int y = 2; y < 30; ++y)
+        for (int x = 24; x < 116; ++x)
+            lit += Probe(shot, x, y) == 0xFFFFFFu;
+    EXPECT_GT(lit, 40) << "the text shows";
     g_object_unref(shot);
 
     // 96 over the screen's resolution, whatever the X server reports.

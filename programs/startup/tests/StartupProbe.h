@@ -35,13 +35,14 @@ public:
     pid_t Pid() const { return m_pid; }
     // The complete lines read so far.
     std::vector<std::string> Lines();
-    // Reads until a line satisfies the test or the deadline passes.
+    // Reads until a line satisfies the test or the deadline passes. The
+    // default deadlines allow for a whole run of a program on a busy machine.
     bool WaitForLine(const std::function<bool(const std::string&)>& test,
-                     std::chrono::milliseconds deadline = std::chrono::seconds(30));
-    bool WaitForLine(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+                     std::chrono::milliseconds deadline = std::chrono::seconds(90));
+    bool WaitForLine(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(90));
     // Waits for the process to end and reads the rest of its output; the
     // wait status goes to *status.
-    bool WaitForExit(int* status, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    bool WaitForExit(int* status, std::chrono::milliseconds deadline = std::chrono::seconds(90));
     void Signal(int number);
     std::string Errors() const;
 

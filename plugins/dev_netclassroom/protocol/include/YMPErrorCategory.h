@@ -21,3 +21,9 @@ inline boost::system::error_code YMPMakeErrorCode(int code)
 {
     return boost::system::error_code(code, YMPGetErrorCategory());
 }
+
+// An error code as log lines give it: category, ":", number, ":", text.
+inline std::string YMPErrorCodeText(const boost::system::error_code& error)
+{
+    return std::string(error.category().name()) + ":" + std::to_string(error.value()) + ":" + error.message();
+}

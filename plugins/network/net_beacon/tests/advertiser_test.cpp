@@ -112,9 +112,13 @@ TEST_F(AdvertiserTest, TheTableKeepsSixteenServicesPerSenderAndTwoHundredFiftySi
     // The first drop from a sender is logged, not every one.
     EXPECT_EQ(1u, LoggedContaining("127.0.0.2").size());
 
+    // One sender at a time: a burst of 240 datagrams can overflow the
+    // socket's receive buffer on a loaded machine, and UDP drops silently.
     for (uint32_t sender = 3; sender <= 17; ++sender)
+    {
         Peer(Packet(port, "from=127.0.0." + std::to_string(sender) + " id=1 count=16"));
-    ASSERT_TRUE(WaitForCount(advertiser, 256));
+        ASSERT_TRUE(WaitForCount(advertiser, 16 * (sender - 1)));
+    }
     Peer(Packet(port, "from=127.0.0.18 id=1"));
     ASSERT_TRUE(yoreltest::WaitFor([] { return !LoggedContaining("127.0.0.18").empty(); }, kDeadline));
     EXPECT_EQ(256u, Services(advertiser).size());

@@ -33,16 +33,7 @@ public:
 
 void Report(const std::string& url)
 {
-    YDKPtr<YOSList> modules;
-    if (g_oRoot->GetModules(&modules, 1) && !modules.IsNull())
-    {
-        YOSInterface* element = nullptr;
-        while (modules->PopHead(&element))
-        {
-            std::printf("kept %s\n", yoreltest::ModuleName(static_cast<YOSModule*>(element)).c_str());
-            element->Release();
-        }
-    }
+    yoreltest::PrintKeptModules();
     YDKPtr<YNSNetworkIOFactory> factory;
     g_oRoot->GetInterface(IID_YNSNetworkIOFactory, factory.Receive());
     std::printf("factory %d\n", factory.IsNull() ? 0 : 1);

@@ -1,0 +1,183 @@
+// Building and releasing a 50-page lesson of 5,000 strokes a page (16
+// points each) through the object factory, against std::vectors of plain
+// structs holding the same record; and the heap each takes per stroke.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "YDKModule.h"
+#include "YOMObjectFactoryImpl.h"
+#include "YOSCore.h"
+
+namespace
+{
+constexpr int kPages = 50;
+constexpr int kStrokes = 5000;
+constexpr int kPoints = 16;
+
+typedef std::chrono::steady_clock Clock;
+
+// The record a stroke holds, as plain data.
+struct PlainStroke
+{
+    uint32_t id;
+    uint32_t kind;
+    float x1, y1, x2, y2, angle;
+    float lineWidth;
+    uint32_t lineColor, lineStyle, lineEnds, fillColor;
+    uint8_t transparency;
+    bool visible;
+    uint32_t mode, aux1, aux2;
+    std::vector<YOSPOINT> points;
+};
+
+struct PlainPage
+{
+    uint32_t id;
+    float width, height;
+    uint32_t color;
+    std::vector<PlainStroke> strokes;
+};
+
+struct BenchWorld
+{
+    BenchWorld()
+    {
+        core = CreateCore(2);
+        kit.reset(new YDKModule(core->GetRoot(), nullptr));
+        factory.Attach(new YOMObjectFactoryImpl());
+    }
+    ~BenchWorld()
+    {
+        factory.Release();
+        kit.reset();
+        core->Release();
+    }
+    YOSCore* core;
+    std::unique_ptr<YDKModule> kit;
+    YDKPtr<YOMObjectFactory> factory;
+};
+
+BenchWorld& World()
+{
+    static BenchWorld world;
+    return world;
+}
+
+std::vector<YOSPOINT> Points(int stroke)
+{
+    std::vector<YOSPOINT> points(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points[size_t(i)] = YOSPOINT{float(stroke % 1000 + i), float(stroke / 1000 + i)};
+    return points;
+}
+
+// Blocks in use, the large ones malloc maps on their own included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double Median(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+double g_plainSeconds = 0;
+double g_plainBytesPerStroke = 0;
+
+std::vector<PlainPage> BuildPlain(const std::vector<YOSPOINT>& points)
+{
+    std::vector<PlainPage> pages;
+    pages.reserve(kPages);
+    uint32_t id = 1;
+    for (int p = 0; p < kPages; ++p)
+    {
+        pages.push_back(PlainPage{id++, 1024, 768, 0xFFFFFFFFu, {}});
+        pages.back().strokes.reserve(kStrokes);
+        for (int s = 0; s < kStrokes; ++s)
+            pages.back().strokes.push_back(PlainStroke{id++, 0x40, 0, 0, 16, 16, 0, 3, 0xFF000000u, 0, 0,
+                                                       0xFFFFFFFFu, 255, true, 0, 0, 0, points});
+    }
+    return pages;
+}
+
+YDKPtr<YOMDocument> BuildModel(const std::vector<YOSPOINT>& points)
+{
+    YOMObjectFactory* factory = World().factory;
+    YDKPtr<YOMDocument> document;
+    factory->CreateDocument(nullptr, nullptr, &document);
+    for (int p = 0; p < kPages; ++p)
+    {
+        YDKPtr<YOMPage> page;
+        factory->CreatePage(nullptr, 1024, 768, 0xFFFFFFFFu, nullptr, &page);
+        YDKPtr<YOMObject> layer;
+        page->GetObjectLayer(&layer);
+        for (int s = 0; s < kStrokes; ++s)
+        {
+            YDKPtr<YOMObject> stroke;
+            factory->CreateStroke(nullptr, 0, 0, 16, 16, 0, points.data(), kPoints, 3, 0xFF000000u, 0,
+                                  YOM_COLOR_NONE, 255, &stroke);
+            layer->AppendChild(stroke);
+        }
+        document->AppendChild(page);
+    }
+    document->FinishBuild();
+    document->PrepareForUse();
+    return document;
+}
+
+void BM_ReferencePlainStructs(benchmark::State& state)
+{
+    const std::vector<YOSPOINT> points = Points(7);
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        const size_t before = HeapInUse();
+        {
+            std::vector<PlainPage> pages = BuildPlain(points);
+            g_plainBytesPerStroke = double(HeapInUse() - before) / (kPages * kStrokes);
+            benchmark::DoNotOptimize(pages.data());
+        }
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    g_plainSeconds = Median(times);
+    state.counters["bytes_per_stroke"] = g_plainBytesPerStroke;
+}
+
+void BM_ObjectModelDocument(benchmark::State& state)
+{
+    const std::vector<YOSPOINT> points = Points(7);
+    World();
+    std::vector<double> times;
+    double bytesPerStroke = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        const size_t before = HeapInUse();
+        {
+            YDKPtr<YOMDocument> document = BuildModel(points);
+            bytesPerStroke = double(HeapInUse() - before) / (kPages * kStrokes);
+            benchmark::DoNotOptimize(document.Get());
+        }
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    const double seconds = Median(times);
+    state.counters["bytes_per_stroke"] = bytesPerStroke;
+    state.counters["ratio_to_plain"] = g_plainSeconds > 0 ? seconds / g_plainSeconds : 0;
+    state.counters["memory_ratio"] = g_plainBytesPerStroke > 0 ? bytesPerStroke / g_plainBytesPerStroke : 0;
+}
+} // namespace
+
+BENCHMARK(BM_ReferencePlainStructs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ObjectModelDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,1029 @@
+#include "YOMNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "YDKGlobals.h"
+#include "YDKObject.h"
+#include "YOMObjectImpl.h"
+#include "ygs/YGSGraphics.h"
+
+namespace
+{
+// Process-wide object numbers, never 0.
+std::atomic<uint32_t> g_nextId{1};
+
+uint32_t NewId()
+{
+    uint32_t id = g_nextId.fetch_add(1);
+    while (id == 0)
+        id = g_nextId.fetch_add(1);
+    return id;
+}
+
+bool IsPageObjectKind(uint32_t kind)
+{
+    return kind <= YOM_OBJECT_GROUP || kind == YOM_OBJECT_STROKE_COLLECTION;
+}
+
+// What a container of the kind may hold.
+bool Holds(uint32_t parent, uint32_t child)
+{
+    switch (parent)
+    {
+    case YOM_OBJECT_DOCUMENT:
+        return child == YOM_OBJECT_PAGE;
+    case YOM_OBJECT_PAGE:
+        return child == YOM_OBJECT_LAYER;
+    case YOM_OBJECT_LAYER:
+    case YOM_OBJECT_GROUP:
+        return IsPageObjectKind(child);
+    default:
+        return false;
+    }
+}
+
+bool IsContainerKind(uint32_t kind)
+{
+    return kind == YOM_OBJECT_GROUP || kind == YOM_OBJECT_LAYER || kind == YOM_OBJECT_PAGE ||
+           kind == YOM_OBJECT_DOCUMENT;
+}
+
+bool HasActiveChild(uint32_t kind)
+{
+    return kind == YOM_OBJECT_PAGE || kind == YOM_OBJECT_DOCUMENT;
+}
+
+// Stores the object retained, or null and false.
+template <class T> YOSBOOL HandOutRetained(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
+YOSBOOL HandOutObject(YOMNode* node, YOMObject** out)
+{
+    return HandOutRetained(node != nullptr ? node->AsObject() : nullptr, out);
+}
+
+YOSBOOL NewString(const wchar_t* text, YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text, out) ? 1 : 0;
+}
+
+template <class T> int32_t Order(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Images by size and pixels when both are bitmaps, else by identity.
+int32_t CompareImages(YGSImage* a, YGSImage* b)
+{
+    if (a == b)
+        return 0;
+    if (a == nullptr || b == nullptr)
+        return a == nullptr ? -1 : 1;
+    if (int32_t o = Order(a->GetWidth(), b->GetWidth()))
+        return o;
+    if (int32_t o = Order(a->GetHeight(), b->GetHeight()))
+        return o;
+    YDKPtr<YGSBitmapImage> first, second;
+    a->QueryInterface(IID_YGSBitmapImage, first.Receive());
+    b->QueryInterface(IID_YGSBitmapImage, second.Receive());
+    if (first.IsNull() || second.IsNull())
+        return YDKCompareAddresses(a, b);
+    const size_t size = size_t(a->GetWidth()) * a->GetHeight() * 4;
+    std::vector<uint8_t> x(size), y(size);
+    const bool readX = first->GetPixelData(x.data()) != 0;
+    const bool readY = second->GetPixelData(y.data()) != 0;
+    if (!readX || !readY)
+        return Order(readX, readY);
+    return size == 0 ? 0 : YDKSign(std::memcmp(x.data(), y.data(), size));
+}
+
+template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector<T>>& a,
+                                         const std::shared_ptr<const std::vector<T>>& b)
+{
+    if (a == b)
+        return 0;
+    const size_t na = a ? a->size() : 0;
+    const size_t nb = b ? b->size() : 0;
+    if (int32_t o = Order(na, nb))
+        return o;
+    return na == 0 ? 0 : YDKSign(std::memcmp(a->data(), b->data(), na * sizeof(T)));
+}
+} // namespace
+
+YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
+{
+    if (IsContainerKind(kind))
+        m_pChildren.reset(new std::vector<YOMNode*>());
+    if (kind == YOM_OBJECT_PAGE || kind == YOM_OBJECT_DOCUMENT || kind == YOM_OBJECT_TEXT ||
+        kind == YOM_OBJECT_IMAGE)
+        m_pExtra.reset(new Extra());
+}
+
+YOMNode::~YOMNode()
+{
+    ReleaseChildren();
+    if (m_pMetadata)
+        for (YOMMetadataEntry& entry : *m_pMetadata)
+            YOSSafeRelease(entry.value);
+    if (m_pExtra)
+    {
+        YOSSafeRelease(m_pExtra->image);
+        if (m_pExtra->background != nullptr)
+            m_pExtra->background->ReleaseNode();
+    }
+}
+
+int32_t YOMNode::ReleaseNode()
+{
+    const int32_t count = --m_nRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void YOMNode::ReleaseChildren()
+{
+    if (!m_pChildren)
+        return;
+    std::vector<YOMNode*> pending;
+    pending.swap(*m_pChildren);
+    // A child we hold the last reference to gives up its own children first,
+    // so that a deep tree is released without deep recursion.
+    while (!pending.empty())
+    {
+        YOMNode* node = pending.back();
+        pending.pop_back();
+        node->m_pParent = nullptr;
+        if (node->m_pChildren && node->m_nRefCount.load() == 1)
+        {
+            pending.insert(pending.end(), node->m_pChildren->begin(), node->m_pChildren->end());
+            node->m_pChildren->clear();
+        }
+        node->ReleaseNode();
+    }
+}
+
+YOMNode* YOMNode::Of(YOSInterface* object)
+{
+    return object != nullptr ? dynamic_cast<YOMNode*>(object) : nullptr;
+}
+
+YOMNode* YOMNode::Create(uint32_t kind)
+{
+    switch (kind)
+    {
+    case YOM_OBJECT_DOCUMENT:
+        return new YOMDocumentImpl();
+    case YOM_OBJECT_PAGE:
+        return new YOMPageImpl();
+    case YOM_OBJECT_LAYER:
+    case YOM_OBJECT_GROUP:
+        return new YOMObjectImpl<YOMObjectContainer>(kind);
+    case YOM_OBJECT_TEXT:
+        return new YOMObjectImpl<YOMTextObject>(kind);
+    case YOM_OBJECT_IMAGE:
+        return new YOMObjectImpl<YOMImageObject>(kind);
+    default:
+        return new YOMObjectImpl<YOMObject>(kind);
+    }
+}
+
+YOMNode::Extra& YOMNode::_Extra()
+{
+    if (!m_pExtra)
+        m_pExtra.reset(new Extra());
+    return *m_pExtra;
+}
+
+bool YOMNode::_Writable(const wchar_t* operation) const
+{
+    if (!m_bReadOnly)
+        return true;
+    YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused: object %u is a read-only snapshot", operation, m_nId);
+    return false;
+}
+
+YOMDocumentImpl* YOMNode::FindDocument()
+{
+    YOMNode* node = this;
+    while (node->m_pParent != nullptr)
+        node = node->m_pParent;
+    return node->AsDocument();
+}
+
+// ---- record
+
+void YOMNode::KeepIdText(const wchar_t* text)
+{
+    if (text != nullptr && *text != 0)
+        m_pIdText.reset(new std::wstring(text));
+}
+
+YOSBOOL YOMNode::GetIdText(YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YOMChange change(this);
+    if (!m_pIdText)
+    {
+        if (m_bReadOnly)
+            return 0;
+        YDKPtr<YOSString> guid;
+        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateGuidString(&guid) || guid.IsNull())
+            return 0;
+        m_pIdText.reset(new std::wstring(guid->GetBuffer()));
+        if (change.Document() != nullptr)
+            change.Document()->IndexIdText(this);
+    }
+    return NewString(m_pIdText->c_str(), out);
+}
+
+YOSBOOL YOMNode::SetIdText(const wchar_t* text)
+{
+    if (text == nullptr || *text == 0 || m_pParent != nullptr || m_pIdText || !_Writable(L"SetIdText"))
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetIdText refused: object %u is attached, has an id text or got none",
+                m_nId);
+        return 0;
+    }
+    YOMChange change(this);
+    m_pIdText.reset(new std::wstring(text));
+    if (change.Document() != nullptr)
+        change.Document()->IndexIdText(this);
+    return 1;
+}
+
+YOSBOOL YOMNode::GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle)
+{
+    if (first != nullptr)
+        *first = m_first;
+    if (second != nullptr)
+        *second = m_second;
+    if (angle != nullptr)
+        *angle = m_fAngle;
+    return 1;
+}
+
+void YOMNode::InitGeometry(float x1, float y1, float x2, float y2, float angle)
+{
+    m_first = YOSPOINT{x1, y1};
+    m_second = YOSPOINT{x2, y2};
+    m_fAngle = angle;
+}
+
+void YOMNode::InitStyle(float width, uint32_t lineColor, uint32_t lineStyle, uint32_t lineEnds, uint32_t fillColor,
+                        uint32_t transparency)
+{
+    m_fLineWidth = width;
+    m_nLineColor = lineColor;
+    m_nLineStyle = lineStyle;
+    m_nLineEnds = lineEnds;
+    m_nFillColor = fillColor;
+    m_nTransparency = static_cast<uint8_t>(std::min<uint32_t>(transparency, 255));
+}
+
+YOSBOOL YOMNode::SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle)
+{
+    if (!_Writable(L"SetGeometry"))
+        return 0;
+    YOMChange change(this);
+    InitGeometry(first.x, first.y, second.x, second.y, angle);
+    change.Cast(YOM_EVENT_OBJECT_CHANGED, this);
+    return 1;
+}
+
+YOSRECT YOMNode::GetBoundingRect()
+{
+    const float left = std::min(m_first.x, m_second.x), right = std::max(m_first.x, m_second.x);
+    const float top = std::min(m_first.y, m_second.y), bottom = std::max(m_first.y, m_second.y);
+    if (m_fAngle == 0.0f || m_nKind == YOM_OBJECT_LINE)
+        return YOSRECT{left, top, right, bottom};
+    // The rectangle turned about its centre.
+    const double radians = double(m_fAngle) * 3.14159265358979323846 / 180.0;
+    const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+    const double w = right - left, h = bottom - top;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double hw = (w * c + h * s) / 2.0, hh = (w * s + h * c) / 2.0;
+    return YOSRECT{float(cx - hw), float(cy - hh), float(cx + hw), float(cy + hh)};
+}
+
+YOSBOOL YOMNode::Offset(float dx, float dy)
+{
+    if (!_Writable(L"Offset"))
+        return 0;
+    YOMChange change(this);
+    m_first.x += dx;
+    m_first.y += dy;
+    m_second.x += dx;
+    m_second.y += dy;
+    if (m_points && !m_points->empty())
+    {
+        auto moved = std::make_shared<std::vector<YOSPOINT>>(*m_points);
+        for (YOSPOINT& point : *moved)
+        {
+            point.x += dx;
+            point.y += dy;
+        }
+        m_points = std::move(moved);
+    }
+    change.Cast(YOM_EVENT_OBJECT_CHANGED, this);
+    return 1;
+}
+
+namespace
+{
+// Sets a field and casts `what` when it changed.
+template <class T> YOSBOOL SetField(YOMNode* node, bool writable, T& field, T value, uint32_t what)
+{
+    if (!writable)
+        return 0;
+    YOMChange change(node);
+    if (field == value)
+        return 1;
+    field = value;
+    change.Cast(what, node);
+    return 1;
+}
+} // namespace
+
+YOSBOOL YOMNode::SetLineWidth(float width)
+{
+    return SetField(this, _Writable(L"SetLineWidth"), m_fLineWidth, width, YOM_EVENT_STYLE_CHANGED);
+}
+
+YOSBOOL YOMNode::SetLineColor(uint32_t color)
+{
+    return SetField(this, _Writable(L"SetLineColor"), m_nLineColor, color, YOM_EVENT_STYLE_CHANGED);
+}
+
+YOSBOOL YOMNode::SetLineStyle(uint32_t style)
+{
+    return SetField(this, _Writable(L"SetLineStyle"), m_nLineStyle, style, YOM_EVENT_STYLE_CHANGED);
+}
+
+YOSBOOL YOMNode::SetLineEnds(uint32_t ends)
+{
+    return SetField(this, _Writable(L"SetLineEnds"), m_nLineEnds, ends, YOM_EVENT_STYLE_CHANGED);
+}
+
+YOSBOOL YOMNode::SetFillColor(uint32_t color)
+{
+    if (m_nKind != YOM_OBJECT_PAGE)
+        return SetField(this, _Writable(L"SetFillColor"), m_nFillColor, color, YOM_EVENT_STYLE_CHANGED);
+    // A page's fill is its background colour: the page is redrawn.
+    if (!_Writable(L"SetBackgroundColor"))
+        return 0;
+    YOMChange change(this);
+    if (m_nFillColor == color)
+        return 1;
+    m_nFillColor = color;
+    change.CastValue(YOM_EVENT_PAGE_REDRAW, this, YOM_PAGE_REDRAW_COLOR);
+    return 1;
+}
+
+YOSBOOL YOMNode::SetTransparency(uint32_t alpha)
+{
+    if (alpha > 255)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetTransparency refused: %u is above 255", alpha);
+        return 0;
+    }
+    return SetField(this, _Writable(L"SetTransparency"), m_nTransparency, static_cast<uint8_t>(alpha),
+                    YOM_EVENT_STYLE_CHANGED);
+}
+
+YOSBOOL YOMNode::SetVisible(YOSBOOL visible)
+{
+    return SetField(this, _Writable(L"SetVisible"), m_bVisible, visible != 0, YOM_EVENT_VISIBILITY_CHANGED);
+}
+
+YOSBOOL YOMNode::SetMode(uint32_t mode)
+{
+    return SetField(this, _Writable(L"SetMode"), m_nMode, mode, YOM_EVENT_OBJECT_REDRAW);
+}
+
+YOSBOOL YOMNode::SetAuxValues(uint32_t value1, uint32_t value2)
+{
+    if (!_Writable(L"SetAuxValues"))
+        return 0;
+    YOMChange change(this);
+    if (m_nAux1 == value1 && m_nAux2 == value2)
+        return 1;
+    m_nAux1 = value1;
+    m_nAux2 = value2;
+    change.Cast(YOM_EVENT_OBJECT_REDRAW, this);
+    return 1;
+}
+
+// ---- kind data
+
+YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_t* times)
+{
+    if (m_nKind != YOM_OBJECT_POLYGON && m_nKind != YOM_OBJECT_STROKE)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetPoints refused: object %u of kind 0x%x has no points", m_nId, m_nKind);
+        return 0;
+    }
+    if ((points == nullptr && count != 0) || !_Writable(L"SetPoints"))
+        return 0;
+    YOMChange change(this);
+    m_points = count != 0 ? std::make_shared<const std::vector<YOSPOINT>>(points, points + count) : nullptr;
+    m_times = count != 0 && times != nullptr ? std::make_shared<const std::vector<uint32_t>>(times, times + count)
+                                             : nullptr;
+    change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
+    return 1;
+}
+
+YOSBOOL YOMNode::GetText(YOSString** out)
+{
+    if (m_nKind != YOM_OBJECT_TEXT)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    return NewString(m_pExtra->text.c_str(), out);
+}
+
+YOSBOOL YOMNode::SetText(const wchar_t* rtf)
+{
+    if (m_nKind != YOM_OBJECT_TEXT || rtf == nullptr)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetText refused: object %u is no text object or got no text", m_nId);
+        return 0;
+    }
+    if (!_Writable(L"SetText"))
+        return 0;
+    YOMChange change(this);
+    m_pExtra->text = rtf;
+    change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
+    return 1;
+}
+
+YOSBOOL YOMNode::GetImage(YGSImage** out)
+{
+    return HandOutRetained(m_nKind == YOM_OBJECT_IMAGE ? m_pExtra->image : nullptr, out);
+}
+
+YOSBOOL YOMNode::SetImage(YGSImage* image)
+{
+    if (m_nKind != YOM_OBJECT_IMAGE || image == nullptr)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetImage refused: object %u is no image object or got no image", m_nId);
+        return 0;
+    }
+    if (!_Writable(L"SetImage"))
+        return 0;
+    YOMChange change(this);
+    image->Retain();
+    YOSSafeRelease(m_pExtra->image);
+    m_pExtra->image = image;
+    change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
+    return 1;
+}
+
+YOSBOOL YOMNode::SetBackground(YOMObject* image, int32_t mode)
+{
+    YOMNode* node = Of(image);
+    if (m_nKind != YOM_OBJECT_PAGE || (image != nullptr && (node == nullptr || node->m_nKind != YOM_OBJECT_IMAGE ||
+                                                            node->m_pParent != nullptr)))
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetBackground refused: object %u is no page or the background no free image",
+                m_nId);
+        return 0;
+    }
+    if (!_Writable(L"SetBackground"))
+        return 0;
+    YOMChange change(this);
+    if (node != nullptr)
+        node->RetainNode();
+    if (m_pExtra->background != nullptr)
+        m_pExtra->background->ReleaseNode();
+    m_pExtra->background = node;
+    m_pExtra->backgroundMode = node != nullptr ? mode : YOM_BACKGROUND_NONE;
+    change.CastValue(YOM_EVENT_PAGE_REDRAW, this, YOM_PAGE_REDRAW_BACKGROUND);
+    return 1;
+}
+
+YOSBOOL YOMNode::GetBackgroundImage(YOMObject** out)
+{
+    return HandOutObject(m_nKind == YOM_OBJECT_PAGE ? m_pExtra->background : nullptr, out);
+}
+
+// ---- metadata
+
+YOSBOOL YOMNode::SetMetadata(const wchar_t* key, YOSObject* value, uint32_t flags)
+{
+    if (key == nullptr || *key == 0)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetMetadata refused: no key for object %u", m_nId);
+        return 0;
+    }
+    if (!_Writable(L"SetMetadata"))
+        return 0;
+    YOSObject* copy = nullptr;
+    if (value != nullptr && (!value->Clone(&copy) || copy == nullptr))
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetMetadata refused: the value of \"%ls\" cannot be copied", key);
+        return 0;
+    }
+    YOMChange change(this);
+    if (!m_pMetadata)
+        m_pMetadata.reset(new std::vector<YOMMetadataEntry>());
+    auto found = std::find_if(m_pMetadata->begin(), m_pMetadata->end(),
+                              [key](const YOMMetadataEntry& entry) { return entry.key == key; });
+    if (copy == nullptr)
+    {
+        if (found == m_pMetadata->end())
+            return 0;
+        YOSSafeRelease(found->value);
+        const std::wstring removed = found->key;
+        m_pMetadata->erase(found);
+        if (change.Document() != nullptr && flags == 0)
+            change.Document()->MarkModified();
+        change.CastKey(YOM_EVENT_METADATA_CHANGED, this, removed.c_str(), (flags & YOM_METADATA_QUIET) != 0);
+        return 1;
+    }
+    if (found != m_pMetadata->end())
+    {
+        YOSSafeRelease(found->value);
+        found->value = copy;
+        found->flags = flags;
+    }
+    else
+        m_pMetadata->push_back(YOMMetadataEntry{key, copy, flags});
+    if (change.Document() != nullptr && flags == 0)
+        change.Document()->MarkModified();
+    change.CastKey(YOM_EVENT_METADATA_CHANGED, this, key, (flags & YOM_METADATA_QUIET) != 0);
+    return 1;
+}
+
+YOSBOOL YOMNode::GetMetadata(const wchar_t* key, YOSObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (key == nullptr || !m_pMetadata)
+        return 0;
+    for (const YOMMetadataEntry& entry : *m_pMetadata)
+        if (entry.key == key)
+            return entry.value->Clone(out);
+    return 0;
+}
+
+YOSBOOL YOMNode::GetMetadataFlags(const wchar_t* key, uint32_t* flags)
+{
+    if (key == nullptr || flags == nullptr || !m_pMetadata)
+        return 0;
+    for (const YOMMetadataEntry& entry : *m_pMetadata)
+        if (entry.key == key)
+        {
+            *flags = entry.flags;
+            return 1;
+        }
+    return 0;
+}
+
+YOSBOOL YOMNode::GetMetadataKeys(YOSList** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out))
+        return 0;
+    if (m_pMetadata)
+        for (const YOMMetadataEntry& entry : *m_pMetadata)
+        {
+            YOSString* key = nullptr;
+            if (NewString(entry.key.c_str(), &key))
+            {
+                (*out)->AddTail(key);
+                key->Release();
+            }
+        }
+    return 1;
+}
+
+// ---- tree
+
+YOSBOOL YOMNode::GetParent(YOMObject** out)
+{
+    return HandOutObject(m_pParent, out);
+}
+
+YOSBOOL YOMNode::GetChild(uint32_t index, YOMObject** out)
+{
+    return HandOutObject(index < GetChildCount() ? (*m_pChildren)[index] : nullptr, out);
+}
+
+int32_t YOMNode::IndexOfChild(YOMObject* child)
+{
+    YOMNode* node = Of(child);
+    if (node == nullptr || node->m_pParent != this)
+        return -1;
+    auto found = std::find(m_pChildren->begin(), m_pChildren->end(), node);
+    return found != m_pChildren->end() ? static_cast<int32_t>(found - m_pChildren->begin()) : -1;
+}
+
+int32_t YOMNode::IndexOfChildId(uint32_t id)
+{
+    for (uint32_t i = 0; i < GetChildCount(); ++i)
+        if ((*m_pChildren)[i]->m_nId == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+YOSBOOL YOMNode::FindChild(uint32_t id, YOMObject** out)
+{
+    YOMNode* found = nullptr;
+    if (id != 0)
+        Walk([&](YOMNode* node) {
+            if (found == nullptr && node != this && node->m_nId == id)
+                found = node;
+        });
+    return HandOutObject(found, out);
+}
+
+bool YOMNode::_CanHold(YOMNode* child, const wchar_t* operation)
+{
+    const wchar_t* reason = nullptr;
+    if (child == nullptr)
+        reason = L"no model object";
+    else if (!m_pChildren || !Holds(m_nKind, child->m_nKind))
+        reason = L"a kind this object does not hold";
+    else if (child->m_pParent != nullptr)
+        reason = L"an object that has a parent";
+    else
+    {
+        for (YOMNode* node = this; node != nullptr && reason == nullptr; node = node->m_pParent)
+            if (node == child)
+                reason = L"an ancestor of the container";
+    }
+    if (reason == nullptr)
+        return _Writable(operation);
+    YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused on object %u: %ls", operation, m_nId, reason);
+    return false;
+}
+
+void YOMNode::_Attach(YOMNode* child, uint32_t index)
+{
+    child->RetainNode();
+    m_pChildren->insert(m_pChildren->begin() + index, child);
+    child->m_pParent = this;
+    if (m_pExtra && m_pExtra->active >= static_cast<int32_t>(index))
+        ++m_pExtra->active;
+}
+
+YOSBOOL YOMNode::InsertChild(YOMObject* child, uint32_t index)
+{
+    YOMNode* node = Of(child);
+    if (!_CanHold(node, L"InsertChild"))
+        return 0;
+    YOMChange change(this);
+    index = std::min(index, GetChildCount());
+    _Attach(node, index);
+    if (change.Document() != nullptr)
+    {
+        change.Document()->IndexSubtree(node);
+        change.Document()->MarkModified();
+    }
+    change.CastChild(YOM_EVENT_CHILD_ADDED, this, node, index);
+    // A page always has a layer for new objects.
+    if (m_nKind == YOM_OBJECT_PAGE && m_pExtra->active < 0)
+    {
+        m_pExtra->active = static_cast<int32_t>(index);
+        change.CastPair(YOM_EVENT_ACTIVE_CONTAINER, this, node);
+    }
+    return 1;
+}
+
+YOSBOOL YOMNode::AddChildren(YOSList* children, uint32_t)
+{
+    if (children == nullptr)
+        return 0;
+    std::vector<YDKPtr<YOMObject>> objects;
+    YDKPtr<YOSEnumeration> items;
+    if (!children->CreateEnumeration(&items) || items.IsNull())
+        return 0;
+    while (items->HasMore())
+    {
+        YOSInterface* item = nullptr; // not retained by the enumeration
+        items->GetNext(&item);
+        YDKPtr<YOMObject> object;
+        if (item == nullptr || !item->QueryInterface(IID_YOMObject, object.Receive()) ||
+            !_CanHold(Of(object), L"AddChildren"))
+        {
+            YDK_LOG(YOS_LOG_STATUS, this, L"AddChildren refused on object %u: an element cannot be added", m_nId);
+            return 0;
+        }
+        for (const YDKPtr<YOMObject>& earlier : objects)
+            if (earlier.Get() == object.Get())
+            {
+                YDK_LOG(YOS_LOG_STATUS, this, L"AddChildren refused on object %u: an element comes twice", m_nId);
+                return 0;
+            }
+        objects.push_back(object);
+    }
+    YOMChange change(this);
+    for (const YDKPtr<YOMObject>& object : objects)
+        InsertChild(object, 0xFFFFFFFFu);
+    return 1;
+}
+
+YOSBOOL YOMNode::RemoveChildAt(uint32_t index)
+{
+    if (index >= GetChildCount())
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"RemoveChildAt refused on object %u: no child %u", m_nId, index);
+        return 0;
+    }
+    if (!_Writable(L"RemoveChildAt"))
+        return 0;
+    YOMChange change(this);
+    YOMNode* child = (*m_pChildren)[index];
+    m_pChildren->erase(m_pChildren->begin() + index);
+    child->m_pParent = nullptr;
+    if (change.Document() != nullptr)
+    {
+        change.Document()->UnindexSubtree(child);
+        change.Document()->MarkModified();
+    }
+    change.CastChild(YOM_EVENT_CHILD_REMOVED, this, child, index);
+    if (m_pExtra && m_pExtra->active > static_cast<int32_t>(index))
+        --m_pExtra->active;
+    else if (m_pExtra && m_pExtra->active == static_cast<int32_t>(index))
+    {
+        // The next child (or the one before at the end) takes its place.
+        m_pExtra->active = GetChildCount() == 0 ? -1 : static_cast<int32_t>(std::min(index, GetChildCount() - 1));
+        _ActiveChanged();
+    }
+    child->ReleaseNode();
+    return 1;
+}
+
+YOSBOOL YOMNode::RemoveChild(YOMObject* child)
+{
+    const int32_t index = IndexOfChild(child);
+    if (index < 0)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"RemoveChild refused on object %u: not a child of it", m_nId);
+        return 0;
+    }
+    return RemoveChildAt(static_cast<uint32_t>(index));
+}
+
+YOSBOOL YOMNode::RemoveChildById(uint32_t id)
+{
+    const int32_t index = IndexOfChildId(id);
+    if (index < 0)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"RemoveChildById refused on object %u: no child %u", m_nId, id);
+        return 0;
+    }
+    return RemoveChildAt(static_cast<uint32_t>(index));
+}
+
+YOSBOOL YOMNode::RemoveAllChildren()
+{
+    if (!m_pChildren || !_Writable(L"RemoveAllChildren"))
+        return 0;
+    YOMChange change(this);
+    if (m_pChildren->empty())
+        return 1;
+    // Last to first, so that each event's index is the child's own.
+    std::vector<YOMNode*> removed;
+    removed.swap(*m_pChildren);
+    for (YOMNode* child : removed)
+    {
+        child->m_pParent = nullptr;
+        if (change.Document() != nullptr)
+            change.Document()->UnindexSubtree(child);
+    }
+    if (change.Document() != nullptr)
+        change.Document()->MarkModified();
+    for (size_t i = removed.size(); i-- > 0;)
+        change.CastChild(YOM_EVENT_CHILD_REMOVED, this, removed[i], static_cast<uint32_t>(i));
+    if (m_pExtra && m_pExtra->active >= 0)
+    {
+        m_pExtra->active = -1;
+        _ActiveChanged();
+    }
+    change.Cast(YOM_EVENT_CONTAINER_REDRAW, this);
+    for (YOMNode* child : removed)
+        child->ReleaseNode();
+    return 1;
+}
+
+YOSBOOL YOMNode::GetActiveChild(YOMObject** out)
+{
+    const int32_t index = GetActiveChildIndex();
+    return HandOutObject(index >= 0 ? (*m_pChildren)[static_cast<size_t>(index)] : nullptr, out);
+}
+
+void YOMNode::_ActiveChanged()
+{
+    YOMChange change(this);
+    YOMNode* active = m_pExtra->active >= 0 ? (*m_pChildren)[static_cast<size_t>(m_pExtra->active)] : nullptr;
+    change.CastPair(m_nKind == YOM_OBJECT_PAGE ? YOM_EVENT_ACTIVE_CONTAINER : YOM_EVENT_CURRENT_PAGE, this, active);
+}
+
+YOSBOOL YOMNode::SetActiveChildIndex(uint32_t index)
+{
+    if (!HasActiveChild(m_nKind) || index >= GetChildCount())
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetActiveChildIndex refused on object %u: no child %u to make active",
+                m_nId, index);
+        return 0;
+    }
+    if (!_Writable(L"SetActiveChildIndex"))
+        return 0;
+    YOMChange change(this);
+    if (m_pExtra->active == static_cast<int32_t>(index))
+        return 1;
+    m_pExtra->active = static_cast<int32_t>(index);
+    _ActiveChanged();
+    return 1;
+}
+
+void YOMNode::SetActiveIndexQuietly(int32_t index)
+{
+    if (m_pExtra)
+        m_pExtra->active = index;
+}
+
+int32_t YOMNode::GetIndex()
+{
+    if (m_pParent == nullptr || m_pParent->m_nKind != YOM_OBJECT_DOCUMENT)
+        return -1;
+    return m_pParent->IndexOfChild(AsObject());
+}
+
+YOSBOOL YOMNode::SetIndex(uint32_t index)
+{
+    YOMNode* document = m_pParent;
+    const int32_t current = GetIndex();
+    if (current < 0 || index >= document->GetChildCount())
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetIndex refused: page %u is in no document or %u is beyond its pages",
+                m_nId, index);
+        return 0;
+    }
+    if (static_cast<uint32_t>(current) == index)
+        return 1;
+    YOMChange change(this);
+    // Moving keeps the page the current one when it was.
+    const bool wasCurrent = document->GetActiveChildIndex() == current;
+    RetainNode();
+    document->RemoveChildAt(static_cast<uint32_t>(current));
+    document->InsertChild(AsObject(), index);
+    if (wasCurrent)
+        document->SetActiveChildIndex(index);
+    ReleaseNode();
+    return 1;
+}
+
+// ---- clone and compare
+
+YOMNode* YOMNode::CloneNode(bool snapshot)
+{
+    YOMNode* copy = Create(m_nKind);
+    if (snapshot)
+    {
+        copy->m_nId = m_nId;
+        if (m_pIdText)
+            copy->m_pIdText.reset(new std::wstring(*m_pIdText));
+        copy->m_bReadOnly = true;
+    }
+    copy->m_first = m_first;
+    copy->m_second = m_second;
+    copy->m_fAngle = m_fAngle;
+    copy->InitStyle(m_fLineWidth, m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency);
+    copy->m_nMode = m_nMode;
+    copy->m_nAux1 = m_nAux1;
+    copy->m_nAux2 = m_nAux2;
+    copy->m_bVisible = m_bVisible;
+    copy->m_points = m_points;
+    copy->m_times = m_times;
+    if (m_pMetadata)
+    {
+        copy->m_pMetadata.reset(new std::vector<YOMMetadataEntry>());
+        for (const YOMMetadataEntry& entry : *m_pMetadata)
+        {
+            YOSObject* value = nullptr;
+            if (entry.value->Clone(&value) && value != nullptr)
+                copy->m_pMetadata->push_back(YOMMetadataEntry{entry.key, value, entry.flags});
+        }
+    }
+    if (m_pExtra)
+    {
+        Extra& extra = copy->_Extra();
+        extra.text = m_pExtra->text;
+        extra.image = m_pExtra->image;
+        if (extra.image != nullptr)
+            extra.image->Retain();
+        extra.background = m_pExtra->background != nullptr ? m_pExtra->background->CloneNode(snapshot) : nullptr;
+        extra.backgroundMode = m_pExtra->backgroundMode;
+        extra.active = m_pExtra->active;
+    }
+    if (m_pChildren)
+        for (YOMNode* child : *m_pChildren)
+        {
+            YOMNode* childCopy = child->CloneNode(snapshot);
+            copy->m_pChildren->push_back(childCopy);
+            childCopy->m_pParent = copy;
+        }
+    return copy;
+}
+
+int32_t YOMNode::CompareNode(YOMNode* other)
+{
+    if (other == this)
+        return 0;
+    if (int32_t o = Order(m_nKind, other->m_nKind))
+        return o;
+    const float mine[] = {m_first.x, m_first.y, m_second.x, m_second.y, m_fAngle, m_fLineWidth};
+    const float theirs[] = {other->m_first.x, other->m_first.y,  other->m_second.x,
+                            other->m_second.y, other->m_fAngle, other->m_fLineWidth};
+    for (size_t i = 0; i < 6; ++i)
+        if (int32_t o = Order(mine[i], theirs[i]))
+            return o;
+    const uint32_t words[] = {m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency,
+                              m_bVisible,   m_nMode,      m_nAux1,     m_nAux2};
+    const uint32_t otherWords[] = {other->m_nLineColor, other->m_nLineStyle,    other->m_nLineEnds,
+                                   other->m_nFillColor, other->m_nTransparency, other->m_bVisible,
+                                   other->m_nMode,      other->m_nAux1,         other->m_nAux2};
+    for (size_t i = 0; i < 9; ++i)
+        if (int32_t o = Order(words[i], otherWords[i]))
+            return o;
+    const size_t entries = m_pMetadata ? m_pMetadata->size() : 0;
+    if (int32_t o = Order(entries, other->m_pMetadata ? other->m_pMetadata->size() : 0))
+        return o;
+    for (size_t i = 0; i < entries; ++i)
+    {
+        const YOMMetadataEntry& a = (*m_pMetadata)[i];
+        const YOMMetadataEntry& b = (*other->m_pMetadata)[i];
+        if (int32_t o = YDKSign(a.key.compare(b.key)))
+            return o;
+        if (int32_t o = Order(a.flags, b.flags))
+            return o;
+        if (int32_t o = YDKSign(a.value->Compare(b.value)))
+            return o;
+    }
+    if (int32_t o = CompareShared(m_points, other->m_points))
+        return o;
+    if (int32_t o = CompareShared(m_times, other->m_times))
+        return o;
+    if (m_pExtra && other->m_pExtra)
+    {
+        if (int32_t o = YDKSign(m_pExtra->text.compare(other->m_pExtra->text)))
+            return o;
+        if (int32_t o = CompareImages(m_pExtra->image, other->m_pExtra->image))
+            return o;
+        if (int32_t o = Order(m_pExtra->backgroundMode, other->m_pExtra->backgroundMode))
+            return o;
+        if (int32_t o = Order(m_pExtra->active, other->m_pExtra->active))
+            return o;
+        YOMNode* a = m_pExtra->background;
+        YOMNode* b = other->m_pExtra->background;
+        if (a == nullptr || b == nullptr)
+        {
+            if (a != b)
+                return a == nullptr ? -1 : 1;
+        }
+        else if (int32_t o = a->CompareNode(b))
+            return o;
+    }
+    const uint32_t count = GetChildCount();
+    if (int32_t o = Order(count, other->GetChildCount()))
+        return o;
+    for (uint32_t i = 0; i < count; ++i)
+        if (int32_t o = (*m_pChildren)[i]->CompareNode((*other->m_pChildren)[i]))
+            return o;
+    return 0;
+}
+
+int32_t YOMCompareObjects(YOMNode* self, const YOSIID* selfType, YOSObject* other)
+{
+    YOMNode* node = YOMNode::Of(other);
+    if (node == nullptr)
+    {
+        if (other == nullptr)
+            return 1;
+        return YDKCompareBytes(selfType, other->GetTypeId(), sizeof(YOSIID));
+    }
+    return self->CompareNode(node);
+}

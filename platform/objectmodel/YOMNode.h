@@ -1,0 +1,198 @@
+// The state every model object shares (the common record, metadata, id
+// text, kind data and the tree links) and the operations on it. The
+// interface classes (YOMObjectImpl.h) forward to these.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "yom/YOMObjectModel.h"
+
+class YOMDocumentImpl;
+
+struct YOMMetadataEntry
+{
+    std::wstring key;
+    YOSObject* value; // held
+    uint32_t flags;
+};
+
+class YOMNode
+{
+public:
+    explicit YOMNode(uint32_t kind);
+    virtual ~YOMNode();
+    YOMNode(const YOMNode&) = delete;
+    YOMNode& operator=(const YOMNode&) = delete;
+
+    virtual YOMObject* AsObject() = 0;
+    virtual YOMDocumentImpl* AsDocument() { return nullptr; }
+
+    // The node behind a model object of ours; null for null or a foreign one.
+    static YOMNode* Of(YOSInterface* object);
+    // A new empty node of the kind (count 1).
+    static YOMNode* Create(uint32_t kind);
+
+    // ---- record
+    uint32_t GetType() const { return m_nKind; }
+    uint32_t GetId() const { return m_nId; }
+    YOSBOOL GetIdText(YOSString** out);
+    YOSBOOL SetIdText(const wchar_t* text);
+    const std::wstring* IdText() const { return m_pIdText.get(); }
+    void KeepIdText(const wchar_t* text);
+    YOSBOOL GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle);
+    YOSBOOL SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle);
+    YOSRECT GetBoundingRect();
+    YOSBOOL Offset(float dx, float dy);
+    float GetLineWidth() const { return m_fLineWidth; }
+    uint32_t GetLineColor() const { return m_nLineColor; }
+    uint32_t GetLineStyle() const { return m_nLineStyle; }
+    uint32_t GetLineEnds() const { return m_nLineEnds; }
+    uint32_t GetFillColor() const { return m_nFillColor; }
+    uint32_t GetTransparency() const { return m_nTransparency; }
+    YOSBOOL IsVisible() const { return m_bVisible ? 1 : 0; }
+    uint32_t GetMode() const { return m_nMode; }
+    uint32_t GetAuxValue1() const { return m_nAux1; }
+    uint32_t GetAuxValue2() const { return m_nAux2; }
+    YOSBOOL IsSelected() const { return m_bSelected ? 1 : 0; }
+    void SetSelected(YOSBOOL selected) { m_bSelected = selected != 0; }
+    YOSBOOL SetLineWidth(float width);
+    YOSBOOL SetLineColor(uint32_t color);
+    YOSBOOL SetLineStyle(uint32_t style);
+    YOSBOOL SetLineEnds(uint32_t ends);
+    YOSBOOL SetFillColor(uint32_t color);
+    YOSBOOL SetTransparency(uint32_t alpha);
+    YOSBOOL SetVisible(YOSBOOL visible);
+    YOSBOOL SetMode(uint32_t mode);
+    YOSBOOL SetAuxValues(uint32_t value1, uint32_t value2);
+
+    // Record values the factory sets before the object is handed out.
+    void InitGeometry(float x1, float y1, float x2, float y2, float angle);
+    void InitStyle(float width, uint32_t lineColor, uint32_t lineStyle, uint32_t lineEnds, uint32_t fillColor,
+                   uint32_t transparency);
+
+    // ---- kind data
+    uint32_t GetPointCount() const { return m_points ? static_cast<uint32_t>(m_points->size()) : 0; }
+    const YOSPOINT* GetPoints() const { return m_points && !m_points->empty() ? m_points->data() : nullptr; }
+    const uint32_t* GetTimes() const { return m_times && !m_times->empty() ? m_times->data() : nullptr; }
+    YOSBOOL SetPoints(const YOSPOINT* points, uint32_t count, const uint32_t* times);
+    YOSBOOL GetText(YOSString** out);
+    YOSBOOL SetText(const wchar_t* rtf);
+    YOSBOOL GetImage(YGSImage** out);
+    YOSBOOL SetImage(YGSImage* image);
+    // Pages.
+    YOSBOOL SetBackground(YOMObject* image, int32_t mode);
+    YOSBOOL GetBackgroundImage(YOMObject** out);
+    int32_t GetBackgroundMode() const { return m_pExtra ? m_pExtra->backgroundMode : YOM_BACKGROUND_NONE; }
+
+    // ---- metadata
+    YOSBOOL SetMetadata(const wchar_t* key, YOSObject* value, uint32_t flags);
+    YOSBOOL GetMetadata(const wchar_t* key, YOSObject** out);
+    YOSBOOL GetMetadataFlags(const wchar_t* key, uint32_t* flags);
+    YOSBOOL GetMetadataKeys(YOSList** out);
+
+    // ---- tree
+    YOMNode* Parent() const { return m_pParent; }
+    bool IsContainer() const { return m_pChildren != nullptr; }
+    const std::vector<YOMNode*>* Children() const { return m_pChildren.get(); }
+    YOSBOOL GetParent(YOMObject** out);
+    uint32_t GetChildCount() const { return m_pChildren ? static_cast<uint32_t>(m_pChildren->size()) : 0; }
+    YOSBOOL GetChild(uint32_t index, YOMObject** out);
+    int32_t IndexOfChild(YOMObject* child);
+    int32_t IndexOfChildId(uint32_t id);
+    YOSBOOL FindChild(uint32_t id, YOMObject** out);
+    YOSBOOL InsertChild(YOMObject* child, uint32_t index);
+    YOSBOOL AddChildren(YOSList* children, uint32_t flags);
+    YOSBOOL RemoveChildAt(uint32_t index);
+    YOSBOOL RemoveChild(YOMObject* child);
+    YOSBOOL RemoveChildById(uint32_t id);
+    YOSBOOL RemoveAllChildren();
+    YOSBOOL GetActiveChild(YOMObject** out);
+    int32_t GetActiveChildIndex() const { return m_pExtra ? m_pExtra->active : -1; }
+    YOSBOOL SetActiveChildIndex(uint32_t index);
+    // The page's position in its document; -1 outside one.
+    int32_t GetIndex();
+    YOSBOOL SetIndex(uint32_t index);
+    // The document this node belongs to (itself for a document), or null.
+    YOMDocumentImpl* FindDocument();
+    // Calls `visit` on this node and every node below it, without recursion.
+    template <class Visit> void Walk(Visit visit);
+
+    // ---- YOSObject
+    // Deep copy: fresh ids and no id texts, or (for snapshots) the same ids
+    // and id texts, read-only.
+    YOMNode* CloneNode(bool snapshot);
+    int32_t CompareNode(YOMNode* other);
+
+    int32_t RetainNode() { return ++m_nRefCount; }
+    int32_t ReleaseNode();
+
+    // Record fields, read by the document and the factory.
+    bool IsReadOnly() const { return m_bReadOnly; }
+    void SetActiveIndexQuietly(int32_t index);
+
+protected:
+    // Done by the document when it is released, and by containers.
+    void ReleaseChildren();
+
+private:
+    struct Extra
+    {
+        std::wstring text;
+        YGSImage* image = nullptr;      // held
+        YOMNode* background = nullptr;  // held, no parent
+        int32_t backgroundMode = YOM_BACKGROUND_NONE;
+        int32_t active = -1;
+    };
+
+    bool _Writable(const wchar_t* operation) const;
+    bool _CanHold(YOMNode* child, const wchar_t* operation);
+    void _Attach(YOMNode* child, uint32_t index);
+    Extra& _Extra();
+    // Finishes a change of the active child at its new index (or -1).
+    void _ActiveChanged();
+
+    std::atomic<int32_t> m_nRefCount{1};
+    uint32_t m_nId;
+    const uint32_t m_nKind;
+    YOSPOINT m_first{0.0f, 0.0f};
+    YOSPOINT m_second{0.0f, 0.0f};
+    float m_fAngle = 0.0f;
+    float m_fLineWidth = 1.0f;
+    uint32_t m_nLineColor = 0xFF000000u;
+    uint32_t m_nLineStyle = 0;
+    uint32_t m_nLineEnds = 0;
+    uint32_t m_nFillColor = YOM_COLOR_NONE;
+    uint32_t m_nMode = 0;
+    uint32_t m_nAux1 = 0;
+    uint32_t m_nAux2 = 0;
+    uint8_t m_nTransparency = 255;
+    bool m_bVisible = true;
+    bool m_bSelected = false;
+    bool m_bReadOnly = false;
+    YOMNode* m_pParent = nullptr; // not held
+    std::unique_ptr<std::vector<YOMMetadataEntry>> m_pMetadata;
+    std::unique_ptr<std::wstring> m_pIdText;
+    // Immutable once made: clones and snapshots share them.
+    std::shared_ptr<const std::vector<YOSPOINT>> m_points;
+    std::shared_ptr<const std::vector<uint32_t>> m_times;
+    std::unique_ptr<std::vector<YOMNode*>> m_pChildren; // held; containers only
+    std::unique_ptr<Extra> m_pExtra;
+
+    friend class YOMDocumentImpl;
+};
+
+template <class Visit> void YOMNode::Walk(Visit visit)
+{
+    std::vector<YOMNode*> pending{this};
+    while (!pending.empty())
+    {
+        YOMNode* node = pending.back();
+        pending.pop_back();
+        visit(node);
+        if (node->m_pChildren)
+            pending.insert(pending.end(), node->m_pChildren->rbegin(), node->m_pChildren->rend());
+    }
+}

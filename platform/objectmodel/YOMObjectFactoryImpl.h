@@ -1,0 +1,37 @@
+// The object factory: makes every kind of model object.
+#pragma once
+
+#include "YOMCounted.h"
+#include "yom/YOMObjectModel.h"
+
+class YOMObjectFactoryImpl final : public YOMCounted<YOMObjectFactory>
+{
+public:
+    YOSBOOL CreateDocument(const wchar_t* idText, YOSList* pages, YOMDocument** out) override;
+    YOSBOOL CreatePage(const wchar_t* idText, float width, float height, uint32_t color, YOSList* layers,
+                       YOMPage** out) override;
+    YOSBOOL CreateLayer(const wchar_t* idText, YOSList* children, YOMObject** out) override;
+    YOSBOOL CreateGroup(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle, YOSList* children,
+                        YOMObject** out) override;
+    YOSBOOL CreateContainer(const wchar_t* idText, YOSList* children, YOMObject** out) override;
+    YOSBOOL CreateLine(const wchar_t* idText, float x1, float y1, float x2, float y2, float width, uint32_t lineColor,
+                       uint32_t lineStyle, uint32_t lineEnds, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateRectangle(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle, float width,
+                            uint32_t lineColor, uint32_t lineStyle, uint32_t fillColor, uint32_t transparency,
+                            YOMObject** out) override;
+    YOSBOOL CreateEllipse(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle, float width,
+                          uint32_t lineColor, uint32_t lineStyle, uint32_t fillColor, uint32_t transparency,
+                          YOMObject** out) override;
+    YOSBOOL CreatePolygon(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle,
+                          const YOSPOINT* points, uint32_t count, float width, uint32_t lineColor, uint32_t lineStyle,
+                          uint32_t fillColor, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateStroke(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle,
+                         const YOSPOINT* points, uint32_t count, float width, uint32_t lineColor, uint32_t lineStyle,
+                         uint32_t fillColor, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateRotatedText(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle, float width,
+                              uint32_t lineColor, uint32_t lineStyle, uint32_t fillColor, uint32_t transparency,
+                              const wchar_t* rtf, YOMObject** out) override;
+    YOSBOOL CreateRotatedImageObject(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle,
+                                     YGSImage* image, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateImageObject(const wchar_t* idText, float x, float y, YGSImage* image, YOMObject** out) override;
+};

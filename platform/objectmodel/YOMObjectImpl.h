@@ -1,0 +1,189 @@
+// The model's object classes: one template answers the interface of each
+// kind by forwarding to the shared node; pages and documents add their own
+// operations.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "YOMNode.h"
+
+template <class Face> class YOMObjectImpl : public Face, public YOMNode
+{
+public:
+    explicit YOMObjectImpl(uint32_t kind) : YOMNode(kind) {}
+
+    YOMObject* AsObject() override { return this; }
+
+    int32_t Retain() override { return RetainNode(); }
+    int32_t Release() override { return ReleaseNode(); }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<Face, YOMObject, YOSObject>(this, id, out);
+    }
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        YOMNode* copy = CloneNode(false);
+        *out = copy != nullptr ? copy->AsObject() : nullptr;
+        return copy != nullptr ? 1 : 0;
+    }
+    int32_t Compare(YOSObject* other) override;
+    const YOSIID* GetTypeId() override { return &YOSIdOf<Face>(); }
+
+    uint32_t GetType() override { return YOMNode::GetType(); }
+    uint32_t GetId() override { return YOMNode::GetId(); }
+    YOSBOOL GetIdText(YOSString** out) override { return YOMNode::GetIdText(out); }
+    YOSBOOL SetIdText(const wchar_t* text) override { return YOMNode::SetIdText(text); }
+    YOSBOOL GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle) override
+    {
+        return YOMNode::GetGeometry(first, second, angle);
+    }
+    YOSBOOL SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle) override
+    {
+        return YOMNode::SetGeometry(first, second, angle);
+    }
+    YOSRECT GetBoundingRect() override { return YOMNode::GetBoundingRect(); }
+    YOSBOOL Offset(float dx, float dy) override { return YOMNode::Offset(dx, dy); }
+    float GetLineWidth() override { return YOMNode::GetLineWidth(); }
+    YOSBOOL SetLineWidth(float width) override { return YOMNode::SetLineWidth(width); }
+    uint32_t GetLineColor() override { return YOMNode::GetLineColor(); }
+    YOSBOOL SetLineColor(uint32_t color) override { return YOMNode::SetLineColor(color); }
+    uint32_t GetLineStyle() override { return YOMNode::GetLineStyle(); }
+    YOSBOOL SetLineStyle(uint32_t style) override { return YOMNode::SetLineStyle(style); }
+    uint32_t GetLineEnds() override { return YOMNode::GetLineEnds(); }
+    YOSBOOL SetLineEnds(uint32_t ends) override { return YOMNode::SetLineEnds(ends); }
+    uint32_t GetFillColor() override { return YOMNode::GetFillColor(); }
+    YOSBOOL SetFillColor(uint32_t color) override { return YOMNode::SetFillColor(color); }
+    uint32_t GetTransparency() override { return YOMNode::GetTransparency(); }
+    YOSBOOL SetTransparency(uint32_t alpha) override { return YOMNode::SetTransparency(alpha); }
+    YOSBOOL IsVisible() override { return YOMNode::IsVisible(); }
+    YOSBOOL SetVisible(YOSBOOL visible) override { return YOMNode::SetVisible(visible); }
+    uint32_t GetMode() override { return YOMNode::GetMode(); }
+    YOSBOOL SetMode(uint32_t mode) override { return YOMNode::SetMode(mode); }
+    uint32_t GetAuxValue1() override { return YOMNode::GetAuxValue1(); }
+    uint32_t GetAuxValue2() override { return YOMNode::GetAuxValue2(); }
+    YOSBOOL SetAuxValues(uint32_t value1, uint32_t value2) override { return YOMNode::SetAuxValues(value1, value2); }
+    YOSBOOL IsSelected() override { return YOMNode::IsSelected(); }
+    void SetSelected(YOSBOOL selected) override { YOMNode::SetSelected(selected); }
+
+    uint32_t GetPointCount() override { return YOMNode::GetPointCount(); }
+    const YOSPOINT* GetPoints() override { return YOMNode::GetPoints(); }
+    const uint32_t* GetTimes() override { return YOMNode::GetTimes(); }
+    YOSBOOL SetPoints(const YOSPOINT* points, uint32_t count, const uint32_t* times) override
+    {
+        return YOMNode::SetPoints(points, count, times);
+    }
+    YOSBOOL GetText(YOSString** out) override { return YOMNode::GetText(out); }
+    YOSBOOL SetText(const wchar_t* rtf) override { return YOMNode::SetText(rtf); }
+    YOSBOOL GetImage(YGSImage** out) override { return YOMNode::GetImage(out); }
+    YOSBOOL SetImage(YGSImage* image) override { return YOMNode::SetImage(image); }
+
+    YOSBOOL SetMetadata(const wchar_t* key, YOSObject* value, uint32_t flags) override
+    {
+        return YOMNode::SetMetadata(key, value, flags);
+    }
+    YOSBOOL GetMetadata(const wchar_t* key, YOSObject** out) override { return YOMNode::GetMetadata(key, out); }
+    YOSBOOL GetMetadataFlags(const wchar_t* key, uint32_t* flags) override
+    {
+        return YOMNode::GetMetadataFlags(key, flags);
+    }
+    YOSBOOL GetMetadataKeys(YOSList** out) override { return YOMNode::GetMetadataKeys(out); }
+
+    YOSBOOL GetParent(YOMObject** out) override { return YOMNode::GetParent(out); }
+    uint32_t GetChildCount() override { return YOMNode::GetChildCount(); }
+    YOSBOOL GetChild(uint32_t index, YOMObject** out) override { return YOMNode::GetChild(index, out); }
+    int32_t IndexOfChild(YOMObject* child) override { return YOMNode::IndexOfChild(child); }
+    int32_t IndexOfChildId(uint32_t id) override { return YOMNode::IndexOfChildId(id); }
+    YOSBOOL FindChild(uint32_t id, YOMObject** out) override { return YOMNode::FindChild(id, out); }
+    YOSBOOL InsertChild(YOMObject* child, uint32_t index) override { return YOMNode::InsertChild(child, index); }
+    YOSBOOL AddChildren(YOSList* children, uint32_t flags) override { return YOMNode::AddChildren(children, flags); }
+    YOSBOOL RemoveChildAt(uint32_t index) override { return YOMNode::RemoveChildAt(index); }
+    YOSBOOL RemoveChild(YOMObject* child) override { return YOMNode::RemoveChild(child); }
+    YOSBOOL RemoveChildById(uint32_t id) override { return YOMNode::RemoveChildById(id); }
+    YOSBOOL RemoveAllChildren() override { return YOMNode::RemoveAllChildren(); }
+    YOSBOOL GetActiveChild(YOMObject** out) override { return YOMNode::GetActiveChild(out); }
+    int32_t GetActiveChildIndex() override { return YOMNode::GetActiveChildIndex(); }
+    YOSBOOL SetActiveChildIndex(uint32_t index) override { return YOMNode::SetActiveChildIndex(index); }
+};
+
+// Objects of different kinds order by their type ids (the object contract).
+int32_t YOMCompareObjects(YOMNode* self, const YOSIID* selfType, YOSObject* other);
+
+template <class Face> int32_t YOMObjectImpl<Face>::Compare(YOSObject* other)
+{
+    return YOMCompareObjects(this, GetTypeId(), other);
+}
+
+class YOMPageImpl final : public YOMObjectImpl<YOMPage>
+{
+public:
+    YOMPageImpl() : YOMObjectImpl<YOMPage>(YOM_OBJECT_PAGE) {}
+
+    YOSBOOL SetBackground(YOMObject* image, int32_t mode) override { return YOMNode::SetBackground(image, mode); }
+    YOSBOOL GetBackgroundImage(YOMObject** out) override { return YOMNode::GetBackgroundImage(out); }
+    int32_t GetBackgroundMode() override { return YOMNode::GetBackgroundMode(); }
+    int32_t GetIndex() override { return YOMNode::GetIndex(); }
+    YOSBOOL SetIndex(uint32_t index) override { return YOMNode::SetIndex(index); }
+};
+
+class YOMDocumentImpl final : public YOMObjectImpl<YOMDocument>
+{
+public:
+    YOMDocumentImpl();
+    ~YOMDocumentImpl() override;
+
+    YOMDocumentImpl* AsDocument() override { return this; }
+
+    uint32_t FindObjectByIdText(const wchar_t* text) override;
+    YOSBOOL FinishBuild() override;
+    YOSBOOL PrepareForUse() override;
+    YOSBOOL IsModified() override { return m_bModified ? 1 : 0; }
+    void ResetModified() override { m_bModified = false; }
+    void ResetUndo() override {}
+    YOSBOOL AddListener(YOSEventListener* listener) override;
+    YOSBOOL RemoveListener(YOSEventListener* listener) override;
+    void Lock() override { m_lock.lock(); }
+    void Unlock() override { m_lock.unlock(); }
+    YOSBOOL Snapshot(YOMDocument** out) override;
+
+    // Casts one event when anyone listens: `what` is group << 8 | code.
+    void Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3, bool has3);
+    // The id-text index follows nodes into and out of the document.
+    void IndexSubtree(YOMNode* node);
+    void UnindexSubtree(YOMNode* node);
+    void IndexIdText(YOMNode* node);
+    void MarkModified() { m_bModified = true; }
+
+private:
+    std::recursive_mutex m_lock;
+    YOSEventCasterControl* m_pCaster = nullptr; // made with the first listener
+    uint32_t m_nListeners = 0;
+    uint32_t m_nTypeDocument = 0;
+    uint32_t m_nTypeQuiet = 0;
+    bool m_bModified = false;
+    std::unordered_map<std::wstring, YOMNode*> m_idTexts; // not held
+};
+
+// Holds a document's lock for one change of a node inside it, and casts
+// that change's events once it is complete.
+class YOMChange
+{
+public:
+    explicit YOMChange(YOMNode* node);
+    ~YOMChange();
+    YOMChange(const YOMChange&) = delete;
+    YOMChange& operator=(const YOMChange&) = delete;
+
+    YOMDocumentImpl* Document() const { return m_pDocument; }
+    void Cast(uint32_t what, YOMNode* object, bool quiet = false);
+    void CastKey(uint32_t what, YOMNode* object, const wchar_t* key, bool quiet);
+    void CastPair(uint32_t what, YOMNode* first, YOMNode* second);
+    void CastChild(uint32_t what, YOMNode* parent, YOMNode* child, uint32_t index);
+    void CastValue(uint32_t what, YOMNode* object, uintptr_t value);
+
+private:
+    YOMDocumentImpl* m_pDocument; // held while the change runs
+};

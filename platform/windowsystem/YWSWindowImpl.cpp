@@ -1,0 +1,1012 @@
+#include "YWSWindowImpl.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YWSKeys.h"
+#include "YWSThreadRule.h"
+#include "YWSWindowSystemImpl.h"
+
+namespace
+{
+constexpr int kWindowClientEvents = GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK;
+
+YWSWindowImpl* WindowOf(gpointer data)
+{
+    return static_cast<YWSWindowImpl*>(data);
+}
+
+gboolean WindowOnExpose(GtkWidget*, GdkEventExpose* event, gpointer data)
+{
+    return WindowOf(data)->OnExpose(event);
+}
+
+void WindowOnSizeAllocate(GtkWidget*, GtkAllocation* allocation, gpointer data)
+{
+    WindowOf(data)->OnSizeAllocate(allocation->width, allocation->height);
+}
+
+gboolean WindowOnButton(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    return WindowOf(data)->OnButton(event);
+}
+
+gboolean WindowOnMotion(GtkWidget*, GdkEventMotion* event, gpointer data)
+{
+    return WindowOf(data)->OnMotion(event);
+}
+
+gboolean WindowOnScroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+{
+    return WindowOf(data)->OnScroll(event);
+}
+
+gboolean WindowOnKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    return WindowOf(data)->OnKey(event);
+}
+
+gboolean WindowOnGrabBroken(GtkWidget*, GdkEvent*, gpointer data)
+{
+    WindowOf(data)->OnGrabBroken();
+    return FALSE;
+}
+
+gboolean WindowOnFocus(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    WindowOf(data)->OnFocusChanged();
+    return FALSE;
+}
+
+void WindowOnShownChanged(GtkWidget*, gpointer data)
+{
+    WindowOf(data)->OnShownChanged();
+}
+
+void WindowOnActiveChanged(GObject*, GParamSpec*, gpointer data)
+{
+    WindowOf(data)->OnActiveChanged();
+}
+
+gboolean WindowOnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    return WindowOf(data)->OnDeleteRequest();
+}
+
+gboolean WindowOnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    WindowOf(data)->OnConfigure(event);
+    return FALSE;
+}
+
+void WindowOnDestroy(GtkObject*, gpointer data)
+{
+    WindowOf(data)->OnWidgetDestroyed();
+}
+
+uint8_t WindowButtonByte(guint button)
+{
+    switch (button)
+    {
+    case 1: return YWS_BUTTON_LEFT;
+    case 2: return YWS_BUTTON_MIDDLE;
+    case 3: return YWS_BUTTON_RIGHT;
+    case 8: return YWS_BUTTON_BACK;
+    case 9: return YWS_BUTTON_FORWARD;
+    default: return 0;
+    }
+}
+
+uint32_t WindowButtonBit(uint8_t button)
+{
+    return button >= YWS_BUTTON_LEFT && button <= YWS_BUTTON_LAST ? 1u << (button - YWS_BUTTON_LEFT) : 0;
+}
+
+// The button a move happens with: the first of left, right, middle held,
+// by the server's word or by the presses this window saw (synthetic presses
+// leave the server's word empty).
+uint8_t WindowHeldButton(guint state, uint32_t held)
+{
+    if ((state & GDK_BUTTON1_MASK) != 0 || (held & WindowButtonBit(YWS_BUTTON_LEFT)) != 0)
+        return YWS_BUTTON_LEFT;
+    if ((state & GDK_BUTTON3_MASK) != 0 || (held & WindowButtonBit(YWS_BUTTON_RIGHT)) != 0)
+        return YWS_BUTTON_RIGHT;
+    if ((state & GDK_BUTTON2_MASK) != 0 || (held & WindowButtonBit(YWS_BUTTON_MIDDLE)) != 0)
+        return YWS_BUTTON_MIDDLE;
+    return 0;
+}
+
+uint32_t WindowModifiers(guint state)
+{
+    uint32_t bits = 0;
+    if ((state & GDK_SHIFT_MASK) != 0)
+        bits |= YWS_INPUT_SHIFT;
+    if ((state & GDK_CONTROL_MASK) != 0)
+        bits |= YWS_INPUT_CONTROL;
+    if ((state & GDK_MOD1_MASK) != 0)
+        bits |= YWS_INPUT_ALT;
+    return bits;
+}
+
+int WindowPixels(float value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// What closing a message box answers: Cancel, else No, else OK.
+uint32_t WindowCloseAnswer(uint32_t buttons)
+{
+    if ((buttons & YWS_MB_CANCEL) != 0)
+        return YWS_MB_CANCEL;
+    if ((buttons & YWS_MB_NO) != 0)
+        return YWS_MB_NO;
+    return YWS_MB_OK;
+}
+} // namespace
+
+YWSWindowImpl::YWSWindowImpl(YWSWindowSystemImpl* system, uint32_t kind, uint16_t id, const wchar_t* name,
+                             uint32_t style, uint32_t flags, YWSWindowImpl* parent)
+    : m_pSystem(system), m_nKind(kind), m_nId(id), m_nStyle(style), m_nFlags(flags),
+      m_text(name != nullptr ? name : L""), m_pParent(parent)
+{
+    m_pSystem->Retain();
+    if (m_pParent != nullptr)
+        m_pParent->Retain();
+}
+
+YWSWindowImpl::~YWSWindowImpl()
+{
+    for (YOSEventListener* listener : m_listeners)
+        listener->Release();
+    if (m_pParent != nullptr)
+        m_pParent->Release();
+    m_pSystem->ReleaseWindowId(m_nId);
+    m_pSystem->Release();
+}
+
+bool YWSWindowImpl::Build(float x, float y, float width, float height)
+{
+    m_fX = x;
+    m_fY = y;
+    m_fWidth = width;
+    m_fHeight = height;
+    if (m_nKind == YWS_KIND_MESSAGE)
+        return true;
+    const int pixelWidth = std::max(1, WindowPixels(width));
+    const int pixelHeight = std::max(1, WindowPixels(height));
+
+    GtkWidget* client = gtk_fixed_new();
+    gtk_fixed_set_has_window(GTK_FIXED(client), TRUE);
+    gtk_widget_set_can_focus(client, TRUE);
+    gtk_widget_add_events(client, kWindowClientEvents);
+    g_signal_connect(client, "expose-event", G_CALLBACK(WindowOnExpose), this);
+    g_signal_connect(client, "size-allocate", G_CALLBACK(WindowOnSizeAllocate), this);
+    g_signal_connect(client, "button-press-event", G_CALLBACK(WindowOnButton), this);
+    g_signal_connect(client, "button-release-event", G_CALLBACK(WindowOnButton), this);
+    g_signal_connect(client, "motion-notify-event", G_CALLBACK(WindowOnMotion), this);
+    g_signal_connect(client, "scroll-event", G_CALLBACK(WindowOnScroll), this);
+    g_signal_connect(client, "key-press-event", G_CALLBACK(WindowOnKey), this);
+    g_signal_connect(client, "key-release-event", G_CALLBACK(WindowOnKey), this);
+    g_signal_connect(client, "grab-broken-event", G_CALLBACK(WindowOnGrabBroken), this);
+    g_signal_connect(client, "focus-in-event", G_CALLBACK(WindowOnFocus), this);
+    g_signal_connect(client, "focus-out-event", G_CALLBACK(WindowOnFocus), this);
+    m_pClient = client;
+
+    if (m_nKind == YWS_KIND_WINDOW)
+    {
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), YDKToUTF8(m_text.c_str()).c_str());
+        gtk_window_set_default_size(GTK_WINDOW(window), pixelWidth, pixelHeight);
+        gtk_window_move(GTK_WINDOW(window), WindowPixels(x), WindowPixels(y));
+        gtk_container_add(GTK_CONTAINER(window), client);
+        gtk_widget_show(client);
+        gtk_widget_grab_focus(client);
+        g_signal_connect(window, "delete-event", G_CALLBACK(WindowOnDelete), this);
+        g_signal_connect(window, "configure-event", G_CALLBACK(WindowOnConfigure), this);
+        g_signal_connect(window, "notify::is-active", G_CALLBACK(WindowOnActiveChanged), this);
+        m_pOuter = window;
+    }
+    else
+    {
+        gtk_widget_set_size_request(client, pixelWidth, pixelHeight);
+        gtk_fixed_put(GTK_FIXED(m_pParent->m_pClient), client, WindowPixels(x), WindowPixels(y));
+        m_pOuter = client;
+        m_pParent->m_children.push_back(this);
+    }
+    g_signal_connect(m_pOuter, "show", G_CALLBACK(WindowOnShownChanged), this);
+    g_signal_connect(m_pOuter, "hide", G_CALLBACK(WindowOnShownChanged), this);
+    g_signal_connect(m_pOuter, "destroy", G_CALLBACK(WindowOnDestroy), this);
+    if (m_nKind == YWS_KIND_CHILD)
+        gtk_widget_show(client);
+    return true;
+}
+
+bool YWSWindowImpl::BuildMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags)
+{
+    m_text = caption != nullptr ? caption : L"";
+    uint32_t buttons = flags & YWS_MB_BUTTONS;
+    if (buttons == 0)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"Message box flags 0x%X name no button: it shows OK",
+                flags);
+        buttons = YWS_MB_OK;
+    }
+    m_nMessageFlags = (flags & ~YWS_MB_BUTTONS) | buttons;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    if ((flags & YWS_MB_ICON_ERROR) != 0)
+        type = GTK_MESSAGE_ERROR;
+    else if ((flags & YWS_MB_ICON_WARNING) != 0)
+        type = GTK_MESSAGE_WARNING;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                               YDKToUTF8(text != nullptr ? text : L"").c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), YDKToUTF8(m_text.c_str()).c_str());
+    // Left to right: Cancel, No, Yes, OK; the affirmative button is the default.
+    const struct
+    {
+        uint32_t bit;
+        const char* stock;
+    } order[] = {{YWS_MB_CANCEL, GTK_STOCK_CANCEL}, {YWS_MB_NO, GTK_STOCK_NO}, {YWS_MB_YES, GTK_STOCK_YES},
+                 {YWS_MB_OK, GTK_STOCK_OK}};
+    for (const auto& button : order)
+        if ((buttons & button.bit) != 0)
+            gtk_dialog_add_button(GTK_DIALOG(dialog), button.stock, static_cast<gint>(button.bit));
+    const uint32_t affirmative = (buttons & YWS_MB_YES) != 0 ? YWS_MB_YES : (buttons & YWS_MB_OK) != 0 ? YWS_MB_OK : 0;
+    if (affirmative != 0)
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<gint>(affirmative));
+    g_signal_connect(dialog, "destroy", G_CALLBACK(WindowOnDestroy), this);
+    m_pOuter = dialog;
+    return true;
+}
+
+YWSWindowImpl* YWSWindowImpl::From(YWSWindow* window)
+{
+    void* found = nullptr;
+    if (window == nullptr || !window->QueryInterface(IID_YWSWindowImpl, &found) || found == nullptr)
+        return nullptr;
+    YWSWindowImpl* impl = static_cast<YWSWindowImpl*>(found);
+    impl->Release();
+    return impl;
+}
+
+int32_t YWSWindowImpl::Retain()
+{
+    return ++m_nRefCount;
+}
+
+int32_t YWSWindowImpl::Release()
+{
+    const int32_t count = --m_nRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    if (YOSIsEqualId(id, IID_YWSWindowImpl) || (m_nKind == YWS_KIND_MESSAGE_BOX && YOSIsEqualId(id, IID_YWSMessageBox)))
+    {
+        Retain();
+        *out = static_cast<YWSMessageBox*>(this);
+        return 1;
+    }
+    return YOSQueryInterfaceAs<YWSWindow>(this, id, out);
+}
+
+bool YWSWindowImpl::_Usable(const wchar_t* operation, bool needsWidget)
+{
+    if (m_bDead.load() || m_bDestroying)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls on window %u, which is destroyed", operation,
+                static_cast<unsigned>(m_nId));
+        return false;
+    }
+    if (needsWidget && m_pOuter == nullptr)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls on window %u, which shows nothing", operation,
+                static_cast<unsigned>(m_nId));
+        return false;
+    }
+    return true;
+}
+
+YOSBOOL YWSWindowImpl::AddCallback(YOSEventListener* listener)
+{
+    return YWSOnGtkThread(L"AddCallback", [&]() -> YOSBOOL {
+        if (!_Usable(L"AddCallback", false))
+            return 0;
+        if (listener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"AddCallback on window %u: %ls",
+                    static_cast<unsigned>(m_nId), listener == nullptr ? L"no listener" : L"added already");
+            return 0;
+        }
+        listener->Retain();
+        m_listeners.push_back(listener);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::RemoveCallback(YOSEventListener* listener, uint32_t)
+{
+    return YWSOnGtkThread(L"RemoveCallback", [&]() -> YOSBOOL {
+        // Allowed while the window hears 160/255: its listeners let go there.
+        if (m_bDead.load())
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"RemoveCallback on window %u, which is destroyed",
+                    static_cast<unsigned>(m_nId));
+            return 0;
+        }
+        const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+        if (listener == nullptr || found == m_listeners.end())
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"RemoveCallback on window %u: %ls",
+                    static_cast<unsigned>(m_nId), listener == nullptr ? L"no listener" : L"not added");
+            return 0;
+        }
+        m_listeners.erase(found);
+        listener->Release();
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::HasCallback(YOSEventListener* listener)
+{
+    return YWSOnGtkThread(L"HasCallback", [&]() -> YOSBOOL {
+        return listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()
+                   ? 1
+                   : 0;
+    });
+}
+
+YOSBOOL YWSWindowImpl::GetParent(YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_pParent;
+    if (m_pParent == nullptr)
+        return 0;
+    m_pParent->Retain();
+    return 1;
+}
+
+uint32_t YWSWindowImpl::GetChildCount()
+{
+    return YWSOnGtkThread(L"GetChildCount", [&]() -> uint32_t { return static_cast<uint32_t>(m_children.size()); });
+}
+
+YOSBOOL YWSWindowImpl::GetChild(uint32_t index, YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    return YWSOnGtkThread(L"GetChild", [&]() -> YOSBOOL {
+        if (index >= m_children.size())
+            return 0;
+        m_children[index]->Retain();
+        *out = m_children[index];
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Show(YOSBOOL show)
+{
+    return YWSOnGtkThread(L"Show", [&]() -> YOSBOOL {
+        if (!_Usable(L"Show"))
+            return 0;
+        if (show != 0)
+            gtk_widget_show(m_pOuter);
+        else
+            gtk_widget_hide(m_pOuter);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::IsVisible()
+{
+    return YWSOnGtkThread(L"IsVisible", [&]() -> YOSBOOL {
+        return _Usable(L"IsVisible") && gtk_widget_get_visible(m_pOuter) ? 1 : 0;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Enable(YOSBOOL enable)
+{
+    return YWSOnGtkThread(L"Enable", [&]() -> YOSBOOL {
+        if (!_Usable(L"Enable"))
+            return 0;
+        const bool sensitive = enable != 0;
+        if ((gtk_widget_get_sensitive(m_pOuter) != FALSE) != sensitive)
+        {
+            gtk_widget_set_sensitive(m_pOuter, sensitive ? TRUE : FALSE);
+            Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_ENABLED_CHANGED);
+        }
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::IsEnabled()
+{
+    return YWSOnGtkThread(L"IsEnabled", [&]() -> YOSBOOL {
+        return _Usable(L"IsEnabled") && gtk_widget_get_sensitive(m_pOuter) ? 1 : 0;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetFocus()
+{
+    return YWSOnGtkThread(L"SetFocus", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetFocus") || m_pClient == nullptr)
+            return 0;
+        gtk_widget_grab_focus(m_pClient);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::HasFocus()
+{
+    return YWSOnGtkThread(L"HasFocus", [&]() -> YOSBOOL {
+        return _Usable(L"HasFocus") && m_pClient != nullptr && gtk_widget_has_focus(m_pClient) ? 1 : 0;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Activate()
+{
+    return YWSOnGtkThread(L"Activate", [&]() -> YOSBOOL {
+        if (!_Usable(L"Activate"))
+            return 0;
+        GtkWidget* top = _TopLevelWidget();
+        if (top == nullptr || !GTK_IS_WINDOW(top))
+            return 0;
+        gtk_window_present(GTK_WINDOW(top));
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::IsActive()
+{
+    return YWSOnGtkThread(L"IsActive", [&]() -> YOSBOOL {
+        if (!_Usable(L"IsActive"))
+            return 0;
+        GtkWidget* top = _TopLevelWidget();
+        return top != nullptr && GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top)) ? 1 : 0;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Close()
+{
+    return YWSOnGtkThread(L"Close", [&]() -> YOSBOOL {
+        if (!_Usable(L"Close", false))
+            return 0;
+        // A running box ends as if closed; DoModal destroys it.
+        if (m_bRunning)
+        {
+            gtk_dialog_response(GTK_DIALOG(m_pOuter), GTK_RESPONSE_DELETE_EVENT);
+            return 1;
+        }
+        RequestDestroy();
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Destroy()
+{
+    return YWSOnGtkThread(L"Destroy", [&]() -> YOSBOOL {
+        if (!_Usable(L"Destroy", false))
+            return 0;
+        if (m_bRunning)
+        {
+            gtk_dialog_response(GTK_DIALOG(m_pOuter), GTK_RESPONSE_DELETE_EVENT);
+            return 1;
+        }
+        RequestDestroy();
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetText(const wchar_t* text)
+{
+    return YWSOnGtkThread(L"SetText", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetText", false))
+            return 0;
+        m_text = text != nullptr ? text : L"";
+        if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter))
+            gtk_window_set_title(GTK_WINDOW(m_pOuter), YDKToUTF8(m_text.c_str()).c_str());
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::GetText(YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    return YWSOnGtkThread(L"GetText", [&]() -> YOSBOOL {
+        if (!_Usable(L"GetText", false) || g_oObjectFactory.IsNull())
+            return 0;
+        return g_oObjectFactory->CreateString(m_text.c_str(), out);
+    });
+}
+
+YOSBOOL YWSWindowImpl::Move(float x, float y)
+{
+    return YWSOnGtkThread(L"Move", [&]() -> YOSBOOL {
+        if (!_Usable(L"Move", false))
+            return 0;
+        m_fX = x;
+        m_fY = y;
+        if (m_nKind == YWS_KIND_WINDOW)
+            gtk_window_move(GTK_WINDOW(m_pOuter), WindowPixels(x), WindowPixels(y));
+        else if (m_nKind == YWS_KIND_CHILD)
+            gtk_fixed_move(GTK_FIXED(m_pParent->m_pClient), m_pOuter, WindowPixels(x), WindowPixels(y));
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::GetPosition(float* x, float* y)
+{
+    return _GetPair(L"GetPosition", m_fX, m_fY, x, y);
+}
+
+YOSBOOL YWSWindowImpl::SetSize(float width, float height)
+{
+    return YWSOnGtkThread(L"SetSize", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetSize", false))
+            return 0;
+        m_fWidth = width;
+        m_fHeight = height;
+        const int pixelWidth = std::max(1, WindowPixels(width));
+        const int pixelHeight = std::max(1, WindowPixels(height));
+        if (m_nKind == YWS_KIND_WINDOW)
+            gtk_window_resize(GTK_WINDOW(m_pOuter), pixelWidth, pixelHeight);
+        else if (m_nKind == YWS_KIND_CHILD)
+            gtk_widget_set_size_request(m_pOuter, pixelWidth, pixelHeight);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::GetSize(float* width, float* height)
+{
+    return _GetPair(L"GetSize", m_fWidth, m_fHeight, width, height);
+}
+
+YOSBOOL YWSWindowImpl::_GetPair(const wchar_t* operation, const float& first, const float& second, float* outFirst,
+                                float* outSecond)
+{
+    return YWSOnGtkThread(operation, [&]() -> YOSBOOL {
+        if (!_Usable(operation, false))
+            return 0;
+        if (outFirst != nullptr)
+            *outFirst = first;
+        if (outSecond != nullptr)
+            *outSecond = second;
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::GetClientSize(float* width, float* height)
+{
+    // No frame, menu or bars in these windows: the client is the whole window.
+    return GetSize(width, height);
+}
+
+YOSBOOL YWSWindowImpl::SetBounds(float x, float y, float width, float height)
+{
+    return Move(x, y) && SetSize(width, height) ? 1 : 0;
+}
+
+YOSBOOL YWSWindowImpl::Invalidate(uint32_t, const YOSRECT* rect)
+{
+    return YWSOnGtkThread(L"Invalidate", [&]() -> YOSBOOL {
+        if (!_Usable(L"Invalidate") || m_pClient == nullptr)
+            return 0;
+        GdkWindow* window = gtk_widget_get_window(m_pClient);
+        if (window == nullptr)
+            return 1;
+        if (rect == nullptr)
+        {
+            gdk_window_invalidate_rect(window, nullptr, TRUE);
+            return 1;
+        }
+        const int left = static_cast<int>(std::floor(std::min(rect->left, rect->right)));
+        const int top = static_cast<int>(std::floor(std::min(rect->top, rect->bottom)));
+        const int right = static_cast<int>(std::ceil(std::max(rect->left, rect->right)));
+        const int bottom = static_cast<int>(std::ceil(std::max(rect->top, rect->bottom)));
+        GdkRectangle area = {left, top, right - left, bottom - top};
+        gdk_window_invalidate_rect(window, &area, TRUE);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::Update()
+{
+    return YWSOnGtkThread(L"Update", [&]() -> YOSBOOL {
+        if (!_Usable(L"Update") || m_pClient == nullptr)
+            return 0;
+        if (GdkWindow* window = gtk_widget_get_window(m_pClient))
+            gdk_window_process_updates(window, TRUE);
+        return 1;
+    });
+}
+
+uint32_t YWSWindowImpl::DoModal(YWSWindow* parent)
+{
+    YWSWindowImpl* owner = YWSWindowImpl::From(parent);
+    return YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
+        if (!_Usable(L"DoModal"))
+            return 0;
+        if (m_nKind != YWS_KIND_MESSAGE_BOX || m_bRunning)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"DoModal on window %u: %ls",
+                    static_cast<unsigned>(m_nId), m_bRunning ? L"running already" : L"not a modal window");
+            return 0;
+        }
+        GtkWidget* top = owner != nullptr && !owner->IsDead() ? owner->_TopLevelWidget() : nullptr;
+        if (top != nullptr && GTK_IS_WINDOW(top))
+            gtk_window_set_transient_for(GTK_WINDOW(m_pOuter), GTK_WINDOW(top));
+        Retain();
+        m_bRunning = true;
+        const gint response = gtk_dialog_run(GTK_DIALOG(m_pOuter));
+        m_bRunning = false;
+        const uint32_t buttons = m_nMessageFlags & YWS_MB_BUTTONS;
+        uint32_t answer = response > 0 ? static_cast<uint32_t>(response) & buttons : 0;
+        if (answer == 0)
+            answer = WindowCloseAnswer(buttons);
+        RequestDestroy();
+        Release();
+        return answer;
+    });
+}
+
+YOSBOOL YWSWindowImpl::RestoreCursor()
+{
+    return YWSOnGtkThread(L"RestoreCursor", [&]() -> YOSBOOL {
+        if (!_Usable(L"RestoreCursor"))
+            return 0;
+        for (GtkWidget* widget : {m_pOuter, m_pClient})
+            if (widget != nullptr && gtk_widget_get_window(widget) != nullptr)
+                gdk_window_set_cursor(gtk_widget_get_window(widget), nullptr);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetBusy(uint32_t busy, uint32_t)
+{
+    return YWSOnGtkThread(L"SetBusy", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetBusy", false))
+            return 0;
+        m_nBusy = busy;
+        return 1;
+    });
+}
+
+GtkWidget* YWSWindowImpl::_TopLevelWidget() const
+{
+    const YWSWindowImpl* window = this;
+    while (window->m_pParent != nullptr)
+        window = window->m_pParent;
+    return window->m_pOuter;
+}
+
+void YWSWindowImpl::Dispatch(uint32_t group, uint32_t code)
+{
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+    Dispatch(record);
+}
+
+void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record)
+{
+    const bool destroyedEvent =
+        YOSEventGroup(record.id) == YWS_GROUP_WINDOW && YOSEventCode(record.id) == YWS_EVENT_DESTROYED;
+    if (m_bDead.load() || (m_bClosing && !destroyedEvent) || m_listeners.empty() || g_oEventFactory.IsNull())
+        return;
+    record.sender = static_cast<YWSWindow*>(this);
+    record.senderAccessor = &YOSEventValueAccessor;
+    YOSEvent* event = nullptr;
+    if (!g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) || event == nullptr)
+        return;
+    std::vector<YOSEventListener*> listeners = m_listeners;
+    for (YOSEventListener* listener : listeners)
+        listener->Retain();
+    Retain();
+    ++m_nDispatching;
+    for (YOSEventListener* listener : listeners)
+    {
+        if (m_bDead.load() || (m_bClosing && !destroyedEvent))
+            break;
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+            continue;
+        try
+        {
+            listener->OnEvent(event);
+        }
+        catch (...)
+        {
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this), L"A listener of window %u threw on event 0x%08X",
+                    static_cast<unsigned>(m_nId), static_cast<unsigned>(record.id));
+        }
+    }
+    --m_nDispatching;
+    for (YOSEventListener* listener : listeners)
+        listener->Release();
+    event->Release();
+    m_pSystem->RunDeferredDestroys();
+    Release();
+}
+
+void YWSWindowImpl::DeliverCommand(uint16_t id)
+{
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_PAINT, YWS_EVENT_COMMAND, this);
+    record.command.command = id;
+    Dispatch(record);
+}
+
+bool YWSWindowImpl::IsDispatching() const
+{
+    if (m_nDispatching > 0)
+        return true;
+    for (const YWSWindowImpl* child : m_children)
+        if (child->IsDispatching())
+            return true;
+    return false;
+}
+
+void YWSWindowImpl::RequestDestroy()
+{
+    if (m_bDead.load() || m_bDestroying)
+        return;
+    const bool waiting = m_bClosing;
+    m_bClosing = true;
+    if (IsDispatching())
+    {
+        if (!waiting)
+            m_pSystem->DeferDestroy(this);
+        return;
+    }
+    _DestroyNow();
+}
+
+void YWSWindowImpl::_DestroyNow()
+{
+    if (m_bDead.load() || m_bDestroying)
+        return;
+    if (m_pOuter != nullptr)
+    {
+        // The destroy signals of this widget and those below it finish the windows.
+        gtk_widget_destroy(m_pOuter);
+        return;
+    }
+    Retain();
+    m_bDestroying = true;
+    Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED);
+    _Finish();
+    Release();
+}
+
+void YWSWindowImpl::OnWidgetDestroyed()
+{
+    if (m_bDead.load())
+        return;
+    Retain();
+    m_bDestroying = true;
+    m_bClosing = true;
+    m_pOuter = nullptr;
+    m_pClient = nullptr;
+    Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED);
+    _Finish();
+    Release();
+}
+
+void YWSWindowImpl::_Finish()
+{
+    m_bDead.store(true);
+    for (YOSEventListener* listener : m_listeners)
+        listener->Release();
+    m_listeners.clear();
+    if (m_pParent != nullptr)
+    {
+        auto& siblings = m_pParent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_pSystem->RemoveWindow(this);
+}
+
+int YWSWindowImpl::OnExpose(GdkEventExpose* event)
+{
+    if (m_bClosing || m_listeners.empty() || g_oGraphicsFactory.IsNull() || m_pClient == nullptr)
+        return FALSE;
+    cairo_t* context = gdk_cairo_create(event->window);
+    gdk_cairo_region(context, event->region);
+    cairo_clip(context);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(m_pClient, &allocation);
+    YGS_GRAPHICS_INFO info{};
+    info.size = sizeof(info);
+    info.context = context;
+    info.drawable = GDK_DRAWABLE(event->window);
+    info.width = static_cast<uint32_t>(std::max(0, allocation.width));
+    info.height = static_cast<uint32_t>(std::max(0, allocation.height));
+    YGSGraphics* graphics = nullptr;
+    g_oGraphicsFactory->CreateGraphics(&info, &graphics);
+    // The graphics holds a reference of its own.
+    cairo_destroy(context);
+    if (graphics == nullptr)
+        return FALSE;
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_PAINT, YWS_EVENT_PAINT, this);
+    record.paint.graphics = YWSReference(graphics);
+    record.paint.left = event->area.x;
+    record.paint.top = event->area.y;
+    record.paint.right = event->area.x + event->area.width;
+    record.paint.bottom = event->area.y + event->area.height;
+    Dispatch(record);
+    graphics->Release();
+    return FALSE;
+}
+
+void YWSWindowImpl::OnSizeAllocate(int width, int height)
+{
+    if (width == m_nAllocatedWidth && height == m_nAllocatedHeight)
+        return;
+    m_nAllocatedWidth = width;
+    m_nAllocatedHeight = height;
+    m_fWidth = static_cast<float>(width);
+    m_fHeight = static_cast<float>(height);
+    Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED);
+}
+
+void YWSWindowImpl::_FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double x, double y, unsigned state) const
+{
+    mouse.button = button;
+    mouse.x = static_cast<float>(x);
+    mouse.y = static_cast<float>(y);
+    mouse.input = YWS_INPUT_INFO_MOUSE;
+    mouse.value = WindowModifiers(state);
+}
+
+int YWSWindowImpl::OnButton(GdkEventButton* event)
+{
+    const uint8_t button = WindowButtonByte(event->button);
+    if (m_bClosing || button == 0)
+        return m_bClosing ? TRUE : FALSE;
+    uint32_t code = 0;
+    switch (event->type)
+    {
+    case GDK_BUTTON_PRESS:
+        code = YWS_EVENT_MOUSE_DOWN;
+        m_nHeldButtons |= WindowButtonBit(button);
+        // A click gives the window the keyboard.
+        if (m_pClient != nullptr && !gtk_widget_has_focus(m_pClient))
+            gtk_widget_grab_focus(m_pClient);
+        break;
+    case GDK_2BUTTON_PRESS:
+        code = YWS_EVENT_DOUBLE_CLICK;
+        break;
+    case GDK_BUTTON_RELEASE:
+        code = YWS_EVENT_MOUSE_UP;
+        m_nHeldButtons &= ~WindowButtonBit(button);
+        break;
+    default:
+        return TRUE;
+    }
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, code, this);
+    _FillMouse(record.mouse, button, event->x, event->y, event->state);
+    m_fPointerX = record.mouse.x;
+    m_fPointerY = record.mouse.y;
+    Dispatch(record);
+    // Releasing the right button asks for the context menu there.
+    if (code == YWS_EVENT_MOUSE_UP && button == YWS_BUTTON_RIGHT)
+    {
+        YWS_EVENT_RECORD menu = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YWS_EVENT_BUTTON, this);
+        _FillMouse(menu.mouse, YWS_BUTTON_CONTEXT_MENU, event->x, event->y, event->state);
+        Dispatch(menu);
+    }
+    return TRUE;
+}
+
+int YWSWindowImpl::OnMotion(GdkEventMotion* event)
+{
+    if (m_bClosing)
+        return TRUE;
+    // A move to where the pointer already was (a warp, a grab) is no move.
+    const float x = static_cast<float>(event->x);
+    const float y = static_cast<float>(event->y);
+    if (x == m_fPointerX && y == m_fPointerY)
+        return TRUE;
+    m_fPointerX = x;
+    m_fPointerY = y;
+    YWS_EVENT_RECORD record =
+        YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YWS_EVENT_MOUSE_MOVE, this);
+    _FillMouse(record.mouse, WindowHeldButton(event->state, m_nHeldButtons), event->x, event->y, event->state);
+    Dispatch(record);
+    return TRUE;
+}
+
+int YWSWindowImpl::OnScroll(GdkEventScroll* event)
+{
+    if (m_bClosing)
+        return TRUE;
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YWS_EVENT_WHEEL, this);
+    record.wheel.direction = static_cast<uint8_t>(event->direction);
+    record.wheel.x = static_cast<float>(event->x);
+    record.wheel.y = static_cast<float>(event->y);
+    record.wheel.steps = event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_RIGHT ? 1 : -1;
+    Dispatch(record);
+    return TRUE;
+}
+
+int YWSWindowImpl::OnKey(GdkEventKey* event)
+{
+    if (m_bClosing)
+        return TRUE;
+    const bool press = event->type == GDK_KEY_PRESS;
+    bool handled = false;
+    if (const uint8_t key = YWSKeyCode(event->keyval))
+    {
+        YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT,
+                                                     press ? YWS_EVENT_KEY_DOWN : YWS_EVENT_KEY_UP, this);
+        record.key.key = key;
+        Dispatch(record);
+        handled = true;
+    }
+    const gunichar character = press ? gdk_keyval_to_unicode(event->keyval) : 0;
+    if (character != 0 && (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0)
+    {
+        YWS_EVENT_RECORD record =
+            YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YWS_EVENT_CHARACTER, this);
+        record.value.value = character;
+        Dispatch(record);
+        handled = true;
+    }
+    return handled ? TRUE : FALSE;
+}
+
+void YWSWindowImpl::OnFocusChanged()
+{
+    if (!m_bClosing)
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_FOCUS_CHANGED);
+}
+
+void YWSWindowImpl::OnGrabBroken()
+{
+    m_nHeldButtons = 0;
+}
+
+void YWSWindowImpl::OnShownChanged()
+{
+    if (!m_bClosing)
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SHOWN_CHANGED);
+}
+
+void YWSWindowImpl::OnActiveChanged()
+{
+    if (!m_bClosing)
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_ACTIVE_CHANGED);
+}
+
+int YWSWindowImpl::OnDeleteRequest()
+{
+    if (m_bClosing)
+        return TRUE;
+    uint8_t answer = 0;
+    YWS_EVENT_RECORD record =
+        YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST, this);
+    record.close.answer = &answer;
+    Retain();
+    Dispatch(record);
+    if (answer == 0)
+        RequestDestroy();
+    Release();
+    return TRUE;
+}
+
+void YWSWindowImpl::OnConfigure(GdkEventConfigure* event)
+{
+    m_fX = static_cast<float>(event->x);
+    m_fY = static_cast<float>(event->y);
+}

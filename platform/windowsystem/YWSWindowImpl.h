@@ -1,0 +1,152 @@
+// A window of the window system: a top-level (GtkWindow holding a client
+// GtkFixed with a GDK window of its own), an owner-drawn child (such a
+// GtkFixed placed in its parent's client), the hidden message window (no
+// widget) or a message box (GtkMessageDialog). The client's GTK events become
+// window events delivered to the listeners.
+//
+// Every operation runs on the GTK thread (carried there from others); the
+// listener list, children and widgets are touched only there. The id, kind,
+// style, flags and the destroyed flag are read from any thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "yws/YWSWindowSystem.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventExpose GdkEventExpose;
+typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkEventMotion GdkEventMotion;
+typedef struct _GdkEventScroll GdkEventScroll;
+typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GdkEventConfigure GdkEventConfigure;
+
+class YWSWindowSystemImpl;
+
+// One class for every kind of this slice. It answers IID_YWSMessageBox only
+// as a message box (that interface adds nothing to YWSWindow).
+class YWSWindowImpl final : public YWSMessageBox
+{
+public:
+    // On the GTK thread; Build or BuildMessageBox makes the widgets.
+    YWSWindowImpl(YWSWindowSystemImpl* system, uint32_t kind, uint16_t id, const wchar_t* name, uint32_t style,
+                  uint32_t flags, YWSWindowImpl* parent);
+    bool Build(float x, float y, float width, float height);
+    bool BuildMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags);
+
+    // The window system's own window behind an interface, or null (not retained).
+    static YWSWindowImpl* From(YWSWindow* window);
+
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL AddCallback(YOSEventListener* listener) override;
+    YOSBOOL RemoveCallback(YOSEventListener* listener, uint32_t flags) override;
+    YOSBOOL HasCallback(YOSEventListener* listener) override;
+    uint16_t GetId() override { return m_nId; }
+    uint32_t GetKind() override { return m_nKind; }
+    uint32_t GetStyle() override { return m_nStyle; }
+    uint32_t GetFlags() override { return m_nFlags; }
+    YOSBOOL GetParent(YWSWindow** out) override;
+    uint32_t GetChildCount() override;
+    YOSBOOL GetChild(uint32_t index, YWSWindow** out) override;
+    YOSBOOL Show(YOSBOOL show) override;
+    YOSBOOL IsVisible() override;
+    YOSBOOL Enable(YOSBOOL enable) override;
+    YOSBOOL IsEnabled() override;
+    YOSBOOL SetFocus() override;
+    YOSBOOL HasFocus() override;
+    YOSBOOL Activate() override;
+    YOSBOOL IsActive() override;
+    YOSBOOL Close() override;
+    YOSBOOL Destroy() override;
+    YOSBOOL IsDestroyed() override { return m_bDead.load() ? 1 : 0; }
+    YOSBOOL SetText(const wchar_t* text) override;
+    YOSBOOL GetText(YOSString** out) override;
+    YOSBOOL Move(float x, float y) override;
+    YOSBOOL GetPosition(float* x, float* y) override;
+    YOSBOOL SetSize(float width, float height) override;
+    YOSBOOL GetSize(float* width, float* height) override;
+    YOSBOOL GetClientSize(float* width, float* height) override;
+    YOSBOOL SetBounds(float x, float y, float width, float height) override;
+    YOSBOOL Invalidate(uint32_t mode, const YOSRECT* rect) override;
+    YOSBOOL Update() override;
+    uint32_t DoModal(YWSWindow* parent) override;
+    YOSBOOL RestoreCursor() override;
+    YOSBOOL SetBusy(uint32_t busy, uint32_t flags) override;
+
+    // GTK thread. Delivers the record (its sender set here) to a copy of the
+    // listeners, skipping any removed meanwhile; nothing once the window is
+    // destroyed, nor, while its destruction waits, anything but 160/255.
+    void Dispatch(YWS_EVENT_RECORD& record);
+    void Dispatch(uint32_t group, uint32_t code);
+    // 162/1 with the id, this window the sender.
+    void DeliverCommand(uint16_t id);
+    // Destroys now or, while the window or one below it delivers an event,
+    // once that has returned.
+    void RequestDestroy();
+    // Whether this window or one below it is delivering an event.
+    bool IsDispatching() const;
+    bool IsDead() const { return m_bDead.load(); }
+    YWSWindowImpl* GetParentImpl() const { return m_pParent; }
+    GtkWidget* GetClientWidget() const { return m_pClient; }
+
+    // Signal handlers (GTK thread).
+    int OnExpose(GdkEventExpose* event);
+    void OnSizeAllocate(int width, int height);
+    int OnButton(GdkEventButton* event);
+    int OnMotion(GdkEventMotion* event);
+    int OnScroll(GdkEventScroll* event);
+    int OnKey(GdkEventKey* event);
+    void OnFocusChanged();
+    void OnGrabBroken();
+    void OnShownChanged();
+    void OnActiveChanged();
+    int OnDeleteRequest();
+    void OnConfigure(GdkEventConfigure* event);
+    void OnWidgetDestroyed();
+
+private:
+    ~YWSWindowImpl() override;
+    // False (after a level-0 line naming the operation) when the window is
+    // destroyed or has no widget.
+    bool _Usable(const wchar_t* operation, bool needsWidget = true);
+    // Reads two of the window's values on the GTK thread.
+    YOSBOOL _GetPair(const wchar_t* operation, const float& first, const float& second, float* outFirst,
+                     float* outSecond);
+    void _DestroyNow();
+    void _Finish();
+    GtkWidget* _TopLevelWidget() const;
+    void _FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double x, double y, unsigned state) const;
+
+    std::atomic<int32_t> m_nRefCount{1};
+    YWSWindowSystemImpl* m_pSystem;
+    const uint32_t m_nKind;
+    const uint16_t m_nId;
+    const uint32_t m_nStyle;
+    const uint32_t m_nFlags;
+    std::wstring m_text;
+    YWSWindowImpl* m_pParent; // retained
+    std::vector<YWSWindowImpl*> m_children; // not retained: each leaves when destroyed
+    std::vector<YOSEventListener*> m_listeners; // retained
+    // The outermost widget (the GtkWindow, the child's GtkFixed, the dialog)
+    // and the client that paints and takes input; null once destroyed.
+    GtkWidget* m_pOuter = nullptr;
+    GtkWidget* m_pClient = nullptr;
+    float m_fX = 0, m_fY = 0, m_fWidth = 0, m_fHeight = 0;
+    int m_nAllocatedWidth = -1, m_nAllocatedHeight = -1;
+    // Buttons pressed here and not yet released (YWS button bytes as bits
+    // from 0x93), and where the pointer was last reported.
+    uint32_t m_nHeldButtons = 0;
+    float m_fPointerX = -1, m_fPointerY = -1;
+    uint32_t m_nMessageFlags = 0;
+    uint32_t m_nBusy = 0;
+    int m_nDispatching = 0;
+    bool m_bClosing = false;   // destruction asked for
+    bool m_bDestroying = false; // the widgets are going
+    bool m_bRunning = false;   // a message box in DoModal
+    std::atomic<bool> m_bDead{false};
+};

@@ -1,0 +1,91 @@
+// The window-system service: the window factory, the window system and the
+// (empty) window manager in one object. It owns the id allocator, the
+// command queue that carries posted commands to the GTK thread, and the list
+// of live windows, each of which it keeps until it is destroyed.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "YWSIdAllocator.h"
+#include "yws/YWSWindowSystem.h"
+
+class YWSWindowImpl;
+
+class YWSWindowSystemImpl final : public YWSWindowSystem, public YWSWindowFactory, public YWSWindowManager
+{
+public:
+    // Registers the window event type with the core's event factory.
+    YWSWindowSystemImpl();
+
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    // YWSWindowSystem
+    uint16_t CreateId() override;
+    YOSBOOL ReleaseId(uint16_t id) override;
+    YOSBOOL PostCommand(YWSWindow* window, uint16_t id, uint32_t flags) override;
+    YOSBOOL SendCommand(YWSWindow* window, uint16_t id, uint32_t flags) override;
+    YOSBOOL GetMonitorRect(uint32_t mode, uint32_t selector, YOSRECT* out) override;
+    YOSBOOL GetMonitorRectAt(float x, float y, YOSRECT* out) override;
+    uint32_t GetMonitorCount() override;
+    uint32_t GetPrimaryMonitor() override;
+    uint32_t GetCurrentMonitor() override;
+    uint32_t GetSystemColor(uint32_t index) override;
+    YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) override;
+
+    // YWSWindowFactory
+    using YWSWindowFactory::CreateMessageBox;
+    YOSBOOL CreateWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                         uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
+    YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
+                             YWSMessageBox** out) override;
+
+    // Destroys every window left and drops the queued commands; the module's
+    // shutdown.
+    void Shutdown();
+
+    // For the windows (GTK thread unless noted).
+    uint32_t GetEventType() const { return m_nEventType; }
+    // Any thread.
+    void ReleaseWindowId(uint16_t id);
+    void AddWindow(YWSWindowImpl* window);
+    void RemoveWindow(YWSWindowImpl* window);
+    // Destructions that waited for a delivery to return.
+    void DeferDestroy(YWSWindowImpl* window);
+    void RunDeferredDestroys();
+    // Whether GTK has a display to make windows on.
+    static bool HasDisplay();
+
+private:
+    struct QueuedCommand
+    {
+        YWSWindowImpl* window; // retained while queued
+        uint16_t id;
+    };
+
+    ~YWSWindowSystemImpl();
+    friend struct YWSCommandSource;
+    // Delivers a batch of queued commands; answers whether more are queued.
+    bool _DeliverSomeCommands();
+    void _RemoveSource();
+    YOSBOOL _MonitorRect(uint32_t mode, int monitor, YOSRECT* out);
+
+    std::atomic<int32_t> m_nRefCount{1};
+    uint32_t m_nEventType = 0;
+    YWSIdAllocator m_ids;
+
+    std::mutex m_commandLock;
+    std::deque<QueuedCommand> m_commands;
+    bool m_bShutDown = false;
+    // The main-loop source that delivers them: ready while commands wait.
+    struct YWSCommandSource* m_pSource = nullptr;
+    std::atomic<bool> m_bCommandsWaiting{false};
+
+    std::vector<YWSWindowImpl*> m_windows; // retained
+    std::vector<YWSWindowImpl*> m_deferred; // retained
+    bool m_bRunningDeferred = false;
+};

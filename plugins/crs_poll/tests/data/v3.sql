@@ -1,0 +1,4 @@
+CREATE TABLE [STUDENT_ATTENDANCE] ( [StudentID] INTEGER NOT NULL, [Date] TIMESTAMP NOT NULL, [ClassID] INTEGER, [Attendance] INTEGER );
+.read v3_tables.sql
+.read v3_rows.sql
+INSERT INTO STUDENT_ATTENDANCE VALUES (1, '2021-03-04', 1, 1), (5, '2021-03-04', 1, 1), (2, '2021-03-04', 1, 2), (6, '2021-03-04', 1, 2), (3, '2021-03-04', 1, 3);

@@ -1,0 +1,614 @@
+// The TCP transport over loopback: raw sockets check the framing and the
+// limits, real clients the connect road, and the server its life.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "ProtocolTestSupport.h"
+#include "YMPClient.h"
+#include "YMPErrorCategory.h"
+#include "YMPProtocol.h"
+#include "YMPServer.h"
+#include "YMPTCPConnection.h"
+
+using namespace protocoltest;
+
+namespace
+{
+// A blocking loopback socket: what a device's program would use.
+class RawSocket
+{
+public:
+    explicit RawSocket(uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RawSocket() { Close(); }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int Fd() const { return m_fd; }
+
+    void Write(const std::vector<uint8_t>& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t sent = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            ASSERT_GT(sent, 0);
+            done += static_cast<size_t>(sent);
+        }
+    }
+    // Exactly `count` bytes, or fewer when the deadline passes or the peer
+    // closes.
+    std::vector<uint8_t> Read(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    {
+        std::vector<uint8_t> bytes;
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (bytes.size() < count)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd readable{m_fd, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            uint8_t chunk[65536];
+            const ssize_t got = ::recv(m_fd, chunk, std::min(sizeof chunk, count - bytes.size()), 0);
+            if (got <= 0)
+                break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    }
+    // True when the peer has closed the stream.
+    bool SeesClose()
+    {
+        Read(1 << 20, std::chrono::seconds(20));
+        pollfd readable{m_fd, POLLIN, 0};
+        if (::poll(&readable, 1, 0) <= 0)
+            return false;
+        char byte;
+        return ::recv(m_fd, &byte, 1, 0) == 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::vector<uint8_t> Frame(const std::vector<uint8_t>& body)
+{
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    std::vector<uint8_t> frame = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// One accepted connection and what its handlers saw.
+struct Accepted
+{
+    boost::shared_ptr<YMPConnection> connection;
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<boost::system::error_code> errors;
+    bool socketOpenAtError = true;
+    std::thread::id errorThread;
+    std::thread::id receiveThread;
+
+    size_t MessageCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return messages.size();
+    }
+    size_t ErrorCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors.size();
+    }
+};
+
+// A server on 127.0.0.1 with a free port that records every connection.
+class ServerFixture : public ::testing::Test
+{
+protected:
+    ServerFixture() : server(boost::make_shared<YMPTCPServer>(0, "127.0.0.1")) {}
+
+    void StartServer(bool startConnections = true)
+    {
+        server->ConnectNewConnection(
+            [this, startConnections](boost::shared_ptr<YMPConnection> connection,
+                                     const boost::system::error_code& error) {
+                std::lock_guard<std::mutex> guard(lock);
+                acceptErrors.push_back(error);
+                if (error)
+                    return;
+                auto accepted = std::make_shared<Accepted>();
+                accepted->connection = connection;
+                Accepted* record = accepted.get();
+                boost::weak_ptr<YMPTCPConnection> tcp = boost::dynamic_pointer_cast<YMPTCPConnection>(connection);
+                connection->ConnectReceiveHandler([record](boost::asio::const_buffer& message) {
+                    std::lock_guard<std::mutex> guard(record->lock);
+                    const uint8_t* bytes = static_cast<const uint8_t*>(message.data());
+                    record->messages.emplace_back(bytes, bytes + message.size());
+                    record->receiveThread = std::this_thread::get_id();
+                });
+                connection->ConnectErrorHandler([record, tcp](const boost::system::error_code& error) {
+                    std::lock_guard<std::mutex> guard(record->lock);
+                    record->errors.push_back(error);
+                    boost::shared_ptr<YMPTCPConnection> self = tcp.lock();
+                    record->socketOpenAtError = self && self->GetSocket().is_open();
+                    record->errorThread = std::this_thread::get_id();
+                });
+                if (startConnections)
+                    connection->Start();
+                accepted_.push_back(accepted);
+            });
+        boost::system::error_code error;
+        ASSERT_TRUE(server->Start(error)) << error.message();
+        port = server->GetPort();
+    }
+
+    std::shared_ptr<Accepted> Nth(size_t n)
+    {
+        EXPECT_TRUE(WaitFor([&]() {
+            std::lock_guard<std::mutex> guard(lock);
+            return accepted_.size() > n;
+        }));
+        std::lock_guard<std::mutex> guard(lock);
+        return accepted_.size() > n ? accepted_[n] : std::make_shared<Accepted>();
+    }
+
+    ~ServerFixture() override
+    {
+        boost::system::error_code error;
+        server->Stop(error);
+    }
+
+    LogCapture log;
+    boost::shared_ptr<YMPTCPServer> server;
+    uint16_t port = 0;
+    std::mutex lock;
+    std::vector<std::shared_ptr<Accepted>> accepted_;
+    std::vector<boost::system::error_code> acceptErrors;
+};
+
+class TCPFramingTest : public ServerFixture
+{
+};
+} // namespace
+
+TEST_F(TCPFramingTest, FramesArriveWholeHoweverTheStreamIsCut)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    // A keep-alive, then three frames packed in one write.
+    std::vector<uint8_t> packed = Frame({});
+    for (const char* text : {"one", "two", "three"})
+    {
+        std::vector<uint8_t> frame = Frame(Text(text));
+        packed.insert(packed.end(), frame.begin(), frame.end());
+    }
+    device.Write(packed);
+    // Two frames split at every byte.
+    std::vector<uint8_t> split = Frame(Text("four"));
+    std::vector<uint8_t> five = Frame(Text("five"));
+    split.insert(split.end(), five.begin(), five.end());
+    int fd = device.Fd();
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (uint8_t byte : split)
+        device.Write({byte});
+    ASSERT_TRUE(WaitFor([&]() { return accepted->MessageCount() == 5; }));
+    std::lock_guard<std::mutex> guard(accepted->lock);
+    EXPECT_EQ(accepted->messages,
+              (std::vector<std::vector<uint8_t>>{Text("one"), Text("two"), Text("three"), Text("four"), Text("five")}));
+    EXPECT_EQ(accepted->receiveThread == std::this_thread::get_id(), false);
+    EXPECT_TRUE(accepted->errors.empty());
+}
+
+TEST_F(TCPFramingTest, ServerLimitIsInclusiveAndOneMoreCloses)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    device.Write(Frame(std::vector<uint8_t>(YMPTCPConnection::SERVER_CAPACITY, 0x5A)));
+    ASSERT_TRUE(WaitFor([&]() { return accepted->MessageCount() == 1; }));
+    device.Write({0x00, 0x01, 0x90, 0x01}); // 102401
+    ASSERT_TRUE(WaitFor([&]() { return accepted->ErrorCount() == 1; }));
+    std::lock_guard<std::mutex> guard(accepted->lock);
+    EXPECT_EQ(accepted->messages[0].size(), 102400u);
+    EXPECT_EQ(accepted->errors[0], YMPMakeErrorCode(0x402));
+    EXPECT_FALSE(accepted->socketOpenAtError);
+    EXPECT_EQ(log.Count("HandleReadHeader: Message too big: 102401"), 1u);
+}
+
+TEST_F(TCPFramingTest, EngineReportsTheOversizedMessageOnce)
+{
+    StartServer(false);
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(accepted->connection);
+    std::atomic<int> drops(0);
+    protocol->ConnectDisconnected([&](YMPProtocolPtr, const boost::system::error_code&) { ++drops; });
+    ASSERT_TRUE(protocol->Start());
+    device.Write({0x00, 0x01, 0x90, 0x01});
+    ASSERT_TRUE(WaitFor([&]() { return drops == 1; }));
+    EXPECT_EQ(log.Count("OnDropConnection: ymp:1026:Server - Message Too Big"), 1u);
+    EXPECT_TRUE(device.SeesClose());
+    EXPECT_EQ(drops, 1);
+}
+
+TEST_F(TCPFramingTest, SendWritesLengthThenBytes)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    EXPECT_TRUE(accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+    EXPECT_EQ(device.Read(4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    const std::vector<uint8_t> body = Text("hello");
+    EXPECT_TRUE(accepted->connection->Send(boost::asio::buffer(body)));
+    EXPECT_EQ(device.Read(9), Frame(body));
+}
+
+TEST_F(TCPFramingTest, ConcurrentSendersNeverInterleave)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    constexpr int FRAMES = 1000;
+    auto sender = [&](uint8_t who) {
+        for (int i = 0; i < FRAMES; ++i)
+        {
+            std::vector<uint8_t> body(100 + i % 200, who);
+            body[0] = uint8_t(i >> 8);
+            body[1] = uint8_t(i);
+            EXPECT_TRUE(accepted->connection->Send(boost::asio::buffer(body)));
+        }
+    };
+    std::thread a(sender, 0xA1);
+    std::thread b(sender, 0xB2);
+    int next[2] = {0, 0};
+    for (int frame = 0; frame < 2 * FRAMES; ++frame)
+    {
+        std::vector<uint8_t> header = device.Read(4);
+        ASSERT_EQ(header.size(), 4u);
+        const uint32_t n = (header[0] << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        std::vector<uint8_t> body = device.Read(n);
+        ASSERT_EQ(body.size(), n);
+        const uint8_t who = body[2];
+        ASSERT_TRUE(who == 0xA1 || who == 0xB2);
+        const int index = who == 0xA1 ? 0 : 1;
+        ASSERT_EQ((body[0] << 8) | body[1], next[index]);
+        ASSERT_EQ(n, 100u + next[index] % 200);
+        for (size_t i = 2; i < n; ++i)
+            ASSERT_EQ(body[i], who);
+        ++next[index];
+    }
+    a.join();
+    b.join();
+}
+
+TEST_F(TCPFramingTest, DisconnectOnceThenSendRefused)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    EXPECT_TRUE(accepted->connection->Disconnect());
+    EXPECT_FALSE(accepted->connection->Disconnect());
+    EXPECT_FALSE(accepted->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+    EXPECT_EQ(log.Count("Send: Not Connected"), 1u);
+    ASSERT_TRUE(WaitFor([&]() { return accepted->ErrorCount() == 1; }));
+    EXPECT_TRUE(device.SeesClose());
+    std::lock_guard<std::mutex> guard(accepted->lock);
+    EXPECT_EQ(accepted->errors[0], boost::asio::error::operation_aborted);
+    EXPECT_FALSE(accepted->socketOpenAtError);
+    EXPECT_NE(accepted->errorThread, std::this_thread::get_id());
+    EXPECT_EQ(accepted->errors.size(), 1u);
+}
+
+TEST_F(TCPFramingTest, PeerAddressIsTheLoopback)
+{
+    StartServer();
+    RawSocket device(port);
+    std::shared_ptr<Accepted> accepted = Nth(0);
+    EXPECT_EQ(accepted->connection->GetPeerAddress(), "127.0.0.1");
+    accepted->connection->Disconnect();
+    EXPECT_EQ(accepted->connection->GetPeerAddress(), "");
+}
+
+// A device that stops reading makes Send fail within the limit, while a
+// second device of the same server keeps exchanging messages.
+TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
+{
+    StartServer();
+    RawSocket stalled(port);
+    std::shared_ptr<Accepted> stuck = Nth(0);
+    RawSocket lively(port);
+    std::shared_ptr<Accepted> other = Nth(1);
+    // The second device's messages are echoed from the I/O thread.
+    boost::weak_ptr<YMPConnection> echo = other->connection;
+    other->connection->ConnectReceiveHandler([echo](boost::asio::const_buffer& message) {
+        if (boost::shared_ptr<YMPConnection> self = echo.lock())
+            self->Send(message);
+    });
+
+    std::atomic<bool> done(false);
+    std::chrono::steady_clock::duration failedAfter{};
+    std::thread flood([&]() {
+        const std::vector<uint8_t> big(65536, 1);
+        const auto start = std::chrono::steady_clock::now();
+        while (true)
+        {
+            const auto before = std::chrono::steady_clock::now();
+            if (!stuck->connection->Send(boost::asio::buffer(big)))
+            {
+                failedAfter = std::chrono::steady_clock::now() - before;
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+                break;
+        }
+        done = true;
+    });
+    auto longestPause = std::chrono::steady_clock::duration::zero();
+    int exchanged = 0;
+    while (!done)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        lively.Write(Frame(Text("ping")));
+        ASSERT_EQ(lively.Read(8, std::chrono::seconds(30)), Frame(Text("ping")));
+        longestPause = std::max(longestPause, std::chrono::steady_clock::now() - before);
+        ++exchanged;
+    }
+    flood.join();
+    EXPECT_GT(exchanged, 0);
+    EXPECT_GT(failedAfter, std::chrono::seconds(9));
+    EXPECT_LT(failedAfter, std::chrono::seconds(12));
+    EXPECT_LT(longestPause, std::chrono::seconds(10));
+    ASSERT_TRUE(WaitFor([&]() { return stuck->ErrorCount() == 1; }));
+    EXPECT_FALSE(stuck->connection->Send(boost::asio::const_buffer(nullptr, 0)));
+}
+
+TEST_F(ServerFixture, SecondStartIsRefused)
+{
+    StartServer();
+    boost::system::error_code error = boost::asio::error::eof;
+    EXPECT_FALSE(server->Start(error));
+    EXPECT_EQ(error, boost::asio::error::eof);
+    EXPECT_EQ(log.Count("Start: Service already running"), 1u);
+    EXPECT_TRUE(server->IsRunning(error));
+}
+
+TEST_F(ServerFixture, PortInUseFailsAndAnotherServerStarts)
+{
+    StartServer();
+    auto second = boost::make_shared<YMPTCPServer>(port, "127.0.0.1");
+    boost::system::error_code error;
+    EXPECT_FALSE(second->Start(error));
+    EXPECT_EQ(error, boost::asio::error::address_in_use);
+    EXPECT_FALSE(second->IsRunning(error));
+    EXPECT_EQ(error, boost::asio::error::address_in_use);
+    EXPECT_EQ(log.CountContaining("Start: bind: "), 1u);
+    auto third = boost::make_shared<YMPTCPServer>(0, "127.0.0.1");
+    EXPECT_TRUE(third->Start(error));
+    EXPECT_TRUE(third->Stop(error));
+}
+
+TEST(TCPServerTest, StopOfANeverStartedServerWaitsASecond)
+{
+    LogCapture log;
+    auto server = boost::make_shared<YMPTCPServer>(0, "127.0.0.1");
+    boost::system::error_code error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server->Stop(error));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(log.Count("Stop: Acceptor Event Timeout"), 1u);
+}
+
+TEST_F(ServerFixture, StopAbortsTheAcceptAndPostIsRefusedAfter)
+{
+    int second = 0;
+    server->ConnectNewConnection([&](boost::shared_ptr<YMPConnection>, const boost::system::error_code&) { ++second; });
+    StartServer();
+    std::atomic<bool> ran(false);
+    EXPECT_TRUE(server->Post([&]() { ran = true; }));
+    ASSERT_TRUE(WaitFor([&]() { return ran.load(); }));
+    boost::system::error_code error;
+    EXPECT_TRUE(server->Stop(error));
+    EXPECT_EQ(log.Count("Stop: Acceptor Event Received"), 1u);
+    EXPECT_FALSE(server->IsRunning(error));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_EQ(acceptErrors.size(), 1u);
+        EXPECT_EQ(acceptErrors[0], boost::asio::error::operation_aborted);
+    }
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(server->Post([]() {}));
+    EXPECT_FALSE(server->Start(error));
+}
+
+namespace
+{
+// One client attempt's results.
+struct Results
+{
+    std::mutex lock;
+    std::vector<std::pair<boost::shared_ptr<YMPConnection>, boost::system::error_code>> got;
+    YMPClient::ResultHandler Handler()
+    {
+        return [this](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
+            std::lock_guard<std::mutex> guard(lock);
+            got.emplace_back(connection, error);
+        };
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return got.size();
+    }
+};
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(ServerFixture, ClientConnectsWithNoDelay)
+{
+    StartServer();
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    ASSERT_TRUE(client->Connect("localhost", std::to_string(port), results.Handler()));
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    std::lock_guard<std::mutex> guard(results.lock);
+    EXPECT_FALSE(results.got[0].second) << results.got[0].second.message();
+    auto tcp = boost::dynamic_pointer_cast<YMPTCPConnection>(results.got[0].first);
+    ASSERT_TRUE(tcp);
+    boost::asio::ip::tcp::no_delay option;
+    tcp->GetSocket().get_option(option);
+    EXPECT_TRUE(option.value());
+    EXPECT_EQ(tcp->IsServerSide(), 0);
+    Nth(0);
+    results.got.clear();
+}
+
+TEST(TCPClientTest, UnknownNameGivesOneEmptyResult)
+{
+    LogCapture log;
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    ASSERT_TRUE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
+    EXPECT_FALSE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
+    EXPECT_EQ(log.Count("Connect: Connection in progress: Resolving Host"), 1u);
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    std::lock_guard<std::mutex> guard(results.lock);
+    EXPECT_FALSE(results.got[0].first);
+    EXPECT_TRUE(results.got[0].second);
+    EXPECT_FALSE(client->Cancel());
+}
+
+TEST(TCPClientTest, CancelWhileResolvingAbortsOnce)
+{
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    EXPECT_FALSE(client->Cancel());
+    Results results;
+    ASSERT_TRUE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
+    const bool cancelled = client->Cancel();
+    EXPECT_FALSE(client->Cancel());
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    std::lock_guard<std::mutex> guard(results.lock);
+    EXPECT_FALSE(results.got[0].first);
+    if (cancelled)
+    {
+        EXPECT_EQ(results.got[0].second, boost::asio::error::operation_aborted);
+    }
+}
+
+TEST_F(ServerFixture, ClientReleasedInsideItsResultHandler)
+{
+    StartServer();
+    const size_t threadsBefore = ThreadCount();
+    auto holder = std::make_shared<boost::shared_ptr<YMPClient>>(boost::make_shared<YMPTCPClient>());
+    std::atomic<bool> handled(false);
+    boost::shared_ptr<YMPConnection> kept;
+    ASSERT_TRUE((*holder)->Connect("127.0.0.1", std::to_string(port),
+                                   [&, holder](boost::shared_ptr<YMPConnection>, const boost::system::error_code&) {
+                                       holder->reset();
+                                       handled = true;
+                                   }));
+    ASSERT_TRUE(WaitFor([&]() { return handled.load(); }));
+    EXPECT_TRUE(WaitFor([&]() { return ThreadCount() <= threadsBefore; }));
+}
+
+// A client's connection takes the server's large messages, up to 10 MiB.
+TEST(TCPClientTest, ClientLimitIsTenMebibytes)
+{
+    LogCapture log;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    ASSERT_TRUE(client->Connect("127.0.0.1", std::to_string(ntohs(address.sin_port)), results.Handler()));
+    const int server = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    boost::shared_ptr<YMPConnection> connection = results.got[0].first;
+    ASSERT_FALSE(results.got[0].second);
+    std::mutex lock;
+    size_t delivered = 0;
+    std::vector<boost::system::error_code> errors;
+    connection->ConnectReceiveHandler([&](boost::asio::const_buffer& message) {
+        std::lock_guard<std::mutex> guard(lock);
+        delivered = message.size();
+    });
+    connection->ConnectErrorHandler([&](const boost::system::error_code& error) {
+        std::lock_guard<std::mutex> guard(lock);
+        errors.push_back(error);
+    });
+    connection->Start();
+    std::vector<uint8_t> frame = Frame(std::vector<uint8_t>(YMPTCPConnection::CLIENT_CAPACITY, 7));
+    const std::vector<uint8_t> tooBig = {0x00, 0xA0, 0x00, 0x01}; // 10485761
+    frame.insert(frame.end(), tooBig.begin(), tooBig.end());
+    size_t done = 0;
+    while (done < frame.size())
+    {
+        const ssize_t sent = ::send(server, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        ASSERT_GT(sent, 0);
+        done += static_cast<size_t>(sent);
+    }
+    ASSERT_TRUE(WaitFor([&]() {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors.size() == 1;
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(delivered, YMPTCPConnection::CLIENT_CAPACITY);
+    EXPECT_EQ(errors[0], YMPMakeErrorCode(0x302));
+    EXPECT_EQ(log.Count("HandleReadHeader: Message too big: 10485761"), 1u);
+    ::close(server);
+    ::close(listener);
+}

@@ -1,0 +1,44 @@
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "YDKPlatform.h"
+#include "YDKProgramMain.h"
+
+namespace
+{
+// One argument in the locale's multibyte encoding; bytes the locale cannot
+// read are taken as UTF-8.
+std::wstring ProgramMainWiden(const char* argument)
+{
+    std::wstring wide;
+    std::mbstate_t state = {};
+    const char* p = argument;
+    size_t left = std::strlen(argument);
+    while (left > 0)
+    {
+        wchar_t c = 0;
+        const size_t n = std::mbrtowc(&c, p, left, &state);
+        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0)
+            return YDKFromUTF8(argument);
+        wide.push_back(c);
+        p += n;
+        left -= n;
+    }
+    return wide;
+}
+} // namespace
+
+std::wstring YDKJoinArguments(int argc, char** argv)
+{
+    std::wstring line;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            line.push_back(L' ');
+        line.push_back(L'"');
+        line += ProgramMainWiden(argv[i] != nullptr ? argv[i] : "");
+        line.push_back(L'"');
+    }
+    return line;
+}

@@ -1,0 +1,480 @@
+// The system program end to end, on this test's X server: each test runs
+// the staged yorel-tray from a temporary installation with a HOME of its
+// own, beside the peer programs and the probe program of the fixture
+// applications, and ends every program it started.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <gdk/gdk.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProcessPeer.h"
+#include "StartupProbe.h"
+#include "TrayTestSupport.h"
+#include "YOSPrivateFolder.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
+
+class TrayProgramTest : public ::testing::Test
+{
+protected:
+    // The test's own display, for the screenshot.
+    static void SetUpTestSuite() { gdk_init_check(nullptr, nullptr); }
+
+    // Each test its own per-user folder, pipe, port file and probe log.
+    void SetUp() override
+    {
+        m_savedHome = std::getenv("HOME");
+        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(m_home.c_str(), 0700);
+        ::setenv("HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
+
+    std::string UserFolder() const { return m_home + "/.yorel"; }
+    bool PortFileLocked() const { return YOSIsFileWriteLocked((UserFolder() + "/msgbus-lock").c_str()); }
+    // The process that holds the system program's pipe, or 0.
+    pid_t PipeHolder() const
+    {
+        const int fd = ::open((UserFolder() + "/bus:system").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::close(fd);
+        return held ? lock.l_pid : 0;
+    }
+    // Waits for a system program other than `old` that holds its pipe and,
+    // when `bus`, the bus's port file; answers its process id or 0.
+    pid_t WaitForSystemProgram(pid_t old = 0, bool bus = true) const
+    {
+        pid_t holder = 0;
+        yoreltest::WaitFor([&] {
+            holder = PipeHolder();
+            return holder > 0 && holder != old && (!bus || PortFileLocked());
+        }, std::chrono::seconds(40));
+        return holder > 0 && holder != old && (!bus || PortFileLocked()) ? holder : 0;
+    }
+
+    static std::unique_ptr<ProcessPeer> StartTray(const TestInstallation& installation,
+                                                   const std::vector<std::string>& arguments)
+    {
+        return std::make_unique<ProcessPeer>((installation.Dir() + "/yorel-tray").c_str(), arguments);
+    }
+    // A second launch: answers its exit status.
+    static int Send(const TestInstallation& installation, const std::vector<std::string>& arguments)
+    {
+        ProcessPeer second((installation.Dir() + "/yorel-tray").c_str(), arguments);
+        return second.WaitExit(std::chrono::seconds(20));
+    }
+
+    static std::string CommandLineOf(pid_t pid)
+    {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        return line;
+    }
+    static std::string ProgramOf(pid_t pid)
+    {
+        char target[4096] = {};
+        const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof(target) - 1);
+        const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+        return path.substr(path.rfind('/') + 1);
+    }
+
+    // Asks a peer program for the running instances until one line starts
+    // with each prefix.
+    static bool Lists(ProcessPeer& peer, const std::vector<std::string>& prefixes)
+    {
+        return yoreltest::WaitFor([&] {
+            const size_t from = peer.LineCount();
+            peer.Command("list");
+            if (peer.WaitLine("listed", from).empty())
+                return false;
+            const std::vector<std::string> lines = peer.Lines(from);
+            return std::all_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+            });
+        });
+    }
+
+    // A peer program as the client "bus:peerone" (or two) of the installation.
+    static void AddPeers(const TestInstallation& installation)
+    {
+        ::symlink(APP_PEER, (installation.Dir() + "/app_peer").c_str());
+        installation.AddApplication(std::string(TEST_APPS_DIR) + "/peer_one.ymf");
+        installation.AddApplication(std::string(TEST_APPS_DIR) + "/peer_two.ymf");
+    }
+
+    // Ends every program the test's programs started and answers which
+    // were still there.
+    static std::vector<pid_t> EndStrays(yoreltest::AdoptedPrograms& adopted)
+    {
+        std::vector<pid_t> strays;
+        EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
+            if (std::find(strays.begin(), strays.end(), pid) == strays.end())
+                strays.push_back(pid);
+            ::kill(pid, SIGKILL);
+        }));
+        return strays;
+    }
+
+    // Waits until every running child of this process is one of `kept`.
+    static bool OnlyChildrenLeft(const std::set<pid_t>& kept)
+    {
+        return yoreltest::WaitFor([&] {
+            for (const auto& process : yoreltest::Processes())
+                if (process.second.parent == ::getpid() && process.second.state != 'Z' &&
+                    kept.count(process.first) == 0)
+                    return false;
+            return true;
+        }, std::chrono::seconds(40));
+    }
+
+    // The progress texts the system program logged since the mark.
+    static std::vector<std::string> ProgressTexts(const traytest::LogMark& mark)
+    {
+        std::vector<std::string> texts;
+        for (const std::string& text : mark.Texts(YOS_LOG_STATUS))
+            if (text.rfind("Set-up progress", 0) == 0)
+                texts.push_back(text);
+        return texts;
+    }
+
+    // Sets or removes an environment variable for the programs started
+    // while it lives.
+    class ScopedVariable
+    {
+    public:
+        ScopedVariable(const char* name, const char* value) : m_name(name)
+        {
+            const char* old = std::getenv(name);
+            m_bHad = old != nullptr;
+            m_old = m_bHad ? old : "";
+            if (value != nullptr)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+        ~ScopedVariable()
+        {
+            if (m_bHad)
+                ::setenv(m_name.c_str(), m_old.c_str(), 1);
+            else
+                ::unsetenv(m_name.c_str());
+        }
+
+    private:
+        std::string m_name;
+        std::string m_old;
+        bool m_bHad = false;
+    };
+
+    std::string m_savedHome;
+    std::string m_home;
+};
+
+TEST_F(TrayProgramTest, HostsTheBusAndItsShutdownWordEndsEveryProgram)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddPeers(installation);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        const pid_t system = WaitForSystemProgram();
+        ASSERT_EQ(system, tray->Pid());
+
+        ProcessPeer one(APP_PEER, {"client", "bus:peerone"});
+        ProcessPeer two(APP_PEER, {"client", "bus:peertwo"});
+        ASSERT_FALSE(one.WaitLine("ready").empty());
+        ASSERT_FALSE(two.WaitLine("ready").empty());
+        const std::vector<std::string> running = {"instance bus:system " + std::to_string(system) + " ",
+                                                  "instance bus:peerone " + std::to_string(one.Pid()) + " ",
+                                                  "instance bus:peertwo " + std::to_string(two.Pid()) + " "};
+        EXPECT_TRUE(Lists(one, running));
+        EXPECT_TRUE(Lists(two, running));
+
+        // The second launch hands its word over and ends at once.
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_FALSE(one.WaitLine("sigusr1").empty());
+        EXPECT_FALSE(two.WaitLine("sigusr1").empty());
+        EXPECT_EQ(one.WaitExit(), 0);
+        EXPECT_EQ(two.WaitExit(), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+        EXPECT_FALSE(PortFileLocked());
+    }
+    // No restart program and no new system program.
+    EXPECT_TRUE(EndStrays(adopted).empty());
+    EXPECT_FALSE(traytest::AnyContains(mark.Texts(), "restart"));
+}
+
+TEST_F(TrayProgramTest, TheApplicationCommandStartsAnInstalledApplicationWithItsCommandLine)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        traytest::InstallProbes(installation, false);
+        AddPeers(installation);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+
+        // A command line another program sends through the bus arrives on
+        // the application manager's thread and is handled all the same.
+        ProcessPeer peer(APP_PEER, {"client", "bus:peerone"});
+        ASSERT_FALSE(peer.WaitLine("ready").empty());
+        ASSERT_TRUE(Lists(peer, {"instance bus:system " + std::to_string(tray->Pid()) + " "}));
+        EXPECT_EQ(peer.Ask("send " + std::to_string(tray->Pid()) +
+                               " <COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:probebeta\"/>",
+                           "sent"),
+                  1);
+        EXPECT_TRUE(traytest::WaitForEndedRuns(1));
+
+        const traytest::LogMark mark;
+        // Inner quotes of the word keep to its attributes: its own blanks
+        // stay in it, as the start-up code joins and the core splits it.
+        EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:probealpha\" "
+                                      "COMMAND_LINE='lesson.ink notes.txt'/>"}),
+                  0);
+        EXPECT_TRUE(traytest::WaitForEndedRuns(2));
+        EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\" SYSNAME=\"bus:nothere\"/>"}), 0);
+        EXPECT_TRUE(mark.WaitForText("No application 'bus:nothere' is installed", YOS_LOG_ERROR));
+        EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_APPLICATION\"/>"}), 0);
+        EXPECT_TRUE(mark.WaitForText("names no SYSNAME", YOS_LOG_ERROR));
+        // The program keeps serving after bad input.
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(peer.WaitExit(), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].name, "probe_beta");
+    EXPECT_TRUE(runs[0].arguments.empty());
+    EXPECT_EQ(runs[1].name, "probe_alpha");
+    EXPECT_EQ(runs[1].arguments, (std::vector<std::string>{"lesson.ink", "notes.txt"}));
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+TEST_F(TrayProgramTest, ARestartCommandFileEndsTheSuiteAndStartsANewSystemProgram)
+{
+    for (const bool silent : {false, true})
+    {
+        SCOPED_TRACE(silent ? "silent" : "with a user interface");
+        yoreltest::AdoptedPrograms adopted;
+        // Marked before any program starts, so this process holds the log
+        // ring and it outlives the system program that restarts.
+        const traytest::LogMark mark;
+        {
+            TestInstallation installation(yoreltest::SystemProgram::Staged);
+            AddPeers(installation);
+            std::unique_ptr<ProcessPeer> tray =
+                StartTray(installation, silent ? std::vector<std::string>{"-silent"} : std::vector<std::string>{});
+            // A silent system program hosts the bus as well.
+            ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+            // Each peer lists the other once the host knows both.
+            ProcessPeer one(APP_PEER, {"client", "bus:peerone"});
+            ProcessPeer two(APP_PEER, {"client", "bus:peertwo"});
+            ASSERT_FALSE(one.WaitLine("ready").empty());
+            ASSERT_FALSE(two.WaitLine("ready").empty());
+            EXPECT_TRUE(Lists(one, {"instance bus:peertwo " + std::to_string(two.Pid()) + " "}));
+            EXPECT_TRUE(Lists(two, {"instance bus:peerone " + std::to_string(one.Pid()) + " "}));
+
+            const std::string file = m_home + "/restart.YOS";
+            yoreltest::WriteFile(file, "<COMMANDS><COMMAND NAME=\"YOS_RESTART\"/></COMMANDS>");
+            EXPECT_EQ(Send(installation, {file}), 0);
+            EXPECT_TRUE(mark.WaitForText("Restarting Suite from YOS file command", YOS_LOG_STATUS));
+            for (ProcessPeer* peer : {&one, &two})
+            {
+                EXPECT_FALSE(peer->WaitLine("sigusr1").empty());
+                EXPECT_EQ(peer->WaitExit(), 0);
+            }
+            EXPECT_EQ(tray->WaitExit(), 0);
+
+            const pid_t restarted = WaitForSystemProgram(tray->Pid());
+            ASSERT_GT(restarted, 0);
+            EXPECT_EQ(ProgramOf(restarted), "yorel-tray");
+            EXPECT_EQ(CommandLineOf(restarted).find("-silent") != std::string::npos, silent)
+                << CommandLineOf(restarted);
+            EXPECT_TRUE(mark.WaitForText("The suite restarts", YOS_LOG_STATUS));
+
+            EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+            // The new system program holds the first one's output open.
+            EndStrays(adopted);
+        }
+    }
+}
+
+TEST_F(TrayProgramTest, TheSetUpRunStartsEachApplicationInTurnUnderItsProgressWindow)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        traytest::InstallProbes(installation, false);
+        const std::string hold = m_home + "/release";
+        std::unique_ptr<ProcessPeer> tray;
+        {
+            ScopedVariable holding("TRAY_PROBE_HOLD", hold.c_str());
+            tray = StartTray(installation, {"-install"});
+        }
+        // The first program runs: its item is on the screen.
+        ASSERT_TRUE(yoreltest::WaitFor([] { return !traytest::ProbeRuns().empty(); }));
+        EXPECT_TRUE(mark.WaitForText("Set-up progress: Yorel - Setting up Probe Alpha...", YOS_LOG_STATUS));
+        EXPECT_TRUE(traytest::KeepScreenshot("tray-install-progress.png"));
+        yoreltest::WriteFile(hold, "");
+        EXPECT_EQ(tray->WaitExit(std::chrono::seconds(60)), 0);
+    }
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].name, "probe_alpha");
+    EXPECT_EQ(runs[1].name, "probe_beta");
+    for (const traytest::ProbeRun& run : runs)
+        EXPECT_EQ(run.arguments, std::vector<std::string>{"-install"});
+    EXPECT_LE(runs[0].endedMs, runs[1].startedMs);
+    EXPECT_EQ(ProgressTexts(mark), (std::vector<std::string>{"Set-up progress: Yorel - Setting up Probe Alpha...",
+                                                             "Set-up progress: Yorel - Setting up...",
+                                                             "Set-up progress: Yorel - Setting up Probe Beta...",
+                                                             "Set-up progress: Yorel - Setting up...",
+                                                             "Set-up progress: Yorel - Set-up complete...",
+                                                             "Set-up progress closed"}));
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+TEST_F(TrayProgramTest, SilentOrWithoutADisplayTheSetUpRunsWithoutAWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool display;
+        std::vector<std::string> passed;
+    };
+    const std::vector<Case> cases = {
+        {"silent", {"-install", "-silent"}, true, {"-install", "-silent"}},
+        {"without a display", {"-install"}, false, {"-install"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        yoreltest::AdoptedPrograms adopted;
+        const traytest::LogMark mark;
+        const size_t before = traytest::ProbeRuns().size();
+        {
+            TestInstallation installation(yoreltest::SystemProgram::Staged);
+            traytest::InstallProbes(installation, false);
+            std::unique_ptr<ProcessPeer> tray;
+            {
+                ScopedVariable display("DISPLAY", c.display ? std::getenv("DISPLAY") : nullptr);
+                tray = StartTray(installation, c.arguments);
+            }
+            EXPECT_EQ(tray->WaitExit(std::chrono::seconds(60)), 0);
+        }
+        std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+        runs.erase(runs.begin(), runs.begin() + static_cast<long>(before));
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].arguments, c.passed);
+        EXPECT_EQ(runs[1].arguments, c.passed);
+        EXPECT_TRUE(ProgressTexts(mark).empty());
+        EXPECT_TRUE(EndStrays(adopted).empty());
+    }
+}
+
+TEST_F(TrayProgramTest, WithoutADisplayItHostsTheBusAndShutsDown)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        std::unique_ptr<ProcessPeer> tray;
+        {
+            ScopedVariable display("DISPLAY", nullptr);
+            tray = StartTray(installation, {});
+        }
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+        EXPECT_FALSE(PortFileLocked());
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+TEST_F(TrayProgramTest, AProgramThatFindsNoHostStartsTheSystemProgramAndConnects)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddPeers(installation);
+        ProcessPeer peer(APP_PEER, {"client", "bus:peerone"});
+        ASSERT_FALSE(peer.WaitLine("ready").empty());
+        const pid_t system = WaitForSystemProgram();
+        ASSERT_GT(system, 0);
+        EXPECT_EQ(ProgramOf(system), "yorel-tray");
+        EXPECT_TRUE(Lists(peer, {"instance bus:system " + std::to_string(system) + " "}));
+        // Under load the client starts more copies while the first comes
+        // up; each hands over to the running one and ends. Shut down before
+        // they have, and a late one would host the bus anew.
+        EXPECT_TRUE(OnlyChildrenLeft({peer.Pid(), system}));
+
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_FALSE(peer.WaitLine("sigusr1").empty());
+        EXPECT_EQ(peer.WaitExit(), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+        // The system program lets go of its pipe before it has ended: a busy
+        // machine may still be running its exit.
+        EXPECT_TRUE(OnlyChildrenLeft({}));
+        // The programs the client started hold its output open.
+        EXPECT_TRUE(EndStrays(adopted).empty());
+    }
+}
+
+TEST_F(TrayProgramTest, WithoutTheCoreLibraryOrItsPipeTheProgramEndsWithAFailureStatus)
+{
+    const std::string tree = m_home + "/tree";
+    startupprobe::MakeTree(yoreltest::StageDir(), yoreltest::StageDir() + "/yorel-tray", tree, false);
+    {
+        startupprobe::Process program(tree + "/yorel-tray", {"-silent"}, startupprobe::WithHome(m_home));
+        int status = 0;
+        ASSERT_TRUE(program.WaitForExit(&status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(program.Errors().find("YDKLoadLibrary('"), std::string::npos) << program.Errors();
+        EXPECT_NE(program.Errors().find("/yorelsys.so') failed: "), std::string::npos) << program.Errors();
+    }
+
+    TestInstallation installation(yoreltest::SystemProgram::Staged);
+    ::mkdir(UserFolder().c_str(), 0700);
+    yoreltest::WriteFile(UserFolder() + "/bus:system", "not a pipe");
+    startupprobe::Process program(installation.Dir() + "/yorel-tray", {}, startupprobe::WithHome(m_home));
+    int status = 0;
+    ASSERT_TRUE(program.WaitForExit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    std::istringstream errors(program.Errors());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << program.Errors();
+    EXPECT_EQ(lines[0].rfind("Failed to open/create the FIFO '", 0), 0u) << lines[0];
+    EXPECT_FALSE(PortFileLocked());
+}
+} // namespace

@@ -1,0 +1,127 @@
+// The restart program on its own: it waits for the system program that
+// started it to end (its pipe and the bus's port file are held until then)
+// and starts a new one, or, when the old one does not end in time, nothing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "ProcessPeer.h"
+#include "TrayTestSupport.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+
+// Holds the system program's pipe and the bus's port file as a running
+// system program would, until released.
+class HeldSystemFiles
+{
+public:
+    explicit HeldSystemFiles(const std::string& folder)
+    {
+        ::mkdir(folder.c_str(), 0700);
+        const std::string pipe = folder + "/bus:system";
+        ::mkfifo(pipe.c_str(), 0600);
+        m_pipe = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        m_port = ::open((folder + "/msgbus-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        m_bHeld = m_pipe >= 0 && m_port >= 0 && ::fcntl(m_pipe, F_SETLK, &lock) == 0 &&
+                  ::fcntl(m_port, F_OFD_SETLK, &lock) == 0;
+    }
+    ~HeldSystemFiles() { Release(); }
+
+    bool Held() const { return m_bHeld; }
+    // Like a system program that ends: the pipe goes first, the port file last.
+    void Release()
+    {
+        if (m_pipe >= 0)
+            ::close(m_pipe);
+        m_pipe = -1;
+        if (m_port >= 0)
+            ::close(m_port);
+        m_port = -1;
+    }
+
+private:
+    int m_pipe = -1;
+    int m_port = -1;
+    bool m_bHeld = false;
+};
+
+std::string CommandLineOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+}
+
+class RestartProgramTest : public ::testing::Test
+{
+protected:
+    std::string UserFolder() const { return std::string(std::getenv("HOME")) + "/.yorel"; }
+    std::string RestartProgram() const { return m_installation.Dir() + "/yorel-restart"; }
+
+    yoreltest::TestInstallation m_installation;
+};
+
+TEST_F(RestartProgramTest, StartsTheSystemProgramOnceTheOldOneHasEndedAndPassesSilentOn)
+{
+    yoreltest::AdoptedPrograms adopted;
+    HeldSystemFiles held(UserFolder());
+    ASSERT_TRUE(held.Held());
+    const traytest::LogMark mark;
+    ProcessPeer restart(RestartProgram().c_str(), {"-silent"});
+    // Still waiting a while later, with nothing started.
+    EXPECT_EQ(restart.WaitExit(std::chrono::milliseconds(1500)), -1);
+    held.Release();
+    EXPECT_EQ(restart.WaitExit(), 0);
+    EXPECT_TRUE(mark.WaitForText("The suite restarts", YOS_LOG_STATUS));
+
+    // The new system program, started with "-silent", holds the pipe.
+    pid_t started = 0;
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        for (const auto& process : yoreltest::Processes())
+            if (process.second.parent == ::getpid() && process.second.state != 'Z')
+                started = process.first;
+        return started > 0 && CommandLineOf(started).find("yorel-tray") != std::string::npos;
+    }));
+    EXPECT_NE(CommandLineOf(started).find("-silent"), std::string::npos) << CommandLineOf(started);
+    ProcessPeer stop((m_installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+    EXPECT_EQ(stop.WaitExit(), 0);
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGUSR1); }));
+}
+
+TEST_F(RestartProgramTest, StartsNothingWhenTheOldSystemProgramDoesNotEndInTime)
+{
+    yoreltest::AdoptedPrograms adopted;
+    HeldSystemFiles held(UserFolder());
+    ASSERT_TRUE(held.Held());
+    const traytest::LogMark mark;
+    const auto begin = std::chrono::steady_clock::now();
+    ProcessPeer restart(RestartProgram().c_str(), {});
+    EXPECT_EQ(restart.WaitExit(std::chrono::seconds(60)), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(29));
+    const std::vector<std::string> errors = mark.Texts(YOS_LOG_ERROR);
+    EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(traytest::AnyContains(errors, "did not end within 30 s"));
+    // Nothing was started.
+    std::vector<pid_t> strays;
+    EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
+        strays.push_back(pid);
+        ::kill(pid, SIGKILL);
+    }));
+    EXPECT_TRUE(strays.empty());
+}
+} // namespace
