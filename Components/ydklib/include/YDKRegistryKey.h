@@ -18,19 +18,11 @@ class YDKRegistryKey
 {
 public:
     // Opens the folder (root 1 System, 2 Applications; levels separated by
-<<<<<<< HEAD
-    // backslashes), creating it when missing; a null handle when neither works.
-    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path);
-    // The same, creating the folder only when asked: without `create` a
-    // missing folder gives a null handle.
-    YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create);
-    // A null handle; Get answers null and every operation fails.
-    YDKRegistryKey() = default;
-=======
     // backslashes), creating it when missing unless `create` is false; a null
     // handle when that does not work.
     YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create = true);
->>>>>>> main
+    // A null handle; Get answers null and every operation fails.
+    YDKRegistryKey() = default;
     YDKRegistryKey(const YDKRegistryKey&) = delete;
     YDKRegistryKey& operator=(const YDKRegistryKey&) = delete;
     YDKRegistryKey(YDKRegistryKey&&) = default;

@@ -6,13 +6,6 @@
 
 #include "YDKGlobals.h"
 
-<<<<<<< HEAD
-YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path) : YDKRegistryKey(scope, root, path, true)
-{
-}
-
-=======
->>>>>>> main
 YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create)
 {
     YDKPtr<YOSRegistry> registry;
