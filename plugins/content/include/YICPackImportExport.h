@@ -32,6 +32,7 @@ class YICDatabase;
 class YOSXMLDocument;
 class YOSXMLElement;
 class YOSZipFileIO;
+class YOSArray;
 
 // One progress report, valid only during the call.
 struct YIC_IMPORT_PROGRESS
@@ -127,8 +128,9 @@ public:
     bool RecoverAssetFiles(YICDatabase& db);
 
 private:
-    bool _RootOf(YOSXMLDocument* document, const wchar_t* file, const wchar_t* expected,
-                 YDKPtr<YOSXMLElement>& root);
+    bool _RootOf(YOSXMLDocument* document, const wchar_t* file, const wchar_t* expected, YDKPtr<YOSXMLElement>& root);
+    // The TAG children into a new array (none made without a TAG).
+    bool _GetTagsFromXML(YOSXMLElement* tags, YDKPtr<YOSArray>& out);
     bool _ReadThumbnail(YICContentPackDTO::YICAssetDataDTO& asset, const YDKString& entry, YOSZipFileIO* archive);
     bool _CheckPackSize(YOSZipFileIO* archive);
     void _LogPackStatus(int32_t status);
@@ -140,6 +142,8 @@ private:
     bool _CreateAsset(YICDatabase& db, YOSXMLElement* element, YOSZipFileIO* archive);
     bool _CopyAssetDataToRepository(YOSZipFileIO* archive, YICContentPackDTO::YICAssetDataDTO& asset);
     bool _CreateAssetTags(YICDatabase& db, YICContentPackDTO::YICAssetDataDTO& asset);
+    // add(tag) for each tag; the first failure is logged with the table.
+    template <class Add> bool _AddTags(YOSArray* tags, const wchar_t* table, const YDKString& owner, Add add);
     bool _ImportGroups(YICDatabase& db, YOSXMLElement* groups);
     bool _CreateGroup(YICDatabase& db, YICAssetGroupRecord& group);
     bool _CreateGroupTags(YICDatabase& db, YICAssetGroupRecord& group);

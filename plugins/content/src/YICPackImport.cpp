@@ -19,15 +19,14 @@ using yicpack::Elements;
 namespace
 {
 // The subjects every import writes; not part of any pack.
-const char kSubjectsXML[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<SUBJECTS>\n"
-    "  <SUBJECT MAJOR_ID=\"1\" MINOR_ID=\"0\">SCIENCE</SUBJECT>\n"
-    "  <SUBJECT MAJOR_ID=\"2\" MINOR_ID=\"0\">MATH</SUBJECT>\n"
-    "  <SUBJECT MAJOR_ID=\"3\" MINOR_ID=\"0\">SOCIAL_STUDIES</SUBJECT>\n"
-    "  <SUBJECT MAJOR_ID=\"4\" MINOR_ID=\"0\">MUSIC_AND_ARTS</SUBJECT>\n"
-    "  <SUBJECT MAJOR_ID=\"5\" MINOR_ID=\"0\" LOCALE_ID=\"en_us\">ENGLISH_LANGUAGE</SUBJECT>\n"
-    "</SUBJECTS>\n";
+const char kSubjectsXML[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                            "<SUBJECTS>\n"
+                            "  <SUBJECT MAJOR_ID=\"1\" MINOR_ID=\"0\">SCIENCE</SUBJECT>\n"
+                            "  <SUBJECT MAJOR_ID=\"2\" MINOR_ID=\"0\">MATH</SUBJECT>\n"
+                            "  <SUBJECT MAJOR_ID=\"3\" MINOR_ID=\"0\">SOCIAL_STUDIES</SUBJECT>\n"
+                            "  <SUBJECT MAJOR_ID=\"4\" MINOR_ID=\"0\">MUSIC_AND_ARTS</SUBJECT>\n"
+                            "  <SUBJECT MAJOR_ID=\"5\" MINOR_ID=\"0\" LOCALE_ID=\"en_us\">ENGLISH_LANGUAGE</SUBJECT>\n"
+                            "</SUBJECTS>\n";
 
 // Held while an import writes rows and files, so that one import's
 // recovery never touches the files of another import in flight.
@@ -61,7 +60,8 @@ private:
 };
 } // namespace
 
-YICPackImportExport::YICPackImportExport(const wchar_t* assetFolder) : m_assetFolder(assetFolder != nullptr ? assetFolder : L"")
+YICPackImportExport::YICPackImportExport(const wchar_t* assetFolder)
+    : m_assetFolder(assetFolder != nullptr ? assetFolder : L"")
 {
     while (m_assetFolder.size() > 1 && m_assetFolder.back() == L'/')
         m_assetFolder.pop_back();
@@ -406,7 +406,8 @@ bool YICPackImportExport::_CopyAssetDataToRepository(YOSZipFileIO* archive, YICA
     const uint64_t limit = m_dataBudget < YIC_PACK_MAX_DATA_ENTRY ? m_dataBudget : YIC_PACK_MAX_DATA_ENTRY;
     if (copied && size > limit)
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Data entry (%ls) of %u bytes is larger than %llu bytes in content pack file (%ls)\n",
+        YDK_LOG(YOS_LOG_ERROR, this,
+                L"Data entry (%ls) of %u bytes is larger than %llu bytes in content pack file (%ls)\n",
                 asset.DataFileName.GetBuffer(), size, static_cast<unsigned long long>(limit), m_pack.Path.GetBuffer());
         copied = false;
     }
@@ -446,19 +447,23 @@ bool YICPackImportExport::_CopyAssetDataToRepository(YOSZipFileIO* archive, YICA
 
 bool YICPackImportExport::_CreateAssetTags(YICDatabase& db, YICAssetDataDTO& asset)
 {
-    if (asset.Tags.IsNull())
-        return true;
-    for (uint32_t i = 0; i < asset.Tags->GetCount(); ++i)
+    return _AddTags(asset.Tags, L"AssetTag", asset.Name,
+                    [&](const YICAssetTagDTO& tag) { return db.AddAssetTag(asset.ID, tag); });
+}
+
+template <class Add>
+bool YICPackImportExport::_AddTags(YOSArray* tags, const wchar_t* table, const YDKString& owner, Add add)
+{
+    for (uint32_t i = 0; tags != nullptr && i < tags->GetCount(); ++i)
     {
         // Elements are lent, not retained.
         YOSInterface* element = nullptr;
-        asset.Tags->GetAt(i, &element);
+        tags->GetAt(i, &element);
         const YICAssetTagDTO* tag = static_cast<YICAssetTagDTO*>(element);
-        if (tag == nullptr || !db.AddAssetTag(asset.ID, *tag))
+        if (tag == nullptr || !add(*tag))
         {
             YDK_LOG(YOS_LOG_ERROR, this, L"Failed to import entry (%ls) with ID (%ls:%ls) in content pack file (%ls)\n",
-                    L"AssetTag", asset.Name.GetBuffer(), tag != nullptr ? tag->Value.GetBuffer() : L"",
-                    m_pack.Path.GetBuffer());
+                    table, owner.GetBuffer(), tag != nullptr ? tag->Value.GetBuffer() : L"", m_pack.Path.GetBuffer());
             return false;
         }
     }
@@ -514,22 +519,8 @@ bool YICPackImportExport::_CreateGroup(YICDatabase& db, YICAssetGroupRecord& gro
 
 bool YICPackImportExport::_CreateGroupTags(YICDatabase& db, YICAssetGroupRecord& group)
 {
-    if (group.Tags.IsNull())
-        return true;
-    for (uint32_t i = 0; i < group.Tags->GetCount(); ++i)
-    {
-        YOSInterface* element = nullptr;
-        group.Tags->GetAt(i, &element);
-        const YICAssetTagDTO* tag = static_cast<YICAssetTagDTO*>(element);
-        if (tag == nullptr || !db.AddGroupTag(group.ID, *tag))
-        {
-            YDK_LOG(YOS_LOG_ERROR, this, L"Failed to import entry (%ls) with ID (%ls:%ls) in content pack file (%ls)\n",
-                    L"GroupTag", group.Name.GetBuffer(), tag != nullptr ? tag->Value.GetBuffer() : L"",
-                    m_pack.Path.GetBuffer());
-            return false;
-        }
-    }
-    return true;
+    return _AddTags(group.Tags, L"GroupTag", group.Name,
+                    [&](const YICAssetTagDTO& tag) { return db.AddGroupTag(group.ID, tag); });
 }
 
 bool YICPackImportExport::_CreateGroupAssets(YICDatabase& db, YICAssetGroupRecord& group)
@@ -701,8 +692,8 @@ bool YICPackImportExport::_CreateTranslation(YICDatabase& db, YICTranslationReco
 {
     if (!db.AddText(translation))
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to import entry (%ls) with ID (%ls) in content pack file (%ls)\n", L"Text",
-                translation.DefaultText.GetBuffer(), m_pack.Path.GetBuffer());
+        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to import entry (%ls) with ID (%ls) in content pack file (%ls)\n",
+                L"Text", translation.DefaultText.GetBuffer(), m_pack.Path.GetBuffer());
         return false;
     }
     if (!db.GetTextID(translation.DefaultText.GetBuffer(), translation.IDText))

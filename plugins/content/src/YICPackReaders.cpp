@@ -141,8 +141,8 @@ bool YICPackImportExport::ValidateVersionXML(YOSXMLDocument* document, YDKPtr<YO
     contentPack.Attach(YDKGetChildElement(root, L"CONTENTPACK"));
     if (contentPack.IsNull())
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Missing required element (%ls) in content pack file (%ls:%ls)\n",
-                L"CONTENTPACK", m_pack.Path.GetBuffer(), kVersionFile);
+        YDK_LOG(YOS_LOG_ERROR, this, L"Missing required element (%ls) in content pack file (%ls:%ls)\n", L"CONTENTPACK",
+                m_pack.Path.GetBuffer(), kVersionFile);
         return false;
     }
     const struct
@@ -234,7 +234,8 @@ bool YICPackImportExport::_ReadThumbnail(YICAssetDataDTO& asset, const YDKString
     bool read = archive->GetSize(&size) != 0;
     if (read && size > YIC_PACK_MAX_THUMBNAIL)
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Thumbnail entry (%ls) of %u bytes is larger than %u bytes in content pack file (%ls)\n",
+        YDK_LOG(YOS_LOG_ERROR, this,
+                L"Thumbnail entry (%ls) of %u bytes is larger than %u bytes in content pack file (%ls)\n",
                 entry.GetBuffer(), size, YIC_PACK_MAX_THUMBNAIL, m_pack.Path.GetBuffer());
         archive->CloseEntry();
         return false;
@@ -258,8 +259,8 @@ bool YICPackImportExport::_ReadThumbnail(YICAssetDataDTO& asset, const YDKString
         else
             read = false;
         if (!read)
-            YDK_LOG(YOS_LOG_ERROR, this, L"Failed to read entry (%ls) in content pack file (%ls)\n",
-                    entry.GetBuffer(), m_pack.Path.GetBuffer());
+            YDK_LOG(YOS_LOG_ERROR, this, L"Failed to read entry (%ls) in content pack file (%ls)\n", entry.GetBuffer(),
+                    m_pack.Path.GetBuffer());
         return read;
     }
     archive->CloseEntry();
@@ -322,21 +323,7 @@ bool YICPackImportExport::GetAssetFromXML(YICAssetDataDTO& asset, YOSXMLElement*
         }
         else if (tag == L"TAGS")
         {
-            const Elements tags = yicpack::ChildElements(child, L"TAG");
-            if (!tags.empty())
-            {
-                asset.Tags.Release();
-                if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&asset.Tags))
-                    return false;
-                for (const YDKPtr<YOSXMLElement>& tagElement : tags)
-                {
-                    YDKPtr<YICAssetTagDTO> assetTag;
-                    result = GetAssetTagFromXML(assetTag, tagElement);
-                    if (!result)
-                        break;
-                    asset.Tags->Add(assetTag.Get());
-                }
-            }
+            result = _GetTagsFromXML(child, asset.Tags);
         }
         else if (tag == L"OVERRIDE")
         {
@@ -360,9 +347,28 @@ bool YICPackImportExport::GetAssetTagFromXML(YDKPtr<YICAssetTagDTO>& tag, YOSXML
     tag->DefaultAsset = yicpack::GetFlag(element, L"DEFAULT");
     if (!yicpack::GetText(element, tag->Value))
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Missing element text for element (%ls) in content pack file (%ls:%ls)\n",
-                L"TAG", m_pack.Path.GetBuffer(), kAssetsFile);
+        YDK_LOG(YOS_LOG_ERROR, this, L"Missing element text for element (%ls) in content pack file (%ls:%ls)\n", L"TAG",
+                m_pack.Path.GetBuffer(), kAssetsFile);
         return false;
+    }
+    return true;
+}
+
+bool YICPackImportExport::_GetTagsFromXML(YOSXMLElement* tags, YDKPtr<YOSArray>& out)
+{
+    const Elements elements = yicpack::ChildElements(tags, L"TAG");
+    // TAGS without a TAG leave the tags there are.
+    if (elements.empty())
+        return true;
+    out.Release();
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&out))
+        return false;
+    for (const YDKPtr<YOSXMLElement>& element : elements)
+    {
+        YDKPtr<YICAssetTagDTO> tag;
+        if (!GetAssetTagFromXML(tag, element))
+            return false;
+        out->Add(tag.Get());
     }
     return true;
 }
@@ -379,8 +385,8 @@ bool YICPackImportExport::GetAssetGroupFromXML(YICAssetGroupRecord& group, YOSXM
     }
     if (!yicpack::GetAttribute(element, L"NAME", group.Name))
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Missing required attribute (%ls:%ls) in content pack file (%ls:%ls)\n",
-                L"GROUP", L"NAME", m_pack.Path.GetBuffer(), kAssetsFile);
+        YDK_LOG(YOS_LOG_ERROR, this, L"Missing required attribute (%ls:%ls) in content pack file (%ls:%ls)\n", L"GROUP",
+                L"NAME", m_pack.Path.GetBuffer(), kAssetsFile);
         return false;
     }
     group.UserDefined = yicpack::GetFlag(element, L"USER_DEFINED");
@@ -398,25 +404,9 @@ bool YICPackImportExport::GetAssetGroupFromXML(YICAssetGroupRecord& group, YOSXM
         boxed.Attach(new YDKObject<YDKString>(signature));
         group.Assets->AddTail(boxed.Get());
     }
-    YDKPtr<YOSXMLElement> tagsElement;
-    tagsElement.Attach(YDKGetChildElement(element, L"TAGS"));
-    const Elements tags = yicpack::ChildElements(tagsElement, L"TAG");
-    if (!tags.empty())
-    {
-        group.Tags.Release();
-        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&group.Tags))
-            return false;
-        for (const YDKPtr<YOSXMLElement>& tagElement : tags)
-        {
-            if (!result)
-                break;
-            YDKPtr<YICAssetTagDTO> tag;
-            result = GetAssetTagFromXML(tag, tagElement);
-            if (result)
-                group.Tags->Add(tag.Get());
-        }
-    }
-    return result;
+    YDKPtr<YOSXMLElement> tags;
+    tags.Attach(YDKGetChildElement(element, L"TAGS"));
+    return result && _GetTagsFromXML(tags, group.Tags);
 }
 
 bool YICPackImportExport::GetFactFromXML(YICFactDTO& fact, YOSXMLElement* element)

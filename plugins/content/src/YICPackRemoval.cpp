@@ -30,8 +30,9 @@ bool YICRemoveFile(const std::string& path)
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-// The names of the real folders (never links) in a folder.
-std::vector<std::string> YICSubfolders(const std::string& folder)
+// The names of the real folders (never links), or of everything else, in a
+// folder.
+std::vector<std::string> YICFolderEntries(const std::string& folder, bool folders)
 {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -42,24 +43,7 @@ std::vector<std::string> YICSubfolders(const std::string& folder)
         const std::string name = entry->d_name;
         struct stat info = {};
         if (name != "." && name != ".." && ::lstat((folder + "/" + name).c_str(), &info) == 0 &&
-            S_ISDIR(info.st_mode))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-std::vector<std::string> YICFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        struct stat info = {};
-        if (::lstat((folder + "/" + name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            S_ISDIR(info.st_mode) == folders)
             names.push_back(name);
     }
     ::closedir(dir);
@@ -96,7 +80,8 @@ bool YICPackImportExport::RemoveContentPack(YICDatabase& db)
         YDK_LOG(YOS_LOG_STATUS, this, L"Successfully removed installed version of content pack %ls\n",
                 m_pack.Path.GetBuffer());
     else
-        YDK_LOG(YOS_LOG_ERROR, this, L"Error removing installed version of content pack %ls\n", m_pack.Path.GetBuffer());
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error removing installed version of content pack %ls\n",
+                m_pack.Path.GetBuffer());
     return result;
 }
 
@@ -165,11 +150,11 @@ bool YICPackImportExport::RecoverAssetFiles(YICDatabase& db)
     // set-aside and temporary files; the rows tell which set-aside file is
     // still the asset's data.
     const std::string root = yicpack::ToOS(m_assetFolder);
-    for (const std::string& first : YICSubfolders(root))
-        for (const std::string& second : YICSubfolders(root + "/" + first))
+    for (const std::string& first : YICFolderEntries(root, true))
+        for (const std::string& second : YICFolderEntries(root + "/" + first, true))
         {
             const std::string folder = root + "/" + first + "/" + second;
-            for (const std::string& name : YICFiles(folder))
+            for (const std::string& name : YICFolderEntries(folder, false))
             {
                 const std::string path = folder + "/" + name;
                 const YDKString widePath(path.c_str());
