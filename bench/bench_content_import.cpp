@@ -222,6 +222,6 @@ void BM_ImportPack(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

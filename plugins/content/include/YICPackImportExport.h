@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -175,6 +176,8 @@ private:
     YICPackRecord m_pack;
     YICPackRecord m_installed;
     YICImportProgressCallback m_callback = nullptr;
+    // Folders below the asset folder made (or found) by this import.
+    std::set<std::wstring> m_madeFolders;
     // Uncompressed bytes the data files of this import may still take.
     uint64_t m_dataBudget = YIC_PACK_MAX_TOTAL;
 };

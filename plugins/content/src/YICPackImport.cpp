@@ -417,7 +417,10 @@ bool YICPackImportExport::_CopyAssetDataToRepository(YOSZipFileIO* archive, YICA
         const std::wstring folder = asset.DataFolder.GetBuffer();
         const std::wstring path = m_assetFolder + L"/" + folder + asset.DataFile.GetBuffer();
         const std::string osPath = yicpack::ToOS(path);
-        copied = yicpack::MakeFolders(m_assetFolder, folder) && !yicpack::IsPlanted(osPath);
+        // Many assets share a folder: each is made and checked once.
+        if (m_madeFolders.count(folder) == 0 && yicpack::MakeFolders(m_assetFolder, folder))
+            m_madeFolders.insert(folder);
+        copied = m_madeFolders.count(folder) != 0 && !yicpack::IsPlanted(osPath);
         if (copied)
         {
             temporary = osPath + ".tmp";

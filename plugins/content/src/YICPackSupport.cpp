@@ -159,10 +159,12 @@ AssetFileWriter::~AssetFileWriter()
 bool AssetFileWriter::Create(const std::string& path)
 {
     Close();
-    // A left-over file (or a planted link) goes; the new file is made
-    // exclusively, so nothing the name pointed at is opened.
-    ::unlink(path.c_str());
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Made exclusively, so nothing a name left there points at is opened; a
+    // left-over file (or a planted link) goes first.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    m_fd = ::open(path.c_str(), flags, 0644);
+    if (m_fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
+        m_fd = ::open(path.c_str(), flags, 0644);
     return m_fd >= 0;
 }
 
