@@ -25,9 +25,9 @@ TEST_F(ContentImportProcesses, TwoImportersAtOnceBothSucceed)
     const std::string b = BuildFrom({"pack_b"});
     // Both start together; the second waits for the first's transaction.
     const ToolResult both =
-        RunTool("( " + ImportCommand(m_path, m_assets, a) + " > " + Quoted(m_folder + "/a.out") + " & " +
+        RunTool(ImportCommand(m_path, m_assets, a) + " > " + Quoted(m_folder + "/a.out") + " & first=$!; " +
                 ImportCommand(m_path, m_assets, b) + " > " + Quoted(m_folder + "/b.out") +
-                " & wait %1; echo a=$?; wait %2; echo b=$? )");
+                " & second=$!; wait $first; echo a=$?; wait $second; echo b=$?");
     EXPECT_NE(both.output.find("a=0"), std::string::npos) << both.output << yoreltest::ReadFile(m_folder + "/a.out");
     EXPECT_NE(both.output.find("b=0"), std::string::npos) << both.output << yoreltest::ReadFile(m_folder + "/b.out");
     EXPECT_EQ(Shell(m_path, "SELECT Name FROM ContentPack ORDER BY Name;"), "Pack A\nPack B\n");

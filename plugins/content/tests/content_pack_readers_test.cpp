@@ -244,3 +244,18 @@ TEST(ContentPackVersions, PartsCompareAsNumbers)
             EXPECT_EQ(parts[i], c.parts[i]) << std::wstring(c.text).size();
     }
 }
+
+// The sizes are read from the archive before anything is written.
+TEST_F(ContentPackReaders, PackOfMoreThanTwoGiBIsRefusedBeforeTheRepositoryIsTouched)
+{
+    const std::string path = BuildFrom({"minimal"}, "--text filler.bin=filler");
+    std::string bytes = ReadFile(path);
+    // The uncompressed size's top byte, in the central and the local header.
+    ASSERT_TRUE(yoreltest::XorZipEntryField(&bytes, "filler.bin", 24 + 3, 22 + 3, 0x80));
+    WriteFile(path, bytes);
+
+    EXPECT_FALSE(Import(path));
+    EXPECT_EQ(Logged(L"holds more than 2147483648 bytes of data"), 1u) << Log();
+    EXPECT_FALSE(Exists(m_path));
+    EXPECT_FALSE(Exists(m_assets));
+}
