@@ -1,0 +1,1 @@
+ink document of MINIMAL001

@@ -1,0 +1,1 @@
+ink document of PACKA00002 in Pack A 1.0

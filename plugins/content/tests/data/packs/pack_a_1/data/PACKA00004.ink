@@ -1,0 +1,1 @@
+ink document of PACKA00004 in Pack A 1.0

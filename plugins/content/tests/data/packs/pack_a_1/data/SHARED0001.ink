@@ -1,0 +1,1 @@
+ink document of SHARED0001 in Pack A 1.0

@@ -1,0 +1,1 @@
+ink document of PACKB00001 in Pack B 1.0
