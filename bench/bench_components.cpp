@@ -117,7 +117,7 @@ void BM_ManagerOverInstalledDescriptors(benchmark::State& state)
             return loaded == installation.Paths().size();
         });
 }
-BENCHMARK(BM_ManagerOverInstalledDescriptors)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerOverInstalledDescriptors)->Iterations(100)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

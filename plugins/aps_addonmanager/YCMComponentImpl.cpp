@@ -1,10 +1,13 @@
 #include "YCMComponentImpl.h"
 
 #include <cstdlib>
+#include <cwchar>
+#include <mutex>
 
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YDKVersion.h"
+#include "YOSIOForwarder.h"
 
 namespace
 {
@@ -94,6 +97,54 @@ int32_t DecimalValue(const std::wstring& text)
     return static_cast<int32_t>(value);
 }
 
+// Reads a stream up to a limit; a stream longer than that fails its read
+// and stays marked, so a parser never sees more than the limit.
+class BoundedIO final : public YOSIOForwarder<YOSIO>
+{
+public:
+    BoundedIO(YOSIO* target, uint32_t limit) : m_nLimit(limit) { m_pTarget = target; }
+    int32_t Retain() override { return 1; }
+    int32_t Release() override { return 1; }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSIO>(this, id, out); }
+    YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override
+    {
+        if (countRead != nullptr)
+            *countRead = 0;
+        if (elementSize != 1)
+            return 0;
+        // One byte beyond the limit tells a long stream from one of exactly the limit.
+        const uint32_t room = m_nLimit + 1 - m_nRead;
+        uint32_t got = 0;
+        const YOSBOOL read = m_pTarget->Read(buffer, 1, count < room ? count : room, &got);
+        m_nRead += got;
+        if (countRead != nullptr)
+            *countRead = got;
+        m_bExceeded = m_bExceeded || m_nRead > m_nLimit;
+        return m_bExceeded ? 0 : read;
+    }
+    // The parser asks first; a file above the limit is not read at all.
+    YOSBOOL GetSize(uint32_t* size) override
+    {
+        const YOSBOOL known = m_pTarget->GetSize(size);
+        m_bExceeded = m_bExceeded || (known && *size > m_nLimit);
+        return known && !m_bExceeded;
+    }
+    bool Exceeded() const { return m_bExceeded; }
+
+private:
+    uint32_t m_nLimit;
+    uint32_t m_nRead = 0;
+    bool m_bExceeded = false;
+};
+
+// A tag name as the walk hands it out: valid during the visit only.
+struct TagName
+{
+    const wchar_t* text;
+    bool operator==(const wchar_t* other) const { return std::wcscmp(text, other) == 0; }
+    bool operator!=(const wchar_t* other) const { return !(*this == other); }
+};
+
 // Walks the element children of a node, element by element.
 template <class Visit> void ForEachChildElement(YOSXMLNode* parent, Visit visit)
 {
@@ -106,7 +157,7 @@ template <class Visit> void ForEachChildElement(YOSXMLNode* parent, Visit visit)
         {
             YOSXMLElement* element = static_cast<YOSXMLElement*>(node.Get());
             YDKPtr<YOSString> tag;
-            if (element->GetTagName(&tag) && !tag.IsNull() && !visit(element, std::wstring(tag->GetBuffer())))
+            if (element->GetTagName(&tag) && !tag.IsNull() && !visit(element, TagName{tag->GetBuffer()}))
                 return;
         }
         YDKPtr<YOSXMLNode> next;
@@ -135,13 +186,19 @@ int32_t YCMCompareVersions(const YCMVersion& first, const YCMVersion& second)
 
 YCMPlatform YCMCurrentPlatform()
 {
-    YCMPlatform platform = {kUnknownCode, 0, {}};
-    if (g_oSystem.IsNull())
-        return platform;
-    platform.platformFlags = g_oSystem->GetPlatformFlags();
-    platform.is64Bit = g_oSystem->Is64BitOS() ? 1 : 0;
-    const YOS_OS_VERSION os = g_oSystem->GetOSVersion();
-    platform.osVersion = {os.major, os.minor, os.reserved1, os.reserved2};
+    // Reading the OS version opens the system's release files: once a process.
+    static std::mutex lock;
+    static bool known = false;
+    static YCMPlatform platform = {kUnknownCode, 0, {}};
+    std::lock_guard<std::mutex> guard(lock);
+    if (!known && !g_oSystem.IsNull())
+    {
+        platform.platformFlags = g_oSystem->GetPlatformFlags();
+        platform.is64Bit = g_oSystem->Is64BitOS() ? 1 : 0;
+        const YOS_OS_VERSION os = g_oSystem->GetOSVersion();
+        platform.osVersion = {os.major, os.minor, os.reserved1, os.reserved2};
+        known = true;
+    }
     return platform;
 }
 
@@ -410,7 +467,7 @@ YCMComponentImpl* YCMDescriptorReader::ReadComponent(YOSXMLElement* element, con
     component->m_name = name;
     component->m_version = YCMStringToVersion(version.c_str());
     component->ComputeStatus(known, defaultStatus);
-    ForEachChildElement(element, [&](YOSXMLElement* child, const std::wstring& tag) {
+    ForEachChildElement(element, [&](YOSXMLElement* child, const TagName& tag) {
         if (tag == L"TITLE")
             component->m_title = CDataText(child);
         else if (tag == L"ABSTRACT")
@@ -422,7 +479,7 @@ YCMComponentImpl* YCMDescriptorReader::ReadComponent(YOSXMLElement* element, con
         else if (tag == L"CMVERSION")
             component->m_formatVersion = YCMStringToVersion(Attribute(child, L"VALUE").c_str());
         else if (tag == L"PKGINFO")
-            ForEachChildElement(child, [&](YOSXMLElement* entry, const std::wstring&) {
+            ForEachChildElement(child, [&](YOSXMLElement* entry, const TagName&) {
                 bool hasKey = false;
                 bool hasValue = false;
                 const std::wstring key = Attribute(entry, L"KEY", &hasKey);
@@ -453,14 +510,14 @@ YCMComponentImpl* YCMDescriptorReader::ReadComponent(YOSXMLElement* element, con
 YCMImplementationImpl* YCMDescriptorReader::ReadImplementation(YOSXMLElement* element, uint32_t depth)
 {
     YCMImplementationImpl* implementation = new YCMImplementationImpl();
-    ForEachChildElement(element, [&](YOSXMLElement* child, const std::wstring& tag) {
+    ForEachChildElement(element, [&](YOSXMLElement* child, const TagName& tag) {
         if (tag == L"OS")
         {
             const std::wstring os = Attribute(child, L"VALUE");
             const int index = OperatingSystemIndex(os);
             implementation->m_operatingSystems.push_back(index >= 0 ? os : std::wstring());
             if (index >= 0)
-                ForEachChildElement(child, [&](YOSXMLElement* entry, const std::wstring& entryTag) {
+                ForEachChildElement(child, [&](YOSXMLElement* entry, const TagName& entryTag) {
                     bool present = false;
                     const std::wstring value = Attribute(entry, L"VALUE", &present);
                     if (entryTag == L"OSVERSION" && present)
@@ -492,7 +549,7 @@ YCMImplementationImpl* YCMDescriptorReader::ReadImplementation(YOSXMLElement* el
             dependency.Attach(new YCMDependencyImpl(action == L"INSTALL" ? YCM_ACTION_INSTALL
                                                     : action == L"GROUP" ? YCM_ACTION_GROUP
                                                                          : YCM_ACTION_NONE));
-            ForEachChildElement(child, [&](YOSXMLElement* nested, const std::wstring& nestedTag) {
+            ForEachChildElement(child, [&](YOSXMLElement* nested, const TagName& nestedTag) {
                 if (nestedTag != L"SOFTPKG")
                     return true;
                 if (++m_nNested > YCM_MAX_NESTED_COMPONENTS)
@@ -522,14 +579,15 @@ YCMComponentImpl* ParseYCDFile(const wchar_t* path, const YCMComponentVector* kn
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Unable to open YCD file: %ls", path != nullptr ? path : L"");
         return nullptr;
     }
-    uint32_t size = 0;
+    // Lives on the stack: the document lets go of it when Load returns.
+    BoundedIO bounded(file, YCM_MAX_DESCRIPTOR_BYTES);
     YDKPtr<YOSXMLDocument> document;
     YDKPtr<YOSXMLElement> root;
     YDKPtr<YOSString> tag;
     YCMComponentImpl* component = nullptr;
-    if (file->GetSize(&size) && size <= YCM_MAX_DESCRIPTOR_BYTES && !g_oXMLFactory.IsNull() &&
-        g_oXMLFactory->CreateDocument(&document) && document->Load(file) && document->GetDocumentElement(&root) &&
-        !root.IsNull() && root->GetTagName(&tag) && !tag.IsNull() && tag->IsEqual(L"SOFTPKG"))
+    if (!g_oXMLFactory.IsNull() && g_oXMLFactory->CreateDocument(&document) && document->Load(&bounded) &&
+        !bounded.Exceeded() && document->GetDocumentElement(&root) && !root.IsNull() && root->GetTagName(&tag) &&
+        !tag.IsNull() && tag->IsEqual(L"SOFTPKG"))
     {
         YCMDescriptorReader reader(YCMCurrentPlatform());
         component = reader.ReadComponent(root, path, known, defaultStatus, 1);

@@ -330,33 +330,43 @@ YOSBOOL YCMComponentManagerImpl::GetComponents(uint32_t statusMask, YOSList** ou
 
 // ---- events
 
+template <class Record> void YCMComponentManagerImpl::PostRecord(Record& record, uint32_t groupCode)
+{
+    YCM_EVENT_RECORD& header = reinterpret_cast<YCM_EVENT_RECORD&>(record);
+    header.size = sizeof(Record);
+    header.id = YOSMakeEventId(m_nEventType, groupCode >> 8, groupCode & 0xFF);
+    header.sender = m_source.Get();
+    header.senderAccessor = &YOSEventValueAccessor;
+    YDKPtr<YOSEvent> event;
+    if (!m_source.IsNull() && g_oEventFactory->CreateEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event))
+        m_source->Post(event);
+}
+
 void YCMComponentManagerImpl::PostEvent(uint32_t groupCode)
 {
-    if (m_source.IsNull())
-        return;
-    YOS_EVENT_RECORD record = {};
-    record.size = sizeof(YCM_EVENT_RECORD);
-    record.id = YOSMakeEventId(m_nEventType, groupCode >> 8, groupCode & 0xFF);
-    record.sender = m_source.Get();
-    record.senderAccessor = &YOSEventValueAccessor;
-    YDKPtr<YOSEvent> event;
-    if (g_oEventFactory->CreateEvent(&record, &event))
-        m_source->Post(event);
+    YCM_EVENT_RECORD record = {};
+    PostRecord(record, groupCode);
+}
+
+void YCMComponentManagerImpl::PostValue(uint32_t groupCode, uint32_t value)
+{
+    YCM_EVENT_VALUE_RECORD record = {};
+    record.value = value;
+    PostRecord(record, groupCode);
 }
 
 void YCMComponentManagerImpl::PostStatus(uint32_t status)
 {
-    if (m_source.IsNull())
-        return;
-    YCM_EVENT_VALUE_RECORD record = {};
-    record.header.size = sizeof(record);
-    record.header.id = YOSMakeEventId(m_nEventType, YCM_EVENT_STATUS >> 8, YCM_EVENT_STATUS & 0xFF);
-    record.header.sender = m_source.Get();
-    record.header.senderAccessor = &YOSEventValueAccessor;
-    record.value = status;
-    YDKPtr<YOSEvent> event;
-    if (g_oEventFactory->CreateEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event))
-        m_source->Post(event);
+    PostValue(YCM_EVENT_STATUS, status);
+}
+
+void YCMComponentManagerImpl::PostProgress(uint32_t bytes, YCMComponent* component)
+{
+    YCM_EVENT_PROGRESS_RECORD record = {};
+    record.bytes = bytes;
+    record.component = component;
+    record.componentAccessor = &YOSEventValueAccessor;
+    PostRecord(record, YCM_EVENT_PROGRESS);
 }
 
 YOSBOOL YCMComponentManagerImpl::GetEventSource(YOSEventSource** out)
@@ -587,8 +597,9 @@ bool YCMComponentManagerImpl::InstallComponentsImpl(const YCMComponentVector&)
     return false;
 }
 
-void YCMComponentManagerImpl::OnCopyProgress(uint32_t)
+void YCMComponentManagerImpl::OnCopyProgress(uint32_t total)
 {
+    PostProgress(total, m_pCurrent);
 }
 
 // ---- folders

@@ -87,6 +87,10 @@ public:
     bool CollectInstallSet(const std::vector<YCMComponentImpl*>& wanted, YCMComponentVector& set);
 
     void PostStatus(uint32_t status);
+    // YCM_EVENT_CHECK_FINISHED, YCM_EVENT_INSTALL_FINISHED and YCM_EVENT_STATUS.
+    void PostValue(uint32_t groupCode, uint32_t value);
+    // YCM_EVENT_PROGRESS: bytes so far of the component being fetched.
+    void PostProgress(uint32_t bytes, YCMComponent* component);
     // Posts an event of the manager's type with no data.
     void PostEvent(uint32_t groupCode);
 
@@ -132,6 +136,8 @@ private:
     void MakeFolders(YOSFileSystem* files);
     void StartHost(YOSFileSystem* files);
     void QueueWork(WorkItem* item);
+    // Fills the record's header (its size, the id, this sender) and posts it.
+    template <class Record> void PostRecord(Record& record, uint32_t groupCode);
     std::wstring Join(const std::wstring& folder, const wchar_t* name) const;
 
     std::atomic<int32_t> m_nRefCount{1};
@@ -147,7 +153,7 @@ private:
     YCMComponentVector m_components;
     // Components skipped when read, kept because listed ones may point at them.
     YCMComponentVector m_retired;
-    volatile bool m_bCancel = false;
+    std::atomic<bool> m_bCancel{false};
     bool m_bRestarted = false;
     bool m_bWasRestarted = false;
     bool m_bFoldersUsable = true;
@@ -163,6 +169,8 @@ private:
     YDKPtr<YCETask> m_updateTask;
     YDKPtr<YNSNetworkIOFactory> m_networkFactory;
     YCMMessageManager* m_pMessages = nullptr;
+    // The component whose package is being fetched, else null.
+    YCMComponent* m_pCurrent = nullptr;
     YCMFileMap m_previousFiles;
     YCMFileMap m_newFiles;
     YCMFileMap m_mergedFiles;

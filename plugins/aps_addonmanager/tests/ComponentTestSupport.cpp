@@ -46,6 +46,11 @@ void EventRecorder::OnEvent(YOSEvent* event)
     seen.fromManager = YOSEventSender(record) == m_source.Get();
     if (record->size >= sizeof(YCM_EVENT_VALUE_RECORD))
         seen.value = reinterpret_cast<const YCM_EVENT_VALUE_RECORD*>(record)->value;
+    if (record->size == sizeof(YCM_EVENT_PROGRESS_RECORD))
+    {
+        const YCM_EVENT_PROGRESS_RECORD* progress = reinterpret_cast<const YCM_EVENT_PROGRESS_RECORD*>(record);
+        seen.component = progress->componentAccessor(progress->component, 1);
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     m_events.push_back(seen);
     m_changed.notify_all();

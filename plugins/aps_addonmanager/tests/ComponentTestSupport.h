@@ -32,6 +32,8 @@ struct SeenEvent
     uint32_t size = 0;
     uint32_t value = 0;
     bool fromManager = false;
+    // Progress events: the component named in the record.
+    void* component = nullptr;
 };
 
 // Records the events of one source on an event host of its own.

@@ -39,22 +39,19 @@ void LoadModules()
     loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
     if (modules.IsNull())
         return;
-    YDKPtr<YOSEnumeration> walk;
-    modules->CreateEnumeration(&walk);
-    while (walk->HasMore())
-    {
-        YOSInterface* module = nullptr;
-        walk->GetNext(&module);
-        std::printf("loaded %s\n", yoreltest::ModuleName(static_cast<YOSModule*>(module)).c_str());
-    }
+    auto print = [&modules](const char* word) {
+        YDKPtr<YOSEnumeration> walk;
+        modules->CreateEnumeration(&walk);
+        while (walk->HasMore())
+        {
+            YOSInterface* module = nullptr;
+            walk->GetNext(&module);
+            std::printf("%s %s\n", word, yoreltest::ModuleName(static_cast<YOSModule*>(module)).c_str());
+        }
+    };
+    print("loaded");
     g_oRoot->AddModules(modules, 1);
-    modules->CreateEnumeration(&walk);
-    while (walk->HasMore())
-    {
-        YOSInterface* module = nullptr;
-        walk->GetNext(&module);
-        std::printf("refused %s\n", yoreltest::ModuleName(static_cast<YOSModule*>(module)).c_str());
-    }
+    print("refused");
     loader->UnloadModules(modules, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ComponentTestSupport.h"
+#include "PluginHost.h"
 #include "YCMMessageManager.h"
 #include "YDKRegistryKey.h"
 
@@ -34,24 +35,12 @@ std::vector<std::string> Listed(YCMComponentManager* manager, uint32_t mask)
     return ComponentTest::Describe(list);
 }
 
-bool ThreadRuns(const std::wstring& wanted)
+bool ThreadRuns(const wchar_t* name)
 {
-    YDKPtr<YOSList> threads;
-    if (!g_oThreadManager->GetThreads(YOS_THREAD_STATE_RUNNING, 0, &threads) || threads.IsNull())
-        return false;
-    bool found = false;
-    YOSInterface* element = nullptr;
-    while (threads->PopHead(&element))
-    {
-        YDKPtr<YOSString> name;
-        static_cast<YOSThread*>(element)->GetName(&name);
-        found = found || (!name.IsNull() && wanted == name->GetBuffer());
-        element->Release();
-    }
-    return found;
+    return yoreltest::IsThreadRunning(name);
 }
 
-class ManagerTest : public ComponentTest
+class ComponentManagerTest : public ComponentTest
 {
 protected:
     void Installed(const std::string& name, const std::string& version)
@@ -71,7 +60,7 @@ protected:
     std::string InstallersDir() const { return std::string(std::getenv("HOME")) + "/.yorel/tmp/yorel-suite-installers"; }
 };
 
-TEST_F(ManagerTest, ConstructionMakesTheFoldersAndTheHostClearsLeftOvers)
+TEST_F(ComponentManagerTest, ConstructionMakesTheFoldersAndTheHostClearsLeftOvers)
 {
     Touch(SystemDir() + "/ycm_addonmanager/installed/Old.ycd");
     {
@@ -103,7 +92,7 @@ TEST_F(ManagerTest, ConstructionMakesTheFoldersAndTheHostClearsLeftOvers)
     EXPECT_EQ(L"Update Check", m_tasks->Name(YCM_TASK_UPDATE_CHECK));
 }
 
-TEST_F(ManagerTest, RestartedIsReadAndClearedAtStartAndStoredOnTheLastRelease)
+TEST_F(ComponentManagerTest, RestartedIsReadAndClearedAtStartAndStoredOnTheLastRelease)
 {
     auto stored = [] {
         YDKRegistryKey key(YOS_REGISTRY_GLOBAL, 1, L"YCM\\Component Manager", false);
@@ -126,7 +115,7 @@ TEST_F(ManagerTest, RestartedIsReadAndClearedAtStartAndStoredOnTheLastRelease)
     EXPECT_EQ("0", stored());
 }
 
-TEST_F(ManagerTest, TheListHoldsOneInstalledAndTheNewestOfferedComponentPerName)
+TEST_F(ComponentManagerTest, TheListHoldsOneInstalledAndTheNewestOfferedComponentPerName)
 {
     Installed("A", "1,0");
     Installed("B", "1,0");
@@ -154,7 +143,7 @@ TEST_F(ManagerTest, TheListHoldsOneInstalledAndTheNewestOfferedComponentPerName)
               Sorted(Listed(host, 7)));
 }
 
-TEST_F(ManagerTest, AddComponentReplacesAnOlderOfferedOneAndAppendsAfterAnInstalledOne)
+TEST_F(ComponentManagerTest, AddComponentReplacesAnOlderOfferedOneAndAppendsAfterAnInstalledOne)
 {
     YDKPtr<CountingManager> host = NewManager(true, true);
     auto component = [&](const std::string& name, const std::string& version, uint32_t status) {
@@ -179,7 +168,7 @@ TEST_F(ManagerTest, AddComponentReplacesAnOlderOfferedOneAndAppendsAfterAnInstal
     EXPECT_EQ(1u, empty.size());
 }
 
-TEST_F(ManagerTest, InstallNeedComparesWithTheInstalledVersion)
+TEST_F(ComponentManagerTest, InstallNeedComparesWithTheInstalledVersion)
 {
     Installed("A", "1,4");
     YDKPtr<CountingManager> host = NewManager(true, true);
@@ -200,7 +189,7 @@ TEST_F(ManagerTest, InstallNeedComparesWithTheInstalledVersion)
     }
 }
 
-TEST_F(ManagerTest, OpeningAnInstalledVersionPostsStatusZeroAndQueuesNothing)
+TEST_F(ComponentManagerTest, OpeningAnInstalledVersionPostsStatusZeroAndQueuesNothing)
 {
     Installed("A", "1,4");
     YDKPtr<CountingManager> host = NewManager(true, true);
@@ -224,7 +213,7 @@ TEST_F(ManagerTest, OpeningAnInstalledVersionPostsStatusZeroAndQueuesNothing)
     host->OnServiceStop();
 }
 
-TEST_F(ManagerTest, AnUnresolvableOfferedDescriptorIsSkippedAndTheNextIsStillRead)
+TEST_F(ComponentManagerTest, AnUnresolvableOfferedDescriptorIsSkippedAndTheNextIsStillRead)
 {
     YDKPtr<CountingManager> host = NewManager(true, true);
     Offered("a.ycd", "A", "1");
@@ -237,7 +226,7 @@ TEST_F(ManagerTest, AnUnresolvableOfferedDescriptorIsSkippedAndTheNextIsStillRea
     EXPECT_EQ(1u, m_log.Count(L"Unresolved dependencies of " + Wide(UpdatesDir() + "/broken.ycd")));
 }
 
-TEST_F(ManagerTest, InstallingIsRefusedToClientsAndToUsersWhoAreNotAdministrators)
+TEST_F(ComponentManagerTest, InstallingIsRefusedToClientsAndToUsersWhoAreNotAdministrators)
 {
     Installed("A", "1");
     YDKPtr<YOSList> list;
@@ -271,7 +260,7 @@ TEST_F(ManagerTest, InstallingIsRefusedToClientsAndToUsersWhoAreNotAdministrator
     }
 }
 
-TEST_F(ManagerTest, ThePeriodicCheckSurvivesARestartAndOtherKindsAreReset)
+TEST_F(ComponentManagerTest, ThePeriodicCheckSurvivesARestartAndOtherKindsAreReset)
 {
     struct Case
     {
@@ -302,7 +291,22 @@ TEST_F(ManagerTest, ThePeriodicCheckSurvivesARestartAndOtherKindsAreReset)
     EXPECT_NE(0, client->GetLastCheckTime().year);
 }
 
-TEST_F(ManagerTest, TheUpdateTaskQueuesOneCheckAndOtherTasksNone)
+TEST_F(ComponentManagerTest, UpdatesAvailableIsCreatedFalseAndKeepsWhatIsSet)
+{
+    YDKPtr<CountingManager> host = NewManager(true, true);
+    EXPECT_FALSE(host->GetUpdatesAvailable());
+    YDKRegistryKey key(YOS_REGISTRY_GLOBAL, 1, L"YCM\\Updates", false);
+    uint32_t stored = 9;
+    ASSERT_TRUE(key.GetUInt(L"UpdatesAvailable", &stored));
+    EXPECT_EQ(0u, stored);
+    host->SetUpdatesAvailable(true);
+    EXPECT_TRUE(NewManager(false, false)->GetUpdatesAvailable());
+    // Only the first byte counts.
+    key.SetUInt(L"UpdatesAvailable", 0x100);
+    EXPECT_FALSE(host->GetUpdatesAvailable());
+}
+
+TEST_F(ComponentManagerTest, TheUpdateTaskQueuesOneCheckAndOtherTasksNone)
 {
     YDKPtr<CountingManager> host = NewManager(true, true);
     host->OnServiceStart();
@@ -317,7 +321,7 @@ TEST_F(ManagerTest, TheUpdateTaskQueuesOneCheckAndOtherTasksNone)
     EXPECT_LE(1u, task->DisabledCount());
 }
 
-TEST_F(ManagerTest, TheWorkerHandlesItemsInOrderAndEndsAtServiceStop)
+TEST_F(ComponentManagerTest, TheWorkerHandlesItemsInOrderAndEndsAtServiceStop)
 {
     Installed("A", "1");
     YDKPtr<CountingManager> host = NewManager(true, true);
@@ -337,7 +341,7 @@ TEST_F(ManagerTest, TheWorkerHandlesItemsInOrderAndEndsAtServiceStop)
     EXPECT_FALSE(ThreadRuns(L"Component Manager"));
 }
 
-TEST_F(ManagerTest, EventsCarryTheirRecordSizesAndIds)
+TEST_F(ComponentManagerTest, EventsCarryTheirRecordSizesAndIds)
 {
     YDKPtr<CountingManager> host = NewManager(true, true);
     YDKPtr<YOSEventSource> source;
@@ -346,7 +350,10 @@ TEST_F(ManagerTest, EventsCarryTheirRecordSizesAndIds)
     host->PostEvent(YCM_EVENT_CHECK_STARTED);
     host->PostStatus(YCM_STATUS_NO_SITE);
     host->PostEvent(YCM_EVENT_INSTALLING);
-    ASSERT_TRUE(events.WaitForCount(3));
+    host->PostValue(YCM_EVENT_CHECK_FINISHED, 1);
+    host->PostProgress(8192, nullptr);
+    host->OnCopyProgress(16384);
+    ASSERT_TRUE(events.WaitForCount(6));
     const std::vector<cmtest::SeenEvent> seen = events.Events();
     EXPECT_EQ(sizeof(YCM_EVENT_RECORD), seen[0].size);
     EXPECT_EQ(0u, seen[0].group);
@@ -356,6 +363,16 @@ TEST_F(ManagerTest, EventsCarryTheirRecordSizesAndIds)
     EXPECT_EQ(YCM_STATUS_NO_SITE, seen[1].value);
     EXPECT_EQ(1u, seen[2].group);
     EXPECT_EQ(3u, seen[2].code);
+    EXPECT_EQ(0u, seen[3].group);
+    EXPECT_EQ(1u, seen[3].code);
+    EXPECT_EQ(1u, seen[3].value);
+    for (size_t i : {size_t(4), size_t(5)})
+    {
+        EXPECT_EQ(sizeof(YCM_EVENT_PROGRESS_RECORD), seen[i].size);
+        EXPECT_EQ(0x102u, seen[i].group << 8 | seen[i].code);
+        EXPECT_EQ(i == 4 ? 8192u : 16384u, seen[i].value);
+        EXPECT_EQ(nullptr, seen[i].component);
+    }
     for (const cmtest::SeenEvent& event : seen)
         EXPECT_TRUE(event.fromManager);
     EXPECT_EQ(g_oEventFactory->RegisterEventType(&YCM_EVENT_TYPE_COMPONENT_MANAGER), host->EventType());
@@ -364,7 +381,7 @@ TEST_F(ManagerTest, EventsCarryTheirRecordSizesAndIds)
     yoreltest::ExpectInterfaceContract(static_cast<YCMComponentManager*>(host.Get()), {IID_YCMComponentManager});
 }
 
-TEST_F(ManagerTest, AClientsCheckRunsExactlyOnceInTheHost)
+TEST_F(ComponentManagerTest, AClientsCheckRunsExactlyOnceInTheHost)
 {
     YDKPtr<CountingManager> host = NewManager(true, true);
     YDKPtr<CountingManager> client = NewManager(false, false);
