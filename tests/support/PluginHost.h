@@ -21,6 +21,24 @@ inline std::string ModuleName(YOSModule* module)
     return !name.IsNull() ? YDKToUTF8(name->GetBuffer()) : std::string("?");
 }
 
+// Whether a running thread of the process has the name.
+inline bool IsThreadRunning(const wchar_t* wanted)
+{
+    YDKPtr<YOSList> threads;
+    if (!g_oThreadManager->GetThreads(YOS_THREAD_STATE_RUNNING, 0, &threads) || threads.IsNull())
+        return false;
+    bool found = false;
+    YOSInterface* element = nullptr;
+    while (threads->PopHead(&element))
+    {
+        YDKPtr<YOSString> name;
+        static_cast<YOSThread*>(element)->GetName(&name);
+        found = found || (!name.IsNull() && name->IsEqual(wanted));
+        element->Release();
+    }
+    return found;
+}
+
 // Prints "kept <module>" for each module the root initialised, in order.
 inline void PrintKeptModules()
 {

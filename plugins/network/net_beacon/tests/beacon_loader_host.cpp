@@ -39,19 +39,7 @@ bool PortIsFree(uint32_t port)
 
 bool ReceiverRuns()
 {
-    YDKPtr<YOSList> threads;
-    if (!g_oThreadManager->GetThreads(YOS_THREAD_STATE_RUNNING, 0, &threads) || threads.IsNull())
-        return false;
-    bool found = false;
-    YOSInterface* element = nullptr;
-    while (threads->PopHead(&element))
-    {
-        YDKPtr<YOSString> name;
-        static_cast<YOSThread*>(element)->GetName(&name);
-        found = found || (!name.IsNull() && std::wstring(name->GetBuffer()) == L"Service Advertiser");
-        element->Release();
-    }
-    return found;
+    return yoreltest::IsThreadRunning(L"Service Advertiser");
 }
 
 void Report()

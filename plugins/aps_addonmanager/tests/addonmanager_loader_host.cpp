@@ -1,0 +1,122 @@
+// A small bus-host program for the module's loader test. Copied with
+// yorelsys.so, the plug-in (twice, under two names), the fake system
+// services and net_webclient.so into a temporary installation tree, it lets
+// the core's loader bring in the component manager with what it requires,
+// starts the services and prints what it finds, one fact a line:
+//   loaded <module>        modules the loader brought in
+//   refused <module>       modules the root would not initialise
+//   log <level text>       what the plug-ins logged about modules
+//   kept <module>          modules the root initialised, in order
+//   manager <0|1>          the component manager is registered
+//   filetypes <list>       extensions registered with the file-type service
+//   installed <n>          installed components listed
+//   opened <0|1>           opening an installed descriptor installs nothing
+//   task <kind>            the update task's recurrence after the start
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "PluginHost.h"
+#include "RecordingLogger.h"
+#include "yce/YCEManagers.h"
+#include "yce/YCETasks.h"
+#include "YCMComponentManager.h"
+#include "YDKPlatform.h"
+
+namespace
+{
+// LoadModulesProviding, telling which modules the root refused.
+void LoadModules()
+{
+    YDKPtr<YOSList> wanted;
+    YDKCreateList(&wanted);
+    YDKAddIdToList(wanted, IID_YCMComponentManager);
+    YDKPtr<YOSLoader> loader;
+    g_oRoot->GetInterface(IID_YOSLoader, loader.Receive());
+    wchar_t folder[4096];
+    YDKGetApplicationDirectory(folder, 4096);
+    YDKPtr<YOSList> modules;
+    loader->LoadModulesByCapability((std::wstring(folder) + L"system").c_str(), L"so", wanted, &modules, 1);
+    if (modules.IsNull())
+        return;
+    auto print = [&modules](const char* word) {
+        YDKPtr<YOSEnumeration> walk;
+        modules->CreateEnumeration(&walk);
+        while (walk->HasMore())
+        {
+            YOSInterface* module = nullptr;
+            walk->GetNext(&module);
+            std::printf("%s %s\n", word, yoreltest::ModuleName(static_cast<YOSModule*>(module)).c_str());
+        }
+    };
+    print("loaded");
+    g_oRoot->AddModules(modules, 1);
+    print("refused");
+    loader->UnloadModules(modules, 1);
+}
+
+void Report()
+{
+    yoreltest::PrintKeptModules();
+    YDKPtr<YCMComponentManager> manager;
+    g_oRoot->GetInterface(IID_YCMComponentManager, manager.Receive());
+    std::printf("manager %d\n", manager.IsNull() ? 0 : 1);
+    YDKPtr<YCEFileTypeManager> fileTypes;
+    g_oRoot->GetInterface(IID_YCEFileTypeManager, fileTypes.Receive());
+    YDKPtr<YOSList> extensions;
+    std::string listed;
+    if (!fileTypes.IsNull() && fileTypes->GetFileTypes(&extensions))
+    {
+        YOSInterface* element = nullptr;
+        while (extensions->PopHead(&element))
+        {
+            listed += YDKToUTF8(static_cast<YOSString*>(element)->GetBuffer()) + " ";
+            element->Release();
+        }
+    }
+    std::printf("filetypes %s\n", listed.c_str());
+    if (manager.IsNull())
+        return;
+    YDKPtr<YOSList> installed;
+    manager->GetComponents(YCM_STATUS_INSTALLED, &installed);
+    std::printf("installed %u\n", installed.IsNull() ? 0u : installed->GetCount());
+    wchar_t folder[4096];
+    YDKGetApplicationDirectory(folder, 4096);
+    const std::wstring descriptor = std::wstring(folder) + L"system/aps_addonmanager/installed/Core.ycd";
+    std::printf("opened %d\n", fileTypes.IsNull() ? -1 : fileTypes->OpenFile(descriptor.c_str()));
+    std::printf("interval %u\n", manager->GetUpdateCheckInterval());
+}
+} // namespace
+
+int main()
+{
+    void* library = YDKLoadLibrary(L"yorelsys.so");
+    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
+    if (create == nullptr)
+        return 2;
+    YOSCore* core = create(1);
+    YOSRoot* root = core->GetRoot();
+    {
+        YDKModule program(root, nullptr);
+        // The plug-ins' kits bind this logger instead of the core's.
+        static yoreltest::RecordingLogger logger;
+        YDKPtr<YOSDebug> original;
+        root->GetInterface(IID_YOSDebug, original.Receive());
+        root->UnregisterInterface(IID_YOSDebug);
+        root->RegisterInterface(IID_YOSDebug, &logger);
+        LoadModules();
+        core->StartServices();
+        Report();
+        core->StopServices();
+        core->UnloadAllModules();
+        for (const std::wstring& record : logger.Records())
+            if (record.find(L"module") != std::wstring::npos)
+                std::printf("log %s\n", YDKToUTF8(record.c_str()).c_str());
+        root->UnregisterInterface(IID_YOSDebug);
+        root->RegisterInterface(IID_YOSDebug, original);
+    }
+    root->Release();
+    core->Release();
+    std::fflush(stdout);
+    return 0;
+}
