@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -668,6 +669,35 @@ TEST_F(BusClientTest, ClientReportsTheLossOfItsHostAndReconnectsToTheNextOne)
         EXPECT_GE(client->AcquireId(L"Name", 0), 0);
     }
     client->Release();
+}
+
+// A queue listening to the client that nobody reads holds the loss notice
+// forever; stopping the client must not wait for it, whether the loss comes
+// from the stop itself or from the host going first.
+TEST_F(BusClientTest, StopIsNotHeldUpByAListenerThatNeverReads)
+{
+    for (const bool hostGoesFirst : {false, true})
+    {
+        SCOPED_TRACE(hostGoesFirst ? "host gone first" : "stop while connected");
+        YOSMessageBusClient* client = NewClient();
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return client->IsConnected(); }));
+        YOSEventSource* caster = nullptr;
+        client->GetEventCaster(&caster);
+        YOSEventQueue* unread = nullptr;
+        g_pYOSEventFactory->CreateEventQueue(&unread);
+        caster->AddListener(unread);
+        if (hostGoesFirst)
+        {
+            m_pHost->OnServiceStop();
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !client->IsConnected(); }));
+        }
+        auto stopped = std::async(std::launch::async, [&] { return client->OnServiceStop(); });
+        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        caster->RemoveListener(unread);
+        unread->Release(); // with the events it holds
+        caster->Release();
+        client->Release();
+    }
 }
 
 TEST_F(BusClientTest, RegistrationWaitsAreLimitedWhenTheHostNeverAnswers)

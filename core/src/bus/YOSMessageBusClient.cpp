@@ -73,6 +73,7 @@ YOSBOOL YOSMessageBusClient::OnServiceStart()
         if (m_pThread != nullptr)
             return 1;
         m_bStopping = false;
+        m_lossDelivery.Resume();
         YOSSafeRelease(m_pQueue);
         m_pQueue = new YOSEventQueueImpl();
         {
@@ -100,6 +101,7 @@ YOSBOOL YOSMessageBusClient::OnServiceStop()
         if (m_pThread == nullptr)
             return 1;
         m_bStopping = true;
+        m_lossDelivery.GiveUp();
         // Its reader reports the closed connection; no retry follows.
         if (m_bConnected && m_pConnection != nullptr)
             m_pConnection->Close();
@@ -267,7 +269,7 @@ void YOSMessageBusClient::_OnTick()
     }
     m_connectedChanged.notify_all();
     m_bAnnounced = true;
-    YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_CONNECTED, false);
+    YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_CONNECTED);
 }
 
 void YOSMessageBusClient::_OnClosed(YOSMessageBusConnection* connection)
@@ -287,7 +289,7 @@ void YOSMessageBusClient::_OnClosed(YOSMessageBusConnection* connection)
     }
     // Listeners learn of the loss before anything reconnects.
     if (announced)
-        YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_DISCONNECTED, true);
+        m_lossDelivery.PostAndWait(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_DISCONNECTED);
     if (!stopping)
         _ScheduleAttempts(false);
 }

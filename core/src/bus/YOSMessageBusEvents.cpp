@@ -8,9 +8,11 @@
 
 namespace yosmessagebusevents
 {
-// Posts a MESSAGE record built on the heap; the event copies it.
+// Posts a MESSAGE record built on the heap; the event copies it. The trigger
+// (deleting itself) runs once every listener is done with the event.
 YOSBOOL PostMessage(YOSEventSource* caster, int32_t source, int32_t destination, int32_t flags,
-                    const uint8_t* payload, uint32_t length, bool wait)
+                    const uint8_t* payload, uint32_t length,
+                    YOSEventTriggerCallback* trigger)
 {
     YOSEventFactory* factory = g_pYOSEventFactory.Get();
     if (caster == nullptr || factory == nullptr)
@@ -31,25 +33,18 @@ YOSBOOL PostMessage(YOSEventSource* caster, int32_t source, int32_t destination,
     if (length != 0)
         std::memcpy(static_cast<uint8_t*>(memory) + sizeof(YOS_MSGBUS_MESSAGE_RECORD), payload, length);
     const YOS_EVENT_RECORD* asRecord = static_cast<const YOS_EVENT_RECORD*>(memory);
+    YOSEvent* event = nullptr;
+    const YOSBOOL made = trigger != nullptr ? factory->CreateTriggerEvent(asRecord, trigger, &event)
+                                            : factory->CreateEvent(asRecord, &event);
     YOSBOOL posted = 0;
-    if (wait)
+    if (made && event != nullptr)
     {
-        YOSWaitEvent* event = nullptr;
-        if (factory->CreateWaitEvent(asRecord, &event) && event != nullptr)
-        {
-            posted = caster->Post(event);
-            event->Wait();
-            event->Release();
-        }
+        posted = caster->Post(event);
+        event->Release();
     }
-    else
+    else if (trigger != nullptr)
     {
-        YOSEvent* event = nullptr;
-        if (factory->CreateEvent(asRecord, &event) && event != nullptr)
-        {
-            posted = caster->Post(event);
-            event->Release();
-        }
+        trigger->OnTrigger();
     }
     std::free(memory);
     return posted;
@@ -125,10 +120,61 @@ YOSBOOL YOSPostPacketAsMessage(YOSEventSource* caster, const YOSMessageBusPacket
         return 0;
     return yosmessagebusevents::PostMessage(caster, packet->GetSource(), packet->GetDestination(),
                                             packet->GetFlags(), packet->GetPayload(), packet->GetPayloadLength(),
-                                            false);
+                                            nullptr);
 }
 
-YOSBOOL YOSPostBusStatus(YOSEventSource* caster, int32_t destination, int32_t flags, bool wait)
+YOSBOOL YOSPostBusStatus(YOSEventSource* caster, int32_t destination, int32_t flags)
 {
-    return yosmessagebusevents::PostMessage(caster, YOS_MSGBUS_HOST_ID, destination, flags, nullptr, 0, wait);
+    return yosmessagebusevents::PostMessage(caster, YOS_MSGBUS_HOST_ID, destination, flags, nullptr, 0, nullptr);
+}
+
+namespace
+{
+// Counts one delivery done; holds the shared state, not the waiter.
+class DeliveryDone final : public YOSEventTriggerCallback
+{
+public:
+    explicit DeliveryDone(std::shared_ptr<YOSBusStatusDelivery::Shared> shared) : m_shared(std::move(shared)) {}
+    void OnTrigger() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_shared->lock);
+            ++m_shared->done;
+        }
+        m_shared->changed.notify_all();
+        delete this;
+    }
+
+private:
+    std::shared_ptr<YOSBusStatusDelivery::Shared> m_shared;
+};
+} // namespace
+
+YOSBOOL YOSBusStatusDelivery::PostAndWait(YOSEventSource* caster, int32_t destination, int32_t flags)
+{
+    uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        ticket = ++m_shared->posted;
+    }
+    const YOSBOOL posted = yosmessagebusevents::PostMessage(caster, YOS_MSGBUS_HOST_ID, destination, flags, nullptr,
+                                                            0, new DeliveryDone(m_shared));
+    std::unique_lock<std::mutex> guard(m_shared->lock);
+    m_shared->changed.wait(guard, [&] { return m_shared->done >= ticket || m_shared->givenUp; });
+    return posted;
+}
+
+void YOSBusStatusDelivery::GiveUp()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        m_shared->givenUp = true;
+    }
+    m_shared->changed.notify_all();
+}
+
+void YOSBusStatusDelivery::Resume()
+{
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    m_shared->givenUp = false;
 }

@@ -3,6 +3,10 @@
 // the listeners of a process.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
 
@@ -58,6 +62,29 @@ inline const YOS_MSGBUS_MESSAGE_RECORD* YOSMessageOf(YOSEvent* event)
 
 // Delivers a frame to the listeners of `caster` as a MESSAGE event.
 YOSBOOL YOSPostPacketAsMessage(YOSEventSource* caster, const YOSMessageBusPacket* packet);
-// A status event (payload length 0, source the host); with `wait` the call
-// returns once every listener is done with it.
-YOSBOOL YOSPostBusStatus(YOSEventSource* caster, int32_t destination, int32_t flags, bool wait);
+// A status event (payload length 0, source the host).
+YOSBOOL YOSPostBusStatus(YOSEventSource* caster, int32_t destination, int32_t flags);
+
+// Posts status events and waits until every listener is done with them, so
+// listeners learn of a loss before anything reconnects. A listener that never
+// reads must not hold a stopping client: GiveUp ends the wait in progress and
+// every later one until Resume.
+class YOSBusStatusDelivery
+{
+public:
+    YOSBOOL PostAndWait(YOSEventSource* caster, int32_t destination, int32_t flags);
+    void GiveUp();
+    void Resume();
+
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        uint64_t posted = 0;
+        uint64_t done = 0;
+        bool givenUp = false;
+    };
+
+private:
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};

@@ -24,6 +24,7 @@
 #include "YOSCoreGlobals.h"
 #include "YOSMessageBus.h"
 #include "YOSMessageBusConnection.h"
+#include "YOSMessageBusEvents.h"
 #include "YOSMessageBusPortFile.h"
 
 class YOSMessageBusPacket;
@@ -232,4 +233,5 @@ private:
     std::mutex m_connectedLock;
     std::condition_variable m_connectedChanged;
     bool m_bConnectedSignal = false;
+    YOSBusStatusDelivery m_lossDelivery;
 };
