@@ -83,9 +83,10 @@ bool YMPTCPClient::Connect(const std::string& host, const std::string& port, con
                 impl.connection.reset();
                 if (error || impl.state == CANCELLING)
                 {
-                    // A cancel that came after the name was resolved.
+                    // A cancel that was answered true reports the abort, even
+                    // when the resolver finished before it landed.
                     impl.Deliver(boost::shared_ptr<YMPConnection>(),
-                                 error ? error : boost::asio::error::operation_aborted);
+                                 impl.state == CANCELLING ? boost::asio::error::operation_aborted : error);
                     return;
                 }
                 boost::shared_ptr<YMPTCPConnection> connection = YMPTCPConnection::Create(impl.io, 0);
@@ -97,6 +98,16 @@ bool YMPTCPClient::Connect(const std::string& host, const std::string& port, con
                                        const boost::asio::ip::tcp::endpoint&) {
                         Impl& impl = *self->m;
                         std::lock_guard<std::recursive_mutex> lock(impl.lock);
+                        if (impl.state == CANCELLING)
+                        {
+                            // Cancelled after the connect completed: the
+                            // connection is already closed.
+                            YMPLog("ConnectHandler", YMPErrorCodeText(boost::asio::error::operation_aborted),
+                                   YMPConsole::Output);
+                            impl.connection.reset();
+                            impl.Deliver(boost::shared_ptr<YMPConnection>(), boost::asio::error::operation_aborted);
+                            return;
+                        }
                         if (!connected)
                         {
                             boost::system::error_code option;

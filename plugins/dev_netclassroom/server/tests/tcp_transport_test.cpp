@@ -515,13 +515,25 @@ TEST(TCPClientTest, UnknownNameGivesOneEmptyResult)
     LogCapture log;
     boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
     Results results;
-    ASSERT_TRUE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
-    EXPECT_FALSE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
+    // The resolver may fail the name before the second call comes on a busy
+    // machine; then the pair is tried again.
+    bool refused = false;
+    for (int attempt = 0; attempt < 20 && !refused; ++attempt)
+    {
+        const size_t before = results.Count();
+        ASSERT_TRUE(client->Connect("no-such-host.invalid", "59710", results.Handler()));
+        refused = !client->Connect("no-such-host.invalid", "59710", results.Handler());
+        const size_t expected = before + (refused ? 1 : 2);
+        ASSERT_TRUE(WaitFor([&]() { return results.Count() == expected; }));
+    }
+    ASSERT_TRUE(refused);
     EXPECT_EQ(log.Count("Connect: Connection in progress: Resolving Host"), 1u);
-    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
     std::lock_guard<std::mutex> guard(results.lock);
-    EXPECT_FALSE(results.got[0].first);
-    EXPECT_TRUE(results.got[0].second);
+    for (const auto& result : results.got)
+    {
+        EXPECT_FALSE(result.first);
+        EXPECT_TRUE(result.second);
+    }
     EXPECT_FALSE(client->Cancel());
 }
 
@@ -536,6 +548,7 @@ TEST(TCPClientTest, CancelWhileResolvingAbortsOnce)
     ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
     std::lock_guard<std::mutex> guard(results.lock);
     EXPECT_FALSE(results.got[0].first);
+    // A cancel answered true always reports the abort.
     if (cancelled)
     {
         EXPECT_EQ(results.got[0].second, boost::asio::error::operation_aborted);
