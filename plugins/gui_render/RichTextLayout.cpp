@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "RtfDocument.h"
@@ -134,7 +135,9 @@ public:
             placed.top = y;
             placed.height = static_cast<double>(logical.height) / PANGO_SCALE;
             placed.start = s;
-            placed.bytes = static_cast<uint32_t>(paragraph.GetText().size());
+            // The layout's text is the prefix, the paragraph's text and the blank.
+            placed.bytes = static_cast<uint32_t>(std::strlen(pango_layout_get_text(placed.layout))) -
+                           static_cast<uint32_t>(placed.prefixBytes);
             y += placed.height;
             s += placed.bytes;
             m_placed.push_back(placed);
