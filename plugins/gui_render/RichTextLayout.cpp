@@ -130,6 +130,9 @@ public:
             else
                 pango_layout_set_width(placed.layout, ToPangoWidth(width));
             CommonSetUp(context, placed.layout, paragraph, true);
+            // Updated from the context before it is laid out, so that showing
+            // it does not lay it out again.
+            pango_cairo_update_layout(context, placed.layout);
             PangoRectangle logical;
             pango_layout_get_extents(placed.layout, nullptr, &logical);
             placed.top = y;
