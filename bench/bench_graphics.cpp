@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchGraphics.h"
 #include "YDKPtr.h"
 #include "YGSModuleImpl.h"
 #include "YOSCore.h"
@@ -54,34 +55,10 @@ const std::vector<std::vector<YOSPOINT>>& Strokes()
     return strokes;
 }
 
-// A core with the graphics module initialised in this process.
-struct Graphics
-{
-    Graphics()
-    {
-        core = CreateCore(2);
-        root = core->GetRoot();
-        module = new YGSModuleImpl(root);
-        module->Initialize();
-        root->GetInterface(&factory);
-    }
-    ~Graphics()
-    {
-        factory.Release();
-        module->Shutdown();
-        module->Release();
-        root->Release();
-        core->Release();
-    }
-    YOSCore* core;
-    YOSRoot* root;
-    YGSModuleImpl* module;
-    YDKPtr<YGSGraphicsFactory> factory;
-};
 
-Graphics& Service()
+BenchGraphics& Service()
 {
-    static Graphics graphics;
+    static BenchGraphics graphics;
     return graphics;
 }
 

@@ -129,6 +129,10 @@ public:
     }
     YOSBOOL LoadImageResource(uint32_t, YGSBitmapImage** out) override { return Refuse(out); }
     YOSBOOL GetResourceImage(const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
+    YOSBOOL ConvertRichText(const wchar_t*, const wchar_t*, float, uint32_t, uint32_t, int32_t, YOSString** out) override
+    {
+        return Refuse(out);
+    }
 };
 
 // The window-system doubles refuse every operation, as a process without a

@@ -10,6 +10,7 @@
 #include "YGSImageManagerImpl.h"
 #include "YGSImageTableImpl.h"
 #include "YGSPrinting.h"
+#include "RtfDocument.h"
 
 namespace
 {
@@ -234,4 +235,29 @@ void YGSGraphicsFactoryImpl::ReleaseCoreResources()
 {
     m_oem.Release();
     m_common.Release();
+}
+
+YOSBOOL YGSGraphicsFactoryImpl::ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color,
+                                                uint32_t style, int32_t alignment, YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    std::string utf8Text, family;
+    if (!YGSWideToUTF8(text, &utf8Text) || !YGSWideToUTF8(face, &family))
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "ConvertRichText", L"The text is not Unicode");
+        return 0;
+    }
+    try
+    {
+        RtfDocument document;
+        document.FromMarkup(PlainTextToMarkup(utf8Text, family, size, color, style, alignment));
+        return document.CreateRtfString(out);
+    }
+    catch (const std::exception& error)
+    {
+        YGSLogError("YGSGraphicsFactoryImpl", "ConvertRichText", L"No rich text: %s", error.what());
+        return 0;
+    }
 }

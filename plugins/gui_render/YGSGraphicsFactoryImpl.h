@@ -28,6 +28,8 @@ public:
                                       YGSBitmapImage** out) override;
     YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override;
     YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) override;
+    YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color, uint32_t style,
+                            int32_t alignment, YOSString** out) override;
 
     YOSBOOL CreateProperty(YOSResource* resource, YOSResourceProperty** out) override;
 

@@ -51,6 +51,9 @@ public:
                   uint32_t style, uint32_t flags, uint32_t alignment, YGSCOLOR color) override;
     void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
                      float* width, float* height) override;
+    void DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1) override;
+    void MeasureRichText(const wchar_t* rtf, float* width, float* height) override;
+    float GetRichTextHeight(const wchar_t* rtf, float width) override;
     void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
                    uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) override;
     void DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle, uint32_t joinStyle) override;

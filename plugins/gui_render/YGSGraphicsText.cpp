@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "RichTextLayout.h"
+#include "RtfDocument.h"
+#include "RtfReader.h"
 #include "YGSGraphicsImpl.h"
 
 namespace YGSGraphicsTextDetail
@@ -107,6 +109,47 @@ void MeasureLines(cairo_t* context, const TextPango& style, const std::vector<st
     *height = static_cast<float>(total) / PANGO_SCALE + 1.0f;
 }
 
+// A printer has no context before its job: a scratch surface measures the
+// same, at the resolution the font options fix.
+struct MeasuringContext
+{
+    explicit MeasuringContext(cairo_t* own) : context(own)
+    {
+        if (context == nullptr)
+        {
+            scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+            context = cairo_create(scratch);
+        }
+    }
+    ~MeasuringContext()
+    {
+        if (scratch != nullptr)
+        {
+            cairo_destroy(context);
+            cairo_surface_destroy(scratch);
+        }
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+    cairo_t* context;
+    cairo_surface_t* scratch = nullptr;
+};
+
+// The document of rich text: RTF read into paragraph markup. False (logged)
+// for text that is not Unicode.
+bool ReadRichText(const char* function, const wchar_t* rtf, RtfDocument* document)
+{
+    std::string bytes;
+    if (!YGSWideToUTF8(rtf, &bytes))
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", function, L"The text is not Unicode");
+        return false;
+    }
+    const RtfReader reader(bytes);
+    document->FromMarkup(reader.markup);
+    return true;
+}
+
 // Checks what every text operation needs; false (logged) for bad input.
 bool PrepareText(const char* function, const wchar_t* text, const wchar_t* face, float size, std::string* family)
 {
@@ -134,21 +177,8 @@ void YGSGraphicsImpl::MeasureText(const wchar_t* text, const wchar_t* face, floa
     {
         TextPango pango;
         MakeStyle(family, size, style, &pango);
-        // A printer has no context before its job: a scratch surface measures
-        // the same, at the resolution the font options fix.
-        cairo_t* context = m_pContext;
-        cairo_surface_t* scratch = nullptr;
-        if (context == nullptr)
-        {
-            scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-            context = cairo_create(scratch);
-        }
-        MeasureLines(context, pango, SplitLines(text, flags), &w, &h);
-        if (scratch != nullptr)
-        {
-            cairo_destroy(context);
-            cairo_surface_destroy(scratch);
-        }
+        MeasuringContext measuring(m_pContext);
+        MeasureLines(measuring.context, pango, SplitLines(text, flags), &w, &h);
     }
     if (width != nullptr)
         *width = w;
@@ -240,4 +270,75 @@ void YGSGraphicsImpl::DrawText(const wchar_t* text, float x0, float y0, float x1
     g_object_unref(layout);
     cairo_restore(m_pContext);
     _Recover();
+}
+
+// Rich text: no exception leaves the graphics; a failure draws nothing and
+// measures the empty size.
+void YGSGraphicsImpl::DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1)
+{
+    using namespace YGSGraphicsTextDetail;
+    if (rtf == nullptr || *rtf == 0)
+        return;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", "DrawRichText", L"Text boxes that are not finite are not drawn");
+        return;
+    }
+    if (!(x1 - x0 > 0) || !(y1 - y0 > 0) || !_CanDraw())
+        return;
+    try
+    {
+        RtfDocument document;
+        if (!ReadRichText("DrawRichText", rtf, &document))
+            return;
+        RichTextLayout::Draw(m_pContext, m_nOpacity, document, YOSRECT{x0, y0, x1, y1}, kRichTextNoIndex,
+                             kRichTextNoIndex, kRichTextNoIndex, false);
+    }
+    catch (const std::exception& error)
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", "DrawRichText", L"Rich text not drawn: %s", error.what());
+    }
+    _Recover();
+}
+
+void YGSGraphicsImpl::MeasureRichText(const wchar_t* rtf, float* width, float* height)
+{
+    using namespace YGSGraphicsTextDetail;
+    float w = 0, h = 0;
+    try
+    {
+        RtfDocument document;
+        if (ReadRichText("MeasureRichText", rtf, &document))
+        {
+            MeasuringContext measuring(m_pContext);
+            RichTextLayout::Measure(measuring.context, document, &w, &h);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", "MeasureRichText", L"Rich text not measured: %s", error.what());
+        w = h = 0;
+    }
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+}
+
+float YGSGraphicsImpl::GetRichTextHeight(const wchar_t* rtf, float width)
+{
+    using namespace YGSGraphicsTextDetail;
+    try
+    {
+        RtfDocument document;
+        if (!ReadRichText("GetRichTextHeight", rtf, &document))
+            return 0;
+        MeasuringContext measuring(m_pContext);
+        return RichTextLayout::GetHeight(measuring.context, document, width);
+    }
+    catch (const std::exception& error)
+    {
+        YGSLogError("YGSGraphicsLinuxImpl", "GetRichTextHeight", L"Rich text not measured: %s", error.what());
+        return 0;
+    }
 }

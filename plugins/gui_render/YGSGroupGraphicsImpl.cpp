@@ -29,6 +29,7 @@ enum : uint32_t
     kFillShape = 0x30003,
     kDrawImage = 0x40000,
     kDrawText = 0x50000,
+    kDrawRichText = 0x50001,
 };
 
 template <class T> YDKPtr<T> CloneOf(T* object)
@@ -135,6 +136,9 @@ void YGSDrawRecord::Replay(YGSGraphics* target, YOSTransform* base) const
         // No face and an empty face both mean the default family.
         target->DrawText(text.c_str(), v[0].f, v[1].f, v[2].f, v[3].f, face.c_str(), v[4].f, v[5].u, v[6].u, v[7].u,
                          v[8].u);
+        break;
+    case kDrawRichText:
+        target->DrawRichText(text.c_str(), v[0].f, v[1].f, v[2].f, v[3].f);
         break;
     default:
         break;
@@ -249,8 +253,7 @@ void YGSGroupGraphicsImpl::DrawText(const wchar_t* text, float x0, float y0, flo
     SetWords(record, {style, flags, alignment, color}, 5);
 }
 
-void YGSGroupGraphicsImpl::MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style,
-                                       uint32_t flags, float* width, float* height)
+YGSGraphics* YGSGroupGraphicsImpl::_Measuring()
 {
     if (m_measuring.IsNull())
     {
@@ -258,7 +261,33 @@ void YGSGroupGraphicsImpl::MeasureText(const wchar_t* text, const wchar_t* face,
         m_measuring.Attach((new YGSGraphicsImpl(pixel))->AsGraphics());
         pixel->Release();
     }
-    m_measuring->MeasureText(text, face, size, style, flags, width, height);
+    return m_measuring.Get();
+}
+
+void YGSGroupGraphicsImpl::MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style,
+                                       uint32_t flags, float* width, float* height)
+{
+    _Measuring()->MeasureText(text, face, size, style, flags, width, height);
+}
+
+void YGSGroupGraphicsImpl::DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1)
+{
+    using namespace YGSGroupGraphicsDetail;
+    if (rtf == nullptr)
+        return;
+    YGSDrawRecord& record = _Add(kDrawRichText);
+    record.text = rtf;
+    SetValues(record, {x0, y0, x1, y1});
+}
+
+void YGSGroupGraphicsImpl::MeasureRichText(const wchar_t* rtf, float* width, float* height)
+{
+    _Measuring()->MeasureRichText(rtf, width, height);
+}
+
+float YGSGroupGraphicsImpl::GetRichTextHeight(const wchar_t* rtf, float width)
+{
+    return _Measuring()->GetRichTextHeight(rtf, width);
 }
 
 void YGSGroupGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width,

@@ -60,6 +60,9 @@ public:
     // Measured on a graphics of a 1 x 1 bitmap; not recorded.
     void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
                      float* width, float* height) override;
+    void DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1) override;
+    void MeasureRichText(const wchar_t* rtf, float* width, float* height) override;
+    float GetRichTextHeight(const wchar_t* rtf, float width) override;
     void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
                    uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) override;
     void DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle, uint32_t joinStyle) override;
@@ -109,6 +112,8 @@ public:
 private:
     ~YGSGroupGraphicsImpl() override;
 
+    // The graphics of a 1 x 1 bitmap that measures text, made on first use.
+    YGSGraphics* _Measuring();
     YGSDrawRecord& _Add(uint32_t kind);
     // DrawRectangle and DrawEllipse.
     void _AddStrokedBox(uint32_t kind, float x0, float y0, float x1, float y1, YGSCOLOR color, float width,

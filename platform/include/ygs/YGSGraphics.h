@@ -186,6 +186,13 @@ public:
     // The unwrapped size of the text plus one unit each way; 1 x 1 for no text.
     virtual void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
                              float* width, float* height) = 0;
+    // Rich text (RTF) in the rectangle, clipped to it, at the graphics'
+    // opacity; paragraphs stack from the top and wrap at the width.
+    virtual void DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1) = 0;
+    // The unwrapped size of rich text plus one unit each way.
+    virtual void MeasureRichText(const wchar_t* rtf, float* width, float* height) = 0;
+    // The height of rich text wrapped in the width.
+    virtual float GetRichTextHeight(const wchar_t* rtf, float width) = 0;
     virtual void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
                            uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) = 0;
     virtual void DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle,
@@ -310,6 +317,11 @@ public:
     virtual YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) = 0;
     // A named image of the core archives, "yos_oem.yrf" before "yos_common.yrf".
     virtual YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) = 0;
+    // RTF of plain text in one font, size in points, colour (0xRRGGBB in the
+    // low 24 bits; 0 writes no colour), style (YGS_TEXT_STYLE_... bits) and
+    // alignment (16 centre, 32 right, any other left): one paragraph a line.
+    virtual YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color,
+                                    uint32_t style, int32_t alignment, YOSString** out) = 0;
 
     // The same as CreateBitmapImage, under the name some callers use.
     YOSBOOL CreateBitmapGraphics(uint32_t width, uint32_t height, YGSGraphics** out)

@@ -56,6 +56,16 @@ public:
     {
         Add("MeasureText", {});
     }
+    void DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1) override
+    {
+        Add(("DrawRichText " + YDKToUTF8(rtf)).c_str(), {x0, y0, x1, y1});
+    }
+    void MeasureRichText(const wchar_t*, float*, float*) override { Add("MeasureRichText", {}); }
+    float GetRichTextHeight(const wchar_t*, float) override
+    {
+        Add("GetRichTextHeight", {});
+        return 0;
+    }
     void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
                    uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) override
     {
@@ -272,6 +282,7 @@ TEST_F(VectorImageTest, EachCallReplaysAsItsOperation)
          {"SetAntialias 1", "SetOpacity 128", "SaveState", "RestoreState"}},
         {[&](YGSGraphics* g) { g->DrawText(L"Hi", 1, 2, 3, 4, L"DejaVu Sans", 12.5f, 3, 2, 16, 7); },
          {"DrawText Hi DejaVu Sans 1 2 3 4 12.5 3 2 16 7"}},
+        {[&](YGSGraphics* g) { g->DrawRichText(L"{\\rtf1 x}", 1, 2, 3, 4); }, {"DrawRichText {\\rtf1 x} 1 2 3 4"}},
         {[&](YGSGraphics* g) {
              g->SetTransform(Matrix(2, 0, 1, 0, 3, 4));
              g->SetTransform(nullptr);
