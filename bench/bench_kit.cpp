@@ -7,6 +7,7 @@
 //   PixbufPixels YDKPixbufToPixels and back into a pixbuf against a plain
 //                memcpy of the rows both ways (reported only).
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/main.h>
 
 #include <cstring>
 #include <vector>
@@ -123,6 +124,8 @@ void BM_ScaleImage(benchmark::State& state)
 void BM_PixbufPixels(benchmark::State& state)
 {
     System();
+    // What every program's start does: the C++ wrappers of GDK objects.
+    Gtk::Main::init_gtkmm_internals();
     Glib::RefPtr<Gdk::Pixbuf> pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, kImageWidth, kImageHeight);
     pixbuf->fill(0x336699FF);
     Glib::RefPtr<Gdk::Pixbuf> target = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, kImageWidth, kImageHeight);
