@@ -25,101 +25,18 @@
 #include <thread>
 #include <vector>
 
-#include "YDKFacilities.h"
-#include "YDKServices.h"
+#include "BenchWindowSystem.h"
 #include "YDKWindow.h"
-#include "YOSCore.h"
-#include "YOSMainLoop.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace benchwindows;
 
 constexpr int kHops = 2000;
 constexpr int kPaints = 300;
 constexpr int kPaintWidth = 1000;
 constexpr int kPaintHeight = 700;
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
-// Samples of the window system and of its reference, taken in turns so that
-// a busy moment of the machine falls on both alike.
-struct Samples
-{
-    std::vector<double> ours;
-    std::vector<double> reference;
-};
-
-void Report(benchmark::State& state, const Samples& samples)
-{
-    const double median = Percentile(samples.ours, 0.5);
-    const double p99 = Percentile(samples.ours, 0.99);
-    const double referenceMedian = Percentile(samples.reference, 0.5);
-    const double referenceP99 = Percentile(samples.reference, 0.99);
-    state.counters["median_us"] = median;
-    state.counters["p99_us"] = p99;
-    state.counters["ref_median_us"] = referenceMedian;
-    state.counters["ref_p99_us"] = referenceP99;
-    state.counters["ratio"] = referenceMedian > 0 ? median / referenceMedian : 0;
-    state.counters["p99_ratio"] = referenceP99 > 0 ? p99 / referenceP99 : 0;
-}
-
-// Runs the main loop here until the flag is set.
-void PumpUntil(const std::atomic<bool>& flag)
-{
-    while (!flag.load())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
-// A core in a scratch installation that links the staged plug-ins, with the
-// window-system and graphics plug-ins loaded and this thread the GTK thread.
-struct WindowSystem
-{
-    WindowSystem()
-    {
-        char pattern[] = "/tmp/yorel-bench-windows-XXXXXX";
-        scratch = ::mkdtemp(pattern);
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "system", scratch / "system");
-        fs::create_symlink(fs::path(YOREL_STAGE_DIR) / "resources", scratch / "resources");
-        fs::create_directories(scratch / "home");
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("YOREL_APPLICATION_DIR", scratch.c_str(), 1);
-        core = CreateCore(2);
-        YOSRoot* root = core->GetRoot();
-        YDKBindCoreServices(root, nullptr);
-        root->Release();
-        const YOSIID wanted = IID_YWSWindowSystem;
-        core->RunWithArguments(0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, &wanted, 1);
-        LoadWindowSystemFacility();
-        YOSSetMainLoopRunning(true);
-    }
-    ~WindowSystem()
-    {
-        YOSSetMainLoopRunning(false);
-        UnloadWindowSystemFacility();
-        core->Quit();
-        core->Release();
-        YDKReleaseCoreServices();
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    }
-    fs::path scratch;
-    YOSCore* core = nullptr;
-};
-
-WindowSystem& System()
-{
-    static WindowSystem system;
-    return system;
-}
 
 // A kit window that notes when it hears a command and fills its client area
 // when it paints.
@@ -153,11 +70,6 @@ public:
     std::atomic<bool> delivered{false};
     int draws = 0;
 };
-
-double Micros(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
 
 // From a new worker's post until the GTK thread hears it.
 template <class Post> double TimeHop(Post post, std::atomic<bool>& delivered, const Clock::time_point& heard)
@@ -200,38 +112,13 @@ YOSBOOL BenchEmptyCall(void*)
     return 1;
 }
 
-// Times calls of the two functions in turns on one worker while this
-// thread serves the main loop.
-Samples TimeWorkerCalls(const std::function<void()>& ours, const std::function<void()>& reference)
-{
-    Samples samples;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int i = 0; i < kHops; ++i)
-        {
-            auto begin = Clock::now();
-            reference();
-            samples.reference.push_back(Micros(begin, Clock::now()));
-            begin = Clock::now();
-            ours();
-            samples.ours.push_back(Micros(begin, Clock::now()));
-        }
-        done = true;
-        // The main loop may be waiting for an event that will not come.
-        g_main_context_wakeup(nullptr);
-    });
-    PumpUntil(done);
-    worker.join();
-    return samples;
-}
-
 void BM_WindowCallFromWorker(benchmark::State& state)
 {
     System();
     BenchWindow window(100, 100);
     Samples samples;
     for (auto _ : state)
-        samples = TimeWorkerCalls([&] { window.Window()->IsEnabled(); },
+        samples = TimeWorkerCalls(kHops, [&] { window.Window()->IsEnabled(); },
                                   [] { g_oSystem->RunOnMainThread(&BenchEmptyCall, nullptr); });
     Report(state, samples);
 }
@@ -313,24 +200,5 @@ BENCHMARK(BM_PaintOwnerDrawnWindow)->Iterations(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    // Without a display, again under an X server of its own.
-    YOSInstallGdkLock();
-    if (!gtk_init_check(&argc, &argv))
-    {
-        if (std::getenv("YOREL_BENCH_XVFB") != nullptr)
-            return 1;
-        ::setenv("YOREL_BENCH_XVFB", "1", 1);
-        std::vector<char*> arguments;
-        std::string script = std::string(YOREL_SOURCE_DIR) + "/tools/with-xvfb.sh";
-        arguments.push_back(script.data());
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execv(script.c_str(), arguments.data());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchwindows::Main(argc, argv);
 }

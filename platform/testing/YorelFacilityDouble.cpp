@@ -1,5 +1,8 @@
 #include "YorelFacilityDouble.h"
 
+#include <map>
+
+#include "YOSObject.h"
 #include "YorelCounted.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
@@ -12,6 +15,8 @@ namespace yoreldouble
 namespace
 {
 std::vector<std::wstring> g_shownTopics;
+std::map<uint32_t, std::vector<std::wstring>> g_mediaDevices;
+YOSObjectFactory* g_pMediaNameFactory = nullptr;
 
 // A refused call: nothing handed out.
 template <class T> YOSBOOL Refuse(T** out)
@@ -38,6 +43,43 @@ public:
 
 private:
     YMSAudioPlayer* m_pPlayer = new DoubleService<YMSAudioPlayer>();
+};
+
+class DoubleDeviceEnumeration final : public DoubleService<YMSDeviceEnumeration>
+{
+public:
+    explicit DoubleDeviceEnumeration(std::vector<std::wstring> names) : m_names(std::move(names)) {}
+    YOSBOOL GetCurrentName(YOSString** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        if (m_nAt >= m_names.size() || g_pMediaNameFactory == nullptr)
+            return 0;
+        return g_pMediaNameFactory->CreateString(m_names[m_nAt].c_str(), out);
+    }
+    YOSBOOL MoveNext() override
+    {
+        if (m_nAt < m_names.size())
+            ++m_nAt;
+        return m_nAt >= m_names.size() ? 1 : 0;
+    }
+
+private:
+    std::vector<std::wstring> m_names;
+    size_t m_nAt = 0;
+};
+
+class DoubleMultimediaManager final : public DoubleService<YMSMultimediaManager>
+{
+public:
+    YOSBOOL EnumerateDevices(uint32_t kind, YMSDeviceEnumeration** out, uint32_t) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = new DoubleDeviceEnumeration(g_mediaDevices[kind]);
+        return 1;
+    }
 };
 
 class DoubleHelpManager final : public DoubleService<YHSHelpManager>
@@ -204,7 +246,7 @@ const Maker kMakers[] = {
     {&IID_YWSWindowManager, Make<DoubleService<YWSWindowManager>>},
     {&IID_YWSWindowSystem, Make<DoubleWindowSystem>},
     {&IID_YMSMultimediaFactory, Make<DoubleService<YMSMultimediaFactory>>},
-    {&IID_YMSMultimediaManager, Make<DoubleService<YMSMultimediaManager>>},
+    {&IID_YMSMultimediaManager, Make<DoubleMultimediaManager>},
     {&IID_YMSMultimediaSystem, Make<DoubleMultimediaSystem>},
     {&IID_YMSAudioManager, Make<DoubleService<YMSAudioManager>>},
     {&IID_YHSHelpManager, Make<DoubleHelpManager>},
@@ -269,6 +311,12 @@ void UnregisterFacilities(YOSRoot* root, const std::vector<YOSIID>& ids)
         return;
     for (const YOSIID& id : ids)
         root->UnregisterInterface(id);
+}
+
+void SetMediaDevices(YOSObjectFactory* factory, uint32_t kind, const std::vector<std::wstring>& names)
+{
+    g_pMediaNameFactory = factory;
+    g_mediaDevices[kind] = names;
 }
 
 const std::vector<std::wstring>& ShownHelpTopics()

@@ -9,6 +9,8 @@
 
 #include "YOSCore.h"
 
+class YOSObjectFactory;
+
 namespace yoreldouble
 {
 // The ids a facility registers, by facility bit (0 graphics ... 4 device
@@ -22,6 +24,10 @@ YOSInterface* CreateFacilityService(const YOSIID& id);
 // 4); answers the ids it registered. Unregister them with the same list.
 std::vector<YOSIID> RegisterFacilities(YOSRoot* root, uint32_t mask);
 void UnregisterFacilities(YOSRoot* root, const std::vector<YOSIID>& ids);
+
+// The media devices of a kind the multimedia manager doubles list, their
+// names made through the factory (kept, not retained).
+void SetMediaDevices(YOSObjectFactory* factory, uint32_t kind, const std::vector<std::wstring>& names);
 
 // Topics the help doubles of this library were asked to show, in order.
 const std::vector<std::wstring>& ShownHelpTopics();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKFileReplace.h"
 #include "YDKPlatform.h"
 
 namespace ydkservices

@@ -14,8 +14,24 @@ class YMSMultimediaFactory : public YOSInterface
 {
 };
 
+// The media devices of one kind, from the first: GetCurrentName fails when
+// there is none; MoveNext answers true once the last has been passed.
+class YMSDeviceEnumeration : public YOSInterface
+{
+public:
+    virtual YOSBOOL GetCurrentName(YOSString** out) = 0;
+    virtual YOSBOOL MoveNext() = 0;
+};
+
+// Media device kinds.
+constexpr uint32_t YMS_DEVICE_KIND_1 = 1;
+constexpr uint32_t YMS_DEVICE_KIND_2 = 2;
+
 class YMSMultimediaManager : public YOSInterface
 {
+public:
+    // The devices of that kind; flags are kept for callers (pass 1).
+    virtual YOSBOOL EnumerateDevices(uint32_t kind, YMSDeviceEnumeration** out, uint32_t flags) = 0;
 };
 
 class YMSMultimediaSystem : public YOSInterface

@@ -300,6 +300,18 @@ inline GtkWindow* TopLevelTitled(const std::string& title)
     return found;
 }
 
+// The mapped message dialog of this process, or null.
+inline GtkWidget* ShownMessageDialog()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(all);
+    return found;
+}
+
 // The texts of the log lines written so far at the level that contain the part.
 inline std::vector<std::string> LoggedLines(int32_t level, const std::string& part)
 {

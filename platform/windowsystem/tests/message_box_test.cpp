@@ -5,17 +5,7 @@
 namespace
 {
 using yoreltest::PumpUntil;
-
-GtkWidget* ShownMessageDialog()
-{
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item != nullptr; item = item->next)
-        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    g_list_free(all);
-    return found;
-}
+using yoreltest::ShownMessageDialog;
 
 // What the running box showed, and what the user did with it.
 struct BoxVisit
