@@ -535,26 +535,17 @@ bool YVMManagerImpl::PostWhenCommitted(std::vector<YDKPtr<YOSEventSource>> sourc
 
 namespace
 {
-YDKPtr<YOSEventSource> OwnSource(YVMClass* row)
+// The row's own event source; null for none.
+template <class Row> YDKPtr<YOSEventSource> OwnSource(Row* row)
 {
     YDKPtr<YOSEventSource> source;
     if (row != nullptr)
         row->GetEventSource(&source);
     return source;
 }
-YDKPtr<YOSEventSource> OwnSource(YVMStudent* row)
+template <class Row> YDKPtr<YOSEventSource> OwnSource(const YDKPtr<Row>& row)
 {
-    YDKPtr<YOSEventSource> source;
-    if (row != nullptr)
-        row->GetEventSource(&source);
-    return source;
-}
-YDKPtr<YOSEventSource> OwnSource(YVMSession* row)
-{
-    YDKPtr<YOSEventSource> source;
-    if (row != nullptr)
-        row->GetEventSource(&source);
-    return source;
+    return OwnSource(row.Get());
 }
 } // namespace
 
@@ -739,36 +730,39 @@ YOSBOOL YVMManagerImpl::SerializeEvent(YOSEvent* event, YOSData** out)
     return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateData(bytes, sizeof(bytes), 1, out);
 }
 
+namespace
+{
+// The row's object, else a new one for the id that no cache holds.
+template <class Interface, class Impl, class Find> YDKPtr<Interface> FoundOrNew(int32_t id, Find find)
+{
+    YDKPtr<Interface> row;
+    if (!find(id, &row))
+        row.Attach(new Impl(id));
+    return row;
+}
+} // namespace
+
 YDKPtr<YVMClass> YVMManagerImpl::ClassForEvent(int32_t id)
 {
-    YDKPtr<YVMClass> row;
-    if (!GetClass(id, &row))
-        row.Attach(new YVMClassImpl(id));
-    return row;
+    return FoundOrNew<YVMClass, YVMClassImpl>(id, [this](int32_t n, YVMClass** out) { return GetClass(n, out); });
 }
 
 YDKPtr<YVMStudent> YVMManagerImpl::StudentForEvent(int32_t id)
 {
-    YDKPtr<YVMStudent> row;
-    if (!GetStudent(id, &row))
-        row.Attach(new YVMStudentImpl(id));
-    return row;
+    return FoundOrNew<YVMStudent, YVMStudentImpl>(id,
+                                                  [this](int32_t n, YVMStudent** out) { return GetStudent(n, out); });
 }
 
 YDKPtr<YVMSession> YVMManagerImpl::SessionForEvent(int32_t id)
 {
-    YDKPtr<YVMSession> row;
-    if (!FindSession(id, &row))
-        row.Attach(new YVMSessionImpl(id));
-    return row;
+    return FoundOrNew<YVMSession, YVMSessionImpl>(id,
+                                                  [this](int32_t n, YVMSession** out) { return FindSession(n, out); });
 }
 
 YDKPtr<YVMQuestion> YVMManagerImpl::QuestionForEvent(int32_t id)
 {
-    YDKPtr<YVMQuestion> row;
-    if (!FindQuestion(id, &row))
-        row.Attach(new YVMQuestionImpl(id));
-    return row;
+    return FoundOrNew<YVMQuestion, YVMQuestionImpl>(
+        id, [this](int32_t n, YVMQuestion** out) { return FindQuestion(n, out); });
 }
 
 YOSBOOL YVMManagerImpl::DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out)

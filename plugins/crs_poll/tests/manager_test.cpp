@@ -532,3 +532,128 @@ TEST_F(VoteManager, EventRecordsOfEveryKindMatchTheirBytes)
     }
 }
 } // namespace
+
+namespace
+{
+YVMEventRecord Record(uint32_t group, uint32_t code, int32_t kind, int32_t a, int32_t b = -1, int32_t c = -1)
+{
+    YVMEventRecord record;
+    record.group = group;
+    record.code = code;
+    record.kind = kind;
+    record.ids[0] = a;
+    record.ids[1] = b;
+    record.ids[2] = c;
+    return record;
+}
+
+YDKPtr<YOSEvent> Decode(const YVMEventRecord& record, uint32_t size = YVM_EVENT_RECORD_SIZE)
+{
+    uint8_t bytes[YVM_EVENT_RECORD_SIZE + 1] = {};
+    uint8_t (&exact)[YVM_EVENT_RECORD_SIZE] = *reinterpret_cast<uint8_t(*)[YVM_EVENT_RECORD_SIZE]>(bytes);
+    YVMWriteEventRecord(record, exact);
+    YDKPtr<YOSEvent> event;
+    g_pYVMManager->DeserializeEvent(bytes, size, &event);
+    return event;
+}
+
+std::vector<int32_t> MemberIds(YVMClass* row)
+{
+    std::vector<int32_t> ids;
+    YDKPtr<YOSList> members;
+    row->GetStudents(&members);
+    YDKPtr<YOSInterface> item;
+    while (!members.IsNull() && members->PopHead(&item))
+        ids.push_back(static_cast<YVMStudent*>(item.Get())->GetID());
+    return ids;
+}
+} // namespace
+
+TEST_F(VoteManager, BytesFromOtherProgramsAreCheckedBeforeTheyChangeAnything)
+{
+    YDKPtr<YVMClass> row = NewClass(L"Shared");
+    yoreltest::RecordingLogger logger;
+    YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug.Assign(&logger);
+
+    uint8_t id[4];
+    YVMWriteClassId(row->GetID(), id);
+    g_pYVMManager->ApplyData(0, id, 4);
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(m_manager->GetActiveClass(&active));
+    EXPECT_EQ(active.Get(), row.Get());
+    // Wrong sizes and kinds change nothing; an unknown class makes none active.
+    g_pYVMManager->ApplyData(0, id, 3);
+    g_pYVMManager->ApplyData(1, id, 4);
+    ASSERT_TRUE(m_manager->GetActiveClass(&active));
+    EXPECT_EQ(active.Get(), row.Get());
+    YVMWriteClassId(row->GetID() + 50, id);
+    g_pYVMManager->ApplyData(0, id, 4);
+    EXPECT_FALSE(m_manager->GetActiveClass(&active));
+    YDKPtr<YOSData> value;
+    ASSERT_TRUE(g_pYVMManager->GetData(0, &value));
+    EXPECT_EQ(yoreltest::HexText(value->GetData(), value->GetSize()), "ffffffff");
+    EXPECT_FALSE(g_pYVMManager->GetData(1, &value));
+
+    EXPECT_TRUE(Decode(Record(0, 0, 0, row->GetID()), 39).IsNull());
+    EXPECT_TRUE(Decode(Record(0, 0, 0, row->GetID()), 41).IsNull());
+    EXPECT_TRUE(Decode(Record(0, 0, 8, row->GetID())).IsNull());
+    EXPECT_TRUE(Decode(Record(0, 0, -1, row->GetID())).IsNull());
+    g_oDebug = kept;
+    EXPECT_EQ(logger.Count(L"2 YVMManager: dropped"), 4u);
+
+    // A row that is gone still gives an object of its id, which no cache keeps.
+    YDKPtr<YOSEvent> gone = Decode(Record(0, 3, 1, 4711));
+    ASSERT_FALSE(gone.IsNull());
+    EXPECT_EQ(Describe(YVMManagerImpl::EncodeRecord(gone)), "0/3 k1 4711,-1,-1");
+    YDKPtr<YVMStudent> student;
+    EXPECT_FALSE(m_manager->GetStudent(4711, &student));
+}
+
+TEST_F(VoteManager, MembershipEventsFromOtherProgramsDropTheCachedMemberList)
+{
+    YDKPtr<YVMClass> row = NewClass(L"Physics");
+    YDKPtr<YVMStudent> first = NewStudent(L"Lise", L"Meitner");
+    YDKPtr<YVMStudent> second = NewStudent(L"Otto", L"Hahn");
+    ASSERT_TRUE(row->AddStudent(first));
+    EXPECT_EQ(MemberIds(row), (std::vector<int32_t>{first->GetID()}));
+    // Another program adds a member: this one's list stays until the event.
+    const std::wstring insert = L"INSERT INTO CLASS_STUDENT (ClassID, StudentID) VALUES (" +
+                                std::to_wstring(row->GetID()) + L", " + std::to_wstring(second->GetID()) + L")";
+    ASSERT_TRUE(Sql(insert.c_str()));
+    EXPECT_EQ(MemberIds(row).size(), 1u);
+    Recorder own(SourceOf(row));
+    ASSERT_FALSE(Decode(Record(1, 2, 3, row->GetID(), second->GetID())).IsNull());
+    EXPECT_EQ(MemberIds(row).size(), 2u);
+    // Posted on the class's own source as well, the class being its sender.
+    ASSERT_EQ(own.WaitFor(1).size(), 1u);
+    EXPECT_EQ(own.All()[0].sender, static_cast<void*>(SourceOf(row).Get()));
+
+    // A student event of code 3 drops the lists of the student's classes.
+    ASSERT_TRUE(Sql((L"DELETE FROM CLASS_STUDENT WHERE StudentID=" + std::to_wstring(first->GetID())).c_str()));
+    EXPECT_EQ(MemberIds(row).size(), 2u);
+    ASSERT_FALSE(Decode(Record(2, 3, 1, second->GetID())).IsNull());
+    EXPECT_EQ(MemberIds(row), (std::vector<int32_t>{second->GetID()}));
+}
+
+TEST_F(VoteManager, WithoutItsMessageObjectAWriteStandsButNothingIsPosted)
+{
+    YDKPtr<YVMClass> row = NewClass(L"Before");
+    Events();
+    g_pYVMManager->Stop();
+    YDKPtr<YOSEventSource> source;
+    EXPECT_FALSE(m_manager->GetEventSource(&source));
+    EXPECT_FALSE(g_pYVMManager->AnnounceClassChange(row, YVM_GROUP_CLASS, YVM_CLASS_NAME));
+    ASSERT_TRUE(row->SetName(L"After"));
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(row->GetName(&name));
+    EXPECT_EQ(Text(name), "After");
+    // Started again as the owner, it announces changes once more.
+    ASSERT_TRUE(g_pYVMManager->Start());
+    m_events.reset();
+    ASSERT_TRUE(m_manager->GetEventSource(&source));
+    m_events.reset(new Recorder(source));
+    m_nMarkers = 0;
+    ASSERT_TRUE(row->SetName(L"Again"));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"1/0 k0 " + std::to_string(row->GetID()) + ",-1,-1"}));
+}

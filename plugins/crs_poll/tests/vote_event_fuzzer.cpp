@@ -29,7 +29,8 @@ struct VoteFuzzModel
         if (folder == nullptr)
             std::abort();
         core = CreateCore(2);
-        if (!YDKBindCoreServices(core->GetRoot(), nullptr) ||
+        root = core->GetRoot();
+        if (!YDKBindCoreServices(root, nullptr) ||
             !YVMStartModel(YDKFromUTF8((std::string(folder) + "/gradebook.db").c_str()).c_str()))
             std::abort();
         YDKPtr<YVMClass> row;
@@ -38,14 +39,29 @@ struct VoteFuzzModel
         g_pYVMManager->CreateStudent(L"F", L"", L"Z", 0, &student);
         row->AddStudent(student);
     }
+    // Taken down at exit, so that nothing of the core counts as leaked.
+    static void TakeDown(VoteFuzzModel* model)
+    {
+        YVMStopModel();
+        YDKReleaseCoreServices();
+        model->root->Release();
+        model->core->Release();
+        delete model;
+    }
     YOSCore* core = nullptr;
+    YOSRoot* root = nullptr;
 };
+
+VoteFuzzModel* g_pModel = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static VoteFuzzModel* model = new VoteFuzzModel();
-    (void)model;
+    if (g_pModel == nullptr)
+    {
+        g_pModel = new VoteFuzzModel();
+        std::atexit([] { VoteFuzzModel::TakeDown(g_pModel); });
+    }
     if (size == 0)
         return 0;
     const uint8_t* payload = data + 1;
