@@ -6,8 +6,15 @@
 // give median and p99 in microseconds, round trips per second, and the bus
 // median over each reference's median.
 //
+// Also: a class of the vote model renamed in this process, to the listener
+// of the manager's events in the process that owns the manager's shared
+// state (and hosts the bus), beside the bus round trip of the same run. The
+// gradebook lies on /dev/shm when there is one: each rename is a committed
+// write with a full sync, which on a disk is the disk's time, not the
+// model's (write_median_us gives the write alone).
+//
 // The benchmark runs itself again for the other processes:
-//   bench_bus --bus-host | --bus-echo | --dbus-echo <address>
+//   bench_bus --bus-host | --bus-echo | --dbus-echo <address> | --vote-owner <folder>
 // Each says "ready ..." on its standard output and ends when its standard
 // input closes.
 #include <benchmark/benchmark.h>
@@ -33,11 +40,15 @@
 #include <thread>
 #include <vector>
 
+#include "YDKPlatform.h"
+#include "YDKServices.h"
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
 #include "YOSMessageBusEvents.h"
+#include "YVMManagerImpl.h"
+#include "YVMModel.h"
 
 namespace
 {
@@ -566,6 +577,35 @@ void BM_ReferenceDBusMethodCall(benchmark::State& state)
     Report(state, summary);
 }
 
+// Host, echo and client A of one bus; empty with `failure` set when any of
+// them did not come up or a round trip failed.
+Summary MeasureBusThroughTheHost(int rounds, std::string& failure)
+{
+    Child host({g_self, "--bus-host"});
+    if (host.ReadLine() != "ready")
+    {
+        failure = "the bus host did not start";
+        return Summary();
+    }
+    Child echo({g_self, "--bus-echo"});
+    const std::string ready = echo.ReadLine();
+    if (ready.compare(0, 6, "ready ") != 0)
+    {
+        failure = "client B found no host";
+        return Summary();
+    }
+    BusClient client(std::atoi(ready.c_str() + 6));
+    if (!client.IsReady())
+    {
+        failure = "client A found no host";
+        return Summary();
+    }
+    const Summary bus = Measure(rounds, [&client] { return client.RoundTrip(); });
+    if (bus.median == 0)
+        failure = "a round trip failed";
+    return bus;
+}
+
 void BM_BusRoundTripThroughTheHost(benchmark::State& state)
 {
     const int rounds = static_cast<int>(state.range(0));
@@ -576,29 +616,11 @@ void BM_BusRoundTripThroughTheHost(benchmark::State& state)
     Summary bus;
     for (auto _ : state)
     {
-        Child host({g_self, "--bus-host"});
-        if (host.ReadLine() != "ready")
+        failure.clear();
+        bus = MeasureBusThroughTheHost(rounds, failure);
+        if (!failure.empty())
         {
-            state.SkipWithError("the bus host did not start");
-            return;
-        }
-        Child echo({g_self, "--bus-echo"});
-        const std::string ready = echo.ReadLine();
-        if (ready.compare(0, 6, "ready ") != 0)
-        {
-            state.SkipWithError("client B found no host");
-            return;
-        }
-        BusClient client(std::atoi(ready.c_str() + 6));
-        if (!client.IsReady())
-        {
-            state.SkipWithError("client A found no host");
-            return;
-        }
-        bus = Measure(rounds, [&client] { return client.RoundTrip(); });
-        if (bus.median == 0)
-        {
-            state.SkipWithError("a round trip failed");
+            state.SkipWithError(failure.c_str());
             return;
         }
     }
@@ -608,11 +630,151 @@ void BM_BusRoundTripThroughTheHost(benchmark::State& state)
     state.counters["dbus_median_us"] = dbus.median;
     state.counters["ratio_to_dbus"] = dbus.median > 0 ? bus.median / dbus.median : 0;
 }
+
+// ---- the vote model across two processes
+
+int64_t MonotonicNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Says "renamed <ns>" with the steady clock (one clock for every process of
+// the machine) as each class-name event reaches the owner's listener.
+class RenameWitness final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override
+    {
+        const uint32_t id = event->GetCode();
+        if (YOSEventGroup(id) == YVM_GROUP_CLASS && YOSEventCode(id) == YVM_CLASS_NAME)
+        {
+            std::printf("renamed %lld\n", static_cast<long long>(MonotonicNanoseconds()));
+            std::fflush(stdout);
+        }
+    }
+};
+
+// The vote model's core and manager in this process; the owner side when
+// the core hosts the bus.
+class VoteProcess
+{
+public:
+    VoteProcess(bool owner, const std::string& folder)
+    {
+        m_pCore = CreateCore(owner ? 1 : 2);
+        m_pCore->StartServices();
+        m_bReady = YDKBindCoreServices(m_pCore->GetRoot(), nullptr) &&
+                   YVMStartModel(YDKFromUTF8((folder + "/gradebook.db").c_str()).c_str()) && g_pYVMManager->Start();
+    }
+    ~VoteProcess()
+    {
+        YVMStopModel();
+        YDKReleaseCoreServices();
+        m_pCore->StopServices();
+        m_pCore->Release();
+    }
+    VoteProcess(const VoteProcess&) = delete;
+    VoteProcess& operator=(const VoteProcess&) = delete;
+    bool IsReady() const { return m_bReady; }
+
+private:
+    YOSCore* m_pCore = nullptr;
+    bool m_bReady = false;
+};
+
+int RunVoteOwner(const std::string& folder)
+{
+    VoteProcess owner(true, folder);
+    YDKPtr<YOSEventSource> source;
+    if (!owner.IsReady() || !g_pYVMManager->GetEventSource(&source))
+        return 1;
+    RenameWitness witness;
+    YDKPtr<YOSEventListener> listener;
+    YDKPtr<YOSEventHost> host;
+    g_oEventFactory->CreateEventListener(&witness, 0, &listener);
+    g_oEventFactory->CreateEventHost(&host);
+    host->AddSource(source, listener);
+    SayReady("");
+    WaitForEndOfInput();
+    host->RemoveSource(source, listener);
+    return 0;
+}
+
+// The folder of the run's gradebook: on tmpfs when the machine has one.
+std::string VoteFolder()
+{
+    char shm[] = "/dev/shm/yorel-bench-vote-XXXXXX";
+    return ::mkdtemp(shm) != nullptr ? std::string(shm) : g_home;
+}
+
+Summary MeasureVoteRename(int rounds, const std::string& folder, Summary* write, std::string& failure)
+{
+    Child owner({g_self, "--vote-owner", folder});
+    if (owner.ReadLine() != "ready")
+    {
+        failure = "the vote model's owner did not start";
+        return Summary();
+    }
+    VoteProcess client(false, folder);
+    YDKPtr<YVMClass> renamed;
+    if (!client.IsReady() || !g_pYVMManager->CreateClass(L"Bench", 0, &renamed))
+    {
+        failure = "the vote model's client did not start";
+        return Summary();
+    }
+    std::vector<double> samples;
+    std::vector<double> writes;
+    const auto start = Clock::now();
+    for (int i = 0; i < kWarmUp + rounds; ++i)
+    {
+        const int64_t sent = MonotonicNanoseconds();
+        const std::wstring name = L"Bench " + std::to_wstring(i);
+        const bool written = renamed->SetName(name.c_str());
+        if (i >= kWarmUp)
+            writes.push_back(static_cast<double>(MonotonicNanoseconds() - sent) / 1000.0);
+        const std::string line = written ? owner.ReadLine() : std::string();
+        if (line.compare(0, 8, "renamed ") != 0)
+        {
+            failure = "a rename did not arrive";
+            return Summary();
+        }
+        if (i >= kWarmUp)
+            samples.push_back(static_cast<double>(std::atoll(line.c_str() + 8) - sent) / 1000.0);
+    }
+    *write = Summarise(writes, Clock::now() - start);
+    return Summarise(samples, Clock::now() - start);
+}
+
+void BM_VoteClassRenameToAnotherProcess(benchmark::State& state)
+{
+    const int rounds = static_cast<int>(state.range(0));
+    std::string failure;
+    // The bus round trip of this very run, measured just before.
+    const Summary bus = MeasureBusThroughTheHost(kReferenceRounds, failure);
+    const std::string folder = VoteFolder();
+    Summary vote;
+    Summary write;
+    for (auto _ : state)
+        vote = MeasureVoteRename(rounds, folder, &write, failure);
+    if (folder != g_home)
+        std::system(("rm -rf '" + folder + "'").c_str());
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    state.counters["median_us"] = vote.median;
+    state.counters["p99_us"] = vote.p99;
+    state.counters["write_median_us"] = write.median;
+    state.counters["bus_median_us"] = bus.median;
+    state.counters["ratio_to_bus"] = bus.median > 0 ? vote.median / bus.median : 0;
+}
 } // namespace
 
 BENCHMARK(BM_ReferencePlainTcpRoundTrip)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_ReferenceDBusMethodCall)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BusRoundTripThroughTheHost)->Arg(20000)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoteClassRenameToAnotherProcess)->Arg(2000)->Iterations(1)->UseRealTime();
 
 // The port file and the D-Bus socket go into a HOME of the run's own, never
 // the user's; the other processes inherit it.
@@ -627,6 +789,8 @@ int main(int argc, char** argv)
         return RunBusEcho();
     if (argc >= 3 && std::strcmp(argv[1], "--dbus-echo") == 0)
         return RunDBusEcho(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--vote-owner") == 0)
+        return RunVoteOwner(argv[2]);
 
     char home[] = "/tmp/yorel-bench-XXXXXX";
     if (::mkdtemp(home) == nullptr)

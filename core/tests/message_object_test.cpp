@@ -565,3 +565,14 @@ TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneCom
     ASSERT_TRUE(client->lines.WaitFor("resynced"));
     EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 late", "apply 1 comer", "resynced"}));
 }
+
+TEST_F(MessageObjects, AClientThatNeverFoundItsOwnerDeliversItsEventsToItsOwnListeners)
+{
+    // (A client whose owner's process went is covered by the vote model's
+    // two-program test: in one process the owner's bus id is never released.)
+    auto lonely = NewSide(L"Alone", YOS_MSGOBJ_CLIENT);
+    lonely->Post("never-found");
+    lonely->Post("again");
+    ASSERT_TRUE(lonely->lines.WaitFor("event again"));
+    EXPECT_EQ(lonely->lines.All(), (std::vector<std::string>{"event never-found", "event again"}));
+}

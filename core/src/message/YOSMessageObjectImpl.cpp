@@ -713,9 +713,11 @@ void YOSMessageObjectClient::_SyncDone()
 
 YOSBOOL YOSMessageObjectClient::OnPost(YOSEvent* event)
 {
-    // Events that came back from the owner, and events posted before the
-    // object handled any bus event, are delivered here at once.
-    if (_OnDeliveryThread() || !_HasHandledEvents())
+    // Events that came back from the owner, events posted before the object
+    // handled any bus event, and events posted while no owner is synchronised
+    // (gone, or never found) are delivered here at once: sent, they would be
+    // lost.
+    if (_OnDeliveryThread() || !_HasHandledEvents() || !__atomic_load_n(&m_bSynced, __ATOMIC_ACQUIRE))
         return 1;
     UserScope scope(this);
     YOSMessageObjectCallback* user = scope.IsOpen() ? _User() : nullptr;

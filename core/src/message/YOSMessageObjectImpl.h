@@ -202,7 +202,8 @@ public:
     // bus without host counts as one), or the connect limit.
     void Connect();
     // Events posted outside the object's thread go to the owner and are
-    // delivered when they come back; those on it are delivered here.
+    // delivered when they come back; those on it, and every event while no
+    // owner is synchronised, are delivered here.
     YOSBOOL OnPost(YOSEvent* event) override;
 
 protected:

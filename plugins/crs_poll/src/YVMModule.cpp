@@ -1,0 +1,43 @@
+#include "YVMModule.h"
+
+#include "YVMManagerImpl.h"
+#include "YVMModel.h"
+
+YVMModule::YVMModule(YOSRoot* root)
+    : YOSModuleImpl(root, {L"Vote Model", L"This module contains the Vote Model.", L"crs_poll.yrf",
+                           YDK_MODULE_FLAG_SETUP, YDK_FACILITY_GRAPHICS, {}, {}, {IID_YVMManager}})
+{
+}
+
+YOSBOOL YVMModule::CreateServices()
+{
+    // A gradebook that cannot be placed, opened or upgraded fails the module.
+    if (!YVMStartModel())
+        return 0;
+    g_pYVMManager->Retain();
+    return RegisterService(IID_YVMManager, static_cast<YVMManager*>(g_pYVMManager));
+}
+
+YOSBOOL YVMModule::Shutdown()
+{
+    // The message object goes before the manager, the manager before the file.
+    if (g_pYVMManager != nullptr)
+        g_pYVMManager->Stop();
+    const YOSBOOL result = YOSModuleImpl::Shutdown();
+    YVMStopModel();
+    return result;
+}
+
+YOSBOOL YVMModule::OnServiceStart()
+{
+    if (g_pYVMManager != nullptr)
+        g_pYVMManager->Start();
+    return YOSModuleImpl::OnServiceStart();
+}
+
+YOSBOOL YVMModule::OnServiceStop()
+{
+    if (g_pYVMManager != nullptr)
+        g_pYVMManager->Stop();
+    return YOSModuleImpl::OnServiceStop();
+}
