@@ -304,13 +304,18 @@ std::vector<Frame> VirtualHub::_AnswerDevice(const Frame& frame)
                           {uint8_t(Pan()), uint8_t(Pan() >> 8), uint8_t(destination), uint8_t(destination >> 8)},
                           Pan())};
 
+    if (group == YBS_GROUP_DEVICE_FIRMWARE && device->ignoresFirmware)
+        return {};
     std::vector<Frame> answers = {delivered(destination)};
     if (group == YBS_GROUP_BINDING)
     {
         switch (identifier)
         {
         case 0xC3:
-            answers.push_back(_FromDevice(*device, YBS_GROUP_BINDING, 0x03, _DeviceInfo(*device)));
+            // A device holding its information back still answers the acknowledgement.
+            answers.push_back(device->holdsInfo
+                                  ? _FromDevice(*device, YBS_GROUP_BINDING, YBS_MSG_STATUS, {0xC3, 0})
+                                  : _FromDevice(*device, YBS_GROUP_BINDING, 0x03, _DeviceInfo(*device)));
             break;
         case 0x4E:
             ++device->unbinds;

@@ -49,6 +49,12 @@ struct VirtualDevice
     bool failVerify = false;
     // Stays silent to everything.
     bool silent = false;
+    // Takes the radio's firmware frames without a word (not even the hub's
+    // delivery report): the test answers for it.
+    bool ignoresFirmware = false;
+    // Answers the bind acknowledgement with a status instead of its device
+    // information, which the test sends later.
+    bool holdsInfo = false;
     // Sent as its device information instead of the real one, when not empty.
     std::vector<uint8_t> info;
 };

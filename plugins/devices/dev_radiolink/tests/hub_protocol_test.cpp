@@ -698,4 +698,118 @@ TEST_F(HubProtocolTest, ADeviceInItsBootloaderIsProgrammedOrUnbound)
     EXPECT_EQ(1u, m_hub->Device(0x1B).unbinds);
     EXPECT_EQ(1u, m_log.Count(L"Unbinding device In Firmware Upgrade Mode"));
 }
+// The pen takes the firmware frames silently; the test answers for it.
+TEST_F(HubProtocolTest, BlockConfirmationsAdvanceOnlyForTheBlockSentAndAFailedVerifyEndsTheUpgrade)
+{
+    AddFirmware(kPenProduct, 0, 0x0000C102, 3);
+    Connect();
+    ASSERT_TRUE(Setup());
+    VirtualDevice pen = Pen(0x2A, {0x0000C101});
+    pen.ignoresFirmware = true;
+    Bind(pen);
+    const Record started = NextOf(HUB_RECORD_UPGRADE_STARTED);
+    ASSERT_EQ(5u, started.words.size());
+    const uint16_t address = static_cast<uint16_t>(started.words[0]);
+    YBSMessageProcessor& transport = m_protocol->GetMessageProcessor();
+
+    struct Step
+    {
+        uint8_t identifier;
+        std::vector<uint8_t> payload;
+        uint32_t progress;
+        const wchar_t* logged;
+    };
+    // k = 3 blocks: 6 frames.
+    const Step steps[] = {
+        {0x0F, {0x82, 0}, 16, nullptr},
+        {0x03, {0, 0}, 33, nullptr},
+        {0x03, {0, 0}, 33, L"Firmware upgrade Recd Block:0 for Block:1 sent - stale confirm - ignoring"},
+        {0x03, {5, 0}, 33, L"Firmware upgrade Recd Block:5 for Block:1 sent"},
+        {0x0F, {0xC3, 4}, 33, nullptr},
+        {0x03, {1, 0}, 50, nullptr},
+        {0x03, {2, 0}, 66, nullptr},
+    };
+    for (const Step& step : steps)
+    {
+        const size_t queued = transport.GetQueueLength();
+        m_hub->SendData(0x2A, 0x05, step.identifier, step.payload);
+        const Record progress = NextOf(HUB_RECORD_UPGRADE_PROGRESS);
+        ASSERT_EQ(5u, progress.words.size());
+        EXPECT_EQ(step.progress, progress.words[4]) << int(step.identifier);
+        if (step.logged != nullptr)
+        {
+            EXPECT_EQ(1u, m_log.Count(step.logged)) << int(step.identifier);
+        }
+        // A stale confirmation and a failure status send nothing; the others
+        // send the head again or the next frame.
+        const bool sends = !(step.logged != nullptr && step.payload[0] == 0) && step.identifier != 0x0F;
+        EXPECT_EQ(queued + (sends || step.payload[0] == 0x82 ? 1 : 0), transport.GetQueueLength())
+            << int(step.identifier) << " " << int(step.payload[0]);
+    }
+    m_hub->SendData(0x2A, 0x05, 0x04, {1});
+    EXPECT_EQ(100u, NextOf(HUB_RECORD_UPGRADE_FINISHED).words[4]);
+    wchar_t line[64];
+    std::swprintf(line, 64, L"FAILED FIRMWARE UPGRADE for DeviceAddr:%X", static_cast<unsigned>(address));
+    EXPECT_EQ(1u, m_log.Count(line));
+    YDKPtr<YBSDeviceData> device;
+    ASSERT_TRUE(m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x2A}, &device));
+    EXPECT_EQ(DEVICE_STATE_UNBINDING, device->GetState());
+    EXPECT_FALSE(device->IsUpgradeInProgress());
+}
+
+TEST_F(HubProtocolTest, ASecondDeviceWaitsForTheUpgradeOfTheFirstAndIsThenUnbound)
+{
+    AddFirmware(kPenProduct, 0, 0x0000C102, 1);
+    Connect();
+    ASSERT_TRUE(Setup());
+    VirtualDevice waiting = Pen(0x3B, {0x0000C101});
+    waiting.holdsInfo = true;
+    Bind(waiting);
+    const uint16_t second = m_hub->Device(0x3B).address;
+    ASSERT_TRUE(PumpUntilWritten([second](const Frame& frame) {
+        return GroupOf(frame) == 0x01 && IdentifierOf(frame) == 0xC3 && ybstest::DestinationOf(frame) == second;
+    }));
+    Next(std::chrono::milliseconds(500));
+    VirtualDevice first = Pen(0x3A, {0x0000C101});
+    first.ignoresFirmware = true;
+    Bind(first);
+    const uint16_t address = static_cast<uint16_t>(NextOf(HUB_RECORD_UPGRADE_STARTED).words.at(0));
+
+    // The second pen tells its firmware while the first is being upgraded.
+    m_hub->SendData(0x3B, 0x01, 0x03, {0x31, 0x00, 0x02, 0x3B, 0, 0, 0, 0x11, 0x00, 0x00, 0x01, 0xC1, 0, 0, 0, 0});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_log.Count(L"Add device to Wait State") == 0 && std::chrono::steady_clock::now() < end)
+        Next(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, m_log.Count(L"Add device to Wait State. ProductID:1020031, DeviceID:3B"));
+    YDKPtr<YBSDeviceData> device;
+    ASSERT_TRUE(m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x3B}, &device));
+    EXPECT_EQ(DEVICE_STATE_WAITING_FOR_UPGRADE, device->GetState());
+
+    // The first ends; five seconds on, the waiting pen is unbound to start over.
+    for (const std::vector<uint8_t>& answer : {std::vector<uint8_t>{0x0F, 0x82, 0}, {0x03, 0, 0}, {0x04, 0}})
+    {
+        m_hub->SendData(0x3A, 0x05, answer[0], std::vector<uint8_t>(answer.begin() + 1, answer.end()));
+        Next(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(DEVICE_STATE_UNBINDING, m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x3A}, &device)
+                                          ? device->GetState()
+                                          : 0u);
+    EXPECT_EQ(DEVICE_STATE_WAITING_FOR_UPGRADE,
+              m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x3B}, &device) ? device->GetState() : 0u);
+    // Polls keep both pens present while the clock moves on.
+    for (int half = 0; half < 2; ++half)
+    {
+        m_clock.Advance(2600);
+        m_hub->ReportPoll(address);
+        m_hub->ReportPoll(second);
+        Next(std::chrono::milliseconds(300));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until &&
+           !(m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x3B}, &device) &&
+             device->GetState() == DEVICE_STATE_UNBINDING))
+        Next(std::chrono::milliseconds(100));
+    ASSERT_TRUE(m_protocol->FindDevice(YBSDeviceUniqueInformation{kPenProduct, 0x3B}, &device));
+    EXPECT_EQ(DEVICE_STATE_UNBINDING, device->GetState());
+}
 } // namespace
