@@ -23,6 +23,18 @@ constexpr uint32_t kApproveRecordSize = 24;
 constexpr uint32_t kDataRecordSlack = 3;
 constexpr uint32_t kRogueProduct = 0xFFFFFFFF;
 
+// A record of the four words address, device kind, product and device.
+YBS_HUB_RECORD* YBSMakeDeviceRecord(uint32_t type, uint32_t size, uint32_t address, uint32_t productId,
+                                    uint32_t deviceId)
+{
+    YBS_HUB_RECORD* record = YBSAllocateRecord(type, size);
+    YBSPutRecordWord(record, 2, address);
+    YBSPutRecordWord(record, 3, YBSGetDeviceKind(productId));
+    YBSPutRecordWord(record, 4, productId);
+    YBSPutRecordWord(record, 5, deviceId);
+    return record;
+}
+
 uint32_t YBSSeed()
 {
     uint32_t seed = 0;
@@ -368,11 +380,8 @@ uint32_t YBSHubProtocolImpl::ConnectDevice(uint16_t address, YBS_HUB_RECORD** ou
     if (!FindDeviceByAddress(address, &device))
         return 0;
     device->SetState(DEVICE_STATE_RUNNING);
-    YBS_HUB_RECORD* record = YBSAllocateRecord(HUB_RECORD_DEVICE_CONNECTED, kDeviceRecordSize);
-    YBSPutRecordWord(record, 2, address);
-    YBSPutRecordWord(record, 3, YBSGetDeviceKind(device->GetProductId()));
-    YBSPutRecordWord(record, 4, device->GetProductId());
-    YBSPutRecordWord(record, 5, device->GetDeviceId());
+    YBS_HUB_RECORD* record = YBSMakeDeviceRecord(HUB_RECORD_DEVICE_CONNECTED, kDeviceRecordSize, address,
+                                                 device->GetProductId(), device->GetDeviceId());
     *out = record;
     return HUB_RECORD_DEVICE_CONNECTED;
 }
@@ -455,11 +464,8 @@ bool YBSHubProtocolImpl::ApproveBind(uint32_t productId, uint32_t deviceId)
 
 uint32_t YBSHubProtocolImpl::MakeBindRequestRecord(uint32_t productId, uint32_t deviceId, YBS_HUB_RECORD** out)
 {
-    YBS_HUB_RECORD* record = YBSAllocateRecord(HUB_RECORD_BIND_REQUEST, kDeviceRecordSize);
-    YBSPutRecordWord(record, 2, 0xFFFFFFFF);
-    YBSPutRecordWord(record, 3, YBSGetDeviceKind(productId));
-    YBSPutRecordWord(record, 4, productId);
-    YBSPutRecordWord(record, 5, deviceId);
+    YBS_HUB_RECORD* record =
+        YBSMakeDeviceRecord(HUB_RECORD_BIND_REQUEST, kDeviceRecordSize, 0xFFFFFFFF, productId, deviceId);
     *out = record;
     return HUB_RECORD_BIND_REQUEST;
 }
@@ -469,11 +475,8 @@ uint32_t YBSHubProtocolImpl::MakeWiredUpgradeRecord(uint32_t productId, uint32_t
     YDKPtr<YBSDeviceData> device;
     const uint16_t address =
         FindDevice(YBSDeviceUniqueInformation{productId, deviceId}, &device) ? device->GetAddress() : 0;
-    YBS_HUB_RECORD* record = YBSAllocateRecord(HUB_RECORD_WIRED_UPGRADE_NEEDED, kDeviceRecordSize);
-    YBSPutRecordWord(record, 2, address);
-    YBSPutRecordWord(record, 3, YBSGetDeviceKind(productId));
-    YBSPutRecordWord(record, 4, productId);
-    YBSPutRecordWord(record, 5, deviceId);
+    YBS_HUB_RECORD* record =
+        YBSMakeDeviceRecord(HUB_RECORD_WIRED_UPGRADE_NEEDED, kDeviceRecordSize, address, productId, deviceId);
     *out = record;
     return HUB_RECORD_WIRED_UPGRADE_NEEDED;
 }
@@ -493,11 +496,8 @@ uint32_t YBSHubProtocolImpl::MakeFailedRecord(uint32_t productId, uint32_t devic
         if (FindDevice(YBSDeviceUniqueInformation{productId, deviceId}, &device))
             address = device->GetAddress();
     }
-    YBS_HUB_RECORD* record = YBSAllocateRecord(HUB_RECORD_DEVICE_FAILED, kDeviceRecordSize);
-    YBSPutRecordWord(record, 2, address);
-    YBSPutRecordWord(record, 3, YBSGetDeviceKind(productId));
-    YBSPutRecordWord(record, 4, productId);
-    YBSPutRecordWord(record, 5, deviceId);
+    YBS_HUB_RECORD* record =
+        YBSMakeDeviceRecord(HUB_RECORD_DEVICE_FAILED, kDeviceRecordSize, address, productId, deviceId);
     *out = record;
     return HUB_RECORD_DEVICE_FAILED;
 }
@@ -518,11 +518,8 @@ uint32_t YBSHubProtocolImpl::MakeUpgradeRecord(uint32_t type, uint16_t address, 
         productId = device->GetProductId();
         deviceId = device->GetDeviceId();
     }
-    YBS_HUB_RECORD* record = YBSAllocateRecord(type, kUpgradeRecordSize);
-    YBSPutRecordWord(record, 2, addressWord);
-    YBSPutRecordWord(record, 3, YBSGetDeviceKind(productId));
-    YBSPutRecordWord(record, 4, productId);
-    YBSPutRecordWord(record, 5, deviceId);
+    YBS_HUB_RECORD* record =
+        YBSMakeDeviceRecord(type, kUpgradeRecordSize, addressWord, productId, deviceId);
     YBSPutRecordWord(record, 6, value);
     *out = record;
     return type;

@@ -4,23 +4,11 @@
 // back through Write and bind requests are approved, as the hub device does.
 // Nothing may crash or read out of bounds, every record is whole, and the
 // stream's end gives HUB_RECORD_IO_LOST.
-#include <cstdio>
-#include <cstdlib>
-
+#include "RadiolinkFuzzCheck.h"
 #include "YBSHubProtocolImpl.h"
 #include "YBSSocketConnection.h"
 #include "YDKGlobals.h"
 #include "YOSThreadImpl.h"
-
-#define HUB_FUZZ_CHECK(condition)                                                                  \
-    do                                                                                             \
-    {                                                                                              \
-        if (!(condition))                                                                          \
-        {                                                                                          \
-            std::fprintf(stderr, "hub_protocol_fuzzer: check failed: %s\n", #condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,28 +39,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint32_t type = protocol->ReadEvent(&record);
             if (record == nullptr)
             {
-                HUB_FUZZ_CHECK(type == 0);
+                YBS_FUZZ_CHECK(type == 0);
                 continue;
             }
-            HUB_FUZZ_CHECK(record->type == type && record->size >= 12);
+            YBS_FUZZ_CHECK(record->type == type && record->size >= 12);
             if (type == HUB_RECORD_DATA)
             {
                 const uint32_t count = YBSGetRecordWord(record, 3);
-                HUB_FUZZ_CHECK(count >= 3 && count <= YBS_FRAME_MAX_PAYLOAD + 3);
-                HUB_FUZZ_CHECK(record->size == 22 + count - 3);
-                HUB_FUZZ_CHECK(YBSGetRecordBytes(record)[2] + 3u == count);
+                YBS_FUZZ_CHECK(count >= 3 && count <= YBS_FRAME_MAX_PAYLOAD + 3);
+                YBS_FUZZ_CHECK(record->size == 22 + count - 3);
+                YBS_FUZZ_CHECK(YBSGetRecordBytes(record)[2] + 3u == count);
                 protocol->Write(record);
             }
             else if (type == HUB_RECORD_BIND_REQUEST)
             {
-                HUB_FUZZ_CHECK(record->size == 24);
+                YBS_FUZZ_CHECK(record->size == 24);
                 record->type = HUB_RECORD_BIND_APPROVE;
                 protocol->Write(record);
             }
             lost = type == HUB_RECORD_IO_LOST;
             protocol->FreeRecord(record);
         }
-        HUB_FUZZ_CHECK(lost);
+        YBS_FUZZ_CHECK(lost);
     }
     protocol->Shutdown();
     return 0;

@@ -17,35 +17,26 @@
 int main(int argc, char** argv)
 {
     const bool withSource = !(argc > 1 && std::strcmp(argv[1], "none") == 0);
-    void* library = YDKLoadLibrary(L"yorelsys.so");
-    YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
-    if (create == nullptr)
-        return 2;
-    YOSCore* core = create(2);
-    YOSRoot* root = core->GetRoot();
-    {
-        YDKModule program(root, nullptr);
-        YDKPtr<ybstest::FakeDeviceSource> source;
-        source.Attach(new ybstest::FakeDeviceSource());
-        if (withSource)
-            root->RegisterInterface(IID_YBSDeviceSource, source);
-        yoreltest::LoadModulesProviding(IID_YBSHubProtocolFactory);
-        core->StartServices();
-        yoreltest::PrintKeptModules();
-        for (const YDKPtr<YBSHubProtocolFactory>& factory : source->Factories())
-        {
-            std::printf("factory %X\n", factory->GetVersion());
-            YDKPtr<YBSHubProtocol> protocol;
-            std::printf("protocol %d\n", factory->CreateProtocol(&protocol) && !protocol.IsNull() ? 1 : 0);
-        }
-        core->StopServices();
-        core->UnloadAllModules();
-        std::printf("held %zu\n", source->Factories().size());
-        if (withSource)
-            root->UnregisterInterface(IID_YBSDeviceSource);
-    }
-    root->Release();
-    core->Release();
-    std::fflush(stdout);
-    return 0;
+    YDKPtr<ybstest::FakeDeviceSource> source;
+    source.Attach(new ybstest::FakeDeviceSource());
+    return yoreltest::HostPlugins(
+        IID_YBSHubProtocolFactory,
+        [&](YOSRoot* root) {
+            if (withSource)
+                root->RegisterInterface(IID_YBSDeviceSource, source);
+        },
+        [&] {
+            yoreltest::PrintKeptModules();
+            for (const YDKPtr<YBSHubProtocolFactory>& factory : source->Factories())
+            {
+                std::printf("factory %X\n", factory->GetVersion());
+                YDKPtr<YBSHubProtocol> protocol;
+                std::printf("protocol %d\n", factory->CreateProtocol(&protocol) && !protocol.IsNull() ? 1 : 0);
+            }
+        },
+        [&](YOSRoot* root) {
+            std::printf("held %zu\n", source->Factories().size());
+            if (withSource)
+                root->UnregisterInterface(IID_YBSDeviceSource);
+        });
 }
