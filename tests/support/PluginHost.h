@@ -75,8 +75,10 @@ inline void LoadModulesProviding(const YOSIID& id)
 // A host program's whole life: loads the core from the program's folder and
 // the plug-ins that provide `id`, starts the services, lets `report` print
 // its facts and takes everything down again. 2 when the core is missing.
-template <typename Report>
-int HostPlugins(const YOSIID& id, Report report)
+// `prepare` runs before the plug-ins are loaded and `finish` after they were
+// unloaded; both get the root.
+template <typename Prepare, typename Report, typename Finish>
+int HostPlugins(const YOSIID& id, Prepare prepare, Report report, Finish finish)
 {
     void* library = YDKLoadLibrary(L"yorelsys.so");
     YOSCreateCoreFn create = reinterpret_cast<YOSCreateCoreFn>(YDKGetAddress(library, "CreateCore"));
@@ -86,15 +88,23 @@ int HostPlugins(const YOSIID& id, Report report)
     YOSRoot* root = core->GetRoot();
     {
         YDKModule program(root, nullptr);
+        prepare(root);
         LoadModulesProviding(id);
         core->StartServices();
         report();
         core->StopServices();
         core->UnloadAllModules();
+        finish(root);
     }
     root->Release();
     core->Release();
     std::fflush(stdout);
     return 0;
+}
+
+template <typename Report>
+int HostPlugins(const YOSIID& id, Report report)
+{
+    return HostPlugins(id, [](YOSRoot*) {}, report, [](YOSRoot*) {});
 }
 } // namespace yoreltest

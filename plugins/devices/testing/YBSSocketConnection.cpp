@@ -324,3 +324,53 @@ YOSBOOL StreamConnection::SetInUse(uint8_t)
     return 1;
 }
 } // namespace ybstest
+
+namespace ybstest
+{
+YOSBOOL InputIO::Close()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_open = false;
+    return 1;
+}
+
+YOSBOOL InputIO::IsOpen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_open ? 1 : 0;
+}
+
+YOSBOOL InputIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const size_t wanted = size_t(elementSize) * count;
+    const size_t left = m_data.size() - m_position;
+    const size_t moved = elementSize == 0 ? 0 : std::min(wanted, left) / elementSize * elementSize;
+    if (moved > 0)
+        std::memcpy(buffer, m_data.data() + m_position, moved);
+    m_position += moved;
+    if (countRead != nullptr)
+        *countRead = elementSize == 0 ? 0 : static_cast<uint32_t>(moved / elementSize);
+    if (moved < wanted || !m_open)
+    {
+        m_lastError = YBS_IO_ERROR_TRANSFER;
+        return 0;
+    }
+    return 1;
+}
+
+YOSBOOL InputIO::Write(const void*, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_written += size_t(elementSize) * count;
+    if (countWritten != nullptr)
+        *countWritten = count;
+    return m_open ? 1 : 0;
+}
+
+size_t InputIO::Written()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_written;
+}
+} // namespace ybstest

@@ -172,3 +172,56 @@ private:
     YDKPtr<YOSIO> m_stream;
 };
 } // namespace ybstest
+
+namespace ybstest
+{
+// A device stream over bytes in memory, for fuzzing: reads hand out the
+// bytes in order and fail (last error 1) at their end; writes are taken and
+// counted, never read back.
+class InputIO final : public YDKCounted<YBSDeviceIO>
+{
+public:
+    InputIO(const uint8_t* data, size_t size) : m_data(data, data + size) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
+    }
+    YOSBOOL GetName(YOSString** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t GetMode() override { return YOS_IO_READ | YOS_IO_WRITE; }
+    YOSBOOL Open(const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL Close() override;
+    YOSBOOL IsOpen() override;
+    YOSBOOL Lock() override { return 1; }
+    YOSBOOL Unlock() override { return 1; }
+    YOSBOOL SetTimeout(int32_t) override { return 1; }
+    YOSBOOL GetTimeout(int32_t* milliseconds) override
+    {
+        *milliseconds = 0;
+        return 1;
+    }
+    YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override;
+    YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
+    YOSBOOL SeekForward(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL SeekBackward(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetPosition(uint32_t*) override { return 0; }
+    YOSBOOL SetPosition(uint32_t) override { return 0; }
+    YOSBOOL Flush() override { return 1; }
+    YOSBOOL GetSize(uint32_t*) override { return 0; }
+    uint32_t GetLastError() override { return m_lastError.load(); }
+    size_t Written();
+
+private:
+    ~InputIO() override = default;
+
+    std::mutex m_lock;
+    std::vector<uint8_t> m_data;
+    size_t m_position = 0;
+    size_t m_written = 0;
+    bool m_open = true;
+    std::atomic<uint32_t> m_lastError{0};
+};
+} // namespace ybstest

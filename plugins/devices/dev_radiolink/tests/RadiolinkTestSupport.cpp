@@ -1,5 +1,8 @@
 #include "RadiolinkTestSupport.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "YDKGlobals.h"
 #include "YDKServices.h"
 
@@ -89,5 +92,45 @@ bool HubLink::Send(uint16_t destination, uint8_t group, uint8_t identifier, cons
                          static_cast<uint32_t>(payload.size())))
         return false;
     return m_processor.Send(buffer, options);
+}
+
+std::string HexText(const std::vector<uint8_t>& data, size_t perRecord, bool extended)
+{
+    auto record = [](uint8_t type, uint16_t address, const uint8_t* bytes, size_t count) {
+        std::vector<uint8_t> fields = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
+                                       static_cast<uint8_t>(address), type};
+        fields.insert(fields.end(), bytes, bytes + count);
+        uint8_t sum = 0;
+        for (uint8_t b : fields)
+            sum = static_cast<uint8_t>(sum + b);
+        fields.push_back(static_cast<uint8_t>(0x100 - sum));
+        std::string text = ":";
+        char digits[3];
+        for (uint8_t b : fields)
+        {
+            std::snprintf(digits, sizeof(digits), "%02X", b);
+            text += digits;
+        }
+        return text + "\r\n";
+    };
+    std::string text;
+    for (size_t at = 0; at < data.size(); at += perRecord)
+    {
+        if (extended)
+        {
+            const uint8_t upper[] = {0x00, static_cast<uint8_t>(at / perRecord)};
+            text += record(0x04, 0, upper, 2);
+        }
+        text += record(0x00, static_cast<uint16_t>(at), data.data() + at, std::min(perRecord, data.size() - at));
+    }
+    return text + record(0x01, 0, nullptr, 0);
+}
+
+std::vector<uint8_t> Bytes(size_t count, uint8_t first)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(first + i);
+    return bytes;
 }
 } // namespace ybstest

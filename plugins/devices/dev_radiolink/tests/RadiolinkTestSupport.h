@@ -79,6 +79,13 @@ private:
     std::vector<Frame> m_received;
 };
 
+// Intel HEX text of the bytes: data records of `perRecord` bytes from
+// address 0, each address field counted on; with `extended`, an extended
+// linear address record before every data record; then the end record.
+std::string HexText(const std::vector<uint8_t>& data, size_t perRecord = 16, bool extended = false);
+// `count` bytes counting up from `first`.
+std::vector<uint8_t> Bytes(size_t count, uint8_t first = 1);
+
 // A frame written by the host, read back as the sequence-free fields tests compare.
 inline uint8_t GroupOf(const Frame& frame)
 {

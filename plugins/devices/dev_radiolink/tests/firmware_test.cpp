@@ -20,50 +20,10 @@
 
 namespace
 {
+using ybstest::Bytes;
+using ybstest::HexText;
+
 constexpr uint32_t kProduct = 0x01050102;
-
-// Intel HEX text of the bytes: data records of `perRecord` bytes from
-// address 0, each address field counted on; with `extended`, an extended
-// linear address record before every data record; then the end record.
-std::string HexText(const std::vector<uint8_t>& data, size_t perRecord = 16, bool extended = false)
-{
-    auto record = [](uint8_t type, uint16_t address, const uint8_t* bytes, size_t count) {
-        std::vector<uint8_t> fields = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
-                                       static_cast<uint8_t>(address), type};
-        fields.insert(fields.end(), bytes, bytes + count);
-        uint8_t sum = 0;
-        for (uint8_t b : fields)
-            sum = static_cast<uint8_t>(sum + b);
-        fields.push_back(static_cast<uint8_t>(0x100 - sum));
-        std::string text = ":";
-        char digits[3];
-        for (uint8_t b : fields)
-        {
-            std::snprintf(digits, sizeof(digits), "%02X", b);
-            text += digits;
-        }
-        return text + "\r\n";
-    };
-    std::string text;
-    for (size_t at = 0; at < data.size(); at += perRecord)
-    {
-        if (extended)
-        {
-            const uint8_t upper[] = {0x00, static_cast<uint8_t>(at / perRecord)};
-            text += record(0x04, 0, upper, 2);
-        }
-        text += record(0x00, static_cast<uint16_t>(at), data.data() + at, std::min(perRecord, data.size() - at));
-    }
-    return text + record(0x01, 0, nullptr, 0);
-}
-
-std::vector<uint8_t> Bytes(size_t count, uint8_t first = 1)
-{
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(first + i);
-    return bytes;
-}
 
 std::vector<YBS_FIRMWARE_BLOCK> Parse(const std::string& text, bool* ok, std::string* error = nullptr)
 {

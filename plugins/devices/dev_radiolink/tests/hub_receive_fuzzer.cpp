@@ -3,24 +3,12 @@
 // the rest is read as 128-byte frames through the receive path (length and
 // checksum checks, the device records' checks and the matcher). Nothing may
 // crash or read out of bounds, and every frame handed out is whole.
-#include <cstdio>
-#include <cstdlib>
-
 #include "RadiolinkFakes.h"
+#include "RadiolinkFuzzCheck.h"
 #include "YBSSocketConnection.h"
 #include "YDKGlobals.h"
 #include "YOSMemoryIOImpl.h"
 #include "YOSThreadImpl.h"
-
-#define HUB_FUZZ_CHECK(condition)                                                                  \
-    do                                                                                             \
-    {                                                                                              \
-        if (!(condition))                                                                          \
-        {                                                                                          \
-            std::fprintf(stderr, "hub_receive_fuzzer: check failed: %s\n", #condition);            \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     YDKPtr<YOSIO> stream;
     stream.Attach(new YOSMemoryIOImpl());
     uint32_t written = 0;
-    HUB_FUZZ_CHECK(stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE));
+    YBS_FUZZ_CHECK(stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE));
     if (size > 4)
-        HUB_FUZZ_CHECK(stream->Write(data + 4, 1, static_cast<uint32_t>(size - 4), &written));
+        YBS_FUZZ_CHECK(stream->Write(data + 4, 1, static_cast<uint32_t>(size - 4), &written));
     stream->SetPosition(0);
     YDKPtr<ybstest::StreamConnection> connection;
     connection.Attach(new ybstest::StreamConnection(stream));
@@ -50,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     protocol.Device(ybstest::kHub | 2)->SetState(DEVICE_STATE_DEFECTIVE);
     protocol.Device(ybstest::kHub | 3)->ModifyReadWriteOptions(0, YBS_OPTION_DROP_REPEATS);
     YBSMessageProcessor processor;
-    HUB_FUZZ_CHECK(processor.Start(connection, &protocol));
+    YBS_FUZZ_CHECK(processor.Start(connection, &protocol));
     processor.SetExpectation(static_cast<uint16_t>(ybstest::kHub | data[0]), data[2], data[3]);
     const size_t frames = (size - 4) / YBS_FRAME_SIZE;
     size_t accepted = 0;
@@ -60,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t result = processor.ReceiveFrame(&frame, false);
         if (result == YBS_RECEIVE_FAILED)
         {
-            HUB_FUZZ_CHECK(frame.IsNull());
+            YBS_FUZZ_CHECK(frame.IsNull());
             break;
         }
         if (result != YBS_RECEIVE_FRAME)
             continue;
-        HUB_FUZZ_CHECK(frame->HasValidLength());
-        HUB_FUZZ_CHECK(frame->ComputeChecksum() == frame->GetChecksum());
+        YBS_FUZZ_CHECK(frame->HasValidLength());
+        YBS_FUZZ_CHECK(frame->ComputeChecksum() == frame->GetChecksum());
         ++accepted;
     }
     const YBSMessageProcessor::Counters counters = processor.GetCounters();
-    HUB_FUZZ_CHECK(accepted + counters.badLength + counters.badChecksum + counters.refused == frames);
+    YBS_FUZZ_CHECK(accepted + counters.badLength + counters.badChecksum + counters.refused == frames);
     processor.Stop();
     return 0;
 }
