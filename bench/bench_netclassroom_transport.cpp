@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/buffer.hpp>
 #include <boost/make_shared.hpp>
 
 #include "YMPServer.h"

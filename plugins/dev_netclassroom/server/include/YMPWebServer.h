@@ -12,9 +12,10 @@
 // function given to Post. Start, Stop and IsRunning are for the owner's
 // thread; Send, Disconnect and GetPeerAddress for any thread. Stop closes
 // every open WebSocket with 1001 (its connection hears error 0 once), gives
-// the close handshakes at most 1 s, then ends the thread and cuts what is
-// left; calls made meanwhile fail at once. A stopped server may be started
-// again. Always owned through a shared pointer made for this class.
+// the close handshakes at most 1 s, then cuts what is left and ends the
+// thread; calls made meanwhile fail at once. A stopped server may be started
+// again. Always owned through a shared pointer made for this class; its
+// connections keep it alive.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,12 @@
 
 namespace
 {
-typedef websocketpp::client<websocketpp::config::asio_client> WebClientEndpoint;
+// Reads of 64 KiB: a full-size message in two reads, not seven.
+struct WebClientConfig : websocketpp::config::asio_client
+{
+    static const size_t connection_read_buffer_size = 65536;
+};
+typedef websocketpp::client<WebClientConfig> WebClientEndpoint;
 
 enum State
 {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
@@ -18,7 +19,12 @@
 
 namespace
 {
-typedef websocketpp::server<websocketpp::config::asio> WebServerEndpoint;
+// Reads of 64 KiB: a full-size message in two reads, not seven.
+struct WebServerConfig : websocketpp::config::asio
+{
+    static const size_t connection_read_buffer_size = 65536;
+};
+typedef websocketpp::server<WebServerConfig> WebServerEndpoint;
 // How long Stop gives the close handshakes of the open WebSockets.
 constexpr std::chrono::seconds STOP_CLOSE_LIMIT{1};
 
@@ -43,6 +49,9 @@ struct YMPWebServer::Impl
     std::recursive_mutex connectionsLock;
     std::recursive_mutex stateLock;
     std::unique_ptr<WebServerEndpoint> endpoint;
+    // Endpoints of earlier runs: the I/O services of their connections'
+    // timers must outlive those connections, which keep the server alive.
+    std::vector<std::unique_ptr<WebServerEndpoint>> retired;
     std::thread thread;
     bool running = false;
     // Set while Stop waits for the I/O thread: calls into the endpoint fail
@@ -158,7 +167,7 @@ struct YMPWebServer::Impl
     }
 
     // On the I/O thread, last step of Stop: whoever did not close in time
-    // hears the close now, then the thread ends.
+    // hears the close now and its socket is cut, then the thread ends.
     void Finish()
     {
         {
@@ -167,6 +176,11 @@ struct YMPWebServer::Impl
                 YMPLogExceptions("Stop", [&]() {
                     if (signals.Close(handle))
                         Closed();
+                    std::error_code error;
+                    WebServerEndpoint::connection_ptr library = endpoint->get_con_from_hdl(handle, error);
+                    boost::system::error_code ignored;
+                    if (!error)
+                        library->get_raw_socket().close(ignored);
                 });
         }
         endpoint->stop();
@@ -207,6 +221,8 @@ bool YMPWebServer::Start(boost::system::error_code& error)
     try
     {
         m->self = shared_from_this();
+        if (m->endpoint)
+            m->retired.push_back(std::move(m->endpoint));
         m->endpoint.reset(new WebServerEndpoint);
         WebServerEndpoint& endpoint = *m->endpoint;
         endpoint.clear_access_channels(websocketpp::log::alevel::all);
@@ -274,7 +290,7 @@ bool YMPWebServer::Stop(boost::system::error_code& error)
         error = m->lastError;
         if (!m->thread.joinable())
         {
-            // Never started, or a failed Start: a listener may be open.
+            // Never started, or a failed Start, which left no connection.
             m->endpoint.reset();
             m->running = false;
             return true;
@@ -303,8 +319,6 @@ bool YMPWebServer::Stop(boost::system::error_code& error)
     boost::asio::post(endpoint->get_io_service(), [impl]() { impl->Finish(); });
     m->thread.join();
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
-    // Whatever did not close in time is cut with the endpoint's sockets.
-    m->endpoint.reset();
     m->thread = std::thread();
     m->running = false;
     m->stopping = false;
@@ -400,7 +414,7 @@ bool YMPWebServer::Disconnect(const YMPWebHandle& handle)
 std::string YMPWebServer::GetPeerAddress(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
-    if (!m->endpoint)
+    if (!m->Serving())
         return std::string();
     std::error_code error;
     WebServerEndpoint::connection_ptr library = m->endpoint->get_con_from_hdl(handle, error);

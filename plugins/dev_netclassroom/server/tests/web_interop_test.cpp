@@ -128,7 +128,7 @@ TEST_F(WebInteropTest, OversizedMessageClosesOnlyItsWebSocket)
     EXPECT_EQ(teacherOfMine->ErrorCount(), 0u);
 }
 
-TEST(WebClientInteropTest, ClientTakesBinaryWholeAndDropsText)
+TEST(ClassroomWebClientInteropTest, ClientTakesBinaryWholeAndDropsText)
 {
     protocoltest::LogCapture log;
     yoreltest::ProcessPeer peer(YMP_TEST_PYTHON, {YMP_WEB_PEER, "server"});

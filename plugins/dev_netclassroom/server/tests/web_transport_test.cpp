@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,10 @@ using transporttest::ThreadCount;
 
 namespace
 {
+class WebServerTest : public WebServerFixture
+{
+};
+
 class WebTransportTest : public WebServerFixture
 {
 protected:
@@ -129,6 +134,8 @@ TEST_F(WebTransportTest, EngineHandshakeCompletes)
                                 }));
     ASSERT_TRUE(WaitFor([&]() { return clientValidated == 0 && serverValidated == 0 && appStates == 1; }));
     EXPECT_EQ(device, mobileprotocol::DEVICE_IPAD);
+    // The engines and their timers outlive the stopped server's thread.
+    ASSERT_TRUE(server->Stop(error));
     std::lock_guard<std::mutex> guard(engines);
     pad->Close();
     for (const YMPProtocolPtr& teacher : teachers)
@@ -176,7 +183,7 @@ TEST_F(WebTransportTest, ServerDisconnectIsHeardOnlyByTheDevice)
     EXPECT_EQ(teacher->MessageCount(), 0u);
 }
 
-TEST(WebClientTest, UnreachablePortGivesOneEmptyResultThenConnectsAgain)
+TEST(ClassroomWebClientTest, UnreachablePortGivesOneEmptyResultThenConnectsAgain)
 {
     protocoltest::LogCapture log;
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -204,7 +211,7 @@ TEST(WebClientTest, UnreachablePortGivesOneEmptyResultThenConnectsAgain)
     EXPECT_EQ(log.CountContaining("OnFail: Error Code: "), 2u);
 }
 
-TEST(WebClientTest, OneAttemptAtATimeAndCancel)
+TEST(ClassroomWebClientTest, OneAttemptAtATimeAndCancel)
 {
     protocoltest::LogCapture log;
     SilentListener silent;
@@ -233,7 +240,7 @@ TEST(WebClientTest, OneAttemptAtATimeAndCancel)
     EXPECT_TRUE(client->Connect("127.0.0.1", silent.Port(), again.Handler()));
 }
 
-TEST(WebClientTest, UnparsableAddressIsRefusedAtOnce)
+TEST(ClassroomWebClientTest, UnparsableAddressIsRefusedAtOnce)
 {
     protocoltest::LogCapture log;
     boost::shared_ptr<YMPWebClient> client = boost::make_shared<YMPWebClient>();
@@ -270,7 +277,7 @@ TEST_F(WebTransportTest, WebSocketsSideBySideKeepTheirOwnHandlers)
     EXPECT_EQ(second->ErrorCount(), 0u);
 }
 
-TEST_F(WebServerFixture, ClientReleasedInsideItsResultHandler)
+TEST_F(WebServerTest, ClientReleasedInsideItsResultHandler)
 {
     StartServer();
     const size_t threadsBefore = ThreadCount();
@@ -285,7 +292,7 @@ TEST_F(WebServerFixture, ClientReleasedInsideItsResultHandler)
     EXPECT_TRUE(WaitFor([&]() { return ThreadCount() <= threadsBefore; }));
 }
 
-TEST_F(WebServerFixture, SecondStartAndPortInUseAreRefused)
+TEST_F(WebServerTest, SecondStartAndPortInUseAreRefused)
 {
     boost::system::error_code never;
     EXPECT_TRUE(server->Stop(never)); // never started
@@ -305,7 +312,7 @@ TEST_F(WebServerFixture, SecondStartAndPortInUseAreRefused)
     EXPECT_TRUE(second->Stop(running));
 }
 
-TEST_F(WebServerFixture, AfterStopNothingIsSentOrPosted)
+TEST_F(WebServerTest, AfterStopNothingIsSentOrPosted)
 {
     StartServer();
     boost::shared_ptr<YMPWebClient> client = boost::make_shared<YMPWebClient>();
@@ -329,7 +336,7 @@ TEST_F(WebServerFixture, AfterStopNothingIsSentOrPosted)
 
 // A TCP peer that never sends the opening handshake is failed by the
 // library's time-out; the owner never hears of it.
-TEST_F(WebServerFixture, SilentTCPPeerFailsAfterTheHandshakeTimeOut)
+TEST_F(WebServerTest, SilentTCPPeerFailsAfterTheHandshakeTimeOut)
 {
     StartServer();
     int peer = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -348,7 +355,7 @@ TEST_F(WebServerFixture, SilentTCPPeerFailsAfterTheHandshakeTimeOut)
     ::close(peer);
 }
 
-TEST_F(WebServerFixture, ThrowingNewConnectionHandlerIsLoggedAndAcceptingGoesOn)
+TEST_F(WebServerTest, ThrowingNewConnectionHandlerIsLoggedAndAcceptingGoesOn)
 {
     std::atomic<int> calls(0);
     server->ConnectNewConnection([&](boost::shared_ptr<YMPConnection>, const boost::system::error_code&) {
@@ -370,7 +377,7 @@ TEST_F(WebServerFixture, ThrowingNewConnectionHandlerIsLoggedAndAcceptingGoesOn)
 
 // Stop with busy devices whose messages are answered from the I/O thread:
 // it neither waits for those answers nor leaves a connection unaware.
-TEST_F(WebServerFixture, StopWithTwentyBusyConnections)
+TEST_F(WebServerTest, StopWithTwentyBusyConnections)
 {
     constexpr size_t COUNT = 20;
     server->ConnectNewConnection([](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code&) {
@@ -408,4 +415,39 @@ TEST_F(WebServerFixture, StopWithTwentyBusyConnections)
         EXPECT_EQ(Nth(i)->Errors(), std::vector<boost::system::error_code>{NO_ERROR_CODE}) << i;
     for (const std::shared_ptr<Recorded>& device : devices)
         EXPECT_TRUE(WaitFor([&]() { return device->ErrorCount() == 1; }));
+}
+
+// A peer that opened its WebSocket and then answers nothing, not even the
+// close: Stop gives it a second, tells its connection and cuts it.
+TEST_F(WebServerTest, StopCutsAPeerThatNeverAnswersTheClose)
+{
+    StartServer();
+    int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /lesson HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    ASSERT_EQ(::send(peer, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::shared_ptr<Recorded> device = Nth(0);
+    const auto start = std::chrono::steady_clock::now();
+    boost::system::error_code error;
+    EXPECT_TRUE(server->Stop(error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(device->Errors(), std::vector<boost::system::error_code>{NO_ERROR_CODE});
+    // The upgrade answer and the close frame (1001), then the end.
+    timeval patience{20, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string received;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::recv(peer, chunk, sizeof chunk, 0)) > 0)
+        received.append(chunk, size_t(got));
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(received.rfind("HTTP/1.1 101", 0), 0u);
+    EXPECT_NE(received.find(std::string("\x88\x02\x03\xe9", 4)), std::string::npos);
+    ::close(peer);
 }
