@@ -55,8 +55,9 @@ struct YMPWebServer::Impl
     std::thread thread;
     bool running = false;
     // Set while Stop waits for the I/O thread: calls into the endpoint fail
-    // at once instead of waiting for the state lock.
-    bool stopping = false;
+    // at once instead of waiting for the state lock, and messages still
+    // queued are dropped, so that Stop does not wait for a backlog.
+    std::atomic<bool> stopping{false};
     boost::system::error_code lastError;
     boost::weak_ptr<YMPWebServer> self;
     boost::signals2::signal<void(boost::shared_ptr<YMPConnection>, const boost::system::error_code&)> newConnection;
@@ -99,6 +100,8 @@ struct YMPWebServer::Impl
 
     void OnMessage(websocketpp::connection_hdl handle, WebServerEndpoint::message_ptr message)
     {
+        if (stopping)
+            return;
         std::lock_guard<std::recursive_mutex> lock(connectionsLock);
         if (message->get_opcode() != websocketpp::frame::opcode::binary)
         {
@@ -418,7 +421,8 @@ std::string YMPWebServer::GetPeerAddress(const YMPWebHandle& handle)
         return std::string();
     std::error_code error;
     WebServerEndpoint::connection_ptr library = m->endpoint->get_con_from_hdl(handle, error);
-    if (error)
+    // A closed WebSocket may linger a moment in the library; its socket is gone.
+    if (error || library->get_state() == websocketpp::session::state::closed)
     {
         YMPLog("GetPeerAddress", "Not connection for handle");
         return std::string();
