@@ -10,7 +10,7 @@
 
 #include "YMPTransportSupport.h"
 #include "YMPWebConnection.h"
-#include "YMPWebSupport.h"
+#include "YMPWebLibrarySupport.h"
 
 namespace
 {
@@ -56,15 +56,6 @@ struct YMPWebClient::Impl
         result.disconnect_all_slots();
         state = IDLE;
         pending.reset();
-    }
-
-    void OnSocketInit(websocketpp::connection_hdl handle, boost::asio::ip::tcp::socket& socket)
-    {
-        YMPLog("OnSocketInit", "OnSocketInit: " + YMPHandleText(handle), YMPConsole::Output);
-        boost::system::error_code error;
-        socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
-        if (error)
-            YMPLog("OnSocketInit", "Exception: set_option: " + error.message());
     }
 
     void OnOpen(websocketpp::connection_hdl handle)
@@ -143,7 +134,7 @@ YMPWebClient::YMPWebClient() : m(std::make_shared<Impl>())
     Impl* impl = m.get();
     using std::placeholders::_1;
     using std::placeholders::_2;
-    endpoint.set_socket_init_handler(std::bind(&Impl::OnSocketInit, impl, _1, _2));
+    endpoint.set_socket_init_handler(&YMPWebSocketInit);
     endpoint.set_open_handler(std::bind(&Impl::OnOpen, impl, _1));
     endpoint.set_close_handler(std::bind(&Impl::OnClose, impl, _1));
     endpoint.set_fail_handler(std::bind(&Impl::OnFail, impl, _1));
@@ -230,17 +221,9 @@ void YMPWebClient::DisconnectReceiveHandler(boost::signals2::connection registra
 bool YMPWebClient::Send(const YMPWebHandle& handle, const boost::asio::const_buffer& message)
 {
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
-    std::error_code error;
-    WebClientEndpoint::connection_ptr library = m->endpoint.get_con_from_hdl(handle, error);
-    if (!error)
-    {
-        const void* bytes = message.size() ? message.data() : "";
-        error = library->send(bytes, message.size(), websocketpp::frame::opcode::binary);
-    }
-    if (!error)
+    if (YMPWebSend(m->endpoint, handle, message))
         return true;
-    YMPLog("Send", "Exception: " + error.message());
-    if (library && library->get_state() == websocketpp::session::state::open)
+    if (YMPWebIsOpen(m->endpoint, handle))
         Disconnect(handle);
     return false;
 }
@@ -248,29 +231,11 @@ bool YMPWebClient::Send(const YMPWebHandle& handle, const boost::asio::const_buf
 bool YMPWebClient::Disconnect(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
-    std::error_code error;
-    WebClientEndpoint::connection_ptr library = m->endpoint.get_con_from_hdl(handle, error);
-    if (!error)
-        library->close(websocketpp::close::status::going_away, "", error);
-    if (error)
-    {
-        YMPLog("Disconnect", "Exception: " + error.message());
-        return false;
-    }
-    return true;
+    return YMPWebClose(m->endpoint, handle);
 }
 
 std::string YMPWebClient::GetPeerAddress(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
-    std::error_code error;
-    WebClientEndpoint::connection_ptr library = m->endpoint.get_con_from_hdl(handle, error);
-    if (error)
-    {
-        YMPLog("GetPeerAddress", "Exception: " + error.message());
-        return std::string();
-    }
-    std::string text;
-    YMPLogExceptions("GetPeerAddress", [&]() { text = library->get_remote_endpoint(); });
-    return text;
+    return YMPWebPeerAddress(m->endpoint, handle, "Exception: Bad Connection");
 }

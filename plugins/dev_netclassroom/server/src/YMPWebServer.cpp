@@ -15,7 +15,7 @@
 
 #include "YMPTransportSupport.h"
 #include "YMPWebConnection.h"
-#include "YMPWebSupport.h"
+#include "YMPWebLibrarySupport.h"
 
 namespace
 {
@@ -68,15 +68,6 @@ struct YMPWebServer::Impl
 
     // False while not running or stopping; the endpoint then may be gone.
     bool Serving() const { return running && !stopping && endpoint; }
-
-    void OnSocketInit(websocketpp::connection_hdl handle, boost::asio::ip::tcp::socket& socket)
-    {
-        YMPLog("OnSocketInit", "OnSocketInit: " + YMPHandleText(handle), YMPConsole::Output);
-        boost::system::error_code error;
-        socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
-        if (error)
-            YMPLog("OnSocketInit", "Exception: set_option: " + error.message());
-    }
 
     bool OnValidate(websocketpp::connection_hdl handle)
     {
@@ -232,7 +223,7 @@ bool YMPWebServer::Start(boost::system::error_code& error)
         Impl* impl = m.get();
         using std::placeholders::_1;
         using std::placeholders::_2;
-        endpoint.set_socket_init_handler(std::bind(&Impl::OnSocketInit, impl, _1, _2));
+        endpoint.set_socket_init_handler(&YMPWebSocketInit);
         endpoint.set_open_handler(std::bind(&Impl::OnOpen, impl, _1));
         endpoint.set_close_handler(std::bind(&Impl::OnClose, impl, _1));
         endpoint.set_fail_handler(std::bind(&Impl::OnFail, impl, _1));
@@ -378,40 +369,13 @@ void YMPWebServer::DisconnectReceiveHandler(boost::signals2::connection registra
 bool YMPWebServer::Send(const YMPWebHandle& handle, const boost::asio::const_buffer& message)
 {
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
-    if (!m->Serving())
-        return false;
-    std::error_code error;
-    WebServerEndpoint::connection_ptr library = m->endpoint->get_con_from_hdl(handle, error);
-    if (!error)
-    {
-        // The library copies the bytes into its queue and writes them on the
-        // I/O thread.
-        const void* bytes = message.size() ? message.data() : "";
-        error = library->send(bytes, message.size(), websocketpp::frame::opcode::binary);
-    }
-    if (error)
-    {
-        YMPLog("Send", "Exception: " + error.message());
-        return false;
-    }
-    return true;
+    return m->Serving() && YMPWebSend(*m->endpoint, handle, message);
 }
 
 bool YMPWebServer::Disconnect(const YMPWebHandle& handle)
 {
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
-    if (!m->Serving())
-        return false;
-    std::error_code error;
-    WebServerEndpoint::connection_ptr library = m->endpoint->get_con_from_hdl(handle, error);
-    if (!error)
-        library->close(websocketpp::close::status::going_away, "", error);
-    if (error)
-    {
-        YMPLog("Disconnect", "Exception: " + error.message());
-        return false;
-    }
-    return true;
+    return m->Serving() && YMPWebClose(*m->endpoint, handle);
 }
 
 std::string YMPWebServer::GetPeerAddress(const YMPWebHandle& handle)
@@ -419,17 +383,7 @@ std::string YMPWebServer::GetPeerAddress(const YMPWebHandle& handle)
     std::lock_guard<std::recursive_mutex> lock(m->stateLock);
     if (!m->Serving())
         return std::string();
-    std::error_code error;
-    WebServerEndpoint::connection_ptr library = m->endpoint->get_con_from_hdl(handle, error);
-    // A closed WebSocket may linger a moment in the library; its socket is gone.
-    if (error || library->get_state() == websocketpp::session::state::closed)
-    {
-        YMPLog("GetPeerAddress", "Not connection for handle");
-        return std::string();
-    }
-    std::string text;
-    YMPLogExceptions("GetPeerAddress", [&]() { text = library->get_remote_endpoint(); });
-    return text;
+    return YMPWebPeerAddress(*m->endpoint, handle, "Not connection for handle");
 }
 
 uint16_t YMPWebServer::GetPort()

@@ -72,18 +72,3 @@ template <class Body> void YMPLogExceptions(const char* operation, Body body)
         YMPLog(operation, std::string("Exception: ") + exception.what());
     }
 }
-
-// The six lines that tell how a WebSocket ended. `Connection` is the
-// library's connection pointer.
-template <class Connection> void YMPLogCloseReport(const char* operation, const Connection& connection)
-{
-    YMPLog(operation, "Connection State: " + std::to_string(static_cast<int>(connection->get_state())));
-    YMPLog(operation, "Local Close Code: " + std::to_string(static_cast<unsigned>(connection->get_local_close_code())));
-    YMPLog(operation, "Local Close Reason: " + connection->get_local_close_reason());
-    YMPLog(operation,
-           "Remote Close Code: " + std::to_string(static_cast<unsigned>(connection->get_remote_close_code())));
-    YMPLog(operation, "Remote Close Reason: " + connection->get_remote_close_reason());
-    const std::error_code error = connection->get_ec();
-    YMPLog(operation, std::string("Error Code: ") + error.category().name() + ":" + std::to_string(error.value()) +
-                          " - " + error.message());
-}

@@ -339,12 +339,8 @@ TEST_F(WebServerTest, AfterStopNothingIsSentOrPosted)
 TEST_F(WebServerTest, SilentTCPPeerFailsAfterTheHandshakeTimeOut)
 {
     StartServer();
-    int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int peer = ConnectRawSocket(port);
+    ASSERT_GE(peer, 0);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor([&]() { return log.CountContaining("OnFail: Error Code: ") == 1; },
                         std::chrono::seconds(60)));
@@ -422,12 +418,8 @@ TEST_F(WebServerTest, StopWithTwentyBusyConnections)
 TEST_F(WebServerTest, StopCutsAPeerThatNeverAnswersTheClose)
 {
     StartServer();
-    int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int peer = ConnectRawSocket(port);
+    ASSERT_GE(peer, 0);
     const std::string request = "GET /lesson HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                 "Sec-WebSocket-Version: 13\r\n\r\n";
