@@ -13,6 +13,14 @@ namespace
 {
 std::vector<std::wstring> g_shownTopics;
 
+// A refused call: nothing handed out.
+template <class T> YOSBOOL Refuse(T** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
 template <class Interface> using DoubleService = Counted<Interface>;
 
 class DoubleMultimediaSystem final : public DoubleService<YMSMultimediaSystem>
@@ -42,6 +50,65 @@ public:
     }
 };
 
+// The device system's doubles answer their ids and refuse every call; the
+// capture device plug-in registers the same ids, so the two never load
+// together.
+class DoubleDeviceManager final : public DoubleService<YCSDeviceManager>
+{
+public:
+    YOSBOOL GetDevices(uint32_t, uint32_t, YOSList** out) override { return Refuse(out); }
+    YOSBOOL HasKnownDevices() override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return Refuse(out); }
+};
+
+class DoublePenManager final : public DoubleService<YCSPenManager>
+{
+public:
+    YOSBOOL GetPens(uint32_t, uint32_t, YOSList** out) override { return Refuse(out); }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return Refuse(out); }
+};
+
+class DoubleDeviceFactory final : public DoubleService<YCSDeviceFactory>
+{
+public:
+    YOSBOOL CreateVirtualDevice(const wchar_t*, const wchar_t*, YOSShape*, uint32_t, uint32_t, uint32_t,
+                                YCSDevice** out) override
+    {
+        return Refuse(out);
+    }
+    YOSBOOL CreateSimpleDevice(const wchar_t*, const wchar_t*, YCSDeviceClass*, uint32_t, uint32_t, uint32_t,
+                               YCSDevice** out) override
+    {
+        return Refuse(out);
+    }
+    YOSBOOL CreateDevice(uint32_t, uint32_t, uint32_t, YCSDevice** out) override { return Refuse(out); }
+    YOSBOOL CreateDeviceClass(uint32_t, const wchar_t*, const wchar_t*, YOSObject*, YOSObject*, uint32_t, YOSShape*,
+                              YOSShape*, YOSArray*, YOSArray*, uint32_t, YCSDeviceClass** out) override
+    {
+        return Refuse(out);
+    }
+    YOSBOOL CreateMountingStyle(const wchar_t*, uint32_t, YOSTransform*, YOSArray*, int32_t, float, float, float,
+                                float, YCSMountingStyle** out) override
+    {
+        return Refuse(out);
+    }
+};
+
+class DoublePenFactory final : public DoubleService<YCSPenFactory>
+{
+public:
+    YOSBOOL CreatePen(uint32_t, uint32_t, uint32_t, YOSObject*, YCSPen** out) override { return Refuse(out); }
+    YOSBOOL CreateStylus(uint32_t, uint32_t, uint32_t, YOSObject*, uint32_t, uint32_t, float,
+                         YCSStylus** out) override
+    {
+        return Refuse(out);
+    }
+    YOSBOOL CreateEraser(uint32_t, uint32_t, uint32_t, YOSObject*, float, YCSEraser** out) override
+    {
+        return Refuse(out);
+    }
+};
+
 // The graphics doubles refuse every operation, so code that runs without
 // the graphics plug-in sees what it sees when an image cannot be made.
 class DoubleGraphicsFactory final : public DoubleService<YGSGraphicsFactory>
@@ -62,14 +129,6 @@ public:
     }
     YOSBOOL LoadImageResource(uint32_t, YGSBitmapImage** out) override { return Refuse(out); }
     YOSBOOL GetResourceImage(const wchar_t*, YGSBitmapImage** out) override { return Refuse(out); }
-
-private:
-    template <class T> static YOSBOOL Refuse(T** out)
-    {
-        if (out != nullptr)
-            *out = nullptr;
-        return 0;
-    }
 };
 
 // The window-system doubles refuse every operation, as a process without a
@@ -145,10 +204,10 @@ const Maker kMakers[] = {
     {&IID_YMSMultimediaSystem, Make<DoubleMultimediaSystem>},
     {&IID_YMSAudioManager, Make<DoubleService<YMSAudioManager>>},
     {&IID_YHSHelpManager, Make<DoubleHelpManager>},
-    {&IID_YCSDeviceManager, Make<DoubleService<YCSDeviceManager>>},
-    {&IID_YCSPenManager, Make<DoubleService<YCSPenManager>>},
-    {&IID_YCSDeviceFactory, Make<DoubleService<YCSDeviceFactory>>},
-    {&IID_YCSPenFactory, Make<DoubleService<YCSPenFactory>>},
+    {&IID_YCSDeviceManager, Make<DoubleDeviceManager>},
+    {&IID_YCSPenManager, Make<DoublePenManager>},
+    {&IID_YCSDeviceFactory, Make<DoubleDeviceFactory>},
+    {&IID_YCSPenFactory, Make<DoublePenFactory>},
 };
 } // namespace
 

@@ -124,18 +124,19 @@ private:
 // The names of the modules the root has loaded, in its order.
 std::vector<std::wstring> LoadedModuleNames(YOSRoot* root);
 
-// A core of the test process (a bus client) made under the given LANG (null
-// unsets it), released with the object.
+// A core of the test process made under the given LANG (null unsets it),
+// released with the object. `flags` are CreateCore's: a bus client unless
+// told otherwise.
 class TestCore
 {
 public:
-    explicit TestCore(const char* lang = "en_US.UTF-8")
+    explicit TestCore(const char* lang = "en_US.UTF-8", int32_t flags = 2)
     {
         if (lang != nullptr)
             ::setenv("LANG", lang, 1);
         else
             ::unsetenv("LANG");
-        m_pCore = CreateCore(2);
+        m_pCore = CreateCore(flags);
         m_pRoot = m_pCore->GetRoot();
     }
     ~TestCore()
@@ -146,6 +147,7 @@ public:
     TestCore(const TestCore&) = delete;
     TestCore& operator=(const TestCore&) = delete;
 
+    YOSCore* Core() const { return m_pCore; }
     YOSRoot* Root() const { return m_pRoot; }
     template <class T> YDKPtr<T> Get() const
     {

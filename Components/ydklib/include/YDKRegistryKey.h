@@ -21,6 +21,8 @@ public:
     // backslashes), creating it when missing unless `create` is false; a null
     // handle when that does not work.
     YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* path, bool create = true);
+    // A null handle; Get answers null and every operation fails.
+    YDKRegistryKey() = default;
     YDKRegistryKey(const YDKRegistryKey&) = delete;
     YDKRegistryKey& operator=(const YDKRegistryKey&) = delete;
     YDKRegistryKey(YDKRegistryKey&&) = default;
@@ -33,6 +35,9 @@ public:
     // Moves onto a sub-folder, creating it when asked; a failure stays on
     // the current folder.
     bool OpenSubKey(const wchar_t* path, bool create);
+    // A second handle on a sub-folder, this key staying where it is; null
+    // when the sub-folder is missing and not to be created.
+    YDKRegistryKey GetSubKey(const wchar_t* path, bool create) const;
 
     bool SetBool(const wchar_t* name, bool value);
     bool SetInt(const wchar_t* name, int32_t value);

@@ -15,6 +15,23 @@ YDKRegistryKey::YDKRegistryKey(uint32_t scope, uint32_t root, const wchar_t* pat
         m_oRegistry = registry;
 }
 
+YDKRegistryKey YDKRegistryKey::GetSubKey(const wchar_t* path, bool create) const
+{
+    YDKRegistryKey key;
+    if (m_oRegistry.IsNull())
+        return key;
+    YDKPtr<YOSObject> copy;
+    if (!m_oRegistry->Clone(&copy) || copy.IsNull())
+        return key;
+    YDKPtr<YOSRegistry> registry;
+    copy.QueryInterface(registry);
+    if (registry.IsNull())
+        return key;
+    if (registry->OpenSubFolder(path) || (create && registry->CreateSubFolder(path)))
+        key.m_oRegistry = registry;
+    return key;
+}
+
 bool YDKRegistryKey::OpenSubKey(const wchar_t* path, bool create)
 {
     if (m_oRegistry.IsNull())

@@ -61,6 +61,32 @@ TEST_F(RegistryKey, AMissingFolderIsMadeAndThenOpened)
     EXPECT_TRUE(again.SetBool(L"round", true));
 }
 
+TEST_F(RegistryKey, OpeningWithoutCreateMakesNothingAndSubKeysAreSecondHandles)
+{
+    YDKRegistryKey missing(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"Readers\\Record", false);
+    EXPECT_TRUE(missing.IsNull());
+    EXPECT_TRUE(missing.GetSubKey(L"Any", true).IsNull());
+    YDKPtr<YOSRegistry> raw;
+    ASSERT_TRUE(g_oSystem->GetRegistry(YOS_REGISTRY_GLOBAL, &raw));
+    EXPECT_FALSE(raw->OpenFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Readers"));
+
+    YDKRegistryKey made(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"Readers\\Record", true);
+    ASSERT_FALSE(made.IsNull());
+    ASSERT_TRUE(made.SetUInt(L"Type", 3));
+    EXPECT_TRUE(made.GetSubKey(L"Shape-0", false).IsNull());
+    YDKRegistryKey part = made.GetSubKey(L"Shape-0", true);
+    ASSERT_FALSE(part.IsNull());
+    ASSERT_TRUE(part.SetUInt(L"Type", 1));
+    // The parent key stays on its own folder.
+    uint32_t type = 0;
+    EXPECT_TRUE(made.GetUInt(L"Type", &type));
+    EXPECT_EQ(type, 3u);
+    YDKRegistryKey opened(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, L"Readers\\Record", false);
+    ASSERT_FALSE(opened.IsNull());
+    EXPECT_TRUE(opened.GetSubKey(L"Shape-0", false).GetUInt(L"Type", &type));
+    EXPECT_EQ(type, 1u);
+}
+
 TEST_F(RegistryKey, EveryTypeRoundTripsInEveryScope)
 {
     for (uint32_t scope : {YOS_REGISTRY_USER, YOS_REGISTRY_GLOBAL, YOS_REGISTRY_SHARED})
