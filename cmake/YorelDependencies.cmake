@@ -19,6 +19,8 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # minizip's include folder holds a crypt.h that shadows glibc's: link the
 # library only and include <minizip/...>.
 find_library(MINIZIP_LIBRARY NAMES minizip REQUIRED)
+# WebSocket transport of the network classroom (header-only, over Boost.Asio).
+find_package(websocketpp REQUIRED CONFIG)
 
 # RapidJSON has no imported target.
 add_library(yorel_rapidjson INTERFACE)

@@ -1,13 +1,16 @@
 // A network classroom program for the two-program tests, driven by its
 // arguments and reporting on standard output, one line per event.
 //
-//   netclassroom_peer server          listens on 127.0.0.1 with a free port
+//   netclassroom_peer server [web]    listens on 127.0.0.1 with a free port
 //                                     ("port N"), runs the protocol on every
 //                                     device and answers each device message;
 //                                     ends when standard input closes.
-//   netclassroom_peer client PORT     connects as an iPad offering all three
+//   netclassroom_peer client PORT [web]
+//                                     connects as an iPad offering all three
 //                                     protocols, sends messages of each, and
 //                                     ends after the three answers ("done").
+//
+// With "web" both talk over WebSocket instead of TCP.
 //
 // Protocol log lines are printed as "log " and the line.
 #include <condition_variable>
@@ -25,6 +28,8 @@
 #include "YMPServiceFactory.h"
 #include "YMPTabletMessages.h"
 #include "YMPVoteMessages.h"
+#include "YMPWebClient.h"
+#include "YMPWebServer.h"
 
 namespace
 {
@@ -60,9 +65,15 @@ void Answer(const YMPProtocolPtr& protocol, const YMPMessagePtr& message)
     Print(std::string("answered ") + (sent ? "yes" : "no"));
 }
 
-int RunServer()
+int RunServer(bool web)
 {
-    auto server = boost::make_shared<YMPTCPServer>(0, "127.0.0.1");
+    boost::shared_ptr<YMPServer> server;
+    boost::shared_ptr<YMPTCPServer> tcp;
+    boost::shared_ptr<YMPWebServer> webServer;
+    if (web)
+        server = webServer = boost::make_shared<YMPWebServer>(0, "127.0.0.1");
+    else
+        server = tcp = boost::make_shared<YMPTCPServer>(0, "127.0.0.1");
     std::mutex lock;
     std::vector<YMPProtocolPtr> protocols;
     server->ConnectNewConnection([&](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
@@ -90,7 +101,7 @@ int RunServer()
         Print("failed " + error.message());
         return 1;
     }
-    Print("port " + std::to_string(server->GetPort()));
+    Print("port " + std::to_string(web ? webServer->GetPort() : tcp->GetPort()));
     std::string line;
     while (std::getline(std::cin, line))
     {
@@ -99,9 +110,13 @@ int RunServer()
     return 0;
 }
 
-int RunClient(const std::string& port)
+int RunClient(const std::string& port, bool web)
 {
-    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    boost::shared_ptr<YMPClient> client;
+    if (web)
+        client = boost::make_shared<YMPWebClient>();
+    else
+        client = boost::make_shared<YMPTCPClient>();
     std::mutex lock;
     std::condition_variable changed;
     int answers = 0;
@@ -168,9 +183,9 @@ int main(int argc, char** argv)
     YMPServiceFactory().SetLogFunction([](const char* line) { Print(std::string("log ") + line); });
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "server")
-        return RunServer();
+        return RunServer(argc > 2 && std::string(argv[2]) == "web");
     if (mode == "client" && argc > 2)
-        return RunClient(argv[2]);
-    std::fprintf(stderr, "usage: netclassroom_peer server | client PORT\n");
+        return RunClient(argv[2], argc > 3 && std::string(argv[3]) == "web");
+    std::fprintf(stderr, "usage: netclassroom_peer server [web] | client PORT [web]\n");
     return 2;
 }

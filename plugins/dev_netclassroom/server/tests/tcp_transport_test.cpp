@@ -1,7 +1,6 @@
 // The TCP transport over loopback: raw sockets check the framing and the
 // limits, real clients the connect road, and the server its life.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "ProtocolTestSupport.h"
+#include "TransportTestSupport.h"
 #include "YMPClient.h"
 #include "YMPErrorCategory.h"
 #include "YMPProtocol.h"
@@ -27,6 +27,8 @@
 #include "YMPTCPConnection.h"
 
 using namespace protocoltest;
+using transporttest::Results;
+using transporttest::ThreadCount;
 
 namespace
 {
@@ -457,39 +459,6 @@ TEST_F(ServerFixture, StopAbortsTheAcceptAndPostIsRefusedAfter)
     EXPECT_FALSE(server->Start(error));
 }
 
-namespace
-{
-// One client attempt's results.
-struct Results
-{
-    std::mutex lock;
-    std::vector<std::pair<boost::shared_ptr<YMPConnection>, boost::system::error_code>> got;
-    YMPClient::ResultHandler Handler()
-    {
-        return [this](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
-            std::lock_guard<std::mutex> guard(lock);
-            got.emplace_back(connection, error);
-        };
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return got.size();
-    }
-};
-
-size_t ThreadCount()
-{
-    size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task"))
-    {
-        while (dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
-} // namespace
 
 TEST_F(ServerFixture, ClientConnectsWithNoDelay)
 {

@@ -1,16 +1,21 @@
 // Two programs over loopback: one in server mode on 127.0.0.1 with a free
-// port, one in client mode. The handshake, messages of every protocol both
-// ways, and no pass code in any line either program prints.
+// port, one in client mode, over TCP and over WebSocket. The handshake,
+// messages of every protocol both ways, and no pass code in any line either
+// program prints.
 #include <gtest/gtest.h>
 
 #include "ProcessPeer.h"
 
-TEST(TwoProgramsTest, ClientAndServerTalkOverLoopback)
+class TwoProgramsTest : public ::testing::TestWithParam<std::string>
 {
-    yoreltest::ProcessPeer server(NETCLASSROOM_PEER, {"server"});
+};
+
+TEST_P(TwoProgramsTest, ClientAndServerTalkOverLoopback)
+{
+    yoreltest::ProcessPeer server(NETCLASSROOM_PEER, {"server", GetParam()});
     const std::string port = server.WaitLine("port ");
     ASSERT_FALSE(port.empty());
-    yoreltest::ProcessPeer client(NETCLASSROOM_PEER, {"client", port.substr(5)});
+    yoreltest::ProcessPeer client(NETCLASSROOM_PEER, {"client", port.substr(5), GetParam()});
     EXPECT_FALSE(client.WaitLine("validated 0").empty());
     EXPECT_FALSE(client.WaitLine("sent yes").empty());
     EXPECT_EQ(client.WaitExit(), 0);
@@ -27,3 +32,5 @@ TEST(TwoProgramsTest, ClientAndServerTalkOverLoopback)
     for (const std::string& line : client.Lines())
         EXPECT_EQ(line.find("secret-pass-42"), std::string::npos) << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, TwoProgramsTest, ::testing::Values("tcp", "web"));

@@ -1,0 +1,95 @@
+// What the web server and the web client do alike with the WebSocket
+// library. Included only by the two sources that instantiate it; `Endpoint`
+// is the library's server or client endpoint.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <websocketpp/close.hpp>
+#include <websocketpp/connection.hpp>
+#include <websocketpp/error.hpp>
+#include <websocketpp/frame.hpp>
+
+#include "YMPWebSupport.h"
+
+// Before the opening handshake: classroom traffic is small interactive
+// messages, so no Nagle delay. A failure is logged and the WebSocket goes on.
+inline void YMPWebSocketInit(const YMPWebHandle& handle, boost::asio::ip::tcp::socket& socket)
+{
+    YMPLog("OnSocketInit", "OnSocketInit: " + YMPHandleText(handle), YMPConsole::Output);
+    boost::system::error_code error;
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
+    if (error)
+        YMPLog("OnSocketInit", "Exception: set_option: " + error.message());
+}
+
+// One binary message; the library copies the bytes into its queue and writes
+// them on its I/O thread. False, with the library's reason logged, when the
+// WebSocket is gone or not open.
+template <class Endpoint>
+bool YMPWebSend(Endpoint& endpoint, const YMPWebHandle& handle, const boost::asio::const_buffer& message)
+{
+    std::error_code error;
+    auto library = endpoint.get_con_from_hdl(handle, error);
+    if (!error)
+    {
+        const void* bytes = message.size() ? message.data() : "";
+        error = library->send(bytes, message.size(), websocketpp::frame::opcode::binary);
+    }
+    if (!error)
+        return true;
+    YMPLog("Send", "Exception: " + error.message());
+    return false;
+}
+
+// Close with 1001 (going away) and an empty reason.
+template <class Endpoint> bool YMPWebClose(Endpoint& endpoint, const YMPWebHandle& handle)
+{
+    std::error_code error;
+    auto library = endpoint.get_con_from_hdl(handle, error);
+    if (!error)
+        library->close(websocketpp::close::status::going_away, "", error);
+    if (!error)
+        return true;
+    YMPLog("Disconnect", "Exception: " + error.message());
+    return false;
+}
+
+// True while the handle names a WebSocket that is open.
+template <class Endpoint> bool YMPWebIsOpen(Endpoint& endpoint, const YMPWebHandle& handle)
+{
+    std::error_code error;
+    auto library = endpoint.get_con_from_hdl(handle, error);
+    return !error && library->get_state() == websocketpp::session::state::open;
+}
+
+// "address:port" as the library writes it; empty, with `goneText` logged,
+// when the WebSocket is gone or closed (a closed one may linger a moment in
+// the library without its socket).
+template <class Endpoint>
+std::string YMPWebPeerAddress(Endpoint& endpoint, const YMPWebHandle& handle, const std::string& goneText)
+{
+    std::error_code error;
+    auto library = endpoint.get_con_from_hdl(handle, error);
+    if (error || library->get_state() == websocketpp::session::state::closed)
+    {
+        YMPLog("GetPeerAddress", goneText);
+        return std::string();
+    }
+    std::string text;
+    YMPLogExceptions("GetPeerAddress", [&]() { text = library->get_remote_endpoint(); });
+    return text;
+}
+
+// The six lines that tell how a WebSocket ended.
+template <class Connection> void YMPLogCloseReport(const char* operation, const Connection& connection)
+{
+    YMPLog(operation, "Connection State: " + std::to_string(static_cast<int>(connection->get_state())));
+    YMPLog(operation, "Local Close Code: " + std::to_string(static_cast<unsigned>(connection->get_local_close_code())));
+    YMPLog(operation, "Local Close Reason: " + connection->get_local_close_reason());
+    YMPLog(operation,
+           "Remote Close Code: " + std::to_string(static_cast<unsigned>(connection->get_remote_close_code())));
+    YMPLog(operation, "Remote Close Reason: " + connection->get_remote_close_reason());
+    const std::error_code error = connection->get_ec();
+    YMPLog(operation, std::string("Error Code: ") + error.category().name() + ":" + std::to_string(error.value()) +
+                          " - " + error.message());
+}

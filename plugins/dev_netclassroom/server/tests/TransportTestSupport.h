@@ -1,0 +1,107 @@
+// What the transport tests share: a connection's handlers recorded, one client
+// attempt's results, and the process's thread count.
+#pragma once
+
+#include <dirent.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "YMPClient.h"
+#include "YMPConnection.h"
+
+namespace transporttest
+{
+// Every message and error one connection's handlers saw.
+struct Recorded
+{
+    boost::shared_ptr<YMPConnection> connection;
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<boost::system::error_code> errors;
+
+    // Connects a recording receive and error handler, then starts the
+    // connection when asked to.
+    void Attach(const boost::shared_ptr<YMPConnection>& made, bool start = true)
+    {
+        connection = made;
+        made->ConnectReceiveHandler([this](boost::asio::const_buffer& message) {
+            std::lock_guard<std::mutex> guard(lock);
+            const uint8_t* bytes = static_cast<const uint8_t*>(message.data());
+            messages.emplace_back(bytes, bytes + message.size());
+        });
+        made->ConnectErrorHandler([this](const boost::system::error_code& error) {
+            std::lock_guard<std::mutex> guard(lock);
+            errors.push_back(error);
+        });
+        if (start)
+            made->Start();
+    }
+    size_t MessageCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return messages.size();
+    }
+    size_t ErrorCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors.size();
+    }
+    std::vector<std::vector<uint8_t>> Messages()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return messages;
+    }
+    std::vector<boost::system::error_code> Errors()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors;
+    }
+};
+
+// One client attempt's results.
+struct Results
+{
+    std::mutex lock;
+    std::vector<std::pair<boost::shared_ptr<YMPConnection>, boost::system::error_code>> got;
+    YMPClient::ResultHandler Handler()
+    {
+        return [this](boost::shared_ptr<YMPConnection> connection, const boost::system::error_code& error) {
+            std::lock_guard<std::mutex> guard(lock);
+            got.emplace_back(connection, error);
+        };
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return got.size();
+    }
+};
+
+inline size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+inline std::vector<uint8_t> Bytes(size_t count, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+} // namespace transporttest
