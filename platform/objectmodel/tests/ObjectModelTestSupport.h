@@ -161,7 +161,8 @@ protected:
 };
 
 // Writes each event of a document down as "type group/code value value
-// value", naming objects by the names the test gave them.
+// value", naming objects by the names the test gave them; the history's
+// 4/1 only when asked.
 class EventLog final : public YOSEventListenerCallback
 {
 public:
@@ -179,6 +180,8 @@ public:
     {
         const YOS_EVENT_ID id = event->GetCode();
         const uint32_t type = YOSEventTypeNumber(id);
+        if (!history && YOSEventGroup(id) == 4 && YOSEventCode(id) == 1)
+            return;
         std::string line = type == m_nDocumentType ? "edit" : (type == m_nQuietType ? "quiet" : "other");
         line += " " + std::to_string(YOSEventGroup(id)) + "/" + std::to_string(YOSEventCode(id));
         void* sender = YOSEventSender(event->GetData());
@@ -203,6 +206,8 @@ public:
 
     std::vector<std::string> lines;
     bool senderSteady = true;
+    // Whether the history's own events (4/1) are written down too.
+    bool history = false;
 
 private:
     YOMDocument* m_pDocument;
