@@ -160,6 +160,24 @@ private:
     std::vector<YOMNode*> m_after;
 };
 
+// A container redrawn whole after a change of many children.
+class RedrawRecord final : public YOMRecord
+{
+public:
+    explicit RedrawRecord(YOMNode* container) : m_container(container) {}
+    void Undo() override { Cast(); }
+    void Redo() override { Cast(); }
+
+private:
+    void Cast()
+    {
+        YOMChange change(m_container.Get());
+        change.Cast(YOM_EVENT_CONTAINER_REDRAW, m_container.Get());
+    }
+
+    YOMHeld m_container;
+};
+
 class MetadataRecord final : public YOMRecord
 {
 public:
@@ -272,6 +290,11 @@ std::unique_ptr<YOMRecord> Order(YOMNode* container, const std::vector<YOMNode*>
                                  const std::vector<YOMNode*>& after)
 {
     return std::unique_ptr<YOMRecord>(new OrderRecord(container, before, after));
+}
+
+std::unique_ptr<YOMRecord> Redraw(YOMNode* container)
+{
+    return std::unique_ptr<YOMRecord>(new RedrawRecord(container));
 }
 
 std::unique_ptr<YOMRecord> Metadata(YOMNode* node, const std::wstring& key, YOSObject* before, uint32_t flagsBefore,

@@ -60,6 +60,7 @@ std::unique_ptr<YOMRecord> Child(YOMNode* parent, YOMNode* child, uint32_t index
 std::unique_ptr<YOMRecord> Active(YOMNode* container, YOMNode* before, YOMNode* after);
 std::unique_ptr<YOMRecord> Order(YOMNode* container, const std::vector<YOMNode*>& before,
                                  const std::vector<YOMNode*>& after);
+std::unique_ptr<YOMRecord> Redraw(YOMNode* container);
 // The record takes over the references to the values passed.
 std::unique_ptr<YOMRecord> Metadata(YOMNode* node, const std::wstring& key, YOSObject* before, uint32_t flagsBefore,
                                     size_t position, YOSObject* after, uint32_t flagsAfter);

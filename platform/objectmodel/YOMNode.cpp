@@ -780,6 +780,8 @@ YOSBOOL YOMNode::RemoveAllChildren()
     }
     if (active >= 0)
         _ActiveChanged();
+    if (change.Recording())
+        change.Push(yomrecord::Redraw(this));
     change.Cast(YOM_EVENT_CONTAINER_REDRAW, this);
     return 1;
 }

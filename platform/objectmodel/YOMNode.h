@@ -179,6 +179,11 @@ public:
     // (CreateGroup, GroupObjects), and the reverse.
     YOMBox FromPage(const YOMBox& box) const;
     YOMBox ToPage(const YOMBox& box) const;
+    // Moves a child between page coordinates and this group's frame.
+    void IntoFrame(YOMNode* child) const { child->Place(FromPage(child->Box())); }
+    void OutOfFrame(YOMNode* child) const { child->Place(ToPage(child->Box())); }
+    // Moves the node (corners and points) to a box of the same size.
+    void Place(const YOMBox& box);
     // Moves the corners and points of a node by (dx, dy) as recorded state.
     void Translate(float dx, float dy);
 

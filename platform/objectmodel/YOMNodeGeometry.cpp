@@ -160,6 +160,12 @@ void YOMNode::Translate(float dx, float dy)
     }
 }
 
+void YOMNode::Place(const YOMBox& box)
+{
+    Translate(box.first.x - m_first.x, box.first.y - m_first.y);
+    m_fAngle = box.angle;
+}
+
 void YOMNode::_ScaleContent(const YOMBox& from, const YOMBox& to, YOMChange& change)
 {
     const float sx = Ratio(from.second.x - from.first.x, to.second.x - to.first.x);

@@ -109,8 +109,7 @@ YOSBOOL YOMNode::GroupObjects(YOSList* children, uint32_t, YOMObject** out)
     for (YOMNode* node : nodes)
     {
         change.NoteState(node, true);
-        const YOMBox placed = group->FromPage(node->Box());
-        node->Translate(placed.first.x - node->m_first.x, placed.first.y - node->m_first.y);
+        group->IntoFrame(node);
         group->InsertChild(node->AsObject(), 0xFFFFFFFFu);
         node->ReleaseNode();
     }
@@ -141,9 +140,7 @@ YOSBOOL YOMNode::Ungroup(YOMObject* object, uint32_t, YOSList* released)
         group->RemoveChildAt(0);
         // Back in page coordinates, keeping the turn the group gave it.
         change.NoteState(node, true);
-        const YOMBox placed = group->ToPage(node->Box());
-        node->Translate(placed.first.x - node->m_first.x, placed.first.y - node->m_first.y);
-        node->m_fAngle = placed.angle;
+        group->OutOfFrame(node);
         InsertChild(node->AsObject(), index + i);
         if (released != nullptr)
             released->AddTail(node->AsObject());

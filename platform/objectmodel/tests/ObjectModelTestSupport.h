@@ -96,6 +96,20 @@ public:
                                 0xFF000000u, 0, YOM_COLOR_NONE, 255, &object);
         return object;
     }
+    YOMObjectFactory* Factory() { return m_factory; }
+    static YDKPtr<YGSImage> Bitmap(uint8_t fill)
+    {
+        YDKPtr<YGSImage> image;
+        image.Attach(new TestBitmap(4, 3, fill));
+        return image;
+    }
+    // An image object of a 4 x 3 bitmap at (5, 6).
+    YDKPtr<YOMObject> Image(uint8_t fill)
+    {
+        YDKPtr<YOMObject> object;
+        m_factory->CreateImageObject(nullptr, 5, 6, Bitmap(fill), &object);
+        return object;
+    }
     YDKPtr<YOMObject> Layer(std::initializer_list<YOMObject*> children = {})
     {
         YDKPtr<YOMObject> layer;
