@@ -906,6 +906,7 @@ YOMNode* YOMNode::CloneNode(bool snapshot)
     copy->m_fAngle = m_fAngle;
     copy->InitStyle(m_fLineWidth, m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency);
     copy->m_nMode = m_nMode;
+    copy->m_nStyleFlag = m_nStyleFlag;
     copy->m_nAux1 = m_nAux1;
     copy->m_nAux2 = m_nAux2;
     copy->m_bVisible = m_bVisible;
@@ -955,11 +956,12 @@ int32_t YOMNode::CompareNode(YOMNode* other)
         if (int32_t o = Order(mine[i], theirs[i]))
             return o;
     const uint32_t words[] = {m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency,
-                              m_bVisible,   m_nMode,      m_nAux1,     m_nAux2};
+                              m_bVisible,   m_nMode,      m_nAux1,     m_nAux2,      m_nStyleFlag};
     const uint32_t otherWords[] = {other->m_nLineColor, other->m_nLineStyle,    other->m_nLineEnds,
                                    other->m_nFillColor, other->m_nTransparency, other->m_bVisible,
-                                   other->m_nMode,      other->m_nAux1,         other->m_nAux2};
-    for (size_t i = 0; i < 9; ++i)
+                                   other->m_nMode,      other->m_nAux1,         other->m_nAux2,
+                                   other->m_nStyleFlag};
+    for (size_t i = 0; i < 10; ++i)
         if (int32_t o = Order(words[i], otherWords[i]))
             return o;
     const size_t entries = m_pMetadata ? m_pMetadata->size() : 0;
