@@ -264,23 +264,7 @@ YOSBOOL YOMDocumentImpl::RemovePages(YOSList* pages, uint32_t flags)
 {
     YOMChange change(this);
     std::vector<YOMNode*> nodes;
-    YDKPtr<YOSEnumeration> items;
-    if (pages == nullptr || !pages->CreateEnumeration(&items) || items.IsNull())
-        return 0;
-    while (items->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        items->GetNext(&item);
-        YOMNode* node = Of(item);
-        if (node == nullptr || node->Parent() != this || std::find(nodes.begin(), nodes.end(), node) != nodes.end())
-        {
-            YDK_LOG(YOS_LOG_STATUS, this, L"RemovePages refused on document %u: an element is no page of it or "
-                    L"comes twice", GetId());
-            return 0;
-        }
-        nodes.push_back(node);
-    }
-    if (IsReadOnly())
+    if (!_ChildrenOf(pages, L"RemovePages", nodes))
         return 0;
     auto removed = [&nodes](YOMNode* page) { return std::find(nodes.begin(), nodes.end(), page) != nodes.end(); };
     // The current page gives way once, before the pages go: the next page
@@ -299,12 +283,7 @@ YOSBOOL YOMDocumentImpl::RemovePages(YOSList* pages, uint32_t flags)
             change.Push(yomrecord::Active(this, current, successor));
         MakeActive(successor);
     }
-    std::vector<uint32_t> indices;
-    for (YOMNode* node : nodes)
-        indices.push_back(static_cast<uint32_t>(IndexOfChild(node->AsObject())));
-    std::sort(indices.rbegin(), indices.rend());
-    for (uint32_t index : indices)
-        RemoveChildAt(index);
+    _RemoveNodes(nodes);
     (void)flags;
     return 1;
 }

@@ -791,15 +791,19 @@ YOSBOOL YOMNode::RemoveChildren(YOSList* children, uint32_t)
     std::vector<YOMNode*> nodes;
     if (!_ChildrenOf(children, L"RemoveChildren", nodes))
         return 0;
+    _RemoveNodes(nodes);
+    return 1;
+}
+
+void YOMNode::_RemoveNodes(const std::vector<YOMNode*>& nodes)
+{
     YOMChange change(this);
-    // Highest index first, so that the others keep theirs.
     std::vector<uint32_t> indices;
     for (YOMNode* node : nodes)
         indices.push_back(static_cast<uint32_t>(IndexOfChild(node->AsObject())));
     std::sort(indices.rbegin(), indices.rend());
     for (uint32_t index : indices)
         RemoveChildAt(index);
-    return 1;
 }
 
 YOSBOOL YOMNode::GetActiveChild(YOMObject** out)

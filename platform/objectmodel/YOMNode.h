@@ -219,6 +219,10 @@ public:
 protected:
     // Done by the document when it is released, and by containers.
     void ReleaseChildren();
+    // The list's elements when each is a child of this one, once.
+    bool _ChildrenOf(YOSList* list, const wchar_t* operation, std::vector<YOMNode*>& out);
+    // Removes these children, highest index first so the others keep theirs.
+    void _RemoveNodes(const std::vector<YOMNode*>& nodes);
 
 private:
     struct Extra
@@ -239,7 +243,6 @@ private:
     void _ActiveChanged();
     // Maps the content (points, group children) from the old box to the new.
     void _ScaleContent(const YOMBox& from, const YOMBox& to, YOMChange& change);
-    bool _ChildrenOf(YOSList* list, const wchar_t* operation, std::vector<YOMNode*>& out);
 
     std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nId;

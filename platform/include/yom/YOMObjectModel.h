@@ -349,6 +349,7 @@ public:
     YOSBOOL GetObjectContainer(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL GetContent(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL SetActiveLayer(YOMObject* layer) { return SetActiveChild(layer); }
+    int32_t GetObjectLayerIndex() { return GetActiveChildIndex(); }
     YOSBOOL SetObjectLayerIndex(uint32_t index) { return SetActiveChildIndex(index); }
 };
 
