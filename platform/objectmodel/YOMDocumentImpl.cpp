@@ -68,7 +68,9 @@ YOSBOOL YOMDocumentImpl::FinishBuild()
 YOSBOOL YOMDocumentImpl::PrepareForUse()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_bModified = false;
+    m_done.clear();
+    m_undone.clear();
+    m_nSaved = m_nBase;
     return 1;
 }
 
@@ -106,6 +108,7 @@ YOSBOOL YOMDocumentImpl::Snapshot(YOMDocument** out)
     if (out == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    _CloseOpenGroups();
     YOMDocumentImpl* copy = static_cast<YOMDocumentImpl*>(CloneNode(true));
     copy->IndexSubtree(copy);
     *out = copy;
@@ -115,8 +118,11 @@ YOSBOOL YOMDocumentImpl::Snapshot(YOMDocument** out)
 void YOMDocumentImpl::Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3,
                            bool has3)
 {
+    if (what != YOM_EVENT_HISTORY_CHANGED)
+        ++m_nChangeCount;
     if (m_nListeners == 0 || m_pCaster == nullptr || g_oEventFactory.IsNull())
         return;
+    quiet = quiet || m_nRemote > 0;
     YOM_DOCUMENT_EVENT_RECORD record{};
     record.header.size = sizeof(record);
     record.header.id = YOSMakeEventId(quiet ? m_nTypeQuiet : m_nTypeDocument, what >> 8, what & 0xFF);
@@ -149,6 +155,7 @@ YOMChange::YOMChange(YOMNode* node) : m_pDocument(node->FindDocument())
     {
         m_pDocument->Retain();
         m_pDocument->Lock();
+        m_pDocument->EnterChange();
     }
 }
 
@@ -156,6 +163,7 @@ YOMChange::~YOMChange()
 {
     if (m_pDocument != nullptr)
     {
+        m_pDocument->LeaveChange();
         m_pDocument->Unlock();
         m_pDocument->Release();
     }
@@ -165,8 +173,6 @@ void YOMChange::Cast(uint32_t what, YOMNode* object, bool quiet)
 {
     if (m_pDocument == nullptr)
         return;
-    if (!quiet)
-        m_pDocument->MarkModified();
     m_pDocument->Cast(what, quiet, object->AsObject(), nullptr, false, 0, false);
 }
 
@@ -193,6 +199,5 @@ void YOMChange::CastValue(uint32_t what, YOMNode* object, uintptr_t value)
 {
     if (m_pDocument == nullptr)
         return;
-    m_pDocument->MarkModified();
     m_pDocument->Cast(what, false, object->AsObject(), reinterpret_cast<void*>(value), true, 0, false);
 }

@@ -296,139 +296,6 @@ void YOMNode::InitStyle(float width, uint32_t lineColor, uint32_t lineStyle, uin
     m_nTransparency = static_cast<uint8_t>(std::min<uint32_t>(transparency, 255));
 }
 
-YOSBOOL YOMNode::SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle)
-{
-    if (!_Writable(L"SetGeometry"))
-        return 0;
-    YOMChange change(this);
-    InitGeometry(first.x, first.y, second.x, second.y, angle);
-    change.Cast(YOM_EVENT_OBJECT_CHANGED, this);
-    return 1;
-}
-
-YOSRECT YOMNode::GetBoundingRect()
-{
-    const float left = std::min(m_first.x, m_second.x), right = std::max(m_first.x, m_second.x);
-    const float top = std::min(m_first.y, m_second.y), bottom = std::max(m_first.y, m_second.y);
-    if (m_fAngle == 0.0f || m_nKind == YOM_OBJECT_LINE)
-        return YOSRECT{left, top, right, bottom};
-    // The rectangle turned about its centre.
-    const double radians = double(m_fAngle) * 3.14159265358979323846 / 180.0;
-    const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-    const double w = right - left, h = bottom - top;
-    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-    const double hw = (w * c + h * s) / 2.0, hh = (w * s + h * c) / 2.0;
-    return YOSRECT{float(cx - hw), float(cy - hh), float(cx + hw), float(cy + hh)};
-}
-
-YOSBOOL YOMNode::Offset(float dx, float dy)
-{
-    if (!_Writable(L"Offset"))
-        return 0;
-    YOMChange change(this);
-    m_first.x += dx;
-    m_first.y += dy;
-    m_second.x += dx;
-    m_second.y += dy;
-    if (m_points && !m_points->empty())
-    {
-        auto moved = std::make_shared<std::vector<YOSPOINT>>(*m_points);
-        for (YOSPOINT& point : *moved)
-        {
-            point.x += dx;
-            point.y += dy;
-        }
-        m_points = std::move(moved);
-    }
-    change.Cast(YOM_EVENT_OBJECT_CHANGED, this);
-    return 1;
-}
-
-namespace
-{
-// Sets a field and casts `what` when it changed.
-template <class T> YOSBOOL SetField(YOMNode* node, bool writable, T& field, T value, uint32_t what)
-{
-    if (!writable)
-        return 0;
-    YOMChange change(node);
-    if (field == value)
-        return 1;
-    field = value;
-    change.Cast(what, node);
-    return 1;
-}
-} // namespace
-
-YOSBOOL YOMNode::SetLineWidth(float width)
-{
-    return SetField(this, _Writable(L"SetLineWidth"), m_fLineWidth, width, YOM_EVENT_STYLE_CHANGED);
-}
-
-YOSBOOL YOMNode::SetLineColor(uint32_t color)
-{
-    return SetField(this, _Writable(L"SetLineColor"), m_nLineColor, color, YOM_EVENT_STYLE_CHANGED);
-}
-
-YOSBOOL YOMNode::SetLineStyle(uint32_t style)
-{
-    return SetField(this, _Writable(L"SetLineStyle"), m_nLineStyle, style, YOM_EVENT_STYLE_CHANGED);
-}
-
-YOSBOOL YOMNode::SetLineEnds(uint32_t ends)
-{
-    return SetField(this, _Writable(L"SetLineEnds"), m_nLineEnds, ends, YOM_EVENT_STYLE_CHANGED);
-}
-
-YOSBOOL YOMNode::SetFillColor(uint32_t color)
-{
-    if (m_nKind != YOM_OBJECT_PAGE)
-        return SetField(this, _Writable(L"SetFillColor"), m_nFillColor, color, YOM_EVENT_STYLE_CHANGED);
-    // A page's fill is its background colour: the page is redrawn.
-    if (!_Writable(L"SetBackgroundColor"))
-        return 0;
-    YOMChange change(this);
-    if (m_nFillColor == color)
-        return 1;
-    m_nFillColor = color;
-    change.CastValue(YOM_EVENT_PAGE_REDRAW, this, YOM_PAGE_REDRAW_COLOR);
-    return 1;
-}
-
-YOSBOOL YOMNode::SetTransparency(uint32_t alpha)
-{
-    if (alpha > 255)
-    {
-        YDK_LOG(YOS_LOG_STATUS, this, L"SetTransparency refused: %u is above 255", alpha);
-        return 0;
-    }
-    return SetField(this, _Writable(L"SetTransparency"), m_nTransparency, static_cast<uint8_t>(alpha),
-                    YOM_EVENT_STYLE_CHANGED);
-}
-
-YOSBOOL YOMNode::SetVisible(YOSBOOL visible)
-{
-    return SetField(this, _Writable(L"SetVisible"), m_bVisible, visible != 0, YOM_EVENT_VISIBILITY_CHANGED);
-}
-
-YOSBOOL YOMNode::SetMode(uint32_t mode)
-{
-    return SetField(this, _Writable(L"SetMode"), m_nMode, mode, YOM_EVENT_OBJECT_REDRAW);
-}
-
-YOSBOOL YOMNode::SetAuxValues(uint32_t value1, uint32_t value2)
-{
-    if (!_Writable(L"SetAuxValues"))
-        return 0;
-    YOMChange change(this);
-    if (m_nAux1 == value1 && m_nAux2 == value2)
-        return 1;
-    m_nAux1 = value1;
-    m_nAux2 = value2;
-    change.Cast(YOM_EVENT_OBJECT_REDRAW, this);
-    return 1;
-}
-
 // ---- kind data
 
 YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_t* times)
@@ -438,9 +305,18 @@ YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_
         YDK_LOG(YOS_LOG_STATUS, this, L"SetPoints refused: object %u of kind 0x%x has no points", m_nId, m_nKind);
         return 0;
     }
-    if ((points == nullptr && count != 0) || !_Writable(L"SetPoints"))
+    bool finite = points != nullptr || count == 0;
+    for (uint32_t i = 0; finite && i < count; ++i)
+        finite = std::isfinite(points[i].x) && std::isfinite(points[i].y);
+    if (!finite)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"SetPoints refused on object %u: no points or one not finite", m_nId);
+        return 0;
+    }
+    if (!_Writable(L"SetPoints"))
         return 0;
     YOMChange change(this);
+    change.NoteState(this);
     m_points = count != 0 ? std::make_shared<const std::vector<YOSPOINT>>(points, points + count) : nullptr;
     m_times = count != 0 && times != nullptr ? std::make_shared<const std::vector<uint32_t>>(times, times + count)
                                              : nullptr;
@@ -469,9 +345,19 @@ YOSBOOL YOMNode::SetText(const wchar_t* rtf)
     if (!_Writable(L"SetText"))
         return 0;
     YOMChange change(this);
-    m_pExtra->text = rtf;
-    change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
+    if (m_pExtra->text == rtf)
+        return 1;
+    if (change.Recording())
+        change.Push(yomrecord::Text(this, m_pExtra->text, rtf));
+    PutText(rtf);
     return 1;
+}
+
+void YOMNode::PutText(const std::wstring& text)
+{
+    YOMChange change(this);
+    m_pExtra->text = text;
+    change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
 }
 
 YOSBOOL YOMNode::GetImage(YGSImage** out)
@@ -489,11 +375,22 @@ YOSBOOL YOMNode::SetImage(YGSImage* image)
     if (!_Writable(L"SetImage"))
         return 0;
     YOMChange change(this);
-    image->Retain();
+    if (m_pExtra->image == image)
+        return 1;
+    if (change.Recording())
+        change.Push(yomrecord::Image(this, m_pExtra->image, image));
+    PutImage(image);
+    return 1;
+}
+
+void YOMNode::PutImage(YGSImage* image)
+{
+    YOMChange change(this);
+    if (image != nullptr)
+        image->Retain();
     YOSSafeRelease(m_pExtra->image);
     m_pExtra->image = image;
     change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
-    return 1;
 }
 
 YOSBOOL YOMNode::SetBackground(YOMObject* image, int32_t mode)
@@ -509,14 +406,25 @@ YOSBOOL YOMNode::SetBackground(YOMObject* image, int32_t mode)
     if (!_Writable(L"SetBackground"))
         return 0;
     YOMChange change(this);
-    if (node != nullptr)
-        node->RetainNode();
+    const int32_t newMode = node != nullptr ? mode : YOM_BACKGROUND_NONE;
+    if (node == m_pExtra->background && newMode == m_pExtra->backgroundMode)
+        return 1;
+    if (change.Recording())
+        change.Push(yomrecord::Background(this, m_pExtra->background, m_pExtra->backgroundMode, node, newMode));
+    PutBackground(node, newMode);
+    return 1;
+}
+
+void YOMNode::PutBackground(YOMNode* image, int32_t mode)
+{
+    YOMChange change(this);
+    if (image != nullptr)
+        image->RetainNode();
     if (m_pExtra->background != nullptr)
         m_pExtra->background->ReleaseNode();
-    m_pExtra->background = node;
-    m_pExtra->backgroundMode = node != nullptr ? mode : YOM_BACKGROUND_NONE;
+    m_pExtra->background = image;
+    m_pExtra->backgroundMode = mode;
     change.CastValue(YOM_EVENT_PAGE_REDRAW, this, YOM_PAGE_REDRAW_BACKGROUND);
-    return 1;
 }
 
 YOSBOOL YOMNode::GetBackgroundImage(YOMObject** out)
@@ -546,30 +454,53 @@ YOSBOOL YOMNode::SetMetadata(const wchar_t* key, YOSObject* value, uint32_t flag
         m_pMetadata.reset(new std::vector<YOMMetadataEntry>());
     auto found = std::find_if(m_pMetadata->begin(), m_pMetadata->end(),
                               [key](const YOMMetadataEntry& entry) { return entry.key == key; });
-    if (copy == nullptr)
+    if (copy == nullptr && found == m_pMetadata->end())
+        return 0;
+    // Entries set with flags stay out of the history (links rewritten around
+    // saves, marks of the answer and vote panes).
+    if (flags == 0 && change.Recording())
+    {
+        const bool had = found != m_pMetadata->end();
+        if (had)
+            found->value->Retain();
+        if (copy != nullptr)
+            copy->Retain();
+        change.Push(yomrecord::Metadata(this, key, had ? found->value : nullptr, had ? found->flags : 0,
+                                        static_cast<size_t>(found - m_pMetadata->begin()), copy, flags));
+    }
+    PutMetadata(key, copy, flags, m_pMetadata->size());
+    YOSSafeRelease(copy);
+    return 1;
+}
+
+void YOMNode::PutMetadata(const std::wstring& key, YOSObject* value, uint32_t flags, size_t position)
+{
+    YOMChange change(this);
+    if (!m_pMetadata)
+        m_pMetadata.reset(new std::vector<YOMMetadataEntry>());
+    auto found = std::find_if(m_pMetadata->begin(), m_pMetadata->end(),
+                              [&key](const YOMMetadataEntry& entry) { return entry.key == key; });
+    if (value == nullptr)
     {
         if (found == m_pMetadata->end())
-            return 0;
+            return;
         YOSSafeRelease(found->value);
-        const std::wstring removed = found->key;
         m_pMetadata->erase(found);
-        if (change.Document() != nullptr && flags == 0)
-            change.Document()->MarkModified();
-        change.CastKey(YOM_EVENT_METADATA_CHANGED, this, removed.c_str(), (flags & YOM_METADATA_QUIET) != 0);
-        return 1;
-    }
-    if (found != m_pMetadata->end())
-    {
-        YOSSafeRelease(found->value);
-        found->value = copy;
-        found->flags = flags;
     }
     else
-        m_pMetadata->push_back(YOMMetadataEntry{key, copy, flags});
-    if (change.Document() != nullptr && flags == 0)
-        change.Document()->MarkModified();
-    change.CastKey(YOM_EVENT_METADATA_CHANGED, this, key, (flags & YOM_METADATA_QUIET) != 0);
-    return 1;
+    {
+        value->Retain();
+        if (found != m_pMetadata->end())
+        {
+            YOSSafeRelease(found->value);
+            found->value = value;
+            found->flags = flags;
+        }
+        else
+            m_pMetadata->insert(m_pMetadata->begin() + static_cast<ptrdiff_t>(std::min(position, m_pMetadata->size())),
+                                YOMMetadataEntry{key, value, flags});
+    }
+    change.CastKey(YOM_EVENT_METADATA_CHANGED, this, key.c_str(), (flags & YOM_METADATA_QUIET) != 0);
 }
 
 YOSBOOL YOMNode::GetMetadata(const wchar_t* key, YOSObject** out)
@@ -679,13 +610,49 @@ bool YOMNode::_CanHold(YOMNode* child, const wchar_t* operation)
     return false;
 }
 
-void YOMNode::_Attach(YOMNode* child, uint32_t index)
+bool YOMNode::_ChildrenOf(YOSList* list, const wchar_t* operation, std::vector<YOMNode*>& out)
 {
+    out.clear();
+    YDKPtr<YOSEnumeration> items;
+    if (list == nullptr || !m_pChildren || !list->CreateEnumeration(&items) || items.IsNull())
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused on object %u: no list or no container", operation, m_nId);
+        return false;
+    }
+    while (items->HasMore())
+    {
+        YOSInterface* item = nullptr; // not retained by the enumeration
+        items->GetNext(&item);
+        YOMNode* node = Of(item);
+        if (node == nullptr || node->m_pParent != this || std::find(out.begin(), out.end(), node) != out.end())
+        {
+            YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused on object %u: an element is no child of it or comes twice",
+                    operation, m_nId);
+            return false;
+        }
+        out.push_back(node);
+    }
+    return _Writable(operation);
+}
+
+void YOMNode::InsertAt(YOMNode* child, uint32_t index)
+{
+    YOMChange change(this);
+    index = std::min(index, GetChildCount());
     child->RetainNode();
     m_pChildren->insert(m_pChildren->begin() + index, child);
     child->m_pParent = this;
     if (m_pExtra && m_pExtra->active >= static_cast<int32_t>(index))
         ++m_pExtra->active;
+    if (change.Document() != nullptr)
+        change.Document()->IndexSubtree(child);
+    change.CastChild(YOM_EVENT_CHILD_ADDED, this, child, index);
+    // A page always has a layer for new objects.
+    if (m_nKind == YOM_OBJECT_PAGE && m_pExtra->active < 0)
+    {
+        m_pExtra->active = static_cast<int32_t>(index);
+        _ActiveChanged();
+    }
 }
 
 YOSBOOL YOMNode::InsertChild(YOMObject* child, uint32_t index)
@@ -695,19 +662,9 @@ YOSBOOL YOMNode::InsertChild(YOMObject* child, uint32_t index)
         return 0;
     YOMChange change(this);
     index = std::min(index, GetChildCount());
-    _Attach(node, index);
-    if (change.Document() != nullptr)
-    {
-        change.Document()->IndexSubtree(node);
-        change.Document()->MarkModified();
-    }
-    change.CastChild(YOM_EVENT_CHILD_ADDED, this, node, index);
-    // A page always has a layer for new objects.
-    if (m_nKind == YOM_OBJECT_PAGE && m_pExtra->active < 0)
-    {
-        m_pExtra->active = static_cast<int32_t>(index);
-        change.CastPair(YOM_EVENT_ACTIVE_CONTAINER, this, node);
-    }
+    InsertAt(node, index);
+    if (change.Recording())
+        change.Push(yomrecord::Child(this, node, index, true, false));
     return 1;
 }
 
@@ -744,24 +701,14 @@ YOSBOOL YOMNode::AddChildren(YOSList* children, uint32_t)
     return 1;
 }
 
-YOSBOOL YOMNode::RemoveChildAt(uint32_t index)
+void YOMNode::RemoveAt(uint32_t index)
 {
-    if (index >= GetChildCount())
-    {
-        YDK_LOG(YOS_LOG_STATUS, this, L"RemoveChildAt refused on object %u: no child %u", m_nId, index);
-        return 0;
-    }
-    if (!_Writable(L"RemoveChildAt"))
-        return 0;
     YOMChange change(this);
     YOMNode* child = (*m_pChildren)[index];
     m_pChildren->erase(m_pChildren->begin() + index);
     child->m_pParent = nullptr;
     if (change.Document() != nullptr)
-    {
         change.Document()->UnindexSubtree(child);
-        change.Document()->MarkModified();
-    }
     change.CastChild(YOM_EVENT_CHILD_REMOVED, this, child, index);
     if (m_pExtra && m_pExtra->active > static_cast<int32_t>(index))
         --m_pExtra->active;
@@ -772,6 +719,22 @@ YOSBOOL YOMNode::RemoveChildAt(uint32_t index)
         _ActiveChanged();
     }
     child->ReleaseNode();
+}
+
+YOSBOOL YOMNode::RemoveChildAt(uint32_t index)
+{
+    if (index >= GetChildCount())
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"RemoveChildAt refused on object %u: no child %u", m_nId, index);
+        return 0;
+    }
+    if (!_Writable(L"RemoveChildAt"))
+        return 0;
+    YOMChange change(this);
+    if (change.Recording())
+        change.Push(yomrecord::Child(this, (*m_pChildren)[index], index, false,
+                                     m_pExtra && m_pExtra->active == static_cast<int32_t>(index)));
+    RemoveAt(index);
     return 1;
 }
 
@@ -805,27 +768,42 @@ YOSBOOL YOMNode::RemoveAllChildren()
     if (m_pChildren->empty())
         return 1;
     // Last to first, so that each event's index is the child's own.
-    std::vector<YOMNode*> removed;
-    removed.swap(*m_pChildren);
-    for (YOMNode* child : removed)
+    const int32_t active = m_pExtra ? m_pExtra->active : -1;
+    while (!m_pChildren->empty())
     {
-        child->m_pParent = nullptr;
-        if (change.Document() != nullptr)
-            change.Document()->UnindexSubtree(child);
+        const uint32_t last = GetChildCount() - 1;
+        if (m_pExtra)
+            m_pExtra->active = -1;
+        if (change.Recording())
+            change.Push(yomrecord::Child(this, m_pChildren->back(), last, false, int32_t(last) == active));
+        RemoveAt(last);
     }
-    if (change.Document() != nullptr)
-        change.Document()->MarkModified();
-    for (size_t i = removed.size(); i-- > 0;)
-        change.CastChild(YOM_EVENT_CHILD_REMOVED, this, removed[i], static_cast<uint32_t>(i));
-    if (m_pExtra && m_pExtra->active >= 0)
-    {
-        m_pExtra->active = -1;
+    if (active >= 0)
         _ActiveChanged();
-    }
+    if (change.Recording())
+        change.Push(yomrecord::Redraw(this));
     change.Cast(YOM_EVENT_CONTAINER_REDRAW, this);
-    for (YOMNode* child : removed)
-        child->ReleaseNode();
     return 1;
+}
+
+YOSBOOL YOMNode::RemoveChildren(YOSList* children, uint32_t)
+{
+    std::vector<YOMNode*> nodes;
+    if (!_ChildrenOf(children, L"RemoveChildren", nodes))
+        return 0;
+    _RemoveNodes(nodes);
+    return 1;
+}
+
+void YOMNode::_RemoveNodes(const std::vector<YOMNode*>& nodes)
+{
+    YOMChange change(this);
+    std::vector<uint32_t> indices;
+    for (YOMNode* node : nodes)
+        indices.push_back(static_cast<uint32_t>(IndexOfChild(node->AsObject())));
+    std::sort(indices.rbegin(), indices.rend());
+    for (uint32_t index : indices)
+        RemoveChildAt(index);
 }
 
 YOSBOOL YOMNode::GetActiveChild(YOMObject** out)
@@ -837,8 +815,24 @@ YOSBOOL YOMNode::GetActiveChild(YOMObject** out)
 void YOMNode::_ActiveChanged()
 {
     YOMChange change(this);
-    YOMNode* active = m_pExtra->active >= 0 ? (*m_pChildren)[static_cast<size_t>(m_pExtra->active)] : nullptr;
-    change.CastPair(m_nKind == YOM_OBJECT_PAGE ? YOM_EVENT_ACTIVE_CONTAINER : YOM_EVENT_CURRENT_PAGE, this, active);
+    change.CastPair(m_nKind == YOM_OBJECT_PAGE ? YOM_EVENT_ACTIVE_CONTAINER : YOM_EVENT_CURRENT_PAGE, this,
+                    ActiveNode());
+}
+
+YOMNode* YOMNode::ActiveNode() const
+{
+    const int32_t index = GetActiveChildIndex();
+    return index >= 0 ? (*m_pChildren)[static_cast<size_t>(index)] : nullptr;
+}
+
+void YOMNode::MakeActive(YOMNode* child)
+{
+    YOMChange change(this);
+    const int32_t index = child != nullptr ? IndexOfChild(child->AsObject()) : -1;
+    if (!m_pExtra || m_pExtra->active == index)
+        return;
+    m_pExtra->active = index;
+    _ActiveChanged();
 }
 
 YOSBOOL YOMNode::SetActiveChildIndex(uint32_t index)
@@ -854,8 +848,11 @@ YOSBOOL YOMNode::SetActiveChildIndex(uint32_t index)
     YOMChange change(this);
     if (m_pExtra->active == static_cast<int32_t>(index))
         return 1;
-    m_pExtra->active = static_cast<int32_t>(index);
-    _ActiveChanged();
+    // Turning pages is no edit of its own; within an edit it is undone with
+    // the edit.
+    if (change.Recording() && change.Document()->InStep())
+        change.Push(yomrecord::Active(this, ActiveNode(), (*m_pChildren)[index]));
+    MakeActive((*m_pChildren)[index]);
     return 1;
 }
 
@@ -913,6 +910,7 @@ YOMNode* YOMNode::CloneNode(bool snapshot)
     copy->m_fAngle = m_fAngle;
     copy->InitStyle(m_fLineWidth, m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency);
     copy->m_nMode = m_nMode;
+    copy->m_nStyleFlag = m_nStyleFlag;
     copy->m_nAux1 = m_nAux1;
     copy->m_nAux2 = m_nAux2;
     copy->m_bVisible = m_bVisible;
@@ -962,11 +960,12 @@ int32_t YOMNode::CompareNode(YOMNode* other)
         if (int32_t o = Order(mine[i], theirs[i]))
             return o;
     const uint32_t words[] = {m_nLineColor, m_nLineStyle, m_nLineEnds, m_nFillColor, m_nTransparency,
-                              m_bVisible,   m_nMode,      m_nAux1,     m_nAux2};
+                              m_bVisible,   m_nMode,      m_nAux1,     m_nAux2,      m_nStyleFlag};
     const uint32_t otherWords[] = {other->m_nLineColor, other->m_nLineStyle,    other->m_nLineEnds,
                                    other->m_nFillColor, other->m_nTransparency, other->m_bVisible,
-                                   other->m_nMode,      other->m_nAux1,         other->m_nAux2};
-    for (size_t i = 0; i < 9; ++i)
+                                   other->m_nMode,      other->m_nAux1,         other->m_nAux2,
+                                   other->m_nStyleFlag};
+    for (size_t i = 0; i < 10; ++i)
         if (int32_t o = Order(words[i], otherWords[i]))
             return o;
     const size_t entries = m_pMetadata ? m_pMetadata->size() : 0;

@@ -11,12 +11,43 @@
 #include "yom/YOMObjectModel.h"
 
 class YOMDocumentImpl;
+class YOMChange;
 
 struct YOMMetadataEntry
 {
     std::wstring key;
     YOSObject* value; // held
     uint32_t flags;
+};
+
+// The plain part of an object's record: what geometry and style changes
+// touch, and what the undo history keeps of them.
+struct YOMNodeState
+{
+    YOSPOINT first;
+    YOSPOINT second;
+    float angle;
+    float lineWidth;
+    uint32_t lineColor;
+    uint32_t lineStyle;
+    uint32_t lineEnds;
+    uint32_t fillColor;
+    uint32_t mode;
+    uint32_t aux1;
+    uint32_t aux2;
+    uint8_t transparency;
+    uint8_t styleFlag;
+    bool visible;
+    std::shared_ptr<const std::vector<YOSPOINT>> points;
+    std::shared_ptr<const std::vector<uint32_t>> times;
+};
+
+// Corners and angle of a box.
+struct YOMBox
+{
+    YOSPOINT first;
+    YOSPOINT second;
+    float angle;
 };
 
 class YOMNode
@@ -45,7 +76,10 @@ public:
     YOSBOOL GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle);
     YOSBOOL SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle);
     YOSRECT GetBoundingRect();
+    YOSRECT GetBoundsAt(YOSTransform* transform);
+    YOSBOOL GetChildBounds(uint32_t id, YOSPOINT* first, YOSPOINT* second, float* angle);
     YOSBOOL Offset(float dx, float dy);
+    YOMBox Box() const { return YOMBox{m_first, m_second, m_fAngle}; }
     float GetLineWidth() const { return m_fLineWidth; }
     uint32_t GetLineColor() const { return m_nLineColor; }
     uint32_t GetLineStyle() const { return m_nLineStyle; }
@@ -58,6 +92,10 @@ public:
     uint32_t GetAuxValue2() const { return m_nAux2; }
     YOSBOOL IsSelected() const { return m_bSelected ? 1 : 0; }
     void SetSelected(YOSBOOL selected) { m_bSelected = selected != 0; }
+    YOSBOOL IsDragging() const { return m_bDragging ? 1 : 0; }
+    void SetDragging(YOSBOOL dragging) { m_bDragging = dragging != 0; }
+    uint32_t GetStyleFlag() const { return m_nStyleFlag; }
+    YOSBOOL SetStyleFlag(uint32_t flag);
     YOSBOOL SetLineWidth(float width);
     YOSBOOL SetLineColor(uint32_t color);
     YOSBOOL SetLineStyle(uint32_t style);
@@ -109,6 +147,11 @@ public:
     YOSBOOL RemoveChild(YOMObject* child);
     YOSBOOL RemoveChildById(uint32_t id);
     YOSBOOL RemoveAllChildren();
+    YOSBOOL RemoveChildren(YOSList* children, uint32_t flags);
+    // Stacking order: `where` is 0 front, 1 forward, 2 backward, 3 back.
+    YOSBOOL Restack(YOSList* children, uint32_t where);
+    YOSBOOL GroupObjects(YOSList* children, uint32_t flags, YOMObject** out);
+    YOSBOOL Ungroup(YOMObject* group, uint32_t flags, YOSList* released);
     YOSBOOL GetActiveChild(YOMObject** out);
     int32_t GetActiveChildIndex() const { return m_pExtra ? m_pExtra->active : -1; }
     YOSBOOL SetActiveChildIndex(uint32_t index);
@@ -132,10 +175,54 @@ public:
     // Record fields, read by the document and the factory.
     bool IsReadOnly() const { return m_bReadOnly; }
     void SetActiveIndexQuietly(int32_t index);
+    // Places a child's box given in page coordinates into this group's frame
+    // (CreateGroup, GroupObjects), and the reverse.
+    YOMBox FromPage(const YOMBox& box) const;
+    YOMBox ToPage(const YOMBox& box) const;
+    // Moves a child between page coordinates and this group's frame.
+    void IntoFrame(YOMNode* child) const { child->Place(FromPage(child->Box())); }
+    void OutOfFrame(YOMNode* child) const { child->Place(ToPage(child->Box())); }
+    // Moves the node (corners and points) to a box of the same size.
+    void Place(const YOMBox& box);
+    // Moves the corners and points of a node by (dx, dy) as recorded state.
+    void Translate(float dx, float dy);
+
+    // ---- for the undo history: plain state and the tree without checks
+    YOMNodeState CaptureState() const;
+    void RestoreState(const YOMNodeState& state);
+    // Inserts at the index (clamped) and casts 1/0; a page without an
+    // active layer makes it active.
+    void InsertAt(YOMNode* child, uint32_t index);
+    // Removes the child at the index and casts 1/1; an active child gives
+    // way to the next one, else the one before.
+    void RemoveAt(uint32_t index);
+    // Makes the child (or none) the active one, casting 3/0 or 4/0 when that
+    // changes.
+    void MakeActive(YOMNode* child);
+    YOMNode* ActiveNode() const;
+    // Replaces the children by the same ones in another order; 3/1.
+    void Reorder(const std::vector<YOMNode*>& order);
+    // Metadata without checks: puts or removes an entry (value held by the
+    // caller's reference; retained here) at a position, casting 0/1.
+    void PutMetadata(const std::wstring& key, YOSObject* value, uint32_t flags, size_t position);
+    void PutText(const std::wstring& text);
+    void PutImage(YGSImage* image);
+    void PutBackground(YOMNode* image, int32_t mode);
+    const std::wstring& TextValue() const { return m_pExtra->text; }
+    YGSImage* ImageValue() const { return m_pExtra ? m_pExtra->image : nullptr; }
+    YOMNode* BackgroundNode() const { return m_pExtra ? m_pExtra->background : nullptr; }
+    // Which step of the history last noted this node's state (0: none), and
+    // that note.
+    uint64_t m_nNoteStamp = 0;
+    void* m_pNote = nullptr;
 
 protected:
     // Done by the document when it is released, and by containers.
     void ReleaseChildren();
+    // The list's elements when each is a child of this one, once.
+    bool _ChildrenOf(YOSList* list, const wchar_t* operation, std::vector<YOMNode*>& out);
+    // Removes these children, highest index first so the others keep theirs.
+    void _RemoveNodes(const std::vector<YOMNode*>& nodes);
 
 private:
     struct Extra
@@ -148,11 +235,14 @@ private:
     };
 
     bool _Writable(const wchar_t* operation) const;
+    YOSBOOL SetAuxValuesAndMode(uint32_t mode, uint32_t value1, uint32_t value2, const wchar_t* operation);
     bool _CanHold(YOMNode* child, const wchar_t* operation);
     void _Attach(YOMNode* child, uint32_t index);
     Extra& _Extra();
     // Finishes a change of the active child at its new index (or -1).
     void _ActiveChanged();
+    // Maps the content (points, group children) from the old box to the new.
+    void _ScaleContent(const YOMBox& from, const YOMBox& to, YOMChange& change);
 
     std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nId;
@@ -169,8 +259,10 @@ private:
     uint32_t m_nAux1 = 0;
     uint32_t m_nAux2 = 0;
     uint8_t m_nTransparency = 255;
+    uint8_t m_nStyleFlag = 0;
     bool m_bVisible = true;
     bool m_bSelected = false;
+    bool m_bDragging = false;
     bool m_bReadOnly = false;
     YOMNode* m_pParent = nullptr; // not held
     std::unique_ptr<std::vector<YOMMetadataEntry>> m_pMetadata;

@@ -37,6 +37,15 @@ YOMNode* WithChildren(YOMNode* node, YOSList* children)
     return nullptr;
 }
 
+// Children given in page coordinates go into the group's frame.
+YOMNode* IntoFrame(YOMNode* group)
+{
+    if (group != nullptr)
+        for (YOMNode* child : *group->Children())
+            group->IntoFrame(child);
+    return group;
+}
+
 YOMNode* MakeShape(uint32_t kind, const wchar_t* idText, float x1, float y1, float x2, float y2, float angle,
                    float width, uint32_t lineColor, uint32_t lineStyle, uint32_t lineEnds, uint32_t fillColor,
                    uint32_t transparency)
@@ -92,7 +101,7 @@ YOSBOOL YOMObjectFactoryImpl::CreateGroup(const wchar_t* idText, float x1, float
 {
     YOMNode* group = Make(YOM_OBJECT_GROUP, idText);
     group->InitGeometry(x1, y1, x2, y2, angle);
-    return HandOut(WithChildren(group, children), out);
+    return HandOut(IntoFrame(WithChildren(group, children)), out);
 }
 
 YOSBOOL YOMObjectFactoryImpl::CreateContainer(const wchar_t* idText, YOSList* children, YOMObject** out)
@@ -109,7 +118,7 @@ YOSBOOL YOMObjectFactoryImpl::CreateContainer(const wchar_t* idText, YOSList* ch
         }
         group->InitGeometry(box.left, box.top, box.right, box.bottom, 0.0f);
     }
-    return HandOut(group, out);
+    return HandOut(IntoFrame(group), out);
 }
 
 YOSBOOL YOMObjectFactoryImpl::CreateLine(const wchar_t* idText, float x1, float y1, float x2, float y2, float width,

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "YOMHistory.h"
 #include "YOMNode.h"
 
 template <class Face> class YOMObjectImpl : public Face, public YOMNode
@@ -46,6 +47,12 @@ public:
         return YOMNode::SetGeometry(first, second, angle);
     }
     YOSRECT GetBoundingRect() override { return YOMNode::GetBoundingRect(); }
+    YOSRECT GetBoundsAt(YOSTransform* transform) override { return YOMNode::GetBoundsAt(transform); }
+    YOSBOOL GetChildBounds(uint32_t id, YOSPOINT* first, YOSPOINT* second, float* angle) override
+    {
+        return YOMNode::GetChildBounds(id, first, second, angle);
+    }
+    using Face::Offset;
     YOSBOOL Offset(float dx, float dy) override { return YOMNode::Offset(dx, dy); }
     float GetLineWidth() override { return YOMNode::GetLineWidth(); }
     YOSBOOL SetLineWidth(float width) override { return YOMNode::SetLineWidth(width); }
@@ -68,6 +75,10 @@ public:
     YOSBOOL SetAuxValues(uint32_t value1, uint32_t value2) override { return YOMNode::SetAuxValues(value1, value2); }
     YOSBOOL IsSelected() override { return YOMNode::IsSelected(); }
     void SetSelected(YOSBOOL selected) override { YOMNode::SetSelected(selected); }
+    YOSBOOL IsDragging() override { return YOMNode::IsDragging(); }
+    void SetDragging(YOSBOOL dragging) override { YOMNode::SetDragging(dragging); }
+    uint32_t GetStyleFlag() override { return YOMNode::GetStyleFlag(); }
+    YOSBOOL SetStyleFlag(uint32_t flag) override { return YOMNode::SetStyleFlag(flag); }
 
     uint32_t GetPointCount() override { return YOMNode::GetPointCount(); }
     const YOSPOINT* GetPoints() override { return YOMNode::GetPoints(); }
@@ -104,6 +115,22 @@ public:
     YOSBOOL RemoveChild(YOMObject* child) override { return YOMNode::RemoveChild(child); }
     YOSBOOL RemoveChildById(uint32_t id) override { return YOMNode::RemoveChildById(id); }
     YOSBOOL RemoveAllChildren() override { return YOMNode::RemoveAllChildren(); }
+    YOSBOOL RemoveChildren(YOSList* children, uint32_t flags) override
+    {
+        return YOMNode::RemoveChildren(children, flags);
+    }
+    YOSBOOL BringToFront(YOSList* children, uint32_t) override { return Restack(children, 0); }
+    YOSBOOL BringForward(YOSList* children, uint32_t) override { return Restack(children, 1); }
+    YOSBOOL SendBackward(YOSList* children, uint32_t) override { return Restack(children, 2); }
+    YOSBOOL SendToBack(YOSList* children, uint32_t) override { return Restack(children, 3); }
+    YOSBOOL GroupObjects(YOSList* children, uint32_t flags, YOMObject** out) override
+    {
+        return YOMNode::GroupObjects(children, flags, out);
+    }
+    YOSBOOL Ungroup(YOMObject* group, uint32_t flags, YOSList* released) override
+    {
+        return YOMNode::Ungroup(group, flags, released);
+    }
     YOSBOOL GetActiveChild(YOMObject** out) override { return YOMNode::GetActiveChild(out); }
     int32_t GetActiveChildIndex() override { return YOMNode::GetActiveChildIndex(); }
     YOSBOOL SetActiveChildIndex(uint32_t index) override { return YOMNode::SetActiveChildIndex(index); }
@@ -140,9 +167,20 @@ public:
     uint32_t FindObjectByIdText(const wchar_t* text) override;
     YOSBOOL FinishBuild() override;
     YOSBOOL PrepareForUse() override;
-    YOSBOOL IsModified() override { return m_bModified ? 1 : 0; }
-    void ResetModified() override { m_bModified = false; }
-    void ResetUndo() override {}
+    YOSBOOL IsModified() override;
+    void ResetModified() override;
+    void ResetUndo() override;
+    YOSBOOL InsertPages(uint32_t index, YOSList* pages, uint32_t flags) override;
+    YOSBOOL RemovePages(YOSList* pages, uint32_t flags) override;
+    void BeginChangeGroup(uint32_t flags) override;
+    void EndChangeGroup(uint32_t flags) override;
+    YOSBOOL CanUndo() override;
+    YOSBOOL CanRedo() override;
+    YOSBOOL Undo() override;
+    YOSBOOL Redo() override;
+    uint64_t GetChangeCount() override;
+    void BeginRemoteChange() override;
+    void EndRemoteChange() override;
     YOSBOOL AddListener(YOSEventListener* listener) override;
     YOSBOOL RemoveListener(YOSEventListener* listener) override;
     void Lock() override { m_lock.lock(); }
@@ -155,15 +193,47 @@ public:
     void IndexSubtree(YOMNode* node);
     void UnindexSubtree(YOMNode* node);
     void IndexIdText(YOMNode* node);
-    void MarkModified() { m_bModified = true; }
+
+    // ---- recording (the lock is held)
+    // False while replaying, inside a remote change, or for a snapshot.
+    bool Recording() const { return m_nReplaying == 0 && m_nRemote == 0 && !IsReadOnly(); }
+    // Inside a change group, or inside a change made of several.
+    bool InStep() const { return m_nGroupDepth > 0 || m_nChangeDepth > 1; }
+    // Notes a node's state before its first change in the open step; a
+    // silent note replays without events (content that follows its parent).
+    void NoteState(YOMNode* node, bool silent);
+    void Push(std::unique_ptr<YOMRecord> record);
+    // A change of a node of this document starts or ends; the outermost end
+    // outside any change group closes the step.
+    void EnterChange() { ++m_nChangeDepth; }
+    void LeaveChange();
 
 private:
+    void _CloseStep();
+    bool _Replay(bool undo);
+    void _CastHistory();
+    // Closes change groups left open (before a save, or on release).
+    void _CloseOpenGroups();
+    uint64_t _BasePosition() const;
+
     std::recursive_mutex m_lock;
     YOSEventCasterControl* m_pCaster = nullptr; // made with the first listener
     uint32_t m_nListeners = 0;
     uint32_t m_nTypeDocument = 0;
     uint32_t m_nTypeQuiet = 0;
-    bool m_bModified = false;
+    uint64_t m_nChangeCount = 0;
+    uint32_t m_nGroupDepth = 0;
+    uint32_t m_nChangeDepth = 0;
+    uint32_t m_nRemote = 0;
+    uint32_t m_nReplaying = 0;
+    // The open step, the steps done (oldest first) and undone (last undone
+    // last). The position is the id of the last step done, or the base: what
+    // stood before the oldest kept step.
+    YOMStep m_open;
+    std::deque<YOMStep> m_done;
+    std::vector<YOMStep> m_undone;
+    uint64_t m_nBase = 0;
+    uint64_t m_nSaved = 0;
     std::unordered_map<std::wstring, YOMNode*> m_idTexts; // not held
 };
 
@@ -178,6 +248,19 @@ public:
     YOMChange& operator=(const YOMChange&) = delete;
 
     YOMDocumentImpl* Document() const { return m_pDocument; }
+    bool Recording() const { return m_pDocument != nullptr && m_pDocument->Recording(); }
+    // Notes the node's state before a change of it (silent: content that
+    // follows its parent's change and casts nothing of its own).
+    void NoteState(YOMNode* node, bool silent = false)
+    {
+        if (Recording())
+            m_pDocument->NoteState(node, silent);
+    }
+    void Push(std::unique_ptr<YOMRecord> record)
+    {
+        if (Recording())
+            m_pDocument->Push(std::move(record));
+    }
     void Cast(uint32_t what, YOMNode* object, bool quiet = false);
     void CastKey(uint32_t what, YOMNode* object, const wchar_t* key, bool quiet);
     void CastPair(uint32_t what, YOMNode* first, YOMNode* second);

@@ -16,6 +16,17 @@
 // YOM_EVENT_TYPE_QUIET for changes nobody undoes or saves as edits
 // (metadata set with YOM_METADATA_QUIET).
 //
+// Geometry: an object keeps two corners in its own unrotated frame and an
+// angle in degrees about the centre of their box. The children of a group
+// keep theirs relative to the group's first corner, in the group's unrotated
+// frame (GetChildBounds gives them in page coordinates); CreateGroup,
+// CreateContainer and GroupObjects take children in page coordinates.
+//
+// Undo: inside a document every change is recorded unless it is quiet.
+// Changes between BeginChangeGroup and the matching EndChangeGroup (groups
+// nest) make one step; a change outside any group is a step of its own. Undo
+// and Redo replay a step, casting the ordinary events, then 4/1.
+//
 // Threads: each document has a recursive lock (YOMDocument::Lock) that
 // every change inside it takes; listeners run with it held and may read the
 // document but must not change another one. Objects outside a document are
@@ -51,6 +62,12 @@ constexpr uint32_t YOM_OBJECT_STROKE_COLLECTION = 0x2000;
 // Line ends (YOMObject::GetLineEnds): arrow at the start, at the end.
 constexpr uint32_t YOM_LINE_END_START = 0x1;
 constexpr uint32_t YOM_LINE_END_END = 0x2;
+
+// Line styles: 0 solid, 1 to YOM_LINE_STYLE_LAST dashes.
+constexpr uint32_t YOM_LINE_STYLE_LAST = 4;
+
+// The steps a document's undo history keeps; older ones go.
+constexpr uint32_t YOM_UNDO_HISTORY_STEPS = 200;
 
 // A fill or background colour of -1: none.
 constexpr uint32_t YOM_COLOR_NONE = 0xFFFFFFFFu;
@@ -167,10 +184,19 @@ public:
     {
         return SetGeometry(YOSPOINT{x1, y1}, YOSPOINT{x2, y2}, angle);
     }
-    // The axis-aligned rectangle around the rotated corners.
+    // The unrotated rectangle: the corners and the angle.
+    YOSBOOL GetRect(YOSPOINT* first, YOSPOINT* second, float* angle) { return GetGeometry(first, second, angle); }
+    YOSBOOL SetRect(float x1, float y1, float x2, float y2, float angle) { return SetBounds(x1, y1, x2, y2, angle); }
+    // The axis-aligned rectangle around the rotated corners, grown by half
+    // the line width: what the ink covers.
     virtual YOSRECT GetBoundingRect() = 0;
-    // Moves the corners and any points.
+    // The bounding rectangle mapped by a view transform (null: as it is).
+    virtual YOSRECT GetBoundsAt(YOSTransform* transform) = 0;
+    // The corners and angle of a descendant in page coordinates.
+    virtual YOSBOOL GetChildBounds(uint32_t id, YOSPOINT* first, YOSPOINT* second, float* angle) = 0;
+    // Moves the corners and any points without scaling.
     virtual YOSBOOL Offset(float dx, float dy) = 0;
+    YOSBOOL Offset(float dx, float dy, uint32_t, uint32_t) { return Offset(dx, dy); }
     YOSBOOL Move(float dx, float dy) { return Offset(dx, dy); }
 
     // Style.
@@ -198,9 +224,15 @@ public:
     virtual uint32_t GetAuxValue1() = 0;
     virtual uint32_t GetAuxValue2() = 0;
     virtual YOSBOOL SetAuxValues(uint32_t value1, uint32_t value2) = 0;
+    // A further style byte (0-255) that the views interpret.
+    virtual uint32_t GetStyleFlag() = 0;
+    virtual YOSBOOL SetStyleFlag(uint32_t flag) = 0;
     // The selected mark of the views; no event, ignored by Compare.
     virtual YOSBOOL IsSelected() = 0;
     virtual void SetSelected(YOSBOOL selected) = 0;
+    // The drag mode of the views; no event, not recorded, ignored by Compare.
+    virtual YOSBOOL IsDragging() = 0;
+    virtual void SetDragging(YOSBOOL dragging) = 0;
 
     // Points of polygons and strokes, and a stroke's per-point times (null
     // when it has none). The buffers are valid until the points change or the
@@ -250,6 +282,23 @@ public:
     virtual YOSBOOL RemoveChild(YOMObject* child) = 0;
     virtual YOSBOOL RemoveChildById(uint32_t id) = 0;
     virtual YOSBOOL RemoveAllChildren() = 0;
+    YOSBOOL DeleteChild(uint32_t index) { return RemoveChildAt(index); }
+    // Removes the list's children; false (and nothing removed) when any is
+    // not a child of this one. The flag is kept for callers (they pass 1).
+    virtual YOSBOOL RemoveChildren(YOSList* children, uint32_t flags) = 0;
+    YOSBOOL RemoveObjects(YOSList* children, uint32_t flags) { return RemoveChildren(children, flags); }
+    // Stacking order of the list's children (all children of this one),
+    // keeping their relative order; one container redraw (3/1) per call.
+    virtual YOSBOOL BringToFront(YOSList* children, uint32_t flags) = 0;
+    virtual YOSBOOL BringForward(YOSList* children, uint32_t flags) = 0;
+    virtual YOSBOOL SendBackward(YOSList* children, uint32_t flags) = 0;
+    virtual YOSBOOL SendToBack(YOSList* children, uint32_t flags) = 0;
+    // Moves the list's children (all children of this one) into a new group
+    // at the place of the topmost of them and hands the group out.
+    virtual YOSBOOL GroupObjects(YOSList* children, uint32_t flags, YOMObject** out) = 0;
+    // Puts a child group's children in its place, in page coordinates, and
+    // appends them to `released` when given.
+    virtual YOSBOOL Ungroup(YOMObject* group, uint32_t flags, YOSList* released) = 0;
     // Pages: the layer that takes new objects; documents: the current page.
     virtual YOSBOOL GetActiveChild(YOMObject** out) = 0;
     // -1 when none.
@@ -300,6 +349,7 @@ public:
     YOSBOOL GetObjectContainer(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL GetContent(YOMObject** out) { return GetActiveChild(out); }
     YOSBOOL SetActiveLayer(YOMObject* layer) { return SetActiveChild(layer); }
+    int32_t GetObjectLayerIndex() { return GetActiveChildIndex(); }
     YOSBOOL SetObjectLayerIndex(uint32_t index) { return SetActiveChildIndex(index); }
 };
 
@@ -316,6 +366,37 @@ public:
     uint32_t GetCurrentPageId();
     int32_t IndexOfPage(YOMObject* page) { return IndexOfChild(page); }
     YOSBOOL InsertPage(YOMObject* page, uint32_t index) { return InsertChild(page, index); }
+    YOSBOOL InsertPage(uint32_t index, YOMObject* page) { return InsertChild(page, index); }
+    // Inserts the list's pages at index, index + 1, ...; false (and nothing
+    // inserted) when any cannot be. The flag is kept (callers pass 1).
+    virtual YOSBOOL InsertPages(uint32_t index, YOSList* pages, uint32_t flags) = 0;
+    // Removes the list's pages; false (and nothing removed) when any is not
+    // a page of this document. A removed current page gives way to the next
+    // one, else the one before; the document may be left without pages.
+    virtual YOSBOOL RemovePages(YOSList* pages, uint32_t flags) = 0;
+
+    // Change groups nest; the outermost close makes one undo step. The
+    // flags are kept and not interpreted: a group closed with 1 is kept too.
+    virtual void BeginChangeGroup(uint32_t flags) = 0;
+    virtual void EndChangeGroup(uint32_t flags) = 0;
+    void BeginChangeGroup() { BeginChangeGroup(0); }
+    void EndChangeGroup() { EndChangeGroup(0); }
+    void BeginUpdate() { BeginChangeGroup(0); }
+    void EndUpdate(uint32_t flags) { EndChangeGroup(flags); }
+    void BeginChange() { BeginChangeGroup(0); }
+    void EndChange(uint32_t flags) { EndChangeGroup(flags); }
+    virtual YOSBOOL CanUndo() = 0;
+    virtual YOSBOOL CanRedo() = 0;
+    // False with nothing to undo (or redo), or while a change group is open.
+    virtual YOSBOOL Undo() = 0;
+    virtual YOSBOOL Redo() = 0;
+    // Grows with every change a save would write, recorded or not, and with
+    // every undo and redo.
+    virtual uint64_t GetChangeCount() = 0;
+    // Changes between these (they nest) apply a remote copy's: they are cast
+    // with the quiet type and not recorded.
+    virtual void BeginRemoteChange() = 0;
+    virtual void EndRemoteChange() = 0;
 
     // The id of the object of this document with that id text; 0 when none.
     virtual uint32_t FindObjectByIdText(const wchar_t* text) = 0;
@@ -326,8 +407,11 @@ public:
     // Before a built document is handed out: no history, not modified.
     // Idempotent.
     virtual YOSBOOL PrepareForUse() = 0;
+    // Modified: the history stands elsewhere than where it stood when it was
+    // last marked saved (ResetModified, PrepareForUse).
     virtual YOSBOOL IsModified() = 0;
     virtual void ResetModified() = 0;
+    // Forgets the history; the modified state stays.
     virtual void ResetUndo() = 0;
 
     // Listeners of the document's events.

@@ -96,6 +96,20 @@ public:
                                 0xFF000000u, 0, YOM_COLOR_NONE, 255, &object);
         return object;
     }
+    YOMObjectFactory* Factory() { return m_factory; }
+    static YDKPtr<YGSImage> Bitmap(uint8_t fill)
+    {
+        YDKPtr<YGSImage> image;
+        image.Attach(new TestBitmap(4, 3, fill));
+        return image;
+    }
+    // An image object of a 4 x 3 bitmap at (5, 6).
+    YDKPtr<YOMObject> Image(uint8_t fill)
+    {
+        YDKPtr<YOMObject> object;
+        m_factory->CreateImageObject(nullptr, 5, 6, Bitmap(fill), &object);
+        return object;
+    }
     YDKPtr<YOMObject> Layer(std::initializer_list<YOMObject*> children = {})
     {
         YDKPtr<YOMObject> layer;
@@ -161,7 +175,8 @@ protected:
 };
 
 // Writes each event of a document down as "type group/code value value
-// value", naming objects by the names the test gave them.
+// value", naming objects by the names the test gave them; the history's
+// 4/1 only when asked.
 class EventLog final : public YOSEventListenerCallback
 {
 public:
@@ -179,6 +194,8 @@ public:
     {
         const YOS_EVENT_ID id = event->GetCode();
         const uint32_t type = YOSEventTypeNumber(id);
+        if (!history && YOSEventGroup(id) == 4 && YOSEventCode(id) == 1)
+            return;
         std::string line = type == m_nDocumentType ? "edit" : (type == m_nQuietType ? "quiet" : "other");
         line += " " + std::to_string(YOSEventGroup(id)) + "/" + std::to_string(YOSEventCode(id));
         void* sender = YOSEventSender(event->GetData());
@@ -203,6 +220,8 @@ public:
 
     std::vector<std::string> lines;
     bool senderSteady = true;
+    // Whether the history's own events (4/1) are written down too.
+    bool history = false;
 
 private:
     YOMDocument* m_pDocument;

@@ -16,19 +16,6 @@ using yomtest::TestBitmap;
 class ObjectsTest : public ModelTest
 {
 protected:
-    YDKPtr<YGSImage> Bitmap(uint8_t fill)
-    {
-        YDKPtr<YGSImage> image;
-        image.Attach(new TestBitmap(4, 3, fill));
-        return image;
-    }
-    YDKPtr<YOMObject> Image(uint8_t fill)
-    {
-        YDKPtr<YOMObject> object;
-        m_factory->CreateImageObject(nullptr, 5, 6, Bitmap(fill), &object);
-        return object;
-    }
-
     // One object of every kind the factory makes, with some metadata.
     std::vector<std::pair<std::string, YDKPtr<YOMObject>>> EveryKind()
     {

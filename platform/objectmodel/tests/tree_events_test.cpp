@@ -102,9 +102,9 @@ TEST_F(TreeEventsTest, EachChangeCastsItsRecordsInOrderWithTheirValues)
          [](World& t) { return t.page0->SetBackgroundColor(0xFF112233u); }, {"edit 2/2 page0 1"}},
         {"geometry", none, [](World& t) { return t.a->SetBounds(0, 0, 5, 5, 0); }, {"edit 0/0 a"}},
         {"offset", none, [](World& t) { return t.s->Offset(1, 1); }, {"edit 0/0 s"}},
-        {"style", none, [](World& t) { return t.a->SetLineColor(0xFF123456u); }, {"edit 0/2 a"}},
+        {"style", none, [](World& t) { return t.a->SetLineColor(0xFF123456u); }, {"edit 0/0 a"}},
         {"an unchanged style casts nothing", none, [](World& t) { return t.a->SetLineWidth(2.0f); }, {}},
-        {"visibility", none, [](World& t) { return t.a->SetVisible(0); }, {"edit 0/4 a"}},
+        {"visibility", none, [](World& t) { return t.a->SetVisible(0); }, {"edit 0/0 a", "edit 0/4 a"}},
         {"mode", none, [](World& t) { return t.a->SetMode(2); }, {"edit 0/3 a"}},
         {"points", none,
          [](World& t) {
