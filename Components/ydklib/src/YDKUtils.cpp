@@ -332,13 +332,44 @@ YWSWindow* YDKGetTopLevelWindow(YWSWindow* window)
     return window;
 }
 
+namespace
+{
+// The hardware behind a device; null for a virtual device.
+YDKPtr<YCSHardware> HardwareOf(YCSDevice* device)
+{
+    YDKPtr<YCSHardware> hardware;
+    void* found = nullptr;
+    if (device->QueryHardwareInterface(IID_YCSHardware, &found) && found != nullptr)
+        hardware.Attach(static_cast<YCSHardware*>(found));
+    return hardware;
+}
+
+// The position among the parent's children; 0 for a device without parent.
+uint32_t DeviceIndex(YCSDevice* device)
+{
+    YDKPtr<YCSDevice> parent;
+    YDKPtr<YOSArray> siblings;
+    if (!device->GetParent(&parent) || parent.IsNull() || !parent->GetChildren(&siblings) || siblings.IsNull())
+        return 0;
+    const uint32_t count = siblings->GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YOSInterface* element = nullptr;
+        siblings->GetAt(i, &element);
+        if (As<YCSDevice>(element).Get() == device)
+            return i;
+    }
+    return 0;
+}
+} // namespace
+
 bool YDKIsDeviceAvailable(YCSDevice* device, bool mustBeConnected)
 {
     if (device == nullptr || (device->GetFlags() & 1) == 0)
         return false;
     if (mustBeConnected && !device->IsConnected())
         return false;
-    return device->GetIndex() == 0;
+    return DeviceIndex(device) == 0;
 }
 
 bool YDKHasMultimediaDevice(const wchar_t* name, uint32_t kind)
@@ -373,7 +404,7 @@ namespace
 template <class F> void ForEachChild(YCSDevice* device, F f)
 {
     YDKPtr<YOSArray> children;
-    if (!device->GetChildren(&children, 1) || children.IsNull())
+    if (!device->GetChildren(&children) || children.IsNull())
         return;
     const uint32_t count = children->GetCount();
     for (uint32_t i = 0; i < count; ++i)
@@ -391,8 +422,8 @@ bool YDKDeviceTreeHasFlag(YCSDevice* device)
 {
     if (device == nullptr)
         return false;
-    YDKPtr<YCSHardware> hardware;
-    if (device->GetOwner(&hardware) && !hardware.IsNull())
+    YDKPtr<YCSHardware> hardware = HardwareOf(device);
+    if (!hardware.IsNull())
         return (hardware->GetFeatures() & 0x8) != 0;
     bool found = false;
     ForEachChild(device, [&](YCSDevice* child) { return found = YDKDeviceTreeHasFlag(child); });
@@ -403,8 +434,8 @@ int32_t YDKDeviceTreeGetType(YCSDevice* device)
 {
     if (device == nullptr)
         return -1;
-    YDKPtr<YCSHardware> hardware;
-    if (device->GetOwner(&hardware) && !hardware.IsNull())
+    YDKPtr<YCSHardware> hardware = HardwareOf(device);
+    if (!hardware.IsNull())
         return static_cast<int32_t>(hardware->GetType() & 0xFF000000u);
     int32_t previous = -1;
     bool differ = false;

@@ -264,32 +264,65 @@ private:
     uint32_t m_features;
 };
 
+// What the kit's checks read of a device: flags, connection, parent,
+// children and the hardware behind it; the rest answers nothing.
 class FakeDevice final : public Counted<YCSDevice>
 {
 public:
     uint32_t flags = 1;
     bool connected = true;
-    uint32_t index = 0;
+    FakeDevice* parent = nullptr; // not held: the parent holds its children
     YDKPtr<FakeHardware> hardware;
     std::vector<YDKPtr<FakeDevice>> children;
 
     uint32_t GetFlags() override { return flags; }
     YOSBOOL IsConnected() override { return connected; }
-    uint32_t GetIndex() override { return index; }
-    YOSBOOL GetOwner(YCSHardware** out) override
+    YOSBOOL QueryHardwareInterface(const YOSIID& id, void** out) override
     {
-        *out = hardware.Get();
-        if (*out != nullptr)
-            (*out)->Retain();
-        return *out != nullptr;
+        *out = nullptr;
+        if (hardware.IsNull() || !YOSIsEqualId(id, IID_YCSHardware))
+            return 0;
+        hardware->Retain();
+        *out = static_cast<YCSHardware*>(hardware.Get());
+        return 1;
     }
-    YOSBOOL GetChildren(YOSArray** out, uint32_t) override
+    YOSBOOL HasParent() override { return parent != nullptr; }
+    YOSBOOL GetParent(YCSDevice** out) override
+    {
+        *out = parent;
+        if (parent != nullptr)
+            parent->Retain();
+        return parent != nullptr;
+    }
+    YOSBOOL HasChildren() override { return !children.empty(); }
+    YOSBOOL GetChildren(YOSArray** out) override
     {
         g_oObjectFactory->CreateArray(out);
         for (YDKPtr<FakeDevice>& child : children)
             (*out)->Add(static_cast<YCSDevice*>(child.Get()));
         return 1;
     }
+
+    YOSBOOL GetName(YOSString**) override { return 0; }
+    void SetName(const wchar_t*) override {}
+    YOSBOOL GetDescription(YOSString**) override { return 0; }
+    void SetDescription(const wchar_t*) override {}
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
+    uint32_t GetInstanceNumber() override { return 0; }
+    uint32_t GetDeviceID() override { return 0; }
+    uint32_t GetNetID() override { return 0; }
+    YOSBOOL Disconnect() override { return 0; }
+    YOSBOOL Connect(YOSInterface*) override { return 0; }
+    YOSBOOL SetShape(YOSShape*) override { return 0; }
+    YOSBOOL GetShape(YOSShape**) override { return 0; }
+    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
+    uint32_t GetRelationship() override { return 0; }
+    YOSBOOL SetRelationship(uint32_t) override { return 0; }
+    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
+    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
+    void Draw(YGSGraphics*, uint32_t) override {}
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
 };
 
 YDKPtr<FakeDevice> Device(uint32_t type, uint32_t features)
@@ -305,6 +338,8 @@ YDKPtr<FakeDevice> Virtual(std::vector<YDKPtr<FakeDevice>> children)
     YDKPtr<FakeDevice> device;
     device.Attach(new FakeDevice());
     device->children = std::move(children);
+    for (YDKPtr<FakeDevice>& child : device->children)
+        child->parent = device.Get();
     return device;
 }
 
@@ -315,9 +350,11 @@ TEST_F(KitUtilsTest, DeviceChecksReadFlagsHardwareAndChildren)
     board->connected = false;
     EXPECT_FALSE(YDKIsDeviceAvailable(board, true));
     EXPECT_TRUE(YDKIsDeviceAvailable(board, false));
-    board->index = 1;
-    EXPECT_FALSE(YDKIsDeviceAvailable(board, false));
-    board->index = 0;
+    // Only the first of its parent's children counts.
+    YDKPtr<FakeDevice> second = Device(0x12345678, 0x8);
+    YDKPtr<FakeDevice> group = Virtual({board, second});
+    EXPECT_TRUE(YDKIsDeviceAvailable(board, false));
+    EXPECT_FALSE(YDKIsDeviceAvailable(second, false));
     board->flags = 2;
     EXPECT_FALSE(YDKIsDeviceAvailable(board, false));
     EXPECT_FALSE(YDKIsDeviceAvailable(nullptr, false));
