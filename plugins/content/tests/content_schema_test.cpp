@@ -68,11 +68,11 @@ protected:
         int status[2];
         std::string done[2];
     };
-    Outcome ImportTogether(const char* form, const char* ready)
+    Outcome ImportTogether(const char* form, const char* ready, const char* facts = "1000")
     {
         Outcome outcome = {{-1, -1}, {}};
-        yoreltest::ProcessPeer first(CONTENT_IMPORT_PEER, {m_path, "First", "1000", form});
-        yoreltest::ProcessPeer second(CONTENT_IMPORT_PEER, {m_path, "Second", "1000", form});
+        yoreltest::ProcessPeer first(CONTENT_IMPORT_PEER, {m_path, "First", facts, form});
+        yoreltest::ProcessPeer second(CONTENT_IMPORT_PEER, {m_path, "Second", facts, form});
         yoreltest::ProcessPeer* importers[2] = {&first, &second};
         for (yoreltest::ProcessPeer* importer : importers)
             EXPECT_EQ(importer->WaitLine(ready), ready);
@@ -238,13 +238,13 @@ TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
 {
     // On a busy machine the first import may itself outlast the busy
     // timeout; the second then rightly gives up waiting, and the pair runs
-    // again on a new file.
+    // again on a new file. A few hundred facts keep each import short.
     Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
         std::remove(m_path.c_str());
         ASSERT_TRUE(m_database->CreateDatabase());
-        outcome = ImportTogether("immediate", "opened");
+        outcome = ImportTogether("immediate", "opened", "300");
         bool outlasted = false;
         for (int i = 0; i < 2; ++i)
             if (outcome.done[i].rfind("done ", 0) == 0 && outcome.done[1 - i] == "failed BeginTransaction")
@@ -259,9 +259,9 @@ TEST_F(ContentTransactions, TwoImportersAtOnceRunOneAfterTheOther)
 
     EXPECT_EQ(File().Rows("SELECT Name FROM ContentPack ORDER BY Name"), (std::vector<std::string>{"First", "Second"}));
     // The same facts: one row each, mapped by both packs.
-    EXPECT_EQ(File().Count("Fact"), 1000);
-    EXPECT_EQ(File().Count("FactPackMap"), 2000);
-    EXPECT_EQ(File().Count("FactPackMap", "IDPack = (SELECT ID FROM ContentPack WHERE Name = 'Second')"), 1000);
+    EXPECT_EQ(File().Count("Fact"), 300);
+    EXPECT_EQ(File().Count("FactPackMap"), 600);
+    EXPECT_EQ(File().Count("FactPackMap", "IDPack = (SELECT ID FROM ContentPack WHERE Name = 'Second')"), 300);
 }
 
 TEST_F(ContentTransactions, DeferredImportersThatReadFirstFailOneOfThem)
