@@ -28,14 +28,7 @@ YICItemCore::~YICItemCore()
 
 YOSBOOL YICItemCore::GetRepository(YOSInterface** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (m_oOwner.IsNull())
-        return 0;
-    m_oOwner->Retain();
-    *out = m_oOwner.Get();
-    return 1;
+    return YICHandOutRetained(m_oOwner.Get(), out);
 }
 
 YOSBOOL YICItemCore::Get(YDKPtr<YOSMap>& map, const wchar_t* key, YOSString** out)
@@ -214,18 +207,6 @@ YICFactImpl::~YICFactImpl()
 YOSBOOL YICFactImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YICFact>(this, id, out);
-}
-
-YOSBOOL YICFactImpl::HandOut(const YDKPtr<YICItem>& item, YICItem** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (item.IsNull())
-        return 0;
-    item->Retain();
-    *out = item.Get();
-    return 1;
 }
 
 YOSBOOL YICFactImpl::GetSubject(YOSString** out)

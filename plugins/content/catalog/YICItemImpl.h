@@ -10,6 +10,18 @@
 #include "YDKString.h"
 #include "YICContentModel.h"
 
+// Hands out the object retained; false, clearing out, without one.
+template <class T> YOSBOOL YICHandOutRetained(T* object, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
 // The state of an item; embedded in both asset kinds, whose count it is not.
 class YICItemCore
 {
@@ -137,16 +149,14 @@ public:
     ~YICFactImpl() override;
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-    YOSBOOL GetEntity(YICItem** out) override { return HandOut(m_oEntity, out); }
-    YOSBOOL GetAttribute(YICItem** out) override { return HandOut(m_oAttribute, out); }
-    YOSBOOL GetValue(YICItem** out) override { return HandOut(m_oValue, out); }
+    YOSBOOL GetEntity(YICItem** out) override { return YICHandOutRetained(m_oEntity.Get(), out); }
+    YOSBOOL GetAttribute(YICItem** out) override { return YICHandOutRetained(m_oAttribute.Get(), out); }
+    YOSBOOL GetValue(YICItem** out) override { return YICHandOutRetained(m_oValue.Get(), out); }
     YOSBOOL GetSubject(YOSString** out) override;
     YOSBOOL GetAgeRange(int32_t* minAge, int32_t* maxAge) override;
     int32_t IsNegated() override { return m_nNegate; }
 
 private:
-    static YOSBOOL HandOut(const YDKPtr<YICItem>& item, YICItem** out);
-
     int32_t m_nID;
     YDKPtr<YOSInterface> m_oOwner;
     YDKPtr<YICItem> m_oEntity;

@@ -36,13 +36,25 @@ uint32_t CountOf(YOSArray* rows)
     return rows != nullptr ? rows->GetCount() : 0;
 }
 
-// Hands the made list to the caller.
-void HandOut(YDKPtr<YOSList>& list, YOSList** out)
-{
-    if (out != nullptr)
-        *out = list.Detach();
-}
 } // namespace
+
+YOSList* YICLocalRepositoryImpl::StartResult(YOSList** out, YDKPtr<YOSList>& held)
+{
+    if (!CreateList(held))
+        return nullptr;
+    YOSList* result = held.Get();
+    if (out != nullptr)
+        *out = held.Detach();
+    return result;
+}
+
+bool YICLocalRepositoryImpl::IsItemOfType(YICItem* item, int32_t type, const wchar_t* message)
+{
+    if (item != nullptr && item->GetType() == type)
+        return true;
+    YDK_LOG(YOS_LOG_ERROR, this, message);
+    return false;
+}
 
 bool YICLocalRepositoryImpl::ResolveLocale(YDKString& locale)
 {
@@ -167,8 +179,8 @@ YOSBOOL YICLocalRepositoryImpl::GetSubjects(const wchar_t* locale, int32_t minAg
         result = FilterSubjectsByLocale(locale, all.Get(), subjects);
     }
     CloseDatabase();
-    if (!subjects.IsNull())
-        HandOut(subjects, out);
+    if (out != nullptr && !subjects.IsNull())
+        *out = subjects.Detach();
     return result ? 1 : 0;
 }
 
@@ -202,12 +214,11 @@ int32_t YICLocalRepositoryImpl::GetAttributes(const wchar_t* locale, const wchar
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     locale = Text(locale);
     subject = Text(subject);
-    YDKPtr<YOSList> list;
+    YDKPtr<YOSList> held;
     YDKPtr<YICItemFactory> factory;
-    if (!CreateList(list))
+    YOSList* result = StartResult(out, held);
+    if (result == nullptr)
         return YIC_ATTRIBUTES_NO_LIST;
-    YOSList* result = list.Get();
-    HandOut(list, out);
     if (!GetItemFactory(factory))
         return YIC_ATTRIBUTES_NO_LIST;
     if (!OpenDatabase())
@@ -254,16 +265,12 @@ YOSBOOL YICLocalRepositoryImpl::GetAttributeValues(const wchar_t* locale, const 
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     locale = Text(locale);
     subject = Text(subject);
-    YDKPtr<YOSList> list;
-    if (!CreateList(list))
+    YDKPtr<YOSList> held;
+    YOSList* result = StartResult(out, held);
+    if (result == nullptr)
         return 0;
-    YOSList* result = list.Get();
-    HandOut(list, out);
-    if (attribute == nullptr || attribute->GetType() != YIC_ITEM_ATTRIBUTE)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Invalid attribute\n");
+    if (!IsItemOfType(attribute, YIC_ITEM_ATTRIBUTE, L"Invalid attribute\n"))
         return 0;
-    }
     YDKPtr<YICItemFactory> factory;
     if (!GetItemFactory(factory) || !OpenDatabase())
         return 0;
@@ -294,11 +301,10 @@ YOSBOOL YICLocalRepositoryImpl::GetFacts(const wchar_t* locale, YICItem* entity,
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     locale = Text(locale);
     subject = Text(subject);
-    YDKPtr<YOSList> list;
-    if (!CreateList(list))
+    YDKPtr<YOSList> held;
+    YOSList* result = StartResult(out, held);
+    if (result == nullptr)
         return 0;
-    YOSList* result = list.Get();
-    HandOut(list, out);
     if (entity != nullptr || value != nullptr || attribute == nullptr)
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Unsupported command line arguments\n");
@@ -351,21 +357,14 @@ YOSBOOL YICLocalRepositoryImpl::GetEntities(const wchar_t* locale, YICItem* attr
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     locale = Text(locale);
     subject = Text(subject);
-    YDKPtr<YOSList> list;
-    if (!CreateList(list))
+    YDKPtr<YOSList> held;
+    YOSList* result = StartResult(out, held);
+    if (result == nullptr)
         return 0;
-    YOSList* result = list.Get();
-    HandOut(list, out);
-    if (attribute == nullptr || attribute->GetType() != YIC_ITEM_ATTRIBUTE)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Invalid attribute\n");
+    if (!IsItemOfType(attribute, YIC_ITEM_ATTRIBUTE, L"Invalid attribute\n"))
         return 0;
-    }
-    if (value == nullptr || value->GetType() != YIC_ITEM_VALUE)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Invalid value\n");
+    if (!IsItemOfType(value, YIC_ITEM_VALUE, L"Invalid value\n"))
         return 0;
-    }
     YDKPtr<YICItemFactory> factory;
     if (!GetItemFactory(factory) || !OpenDatabase())
         return 0;
@@ -433,11 +432,10 @@ YOSBOOL YICLocalRepositoryImpl::GetAssets(const wchar_t* tag, uint32_t assetType
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     tag = Text(tag);
     locale = Text(locale);
-    YDKPtr<YOSList> list;
-    if (!CreateList(list))
+    YDKPtr<YOSList> held;
+    YOSList* result = StartResult(out, held);
+    if (result == nullptr)
         return 0;
-    YOSList* result = list.Get();
-    HandOut(list, out);
     YDKPtr<YICItemFactory> factory;
     if (!GetItemFactory(factory) || !OpenDatabase())
         return 0;

@@ -72,6 +72,11 @@ private:
     YOSInterface* Owner() { return static_cast<YICRepository*>(this); }
     bool GetItemFactory(YDKPtr<YICItemFactory>& factory);
     bool CreateList(YDKPtr<YOSList>& list);
+    // A query's new result list, handed to the caller at once (kept in
+    // `held` without an out-parameter); null when none was made.
+    YOSList* StartResult(YOSList** out, YDKPtr<YOSList>& held);
+    // Logs the message unless the item is there and of the type.
+    bool IsItemOfType(YICItem* item, int32_t type, const wchar_t* message);
     // Refuses, logged, while the content folders or the database file
     // failed their check.
     bool CheckFolders();
