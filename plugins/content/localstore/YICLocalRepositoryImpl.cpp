@@ -101,11 +101,11 @@ bool YICLocalRepositoryImpl::CheckFolders()
     }
     // Checked again at each use: another user may have replaced a folder or
     // the file since.
+    // A chain that is missing (no import has made it yet) is no danger.
     YICContentFolders folders;
-    if (!YICFindContentFolders(false, folders))
+    if (!YICFindContentFolders(false, folders) && !folders.unsafe.IsEmpty())
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Unsafe content folder %ls\n",
-                folders.unsafe.IsEmpty() ? m_sAssetFolder.GetBuffer() : folders.unsafe.GetBuffer());
+        YDK_LOG(YOS_LOG_ERROR, this, L"Unsafe content folder %ls\n", folders.unsafe.GetBuffer());
         return false;
     }
     if (!YICIsSafeDatabaseFile(m_sName))
@@ -215,6 +215,12 @@ YOSBOOL YICLocalRepositoryImpl::ImportContentPack(const wchar_t* packPath, YICIm
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!CheckFolders())
         return 0;
+    // Without the asset folder the pack's files would land below "/".
+    if (m_sAssetFolder.IsEmpty())
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to find the asset folder\n");
+        return 0;
+    }
     // SQLite would open another user's file read-only and fail only at the
     // first write.
     if (!YICCanWriteDatabase(m_sName) || !YICCreateDatabaseFile(m_sName))

@@ -94,6 +94,22 @@ TEST_F(LocalRepositoryTest, FoldersAreFoundAgainAndUsedForEveryPath)
     ::unlink(elsewhere.c_str());
 }
 
+TEST_F(LocalRepositoryTest, WithoutTheContentFoldersImportsAreRefused)
+{
+    // No module has made yorel/content yet.
+    const std::string elsewhere = Home() + "/early-" + std::to_string(::getpid()) + ".db";
+    m_repository.Attach(new YICLocalRepositoryImpl(Wide(elsewhere).c_str()));
+    EXPECT_TRUE(m_repository->GetAssetFolder().IsEmpty());
+    EXPECT_FALSE(Exists(m_global + "/yorel")) << "the repository makes no folder of the chain";
+    EXPECT_EQ(m_repository->Open(), 0) << "a missing chain is no danger";
+    m_repository->Close();
+    EXPECT_FALSE(m_repository->ImportContentPack(Wide(elsewhere + ".zip").c_str(), nullptr));
+    EXPECT_EQ(Logged(L"Failed to find the asset folder"), 1u) << "no data file may land below /";
+    EXPECT_EQ(Logged(L"Unsafe content folder"), 0u);
+    m_repository.Release();
+    ::unlink(elsewhere.c_str());
+}
+
 // Each way another user could plant something in the shared folder.
 TEST_F(LocalRepositoryTest, UnsafeFoldersAreRefused)
 {
