@@ -163,7 +163,7 @@ YOSBOOL YICLocalRepositoryImpl::GetSubjects(const wchar_t* locale, int32_t minAg
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     locale = Text(locale);
     YDKPtr<YOSList> all;
-    if (!CreateList(all) || !OpenDatabase())
+    if (!CreateList(all) || !OpenForQuery())
         return 0;
     bool result = false;
     YDKPtr<YOSList> subjects;
@@ -178,7 +178,7 @@ YOSBOOL YICLocalRepositoryImpl::GetSubjects(const wchar_t* locale, int32_t minAg
                 int(all->GetCount()), locale, long(minAge), long(maxAge));
         result = FilterSubjectsByLocale(locale, all.Get(), subjects);
     }
-    CloseDatabase();
+    CloseAfterQuery();
     if (out != nullptr && !subjects.IsNull())
         *out = subjects.Detach();
     return result ? 1 : 0;
@@ -188,7 +188,7 @@ YOSBOOL YICLocalRepositoryImpl::GetAges(const wchar_t* subject, YOSArray** out)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     subject = Text(subject);
-    if (!OpenDatabase())
+    if (!OpenForQuery())
         return 0;
     YDKPtr<YOSArray> ages;
     const bool result = m_database.GetAges(subject, ages);
@@ -202,7 +202,7 @@ YOSBOOL YICLocalRepositoryImpl::GetAges(const wchar_t* subject, YOSArray** out)
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to get ages [subject=%ls]\n", subject);
     }
-    CloseDatabase();
+    CloseAfterQuery();
     if (out != nullptr)
         *out = ages.Detach();
     return result ? 1 : 0;
@@ -221,7 +221,7 @@ int32_t YICLocalRepositoryImpl::GetAttributes(const wchar_t* locale, const wchar
         return YIC_ATTRIBUTES_NO_LIST;
     if (!GetItemFactory(factory))
         return YIC_ATTRIBUTES_NO_LIST;
-    if (!OpenDatabase())
+    if (!OpenForQuery())
         return YIC_ATTRIBUTES_DATABASE_ERROR;
     YDKString resolved(locale);
     int32_t status;
@@ -255,7 +255,7 @@ int32_t YICLocalRepositoryImpl::GetAttributes(const wchar_t* locale, const wchar
             status = AddNamedItems(rows.Get(), locale, create, result) ? YIC_ATTRIBUTES_FOUND : YIC_ATTRIBUTES_UNNAMED;
         }
     }
-    CloseDatabase();
+    CloseAfterQuery();
     return status;
 }
 
@@ -272,7 +272,7 @@ YOSBOOL YICLocalRepositoryImpl::GetAttributeValues(const wchar_t* locale, const 
     if (!IsItemOfType(attribute, YIC_ITEM_ATTRIBUTE, L"Invalid attribute\n"))
         return 0;
     YDKPtr<YICItemFactory> factory;
-    if (!GetItemFactory(factory) || !OpenDatabase())
+    if (!GetItemFactory(factory) || !OpenForQuery())
         return 0;
     YDKPtr<YOSArray> rows;
     const int32_t attributeID = attribute->GetID();
@@ -291,7 +291,7 @@ YOSBOOL YICLocalRepositoryImpl::GetAttributeValues(const wchar_t* locale, const 
                 L"Failed to get attribute values [locale=%ls] [subject=%ls] [minage=%ld] [maxage=%ld] [attrid=%ld]\n",
                 locale, subject, long(minAge), long(maxAge), long(attributeID));
     }
-    CloseDatabase();
+    CloseAfterQuery();
     return found ? 1 : 0;
 }
 
@@ -316,7 +316,7 @@ YOSBOOL YICLocalRepositoryImpl::GetFacts(const wchar_t* locale, YICItem* entity,
         return 0;
     }
     YDKPtr<YICItemFactory> factory;
-    if (!GetItemFactory(factory) || !OpenDatabase())
+    if (!GetItemFactory(factory) || !OpenForQuery())
         return 0;
     YDKPtr<YOSArray> rows;
     const int32_t attributeID = attribute->GetID();
@@ -347,7 +347,7 @@ YOSBOOL YICLocalRepositoryImpl::GetFacts(const wchar_t* locale, YICItem* entity,
                 result->AddTail(fact.Get());
         }
     }
-    CloseDatabase();
+    CloseAfterQuery();
     return found ? 1 : 0;
 }
 
@@ -366,7 +366,7 @@ YOSBOOL YICLocalRepositoryImpl::GetEntities(const wchar_t* locale, YICItem* attr
     if (!IsItemOfType(value, YIC_ITEM_VALUE, L"Invalid value\n"))
         return 0;
     YDKPtr<YICItemFactory> factory;
-    if (!GetItemFactory(factory) || !OpenDatabase())
+    if (!GetItemFactory(factory) || !OpenForQuery())
         return 0;
     YDKPtr<YOSArray> rows;
     const int32_t attributeID = attribute->GetID();
@@ -384,7 +384,7 @@ YOSBOOL YICLocalRepositoryImpl::GetEntities(const wchar_t* locale, YICItem* attr
         YDK_LOG(YOS_LOG_ERROR, this, L"Failed to get entities [%ls, %ld, %ld, %ld, %ld]\n", subject, long(minAge),
                 long(maxAge), long(attributeID), long(valueID));
     }
-    CloseDatabase();
+    CloseAfterQuery();
     return found ? 1 : 0;
 }
 
@@ -437,7 +437,7 @@ YOSBOOL YICLocalRepositoryImpl::GetAssets(const wchar_t* tag, uint32_t assetType
     if (result == nullptr)
         return 0;
     YDKPtr<YICItemFactory> factory;
-    if (!GetItemFactory(factory) || !OpenDatabase())
+    if (!GetItemFactory(factory) || !OpenForQuery())
         return 0;
     bool hasDefault = false;
     YDKPtr<YOSArray> rows;
@@ -457,6 +457,6 @@ YOSBOOL YICLocalRepositoryImpl::GetAssets(const wchar_t* tag, uint32_t assetType
                 result->AddTail(item.Get());
         }
     }
-    CloseDatabase();
+    CloseAfterQuery();
     return found ? 1 : 0;
 }

@@ -162,6 +162,22 @@ void YICLocalRepositoryImpl::CloseDatabase()
         m_database.Close();
 }
 
+bool YICLocalRepositoryImpl::OpenForQuery()
+{
+    if (!OpenDatabase())
+        return false;
+    m_bReading = m_database.Execute(L"BEGIN");
+    return true;
+}
+
+void YICLocalRepositoryImpl::CloseAfterQuery()
+{
+    if (m_bReading)
+        m_database.Execute(L"COMMIT");
+    m_bReading = false;
+    CloseDatabase();
+}
+
 int32_t YICLocalRepositoryImpl::Open()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

@@ -82,6 +82,10 @@ private:
     bool CheckFolders();
     bool OpenDatabase();
     void CloseDatabase();
+    // A query's bracket: the database open and one read transaction, so
+    // that its many statements take the file's lock once.
+    bool OpenForQuery();
+    void CloseAfterQuery();
     bool ResolveLocale(YDKString& locale);
     bool SetNames(YICItem* item, const wchar_t* locale, const YDKString& name);
     bool FilterSubjectsByLocale(const wchar_t* locale, YOSList* subjects, YDKPtr<YOSList>& out);
@@ -97,6 +101,7 @@ private:
     YDKString m_sName;
     YICDatabase m_database;
     bool m_bOpen = false;
+    bool m_bReading = false;
     YDKPtr<YICItemFactory> m_oItemFactory;
     YDKString m_sAssetFolder;
     // The first content path that failed its check; empty when sound.
