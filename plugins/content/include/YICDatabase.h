@@ -38,6 +38,10 @@ constexpr const wchar_t* YIC_NEUTRAL_LOCALE = L"xx_xx";
 constexpr int32_t YIC_AGE_MIN = 0;
 constexpr int32_t YIC_AGE_MAX = 99;
 
+// "D4/E5/<signature>.ink" with a signature of 8 to 64 letters, digits, "_"
+// or "-": a stored data file name the caller may join to its asset folder.
+bool YICIsDataFileName(const YDKString& name);
+
 class YICDatabase
 {
 public:

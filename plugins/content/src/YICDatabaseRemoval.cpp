@@ -21,9 +21,8 @@ bool YICIsDataFileNamePart(const wchar_t* text, uint32_t count)
     }
     return true;
 }
+} // namespace
 
-// "D4/E5/<signature>.ink" with a signature of 8 to 64 letters, digits, "_"
-// or "-": a name the caller may join to its asset folder.
 bool YICIsDataFileName(const YDKString& name)
 {
     const uint32_t length = name.GetLength();
@@ -36,7 +35,6 @@ bool YICIsDataFileName(const YDKString& name)
            YICIsDataFileNamePart(text + folders, length - folders - extension) &&
            std::wcscmp(text + length - extension, L".ink") == 0;
 }
-} // namespace
 
 bool YICDatabase::GetPackAssetFiles(const YICPackRecord& pack, YDKPtr<YOSList>& files)
 {
