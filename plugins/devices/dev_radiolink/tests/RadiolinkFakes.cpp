@@ -34,6 +34,7 @@ bool ManualClock::Wait(YOSThreadEvent* event, uint32_t milliseconds)
             break;
         }
         std::lock_guard<std::mutex> guard(m_lock);
+        ++m_polls;
         if (m_now - start >= milliseconds)
             break;
     }
@@ -43,6 +44,18 @@ bool ManualClock::Wait(YOSThreadEvent* event, uint32_t milliseconds)
     }
     m_changed.notify_all();
     return set;
+}
+
+bool ManualClock::Waiting()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_waiting;
+}
+
+uint64_t ManualClock::Polls()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_polls;
 }
 
 void ManualClock::Advance(uint32_t milliseconds)

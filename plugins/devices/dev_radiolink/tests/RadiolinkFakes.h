@@ -38,6 +38,10 @@ public:
     bool ExpireWait(uint32_t* milliseconds = nullptr);
     // Every duration asked for, in order.
     std::vector<uint32_t> Waits();
+    // A thread waits on the clock now.
+    bool Waiting();
+    // How often a waiter looked at its event and found it not set.
+    uint64_t Polls();
 
 private:
     std::mutex m_lock;
@@ -45,6 +49,7 @@ private:
     uint32_t m_now;
     bool m_waiting = false;
     uint64_t m_generation = 0;
+    uint64_t m_polls = 0;
     uint32_t m_waitStart = 0;
     uint32_t m_waitLength = 0;
     std::vector<uint32_t> m_waits;
