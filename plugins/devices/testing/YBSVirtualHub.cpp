@@ -262,8 +262,8 @@ std::vector<Frame> VirtualHub::_AnswerHub(const Frame& frame)
     case 0xC4:
     {
         m_newVersion = YBSGetVersion(payload + 4);
-        std::vector<uint8_t> result = {static_cast<uint8_t>(m_config.failVerify ? 1 : 0)};
-        result.insert(result.end(), payload, payload + 4);
+        const std::vector<uint8_t> result = {static_cast<uint8_t>(m_config.failVerify ? 1 : 0), payload[0], payload[1],
+                                             payload[2], payload[3]};
         return {_HubFrame(frame, YBS_GROUP_HUB_BOOTLOADER, 0x04, result)};
     }
     case 0x25:

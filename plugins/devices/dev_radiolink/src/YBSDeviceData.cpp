@@ -248,11 +248,13 @@ void YBSDeviceData::LoadFirmware(const std::vector<uint32_t>& versions)
 {
     for (uint32_t i = 0; i < versions.size(); ++i)
     {
-        YDKPtr<YBSFirmware> firmware;
-        firmware.Attach(new YBSFirmware(i));
+        // Handed straight to the map: a counted pointer let go here makes
+        // GCC's optimiser take its release for this record's own destructor
+        // and warn about bounds that code never reaches.
+        YBSFirmware* firmware = new YBSFirmware(i);
         firmware->LoadWithFallback(m_productId, versions[i]);
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_firmware[i] = firmware;
+        m_firmware[i].Attach(firmware);
     }
 }
 
