@@ -100,12 +100,12 @@ bool YMPTCPClient::Connect(const std::string& host, const std::string& port, con
                         std::lock_guard<std::recursive_mutex> lock(impl.lock);
                         if (impl.state == CANCELLING)
                         {
-                            // Cancelled after the connect completed: the
-                            // connection is already closed.
+                            // Cancel has already closed the connection; its
+                            // receiver gets it back with the abort.
                             YMPLog("ConnectHandler", YMPErrorCodeText(boost::asio::error::operation_aborted),
                                    YMPConsole::Output);
                             impl.connection.reset();
-                            impl.Deliver(boost::shared_ptr<YMPConnection>(), boost::asio::error::operation_aborted);
+                            impl.Deliver(connection, boost::asio::error::operation_aborted);
                             return;
                         }
                         if (!connected)

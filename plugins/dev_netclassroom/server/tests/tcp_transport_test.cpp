@@ -594,3 +594,44 @@ TEST(TCPClientTest, ClientLimitIsTenMebibytes)
     ::close(server);
     ::close(listener);
 }
+
+// A listener whose backlog is full leaves the client's connect pending on
+// loopback until the cancel closes it.
+TEST(TCPClientTest, CancelWhileConnectingDeliversTheClosedConnectionOnce)
+{
+    LogCapture log;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ASSERT_TRUE(client->Connect("127.0.0.1", port, results.Handler()));
+    // A second Connect is refused and names the state the first is in.
+    ASSERT_TRUE(WaitFor([&]() {
+        EXPECT_FALSE(client->Connect("127.0.0.1", port, results.Handler()));
+        return log.Count("Connect: Connection in progress: Connecting") > 0;
+    }));
+    ASSERT_EQ(results.Count(), 0u) << "the connect was not held back by the full backlog";
+    EXPECT_TRUE(client->Cancel());
+    EXPECT_FALSE(client->Cancel());
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    {
+        std::lock_guard<std::mutex> guard(results.lock);
+        EXPECT_EQ(results.got[0].second, boost::asio::error::operation_aborted);
+        auto tcp = boost::dynamic_pointer_cast<YMPTCPConnection>(results.got[0].first);
+        ASSERT_TRUE(tcp);
+        EXPECT_FALSE(tcp->GetSocket().is_open());
+    }
+    EXPECT_FALSE(client->Cancel());
+    ::close(filler);
+    ::close(listener);
+}
