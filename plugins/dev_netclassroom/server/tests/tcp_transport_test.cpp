@@ -540,18 +540,30 @@ TEST_F(ServerFixture, ClientReleasedInsideItsResultHandler)
     EXPECT_TRUE(WaitFor([&]() { return ThreadCount() <= threadsBefore; }));
 }
 
+// A raw listener on 127.0.0.1 with a free port, which lands in `address`;
+// -1 when it cannot be made.
+static int LoopbackListener(int backlog, sockaddr_in* address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof *address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof *address) != 0 ||
+        ::listen(listener, backlog) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length) != 0)
+    {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // A client's connection takes the server's large messages, up to 10 MiB.
 TEST(TCPClientTest, ClientLimitIsTenMebibytes)
 {
     LogCapture log;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int listener = LoopbackListener(1, &address);
+    ASSERT_GE(listener, 0);
 
     boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
     Results results;
@@ -600,14 +612,9 @@ TEST(TCPClientTest, ClientLimitIsTenMebibytes)
 TEST(TCPClientTest, CancelWhileConnectingDeliversTheClosedConnectionOnce)
 {
     LogCapture log;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int listener = LoopbackListener(0, &address);
+    ASSERT_GE(listener, 0);
     const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
