@@ -167,6 +167,20 @@ TEST_F(UpdateCheckTest, AnArchiveWithoutAGoodSignatureIsAFailedSiteAndIsEmptied)
     }
 }
 
+TEST_F(UpdateCheckTest, WithoutAPublisherKeyNoSiteIsAsked)
+{
+    Publish("a");
+    UpdateSite site(SiteRoot());
+    fs::remove(InstalledDir() + "/publisher.pem");
+    YDKPtr<SiteManager> manager = NewSiteManager();
+    Sites(manager, {{1, site.Url("/site/a/")}});
+    JobEvents events(manager);
+    manager->RunUpdateCheck();
+    EXPECT_EQ(static_cast<int64_t>(YCM_STATUS_NO_SITE), events.WaitFor(YCM_EVENT_STATUS));
+    EXPECT_EQ(1u, m_log.Count(L"No publisher key"));
+    EXPECT_TRUE(site.Paths().empty());
+}
+
 TEST_F(UpdateCheckTest, ASiteThatStallsIsCancelledAndTheNextAnswers)
 {
     Publish("a");
@@ -452,6 +466,19 @@ TEST_F(InstallTest, PackagesPastACapOrWithADamagedEntryFail)
         {"--zeros", "install/zeros", "3221225472"},
         {"install/ok=1", "--corrupt", "install/bad", "some text that is checked"},
     });
+}
+
+TEST_F(InstallTest, WithoutAPublisherKeyNothingIsDownloaded)
+{
+    Package("a.zip", {"install/x=1"});
+    std::ofstream(InstalledDir() + "/publisher.pem", std::ios::trunc) << "no key here";
+    YDKPtr<SiteManager> manager = NewSiteManager();
+    JobEvents events(manager);
+    EXPECT_EQ(0, Install(manager, Descriptor("A", "1,0", {m_site.Url("/site/pkgs/a.zip")}), events));
+    EXPECT_EQ(static_cast<int64_t>(YCM_STATUS_DOWNLOAD_FAILED), events.WaitFor(YCM_EVENT_STATUS));
+    EXPECT_EQ(1u, m_log.Count(L"No publisher key"));
+    EXPECT_TRUE(m_site.Paths().empty());
+    EXPECT_FALSE(fs::exists(Commit()));
 }
 
 TEST_F(InstallTest, CodeBasesThatNameNoSafeFileFail)
