@@ -264,6 +264,14 @@ bool YCMComponentManagerImpl::InstallComponentsImpl(const YCMComponentVector& co
     std::unique_lock<std::recursive_mutex> work(m_workLock);
     if (!m_bFoldersUsable || components.empty() || m_stagingFolder.empty())
         return false;
+    // An unattended installation shows its progress through the set-up manager.
+    YDKPtr<YCESetupManager> setup;
+    int32_t setupItem = 0;
+    if (!HasWindowSystem() && !g_oRoot.IsNull() && g_oRoot->GetInterface(&setup) && !setup.IsNull())
+    {
+        const wchar_t* text = LookupString(L"STR_SETUP_AND_INSTALL");
+        setupItem = setup->BeginSetup(text != nullptr ? text : L"");
+    }
     std::vector<YCMComponentImpl*> wanted;
     for (const YDKPtr<YCMComponentImpl>& component : components)
         if (GetInstallNeed(component) != 0)
@@ -353,12 +361,19 @@ bool YCMComponentManagerImpl::InstallComponentsImpl(const YCMComponentVector& co
     const bool cancelled = m_bCancel.exchange(false);
     if (!cancelled && (result || !HasWindowSystem()))
         RestartSystem(YOS_SHUTDOWN_RESTART | YOS_SHUTDOWN_TERMINATE_ALL);
+    if (!setup.IsNull())
+        setup->EndSetup(setupItem);
     return result;
 }
 
 bool YCMComponentManagerImpl::HasWindowSystem()
 {
-    return false;
+    YOSInterface* windows = nullptr;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YWSWindowSystem, reinterpret_cast<void**>(&windows)) ||
+        windows == nullptr)
+        return false;
+    windows->Release();
+    return true;
 }
 
 bool YCMComponentManagerImpl::DownloadPackages(const YCMComponentVector& set, bool& installer)

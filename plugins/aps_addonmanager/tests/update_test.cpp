@@ -459,13 +459,17 @@ TEST_F(InstallTest, PackagesWithUnsafeEntriesFailWithoutWritingOutsideTheStaging
     });
 }
 
-TEST_F(InstallTest, PackagesPastACapOrWithADamagedEntryFail)
+TEST_F(InstallTest, PackagesWithTooManyEntriesOrADamagedEntryFail)
 {
     ExpectRefused({
         {"--count", "10001"},
-        {"--zeros", "install/zeros", "3221225472"},
         {"install/ok=1", "--corrupt", "install/bad", "some text that is checked"},
     });
+}
+
+TEST_F(InstallTest, AZipBombOfThreeGibibytesFails)
+{
+    ExpectRefused({{"--zeros", "install/zeros", "3221225472"}});
 }
 
 TEST_F(InstallTest, WithoutAPublisherKeyNothingIsDownloaded)
