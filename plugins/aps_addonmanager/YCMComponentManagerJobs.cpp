@@ -435,7 +435,10 @@ bool YCMComponentManagerImpl::DownloadPackage(const std::wstring& url, YCMCompon
     std::wstring local;
     if (!m_localSourceFolder.empty() && IsRegularFile(Narrow(Join(m_localSourceFolder, name.c_str()))))
         local = Join(m_localSourceFolder, name.c_str());
-    const std::wstring destination = Join(installer ? m_installersFolder : m_packagesFolder, name.c_str());
+    const std::wstring& folder = installer ? m_installersFolder : m_packagesFolder;
+    if (folder.empty())
+        return false;
+    const std::wstring destination = Join(folder, name.c_str());
     const std::wstring signature = destination + signatureSuffix;
     m_packageMap[destination] = component->Name();
     YDKPtr<YOSIO> output = OpenStream(destination, YOS_IO_WRITE | YOS_IO_CREATE);

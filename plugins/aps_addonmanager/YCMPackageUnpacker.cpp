@@ -280,8 +280,9 @@ bool YCMMakeFreshFolder(const std::string& path)
     YCMRemoveTree(path);
     if (::mkdir(path.c_str(), 0755) != 0)
         return false;
-    // The umask must not narrow it.
-    return ::chmod(path.c_str(), 0755) == 0;
+    // The umask must not narrow it; whatever replaced it meanwhile is refused.
+    Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.Get() >= 0 && ::fchmod(folder.Get(), 0755) == 0;
 }
 
 void YCMRemoveTree(const std::string& path)
