@@ -307,6 +307,9 @@ bool YCMImplementationImpl::Fits(const YCMPlatform& platform) const
         processorFits = processorFits || ProcessorCode(processor) == platform.is64Bit;
     if (!processorFits)
         return false;
+    // Nothing on Linux could run a native installer.
+    if (platform.platformFlags == kOperatingSystemCodes[3] && (m_type == L"msi" || m_type == L"dmg"))
+        return false;
     for (const std::wstring& os : m_operatingSystems)
     {
         const int index = OperatingSystemIndex(os);

@@ -60,6 +60,8 @@ void YCMComponentManagerImpl::Construct()
     {
         g_oEventFactory->CreateEventSource(static_cast<YCMComponentManager*>(this), nullptr, &m_source);
         m_nEventType = g_oEventFactory->RegisterEventType(&YCM_EVENT_TYPE_COMPONENT_MANAGER);
+        m_nNetworkEventType = g_oEventFactory->RegisterEventType(&YNS_EVENT_TYPE_NETWORK_CLIENT);
+        g_oEventFactory->CreateEventListener(this, 0, &m_progressListener);
     }
     YDKPtr<YOSFileSystem> files = NewFileSystem();
     if (files.IsNull())
@@ -330,16 +332,42 @@ YOSBOOL YCMComponentManagerImpl::GetComponents(uint32_t statusMask, YOSList** ou
 
 // ---- events
 
-template <class Record> void YCMComponentManagerImpl::PostRecord(Record& record, uint32_t groupCode)
+template <class Record> void YCMComponentManagerImpl::PostRecord(Record& record, uint32_t groupCode, bool wait)
 {
     YCM_EVENT_RECORD& header = reinterpret_cast<YCM_EVENT_RECORD&>(record);
     header.size = sizeof(Record);
     header.id = YOSMakeEventId(m_nEventType, groupCode >> 8, groupCode & 0xFF);
     header.sender = m_source.Get();
     header.senderAccessor = &YOSEventValueAccessor;
+    if (m_source.IsNull())
+        return;
+    if (wait)
+    {
+        YDKPtr<YOSWaitEvent> event;
+        if (g_oEventFactory->CreateWaitEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event) &&
+            m_source->Post(event))
+            event->Wait();
+        return;
+    }
     YDKPtr<YOSEvent> event;
-    if (!m_source.IsNull() && g_oEventFactory->CreateEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event))
+    if (g_oEventFactory->CreateEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event))
         m_source->Post(event);
+}
+
+void YCMComponentManagerImpl::PostAndWaitValue(uint32_t groupCode, uint32_t value)
+{
+    YCM_EVENT_VALUE_RECORD record = {};
+    record.value = value;
+    PostRecord(record, groupCode, true);
+}
+
+void YCMComponentManagerImpl::PostAndWaitConfirm(YOSList* components, int32_t totalSize)
+{
+    YCM_EVENT_CONFIRM_RECORD record = {};
+    record.components = components;
+    record.componentsAccessor = &YOSEventValueAccessor;
+    record.totalSize = totalSize;
+    PostRecord(record, YCM_EVENT_INSTALL_CONFIRM, true);
 }
 
 void YCMComponentManagerImpl::PostEvent(uint32_t groupCode)
@@ -583,23 +611,9 @@ void YCMComponentManagerImpl::Run()
     }
 }
 
-void YCMComponentManagerImpl::RunUpdateCheck()
-{
-    // The check itself comes with the download service.
-    std::lock_guard<std::recursive_mutex> guard(m_workLock);
-}
-
-bool YCMComponentManagerImpl::InstallComponentsImpl(const YCMComponentVector&)
-{
-    // The installation itself comes with the download service.
-    std::lock_guard<std::recursive_mutex> guard(m_workLock);
-    m_bCancel = false;
-    return false;
-}
-
 void YCMComponentManagerImpl::OnCopyProgress(uint32_t total)
 {
-    PostProgress(total, m_pCurrent);
+    PostProgress(total, m_pCurrent.load());
 }
 
 // ---- folders

@@ -36,7 +36,8 @@ class YCMComponentManagerImpl : public YCMComponentManager,
                                 public YCETaskCallback,
                                 public YOSServiceCallback,
                                 public YOSThreadCallback,
-                                public YDKCopyIOCallback
+                                public YDKCopyIOCallback,
+                                public YOSEventListenerCallback
 {
 public:
     // The role from the root's host flag and YOSSystem::IsAdministrator.
@@ -66,6 +67,8 @@ public:
     YOSBOOL OnServiceStop() override;
     void Run() override;
     void OnCopyProgress(uint32_t total) override;
+    // Download progress of the network client, on its worker thread.
+    void OnEvent(YOSEvent* event) override;
 
     // The client side forwards checks through it (not counted: the module
     // releases it before the manager).
@@ -93,6 +96,9 @@ public:
     void PostProgress(uint32_t bytes, YCMComponent* component);
     // Posts an event of the manager's type with no data.
     void PostEvent(uint32_t groupCode);
+    // Wait events: return once every listener has handled them.
+    void PostAndWaitValue(uint32_t groupCode, uint32_t value);
+    void PostAndWaitConfirm(YOSList* components, int32_t totalSize);
 
     // The installed-files steps of an installation: the record from the
     // installed folder, merged with the new files, written with the removed
@@ -100,6 +106,9 @@ public:
     void ReadInstalledList();
     void MergeInstalledFiles();
     bool WriteInstalledList();
+
+    // How long the update check waits for one site before it asks the next.
+    void SetSiteTimeout(uint32_t milliseconds) { m_nSiteTimeout = milliseconds; }
 
     bool FoldersUsable() const { return m_bFoldersUsable; }
     bool IsHost() const { return m_role.host; }
@@ -115,6 +124,29 @@ protected:
     // The jobs of the worker thread; both run under the work lock.
     virtual void RunUpdateCheck();
     virtual bool InstallComponentsImpl(const YCMComponentVector& components);
+
+    // Settings of the module's string table (tests answer their own).
+    virtual const wchar_t* LookupString(const wchar_t* key);
+    // Ends every program and restarts the system (tests only record it).
+    virtual void RestartSystem(uint32_t flags);
+    // Without one, every job that was not cancelled ends with a restart.
+    virtual bool HasWindowSystem();
+
+    bool CheckUpdateSites();
+    // The packages folder's components archive, emptied.
+    bool OpenComponentsArchive(YDKPtr<YOSIO>& io);
+    bool DownloadPackages(const YCMComponentVector& set, bool& installer);
+    bool DownloadPackage(const std::wstring& url, YCMComponentImpl* component, int32_t size, bool installer);
+    // Fetches the URL into the open stream; true for status 200 in time.
+    bool Fetch(const std::wstring& url, YOSIO* output, uint32_t timeout, YCMComponent* current);
+    bool UnpackArchive(const std::wstring& zipPath, const std::wstring& destination);
+    bool UnpackComponentsArchive(const std::wstring& zipPath);
+    std::vector<std::wstring> ListPackages();
+    bool InstallPackages(const std::vector<std::wstring>& packages);
+    bool InstallPackage(const std::wstring& path);
+    bool CopyDescriptors(const YCMComponentVector& set);
+    bool CopyLicenseArchive();
+    bool CommitStagingTree();
 
     // Removes every file of the folder; false when it cannot be entered.
     bool EmptyFolder(const std::wstring& folder);
@@ -137,7 +169,7 @@ private:
     void StartHost(YOSFileSystem* files);
     void QueueWork(WorkItem* item);
     // Fills the record's header (its size, the id, this sender) and posts it.
-    template <class Record> void PostRecord(Record& record, uint32_t groupCode);
+    template <class Record> void PostRecord(Record& record, uint32_t groupCode, bool wait = false);
     std::wstring Join(const std::wstring& folder, const wchar_t* name) const;
 
     std::atomic<int32_t> m_nRefCount{1};
@@ -169,8 +201,15 @@ private:
     YDKPtr<YCETask> m_updateTask;
     YDKPtr<YNSNetworkIOFactory> m_networkFactory;
     YCMMessageManager* m_pMessages = nullptr;
-    // The component whose package is being fetched, else null.
-    YCMComponent* m_pCurrent = nullptr;
+    // The component whose package is being fetched, else null; read by
+    // the network client's thread.
+    std::atomic<YCMComponent*> m_pCurrent{nullptr};
+    std::atomic<double> m_lastProgress{-1.0};
+    uint32_t m_nNetworkEventType = 0;
+    uint32_t m_nSiteTimeout = 60000;
+    YDKPtr<YOSEventListener> m_progressListener;
+    // Downloaded package path to component name.
+    std::map<std::wstring, std::wstring> m_packageMap;
     YCMFileMap m_previousFiles;
     YCMFileMap m_newFiles;
     YCMFileMap m_mergedFiles;
