@@ -38,9 +38,8 @@ def main():
             elif item == "--zeros":
                 name, count = items.pop(0), int(items.pop(0))
                 block = bytes(1 << 20)
-                info = zipfile.ZipInfo(name)
-                info.compress_type = zipfile.ZIP_DEFLATED
-                with archive.open(info, "w", force_zip64=count >= 1 << 31) as entry:
+                # Opened by name, the entry takes the archive's fast level.
+                with archive.open(name, "w", force_zip64=count >= 1 << 31) as entry:
                     left = count
                     while left > 0:
                         entry.write(block[: min(len(block), left)])
