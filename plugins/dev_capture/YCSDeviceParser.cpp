@@ -5,6 +5,7 @@
 
 #include "YCSDeviceManagerImpl.h"
 #include "YCSPenImpl.h"
+#include "YDKImage.h"
 #include "YDKXMLUtils.h"
 #include "YOSFileSystem.h"
 #include "YOSXML.h"
@@ -148,9 +149,22 @@ std::wstring Extension(const std::wstring& entry)
 
 YCSImageLoader YCSGetImageLoader()
 {
-    // The graphics service of this build loads no pictures yet: packages are
-    // read as in a process without one.
-    return YCSImageLoader();
+    YDKPtr<YGSGraphicsFactory> graphics;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&graphics) || graphics.IsNull())
+        return YCSImageLoader();
+    return [graphics](YOSIO* entry, const wchar_t* type, YOSObject** out) {
+        *out = nullptr;
+        // Packages name their pictures in any letter case.
+        std::wstring extension(type != nullptr ? type : L"");
+        for (wchar_t& c : extension)
+            c = static_cast<wchar_t>(std::towlower(c));
+        const YDKString mimeType = YDKGetImageMimeType(extension.c_str());
+        YDKPtr<YGSBitmapImage> image;
+        if (mimeType.IsEmpty() || !graphics->LoadImage(entry, mimeType.GetBuffer(), &image) || image.IsNull())
+            return false;
+        *out = image.Detach();
+        return true;
+    };
 }
 
 YCSDeviceParser::YCSDeviceParser(uint32_t productId, uint32_t netId, const YCSImageLoader& images)

@@ -17,8 +17,9 @@ class YOSZipFileIO;
 // given the text after the entry name's last dot as its type.
 typedef std::function<bool(YOSIO* entry, const wchar_t* type, YOSObject** out)> YCSImageLoader;
 
-// The graphics service's picture loading, or an empty loader when the
-// process has none: packages are then read without pictures.
+// The graphics service's picture loading, by the type registered for the
+// entry's extension, or an empty loader when the process has no graphics
+// service: packages are then read without pictures.
 YCSImageLoader YCSGetImageLoader();
 
 class YCSDeviceParser

@@ -151,6 +151,8 @@ public:
         if (m_bInitialized)
             m_pModule->Shutdown();
         m_pModule->Release();
+        // Plug-ins a test loaded go before the core's logger does.
+        m_core.Core()->UnloadAllModules();
     }
     CaptureProcess(const CaptureProcess&) = delete;
     CaptureProcess& operator=(const CaptureProcess&) = delete;

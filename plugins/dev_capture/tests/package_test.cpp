@@ -9,6 +9,8 @@
 
 #include "CaptureTestSupport.h"
 #include "PackageFixtures.h"
+#include "PluginHost.h"
+#include "ygs/YGSGraphics.h"
 #include "YCSDeviceParser.h"
 
 namespace
@@ -334,5 +336,36 @@ TEST_F(Packages, ARefusedPackageLeavesOtherPackagesAndPensAsTheyWere)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(As<YCSStylus>(Items(again->GetPens())[2]).Get(), stylus.Get()) << "the same pens";
     EXPECT_EQ(Items(again->GetMountingStyles()).size(), 1u);
+}
+// A 2 x 1 RGB picture.
+const char kPng[] = "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01"
+                    "\x08\x02\x00\x00\x00\x7B\x40\xE8\xDD\x00\x00\x00\x0D\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\x00"
+                    "\x04\xFF\x01\x07\x00\x01\xFF\xE2\x23\x9E\x59\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
+
+TEST_F(Packages, PicturesLoadThroughTheGraphicsPlugIn)
+{
+    EXPECT_FALSE(YCSGetImageLoader()) << "no graphics service yet";
+    yoreltest::LoadModulesProviding(IID_YGSGraphicsFactory);
+    const YCSImageLoader loader = YCSGetImageLoader();
+    ASSERT_TRUE(loader);
+    Write(5, {{"device.xml", Complete()},
+              {"icon.png", std::string(kPng, sizeof(kPng) - 1)},
+              {"images/display.PNG", "not a picture"},
+              {"pen.png", std::string(kPng, sizeof(kPng) - 1)}});
+    std::unique_ptr<YCSDeviceParser> refused = YCSDeviceParser::Load(5, 0, loader);
+    EXPECT_EQ(refused, nullptr) << "a display picture that does not load refuses the package";
+    Write(5, {{"device.xml", Complete()},
+              {"icon.png", std::string(kPng, sizeof(kPng) - 1)},
+              {"images/display.PNG", std::string(kPng, sizeof(kPng) - 1)},
+              {"pen.png", std::string(kPng, sizeof(kPng) - 1)}});
+    std::unique_ptr<YCSDeviceParser> parser = YCSDeviceParser::Load(5, 0, loader);
+    ASSERT_NE(parser, nullptr);
+    for (YOSObject* picture : {parser->GetIcon(), parser->GetDisplayImage()})
+    {
+        YDKPtr<YGSBitmapImage> image;
+        ASSERT_TRUE(picture != nullptr && picture->QueryInterface(IID_YGSBitmapImage, image.Receive()));
+        EXPECT_EQ(image->GetWidth(), 2u);
+        EXPECT_EQ(image->GetHeight(), 1u);
+    }
 }
 } // namespace
