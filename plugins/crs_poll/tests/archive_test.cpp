@@ -152,6 +152,9 @@ TEST_F(Archive, ExportIsReadByPythonAndImportBringsEveryValueBack)
     Fill();
     const std::string path = Home() + "/math.yva";
     ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
+    // Kept as a seed of the archive fuzz target when asked.
+    if (const char* seeds = std::getenv("CRS_POLL_ARCHIVE_SEEDS"))
+        std::ofstream(std::string(seeds) + "/exported.yva", std::ios::binary) << ReadFile(path);
     const std::string command = std::string(CRS_POLL_PYTHON) + " " + CRS_POLL_ARCHIVE_CHECK + " " + path + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
