@@ -113,19 +113,24 @@ YOSBOOL YVMClassImpl::DeleteSession(YVMSession* session)
     return 1;
 }
 
-YOSBOOL YVMClassImpl::GetScore(float* earned, float* possible)
+namespace
+{
+// Adds what each session answers onto the caller's values; false when none
+// answered.
+template <class Ask>
+YOSBOOL SumSessions(YVMClassImpl* owner, float* earned, float* possible, Ask ask)
 {
     if (earned == nullptr || possible == nullptr)
         return 0;
     std::vector<YDKPtr<YVMSession>> sessions;
     bool any = false;
     YDKScopedLock lock(YVMDatabaseLock());
-    SessionList(&sessions);
+    owner->SessionList(&sessions);
     for (const YDKPtr<YVMSession>& session : sessions)
     {
         float score = 0;
         float points = 0;
-        if (session->GetStatistics(&score, &points))
+        if (ask(session.Get(), &score, &points))
         {
             *earned += score;
             *possible += points;
@@ -134,28 +139,23 @@ YOSBOOL YVMClassImpl::GetScore(float* earned, float* possible)
     }
     return any;
 }
+} // namespace
+
+YOSBOOL YVMClassImpl::GetScore(float* earned, float* possible)
+{
+    return SumSessions(this, earned, possible, [](YVMSession* session, float* score, float* points) {
+        return session->GetStatistics(score, points) != 0;
+    });
+}
 
 YOSBOOL YVMClassImpl::GetStudentScore(YVMStudent* student, float* earned, float* possible)
 {
-    if (student == nullptr || earned == nullptr || possible == nullptr)
+    if (student == nullptr)
         return 0;
-    std::vector<YDKPtr<YVMSession>> sessions;
-    bool any = false;
-    YDKScopedLock lock(YVMDatabaseLock());
-    SessionList(&sessions);
-    for (const YDKPtr<YVMSession>& session : sessions)
-    {
-        float score = 0;
-        float points = 0;
+    return SumSessions(this, earned, possible, [student](YVMSession* session, float* score, float* points) {
         int32_t time = 0;
-        if (session->GetStudentScore(student, &score, &points, &time, nullptr))
-        {
-            *earned += score;
-            *possible += points;
-            any = true;
-        }
-    }
-    return any;
+        return session->GetStudentScore(student, score, points, &time, nullptr) != 0;
+    });
 }
 
 bool YVMClassImpl::RescoreStudentOnDate(YVMStudent* student, const YOS_SYSTEM_TIME& date, bool counts)

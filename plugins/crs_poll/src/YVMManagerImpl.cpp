@@ -879,6 +879,10 @@ YOSBOOL YVMManagerImpl::DeserializeEvent(const uint8_t* bytes, uint32_t length, 
     {
         YDKPtr<YVMSession> session = SessionForEvent(record.ids[0]);
         YDKPtr<YVMQuestion> question = QuestionForEvent(record.ids[1]);
+        // Another program changed the question: read its list and key again.
+        static_cast<YVMSessionImpl*>(session.Get())->ClearQuestionList();
+        if (group == YVM_GROUP_QUESTION)
+            static_cast<YVMQuestionImpl*>(question.Get())->ResetCache();
         if (ownToo)
             Post(OwnSource(session), MakeEvent(OwnSource(session), group, code, {session.Get(), question.Get()}));
         event = MakeEvent(nullptr, group, code, {session.Get(), question.Get()});
