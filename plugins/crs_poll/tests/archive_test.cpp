@@ -290,6 +290,45 @@ TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)
     EXPECT_EQ(std::string(count), "0\n");
 }
 
+// The percentages of the progress events it is handed.
+class Progress final : public YDKCounted<YOSEventListener>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL IsSynchronized() override { return 1; }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YVM_PROGRESS_RECORD* record = reinterpret_cast<const YVM_PROGRESS_RECORD*>(event->GetData());
+        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
+            seen.push_back(std::to_string(record->kind) + ":" + std::to_string(record->percentage));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(Archive, ProgressStaysWithinAHundredWhateverTheArchiveCounts)
+{
+    const std::string students = "<STUDENTS><STUDENT ID=\"1\" FIRST_NAME=\"A\"/><STUDENT ID=\"2\" FIRST_NAME=\"B\"/>"
+                                 "<STUDENT ID=\"3\" FIRST_NAME=\"C\"/></STUDENTS>";
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"3", {"1:0", "1:33", "1:66", "1:100", "1:100"}},
+        {"1", {"1:0", "1:100", "1:100", "1:100", "1:100"}},
+        {"-5", {"1:0", "1:100"}},
+        {"99999999999", {"1:0", "1:0", "1:0", "1:0", "1:100"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        const std::string path = Home() + "/progress.yva";
+        ASSERT_TRUE(MakeZip(path, {{L"data.xml", "<YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\"><NUMBER_OF_OBJECTS><![CDATA[" +
+                                                     std::string(c.first) + "]]></NUMBER_OF_OBJECTS>" + students +
+                                                     "</YOREL_VOTE_ARCHIVE>"}}));
+        YDKPtr<Progress> progress;
+        progress.Attach(new Progress());
+        EXPECT_EQ(m_serializer->Import(nullptr, Wide(path).c_str(), nullptr, progress), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(progress->seen, c.second);
+    }
+}
+
 TEST_F(Archive, TheSerializerManagerFindsSerializersByTypeAndCapabilities)
 {
     YDKPtr<YVMSerializerManagerImpl> manager;
