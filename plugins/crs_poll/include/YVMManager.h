@@ -120,9 +120,21 @@ public:
     virtual YOSBOOL GetStudents(YOSList** out) = 0;
     // A new list of 16-byte YOS_SYSTEM_TIME data objects, one per day.
     virtual YOSBOOL GetAttendanceDates(YOSList** out) = 0;
+    virtual YOSBOOL CreateSessionNow(const wchar_t* name, int32_t type, YVMSession** out) = 0;
+    virtual YOSBOOL CreateSession(const wchar_t* name, int32_t type, YOS_SYSTEM_TIME date, YVMSession** out) = 0;
+    // Any session by id, of this class or another.
+    virtual YOSBOOL GetSession(int32_t id, YVMSession** out) = 0;
+    // A new list of the class's sessions by date; the flag is ignored.
+    virtual YOSBOOL GetSessions(YOSList** out, int32_t flag) = 0;
+    // Deletes its questions, responses and scores with it.
+    virtual YOSBOOL DeleteSession(YVMSession* session) = 0;
     // -1 clears the member's handset number.
     virtual YOSBOOL SetHandsetID(YVMStudent* student, int32_t handset) = 0;
     virtual YOSBOOL GetHandsetID(YVMStudent* student, int32_t* out) = 0;
+    // Adds the sessions' statistics (student's scores) onto the values
+    // passed in; false when no session answered.
+    virtual YOSBOOL GetScore(float* earned, float* possible) = 0;
+    virtual YOSBOOL GetStudentScore(YVMStudent* student, float* earned, float* possible) = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
 };
 
@@ -164,20 +176,128 @@ public:
     virtual YOSBOOL GetAttendanceDates(YVMClass* classObject, YOSList** out) = 0;
     // A new list of the classes the student belongs to.
     virtual YOSBOOL GetClasses(YOSList** out) = 0;
+    // A new list of the sessions of the student's classes.
+    virtual YOSBOOL GetSessions(YOSList** out) = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
 };
 
-// The graded activities of a class and their questions, as far as the change
-// events need them.
+// Session types.
+constexpr int32_t YVM_SESSION_TEST = 0;
+constexpr int32_t YVM_SESSION_HOMEWORK = 0x10000;
+constexpr int32_t YVM_SESSION_OTHER = static_cast<int32_t>(0xFFFF0000u);
+
+// Group 3.
+constexpr uint32_t YVM_SESSION_NAME = 0;
+constexpr uint32_t YVM_SESSION_TYPE = 1;
+constexpr uint32_t YVM_SESSION_WEIGHT = 2;
+constexpr uint32_t YVM_SESSION_STUDENT_SCORE = 3;
+constexpr uint32_t YVM_SESSION_QUESTION_CREATED = 4;
+constexpr uint32_t YVM_SESSION_QUESTION_DELETED = 5;
+constexpr uint32_t YVM_SESSION_POINTS = 6;
+// Group 4.
+constexpr uint32_t YVM_QUESTION_TEXT = 1;
+constexpr uint32_t YVM_QUESTION_ANSWERS = 2;
+constexpr uint32_t YVM_QUESTION_CORRECT_ANSWER = 3;
+constexpr uint32_t YVM_QUESTION_WEIGHT = 4;
+constexpr uint32_t YVM_QUESTION_PARTIAL_CREDIT = 5;
+constexpr uint32_t YVM_QUESTION_IMAGE = 6;
+constexpr uint32_t YVM_QUESTION_RESPONSE = 7;
+
+// Question types: 1 to 3 answer with a bit mask (bit i for answer i + 1),
+// 4 to 6 with typed texts.
+constexpr int32_t YVM_QUESTION_TRUE_FALSE = 1;
+constexpr int32_t YVM_QUESTION_MULTIPLE_CHOICE = 2;
+constexpr int32_t YVM_QUESTION_MULTIPLE_ANSWER = 3;
+constexpr int32_t YVM_QUESTION_ALPHA = 4;
+constexpr int32_t YVM_QUESTION_NUMERIC = 5;
+constexpr int32_t YVM_QUESTION_ESSAY = 6;
+
+// A response's grading state.
+constexpr int32_t YVM_RESULT_UNGRADED = 1;
+constexpr int32_t YVM_RESULT_CORRECT = 2;
+constexpr int32_t YVM_RESULT_WRONG = 3;
+
+// One test, homework or other graded activity of a class on one date.
 class YVMSession : public YOSInterface
 {
 public:
     virtual int32_t GetID() = 0;
+    virtual YOSBOOL GetName(YOSString** out) = 0;
+    virtual YOSBOOL SetName(const wchar_t* name) = 0;
+    virtual YOSBOOL GetDate(YOS_SYSTEM_TIME* out) = 0;
+    virtual YOSBOOL GetType(int32_t* out) = 0;
+    virtual YOSBOOL SetType(int32_t type) = 0;
+    virtual YOSBOOL GetWeight(int32_t* out) = 0;
+    virtual YOSBOOL SetWeight(int32_t weight) = 0;
+    virtual YOSBOOL CreateQuestion(int32_t type, YVMQuestion** out) = 0;
+    // Any question by id, of this session or another.
+    virtual YOSBOOL GetQuestion(int32_t id, YVMQuestion** out) = 0;
+    virtual YOSBOOL DeleteQuestion(YVMQuestion* question) = 0;
+    virtual YOSBOOL GetQuestions(YOSList** out) = 0;
+    virtual YOSBOOL GetClass(YVMClass** out) = 0;
+    // The graded questions' weights, or the stored points of a session
+    // without questions (fromQuestions 0).
+    virtual YOSBOOL GetPoints(float* points, int32_t* fromQuestions = nullptr) = 0;
+    // Refused while the session has questions.
+    virtual YOSBOOL SetPoints(float points) = 0;
+    // A hand-given score for the whole session; -1 removes it.
+    virtual YOSBOOL SetStudentScore(YVMStudent* student, float score) = 0;
+    // The hand-given score, else the sum of the graded responses (time: the
+    // summed times of the correct ones).
+    virtual YOSBOOL GetStudentScore(YVMStudent* student, float* score, float* possible, int32_t* time,
+                                    int32_t* fromQuestions = nullptr) = 0;
+    // The average earned and possible points per counted student.
+    virtual YOSBOOL GetStatistics(float* averageScore, float* averagePossible) = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
 };
 
+// One student's response to one question, as it was when read.
+class YVMStudentResponse : public YOSInterface
+{
+public:
+    virtual int32_t GetQuestionID() = 0;
+    virtual int32_t GetStudentID() = 0;
+    virtual int32_t GetResponse() = 0;
+    // YVM_RESULT_UNGRADED, _CORRECT or _WRONG.
+    virtual int32_t GetResult() = 0;
+};
+
+// A question of a session; every response is stored and scored at once.
+// Arrays of answers hold YOSString objects. Images travel as PNG bytes.
 class YVMQuestion : public YOSInterface
 {
 public:
     virtual int32_t GetID() = 0;
+    virtual int32_t GetType() = 0;
+    virtual YOSBOOL GetText(YOSString** out) = 0;
+    virtual YOSBOOL GetAnswers(YOSArray** out) = 0;
+    virtual YOSBOOL GetCorrectAnswer(int32_t* out) = 0;
+    virtual YOSBOOL GetWeight(float* out) = 0;
+    virtual YOSBOOL GetAllowPartialCredit() = 0;
+    virtual YOSBOOL GetRequiredResponses(int32_t* out) = 0;
+    virtual YOSBOOL SetText(const wchar_t* text) = 0;
+    // Refuses counts that do not fit the type and keeps the old answers.
+    virtual YOSBOOL SetAnswers(YOSArray* answers, uint32_t requiredResponses) = 0;
+    virtual YOSBOOL SetCorrectAnswer(int32_t mask) = 0;
+    virtual YOSBOOL SetWeight(float weight) = 0;
+    virtual YOSBOOL SetAllowPartialCredit(YOSBOOL allow) = 0;
+    virtual YOSBOOL GetImage(YOSData** png) = 0;
+    virtual YOSBOOL SetImage(YOSData* png) = 0;
+    virtual YOSBOOL GetSession(YVMSession** out) = 0;
+    virtual uint32_t GetResponseCount() = 0;
+    virtual YOSBOOL SetResponse(YVMStudent* student, int32_t mask, int32_t time) = 0;
+    virtual YOSBOOL SetTextResponse(YVMStudent* student, YOSArray* answers, int32_t time) = 0;
+    virtual YOSBOOL GetResponse(YVMStudent* student, int32_t* mask, int32_t* time) = 0;
+    virtual YOSBOOL GetTextResponse(YVMStudent* student, YOSArray** answers, int32_t* time) = 0;
+    // True with nothing handed out when the student has not responded.
+    virtual YOSBOOL GetStudentResult(YVMStudent* student, YVMStudentResponse** out) = 0;
+    // Keys: 4-byte data of the student id.
+    virtual YOSBOOL GetResponses(YOSMap** out) = 0;
+    virtual YOSBOOL GetStatistics(int32_t* attended, int32_t* responded, int32_t* correct) = 0;
+    // Essays only.
+    virtual YOSBOOL SetResponseScore(YVMStudent* student, float score) = 0;
+    virtual YOSBOOL GetStudentScore(YVMStudent* student, float* score, float* possible) = 0;
+    virtual YOSBOOL GetAverageScore(float* averageScore, float* averagePossible) = 0;
+    virtual YOSBOOL GetAnswerCount(int32_t mask, int32_t* matching, int32_t* responded) = 0;
+    virtual YOSBOOL GetCorrectCount(int32_t* correct, int32_t* responded) = 0;
 };

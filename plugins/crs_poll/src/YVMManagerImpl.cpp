@@ -214,6 +214,18 @@ bool YVMManagerImpl::FindQuestion(int32_t id, YVMQuestion** out)
     return FindRow<YVMQuestion, YVMQuestionImpl>(m_questions, L"SELECT ID FROM [QUESTION] WHERE ID=?", id, out);
 }
 
+void YVMManagerImpl::DropSession(int32_t id)
+{
+    YDKScopedLock lock(DatabaseLock());
+    m_sessions.erase(id);
+}
+
+void YVMManagerImpl::DropQuestion(int32_t id)
+{
+    YDKScopedLock lock(DatabaseLock());
+    m_questions.erase(id);
+}
+
 YOSBOOL YVMManagerImpl::DeleteClass(YVMClass* classObject)
 {
     if (classObject == nullptr)
@@ -224,10 +236,23 @@ YOSBOOL YVMManagerImpl::DeleteClass(YVMClass* classObject)
     YVMTransaction transaction(g_pYVMDatabase);
     if (!transaction.IsOpen())
         return 0;
-    for (const wchar_t* sql : {L"DELETE FROM [CLASS_STUDENT] WHERE ClassID=?",
-                               L"DELETE FROM [STUDENT_ATTENDANCE] WHERE ClassID=?", L"DELETE FROM [CLASS] WHERE ID=?"})
+    for (const wchar_t* sql :
+         {L"DELETE FROM [CLASS_STUDENT] WHERE ClassID=?", L"DELETE FROM [STUDENT_ATTENDANCE] WHERE ClassID=?"})
     {
         YVMQuery remove(sql);
+        if (!remove.Int(id).Run())
+            return 0;
+    }
+    // Each session with its questions and scores, announced one by one.
+    std::vector<YDKPtr<YVMSession>> sessions;
+    YVMClassImpl* rows = static_cast<YVMClassImpl*>(classObject);
+    if (!rows->SessionList(&sessions))
+        return 0;
+    for (const YDKPtr<YVMSession>& session : sessions)
+        if (!rows->DeleteSession(session))
+            return 0;
+    {
+        YVMQuery remove(L"DELETE FROM [CLASS] WHERE ID=?");
         if (!remove.Int(id).Run())
             return 0;
     }
@@ -854,6 +879,10 @@ YOSBOOL YVMManagerImpl::DeserializeEvent(const uint8_t* bytes, uint32_t length, 
     {
         YDKPtr<YVMSession> session = SessionForEvent(record.ids[0]);
         YDKPtr<YVMQuestion> question = QuestionForEvent(record.ids[1]);
+        // Another program changed the question: read its list and key again.
+        static_cast<YVMSessionImpl*>(session.Get())->ClearQuestionList();
+        if (group == YVM_GROUP_QUESTION)
+            static_cast<YVMQuestionImpl*>(question.Get())->ResetCache();
         if (ownToo)
             Post(OwnSource(session), MakeEvent(OwnSource(session), group, code, {session.Get(), question.Get()}));
         event = MakeEvent(nullptr, group, code, {session.Get(), question.Get()});

@@ -63,6 +63,9 @@ public:
     // Sessions and questions by id; without a row, false.
     bool FindSession(int32_t id, YVMSession** out);
     bool FindQuestion(int32_t id, YVMQuestion** out);
+    // Forgets the object of a deleted row.
+    void DropSession(int32_t id);
+    void DropQuestion(int32_t id);
 
     // Posting: each builds its own event per source (the source being its
     // sender); true when every post succeeded. Posted after the current

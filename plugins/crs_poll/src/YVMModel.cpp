@@ -5,9 +5,11 @@
 #include "YDKGlobals.h"
 #include "YVMDatabaseImpl.h"
 #include "YVMManagerImpl.h"
+#include "YVMSerializerManagerImpl.h"
 
 YVMDatabaseImpl* g_pYVMDatabase = nullptr;
 YVMManagerImpl* g_pYVMManager = nullptr;
+YVMSerializerManagerImpl* g_pYVMSerializerManager = nullptr;
 uint32_t g_nYVMEventType = 0;
 
 bool YVMStartModel(const wchar_t* path)
@@ -17,6 +19,7 @@ bool YVMStartModel(const wchar_t* path)
         return false;
     g_nYVMEventType = g_oEventFactory->RegisterEventType(&YVM_EVENT_TYPE);
     g_pYVMDatabase = new YVMDatabaseImpl();
+    g_pYVMSerializerManager = new YVMSerializerManagerImpl();
     if (!(path != nullptr ? g_pYVMDatabase->OpenAt(path) : g_pYVMDatabase->Open()))
     {
         YVMStopModel();
@@ -28,6 +31,11 @@ bool YVMStartModel(const wchar_t* path)
 
 void YVMStopModel()
 {
+    if (g_pYVMSerializerManager != nullptr)
+    {
+        g_pYVMSerializerManager->Release();
+        g_pYVMSerializerManager = nullptr;
+    }
     if (g_pYVMManager != nullptr)
     {
         g_pYVMManager->Stop();
@@ -93,6 +101,18 @@ YVMQuery& YVMQuery::Null()
     return *this;
 }
 
+YVMQuery& YVMQuery::Double(double value)
+{
+    m_bOk = m_bOk && m_query->BindDouble(m_nNext++, value);
+    return *this;
+}
+
+YVMQuery& YVMQuery::Blob(const void* bytes, uint32_t size)
+{
+    m_bOk = m_bOk && m_query->BindBlob(m_nNext++, bytes, size);
+    return *this;
+}
+
 bool YVMQuery::Run()
 {
     m_bOk = m_bOk && m_query->Run();
@@ -112,6 +132,21 @@ bool YVMQuery::GetInt(int32_t column, int32_t* value)
 bool YVMQuery::GetString(int32_t column, YOSString** out)
 {
     return m_bOk && m_query->GetString(column, out);
+}
+
+bool YVMQuery::GetDouble(int32_t column, double* value)
+{
+    return m_bOk && m_query->GetDouble(column, value);
+}
+
+bool YVMQuery::GetData(int32_t column, YOSData** out)
+{
+    return m_bOk && m_query->GetData(column, out);
+}
+
+int32_t YVMQuery::RowsChanged()
+{
+    return m_bOk ? m_query->GetRowsChanged() : 0;
 }
 
 bool YVMQuery::GetInsertedId(int32_t* id)

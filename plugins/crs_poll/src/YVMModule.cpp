@@ -2,6 +2,7 @@
 
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
+#include "YVMSerializerManagerImpl.h"
 
 YVMModule::YVMModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Vote Model", L"This module contains the Vote Model.", L"crs_poll.yrf",
@@ -15,7 +16,13 @@ YOSBOOL YVMModule::CreateServices()
     if (!YVMStartModel())
         return 0;
     g_pYVMManager->Retain();
-    return RegisterService(IID_YVMManager, static_cast<YVMManager*>(g_pYVMManager));
+    if (!RegisterService(IID_YVMManager, static_cast<YVMManager*>(g_pYVMManager)))
+        return 0;
+    g_pYVMSerializerManager->Retain();
+    if (!RegisterService(IID_YVMSerializerManager, static_cast<YVMSerializerManager*>(g_pYVMSerializerManager)))
+        return 0;
+    YVMAddSerializers(g_pYVMSerializerManager);
+    return 1;
 }
 
 YOSBOOL YVMModule::Shutdown()
@@ -23,6 +30,8 @@ YOSBOOL YVMModule::Shutdown()
     // The message object goes before the manager, the manager before the file.
     if (g_pYVMManager != nullptr)
         g_pYVMManager->Stop();
+    if (g_pYVMSerializerManager != nullptr)
+        YVMRemoveSerializers(g_pYVMSerializerManager);
     const YOSBOOL result = YOSModuleImpl::Shutdown();
     YVMStopModel();
     return result;

@@ -363,6 +363,21 @@ YOSBOOL YVMStudentImpl::SetAttendance(const YOS_SYSTEM_TIME& date, YVMClass* cla
         if (!insert.Int(m_nId).Text(day).Int(classObject->GetID()).Int(value).Run())
             return 0;
     }
+    // Grades follow whether the day counts as attended, before and after.
+    const auto counts = [](int32_t attendance) {
+        return attendance == YVM_ATTENDANCE_PRESENT || attendance == YVM_ATTENDANCE_TARDY;
+    };
+    const bool newCounts = value != YVM_ATTENDANCE_NONE && value != YVM_ATTENDANCE_ABSENT &&
+                           value != YVM_ATTENDANCE_EXCUSED;
+    YDKPtr<YVMClass> owner;
+    if (g_pYVMManager->GetClass(classObject->GetID(), &owner))
+    {
+        YVMClassImpl* rows = static_cast<YVMClassImpl*>(owner.Get());
+        if (counts(old) && !counts(value))
+            rows->RescoreStudentOnDate(this, date, false);
+        else if (!counts(old) && newCounts)
+            rows->RescoreStudentOnDate(this, date, true);
+    }
     g_pYVMManager->AnnounceAttendanceChange(this, date, classObject, YVM_GROUP_STUDENT, YVM_STUDENT_ATTENDANCE);
     return transaction.Commit();
 }
@@ -418,26 +433,4 @@ YOSBOOL YVMStudentImpl::GetClasses(YOSList** out)
 YOSBOOL YVMStudentImpl::GetEventSource(YOSEventSource** out)
 {
     return YVMHandOutSource(m_source, out);
-}
-
-// ---- sessions and questions
-
-YVMSessionImpl::YVMSessionImpl(int32_t id) : m_nId(id)
-{
-    m_source = YVMMakeEventSource(this);
-}
-
-YOSBOOL YVMSessionImpl::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YVMSession>(this, id, out);
-}
-
-YOSBOOL YVMSessionImpl::GetEventSource(YOSEventSource** out)
-{
-    return YVMHandOutSource(m_source, out);
-}
-
-YOSBOOL YVMQuestionImpl::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YVMQuestion>(this, id, out);
 }

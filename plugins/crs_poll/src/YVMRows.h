@@ -7,6 +7,8 @@
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YVMManager.h"
+#include "YVMQuestionImpl.h"
+#include "YVMSessionImpl.h"
 
 // One row of CLASS.
 class YVMClassImpl final : public YDKCounted<YVMClass>
@@ -25,12 +27,23 @@ public:
     YOSBOOL RemoveStudent(YVMStudent* student) override;
     YOSBOOL GetStudents(YOSList** out) override;
     YOSBOOL GetAttendanceDates(YOSList** out) override;
+    YOSBOOL CreateSessionNow(const wchar_t* name, int32_t type, YVMSession** out) override;
+    YOSBOOL CreateSession(const wchar_t* name, int32_t type, YOS_SYSTEM_TIME date, YVMSession** out) override;
+    YOSBOOL GetSession(int32_t id, YVMSession** out) override;
+    YOSBOOL GetSessions(YOSList** out, int32_t flag) override;
+    YOSBOOL DeleteSession(YVMSession* session) override;
     YOSBOOL SetHandsetID(YVMStudent* student, int32_t handset) override;
     YOSBOOL GetHandsetID(YVMStudent* student, int32_t* out) override;
+    YOSBOOL GetScore(float* earned, float* possible) override;
+    YOSBOOL GetStudentScore(YVMStudent* student, float* earned, float* possible) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
 
     // Drops the cached member list (membership changed here or elsewhere).
     void ResetStudents();
+    // Grades (counts) or ungrades the student in the sessions of that day.
+    bool RescoreStudentOnDate(YVMStudent* student, const YOS_SYSTEM_TIME& date, bool counts);
+    // The class's sessions by date.
+    bool SessionList(std::vector<YDKPtr<YVMSession>>* sessions);
 
 private:
     ~YVMClassImpl() override;
@@ -79,6 +92,7 @@ public:
     YOSBOOL GetAttendance(const YOS_SYSTEM_TIME& date, YVMClass* classObject, int32_t* out) override;
     YOSBOOL GetAttendanceDates(YVMClass* classObject, YOSList** out) override;
     YOSBOOL GetClasses(YOSList** out) override;
+    YOSBOOL GetSessions(YOSList** out) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
 
     // The ids of the student's classes, as the memberships list them.
@@ -91,34 +105,6 @@ private:
 
     const int32_t m_nId;
     YDKPtr<YOSEventSource> m_source;
-};
-
-// One row of SESSION, as far as the change events need it.
-class YVMSessionImpl final : public YDKCounted<YVMSession>
-{
-public:
-    explicit YVMSessionImpl(int32_t id);
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-    int32_t GetID() override { return m_nId; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override;
-
-private:
-    ~YVMSessionImpl() override = default;
-    const int32_t m_nId;
-    YDKPtr<YOSEventSource> m_source;
-};
-
-// One row of QUESTION, as far as the change events need it.
-class YVMQuestionImpl final : public YDKCounted<YVMQuestion>
-{
-public:
-    explicit YVMQuestionImpl(int32_t id) : m_nId(id) {}
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-    int32_t GetID() override { return m_nId; }
-
-private:
-    ~YVMQuestionImpl() override = default;
-    const int32_t m_nId;
 };
 
 // A new event source owned by the object; null without the event factory.

@@ -101,7 +101,10 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     const std::string late = Value(Ask(client, "create-class Late", "class "));
     ASSERT_FALSE(late.empty());
     EXPECT_EQ(client.WaitLine("event 0 0 " + late, lonely, kDeadline), "event 0 0 " + late + " -1 -1 -");
+    // The archive serializer is served while the module runs, nothing after.
+    EXPECT_EQ(client.WaitLine("serializers", 0, kDeadline), "serializers 1");
     EXPECT_EQ(client.Quit(), 0);
+    EXPECT_EQ(client.WaitLine("after-shutdown", 0, kDeadline), "after-shutdown - -");
 }
 
 TEST_F(TwoPrograms, WithoutItsFolderTheModuleFailsAndNoManagerIsServed)

@@ -8,6 +8,8 @@
 //   classes ID,ID,.. | members ID,..    lists
 //   active ID CODE | active none
 //   done | rename-time-us N
+//   serializers N                       the archive serializers after ready
+//   after-shutdown M S                  the root's services once unloaded
 // Commands: create-class NAME [hidden], delete-class ID, rename ID NAME,
 // activate ID|none, active, classes, create-student FIRST LAST,
 // delete-student ID, add-member CLASS STUDENT, remove-member CLASS STUDENT,
@@ -23,6 +25,7 @@
 #include "YDKGlobals.h"
 #include "YVMEventRecord.h"
 #include "YVMManager.h"
+#include "YVMSerializer.h"
 
 namespace
 {
@@ -211,6 +214,12 @@ int main(int argc, char** argv)
             g_oEventFactory->CreateEventHost(&eventHost);
             eventHost->AddSource(source, listener);
             Say("ready");
+            YDKPtr<YVMSerializerManager> serializers;
+            root->GetInterface(IID_YVMSerializerManager, serializers.Receive());
+            YDKPtr<YOSList> archives;
+            Say(!serializers.IsNull() && serializers->GetSerializers(0x11, 3, &archives)
+                    ? "serializers " + std::to_string(archives->GetCount())
+                    : std::string("serializers none"));
             Run(manager);
             eventHost->RemoveSource(source, listener);
         }
@@ -218,6 +227,12 @@ int main(int argc, char** argv)
         source = nullptr;
         core->StopServices();
         core->UnloadAllModules();
+        YDKPtr<YOSInterface> left;
+        const bool keptManager = root->GetInterface(IID_YVMManager, left.Receive());
+        left = nullptr;
+        const bool keptSerializers = root->GetInterface(IID_YVMSerializerManager, left.Receive());
+        Say(std::string("after-shutdown ") + (keptManager ? "manager" : "-") + " " +
+            (keptSerializers ? "serializers" : "-"));
     }
     root->Release();
     core->Release();

@@ -1,0 +1,357 @@
+// The vote archive: an export that Python's zipfile and XML modules read,
+// an import into a fresh gradebook that brings every value back, archives
+// of other versions, damaged and oversized archives, failed exports that
+// leave an existing archive alone, and the serializer manager.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "VoteModelFixture.h"
+#include "YDKPlatform.h"
+#include "YOSIO.h"
+#include "YVMArchive.h"
+#include "YVMSerializerManagerImpl.h"
+
+using namespace votetest;
+
+namespace
+{
+std::string Home()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "/tmp";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PNG signature followed by bytes that do not compress.
+std::vector<uint8_t> Picture(size_t size)
+{
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint32_t seed = 12345;
+    while (bytes.size() < size)
+    {
+        seed = seed * 1103515245u + 12345u;
+        bytes.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+    return bytes;
+}
+
+// A zip of the given entries (name, bytes).
+bool MakeZip(const std::string& path, const std::vector<std::pair<std::wstring, std::string>>& entries)
+{
+    YDKPtr<YOSZipFileIO> zip;
+    if (!g_oIOFactory->CreateZipFileIO(&zip) || !zip->Open(Wide(path).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
+        return false;
+    for (const auto& entry : entries)
+    {
+        uint32_t written = 0;
+        if (!zip->OpenEntry(entry.first.c_str()) ||
+            !zip->Write(entry.second.data(), 1, static_cast<uint32_t>(entry.second.size()), &written) ||
+            !zip->CloseEntry())
+            return false;
+    }
+    return zip->Close();
+}
+
+class Archive : public VoteModelTest
+{
+protected:
+    void SetUp() override
+    {
+        VoteModelTest::SetUp();
+        m_serializer.Attach(new YVMDatabaseSerializerImpl());
+    }
+
+    // One class, two students, a session of three questions, one with a picture.
+    void Fill()
+    {
+        YDKPtr<YVMClass> math = NewClass(L"Math");
+        ASSERT_TRUE(math->SetPassword(L"4711"));
+        YDKPtr<YVMStudent> ann = NewStudent(math, L"Ann", L"Lee");
+        YDKPtr<YVMStudent> bob = NewStudent(math, L"Bob", L"Ray");
+        ASSERT_TRUE(ann->SetGender(2));
+        ASSERT_TRUE(ann->SetBirthdate(Day(2010, 7, 4)));
+        ASSERT_TRUE(ann->SetStudentID(991));
+        ASSERT_TRUE(math->SetHandsetID(ann, 12));
+        YDKPtr<YVMSession> quiz = NewSession(math, L"Quiz");
+        ASSERT_TRUE(quiz->SetWeight(2));
+        YDKPtr<YVMQuestion> choice = NewQuestion(quiz, YVM_QUESTION_MULTIPLE_CHOICE);
+        ASSERT_TRUE(choice->SetText(L"Which <one> & why?"));
+        ASSERT_TRUE(choice->SetAnswers(Texts({L"A", L"B", L"C"}), 0));
+        ASSERT_TRUE(choice->SetWeight(2));
+        ASSERT_TRUE(choice->SetCorrectAnswer(2));
+        const std::vector<uint8_t> png = Picture(20000);
+        YDKPtr<YOSData> picture;
+        ASSERT_TRUE(g_oObjectFactory->CreateData(png.data(), static_cast<uint32_t>(png.size()), 0, &picture));
+        ASSERT_TRUE(choice->SetImage(picture));
+        YDKPtr<YVMQuestion> alpha = NewQuestion(quiz, YVM_QUESTION_ALPHA);
+        ASSERT_TRUE(alpha->SetWeight(3));
+        ASSERT_TRUE(alpha->SetAnswers(Texts({L"paris"}), 1));
+        YDKPtr<YVMQuestion> essay = NewQuestion(quiz, YVM_QUESTION_ESSAY);
+        ASSERT_TRUE(essay->SetWeight(5));
+        ASSERT_TRUE(choice->SetResponse(ann, 2, 1200));
+        ASSERT_TRUE(alpha->SetTextResponse(ann, Texts({L"Paris"}), 800));
+        ASSERT_TRUE(essay->SetTextResponse(ann, Texts({L"Because."}), 3000));
+        ASSERT_TRUE(essay->SetResponseScore(ann, 4));
+        ASSERT_TRUE(quiz->SetStudentScore(bob, 1.5f));
+        m_math = math;
+    }
+
+    int32_t Export(const std::string& path)
+    {
+        YDKPtr<YOSList> classes;
+        g_oObjectFactory->CreateList(&classes);
+        if (!m_math.IsNull())
+            classes->AddTail(m_math.Get());
+        return m_serializer->Export(classes, Wide(path).c_str(), nullptr, nullptr);
+    }
+
+    int32_t Import(const std::string& path)
+    {
+        return m_serializer->Import(nullptr, Wide(path).c_str(), nullptr, nullptr);
+    }
+
+    // A fresh gradebook in another file.
+    void Fresh(const char* name)
+    {
+        m_events.reset();
+        m_math = nullptr;
+        ASSERT_TRUE(YVMStartModel(Wide(Home() + "/" + name).c_str()));
+        ASSERT_TRUE(g_pYVMManager->Start());
+        m_manager = g_pYVMManager;
+    }
+
+    // Imports a data.xml of this text (and the entries) into a fresh file.
+    int32_t ImportDocument(const std::string& xml, const char* name)
+    {
+        const std::string path = Home() + "/" + name + ".yva";
+        EXPECT_TRUE(MakeZip(path, {{L"data.xml", xml}}));
+        return Import(path);
+    }
+
+    YDKPtr<YVMSerializer> m_serializer;
+    YDKPtr<YVMClass> m_math;
+};
+
+TEST_F(Archive, ExportIsReadByPythonAndImportBringsEveryValueBack)
+{
+    Fill();
+    const std::string path = Home() + "/math.yva";
+    ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
+    // Kept as a seed of the archive fuzz target when asked.
+    if (const char* seeds = std::getenv("CRS_POLL_ARCHIVE_SEEDS"))
+        std::ofstream(std::string(seeds) + "/exported.yva", std::ios::binary) << ReadFile(path);
+    const std::string command = std::string(CRS_POLL_PYTHON) + " " + CRS_POLL_ARCHIVE_CHECK + " " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    std::string output;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(output, "OK\n");
+
+    Fresh("fresh.db");
+    ASSERT_EQ(Import(path), YVM_SERIALIZE_DONE);
+    YDKPtr<YOSList> classes;
+    ASSERT_TRUE(m_manager->GetClasses(&classes, 1));
+    ASSERT_EQ(classes->GetCount(), 1u);
+    YDKPtr<YOSInterface> first;
+    ASSERT_TRUE(classes->PopHead(&first));
+    YDKPtr<YVMClass> math;
+    ASSERT_TRUE(first->QueryInterface(IID_YVMClass, reinterpret_cast<void**>(&math)));
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(math->GetPassword(&text));
+    EXPECT_EQ(Utf8(text), "4711");
+    EXPECT_EQ(Value(L"SELECT group_concat(FirstName || ' ' || LastName || ' ' || ifnull(StudentID, '-') || ' ' ||"
+                    L" ifnull(Gender, '-'), ',') FROM STUDENT"),
+              "Ann Lee 991 2,Bob Ray - -");
+    EXPECT_EQ(Value(L"SELECT group_concat(ifnull(HandsetID, '-'), ',') FROM CLASS_STUDENT"), "12,-");
+    EXPECT_EQ(Value(L"SELECT group_concat(Date || ' ' || Attendance, ',') FROM STUDENT_ATTENDANCE"),
+              "2026-03-02 1,2026-03-02 1");
+    EXPECT_EQ(Value(L"SELECT Score FROM SESSION_STUDENT_SCORE"), "1.5");
+    EXPECT_EQ(Value(L"SELECT group_concat(Response || ':' || ResponseTime || ':' || Score, ',') FROM"
+                    L" QUESTION_RESPONSE"),
+              "2:1200:2.0,0:800:3.0,0:3000:4.0");
+    EXPECT_EQ(Value(L"SELECT group_concat(Answer, ',') FROM RESPONSE_ANSWER"), "Paris,Because.");
+    EXPECT_EQ(Value(L"SELECT length(Image) FROM QUESTION WHERE Image IS NOT NULL"), "20000");
+    EXPECT_EQ(Value(L"SELECT Text FROM QUESTION WHERE Type=2"), "Which <one> & why?");
+    EXPECT_EQ(Value(L"SELECT CAST(Weight AS INTEGER) FROM SESSION"), "2");
+
+    // A second import adds a class of its own and new students.
+    ASSERT_EQ(Import(path), YVM_SERIALIZE_DONE);
+    EXPECT_EQ(Value(L"SELECT group_concat(Name, ',') FROM CLASS"), "Math,Math[1]");
+    EXPECT_EQ(Value(L"SELECT COUNT(*) FROM STUDENT"), "4");
+}
+
+TEST_F(Archive, VersionsDamageAndOversizedDocuments)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto document = [&](const std::string& version, const std::string& body) {
+        return head + "<YOREL_VOTE_ARCHIVE VERSION=\"" + version + "\"><STUDENTS><STUDENT ID=\"7\" FIRST_NAME=\"Ann\""
+               " LAST_NAME=\"Lee\"/></STUDENTS><CLASSES>" + body + "</CLASSES></YOREL_VOTE_ARCHIVE>";
+    };
+    const std::pair<const char*, int32_t> versions[] = {
+        {"3,0,5,0", 1}, {"3,0,0,1", 0}, {"4,0,0,0", 0}, {"2,9,9,9", 1}};
+    for (const auto& version : versions)
+    {
+        SCOPED_TRACE(version.first);
+        Sql(L"DELETE FROM CLASS");
+        EXPECT_EQ(ImportDocument(document(version.first, "<CLASS NAME=\"V\"/>"), "version"), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(Value(L"SELECT COUNT(*) FROM CLASS"), std::to_string(version.second));
+    }
+    Sql(L"DELETE FROM CLASS");
+    Sql(L"DELETE FROM STUDENT");
+
+    // Not an archive: 4, nothing created.
+    const std::string plain = Home() + "/plain.yva";
+    std::ofstream(plain) << "not a zip";
+    EXPECT_EQ(Import(plain), YVM_SERIALIZE_INVALID);
+    const std::string noDocument = Home() + "/nodoc.yva";
+    ASSERT_TRUE(MakeZip(noDocument, {{L"other.xml", "<a/>"}}));
+    EXPECT_EQ(Import(noDocument), YVM_SERIALIZE_INVALID);
+    EXPECT_EQ(ImportDocument(head + "<OTHER_ROOT/>", "noroot"), YVM_SERIALIZE_INVALID);
+    // A document that expands beyond its limit.
+    std::string huge = head + "<YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\">";
+    huge.append(YVM_ARCHIVE_MAX_DOCUMENT, ' ');
+    huge += "<CLASSES><CLASS NAME=\"Huge\"/></CLASSES></YOREL_VOTE_ARCHIVE>";
+    EXPECT_EQ(ImportDocument(huge, "huge"), YVM_SERIALIZE_INVALID);
+    EXPECT_EQ(Value(L"SELECT COUNT(*) FROM CLASS"), "0");
+    EXPECT_EQ(Value(L"SELECT COUNT(*) FROM STUDENT"), "0");
+
+    // A damaged archive imports what is sound; a bad access code is dropped.
+    const std::string damaged = document(
+        "3,0,0,0",
+        "<CLASS NAME=\"Art\" PASSWORD=\"a:b\"><SESSIONS>"
+        "<SESSION NAME=\"NoDate\" TYPE=\"TEST\"/>"
+        "<SESSION NAME=\"Good\" TYPE=\"HOMEWORK\" DATE=\"03/02/2026\"><QUESTIONS>"
+        "<QUESTION WEIGHT=\"1.0\"/>"
+        "<QUESTION TYPE=\"MULTIPLE_CHOICE\" WEIGHT=\"2.000000\"><TEXT>plain text</TEXT>"
+        "<ANSWERS><ANSWER><![CDATA[A]]></ANSWER><ANSWER CORRECT=\"YES\"><![CDATA[B]]></ANSWER></ANSWERS>"
+        "<RESPONSES><STUDENT ID=\"99\" RESPONSE=\"2\" RESPONSE_TIME=\"1\"/>"
+        "<STUDENT ID=\"7\" RESPONSE=\"2\" RESPONSE_TIME=\"5\"/></RESPONSES></QUESTION>"
+        "</QUESTIONS></SESSION></SESSIONS>"
+        "<STUDENTS><STUDENT ID=\"99\"/><STUDENT ID=\"7\" HANDSET=\"3\"/></STUDENTS></CLASS>"
+        "<CLASS PASSWORD=\"1\"/>");
+    EXPECT_EQ(ImportDocument(damaged, "damaged"), YVM_SERIALIZE_DONE);
+    EXPECT_EQ(Value(L"SELECT group_concat(Name || ':' || ifnull(Password, '-'), ',') FROM CLASS"), "Art:-");
+    EXPECT_EQ(Value(L"SELECT group_concat(Name || ':' || Type, ',') FROM SESSION"), "Good:65536");
+    EXPECT_EQ(Value(L"SELECT group_concat(Type || ':' || ifnull(Text, '-') || ':' || CorrectAnswer, ',') FROM"
+                    L" QUESTION"),
+              "2:-:2");
+    EXPECT_EQ(Value(L"SELECT group_concat(Response || ':' || Score, ',') FROM QUESTION_RESPONSE"), "2:2.0");
+    EXPECT_EQ(Value(L"SELECT group_concat(HandsetID, ',') FROM CLASS_STUDENT"), "3");
+}
+
+TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)
+{
+    Fill();
+    const std::string path = Home() + "/kept.yva";
+    ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
+    const std::string before = ReadFile(path);
+    ASSERT_FALSE(before.empty());
+    // A folder that does not exist cannot take the archive.
+    EXPECT_EQ(Export(Home() + "/missing/folder/out.yva"), YVM_SERIALIZE_FAILED);
+    // The disk fills up while the archive is written.
+    struct rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t result = Export(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, YVM_SERIALIZE_FAILED);
+    EXPECT_EQ(ReadFile(path), before);
+    // Nothing to export.
+    m_math = nullptr;
+    EXPECT_EQ(Export(path), YVM_SERIALIZE_FAILED);
+    EXPECT_EQ(ReadFile(path), before);
+    // No temporary file is left beside it.
+    FILE* list = popen(("ls " + Home() + " | grep -c part").c_str(), "r");
+    char count[16] = {};
+    ASSERT_NE(std::fgets(count, sizeof(count), list), nullptr);
+    pclose(list);
+    EXPECT_EQ(std::string(count), "0\n");
+}
+
+// The percentages of the progress events it is handed.
+class Progress final : public YDKCounted<YOSEventListener>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL IsSynchronized() override { return 1; }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YVM_PROGRESS_RECORD* record = reinterpret_cast<const YVM_PROGRESS_RECORD*>(event->GetData());
+        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
+            seen.push_back(std::to_string(record->kind) + ":" + std::to_string(record->percentage));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(Archive, ProgressStaysWithinAHundredWhateverTheArchiveCounts)
+{
+    const std::string students = "<STUDENTS><STUDENT ID=\"1\" FIRST_NAME=\"A\"/><STUDENT ID=\"2\" FIRST_NAME=\"B\"/>"
+                                 "<STUDENT ID=\"3\" FIRST_NAME=\"C\"/></STUDENTS>";
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"3", {"1:0", "1:33", "1:66", "1:100", "1:100"}},
+        {"1", {"1:0", "1:100", "1:100", "1:100", "1:100"}},
+        {"-5", {"1:0", "1:100"}},
+        {"99999999999", {"1:0", "1:0", "1:0", "1:0", "1:100"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        const std::string path = Home() + "/progress.yva";
+        ASSERT_TRUE(MakeZip(path, {{L"data.xml", "<YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\"><NUMBER_OF_OBJECTS><![CDATA[" +
+                                                     std::string(c.first) + "]]></NUMBER_OF_OBJECTS>" + students +
+                                                     "</YOREL_VOTE_ARCHIVE>"}}));
+        YDKPtr<Progress> progress;
+        progress.Attach(new Progress());
+        EXPECT_EQ(m_serializer->Import(nullptr, Wide(path).c_str(), nullptr, progress), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(progress->seen, c.second);
+    }
+}
+
+TEST_F(Archive, TheSerializerManagerFindsSerializersByTypeAndCapabilities)
+{
+    YDKPtr<YVMSerializerManagerImpl> manager;
+    manager.Attach(new YVMSerializerManagerImpl());
+    YVMAddSerializers(manager);
+    YDKPtr<YOSList> found;
+    ASSERT_TRUE(manager->GetSerializers(0x11, 3, &found));
+    ASSERT_EQ(found->GetCount(), 1u);
+    ASSERT_TRUE(manager->GetSerializers(0x411, 1, &found));
+    EXPECT_EQ(found->GetCount(), 0u);
+    EXPECT_TRUE(manager->SupportsSerializer(YVM_ARCHIVE_TYPE, 0x11, 1));
+    EXPECT_TRUE(manager->SupportsSerializer(YVM_ARCHIVE_TYPE, 0x11, 0));
+    EXPECT_FALSE(manager->SupportsSerializer(YVM_ARCHIVE_TYPE, 0x111, 1));
+    EXPECT_FALSE(manager->SupportsSerializer(YVM_ARCHIVE_TYPE, 0x11, 7));
+    EXPECT_FALSE(manager->SupportsSerializer(L"yorel/none", 0x11, 1));
+    // A second serializer of that type name replaces the first.
+    YDKPtr<YVMSerializer> second;
+    second.Attach(new YVMDatabaseSerializerImpl());
+    ASSERT_TRUE(manager->AddSerializer(second));
+    YDKPtr<YVMSerializer> current;
+    ASSERT_TRUE(manager->GetSerializer(YVM_ARCHIVE_TYPE, &current));
+    EXPECT_EQ(current.Get(), second.Get());
+    YVMRemoveSerializers(manager);
+    EXPECT_FALSE(manager->GetSerializer(YVM_ARCHIVE_TYPE, &current));
+}
+} // namespace
