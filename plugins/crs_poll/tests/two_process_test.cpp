@@ -46,8 +46,9 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     ASSERT_EQ(owner.WaitLine("ready", 0, kDeadline), "ready");
     yoreltest::ProcessPeer client(VOTE_PEER, {});
     ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
-    // The client tells its listeners which class is active: none yet.
-    EXPECT_EQ(client.WaitLine("event 0 4 ", 0, kDeadline), "event 0 4 -1 -1 -1 -");
+    // No class is active yet. (The client's own report of it comes while its
+    // services start, before this program's listener can be attached.)
+    EXPECT_EQ(Ask(client, "active", "active "), "active none");
 
     // A class made in the client is listed by the owner, whose listener hears it.
     const std::string made = Ask(client, "create-class Algebra", "class ");
