@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,8 +125,9 @@ struct WindowSystem
         UnloadImageTableFacility();
         UnloadWindowSystemFacility();
         core->Quit();
-        core->Release();
+        // The kit's services point into the core: let them go first.
         YDKReleaseCoreServices();
+        core->Release();
         std::error_code ignored;
         fs::remove_all(scratch, ignored);
     }
@@ -133,10 +135,20 @@ struct WindowSystem
     YOSCore* core = nullptr;
 };
 
+// Made on first use and taken down by Main before exit: at exit the kit's
+// and the plug-ins' own globals may already be gone.
+inline std::unique_ptr<WindowSystem>& SystemHolder()
+{
+    static std::unique_ptr<WindowSystem> system;
+    return system;
+}
+
 inline WindowSystem& System()
 {
-    static WindowSystem system;
-    return system;
+    std::unique_ptr<WindowSystem>& system = SystemHolder();
+    if (!system)
+        system.reset(new WindowSystem);
+    return *system;
 }
 
 // The benchmarks' main: without a display, again under an X server of its own.
@@ -160,6 +172,7 @@ inline int Main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    SystemHolder().reset();
     return 0;
 }
 } // namespace benchwindows
