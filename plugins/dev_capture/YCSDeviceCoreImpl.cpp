@@ -136,11 +136,6 @@ YCSDeviceCoreImpl* YCSDeviceCoreImpl::FromDevice(YCSDevice* device)
     return static_cast<YCSDeviceCoreImpl*>(core);
 }
 
-YOSBOOL YCSDeviceCoreImpl::FilterEvent(YOSEvent*)
-{
-    return 1;
-}
-
 void YCSDeviceCoreImpl::Initialize(YCSDevice* device, YOSShape* shape, const wchar_t* recordFolder,
                                    const wchar_t* keyPrefix)
 {
