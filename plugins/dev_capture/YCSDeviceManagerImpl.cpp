@@ -5,6 +5,7 @@
 #include "YCSDeviceClassImpl.h"
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceRecords.h"
+#include "YCSMessageDevice.h"
 #include "YDKLog.h"
 #include "YCSDeviceParser.h"
 #include "YCSSimpleDeviceImpl.h"
@@ -47,6 +48,8 @@ YOSBOOL YCSDeviceManagerImpl::GetDevices(uint32_t required, uint32_t excluded, Y
 void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
 {
     const YOS_EVENT_ID id = event->GetCode();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->ForwardDeviceEvent(event);
     if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType || YOSEventGroup(id) == YCS_EVENT_GROUP_DATA)
         return;
     // The device's source keeps the device while this listener is subscribed.
@@ -75,6 +78,8 @@ void YCSDeviceManagerImpl::AddDevice(YCSDeviceCoreImpl* device)
         m_devices.push_back(device);
     }
     _UpdateKnownDevices();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->AddDevice(device->GetDevice());
     YCSFireDeviceAddedEvent(m_oEventSource, device->GetDevice());
 }
 
@@ -94,6 +99,8 @@ bool YCSDeviceManagerImpl::RemoveDevice(YCSDeviceCoreImpl* device)
         m_devices.erase(found);
     }
     YCSDevice* outer = device->GetDevice();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->RemoveDevice(outer);
     _Unsubscribe(device);
     device->SetParent(nullptr, 0, nullptr);
     // The hold goes to the removed event, which keeps the device alive until
