@@ -24,6 +24,9 @@ public:
     // A client waits for the owner's table at most the bus object's connect
     // limit.
     static YCSMessageDevice* Create(bool owner);
+    // A side without bus object, that only acts on the bytes it is handed
+    // (checks of what other processes may send).
+    static YCSMessageDevice* CreateUnshared(bool owner) { return new YCSMessageDevice(owner); }
     ~YCSMessageDevice() override;
     YCSMessageDevice(const YCSMessageDevice&) = delete;
     YCSMessageDevice& operator=(const YCSMessageDevice&) = delete;
