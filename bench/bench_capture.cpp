@@ -1,7 +1,8 @@
 // The capture devices' pre-filter per point: a simple device that maps and
 // clips, and a board of an extended surface of two boards (the board, the
 // surface and the other board's refusal), each beside posting the same
-// point record on a plain event source in the same run. Goal: a routed point
+// point record on a plain event source with one listener (every device's
+// source has the device manager's) in the same run. Goal: a routed point
 // costs at most 3 times a plain post.
 #include <benchmark/benchmark.h>
 
@@ -99,6 +100,28 @@ bool PostStroke(YOSEventSource* source, void* device)
     return ok;
 }
 
+// A plain source with one listener on the current host, as every device's
+// source has the device manager's.
+class ListenedSource final : public YOSEventListenerCallback
+{
+public:
+    ListenedSource()
+    {
+        g_oEventFactory->CreateEventSource(nullptr, nullptr, &source);
+        g_oEventFactory->CreateEventListener(this, 0, &m_oListener);
+        g_oEventFactory->GetCurrentEventHost(&m_oHost);
+        m_oHost->AddSource(source, m_oListener);
+    }
+    ~ListenedSource() override { m_oHost->RemoveSource(source, m_oListener); }
+    void OnEvent(YOSEvent*) override {}
+
+    YDKPtr<YOSEventSource> source;
+
+private:
+    YDKPtr<YOSEventListener> m_oListener;
+    YDKPtr<YOSEventHost> m_oHost;
+};
+
 YDKPtr<YOSEventSource> SourceOf(YCSDevice* device)
 {
     YDKPtr<YOSEventSource> source;
@@ -111,11 +134,10 @@ void BM_RoutedPointAgainstPlainPost(benchmark::State& state)
     Get();
     YDKPtr<YCSDevice> bar;
     g_pYCSDeviceFactory->CreateDevice(2, 1, 0, &bar);
-    YDKPtr<YOSEventSource> plain;
-    g_oEventFactory->CreateEventSource(nullptr, nullptr, &plain);
+    ListenedSource plain;
     YDKPtr<YOSEventSource> routed = SourceOf(bar);
     RunRatio(
-        state, [&] { return PostStroke(routed, bar.Get()); }, [&] { return PostStroke(plain, nullptr); });
+        state, [&] { return PostStroke(routed, bar.Get()); }, [&] { return PostStroke(plain.source, nullptr); });
     state.counters["points"] = kPoints;
 }
 BENCHMARK(BM_RoutedPointAgainstPlainPost)->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -137,11 +159,10 @@ void BM_ExtendedSurfacePointAgainstPlainPost(benchmark::State& state)
     g_oGeometryFactory->CreateTranslation(1000, 0, &shifted);
     left->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, none);
     right->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, shifted);
-    YDKPtr<YOSEventSource> plain;
-    g_oEventFactory->CreateEventSource(nullptr, nullptr, &plain);
+    ListenedSource plain;
     YDKPtr<YOSEventSource> routed = SourceOf(right);
     RunRatio(
-        state, [&] { return PostStroke(routed, right.Get()); }, [&] { return PostStroke(plain, nullptr); });
+        state, [&] { return PostStroke(routed, right.Get()); }, [&] { return PostStroke(plain.source, nullptr); });
     state.counters["points"] = kPoints;
     left->SetParent(nullptr, 0, nullptr);
     right->SetParent(nullptr, 0, nullptr);

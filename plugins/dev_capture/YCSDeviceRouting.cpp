@@ -103,7 +103,9 @@ YOSBOOL YCSDeviceCoreImpl::_RoutePoint(YOS_EVENT_RECORD* header)
     const std::vector<YCSDeviceCoreImpl*> children = m_children;
     for (YCSDeviceCoreImpl* child : children)
     {
-        if (child->m_pDevice == about)
+        // A child not linked downward for points refuses the copy in its own
+        // pre-filter: no event is made for it.
+        if (child->m_pDevice == about || !Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_POINTS))
             continue;
         if ((_PostToRelative(child, header, sizeof(YCS_DEVICE_DATA_RECORD)) & 0xFF) == 0)
             continue;
@@ -163,7 +165,7 @@ YOSBOOL YCSDeviceCoreImpl::_RouteButton(YOS_EVENT_RECORD* header)
     header->dataAccessor = YOSEventValueAccessor;
     const std::vector<YCSDeviceCoreImpl*> children = m_children;
     for (YCSDeviceCoreImpl* child : children)
-        if (child->m_pDevice != about)
+        if (child->m_pDevice != about && Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_BUTTONS))
             _PostToRelative(child, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
     if ((m_nRelationship & YCS_RELATION_BUTTONS) != 0 && (m_nRelationship & YCS_RELATION_DOWNWARD) == 0 &&
         m_pParent != nullptr && !fromParent)
