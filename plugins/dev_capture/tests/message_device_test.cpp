@@ -73,6 +73,26 @@ TEST_F(MessageDevice, TablesBuildConnectAndDropProxies)
     EXPECT_FALSE(proxy->IsConnected()) << "a key that left the table disconnects its proxy";
 }
 
+TEST_F(MessageDevice, AVirtualDeviceInTheTableMakesEveryDeviceReadItsLinkAgain)
+{
+    YDKPtr<YCSDevice> surface = Virtual(10);
+    YDKPtr<YCSDevice> board = Virtual(11);
+    ASSERT_FALSE(board->HasParent());
+    // The owner linked them and stored the link in the shared registry.
+    {
+        YDKRegistryKey parent = Record(L"Virtual\\0x0000000B-0x00000000\\Parent", true);
+        YCS_PARENT_LINK link = {0xFFFFFFFFu, 10, 0, 6, {1, 0, 5, 0, 1, 0}};
+        ASSERT_TRUE(YCSWriteParentLink(parent, link));
+    }
+    std::unique_ptr<YCSMessageDevice> client(YCSMessageDevice::CreateUnshared(false));
+    const std::vector<uint8_t> table = YCSEncodeTable({{{0, 10, 0}, 0x13, {0, 0, 0}}});
+    client->ApplyData(0, table.data(), static_cast<uint32_t>(table.size()));
+    YDKPtr<YCSDevice> linked;
+    ASSERT_TRUE(board->GetParent(&linked));
+    EXPECT_EQ(linked.Get(), surface.Get());
+    EXPECT_EQ(board->GetRelationship(), 6u);
+}
+
 TEST_F(MessageDevice, EventsReachTheProxyAndNamesOfLengthZeroClearIt)
 {
     YDKPtr<YCSDevice> device = Make(2, 7);
