@@ -1,5 +1,7 @@
 #include "YCSDeviceCoreImpl.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -19,7 +21,33 @@ constexpr uint32_t kVirtualProductID = 0xFFFFFFFFu;
 // records are shared by every user of the machine, so a chain of them is
 // followed only this deep.
 constexpr int kMaxRestoreDepth = 16;
-thread_local int t_nRestoreDepth = 0;
+// Per-thread values live in pthread keys, not thread_local: the leak
+// checker's record of a plug-in's dynamic TLS goes stale when the plug-in is
+// unloaded, and it faults on it at exit.
+class ThreadValue
+{
+public:
+    ThreadValue() { m_bKey = pthread_key_create(&m_key, nullptr) == 0; }
+    ~ThreadValue()
+    {
+        if (m_bKey)
+            pthread_key_delete(m_key);
+    }
+    void* Get() const { return m_bKey ? pthread_getspecific(m_key) : nullptr; }
+    void Set(void* value)
+    {
+        if (m_bKey)
+            pthread_setspecific(m_key, value);
+    }
+    intptr_t GetCount() const { return reinterpret_cast<intptr_t>(Get()); }
+    void AddCount(intptr_t delta) { Set(reinterpret_cast<void*>(GetCount() + delta)); }
+
+private:
+    pthread_key_t m_key;
+    bool m_bKey = false;
+};
+
+ThreadValue t_nRestoreDepth;
 
 bool SameTransform(YOSTransform* a, YOSTransform* b)
 {
@@ -33,25 +61,26 @@ bool SameTransform(YOSTransform* a, YOSTransform* b)
 
 namespace ycsdevice
 {
-thread_local int t_nLockDepth = 0;
-thread_local std::vector<YCSDevice*>* t_pLaterReleases = nullptr;
+ThreadValue t_nLockDepth;
+ThreadValue t_pLaterReleases;
 } // namespace ycsdevice
 
 YCSDeviceLockScope::YCSDeviceLockScope(YOSThreadSync* lock) : m_pLock(lock)
 {
     if (m_pLock != nullptr)
         m_pLock->Lock();
-    ++ycsdevice::t_nLockDepth;
+    ycsdevice::t_nLockDepth.AddCount(1);
 }
 
 YCSDeviceLockScope::~YCSDeviceLockScope()
 {
     if (m_pLock != nullptr)
         m_pLock->Unlock();
-    if (--ycsdevice::t_nLockDepth != 0 || ycsdevice::t_pLaterReleases == nullptr)
+    ycsdevice::t_nLockDepth.AddCount(-1);
+    if (ycsdevice::t_nLockDepth.GetCount() != 0 || ycsdevice::t_pLaterReleases.Get() == nullptr)
         return;
-    std::vector<YCSDevice*>* releases = ycsdevice::t_pLaterReleases;
-    ycsdevice::t_pLaterReleases = nullptr;
+    auto* releases = static_cast<std::vector<YCSDevice*>*>(ycsdevice::t_pLaterReleases.Get());
+    ycsdevice::t_pLaterReleases.Set(nullptr);
     for (YCSDevice* device : *releases)
         device->Release();
     delete releases;
@@ -59,15 +88,19 @@ YCSDeviceLockScope::~YCSDeviceLockScope()
 
 bool YCSDeviceLockScope::IsHeld()
 {
-    return ycsdevice::t_nLockDepth > 0;
+    return ycsdevice::t_nLockDepth.GetCount() > 0;
 }
 
 void YCSDeviceLockScope::ReleaseLater(YCSDevice* device)
 {
-    if (ycsdevice::t_pLaterReleases == nullptr)
-        ycsdevice::t_pLaterReleases = new std::vector<YCSDevice*>();
+    auto* releases = static_cast<std::vector<YCSDevice*>*>(ycsdevice::t_pLaterReleases.Get());
+    if (releases == nullptr)
+    {
+        releases = new std::vector<YCSDevice*>();
+        ycsdevice::t_pLaterReleases.Set(releases);
+    }
     device->Retain();
-    ycsdevice::t_pLaterReleases->push_back(device);
+    releases->push_back(device);
 }
 
 // ---- YCSPendingEvents
@@ -134,11 +167,6 @@ YCSDeviceCoreImpl* YCSDeviceCoreImpl::FromDevice(YCSDevice* device)
     if (device == nullptr || !device->QueryInterface(YCS_DEVICE_CORE, &core))
         return nullptr;
     return static_cast<YCSDeviceCoreImpl*>(core);
-}
-
-YOSBOOL YCSDeviceCoreImpl::FilterEvent(YOSEvent*)
-{
-    return 1;
 }
 
 void YCSDeviceCoreImpl::Initialize(YCSDevice* device, YOSShape* shape, const wchar_t* recordFolder,
@@ -666,7 +694,7 @@ bool YCSDeviceCoreImpl::_RestoreParent(YDKRegistryKey& parentFolder, bool detach
         return false;
     if (YCSOpenDeviceRecord(YCS_RECORD_VIRTUAL, YCSDeviceRecordKey(link.deviceId, link.netId), false).IsNull())
         return false;
-    if (ycsdevice::t_nRestoreDepth >= ycsdevice::kMaxRestoreDepth)
+    if (ycsdevice::t_nRestoreDepth.GetCount() >= ycsdevice::kMaxRestoreDepth)
     {
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"Parent links of device records nested deeper than %d: not followed\n",
                 ycsdevice::kMaxRestoreDepth);
@@ -677,9 +705,9 @@ bool YCSDeviceCoreImpl::_RestoreParent(YDKRegistryKey& parentFolder, bool detach
     const uint32_t flags = (GetFlags() & YCS_DEVICE_PERSISTENT) | YCS_DEVICE_ENABLED |
                            (link.netId == 0 ? YCS_DEVICE_DIRECT : 0);
     YDKPtr<YCSDevice> parent;
-    ++ycsdevice::t_nRestoreDepth;
+    ycsdevice::t_nRestoreDepth.AddCount(1);
     g_pYCSDeviceFactory->CreateVirtualDevice(L"", L"", m_oShape, link.deviceId, link.netId, flags, &parent);
-    --ycsdevice::t_nRestoreDepth;
+    ycsdevice::t_nRestoreDepth.AddCount(-1);
     if (parent.IsNull())
         return false;
     if (m_pParent == nullptr || m_pParent->m_nInstanceNumber != parent->GetInstanceNumber())

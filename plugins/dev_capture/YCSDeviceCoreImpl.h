@@ -74,7 +74,9 @@ public:
     YCSDeviceCoreImpl(const YCSDeviceCoreImpl&) = delete;
     YCSDeviceCoreImpl& operator=(const YCSDeviceCoreImpl&) = delete;
 
-    // The pre-filter of the device's event source: lets every event pass.
+    // The pre-filter of the device's event source: in the owner process it
+    // maps, clips and routes data events between related devices; elsewhere
+    // every event passes, routed already where it was made.
     virtual YOSBOOL FilterEvent(YOSEvent* event);
     // Writes "Name", "Description", "Style" and, when the shape is
     // selectable, the "Shape" folder.
@@ -146,6 +148,11 @@ public:
 protected:
     YOSThreadSync* GetLock() const { return m_oLock; }
     const std::wstring& GetRecordKey() const { return m_recordKey; }
+    // Under the lock: the device shape (no reference) and the transform every
+    // point passes through first (none: points stay as they come).
+    YOSShape* LockedShape() const { return m_oShape; }
+    YOSTransform* LockedMapping() const { return m_oMapping; }
+    void SetMapping(YOSTransform* mapping) { m_oMapping.Assign(mapping); }
 
 private:
     YOSBOOL _GetText(const YDKString& text, YOSString** out);
@@ -160,6 +167,14 @@ private:
     void _PropagateConnected(YCSPendingEvents& pending);
     void _SaveParentLink(YDKRegistryKey& record);
     void _BuildName();
+
+    // Routing under the lock (YCSDeviceRouting.cpp); false refuses the event.
+    YOSBOOL _RoutePoint(YOS_EVENT_RECORD* record);
+    YOSBOOL _RouteButton(YOS_EVENT_RECORD* record);
+    YOSBOOL _RouteProperty(YOS_EVENT_RECORD* record);
+    // Posts a copy of the data record on a relative's source, about this
+    // device; the relative's pre-filter answers.
+    YOSBOOL _PostToRelative(YCSDeviceCoreImpl* relative, const YOS_EVENT_RECORD* record, uint32_t size);
 
     // The stored link: restores it at initialisation, and with `detach`
     // (ModifyFlags (-1, -1)) also detaches when the record holds none.
@@ -191,6 +206,16 @@ private:
     YDKPtr<YOSShape> m_oShape;
     bool m_bSaveParent = true;
     std::atomic<bool> m_bRemoved{false};
+    YDKPtr<YOSTransform> m_oMapping;
+    // The stroke state of this device: bit 0x1 a stroke was delivered here
+    // and not ended, 0x2 the last point went to a child too; the last point.
+    struct StrokeState
+    {
+        uint32_t state = 0;
+        float x = 0;
+        float y = 0;
+    };
+    StrokeState m_stroke;
 };
 
 // YCSDevice (or an interface derived from it) answered by the core.

@@ -5,18 +5,10 @@
 #include "YCSDeviceClassImpl.h"
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceRecords.h"
+#include "YCSMessageDevice.h"
 #include "YDKLog.h"
-
-namespace ycsmanager
-{
-YOSBOOL NotYet(const char* what, YCSDevice** out)
-{
-    if (out != nullptr)
-        *out = nullptr;
-    YDK_LOG(YOS_LOG_STATUS, nullptr, L"%hs: no simple devices in this build\n", what);
-    return 0;
-}
-} // namespace ycsmanager
+#include "YCSDeviceParser.h"
+#include "YCSSimpleDeviceImpl.h"
 
 // ---- YCSDeviceManagerImpl
 
@@ -56,6 +48,8 @@ YOSBOOL YCSDeviceManagerImpl::GetDevices(uint32_t required, uint32_t excluded, Y
 void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
 {
     const YOS_EVENT_ID id = event->GetCode();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->ForwardDeviceEvent(event);
     if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType || YOSEventGroup(id) == YCS_EVENT_GROUP_DATA)
         return;
     // The device's source keeps the device while this listener is subscribed.
@@ -84,6 +78,8 @@ void YCSDeviceManagerImpl::AddDevice(YCSDeviceCoreImpl* device)
         m_devices.push_back(device);
     }
     _UpdateKnownDevices();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->AddDevice(device->GetDevice());
     YCSFireDeviceAddedEvent(m_oEventSource, device->GetDevice());
 }
 
@@ -103,6 +99,8 @@ bool YCSDeviceManagerImpl::RemoveDevice(YCSDeviceCoreImpl* device)
         m_devices.erase(found);
     }
     YCSDevice* outer = device->GetDevice();
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->RemoveDevice(outer);
     _Unsubscribe(device);
     device->SetParent(nullptr, 0, nullptr);
     // The hold goes to the removed event, which keeps the device alive until
@@ -264,15 +262,47 @@ YOSBOOL YCSDeviceFactoryImpl::CreateVirtualDevice(const wchar_t* name, const wch
     return 1;
 }
 
-YOSBOOL YCSDeviceFactoryImpl::CreateSimpleDevice(const wchar_t*, const wchar_t*, YCSDeviceClass*, uint32_t, uint32_t,
-                                                 uint32_t, YCSDevice** out)
+YOSBOOL YCSDeviceFactoryImpl::CreateSimpleDevice(const wchar_t* name, const wchar_t* description,
+                                                 YCSDeviceClass* deviceClass, uint32_t deviceId, uint32_t netId,
+                                                 uint32_t flags, YCSDevice** out)
 {
-    return ycsmanager::NotYet("CreateSimpleDevice", out);
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YCSDeviceManagerImpl* manager = g_pYCSDeviceManager;
+    if (manager == nullptr || deviceClass == nullptr)
+        return 0;
+    // Finding and making are one step, as for virtual devices.
+    YCSDeviceLockScope lock(manager->GetDeviceLock());
+    if (YCSDevice* found = manager->FindDevice(deviceClass, deviceId, netId))
+    {
+        *out = found;
+        return 1;
+    }
+    *out = YCSSimpleDeviceImpl::Create(name, description, deviceClass, deviceId, netId, flags);
+    return *out != nullptr;
 }
 
-YOSBOOL YCSDeviceFactoryImpl::CreateDevice(uint32_t, uint32_t, uint32_t, YCSDevice** out)
+YOSBOOL YCSDeviceFactoryImpl::CreateDevice(uint32_t productId, uint32_t deviceId, uint32_t netId, YCSDevice** out)
 {
-    return ycsmanager::NotYet("CreateDevice", out);
+    if (out == nullptr)
+        return 0;
+    std::unique_ptr<YCSDeviceParser> package = YCSDeviceParser::Load(productId, netId);
+    if (!package)
+        return 0;
+    YDKPtr<YCSDeviceClass> deviceClass;
+    if (!CreateDeviceClass(productId, package->GetName().c_str(), package->GetDescription().c_str(),
+                           package->GetIcon(), package->GetDisplayImage(), package->GetStyle(), package->GetShape(),
+                           package->GetBounds(), package->GetMountingStyles(), package->GetPens(),
+                           package->GetDefaultStyle(), &deviceClass) ||
+        deviceClass.IsNull())
+        return 0;
+    const uint32_t flags = YCS_DEVICE_ENABLED | YCS_DEVICE_PERSISTENT | (netId == 0 ? YCS_DEVICE_DIRECT : 0);
+    YCSDevice* device = nullptr;
+    if (!CreateSimpleDevice(L"", L"", deviceClass, deviceId, netId, flags, &device) || device == nullptr)
+        return 0;
+    *out = device;
+    return 1;
 }
 
 YOSBOOL YCSDeviceFactoryImpl::CreateDeviceClass(uint32_t productId, const wchar_t* name, const wchar_t* description,

@@ -80,8 +80,8 @@ public:
 
     YOSBOOL CreateVirtualDevice(const wchar_t* name, const wchar_t* description, YOSShape* shape, uint32_t deviceId,
                                 uint32_t netId, uint32_t flags, YCSDevice** out) override;
-    // Simple devices come with the device stack's products; until then both
-    // refuse.
+    // CreateDevice reads the product's package; a class without a default
+    // mounting style with a surface shape gets no device (logged).
     YOSBOOL CreateSimpleDevice(const wchar_t* name, const wchar_t* description, YCSDeviceClass* deviceClass,
                                uint32_t deviceId, uint32_t netId, uint32_t flags, YCSDevice** out) override;
     YOSBOOL CreateDevice(uint32_t productId, uint32_t deviceId, uint32_t netId, YCSDevice** out) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "YCSMessageDevice.h"
 #include "YCSPenImpl.h"
 #include "YDKLog.h"
 
@@ -52,6 +53,8 @@ void YCSPenManagerImpl::OnEvent(YOSEvent* event)
     const YOS_EVENT_ID id = event->GetCode();
     if (YOSEventTypeNumber(id) != g_nYCSPenEventType)
         return;
+    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+        messages->ForwardPenEvent(event);
     // The pen's source keeps the pen while this listener is subscribed.
     YCSPen* pen = static_cast<YCSPen*>(YOSEventData(event->GetData()));
     YCSPenCoreImpl* core = YCSPenCoreImpl::FromPen(pen);

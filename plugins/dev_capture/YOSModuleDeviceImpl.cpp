@@ -2,8 +2,10 @@
 
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceManagerImpl.h"
+#include "YCSMessageDevice.h"
 #include "YCSPenImpl.h"
 #include "YCSPenManagerImpl.h"
+#include "YDKLog.h"
 
 namespace ycsmodule
 {
@@ -122,10 +124,35 @@ YOSBOOL YOSModuleDeviceImpl::Shutdown()
 
 YOSBOOL YOSModuleDeviceImpl::OnServiceStart()
 {
+    // A client waits here for the owner's table, at most the bus object's
+    // connect limit.
+    YCSMessageDevice* messages = YCSMessageDevice::Create(m_bOwner);
+    if (messages == nullptr)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Capture devices are not shared: no bus object \"YCSMessageDevice\"\n");
+        return 1;
+    }
+    g_pYCSMessageDevice = messages;
+    // Devices registered before the services started join the table too.
+    YDKPtr<YOSList> list;
+    if (m_bOwner && g_pYCSDeviceManager != nullptr && g_pYCSDeviceManager->GetDevices(0, 0, &list) && !list.IsNull())
+    {
+        YDKPtr<YOSEnumeration> walk;
+        list->CreateEnumeration(&walk);
+        while (!walk.IsNull() && walk->HasMore())
+        {
+            YOSInterface* item = nullptr;
+            if (walk->GetNext(&item) && item != nullptr)
+                messages->AddDevice(static_cast<YCSDevice*>(item));
+        }
+    }
     return 1;
 }
 
 YOSBOOL YOSModuleDeviceImpl::OnServiceStop()
 {
+    YCSMessageDevice* messages = g_pYCSMessageDevice;
+    g_pYCSMessageDevice = nullptr;
+    delete messages;
     return 1;
 }

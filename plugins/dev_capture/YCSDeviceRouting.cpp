@@ -1,0 +1,186 @@
+// The pre-filter of every capture device: points are mapped into the
+// device's coordinates, clipped to its shape with strokes cut at the edge,
+// and shared with its children and its parent as their relationships say.
+#include <cmath>
+#include <cstring>
+
+#include "YCSDeviceCoreImpl.h"
+
+namespace ycsrouting
+{
+constexpr uint32_t kStroke = 0x1;
+constexpr uint32_t kPassedToChild = 0x2;
+constexpr uint32_t kCodeDown = 0;
+constexpr uint32_t kCodeUp = 1;
+constexpr uint32_t kCodeMove = 2;
+constexpr uint32_t kCodeButton = 3;
+
+inline uint32_t GroupOf(YOS_EVENT_ID id)
+{
+    return (id >> 8) & 0xFF;
+}
+inline uint32_t CodeOf(YOS_EVENT_ID id)
+{
+    return id & 0xFF;
+}
+inline void SetCode(YOS_EVENT_RECORD* record, uint32_t code)
+{
+    record->id = (record->id & ~0xFFu) | code;
+}
+inline bool Has(uint32_t relationship, uint32_t bits)
+{
+    return (relationship & bits) == bits;
+}
+} // namespace ycsrouting
+
+YOSBOOL YCSDeviceCoreImpl::FilterEvent(YOSEvent* event)
+{
+    if (!g_bYCSOwner || event == nullptr)
+        return 1;
+    YOS_EVENT_RECORD* record = event->GetData();
+    if (record == nullptr || YOSEventTypeNumber(record->id) != g_nYCSDeviceEventType)
+        return 1;
+    using namespace ycsrouting;
+    const uint32_t group = GroupOf(record->id);
+    const uint32_t code = CodeOf(record->id);
+    YCSDeviceLockScope lock(m_oLock);
+    if (group == YCS_EVENT_GROUP_DATA && code <= kCodeMove)
+        return _RoutePoint(record);
+    if (group == YCS_EVENT_GROUP_DATA && code == kCodeButton)
+        return _RouteButton(record);
+    if (group == YCS_EVENT_GROUP_CHANGE)
+        return _RouteProperty(record);
+    return 1;
+}
+
+YOSBOOL YCSDeviceCoreImpl::_PostToRelative(YCSDeviceCoreImpl* relative, const YOS_EVENT_RECORD* record,
+                                           uint32_t size)
+{
+    alignas(YCS_DEVICE_DATA_RECORD) unsigned char copy[sizeof(YCS_DEVICE_DATA_RECORD)];
+    std::memcpy(copy, record, size);
+    YOS_EVENT_RECORD* header = reinterpret_cast<YOS_EVENT_RECORD*>(copy);
+    header->size = size;
+    header->sender = relative->m_oEventSource.Get();
+    header->senderAccessor = YOSEventValueAccessor;
+    header->data = m_pDevice;
+    header->dataAccessor = YOSEventValueAccessor;
+    return YCSPostRecord(relative->m_oEventSource, header);
+}
+
+YOSBOOL YCSDeviceCoreImpl::_RoutePoint(YOS_EVENT_RECORD* header)
+{
+    using namespace ycsrouting;
+    // A record too short for a point is not read.
+    if (header->size < sizeof(YCS_DEVICE_DATA_RECORD))
+        return 0;
+    YCS_DEVICE_DATA_RECORD* record = reinterpret_cast<YCS_DEVICE_DATA_RECORD*>(header);
+    void* const about = YOSEventData(header);
+    const bool fromParent = m_pParent != nullptr && about == m_pParent->m_pDevice;
+    if (fromParent && !Has(m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_POINTS))
+        return 0;
+    header->data = m_pDevice;
+    header->dataAccessor = YOSEventValueAccessor;
+    const StrokeState stored = m_stroke;
+
+    YOSPOINT point = {record->x, record->y};
+    if (!m_oMapping.IsNull())
+        m_oMapping->TransformPoint(point);
+    if (fromParent && !m_oPlacement.IsNull() && (m_nRelationship & YCS_RELATION_DOWNWARD) != 0)
+        m_oPlacement->InverseTransformPoint(point);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y))
+        return 0;
+    record->x = point.x;
+    record->y = point.y;
+
+    const bool inside = (GetFlags() & YCS_DEVICE_UNCLIPPED) != 0 ||
+                        (!m_oShape.IsNull() && m_oShape->ContainsPoint(point.x, point.y));
+    if (!inside && stored.state == 0)
+        return 0;
+
+    uint32_t code = CodeOf(header->id);
+    uint32_t flags = inside ? kStroke : 0;
+    // Children may go while their pre-filters run: walk a copy.
+    const std::vector<YCSDeviceCoreImpl*> children = m_children;
+    for (YCSDeviceCoreImpl* child : children)
+    {
+        // A child not linked downward for points refuses the copy in its own
+        // pre-filter: no event is made for it.
+        if (child->m_pDevice == about || !Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_POINTS))
+            continue;
+        if ((_PostToRelative(child, header, sizeof(YCS_DEVICE_DATA_RECORD)) & 0xFF) == 0)
+            continue;
+        if (code != kCodeUp)
+            flags |= kPassedToChild;
+        if ((child->m_nRelationship & YCS_RELATION_EXCLUSIVE) != 0)
+            flags &= ~kStroke;
+    }
+
+    if ((flags & kStroke) != 0)
+    {
+        if (code == kCodeUp)
+            flags &= ~kStroke;
+        else if (code == kCodeMove && (stored.state & kStroke) == 0)
+            code = kCodeDown;
+        SetCode(header, code);
+        m_stroke = {flags, point.x, point.y};
+    }
+    else if ((stored.state & kStroke) != 0)
+    {
+        code = kCodeUp;
+        SetCode(header, code);
+        record->x = stored.x;
+        record->y = stored.y;
+        m_stroke = {flags, stored.x, stored.y};
+    }
+    else
+    {
+        m_stroke = {flags, point.x, point.y};
+        return 0;
+    }
+
+    if ((m_nRelationship & YCS_RELATION_POINTS) != 0 && (m_nRelationship & YCS_RELATION_DOWNWARD) == 0 &&
+        m_pParent != nullptr && !fromParent)
+    {
+        YCS_DEVICE_DATA_RECORD up = *record;
+        YOSPOINT placed = {record->x, record->y};
+        if (!m_oPlacement.IsNull())
+            m_oPlacement->TransformPoint(placed);
+        up.x = placed.x;
+        up.y = placed.y;
+        _PostToRelative(m_pParent, &up.header, sizeof(up));
+    }
+    return 1;
+}
+
+YOSBOOL YCSDeviceCoreImpl::_RouteButton(YOS_EVENT_RECORD* header)
+{
+    using namespace ycsrouting;
+    if (header->size < sizeof(YCS_DEVICE_BUTTON_RECORD))
+        return 0;
+    void* const about = YOSEventData(header);
+    const bool fromParent = m_pParent != nullptr && about == m_pParent->m_pDevice;
+    if (fromParent && !Has(m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_BUTTONS))
+        return 0;
+    header->data = m_pDevice;
+    header->dataAccessor = YOSEventValueAccessor;
+    const std::vector<YCSDeviceCoreImpl*> children = m_children;
+    for (YCSDeviceCoreImpl* child : children)
+        if (child->m_pDevice != about && Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_BUTTONS))
+            _PostToRelative(child, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
+    if ((m_nRelationship & YCS_RELATION_BUTTONS) != 0 && (m_nRelationship & YCS_RELATION_DOWNWARD) == 0 &&
+        m_pParent != nullptr && !fromParent)
+        _PostToRelative(m_pParent, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
+    return 1;
+}
+
+YOSBOOL YCSDeviceCoreImpl::_RouteProperty(YOS_EVENT_RECORD* header)
+{
+    if (header->size < YOS_EVENT_RECORD_LONG_SIZE)
+        return 1;
+    const bool fromParent = m_pParent != nullptr && YOSEventData(header) == m_pParent->m_pDevice;
+    if (fromParent && (m_nRelationship & YCS_RELATION_DOWNWARD) == 0)
+        return 0;
+    header->data = m_pDevice;
+    header->dataAccessor = YOSEventValueAccessor;
+    return 1;
+}

@@ -1,0 +1,110 @@
+// Two programs of one desktop in one temporary installation and HOME: the
+// bus host drives capture devices, a client started later sees them as
+// proxies that carry the same strokes, states and shapes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "CaptureReplay.h"
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+
+namespace
+{
+constexpr std::chrono::seconds kDeadline(120);
+
+class SharedDevices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string devices = m_installation.Dir() + "/devices";
+        ::mkdir(devices.c_str(), 0755);
+        ASSERT_TRUE(capturetest::WriteDevicePackages(devices));
+    }
+    static std::string Ask(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& answer)
+    {
+        const size_t from = peer.LineCount();
+        peer.Command(command);
+        return peer.WaitLine(answer, from, kDeadline);
+    }
+    // Asks again until the answer is the one expected.
+    static bool AskUntil(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& expected)
+    {
+        return yoreltest::WaitFor([&] { return Ask(peer, command, expected.substr(0, expected.find(' '))) == expected; },
+                                  kDeadline);
+    }
+    std::unique_ptr<yoreltest::ProcessPeer> StartHost()
+    {
+        std::unique_ptr<yoreltest::ProcessPeer> host(new yoreltest::ProcessPeer(DEVICE_PEER, {"host"}));
+        EXPECT_EQ(host->WaitLine("ready", 0, kDeadline), "ready");
+        EXPECT_EQ(Ask(*host, "device 2 7 0", "device"), "device 7");
+        EXPECT_EQ(Ask(*host, "device 3 8 0", "device"), "device 8");
+        return host;
+    }
+
+    yoreltest::TestInstallation m_installation;
+};
+
+TEST_F(SharedDevices, AClientStartedLaterSeesTheHostsDevicesAndStrokes)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17")) << "two connected proxies";
+
+    // A stroke of the host arrives mapped and cut at the edge, with the
+    // client's own pen of the same kind.
+    ASSERT_EQ(Ask(client, "listen 7", "listening"), "listening");
+    const size_t mark = client.LineCount();
+    ASSERT_EQ(Ask(*host, "play 7 down 10 20 1;move 30 40 1;move 5000 40 1;up 5000 40 1;button 4", "played"), "played");
+    ASSERT_FALSE(client.WaitLine("button 7 4", mark, kDeadline).empty());
+    const std::vector<std::string> lines = client.Lines(mark);
+    std::string strokes;
+    for (const std::string& line : lines)
+        if (line.rfind("point 7", 0) == 0 || line.rfind("button 7", 0) == 0)
+            strokes += line + "\n";
+    EXPECT_EQ(strokes, "point 7 down 110 220 2\npoint 7 move 130 240 2\npoint 7 up 130 240 2\nbutton 7 4\n");
+
+    // A client's shape reaches the host exactly and comes back once.
+    ASSERT_EQ(Ask(client, "shape 7 0 0 47.3 35.1", "shaped"), "shaped");
+    EXPECT_TRUE(AskUntil(*host, "getshape 7", "shape 7 0 0 0 47.3 35.1"));
+    // A host name change after it: by its arrival any echo of the shape has
+    // arrived too.
+    ASSERT_EQ(Ask(*host, "name 7 Renamed", "named"), "named");
+    ASSERT_FALSE(client.WaitLine("changed 7 1", mark, kDeadline).empty());
+    EXPECT_EQ(client.CountLines("changed 7 4", mark), 1u);
+
+    // With the client running, a host ellipse stays an ellipse there.
+    ASSERT_EQ(Ask(*host, "ellipse 8 0 0 47.3 35.1", "shaped"), "shaped");
+    EXPECT_TRUE(AskUntil(client, "getshape 8", "shape 8 0 0 0 47.3 35.1")) << "the client has its bounds";
+    EXPECT_EQ(Ask(*host, "getshape 8", "shape"), "shape 8 1 0 0 47.3 35.1");
+
+    // The host killed: every proxy is disconnected and, with nobody else
+    // holding it, leaves; a new host rebuilds them.
+    const size_t beforeKill = client.LineCount();
+    ::kill(host->Pid(), SIGKILL);
+    host->WaitExit();
+    EXPECT_FALSE(client.WaitLine("changed 7 3", beforeKill, kDeadline).empty());
+    EXPECT_TRUE(AskUntil(client, "devices", "devices"));
+    host = StartHost();
+    EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17"));
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
+
+TEST_F(SharedDevices, AClientWithoutHostStartsAndBuildsItsProxiesWhenOneAppears)
+{
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_EQ(Ask(client, "devices", "devices"), "devices");
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17"));
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
+} // namespace
