@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "YDKGlobals.h"
 #include "YDKObject.h"
@@ -11,15 +13,36 @@
 
 namespace
 {
-// Process-wide object numbers, never 0.
-std::atomic<uint32_t> g_nextId{1};
+// Process-wide object numbers, never 0, with how many live nodes carry each
+// (snapshots share their original's), so that a file's numbers are kept
+// only when no live object has them.
+// Never destroyed: nodes held by other static objects go after them.
+std::mutex& g_idLock = *new std::mutex();
+uint32_t g_nextId = 1;
+std::unordered_map<uint32_t, uint32_t>& g_liveIds = *new std::unordered_map<uint32_t, uint32_t>();
 
 uint32_t NewId()
 {
-    uint32_t id = g_nextId.fetch_add(1);
-    while (id == 0)
-        id = g_nextId.fetch_add(1);
+    std::lock_guard<std::mutex> hold(g_idLock);
+    uint32_t id = g_nextId++;
+    while (id == 0 || g_liveIds.count(id) != 0)
+        id = g_nextId++;
+    g_liveIds[id] = 1;
     return id;
+}
+
+void DropId(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_idLock);
+    const auto found = g_liveIds.find(id);
+    if (found != g_liveIds.end() && --found->second == 0)
+        g_liveIds.erase(found);
+}
+
+void ShareId(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_idLock);
+    ++g_liveIds[id];
 }
 
 bool IsPageObjectKind(uint32_t kind)
@@ -134,6 +157,7 @@ YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
 
 YOMNode::~YOMNode()
 {
+    DropId(m_nId);
     ReleaseChildren();
     if (m_pMetadata)
         for (YOMMetadataEntry& entry : *m_pMetadata)
@@ -225,6 +249,24 @@ YOMDocumentImpl* YOMNode::FindDocument()
 }
 
 // ---- record
+
+bool YOMNode::ClaimId(uint32_t id)
+{
+    if (id == 0 || id == m_nId)
+        return id != 0;
+    {
+        std::lock_guard<std::mutex> hold(g_idLock);
+        if (g_liveIds.count(id) != 0)
+            return false;
+        g_liveIds[id] = 1;
+        // New numbers go on above the claimed ones.
+        if (id >= g_nextId && id != UINT32_MAX)
+            g_nextId = id + 1;
+    }
+    DropId(m_nId);
+    m_nId = id;
+    return true;
+}
 
 void YOMNode::KeepIdText(const wchar_t* text)
 {
@@ -900,6 +942,8 @@ YOMNode* YOMNode::CloneNode(bool snapshot)
     YOMNode* copy = Create(m_nKind);
     if (snapshot)
     {
+        DropId(copy->m_nId);
+        ShareId(m_nId);
         copy->m_nId = m_nId;
         if (m_pIdText)
             copy->m_pIdText.reset(new std::wstring(*m_pIdText));
