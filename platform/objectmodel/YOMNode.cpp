@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "YDKGlobals.h"
@@ -15,34 +16,45 @@ namespace
 {
 // Process-wide object numbers, never 0, with how many live nodes carry each
 // (snapshots share their original's), so that a file's numbers are kept
-// only when no live object has them.
-// Never destroyed: nodes held by other static objects go after them.
-std::mutex& g_idLock = *new std::mutex();
+// only when no live object has them. The table is never destroyed (nodes
+// held by other static objects go after it) and gives its memory back
+// whenever it empties, so nothing of it outlives the plug-in's last node.
+typedef std::unordered_map<uint32_t, uint32_t> YOMIdTable;
+std::mutex g_idLock;
 uint32_t g_nextId = 1;
-std::unordered_map<uint32_t, uint32_t>& g_liveIds = *new std::unordered_map<uint32_t, uint32_t>();
+alignas(YOMIdTable) unsigned char g_liveIdStorage[sizeof(YOMIdTable)];
+
+YOMIdTable& LiveIds()
+{
+    static YOMIdTable* table = new (g_liveIdStorage) YOMIdTable();
+    return *table;
+}
 
 uint32_t NewId()
 {
     std::lock_guard<std::mutex> hold(g_idLock);
     uint32_t id = g_nextId++;
-    while (id == 0 || g_liveIds.count(id) != 0)
+    while (id == 0 || LiveIds().count(id) != 0)
         id = g_nextId++;
-    g_liveIds[id] = 1;
+    LiveIds()[id] = 1;
     return id;
 }
 
 void DropId(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(g_idLock);
-    const auto found = g_liveIds.find(id);
-    if (found != g_liveIds.end() && --found->second == 0)
-        g_liveIds.erase(found);
+    YOMIdTable& live = LiveIds();
+    const auto found = live.find(id);
+    if (found != live.end() && --found->second == 0)
+        live.erase(found);
+    if (live.empty())
+        YOMIdTable().swap(live);
 }
 
 void ShareId(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(g_idLock);
-    ++g_liveIds[id];
+    ++LiveIds()[id];
 }
 
 bool IsPageObjectKind(uint32_t kind)
@@ -256,9 +268,9 @@ bool YOMNode::ClaimId(uint32_t id)
         return id != 0;
     {
         std::lock_guard<std::mutex> hold(g_idLock);
-        if (g_liveIds.count(id) != 0)
+        if (LiveIds().count(id) != 0)
             return false;
-        g_liveIds[id] = 1;
+        LiveIds()[id] = 1;
         // New numbers go on above the claimed ones.
         if (id >= g_nextId && id != UINT32_MAX)
             g_nextId = id + 1;

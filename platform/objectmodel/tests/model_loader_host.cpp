@@ -44,10 +44,10 @@ void Report()
         else
             std::printf("document none\n");
     }
-    YDKPtr<YOMSerializer> ink;
-    if (!serializers.IsNull() && serializers->FindSerializer(L".INK", &ink) && !ink.IsNull())
-        std::printf("ink %ls %u %u %u\n", ink->GetDescription(), ink->GetCapabilities(), ink->GetFlags(1),
-                    ink->GetFlags(2));
+    YDKPtr<YOMSerializer> lessons;
+    if (!serializers.IsNull() && serializers->FindSerializer(L".INK", &lessons) && !lessons.IsNull())
+        std::printf("ink %ls %u %u %u\n", lessons->GetDescription(), lessons->GetCapabilities(), lessons->GetFlags(1),
+                    lessons->GetFlags(2));
     if (!recognizers.IsNull())
     {
         YDKPtr<YOSList> list;

@@ -429,3 +429,34 @@ print("ok")
     EXPECT_EQ(0, Saved(lesson)->Compare(loaded));
 }
 } // namespace
+
+namespace
+{
+// The fuzz target's seeds, written by Python's zipfile by hand.
+TEST_F(InkSerializerTest, LessonsWrittenByOtherToolsLoadOrAnswerTheirCodes)
+{
+    const std::pair<const char*, uint32_t> seeds[] = {
+        {"lesson.ink", 0}, {"docmeta.ink", 0}, {"newer.ink", 5}, {"unknown.ink", 4}, {"slice.ink", 4},
+        {"cut.ink", 4},    {"image.ink", 4},   {"text.ink", 4},
+    };
+    for (const auto& seed : seeds)
+        EXPECT_EQ(seed.second, Load(std::string(INK_CORPUS_DIR) + "/" + seed.first)) << seed.first;
+    YDKPtr<YOMDocument> loaded;
+    ASSERT_EQ(YOM_SERIALIZER_OK, Load(std::string(INK_CORPUS_DIR) + "/lesson.ink", &loaded));
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(loaded->GetPage(0, &page));
+    YDKPtr<YOMObject> layer = Child(page, 0);
+    ASSERT_EQ(3u, layer->GetChildCount());
+    YDKPtr<YOMObject> stroke = Child(layer, 0);
+    ASSERT_EQ(3u, stroke->GetPointCount());
+    EXPECT_EQ(5.5f, stroke->GetPoints()[2].x);
+    ASSERT_NE(nullptr, stroke->GetTimes());
+    EXPECT_EQ(30u, stroke->GetTimes()[2]);
+    YDKPtr<YOSList> keys;
+    ASSERT_TRUE(Child(layer, 1)->GetMetadataKeys(&keys));
+    EXPECT_EQ(5u, keys->GetCount());
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(Child(Child(layer, 2), 0)->GetText(&text));
+    EXPECT_STREQ(L"{\\rtf1 hi}", text->GetBuffer());
+}
+} // namespace
