@@ -68,7 +68,10 @@ struct Frame
     YDKPtr<YOSTransform> transform;
     YDKPtr<YOSArray> members;
     YDKPtr<YOSXMLElement> element;
-    bool cdata = false;
+    // Pages: the active layer and the background placement, when given.
+    int32_t activeLayer = -1;
+    int32_t backgroundMode = YOM_BACKGROUND_NONE;
+    bool hasBackgroundMode = false;
 };
 
 // Parses one XML entry into the model; the first fault stops it.
@@ -98,13 +101,13 @@ public:
     void OnStartCDATA() override
     {
         if (!m_stack.empty() && m_stack.back().tag == Tag::XMLElement)
-            _XMLText(true);
+            _XMLText();
         m_bCData = true;
     }
     void OnEndCDATA() override
     {
         if (!m_stack.empty() && m_stack.back().tag == Tag::XMLElement)
-            _XMLText(true);
+            _XMLText();
         m_bCData = false;
     }
     void OnProcessingInstruction(const wchar_t*, const wchar_t*) override {}
@@ -132,8 +135,8 @@ private:
     void _EndObject(Frame& frame);
     void _Value(YOSInterface* value);
     void _EndShape(Frame& frame);
-    void _XMLText(bool flushOnly);
-    void _Node(YOMNode* node, Frame& frame);
+    // Makes the text gathered inside an XML value a node of its element.
+    void _XMLText();
 
     bool m_bDocumentEntry;
     const std::string& m_points;
@@ -280,11 +283,6 @@ bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeSta
     return true;
 }
 
-void EntryParser::_Node(YOMNode* node, Frame& frame)
-{
-    frame.object.Attach(node->AsObject());
-}
-
 void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
     if (m_nCode != YOM_SERIALIZER_OK)
@@ -295,7 +293,7 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
     Frame* parent = m_stack.empty() ? nullptr : &m_stack.back();
     const Tag within = parent != nullptr ? parent->tag : Tag::Document;
     if (parent != nullptr && parent->tag == Tag::XMLElement)
-        _XMLText(true);
+        _XMLText();
     // Inside an XML value anything goes, element by element.
     if (parent != nullptr && (parent->tag == Tag::XML || parent->tag == Tag::XMLElement))
     {
@@ -326,7 +324,7 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             if (minimum > kVersion)
                 return Fail(YOM_SERIALIZER_NEWER_VERSION);
             YOMNode* node = YOMNode::Create(YOM_OBJECT_DOCUMENT);
-            _Node(node, frame);
+            frame.object.Attach(node->AsObject());
             if (!_Record(node, attributes, false))
                 return Fail();
             if (const wchar_t* current = _Attr(attributes, L"CURRENT_PAGE"))
@@ -341,23 +339,21 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         else if (!m_bDocumentEntry && tag == L"PAGE")
         {
             YOMNode* node = YOMNode::Create(YOM_OBJECT_PAGE);
-            _Node(node, frame);
+            frame.object.Attach(node->AsObject());
             if (!_Record(node, attributes, true))
                 return Fail();
             if (const wchar_t* active = _Attr(attributes, L"ACTIVE_LAYER"))
             {
                 uint32_t index = 0;
-                if (!ParseNumber(active, index))
+                if (!ParseNumber(active, index) || index > INT32_MAX)
                     return Fail();
-                frame.flags = index + 1;
+                frame.activeLayer = int32_t(index);
             }
             if (const wchar_t* mode = _Attr(attributes, L"BGMODE"))
             {
-                int32_t value = 0;
-                if (!ParseNumber(mode, value))
+                if (!ParseNumber(mode, frame.backgroundMode))
                     return Fail();
-                frame.shapeKind = uint32_t(value);
-                frame.cdata = true; // a mode was given
+                frame.hasBackgroundMode = true;
             }
             frame.tag = Tag::Page;
         }
@@ -386,7 +382,7 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
     else if (tag == L"LAYER" && within == Tag::Page)
     {
         YOMNode* node = YOMNode::Create(YOM_OBJECT_LAYER);
-        _Node(node, frame);
+        frame.object.Attach(node->AsObject());
         if (!_Record(node, attributes, false))
             return Fail();
         frame.tag = Tag::Layer;
@@ -403,7 +399,7 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             (within == Tag::ObjectValue && !parent->object.IsNull()))
             return Fail();
         YOMNode* node = YOMNode::Create(kind);
-        _Node(node, frame);
+        frame.object.Attach(node->AsObject());
         if (!_Record(node, attributes, false))
             return Fail();
         frame.tag = Tag::Object;
@@ -493,7 +489,7 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
     m_stack.push_back(std::move(frame));
 }
 
-void EntryParser::_XMLText(bool)
+void EntryParser::_XMLText()
 {
     if (m_xmlText.empty() || m_stack.empty() || m_stack.back().tag != Tag::XMLElement || g_oXMLFactory.IsNull())
     {
@@ -612,7 +608,6 @@ void EntryParser::_EndShape(Frame& frame)
 
 void EntryParser::_EndObject(Frame& frame)
 {
-    YOMNode* node = YOMNode::Of(frame.object);
     if (m_stack.empty())
         return Fail();
     Frame& parent = m_stack.back();
@@ -632,7 +627,6 @@ void EntryParser::_EndObject(Frame& frame)
         parent.object = frame.object;
         return;
     default:
-        (void)node;
         return Fail();
     }
 }
@@ -642,7 +636,7 @@ void EntryParser::OnEndElement(const wchar_t*)
     if (m_nCode != YOM_SERIALIZER_OK || m_stack.empty())
         return;
     if (m_stack.back().tag == Tag::XMLElement)
-        _XMLText(true);
+        _XMLText();
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
     Frame* parent = m_stack.empty() ? nullptr : &m_stack.back();
@@ -653,17 +647,14 @@ void EntryParser::OnEndElement(const wchar_t*)
         if (frame.tag == Tag::Page)
         {
             YOMNode* page = YOMNode::Of(frame.object);
-            if (frame.flags != 0)
+            if (frame.activeLayer >= 0)
             {
-                if (frame.flags - 1 >= page->GetChildCount())
+                if (uint32_t(frame.activeLayer) >= page->GetChildCount())
                     return Fail();
-                page->SetActiveIndexQuietly(int32_t(frame.flags - 1));
+                page->SetActiveIndexQuietly(frame.activeLayer);
             }
-            if (frame.cdata || !frame.value.IsNull())
-            {
-                YOMNode* background = YOMNode::Of(frame.value);
-                page->PutBackground(background, int32_t(frame.shapeKind));
-            }
+            if (frame.hasBackgroundMode || !frame.value.IsNull())
+                page->PutBackground(YOMNode::Of(frame.value), frame.backgroundMode);
         }
         m_root = frame.object;
         m_bRootClosed = true;
