@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 
@@ -338,6 +339,33 @@ TEST_F(InkSerializerTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(YOM_SERIALIZER_FAILED, code);
     EXPECT_EQ(old, yoreltest::ReadFile(Path("full.ink")));
     EXPECT_TRUE(inktest::Temporaries(m_dir).empty());
+}
+
+TEST_F(InkSerializerTest, AReadOnlyFolderLeavesTheOldFile)
+{
+    YDKPtr<YOMDocument> lesson = inktest::SmallLesson(Factory(), 2);
+    YDKPtr<YOMDocument> other = inktest::SmallLesson(Factory(), 5);
+    const std::string folder = m_dir + "/locked";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, folder + "/lesson.ink"));
+    const std::string old = yoreltest::ReadFile(folder + "/lesson.ink");
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+    ASSERT_EQ(0, ::chmod(m_dir.c_str(), 0755));
+    // The superuser writes into any folder: a forked copy saves as nobody.
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        ::_exit(int(Save(other, folder + "/lesson.ink")));
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(int(YOM_SERIALIZER_FAILED), WEXITSTATUS(status));
+    EXPECT_TRUE(old == yoreltest::ReadFile(folder + "/lesson.ink"));
+    EXPECT_TRUE(inktest::Temporaries(folder).empty());
 }
 
 TEST_F(InkSerializerTest, ALinkStaysALinkAndTheModeStays)
