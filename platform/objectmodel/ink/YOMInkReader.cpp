@@ -2,6 +2,7 @@
 // XML entry through the core's parser into detached model objects.
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <set>
 
@@ -20,12 +21,14 @@ namespace
 {
 uint32_t KindOf(const wchar_t* name)
 {
-    static const std::map<std::wstring, uint32_t> kinds = {
-        {L"line", YOM_OBJECT_LINE},     {L"rect", YOM_OBJECT_RECTANGLE}, {L"ellipse", YOM_OBJECT_ELLIPSE},
-        {L"polygon", YOM_OBJECT_POLYGON}, {L"text", YOM_OBJECT_TEXT},     {L"image", YOM_OBJECT_IMAGE},
-        {L"stroke", YOM_OBJECT_STROKE}, {L"group", YOM_OBJECT_GROUP}};
-    const auto found = kinds.find(name != nullptr ? name : L"");
-    return found != kinds.end() ? found->second : 0;
+    static const std::pair<const wchar_t*, uint32_t> kinds[] = {
+        {L"stroke", YOM_OBJECT_STROKE},   {L"rect", YOM_OBJECT_RECTANGLE}, {L"line", YOM_OBJECT_LINE},
+        {L"ellipse", YOM_OBJECT_ELLIPSE}, {L"polygon", YOM_OBJECT_POLYGON}, {L"text", YOM_OBJECT_TEXT},
+        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP}};
+    for (const auto& kind : kinds)
+        if (name != nullptr && std::wcscmp(name, kind.first) == 0)
+            return kind.second;
+    return 0;
 }
 
 enum class Tag
@@ -182,57 +185,58 @@ bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
     uint32_t id = 0;
     for (const wchar_t** at = attributes; ok && at != nullptr && *at != nullptr; at += 2)
     {
-        const std::wstring name = at[0];
+        // Compared in place: a page holds thousands of these.
+        const auto is = [at](const wchar_t* name) { return std::wcscmp(at[0], name) == 0; };
         const wchar_t* value = at[1];
         uint32_t number = 0;
-        if (name == L"ID")
+        if (is(L"ID"))
             ok = ParseNumber(value, id);
-        else if (name == L"IDTEXT")
+        else if (is(L"IDTEXT"))
             node->KeepIdText(value);
-        else if (name == L"X1")
+        else if (is(L"X1"))
             ok = ParseNumber(value, state.first.x);
-        else if (name == L"Y1")
+        else if (is(L"Y1"))
             ok = ParseNumber(value, state.first.y);
-        else if (name == (page ? L"W" : L"X2"))
+        else if (is(page ? L"W" : L"X2"))
             ok = ParseNumber(value, state.second.x);
-        else if (name == (page ? L"H" : L"Y2"))
+        else if (is(page ? L"H" : L"Y2"))
             ok = ParseNumber(value, state.second.y);
-        else if (name == (page ? L"COLOR" : L"FC"))
+        else if (is(page ? L"COLOR" : L"FC"))
             ok = ParseColor(value, state.fillColor);
-        else if (name == L"A")
+        else if (is(L"A"))
             ok = ParseNumber(value, state.angle);
-        else if (name == L"LW")
+        else if (is(L"LW"))
             ok = ParseNumber(value, state.lineWidth);
-        else if (name == L"LC")
+        else if (is(L"LC"))
             ok = ParseColor(value, state.lineColor);
-        else if (name == L"LS")
+        else if (is(L"LS"))
             ok = ParseNumber(value, state.lineStyle);
-        else if (name == L"LE")
+        else if (is(L"LE"))
             ok = ParseNumber(value, state.lineEnds);
-        else if (name == L"TR")
+        else if (is(L"TR"))
         {
             ok = ParseNumber(value, number) && number <= 255;
             state.transparency = uint8_t(number);
         }
-        else if (name == L"VIS")
+        else if (is(L"VIS"))
         {
             ok = ParseNumber(value, number) && number <= 1;
             state.visible = number != 0;
         }
-        else if (name == L"MODE")
+        else if (is(L"MODE"))
             ok = ParseNumber(value, state.mode);
-        else if (name == L"AUX1")
+        else if (is(L"AUX1"))
             ok = ParseNumber(value, state.aux1);
-        else if (name == L"AUX2")
+        else if (is(L"AUX2"))
             ok = ParseNumber(value, state.aux2);
-        else if (name == L"SF")
+        else if (is(L"SF"))
         {
             ok = ParseNumber(value, number) && number <= 255;
             state.styleFlag = uint8_t(number);
         }
-        else if (name == L"PTS")
+        else if (is(L"PTS"))
             slice = value;
-        else if (name == L"TM")
+        else if (is(L"TM"))
         {
             ok = ParseNumber(value, number) && number <= 1;
             times = number == 1;
@@ -256,11 +260,16 @@ bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
 
 bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeState& state)
 {
-    std::vector<uint64_t> numbers;
-    if (!ParseNumberList(slice, numbers) || numbers.size() != 2 || numbers[1] == 0 || numbers[1] > kMaxObjectPoints)
+    // "offset count", parsed in place: every stroke has one.
+    const wchar_t* space = std::wcschr(slice, L' ');
+    wchar_t first[24];
+    uint64_t offset = 0, count = 0;
+    if (space == nullptr || space - slice >= 24)
         return false;
-    const uint64_t offset = numbers[0];
-    const uint64_t count = numbers[1];
+    std::wmemcpy(first, slice, size_t(space - slice));
+    first[space - slice] = 0;
+    if (!ParseNumber(first, offset) || !ParseNumber(space + 1, count) || count == 0 || count > kMaxObjectPoints)
+        return false;
     const uint64_t bytes = count * 8 + (times ? count * 4 : 0);
     if (offset > m_points.size() || bytes > m_points.size() - offset)
         return false;
@@ -615,9 +624,12 @@ void EntryParser::_EndObject(Frame& frame)
     {
     case Tag::Layer:
     case Tag::Object:
-        if (!YOMNode::Of(parent.object)->InsertChild(frame.object, 0xFFFFFFFFu))
-            return Fail();
+    {
+        // The element checks made sure the parent holds this kind.
+        YOMNode* container = YOMNode::Of(parent.object);
+        container->InsertAt(YOMNode::Of(frame.object), container->GetChildCount());
         return;
+    }
     case Tag::Background:
         if (!parent.object.IsNull())
             return Fail();
