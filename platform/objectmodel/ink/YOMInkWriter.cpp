@@ -167,6 +167,14 @@ private:
     {
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE";
         m_bin.clear();
+        // Room for a typical object and its points, so the buffers grow rarely.
+        size_t objects = 0, points = 0;
+        page->Walk([&objects, &points](YOMNode* node) {
+            ++objects;
+            points += node->GetPointCount();
+        });
+        xml.reserve(objects * 160);
+        m_bin.reserve(points * 12);
         m_images.clear();
         if (!_Record(xml, page, true))
             return false;
