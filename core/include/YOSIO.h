@@ -88,3 +88,14 @@ public:
     virtual YOSBOOL OpenEntry(const wchar_t* name) = 0;
     virtual YOSBOOL CloseEntry() = 0;
 };
+
+// Options of the next entry a zip stream open for writing starts; the zip
+// stream answers it through QueryInterface. Entries are deflated at the
+// default level unless a level is set before OpenEntry; the level applies
+// to that one entry only.
+class YOSZipEntryOptions : public YOSInterface
+{
+public:
+    // 0 stored, 1 (fastest) to 9 deflated at that level, -1 the default.
+    virtual YOSBOOL SetNextEntryLevel(int32_t level) = 0;
+};

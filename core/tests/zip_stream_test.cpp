@@ -445,3 +445,35 @@ TEST_F(ZipStream, NewArchivesTakeTheirFoldersBits)
     ASSERT_EQ(::stat((folder + "/a.zip").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0666u);
 }
+
+TEST_F(ZipStream, AnEntryLevelAppliesToTheNextEntryOnly)
+{
+    const std::string path = Path("levels.zip");
+    const std::string text(4000, 'q');
+    YDKPtr<YOSZipFileIO> zip = NewZip();
+    ASSERT_TRUE(zip->Open(Wide(path).c_str(), 6));
+    YDKPtr<YOSZipEntryOptions> options;
+    ASSERT_TRUE(zip->QueryInterface(IID_YOSZipEntryOptions, options.Receive()));
+    EXPECT_FALSE(options->SetNextEntryLevel(10));
+    EXPECT_FALSE(options->SetNextEntryLevel(-2));
+    uint32_t written = 0;
+    for (int32_t level : {0, 1, -2, 9})
+    {
+        if (level != -2)
+        {
+            ASSERT_TRUE(options->SetNextEntryLevel(level));
+        }
+        ASSERT_TRUE(zip->OpenEntry(Wide("e" + std::to_string(level)).c_str()));
+        ASSERT_TRUE(zip->Write(text.data(), 1, uint32_t(text.size()), &written));
+        ASSERT_TRUE(zip->CloseEntry());
+    }
+    ASSERT_TRUE(zip->Close());
+    // Method 0 stored, 8 deflated; flag bits 1-2: 6 fastest, 0 default, 2 best.
+    const std::string script = "import sys, zipfile\n"
+                               "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                               "    print(i.filename, i.compress_type, i.flag_bits & 6)\n";
+    std::string output;
+    ASSERT_EQ(YDKRunProcess("python3", {"python3", "-c", script, path}, YDK_PROCESS_CAPTURE_OUTPUT, &output), 0)
+        << output;
+    EXPECT_EQ(output, "e0 0 0\ne1 8 6\ne-2 8 0\ne9 8 2\n");
+}

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "YDKGlobals.h"
 #include "YDKObject.h"
@@ -11,15 +14,47 @@
 
 namespace
 {
-// Process-wide object numbers, never 0.
-std::atomic<uint32_t> g_nextId{1};
+// Process-wide object numbers, never 0, with how many live nodes carry each
+// (snapshots share their original's), so that a file's numbers are kept
+// only when no live object has them. The table is never destroyed (nodes
+// held by other static objects go after it) and gives its memory back
+// whenever it empties, so nothing of it outlives the plug-in's last node.
+typedef std::unordered_map<uint32_t, uint32_t> YOMIdTable;
+std::mutex g_idLock;
+uint32_t g_nextId = 1;
+alignas(YOMIdTable) unsigned char g_liveIdStorage[sizeof(YOMIdTable)];
+
+YOMIdTable& LiveIds()
+{
+    static YOMIdTable* table = new (g_liveIdStorage) YOMIdTable();
+    return *table;
+}
 
 uint32_t NewId()
 {
-    uint32_t id = g_nextId.fetch_add(1);
-    while (id == 0)
-        id = g_nextId.fetch_add(1);
+    std::lock_guard<std::mutex> hold(g_idLock);
+    uint32_t id = g_nextId++;
+    while (id == 0 || LiveIds().count(id) != 0)
+        id = g_nextId++;
+    LiveIds()[id] = 1;
     return id;
+}
+
+void DropId(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_idLock);
+    YOMIdTable& live = LiveIds();
+    const auto found = live.find(id);
+    if (found != live.end() && --found->second == 0)
+        live.erase(found);
+    if (live.empty())
+        YOMIdTable().swap(live);
+}
+
+void ShareId(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(g_idLock);
+    ++LiveIds()[id];
 }
 
 bool IsPageObjectKind(uint32_t kind)
@@ -134,6 +169,7 @@ YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
 
 YOMNode::~YOMNode()
 {
+    DropId(m_nId);
     ReleaseChildren();
     if (m_pMetadata)
         for (YOMMetadataEntry& entry : *m_pMetadata)
@@ -225,6 +261,24 @@ YOMDocumentImpl* YOMNode::FindDocument()
 }
 
 // ---- record
+
+bool YOMNode::ClaimId(uint32_t id)
+{
+    if (id == 0 || id == m_nId)
+        return id != 0;
+    {
+        std::lock_guard<std::mutex> hold(g_idLock);
+        if (LiveIds().count(id) != 0)
+            return false;
+        LiveIds()[id] = 1;
+        // New numbers go on above the claimed ones.
+        if (id >= g_nextId && id != UINT32_MAX)
+            g_nextId = id + 1;
+    }
+    DropId(m_nId);
+    m_nId = id;
+    return true;
+}
 
 void YOMNode::KeepIdText(const wchar_t* text)
 {
@@ -900,6 +954,8 @@ YOMNode* YOMNode::CloneNode(bool snapshot)
     YOMNode* copy = Create(m_nKind);
     if (snapshot)
     {
+        DropId(copy->m_nId);
+        ShareId(m_nId);
         copy->m_nId = m_nId;
         if (m_pIdText)
             copy->m_pIdText.reset(new std::wstring(*m_pIdText));

@@ -73,6 +73,9 @@ public:
     YOSBOOL SetIdText(const wchar_t* text);
     const std::wstring* IdText() const { return m_pIdText.get(); }
     void KeepIdText(const wchar_t* text);
+    // Takes that number when no live object carries it (loading keeps a
+    // file's numbers that way); false otherwise. Only for detached nodes.
+    bool ClaimId(uint32_t id);
     YOSBOOL GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle);
     YOSBOOL SetGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle);
     YOSRECT GetBoundingRect();
@@ -130,6 +133,8 @@ public:
     YOSBOOL GetMetadata(const wchar_t* key, YOSObject** out);
     YOSBOOL GetMetadataFlags(const wchar_t* key, uint32_t* flags);
     YOSBOOL GetMetadataKeys(YOSList** out);
+    // The entries in order (null without any), for writers.
+    const std::vector<YOMMetadataEntry>* Metadata() const { return m_pMetadata.get(); }
 
     // ---- tree
     YOMNode* Parent() const { return m_pParent; }

@@ -2,6 +2,7 @@
 
 #include "YOMObjectFactoryImpl.h"
 #include "YOMServicesImpl.h"
+#include "ink/YOMInkSerializer.h"
 
 YOMObjectModelModule::YOMObjectModelModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Object Model",
@@ -23,7 +24,12 @@ YOSBOOL YOMObjectModelModule::CreateServices()
     recognizers->Retain();
     // Every registration takes its reference, also after one failed.
     bool ok = RegisterService(IID_YOMObjectFactory, new YOMObjectFactoryImpl());
-    ok = RegisterService(IID_YOMSerializerManager, new YOMSerializerManagerImpl()) && ok;
+    YOMSerializerManagerImpl* serializers = new YOMSerializerManagerImpl();
+    // The native lesson format is there before any plug-in asks for it.
+    YOMInkSerializer* ink = new YOMInkSerializer();
+    serializers->AddSerializer(ink);
+    ink->Release();
+    ok = RegisterService(IID_YOMSerializerManager, serializers) && ok;
     ok = RegisterService(IID_YOMRecognizerManager, static_cast<YOMRecognizerManager*>(recognizers)) && ok;
     ok = RegisterService(IID_YOMInkRecognizerManager, static_cast<YOMInkRecognizerManager*>(recognizers)) && ok;
     return ok ? 1 : 0;

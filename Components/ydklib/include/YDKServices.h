@@ -2,6 +2,8 @@
 // kit functions that work only through them.
 #pragma once
 
+#include <string>
+
 #include "YDKGlobals.h"
 #include "YDKString.h"
 
@@ -45,3 +47,20 @@ bool YDKWriteTextFile(const wchar_t* path, const YDKString& text, bool utf8, boo
 
 // The expansion of "%DEFAULT_FONT%"; empty when the object factory is not bound.
 YDKString YDKGetDefaultFontName();
+
+// A file replaced whole or not at all. Begin resolves a symbolic link to the
+// file it names, removes temporary files that dead processes left beside it,
+// and creates ".<name>.<pid>.<random>.tmp" in the same folder (exclusively,
+// with the old file's mode, else the umask's). The caller writes the
+// temporary path, closes what it opened, then commits: the file is synced,
+// renamed over the target and the folder synced. Abandon (also done by a
+// failed commit) removes the temporary file and keeps the old one.
+struct YDKAtomicFile
+{
+    std::string target;    // the file replaced (links resolved)
+    std::string temporary; // written by the caller
+    int fd = -1;           // open on the temporary file until commit
+};
+bool YDKBeginAtomicFile(const wchar_t* path, YDKAtomicFile& file);
+bool YDKCommitAtomicFile(YDKAtomicFile& file);
+void YDKAbandonAtomicFile(YDKAtomicFile& file);

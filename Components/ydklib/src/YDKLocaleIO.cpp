@@ -51,6 +51,9 @@ YDKLocaleIO::~YDKLocaleIO()
 
 YOSBOOL YDKLocaleIO::QueryInterface(const YOSIID& id, void** out)
 {
+    // The entry options belong to the zip stream underneath.
+    if (!m_oZip.IsNull() && YOSIsEqualId(id, IID_YOSZipEntryOptions))
+        return m_oZip->QueryInterface(id, out);
     if (!m_oZip.IsNull())
         return YOSQueryInterfaceAs<YDKLocaleIO, YOSZipFileIO, YOSIO>(this, id, out);
     return YOSQueryInterfaceAs<YDKLocaleIO, YOSIO>(this, id, out);

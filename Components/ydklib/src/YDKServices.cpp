@@ -1,12 +1,16 @@
 #include "YDKServices.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -179,38 +183,41 @@ bool WriteAll(int fd, const std::string& bytes)
 // over the target.
 bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    const std::string target = ResolveLinks(path);
-    if (target.empty())
+    YDKAtomicFile file;
+    if (!YDKBeginAtomicFile(YDKFromUTF8(path.c_str()).c_str(), file))
         return false;
-    mode_t mode = 0;
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0)
+    if (!WriteAll(file.fd, bytes))
     {
-        if (!S_ISREG(info.st_mode))
-            return false;
-        mode = info.st_mode & 07777;
-    }
-    else if (errno == ENOENT)
-    {
-        mode = NewFileMode();
-    }
-    else
-    {
+        YDKAbandonAtomicFile(file);
         return false;
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return YDKCommitAtomicFile(file);
+}
+
+// Temporary files ".<name>.<pid>.<random>.tmp" of processes that no longer
+// run: a save killed half way leaves one behind.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return;
+    const std::string prefix = "." + name + ".";
+    while (struct dirent* entry = ::readdir(listing))
+    {
+        const std::string found = entry->d_name;
+        if (found.size() <= prefix.size() + 4 || found.compare(0, prefix.size(), prefix) != 0 ||
+            found.compare(found.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string rest = found.substr(prefix.size(), found.size() - prefix.size() - 4);
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789") != dot)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink((folder + found).c_str());
+    }
+    ::closedir(listing);
 }
 } // namespace ydkservices
 
@@ -376,4 +383,96 @@ YDKString YDKGetDefaultFontName()
     if (!g_oObjectFactory.IsNull())
         g_oObjectFactory->GetMacroValue(L"%DEFAULT_FONT%", name.Reset());
     return name;
+}
+
+bool YDKBeginAtomicFile(const wchar_t* path, YDKAtomicFile& file)
+{
+    file = YDKAtomicFile();
+    if (path == nullptr || *path == 0)
+        return false;
+    const std::string target = ydkservices::ResolveLinks(YDKToUTF8(path));
+    if (target.empty())
+        return false;
+    mode_t mode = 0;
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0)
+    {
+        if (!S_ISREG(info.st_mode))
+            return false;
+        mode = info.st_mode & 07777;
+    }
+    else if (errno == ENOENT)
+    {
+        mode = ydkservices::NewFileMode();
+    }
+    else
+    {
+        return false;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    ydkservices::RemoveStaleTemporaries(folder, name);
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed());
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        char suffix[64];
+        std::snprintf(suffix, sizeof(suffix), ".%ld.%016llx.tmp", static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(random()));
+        const std::string temporary = folder + "." + name + suffix;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        // The mode is set apart so the umask cannot narrow it.
+        if (::fchmod(fd, mode) != 0)
+        {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        file.target = target;
+        file.temporary = temporary;
+        file.fd = fd;
+        return true;
+    }
+    return false;
+}
+
+bool YDKCommitAtomicFile(YDKAtomicFile& file)
+{
+    if (file.fd < 0 || file.temporary.empty())
+        return false;
+    bool ok = ::fsync(file.fd) == 0;
+    ok = ::close(file.fd) == 0 && ok;
+    file.fd = -1;
+    ok = ok && ::rename(file.temporary.c_str(), file.target.c_str()) == 0;
+    if (!ok)
+    {
+        YDKAbandonAtomicFile(file);
+        return false;
+    }
+    file.temporary.clear();
+    // The rename itself lasts only once the folder is on disk.
+    const size_t slash = file.target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.target.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void YDKAbandonAtomicFile(YDKAtomicFile& file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
+    if (!file.temporary.empty())
+        ::unlink(file.temporary.c_str());
+    file.temporary.clear();
 }

@@ -189,6 +189,10 @@ TEST_F(LocaleStream, FailuresLeaveTheOldFileInPlace)
     YDKPtr<YOSZipFileIO> zip;
     ASSERT_TRUE(YDKCreateLocaleZipIO(Root(), &zip));
     ASSERT_TRUE(zip->Open(Wide(archive).c_str(), YOS_IO_WRITE | YOS_IO_CREATE));
+    // The entry options of the zip stream underneath come through.
+    YDKPtr<YOSZipEntryOptions> options;
+    ASSERT_TRUE(zip->QueryInterface(IID_YOSZipEntryOptions, options.Receive()));
+    EXPECT_TRUE(options->SetNextEntryLevel(0));
     EXPECT_FALSE(WriteText(zip, "no entry is open"));
     zip->Close();
     EXPECT_TRUE(Extra().empty());

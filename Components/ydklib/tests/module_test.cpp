@@ -617,3 +617,34 @@ TEST_F(KitTextFileTest, ReplacesTheFileWhole)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(KitTextFileTest, AnAtomicFileReplacesTheTargetOnlyWhenCommitted)
+{
+    const std::string target = PathOf("lesson");
+    WriteBytes("lesson", "old");
+    ::chmod(target.c_str(), 0640);
+
+    YDKAtomicFile file;
+    ASSERT_TRUE(YDKBeginAtomicFile(Wide(target).c_str(), file));
+    EXPECT_EQ(target, file.target);
+    const std::string prefix = (m_folder / (".lesson." + std::to_string(::getpid()) + ".")).string();
+    EXPECT_EQ(prefix, file.temporary.substr(0, prefix.size()));
+    EXPECT_EQ(".tmp", file.temporary.substr(file.temporary.size() - 4));
+    ASSERT_EQ(3, ::write(file.fd, "new", 3));
+    YDKAbandonAtomicFile(file);
+    EXPECT_EQ("old", ReadBytes(target));
+    EXPECT_EQ(1u, Entries().size()) << "the abandoned file is gone";
+
+    ASSERT_TRUE(YDKBeginAtomicFile(Wide(target).c_str(), file));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(file.temporary.c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 07777) << "the old file's mode from the start";
+    ASSERT_EQ(3, ::write(file.fd, "new", 3));
+    ASSERT_TRUE(YDKCommitAtomicFile(file));
+    EXPECT_EQ("new", ReadBytes(target));
+    EXPECT_EQ(1u, Entries().size());
+    EXPECT_FALSE(YDKCommitAtomicFile(file)) << "once only";
+}
+} // namespace

@@ -77,7 +77,7 @@ YOSZipFileIOImpl::~YOSZipFileIOImpl()
 
 YOSBOOL YOSZipFileIOImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YOSZipFileIO, YOSIO>(this, id, out);
+    return YOSQueryInterfaceAs<YOSZipFileIO, YOSIO, YOSZipEntryOptions>(this, id, out);
 }
 
 YOSBOOL YOSZipFileIOImpl::GetName(YOSString** out)
@@ -268,8 +268,10 @@ YOSBOOL YOSZipFileIOImpl::OpenEntry(const wchar_t* name)
         return YOSIOFail(&m_nLastError, m_pReader != nullptr ? YOS_IO_ERROR_END : YOS_IO_ERROR_FAILED);
     if (m_pWriter != nullptr)
     {
-        if (zipOpenNewFileInZip4(m_pWriter, encoded.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+        const int level = m_nNextLevel;
+        m_nNextLevel = -1;
+        if (zipOpenNewFileInZip4(m_pWriter, encoded.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                 level == 0 ? 0 : Z_DEFLATED, level == 0 ? Z_DEFAULT_COMPRESSION : level, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
                                  kZipUTF8Flag) != ZIP_OK)
             return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
         m_bEntryOpen = true;
@@ -281,6 +283,14 @@ YOSBOOL YOSZipFileIOImpl::OpenEntry(const wchar_t* name)
         return YOSIOFail(&m_nLastError, YOS_IO_ERROR_END);
     unz64_file_pos position = {found->second.directoryOffset, found->second.fileNumber};
     return _OpenSelected(unzGoToFilePos64(m_pReader, &position));
+}
+
+YOSBOOL YOSZipFileIOImpl::SetNextEntryLevel(int32_t level)
+{
+    if (level < -1 || level > 9)
+        return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);
+    m_nNextLevel = level;
+    return 1;
 }
 
 YOSBOOL YOSZipFileIOImpl::CloseEntry()

@@ -9,12 +9,13 @@
 
 // A zip archive as a stream (minizip over zlib). Mode 1 reads an existing
 // archive, mode 6 writes a new one; Read and Write work on the open entry.
-// Written entries are raw deflate at the default level, UTF-8 names flagged
+// Written entries are raw deflate at the default level (or the level set
+// through YOSZipEntryOptions for one entry; 0 stores it), UTF-8 names flagged
 // as such, no time stamps, extra fields, comments or passwords. Entry names
 // are UTF-8 in the archive whatever the process locale is. Moving back in an
 // entry decompresses it again from its start. One thread at a time; several
 // streams may read one archive at once.
-class YOSZipFileIOImpl final : public YOSZipFileIO
+class YOSZipFileIOImpl final : public YOSZipFileIO, public YOSZipEntryOptions
 {
     YOS_IMPLEMENT_PLAIN_COUNT();
 
@@ -46,6 +47,8 @@ public:
     YOSBOOL OpenEntry(const wchar_t* name) override;
     YOSBOOL CloseEntry() override;
 
+    YOSBOOL SetNextEntryLevel(int32_t level) override;
+
 private:
     struct EntryPosition
     {
@@ -72,4 +75,5 @@ private:
     // equal names wins, as a search from the start would find it.
     std::map<std::string, EntryPosition> m_entries;
     uint32_t m_nLastError = YOS_IO_ERROR_NONE;
+    int32_t m_nNextLevel = -1; // of the next entry written
 };

@@ -436,6 +436,22 @@ public:
     virtual void OnEvent(YOSEvent* event) = 0;
 };
 
+// The record of a progress event: group 8, code 0 of the document event
+// type; no sender, no data value. The receiver may set `cancel` in the
+// event's own record (YOSEvent::GetData) to end the load or save, which then
+// answers YOM_SERIALIZER_CANCELLED.
+constexpr uint32_t YOM_PROGRESS_LOAD = 1;
+constexpr uint32_t YOM_PROGRESS_SAVE = 2;
+struct YOM_PROGRESS_RECORD
+{
+    YOS_EVENT_RECORD header;
+    uint32_t percentage; // (current x 100 - 100) / total
+    uint32_t kind;       // YOM_PROGRESS_LOAD or YOM_PROGRESS_SAVE
+    uint32_t total;      // pages
+    uint32_t current;    // the page about to be read or written, from 1
+    uint8_t cancel;
+};
+
 // Serializer directions and capability bits.
 constexpr uint32_t YOM_SERIALIZER_READ = 1;
 constexpr uint32_t YOM_SERIALIZER_WRITE = 2;

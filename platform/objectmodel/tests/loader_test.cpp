@@ -39,6 +39,7 @@ TEST(ObjectModelLoaderTest, AClientOfTheModelLoadsAfterThePlugInAndUsesItsServic
     EXPECT_EQ(std::vector<std::string>{"1"}, Facts(lines, "same")) << output;
     EXPECT_EQ(std::vector<std::string>{"1 1"}, Facts(lines, "document")) << output;
     EXPECT_EQ(std::vector<std::string>{"1"}, Facts(lines, "recognizers")) << output;
+    EXPECT_EQ(std::vector<std::string>{"Lesson 3 3072 3072"}, Facts(lines, "ink")) << output;
 }
 
 TEST(ObjectModelLoaderTest, TheRefusingDoubleServesTheSameClient)

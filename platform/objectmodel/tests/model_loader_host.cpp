@@ -8,6 +8,7 @@
 //   same <0|1>                      both recognizer names answer one object
 //   document <pages> <layers>       a document made through the factory
 //   recognizers <0|1>               the recognizer list is there and empty
+//   ink <description> <caps> <read kinds> <write kinds>   the native serializer
 #include <cstdio>
 
 #include "ModelClientIds.h"
@@ -43,6 +44,10 @@ void Report()
         else
             std::printf("document none\n");
     }
+    YDKPtr<YOMSerializer> lessons;
+    if (!serializers.IsNull() && serializers->FindSerializer(L".INK", &lessons) && !lessons.IsNull())
+        std::printf("ink %ls %u %u %u\n", lessons->GetDescription(), lessons->GetCapabilities(), lessons->GetFlags(1),
+                    lessons->GetFlags(2));
     if (!recognizers.IsNull())
     {
         YDKPtr<YOSList> list;

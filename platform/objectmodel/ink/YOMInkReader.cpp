@@ -1,0 +1,890 @@
+// The lesson reader: checks the archive's names and sizes, then streams each
+// XML entry through the core's parser into detached model objects.
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <set>
+
+#include "YDKGlobals.h"
+#include "YDKPtr.h"
+#include "YOMInkFormat.h"
+#include "YOMInkLesson.h"
+#include "YOMNode.h"
+#include "YOSGeometry.h"
+#include "YOSXML.h"
+#include "ygs/YGSGraphics.h"
+
+namespace yomink
+{
+namespace
+{
+uint32_t KindOf(const wchar_t* name)
+{
+    static const std::pair<const wchar_t*, uint32_t> kinds[] = {
+        {L"stroke", YOM_OBJECT_STROKE},   {L"rect", YOM_OBJECT_RECTANGLE}, {L"line", YOM_OBJECT_LINE},
+        {L"ellipse", YOM_OBJECT_ELLIPSE}, {L"polygon", YOM_OBJECT_POLYGON}, {L"text", YOM_OBJECT_TEXT},
+        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP}};
+    for (const auto& kind : kinds)
+        if (name != nullptr && std::wcscmp(name, kind.first) == 0)
+            return kind.second;
+    return 0;
+}
+
+enum class Tag
+{
+    Document,
+    PageRef,
+    Page,
+    Layer,
+    Object,
+    Background,
+    Text,
+    Image,
+    Meta,
+    String,
+    Data,
+    Array,
+    List,
+    ObjectValue,
+    Null,
+    Shape,
+    XML,
+    XMLElement
+};
+
+struct Frame
+{
+    explicit Frame(Tag kind) : tag(kind) {}
+    Tag tag;
+    YDKPtr<YOMObject> object; // pages, layers, objects being read
+    std::wstring text;
+    bool wide = false; // a string in base 64 of UTF-32
+    std::wstring key;
+    uint32_t flags = 0;
+    YDKPtr<YOSInterface> value; // the one value of a META or O
+    bool hasValue = false;
+    YDKPtr<YOSArray> array;
+    YDKPtr<YOSList> list;
+    uint32_t shapeKind = 0;
+    std::vector<float> numbers;
+    YDKPtr<YOSTransform> transform;
+    YDKPtr<YOSArray> members;
+    YDKPtr<YOSXMLElement> element;
+    // Pages: the active layer and the background placement, when given.
+    int32_t activeLayer = -1;
+    int32_t backgroundMode = YOM_BACKGROUND_NONE;
+    bool hasBackgroundMode = false;
+};
+
+// Parses one XML entry into the model; the first fault stops it.
+class EntryParser final : public YOSXMLParserCallback
+{
+public:
+    EntryParser(bool documentEntry, const std::string& points, const std::set<std::wstring>& names,
+                ImageCodec& codec, std::map<std::wstring, YDKPtr<YGSImage>>& images, class LessonReader& reader)
+        : m_bDocumentEntry(documentEntry), m_points(points), m_names(names), m_codec(codec), m_images(images),
+          m_reader(reader)
+    {
+    }
+
+    uint32_t Code() const { return m_nCode; }
+    bool Closed() const { return m_bRootClosed; }
+    // Document entry: its record and the page entries; page entry: the page.
+    YDKPtr<YOMObject> m_root;
+    std::vector<std::wstring> m_pages;
+    int32_t m_nCurrent = -1;
+
+    YOSBOOL CanContinue() override { return m_nCode == YOM_SERIALIZER_OK ? 1 : 0; }
+    void OnStartDocument() override {}
+    void OnEndDocument() override {}
+    void OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
+    void OnEndElement(const wchar_t* name) override;
+    void OnCharacterData(const wchar_t* text, uint32_t) override;
+    void OnStartCDATA() override
+    {
+        if (!m_stack.empty() && m_stack.back().tag == Tag::XMLElement)
+            _XMLText();
+        m_bCData = true;
+    }
+    void OnEndCDATA() override
+    {
+        if (!m_stack.empty() && m_stack.back().tag == Tag::XMLElement)
+            _XMLText();
+        m_bCData = false;
+    }
+    void OnProcessingInstruction(const wchar_t*, const wchar_t*) override {}
+    void OnNotationDecl(const wchar_t*, const wchar_t*, const wchar_t*) override { Fail(); }
+    void OnUnparsedEntityDecl(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) override { Fail(); }
+    void OnComment(const wchar_t*) override {}
+
+    void Fail(uint32_t code = YOM_SERIALIZER_INVALID_FORMAT)
+    {
+        if (m_nCode == YOM_SERIALIZER_OK)
+            m_nCode = code;
+    }
+
+private:
+    const wchar_t* _Attr(const wchar_t** attributes, const wchar_t* name)
+    {
+        for (const wchar_t** at = attributes; at != nullptr && *at != nullptr; at += 2)
+            if (std::wcscmp(at[0], name) == 0)
+                return at[1];
+        return nullptr;
+    }
+    bool _Record(YOMNode* node, const wchar_t** attributes, bool page);
+    bool _Points(YOMNode* node, const wchar_t* slice, bool times, YOMNodeState& state);
+    void _StartObject(const wchar_t** attributes);
+    void _EndObject(Frame& frame);
+    void _Value(YOSInterface* value);
+    void _EndShape(Frame& frame);
+    // Makes the text gathered inside an XML value a node of its element.
+    void _XMLText();
+
+    bool m_bDocumentEntry;
+    const std::string& m_points;
+    const std::set<std::wstring>& m_names;
+    ImageCodec& m_codec;
+    std::map<std::wstring, YDKPtr<YGSImage>>& m_images;
+    class LessonReader& m_reader;
+    std::vector<Frame> m_stack;
+    uint32_t m_nCode = YOM_SERIALIZER_OK;
+    bool m_bRootSeen = false;
+    bool m_bRootClosed = false;
+    bool m_bCData = false;
+    std::wstring m_xmlText; // text of an XML value not yet made a node
+};
+
+class LessonReader
+{
+public:
+    LessonReader(YOSZipFileIO* zip, ImageCodec& codec) : m_pZip(zip), m_codec(codec) {}
+
+    uint32_t Read(Progress& progress, YOMDocument** out);
+    // The bytes of an entry, checked against its declared size and the
+    // limits; false (and the code 4) otherwise.
+    bool ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes);
+    uint32_t m_nCode = YOM_SERIALIZER_OK;
+
+private:
+    bool _Parse(EntryParser& parser, const std::string& xml);
+
+    YOSZipFileIO* m_pZip;
+    ImageCodec& m_codec;
+    std::set<std::wstring> m_names;
+    uint64_t m_nTotal = 0;
+    std::map<std::wstring, YDKPtr<YGSImage>> m_images;
+};
+
+bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
+{
+    YOMNodeState state = node->CaptureState();
+    bool ok = true;
+    bool times = false;
+    const wchar_t* slice = nullptr;
+    uint32_t id = 0;
+    for (const wchar_t** at = attributes; ok && at != nullptr && *at != nullptr; at += 2)
+    {
+        // Compared in place: a page holds thousands of these.
+        const auto is = [at](const wchar_t* name) { return std::wcscmp(at[0], name) == 0; };
+        const wchar_t* value = at[1];
+        uint32_t number = 0;
+        if (is(L"ID"))
+            ok = ParseNumber(value, id);
+        else if (is(L"IDTEXT"))
+            node->KeepIdText(value);
+        else if (is(L"X1"))
+            ok = ParseNumber(value, state.first.x);
+        else if (is(L"Y1"))
+            ok = ParseNumber(value, state.first.y);
+        else if (is(page ? L"W" : L"X2"))
+            ok = ParseNumber(value, state.second.x);
+        else if (is(page ? L"H" : L"Y2"))
+            ok = ParseNumber(value, state.second.y);
+        else if (is(page ? L"COLOR" : L"FC"))
+            ok = ParseColor(value, state.fillColor);
+        else if (is(L"A"))
+            ok = ParseNumber(value, state.angle);
+        else if (is(L"LW"))
+            ok = ParseNumber(value, state.lineWidth);
+        else if (is(L"LC"))
+            ok = ParseColor(value, state.lineColor);
+        else if (is(L"LS"))
+            ok = ParseNumber(value, state.lineStyle);
+        else if (is(L"LE"))
+            ok = ParseNumber(value, state.lineEnds);
+        else if (is(L"TR"))
+        {
+            ok = ParseNumber(value, number) && number <= 255;
+            state.transparency = uint8_t(number);
+        }
+        else if (is(L"VIS"))
+        {
+            ok = ParseNumber(value, number) && number <= 1;
+            state.visible = number != 0;
+        }
+        else if (is(L"MODE"))
+            ok = ParseNumber(value, state.mode);
+        else if (is(L"AUX1"))
+            ok = ParseNumber(value, state.aux1);
+        else if (is(L"AUX2"))
+            ok = ParseNumber(value, state.aux2);
+        else if (is(L"SF"))
+        {
+            ok = ParseNumber(value, number) && number <= 255;
+            state.styleFlag = uint8_t(number);
+        }
+        else if (is(L"PTS"))
+            slice = value;
+        else if (is(L"TM"))
+        {
+            ok = ParseNumber(value, number) && number <= 1;
+            times = number == 1;
+        }
+    }
+    if (!ok)
+        return false;
+    if (slice != nullptr || times)
+    {
+        if (slice == nullptr || (node->GetType() != YOM_OBJECT_STROKE && node->GetType() != YOM_OBJECT_POLYGON) ||
+            !_Points(node, slice, times, state))
+            return false;
+    }
+    node->RestoreState(state);
+    // A number another live object has is given up for the new one; objects
+    // held as metadata values have none in the file.
+    if (id != 0)
+        node->ClaimId(id);
+    return true;
+}
+
+bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeState& state)
+{
+    // "offset count", parsed in place: every stroke has one.
+    const wchar_t* space = std::wcschr(slice, L' ');
+    wchar_t first[24];
+    uint64_t offset = 0, count = 0;
+    if (space == nullptr || space - slice >= 24)
+        return false;
+    std::wmemcpy(first, slice, size_t(space - slice));
+    first[space - slice] = 0;
+    if (!ParseNumber(first, offset) || !ParseNumber(space + 1, count) || count == 0 || count > kMaxObjectPoints)
+        return false;
+    const uint64_t bytes = count * 8 + (times ? count * 4 : 0);
+    if (offset > m_points.size() || bytes > m_points.size() - offset)
+        return false;
+    std::vector<YOSPOINT> points(count);
+    std::memcpy(points.data(), m_points.data() + offset, count * 8);
+    for (const YOSPOINT& point : points)
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            return false;
+    state.points = std::make_shared<const std::vector<YOSPOINT>>(std::move(points));
+    if (times)
+    {
+        std::vector<uint32_t> values(count);
+        std::memcpy(values.data(), m_points.data() + offset + count * 8, count * 4);
+        state.times = std::make_shared<const std::vector<uint32_t>>(std::move(values));
+    }
+    else
+    {
+        state.times.reset();
+    }
+    return true;
+}
+
+void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    if (m_nCode != YOM_SERIALIZER_OK)
+        return;
+    if (m_stack.size() >= kMaxDepth || m_bRootClosed)
+        return Fail();
+    const std::wstring tag = name;
+    Frame* parent = m_stack.empty() ? nullptr : &m_stack.back();
+    const Tag within = parent != nullptr ? parent->tag : Tag::Document;
+    if (parent != nullptr && parent->tag == Tag::XMLElement)
+        _XMLText();
+    // Inside an XML value anything goes, element by element.
+    if (parent != nullptr && (parent->tag == Tag::XML || parent->tag == Tag::XMLElement))
+    {
+        if (parent->tag == Tag::XML && parent->hasValue)
+            return Fail();
+        Frame frame{Tag::XMLElement};
+        if (g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateElement(name, &frame.element) ||
+            frame.element.IsNull())
+            return Fail();
+        for (const wchar_t** at = attributes; at != nullptr && *at != nullptr; at += 2)
+            frame.element->SetAttribute(at[0], at[1]);
+        m_stack.push_back(std::move(frame));
+        return;
+    }
+    const bool valueSlot = parent != nullptr && (within == Tag::Meta || within == Tag::Array || within == Tag::List);
+    Frame frame{Tag::Null};
+    if (parent == nullptr)
+    {
+        if (m_bRootSeen)
+            return Fail();
+        m_bRootSeen = true;
+        if (m_bDocumentEntry && tag == L"INKDOC")
+        {
+            uint32_t version = 0, minimum = 0;
+            if (!ParseNumber(_Attr(attributes, L"MIN_READER"), minimum) ||
+                !ParseNumber(_Attr(attributes, L"VERSION"), version))
+                return Fail();
+            if (minimum > kVersion)
+                return Fail(YOM_SERIALIZER_NEWER_VERSION);
+            YOMNode* node = YOMNode::Create(YOM_OBJECT_DOCUMENT);
+            frame.object.Attach(node->AsObject());
+            if (!_Record(node, attributes, false))
+                return Fail();
+            if (const wchar_t* current = _Attr(attributes, L"CURRENT_PAGE"))
+            {
+                uint32_t index = 0;
+                if (!ParseNumber(current, index))
+                    return Fail();
+                m_nCurrent = int32_t(std::min<uint32_t>(index, INT32_MAX));
+            }
+            frame.tag = Tag::Document;
+        }
+        else if (!m_bDocumentEntry && tag == L"PAGE")
+        {
+            YOMNode* node = YOMNode::Create(YOM_OBJECT_PAGE);
+            frame.object.Attach(node->AsObject());
+            if (!_Record(node, attributes, true))
+                return Fail();
+            if (const wchar_t* active = _Attr(attributes, L"ACTIVE_LAYER"))
+            {
+                uint32_t index = 0;
+                if (!ParseNumber(active, index) || index > INT32_MAX)
+                    return Fail();
+                frame.activeLayer = int32_t(index);
+            }
+            if (const wchar_t* mode = _Attr(attributes, L"BGMODE"))
+            {
+                if (!ParseNumber(mode, frame.backgroundMode))
+                    return Fail();
+                frame.hasBackgroundMode = true;
+            }
+            frame.tag = Tag::Page;
+        }
+        else
+        {
+            return Fail();
+        }
+    }
+    else if (tag == L"PAGE" && within == Tag::Document)
+    {
+        const wchar_t* file = _Attr(attributes, L"FILE");
+        if (file == nullptr || !IsSafeEntryName(file) || m_names.count(file) == 0)
+            return Fail();
+        m_pages.push_back(file);
+        frame.tag = Tag::PageRef;
+    }
+    else if (tag == L"META" && (within == Tag::Document || within == Tag::Page || within == Tag::Layer ||
+                                within == Tag::Object))
+    {
+        const wchar_t* key = _Attr(attributes, L"K");
+        if (key == nullptr || *key == 0 || !ParseNumber(_Attr(attributes, L"F"), frame.flags))
+            return Fail();
+        frame.key = key;
+        frame.tag = Tag::Meta;
+    }
+    else if (tag == L"LAYER" && within == Tag::Page)
+    {
+        YOMNode* node = YOMNode::Create(YOM_OBJECT_LAYER);
+        frame.object.Attach(node->AsObject());
+        if (!_Record(node, attributes, false))
+            return Fail();
+        frame.tag = Tag::Layer;
+    }
+    else if (tag == L"BACKGROUND" && within == Tag::Page)
+    {
+        frame.tag = Tag::Background;
+    }
+    else if (tag == L"OBJ" && (within == Tag::Layer || within == Tag::Background || within == Tag::ObjectValue ||
+                               (within == Tag::Object && parent->object->GetType() == YOM_OBJECT_GROUP)))
+    {
+        const uint32_t kind = KindOf(_Attr(attributes, L"T"));
+        if (kind == 0 || (within == Tag::Background && kind != YOM_OBJECT_IMAGE) ||
+            (within == Tag::ObjectValue && !parent->object.IsNull()))
+            return Fail();
+        YOMNode* node = YOMNode::Create(kind);
+        frame.object.Attach(node->AsObject());
+        if (!_Record(node, attributes, false))
+            return Fail();
+        frame.tag = Tag::Object;
+    }
+    else if (tag == L"TEXT" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_TEXT)
+    {
+        frame.tag = Tag::Text;
+    }
+    else if (tag == L"IMG" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_IMAGE)
+    {
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        if (source == nullptr || !IsSafeEntryName(source) || m_names.count(source) == 0)
+            return Fail();
+        YDKPtr<YGSImage>& image = m_images[source];
+        if (image.IsNull())
+        {
+            std::string png;
+            if (!m_reader.ReadEntry(source, kMaxPointsEntry, png) || !m_codec.Decode(png, &image) ||
+                image.IsNull())
+                return Fail();
+        }
+        YOMNode::Of(parent->object)->PutImage(image);
+        frame.tag = Tag::Image;
+    }
+    else if (valueSlot && tag == L"S")
+    {
+        const wchar_t* encoding = _Attr(attributes, L"E");
+        if (encoding != nullptr && std::wcscmp(encoding, L"U32") != 0)
+            return Fail();
+        frame.wide = encoding != nullptr;
+        frame.tag = Tag::String;
+    }
+    else if (valueSlot && tag == L"D")
+        frame.tag = Tag::Data;
+    else if (valueSlot && tag == L"N")
+        frame.tag = Tag::Null;
+    else if (valueSlot && tag == L"ARR")
+    {
+        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&frame.array))
+            return Fail();
+        frame.tag = Tag::Array;
+    }
+    else if (valueSlot && tag == L"LIST")
+    {
+        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&frame.list))
+            return Fail();
+        frame.tag = Tag::List;
+    }
+    else if (valueSlot && tag == L"O")
+        frame.tag = Tag::ObjectValue;
+    else if (valueSlot && tag == L"X")
+        frame.tag = Tag::XML;
+    else if ((valueSlot || (within == Tag::Shape && parent->shapeKind == YOS_SHAPE_COMPLEX)) && tag == L"SHAPE")
+    {
+        if (!ParseNumber(_Attr(attributes, L"K"), frame.shapeKind) || frame.shapeKind > YOS_SHAPE_COMPLEX)
+            return Fail();
+        const wchar_t* rect = _Attr(attributes, L"R");
+        const wchar_t* points = _Attr(attributes, L"P");
+        const wchar_t* matrix = _Attr(attributes, L"M");
+        if (frame.shapeKind <= YOS_SHAPE_ELLIPSE &&
+            (rect == nullptr || !ParseNumberList(rect, frame.numbers) || frame.numbers.size() != 4))
+            return Fail();
+        if (frame.shapeKind == YOS_SHAPE_POLYGON && points != nullptr &&
+            (!ParseNumberList(points, frame.numbers) || frame.numbers.size() % 2 != 0 ||
+             frame.numbers.size() / 2 > kMaxObjectPoints))
+            return Fail();
+        if (matrix != nullptr)
+        {
+            std::vector<double> m;
+            if (!ParseNumberList(matrix, m) || m.size() != 6 || g_oGeometryFactory.IsNull() ||
+                !g_oGeometryFactory->CreateFromMatrix(YOSMATRIX{m[0], m[1], m[2], m[3], m[4], m[5]},
+                                                      &frame.transform))
+                return Fail();
+        }
+        if (frame.shapeKind == YOS_SHAPE_COMPLEX &&
+            (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&frame.members)))
+            return Fail();
+        frame.tag = Tag::Shape;
+    }
+    else
+    {
+        // Elements of later versions are refused rather than dropped.
+        return Fail();
+    }
+    if (valueSlot && within == Tag::Meta && parent->hasValue)
+        return Fail();
+    m_stack.push_back(std::move(frame));
+}
+
+void EntryParser::_XMLText()
+{
+    if (m_xmlText.empty() || m_stack.empty() || m_stack.back().tag != Tag::XMLElement || g_oXMLFactory.IsNull())
+    {
+        m_xmlText.clear();
+        return;
+    }
+    YDKPtr<YOSXMLCharacterData> node;
+    const bool made = m_bCData ? g_oXMLFactory->CreateCDATASection(m_xmlText.c_str(), &node)
+                               : g_oXMLFactory->CreateTextNode(m_xmlText.c_str(), &node);
+    if (made && !node.IsNull())
+        m_stack.back().element->AppendChild(node);
+    m_xmlText.clear();
+}
+
+void EntryParser::OnCharacterData(const wchar_t* text, uint32_t)
+{
+    if (m_nCode != YOM_SERIALIZER_OK || m_stack.empty())
+        return;
+    Frame& frame = m_stack.back();
+    switch (frame.tag)
+    {
+    case Tag::String:
+    case Tag::Data:
+    case Tag::Text:
+        frame.text += text;
+        if (frame.text.size() > kMaxXMLEntry)
+            Fail();
+        return;
+    case Tag::XMLElement:
+        m_xmlText += text;
+        return;
+    default:
+        // Only blanks between elements.
+        for (const wchar_t* at = text; *at != 0; ++at)
+            if (*at != L' ' && *at != L'\n' && *at != L'\r' && *at != L'\t')
+                return Fail();
+    }
+}
+
+void EntryParser::_Value(YOSInterface* value)
+{
+    if (m_stack.empty())
+        return Fail();
+    Frame& frame = m_stack.back();
+    switch (frame.tag)
+    {
+    case Tag::Meta:
+    case Tag::XML:
+        if (frame.hasValue)
+            return Fail();
+        frame.value.Assign(value);
+        frame.hasValue = true;
+        return;
+    case Tag::Array:
+        frame.array->Add(value);
+        return;
+    case Tag::List:
+        frame.list->AddTail(value);
+        return;
+    default:
+        return Fail();
+    }
+}
+
+void EntryParser::_EndShape(Frame& frame)
+{
+    YDKPtr<YOSShape> shape;
+    const std::vector<float>& n = frame.numbers;
+    bool made = false;
+    if (g_oGeometryFactory.IsNull())
+        return Fail();
+    switch (frame.shapeKind)
+    {
+    case YOS_SHAPE_RECTANGLE:
+    {
+        YDKPtr<YOSRectShape> rect;
+        made = g_oGeometryFactory->CreateRectShape(n[0], n[1], n[2], n[3], frame.transform, &rect);
+        shape.Assign(rect.Get());
+        break;
+    }
+    case YOS_SHAPE_ELLIPSE:
+    {
+        YDKPtr<YOSEllipticShape> ellipse;
+        made = g_oGeometryFactory->CreateEllipticShape(n[0], n[1], n[2], n[3], frame.transform, &ellipse);
+        shape.Assign(ellipse.Get());
+        break;
+    }
+    case YOS_SHAPE_POLYGON:
+    {
+        std::vector<YOSPOINT> points(n.size() / 2);
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = YOSPOINT{n[2 * i], n[2 * i + 1]};
+        YDKPtr<YOSPolygonShape> polygon;
+        made = g_oGeometryFactory->CreatePolygonShape(points.data(), uint32_t(points.size()), frame.transform,
+                                                      &polygon);
+        shape.Assign(polygon.Get());
+        break;
+    }
+    default:
+    {
+        YDKPtr<YOSComplexShape> complex;
+        made = g_oGeometryFactory->CreateComplexShape(frame.members, frame.transform, &complex);
+        shape.Assign(complex.Get());
+        break;
+    }
+    }
+    if (!made || shape.IsNull())
+        return Fail();
+    if (!m_stack.empty() && m_stack.back().tag == Tag::Shape)
+    {
+        m_stack.back().members->Add(shape);
+        return;
+    }
+    _Value(shape);
+}
+
+void EntryParser::_EndObject(Frame& frame)
+{
+    if (m_stack.empty())
+        return Fail();
+    Frame& parent = m_stack.back();
+    switch (parent.tag)
+    {
+    case Tag::Layer:
+    case Tag::Object:
+    {
+        // The element checks made sure the parent holds this kind.
+        YOMNode* container = YOMNode::Of(parent.object);
+        container->InsertAt(YOMNode::Of(frame.object), container->GetChildCount());
+        return;
+    }
+    case Tag::Background:
+        if (!parent.object.IsNull())
+            return Fail();
+        parent.object = frame.object;
+        return;
+    case Tag::ObjectValue:
+        parent.object = frame.object;
+        return;
+    default:
+        return Fail();
+    }
+}
+
+void EntryParser::OnEndElement(const wchar_t*)
+{
+    if (m_nCode != YOM_SERIALIZER_OK || m_stack.empty())
+        return;
+    if (m_stack.back().tag == Tag::XMLElement)
+        _XMLText();
+    Frame frame = std::move(m_stack.back());
+    m_stack.pop_back();
+    Frame* parent = m_stack.empty() ? nullptr : &m_stack.back();
+    switch (frame.tag)
+    {
+    case Tag::Document:
+    case Tag::Page:
+        if (frame.tag == Tag::Page)
+        {
+            YOMNode* page = YOMNode::Of(frame.object);
+            if (frame.activeLayer >= 0)
+            {
+                if (uint32_t(frame.activeLayer) >= page->GetChildCount())
+                    return Fail();
+                page->SetActiveIndexQuietly(frame.activeLayer);
+            }
+            if (frame.hasBackgroundMode || !frame.value.IsNull())
+                page->PutBackground(YOMNode::Of(frame.value), frame.backgroundMode);
+        }
+        m_root = frame.object;
+        m_bRootClosed = true;
+        return;
+    case Tag::Background:
+        if (frame.object.IsNull())
+            return Fail();
+        // Kept on the page's frame until the page ends.
+        parent->value.Assign(frame.object.Get());
+        return;
+    case Tag::Layer:
+        YOMNode::Of(parent->object)->InsertAt(YOMNode::Of(frame.object), YOMNode::Of(parent->object)->GetChildCount());
+        return;
+    case Tag::Object:
+        return _EndObject(frame);
+    case Tag::Text:
+        YOMNode::Of(parent->object)->PutText(frame.text);
+        return;
+    case Tag::Meta:
+    {
+        if (!frame.hasValue)
+            return Fail();
+        YDKPtr<YOSObject> value;
+        if (!frame.value.IsNull() && !frame.value->QueryInterface(IID_YOSObject, value.Receive()))
+            return Fail();
+        if (value.IsNull())
+            return Fail();
+        YOMNode* owner = YOMNode::Of(parent->object);
+        owner->PutMetadata(frame.key, value, frame.flags, owner->Metadata() ? owner->Metadata()->size() : 0);
+        return;
+    }
+    case Tag::String:
+    {
+        YDKPtr<YOSString> text;
+        std::wstring content = frame.text;
+        if (frame.wide)
+        {
+            std::string units;
+            if (!DecodeBase64(frame.text, units) || units.size() % 4 != 0)
+                return Fail();
+            content.clear();
+            for (size_t i = 0; i < units.size(); i += 4)
+            {
+                uint32_t c = 0;
+                std::memcpy(&c, units.data() + i, 4);
+                content.push_back(wchar_t(c));
+            }
+        }
+        if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateString(content.c_str(), &text))
+            return Fail();
+        return _Value(text);
+    }
+    case Tag::Data:
+    {
+        std::string bytes;
+        YDKPtr<YOSData> data;
+        if (!DecodeBase64(frame.text, bytes) || bytes.size() > UINT32_MAX || g_oObjectFactory.IsNull() ||
+            !g_oObjectFactory->CreateData(bytes.data(), uint32_t(bytes.size()), 0, &data))
+            return Fail();
+        return _Value(data);
+    }
+    case Tag::Null:
+        return _Value(nullptr);
+    case Tag::Array:
+        return _Value(frame.array);
+    case Tag::List:
+        return _Value(frame.list);
+    case Tag::ObjectValue:
+        if (frame.object.IsNull())
+            return Fail();
+        return _Value(frame.object);
+    case Tag::XML:
+        if (!frame.hasValue)
+            return Fail();
+        return _Value(frame.value);
+    case Tag::XMLElement:
+        if (parent->tag == Tag::XMLElement)
+            parent->element->AppendChild(frame.element);
+        else
+        {
+            parent->value.Assign(frame.element.Get());
+            parent->hasValue = true;
+        }
+        return;
+    case Tag::Shape:
+        return _EndShape(frame);
+    case Tag::PageRef:
+    case Tag::Image:
+        return;
+    }
+}
+
+bool LessonReader::ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes)
+{
+    bytes.clear();
+    if (m_names.count(name) == 0 || !m_pZip->OpenEntry(name.c_str()))
+    {
+        m_nCode = YOM_SERIALIZER_INVALID_FORMAT;
+        return false;
+    }
+    uint32_t declared = 0;
+    bool ok = m_pZip->GetSize(&declared) != 0 && declared <= limit && m_nTotal + declared <= kMaxTotal;
+    if (ok)
+    {
+        bytes.resize(declared);
+        uint32_t done = 0;
+        while (ok && done < declared)
+        {
+            uint32_t read = 0;
+            ok = m_pZip->Read(&bytes[done], 1, declared - done, &read) && read != 0;
+            done += read;
+        }
+        // Nothing may follow the declared size.
+        char extra = 0;
+        uint32_t more = 0;
+        if (ok && m_pZip->Read(&extra, 1, 1, &more) && more != 0)
+            ok = false;
+    }
+    // Closing an entry read to its end checks its checksum.
+    ok = m_pZip->CloseEntry() && ok;
+    m_nTotal += declared;
+    if (!ok)
+    {
+        m_nCode = YOM_SERIALIZER_INVALID_FORMAT;
+        bytes.clear();
+    }
+    return ok;
+}
+
+bool LessonReader::_Parse(EntryParser& parser, const std::string& xml)
+{
+    YDKPtr<YOSXMLParser> xmlParser;
+    if (g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateParser(&xmlParser) || xmlParser.IsNull())
+    {
+        m_nCode = YOM_SERIALIZER_FAILED;
+        return false;
+    }
+    std::string bytes = xml;
+    YDKPtr<YOSIO> stream;
+    stream.Attach(new StringIO(&bytes, false));
+    const bool parsed = xmlParser->Parse(&parser, stream) != 0;
+    if (parser.Code() != YOM_SERIALIZER_OK)
+        m_nCode = parser.Code();
+    // The parser ignores faults found only at the end: a root never closed.
+    else if (!parsed || !parser.Closed())
+        m_nCode = YOM_SERIALIZER_INVALID_FORMAT;
+    return m_nCode == YOM_SERIALIZER_OK;
+}
+
+uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
+{
+    YDKPtr<YOSArray> names;
+    if (!m_pZip->GetEntryNames(&names) || names.IsNull())
+        return YOM_SERIALIZER_INVALID_FORMAT;
+    for (uint32_t i = 0; i < names->GetCount(); ++i)
+    {
+        YOSInterface* item = nullptr; // borrowed
+        YDKPtr<YOSString> name;
+        if (!names->GetAt(i, &item) || item == nullptr || !item->QueryInterface(IID_YOSString, name.Receive()))
+            return YOM_SERIALIZER_INVALID_FORMAT;
+        const std::wstring text = name->GetBuffer() != nullptr ? name->GetBuffer() : L"";
+        if (!IsSafeEntryName(text))
+            return YOM_SERIALIZER_INVALID_FORMAT;
+        m_names.insert(text);
+    }
+    std::string bytes;
+    if (!ReadEntry(kMimeTypeEntry, 64, bytes) || bytes != kMimeType)
+        return YOM_SERIALIZER_INVALID_FORMAT;
+    std::string points;
+    if (m_names.count(kDocumentPoints) != 0 && !ReadEntry(kDocumentPoints, kMaxPointsEntry, points))
+        return m_nCode;
+    if (!ReadEntry(kDocumentEntry, kMaxXMLEntry, bytes))
+        return m_nCode;
+    EntryParser documentParser(true, points, m_names, m_codec, m_images, *this);
+    if (!_Parse(documentParser, bytes))
+        return m_nCode;
+    YOMNode* document = YOMNode::Of(documentParser.m_root);
+    const uint32_t total = uint32_t(documentParser.m_pages.size());
+    for (uint32_t i = 0; i < total; ++i)
+    {
+        if (!progress.Step(i + 1, total))
+            return YOM_SERIALIZER_CANCELLED;
+        const std::wstring& file = documentParser.m_pages[i];
+        std::wstring pointsName = file;
+        if (pointsName.size() > 4 && pointsName.compare(pointsName.size() - 4, 4, L".xml") == 0)
+            pointsName.replace(pointsName.size() - 4, 4, L".bin");
+        points.clear();
+        if (pointsName != file && m_names.count(pointsName) != 0 && !ReadEntry(pointsName, kMaxPointsEntry, points))
+            return m_nCode;
+        if (!ReadEntry(file, kMaxXMLEntry, bytes))
+            return m_nCode;
+        EntryParser pageParser(false, points, m_names, m_codec, m_images, *this);
+        if (!_Parse(pageParser, bytes))
+            return m_nCode;
+        document->InsertAt(YOMNode::Of(pageParser.m_root), document->GetChildCount());
+    }
+    if (documentParser.m_nCurrent >= 0)
+    {
+        if (uint32_t(documentParser.m_nCurrent) >= document->GetChildCount())
+            return YOM_SERIALIZER_INVALID_FORMAT;
+        document->SetActiveIndexQuietly(documentParser.m_nCurrent);
+    }
+    YDKPtr<YOMDocument> result;
+    if (!documentParser.m_root->QueryInterface(IID_YOMDocument, result.Receive()) || result.IsNull())
+        return YOM_SERIALIZER_FAILED;
+    result->FinishBuild();
+    result->PrepareForUse();
+    *out = result.Detach();
+    return YOM_SERIALIZER_OK;
+}
+} // namespace
+
+uint32_t ReadLesson(YOSZipFileIO* zip, ImageCodec& codec, Progress& progress, YOMDocument** out)
+{
+    if (out == nullptr)
+        return YOM_SERIALIZER_FAILED;
+    *out = nullptr;
+    LessonReader reader(zip, codec);
+    return reader.Read(progress, out);
+}
+} // namespace yomink
