@@ -33,7 +33,6 @@ struct Lesson
         factory.Attach(new YOMObjectFactoryImpl());
         std::mt19937 random(7);
         std::uniform_real_distribution<float> x(20, kWidth - 120), y(20, kHeight - 120), step(-4, 4);
-        std::vector<YOMObject*> objects;
         for (int s = 0; s < kStrokes; ++s)
         {
             std::vector<YOSPOINT> points{{x(random), y(random)}};

@@ -34,6 +34,17 @@ bool FiniteBox(const YOMBox& box)
            std::isfinite(box.second.y) && std::isfinite(box.angle);
 }
 
+// Points that are not finite would leave the graphics' context in an error
+// state for good.
+bool FinitePoints(YOMNode* node)
+{
+    const YOSPOINT* points = node->GetPoints();
+    for (uint32_t i = 0, count = node->GetPointCount(); i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return false;
+    return true;
+}
+
 // How far arrow heads reach beyond a line's end.
 float ArrowLength(float width) { return std::max(10.0f, 4.0f * width); }
 
@@ -153,9 +164,10 @@ void Painter::Node(YOMNode* node, const YOMAffine& frame, bool passes)
         return;
     if (node->GetType() == YOM_OBJECT_MULTIMEDIA && (m_nFlags & YOM_DRAW_MULTIMEDIA_BY_VIEW) != 0)
         return;
-    if (!FiniteBox(node->Box()))
+    if (!FiniteBox(node->Box()) || !FinitePoints(node))
     {
-        YDK_LOG(YOS_LOG_STATUS, nullptr, L"Object %u has a box that is not finite; not drawn", node->GetId());
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"Object %u has a box or points that are not finite; not drawn",
+                node->GetId());
         return;
     }
     const uint32_t alpha = node->GetTransparency();

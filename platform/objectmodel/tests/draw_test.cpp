@@ -313,9 +313,14 @@ TEST_F(DrawProbeTest, BadInputDrawsNothing)
         for (int x = 0; x < 200; ++x)
             inked += At(graphics, x, y).a != 0;
     EXPECT_EQ(inked, 0);
-    // A stroke through a point that is not finite is left out.
+    // A stroke through a point that is not finite is left out, and the
+    // graphics goes on drawing.
     const YOSPOINT points[] = {{10, 10}, {std::nanf(""), 20}, {50, 50}};
     YDKPtr<YOMObject> stroke;
-    if (Factory()->CreateStroke(nullptr, 10, 10, 50, 50, 0, points, 3, 4, kRed, 0, YOM_COLOR_NONE, 255, &stroke))
-        stroke->Draw(graphics, 0);
+    ASSERT_TRUE(
+        Factory()->CreateStroke(nullptr, 10, 10, 50, 50, 0, points, 3, 4, kRed, 0, YOM_COLOR_NONE, 255, &stroke));
+    stroke->Draw(graphics, 0);
+    EXPECT_EQ(At(graphics, 10, 10).a, 0);
+    rect->Draw(graphics, 0);
+    EXPECT_EQ(At(graphics, 30, 30).a, 255);
 }
