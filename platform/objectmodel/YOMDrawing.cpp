@@ -132,7 +132,8 @@ bool DrawsParts(YOMNode* node)
     case YOM_OBJECT_TEXT:
         return true;
     case YOM_OBJECT_GROUP:
-    case YOM_OBJECT_LAYER:
+        // Layers keep drawing their objects one by one: the views draw
+        // their marks between them.
         return node->GetChildCount() > 1;
     default:
         return false;
@@ -146,12 +147,9 @@ void Painter::Cast(YOMNode* node, uint32_t pass)
     // The listener draws under the caller's transform.
     Apply(m_base);
     YOM_DRAW_EVENT_RECORD record{};
-    record.event.value2 = m_pGraphics;
-    record.event.accessor2 = &YOSEventValueAccessor;
-    record.event.value3 = reinterpret_cast<void*>(static_cast<uintptr_t>(m_nFlags));
-    record.event.accessor3 = &YOSEventValueAccessor;
     record.pass = pass;
-    m_pDocument->CastView(YOM_EVENT_OBJECT_DRAW, node->AsObject(), &record.event, sizeof(record));
+    m_pDocument->CastView(YOM_EVENT_OBJECT_DRAW, node->AsObject(), m_pGraphics, m_nFlags, &record.event,
+                          sizeof(record));
     // A listener may have changed the transform or opacity.
     m_set = YOMAffine{0, 0, 0, 0, 0, 0};
     Apply(m_base);
@@ -512,7 +510,8 @@ YOSBOOL YOMDrawNode(YOMNode* node, YGSGraphics* graphics, uint32_t flags)
 
 bool YOMDocumentImpl::HasListeners() const { return m_nListeners > 0 && m_pCaster != nullptr; }
 
-void YOMDocumentImpl::CastView(uint32_t what, YOMObject* object, YOM_DOCUMENT_EVENT_RECORD* record, uint32_t size)
+void YOMDocumentImpl::CastView(uint32_t what, YOMObject* object, void* value2, uint32_t value3,
+                               YOM_DOCUMENT_EVENT_RECORD* record, uint32_t size)
 {
     if (!HasListeners() || g_oEventFactory.IsNull())
         return;
@@ -522,6 +521,10 @@ void YOMDocumentImpl::CastView(uint32_t what, YOMObject* object, YOM_DOCUMENT_EV
     record->header.senderAccessor = &YOSEventValueAccessor;
     record->header.data = object;
     record->header.dataAccessor = &YOSEventValueAccessor;
+    record->value2 = value2;
+    record->accessor2 = &YOSEventValueAccessor;
+    record->value3 = reinterpret_cast<void*>(static_cast<uintptr_t>(value3));
+    record->accessor3 = &YOSEventValueAccessor;
     YOSEvent* event = nullptr;
     if (!g_oEventFactory->CreateEvent(&record->header, &event) || event == nullptr)
         return;

@@ -182,15 +182,12 @@ uint32_t HitTester::Ask(YOMNode* node, uint32_t code)
     if (m_pDocument == nullptr || !m_pDocument->HasListeners())
         return code;
     YOM_HIT_TEST_EVENT_RECORD record{};
-    record.event.value2 = m_pTransform;
-    record.event.accessor2 = &YOSEventValueAccessor;
-    record.event.value3 = reinterpret_cast<void*>(static_cast<uintptr_t>(m_nMode));
-    record.event.accessor3 = &YOSEventValueAccessor;
     record.x = m_x;
     record.y = m_y;
     record.pass = YOM_DRAW_PASS_OBJECT;
     record.code = &code;
-    m_pDocument->CastView(YOM_EVENT_OBJECT_HIT_TEST, node->AsObject(), &record.event, sizeof(record));
+    m_pDocument->CastView(YOM_EVENT_OBJECT_HIT_TEST, node->AsObject(), m_pTransform, m_nMode, &record.event,
+                          sizeof(record));
     return code;
 }
 

@@ -221,9 +221,10 @@ public:
     YOSBOOL Snapshot(YOMDocument** out) override;
 
     // The draw and hit-test events of the views: a record of `size` bytes
-    // whose header is filled here; the change count stays.
+    // whose document part is filled here; the change count stays.
     bool HasListeners() const;
-    void CastView(uint32_t what, YOMObject* object, YOM_DOCUMENT_EVENT_RECORD* record, uint32_t size);
+    void CastView(uint32_t what, YOMObject* object, void* value2, uint32_t value3, YOM_DOCUMENT_EVENT_RECORD* record,
+                  uint32_t size);
     // Casts one event when anyone listens: `what` is group << 8 | code.
     void Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3, bool has3);
     // The id-text index follows nodes into and out of the document.

@@ -41,6 +41,15 @@ struct ProbeCase
 class DrawProbeTest : public DrawTest
 {
 public:
+    static void ExpectProbes(YGSOffScreenGraphics* graphics, const std::vector<Probe>& probes)
+    {
+        for (const Probe& p : probes)
+        {
+            const Rgba got = At(graphics, int(p.at.x), int(p.at.y));
+            EXPECT_TRUE(Near(got, p.expected, p.tolerance))
+                << "at (" << p.at.x << ", " << p.at.y << ") got " << got << " expected " << std::hex << p.expected;
+        }
+    }
     YOMObjectFactory* F() { return Factory(); }
     using DrawTest::Bitmap;
     using DrawTest::Rtf;
@@ -119,12 +128,7 @@ TEST_F(DrawProbeTest, EachKindInksWhereItShouldAndNowhereElse)
         YDKPtr<YOMObject> object = c.make(*this);
         ASSERT_FALSE(object.IsNull());
         ASSERT_TRUE(object->Draw(graphics, 0));
-        for (const Probe& p : c.probes)
-        {
-            const Rgba got = At(graphics, int(p.at.x), int(p.at.y));
-            EXPECT_TRUE(Near(got, p.expected, p.tolerance))
-                << "at (" << p.at.x << ", " << p.at.y << ") got " << got << " expected " << std::hex << p.expected;
-        }
+        ExpectProbes(graphics, c.probes);
     }
 }
 
@@ -202,12 +206,7 @@ TEST_F(DrawProbeTest, PageBackgroundModesOnACheckerImage)
         ASSERT_TRUE(page->SetBackground(holder, c.mode));
         YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 200);
         ASSERT_TRUE(page->Draw(graphics, 0));
-        for (const Probe& p : c.probes)
-        {
-            const Rgba got = At(graphics, int(p.at.x), int(p.at.y));
-            EXPECT_TRUE(Near(got, p.expected, p.tolerance))
-                << "at (" << p.at.x << ", " << p.at.y << ") got " << got << " expected " << std::hex << p.expected;
-        }
+        ExpectProbes(graphics, c.probes);
     }
 }
 
