@@ -254,3 +254,29 @@ TEST_F(HitTest, TextBoxesKeepTheirWidthAndGrowToTheText)
     EXPECT_FALSE(text->SetText(nullptr, 10, 10));
     EXPECT_FALSE(text->SetText(rtf->GetBuffer(), std::nanf(""), 10));
 }
+
+TEST_F(HitTest, ChildrenOfATurnedGroupAreHitWhereTheyAreDrawn)
+{
+    YDKPtr<YOMObject> square, turnedGroup;
+    ASSERT_TRUE(F()->CreateRectangle(nullptr, 90, 310, 110, 330, 0, 0, 0, 0, kFill, 255, &square));
+    // The group turns a quarter about (100, 350): the square at its top
+    // (centre (100, 320)) comes to its right (centre (130, 350)).
+    ASSERT_TRUE(F()->CreateGroup(nullptr, 50, 300, 150, 400, 0, List({square.Get()}), &turnedGroup));
+    ASSERT_TRUE(turnedGroup->SetBounds(50, 300, 150, 400, 90));
+    ASSERT_TRUE(layer->AppendChild(turnedGroup));
+    EXPECT_EQ(Hit(130, 350), YOMMakeHitCode(1, 0, 6));
+    EXPECT_EQ(Hit(100, 320), 0u);
+    YDKPtr<YOMObject> child = Child(turnedGroup, 0);
+    // Through the group the child is found at its drawn place only.
+    EXPECT_EQ(turnedGroup->HitTest(130, 350, 0, view), YOMMakeHitCode(1, 0, 0));
+    EXPECT_EQ(child->HitTest(130, 350, 0, view), YOMMakeHitCode(1, 0, YOM_HIT_CONTAINER));
+    EXPECT_EQ(child->HitTest(100, 320, 0, view), 0u);
+    // Its handles come back in page coordinates, turned with the group.
+    YOSPOINT handles[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(child->GetHandlePoints(view, handles));
+    EXPECT_NEAR(handles[0].x, 140, 0.01);
+    EXPECT_NEAR(handles[0].y, 340, 0.01);
+    child->SetSelected(1);
+    EXPECT_EQ(child->HitTest(handles[4].x, handles[4].y, 0, view),
+              YOMMakeHitCode(YOM_HIT_HANDLE, 4, YOM_HIT_CONTAINER));
+}
