@@ -229,7 +229,7 @@ YOMNode* YOMNode::Create(uint32_t kind)
     case YOM_OBJECT_GROUP:
         return new YOMObjectImpl<YOMObjectContainer>(kind);
     case YOM_OBJECT_TEXT:
-        return new YOMObjectImpl<YOMTextObject>(kind);
+        return new YOMTextObjectImpl();
     case YOM_OBJECT_IMAGE:
         return new YOMObjectImpl<YOMImageObject>(kind);
     default:

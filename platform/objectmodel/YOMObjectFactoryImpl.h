@@ -34,4 +34,6 @@ public:
     YOSBOOL CreateRotatedImageObject(const wchar_t* idText, float x1, float y1, float x2, float y2, float angle,
                                      YGSImage* image, uint32_t transparency, YOMObject** out) override;
     YOSBOOL CreateImageObject(const wchar_t* idText, float x, float y, YGSImage* image, YOMObject** out) override;
+    uint32_t RegisterDrawFlag(const YOSGUID* id) override;
+    uint32_t RegisterHitKind(const YOSGUID* id) override;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "YOMDrawing.h"
 #include "YOMHistory.h"
 #include "YOMNode.h"
 
@@ -134,6 +135,38 @@ public:
     YOSBOOL GetActiveChild(YOMObject** out) override { return YOMNode::GetActiveChild(out); }
     int32_t GetActiveChildIndex() override { return YOMNode::GetActiveChildIndex(); }
     YOSBOOL SetActiveChildIndex(uint32_t index) override { return YOMNode::SetActiveChildIndex(index); }
+
+    YOSBOOL Draw(YGSGraphics* graphics, uint32_t flags) override { return YOMDrawNode(this, graphics, flags); }
+    uint32_t HitTest(float x, float y, uint32_t mode, YOSTransform* transform) override
+    {
+        return YOMHitTestNode(this, x, y, mode, transform);
+    }
+    YOSBOOL GetObjectAt(float x, float y, uint32_t mode, YOSTransform* transform, YOMObject** out) override
+    {
+        return YOMObjectAtPoint(this, x, y, mode, transform, false, out);
+    }
+    YOSBOOL GetSelectedObjectAt(float x, float y, uint32_t mode, YOSTransform* transform, YOMObject** out) override
+    {
+        return YOMObjectAtPoint(this, x, y, mode, transform, true, out);
+    }
+    YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) override
+    {
+        return YOMHandlePoints(this, transform, points);
+    }
+};
+
+class YOMTextObjectImpl final : public YOMObjectImpl<YOMTextObject>
+{
+public:
+    YOMTextObjectImpl() : YOMObjectImpl<YOMTextObject>(YOM_OBJECT_TEXT) {}
+
+    using YOMObjectImpl<YOMTextObject>::SetText;
+    YOSBOOL SetText(const wchar_t* rtf, float width, float height) override
+    {
+        return YOMSetTextInBox(this, rtf, width, height);
+    }
+    YOSBOOL GetTextBoxSize(float* width, float* height) override { return YOMGetTextBoxSize(this, width, height); }
+    YOSBOOL GetTextSize(float* width, float* height) override { return YOMGetTextSize(this, width, height); }
 };
 
 // Objects of different kinds order by their type ids (the object contract).
@@ -187,6 +220,11 @@ public:
     void Unlock() override { m_lock.unlock(); }
     YOSBOOL Snapshot(YOMDocument** out) override;
 
+    // The draw and hit-test events of the views: a record of `size` bytes
+    // whose document part is filled here; the change count stays.
+    bool HasListeners() const;
+    void CastView(uint32_t what, YOMObject* object, void* value2, uint32_t value3, YOM_DOCUMENT_EVENT_RECORD* record,
+                  uint32_t size);
     // Casts one event when anyone listens: `what` is group << 8 | code.
     void Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3, bool has3);
     // The id-text index follows nodes into and out of the document.

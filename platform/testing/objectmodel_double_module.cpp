@@ -72,6 +72,8 @@ public:
     {
         return Nothing(out);
     }
+    uint32_t RegisterDrawFlag(const YOSGUID*) override { return 0; }
+    uint32_t RegisterHitKind(const YOSGUID*) override { return 0; }
 };
 
 class RefusingSerializers final : public Refusing<YOMSerializerManager>

@@ -38,6 +38,7 @@
 #include "YOSGeometry.h"
 #include "YOSObject.h"
 
+class YGSGraphics;
 class YGSImage;
 class YOSList;
 
@@ -144,6 +145,87 @@ inline void* YOMEventValue(YOSEvent* event, uint32_t n)
     if (n == 3)
         return full->accessor3 != nullptr ? full->accessor3(full->value3, 1) : nullptr;
     return nullptr;
+}
+
+// ---- drawing and hit testing
+
+constexpr uint32_t YOM_EVENT_OBJECT_DRAW = 0x006;     // YOM_DRAW_EVENT_RECORD
+constexpr uint32_t YOM_EVENT_OBJECT_HIT_TEST = 0x007; // YOM_HIT_TEST_EVENT_RECORD
+
+// The passes of the draw and hit-test events: once for a page after its
+// background, and after each object of a layer.
+constexpr uint32_t YOM_DRAW_PASS_PAGE = 1;
+constexpr uint32_t YOM_DRAW_PASS_OBJECT = 3;
+
+// Draw flags the views keep for themselves; 0x8000 leaves multimedia
+// objects to the view.
+constexpr uint32_t YOM_DRAW_MULTIMEDIA_BY_VIEW = 0x8000;
+
+// Hit codes: the kind in the low byte, a handle index in bits 8-15 and the
+// index of the child hit in the high 16 bits.
+constexpr uint32_t YOM_HIT_NONE = 0;
+constexpr uint32_t YOM_HIT_INSIDE = 1;
+constexpr uint32_t YOM_HIT_HANDLE = 2;
+// Handles 0-7 run clockwise from the first corner; 255 is the rotation handle.
+constexpr uint32_t YOM_HANDLE_ROTATION = 255;
+constexpr uint32_t YOM_HANDLE_COUNT = 9;
+// Child indices that are no index: ask GetObjectAt, or the object hit is the
+// container itself.
+constexpr uint32_t YOM_HIT_CHILD_BY_POINT = 0xFFFE;
+constexpr uint32_t YOM_HIT_CONTAINER = 0xFFFF;
+inline uint32_t YOMHitKind(uint32_t code)
+{
+    return code & 0xFF;
+}
+inline uint32_t YOMHitHandle(uint32_t code)
+{
+    return (code >> 8) & 0xFF;
+}
+inline uint32_t YOMHitChild(uint32_t code)
+{
+    return code >> 16;
+}
+inline uint32_t YOMMakeHitCode(uint32_t kind, uint32_t handle, uint32_t child)
+{
+    return (kind & 0xFF) | ((handle & 0xFF) << 8) | (child << 16);
+}
+
+// 0/6: the object (value 1), the graphics (value 2), the draw flags (value
+// 3) and the pass.
+struct YOM_DRAW_EVENT_RECORD
+{
+    YOM_DOCUMENT_EVENT_RECORD event;
+    uint32_t pass;
+};
+
+// 0/7: the object (value 1), the view transform (value 2, may be null), the
+// mode (value 3), the page point, the pass and the code the model is about
+// to answer, which a listener may replace.
+struct YOM_HIT_TEST_EVENT_RECORD
+{
+    YOM_DOCUMENT_EVENT_RECORD event;
+    float x;
+    float y;
+    uint32_t pass;
+    uint32_t* code;
+};
+
+// The extended part of a draw or hit-test event; null for other events.
+inline const YOM_DRAW_EVENT_RECORD* YOMDrawEventRecord(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record == nullptr || record->size < sizeof(YOM_DRAW_EVENT_RECORD) || YOSEventGroup(record->id) != 0 ||
+        YOSEventCode(record->id) != YOM_EVENT_OBJECT_DRAW)
+        return nullptr;
+    return reinterpret_cast<const YOM_DRAW_EVENT_RECORD*>(record);
+}
+inline const YOM_HIT_TEST_EVENT_RECORD* YOMHitTestEventRecord(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record == nullptr || record->size < sizeof(YOM_HIT_TEST_EVENT_RECORD) || YOSEventGroup(record->id) != 0 ||
+        YOSEventCode(record->id) != YOM_EVENT_OBJECT_HIT_TEST)
+        return nullptr;
+    return reinterpret_cast<const YOM_HIT_TEST_EVENT_RECORD*>(record);
 }
 
 // ---- objects
@@ -311,6 +393,30 @@ public:
         const int32_t index = IndexOfChild(child);
         return index >= 0 ? SetActiveChildIndex(static_cast<uint32_t>(index)) : 0;
     }
+
+    // Drawing and hit testing read the document under its lock; the
+    // document's listeners hear the draw (0/6) and hit-test (0/7) events on
+    // the calling thread.
+    // Draws the object in page units under the graphics' transform. Pages
+    // draw their background, cast pass 1, then each layer's visible objects
+    // with pass 3 after each; flags pass unchanged to the events. False for
+    // a null graphics or one whose transform cannot be inverted.
+    virtual YOSBOOL Draw(YGSGraphics* graphics, uint32_t flags) = 0;
+    // The hit code at a page point; the transform maps page units to device
+    // pixels (null: one to one) and sets the tolerance of 4 device pixels.
+    // Containers answer their topmost visible child hit with its index;
+    // objects answer YOM_HIT_CONTAINER; a selected object also answers its
+    // handles. Modes 0 and 1 are passed on to the listeners.
+    virtual uint32_t HitTest(float x, float y, uint32_t mode, YOSTransform* transform) = 0;
+    // The topmost visible child hit at the point (of every child, or of the
+    // selected ones); false when none.
+    virtual YOSBOOL GetObjectAt(float x, float y, uint32_t mode, YOSTransform* transform, YOMObject** out) = 0;
+    virtual YOSBOOL GetSelectedObjectAt(float x, float y, uint32_t mode, YOSTransform* transform,
+                                        YOMObject** out) = 0;
+    // The handles in page units: eight (0-7, clockwise from the first corner)
+    // and the rotation handle 20 device pixels beyond the first edge's middle.
+    // points holds YOM_HANDLE_COUNT; false for a singular transform.
+    virtual YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) = 0;
 };
 
 // Groups and layers.
@@ -320,6 +426,16 @@ class YOMObjectContainer : public YOMObject
 
 class YOMTextObject : public YOMObject
 {
+public:
+    using YOMObject::SetText;
+    // Sets the rich text in a box of that width (0: the current one); the box
+    // grows to the laid-out height when the text needs more than the height.
+    // One undoable change, cast as 0/0.
+    virtual YOSBOOL SetText(const wchar_t* rtf, float width, float height) = 0;
+    // The box in page units.
+    virtual YOSBOOL GetTextBoxSize(float* width, float* height) = 0;
+    // The laid-out size of the text at the box's width.
+    virtual YOSBOOL GetTextSize(float* width, float* height) = 0;
 };
 
 class YOMImageObject : public YOMObject
@@ -631,6 +747,15 @@ public:
     {
         return CreateRotatedImageObject(idText, x, y, x + width, y + height, 0.0f, image, 255, out);
     }
+
+    // Registries of the views: the same id answers the same value for the
+    // life of the process. Draw flags are single bits from 0x00100000 (at
+    // most 8), hit kinds bytes from 3 (at most 32); 0 once they run out or
+    // without an id.
+    virtual uint32_t RegisterDrawFlag(const YOSGUID* id) = 0;
+    uint32_t RegisterFlag(const YOSGUID* id) { return RegisterDrawFlag(id); }
+    virtual uint32_t RegisterHitKind(const YOSGUID* id) = 0;
+    uint32_t RegisterKind(const YOSGUID* id) { return RegisterHitKind(id); }
 };
 
 // ---- inline document helpers
