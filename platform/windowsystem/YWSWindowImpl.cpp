@@ -855,6 +855,14 @@ void YWSWindowImpl::OnWidgetDestroyed()
     m_bClosing = true;
     m_pOuter = nullptr;
     m_pClient = nullptr;
+    m_control.widget = nullptr;
+    // A dialog destroyed while it runs (with its parent, say) ends with Cancel.
+    if (m_pLoop != nullptr)
+    {
+        m_nResult = YWS_RESULT_CANCEL;
+        m_bEnded = true;
+        g_main_loop_quit(m_pLoop);
+    }
     Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED);
     _Finish();
     Release();

@@ -59,6 +59,15 @@ gboolean VisitDialog(gpointer data)
     return TRUE;
 }
 
+// Starts the visit of a dialog about to run; answers the timeout's source.
+guint StartVisit(ModalVisit& visit, YWSWindow* dialog, const std::function<void(GtkWidget*, YWSWindow*)>& action)
+{
+    visit.action = action;
+    visit.dialog = dialog;
+    visit.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    return g_timeout_add(10, &VisitDialog, &visit);
+}
+
 uint32_t RunFixtureDialog(YWSWindowTable* table, EventRecorder& recorder,
                           const std::function<void(GtkWidget*, YWSWindow*)>& action)
 {
@@ -68,10 +77,7 @@ uint32_t RunFixtureDialog(YWSWindowTable* table, EventRecorder& recorder,
         return 0;
     EXPECT_TRUE(recorder.Watch(dialog));
     ModalVisit visit;
-    visit.action = action;
-    visit.dialog = dialog;
-    visit.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const guint source = g_timeout_add(10, &VisitDialog, &visit);
+    const guint source = StartVisit(visit, dialog, action);
     const uint32_t result = dialog->DoModal(nullptr);
     if (!visit.visited)
         g_source_remove(source);
@@ -286,6 +292,38 @@ TEST(LayoutDialogs, ARefusedCloseAndHelpKeepTheDialogRunning)
     ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Plain", 0, 0, 50, 50, 0, 0, nullptr, &plain));
     EXPECT_FALSE(plain->EndDialog(1));
     plain->Destroy();
+}
+
+TEST(LayoutDialogs, AWorkersDoModalRunsOnTheGtkThreadAndTheParentsEndEndsIt)
+{
+    FixtureTable fixture;
+    ASSERT_FALSE(fixture.table.IsNull());
+    // A worker's DoModal is carried to the GTK thread and waits there.
+    YDKPtr<YWSWindow> dialog;
+    ASSERT_TRUE(fixture.table->CreateDialog(L"LAYOUT_FIXTURE_DIALOG", 0, 0, 0, 0, 160, 34, nullptr, &dialog));
+    ModalVisit visit;
+    const guint source = StartVisit(visit, dialog, [](GtkWidget* top, YWSWindow*) { ClickButton(top, "OK"); });
+    uint32_t result = 0;
+    EXPECT_TRUE(RunOnWorker([&] { result = dialog->DoModal(nullptr); }));
+    if (!visit.visited)
+        g_source_remove(source);
+    EXPECT_EQ(result, 1u);
+    dialog->Destroy();
+
+    // A dialog that goes with its parent ends with Cancel.
+    YDKPtr<YWSWindow> owner;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Owner", 0, 0, 300, 200, 0, 0, nullptr, &owner));
+    owner->Show(1);
+    ASSERT_TRUE(fixture.table->CreateDialog(L"LAYOUT_FIXTURE_DIALOG", 0, 0, 0, 0, 160, 34, owner, &dialog));
+    ModalVisit parentVisit;
+    YWSWindow* ownerWindow = owner;
+    const guint parentSource =
+        StartVisit(parentVisit, dialog, [ownerWindow](GtkWidget*, YWSWindow*) { ownerWindow->Destroy(); });
+    EXPECT_EQ(dialog->DoModal(owner), 2u);
+    if (!parentVisit.visited)
+        g_source_remove(parentSource);
+    EXPECT_TRUE(dialog->IsDestroyed());
+    EXPECT_TRUE(owner->IsDestroyed());
 }
 
 TEST(LayoutEvents, UserActionsRaiseEventsAndCallsDoNot)
