@@ -401,6 +401,13 @@ TEST(LayoutEvents, UserActionsRaiseEventsAndCallsDoNot)
     EXPECT_EQ(progress->GetValue(), 40u);
     EXPECT_TRUE(progress->SetValue(70));
     EXPECT_EQ(progress->GetValue(), 70u);
+    // A worker's calls are carried to the GTK thread.
+    uint32_t fromWorker = 0;
+    EXPECT_TRUE(RunOnWorker([&] {
+        progress->SetValue(90);
+        fromWorker = progress->GetValue();
+    }));
+    EXPECT_EQ(fromWorker, 90u);
     EXPECT_EQ(Control(dialog, L"RADIO_SMALL")->GetCheck(), 1u);
     EXPECT_TRUE(Control(dialog, L"RADIO_LARGE")->SetCheck(1));
     EXPECT_EQ(Control(dialog, L"RADIO_SMALL")->GetCheck(), 0u);
