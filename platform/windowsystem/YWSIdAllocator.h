@@ -16,6 +16,7 @@ public:
         kFree = 0,
         kCaller = 1, // handed out by CreateId
         kWindow = 2, // a window's own id
+        kName = 3,   // a layout name's item id, held for the process's life
     };
 
     YWSIdAllocator();

@@ -1,5 +1,6 @@
 #include "YWSModuleImpl.h"
 
+#include "YWSLayout.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowSystemImpl.h"
 
@@ -33,11 +34,28 @@ YOSBOOL YWSModuleImpl::CreateServices()
     if (!RegisterService(IID_YWSWindowSystem, static_cast<YWSWindowSystem*>(m_pSystem)))
         return 0;
     m_pSystem->Retain();
-    return RegisterService(IID_YWSWindowManager, static_cast<YWSWindowManager*>(m_pSystem));
+    if (!RegisterService(IID_YWSWindowManager, static_cast<YWSWindowManager*>(m_pSystem)))
+        return 0;
+    // Archives opened from now on (plug-ins initialised later, programs at
+    // their start) get a window table.
+    YDKPtr<YOSResourcePropertyManager> properties;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&properties) || properties.IsNull())
+        return 0;
+    m_pTables = new YWSWindowTableFactory(m_pSystem);
+    properties->RegisterPropertyFactory(L"WINDOWTABLE", m_pTables);
+    return 1;
 }
 
 void YWSModuleImpl::_ReleaseSystem()
 {
+    if (m_pTables != nullptr)
+    {
+        YDKPtr<YOSResourcePropertyManager> properties;
+        if (!g_oRoot.IsNull() && g_oRoot->GetInterface(&properties) && !properties.IsNull())
+            properties->UnregisterPropertyFactory(L"WINDOWTABLE");
+        m_pTables->Release();
+        m_pTables = nullptr;
+    }
     if (m_pSystem == nullptr)
         return;
     m_pSystem->Shutdown();

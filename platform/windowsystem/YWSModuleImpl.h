@@ -7,6 +7,7 @@
 #include "YDKModule.h"
 
 class YWSWindowSystemImpl;
+class YWSWindowTableFactory;
 
 class YWSModuleImpl final : public YOSModuleImpl
 {
@@ -26,4 +27,5 @@ private:
     void _ReleaseSystem();
 
     YWSWindowSystemImpl* m_pSystem = nullptr;
+    YWSWindowTableFactory* m_pTables = nullptr;
 };

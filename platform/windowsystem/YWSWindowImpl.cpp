@@ -181,23 +181,7 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
         return true;
     const int pixelWidth = std::max(1, WindowPixels(width));
     const int pixelHeight = std::max(1, WindowPixels(height));
-
-    GtkWidget* client = gtk_fixed_new();
-    gtk_fixed_set_has_window(GTK_FIXED(client), TRUE);
-    gtk_widget_set_can_focus(client, TRUE);
-    gtk_widget_add_events(client, kWindowClientEvents);
-    g_signal_connect(client, "expose-event", G_CALLBACK(WindowOnExpose), this);
-    g_signal_connect(client, "size-allocate", G_CALLBACK(WindowOnSizeAllocate), this);
-    g_signal_connect(client, "button-press-event", G_CALLBACK(WindowOnButton), this);
-    g_signal_connect(client, "button-release-event", G_CALLBACK(WindowOnButton), this);
-    g_signal_connect(client, "motion-notify-event", G_CALLBACK(WindowOnMotion), this);
-    g_signal_connect(client, "scroll-event", G_CALLBACK(WindowOnScroll), this);
-    g_signal_connect(client, "key-press-event", G_CALLBACK(WindowOnKey), this);
-    g_signal_connect(client, "key-release-event", G_CALLBACK(WindowOnKey), this);
-    g_signal_connect(client, "grab-broken-event", G_CALLBACK(WindowOnGrabBroken), this);
-    g_signal_connect(client, "focus-in-event", G_CALLBACK(WindowOnFocus), this);
-    g_signal_connect(client, "focus-out-event", G_CALLBACK(WindowOnFocus), this);
-    m_pClient = client;
+    GtkWidget* client = _MakeClient();
 
     if (m_nKind == YWS_KIND_WINDOW)
     {
@@ -220,12 +204,61 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
         m_pOuter = client;
         m_pParent->m_children.push_back(this);
     }
-    g_signal_connect(m_pOuter, "show", G_CALLBACK(WindowOnShownChanged), this);
-    g_signal_connect(m_pOuter, "hide", G_CALLBACK(WindowOnShownChanged), this);
-    g_signal_connect(m_pOuter, "destroy", G_CALLBACK(WindowOnDestroy), this);
+    _ConnectOuter();
     if (m_nKind == YWS_KIND_CHILD)
         gtk_widget_show(client);
     return true;
+}
+
+GtkWidget* YWSWindowImpl::_MakeClient()
+{
+    GtkWidget* client = gtk_fixed_new();
+    gtk_fixed_set_has_window(GTK_FIXED(client), TRUE);
+    gtk_widget_set_can_focus(client, TRUE);
+    gtk_widget_add_events(client, kWindowClientEvents);
+    g_signal_connect(client, "expose-event", G_CALLBACK(WindowOnExpose), this);
+    g_signal_connect(client, "size-allocate", G_CALLBACK(WindowOnSizeAllocate), this);
+    g_signal_connect(client, "button-press-event", G_CALLBACK(WindowOnButton), this);
+    g_signal_connect(client, "button-release-event", G_CALLBACK(WindowOnButton), this);
+    g_signal_connect(client, "motion-notify-event", G_CALLBACK(WindowOnMotion), this);
+    g_signal_connect(client, "scroll-event", G_CALLBACK(WindowOnScroll), this);
+    g_signal_connect(client, "key-press-event", G_CALLBACK(WindowOnKey), this);
+    g_signal_connect(client, "key-release-event", G_CALLBACK(WindowOnKey), this);
+    g_signal_connect(client, "grab-broken-event", G_CALLBACK(WindowOnGrabBroken), this);
+    g_signal_connect(client, "focus-in-event", G_CALLBACK(WindowOnFocus), this);
+    g_signal_connect(client, "focus-out-event", G_CALLBACK(WindowOnFocus), this);
+    m_pClient = client;
+    return client;
+}
+
+void YWSWindowImpl::_ConnectOuter()
+{
+    g_signal_connect(m_pOuter, "show", G_CALLBACK(WindowOnShownChanged), this);
+    g_signal_connect(m_pOuter, "hide", G_CALLBACK(WindowOnShownChanged), this);
+    g_signal_connect(m_pOuter, "destroy", G_CALLBACK(WindowOnDestroy), this);
+}
+
+GtkWidget* YWSWindowImpl::BuildOwnerDrawn(int width, int height)
+{
+    GtkWidget* client = _MakeClient();
+    gtk_widget_set_size_request(client, std::max(1, width), std::max(1, height));
+    BuildFromLayout(client, client);
+    return client;
+}
+
+void YWSWindowImpl::BuildFromLayout(GtkWidget* outer, GtkWidget* client)
+{
+    m_pOuter = outer;
+    m_pClient = client;
+    if (m_pParent != nullptr)
+        m_pParent->m_children.push_back(this);
+    if (GTK_IS_WINDOW(outer))
+    {
+        g_signal_connect(outer, "delete-event", G_CALLBACK(WindowOnDelete), this);
+        g_signal_connect(outer, "configure-event", G_CALLBACK(WindowOnConfigure), this);
+        g_signal_connect(outer, "notify::is-active", G_CALLBACK(WindowOnActiveChanged), this);
+    }
+    _ConnectOuter();
 }
 
 bool YWSWindowImpl::BuildMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags)
@@ -402,6 +435,10 @@ YOSBOOL YWSWindowImpl::Show(YOSBOOL show)
     return YWSOnGtkThread(L"Show", [&]() -> YOSBOOL {
         if (!_Usable(L"Show"))
             return 0;
+        if (show != 0 && _IsLayoutTop() && !m_bPrepared)
+            _PrepareFirstShow(nullptr);
+        if (show != 0 && m_bDead.load())
+            return 0;
         if (show != 0)
             gtk_widget_show(m_pOuter);
         else
@@ -484,6 +521,13 @@ YOSBOOL YWSWindowImpl::Close()
     return YWSOnGtkThread(L"Close", [&]() -> YOSBOOL {
         if (!_Usable(L"Close", false))
             return 0;
+        // A running dialog ends with Cancel; DoModal then destroys it.
+        if (m_pLoop != nullptr)
+        {
+            m_bDestroyAfterRun = true;
+            EndDialog(YWS_RESULT_CANCEL);
+            return 1;
+        }
         // A running box ends as if closed; DoModal destroys it.
         if (m_bRunning)
         {
@@ -500,6 +544,13 @@ YOSBOOL YWSWindowImpl::Destroy()
     return YWSOnGtkThread(L"Destroy", [&]() -> YOSBOOL {
         if (!_Usable(L"Destroy", false))
             return 0;
+        // A running dialog ends with Cancel; DoModal then destroys it.
+        if (m_pLoop != nullptr)
+        {
+            m_bDestroyAfterRun = true;
+            EndDialog(YWS_RESULT_CANCEL);
+            return 1;
+        }
         if (m_bRunning)
         {
             gtk_dialog_response(GTK_DIALOG(m_pOuter), GTK_RESPONSE_DELETE_EVENT);
@@ -516,6 +567,8 @@ YOSBOOL YWSWindowImpl::SetText(const wchar_t* text)
         if (!_Usable(L"SetText", false))
             return 0;
         m_text = text != nullptr ? text : L"";
+        if (_SetControlText(m_text))
+            return 1;
         if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter))
             gtk_window_set_title(GTK_WINDOW(m_pOuter), YDKToUTF8(m_text.c_str()).c_str());
         return 1;
@@ -530,7 +583,9 @@ YOSBOOL YWSWindowImpl::GetText(YOSString** out)
     return YWSOnGtkThread(L"GetText", [&]() -> YOSBOOL {
         if (!_Usable(L"GetText", false) || g_oObjectFactory.IsNull())
             return 0;
-        return g_oObjectFactory->CreateString(m_text.c_str(), out);
+        std::wstring text = m_text;
+        _GetControlText(&text);
+        return g_oObjectFactory->CreateString(text.c_str(), out);
     });
 }
 
@@ -640,7 +695,9 @@ uint32_t YWSWindowImpl::DoModal(YWSWindow* parent)
     YWSWindowImpl* owner = YWSWindowImpl::From(parent);
     return YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
         if (!_Usable(L"DoModal"))
-            return 0;
+            return m_nKind == YWS_KIND_DIALOG ? YWS_RESULT_CANCEL : 0;
+        if (m_nKind == YWS_KIND_DIALOG)
+            return _RunDialog(owner);
         if (m_nKind != YWS_KIND_MESSAGE_BOX || m_bRunning)
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"DoModal on window %u: %ls",
@@ -700,13 +757,13 @@ void YWSWindowImpl::Dispatch(uint32_t group, uint32_t code)
     Dispatch(record);
 }
 
-void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record)
+void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender)
 {
     const bool destroyedEvent =
         YOSEventGroup(record.id) == YWS_GROUP_WINDOW && YOSEventCode(record.id) == YWS_EVENT_DESTROYED;
     if (m_bDead.load() || (m_bClosing && !destroyedEvent) || m_listeners.empty() || g_oEventFactory.IsNull())
         return;
-    record.sender = static_cast<YWSWindow*>(this);
+    record.sender = static_cast<YWSWindow*>(sender != nullptr ? sender : this);
     record.senderAccessor = &YOSEventValueAccessor;
     YOSEvent* event = nullptr;
     if (!g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event) || event == nullptr)
@@ -798,6 +855,14 @@ void YWSWindowImpl::OnWidgetDestroyed()
     m_bClosing = true;
     m_pOuter = nullptr;
     m_pClient = nullptr;
+    m_control.widget = nullptr;
+    // A dialog destroyed while it runs (with its parent, say) ends with Cancel.
+    if (m_pLoop != nullptr)
+    {
+        m_nResult = YWS_RESULT_CANCEL;
+        m_bEnded = true;
+        g_main_loop_quit(m_pLoop);
+    }
     Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED);
     _Finish();
     Release();
@@ -999,7 +1064,9 @@ int YWSWindowImpl::OnDeleteRequest()
     record.close.answer = &answer;
     Retain();
     Dispatch(record);
-    if (answer == 0)
+    if (answer == 0 && m_pLoop != nullptr)
+        EndDialog(YWS_RESULT_CANCEL);
+    else if (answer == 0)
         RequestDestroy();
     Release();
     return TRUE;

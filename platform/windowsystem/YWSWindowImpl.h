@@ -22,8 +22,22 @@ typedef struct _GdkEventMotion GdkEventMotion;
 typedef struct _GdkEventScroll GdkEventScroll;
 typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GdkEventConfigure GdkEventConfigure;
+typedef struct _GMainLoop GMainLoop;
 
 class YWSWindowSystemImpl;
+typedef struct _GdkPixbuf GdkPixbuf;
+
+// The image as a new pixbuf (one reference) through the kit's bridge; null for none.
+GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+
+// What a window built from a layout keeps besides the common state.
+struct YWSControlData
+{
+    GtkWidget* widget = nullptr; // the GTK control its operations act on
+    uint16_t command = 0;        // a button's command
+    std::vector<uint16_t> items; // a drop-down's item ids, in its order
+    int quiet = 0;               // > 0 while a call changes the control: no user event
+};
 
 // One class for every kind of this slice. It answers IID_YWSMessageBox only
 // as a message box (that interface adds nothing to YWSWindow).
@@ -35,6 +49,21 @@ public:
                   uint32_t flags, YWSWindowImpl* parent);
     bool Build(float x, float y, float width, float height);
     bool BuildMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags);
+    // A window of a layout: the outer widget (packed by the builder, or a
+    // GtkWindow for a top-level) and the client; joins the parent's children.
+    // An owner-drawn WINDOW makes its client as Build does (null outer).
+    void BuildFromLayout(GtkWidget* outer, GtkWidget* client);
+    GtkWidget* BuildOwnerDrawn(int width, int height);
+    void SetName(const std::wstring& name) { m_name = name; }
+    const std::wstring& GetName() const { return m_name; }
+    // The window built from the layout this control belongs to (not retained).
+    void SetLayoutRoot(YWSWindowImpl* root) { m_pLayoutRoot = root; }
+    YWSControlData& Control() { return m_control; }
+    // A user's action on this control: the event to this control's listeners,
+    // then, this control its sender, to its layout's window.
+    void DispatchUserEvent(uint32_t group, uint32_t code);
+    // A button's click: 162/1 as above; OK and Cancel then end a running dialog.
+    void OnButtonClicked();
 
     // The window system's own window behind an interface, or null (not retained).
     static YWSWindowImpl* From(YWSWindow* window);
@@ -75,13 +104,31 @@ public:
     YOSBOOL Invalidate(uint32_t mode, const YOSRECT* rect) override;
     YOSBOOL Update() override;
     uint32_t DoModal(YWSWindow* parent) override;
+    YOSBOOL GetControl(const wchar_t* name, YOSBOOL recursive, YWSWindow** out) override;
+    YOSBOOL EndDialog(uint32_t result) override;
+    YOSBOOL SetCheck(uint32_t state) override;
+    uint32_t GetCheck() override;
+    YOSBOOL AppendItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) override;
+    YOSBOOL InsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image) override;
+    YOSBOOL DeleteItem(uint16_t id) override;
+    YOSBOOL RemoveAllItems() override;
+    uint32_t GetItemCount() override;
+    uint16_t GetSelection() override;
+    YOSBOOL SetSelection(uint16_t id) override;
+    using YWSWindow::SetSelection;
+    YOSBOOL SetTextLimit(uint32_t limit) override;
+    YOSBOOL SetTextSelection(int32_t start, int32_t end) override;
+    YOSBOOL SetReadOnly(YOSBOOL readOnly) override;
+    YOSBOOL SetValue(uint32_t value) override;
+    uint32_t GetValue() override;
+    YOSBOOL SetImage(YGSBitmapImage* image) override;
     YOSBOOL RestoreCursor() override;
     YOSBOOL SetBusy(uint32_t busy, uint32_t flags) override;
 
     // GTK thread. Delivers the record (its sender set here) to a copy of the
     // listeners, skipping any removed meanwhile; nothing once the window is
     // destroyed, nor, while its destruction waits, anything but 160/255.
-    void Dispatch(YWS_EVENT_RECORD& record);
+    void Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender = nullptr);
     void Dispatch(uint32_t group, uint32_t code);
     // 162/1 with the id, this window the sender.
     void DeliverCommand(uint16_t id);
@@ -121,6 +168,17 @@ private:
     void _Finish();
     GtkWidget* _TopLevelWidget() const;
     void _FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double x, double y, unsigned state) const;
+    GtkWidget* _MakeClient();
+    void _ConnectOuter();
+    // A dialog's or layout window's first show: 160/254 once, then its place.
+    void _PrepareFirstShow(YWSWindowImpl* owner);
+    uint32_t _RunDialog(YWSWindowImpl* owner);
+    // False (after a level-0 line) unless this is a control of the kind.
+    bool _IsControl(const wchar_t* operation, uint32_t kind);
+    // A control's own text (label, entry, drop-down entry); false for other windows.
+    bool _SetControlText(const std::wstring& text);
+    bool _GetControlText(std::wstring* text);
+    bool _IsLayoutTop() const { return m_nKind == YWS_KIND_DIALOG || m_nKind == YWS_KIND_LAYOUT_WINDOW; }
 
     std::atomic<int32_t> m_nRefCount{1};
     YWSWindowSystemImpl* m_pSystem;
@@ -148,5 +206,13 @@ private:
     bool m_bClosing = false;   // destruction asked for
     bool m_bDestroying = false; // the widgets are going
     bool m_bRunning = false;   // a message box in DoModal
+    std::wstring m_name;        // a layout's or control's name
+    YWSWindowImpl* m_pLayoutRoot = nullptr;
+    YWSControlData m_control;
+    bool m_bPrepared = false;   // 160/254 sent
+    GMainLoop* m_pLoop = nullptr; // a dialog's DoModal
+    bool m_bEnded = false;
+    bool m_bDestroyAfterRun = false;
+    uint32_t m_nResult = 0;
     std::atomic<bool> m_bDead{false};
 };

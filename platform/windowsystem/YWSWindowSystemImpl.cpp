@@ -174,6 +174,24 @@ YOSBOOL YWSWindowSystemImpl::ReleaseId(uint16_t id)
     return 0;
 }
 
+uint16_t YWSWindowSystemImpl::GetNamedId(const std::wstring& name)
+{
+    if (name.empty())
+        return YWS_ID_NONE;
+    std::lock_guard<std::mutex> guard(m_nameLock);
+    const auto found = m_namedIds.find(name);
+    if (found != m_namedIds.end())
+        return found->second;
+    const uint16_t id = m_ids.Allocate(YWSIdAllocator::kName);
+    if (id == YWS_ID_NONE)
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowSystem*>(this), L"GetItemId %ls: every id is in use", name.c_str());
+        return id;
+    }
+    m_namedIds.emplace(name, id);
+    return id;
+}
+
 void YWSWindowSystemImpl::ReleaseWindowId(uint16_t id)
 {
     m_ids.Release(id, YWSIdAllocator::kWindow);
@@ -258,7 +276,8 @@ YOSBOOL YWSWindowSystemImpl::CreateWindow(const wchar_t* name, float x, float y,
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateWindow: no display");
             return 0;
         }
-        if (owner != nullptr && (owner->IsDead() || owner->GetClientWidget() == nullptr))
+        if (owner != nullptr &&
+            (owner->IsDead() || owner->GetClientWidget() == nullptr || !GTK_IS_FIXED(owner->GetClientWidget())))
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this),
                     L"CreateWindow: parent window %u cannot hold children", static_cast<unsigned>(owner->GetId()));

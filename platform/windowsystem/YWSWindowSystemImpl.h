@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "YWSIdAllocator.h"
@@ -52,6 +54,10 @@ public:
     uint32_t GetEventType() const { return m_nEventType; }
     // Any thread.
     void ReleaseWindowId(uint16_t id);
+    uint16_t AllocateWindowId() { return m_ids.Allocate(YWSIdAllocator::kWindow); }
+    // The item id of a layout name, the same for the process's whole life;
+    // YWS_ID_NONE for an empty name or when the ids are used up. Any thread.
+    uint16_t GetNamedId(const std::wstring& name);
     void AddWindow(YWSWindowImpl* window);
     void RemoveWindow(YWSWindowImpl* window);
     // Destructions that waited for a delivery to return.
@@ -84,6 +90,9 @@ private:
     // The main-loop source that delivers them: ready while commands wait.
     struct YWSCommandSource* m_pSource = nullptr;
     std::atomic<bool> m_bCommandsWaiting{false};
+
+    std::mutex m_nameLock;
+    std::map<std::wstring, uint16_t> m_namedIds;
 
     std::vector<YWSWindowImpl*> m_windows; // retained
     std::vector<YWSWindowImpl*> m_deferred; // retained

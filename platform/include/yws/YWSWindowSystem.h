@@ -34,6 +34,7 @@
 #include "YWSEvents.h"
 
 class YWSMessageBox;
+class YGSBitmapImage;
 
 constexpr uint16_t YWS_ID_OK = 1;
 constexpr uint16_t YWS_ID_CANCEL = 2;
@@ -48,6 +49,25 @@ constexpr uint32_t YWS_KIND_WINDOW = 0x10001;      // top-level
 constexpr uint32_t YWS_KIND_CHILD = 0x10002;       // owner-drawn child in its parent's client area
 constexpr uint32_t YWS_KIND_MESSAGE = 0x10003;     // hidden; only receives commands
 constexpr uint32_t YWS_KIND_MESSAGE_BOX = 0x10004;
+// Windows built from a layout of a window table, and their controls. An
+// owner-drawn WINDOW of a layout is a YWS_KIND_CHILD.
+constexpr uint32_t YWS_KIND_DIALOG = 0x20001;        // top-level, modal (DoModal) or modeless (Show)
+constexpr uint32_t YWS_KIND_PANEL = 0x20002;         // placed inside its host
+constexpr uint32_t YWS_KIND_LAYOUT_WINDOW = 0x20003; // top-level without a parent, else a child
+constexpr uint32_t YWS_KIND_BUTTON = 0x30001;
+constexpr uint32_t YWS_KIND_CHECK_BOX = 0x30002;
+constexpr uint32_t YWS_KIND_RADIO = 0x30003;
+constexpr uint32_t YWS_KIND_TEXT = 0x30004;
+constexpr uint32_t YWS_KIND_EDIT = 0x30005;
+constexpr uint32_t YWS_KIND_DROP_DOWN = 0x30006;
+constexpr uint32_t YWS_KIND_PROGRESS = 0x30007;
+constexpr uint32_t YWS_KIND_IMAGE = 0x30008;
+constexpr uint32_t YWS_KIND_GROUP = 0x30009;
+constexpr uint32_t YWS_KIND_TAB = 0x3000A;
+
+// Results of a dialog.
+constexpr uint32_t YWS_RESULT_OK = 1;
+constexpr uint32_t YWS_RESULT_CANCEL = 2;
 
 // Message box flags: the buttons, then the icon; the answer is the pressed
 // button's bit. No button bit shows OK.
@@ -148,6 +168,47 @@ public:
     virtual YOSBOOL RestoreCursor() = 0;
     virtual YOSBOOL SetBusy(uint32_t busy, uint32_t flags) = 0;
 
+    // Layouts: the control (or panel) of that name among this window's
+    // children, or below them too when recursive; false and null when none.
+    virtual YOSBOOL GetControl(const wchar_t* name, YOSBOOL recursive, YWSWindow** out) = 0;
+    // Ends a dialog's DoModal with the result (before DoModal: DoModal
+    // answers it at once). False for other windows.
+    virtual YOSBOOL EndDialog(uint32_t result) = 0;
+
+    // Controls. A call on a window of another kind does nothing, logs at
+    // level 0 and answers false (or 0). Calls never raise 176/177/179: those
+    // come from the user only.
+    // Check boxes and radio buttons: 0 clear, 1 checked.
+    virtual YOSBOOL SetCheck(uint32_t state) = 0;
+    virtual uint32_t GetCheck() = 0;
+    // Drop-downs: items by id; the image may be null.
+    virtual YOSBOOL AppendItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) = 0;
+    virtual YOSBOOL InsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image) = 0;
+    virtual YOSBOOL DeleteItem(uint16_t id) = 0;
+    virtual YOSBOOL RemoveAllItems() = 0;
+    virtual uint32_t GetItemCount() = 0;
+    // The chosen item's id, YWS_ID_NONE when none.
+    virtual uint16_t GetSelection() = 0;
+    // YWS_ID_NONE clears the choice; false for an id the list lacks.
+    virtual YOSBOOL SetSelection(uint16_t id) = 0;
+    // Edits: at most limit characters (0: no limit), the selected range
+    // (end -1: to the end), read-only.
+    virtual YOSBOOL SetTextLimit(uint32_t limit) = 0;
+    virtual YOSBOOL SetTextSelection(int32_t start, int32_t end) = 0;
+    virtual YOSBOOL SetReadOnly(YOSBOOL readOnly) = 0;
+    // Progress bars: 0 to 100.
+    virtual YOSBOOL SetValue(uint32_t value) = 0;
+    virtual uint32_t GetValue() = 0;
+    // Images: the picture shown (null shows none).
+    virtual YOSBOOL SetImage(YGSBitmapImage* image) = 0;
+
+    YOSBOOL SetSelection(int32_t start, int32_t end) { return SetTextSelection(start, end); }
+    YOSBOOL EndModal(uint32_t result) { return EndDialog(result); }
+    YOSBOOL AddItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) { return AppendItem(id, text, image); }
+    YOSBOOL RemoveItem(uint16_t id) { return DeleteItem(id); }
+    uint16_t GetSelectedItem() { return GetSelection(); }
+    YOSBOOL SelectItem(uint16_t id) { return SetSelection(id); }
+    YOSBOOL SetSelectedItem(uint16_t id) { return SetSelection(id); }
     YOSBOOL RemoveCallback(YOSEventListener* listener) { return RemoveCallback(listener, 1); }
     YOSBOOL SetVisible(YOSBOOL show) { return Show(show); }
     YOSBOOL IsShown() { return IsVisible(); }
@@ -270,8 +331,31 @@ public:
     YOSBOOL GetMetric(uint32_t kind, YOSSIZE* out) { return GetSystemSize(kind, out); }
 };
 
-// An archive's "WINDOWTABLE": layouts, menus and tool bars by name. No
-// operations yet; the facility binds it when an archive has one.
+// An archive's "WINDOWTABLE": layouts by name (the format is described in
+// platform/windowsystem/YWSLayout.h). The facility binds it when an archive
+// has one. Every Create answers false and null for a layout the table lacks.
 class YWSWindowTable : public YOSResourceProperty
 {
+public:
+    // One id per name for the whole process, whatever the archive; never 1
+    // to 4; YWS_ID_NONE for an empty name or when the ids are used up. Any thread.
+    virtual uint16_t GetItemId(const wchar_t* name) = 0;
+    // A dialog: position and size 0 give its natural size, centred on the
+    // parent (or on the monitor under the pointer). It hears 160/254 before
+    // it is first shown (Show or DoModal).
+    virtual YOSBOOL CreateDialog(const wchar_t* layout, float x, float y, float width, float height, uint32_t style,
+                                 uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
+    // The layout placed inside the host at (x, y); size 0 is its natural size.
+    virtual YOSBOOL CreateLayoutPanel(const wchar_t* layout, YWSWindow* parent, float x, float y, float width,
+                                      float height, YWSWindow** out) = 0;
+    // A top-level without a parent, else a child in the parent's client area.
+    virtual YOSBOOL CreateLayoutWindow(const wchar_t* layout, float x, float y, float width, float height,
+                                       uint32_t style, uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
+
+    // For checks of the table: its layouts, and the problems of building one
+    // (unknown elements and attributes, bad numbers, missing STR_ and IMAGE_
+    // keys), one a line, empty when none. CheckLayout needs a display.
+    virtual uint32_t GetLayoutCount() = 0;
+    virtual YOSBOOL GetLayoutName(uint32_t index, YOSString** out) = 0;
+    virtual YOSBOOL CheckLayout(const wchar_t* layout, YOSString** problems) = 0;
 };

@@ -54,7 +54,11 @@ inline void CountGtkWarning(const gchar* domain, GLogLevelFlags level, const gch
 class WindowSystemEnvironment : public ::testing::Environment
 {
 public:
-    explicit WindowSystemEnvironment(bool withDisplay) : m_bWithDisplay(withDisplay) {}
+    // lang: the LANG the core starts under (its locale).
+    explicit WindowSystemEnvironment(bool withDisplay, std::string lang = "en_US.UTF-8")
+        : m_bWithDisplay(withDisplay), m_lang(std::move(lang))
+    {
+    }
 
     void SetUp() override
     {
@@ -71,7 +75,7 @@ public:
                                                           G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                               &CountGtkWarning, nullptr);
         process.installation = std::make_unique<TestInstallation>();
-        process.core = std::make_unique<TestCore>();
+        process.core = std::make_unique<TestCore>(m_lang.c_str());
         ASSERT_TRUE(YDKBindCoreServices(process.core->Root(), nullptr));
         process.owner = CreateCore(2);
         const YOSIID wanted = IID_YWSWindowSystem;
@@ -103,6 +107,7 @@ public:
 
 private:
     bool m_bWithDisplay;
+    std::string m_lang;
 };
 
 // Runs the main loop on this (the GTK) thread until the condition holds or

@@ -61,7 +61,7 @@ TEST(WindowSystemPlugin, AModuleWithTheWindowSystemFacilityBindsTheRealServices)
     EXPECT_EQ(probe->Bound(0), static_cast<YOSInterface*>(g_oWindowFactory.Get()));
     EXPECT_EQ(probe->Bound(1), static_cast<YOSInterface*>(g_oWindowManager.Get()));
     EXPECT_EQ(probe->Bound(2), static_cast<YOSInterface*>(g_oWindowSystem.Get()));
-    // No window table yet: the plug-in registers no "WINDOWTABLE" maker.
+    // The probe opens no archive of its own, so it has no window table.
     EXPECT_EQ(probe->Bound(3), nullptr);
     probe.Release();
     EXPECT_TRUE(g_oRoot->RemoveModule(module));
