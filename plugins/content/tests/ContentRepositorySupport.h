@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentImportSupport.h"
 #include "ContentTestSupport.h"
 #include "RecordingLogger.h"
 #include "YICCatalogServices.h"
@@ -147,5 +148,18 @@ protected:
     yoreltest::RecordingLogger m_log;
     std::string m_workingFolder;
     YDKPtr<YICLocalRepositoryImpl> m_repository;
+};
+
+// Packs built by the pack tool from the sources in data/packs.
+class RepositoryImportTest : public LocalRepositoryTest
+{
+protected:
+    std::string Pack(const std::string& source)
+    {
+        const std::string path = Home() + "/pack-" + std::to_string(::getpid()) + "-" + source + ".zip";
+        const ToolResult built = RunTool(PackTool() + " build " + Quoted(path) + " " + Quoted(PackSource(source)));
+        EXPECT_EQ(built.status, 0) << built.output;
+        return path;
+    }
 };
 } // namespace contenttest

@@ -11,6 +11,7 @@
 #include "TestInstallation.h"
 #include "YDKCounted.h"
 #include "YDKServices.h"
+#include "YICCatalogModule.h"
 #include "YICCatalogServices.h"
 #include "YICContentModel.h"
 #include "ygs/YGSGraphics.h"
@@ -335,5 +336,66 @@ TEST_F(RepositoryManagerTest, ThreadsAddRemoveAndCopyTogether)
     EXPECT_TRUE(Repositories().empty());
     for (const auto& owner : owners)
         EXPECT_EQ(owner->Count(), 1);
+}
+// The module registers both services or neither: a service id another
+// plug-in holds already fails the module, and its own first registration is
+// taken back.
+TEST_F(ContentModelTest, AFailingRegistrationLeavesNeitherServiceRegistered)
+{
+    YOSRoot* root = m_core->Root();
+    // The graphics facility is checked by id only.
+    CountedOwner graphics;
+    ASSERT_TRUE(root->RegisterInterface(IID_YGSGraphicsFactory, &graphics));
+    ASSERT_TRUE(root->RegisterInterface(IID_YGSGraphicsManager, &graphics));
+    auto registered = [root](const YOSIID& id) {
+        YDKPtr<YOSInterface> service;
+        root->GetInterface(id, service.Receive());
+        return service;
+    };
+    struct Case
+    {
+        const char* what;
+        const YOSIID* taken; // null: nothing stands in the way
+    };
+    const Case cases[] = {
+        {"the repository manager's id is taken", &IID_YICRepositoryManager},
+        {"the item factory's id is taken", &IID_YICItemFactory},
+        {"both ids are free", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        CountedOwner other;
+        if (c.taken != nullptr)
+        {
+            ASSERT_TRUE(root->RegisterInterface(*c.taken, &other)) << c.what;
+        }
+        // The module's kit shares this process's globals: bind them again
+        // after it goes.
+        YICCatalogModule* module = new YICCatalogModule(root);
+        const YOSBOOL started = module->Initialize();
+        EXPECT_EQ(started, c.taken == nullptr ? 1 : 0) << c.what;
+        for (const YOSIID* id : {&IID_YICRepositoryManager, &IID_YICItemFactory})
+        {
+            YDKPtr<YOSInterface> service = registered(*id);
+            if (id == c.taken)
+                EXPECT_EQ(service.Get(), &other) << c.what << ": the other registration stays";
+            else
+                EXPECT_EQ(service.IsNull(), c.taken != nullptr) << c.what;
+        }
+        if (started)
+            module->Shutdown();
+        module->Release();
+        EXPECT_TRUE(registered(IID_YICRepositoryManager).Get() == (c.taken == &IID_YICRepositoryManager ? &other : nullptr))
+            << c.what;
+        EXPECT_TRUE(registered(IID_YICItemFactory).Get() == (c.taken == &IID_YICItemFactory ? &other : nullptr))
+            << c.what;
+        if (c.taken != nullptr)
+            root->UnregisterInterface(*c.taken);
+        EXPECT_EQ(other.Count(), 1) << c.what;
+        ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
+    }
+    root->UnregisterInterface(IID_YGSGraphicsFactory);
+    root->UnregisterInterface(IID_YGSGraphicsManager);
+    EXPECT_EQ(graphics.Count(), 1);
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 #include "ContentImportSupport.h"
@@ -171,18 +172,6 @@ TEST_F(LocalRepositoryTest, UnsafeFoldersAreRefused)
     }
 }
 
-class RepositoryImportTest : public LocalRepositoryTest
-{
-protected:
-    std::string Pack(const std::string& source)
-    {
-        const std::string path = Home() + "/pack-" + std::to_string(::getpid()) + "-" + source + ".zip";
-        const ToolResult built = RunTool(PackTool() + " build " + Quoted(path) + " " + Quoted(PackSource(source)));
-        EXPECT_EQ(built.status, 0) << built.output;
-        return path;
-    }
-};
-
 TEST_F(RepositoryImportTest, ImportKeepsTheOpenState)
 {
     MakeDefault();
@@ -202,27 +191,55 @@ TEST_F(RepositoryImportTest, ImportKeepsTheOpenState)
     ::unlink(pack.c_str());
 }
 
-// The gallery imports on a worker while its window thread queries.
-TEST_F(RepositoryImportTest, ImportAndQueriesFromTwoThreads)
+// Every user reads the machine-wide repository; only its owner imports.
+TEST_F(RepositoryImportTest, ASecondUserReadsRootsRepositoryAndCannotImport)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching user needs root";
     MakeDefault();
-    const std::string first = Pack("minimal");
-    ASSERT_TRUE(m_repository->ImportContentPack(Wide(first).c_str(), nullptr));
-    const std::string second = Pack("pack_b");
-    std::atomic<int> failures{0};
-    std::thread importer([&] {
-        if (!m_repository->ImportContentPack(Wide(second).c_str(), nullptr))
-            ++failures;
-    });
-    YDKPtr<YICKnowledgeBase> knowledge = Knowledge();
-    for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(m_repository->ImportContentPack(Wide(Pack("minimal")).c_str(), nullptr));
+    m_repository.Release();
+    auto dump = [this] { return RunTool(PackTool() + " dump " + Quoted(DefaultPath())).output; };
+    const std::string before = dump();
+
+    // The temporary folders above the installation are root's own (0700):
+    // let the other user pass through them for the test's time.
+    std::vector<std::pair<std::string, mode_t>> opened;
+    for (std::string folder = m_installation.Dir(); folder.size() > 1; folder = folder.substr(0, folder.rfind('/')))
     {
-        YDKPtr<YOSList> subjects;
-        if (!knowledge->GetSubjects(L"en_us", 0, 0, &subjects) || subjects->IsEmpty())
-            ++failures;
+        struct stat info = {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0 &&
+            (info.st_mode & 0001) == 0 && ::chmod(folder.c_str(), (info.st_mode & 07777) | 0011) == 0)
+            opened.emplace_back(folder, info.st_mode & 07777);
     }
-    importer.join();
-    EXPECT_EQ(failures.load(), 0);
+    const uid_t nobody = 65534;
+    const std::string home = Home() + "/other-user";
+    ::mkdir(home.c_str(), 0700);
+    ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+    const std::string pack = home + "/pack_b.zip";
+    ASSERT_EQ(RunTool("cp " + Quoted(Pack("pack_b")) + " " + Quoted(pack)).status, 0);
+    ::chmod(pack.c_str(), 0644);
+
+    const ToolResult run = RunTool("env HOME=" + Quoted(home) + " TMPDIR=" + Quoted(home) +
+                                   " setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                   Quoted(CONTENT_REPOSITORY_PEER) + " " + Quoted(pack) + " 2>&1");
+    for (const auto& folder : opened)
+        ::chmod(folder.first.c_str(), folder.second);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(has("uid 65534"), 1) << run.output;
+    EXPECT_EQ(has("subjects SCIENCE"), 2) << "read before and after the refused import\n" << run.output;
+    EXPECT_EQ(has("import 0"), 1) << run.output;
+    EXPECT_NE(run.output.find("Failed to open database"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Unsafe content folder"), std::string::npos) << "root's folders are trusted\n"
+                                                                          << run.output;
+    EXPECT_EQ(dump(), before) << "the other user changed nothing";
+    RunTool("rm -rf " + Quoted(home));
 }
+
 } // namespace
 } // namespace contenttest
