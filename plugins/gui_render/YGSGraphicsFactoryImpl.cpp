@@ -100,8 +100,13 @@ YOSBOOL YGSGraphicsFactoryImpl::CreateBitmapImage(uint32_t width, uint32_t heigh
     YDKPtr<YGSBitmapImage> image;
     if (!CreateBitmapImageFromData(width, height, nullptr, &image))
         return Refuse(out);
-    // The graphics holds the only reference to its image.
-    return CreateImageGraphics(image, out);
+    // The graphics holds the only reference to its image, so it draws into
+    // the image's own surface: no working copy of a blank picture.
+    YGSBitmapImageImpl* bitmap = YGSBitmapImageImpl::FromImage(image);
+    if (bitmap == nullptr)
+        return Refuse(out);
+    *out = (new YGSGraphicsImpl(bitmap, true))->AsGraphics();
+    return 1;
 }
 
 YOSBOOL YGSGraphicsFactoryImpl::CreateOffScreenGraphics(uint32_t width, uint32_t height,

@@ -81,7 +81,8 @@ YGSGraphicsImpl::YGSGraphicsImpl(uint32_t width, uint32_t height) : m_nKind(YGS_
     ResetState();
 }
 
-YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image) : m_nKind(YGS_GRAPHICS_KIND_IMAGE), m_pImage(image)
+YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image, bool shared)
+    : m_nKind(YGS_GRAPHICS_KIND_IMAGE), m_pImage(image)
 {
     m_pImage->Retain();
     // An image without surface stays so: the graphics draws nothing.
@@ -90,6 +91,13 @@ YGSGraphicsImpl::YGSGraphicsImpl(YGSBitmapImageImpl* image) : m_nKind(YGS_GRAPHI
         return;
     m_nWidth = static_cast<uint32_t>(cairo_image_surface_get_width(source));
     m_nHeight = static_cast<uint32_t>(cairo_image_surface_get_height(source));
+    if (shared)
+    {
+        m_pSurface = source;
+        m_pContext = cairo_create(m_pSurface);
+        ResetState();
+        return;
+    }
     m_pSurface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(m_nWidth), static_cast<int>(m_nHeight));
     m_pContext = cairo_create(m_pSurface);

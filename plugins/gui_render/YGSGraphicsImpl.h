@@ -36,8 +36,9 @@ public:
     explicit YGSGraphicsImpl(const YGS_GRAPHICS_INFO* info);
     // An off-screen graphics with a transparent surface of its own.
     YGSGraphicsImpl(uint32_t width, uint32_t height);
-    // A graphics drawing into a working copy of the image.
-    explicit YGSGraphicsImpl(YGSBitmapImageImpl* image);
+    // A graphics drawing into a working copy of the image; with `shared`,
+    // into the image's own surface (for an image nobody else holds yet).
+    explicit YGSGraphicsImpl(YGSBitmapImageImpl* image, bool shared = false);
 
     YGS_IMPLEMENT_REFCOUNT()
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;

@@ -51,11 +51,14 @@ bool YDKScaleImage(YGSImage* image, float width, float height, YGSBitmapImage** 
         return false;
     graphics->SetAntialias(1);
     graphics->DrawImageScaled(image, 0, 0, width, height);
+    // The graphics goes away here and holds the only other reference, so
+    // its image is handed over as it is rather than copied.
     YGSBitmapImage* drawn = nullptr;
-    YOSObject* copy = nullptr;
-    if (!graphics->GetImage(&drawn) || drawn == nullptr || !drawn->Clone(&copy) || copy == nullptr)
+    if (!graphics->GetImage(&drawn) || drawn == nullptr)
         return false;
-    *out = static_cast<YGSBitmapImage*>(copy);
+    drawn->Retain();
+    graphics = nullptr;
+    *out = drawn;
     return true;
 }
 

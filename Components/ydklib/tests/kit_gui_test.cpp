@@ -132,6 +132,26 @@ TEST(KitImages, ScalingFitsWithoutEnlargingAndRoundsTheSurfaceUp)
     EXPECT_FALSE(YDKScaleImageToFit(nullptr, 10, 10, &out));
 }
 
+// Halving keeps each half's colour to the edges and a translucent half's
+// alpha; each result is an image of its own.
+TEST(KitImages, ScaledImageKeepsEdgesAndAlphaAndIsItsOwn)
+{
+    std::vector<uint32_t> pixels(8, 0xFFFF0000);
+    for (size_t i : {2, 3, 6, 7})
+        pixels[i] = 0x800000FF;
+    YDKPtr<YGSBitmapImage> image;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(4, 2, pixels.data(), &image));
+    YDKPtr<YGSBitmapImage> first;
+    YDKPtr<YGSBitmapImage> second;
+    ASSERT_TRUE(YDKScaleImage(image, 2, 1, &first));
+    ASSERT_TRUE(YDKScaleImage(image, 2, 1, &second));
+    EXPECT_EQ(Pixels(first), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu}));
+    ASSERT_NE(first.Get(), second.Get());
+    const uint32_t white[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    ASSERT_TRUE(first->SetPixelData(white));
+    EXPECT_EQ(Pixels(second), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu}));
+}
+
 TEST(KitImages, GreyOfOpaqueRedIs76AndAlphaStays)
 {
     YDKPtr<YGSBitmapImage> out;
