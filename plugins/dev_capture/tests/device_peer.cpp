@@ -18,6 +18,8 @@
 //   downloads D           (host) -> downloads D STARTED ENDED ERASES
 //   storageinfo D         -> storage D CAPACITY USED, or storage D none
 //   download D, erase D   on the device's storage -> requested D USED
+//   eraser SUB SIZE       an eraser of this sub id and size; pen 100 + SUB
+//                         in the strokes of "play"          -> eraser SUB
 //   liststorage D         storage events of device D are printed
 //                         as they arrive                    -> listening
 //   quit                  -> bye
@@ -38,6 +40,7 @@
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
 #include "YCSMessageDevice.h"
+#include "YCSPenImpl.h"
 #include "YOSCore.h"
 #include "YOSModuleDeviceImpl.h"
 
@@ -168,8 +171,15 @@ private:
     YDKPtr<YOSEventListener> m_oListener;
 };
 
+std::map<uint32_t, YDKPtr<YCSPen>> g_erasers;
+
 YDKPtr<YCSPen> PenOf(YCSDevice* device, uint32_t index)
 {
+    if (index >= 100)
+    {
+        auto found = g_erasers.find(index - 100);
+        return found != g_erasers.end() ? found->second : YDKPtr<YCSPen>();
+    }
     YDKPtr<YCSDeviceClass> deviceClass;
     YDKPtr<YOSArray> pens;
     YDKPtr<YCSPen> pen;
@@ -283,6 +293,15 @@ int main(int argc, char** argv)
                     device->Connect(storage.Get());
                 }
                 Say("device " + std::to_string(id));
+            }
+            else if (command == "eraser")
+            {
+                float size = 0;
+                words >> id >> size;
+                YDKPtr<YCSEraser> eraser;
+                if (g_pYCSPenFactory->CreateEraser(2, id, 0x8, nullptr, size, &eraser))
+                    g_erasers[id] = YDKPtr<YCSPen>(eraser.Get());
+                Say("eraser " + std::to_string(id));
             }
             else if (command == "open" || command == "downloads")
             {
@@ -411,6 +430,7 @@ int main(int argc, char** argv)
             storage.second->SetOpen(true);
         held.clear();
         storages.clear();
+        g_erasers.clear();
         core->StopServices();
         root->RemoveModule(module);
         module->Release();

@@ -146,4 +146,31 @@ TEST_F(SharedDevices, AClientsDownloadRunsInTheHostWhileOtherClientsAreServed)
     EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
 }
+
+TEST_F(SharedDevices, AnEraserOfTheHostIsFoundByItsSizeWithinATolerance)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "eraser 77 0.25", "eraser"), "eraser 77");
+    yoreltest::ProcessPeer near(DEVICE_PEER, {});
+    yoreltest::ProcessPeer far(DEVICE_PEER, {});
+    for (auto* client : {&near, &far})
+    {
+        ASSERT_EQ(client->WaitLine("ready", 0, kDeadline), "ready");
+        EXPECT_TRUE(AskUntil(*client, "devices", "devices 2:7:0:17 3:8:0:17"));
+        ASSERT_EQ(Ask(*client, "listen 7", "listening"), "listening");
+    }
+    ASSERT_EQ(Ask(near, "eraser 77 0.25003", "eraser"), "eraser 77");
+    ASSERT_EQ(Ask(far, "eraser 77 0.2502", "eraser"), "eraser 77");
+    const size_t nearMark = near.LineCount();
+    const size_t farMark = far.LineCount();
+    ASSERT_EQ(Ask(*host, "play 7 down 10 20 177;up 10 20 177;button 4", "played"), "played");
+    ASSERT_FALSE(near.WaitLine("button 7 4", nearMark, kDeadline).empty());
+    ASSERT_FALSE(far.WaitLine("button 7 4", farMark, kDeadline).empty());
+    EXPECT_EQ(near.CountLines("point 7 down 110 220 2", nearMark), 1u) << "with its own eraser";
+    EXPECT_EQ(near.CountLines("point 7 up 110 220 2", nearMark), 1u);
+    EXPECT_EQ(far.CountLines("point 7", farMark), 0u) << "no eraser of that size there";
+    EXPECT_EQ(Ask(far, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(near, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
 } // namespace
