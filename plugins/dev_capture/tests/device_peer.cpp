@@ -20,6 +20,9 @@
 //   download D, erase D   on the device's storage -> requested D USED
 //   eraser SUB SIZE       an eraser of this sub id and size; pen 100 + SUB
 //                         in the strokes of "play"          -> eraser SUB
+//   surface V D1 D2       (host) a virtual surface V of the two boards side
+//                         by side (relationship 6), links stored -> surface V
+//   parent D              -> parent D V RELATIONSHIP, or parent D none
 //   liststorage D         storage events of device D are printed
 //                         as they arrive                    -> listening
 //   quit                  -> bye
@@ -302,6 +305,39 @@ int main(int argc, char** argv)
                 if (g_pYCSPenFactory->CreateEraser(2, id, 0x8, nullptr, size, &eraser))
                     g_erasers[id] = YDKPtr<YCSPen>(eraser.Get());
                 Say("eraser " + std::to_string(id));
+            }
+            else if (command == "surface")
+            {
+                uint32_t left = 0;
+                uint32_t right = 0;
+                words >> id >> left >> right;
+                YDKPtr<YCSDevice>& surface = held[id];
+                YDKPtr<YCSDevice> boards[] = {Find(left), Find(right)};
+                if (!boards[0].IsNull() && !boards[1].IsNull() &&
+                    g_pYCSDeviceFactory->CreateVirtualDevice(L"Surface", L"", MakeShape(false, 0, 0, 2000, 500), id, 0,
+                                                             0x13, &surface))
+                {
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        YDKPtr<YOSTransform> shift;
+                        g_oGeometryFactory->CreateTranslation(1000.0f * static_cast<float>(i), 0, &shift);
+                        boards[i]->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, shift);
+                        YCSDeviceCoreImpl::FromDevice(boards[i])->Save();
+                    }
+                    YCSDeviceCoreImpl::FromDevice(surface)->Save();
+                }
+                Say("surface " + std::to_string(id));
+            }
+            else if (command == "parent")
+            {
+                words >> id;
+                YDKPtr<YCSDevice> device = Find(id);
+                YDKPtr<YCSDevice> parent;
+                if (device.IsNull() || !device->GetParent(&parent) || parent.IsNull())
+                    Say("parent " + std::to_string(id) + " none");
+                else
+                    Say("parent " + std::to_string(id) + " " + std::to_string(parent->GetDeviceID()) + " " +
+                        std::to_string(device->GetRelationship()));
             }
             else if (command == "open" || command == "downloads")
             {

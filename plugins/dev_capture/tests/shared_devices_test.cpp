@@ -173,4 +173,19 @@ TEST_F(SharedDevices, AnEraserOfTheHostIsFoundByItsSizeWithinATolerance)
     EXPECT_EQ(Ask(near, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
 }
+
+TEST_F(SharedDevices, AClientReadsTheLinksOfTheHostsExtendedSurface)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "device 2 9 0", "device"), "device 9");
+    ASSERT_EQ(Ask(*host, "surface 90 7 9", "surface"), "surface 90");
+    ASSERT_EQ(Ask(*host, "parent 9", "parent"), "parent 9 90 6");
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_TRUE(AskUntil(client, "parent 7", "parent 7 90 6"));
+    EXPECT_TRUE(AskUntil(client, "parent 9", "parent 9 90 6"));
+    EXPECT_EQ(Ask(client, "parent 8", "parent"), "parent 8 none");
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
 } // namespace
