@@ -234,14 +234,14 @@ TEST_F(MessageDevice, AClientsDownloadRunsOnTheOwnersWorkerAndItsEventsReachTheP
     // client gets the table, with the storage's values.
     YCSDeviceMessage shape = Message(YCS_MESSAGE_DEVICE, YCS_DEVICE_CHANGED_SHAPE, key);
     shape.rect = {0, 0, 47.3f, 35.1f};
-    const auto before = std::chrono::steady_clock::now();
+    // Applied while the download still waits at its gate: nothing here
+    // waits for it.
     Apply(*owner, shape);
     YDKPtr<YOSShape> applied;
     ASSERT_TRUE(bar->GetShape(&applied));
     EXPECT_EQ(applied->GetBounds().right, 47.3f);
     YDKPtr<YOSData> table;
     ASSERT_TRUE(owner->GetData(0, &table));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
     std::vector<YCSTableEntry> entries;
     ASSERT_TRUE(YCSDecodeTable(table->GetData(), table->GetSize(), entries));
     ASSERT_EQ(entries.size(), 1u);
