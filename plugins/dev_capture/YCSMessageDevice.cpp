@@ -164,11 +164,15 @@ void YCSMessageDevice::AddDevice(YCSDevice* device)
     if (!m_bOwner || device == nullptr)
         return;
     const YCS_DEVICE key = KeyOf(device);
+    const YCS_STORAGE_INFO storage = StorageInfoOf(device);
     BusLock lock(m_oBus);
     if (Entry* entry = _Find(key))
+    {
         entry->device = device;
+        entry->storageInfo = storage;
+    }
     else
-        m_table.push_back({key, device, false, {0, 0, 0, 0}, {}});
+        m_table.push_back({key, device, false, {0, 0, 0, 0}, {}, storage});
     _Publish();
 }
 
@@ -231,7 +235,7 @@ YOSBOOL YCSMessageDevice::GetData(int32_t kind, YOSData** out)
     {
         BusLock lock(m_oBus);
         for (const Entry& entry : m_table)
-            entries.push_back({entry.key, entry.device->GetFlags(), StorageInfoOf(entry.device)});
+            entries.push_back({entry.key, entry.device->GetFlags(), entry.storageInfo});
     }
     const std::vector<uint8_t> bytes = YCSEncodeTable(entries);
     return g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, out);
@@ -269,7 +273,7 @@ void YCSMessageDevice::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
         else if (g_pYCSDeviceFactory != nullptr)
             g_pYCSDeviceFactory->CreateDevice(entry.key.productId, entry.key.deviceId, entry.key.netId, &device);
         // A key without local device stays in the table until it leaves.
-        m_table.push_back({entry.key, device, false, {0, 0, 0, 0}, {}});
+        m_table.push_back({entry.key, device, false, {0, 0, 0, 0}, {}, {0, 0, 0}});
         if (device == nullptr)
             continue;
         _AttachStorage(m_table.back(), entry.storage);
@@ -315,7 +319,19 @@ bool YCSMessageDevice::ForwardDeviceEvent(YOSEvent* event)
     if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType)
         return false;
     if (m_bOwner)
+    {
+        if ((id & 0xFFFF) == YCS_DEVICE_CHANGED_CONNECTION)
+        {
+            // Asked before the bus object's lock: the device lock comes first.
+            YCSDevice* device = static_cast<YCSDevice*>(YOSEventData(event->GetData()));
+            const YCS_STORAGE_INFO storage = StorageInfoOf(device);
+            BusLock lock(m_oBus);
+            Entry* entry = _Find(KeyOf(device));
+            if (entry != nullptr && entry->device == device)
+                entry->storageInfo = storage;
+        }
         return _Forward(event);
+    }
     if ((id & 0xFFFF) != YCS_DEVICE_CHANGED_SHAPE)
         return false;
     // The change that applying the owner's own shape caused goes back only

@@ -78,6 +78,10 @@ private:
         YOSRECT shape;
         // Client: the device's storage proxy, when the owner's has storage.
         YDKPtr<YCSStorageProxy> storage;
+        // Owner: the device's storage as of its registration or its last
+        // connection change; asking the device here would take the device
+        // lock after the bus object's.
+        YCS_STORAGE_INFO storageInfo;
     };
     // A client's storage request, run by the owner's worker.
     struct StorageJob
