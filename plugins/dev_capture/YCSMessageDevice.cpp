@@ -1,6 +1,8 @@
 #include "YCSMessageDevice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "YCSDeviceCoreImpl.h"
@@ -92,8 +94,16 @@ YCSMessageDevice* YCSMessageDevice::Create(bool owner)
     return device;
 }
 
+YCSMessageDevice* YCSMessageDevice::CreateUnshared(bool owner, YOSEventSource* outgoing)
+{
+    YCSMessageDevice* device = new YCSMessageDevice(owner);
+    device->m_oBusSource.Assign(outgoing);
+    return device;
+}
+
 YCSMessageDevice::~YCSMessageDevice()
 {
+    _StopWorker();
     {
         BusLock lock(m_oBus);
         _RemoveAll();
@@ -154,11 +164,15 @@ void YCSMessageDevice::AddDevice(YCSDevice* device)
     if (!m_bOwner || device == nullptr)
         return;
     const YCS_DEVICE key = KeyOf(device);
+    const YCS_STORAGE_INFO storage = StorageInfoOf(device);
     BusLock lock(m_oBus);
     if (Entry* entry = _Find(key))
+    {
         entry->device = device;
+        entry->storageInfo = storage;
+    }
     else
-        m_table.push_back({key, device, false, {0, 0, 0, 0}});
+        m_table.push_back({key, device, false, {0, 0, 0, 0}, {}, storage});
     _Publish();
 }
 
@@ -180,7 +194,10 @@ void YCSMessageDevice::RemoveDevice(YCSDevice* device)
 void YCSMessageDevice::_RemoveEntry(size_t index)
 {
     YCSDevice* device = m_table[index].device;
+    YDKPtr<YCSStorageProxy> storage = m_table[index].storage;
     m_table.erase(m_table.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!storage.IsNull())
+        storage->Detach();
     if (!m_bOwner && device != nullptr)
     {
         if (device->IsConnected())
@@ -218,7 +235,7 @@ YOSBOOL YCSMessageDevice::GetData(int32_t kind, YOSData** out)
     {
         BusLock lock(m_oBus);
         for (const Entry& entry : m_table)
-            entries.push_back({entry.key, entry.device->GetFlags(), {0, 0, 0}});
+            entries.push_back({entry.key, entry.device->GetFlags(), entry.storageInfo});
     }
     const std::vector<uint8_t> bytes = YCSEncodeTable(entries);
     return g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, out);
@@ -256,15 +273,16 @@ void YCSMessageDevice::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
         else if (g_pYCSDeviceFactory != nullptr)
             g_pYCSDeviceFactory->CreateDevice(entry.key.productId, entry.key.deviceId, entry.key.netId, &device);
         // A key without local device stays in the table until it leaves.
-        m_table.push_back({entry.key, device, false, {0, 0, 0, 0}});
+        m_table.push_back({entry.key, device, false, {0, 0, 0, 0}, {}, {0, 0, 0}});
         if (device == nullptr)
             continue;
+        _AttachStorage(m_table.back(), entry.storage);
         const uint32_t current = device->GetFlags();
         const uint32_t received = entry.flags;
         device->ModifyFlags(current & ~received & ycsmessagedevice::kSharedBits,
                             received & ~current & ycsmessagedevice::kSharedBits);
         if ((received & YCS_DEVICE_CONNECTED) != 0 && (current & YCS_DEVICE_CONNECTED) == 0)
-            device->Connect(nullptr);
+            device->Connect(m_table.back().storage.Get());
     }
     if (parentsChanged)
         _RefreshParents();
@@ -301,7 +319,19 @@ bool YCSMessageDevice::ForwardDeviceEvent(YOSEvent* event)
     if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType)
         return false;
     if (m_bOwner)
+    {
+        if ((id & 0xFFFF) == YCS_DEVICE_CHANGED_CONNECTION)
+        {
+            // Asked before the bus object's lock: the device lock comes first.
+            YCSDevice* device = static_cast<YCSDevice*>(YOSEventData(event->GetData()));
+            const YCS_STORAGE_INFO storage = StorageInfoOf(device);
+            BusLock lock(m_oBus);
+            Entry* entry = _Find(KeyOf(device));
+            if (entry != nullptr && entry->device == device)
+                entry->storageInfo = storage;
+        }
         return _Forward(event);
+    }
     if ((id & 0xFFFF) != YCS_DEVICE_CHANGED_SHAPE)
         return false;
     // The change that applying the owner's own shape caused goes back only
@@ -366,6 +396,7 @@ YOSBOOL YCSMessageDevice::SerializeEvent(YOSEvent* event, YOSData** out)
                 break;
             case 3:
                 message.connected = device->IsConnected() != 0;
+                message.storage = StorageInfoOf(device);
                 break;
             case 4:
                 if (!device->GetShape(&shape) || shape.IsNull())
@@ -448,6 +479,40 @@ YOSBOOL YCSMessageDevice::SerializeEvent(YOSEvent* event, YOSData** out)
             std::memcpy(&message.value, &width, sizeof(width));
         }
     }
+    else if (type == g_nYCSStorageEventType && type != 0)
+    {
+        message.kind = YCS_MESSAGE_STORAGE;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+        if (group == YCS_STORAGE_GROUP_REQUEST)
+        {
+            if (record->size < YOS_EVENT_RECORD_LONG_SIZE || YOSEventData(record) == nullptr)
+                return 0;
+            message.device = KeyOf(static_cast<YCSDevice*>(YOSEventData(record)));
+        }
+        else
+        {
+            // A relayed event: the owner appended the device key.
+            const size_t fixed = group == 3                  ? YOS_EVENT_RECORD_SHORT_SIZE
+                                 : group == 1 && code == 0 ? offsetof(YCS_STORAGE_VALUE_RECORD, value) + 4
+                                 : group == 1 && code == 1 ? YCS_STORAGE_ITEMS_OFFSET
+                                                           : 0;
+            if (fixed == 0 || record->size < fixed + sizeof(YCS_DEVICE))
+                return 0;
+            std::memcpy(&message.device, bytes + record->size - sizeof(YCS_DEVICE), sizeof(YCS_DEVICE));
+            if (group == 1 && code == 0)
+                message.value = reinterpret_cast<const YCS_STORAGE_VALUE_RECORD*>(record)->value;
+            else if (group == 1 && code == 1)
+            {
+                const auto* stroke = reinterpret_cast<const YCS_STORAGE_STROKE_RECORD*>(record);
+                const size_t items = static_cast<size_t>(stroke->count) * YCS_STORAGE_ITEM_SIZE;
+                YCSPen* pen = static_cast<YCSPen*>(YOSEventData(record));
+                if (pen == nullptr || items > record->size - fixed - sizeof(YCS_DEVICE))
+                    return 0;
+                message.pen = PenKeyOf(pen);
+                message.items.assign(bytes + fixed, bytes + fixed + items);
+            }
+        }
+    }
     else
     {
         return 0;
@@ -471,13 +536,20 @@ YOSBOOL YCSMessageDevice::DeserializeEvent(const uint8_t* bytes, uint32_t length
     }
     // Clients send back only shape changes and storage requests.
     const bool fromClient = m_bOwner;
-    if (fromClient && !(message.kind == YCS_MESSAGE_DEVICE && (message.id & 0xFFFF) == YCS_DEVICE_CHANGED_SHAPE))
+    const bool request = message.kind == YCS_MESSAGE_STORAGE && message.Group() == YCS_STORAGE_GROUP_REQUEST;
+    if (fromClient && !request &&
+        !(message.kind == YCS_MESSAGE_DEVICE && (message.id & 0xFFFF) == YCS_DEVICE_CHANGED_SHAPE))
     {
-        if (message.kind != YCS_MESSAGE_STORAGE || message.Group() != YCS_STORAGE_GROUP_REQUEST)
-            ycsmessagedevice::Dropped("a client may send only shape changes and storage requests");
+        ycsmessagedevice::Dropped("a client may send only shape changes and storage requests");
         return 0;
     }
-    if (message.kind == YCS_MESSAGE_DEVICE)
+    if (message.kind == YCS_MESSAGE_STORAGE)
+    {
+        // Requests go to the owner only, the storage's events to clients only.
+        if (request == fromClient)
+            _ApplyStorageMessage(message);
+    }
+    else if (message.kind == YCS_MESSAGE_DEVICE)
         _ApplyDeviceMessage(message);
     else if (message.kind == YCS_MESSAGE_PEN)
         _ApplyPenMessage(message);
@@ -547,11 +619,30 @@ void YCSMessageDevice::_ApplyDeviceMessage(const YCSDeviceMessage& message)
             device->SetDescription(message.text.c_str());
             break;
         case 3:
+        {
+            YDKPtr<YCSStorageProxy> storage;
+            if (!m_bOwner)
+            {
+                BusLock lock(m_oBus);
+                if (Entry* entry = _Find(message.device); entry != nullptr && entry->device == device.Get())
+                {
+                    _AttachStorage(*entry, message.storage);
+                    storage = entry->storage;
+                }
+            }
             if (message.connected && !device->IsConnected())
-                device->Connect(nullptr);
-            else if (!message.connected && device->IsConnected())
+                device->Connect(storage.Get());
+            else if (message.connected)
+            {
+                // A new storage proxy replaces the old connection without a
+                // state change: the count goes up and back down.
+                device->Connect(storage.Get());
+                device->Disconnect();
+            }
+            else if (device->IsConnected())
                 device->Disconnect();
             break;
+        }
         case 4:
             if (!m_bOwner)
             {
@@ -651,5 +742,194 @@ void YCSMessageDevice::_ApplyPenMessage(const YCSDeviceMessage& message)
         float width = 0;
         std::memcpy(&width, &message.value, sizeof(width));
         stylus->SetWidth(width);
+    }
+}
+
+// ---- stored ink
+
+YCS_STORAGE_INFO YCSMessageDevice::StorageInfoOf(YCSDevice* device)
+{
+    YCS_STORAGE_INFO info = {0, 0, 0};
+    YDKPtr<YCSLocalStorage> storage;
+    if (device != nullptr && device->QueryHardwareInterface(IID_YCSLocalStorage, storage.Receive()) &&
+        !storage.IsNull())
+        info = {1, storage->GetCapacity(), storage->GetUsedSize()};
+    return info;
+}
+
+void YCSMessageDevice::_AttachStorage(Entry& entry, const YCS_STORAGE_INFO& info)
+{
+    if (!entry.storage.IsNull())
+        entry.storage->Detach();
+    entry.storage.Release();
+    if (entry.device != nullptr && info.present == 1)
+        entry.storage.Attach(new YCSStorageProxy(this, entry.device, info.present, info.capacity, info.used));
+}
+
+bool YCSMessageDevice::RequestDownload(YCSDevice* device)
+{
+    return _PostStorageRequest(device, YCS_STORAGE_REQUEST_DOWNLOAD);
+}
+
+bool YCSMessageDevice::RequestErase(YCSDevice* device)
+{
+    return _PostStorageRequest(device, YCS_STORAGE_REQUEST_ERASE);
+}
+
+bool YCSMessageDevice::_PostStorageRequest(YCSDevice* device, uint32_t code)
+{
+    if (m_bOwner || device == nullptr || m_oBusSource.IsNull() || g_nYCSStorageEventType == 0)
+        return false;
+    YOS_EVENT_RECORD record = {};
+    record.size = YOS_EVENT_RECORD_LONG_SIZE;
+    record.id = YCSMakeEventId(g_nYCSStorageEventType, (YCS_STORAGE_GROUP_REQUEST << 8) | code);
+    record.sender = m_oBusSource.Get();
+    record.senderAccessor = YOSEventValueAccessor;
+    record.data = device;
+    record.dataAccessor = YOSEventValueAccessor;
+    return YCSPostRecord(m_oBusSource, &record) != 0;
+}
+
+void YCSMessageDevice::_ApplyStorageMessage(const YCSDeviceMessage& message)
+{
+    YDKPtr<YCSDevice> device = _FindDevice(message.device);
+    if (device.IsNull())
+    {
+        ycsmessagedevice::Dropped("no such device");
+        return;
+    }
+    YDKPtr<YCSLocalStorage> storage;
+    if (!device->QueryHardwareInterface(IID_YCSLocalStorage, storage.Receive()) || storage.IsNull())
+        return;
+    const uint32_t group = message.Group();
+    const uint32_t code = message.Code();
+    if (group == YCS_STORAGE_GROUP_REQUEST)
+    {
+        _QueueStorageJob({storage, message.device, code});
+        return;
+    }
+    YDKPtr<YOSEventSource> source;
+    if (!storage->GetEventSource(&source) || source.IsNull())
+        return;
+    const YOS_EVENT_ID id = YCSMakeEventId(g_nYCSStorageEventType, (group << 8) | code);
+    if (group == 3)
+    {
+        YOS_EVENT_RECORD record = {};
+        record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+        record.id = id;
+        record.sender = source.Get();
+        record.senderAccessor = YOSEventValueAccessor;
+        YCSPostRecord(source, &record);
+    }
+    else if (group == 1 && code == 0)
+    {
+        YCS_STORAGE_VALUE_RECORD record = {};
+        record.size = sizeof(record);
+        record.id = id;
+        record.sender = source.Get();
+        record.senderAccessor = YOSEventValueAccessor;
+        record.value = message.value;
+        YCSPostRecord(source, reinterpret_cast<YOS_EVENT_RECORD*>(&record));
+    }
+    else if (group == 1 && code == 1)
+    {
+        YDKPtr<YCSPen> pen = _FindPen(message.pen);
+        if (pen.IsNull())
+        {
+            ycsmessagedevice::Dropped("no such pen");
+            return;
+        }
+        const size_t items = std::max<size_t>(message.items.size(), YCS_STORAGE_ITEM_SIZE);
+        std::vector<uint64_t> buffer((YCS_STORAGE_ITEMS_OFFSET + items + 7) / 8, 0);
+        auto* record = reinterpret_cast<YCS_STORAGE_STROKE_RECORD*>(buffer.data());
+        record->header.size = static_cast<uint32_t>(YCS_STORAGE_ITEMS_OFFSET + items);
+        record->header.id = id;
+        record->header.sender = source.Get();
+        record->header.senderAccessor = YOSEventValueAccessor;
+        record->header.data = pen.Get();
+        record->header.dataAccessor = YOSEventValueAccessor;
+        record->count = static_cast<uint32_t>(message.items.size() / YCS_STORAGE_ITEM_SIZE);
+        if (!message.items.empty())
+            std::memcpy(record->items, message.items.data(), message.items.size());
+        YCSPostRecord(source, &record->header);
+    }
+}
+
+void YCSMessageDevice::_QueueStorageJob(StorageJob job)
+{
+    std::lock_guard<std::mutex> lock(m_jobsLock);
+    if (m_bStopping)
+        return;
+    m_jobs.push_back(std::move(job));
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { _RunStorageJobs(); });
+    m_jobsReady.notify_one();
+}
+
+void YCSMessageDevice::_StopWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_jobsLock);
+        m_bStopping = true;
+        m_jobs.clear();
+    }
+    m_jobsReady.notify_one();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void YCSMessageDevice::_RunStorageJobs()
+{
+    for (;;)
+    {
+        StorageJob job;
+        {
+            std::unique_lock<std::mutex> lock(m_jobsLock);
+            m_jobsReady.wait(lock, [this] { return m_bStopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (job.code == YCS_STORAGE_REQUEST_ERASE)
+            job.storage->Erase();
+        else if (job.code == YCS_STORAGE_REQUEST_DOWNLOAD)
+            _RunDownload(job);
+    }
+}
+
+void YCSMessageDevice::_RunDownload(const StorageJob& job)
+{
+    YDKPtr<YOSEventSource> source;
+    YDKPtr<YOSEventQueue> queue;
+    if (!job.storage->GetEventSource(&source) || source.IsNull() || g_oEventFactory.IsNull() ||
+        !g_oEventFactory->CreateEventQueue(&queue) || queue.IsNull())
+    {
+        job.storage->Download(0);
+        return;
+    }
+    source->AddListener(queue);
+    job.storage->Download(0);
+    source->RemoveListener(queue);
+    queue->Push(nullptr);
+    // What the storage posted meanwhile goes to the clients in order, each
+    // record with the device's key appended.
+    YOSEvent* event = nullptr;
+    while (queue->Pop(&event) && event != nullptr)
+    {
+        YDKPtr<YOSEvent> held;
+        held.Attach(event);
+        const YOS_EVENT_RECORD* record = event->GetData();
+        if (record == nullptr || record->size < YOS_EVENT_RECORD_SHORT_SIZE || m_oBusSource.IsNull())
+            continue;
+        std::vector<uint64_t> buffer((record->size + sizeof(YCS_DEVICE) + 7) / 8, 0);
+        auto* copy = reinterpret_cast<uint8_t*>(buffer.data());
+        std::memcpy(copy, record, record->size);
+        std::memcpy(copy + record->size, &job.key, sizeof(YCS_DEVICE));
+        auto* header = reinterpret_cast<YOS_EVENT_RECORD*>(copy);
+        header->size = static_cast<uint32_t>(record->size + sizeof(YCS_DEVICE));
+        header->sender = m_oBusSource.Get();
+        header->senderAccessor = YOSEventValueAccessor;
+        YCSPostRecord(m_oBusSource, header);
     }
 }

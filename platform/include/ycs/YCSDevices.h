@@ -365,3 +365,21 @@ public:
     virtual uint32_t GetFeatures() = 0;
 };
 
+
+// A capture device's own ink memory, reached through the device's
+// QueryHardwareInterface. Download and Erase act on the hardware; its events
+// of YCS_EVENT_TYPE_STORAGE arrive on its event source.
+class YCSLocalStorage : public YOSInterface
+{
+public:
+    virtual uint32_t GetCapacity() = 0;
+    virtual uint32_t GetUsedSize() = 0;
+    virtual YOSBOOL StartDownload() = 0;
+    virtual YOSBOOL CancelDownload() = 0;
+    // Returns when the download has ended; true when it ended with result 1.
+    virtual YOSBOOL Download(uint32_t value) = 0;
+    virtual uint32_t GetDownloadedSize() = 0;
+    virtual uint32_t GetDownloadRate() = 0;
+    virtual YOSBOOL Erase() = 0;
+    virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
+};

@@ -20,6 +20,7 @@
 
 #include "CaptureTestSupport.h"
 #include "PackageFixtures.h"
+#include "FakeStorage.h"
 
 namespace capturetest
 {

@@ -12,8 +12,22 @@
 //   getshape D            -> shape D TYPE L T R B
 //   name D TEXT           SetName                           -> named
 //   devices               -> devices P:D:N:FLAGS ... (registered devices)
+//   storage P D CAP USED  (host) a device whose connection has a fake
+//                         storage, its download held until "open" -> device D
+//   open D                (host) lets the held download run  -> opened
+//   downloads D           (host) -> downloads D STARTED ENDED ERASES
+//   storageinfo D         -> storage D CAPACITY USED, or storage D none
+//   download D, erase D   on the device's storage -> requested D USED
+//   eraser SUB SIZE       an eraser of this sub id and size; pen 100 + SUB
+//                         in the strokes of "play"          -> eraser SUB
+//   surface V D1 D2       (host) a virtual surface V of the two boards side
+//                         by side (relationship 6), links stored -> surface V
+//   parent D              -> parent D V RELATIONSHIP, or parent D none
+//   liststorage D         storage events of device D are printed
+//                         as they arrive                    -> listening
 //   quit                  -> bye
-// Arrivals: "point D VERB X Y PENTYPE", "button D VALUE", "changed D CODE".
+// Arrivals: "point D VERB X Y PENTYPE", "button D VALUE", "changed D CODE",
+// "stored D GROUPANDCODE [VALUE or ITEMS]".
 // It says "ready" once the services run.
 #include <cstdio>
 #include <iostream>
@@ -24,10 +38,12 @@
 #include <string>
 #include <thread>
 
+#include "FakeStorage.h"
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
 #include "YCSMessageDevice.h"
+#include "YCSPenImpl.h"
 #include "YOSCore.h"
 #include "YOSModuleDeviceImpl.h"
 
@@ -119,8 +135,54 @@ private:
     std::vector<YDKPtr<YOSEventSource>> m_sources;
 };
 
+YDKPtr<YCSLocalStorage> StorageOf(YCSDevice* device)
+{
+    YDKPtr<YCSLocalStorage> storage;
+    if (device != nullptr)
+        device->QueryHardwareInterface(IID_YCSLocalStorage, storage.Receive());
+    return storage;
+}
+
+// Prints the storage events of one device's storage.
+class StoragePrinter final : public YOSEventListenerCallback
+{
+public:
+    StoragePrinter(uint32_t id, YOSEventSource* source) : m_nId(id), m_oSource(source)
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_oListener);
+        YCSCurrentEventHost()->AddSource(m_oSource, m_oListener);
+    }
+    ~StoragePrinter() override { YCSCurrentEventHost()->RemoveSource(m_oSource, m_oListener); }
+    StoragePrinter(const StoragePrinter&) = delete;
+    StoragePrinter& operator=(const StoragePrinter&) = delete;
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_RECORD* header = event->GetData();
+        if (YOSEventTypeNumber(header->id) != g_nYCSStorageEventType)
+            return;
+        std::string line = "stored " + std::to_string(m_nId) + " " + std::to_string(header->id & 0xFFFF);
+        if ((header->id & 0xFFFF) == 0x100)
+            line += " " + std::to_string(reinterpret_cast<const YCS_STORAGE_VALUE_RECORD*>(header)->value);
+        else if ((header->id & 0xFFFF) == 0x101)
+            line += " " + std::to_string(reinterpret_cast<const YCS_STORAGE_STROKE_RECORD*>(header)->count);
+        Say(line);
+    }
+
+private:
+    uint32_t m_nId;
+    YDKPtr<YOSEventSource> m_oSource;
+    YDKPtr<YOSEventListener> m_oListener;
+};
+
+std::map<uint32_t, YDKPtr<YCSPen>> g_erasers;
+
 YDKPtr<YCSPen> PenOf(YCSDevice* device, uint32_t index)
 {
+    if (index >= 100)
+    {
+        auto found = g_erasers.find(index - 100);
+        return found != g_erasers.end() ? found->second : YDKPtr<YCSPen>();
+    }
     YDKPtr<YCSDeviceClass> deviceClass;
     YDKPtr<YOSArray> pens;
     YDKPtr<YCSPen> pen;
@@ -186,6 +248,8 @@ int main(int argc, char** argv)
 {
     const bool host = argc > 1 && std::string(argv[1]) == "host";
     std::map<uint32_t, YDKPtr<YCSDevice>> held;
+    std::map<uint32_t, YDKPtr<capturetest::FakeStorage>> storages;
+    std::vector<std::unique_ptr<StoragePrinter>> storagePrinters;
     {
         YOSCore* core = CreateCore(host ? 1 : 2);
         YOSRoot* root = core->GetRoot();
@@ -213,6 +277,112 @@ int main(int argc, char** argv)
                 if (g_pYCSDeviceFactory->CreateDevice(product, id, net, &device))
                     device->Connect(nullptr);
                 Say("device " + std::to_string(id));
+            }
+            else if (command == "storage")
+            {
+                uint32_t product = 0;
+                uint32_t capacity = 0;
+                uint32_t used = 0;
+                words >> product >> id >> capacity >> used;
+                YDKPtr<capturetest::FakeStorage>& storage = storages[id];
+                storage.Attach(new capturetest::FakeStorage(capacity, used));
+                YDKPtr<YCSDevice>& device = held[id];
+                if (g_pYCSDeviceFactory->CreateDevice(product, id, 0, &device))
+                {
+                    storage->SetOpen(false);
+                    storage->ScriptValue(3);
+                    storage->ScriptStroke(PenOf(device, 0), std::vector<uint8_t>(16, 7));
+                    storage->ScriptEnd(1);
+                    device->Connect(storage.Get());
+                }
+                Say("device " + std::to_string(id));
+            }
+            else if (command == "eraser")
+            {
+                float size = 0;
+                words >> id >> size;
+                YDKPtr<YCSEraser> eraser;
+                if (g_pYCSPenFactory->CreateEraser(2, id, 0x8, nullptr, size, &eraser))
+                    g_erasers[id] = YDKPtr<YCSPen>(eraser.Get());
+                Say("eraser " + std::to_string(id));
+            }
+            else if (command == "surface")
+            {
+                uint32_t left = 0;
+                uint32_t right = 0;
+                words >> id >> left >> right;
+                YDKPtr<YCSDevice>& surface = held[id];
+                YDKPtr<YCSDevice> boards[] = {Find(left), Find(right)};
+                if (!boards[0].IsNull() && !boards[1].IsNull() &&
+                    g_pYCSDeviceFactory->CreateVirtualDevice(L"Surface", L"", MakeShape(false, 0, 0, 2000, 500), id, 0,
+                                                             0x13, &surface))
+                {
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        YDKPtr<YOSTransform> shift;
+                        g_oGeometryFactory->CreateTranslation(1000.0f * static_cast<float>(i), 0, &shift);
+                        boards[i]->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, shift);
+                        YCSDeviceCoreImpl::FromDevice(boards[i])->Save();
+                    }
+                    YCSDeviceCoreImpl::FromDevice(surface)->Save();
+                }
+                Say("surface " + std::to_string(id));
+            }
+            else if (command == "parent")
+            {
+                words >> id;
+                YDKPtr<YCSDevice> device = Find(id);
+                YDKPtr<YCSDevice> parent;
+                if (device.IsNull() || !device->GetParent(&parent) || parent.IsNull())
+                    Say("parent " + std::to_string(id) + " none");
+                else
+                    Say("parent " + std::to_string(id) + " " + std::to_string(parent->GetDeviceID()) + " " +
+                        std::to_string(device->GetRelationship()));
+            }
+            else if (command == "open" || command == "downloads")
+            {
+                words >> id;
+                auto found = storages.find(id);
+                if (found == storages.end())
+                {
+                    Say("nothing");
+                    continue;
+                }
+                capturetest::FakeStorage& storage = *found->second;
+                if (command == "open")
+                {
+                    storage.SetOpen(true);
+                    Say("opened");
+                    continue;
+                }
+                Say("downloads " + std::to_string(id) + " " + std::to_string(storage.Counted(storage.m_nDownloads)) +
+                    " " + std::to_string(storage.Counted(storage.m_nEnded)) + " " +
+                    std::to_string(storage.Counted(storage.m_nErases)));
+            }
+            else if (command == "storageinfo" || command == "download" || command == "erase" ||
+                     command == "liststorage")
+            {
+                words >> id;
+                YDKPtr<YCSLocalStorage> storage = StorageOf(Find(id));
+                YDKPtr<YOSEventSource> source;
+                if (storage.IsNull())
+                    Say("storage " + std::to_string(id) + " none");
+                else if (command == "storageinfo")
+                    Say("storage " + std::to_string(id) + " " + std::to_string(storage->GetCapacity()) + " " +
+                        std::to_string(storage->GetUsedSize()));
+                else if (command == "liststorage" && storage->GetEventSource(&source))
+                {
+                    storagePrinters.emplace_back(new StoragePrinter(id, source));
+                    Say("listening");
+                }
+                else
+                {
+                    if (command == "download")
+                        storage->Download(0);
+                    else
+                        storage->Erase();
+                    Say("requested " + std::to_string(id) + " " + std::to_string(storage->GetUsedSize()));
+                }
             }
             else if (command == "play")
             {
@@ -291,7 +461,12 @@ int main(int argc, char** argv)
         }
         printer->StopAll();
         printer.reset();
+        storagePrinters.clear();
+        for (auto& storage : storages)
+            storage.second->SetOpen(true);
         held.clear();
+        storages.clear();
+        g_erasers.clear();
         core->StopServices();
         root->RemoveModule(module);
         module->Release();

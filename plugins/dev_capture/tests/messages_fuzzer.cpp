@@ -2,7 +2,8 @@
 // byte chooses the path (0 a device table applied by a client, 1 an event
 // message applied by a client, 2 an event message applied by the owner),
 // the rest is the message. The client holds proxies of products 2 and 3
-// (DeviceIDs 7 and 8) from the start, so that events reach them. Nothing may
+// (DeviceIDs 7 and 8) from the start, so that events reach them, the first
+// with a storage proxy for the storage events. Nothing may
 // crash, leak or read past the message. Replayed over the seed corpus (the
 // golden messages) by every test run; `make fuzz` runs it with libFuzzer.
 #include <algorithm>
@@ -20,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::unique_ptr<YCSMessageDevice> owner(YCSMessageDevice::CreateUnshared(true));
     // Two proxies for the events to reach, made once.
     static const bool proxies = [] {
-        const uint8_t table[60] = {2, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 3, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0x13};
-        client->ApplyData(0, table, sizeof(table));
+        const std::vector<uint8_t> table =
+            YCSEncodeTable({{{2, 7, 0}, 0x17, {1, 65536, 1200}}, {{3, 8, 0}, 0x13, {0, 0, 0}}});
+        client->ApplyData(0, table.data(), static_cast<uint32_t>(table.size()));
         return true;
     }();
     if (!packages || !proxies || size < 1)

@@ -107,4 +107,85 @@ TEST_F(SharedDevices, AClientWithoutHostStartsAndBuildsItsProxiesWhenOneAppears)
     EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
 }
+
+TEST_F(SharedDevices, AClientsDownloadRunsInTheHostWhileOtherClientsAreServed)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "storage 2 9 65536 1200", "device"), "device 9");
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17 2:9:0:17"));
+    EXPECT_EQ(Ask(client, "storageinfo 9", "storage"), "storage 9 65536 1200") << "a storage proxy for the bar";
+    EXPECT_EQ(Ask(client, "storageinfo 7", "storage"), "storage 7 none");
+
+    // The host's download waits at its gate.
+    ASSERT_EQ(Ask(client, "liststorage 9", "listening"), "listening");
+    const size_t mark = client.LineCount();
+    ASSERT_EQ(Ask(client, "download 9", "requested"), "requested 9 1200");
+    EXPECT_TRUE(AskUntil(*host, "downloads 9", "downloads 9 1 0 0"));
+    // Meanwhile a second client gets its table and its shape is applied.
+    yoreltest::ProcessPeer second(DEVICE_PEER, {});
+    ASSERT_EQ(second.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_TRUE(AskUntil(second, "devices", "devices 2:7:0:17 3:8:0:17 2:9:0:17"));
+    ASSERT_EQ(Ask(second, "shape 7 0 0 47.3 35.1", "shaped"), "shaped");
+    EXPECT_TRUE(AskUntil(*host, "getshape 7", "shape 7 0 0 0 47.3 35.1"));
+    EXPECT_EQ(Ask(*host, "downloads 9", "downloads"), "downloads 9 1 0 0") << "still downloading";
+    // An erase shows 0 used at once and runs after the download.
+    EXPECT_EQ(Ask(client, "erase 9", "requested"), "requested 9 0");
+    EXPECT_EQ(client.CountLines("stored 9", mark), 0u);
+
+    ASSERT_EQ(Ask(*host, "open 9", "opened"), "opened");
+    ASSERT_FALSE(client.WaitLine("stored 9 769", mark, kDeadline).empty());
+    std::string stored;
+    for (const std::string& line : client.Lines(mark))
+        if (line.rfind("stored 9", 0) == 0)
+            stored += line + "\n";
+    EXPECT_EQ(stored, "stored 9 256 3\nstored 9 257 2\nstored 9 769\n");
+    EXPECT_TRUE(AskUntil(*host, "downloads 9", "downloads 9 1 1 1"));
+    EXPECT_EQ(Ask(second, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
+
+TEST_F(SharedDevices, AnEraserOfTheHostIsFoundByItsSizeWithinATolerance)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "eraser 77 0.25", "eraser"), "eraser 77");
+    yoreltest::ProcessPeer near(DEVICE_PEER, {});
+    yoreltest::ProcessPeer far(DEVICE_PEER, {});
+    for (auto* client : {&near, &far})
+    {
+        ASSERT_EQ(client->WaitLine("ready", 0, kDeadline), "ready");
+        EXPECT_TRUE(AskUntil(*client, "devices", "devices 2:7:0:17 3:8:0:17"));
+        ASSERT_EQ(Ask(*client, "listen 7", "listening"), "listening");
+    }
+    ASSERT_EQ(Ask(near, "eraser 77 0.25003", "eraser"), "eraser 77");
+    ASSERT_EQ(Ask(far, "eraser 77 0.2502", "eraser"), "eraser 77");
+    const size_t nearMark = near.LineCount();
+    const size_t farMark = far.LineCount();
+    ASSERT_EQ(Ask(*host, "play 7 down 10 20 177;up 10 20 177;button 4", "played"), "played");
+    ASSERT_FALSE(near.WaitLine("button 7 4", nearMark, kDeadline).empty());
+    ASSERT_FALSE(far.WaitLine("button 7 4", farMark, kDeadline).empty());
+    EXPECT_EQ(near.CountLines("point 7 down 110 220 2", nearMark), 1u) << "with its own eraser";
+    EXPECT_EQ(near.CountLines("point 7 up 110 220 2", nearMark), 1u);
+    EXPECT_EQ(far.CountLines("point 7", farMark), 0u) << "no eraser of that size there";
+    EXPECT_EQ(Ask(far, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(near, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
+
+TEST_F(SharedDevices, AClientReadsTheLinksOfTheHostsExtendedSurface)
+{
+    std::unique_ptr<yoreltest::ProcessPeer> host = StartHost();
+    ASSERT_EQ(Ask(*host, "device 2 9 0", "device"), "device 9");
+    ASSERT_EQ(Ask(*host, "surface 90 7 9", "surface"), "surface 90");
+    ASSERT_EQ(Ask(*host, "parent 9", "parent"), "parent 9 90 6");
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_TRUE(AskUntil(client, "parent 7", "parent 7 90 6"));
+    EXPECT_TRUE(AskUntil(client, "parent 9", "parent 9 90 6"));
+    EXPECT_EQ(Ask(client, "parent 8", "parent"), "parent 8 none");
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
 } // namespace
