@@ -232,6 +232,8 @@ YOMNode* YOMNode::Create(uint32_t kind)
         return new YOMTextObjectImpl();
     case YOM_OBJECT_IMAGE:
         return new YOMObjectImpl<YOMImageObject>(kind);
+    case YOM_OBJECT_STROKE:
+        return new YOMObjectImpl<YOMInkStroke>(kind);
     default:
         return new YOMObjectImpl<YOMObject>(kind);
     }

@@ -204,3 +204,12 @@ YOSBOOL YOMObjectFactoryImpl::CreateImageObject(const wchar_t* idText, float x, 
     return CreateRotatedImageObject(idText, x, y, x + float(image->GetWidth()), y + float(image->GetHeight()), 0.0f,
                                     image, 255, out);
 }
+
+YOSBOOL YOMObjectFactoryImpl::CreateStrokeBuilder(const wchar_t*, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                                  YOMStrokeBuilder** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new YOMStrokeBuilderImpl(color, alpha);
+    return 1;
+}

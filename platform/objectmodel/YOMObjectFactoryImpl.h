@@ -36,4 +36,6 @@ public:
     YOSBOOL CreateImageObject(const wchar_t* idText, float x, float y, YGSImage* image, YOMObject** out) override;
     uint32_t RegisterDrawFlag(const YOSGUID* id) override;
     uint32_t RegisterHitKind(const YOSGUID* id) override;
+    YOSBOOL CreateStrokeBuilder(const wchar_t* idText, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                YOMStrokeBuilder** out) override;
 };

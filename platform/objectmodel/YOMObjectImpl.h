@@ -9,6 +9,7 @@
 
 #include "YOMDrawing.h"
 #include "YOMHistory.h"
+#include "YOMInteractionImpl.h"
 #include "YOMNode.h"
 
 template <class Face> class YOMObjectImpl : public Face, public YOMNode
@@ -152,6 +153,10 @@ public:
     YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) override
     {
         return YOMHandlePoints(this, transform, points);
+    }
+    YOSBOOL EraseAlong(const YOSPOINT* points, uint32_t count, float radius) override
+    {
+        return YOMEraseAlong(this, points, count, radius);
     }
 };
 

@@ -41,6 +41,7 @@
 class YGSGraphics;
 class YGSImage;
 class YOSList;
+class YOMStrokeBuilder;
 
 // ---- object kinds (YOMObject::GetType)
 
@@ -417,6 +418,21 @@ public:
     // and the rotation handle 20 device pixels beyond the first edge's middle.
     // points holds YOM_HANDLE_COUNT; false for a singular transform.
     virtual YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) = 0;
+
+    // Erases along a path of page points: on a page its active layer, on a
+    // group or layer its own strokes (other kinds are the callers' to
+    // delete). Stroke parts whose centre line comes within the radius of the
+    // path go; the remaining runs become new strokes (same record and
+    // metadata, new ids) in the original's stacking place, and a stroke
+    // covered whole is removed. One undo step. False for a radius <= 0, no
+    // points, a point not finite, or an object that holds no strokes.
+    virtual YOSBOOL EraseAlong(const YOSPOINT* points, uint32_t count, float radius)
+    {
+        (void)points;
+        (void)count;
+        (void)radius;
+        return 0;
+    }
 };
 
 // Groups and layers.
@@ -756,6 +772,20 @@ public:
     uint32_t RegisterFlag(const YOSGUID* id) { return RegisterDrawFlag(id); }
     virtual uint32_t RegisterHitKind(const YOSGUID* id) = 0;
     uint32_t RegisterKind(const YOSGUID* id) { return RegisterHitKind(id); }
+
+    // Interaction objects (yom/YOMInteraction.h). A stroke builder drawing in
+    // that colour and transparency at width 1; the id text and the last two
+    // words are reserved (callers pass 0).
+    virtual YOSBOOL CreateStrokeBuilder(const wchar_t* idText, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                        YOMStrokeBuilder** out)
+    {
+        (void)idText;
+        (void)color;
+        (void)alpha;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
 
 // ---- inline document helpers
