@@ -8,6 +8,11 @@
 #include "YOMNode.h"
 #include "yom/YOMInteraction.h"
 
+// A selection of the document's objects (or of any objects without one);
+// null for a document not of this model.
+YOMObject* YOMCreateSelection(float handleSize, uint32_t line, uint32_t fill, uint32_t handle, uint32_t rotation,
+                              YOMDocument* document);
+
 // YOMObject::EraseAlong of a node.
 YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, float radius);
 

@@ -213,3 +213,15 @@ YOSBOOL YOMObjectFactoryImpl::CreateStrokeBuilder(const wchar_t*, uint32_t color
     *out = new YOMStrokeBuilderImpl(color, alpha);
     return 1;
 }
+
+YOSBOOL YOMObjectFactoryImpl::CreateSelection(const wchar_t* idText, float handleSize, uint32_t line, uint32_t fill,
+                                              uint32_t handle, uint32_t rotation, YOMDocument* document,
+                                              YOMObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = YOMCreateSelection(handleSize, line, fill, handle, rotation, document);
+    if (*out != nullptr)
+        YOMNode::Of(*out)->KeepIdText(idText);
+    return *out != nullptr ? 1 : 0;
+}

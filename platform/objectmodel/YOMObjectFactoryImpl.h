@@ -38,4 +38,6 @@ public:
     uint32_t RegisterHitKind(const YOSGUID* id) override;
     YOSBOOL CreateStrokeBuilder(const wchar_t* idText, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
                                 YOMStrokeBuilder** out) override;
+    YOSBOOL CreateSelection(const wchar_t* idText, float handleSize, uint32_t line, uint32_t fill, uint32_t handle,
+                            uint32_t rotation, YOMDocument* document, YOMObject** out) override;
 };

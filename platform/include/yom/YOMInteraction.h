@@ -45,3 +45,46 @@ public:
     virtual const YOSPOINT* GetPoints() = 0;
     virtual const uint32_t* GetTimes() = 0;
 };
+
+// ---- selection objects (kind YOM_OBJECT_SELECTION)
+//
+// A selection holds the selected objects of one document without owning
+// them: members are retained, keep their parent and leave the selection
+// when they leave the document. It is never written, recorded or copied.
+// Its geometry is its members' bounding rectangles joined (a single
+// member's own turned box). Its bookkeeping is cast with the quiet type,
+// group 6: 6/0 the member list changed (the selection).
+class YOMSelectionObject : public YOMObject
+{
+};
+
+constexpr uint32_t YOM_EVENT_SELECTION_MEMBERS = 0x600;
+
+// Selection modes: frame and handles; frame only (zoom tools). Other values
+// are kept and draw like frame and handles.
+constexpr uint32_t YOM_SELECTION_MODE_HANDLES = 49;
+constexpr uint32_t YOM_SELECTION_MODE_FRAME = 0x1000011;
+
+// Per-member flags: the member's frame and handles follow its rotation.
+constexpr uint32_t YOM_SELECTION_FOLLOW_ROTATION = 0x44;
+
+// UpdateSelectionProperties gathers the members' styles; GetSelectionProperty
+// reads them by index: the mask of properties any member has, the mask of
+// those all members having them agree on, then the values (of the first
+// member having each): width (the bits of a float), line colour, line style,
+// line ends, fill colour, transparency.
+constexpr uint32_t YOM_PROPERTY_WIDTH = 0x1;
+constexpr uint32_t YOM_PROPERTY_LINE_COLOR = 0x2;
+constexpr uint32_t YOM_PROPERTY_LINE_STYLE = 0x4;
+constexpr uint32_t YOM_PROPERTY_LINE_ENDS = 0x8;
+constexpr uint32_t YOM_PROPERTY_FILL = 0x10;
+constexpr uint32_t YOM_PROPERTY_TRANSPARENCY = 0x20;
+constexpr uint32_t YOM_SELECTION_PROPERTY_COUNT = 8;
+inline float YOMSelectionWidth(YOMObject* selection)
+{
+    const uint32_t bits = selection->GetSelectionProperty(2);
+    float width = 0;
+    static_assert(sizeof(width) == sizeof(bits), "float of 32 bits");
+    __builtin_memcpy(&width, &bits, sizeof(width));
+    return width;
+}

@@ -433,6 +433,16 @@ public:
         (void)radius;
         return 0;
     }
+
+    // Selection objects (kind YOM_OBJECT_SELECTION, yom/YOMInteraction.h);
+    // other objects answer false or 0.
+    virtual YOSBOOL SetSelectionMode(uint32_t) { return 0; }
+    virtual uint32_t GetSelectionMode() { return 0; }
+    virtual YOSBOOL UpdateSelectionProperties(uint32_t) { return 0; }
+    virtual uint32_t GetSelectionProperty(uint32_t) { return 0; }
+    virtual uint32_t GetChildFlags(YOMObject*) { return 0; }
+    virtual YOSBOOL SetChildFlags(YOMObject*, uint32_t) { return 0; }
+    virtual YOSBOOL RefreshSelection() { return 0; }
 };
 
 // Groups and layers.
@@ -782,6 +792,15 @@ public:
         (void)idText;
         (void)color;
         (void)alpha;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // A selection of the document's objects, drawn with handles of that
+    // size (device pixels) in the colours given.
+    virtual YOSBOOL CreateSelection(const wchar_t*, float, uint32_t, uint32_t, uint32_t, uint32_t, YOMDocument*,
+                                    YOMObject** out)
+    {
         if (out != nullptr)
             *out = nullptr;
         return 0;

@@ -264,3 +264,212 @@ TEST_F(InteractionTest, ErasingRefusesBadInputAndChangesNothing)
     EXPECT_EQ(loose->GetChildCount(), 2u);
 }
 } // namespace
+
+namespace
+{
+using yomtest::EventLog;
+using yomtest::ModelTest;
+
+// layer: a (10,10)-(60,50) width 2, b (100,100)-(150,140), s a stroke, g a
+// group holding c.
+class SelectionTest : public ModelTest
+{
+protected:
+    SelectionTest()
+    {
+        a = Rect();
+        b = Rect(100, 100);
+        s = Stroke();
+        c = Rect(300, 300);
+        g = Group({c});
+        layer = Layer({a, b, s, g});
+        page = Page({layer});
+        document = Document({page});
+    }
+    YDKPtr<YOMObject> Selection(YOMDocument* of)
+    {
+        YDKPtr<YOMObject> selection;
+        Factory()->CreateSelection(nullptr, 8, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF00FF00u, of, &selection);
+        return selection;
+    }
+    YDKPtr<YOMObject> a, b, s, c, g, layer;
+    YDKPtr<YOMPage> page;
+    YDKPtr<YOMDocument> document;
+};
+
+TEST_F(SelectionTest, MembersComeAndGoWithQuietEventsAndKeepTheirParents)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    ASSERT_FALSE(selection.IsNull());
+    EXPECT_EQ(selection->GetType(), YOM_OBJECT_SELECTION);
+    YDKPtr<YOMSelectionObject> face;
+    EXPECT_TRUE(selection.QueryInterface(face));
+    EventLog log(document);
+    log.Name(selection, "sel");
+    const uint64_t changes = document->GetChangeCount();
+
+    ASSERT_TRUE(selection->AddChild(a));
+    ASSERT_TRUE(selection->AddChildren(List({b, s, c}), 1));
+    ASSERT_EQ(selection->GetChildCount(), 4u);
+    EXPECT_EQ(Child(selection, 3).Get(), c.Get());
+    EXPECT_EQ(selection->IndexOfChild(b), 1);
+    YDKPtr<YOMObject> found;
+    EXPECT_TRUE(selection->FindChild(s->GetId(), &found));
+    EXPECT_EQ(found.Get(), s.Get());
+    YDKPtr<YOMObject> parent;
+    ASSERT_TRUE(a->GetParent(&parent));
+    EXPECT_EQ(parent.Get(), layer.Get()) << "a selection never takes a member's parent";
+    ASSERT_TRUE(c->GetParent(&parent));
+    EXPECT_EQ(parent.Get(), g.Get());
+    EXPECT_EQ(layer->GetChildCount(), 4u);
+
+    ASSERT_TRUE(selection->RemoveChildAt(0));
+    ASSERT_TRUE(selection->RemoveChild(b));
+    EXPECT_FALSE(selection->RemoveChild(b));
+    ASSERT_TRUE(selection->RemoveAllChildren());
+    EXPECT_EQ(selection->GetChildCount(), 0u);
+    const std::vector<std::string> expected(5, "quiet 6/0 sel");
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(document->GetChangeCount(), changes);
+    EXPECT_FALSE(document->CanUndo());
+    EXPECT_FALSE(document->IsModified());
+    YDKPtr<YOSObject> copy;
+    EXPECT_FALSE(selection->Clone(&copy)) << "never copied";
+}
+
+TEST_F(SelectionTest, RefusesPagesDocumentsItselfTwiceAndStrangers)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    YDKPtr<YOMObject> other = Selection(document);
+    YDKPtr<YOMObject> loose = Rect();
+    ASSERT_TRUE(selection->AddChild(a));
+    EventLog log(document);
+    EXPECT_FALSE(selection->AddChild(page));
+    EXPECT_FALSE(selection->AddChild(document));
+    EXPECT_FALSE(selection->AddChild(layer));
+    EXPECT_FALSE(selection->AddChild(selection));
+    EXPECT_FALSE(selection->AddChild(other));
+    EXPECT_FALSE(selection->AddChild(a)) << "twice";
+    EXPECT_FALSE(selection->AddChild(loose)) << "not in the document";
+    EXPECT_FALSE(selection->AddChildren(List({b, page}), 1));
+    EXPECT_FALSE(selection->AddChildren(List({b, b}), 1));
+    EXPECT_FALSE(selection->RemoveChildAt(5));
+    EXPECT_EQ(selection->GetChildCount(), 1u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(SelectionTest, AMemberLeavingTheDocumentLeavesEverySelection)
+{
+    YDKPtr<YOMObject> first = Selection(document);
+    YDKPtr<YOMObject> second = Selection(document);
+    ASSERT_TRUE(first->AddChildren(List({a, b, c}), 1));
+    ASSERT_TRUE(second->AddChild(a));
+    EventLog log(document);
+    log.Name(first, "first");
+    log.Name(second, "second");
+    log.Name(layer, "layer");
+    log.Name(a, "a");
+    ASSERT_TRUE(layer->RemoveChild(a));
+    EXPECT_EQ(first->GetChildCount(), 2u);
+    EXPECT_EQ(second->GetChildCount(), 0u);
+    // c leaves with its group.
+    ASSERT_TRUE(layer->RemoveChild(g));
+    ASSERT_EQ(first->GetChildCount(), 1u);
+    EXPECT_EQ(Child(first, 0).Get(), b.Get());
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 first"), 2);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 second"), 1);
+    // Undo puts a back in the layer, not in the selections.
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(first->GetChildCount(), 1u);
+}
+
+TEST_F(SelectionTest, PropertiesOfOneTwoEqualAndTwoDifferentMembers)
+{
+    const uint32_t shape = YOM_PROPERTY_WIDTH | YOM_PROPERTY_LINE_COLOR | YOM_PROPERTY_LINE_STYLE |
+                           YOM_PROPERTY_FILL | YOM_PROPERTY_TRANSPARENCY;
+    YDKPtr<YOMObject> line;
+    Factory()->CreateLine(nullptr, 0, 0, 50, 50, 2.0f, 0xFF0000FFu, 1, YOM_LINE_END_END, 255, &line);
+    layer->AddChild(line);
+    YDKPtr<YOMObject> red = Rect(200, 200);
+    red->SetLineColor(0xFFFF0000u);
+    layer->AddChild(red);
+    struct Case
+    {
+        const char* name;
+        std::vector<YOMObject*> members;
+        uint32_t any, equal;
+        std::vector<uint32_t> values; // colour, style, ends, fill, transparency
+    };
+    const std::vector<Case> cases = {
+        {"one rectangle", {a}, shape, shape, {0xFF0000FFu, 0, 0, 0xFF00FF00u, 255}},
+        {"two equal", {a, b}, shape, shape, {0xFF0000FFu, 0, 0, 0xFF00FF00u, 255}},
+        {"two colours", {a, red}, shape, shape & ~YOM_PROPERTY_LINE_COLOR, {0xFF0000FFu, 0, 0, 0xFF00FF00u, 255}},
+        {"line and rectangle",
+         {line, a},
+         shape | YOM_PROPERTY_LINE_ENDS,
+         (shape | YOM_PROPERTY_LINE_ENDS) & ~YOM_PROPERTY_LINE_STYLE,
+         {0xFF0000FFu, 1, YOM_LINE_END_END, 0xFF00FF00u, 255}},
+        {"none", {}, 0, 0, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        YDKPtr<YOMObject> selection = Selection(document);
+        for (YOMObject* member : k.members)
+            ASSERT_TRUE(selection->AddChild(member));
+        ASSERT_TRUE(selection->UpdateSelectionProperties(0));
+        EXPECT_EQ(selection->GetSelectionProperty(0), k.any);
+        EXPECT_EQ(selection->GetSelectionProperty(1), k.equal);
+        EXPECT_EQ(YOMSelectionWidth(selection), k.members.empty() ? 0.0f : 2.0f);
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(selection->GetSelectionProperty(3 + i), k.values[i]) << i;
+    }
+    EXPECT_EQ(a->GetSelectionProperty(0), 0u) << "only selections answer";
+}
+
+TEST_F(SelectionTest, BoundsJoinTheMembersAndHandlesAnswerHits)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    YOSPOINT first{}, second{};
+    float angle = 1;
+    EXPECT_FALSE(selection->GetGeometry(&first, &second, &angle)) << "empty";
+    a->SetGeometry(YOSPOINT{10, 10}, YOSPOINT{60, 50}, 30.0f);
+    ASSERT_TRUE(selection->AddChild(a));
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(angle, 30.0f) << "one member: its own turned box";
+    EXPECT_EQ(first.x, 10.0f);
+    EXPECT_EQ(second.y, 50.0f);
+    a->SetGeometry(YOSPOINT{10, 10}, YOSPOINT{60, 50}, 0.0f);
+    ASSERT_TRUE(selection->AddChild(b));
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(angle, 0.0f);
+    const YOSRECT joined = selection->GetBoundingRect();
+    EXPECT_EQ(joined.left, 9.0f);
+    EXPECT_EQ(joined.top, 9.0f);
+    EXPECT_EQ(joined.right, 151.0f);
+    EXPECT_EQ(joined.bottom, 141.0f);
+    YDKPtr<YOSTransform> zoom;
+    ASSERT_TRUE(g_oGeometryFactory->CreateTransform(&zoom));
+    zoom->Scale(2, 2);
+    zoom->Translate(5, 0);
+    const YOSRECT at = selection->GetBoundsAt(zoom);
+    EXPECT_NEAR(at.right - at.left, 284.0f, 0.01);
+    EXPECT_NEAR(at.bottom - at.top, 264.0f, 0.01);
+
+    // A member in a moved group counts in page coordinates.
+    ASSERT_TRUE(selection->AddChild(c));
+    g->Offset(100, 0);
+    EXPECT_EQ(selection->GetBoundingRect().right, 451.0f);
+
+    YOSPOINT handles[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(selection->GetHandlePoints(zoom, handles));
+    EXPECT_EQ(selection->HitTest(handles[2].x, handles[2].y, 0, zoom), YOMMakeHitCode(YOM_HIT_HANDLE, 2, 0xFFFF));
+    ASSERT_TRUE(selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME));
+    EXPECT_EQ(selection->GetSelectionMode(), YOM_SELECTION_MODE_FRAME);
+    EXPECT_EQ(YOMHitKind(selection->HitTest(handles[2].x, handles[2].y, 0, zoom)), YOM_HIT_NONE)
+        << "frame only: no handles";
+    EXPECT_TRUE(selection->SetChildFlags(a, YOM_SELECTION_FOLLOW_ROTATION | 0x100));
+    EXPECT_EQ(selection->GetChildFlags(a), YOM_SELECTION_FOLLOW_ROTATION | 0x100);
+    EXPECT_FALSE(selection->SetChildFlags(s, 1)) << "not a member";
+}
+} // namespace
