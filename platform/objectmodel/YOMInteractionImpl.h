@@ -13,6 +13,14 @@
 YOMObject* YOMCreateSelection(float handleSize, uint32_t line, uint32_t fill, uint32_t handle, uint32_t rotation,
                               YOMDocument* document);
 
+// A stroke collection of the list's strokes (or none); null when the list
+// cannot be held.
+YOMObject* YOMCreateStrokeCollection(YOSList* strokes);
+// The document a selection member belongs to: a stroke collection's is its
+// strokes'.
+class YOMDocumentImpl;
+YOMDocumentImpl* YOMMemberDocument(YOMNode* node);
+
 // YOMObject::EraseAlong of a node.
 YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, float radius);
 

@@ -225,3 +225,13 @@ YOSBOOL YOMObjectFactoryImpl::CreateSelection(const wchar_t* idText, float handl
         YOMNode::Of(*out)->KeepIdText(idText);
     return *out != nullptr ? 1 : 0;
 }
+
+YOSBOOL YOMObjectFactoryImpl::CreateStrokeCollection(const wchar_t* idText, YOSList* strokes, YOMObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = YOMCreateStrokeCollection(strokes);
+    if (*out != nullptr)
+        YOMNode::Of(*out)->KeepIdText(idText);
+    return *out != nullptr ? 1 : 0;
+}

@@ -40,4 +40,5 @@ public:
                                 YOMStrokeBuilder** out) override;
     YOSBOOL CreateSelection(const wchar_t* idText, float handleSize, uint32_t line, uint32_t fill, uint32_t handle,
                             uint32_t rotation, YOMDocument* document, YOMObject** out) override;
+    YOSBOOL CreateStrokeCollection(const wchar_t* idText, YOSList* strokes, YOMObject** out) override;
 };

@@ -406,7 +406,7 @@ private:
             why = L"not a page object";
         else if (_Index(node) >= 0)
             why = L"already selected";
-        else if (m_pDocument != nullptr && node->FindDocument() != m_pDocument)
+        else if (m_pDocument != nullptr && YOMMemberDocument(node) != m_pDocument)
             why = L"not in the selection's document";
         if (why != nullptr)
             YDK_LOG(YOS_LOG_STATUS, this, L"Selection %u refused a member: %ls", GetId(), why);
@@ -455,7 +455,7 @@ private:
     {
         bool dropped = false;
         for (size_t i = m_members.size(); i-- > 0;)
-            if (m_members[i].node->FindDocument() != m_pDocument)
+            if (YOMMemberDocument(m_members[i].node) != m_pDocument)
             {
                 YOMNode* node = m_members[i].node;
                 m_members.erase(m_members.begin() + long(i));

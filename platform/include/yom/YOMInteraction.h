@@ -88,3 +88,13 @@ inline float YOMSelectionWidth(YOMObject* selection)
     __builtin_memcpy(&width, &bits, sizeof(width));
     return width;
 }
+
+// ---- stroke collections (kind YOM_OBJECT_STROKE_COLLECTION)
+//
+// Strokes of one layer (or of none yet) acting as one object, without
+// owning them: its children are the strokes, its geometry the union of
+// their boxes (angle 0); moving, resizing, turning (SetGeometry's angle
+// turns every stroke about the new box's centre) and the style setters
+// change every stroke in one undo step; it draws and hit-tests as its
+// strokes. GroupObjects(null, flags, out) puts the strokes into a real
+// group in their layer.

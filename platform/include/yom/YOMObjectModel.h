@@ -443,6 +443,8 @@ public:
     virtual uint32_t GetChildFlags(YOMObject*) { return 0; }
     virtual YOSBOOL SetChildFlags(YOMObject*, uint32_t) { return 0; }
     virtual YOSBOOL RefreshSelection() { return 0; }
+    // Stroke collections: binds the collection to the selection that shows it.
+    virtual YOSBOOL AttachToSelection(YOMObject*) { return 0; }
 };
 
 // Groups and layers.
@@ -800,6 +802,14 @@ public:
     // size (device pixels) in the colours given.
     virtual YOSBOOL CreateSelection(const wchar_t*, float, uint32_t, uint32_t, uint32_t, uint32_t, YOMDocument*,
                                     YOMObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // A stroke collection of the list's strokes (all of one layer, or of
+    // none yet).
+    virtual YOSBOOL CreateStrokeCollection(const wchar_t*, YOSList*, YOMObject** out)
     {
         if (out != nullptr)
             *out = nullptr;

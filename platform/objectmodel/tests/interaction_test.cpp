@@ -1,6 +1,7 @@
 // Interaction objects and operations of the model: the stroke builder and
 // erasing along a path.
 #include <cmath>
+#include <functional>
 
 #include "ObjectModelTestSupport.h"
 #include "yom/YOMInteraction.h"
@@ -471,5 +472,165 @@ TEST_F(SelectionTest, BoundsJoinTheMembersAndHandlesAnswerHits)
     EXPECT_TRUE(selection->SetChildFlags(a, YOM_SELECTION_FOLLOW_ROTATION | 0x100));
     EXPECT_EQ(selection->GetChildFlags(a), YOM_SELECTION_FOLLOW_ROTATION | 0x100);
     EXPECT_FALSE(selection->SetChildFlags(s, 1)) << "not a member";
+}
+} // namespace
+
+namespace
+{
+using yomtest::ModelTest;
+
+// layer: s1 (0,0)-(16,32), r, s2 (100,0)-(116,32); a copy of the whole
+// document for comparing.
+class CollectionTest : public ModelTest
+{
+protected:
+    CollectionTest()
+    {
+        s1 = Stroke(16, 0);
+        r = Rect(40, 40);
+        s2 = Stroke(16, 100);
+        layer = Layer({s1, r, s2});
+        page = Page({layer});
+        document = Document({page});
+        Factory()->CreateStrokeCollection(nullptr, List({s1, s2}), &collection);
+    }
+    YDKPtr<YOSObject> Copy()
+    {
+        YDKPtr<YOSObject> copy;
+        layer->Clone(&copy);
+        return copy;
+    }
+    YDKPtr<YOMObject> s1, r, s2, layer, collection;
+    YDKPtr<YOMPage> page;
+    YDKPtr<YOMDocument> document;
+};
+
+TEST_F(CollectionTest, MovesResizesAndRestylesEveryStrokeInOneStep)
+{
+    ASSERT_FALSE(collection.IsNull());
+    EXPECT_EQ(collection->GetType(), YOM_OBJECT_STROKE_COLLECTION);
+    ASSERT_EQ(collection->GetChildCount(), 2u);
+    EXPECT_EQ(Child(collection, 1).Get(), s2.Get());
+    YDKPtr<YOMObject> parent;
+    ASSERT_TRUE(s1->GetParent(&parent));
+    EXPECT_EQ(parent.Get(), layer.Get());
+    float left = 0, top = 0, right = 0, bottom = 0, angle = 1;
+    ASSERT_TRUE(collection->GetBounds(&left, &top, &right, &bottom, &angle));
+    EXPECT_EQ(std::vector<float>({left, top, right, bottom, angle}), std::vector<float>({0, 0, 116, 32, 0}));
+    EXPECT_EQ(collection->GetBoundingRect().right, 117.5f) << "with half the width";
+
+    const YDKPtr<YOSObject> before = Copy();
+    struct Step
+    {
+        const char* name;
+        std::function<YOSBOOL()> run;
+        std::function<void()> check;
+    };
+    const std::vector<Step> steps = {
+        {"offset", [&] { return collection->Offset(10, 5); },
+         [&] {
+             EXPECT_EQ(s1->GetPoints()[0].x, 10.0f);
+             EXPECT_EQ(s2->GetPoints()[0].y, 5.0f);
+         }},
+        {"resize", [&] { return collection->SetBounds(0, 0, 232, 64, 0); },
+         [&] {
+             float l = 0, t = 0, rr = 0, b = 0, a = 0;
+             s2->GetBounds(&l, &t, &rr, &b, &a);
+             EXPECT_EQ(std::vector<float>({l, t, rr, b}), std::vector<float>({200, 0, 232, 64}));
+             EXPECT_EQ(s1->GetPoints()[15].y, 60.0f);
+         }},
+        {"turn", [&] { return collection->SetBounds(0, 0, 116, 32, 90); },
+         [&] {
+             YOSPOINT a{}, b{};
+             float turned = 0;
+             s2->GetGeometry(&a, &b, &turned);
+             EXPECT_EQ(turned, 90.0f);
+             // (108, 16) turned a quarter about (58, 16).
+             EXPECT_NEAR((a.x + b.x) / 2, 58.0f, 0.01);
+             EXPECT_NEAR((a.y + b.y) / 2, 66.0f, 0.01);
+         }},
+        {"restyle", [&] { return collection->SetLineColor(0xFFFF0000u) && collection->SetLineWidth(7); },
+         [&] {
+             EXPECT_EQ(s1->GetLineColor(), 0xFFFF0000u);
+             EXPECT_EQ(s2->GetLineWidth(), 7.0f);
+             EXPECT_EQ(r->GetLineColor(), 0xFF0000FFu) << "only the strokes";
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        document->BeginChangeGroup();
+        ASSERT_TRUE(step.run());
+        document->EndChangeGroup();
+        step.check();
+        ASSERT_TRUE(document->Undo());
+        EXPECT_EQ(layer->Compare(before), 0);
+        EXPECT_FALSE(document->CanUndo());
+    }
+    // Without a caller's group each change is still one step.
+    ASSERT_TRUE(collection->Offset(3, 3));
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(layer->Compare(before), 0);
+    EXPECT_FALSE(document->CanUndo());
+}
+
+TEST_F(CollectionTest, HitsAndGroupsAsItsStrokes)
+{
+    EXPECT_EQ(YOMHitKind(collection->HitTest(105, 10, 0, nullptr)), YOM_HIT_INSIDE);
+    EXPECT_EQ(YOMHitKind(collection->HitTest(60, 60, 0, nullptr)), YOM_HIT_NONE) << "the rectangle is not in it";
+    EXPECT_EQ(YOMHitKind(collection->HitTest(50, 5, 0, nullptr)), YOM_HIT_NONE) << "between the strokes";
+
+    // The same strokes grouped directly, in a copy.
+    YDKPtr<YOSObject> copied;
+    document->Clone(&copied);
+    YDKPtr<YOMDocument> other;
+    copied.QueryInterface(other);
+    YDKPtr<YOMObject> otherLayer = Child(Child(other, 0), 0);
+    YDKPtr<YOMObject> direct;
+    ASSERT_TRUE(otherLayer->GroupObjects(List({Child(otherLayer, 0), Child(otherLayer, 2)}), 0, &direct));
+
+    const YDKPtr<YOSObject> before = Copy();
+    YDKPtr<YOMObject> group;
+    ASSERT_TRUE(collection->GroupObjects(nullptr, 0, &group));
+    ASSERT_FALSE(group.IsNull());
+    EXPECT_EQ(group->GetType(), YOM_OBJECT_GROUP);
+    EXPECT_EQ(group->Compare(direct), 0);
+    EXPECT_EQ(layer->Compare(otherLayer), 0);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(layer->Compare(before), 0);
+}
+
+TEST_F(CollectionTest, TakesOnlyStrokesOfOneLayerOrOfNone)
+{
+    YDKPtr<YOMObject> elsewhere = Stroke();
+    YDKPtr<YOMObject> otherLayer = Layer({elsewhere});
+    YDKPtr<YOMObject> refused;
+    EXPECT_FALSE(Factory()->CreateStrokeCollection(nullptr, List({s1, r}), &refused));
+    EXPECT_TRUE(refused.IsNull());
+    EXPECT_FALSE(Factory()->CreateStrokeCollection(nullptr, List({s1, elsewhere}), &refused));
+    EXPECT_FALSE(Factory()->CreateStrokeCollection(nullptr, List({s1, s1}), &refused));
+    EXPECT_FALSE(collection->AddChild(elsewhere));
+    EXPECT_FALSE(collection->AddChild(s1)) << "twice";
+    EXPECT_EQ(collection->GetChildCount(), 2u);
+
+    // A paste reader's strokes, on no layer yet.
+    YDKPtr<YOMObject> loose1 = Stroke(), loose2 = Stroke(4, 50);
+    YDKPtr<YOMObject> pasted;
+    ASSERT_TRUE(Factory()->CreateStrokeCollection(L"{00000000-0000-0000-0000-000000000001}",
+                                                  List({loose1, loose2}), &pasted));
+    EXPECT_EQ(pasted->GetChildCount(), 2u);
+    EXPECT_EQ(IdText(pasted), "{00000000-0000-0000-0000-000000000001}");
+    YDKPtr<YOMObject> none;
+    EXPECT_FALSE(pasted->GroupObjects(nullptr, 0, &none)) << "no layer to group in";
+
+    // A selection shows a collection of its document's strokes.
+    YDKPtr<YOMObject> selection;
+    Factory()->CreateSelection(nullptr, 8, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF00FF00u, document, &selection);
+    EXPECT_TRUE(collection->AttachToSelection(selection));
+    EXPECT_TRUE(selection->AddChild(collection));
+    EXPECT_FALSE(selection->AddChild(pasted)) << "not in the document";
+    ASSERT_TRUE(layer->RemoveChild(s1));
+    ASSERT_TRUE(layer->RemoveChild(s2));
+    EXPECT_EQ(selection->GetChildCount(), 0u) << "its strokes left the document";
 }
 } // namespace
