@@ -21,6 +21,14 @@ YOMObject* YOMCreateStrokeCollection(YOSList* strokes);
 class YOMDocumentImpl;
 YOMDocumentImpl* YOMMemberDocument(YOMNode* node);
 
+// Tool objects (null for bad arguments).
+YOMToolObject* YOMCreateTool(uint32_t kind, float width, uint32_t color, uint32_t style, uint32_t fill,
+                             uint32_t alpha);
+YOMToolObject* YOMCreatePolygonTool(const YOSPOINT* points, uint32_t count, float width, uint32_t color,
+                                    uint32_t style, uint32_t fill, uint32_t alpha);
+YOMToolObject* YOMCreateTextTool(const wchar_t* text, const wchar_t* face, float size, uint32_t style,
+                                 uint32_t color);
+
 // YOMObject::EraseAlong of a node.
 YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, float radius);
 

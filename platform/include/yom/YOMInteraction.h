@@ -98,3 +98,57 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // change every stroke in one undo step; it draws and hit-tests as its
 // strokes. GroupObjects(null, flags, out) puts the strokes into a real
 // group in their layer.
+
+// ---- tool objects
+//
+// Made for the editor tools with their style; a press and its moves
+// (OnDown, OnMove, in page units) shape a live object that Draw shows and
+// GetBounds(view transform) bounds in device pixels for repainting; OnUp
+// hands out the finished object, detached (the caller adds it inside its
+// change group), or none for a click: a line or shape under
+// YOM_TOOL_CLICK_DISTANCE page units long. An ink tool keeps a dot, and its
+// stroke holds exactly the points GetPoints reported, times taken from the
+// input value (a tick count in milliseconds; 0: none). Events before OnDown
+// answer false.
+constexpr float YOM_TOOL_CLICK_DISTANCE = 2.0f;
+// Draw flags of the tools' events: snap to the grid spacing; squares,
+// circles and lines in steps of 45 degrees.
+constexpr uint32_t YOM_TOOL_SNAP_TO_GRID = 0x1;
+constexpr uint32_t YOM_TOOL_CONSTRAIN = 0x4;
+// Text styles of CreateTextTool.
+constexpr uint32_t YOM_TEXT_BOLD = 0x1;
+constexpr uint32_t YOM_TEXT_ITALIC = 0x2;
+constexpr uint32_t YOM_TEXT_UNDERLINE = 0x4;
+
+class YOMToolObject : public YOSInterface
+{
+public:
+    // The kind of object it makes: 1 line, 2 rectangle, 4 ellipse, 8
+    // polygon, 0x10 text, 0x40 ink.
+    virtual uint32_t GetObjectType() = 0;
+    virtual YOSBOOL OnDown(float x, float y, uint32_t value, uint32_t drawFlags, float grid) = 0;
+    virtual YOSBOOL OnMove(float x, float y, uint32_t value, uint32_t drawFlags, float grid) = 0;
+    virtual YOSBOOL OnUp(float x, float y, uint32_t value, uint32_t drawFlags, float grid, YOMObject** out) = 0;
+    // The device pixels the live shape may touch (empty without one).
+    virtual YOSRECT GetBounds(YOSTransform* transform) = 0;
+    virtual YOSBOOL Draw(YGSGraphics* graphics, uint32_t flags) = 0;
+    virtual uint32_t GetPointCount() = 0;
+    virtual const YOSPOINT* GetPoints() = 0;
+
+    virtual float GetLineWidth() = 0;
+    virtual YOSBOOL SetLineWidth(float width) = 0;
+    virtual uint32_t GetLineColor() = 0;
+    virtual YOSBOOL SetLineColor(uint32_t color) = 0;
+    virtual uint32_t GetLineStyle() = 0;
+    virtual YOSBOOL SetLineStyle(uint32_t style) = 0;
+    // Fill colour of shapes, arrow ends of lines.
+    virtual uint32_t GetFillColor() = 0;
+    virtual YOSBOOL SetFillColor(uint32_t color) = 0;
+    virtual uint32_t GetTransparency() = 0;
+    virtual YOSBOOL SetTransparency(uint32_t alpha) = 0;
+};
+
+// The same object under its second name.
+class YOMObjectTool : public YOMToolObject
+{
+};

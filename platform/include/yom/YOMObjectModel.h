@@ -42,6 +42,7 @@ class YGSGraphics;
 class YGSImage;
 class YOSList;
 class YOMStrokeBuilder;
+class YOMToolObject;
 
 // ---- object kinds (YOMObject::GetType)
 
@@ -810,6 +811,45 @@ public:
     // A stroke collection of the list's strokes (all of one layer, or of
     // none yet).
     virtual YOSBOOL CreateStrokeCollection(const wchar_t*, YOSList*, YOMObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // Tool objects of the editor tools (yom/YOMInteraction.h): lines with
+    // arrow ends, shapes with a fill colour; a polygon tool fits its
+    // outline's points into the dragged box; a text tool makes rich text of
+    // the plain text in that face, size (points) and style; an ink tool's
+    // brush and last word are kept for later.
+    virtual YOSBOOL CreateLineTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateRectangleTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateEllipseTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreatePolygonTool(const YOSPOINT*, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                                      YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateTextTool(const wchar_t*, const wchar_t*, float, uint32_t, uint32_t, uint32_t,
+                                   YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateInkTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+
+private:
+    static YOSBOOL NoTool(YOMToolObject** out)
     {
         if (out != nullptr)
             *out = nullptr;

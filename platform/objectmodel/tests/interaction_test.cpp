@@ -634,3 +634,206 @@ TEST_F(CollectionTest, TakesOnlyStrokesOfOneLayerOrOfNone)
     EXPECT_EQ(selection->GetChildCount(), 0u) << "its strokes left the document";
 }
 } // namespace
+
+namespace
+{
+using yomtest::ModelTest;
+
+class ToolTest : public ModelTest
+{
+protected:
+    // Each kind of tool, made with its style.
+    YDKPtr<YOMToolObject> Make(uint32_t kind)
+    {
+        YDKPtr<YOMToolObject> tool;
+        const YOSPOINT triangle[] = {{0, 0}, {10, 0}, {5, 10}};
+        switch (kind)
+        {
+        case YOM_OBJECT_LINE:
+            Factory()->CreateLineTool(3, 0xFF0000FFu, 1, YOM_LINE_END_END, 200, &tool);
+            break;
+        case YOM_OBJECT_RECTANGLE:
+            Factory()->CreateRectangleTool(3, 0xFF0000FFu, 1, 0xFF00FF00u, 200, &tool);
+            break;
+        case YOM_OBJECT_ELLIPSE:
+            Factory()->CreateEllipseTool(3, 0xFF0000FFu, 1, 0xFF00FF00u, 200, &tool);
+            break;
+        case YOM_OBJECT_POLYGON:
+            Factory()->CreatePolygonTool(triangle, 3, 3, 0xFF0000FFu, 1, 0xFF00FF00u, 200, &tool);
+            break;
+        case YOM_OBJECT_TEXT:
+            Factory()->CreateTextTool(L"hello {you}", L"Serif", 14, YOM_TEXT_BOLD, 0xFF0000FFu, 0, &tool);
+            break;
+        default:
+            Factory()->CreateInkTool(3, 0xFF0000FFu, 200, 0, 0, &tool);
+            break;
+        }
+        return tool;
+    }
+    static std::vector<float> Corners(YOMObject* object)
+    {
+        float l = 0, t = 0, r = 0, b = 0, a = 0;
+        object->GetBounds(&l, &t, &r, &b, &a);
+        return {l, t, r, b, a};
+    }
+    static YDKPtr<YOMObject> Press(YOMToolObject* tool, std::vector<YOSPOINT> path, uint32_t flags = 0,
+                                   float grid = 0)
+    {
+        YDKPtr<YOMObject> made;
+        EXPECT_TRUE(tool->OnDown(path[0].x, path[0].y, 1000, flags, grid));
+        for (size_t i = 1; i + 1 < path.size(); ++i)
+            EXPECT_TRUE(tool->OnMove(path[i].x, path[i].y, uint32_t(1000 + 10 * i), flags, grid));
+        tool->OnUp(path.back().x, path.back().y, uint32_t(1000 + 10 * (path.size() - 1)), flags, grid, &made);
+        return made;
+    }
+};
+
+TEST_F(ToolTest, EachToolMakesItsObjectWithItsStyle)
+{
+    const uint32_t kinds[] = {YOM_OBJECT_LINE,    YOM_OBJECT_RECTANGLE, YOM_OBJECT_ELLIPSE,
+                              YOM_OBJECT_POLYGON, YOM_OBJECT_TEXT,      YOM_OBJECT_STROKE};
+    for (uint32_t kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMToolObject> tool = Make(kind);
+        ASSERT_FALSE(tool.IsNull());
+        EXPECT_EQ(tool->GetObjectType(), kind);
+        YDKPtr<YOMObjectTool> second;
+        ASSERT_TRUE(tool.QueryInterface(second));
+        EXPECT_EQ(static_cast<YOMToolObject*>(second.Get()), tool.Get());
+        YDKPtr<YOMObject> none;
+        EXPECT_FALSE(tool->OnMove(5, 5, 0, 0, 0)) << "before OnDown";
+        EXPECT_FALSE(tool->OnUp(5, 5, 0, 0, 0, &none));
+
+        YDKPtr<YOMObject> made = Press(tool, {{10, 10}, {50, 40}, {60, 50}});
+        ASSERT_FALSE(made.IsNull());
+        EXPECT_EQ(made->GetType(), kind);
+        YDKPtr<YOMObject> parent;
+        EXPECT_FALSE(made->GetParent(&parent)) << "detached";
+        EXPECT_EQ(made->GetLineColor(), 0xFF0000FFu);
+        if (kind == YOM_OBJECT_TEXT)
+        {
+            YDKPtr<YOSString> rtf;
+            ASSERT_TRUE(made->GetText(&rtf));
+            const std::wstring text = rtf->GetBuffer();
+            EXPECT_NE(text.find(L"\\b hello \\{you\\}"), std::wstring::npos) << YDKToUTF8(text.c_str());
+            EXPECT_NE(text.find(L"Serif"), std::wstring::npos);
+            EXPECT_NE(text.find(L"\\fs28"), std::wstring::npos);
+        }
+        else
+        {
+            EXPECT_EQ(made->GetLineWidth(), 3.0f);
+            EXPECT_EQ(made->GetTransparency(), 200u);
+        }
+        if (kind == YOM_OBJECT_STROKE)
+        {
+            ASSERT_EQ(made->GetPointCount(), 3u);
+            EXPECT_EQ(made->GetPoints()[1].x, 50.0f);
+            ASSERT_NE(made->GetTimes(), nullptr);
+            EXPECT_EQ(made->GetTimes()[2], 20u);
+            EXPECT_EQ(Corners(made), std::vector<float>({10, 10, 60, 50, 0}));
+            continue;
+        }
+        EXPECT_EQ(Corners(made), std::vector<float>({10, 10, 60, 50, 0}));
+        if (kind == YOM_OBJECT_LINE)
+        {
+            EXPECT_EQ(made->GetLineEnds(), YOM_LINE_END_END);
+            EXPECT_EQ(made->GetLineStyle(), 1u);
+        }
+        if (kind == YOM_OBJECT_RECTANGLE || kind == YOM_OBJECT_ELLIPSE || kind == YOM_OBJECT_POLYGON)
+        {
+            EXPECT_EQ(made->GetFillColor(), 0xFF00FF00u);
+        }
+        if (kind == YOM_OBJECT_POLYGON)
+        {
+            ASSERT_EQ(made->GetPointCount(), 3u);
+            EXPECT_EQ(made->GetPoints()[1].x, 60.0f);
+            EXPECT_EQ(made->GetPoints()[2].x, 35.0f);
+            EXPECT_EQ(made->GetPoints()[2].y, 50.0f);
+        }
+    }
+}
+
+TEST_F(ToolTest, ClicksMakeNothingButInkKeepsADot)
+{
+    for (uint32_t kind : {YOM_OBJECT_LINE, YOM_OBJECT_RECTANGLE, YOM_OBJECT_ELLIPSE, YOM_OBJECT_POLYGON,
+                          YOM_OBJECT_TEXT})
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMToolObject> tool = Make(kind);
+        EXPECT_TRUE(Press(tool, {{10, 10}, {11, 10.5f}}).IsNull());
+    }
+    YDKPtr<YOMToolObject> ink = Make(YOM_OBJECT_STROKE);
+    ASSERT_TRUE(ink->OnDown(10, 10, 0, 0, 0));
+    YDKPtr<YOMObject> dot;
+    ASSERT_TRUE(ink->OnUp(10, 10, 0, 0, 0, &dot));
+    ASSERT_EQ(dot->GetPointCount(), 2u);
+    EXPECT_EQ(ink->GetPointCount(), 2u) << "the stroke holds what the tool reported";
+    EXPECT_EQ(dot->GetTimes(), nullptr) << "no ticks given";
+
+    // What the ink tool reports while drawing is what the stroke holds.
+    ASSERT_TRUE(ink->OnDown(0, 0, 5, 0, 0));
+    ink->OnMove(0.2f, 0, 6, 0, 0);
+    ink->OnMove(3, 4, 7, 0, 0);
+    const std::vector<YOSPOINT> reported(ink->GetPoints(), ink->GetPoints() + ink->GetPointCount());
+    ink->OnUp(3, 4.1f, 8, 0, 0, &dot);
+    ASSERT_EQ(dot->GetPointCount(), reported.size());
+    EXPECT_EQ(dot->GetPoints()[1].x, reported[1].x);
+}
+
+TEST_F(ToolTest, GridSquaresAndFortyFiveDegreeLines)
+{
+    struct Case
+    {
+        uint32_t kind;
+        std::vector<YOSPOINT> path;
+        uint32_t flags;
+        std::vector<float> corners;
+    };
+    const std::vector<Case> cases = {
+        {YOM_OBJECT_RECTANGLE, {{12, 9}, {47, 52}}, YOM_TOOL_SNAP_TO_GRID, {20, 0, 40, 60, 0}},
+        {YOM_OBJECT_LINE, {{12, 9}, {47, 52}}, YOM_TOOL_SNAP_TO_GRID, {20, 0, 40, 60, 0}},
+        {YOM_OBJECT_RECTANGLE, {{10, 10}, {60, 30}}, YOM_TOOL_CONSTRAIN, {10, 10, 60, 60, 0}},
+        {YOM_OBJECT_ELLIPSE, {{60, 60}, {10, 40}}, YOM_TOOL_CONSTRAIN, {10, 10, 60, 60, 0}},
+        {YOM_OBJECT_LINE, {{0, 0}, {100, 10}}, YOM_TOOL_CONSTRAIN, {0, 0, 100.4988f, 0, 0}},
+        {YOM_OBJECT_LINE, {{0, 0}, {-3, 100}}, YOM_TOOL_CONSTRAIN, {0, 0, 0, 100.045f, 0}},
+        {YOM_OBJECT_RECTANGLE, {{12, 9}, {47, 52}}, 0, {12, 9, 47, 52, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.flags);
+        YDKPtr<YOMObject> made = Press(Make(c.kind), c.path, c.flags, 20);
+        ASSERT_FALSE(made.IsNull());
+        const std::vector<float> corners = Corners(made);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(corners[i], c.corners[i], 0.01) << i;
+    }
+    YDKPtr<YOMObject> diagonal = Press(Make(YOM_OBJECT_LINE), {{0, 0}, {100, 90}}, YOM_TOOL_CONSTRAIN);
+    const std::vector<float> corners = Corners(diagonal);
+    EXPECT_NEAR(corners[2], corners[3], 0.01);
+    EXPECT_NEAR(corners[2], std::hypot(100.0, 90.0) / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(ToolTest, RepaintBoundsCoverTheLiveShape)
+{
+    YDKPtr<YOSTransform> zoom;
+    ASSERT_TRUE(g_oGeometryFactory->CreateTransform(&zoom));
+    zoom->Scale(2, 2);
+    for (uint32_t kind : {YOM_OBJECT_LINE, YOM_OBJECT_RECTANGLE, YOM_OBJECT_STROKE})
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMToolObject> tool = Make(kind);
+        EXPECT_EQ(tool->GetBounds(zoom).right, 0.0f) << "nothing live yet";
+        ASSERT_TRUE(tool->OnDown(10, 10, 0, 0, 0));
+        ASSERT_TRUE(tool->OnMove(60, 50, 0, 0, 0));
+        const YOSRECT r = tool->GetBounds(zoom);
+        // The shape's ink (half the width beyond its box, arrow heads for
+        // lines) in device pixels.
+        EXPECT_LE(r.left, 2 * (10 - 1.5f));
+        EXPECT_LE(r.top, 2 * (10 - 1.5f));
+        EXPECT_GE(r.right, 2 * (60 + (kind == YOM_OBJECT_LINE ? 12 : 1.5f)));
+        EXPECT_GE(r.bottom, 2 * (50 + 1.5f));
+    }
+}
+} // namespace
