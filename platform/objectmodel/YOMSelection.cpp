@@ -318,6 +318,86 @@ public:
         return index < YOM_SELECTION_PROPERTY_COUNT ? m_properties[index] : 0;
     }
 
+    YOSBOOL DragChildHandle(YOMObject* child, uint32_t handle, float dx, float dy, uint32_t mode,
+                            float grid) override
+    {
+        const int32_t index = IndexOfChild(child);
+        if (index < 0 || handle > 7 || !std::isfinite(dx) || !std::isfinite(dy))
+            return 0;
+        YOMNode* node = m_members[size_t(index)].node;
+        const YOMBox box = node->Box();
+        // The move in the member's own unturned frame.
+        const YOMAffine toOwn = (YOMParentFrame(node) * YOMObjectRotation(node)).Inverse();
+        const YOSPOINT d = toOwn.MapVector(dx, dy);
+        double x1 = box.first.x, y1 = box.first.y, x2 = box.second.x, y2 = box.second.y;
+        const double w0 = x2 - x1, h0 = y2 - y1;
+        // Which edges the handle moves: -1 the first, 1 the second, 0 none.
+        static const int kEdgeX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+        static const int kEdgeY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+        const int ex = kEdgeX[handle], ey = kEdgeY[handle];
+        const bool snap = (mode & YOM_DRAG_SNAP_TO_GRID) && grid > 0 && std::isfinite(grid);
+        auto moved = [&](double value, double delta) {
+            return snap ? std::round((value + delta) / grid) * grid : value + delta;
+        };
+        if (ex < 0)
+            x1 = moved(x1, d.x);
+        else if (ex > 0)
+            x2 = moved(x2, d.x);
+        if (ey < 0)
+            y1 = moved(y1, d.y);
+        else if (ey > 0)
+            y2 = moved(y2, d.y);
+        if ((mode & YOM_DRAG_KEEP_ASPECT) && w0 != 0 && h0 != 0)
+        {
+            // The side changed the more rules; the other follows about its
+            // fixed edge, or about its middle for an edge handle.
+            const double sx = (x2 - x1) / w0, sy = (y2 - y1) / h0;
+            const double scale = ex == 0 ? sy : (ey == 0 ? sx : (std::fabs(sx - 1) >= std::fabs(sy - 1) ? sx : sy));
+            auto fit = [&](double& a, double& b, double size, int edge) {
+                if (edge < 0)
+                    a = b - size;
+                else if (edge > 0)
+                    b = a + size;
+                else
+                {
+                    const double middle = (a + b) / 2;
+                    a = middle - size / 2;
+                    b = middle + size / 2;
+                }
+            };
+            fit(x1, x2, w0 * scale, ex);
+            fit(y1, y2, h0 * scale, ey);
+        }
+        // The opposite handle stays where it was on the page.
+        const uint32_t opposite = (handle + 4) % 8;
+        auto handlePoint = [&](double a1, double b1, double a2, double b2) {
+            const double px = kEdgeX[opposite] < 0 ? a1 : (kEdgeX[opposite] > 0 ? a2 : (a1 + a2) / 2);
+            const double py = kEdgeY[opposite] < 0 ? b1 : (kEdgeY[opposite] > 0 ? b2 : (b1 + b2) / 2);
+            const YOMAffine turn = YOMAffine::RotationAt(box.angle, (a1 + a2) / 2, (b1 + b2) / 2);
+            return turn.Map(px, py);
+        };
+        const YOSPOINT before = handlePoint(box.first.x, box.first.y, box.second.x, box.second.y);
+        const YOSPOINT after = handlePoint(x1, y1, x2, y2);
+        const double sx = double(before.x) - after.x, sy = double(before.y) - after.y;
+        return node->SetGeometry(YOSPOINT{float(x1 + sx), float(y1 + sy)}, YOSPOINT{float(x2 + sx), float(y2 + sy)},
+                                 box.angle);
+    }
+    YOSBOOL RotateChild(YOMObject* child, float delta, uint32_t snap, float step) override
+    {
+        const int32_t index = IndexOfChild(child);
+        if (index < 0 || !std::isfinite(delta))
+            return 0;
+        YOMNode* node = m_members[size_t(index)].node;
+        const YOMBox box = node->Box();
+        double angle = double(box.angle) + delta;
+        if (snap == YOM_ROTATE_SNAP && step > 0 && std::isfinite(step))
+            angle = std::round(angle / step) * step;
+        angle = std::fmod(angle, 360.0);
+        if (angle < 0)
+            angle += 360.0;
+        return node->SetGeometry(box.first, box.second, float(angle));
+    }
+
     YOSBOOL Draw(YGSGraphics* graphics, uint32_t) override
     {
         if (graphics == nullptr)
@@ -361,6 +441,10 @@ public:
     {
         if (m_members.empty())
             return YOM_HIT_NONE;
+        for (const Member& member : m_members)
+            if ((member.flags & YOM_SELECTION_FOLLOW_ROTATION) == YOM_SELECTION_FOLLOW_ROTATION &&
+                member.node->IsDragging())
+                return YOMMakeHitCode(YOM_HIT_HANDLE, YOM_HANDLE_SNAP_ROTATION, YOM_HIT_CONTAINER);
         _Sync();
         return YOMObjectImpl<YOMSelectionObject>::HitTest(x, y, mode, transform);
     }

@@ -66,7 +66,15 @@ constexpr uint32_t YOM_SELECTION_MODE_HANDLES = 49;
 constexpr uint32_t YOM_SELECTION_MODE_FRAME = 0x1000011;
 
 // Per-member flags: the member's frame and handles follow its rotation.
+// While such a member is dragged (IsDragging), the selection answers every
+// hit as a handle of index YOM_HANDLE_SNAP_ROTATION, the rotation the view
+// snaps.
 constexpr uint32_t YOM_SELECTION_FOLLOW_ROTATION = 0x44;
+constexpr uint32_t YOM_HANDLE_SNAP_ROTATION = 0xA0;
+// DragChildHandle modes and RotateChild's snap.
+constexpr uint32_t YOM_DRAG_SNAP_TO_GRID = 0x1;
+constexpr uint32_t YOM_DRAG_KEEP_ASPECT = 0x4;
+constexpr uint32_t YOM_ROTATE_SNAP = 2;
 
 // UpdateSelectionProperties gathers the members' styles; GetSelectionProperty
 // reads them by index: the mask of properties any member has, the mask of

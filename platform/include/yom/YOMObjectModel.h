@@ -444,6 +444,14 @@ public:
     virtual uint32_t GetChildFlags(YOMObject*) { return 0; }
     virtual YOSBOOL SetChildFlags(YOMObject*, uint32_t) { return 0; }
     virtual YOSBOOL RefreshSelection() { return 0; }
+    // Resizes a member by its handle (0-7) moved by (dx, dy) page units, in
+    // its own turned frame with the opposite handle fixed; mode bit 0x1
+    // snaps the moved edges to the grid spacing, bit 0x4 keeps the aspect
+    // ratio.
+    virtual YOSBOOL DragChildHandle(YOMObject*, uint32_t, float, float, uint32_t, float) { return 0; }
+    // Turns a member about its box's centre; snap 2 rounds the resulting
+    // angle to the step (degrees).
+    virtual YOSBOOL RotateChild(YOMObject*, float, uint32_t, float) { return 0; }
     // Stroke collections: binds the collection to the selection that shows it.
     virtual YOSBOOL AttachToSelection(YOMObject*) { return 0; }
 };

@@ -837,3 +837,104 @@ TEST_F(ToolTest, RepaintBoundsCoverTheLiveShape)
     }
 }
 } // namespace
+
+namespace
+{
+class DragTest : public SelectionTest
+{
+protected:
+    static std::vector<float> Box(YOMObject* object)
+    {
+        float l = 0, t = 0, r = 0, b = 0, angle = 0;
+        object->GetBounds(&l, &t, &r, &b, &angle);
+        return {l, t, r, b, angle};
+    }
+};
+
+TEST_F(DragTest, EachHandleOfAStraightAndATurnedRectangle)
+{
+    struct Case
+    {
+        uint32_t handle;
+        uint32_t mode;
+        std::vector<float> box; // unturned (10,10)-(60,50) dragged by (12, 5)
+    };
+    const std::vector<Case> cases = {
+        {0, 0, {22, 15, 60, 50}},
+        {1, 0, {10, 15, 60, 50}},
+        {2, 0, {10, 15, 72, 50}},
+        {3, 0, {10, 10, 72, 50}},
+        {4, 0, {10, 10, 72, 55}},
+        {5, 0, {10, 10, 60, 55}},
+        {6, 0, {22, 10, 60, 55}},
+        {7, 0, {22, 10, 60, 50}},
+        {4, YOM_DRAG_KEEP_ASPECT, {10, 10, 72, 59.6f}},
+        {0, YOM_DRAG_KEEP_ASPECT, {22, 19.6f, 60, 50}},
+        {3, YOM_DRAG_KEEP_ASPECT, {10, 5.2f, 72, 54.8f}},
+        {5, YOM_DRAG_KEEP_ASPECT, {6.875f, 10, 63.125f, 55}},
+        {4, YOM_DRAG_SNAP_TO_GRID, {10, 10, 80, 60}},
+        {0, YOM_DRAG_SNAP_TO_GRID | YOM_DRAG_KEEP_ASPECT, {22.5f, 20, 60, 50}},
+    };
+    const float dx = 12, dy = 5;
+    for (const float angle : {0.0f, 30.0f})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "angle " << angle << " handle " << c.handle << " mode " << c.mode);
+            YDKPtr<YOMObject> selection = Selection(document);
+            a->SetGeometry(YOSPOINT{10, 10}, YOSPOINT{60, 50}, angle);
+            ASSERT_TRUE(selection->AddChild(a));
+            YOSPOINT before[YOM_HANDLE_COUNT], after[YOM_HANDLE_COUNT];
+            ASSERT_TRUE(a->GetHandlePoints(nullptr, before));
+            // The drag given on the page along the rectangle's own axes.
+            const double r = angle * 3.14159265358979323846 / 180;
+            const float px = float(dx * std::cos(r) - dy * std::sin(r)), py = float(dx * std::sin(r) + dy * std::cos(r));
+            ASSERT_TRUE(selection->DragChildHandle(a, c.handle, px, py, c.mode, 20));
+            const std::vector<float> box = Box(a);
+            EXPECT_EQ(box[4], angle);
+            EXPECT_NEAR(box[2] - box[0], c.box[2] - c.box[0], 0.01);
+            EXPECT_NEAR(box[3] - box[1], c.box[3] - c.box[1], 0.01);
+            ASSERT_TRUE(a->GetHandlePoints(nullptr, after));
+            const uint32_t opposite = (c.handle + 4) % 8;
+            EXPECT_NEAR(after[opposite].x, before[opposite].x, 0.01) << "the opposite handle stays";
+            EXPECT_NEAR(after[opposite].y, before[opposite].y, 0.01);
+            if (angle == 0.0f)
+            {
+                for (size_t i = 0; i < 4; ++i)
+                    EXPECT_NEAR(box[i], c.box[i], 0.01) << i;
+            }
+        }
+    YDKPtr<YOMObject> selection = Selection(document);
+    EXPECT_FALSE(selection->DragChildHandle(a, 0, 1, 1, 0, 0)) << "not a member";
+    selection->AddChild(a);
+    EXPECT_FALSE(selection->DragChildHandle(a, 8, 1, 1, 0, 0)) << "no such handle";
+}
+
+TEST_F(DragTest, RotationSnapsAndBothChangesUndoInTheCallersGroup)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    ASSERT_TRUE(selection->AddChild(a));
+    YDKPtr<YOSObject> before;
+    layer->Clone(&before);
+    document->BeginChangeGroup();
+    ASSERT_TRUE(selection->RotateChild(a, 50, YOM_ROTATE_SNAP, 45));
+    EXPECT_EQ(Box(a)[4], 45.0f);
+    ASSERT_TRUE(selection->RotateChild(a, 10, YOM_ROTATE_SNAP, 45));
+    EXPECT_EQ(Box(a)[4], 45.0f);
+    ASSERT_TRUE(selection->RotateChild(a, -100, 0, 45));
+    EXPECT_EQ(Box(a)[4], 305.0f);
+    ASSERT_TRUE(selection->DragChildHandle(a, 4, 10, 10, 0, 0));
+    document->EndChangeGroup();
+    EXPECT_EQ(Box(a)[4], 305.0f);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(layer->Compare(before), 0);
+    EXPECT_FALSE(document->CanUndo());
+
+    // While a member that follows its rotation is dragged, every hit is the
+    // snapping rotation handle.
+    ASSERT_TRUE(selection->SetChildFlags(a, YOM_SELECTION_FOLLOW_ROTATION));
+    EXPECT_NE(selection->HitTest(500, 500, 0, nullptr), YOMMakeHitCode(YOM_HIT_HANDLE, 0xA0, 0xFFFF));
+    a->SetDragging(1);
+    EXPECT_EQ(selection->HitTest(500, 500, 0, nullptr), YOMMakeHitCode(YOM_HIT_HANDLE, 0xA0, 0xFFFF));
+    a->SetDragging(0);
+}
+} // namespace
