@@ -611,6 +611,8 @@ TEST_F(CollectionTest, TakesOnlyStrokesOfOneLayerOrOfNone)
     EXPECT_FALSE(Factory()->CreateStrokeCollection(nullptr, List({s1, s1}), &refused));
     EXPECT_FALSE(collection->AddChild(elsewhere));
     EXPECT_FALSE(collection->AddChild(s1)) << "twice";
+    EXPECT_FALSE(layer->AddChild(collection)) << "never a child of a layer";
+    EXPECT_FALSE(Group({})->AddChild(collection));
     EXPECT_EQ(collection->GetChildCount(), 2u);
 
     // A paste reader's strokes, on no layer yet.
