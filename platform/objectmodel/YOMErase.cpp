@@ -45,37 +45,69 @@ double Distance(Vec p, Vec a, Vec b)
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
+// Narrows [low, high] to the t where lo <= alpha + t beta <= hi; false
+// when none is left.
+bool Between(double alpha, double beta, double lo, double hi, double& low, double& high)
+{
+    if (beta == 0)
+        return alpha >= lo && alpha <= hi;
+    double t1 = (lo - alpha) / beta, t2 = (hi - alpha) / beta;
+    if (t1 > t2)
+        std::swap(t1, t2);
+    low = std::max(low, t1);
+    high = std::min(high, t2);
+    return low <= high;
+}
+
+// The t of [0, 1] where a + t (b - a) lies within `radius` of the point q.
+bool NearPoint(Vec a, Vec u, Vec q, double radius, double& low, double& high)
+{
+    const double px = a.x - q.x, py = a.y - q.y;
+    const double A = u.x * u.x + u.y * u.y, B = 2 * (u.x * px + u.y * py), C = px * px + py * py - radius * radius;
+    low = 0;
+    high = 1;
+    if (A == 0)
+        return C <= 0;
+    const double disc = B * B - 4 * A * C;
+    if (disc < 0)
+        return false;
+    const double root = std::sqrt(disc);
+    low = std::max(0.0, (-B - root) / (2 * A));
+    high = std::min(1.0, (-B + root) / (2 * A));
+    return low <= high;
+}
+
 // The part [low, high] of the segment a-b within `radius` of the segment
-// c-d, if any. The distance along a-b is convex, so that part is one
-// interval: the minimum is found first, then each border by bisection.
+// c-d: the reach of a segment is its two end discs and the band between
+// them, and the part is one interval (the distance along a-b is convex), so
+// it runs from the least to the greatest of the three parts.
 bool Within(Vec a, Vec b, Vec c, Vec d, double radius, double& low, double& high)
 {
-    auto at = [&](double t) { return Distance(Vec{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}, c, d); };
-    double lo = 0.0, hi = 1.0;
-    for (int i = 0; i < 60 && hi - lo > 1e-7; ++i)
-    {
-        const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
-        if (at(m1) <= at(m2))
-            hi = m2;
-        else
-            lo = m1;
-    }
-    const double best = (lo + hi) / 2.0;
-    if (at(best) > radius)
-        return false;
-    auto border = [&](double inside, double outside) {
-        if (at(outside) <= radius)
-            return outside;
-        for (int i = 0; i < 50; ++i)
-        {
-            const double mid = (inside + outside) / 2.0;
-            (at(mid) <= radius ? inside : outside) = mid;
-        }
-        return inside;
+    const Vec u{b.x - a.x, b.y - a.y}, v{d.x - c.x, d.y - c.y};
+    bool any = false;
+    auto join = [&](double l, double h) {
+        low = any ? std::min(low, l) : l;
+        high = any ? std::max(high, h) : h;
+        any = true;
     };
-    low = border(best, 0.0);
-    high = border(best, 1.0);
-    return true;
+    double l = 0, h = 1;
+    if (NearPoint(a, u, c, radius, l, h))
+        join(l, h);
+    if (NearPoint(a, u, d, radius, l, h))
+        join(l, h);
+    const double length2 = v.x * v.x + v.y * v.y;
+    if (length2 > 0)
+    {
+        const double length = std::sqrt(length2);
+        const Vec w{a.x - c.x, a.y - c.y};
+        l = 0;
+        h = 1;
+        // Along c-d between its ends, and across it within the radius.
+        if (Between((w.x * v.x + w.y * v.y) / length2, (u.x * v.x + u.y * v.y) / length2, 0, 1, l, h) &&
+            Between(v.x * w.y - v.y * w.x, v.x * u.y - v.y * u.x, -radius * length, radius * length, l, h))
+            join(l, h);
+    }
+    return any;
 }
 
 struct Sample
@@ -193,6 +225,61 @@ YOMNode* Piece(YOMNode* stroke, const std::vector<Sample>& run, bool timed)
     piece->SetPoints(points.data(), static_cast<uint32_t>(points.size()), timed ? times.data() : nullptr);
     return piece;
 }
+// The path's segments filed by the cells of a grid their boxes (grown by
+// the radius) touch, so that a stroke meets only the segments near it.
+class SegmentGrid
+{
+public:
+    SegmentGrid(const std::vector<PathSegment>& segments, const Box& bounds, double radius)
+        : m_bounds(bounds), m_stamps(segments.size(), 0)
+    {
+        const double width = bounds.right - bounds.left + 2 * radius, height = bounds.bottom - bounds.top + 2 * radius;
+        m_cell = std::max({4 * radius, 16.0, std::sqrt(width * height / 65536.0)});
+        m_columns = size_t(width / m_cell) + 1;
+        m_rows = size_t(height / m_cell) + 1;
+        m_cells.resize(m_columns * m_rows);
+        for (size_t i = 0; i < segments.size(); ++i)
+            Visit(segments[i].box, radius, [&](size_t cell) { m_cells[cell].push_back(uint32_t(i)); });
+    }
+    // The segments near the box, each once, in path order.
+    void Near(const Box& box, double radius, std::vector<uint32_t>& out)
+    {
+        out.clear();
+        ++m_stamp;
+        Visit(box, radius, [&](size_t cell) {
+            for (uint32_t i : m_cells[cell])
+                if (m_stamps[i] != m_stamp)
+                {
+                    m_stamps[i] = m_stamp;
+                    out.push_back(i);
+                }
+        });
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    template <class Each> void Visit(const Box& box, double radius, Each each) const
+    {
+        auto column = [&](double x) {
+            return size_t(std::clamp((x - (m_bounds.left - radius)) / m_cell, 0.0, double(m_columns - 1)));
+        };
+        auto row = [&](double y) {
+            return size_t(std::clamp((y - (m_bounds.top - radius)) / m_cell, 0.0, double(m_rows - 1)));
+        };
+        if (!box.Meets(m_bounds, radius))
+            return;
+        for (size_t r = row(box.top - radius), last = row(box.bottom + radius); r <= last; ++r)
+            for (size_t c = column(box.left - radius), end = column(box.right + radius); c <= end; ++c)
+                each(r * m_columns + c);
+    }
+
+    Box m_bounds;
+    double m_cell = 16;
+    size_t m_columns = 1, m_rows = 1;
+    std::vector<std::vector<uint32_t>> m_cells;
+    std::vector<uint32_t> m_stamps;
+    uint32_t m_stamp = 0;
+};
 } // namespace
 
 YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, float radius)
@@ -226,6 +313,19 @@ YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, flo
     for (uint32_t i = 0; i < count; ++i)
         framed.push_back(fromPage.Map(points[i].x, points[i].y));
     const Box pathBox = Around(framed.data(), framed.size());
+    // A path of one point is one segment of no length.
+    auto segments = [count](const std::vector<YOSPOINT>& along, std::vector<PathSegment>& out) {
+        out.clear();
+        for (size_t i = count > 1 ? 1 : 0; i < along.size(); ++i)
+        {
+            const YOSPOINT ends[] = {along[i > 0 ? i - 1 : 0], along[i]};
+            out.push_back(PathSegment{Vec{ends[0].x, ends[0].y}, Vec{ends[1].x, ends[1].y}, Around(ends, 2)});
+        }
+    };
+    std::vector<PathSegment> straight;
+    segments(framed, straight);
+    SegmentGrid grid(straight, pathBox, radius);
+    std::vector<uint32_t> near;
     std::vector<PathSegment> path;
     std::vector<YOSPOINT> turned;
     std::vector<std::vector<Sample>> runs;
@@ -238,19 +338,24 @@ YOSBOOL YOMEraseAlong(YOMNode* node, const YOSPOINT* points, uint32_t count, flo
         const YOSPOINT* own = stroke->GetPoints();
         const uint32_t pointCount = stroke->GetPointCount();
         const float angle = stroke->Box().angle;
-        // Bounding boxes first: the stroke's points against the path's.
-        if (angle == 0.0f && !Around(own, pointCount).Meets(pathBox, radius))
-            continue;
-        path.clear();
-        turned.clear();
-        const YOMAffine unturn = YOMObjectRotation(stroke).Inverse();
-        for (const YOSPOINT& point : framed)
-            turned.push_back(angle != 0.0f ? unturn.Map(point.x, point.y) : point);
-        // A path of one point is one segment of no length.
-        for (size_t i = count > 1 ? 1 : 0; i < turned.size(); ++i)
+        // Bounding boxes first: the stroke's points against the path's
+        // segments near them.
+        if (angle == 0.0f)
         {
-            const YOSPOINT ends[] = {turned[i > 0 ? i - 1 : 0], turned[i]};
-            path.push_back(PathSegment{Vec{ends[0].x, ends[0].y}, Vec{ends[1].x, ends[1].y}, Around(ends, 2)});
+            grid.Near(Around(own, pointCount), radius, near);
+            if (near.empty())
+                continue;
+            path.clear();
+            for (uint32_t i : near)
+                path.push_back(straight[i]);
+        }
+        else
+        {
+            turned.clear();
+            const YOMAffine unturn = YOMObjectRotation(stroke).Inverse();
+            for (const YOSPOINT& point : framed)
+                turned.push_back(unturn.Map(point.x, point.y));
+            segments(turned, path);
         }
         if (angle != 0.0f && !Around(own, pointCount).Meets(Around(turned.data(), turned.size()), radius))
             continue;
