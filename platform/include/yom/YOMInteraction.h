@@ -81,6 +81,8 @@ constexpr uint32_t YOM_ROTATE_SNAP = 2;
 // those all members having them agree on, then the values (of the first
 // member having each): width (the bits of a float), line colour, line style,
 // line ends, fill colour, transparency.
+// The state passed to UpdateSelectionProperties is kept for the callers'
+// cache and not read.
 constexpr uint32_t YOM_PROPERTY_WIDTH = 0x1;
 constexpr uint32_t YOM_PROPERTY_LINE_COLOR = 0x2;
 constexpr uint32_t YOM_PROPERTY_LINE_STYLE = 0x4;
