@@ -59,7 +59,9 @@ void ShareId(uint32_t id)
 
 bool IsPageObjectKind(uint32_t kind)
 {
-    return kind <= YOM_OBJECT_GROUP || kind == YOM_OBJECT_STROKE_COLLECTION;
+    // Stroke collections and selections hold objects that have parents of
+    // their own: in a layer they would put them in two places.
+    return kind <= YOM_OBJECT_GROUP;
 }
 
 // What a container of the kind may hold.
@@ -232,6 +234,8 @@ YOMNode* YOMNode::Create(uint32_t kind)
         return new YOMTextObjectImpl();
     case YOM_OBJECT_IMAGE:
         return new YOMObjectImpl<YOMImageObject>(kind);
+    case YOM_OBJECT_STROKE:
+        return new YOMObjectImpl<YOMInkStroke>(kind);
     default:
         return new YOMObjectImpl<YOMObject>(kind);
     }

@@ -204,3 +204,84 @@ YOSBOOL YOMObjectFactoryImpl::CreateImageObject(const wchar_t* idText, float x, 
     return CreateRotatedImageObject(idText, x, y, x + float(image->GetWidth()), y + float(image->GetHeight()), 0.0f,
                                     image, 255, out);
 }
+
+YOSBOOL YOMObjectFactoryImpl::CreateStrokeBuilder(const wchar_t*, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                                  YOMStrokeBuilder** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new YOMStrokeBuilderImpl(color, alpha);
+    return 1;
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateSelection(const wchar_t* idText, float handleSize, uint32_t line, uint32_t fill,
+                                              uint32_t handle, uint32_t rotation, YOMDocument* document,
+                                              YOMObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = YOMCreateSelection(handleSize, line, fill, handle, rotation, document);
+    if (*out != nullptr)
+        YOMNode::Of(*out)->KeepIdText(idText);
+    return *out != nullptr ? 1 : 0;
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateStrokeCollection(const wchar_t* idText, YOSList* strokes, YOMObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = YOMCreateStrokeCollection(strokes);
+    if (*out != nullptr)
+        YOMNode::Of(*out)->KeepIdText(idText);
+    return *out != nullptr ? 1 : 0;
+}
+
+namespace
+{
+YOSBOOL HandOutTool(YOMToolObject* tool, YOMToolObject** out)
+{
+    if (out == nullptr)
+    {
+        YOSSafeRelease(tool);
+        return 0;
+    }
+    *out = tool;
+    return tool != nullptr ? 1 : 0;
+}
+} // namespace
+
+YOSBOOL YOMObjectFactoryImpl::CreateLineTool(float width, uint32_t color, uint32_t style, uint32_t ends,
+                                             uint32_t alpha, YOMToolObject** out)
+{
+    return HandOutTool(YOMCreateTool(YOM_OBJECT_LINE, width, color, style, ends, alpha), out);
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateRectangleTool(float width, uint32_t color, uint32_t style, uint32_t fill,
+                                                  uint32_t alpha, YOMToolObject** out)
+{
+    return HandOutTool(YOMCreateTool(YOM_OBJECT_RECTANGLE, width, color, style, fill, alpha), out);
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateEllipseTool(float width, uint32_t color, uint32_t style, uint32_t fill,
+                                                uint32_t alpha, YOMToolObject** out)
+{
+    return HandOutTool(YOMCreateTool(YOM_OBJECT_ELLIPSE, width, color, style, fill, alpha), out);
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreatePolygonTool(const YOSPOINT* points, uint32_t count, float width, uint32_t color,
+                                                uint32_t style, uint32_t fill, uint32_t alpha, YOMToolObject** out)
+{
+    return HandOutTool(YOMCreatePolygonTool(points, count, width, color, style, fill, alpha), out);
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateTextTool(const wchar_t* text, const wchar_t* face, float size, uint32_t style,
+                                             uint32_t color, uint32_t, YOMToolObject** out)
+{
+    return HandOutTool(YOMCreateTextTool(text, face, size, style, color), out);
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                            YOMToolObject** out)
+{
+    return HandOutTool(YOMCreateTool(YOM_OBJECT_STROKE, width, color, 0, YOM_COLOR_NONE, alpha), out);
+}

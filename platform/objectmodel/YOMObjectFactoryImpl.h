@@ -36,4 +36,21 @@ public:
     YOSBOOL CreateImageObject(const wchar_t* idText, float x, float y, YGSImage* image, YOMObject** out) override;
     uint32_t RegisterDrawFlag(const YOSGUID* id) override;
     uint32_t RegisterHitKind(const YOSGUID* id) override;
+    YOSBOOL CreateStrokeBuilder(const wchar_t* idText, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                YOMStrokeBuilder** out) override;
+    YOSBOOL CreateSelection(const wchar_t* idText, float handleSize, uint32_t line, uint32_t fill, uint32_t handle,
+                            uint32_t rotation, YOMDocument* document, YOMObject** out) override;
+    YOSBOOL CreateStrokeCollection(const wchar_t* idText, YOSList* strokes, YOMObject** out) override;
+    YOSBOOL CreateLineTool(float width, uint32_t color, uint32_t style, uint32_t ends, uint32_t alpha,
+                           YOMToolObject** out) override;
+    YOSBOOL CreateRectangleTool(float width, uint32_t color, uint32_t style, uint32_t fill, uint32_t alpha,
+                                YOMToolObject** out) override;
+    YOSBOOL CreateEllipseTool(float width, uint32_t color, uint32_t style, uint32_t fill, uint32_t alpha,
+                              YOMToolObject** out) override;
+    YOSBOOL CreatePolygonTool(const YOSPOINT* points, uint32_t count, float width, uint32_t color, uint32_t style,
+                              uint32_t fill, uint32_t alpha, YOMToolObject** out) override;
+    YOSBOOL CreateTextTool(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t color,
+                           uint32_t flags, YOMToolObject** out) override;
+    YOSBOOL CreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush, uint32_t,
+                          YOMToolObject** out) override;
 };

@@ -9,6 +9,7 @@
 
 #include "YOMDrawing.h"
 #include "YOMHistory.h"
+#include "YOMInteractionImpl.h"
 #include "YOMNode.h"
 
 template <class Face> class YOMObjectImpl : public Face, public YOMNode
@@ -153,6 +154,10 @@ public:
     {
         return YOMHandlePoints(this, transform, points);
     }
+    YOSBOOL EraseAlong(const YOSPOINT* points, uint32_t count, float radius) override
+    {
+        return YOMEraseAlong(this, points, count, radius);
+    }
 };
 
 class YOMTextObjectImpl final : public YOMObjectImpl<YOMTextObject>
@@ -227,6 +232,15 @@ public:
                   uint32_t size);
     // Casts one event when anyone listens: `what` is group << 8 | code.
     void Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3, bool has3);
+    // Bookkeeping of the views' objects (selections): quiet, and not a change
+    // a save would write.
+    void CastBookkeeping(uint32_t what, void* value1)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        const uint64_t count = m_nChangeCount;
+        Cast(what, true, value1, nullptr, false, 0, false);
+        m_nChangeCount = count;
+    }
     // The id-text index follows nodes into and out of the document.
     void IndexSubtree(YOMNode* node);
     void UnindexSubtree(YOMNode* node);

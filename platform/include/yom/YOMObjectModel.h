@@ -41,6 +41,8 @@
 class YGSGraphics;
 class YGSImage;
 class YOSList;
+class YOMStrokeBuilder;
+class YOMToolObject;
 
 // ---- object kinds (YOMObject::GetType)
 
@@ -417,6 +419,41 @@ public:
     // and the rotation handle 20 device pixels beyond the first edge's middle.
     // points holds YOM_HANDLE_COUNT; false for a singular transform.
     virtual YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) = 0;
+
+    // Erases along a path of page points: on a page its active layer, on a
+    // group or layer its own strokes (other kinds are the callers' to
+    // delete). Stroke parts whose centre line comes within the radius of the
+    // path go; the remaining runs become new strokes (same record and
+    // metadata, new ids) in the original's stacking place, and a stroke
+    // covered whole is removed. One undo step. False for a radius <= 0, no
+    // points, a point not finite, or an object that holds no strokes.
+    virtual YOSBOOL EraseAlong(const YOSPOINT* points, uint32_t count, float radius)
+    {
+        (void)points;
+        (void)count;
+        (void)radius;
+        return 0;
+    }
+
+    // Selection objects (kind YOM_OBJECT_SELECTION, yom/YOMInteraction.h);
+    // other objects answer false or 0.
+    virtual YOSBOOL SetSelectionMode(uint32_t) { return 0; }
+    virtual uint32_t GetSelectionMode() { return 0; }
+    virtual YOSBOOL UpdateSelectionProperties(uint32_t) { return 0; }
+    virtual uint32_t GetSelectionProperty(uint32_t) { return 0; }
+    virtual uint32_t GetChildFlags(YOMObject*) { return 0; }
+    virtual YOSBOOL SetChildFlags(YOMObject*, uint32_t) { return 0; }
+    virtual YOSBOOL RefreshSelection() { return 0; }
+    // Resizes a member by its handle (0-7) moved by (dx, dy) page units, in
+    // its own turned frame with the opposite handle fixed; mode bit 0x1
+    // snaps the moved edges to the grid spacing, bit 0x4 keeps the aspect
+    // ratio.
+    virtual YOSBOOL DragChildHandle(YOMObject*, uint32_t, float, float, uint32_t, float) { return 0; }
+    // Turns a member about its box's centre; snap 2 rounds the resulting
+    // angle to the step (degrees).
+    virtual YOSBOOL RotateChild(YOMObject*, float, uint32_t, float) { return 0; }
+    // Stroke collections: binds the collection to the selection that shows it.
+    virtual YOSBOOL AttachToSelection(YOMObject*) { return 0; }
 };
 
 // Groups and layers.
@@ -756,6 +793,76 @@ public:
     uint32_t RegisterFlag(const YOSGUID* id) { return RegisterDrawFlag(id); }
     virtual uint32_t RegisterHitKind(const YOSGUID* id) = 0;
     uint32_t RegisterKind(const YOSGUID* id) { return RegisterHitKind(id); }
+
+    // Interaction objects (yom/YOMInteraction.h). A stroke builder drawing in
+    // that colour and transparency at width 1; the id text and the last two
+    // words are reserved (callers pass 0).
+    virtual YOSBOOL CreateStrokeBuilder(const wchar_t* idText, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+                                        YOMStrokeBuilder** out)
+    {
+        (void)idText;
+        (void)color;
+        (void)alpha;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // A selection of the document's objects, drawn with handles of that
+    // size (device pixels) in the colours given.
+    virtual YOSBOOL CreateSelection(const wchar_t*, float, uint32_t, uint32_t, uint32_t, uint32_t, YOMDocument*,
+                                    YOMObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // A stroke collection of the list's strokes (all of one layer, or of
+    // none yet).
+    virtual YOSBOOL CreateStrokeCollection(const wchar_t*, YOSList*, YOMObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // Tool objects of the editor tools (yom/YOMInteraction.h): lines with
+    // arrow ends, shapes with a fill colour; a polygon tool fits its
+    // outline's points into the dragged box; a text tool makes rich text of
+    // the plain text in that face, size (points) and style; an ink tool's
+    // brush and last word are kept for later.
+    virtual YOSBOOL CreateLineTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateRectangleTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateEllipseTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreatePolygonTool(const YOSPOINT*, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                                      YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateTextTool(const wchar_t*, const wchar_t*, float, uint32_t, uint32_t, uint32_t,
+                                   YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+    virtual YOSBOOL CreateInkTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
+    {
+        return NoTool(out);
+    }
+
+private:
+    static YOSBOOL NoTool(YOMToolObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
 
 // ---- inline document helpers

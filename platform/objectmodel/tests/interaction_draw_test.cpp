@@ -1,0 +1,88 @@
+// What interaction objects draw, probed on off-screen pictures: a
+// selection's frame and handles, and the live shapes of tools inside the
+// repaint box they report.
+#include "DrawTestSupport.h"
+#include "yom/YOMInteraction.h"
+
+namespace
+{
+using yomtest::DrawTest;
+using yomtest::Near;
+
+constexpr uint32_t kFrame = 0xFF0000FFu;
+constexpr uint32_t kHandle = 0xFFFF0000u;
+constexpr uint32_t kTurn = 0xFF00FF00u;
+
+class InteractionDrawTest : public DrawTest
+{
+};
+
+TEST_F(InteractionDrawTest, SelectionsDrawTheirFrameAndHandlesInTheirColours)
+{
+    YDKPtr<YOMObject> member;
+    Factory()->CreateRectangle(nullptr, 20, 40, 120, 100, 0.0f, 1.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &member);
+    YDKPtr<YOMObject> layer = Layer({member});
+    YDKPtr<YOMPage> page = Page({layer});
+    YDKPtr<YOMDocument> document = Document({page});
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(Factory()->CreateSelection(nullptr, 8, kFrame, YOM_COLOR_NONE, kHandle, kTurn, document, &selection));
+    ASSERT_TRUE(selection->AddChild(member));
+
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 200);
+    ASSERT_TRUE(selection->Draw(graphics, 0));
+    graphics->EndDraw();
+    EXPECT_TRUE(Near(At(graphics, 20, 40), kHandle, 2)) << At(graphics, 20, 40);
+    EXPECT_TRUE(Near(At(graphics, 123, 102), kHandle, 2)) << At(graphics, 123, 102);
+    EXPECT_TRUE(Near(At(graphics, 70, 20), kTurn, 2)) << At(graphics, 70, 20);
+    const yomtest::Rgba edge = At(graphics, 45, 40);
+    EXPECT_GT(edge.a, 100) << edge;
+    EXPECT_GT(edge.b, 200) << edge;
+    EXPECT_EQ(At(graphics, 70, 70).a, 0) << "the member is not drawn";
+
+    // Frame only: no handles.
+    ASSERT_TRUE(selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME));
+    YDKPtr<YGSOffScreenGraphics> frame = OffScreen(200, 200);
+    ASSERT_TRUE(selection->Draw(frame, 0));
+    frame->EndDraw();
+    EXPECT_EQ(At(frame, 70, 20).a, 0);
+    EXPECT_FALSE(Near(At(frame, 23, 43), kHandle, 40)) << At(frame, 23, 43);
+    EXPECT_GT(At(frame, 45, 40).b, 200);
+}
+
+TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)
+{
+    YDKPtr<YOSTransform> zoom = Scaling(2);
+    for (uint32_t kind : {YOM_OBJECT_LINE, YOM_OBJECT_RECTANGLE, YOM_OBJECT_ELLIPSE, YOM_OBJECT_STROKE})
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMToolObject> tool;
+        if (kind == YOM_OBJECT_LINE)
+            Factory()->CreateLineTool(6, 0xFF000000u, 0, YOM_LINE_END_START | YOM_LINE_END_END, 255, &tool);
+        else if (kind == YOM_OBJECT_RECTANGLE)
+            Factory()->CreateRectangleTool(6, 0xFF000000u, 0, 0xFF808080u, 255, &tool);
+        else if (kind == YOM_OBJECT_ELLIPSE)
+            Factory()->CreateEllipseTool(6, 0xFF000000u, 0, 0xFF808080u, 255, &tool);
+        else
+            Factory()->CreateInkTool(6, 0xFF000000u, 255, 0, 0, &tool);
+        ASSERT_TRUE(tool->OnDown(30, 30, 0, 0, 0));
+        ASSERT_TRUE(tool->OnMove(60, 45, 0, 0, 0));
+        ASSERT_TRUE(tool->OnMove(100, 80, 0, 0, 0));
+        const YOSRECT box = tool->GetBounds(zoom);
+        YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(300, 300);
+        graphics->SetTransform(zoom);
+        ASSERT_TRUE(tool->Draw(graphics, 0));
+        graphics->EndDraw();
+        int inked = 0, outside = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (At(graphics, x, y).a > 0)
+                {
+                    ++inked;
+                    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+                        ++outside;
+                }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(outside, 0) << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    }
+}
+} // namespace
