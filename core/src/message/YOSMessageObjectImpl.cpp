@@ -722,7 +722,10 @@ YOSBOOL YOSMessageObjectClient::OnPost(YOSEvent* event)
     UserScope scope(this);
     YOSMessageObjectCallback* user = scope.IsOpen() ? _User() : nullptr;
     YDKPtr<YOSData> data;
-    if (user != nullptr && user->SerializeEvent(event, &data) && !data.IsNull())
-        _SendEvent(_AnonymousId(), GetOwnerId(), YOS_MSGOBJ_EVENT, data);
+    // A send that fails (the bus went with its owner before this object
+    // heard of it) is delivered here rather than lost.
+    if (user != nullptr && user->SerializeEvent(event, &data) && !data.IsNull() &&
+        !_SendEvent(_AnonymousId(), GetOwnerId(), YOS_MSGOBJ_EVENT, data))
+        return 1;
     return 0;
 }

@@ -98,10 +98,19 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     // With the owner gone, the client's own class reaches its own listener.
     ::kill(owner.Pid(), SIGKILL);
     owner.WaitExit();
-    const size_t lonely = client.LineCount();
-    const std::string late = Value(Ask(client, "create-class Late", "class "));
-    ASSERT_FALSE(late.empty());
-    EXPECT_EQ(client.WaitLine("event 0 0 " + late, lonely, kDeadline), "event 0 0 " + late + " -1 -1 -");
+    // A class made in the moment before the client hears of the loss may go
+    // to the dead bus; once it knows, every one reaches its own listener.
+    bool heard = false;
+    const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
+    for (int attempt = 0; !heard && std::chrono::steady_clock::now() < giveUp; ++attempt)
+    {
+        const size_t lonely = client.LineCount();
+        const std::string late = Value(Ask(client, "create-class Late" + std::to_string(attempt), "class "));
+        ASSERT_FALSE(late.empty());
+        heard = client.WaitLine("event 0 0 " + late, lonely, std::chrono::seconds(10)) ==
+                "event 0 0 " + late + " -1 -1 -";
+    }
+    EXPECT_TRUE(heard);
     // The archive serializer is served while the module runs, nothing after.
     EXPECT_EQ(client.WaitLine("serializers", 0, kDeadline), "serializers 1");
     EXPECT_EQ(client.Quit(), 0);

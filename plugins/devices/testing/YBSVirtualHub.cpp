@@ -299,6 +299,7 @@ std::vector<Frame> VirtualHub::_AnswerDevice(const Frame& frame)
     VirtualDevice* device = _ByAddress(destination);
     if (device == nullptr || device->silent)
         return {};
+    ++device->framesTaken;
     if (group == YBS_GROUP_HUB && identifier == YBS_MSG_WAKE_REQUEST)
         return {MakeFrame(YBS_GROUP_HUB, YBS_MSG_DEVICE_POLLED, destination, hub,
                           {uint8_t(Pan()), uint8_t(Pan() >> 8), uint8_t(destination), uint8_t(destination >> 8)},

@@ -46,6 +46,8 @@ struct VirtualDevice
     uint32_t runs = 0;
     uint32_t bootloaderSwitches = 0;
     uint32_t verifies = 0;
+    // Frames addressed to the device that the hub took, of any kind.
+    uint32_t framesTaken = 0;
     bool failVerify = false;
     // Stays silent to everything.
     bool silent = false;

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -40,8 +42,15 @@ TEST_F(InkCrashTest, AKilledSaveLeavesLessonAOrLessonB)
     const std::string folder = inktest::NewFolder("crash");
     const std::wstring path = YDKFromUTF8((folder + "/lesson.ink").c_str());
     ASSERT_EQ(YOM_SERIALIZER_OK, serializer->Save(inktest::ListOf({a.Get()}), path.c_str(), 0, 0, nullptr, nullptr, 1));
+    // Kills spread over the first saves of each child however busy the
+    // machine is: the pauses scale with how long a save takes here and now.
+    const std::wstring scratch = YDKFromUTF8((folder + "/timing.ink").c_str());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(YOM_SERIALIZER_OK, serializer->Save(inktest::ListOf({b.Get()}), scratch.c_str(), 0, 0, nullptr, nullptr, 1));
+    const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before);
+    ::unlink((folder + "/timing.ink").c_str());
     std::mt19937 random(46);
-    std::uniform_int_distribution<int> pause(0, 150000);
+    std::uniform_int_distribution<long> pause(0, std::max<long>(150000, 4 * saveTime.count()));
     uint32_t sawA = 0, sawB = 0;
     for (int round = 0; round < 200; ++round)
     {
@@ -68,6 +77,17 @@ TEST_F(InkCrashTest, AKilledSaveLeavesLessonAOrLessonB)
     RecordProperty("lessonB", int(sawB));
     std::printf("killed 200 saves: %u left lesson A, %u lesson B\n", sawA, sawB);
     EXPECT_GT(sawB, 0u) << "some saves were complete when killed";
+    // A saver killed while its temporary file is there (each save clears
+    // what earlier killed ones left, so the rounds above may leave none).
+    for (int attempt = 0; attempt < 20 && inktest::Temporaries(folder).empty(); ++attempt)
+    {
+        const pid_t child = StartSaver(serializer, a, b, path);
+        ASSERT_GT(child, 0);
+        for (int wait = 0; wait < 6000 && inktest::Temporaries(folder).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+    }
     // The next save clears what the killed ones left.
     EXPECT_FALSE(inktest::Temporaries(folder).empty());
     ASSERT_EQ(YOM_SERIALIZER_OK, serializer->Save(inktest::ListOf({a.Get()}), path.c_str(), 0, 0, nullptr, nullptr, 1));

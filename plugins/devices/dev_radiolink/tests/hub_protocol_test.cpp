@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -735,7 +736,9 @@ TEST_F(HubProtocolTest, BlockConfirmationsAdvanceOnlyForTheBlockSentAndAFailedVe
     };
     for (const Step& step : steps)
     {
-        const size_t queued = transport.GetQueueLength();
+        // Frames leave the queue as the hub takes them: count both.
+        auto sent = [&] { return transport.GetQueueLength() + m_hub->Device(0x2A).framesTaken; };
+        const size_t queued = sent();
         m_hub->SendData(0x2A, 0x05, step.identifier, step.payload);
         const Record progress = NextOf(HUB_RECORD_UPGRADE_PROGRESS);
         ASSERT_EQ(5u, progress.words.size());
@@ -748,7 +751,11 @@ TEST_F(HubProtocolTest, BlockConfirmationsAdvanceOnlyForTheBlockSentAndAFailedVe
         // may add a resend of a frame the hub was slow to take, so this is a
         // lower bound; a stale confirmation is known by its log line.
         const bool sends = !(step.logged != nullptr && step.payload[0] == 0) && step.identifier != 0x0F;
-        EXPECT_LE(queued + (sends || step.payload[0] == 0x82 ? 1 : 0), transport.GetQueueLength())
+        // A frame on its way to the hub is in neither count for a moment.
+        const size_t wanted = queued + (sends || step.payload[0] == 0x82 ? 1 : 0);
+        for (int wait = 0; wait < 1000 && sent() < wanted; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LE(wanted, sent())
             << int(step.identifier) << " " << int(step.payload[0]);
     }
     m_hub->SendData(0x2A, 0x05, 0x04, {1});
