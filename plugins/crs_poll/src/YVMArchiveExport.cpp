@@ -1,14 +1,12 @@
 // Writing the vote archive: into a temporary file beside the target, every
 // write checked, then renamed into place.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "YDKPlatform.h"
+#include "YDKServices.h"
 #include "YDKString.h"
 #include "YDKXMLUtils.h"
 #include "YOSFileSystem.h"
@@ -320,17 +318,6 @@ int64_t CountObjects(const std::vector<YDKPtr<YVMClass>>& classes)
     return total;
 }
 
-// Flushes the written file to the disk.
-bool SyncFile(const wchar_t* path)
-{
-    const int fd = ::open(YDKToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 // Writes the archive into `temporary`; false when any part failed.
 bool WriteArchive(const std::vector<YDKPtr<YVMClass>>& classes, const wchar_t* temporary, YOSEventListener* progress)
 {
@@ -363,7 +350,7 @@ bool WriteArchive(const std::vector<YDKPtr<YVMClass>>& classes, const wchar_t* t
     ok = ok && document->Save(zip);
     ok = zip->CloseEntry() && ok;
     ok = zip->Close() && ok;
-    return ok && SyncFile(temporary);
+    return ok;
 }
 } // namespace
 
@@ -376,19 +363,18 @@ int32_t YVMDatabaseSerializerImpl::Export(YOSCollection* objects, const wchar_t*
     if (classes.empty() || path == nullptr || *path == 0)
         return YVM_SERIALIZE_FAILED;
     YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 0);
-    YDKPtr<YOSFileSystem> files;
-    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull())
-        return YVM_SERIALIZE_FAILED;
     // A failed export leaves an existing archive as it was.
-    const std::wstring temporary = std::wstring(path) + L"." + std::to_wstring(::getpid()) + L".part";
-    bool written = false;
+    YDKAtomicFile file;
+    bool written = YDKBeginAtomicFile(path, file);
+    if (written)
     {
         YDKScopedLock lock(YVMDatabaseLock());
-        written = WriteArchive(classes, temporary.c_str(), progress);
+        written = WriteArchive(classes, YDKFromUTF8(file.temporary.c_str()).c_str(), progress);
     }
-    if (!written || !files->RenameFile(temporary.c_str(), path))
+    if (!written)
+        YDKAbandonAtomicFile(file);
+    if (!written || !YDKCommitAtomicFile(file))
     {
-        files->RemoveFile(temporary.c_str());
         YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 100);
         return YVM_SERIALIZE_FAILED;
     }
