@@ -1,6 +1,7 @@
 // The TCP transport over loopback: raw sockets check the framing and the
 // limits, real clients the connect road, and the server its life.
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -641,4 +644,76 @@ TEST(TCPClientTest, CancelWhileConnectingDeliversTheClosedConnectionOnce)
     EXPECT_FALSE(client->Cancel());
     ::close(filler);
     ::close(listener);
+}
+
+// A name whose first address refuses and whose second accepts: the client
+// goes on to the second. The name lives in a hosts file that only a child of
+// this test sees, from its own user and mount namespaces; where those cannot
+// be had, or the child's resolver leaves out the refusing address, the case
+// is skipped.
+TEST_F(ServerFixture, FirstAddressRefusesSecondAccepts)
+{
+    static const char* const kName = "two-address-host";
+    if (!std::getenv("YMP_TWO_ADDRESS_CHILD"))
+    {
+        if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no user and mount namespaces here";
+        char folder[] = "/tmp/ymp-hosts-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(folder));
+        const std::string hosts = std::string(folder) + "/hosts";
+        {
+            FILE* file = std::fopen(hosts.c_str(), "w");
+            ASSERT_TRUE(file);
+            std::fprintf(file, "127.0.0.1 localhost\n::1 %s\n127.0.0.1 %s\n", kName, kName);
+            std::fclose(file);
+        }
+        char self[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string command = "YMP_TWO_ADDRESS_CHILD=1 unshare -rm sh -c "
+                                    "'mount --bind \"$1\" /etc/hosts && exec \"$2\" "
+                                    "--gtest_filter=ServerFixture.FirstAddressRefusesSecondAccepts' sh " +
+                                    hosts + " " + self + " 2>&1";
+        FILE* child = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(child);
+        std::string output;
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, child)) > 0)
+            output.append(chunk, got);
+        const int status = ::pclose(child);
+        std::remove(hosts.c_str());
+        ::rmdir(folder);
+        ASSERT_EQ(status, 0) << output;
+        if (output.find("[  SKIPPED ]") != std::string::npos)
+            GTEST_SKIP() << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    ASSERT_EQ(::getaddrinfo(kName, "1", &hints, &found), 0);
+    const bool refusingFirst = found->ai_family == AF_INET6 && found->ai_next && found->ai_next->ai_family == AF_INET;
+    ::freeaddrinfo(found);
+    if (!refusingFirst)
+        GTEST_SKIP() << "the resolver does not give the IPv6 loopback first";
+
+    // The server listens on 127.0.0.1 only, so ::1 refuses.
+    StartServer();
+    boost::shared_ptr<YMPClient> client = boost::make_shared<YMPTCPClient>();
+    Results results;
+    ASSERT_TRUE(client->Connect(kName, std::to_string(port), results.Handler()));
+    ASSERT_TRUE(WaitFor([&]() { return results.Count() == 1; }));
+    {
+        std::lock_guard<std::mutex> guard(results.lock);
+        EXPECT_FALSE(results.got[0].second) << results.got[0].second.message();
+        auto tcp = boost::dynamic_pointer_cast<YMPTCPConnection>(results.got[0].first);
+        ASSERT_TRUE(tcp);
+        EXPECT_EQ(tcp->GetSocket().remote_endpoint().address().to_string(), "127.0.0.1");
+    }
+    Nth(0);
+    std::lock_guard<std::mutex> guard(results.lock);
+    results.got.clear();
 }
