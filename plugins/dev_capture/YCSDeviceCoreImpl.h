@@ -175,6 +175,8 @@ private:
     // Posts a copy of the data record on a relative's source, about this
     // device; the relative's pre-filter answers.
     YOSBOOL _PostToRelative(YCSDeviceCoreImpl* relative, const YOS_EVENT_RECORD* record, uint32_t size);
+    // The children that take `kind` from this device, other than `about`.
+    std::vector<YCSDeviceCoreImpl*> _ChildrenLinkedDown(void* about, uint32_t kind) const;
 
     // The stored link: restores it at initialisation, and with `detach`
     // (ModifyFlags (-1, -1)) also detaches when the record holds none.

@@ -33,6 +33,17 @@ inline bool Has(uint32_t relationship, uint32_t bits)
 }
 } // namespace ycsrouting
 
+std::vector<YCSDeviceCoreImpl*> YCSDeviceCoreImpl::_ChildrenLinkedDown(void* about, uint32_t kind) const
+{
+    // Children may go while their pre-filters run, so the caller walks a
+    // copy; most points have no such child and make none.
+    std::vector<YCSDeviceCoreImpl*> linked;
+    for (YCSDeviceCoreImpl* child : m_children)
+        if (child->m_pDevice != about && ycsrouting::Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | kind))
+            linked.push_back(child);
+    return linked;
+}
+
 YOSBOOL YCSDeviceCoreImpl::FilterEvent(YOSEvent* event)
 {
     if (!g_bYCSOwner || event == nullptr)
@@ -99,14 +110,10 @@ YOSBOOL YCSDeviceCoreImpl::_RoutePoint(YOS_EVENT_RECORD* header)
 
     uint32_t code = CodeOf(header->id);
     uint32_t flags = inside ? kStroke : 0;
-    // Children may go while their pre-filters run: walk a copy.
-    const std::vector<YCSDeviceCoreImpl*> children = m_children;
-    for (YCSDeviceCoreImpl* child : children)
+    // A child not linked downward for points would refuse the copy in its
+    // own pre-filter: no event is made for it.
+    for (YCSDeviceCoreImpl* child : _ChildrenLinkedDown(about, YCS_RELATION_POINTS))
     {
-        // A child not linked downward for points refuses the copy in its own
-        // pre-filter: no event is made for it.
-        if (child->m_pDevice == about || !Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_POINTS))
-            continue;
         if ((_PostToRelative(child, header, sizeof(YCS_DEVICE_DATA_RECORD)) & 0xFF) == 0)
             continue;
         if (code != kCodeUp)
@@ -163,10 +170,8 @@ YOSBOOL YCSDeviceCoreImpl::_RouteButton(YOS_EVENT_RECORD* header)
         return 0;
     header->data = m_pDevice;
     header->dataAccessor = YOSEventValueAccessor;
-    const std::vector<YCSDeviceCoreImpl*> children = m_children;
-    for (YCSDeviceCoreImpl* child : children)
-        if (child->m_pDevice != about && Has(child->m_nRelationship, YCS_RELATION_DOWNWARD | YCS_RELATION_BUTTONS))
-            _PostToRelative(child, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
+    for (YCSDeviceCoreImpl* child : _ChildrenLinkedDown(about, YCS_RELATION_BUTTONS))
+        _PostToRelative(child, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
     if ((m_nRelationship & YCS_RELATION_BUTTONS) != 0 && (m_nRelationship & YCS_RELATION_DOWNWARD) == 0 &&
         m_pParent != nullptr && !fromParent)
         _PostToRelative(m_pParent, header, sizeof(YCS_DEVICE_BUTTON_RECORD));
