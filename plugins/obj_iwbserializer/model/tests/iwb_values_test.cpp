@@ -405,3 +405,38 @@ TEST_F(IwbValuesTest, DocumentsNumberTheirElementsIndependently)
     }
 }
 } // namespace
+
+namespace
+{
+// Texts of 10 MB in shapes that cost a careless reader quadratic time; a
+// reader that scans once finishes long before the test's limit.
+TEST_F(IwbValuesTest, LongTextsAreReadInOnePass)
+{
+    const size_t kSize = 10 * 1024 * 1024;
+    std::wstring points;
+    points.reserve(kSize + 16);
+    while (points.size() < kSize)
+        points += L"123.456,-7.5 ";
+    std::vector<YOSIWBPoint> read;
+    EXPECT_TRUE(YOSIWBParsePoints(points.c_str(), points.size(), &read));
+    EXPECT_EQ(read.size(), (points.size() + 1) / 13);
+    EXPECT_EQ(read.back().y, -7.5f);
+
+    const std::wstring oneToken(kSize, L'9');
+    EXPECT_TRUE(YOSIWBParsePoints(oneToken.c_str(), oneToken.size(), &read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].x, 0.0f);
+
+    std::wstring opens;
+    while (opens.size() < kSize)
+        opens += L"rotate(";
+    YOSSVGTransform transform;
+    EXPECT_FALSE(transform.Parse(opens.c_str()));
+    EXPECT_TRUE(transform.Parse((opens + L")").c_str()));
+    EXPECT_EQ(transform.GetAngle(), 0.0f);
+
+    YOSSVGColor color;
+    EXPECT_TRUE(color.Parse((L"rgb(" + oneToken).c_str(), oneToken.c_str()));
+    EXPECT_EQ(color.GetARGB(), 0xFFFF0000u);
+}
+} // namespace
