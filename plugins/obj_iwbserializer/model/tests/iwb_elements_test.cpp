@@ -63,6 +63,27 @@ TEST_F(IwbElementsTest, ObjectsCountAndAnswerTheirIds)
     extension.Attach(new YOSIWBElementExt());
     yoreltest::ExpectInterfaceContract(static_cast<YOSIWBObject*>(extension.Get()),
                                        {IID_YOSIWBElementExt, IID_YOSIWBSvgExtension});
+    // The value classes keep the base's answers.
+    std::vector<YOSIWBObject*> values = {new YOSSVGColor(), new YOSSVGFont(), new YOSSVGStroke(),
+                                         new YOSSVGTransform(), new YOSSVGColorComponent(1, 2, 3)};
+    for (YOSIWBObject* value : values)
+    {
+        yoreltest::ExpectInterfaceContract(value, {IID_YOSIWBObject, IID_YOSObject});
+        value->Release();
+    }
+    YDKPtr<YOSSVGPolyline> polyline;
+    polyline.Attach(new YOSSVGPolyline(counters));
+    yoreltest::ExpectInterfaceContract(static_cast<YOSSVGElement*>(polyline.Get()),
+                                       {IID_YOSSVGPolyline, IID_YOSSVGElement});
+    YDKPtr<YOSIWBLinkExt> link;
+    link.Attach(new YOSIWBLinkExt(L"internal", L"a"));
+    yoreltest::ExpectInterfaceContract(static_cast<YOSIWBObject*>(link.Get()),
+                                       {IID_YOSIWBLinkExt, IID_YOSIWBSvgExtension});
+    YDKPtr<YOSIWBTSpanExt> span;
+    span.Attach(new YOSIWBTSpanExt());
+    yoreltest::ExpectInterfaceContract(static_cast<YOSIWBObject*>(span.Get()),
+                                       {IID_YOSIWBTSpanExt, IID_YOSIWBSvgExtension});
+
     void* none = nullptr;
     EXPECT_FALSE(rect->QueryInterface(IID_YOSSVGContainer, &none));
     EXPECT_FALSE(rect->QueryInterface(IID_YOSSVGPolygon, &none));
