@@ -190,46 +190,6 @@ YOSBOOL RtfDocument::CreateRtfString(YOSString** out)
     return HandOut(GetRtfWide(), out);
 }
 
-std::string RtfEscape(const std::string& text, bool escapeSemicolon)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    char buffer[32];
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end)
-    {
-        gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
-        {
-            // A byte that starts no character stands for U+FFFD.
-            c = 0xFFFD;
-            ++p;
-        }
-        else
-            p = g_utf8_next_char(p);
-        if (c < 0x20 || c == '\\' || c == '{' || c == '}' || (escapeSemicolon && c == ';'))
-        {
-            std::snprintf(buffer, sizeof(buffer), "\\'%02x", static_cast<unsigned>(c));
-            out += buffer;
-        }
-        else if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c <= 0xFFFF)
-        {
-            std::snprintf(buffer, sizeof(buffer), "\\u%u?", static_cast<unsigned>(c));
-            out += buffer;
-        }
-        else
-        {
-            std::snprintf(buffer, sizeof(buffer), "\\u%u?\\u%u?", 0xD800u | (((c - 0x10000u) >> 10) & 0x3FFu),
-                          0xDC00u | (c & 0x3FFu));
-            out += buffer;
-        }
-    }
-    return out;
-}
-
 std::string RtfListLevel(int format, const std::string& levelText, const std::string& levelNumbers, int font)
 {
     return "\n{\\listlevel\\levelnfc" + std::to_string(format) +

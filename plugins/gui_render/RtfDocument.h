@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfEscape.h"
 #include "RtfParagraph.h"
 
 class YOSString;
@@ -62,10 +63,6 @@ private:
 // runs do not carry.
 std::string RtfOpenAttribute(RtfDocument* document, const PangoAttribute* attribute);
 std::string RtfCloseAttribute(const PangoAttribute* attribute);
-// UTF-8 text as RTF characters: ASCII unchanged, "\", "{", "}" and control
-// characters as \'hh, the rest as \uN? (two for a character above U+FFFF).
-// Font names also write ";" as \'3b.
-std::string RtfEscape(const std::string& text, bool escapeSemicolon = false);
 std::string RtfListLevel(int format, const std::string& levelText, const std::string& levelNumbers, int font);
 
 // Plain text with one font, size, colour (0xRRGGBB in the low 24 bits),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfCodePages.h"
 #include "RtfCommon.h"
 
 enum RtfTokenKind : int32_t
@@ -135,5 +136,3 @@ private:
     unsigned m_faults = 0;
 };
 
-// The name the character-set converter knows a Windows code page by.
-std::string CodePageToCharset(int32_t codePage);

@@ -1,0 +1,310 @@
+#include "YOSIWBText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+
+namespace
+{
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+int HexValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+const wchar_t* SkipSpace(const wchar_t* p, const wchar_t* end)
+{
+    while (p < end && YOSIWBIsSpace(*p))
+        ++p;
+    return p;
+}
+
+// A number too large or too small for a double: which, from its digits.
+bool Overflows(const char* text, size_t length)
+{
+    size_t i = 0;
+    if (i < length && text[i] == '-')
+        ++i;
+    long scale = 0;
+    bool seenNonZero = false;
+    bool afterPoint = false;
+    for (; i < length && text[i] != 'e' && text[i] != 'E'; ++i)
+    {
+        if (text[i] == '.')
+        {
+            afterPoint = true;
+            continue;
+        }
+        if (!seenNonZero && text[i] == '0')
+        {
+            if (afterPoint)
+                --scale;
+            continue;
+        }
+        if (!seenNonZero)
+        {
+            seenNonZero = true;
+            if (afterPoint)
+                --scale;
+        }
+        if (!afterPoint)
+            ++scale;
+    }
+    if (i < length)
+    {
+        ++i;
+        bool negative = false;
+        if (i < length && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        long exponent = 0;
+        for (; i < length; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 100000L);
+        scale += negative ? -exponent : exponent;
+    }
+    return seenNonZero && scale > 0;
+}
+} // namespace
+
+bool YOSIWBIsSpace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+bool YOSIWBReadFloat(const wchar_t*& p, const wchar_t* end, float* out)
+{
+    const wchar_t* q = SkipSpace(p, end);
+    bool negative = false;
+    if (q < end && (*q == L'+' || *q == L'-'))
+        negative = *q++ == L'-';
+    const wchar_t* digits = q;
+    size_t mantissa = 0;
+    while (q < end && IsDigit(*q))
+        ++q, ++mantissa;
+    if (q < end && *q == L'.')
+    {
+        ++q;
+        while (q < end && IsDigit(*q))
+            ++q, ++mantissa;
+    }
+    if (mantissa == 0)
+        return false;
+    if (q < end && (*q == L'e' || *q == L'E'))
+    {
+        const wchar_t* e = q + 1;
+        if (e < end && (*e == L'+' || *e == L'-'))
+            ++e;
+        if (e < end && IsDigit(*e))
+        {
+            while (e < end && IsDigit(*e))
+                ++e;
+            q = e;
+        }
+    }
+    // The characters are ASCII by now: a narrow copy for from_chars.
+    char small[64];
+    std::string large;
+    const size_t length = static_cast<size_t>(q - digits) + (negative ? 1 : 0);
+    char* text = small;
+    if (length > sizeof(small))
+    {
+        large.resize(length);
+        text = &large[0];
+    }
+    size_t n = 0;
+    if (negative)
+        text[n++] = '-';
+    for (const wchar_t* c = digits; c < q; ++c)
+        text[n++] = static_cast<char>(*c);
+    float value = 0;
+    const std::from_chars_result result = std::from_chars(text, text + n, value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        if (Overflows(text, n))
+            return false;
+        value = negative ? -0.0f : 0.0f;
+    }
+    else if (result.ec != std::errc() || result.ptr != text + n)
+        return false;
+    if (!std::isfinite(value))
+        return false;
+    *out = value;
+    p = q;
+    return true;
+}
+
+bool YOSIWBReadInt(const wchar_t*& p, const wchar_t* end, int64_t* out)
+{
+    const wchar_t* q = SkipSpace(p, end);
+    bool negative = false;
+    if (q < end && (*q == L'+' || *q == L'-'))
+        negative = *q++ == L'-';
+    if (q >= end || !IsDigit(*q))
+        return false;
+    int64_t value = 0;
+    while (q < end && IsDigit(*q))
+    {
+        if (value <= INT32_MAX)
+            value = value * 10 + (*q - L'0');
+        ++q;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    if (value < INT32_MIN)
+        value = INT32_MIN;
+    *out = value;
+    p = q;
+    return true;
+}
+
+bool YOSIWBReadHex(const wchar_t*& p, const wchar_t* end, uint32_t* out)
+{
+    const wchar_t* q = SkipSpace(p, end);
+    bool negative = false;
+    if (q < end && (*q == L'+' || *q == L'-'))
+        negative = *q++ == L'-';
+    if (end - q >= 3 && q[0] == L'0' && (q[1] == L'x' || q[1] == L'X') && HexValue(q[2]) >= 0)
+        q += 2;
+    if (q >= end || HexValue(*q) < 0)
+        return false;
+    uint32_t value = 0;
+    for (; q < end && HexValue(*q) >= 0; ++q)
+        value = value * 16 + static_cast<uint32_t>(HexValue(*q));
+    *out = negative ? 0u - value : value;
+    p = q;
+    return true;
+}
+
+bool YOSIWBReadFloatText(const wchar_t* text, float* out)
+{
+    if (text == nullptr)
+        return false;
+    const wchar_t* p = text;
+    return YOSIWBReadFloat(p, text + std::wcslen(text), out);
+}
+
+void YOSIWBAppendFormat3(std::string& out, float value)
+{
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value), std::chars_format::fixed, 3);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
+    else
+        out += "0.000";
+}
+
+std::wstring YOSIWBFormat3(float value)
+{
+    std::string text;
+    YOSIWBAppendFormat3(text, value);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring YOSIWBFormatOpacity(uint8_t alpha)
+{
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer),
+                                                      static_cast<double>(alpha / 255.0f), std::chars_format::fixed, 1);
+    return std::wstring(buffer, result.ptr);
+}
+
+std::wstring YOSIWBFormatRgb(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return L"rgb(" + std::to_wstring(red) + L"," + std::to_wstring(green) + L"," + std::to_wstring(blue) + L")";
+}
+
+bool YOSIWBParsePoints(const wchar_t* text, size_t length, std::vector<YOSIWBPoint>* out)
+{
+    if (out == nullptr)
+        return false;
+    out->clear();
+    if (text == nullptr)
+        return false;
+    const wchar_t* p = text;
+    const wchar_t* end = text + length;
+    while (p < end)
+    {
+        p = SkipSpace(p, end);
+        if (p >= end)
+            break;
+        const wchar_t* tokenEnd = p;
+        while (tokenEnd < end && !YOSIWBIsSpace(*tokenEnd))
+            ++tokenEnd;
+        YOSIWBPoint point = {0.0f, 0.0f};
+        const wchar_t* q = p;
+        if (YOSIWBReadFloat(q, tokenEnd, &point.x) && q < tokenEnd && *q == L',')
+        {
+            ++q;
+            YOSIWBReadFloat(q, tokenEnd, &point.y);
+        }
+        out->push_back(point);
+        p = tokenEnd;
+    }
+    return !out->empty();
+}
+
+std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count)
+{
+    std::string text;
+    if (points != nullptr)
+    {
+        text.reserve(count * 16);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i != 0)
+                text += ' ';
+            YOSIWBAppendFormat3(text, points[i].x);
+            text += ',';
+            YOSIWBAppendFormat3(text, points[i].y);
+        }
+    }
+    return std::wstring(text.begin(), text.end());
+}
+
+bool YOSIWBParseViewBox(const wchar_t* text, float out[4])
+{
+    if (text == nullptr || out == nullptr)
+        return false;
+    const wchar_t* p = text;
+    const wchar_t* end = text + std::wcslen(text);
+    float values[4];
+    for (float& value : values)
+    {
+        if (!YOSIWBReadFloat(p, end, &value))
+            return false;
+    }
+    std::memcpy(out, values, sizeof(values));
+    return true;
+}
+
+YOSXMLElement* YOSIWBAsElement(YOSXMLNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    const YOSIID* type = node->GetTypeId();
+    if (type == nullptr || !YOSIsEqualId(*type, IID_YOSXMLElement))
+        return nullptr;
+    return static_cast<YOSXMLElement*>(node);
+}
+
+bool YOSIWBAttributeWriter::Set(const wchar_t* name, const wchar_t* value)
+{
+    if (m_ok)
+        m_ok = m_pElement->SetAttribute(name, value) != 0;
+    return m_ok;
+}
