@@ -93,7 +93,7 @@ protected:
         m_pCore = CreateCore(1);
         ASSERT_TRUE(m_pCore->StartServices());
         m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
+        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, Archive()));
         ASSERT_TRUE(YVMStartModel());
         ASSERT_TRUE(g_pYVMManager->Start());
         m_manager = g_pYVMManager;
@@ -101,6 +101,8 @@ protected:
         ASSERT_TRUE(m_manager->GetEventSource(&source));
         m_events.reset(new EventLog(source));
     }
+    // The resource archive whose string table the test reads; none by default.
+    virtual const wchar_t* Archive() const { return nullptr; }
     void TearDown() override
     {
         m_events.reset();
