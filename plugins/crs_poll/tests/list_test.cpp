@@ -197,6 +197,25 @@ TEST_F(ListTest, FormsAndEncodingsMeetOnlyWhereTheyShould)
     EXPECT_EQ(StudentRows(), before);
 }
 
+TEST_F(ListTest, ProgressRunsFromStartToEndOfEveryImportAndExport)
+{
+    YDKPtr<Progress> progress;
+    progress.Attach(new Progress());
+    const std::string path = HomePath("progress.csv");
+    WriteBytes(path, "FirstName\r\nAnn\r\nBob\r\nCy\r\n");
+    YDKPtr<YVMSerializer> csv = Serializer(L"yorel/vote-archive-students-csv");
+    EXPECT_EQ(csv->Import(nullptr, Wide(path).c_str(), m_target, progress), 0);
+    EXPECT_EQ(progress->seen, (std::vector<std::string>{"1:0", "1:25", "1:50", "1:75", "1:100"}));
+    progress->seen.clear();
+    EXPECT_EQ(csv->Import(nullptr, Wide(path).c_str(), nullptr, progress), YVM_SERIALIZE_FAILED);
+    EXPECT_EQ(progress->seen, (std::vector<std::string>{"1:0", "1:100"}));
+    progress->seen.clear();
+    YDKPtr<YOSList> members;
+    ASSERT_TRUE(m_target->GetStudents(&members));
+    EXPECT_EQ(csv->Export(members, Wide(path).c_str(), nullptr, progress), 0);
+    EXPECT_EQ(progress->seen, (std::vector<std::string>{"2:0", "2:25", "2:50", "2:75", "2:100", "2:100"}));
+}
+
 TEST_F(ListTest, AListTheGradebookCannotTakeWholeCreatesNobody)
 {
     const int before = StudentRows();

@@ -225,8 +225,14 @@ TEST_F(ReportTest, BadTemplatesFailWithoutAMainPage)
         EXPECT_FALSE(Exists(m_out + "/bad.html")) << entry.first;
     }
     EXPECT_TRUE(YVMCheckReportTemplate(L"$$IF_A$$$$ELSE$$$$END_IF$$"));
-    // No folder, no objects, no template.
-    EXPECT_EQ(Export(L"yorel/vote-report-class-sessions", {}, kReportFolder), 1);
+    // No folder, no objects, no template; progress still ends.
+    YDKPtr<Progress> progress;
+    progress.Attach(new Progress());
+    YDKPtr<YOSList> none = Collection({});
+    EXPECT_EQ(Serializer(L"yorel/vote-report-class-sessions")
+                  ->Export(none, Wide(m_out + "/r.html").c_str(), nullptr, progress),
+              1);
+    EXPECT_EQ(progress->seen, (std::vector<std::string>{"2:0", "2:100"}));
     YDKPtr<YOSList> list = Collection({m_class});
     EXPECT_EQ(Serializer(L"yorel/vote-report-class-sessions")->Export(list, Wide(m_out + "/r.html").c_str(), nullptr,
                                                                       nullptr),
