@@ -203,7 +203,7 @@ std::vector<std::wstring> StringsOf(YOSArray* array)
     return texts;
 }
 
-std::vector<std::wstring> AnswersOf(YVMQuestion* question)
+std::vector<std::wstring> ReadAnswers(YVMQuestion* question)
 {
     YDKPtr<YOSArray> answers;
     return question->GetAnswers(&answers) ? StringsOf(answers) : std::vector<std::wstring>();
@@ -217,8 +217,8 @@ int LowestBit(int32_t mask)
     return -1;
 }
 
-bool Responded(YVMQuestion* question, YVMStudent* student, int32_t* mask = nullptr, int32_t* time = nullptr,
-               std::vector<std::wstring>* typed = nullptr)
+bool ReadResponse(YVMQuestion* question, YVMStudent* student, int32_t* mask, int32_t* time,
+                  std::vector<std::wstring>* typed)
 {
     int32_t ownMask = 0;
     int32_t ownTime = 0;
@@ -234,7 +234,7 @@ bool Responded(YVMQuestion* question, YVMStudent* student, int32_t* mask = nullp
     return question->GetResponse(student, mask != nullptr ? mask : &ownMask, time != nullptr ? time : &ownTime) != 0;
 }
 
-bool Attended(YVMStudent* student, YVMClass* owner, YVMSession* session)
+bool ReadAttended(YVMStudent* student, YVMClass* owner, YVMSession* session)
 {
     YOS_SYSTEM_TIME date{};
     int32_t value = 0;
@@ -260,7 +260,7 @@ std::vector<YDKPtr<YVMStudent>> StudentsOf(YVMClass* owner)
     return owner->GetStudents(&list) ? ListOf<YVMStudent>(list, IID_YVMStudent) : std::vector<YDKPtr<YVMStudent>>();
 }
 
-std::vector<YDKPtr<YVMQuestion>> QuestionsOf(YVMSession* session)
+std::vector<YDKPtr<YVMQuestion>> ReadQuestions(YVMSession* session)
 {
     YDKPtr<YOSList> list;
     return session->GetQuestions(&list) ? ListOf<YVMQuestion>(list, IID_YVMQuestion)
@@ -304,6 +304,20 @@ struct Report
     std::deque<std::unique_ptr<Page>> pending;
     std::unique_ptr<Template> dataTemplate;
     bool error = false;
+
+    // What pages ask again and again, read once per report: the report
+    // holds the gradebook's lock, so nothing changes meanwhile.
+    struct Response
+    {
+        bool responded = false;
+        int32_t mask = 0;
+        int32_t time = 0;
+        std::vector<std::wstring> typed;
+    };
+    std::map<int32_t, std::vector<std::wstring>> answers;
+    std::map<int32_t, std::vector<YDKPtr<YVMQuestion>>> questions;
+    std::map<std::pair<int32_t, int32_t>, Response> responses;
+    std::map<std::pair<int32_t, std::pair<int32_t, int32_t>>, bool> attended; // (student, (class, session))
 };
 
 class Filler
@@ -318,6 +332,51 @@ private:
     {
         m_report.error = true;
         return false;
+    }
+
+    const std::vector<std::wstring>& AnswersOf(YVMQuestion* question)
+    {
+        auto found = m_report.answers.find(question->GetID());
+        if (found == m_report.answers.end())
+            found = m_report.answers.emplace(question->GetID(), ReadAnswers(question)).first;
+        return found->second;
+    }
+
+    const std::vector<YDKPtr<YVMQuestion>>& QuestionsOf(YVMSession* session)
+    {
+        auto found = m_report.questions.find(session->GetID());
+        if (found == m_report.questions.end())
+            found = m_report.questions.emplace(session->GetID(), ReadQuestions(session)).first;
+        return found->second;
+    }
+
+    bool Attended(YVMStudent* student, YVMClass* owner, YVMSession* session)
+    {
+        const auto key = std::make_pair(student->GetID(), std::make_pair(owner->GetID(), session->GetID()));
+        auto found = m_report.attended.find(key);
+        if (found == m_report.attended.end())
+            found = m_report.attended.emplace(key, ReadAttended(student, owner, session)).first;
+        return found->second;
+    }
+
+    bool Responded(YVMQuestion* question, YVMStudent* student, int32_t* mask = nullptr, int32_t* time = nullptr,
+                   std::vector<std::wstring>* typed = nullptr)
+    {
+        const std::pair<int32_t, int32_t> key(question->GetID(), student->GetID());
+        auto found = m_report.responses.find(key);
+        if (found == m_report.responses.end())
+        {
+            Report::Response read;
+            read.responded = ReadResponse(question, student, &read.mask, &read.time, &read.typed);
+            found = m_report.responses.emplace(key, std::move(read)).first;
+        }
+        if (mask != nullptr)
+            *mask = found->second.mask;
+        if (time != nullptr)
+            *time = found->second.time;
+        if (typed != nullptr)
+            *typed = found->second.typed;
+        return found->second.responded;
     }
 
     void Append(const std::wstring& text)

@@ -1,6 +1,7 @@
 #include "YVMTextSerializer.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "YDKPlatform.h"
@@ -9,6 +10,7 @@
 #include "YVMArchiveFormat.h"
 #include "YVMManager.h"
 #include "YVMRowSupport.h"
+#include "YVMSessionImpl.h"
 
 std::wstring YVMFormatModuleString(const wchar_t* key, const std::wstring& first, const std::wstring& second)
 {
@@ -78,10 +80,25 @@ std::wstring SessionPoints(YVMSession* session)
     return session->GetPoints(&points, nullptr) ? Points(points) : std::wstring();
 }
 
-bool SessionScore(YVMSession* session, YVMStudent* student, float* earned, float* possible)
+// Each student's earned and possible points in one session, read at once.
+typedef std::map<int32_t, std::pair<float, float>> Scores;
+
+Scores ScoresOf(YVMSession* session)
 {
-    int32_t time = 0;
-    return session->GetStudentScore(student, earned, possible, &time, nullptr) != 0;
+    Scores scores;
+    // Sessions come from the manager, which makes only its own rows.
+    static_cast<YVMSessionImpl*>(session)->GetStudentScores(&scores);
+    return scores;
+}
+
+bool ScoreIn(const Scores& scores, YVMStudent* student, float* earned, float* possible)
+{
+    auto found = scores.find(student->GetID());
+    if (found == scores.end())
+        return false;
+    *earned = found->second.first;
+    *possible = found->second.second;
+    return true;
 }
 
 std::wstring Response(YVMQuestion* question, YVMStudent* student)
@@ -164,6 +181,19 @@ public:
             if (session->GetClass(&sessionClass) && sessionClass.Get() == owner)
                 columns.push_back(session.Get());
         }
+        // The class's score of a student sums every session of the class, as
+        // YVMClass::GetStudentScore does, in the same order.
+        std::vector<std::pair<YVMSession*, Scores>> all;
+        YDKPtr<YOSList> classSessions;
+        if (owner->GetSessions(&classSessions, 1))
+            for (const YDKPtr<YVMSession>& session : YVMItems<YVMSession>(classSessions, IID_YVMSession))
+                all.emplace_back(session.Get(), ScoresOf(session));
+        auto scoresOf = [&](YVMSession* column) -> const Scores* {
+            for (const auto& entry : all)
+                if (entry.first == column)
+                    return &entry.second;
+            return nullptr;
+        };
         YVMFormatField(m_text, YVMTextOf(owner, &YVMClass::GetName), m_separator, true);
         EndLine();
         float earned = 0;
@@ -179,10 +209,25 @@ public:
         {
             Member(student);
             Score([&](float* earned, float* possible) {
-                return owner->GetStudentScore(student, earned, possible) != 0;
+                bool any = false;
+                for (const auto& entry : all)
+                {
+                    float score = 0;
+                    float points = 0;
+                    if (ScoreIn(entry.second, student, &score, &points))
+                    {
+                        *earned += score;
+                        *possible += points;
+                        any = true;
+                    }
+                }
+                return any;
             });
             for (YVMSession* session : columns)
-                Score([&](float* earned, float* possible) { return SessionScore(session, student, earned, possible); });
+                Score([&](float* earned, float* possible) {
+                    const Scores* scores = scoresOf(session);
+                    return scores != nullptr && ScoreIn(*scores, student, earned, possible);
+                });
             EndLine();
         }
         return true;
@@ -210,10 +255,11 @@ public:
             Field(std::wstring());
         }
         EndLine();
+        const Scores scores = ScoresOf(session);
         for (const YDKPtr<YVMStudent>& student : YVMItems<YVMStudent>(list, IID_YVMStudent))
         {
             Member(student);
-            Score([&](float* earned, float* possible) { return SessionScore(session, student, earned, possible); });
+            Score([&](float* earned, float* possible) { return ScoreIn(scores, student, earned, possible); });
             for (const YDKPtr<YVMQuestion>& question : questions)
             {
                 float earned = 0;
