@@ -216,6 +216,15 @@ TEST_F(ReportTest, BadTemplatesFailWithoutAMainPage)
         {"else outside a condition", "$$FOR_EACH_STUDENT$$$$ELSE$$$$END_FOR$$"},
         {"crossed ends", "$$IF_CLASS_HAS_STUDENTS$$$$FOR_EACH_STUDENT$$$$END_IF$$$$END_FOR$$"},
         {"100 nested conditions", deep},
+        {"loops nested 30 deep, which would never end", [] {
+             std::string loops;
+             for (int i = 0; i < 30; ++i)
+                 loops += "$$FOR_EACH_STUDENT$$";
+             loops += "x";
+             for (int i = 0; i < 30; ++i)
+                 loops += "$$END_FOR$$";
+             return loops;
+         }()},
         {"a question macro without a question", "$$QUESTION_TEXT$$"},
     };
     for (const auto& entry : cases)
