@@ -155,16 +155,3 @@ YOSBOOL YVMDatabaseSerializerImpl::GetExtension(YOSList** out)
         (*out)->AddTail(extension);
     return 1;
 }
-
-void YVMAddSerializers(YVMSerializerManager* manager)
-{
-    // The other serializers of the table join after the archive.
-    YDKPtr<YVMSerializer> archive;
-    archive.Attach(new YVMDatabaseSerializerImpl());
-    manager->AddSerializer(archive);
-}
-
-void YVMRemoveSerializers(YVMSerializerManager* manager)
-{
-    manager->RemoveSerializer(YVM_ARCHIVE_TYPE);
-}

@@ -1,5 +1,6 @@
 #include "YVMModule.h"
 
+#include "YVMExportSupport.h"
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
 #include "YVMSerializerManagerImpl.h"
@@ -22,6 +23,7 @@ YOSBOOL YVMModule::CreateServices()
     if (!RegisterService(IID_YVMSerializerManager, static_cast<YVMSerializerManager*>(g_pYVMSerializerManager)))
         return 0;
     YVMAddSerializers(g_pYVMSerializerManager);
+    YVMLoadAnswerWords();
     return 1;
 }
 
@@ -34,6 +36,7 @@ YOSBOOL YVMModule::Shutdown()
         YVMRemoveSerializers(g_pYVMSerializerManager);
     const YOSBOOL result = YOSModuleImpl::Shutdown();
     YVMStopModel();
+    YVMFreeAnswerWords();
     return result;
 }
 

@@ -351,6 +351,54 @@ YOSBOOL YVMSessionImpl::GetStudentScore(YVMStudent* student, float* score, float
     return 1;
 }
 
+bool YVMSessionImpl::GetStudentScores(std::map<int32_t, std::pair<float, float>>* scores)
+{
+    scores->clear();
+    YDKScopedLock lock(YVMDatabaseLock());
+    {
+        YVMQuery stored(L"SELECT StudentID, Score FROM [SESSION_STUDENT_SCORE] WHERE SessionID=?");
+        bool pointsRead = false;
+        float points = 0;
+        if (!stored.Int(m_nId).Run())
+            return false;
+        while (stored.Step())
+        {
+            int32_t student = 0;
+            double value = 0;
+            if (!stored.GetInt(0, &student) || !stored.GetDouble(1, &value))
+                continue;
+            if (!pointsRead && !GetPoints(&points, nullptr))
+            {
+                points = 100;
+                SetPoints(100);
+            }
+            pointsRead = true;
+            (*scores)[student] = {static_cast<float>(value), points};
+        }
+    }
+    double weights = 0;
+    {
+        YVMQuery sum(kGradedWeights);
+        if (!sum.Int(m_nId).Run() || !sum.GetDouble(0, &weights) || (weights > -0.0001 && weights < 0.0001))
+            return true;
+    }
+    YVMQuery sums(L"SELECT QUESTION_RESPONSE.StudentID, SUM( QUESTION_RESPONSE.Score ), SUM("
+                  L" QUESTION_RESPONSE.ResponseTime * ( QUESTION_RESPONSE.Score != 0 ) ) FROM QUESTION_RESPONSE,"
+                  L" QUESTION WHERE QUESTION.SessionID = ? AND QUESTION_RESPONSE.QuestionID = QUESTION.ID GROUP BY"
+                  L" QUESTION_RESPONSE.StudentID");
+    if (!sums.Int(m_nId).Run())
+        return false;
+    while (sums.Step())
+    {
+        int32_t student = 0;
+        double earned = 0;
+        int32_t seconds = 0;
+        if (sums.GetInt(0, &student) && sums.GetDouble(1, &earned) && sums.GetInt(2, &seconds))
+            scores->emplace(student, std::make_pair(static_cast<float>(earned), static_cast<float>(weights)));
+    }
+    return true;
+}
+
 YOSBOOL YVMSessionImpl::GetStatistics(float* averageScore, float* averagePossible)
 {
     if (averageScore == nullptr || averagePossible == nullptr)

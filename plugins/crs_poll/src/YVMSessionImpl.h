@@ -5,6 +5,9 @@
 // by id through the manager's cache, so neither keeps the other alive.
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include <vector>
 
 #include "YDKCounted.h"
@@ -40,6 +43,10 @@ public:
 
     // Makes the next GetQuestions read the questions again.
     void ClearQuestionList();
+    // Every student's score and possible points as GetStudentScore gives
+    // them one by one (students it fails for are left out), in three
+    // statements: exports read whole classes.
+    bool GetStudentScores(std::map<int32_t, std::pair<float, float>>* scores);
     // Grades (attended) or ungrades the student on every question.
     bool ScoreStudent(YVMStudent* student, bool attended);
     // The session's class and day ("YYYY-MM-DD"); false when either is missing.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKCounted.h"
 #include "YDKGlobals.h"
 #include "YDKLog.h"
 #include "YDKPlatform.h"
@@ -21,6 +22,7 @@
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
 #include "YVMRows.h"
+#include "YVMSerializer.h"
 
 namespace votetest
 {
@@ -70,6 +72,21 @@ private:
     std::vector<std::string> m_seen;
 };
 
+// The percentages of the progress events it is handed.
+class Progress final : public YDKCounted<YOSEventListener>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL IsSynchronized() override { return 1; }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YVM_PROGRESS_RECORD* record = reinterpret_cast<const YVM_PROGRESS_RECORD*>(event->GetData());
+        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
+            seen.push_back(std::to_string(record->kind) + ":" + std::to_string(record->percentage));
+    }
+    std::vector<std::string> seen;
+};
+
 inline YOS_SYSTEM_TIME Day(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0)
 {
     YOS_SYSTEM_TIME date{};
@@ -93,7 +110,7 @@ protected:
         m_pCore = CreateCore(1);
         ASSERT_TRUE(m_pCore->StartServices());
         m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
+        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, Archive()));
         ASSERT_TRUE(YVMStartModel());
         ASSERT_TRUE(g_pYVMManager->Start());
         m_manager = g_pYVMManager;
@@ -101,6 +118,8 @@ protected:
         ASSERT_TRUE(m_manager->GetEventSource(&source));
         m_events.reset(new EventLog(source));
     }
+    // The resource archive whose string table the test reads; none by default.
+    virtual const wchar_t* Archive() const { return nullptr; }
     void TearDown() override
     {
         m_events.reset();

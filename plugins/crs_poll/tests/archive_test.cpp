@@ -290,21 +290,6 @@ TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)
     EXPECT_EQ(std::string(count), "0\n");
 }
 
-// The percentages of the progress events it is handed.
-class Progress final : public YDKCounted<YOSEventListener>
-{
-public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
-    YOSBOOL IsSynchronized() override { return 1; }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YVM_PROGRESS_RECORD* record = reinterpret_cast<const YVM_PROGRESS_RECORD*>(event->GetData());
-        if (YOSEventGroup(record->id) == YVM_GROUP_PROGRESS)
-            seen.push_back(std::to_string(record->kind) + ":" + std::to_string(record->percentage));
-    }
-    std::vector<std::string> seen;
-};
-
 TEST_F(Archive, ProgressStaysWithinAHundredWhateverTheArchiveCounts)
 {
     const std::string students = "<STUDENTS><STUDENT ID=\"1\" FIRST_NAME=\"A\"/><STUDENT ID=\"2\" FIRST_NAME=\"B\"/>"

@@ -112,7 +112,7 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     }
     EXPECT_TRUE(heard);
     // The archive serializer is served while the module runs, nothing after.
-    EXPECT_EQ(client.WaitLine("serializers", 0, kDeadline), "serializers 1");
+    EXPECT_EQ(client.WaitLine("serializers", 0, kDeadline), "serializers 1 3 report");
     EXPECT_EQ(client.Quit(), 0);
     EXPECT_EQ(client.WaitLine("after-shutdown", 0, kDeadline), "after-shutdown - -");
 }

@@ -8,7 +8,8 @@
 //   classes ID,ID,.. | members ID,..    lists
 //   active ID CODE | active none
 //   done | rename-time-us N
-//   serializers N                       the archive serializers after ready
+//   serializers A E report|-            after ready: the archives, the class
+//                                       exports and archives, the session report
 //   after-shutdown M S                  the root's services once unloaded
 // Commands: create-class NAME [hidden], delete-class ID, rename ID NAME,
 // activate ID|none, active, classes, create-student FIRST LAST,
@@ -217,8 +218,13 @@ int main(int argc, char** argv)
             YDKPtr<YVMSerializerManager> serializers;
             root->GetInterface(IID_YVMSerializerManager, serializers.Receive());
             YDKPtr<YOSList> archives;
-            Say(!serializers.IsNull() && serializers->GetSerializers(0x11, 3, &archives)
-                    ? "serializers " + std::to_string(archives->GetCount())
+            YDKPtr<YOSList> exports;
+            YDKPtr<YVMSerializer> report;
+            Say(!serializers.IsNull() && serializers->GetSerializers(0x11, 3, &archives) &&
+                        serializers->GetSerializers(0x11, 2, &exports)
+                    ? "serializers " + std::to_string(archives->GetCount()) + " " +
+                          std::to_string(exports->GetCount()) + " " +
+                          (serializers->GetSerializer(L"yorel/vote-report-session", &report) ? "report" : "-")
                     : std::string("serializers none"));
             Run(manager);
             eventHost->RemoveSource(source, listener);
