@@ -63,3 +63,10 @@ private:
     std::vector<YOSPOINT> m_points;
     std::vector<uint32_t> m_times;
 };
+
+// The document a selection shows the objects of (null: none, or not a
+// selection).
+YOMDocumentImpl* YOMSelectionDocument(YOMNode* selection);
+// The id of the selection a stroke collection is bound to (0: none, or not
+// a stroke collection).
+uint32_t YOMBoundSelection(YOMNode* collection);

@@ -26,7 +26,10 @@ public:
     {
         for (YOMNode* stroke : m_strokes)
             stroke->ReleaseNode();
+        if (m_pBound != nullptr)
+            m_pBound->Release();
     }
+    uint32_t BoundSelection() const { return m_nSelection; }
 
     YOSBOOL Clone(YOSObject** out) override
     {
@@ -108,7 +111,27 @@ public:
     }
     YOSBOOL AttachToSelection(YOMObject* selection) override
     {
-        return selection != nullptr && selection->GetType() == YOM_OBJECT_SELECTION ? 1 : 0;
+        YOMNode* node = Of(selection);
+        const wchar_t* why = nullptr;
+        YOMDocumentImpl* document = nullptr;
+        if (node == nullptr || node->GetType() != YOM_OBJECT_SELECTION)
+            why = L"not a selection";
+        else if ((document = YOMSelectionDocument(node)) != nullptr)
+            for (YOMNode* stroke : m_strokes)
+                if (stroke->FindDocument() != nullptr && stroke->FindDocument() != document)
+                    why = L"strokes of another document";
+        if (why != nullptr)
+        {
+            YDK_LOG(YOS_LOG_STATUS, this, L"Stroke collection %u was not bound: %ls", GetId(), why);
+            return 0;
+        }
+        if (document != nullptr)
+            document->Retain();
+        if (m_pBound != nullptr)
+            m_pBound->Release();
+        m_pBound = document;
+        m_nSelection = node->GetId();
+        return 1;
     }
     // A real group of the strokes, in their layer.
     YOSBOOL GroupObjects(YOSList*, uint32_t flags, YOMObject** out) override
@@ -235,6 +258,8 @@ public:
             why = L"already held";
         else if (first != nullptr && first->Parent() != node->Parent())
             why = L"strokes of two layers";
+        else if (m_pBound != nullptr && node->FindDocument() != nullptr && node->FindDocument() != m_pBound)
+            why = L"not in the document of its selection";
         if (why != nullptr)
             YDK_LOG(YOS_LOG_STATUS, this, L"Stroke collection %u refused a stroke: %ls", GetId(), why);
         return why == nullptr;
@@ -315,6 +340,9 @@ private:
     }
 
     std::vector<YOMNode*> m_strokes; // held
+    // The document of the selection it is bound to, and that selection.
+    YOMDocumentImpl* m_pBound = nullptr; // held
+    uint32_t m_nSelection = 0;
 };
 
 YOMObject* YOMCreateStrokeCollection(YOSList* strokes)
@@ -335,4 +363,10 @@ YOMDocumentImpl* YOMMemberDocument(YOMNode* node)
     YDKPtr<YOMObject> first;
     node->AsObject()->GetChild(0, &first);
     return first.IsNull() ? nullptr : YOMNode::Of(first)->FindDocument();
+}
+
+uint32_t YOMBoundSelection(YOMNode* node)
+{
+    const YOMStrokeCollectionImpl* collection = dynamic_cast<YOMStrokeCollectionImpl*>(node);
+    return collection != nullptr ? collection->BoundSelection() : 0;
 }

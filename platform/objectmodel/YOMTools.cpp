@@ -66,6 +66,8 @@ public:
         if (!std::isfinite(x) || !std::isfinite(y))
             return 0;
         m_bDown = true;
+        m_nFlags = flags;
+        m_fGrid = grid;
         m_start = m_nKind == YOM_OBJECT_STROKE ? YOSPOINT{x, y} : _Snapped(x, y, flags, grid);
         m_end = m_start;
         m_points.assign(1, m_start);
@@ -182,6 +184,8 @@ private:
     }
     void _Follow(float x, float y, uint32_t value, uint32_t flags, float grid, bool last)
     {
+        m_nFlags = flags;
+        m_fGrid = grid;
         if (m_nKind == YOM_OBJECT_STROKE)
         {
             const YOSPOINT& previous = m_points.back();
@@ -266,6 +270,10 @@ private:
                 for (const YOSPOINT& p : outline)
                     fitted.push_back(YOSPOINT{orr > ol ? left + (p.x - ol) / (orr - ol) * (right - left) : left,
                                               ob > ot ? top + (p.y - ot) / (ob - ot) * (bottom - top) : top});
+                // The corners of the box are on the grid already; so are
+                // the outline's points, which keeps them inside it.
+                for (YOSPOINT& p : fitted)
+                    p = _Snapped(p.x, p.y, m_nFlags, m_fGrid);
             }
             node->SetPoints(fitted.data(), uint32_t(fitted.size()), nullptr);
             break;
@@ -295,6 +303,9 @@ private:
     std::vector<YOSPOINT> m_points;
     std::vector<uint32_t> m_times;
     uint32_t m_nFirstTick = 0;
+    // The draw flags and grid of the last event.
+    uint32_t m_nFlags = 0;
+    float m_fGrid = 0;
 };
 
 YOMToolObject* YOMCreateTool(uint32_t kind, float width, uint32_t color, uint32_t style, uint32_t fill,

@@ -52,23 +52,33 @@ public:
 // them: members are retained, keep their parent and leave the selection
 // when they leave the document. It is never written, recorded or copied.
 // Its geometry is its members' bounding rectangles joined (a single
-// member's own turned box). Its bookkeeping is cast with the quiet type,
-// group 6: 6/0 the member list changed (the selection).
+// member's own turned box, or that of a member whose flags follow its
+// rotation). Its operations take the document's lock. Its bookkeeping is
+// cast with the quiet type, group 6: 6/0 the member list changed, or a
+// stroke collection member lost strokes that left the document (the
+// selection); 6/1 a member's flags changed (the selection, the member);
+// 6/2 its mode or its frame after RefreshSelection changed (the
+// selection); 6/3 its styles were gathered for a gesture state, the
+// selection a remote copy mirrors (the selection, the state).
 class YOMSelectionObject : public YOMObject
 {
 };
 
 constexpr uint32_t YOM_EVENT_SELECTION_MEMBERS = 0x600;
+constexpr uint32_t YOM_EVENT_SELECTION_FLAGS = 0x601;
+constexpr uint32_t YOM_EVENT_SELECTION_LOOK = 0x602;
+constexpr uint32_t YOM_EVENT_SELECTION_SYNC = 0x603;
 
 // Selection modes: frame and handles; frame only (zoom tools). Other values
 // are kept and draw like frame and handles.
 constexpr uint32_t YOM_SELECTION_MODE_HANDLES = 49;
 constexpr uint32_t YOM_SELECTION_MODE_FRAME = 0x1000011;
 
-// Per-member flags: the member's frame and handles follow its rotation.
-// While such a member is dragged (IsDragging), the selection answers every
-// hit as a handle of index YOM_HANDLE_SNAP_ROTATION, the rotation the view
-// snaps.
+// Per-member flags: the member's frame and handles follow its rotation
+// (the selection's frame, handles and hits are that member's turned box).
+// While the selection or such a member is dragged (IsDragging), the
+// selection answers every hit as a handle of index
+// YOM_HANDLE_SNAP_ROTATION, the rotation the view snaps.
 constexpr uint32_t YOM_SELECTION_FOLLOW_ROTATION = 0x44;
 constexpr uint32_t YOM_HANDLE_SNAP_ROTATION = 0xA0;
 // DragChildHandle modes and RotateChild's snap.
@@ -82,7 +92,7 @@ constexpr uint32_t YOM_ROTATE_SNAP = 2;
 // member having each): width (the bits of a float), line colour, line style,
 // line ends, fill colour, transparency.
 // The state passed to UpdateSelectionProperties is kept for the callers'
-// cache and not read.
+// cache and cast with 6/3, not read.
 constexpr uint32_t YOM_PROPERTY_WIDTH = 0x1;
 constexpr uint32_t YOM_PROPERTY_LINE_COLOR = 0x2;
 constexpr uint32_t YOM_PROPERTY_LINE_STYLE = 0x4;
@@ -108,6 +118,10 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // change every stroke in one undo step; it draws and hit-tests as its
 // strokes. GroupObjects(null, flags, out) puts the strokes into a real
 // group in their layer.
+// AttachToSelection binds it to the one selection that shows it (of the
+// strokes' document): other selections refuse it, strokes of another
+// document are refused, and strokes that leave the document leave the
+// collection (a collection left empty leaves the selection).
 
 // ---- tool objects
 //
