@@ -1,6 +1,8 @@
 // What interaction objects draw, probed on off-screen pictures: a
 // selection's frame and handles, and the live shapes of tools inside the
 // repaint box they report.
+#include <cmath>
+
 #include "DrawTestSupport.h"
 #include "yom/YOMInteraction.h"
 
@@ -47,6 +49,33 @@ TEST_F(InteractionDrawTest, SelectionsDrawTheirFrameAndHandlesInTheirColours)
     EXPECT_EQ(At(frame, 70, 20).a, 0);
     EXPECT_FALSE(Near(At(frame, 23, 43), kHandle, 40)) << At(frame, 23, 43);
     EXPECT_GT(At(frame, 45, 40).b, 200);
+}
+
+TEST_F(InteractionDrawTest, TheFrameOfAMemberTurnedWithItIsDrawnTurned)
+{
+    YDKPtr<YOMObject> turned, other;
+    Factory()->CreateRectangle(nullptr, 40, 60, 120, 110, 30.0f, 1.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &turned);
+    Factory()->CreateRectangle(nullptr, 150, 150, 180, 180, 0.0f, 1.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &other);
+    YDKPtr<YOMObject> layer = Layer({turned, other});
+    YDKPtr<YOMPage> page = Page({layer});
+    YDKPtr<YOMDocument> document = Document({page});
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(Factory()->CreateSelection(nullptr, 8, kFrame, YOM_COLOR_NONE, kHandle, kTurn, document, &selection));
+    ASSERT_TRUE(selection->AddChildren(List({turned, other}), 1));
+    ASSERT_TRUE(selection->SetChildFlags(turned, YOM_SELECTION_FOLLOW_ROTATION));
+    selection->SetDragging(1);
+
+    YOSPOINT handles[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(turned->GetHandlePoints(nullptr, handles));
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 200);
+    ASSERT_TRUE(selection->Draw(graphics, 0));
+    graphics->EndDraw();
+    for (const uint32_t i : {0u, 2u, 4u, 6u})
+    {
+        const int x = int(std::lround(handles[i].x)), y = int(std::lround(handles[i].y));
+        EXPECT_TRUE(Near(At(graphics, x, y), kHandle, 2)) << i << " " << At(graphics, x, y);
+    }
+    EXPECT_EQ(At(graphics, 180, 180).a, 0) << "no frame around both members";
 }
 
 TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)
