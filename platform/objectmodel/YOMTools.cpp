@@ -59,6 +59,8 @@ public:
     // The polygon tool's outline and the text tool's text.
     std::vector<YOSPOINT> outline;
     std::wstring text;
+    // An ink tool's strokes are brush strokes.
+    bool brush = false;
 
     uint32_t GetObjectType() override { return m_nKind; }
     YOSBOOL OnDown(float x, float y, uint32_t value, uint32_t flags, float grid) override
@@ -250,6 +252,8 @@ private:
             node->InitGeometry(l, t, r, b, 0.0f);
             node->InitStyle(m_fWidth, m_nColor, 0, 0, YOM_COLOR_NONE, m_nAlpha);
             node->SetPoints(m_points.data(), uint32_t(m_points.size()), m_nFirstTick != 0 ? m_times.data() : nullptr);
+            if (brush)
+                node->SetAuxValues(YOM_STROKE_BRUSH, 0);
             break;
         }
         case YOM_OBJECT_POLYGON: {
@@ -335,5 +339,12 @@ YOMToolObject* YOMCreateTextTool(const wchar_t* text, const wchar_t* face, float
     YOMToolImpl* tool = new YOMToolImpl(YOM_OBJECT_TEXT, 0.0f, color, 0, YOM_COLOR_NONE, 255);
     tool->text = RichText(text != nullptr ? text : L"", face != nullptr && *face ? face : L"Sans", size, style, color);
     tool->textSize = size;
+    return tool;
+}
+
+YOMToolObject* YOMCreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush)
+{
+    YOMToolImpl* tool = new YOMToolImpl(YOM_OBJECT_STROKE, width, color, 0, YOM_COLOR_NONE, alpha);
+    tool->brush = brush == 1;
     return tool;
 }

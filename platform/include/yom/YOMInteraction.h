@@ -176,3 +176,20 @@ public:
 class YOMObjectTool : public YOMToolObject
 {
 };
+
+// Brushes. An ink tool made as a brush (CreateInkTool's brush word 1)
+// makes brush strokes: their auxiliary value 1 is YOM_STROKE_BRUSH. A brush
+// stroke with times is drawn the thinner the faster it was drawn, as a pen
+// pressed less: each segment at its width scaled by YOMBrushScale; without
+// times, at its width. The ink never reaches beyond the stroke's width.
+constexpr uint32_t YOM_STROKE_BRUSH = 1;
+constexpr float YOM_BRUSH_THINNEST = 0.4f;
+// The width scale of a segment that long (page units) drawn in that many
+// milliseconds: 1 / (1 + speed in units per millisecond), at least
+// YOM_BRUSH_THINNEST.
+inline float YOMBrushScale(double length, double milliseconds)
+{
+    const double speed = length / (milliseconds > 1 ? milliseconds : 1);
+    const double scale = 1 / (1 + speed);
+    return float(scale > YOM_BRUSH_THINNEST ? scale : YOM_BRUSH_THINNEST);
+}

@@ -78,6 +78,37 @@ TEST_F(InteractionDrawTest, TheFrameOfAMemberTurnedWithItIsDrawnTurned)
     EXPECT_EQ(At(graphics, 180, 180).a, 0) << "no frame around both members";
 }
 
+TEST_F(InteractionDrawTest, BrushStrokesAreThinnerWhereDrawnFaster)
+{
+    // Slowly from x 20 to 100, fast on to 180.
+    const YOSPOINT points[] = {{20, 50}, {100, 50}, {180, 50}};
+    const uint32_t times[] = {0, 800, 810};
+    auto thickness = [](YGSOffScreenGraphics* graphics, int x) {
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            inked += At(graphics, x, y).a > 128 ? 1 : 0;
+        return inked;
+    };
+    for (const uint32_t kind : {0u, YOM_STROKE_BRUSH})
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMObject> stroke;
+        ASSERT_TRUE(Factory()->CreateStroke(nullptr, 20, 50, 180, 50, 0.0f, points, 3, 12.0f, 0xFF000000u, 0,
+                                            YOM_COLOR_NONE, 255, &stroke));
+        ASSERT_TRUE(stroke->SetPoints(points, 3, times));
+        ASSERT_TRUE(stroke->SetAuxValues(kind, 0));
+        YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 100);
+        ASSERT_TRUE(stroke->Draw(graphics, 0));
+        graphics->EndDraw();
+        const int slow = thickness(graphics, 60), fast = thickness(graphics, 140);
+        EXPECT_NEAR(slow, kind == 0 ? 12.0f : 12 * YOMBrushScale(80, 800), 1.5);
+        if (kind == 0)
+            EXPECT_EQ(slow, fast);
+        else
+            EXPECT_NEAR(fast, 12 * YOM_BRUSH_THINNEST, 1.5);
+    }
+}
+
 TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)
 {
     YDKPtr<YOSTransform> zoom = Scaling(2);

@@ -786,6 +786,25 @@ TEST_F(ToolTest, ClicksMakeNothingButInkKeepsADot)
     EXPECT_EQ(dot->GetPoints()[1].x, reported[1].x);
 }
 
+TEST_F(ToolTest, BrushesMakeBrushStrokesWithTheirTimes)
+{
+    for (const uint32_t brush : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(brush);
+        YDKPtr<YOMToolObject> tool;
+        ASSERT_TRUE(Factory()->CreateInkTool(4, 0xFF0000FFu, 255, brush, 0, &tool));
+        YDKPtr<YOMObject> made = Press(tool, {{10, 10}, {50, 40}, {60, 50}});
+        ASSERT_FALSE(made.IsNull());
+        EXPECT_EQ(made->GetAuxValue1(), brush == 1 ? YOM_STROKE_BRUSH : 0u);
+        ASSERT_NE(made->GetTimes(), nullptr);
+        EXPECT_EQ(made->GetTimes()[1], 10u);
+        EXPECT_EQ(made->GetLineWidth(), 4.0f);
+    }
+    EXPECT_FLOAT_EQ(YOMBrushScale(0, 0), 1.0f) << "a dot";
+    EXPECT_FLOAT_EQ(YOMBrushScale(10, 10), 0.5f);
+    EXPECT_FLOAT_EQ(YOMBrushScale(100, 0), YOM_BRUSH_THINNEST) << "no time between two points";
+}
+
 TEST_F(ToolTest, GridSquaresAndFortyFiveDegreeLines)
 {
     struct Case
