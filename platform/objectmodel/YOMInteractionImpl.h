@@ -67,8 +67,5 @@ private:
 // The document a selection shows the objects of (null: none, or not a
 // selection).
 YOMDocumentImpl* YOMSelectionDocument(YOMNode* selection);
-// The id of the selection a stroke collection is bound to (0: none, or not
-// a stroke collection).
-uint32_t YOMBoundSelection(YOMNode* collection);
 // An ink tool; brush 1 makes brush strokes (null for bad arguments).
 YOMToolObject* YOMCreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush);

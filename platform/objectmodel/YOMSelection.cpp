@@ -175,7 +175,7 @@ public:
             return 0;
         index = std::min<uint32_t>(index, GetChildCount());
         node->RetainNode();
-        m_members.insert(m_members.begin() + index, Member{node, 0});
+        m_members.insert(m_members.begin() + index, Member{node, 0, node->AsObject()->GetChildCount()});
         _Changed();
         return 1;
     }
@@ -191,7 +191,7 @@ public:
         for (YOMNode* node : nodes)
         {
             node->RetainNode();
-            m_members.push_back(Member{node, 0});
+            m_members.push_back(Member{node, 0, node->AsObject()->GetChildCount()});
         }
         if (!nodes.empty())
             _Changed();
@@ -550,6 +550,9 @@ private:
     {
         YOMNode* node; // held
         uint32_t flags;
+        // A stroke collection's strokes when last seen: another selection
+        // holding it may have dropped some.
+        uint32_t strokes;
     };
 
     static bool Follows(const Member& member)
@@ -590,8 +593,6 @@ private:
             why = L"not a page object";
         else if (_Index(node) >= 0)
             why = L"already selected";
-        else if (YOMBoundSelection(node) != 0 && YOMBoundSelection(node) != GetId())
-            why = L"bound to another selection";
         else if (m_pDocument != nullptr && YOMMemberDocument(node) != m_pDocument)
             why = L"not in the selection's document";
         if (why != nullptr)
@@ -653,12 +654,17 @@ private:
         {
             YOMNode* node = m_members[i].node;
             if (m_pDocument != nullptr && node->GetType() == YOM_OBJECT_STROKE_COLLECTION)
+            {
                 for (uint32_t k = node->AsObject()->GetChildCount(); k-- > 0;)
                 {
                     YDKPtr<YOMObject> stroke;
                     if (node->AsObject()->GetChild(k, &stroke) && Of(stroke)->FindDocument() != m_pDocument)
-                        changed = node->AsObject()->RemoveChildAt(k) || changed;
+                        node->AsObject()->RemoveChildAt(k);
                 }
+                const uint32_t strokes = node->AsObject()->GetChildCount();
+                changed = changed || strokes != m_members[i].strokes;
+                m_members[i].strokes = strokes;
+            }
             if (YOMMemberDocument(node) != m_pDocument)
             {
                 m_members.erase(m_members.begin() + long(i));

@@ -29,7 +29,6 @@ public:
         if (m_pBound != nullptr)
             m_pBound->Release();
     }
-    uint32_t BoundSelection() const { return m_nSelection; }
 
     YOSBOOL Clone(YOSObject** out) override
     {
@@ -130,7 +129,6 @@ public:
         if (m_pBound != nullptr)
             m_pBound->Release();
         m_pBound = document;
-        m_nSelection = node->GetId();
         return 1;
     }
     // A real group of the strokes, in their layer.
@@ -340,9 +338,8 @@ private:
     }
 
     std::vector<YOMNode*> m_strokes; // held
-    // The document of the selection it is bound to, and that selection.
+    // The document of the selection it is bound to.
     YOMDocumentImpl* m_pBound = nullptr; // held
-    uint32_t m_nSelection = 0;
 };
 
 YOMObject* YOMCreateStrokeCollection(YOSList* strokes)
@@ -363,10 +360,4 @@ YOMDocumentImpl* YOMMemberDocument(YOMNode* node)
     YDKPtr<YOMObject> first;
     node->AsObject()->GetChild(0, &first);
     return first.IsNull() ? nullptr : YOMNode::Of(first)->FindDocument();
-}
-
-uint32_t YOMBoundSelection(YOMNode* node)
-{
-    const YOMStrokeCollectionImpl* collection = dynamic_cast<YOMStrokeCollectionImpl*>(node);
-    return collection != nullptr ? collection->BoundSelection() : 0;
 }

@@ -118,10 +118,11 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // change every stroke in one undo step; it draws and hit-tests as its
 // strokes. GroupObjects(null, flags, out) puts the strokes into a real
 // group in their layer.
-// AttachToSelection binds it to the one selection that shows it (of the
-// strokes' document): other selections refuse it, strokes of another
-// document are refused, and strokes that leave the document leave the
-// collection (a collection left empty leaves the selection).
+// AttachToSelection binds it to the selection that shows it, of the
+// strokes' document: it then refuses strokes of another document, and the
+// selections holding it drop its strokes that leave the document (and the
+// collection once it is empty). The views' combined selections may hold it
+// too.
 
 // ---- tool objects
 //
@@ -135,8 +136,8 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // input value (a tick count in milliseconds; 0: none). Events before OnDown
 // answer false.
 constexpr float YOM_TOOL_CLICK_DISTANCE = 2.0f;
-// Draw flags of the tools' events: snap to the grid spacing; squares,
-// circles and lines in steps of 45 degrees.
+// Draw flags of the tools' events: snap to the grid spacing (a polygon's
+// outline points too); squares, circles and lines in steps of 45 degrees.
 constexpr uint32_t YOM_TOOL_SNAP_TO_GRID = 0x1;
 constexpr uint32_t YOM_TOOL_CONSTRAIN = 0x4;
 // Text styles of CreateTextTool.

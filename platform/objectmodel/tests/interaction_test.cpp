@@ -1062,7 +1062,7 @@ TEST_F(SelectionBookkeepingTest, TheFrameFollowsAMemberTurnedWithIt)
     EXPECT_EQ(angle, 0.0f);
 }
 
-TEST_F(SelectionBookkeepingTest, ABoundCollectionBelongsToOneSelectionAndLosesStrokesThatGo)
+TEST_F(SelectionBookkeepingTest, ABoundCollectionKeepsToItsDocumentAndLosesStrokesThatGo)
 {
     YDKPtr<YOMObject> s2 = Stroke(16, 100), s3 = Stroke(16, 200);
     ASSERT_TRUE(layer->AddChild(s2));
@@ -1075,8 +1075,8 @@ TEST_F(SelectionBookkeepingTest, ABoundCollectionBelongsToOneSelectionAndLosesSt
     YDKPtr<YOMDocument> elsewhere = Document({Page({Layer()})});
     EXPECT_FALSE(collection->AttachToSelection(Selection(elsewhere))) << "strokes of another document";
     ASSERT_TRUE(collection->AttachToSelection(selection));
-    EXPECT_FALSE(other->AddChild(collection)) << "bound to another selection";
     ASSERT_TRUE(selection->AddChild(collection));
+    ASSERT_TRUE(other->AddChild(collection)) << "a combined selection holds it too";
 
     ASSERT_TRUE(s3->SetLineColor(0xFFFF0000u));
     ASSERT_TRUE(selection->UpdateSelectionProperties(1));
@@ -1086,16 +1086,19 @@ TEST_F(SelectionBookkeepingTest, ABoundCollectionBelongsToOneSelectionAndLosesSt
 
     EventLog log(document);
     log.Name(selection, "sel");
+    log.Name(other, "other");
     ASSERT_TRUE(layer->RemoveChild(s2));
     ASSERT_EQ(collection->GetChildCount(), 2u);
     EXPECT_EQ(Child(collection, 1).Get(), s3.Get());
     EXPECT_EQ(selection->GetChildCount(), 1u);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 sel"), 1);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 other"), 1) << "whichever drops it";
     EXPECT_EQ(selection->GetBoundingRect().left, collection->GetBoundingRect().left);
     ASSERT_TRUE(layer->RemoveChild(s));
     ASSERT_TRUE(layer->RemoveChild(s3));
     EXPECT_EQ(collection->GetChildCount(), 0u);
     EXPECT_EQ(selection->GetChildCount(), 0u) << "an empty collection leaves";
+    EXPECT_EQ(other->GetChildCount(), 0u);
     YDKPtr<YOMObject> foreign = Stroke(4, 0);
     YDKPtr<YOMObject> foreignLayer = Layer({foreign});
     YDKPtr<YOMDocument> third = Document({Page({foreignLayer})});
