@@ -136,6 +136,9 @@ bool DrawsParts(YOMNode* node)
         // Layers keep drawing their objects one by one: the views draw
         // their marks between them.
         return node->GetChildCount() > 1;
+    case YOM_OBJECT_STROKE:
+        // A brush's segments overlap where they meet.
+        return node->GetAuxValue1() == YOM_STROKE_BRUSH && node->GetTimes() != nullptr && node->GetPointCount() > 2;
     default:
         return false;
     }

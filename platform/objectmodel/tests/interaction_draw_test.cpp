@@ -107,6 +107,19 @@ TEST_F(InteractionDrawTest, BrushStrokesAreThinnerWhereDrawnFaster)
         else
             EXPECT_NEAR(fast, 12 * YOM_BRUSH_THINNEST, 1.5);
     }
+
+    // Translucent, its segments do not darken where they meet.
+    const uint32_t even[] = {0, 800, 1600};
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(Factory()->CreateStroke(nullptr, 20, 50, 180, 50, 0.0f, points, 3, 12.0f, 0xFF000000u, 0,
+                                        YOM_COLOR_NONE, 128, &stroke));
+    ASSERT_TRUE(stroke->SetPoints(points, 3, even));
+    ASSERT_TRUE(stroke->SetAuxValues(YOM_STROKE_BRUSH, 0));
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 100);
+    ASSERT_TRUE(stroke->Draw(graphics, 0));
+    graphics->EndDraw();
+    EXPECT_NEAR(At(graphics, 100, 50).a, At(graphics, 60, 50).a, 4) << At(graphics, 100, 50);
+    EXPECT_NEAR(At(graphics, 60, 50).a, 128, 4);
 }
 
 TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)
