@@ -187,9 +187,12 @@ constexpr uint32_t YOM_STROKE_BRUSH = 1;
 constexpr float YOM_BRUSH_THINNEST = 0.4f;
 // The width scale of a segment that long (page units) drawn in that many
 // milliseconds: 1 / (1 + speed in units per millisecond), at least
-// YOM_BRUSH_THINNEST.
+// YOM_BRUSH_THINNEST; 1 without time between its ends (input that carried
+// no ticks).
 inline float YOMBrushScale(double length, double milliseconds)
 {
+    if (!(milliseconds > 0))
+        return 1.0f;
     const double speed = length / (milliseconds > 1 ? milliseconds : 1);
     const double scale = 1 / (1 + speed);
     return float(scale > YOM_BRUSH_THINNEST ? scale : YOM_BRUSH_THINNEST);

@@ -802,7 +802,8 @@ TEST_F(ToolTest, BrushesMakeBrushStrokesWithTheirTimes)
     }
     EXPECT_FLOAT_EQ(YOMBrushScale(0, 0), 1.0f) << "a dot";
     EXPECT_FLOAT_EQ(YOMBrushScale(10, 10), 0.5f);
-    EXPECT_FLOAT_EQ(YOMBrushScale(100, 0), YOM_BRUSH_THINNEST) << "no time between two points";
+    EXPECT_FLOAT_EQ(YOMBrushScale(100, 1), YOM_BRUSH_THINNEST);
+    EXPECT_FLOAT_EQ(YOMBrushScale(100, 0), 1.0f) << "no time between two points: none known";
 }
 
 TEST_F(ToolTest, GridSquaresAndFortyFiveDegreeLines)
