@@ -103,6 +103,7 @@ private:
     bool Layered(YOMNode* node, const YOMAffine& frame, uint8_t opacity);
     void Leaf(YOMNode* node);
     void Line(YOMNode* node);
+    void Brush(YOMNode* node);
     void Arrow(YOSPOINT tip, YOSPOINT from, float width, YGSCOLOR color);
     void Outline(YOMNode* node, const YOSRECT& r, bool ellipse);
     void Picture(YGSImage* image, const YOSRECT& r);
@@ -135,6 +136,9 @@ bool DrawsParts(YOMNode* node)
         // Layers keep drawing their objects one by one: the views draw
         // their marks between them.
         return node->GetChildCount() > 1;
+    case YOM_OBJECT_STROKE:
+        // A brush's segments overlap where they meet.
+        return node->GetAuxValue1() == YOM_STROKE_BRUSH && node->GetTimes() != nullptr && node->GetPointCount() > 2;
     default:
         return false;
     }
@@ -310,6 +314,22 @@ void Painter::Line(YOMNode* node)
         Arrow(ends[1], ends[0], width, color);
 }
 
+// A brush stroke segment by segment, each as wide as its speed allows.
+void Painter::Brush(YOMNode* node)
+{
+    const YOSPOINT* points = node->GetPoints();
+    const uint32_t* times = node->GetTimes();
+    const uint32_t style = std::min(node->GetLineStyle(), YOM_LINE_STYLE_LAST);
+    for (uint32_t i = 0; i + 1 < node->GetPointCount(); ++i)
+    {
+        const double length = std::hypot(double(points[i + 1].x) - points[i].x, double(points[i + 1].y) - points[i].y);
+        const double elapsed = times[i + 1] > times[i] ? double(times[i + 1] - times[i]) : 0.0;
+        m_pGraphics->DrawLines(points + i, 2, node->GetLineColor(),
+                               node->GetLineWidth() * YOMBrushScale(length, elapsed), style, YGS_LINE_CAP_STYLE_ROUND,
+                               YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+    }
+}
+
 void Painter::Leaf(YOMNode* node)
 {
     const YOSRECT r = Normalised(node->Box());
@@ -341,7 +361,9 @@ void Painter::Leaf(YOMNode* node)
         }
         break;
     case YOM_OBJECT_STROKE:
-        if (node->GetPointCount() > 0)
+        if (node->GetAuxValue1() == YOM_STROKE_BRUSH && node->GetTimes() != nullptr && node->GetPointCount() > 1)
+            Brush(node);
+        else if (node->GetPointCount() > 0)
             m_pGraphics->DrawLines(node->GetPoints(), node->GetPointCount(), node->GetLineColor(), node->GetLineWidth(),
                                    std::min(node->GetLineStyle(), YOM_LINE_STYLE_LAST), YGS_LINE_CAP_STYLE_ROUND,
                                    YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);

@@ -63,3 +63,9 @@ private:
     std::vector<YOSPOINT> m_points;
     std::vector<uint32_t> m_times;
 };
+
+// The document a selection shows the objects of (null: none, or not a
+// selection).
+YOMDocumentImpl* YOMSelectionDocument(YOMNode* selection);
+// An ink tool; brush 1 makes brush strokes (null for bad arguments).
+YOMToolObject* YOMCreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush);

@@ -280,8 +280,8 @@ YOSBOOL YOMObjectFactoryImpl::CreateTextTool(const wchar_t* text, const wchar_t*
     return HandOutTool(YOMCreateTextTool(text, face, size, style, color), out);
 }
 
-YOSBOOL YOMObjectFactoryImpl::CreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t, uint32_t,
+YOSBOOL YOMObjectFactoryImpl::CreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush, uint32_t,
                                             YOMToolObject** out)
 {
-    return HandOutTool(YOMCreateTool(YOM_OBJECT_STROKE, width, color, 0, YOM_COLOR_NONE, alpha), out);
+    return HandOutTool(YOMCreateInkTool(width, color, alpha, brush), out);
 }

@@ -234,11 +234,11 @@ public:
     void Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3, bool has3);
     // Bookkeeping of the views' objects (selections): quiet, and not a change
     // a save would write.
-    void CastBookkeeping(uint32_t what, void* value1)
+    void CastBookkeeping(uint32_t what, void* value1, void* value2 = nullptr, bool has2 = false)
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         const uint64_t count = m_nChangeCount;
-        Cast(what, true, value1, nullptr, false, 0, false);
+        Cast(what, true, value1, value2, has2, 0, false);
         m_nChangeCount = count;
     }
     // The id-text index follows nodes into and out of the document.

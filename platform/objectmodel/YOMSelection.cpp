@@ -11,10 +11,13 @@
 
 namespace
 {
-// The node's box in page coordinates, through the groups above it.
+// The node's box in page coordinates, through the groups above it; a
+// stroke collection's is its strokes' union.
 YOMBox PageBox(YOMNode* node)
 {
     YOMBox box = node->Box();
+    if (node->GetType() == YOM_OBJECT_STROKE_COLLECTION)
+        node->AsObject()->GetGeometry(&box.first, &box.second, &box.angle);
     for (YOMNode* parent = node->Parent(); parent != nullptr; parent = parent->Parent())
         if (parent->GetType() == YOM_OBJECT_GROUP)
             box = parent->ToPage(box);
@@ -23,7 +26,8 @@ YOMBox PageBox(YOMNode* node)
 
 YOSRECT PageRect(YOMNode* node)
 {
-    const YOSRECT r = node->GetBoundingRect();
+    const YOSRECT r = node->GetType() == YOM_OBJECT_STROKE_COLLECTION ? node->AsObject()->GetBoundingRect()
+                                                                       : node->GetBoundingRect();
     const YOMAffine frame = YOMParentFrame(node);
     const YOSPOINT corners[] = {frame.Map(r.left, r.top), frame.Map(r.right, r.top), frame.Map(r.right, r.bottom),
                                 frame.Map(r.left, r.bottom)};
@@ -64,6 +68,27 @@ uint32_t Bits(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
+
+// Holds a document's lock for one operation of a selection of it.
+class Hold
+{
+public:
+    explicit Hold(YOMDocumentImpl* document) : m_pDocument(document)
+    {
+        if (m_pDocument != nullptr)
+            m_pDocument->Lock();
+    }
+    ~Hold()
+    {
+        if (m_pDocument != nullptr)
+            m_pDocument->Unlock();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    YOMDocumentImpl* m_pDocument;
+};
 } // namespace
 
 class YOMSelectionImpl final : public YOMObjectImpl<YOMSelectionObject>, private YOSEventListenerCallback
@@ -84,6 +109,7 @@ public:
             m_pListener != nullptr)
             m_pDocument->AddListener(m_pListener);
     }
+    YOMDocumentImpl* Document() const { return m_pDocument; }
     ~YOMSelectionImpl() override
     {
         for (const Member& member : m_members)
@@ -107,14 +133,24 @@ public:
     int32_t Compare(YOSObject* other) override { return other == static_cast<YOSObject*>(this) ? 0 : 1; }
 
     // ---- members
-    uint32_t GetChildCount() override { return static_cast<uint32_t>(m_members.size()); }
+    uint32_t GetChildCount() override
+    {
+        const Hold hold(m_pDocument);
+        return static_cast<uint32_t>(m_members.size());
+    }
     YOSBOOL GetChild(uint32_t index, YOMObject** out) override
     {
+        const Hold hold(m_pDocument);
         return HandOut(index < m_members.size() ? m_members[index].node : nullptr, out);
     }
-    int32_t IndexOfChild(YOMObject* child) override { return _Index(Of(child)); }
+    int32_t IndexOfChild(YOMObject* child) override
+    {
+        const Hold hold(m_pDocument);
+        return _Index(Of(child));
+    }
     int32_t IndexOfChildId(uint32_t id) override
     {
+        const Hold hold(m_pDocument);
         for (size_t i = 0; i < m_members.size(); ++i)
             if (m_members[i].node->GetId() == id)
                 return static_cast<int32_t>(i);
@@ -122,6 +158,7 @@ public:
     }
     YOSBOOL FindChild(uint32_t id, YOMObject** out) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChildId(id);
         if (index >= 0)
             return GetChild(static_cast<uint32_t>(index), out);
@@ -132,17 +169,19 @@ public:
     }
     YOSBOOL InsertChild(YOMObject* child, uint32_t index) override
     {
+        const Hold hold(m_pDocument);
         YOMNode* node = Of(child);
         if (!_CanHold(node))
             return 0;
         index = std::min<uint32_t>(index, GetChildCount());
         node->RetainNode();
-        m_members.insert(m_members.begin() + index, Member{node, 0});
+        m_members.insert(m_members.begin() + index, Member{node, 0, node->AsObject()->GetChildCount()});
         _Changed();
         return 1;
     }
     YOSBOOL AddChildren(YOSList* children, uint32_t) override
     {
+        const Hold hold(m_pDocument);
         std::vector<YOMNode*> nodes;
         if (!_Nodes(children, nodes))
             return 0;
@@ -152,7 +191,7 @@ public:
         for (YOMNode* node : nodes)
         {
             node->RetainNode();
-            m_members.push_back(Member{node, 0});
+            m_members.push_back(Member{node, 0, node->AsObject()->GetChildCount()});
         }
         if (!nodes.empty())
             _Changed();
@@ -160,6 +199,7 @@ public:
     }
     YOSBOOL RemoveChildAt(uint32_t index) override
     {
+        const Hold hold(m_pDocument);
         if (index >= m_members.size())
             return 0;
         YOMNode* node = m_members[index].node;
@@ -170,16 +210,19 @@ public:
     }
     YOSBOOL RemoveChild(YOMObject* child) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChild(child);
         return index >= 0 ? RemoveChildAt(static_cast<uint32_t>(index)) : 0;
     }
     YOSBOOL RemoveChildById(uint32_t id) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChildId(id);
         return index >= 0 ? RemoveChildAt(static_cast<uint32_t>(index)) : 0;
     }
     YOSBOOL RemoveAllChildren() override
     {
+        const Hold hold(m_pDocument);
         if (m_members.empty())
             return 1;
         for (const Member& member : m_members)
@@ -190,6 +233,7 @@ public:
     }
     YOSBOOL RemoveChildren(YOSList* children, uint32_t) override
     {
+        const Hold hold(m_pDocument);
         std::vector<YOMNode*> nodes;
         if (!_Nodes(children, nodes))
             return 0;
@@ -211,21 +255,29 @@ public:
     }
     uint32_t GetChildFlags(YOMObject* child) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChild(child);
         return index >= 0 ? m_members[size_t(index)].flags : 0;
     }
     YOSBOOL SetChildFlags(YOMObject* child, uint32_t flags) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChild(child);
         if (index < 0)
             return 0;
-        m_members[size_t(index)].flags = flags;
+        Member& member = m_members[size_t(index)];
+        if (member.flags == flags)
+            return 1;
+        member.flags = flags;
+        _Sync();
+        _Cast(YOM_EVENT_SELECTION_FLAGS, member.node->AsObject(), true);
         return 1;
     }
 
     // ---- geometry: the members'
     YOSBOOL GetGeometry(YOSPOINT* first, YOSPOINT* second, float* angle) override
     {
+        const Hold hold(m_pDocument);
         if (m_members.empty())
             return 0;
         const YOMBox box = _Box();
@@ -242,6 +294,7 @@ public:
     using YOMObjectImpl<YOMSelectionObject>::Offset;
     YOSRECT GetBoundingRect() override
     {
+        const Hold hold(m_pDocument);
         if (m_members.empty())
             return YOSRECT{0, 0, 0, 0};
         YOSRECT out = PageRect(m_members.front().node);
@@ -255,6 +308,7 @@ public:
     }
     YOSRECT GetBoundsAt(YOSTransform* transform) override
     {
+        const Hold hold(m_pDocument);
         const YOSRECT r = GetBoundingRect();
         const YOMAffine map = YOMAffine::Of(transform);
         const YOSPOINT corners[] = {map.Map(r.left, r.top), map.Map(r.right, r.top), map.Map(r.right, r.bottom),
@@ -269,25 +323,52 @@ public:
     // ---- look
     YOSBOOL SetSelectionMode(uint32_t mode) override
     {
+        const Hold hold(m_pDocument);
+        if (m_nMode == mode)
+            return 1;
         m_nMode = mode;
         SetSelected(mode != YOM_SELECTION_MODE_FRAME);
+        _Cast(YOM_EVENT_SELECTION_LOOK);
         return 1;
     }
     uint32_t GetSelectionMode() override { return m_nMode; }
     YOSBOOL RefreshSelection() override
     {
+        const Hold hold(m_pDocument);
+        // Members changed elsewhere (a remote copy's geometry): the frame
+        // is taken again and told when it moved or turned.
+        const YOMBox before = Box();
         _DropLeavers();
         _Sync();
+        const YOMBox after = Box();
+        if (!m_members.empty() && (before.first.x != after.first.x || before.first.y != after.first.y ||
+                                   before.second.x != after.second.x || before.second.y != after.second.y ||
+                                   before.angle != after.angle))
+            _Cast(YOM_EVENT_SELECTION_LOOK);
         return 1;
     }
     YOSBOOL UpdateSelectionProperties(uint32_t state) override
     {
+        const Hold hold(m_pDocument);
         m_nState = state;
         uint32_t any = 0, differ = 0;
         uint32_t values[YOM_SELECTION_PROPERTY_COUNT] = {};
+        // A stroke collection's strokes count one by one.
+        std::vector<YOMNode*> leaves;
         for (const Member& member : m_members)
         {
-            YOMNode* node = member.node;
+            if (member.node->GetType() != YOM_OBJECT_STROKE_COLLECTION)
+                leaves.push_back(member.node);
+            else
+                for (uint32_t i = 0; i < member.node->AsObject()->GetChildCount(); ++i)
+                {
+                    YDKPtr<YOMObject> stroke;
+                    if (member.node->AsObject()->GetChild(i, &stroke))
+                        leaves.push_back(Of(stroke));
+                }
+        }
+        for (YOMNode* node : leaves)
+        {
             const uint32_t has = PropertiesOf(node->GetType());
             const uint32_t own[] = {0,
                                     0,
@@ -311,6 +392,9 @@ public:
         values[0] = any;
         values[1] = any & ~differ;
         std::copy(values, values + YOM_SELECTION_PROPERTY_COUNT, m_properties);
+        // The gathered selection and its gesture state are what a remote
+        // copy mirrors.
+        _Cast(YOM_EVENT_SELECTION_SYNC, reinterpret_cast<void*>(uintptr_t(state)), true);
         return 1;
     }
     uint32_t GetSelectionProperty(uint32_t index) override
@@ -321,6 +405,7 @@ public:
     YOSBOOL DragChildHandle(YOMObject* child, uint32_t handle, float dx, float dy, uint32_t mode,
                             float grid) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChild(child);
         if (index < 0 || handle > 7 || !std::isfinite(dx) || !std::isfinite(dy))
             return 0;
@@ -384,6 +469,7 @@ public:
     }
     YOSBOOL RotateChild(YOMObject* child, float delta, uint32_t snap, float step) override
     {
+        const Hold hold(m_pDocument);
         const int32_t index = IndexOfChild(child);
         if (index < 0 || !std::isfinite(delta))
             return 0;
@@ -400,6 +486,7 @@ public:
 
     YOSBOOL Draw(YGSGraphics* graphics, uint32_t) override
     {
+        const Hold hold(m_pDocument);
         if (graphics == nullptr)
             return 0;
         if (m_members.empty())
@@ -439,17 +526,19 @@ public:
     }
     uint32_t HitTest(float x, float y, uint32_t mode, YOSTransform* transform) override
     {
+        const Hold hold(m_pDocument);
         if (m_members.empty())
             return YOM_HIT_NONE;
+        // The view puts the selection in drag mode while it turns a member.
         for (const Member& member : m_members)
-            if ((member.flags & YOM_SELECTION_FOLLOW_ROTATION) == YOM_SELECTION_FOLLOW_ROTATION &&
-                member.node->IsDragging())
+            if (Follows(member) && (IsDragging() || member.node->IsDragging()))
                 return YOMMakeHitCode(YOM_HIT_HANDLE, YOM_HANDLE_SNAP_ROTATION, YOM_HIT_CONTAINER);
         _Sync();
         return YOMObjectImpl<YOMSelectionObject>::HitTest(x, y, mode, transform);
     }
     YOSBOOL GetHandlePoints(YOSTransform* transform, YOSPOINT* points) override
     {
+        const Hold hold(m_pDocument);
         if (m_members.empty())
             return 0;
         _Sync();
@@ -461,8 +550,22 @@ private:
     {
         YOMNode* node; // held
         uint32_t flags;
+        // A stroke collection's strokes when last seen: another selection
+        // holding it may have dropped some.
+        uint32_t strokes;
     };
 
+    static bool Follows(const Member& member)
+    {
+        return (member.flags & YOM_SELECTION_FOLLOW_ROTATION) == YOM_SELECTION_FOLLOW_ROTATION;
+    }
+    static const Member* Follows(const std::vector<Member>& members)
+    {
+        for (const Member& member : members)
+            if (Follows(member))
+                return &member;
+        return nullptr;
+    }
     static YOSBOOL HandOut(YOMNode* node, YOMObject** out)
     {
         if (out == nullptr)
@@ -516,6 +619,9 @@ private:
     }
     YOMBox _Box()
     {
+        // A member turned with its frame shows its own turned box.
+        if (const Member* turned = Follows(m_members))
+            return PageBox(turned->node);
         if (m_members.size() == 1)
             return PageBox(m_members.front().node);
         const YOSRECT r = GetBoundingRect();
@@ -532,21 +638,41 @@ private:
     void _Changed()
     {
         _Sync();
-        if (m_pDocument != nullptr)
-            m_pDocument->CastBookkeeping(YOM_EVENT_SELECTION_MEMBERS, static_cast<YOMObject*>(this));
+        _Cast(YOM_EVENT_SELECTION_MEMBERS);
     }
+    void _Cast(uint32_t what, void* value2 = nullptr, bool has2 = false)
+    {
+        if (m_pDocument != nullptr)
+            m_pDocument->CastBookkeeping(what, static_cast<YOMObject*>(this), value2, has2);
+    }
+    // Members that left the document go, and so do the strokes of a
+    // stroke collection that left it; a collection left empty goes too.
     void _DropLeavers()
     {
-        bool dropped = false;
+        bool changed = false;
         for (size_t i = m_members.size(); i-- > 0;)
-            if (YOMMemberDocument(m_members[i].node) != m_pDocument)
+        {
+            YOMNode* node = m_members[i].node;
+            if (m_pDocument != nullptr && node->GetType() == YOM_OBJECT_STROKE_COLLECTION)
             {
-                YOMNode* node = m_members[i].node;
+                for (uint32_t k = node->AsObject()->GetChildCount(); k-- > 0;)
+                {
+                    YDKPtr<YOMObject> stroke;
+                    if (node->AsObject()->GetChild(k, &stroke) && Of(stroke)->FindDocument() != m_pDocument)
+                        node->AsObject()->RemoveChildAt(k);
+                }
+                const uint32_t strokes = node->AsObject()->GetChildCount();
+                changed = changed || strokes != m_members[i].strokes;
+                m_members[i].strokes = strokes;
+            }
+            if (YOMMemberDocument(node) != m_pDocument)
+            {
                 m_members.erase(m_members.begin() + long(i));
                 node->ReleaseNode();
-                dropped = true;
+                changed = true;
             }
-        if (dropped)
+        }
+        if (changed)
             _Changed();
     }
     void OnEvent(YOSEvent* event) override
@@ -577,4 +703,10 @@ YOMObject* YOMCreateSelection(float handleSize, uint32_t line, uint32_t fill, ui
     if (document != nullptr && owner == nullptr)
         return nullptr;
     return new YOMSelectionImpl(handleSize, line, fill, handle, rotation, owner);
+}
+
+YOMDocumentImpl* YOMSelectionDocument(YOMNode* node)
+{
+    const YOMSelectionImpl* selection = dynamic_cast<YOMSelectionImpl*>(node);
+    return selection != nullptr ? selection->Document() : nullptr;
 }

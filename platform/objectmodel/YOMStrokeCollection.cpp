@@ -26,6 +26,8 @@ public:
     {
         for (YOMNode* stroke : m_strokes)
             stroke->ReleaseNode();
+        if (m_pBound != nullptr)
+            m_pBound->Release();
     }
 
     YOSBOOL Clone(YOSObject** out) override
@@ -108,7 +110,26 @@ public:
     }
     YOSBOOL AttachToSelection(YOMObject* selection) override
     {
-        return selection != nullptr && selection->GetType() == YOM_OBJECT_SELECTION ? 1 : 0;
+        YOMNode* node = Of(selection);
+        const wchar_t* why = nullptr;
+        YOMDocumentImpl* document = nullptr;
+        if (node == nullptr || node->GetType() != YOM_OBJECT_SELECTION)
+            why = L"not a selection";
+        else if ((document = YOMSelectionDocument(node)) != nullptr)
+            for (YOMNode* stroke : m_strokes)
+                if (stroke->FindDocument() != nullptr && stroke->FindDocument() != document)
+                    why = L"strokes of another document";
+        if (why != nullptr)
+        {
+            YDK_LOG(YOS_LOG_STATUS, this, L"Stroke collection %u was not bound: %ls", GetId(), why);
+            return 0;
+        }
+        if (document != nullptr)
+            document->Retain();
+        if (m_pBound != nullptr)
+            m_pBound->Release();
+        m_pBound = document;
+        return 1;
     }
     // A real group of the strokes, in their layer.
     YOSBOOL GroupObjects(YOSList*, uint32_t flags, YOMObject** out) override
@@ -235,6 +256,8 @@ public:
             why = L"already held";
         else if (first != nullptr && first->Parent() != node->Parent())
             why = L"strokes of two layers";
+        else if (m_pBound != nullptr && node->FindDocument() != nullptr && node->FindDocument() != m_pBound)
+            why = L"not in the document of its selection";
         if (why != nullptr)
             YDK_LOG(YOS_LOG_STATUS, this, L"Stroke collection %u refused a stroke: %ls", GetId(), why);
         return why == nullptr;
@@ -315,6 +338,8 @@ private:
     }
 
     std::vector<YOMNode*> m_strokes; // held
+    // The document of the selection it is bound to.
+    YOMDocumentImpl* m_pBound = nullptr; // held
 };
 
 YOMObject* YOMCreateStrokeCollection(YOSList* strokes)

@@ -59,6 +59,8 @@ public:
     // The polygon tool's outline and the text tool's text.
     std::vector<YOSPOINT> outline;
     std::wstring text;
+    // An ink tool's strokes are brush strokes.
+    bool brush = false;
 
     uint32_t GetObjectType() override { return m_nKind; }
     YOSBOOL OnDown(float x, float y, uint32_t value, uint32_t flags, float grid) override
@@ -66,6 +68,8 @@ public:
         if (!std::isfinite(x) || !std::isfinite(y))
             return 0;
         m_bDown = true;
+        m_nFlags = flags;
+        m_fGrid = grid;
         m_start = m_nKind == YOM_OBJECT_STROKE ? YOSPOINT{x, y} : _Snapped(x, y, flags, grid);
         m_end = m_start;
         m_points.assign(1, m_start);
@@ -182,6 +186,8 @@ private:
     }
     void _Follow(float x, float y, uint32_t value, uint32_t flags, float grid, bool last)
     {
+        m_nFlags = flags;
+        m_fGrid = grid;
         if (m_nKind == YOM_OBJECT_STROKE)
         {
             const YOSPOINT& previous = m_points.back();
@@ -246,6 +252,8 @@ private:
             node->InitGeometry(l, t, r, b, 0.0f);
             node->InitStyle(m_fWidth, m_nColor, 0, 0, YOM_COLOR_NONE, m_nAlpha);
             node->SetPoints(m_points.data(), uint32_t(m_points.size()), m_nFirstTick != 0 ? m_times.data() : nullptr);
+            if (brush)
+                node->SetAuxValues(YOM_STROKE_BRUSH, 0);
             break;
         }
         case YOM_OBJECT_POLYGON: {
@@ -266,6 +274,10 @@ private:
                 for (const YOSPOINT& p : outline)
                     fitted.push_back(YOSPOINT{orr > ol ? left + (p.x - ol) / (orr - ol) * (right - left) : left,
                                               ob > ot ? top + (p.y - ot) / (ob - ot) * (bottom - top) : top});
+                // The corners of the box are on the grid already; so are
+                // the outline's points, which keeps them inside it.
+                for (YOSPOINT& p : fitted)
+                    p = _Snapped(p.x, p.y, m_nFlags, m_fGrid);
             }
             node->SetPoints(fitted.data(), uint32_t(fitted.size()), nullptr);
             break;
@@ -295,6 +307,9 @@ private:
     std::vector<YOSPOINT> m_points;
     std::vector<uint32_t> m_times;
     uint32_t m_nFirstTick = 0;
+    // The draw flags and grid of the last event.
+    uint32_t m_nFlags = 0;
+    float m_fGrid = 0;
 };
 
 YOMToolObject* YOMCreateTool(uint32_t kind, float width, uint32_t color, uint32_t style, uint32_t fill,
@@ -324,5 +339,12 @@ YOMToolObject* YOMCreateTextTool(const wchar_t* text, const wchar_t* face, float
     YOMToolImpl* tool = new YOMToolImpl(YOM_OBJECT_TEXT, 0.0f, color, 0, YOM_COLOR_NONE, 255);
     tool->text = RichText(text != nullptr ? text : L"", face != nullptr && *face ? face : L"Sans", size, style, color);
     tool->textSize = size;
+    return tool;
+}
+
+YOMToolObject* YOMCreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush)
+{
+    YOMToolImpl* tool = new YOMToolImpl(YOM_OBJECT_STROKE, width, color, 0, YOM_COLOR_NONE, alpha);
+    tool->brush = brush == 1;
     return tool;
 }

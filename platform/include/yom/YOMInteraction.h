@@ -52,23 +52,33 @@ public:
 // them: members are retained, keep their parent and leave the selection
 // when they leave the document. It is never written, recorded or copied.
 // Its geometry is its members' bounding rectangles joined (a single
-// member's own turned box). Its bookkeeping is cast with the quiet type,
-// group 6: 6/0 the member list changed (the selection).
+// member's own turned box, or that of a member whose flags follow its
+// rotation). Its operations take the document's lock. Its bookkeeping is
+// cast with the quiet type, group 6: 6/0 the member list changed, or a
+// stroke collection member lost strokes that left the document (the
+// selection); 6/1 a member's flags changed (the selection, the member);
+// 6/2 its mode or its frame after RefreshSelection changed (the
+// selection); 6/3 its styles were gathered for a gesture state, the
+// selection a remote copy mirrors (the selection, the state).
 class YOMSelectionObject : public YOMObject
 {
 };
 
 constexpr uint32_t YOM_EVENT_SELECTION_MEMBERS = 0x600;
+constexpr uint32_t YOM_EVENT_SELECTION_FLAGS = 0x601;
+constexpr uint32_t YOM_EVENT_SELECTION_LOOK = 0x602;
+constexpr uint32_t YOM_EVENT_SELECTION_SYNC = 0x603;
 
 // Selection modes: frame and handles; frame only (zoom tools). Other values
 // are kept and draw like frame and handles.
 constexpr uint32_t YOM_SELECTION_MODE_HANDLES = 49;
 constexpr uint32_t YOM_SELECTION_MODE_FRAME = 0x1000011;
 
-// Per-member flags: the member's frame and handles follow its rotation.
-// While such a member is dragged (IsDragging), the selection answers every
-// hit as a handle of index YOM_HANDLE_SNAP_ROTATION, the rotation the view
-// snaps.
+// Per-member flags: the member's frame and handles follow its rotation
+// (the selection's frame, handles and hits are that member's turned box).
+// While the selection or such a member is dragged (IsDragging), the
+// selection answers every hit as a handle of index
+// YOM_HANDLE_SNAP_ROTATION, the rotation the view snaps.
 constexpr uint32_t YOM_SELECTION_FOLLOW_ROTATION = 0x44;
 constexpr uint32_t YOM_HANDLE_SNAP_ROTATION = 0xA0;
 // DragChildHandle modes and RotateChild's snap.
@@ -82,7 +92,7 @@ constexpr uint32_t YOM_ROTATE_SNAP = 2;
 // member having each): width (the bits of a float), line colour, line style,
 // line ends, fill colour, transparency.
 // The state passed to UpdateSelectionProperties is kept for the callers'
-// cache and not read.
+// cache and cast with 6/3, not read.
 constexpr uint32_t YOM_PROPERTY_WIDTH = 0x1;
 constexpr uint32_t YOM_PROPERTY_LINE_COLOR = 0x2;
 constexpr uint32_t YOM_PROPERTY_LINE_STYLE = 0x4;
@@ -108,6 +118,11 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // change every stroke in one undo step; it draws and hit-tests as its
 // strokes. GroupObjects(null, flags, out) puts the strokes into a real
 // group in their layer.
+// AttachToSelection binds it to the selection that shows it, of the
+// strokes' document: it then refuses strokes of another document, and the
+// selections holding it drop its strokes that leave the document (and the
+// collection once it is empty). The views' combined selections may hold it
+// too.
 
 // ---- tool objects
 //
@@ -121,8 +136,8 @@ inline float YOMSelectionWidth(YOMObject* selection)
 // input value (a tick count in milliseconds; 0: none). Events before OnDown
 // answer false.
 constexpr float YOM_TOOL_CLICK_DISTANCE = 2.0f;
-// Draw flags of the tools' events: snap to the grid spacing; squares,
-// circles and lines in steps of 45 degrees.
+// Draw flags of the tools' events: snap to the grid spacing (a polygon's
+// outline points too); squares, circles and lines in steps of 45 degrees.
 constexpr uint32_t YOM_TOOL_SNAP_TO_GRID = 0x1;
 constexpr uint32_t YOM_TOOL_CONSTRAIN = 0x4;
 // Text styles of CreateTextTool.
@@ -162,3 +177,23 @@ public:
 class YOMObjectTool : public YOMToolObject
 {
 };
+
+// Brushes. An ink tool made as a brush (CreateInkTool's brush word 1)
+// makes brush strokes: their auxiliary value 1 is YOM_STROKE_BRUSH. A brush
+// stroke with times is drawn the thinner the faster it was drawn, as a pen
+// pressed less: each segment at its width scaled by YOMBrushScale; without
+// times, at its width. The ink never reaches beyond the stroke's width.
+constexpr uint32_t YOM_STROKE_BRUSH = 1;
+constexpr float YOM_BRUSH_THINNEST = 0.4f;
+// The width scale of a segment that long (page units) drawn in that many
+// milliseconds: 1 / (1 + speed in units per millisecond), at least
+// YOM_BRUSH_THINNEST; 1 without time between its ends (input that carried
+// no ticks).
+inline float YOMBrushScale(double length, double milliseconds)
+{
+    if (!(milliseconds > 0))
+        return 1.0f;
+    const double speed = length / (milliseconds > 1 ? milliseconds : 1);
+    const double scale = 1 / (1 + speed);
+    return float(scale > YOM_BRUSH_THINNEST ? scale : YOM_BRUSH_THINNEST);
+}

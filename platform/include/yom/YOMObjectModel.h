@@ -827,8 +827,8 @@ public:
     // Tool objects of the editor tools (yom/YOMInteraction.h): lines with
     // arrow ends, shapes with a fill colour; a polygon tool fits its
     // outline's points into the dragged box; a text tool makes rich text of
-    // the plain text in that face, size (points) and style; an ink tool's
-    // brush and last word are kept for later.
+    // the plain text in that face, size (points) and style; an ink tool
+    // with brush 1 makes brush strokes, its last word is reserved.
     virtual YOSBOOL CreateLineTool(float, uint32_t, uint32_t, uint32_t, uint32_t, YOMToolObject** out)
     {
         return NoTool(out);

@@ -1,6 +1,8 @@
 // What interaction objects draw, probed on off-screen pictures: a
 // selection's frame and handles, and the live shapes of tools inside the
 // repaint box they report.
+#include <cmath>
+
 #include "DrawTestSupport.h"
 #include "yom/YOMInteraction.h"
 
@@ -47,6 +49,77 @@ TEST_F(InteractionDrawTest, SelectionsDrawTheirFrameAndHandlesInTheirColours)
     EXPECT_EQ(At(frame, 70, 20).a, 0);
     EXPECT_FALSE(Near(At(frame, 23, 43), kHandle, 40)) << At(frame, 23, 43);
     EXPECT_GT(At(frame, 45, 40).b, 200);
+}
+
+TEST_F(InteractionDrawTest, TheFrameOfAMemberTurnedWithItIsDrawnTurned)
+{
+    YDKPtr<YOMObject> turned, other;
+    Factory()->CreateRectangle(nullptr, 40, 60, 120, 110, 30.0f, 1.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &turned);
+    Factory()->CreateRectangle(nullptr, 150, 150, 180, 180, 0.0f, 1.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &other);
+    YDKPtr<YOMObject> layer = Layer({turned, other});
+    YDKPtr<YOMPage> page = Page({layer});
+    YDKPtr<YOMDocument> document = Document({page});
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(Factory()->CreateSelection(nullptr, 8, kFrame, YOM_COLOR_NONE, kHandle, kTurn, document, &selection));
+    ASSERT_TRUE(selection->AddChildren(List({turned, other}), 1));
+    ASSERT_TRUE(selection->SetChildFlags(turned, YOM_SELECTION_FOLLOW_ROTATION));
+    selection->SetDragging(1);
+
+    YOSPOINT handles[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(turned->GetHandlePoints(nullptr, handles));
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 200);
+    ASSERT_TRUE(selection->Draw(graphics, 0));
+    graphics->EndDraw();
+    for (const uint32_t i : {0u, 2u, 4u, 6u})
+    {
+        const int x = int(std::lround(handles[i].x)), y = int(std::lround(handles[i].y));
+        EXPECT_TRUE(Near(At(graphics, x, y), kHandle, 2)) << i << " " << At(graphics, x, y);
+    }
+    EXPECT_EQ(At(graphics, 180, 180).a, 0) << "no frame around both members";
+}
+
+TEST_F(InteractionDrawTest, BrushStrokesAreThinnerWhereDrawnFaster)
+{
+    // Slowly from x 20 to 100, fast on to 180.
+    const YOSPOINT points[] = {{20, 50}, {100, 50}, {180, 50}};
+    const uint32_t times[] = {0, 800, 810};
+    auto thickness = [](YGSOffScreenGraphics* graphics, int x) {
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            inked += At(graphics, x, y).a > 128 ? 1 : 0;
+        return inked;
+    };
+    for (const uint32_t kind : {0u, YOM_STROKE_BRUSH})
+    {
+        SCOPED_TRACE(kind);
+        YDKPtr<YOMObject> stroke;
+        ASSERT_TRUE(Factory()->CreateStroke(nullptr, 20, 50, 180, 50, 0.0f, points, 3, 12.0f, 0xFF000000u, 0,
+                                            YOM_COLOR_NONE, 255, &stroke));
+        ASSERT_TRUE(stroke->SetPoints(points, 3, times));
+        ASSERT_TRUE(stroke->SetAuxValues(kind, 0));
+        YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 100);
+        ASSERT_TRUE(stroke->Draw(graphics, 0));
+        graphics->EndDraw();
+        const int slow = thickness(graphics, 60), fast = thickness(graphics, 140);
+        EXPECT_NEAR(slow, kind == 0 ? 12.0f : 12 * YOMBrushScale(80, 800), 1.5);
+        if (kind == 0)
+            EXPECT_EQ(slow, fast);
+        else
+            EXPECT_NEAR(fast, 12 * YOM_BRUSH_THINNEST, 1.5);
+    }
+
+    // Translucent, its segments do not darken where they meet.
+    const uint32_t even[] = {0, 800, 1600};
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(Factory()->CreateStroke(nullptr, 20, 50, 180, 50, 0.0f, points, 3, 12.0f, 0xFF000000u, 0,
+                                        YOM_COLOR_NONE, 128, &stroke));
+    ASSERT_TRUE(stroke->SetPoints(points, 3, even));
+    ASSERT_TRUE(stroke->SetAuxValues(YOM_STROKE_BRUSH, 0));
+    YDKPtr<YGSOffScreenGraphics> graphics = OffScreen(200, 100);
+    ASSERT_TRUE(stroke->Draw(graphics, 0));
+    graphics->EndDraw();
+    EXPECT_NEAR(At(graphics, 100, 50).a, At(graphics, 60, 50).a, 4) << At(graphics, 100, 50);
+    EXPECT_NEAR(At(graphics, 60, 50).a, 128, 4);
 }
 
 TEST_F(InteractionDrawTest, ToolsInkOnlyInsideTheirRepaintBox)

@@ -1,7 +1,10 @@
 // Interaction objects and operations of the model: the stroke builder and
 // erasing along a path.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "ObjectModelTestSupport.h"
 #include "yom/YOMInteraction.h"
@@ -783,6 +786,26 @@ TEST_F(ToolTest, ClicksMakeNothingButInkKeepsADot)
     EXPECT_EQ(dot->GetPoints()[1].x, reported[1].x);
 }
 
+TEST_F(ToolTest, BrushesMakeBrushStrokesWithTheirTimes)
+{
+    for (const uint32_t brush : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(brush);
+        YDKPtr<YOMToolObject> tool;
+        ASSERT_TRUE(Factory()->CreateInkTool(4, 0xFF0000FFu, 255, brush, 0, &tool));
+        YDKPtr<YOMObject> made = Press(tool, {{10, 10}, {50, 40}, {60, 50}});
+        ASSERT_FALSE(made.IsNull());
+        EXPECT_EQ(made->GetAuxValue1(), brush == 1 ? YOM_STROKE_BRUSH : 0u);
+        ASSERT_NE(made->GetTimes(), nullptr);
+        EXPECT_EQ(made->GetTimes()[1], 10u);
+        EXPECT_EQ(made->GetLineWidth(), 4.0f);
+    }
+    EXPECT_FLOAT_EQ(YOMBrushScale(0, 0), 1.0f) << "a dot";
+    EXPECT_FLOAT_EQ(YOMBrushScale(10, 10), 0.5f);
+    EXPECT_FLOAT_EQ(YOMBrushScale(100, 1), YOM_BRUSH_THINNEST);
+    EXPECT_FLOAT_EQ(YOMBrushScale(100, 0), 1.0f) << "no time between two points: none known";
+}
+
 TEST_F(ToolTest, GridSquaresAndFortyFiveDegreeLines)
 {
     struct Case
@@ -810,6 +833,30 @@ TEST_F(ToolTest, GridSquaresAndFortyFiveDegreeLines)
         const std::vector<float> corners = Corners(made);
         for (size_t i = 0; i < 5; ++i)
             EXPECT_NEAR(corners[i], c.corners[i], 0.01) << i;
+    }
+    // A polygon's outline points land on the grid too, inside its box.
+    const YOSPOINT outline[] = {{0, 0}, {10, 0}, {3, 10}, {0, 6}};
+    YDKPtr<YOMToolObject> polygon;
+    ASSERT_TRUE(Factory()->CreatePolygonTool(outline, 4, 3, 0xFF0000FFu, 0, YOM_COLOR_NONE, 255, &polygon));
+    for (const uint32_t flags : {0u, YOM_TOOL_SNAP_TO_GRID})
+    {
+        YDKPtr<YOMObject> made = Press(polygon, {{12, 9}, {30, 30}, {47, 52}}, flags, 20);
+        ASSERT_FALSE(made.IsNull());
+        ASSERT_EQ(made->GetPointCount(), 4u);
+        const YOSPOINT* points = made->GetPoints();
+        if (flags == 0)
+        {
+            EXPECT_NEAR(points[2].x, 12 + 0.3f * 35, 0.01);
+            EXPECT_NEAR(points[3].y, 9 + 0.6f * 43, 0.01);
+            continue;
+        }
+        const std::vector<YOSPOINT> expected = {{20, 0}, {40, 0}, {20, 60}, {20, 40}};
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(points[i].x, expected[i].x) << i;
+            EXPECT_EQ(points[i].y, expected[i].y) << i;
+        }
+        EXPECT_EQ(Corners(made), std::vector<float>({20, 0, 40, 60, 0}));
     }
     YDKPtr<YOMObject> diagonal = Press(Make(YOM_OBJECT_LINE), {{0, 0}, {100, 90}}, YOM_TOOL_CONSTRAIN);
     const std::vector<float> corners = Corners(diagonal);
@@ -938,5 +985,149 @@ TEST_F(DragTest, RotationSnapsAndBothChangesUndoInTheCallersGroup)
     a->SetDragging(1);
     EXPECT_EQ(selection->HitTest(500, 500, 0, nullptr), YOMMakeHitCode(YOM_HIT_HANDLE, 0xA0, 0xFFFF));
     a->SetDragging(0);
+}
+} // namespace
+
+namespace
+{
+using yomtest::EventLog;
+
+class SelectionBookkeepingTest : public DragTest
+{
+};
+
+TEST_F(SelectionBookkeepingTest, FlagsModeFrameAndGatheringCastQuietNotifications)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    ASSERT_TRUE(selection->AddChildren(List({a, b}), 1));
+    EventLog log(document);
+    log.Name(selection, "sel");
+    log.Name(a, "a");
+    log.Name(b, "b");
+    const uint64_t changes = document->GetChangeCount();
+    YOSPOINT before[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(selection->GetHandlePoints(nullptr, before));
+    ASSERT_TRUE(selection->SetChildFlags(a, 0x100));
+    ASSERT_TRUE(selection->SetChildFlags(a, 0x100)) << "unchanged: told once";
+    ASSERT_TRUE(selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME));
+    ASSERT_TRUE(selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME));
+    ASSERT_TRUE(selection->RefreshSelection()) << "nothing moved: nothing told";
+    ASSERT_TRUE(selection->UpdateSelectionProperties(4));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"quiet 6/1 sel a", "quiet 6/2 sel", "quiet 6/3 sel 4"}));
+    EXPECT_EQ(document->GetChangeCount(), changes);
+    EXPECT_FALSE(document->IsModified());
+
+    // A member moved without the selection (a remote copy's geometry): the
+    // refresh takes the frame again and tells it.
+    log.lines.clear();
+    ASSERT_TRUE(b->Offset(10, 0));
+    ASSERT_TRUE(selection->RefreshSelection());
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/2 sel"), 1);
+    YOSPOINT handles[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(selection->SetSelectionMode(YOM_SELECTION_MODE_HANDLES));
+    ASSERT_TRUE(selection->GetHandlePoints(nullptr, handles));
+    EXPECT_NEAR(handles[3].x - before[3].x, 10.0f, 0.01) << "the right edge follows b";
+}
+
+TEST_F(SelectionBookkeepingTest, TheFrameFollowsAMemberTurnedWithIt)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    a->SetGeometry(YOSPOINT{10, 10}, YOSPOINT{60, 50}, 30.0f);
+    ASSERT_TRUE(selection->AddChildren(List({a, b}), 1));
+    YOSPOINT first{}, second{};
+    float angle = 1;
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(angle, 0.0f) << "two members: their joined box";
+    ASSERT_TRUE(selection->SetChildFlags(a, YOM_SELECTION_FOLLOW_ROTATION));
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(std::vector<float>({first.x, first.y, second.x, second.y, angle}),
+              std::vector<float>({10, 10, 60, 50, 30}));
+    YOSPOINT mine[YOM_HANDLE_COUNT], its[YOM_HANDLE_COUNT];
+    ASSERT_TRUE(selection->GetHandlePoints(nullptr, mine));
+    ASSERT_TRUE(a->GetHandlePoints(nullptr, its));
+    for (uint32_t i = 0; i < YOM_HANDLE_COUNT; ++i)
+    {
+        EXPECT_NEAR(mine[i].x, its[i].x, 0.01) << i;
+        EXPECT_NEAR(mine[i].y, its[i].y, 0.01) << i;
+    }
+    // Turning it turns the frame; the view drags the selection meanwhile.
+    selection->SetDragging(1);
+    ASSERT_TRUE(selection->RotateChild(a, 15, 0, 45));
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(angle, 45.0f);
+    EXPECT_EQ(selection->HitTest(500, 500, 0, nullptr), YOMMakeHitCode(YOM_HIT_HANDLE, 0xA0, 0xFFFF));
+    selection->SetDragging(0);
+    EXPECT_NE(selection->HitTest(500, 500, 0, nullptr), YOMMakeHitCode(YOM_HIT_HANDLE, 0xA0, 0xFFFF));
+    ASSERT_TRUE(selection->SetChildFlags(a, 0));
+    ASSERT_TRUE(selection->GetGeometry(&first, &second, &angle));
+    EXPECT_EQ(angle, 0.0f);
+}
+
+TEST_F(SelectionBookkeepingTest, ABoundCollectionKeepsToItsDocumentAndLosesStrokesThatGo)
+{
+    YDKPtr<YOMObject> s2 = Stroke(16, 100), s3 = Stroke(16, 200);
+    ASSERT_TRUE(layer->AddChild(s2));
+    ASSERT_TRUE(layer->AddChild(s3));
+    YDKPtr<YOMObject> collection;
+    ASSERT_TRUE(Factory()->CreateStrokeCollection(nullptr, List({s, s2, s3}), &collection));
+    YDKPtr<YOMObject> selection = Selection(document), other = Selection(document);
+    EXPECT_FALSE(collection->AttachToSelection(a)) << "not a selection";
+    EXPECT_FALSE(collection->AttachToSelection(nullptr));
+    YDKPtr<YOMDocument> elsewhere = Document({Page({Layer()})});
+    EXPECT_FALSE(collection->AttachToSelection(Selection(elsewhere))) << "strokes of another document";
+    ASSERT_TRUE(collection->AttachToSelection(selection));
+    ASSERT_TRUE(selection->AddChild(collection));
+    ASSERT_TRUE(other->AddChild(collection)) << "a combined selection holds it too";
+
+    ASSERT_TRUE(s3->SetLineColor(0xFFFF0000u));
+    ASSERT_TRUE(selection->UpdateSelectionProperties(1));
+    EXPECT_EQ(selection->GetSelectionProperty(0) & YOM_PROPERTY_LINE_COLOR, YOM_PROPERTY_LINE_COLOR)
+        << "the strokes' styles are gathered";
+    EXPECT_EQ(selection->GetSelectionProperty(1) & YOM_PROPERTY_LINE_COLOR, 0u) << "and differ";
+
+    EventLog log(document);
+    log.Name(selection, "sel");
+    log.Name(other, "other");
+    ASSERT_TRUE(layer->RemoveChild(s2));
+    ASSERT_EQ(collection->GetChildCount(), 2u);
+    EXPECT_EQ(Child(collection, 1).Get(), s3.Get());
+    EXPECT_EQ(selection->GetChildCount(), 1u);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 sel"), 1);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "quiet 6/0 other"), 1) << "whichever drops it";
+    EXPECT_EQ(selection->GetBoundingRect().left, collection->GetBoundingRect().left);
+    ASSERT_TRUE(layer->RemoveChild(s));
+    ASSERT_TRUE(layer->RemoveChild(s3));
+    EXPECT_EQ(collection->GetChildCount(), 0u);
+    EXPECT_EQ(selection->GetChildCount(), 0u) << "an empty collection leaves";
+    EXPECT_EQ(other->GetChildCount(), 0u);
+    YDKPtr<YOMObject> foreign = Stroke(4, 0);
+    YDKPtr<YOMObject> foreignLayer = Layer({foreign});
+    YDKPtr<YOMDocument> third = Document({Page({foreignLayer})});
+    EXPECT_FALSE(collection->AddChild(foreign)) << "not in the document of its selection";
+    EXPECT_TRUE(collection->AddChild(Stroke(4, 0))) << "a stroke on no layer yet";
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(layer->IndexOfChild(s3), 3) << "undo puts the stroke back in the layer only";
+    EXPECT_EQ(selection->GetChildCount(), 0u);
+}
+
+TEST_F(SelectionBookkeepingTest, OperationsWaitForTheDocumentsLock)
+{
+    YDKPtr<YOMObject> selection = Selection(document);
+    document->Lock();
+    std::atomic<int> done{0};
+    std::thread other([&] {
+        selection->AddChild(a);
+        selection->UpdateSelectionProperties(1);
+        done = 1;
+    });
+    // Whatever the other thread got to run, it cannot pass the lock.
+    for (int i = 0; i < 50 && done == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(done.load(), 0);
+    EXPECT_EQ(selection->GetChildCount(), 0u) << "the lock is recursive for its holder";
+    document->Unlock();
+    other.join();
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_EQ(selection->GetChildCount(), 1u);
 }
 } // namespace
