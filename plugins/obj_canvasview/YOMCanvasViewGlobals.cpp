@@ -1,6 +1,7 @@
 #include "YOMCanvasViewGlobals.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "YDKGlobals.h"
 #include "YOMCanvasViewFactoryImpl.h"
@@ -13,6 +14,32 @@ YOMCanvasViewGlobals& YOMGlobals()
 {
     static YOMCanvasViewGlobals globals;
     return globals;
+}
+
+namespace
+{
+std::mutex g_messageLock;
+YOMMessageManager* g_pMessageManager = nullptr;
+} // namespace
+
+YDKPtr<YOMMessageManager> YOMGetMessageManager()
+{
+    std::lock_guard<std::mutex> guard(g_messageLock);
+    return YDKPtr<YOMMessageManager>(g_pMessageManager);
+}
+
+void YOMSetMessageManager(YOMMessageManager* manager)
+{
+    YOMMessageManager* previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_messageLock);
+        previous = g_pMessageManager;
+        g_pMessageManager = manager;
+    }
+    // Its last release waits for a message-object callback in progress,
+    // which may ask for the manager: not under the lock.
+    if (previous != nullptr)
+        previous->Release();
 }
 
 bool YOMRegisterEventTypes()

@@ -39,7 +39,6 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOMCanvasViewFactoryImpl> viewFactory;
     YDKPtr<YOMSettingsManagerImpl> settingsManager;
     YDKPtr<YOMDeviceManagerImpl> deviceManager;
-    YDKPtr<YOMMessageManager> messageManager;
     YDKPtr<YOMObjectFactory> objectFactory;
     YDKPtr<YOMSerializerManager> serializerManager;
     YDKPtr<YOMRecognizerManager> recognizerManager;
@@ -52,6 +51,14 @@ struct YOMCanvasViewGlobals
 };
 
 YOMCanvasViewGlobals& YOMGlobals();
+
+// The message manager lives from the service start to the service stop,
+// and other threads (the bus's, the GTK thread) reach it meanwhile: through
+// these two only.
+YDKPtr<YOMMessageManager> YOMGetMessageManager();
+// Takes over the reference (null: none); the one held before is released
+// outside the lock.
+void YOMSetMessageManager(YOMMessageManager* manager);
 
 // Registers the twelve event types in order and keeps their numbers; false
 // without an event factory.

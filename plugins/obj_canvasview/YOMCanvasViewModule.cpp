@@ -153,7 +153,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     m_bWindowMessage = false;
     globals.windowMessage = 0xFFFF;
     globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
-    globals.messageManager.Release();
+    YOMSetMessageManager(nullptr);
     globals.viewFactory.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
@@ -171,14 +171,14 @@ YOSBOOL YOMCanvasViewModule::OnServiceStart()
     if (!globals.viewFactory.IsNull())
         YDKEventManager::InitializeMessages();
     if (!globals.settingsManager.IsNull())
-        globals.messageManager.Attach(new YOMMessageManager(!m_bHost));
+        YOMSetMessageManager(new YOMMessageManager(!m_bHost));
     return 0;
 }
 
 YOSBOOL YOMCanvasViewModule::OnServiceStop()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
-    globals.messageManager.Release();
+    YOMSetMessageManager(nullptr);
     if (!globals.viewFactory.IsNull())
         YDKEventManager::UninitializeMessages();
     return 0;

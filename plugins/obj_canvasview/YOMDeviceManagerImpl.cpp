@@ -20,8 +20,8 @@ YOSBOOL YOMDeviceManagerImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YOMDeviceManagerImpl::GetDeviceInfo(YCSDevice* device)
 {
-    YOMMessageManager* messages = YOMGlobals().messageManager.Get();
-    return messages != nullptr && messages->IsDeviceAssigned(nullptr, device);
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    return !messages.IsNull() && messages->IsDeviceAssigned(nullptr, device);
 }
 
 YOSBOOL YOMDeviceManagerImpl::GetEventSource(YOSEventSource** out)

@@ -99,8 +99,8 @@ bool YOMSettingsManagerImpl::SetOptions(const YOM_OPTIONS& options, YOSInterface
     }
     if (hook)
         hook();
-    YOMMessageManager* messages = YOMGlobals().messageManager.Get();
-    if (messages != nullptr && source != static_cast<YOSInterface*>(messages))
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    if (!messages.IsNull() && source != static_cast<YOSInterface*>(messages.Get()))
         messages->OnSettingsChanged();
     PostSettingsEvent(m_source, YOM_SETTINGS_EVENT_OPTIONS);
     return true;
@@ -116,8 +116,8 @@ bool YOMSettingsManagerImpl::SetGrid(const YOM_GRID_SETTINGS& grid, YOSInterface
             return false;
         m_grid = clamped;
     }
-    YOMMessageManager* messages = YOMGlobals().messageManager.Get();
-    if (messages != nullptr && source != static_cast<YOSInterface*>(messages))
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    if (!messages.IsNull() && source != static_cast<YOSInterface*>(messages.Get()))
         messages->OnGridSettingsChanged();
     PostSettingsEvent(m_source, YOM_SETTINGS_EVENT_GRID);
     return true;

@@ -54,11 +54,11 @@ public:
         YOMRegisterEventTypes();
         YOMGlobals().settingsManager.Attach(new YOMSettingsManagerImpl());
         YOMGlobals().deviceManager.Attach(new YOMDeviceManagerImpl());
-        YOMGlobals().messageManager.Attach(new YOMMessageManager(false));
+        YOMSetMessageManager(new YOMMessageManager(false));
     }
     ~Environment()
     {
-        YOMGlobals().messageManager.Release();
+        YOMSetMessageManager(nullptr);
         YOMGlobals().deviceManager.Release();
         YOMGlobals().settingsManager.Release();
         m_pCore->StopServices();
@@ -70,7 +70,7 @@ public:
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-    YOMMessageManager* Messages() { return YOMGlobals().messageManager.Get(); }
+    YOMMessageManager* Messages() { return YOMGetMessageManager().Get(); }
 
 private:
     std::string m_dir;

@@ -137,12 +137,13 @@ public:
     // The module's service start.
     YOMMessageManager* StartMessages(bool client = false)
     {
-        YOMGlobals().messageManager.Attach(new YOMMessageManager(client));
-        return YOMGlobals().messageManager.Get();
+        YOMSetMessageManager(new YOMMessageManager(client));
+        return YOMGetMessageManager().Get();
     }
-    void StopMessages() { YOMGlobals().messageManager.Release(); }
+    void StopMessages() { YOMSetMessageManager(nullptr); }
     YOMSettingsManagerImpl* Settings() { return YOMGlobals().settingsManager.Get(); }
-    YOMMessageManager* Messages() { return YOMGlobals().messageManager.Get(); }
+    // The global holds it while the messages run.
+    YOMMessageManager* Messages() { return YOMGetMessageManager().Get(); }
     YDKPtr<YOSEventSource> SettingsSource()
     {
         YDKPtr<YOSEventSource> source;

@@ -231,8 +231,8 @@ int main(int argc, char** argv)
         printer.Watch(source);
         YOMGlobals().deviceManager->GetEventSource(&source);
         printer.Watch(source);
-        YOMGlobals().messageManager.Attach(new YOMMessageManager(!host));
-        YOMGlobals().messageManager->GetEventSource(&source);
+        YOMSetMessageManager(new YOMMessageManager(!host));
+        YOMGetMessageManager()->GetEventSource(&source);
         printer.Watch(source);
         YDKPtr<YOSEventListener> applications;
         g_oEventFactory->CreateEventListener(&printer, 0, &applications);
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         // loop; the commands are read beside it.
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         std::thread commands([loop] {
-            FollowCommands(YOMGlobals().messageManager, YOMGlobals().settingsManager);
+            FollowCommands(YOMGetMessageManager().Get(), YOMGlobals().settingsManager);
             // Queued, so that it also ends a loop that has not begun yet.
             g_idle_add(
                 [](gpointer data) -> gboolean {
@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         commands.join();
         g_main_loop_unref(loop);
         g_oApplicationManager->RemoveListener(applications);
-        YOMGlobals().messageManager.Release();
+        YOMSetMessageManager(nullptr);
     }
     YOMGlobals().deviceManager.Release();
     YOMGlobals().settingsManager.Release();

@@ -13,6 +13,7 @@
 #include "YDKCounted.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCanvasViewModule.h"
+#include "YOMMessageManager.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
 
@@ -172,9 +173,9 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     EXPECT_TRUE(module->HandleCommand(L"YOM_CHANGE_TOOL", nullptr));
 
     module->OnServiceStart();
-    EXPECT_FALSE(YOMGlobals().messageManager.IsNull());
+    EXPECT_FALSE(YOMGetMessageManager().IsNull());
     module->OnServiceStop();
-    EXPECT_TRUE(YOMGlobals().messageManager.IsNull());
+    EXPECT_TRUE(YOMGetMessageManager().IsNull());
     EXPECT_TRUE(module->Shutdown());
     for (const YOSIID& id : kServices)
         EXPECT_FALSE(Has(core.Root(), id));
