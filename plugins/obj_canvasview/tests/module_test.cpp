@@ -154,8 +154,12 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     YDKPtr<YOMSettingsManager> settings;
     core.Root()->GetInterface(&settings);
     yoreltest::ExpectInterfaceContract(settings, {IID_YOMSettingsManager});
+    YDKPtr<YOMDeviceManager> devices;
+    core.Root()->GetInterface(&devices);
+    yoreltest::ExpectInterfaceContract(devices, {IID_YOMDeviceManager});
     YDKPtr<YOMCanvasViewFactory> factory;
     core.Root()->GetInterface(&factory);
+    yoreltest::ExpectInterfaceContract(factory, {IID_YOMCanvasViewFactory});
     YOMDocumentManager* manager = reinterpret_cast<YOMDocumentManager*>(1);
     EXPECT_FALSE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
     EXPECT_EQ(manager, nullptr);
