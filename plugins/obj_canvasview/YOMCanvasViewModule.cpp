@@ -19,6 +19,8 @@ namespace
 // three optional.
 constexpr uint32_t kFacilityMask = 0x1C001F;
 
+const wchar_t* const kCommandNames[] = {L"YOM_CHANGE_TOOL", L"YOM_SEND_COMMAND"};
+
 bool IsBusHost(YOSRoot* root)
 {
     return root != nullptr && (root->GetFlags() & 1) != 0;
@@ -127,26 +129,25 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
     YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
     if (commands.IsNull())
         return 1;
-    if (!commands->RegisterCommand(L"YOM_CHANGE_TOOL", this))
-        return 0;
-    m_bCommandsRegistered = true;
-    if (!commands->RegisterCommand(L"YOM_SEND_COMMAND", this))
-        return 0;
+    for (const wchar_t* name : kCommandNames)
+    {
+        if (!commands->RegisterCommand(name, this))
+            return 0;
+        ++m_nCommandsRegistered;
+    }
     return 1;
 }
 
 YOSBOOL YOMCanvasViewModule::Shutdown()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
-    if (m_bCommandsRegistered)
+    if (m_nCommandsRegistered > 0)
     {
+        // Only the names it holds: a name it was refused belongs to another.
         YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
-        if (!commands.IsNull())
-        {
-            commands->UnregisterCommand(L"YOM_CHANGE_TOOL");
-            commands->UnregisterCommand(L"YOM_SEND_COMMAND");
-        }
-        m_bCommandsRegistered = false;
+        for (int i = 0; i < m_nCommandsRegistered && !commands.IsNull(); ++i)
+            commands->UnregisterCommand(kCommandNames[i]);
+        m_nCommandsRegistered = 0;
     }
     if (m_bWindowMessage && !g_oWindowSystem.IsNull())
         g_oWindowSystem->ReleaseId(static_cast<uint16_t>(globals.windowMessage));

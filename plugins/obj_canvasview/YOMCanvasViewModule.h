@@ -37,7 +37,8 @@ private:
     bool _Register(const YOSIID& id, YOSInterface* service);
 
     bool m_bHost;
-    bool m_bCommandsRegistered = false;
+    // How many of the two command names this module holds.
+    int m_nCommandsRegistered = 0;
     bool m_bWindowMessage = false;
     std::vector<std::pair<std::wstring, uint32_t>> m_commands;
 };

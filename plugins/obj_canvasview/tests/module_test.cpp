@@ -4,6 +4,7 @@
 // what a failed Initialize takes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -97,6 +98,47 @@ private:
     YDKPtr<YOSLoader> m_loader;
     YOSModule* m_objectModel = nullptr;
     YOMCanvasViewModule* m_module = nullptr;
+};
+
+// The system program's command manager, refusing the n-th registration
+// (0: none).
+class FakeCommands final : public YDKCounted<YCECommandManager>
+{
+public:
+    explicit FakeCommands(int refused) : m_nRefused(refused) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YCECommandManager>(this, id, out);
+    }
+    YOSBOOL RegisterCommand(const wchar_t* name, YCECommandCallback*) override
+    {
+        if (++m_nCalls == m_nRefused)
+        {
+            // Another program's handler holds the name.
+            names.push_back(name);
+            return 0;
+        }
+        names.push_back(name);
+        return 1;
+    }
+    YOSBOOL UnregisterCommand(const wchar_t* name) override
+    {
+        names.erase(std::remove(names.begin(), names.end(), std::wstring(name)), names.end());
+        return 1;
+    }
+    YOSBOOL GetCommands(YOSList** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL RunCommandFile(const wchar_t*) override { return 0; }
+    YOSBOOL ExecuteCommand(const wchar_t*, YOSXMLElement*) override { return 0; }
+
+    std::vector<std::wstring> names;
+
+private:
+    int m_nRefused;
+    int m_nCalls = 0;
 };
 
 const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager};
@@ -224,6 +266,28 @@ TEST(CanvasViewModule, AFailedInitializeUnregistersOnlyWhatItRegistered)
         }
         EXPECT_TRUE(YOMGlobals().settingsManager.IsNull());
         core.Root()->UnregisterInterface(kServices[refused]);
+    }
+}
+TEST(CanvasViewModule, TheToolCommandsAreRegisteredWhereACommandManagerIsAndTakenBackOnFailure)
+{
+    for (int refused : {0, 1, 2})
+    {
+        ModuleCore core(true, true);
+        YDKPtr<FakeCommands> commands;
+        commands.Attach(new FakeCommands(refused));
+        ASSERT_TRUE(core.Root()->RegisterInterface(IID_YCECommandManager, static_cast<YCECommandManager*>(commands)));
+        EXPECT_EQ(core.Module()->Initialize() != 0, refused == 0) << refused;
+        if (refused == 0)
+        {
+            EXPECT_EQ(commands->names, (std::vector<std::wstring>{L"YOM_CHANGE_TOOL", L"YOM_SEND_COMMAND"}));
+            EXPECT_TRUE(core.Module()->Shutdown());
+        }
+        // A refused name stays with its holder.
+        const std::vector<std::wstring> kept[] = {{}, {L"YOM_CHANGE_TOOL"}, {L"YOM_SEND_COMMAND"}};
+        EXPECT_EQ(commands->names, kept[refused]) << refused;
+        for (const YOSIID& id : kServices)
+            EXPECT_FALSE(Has(core.Root(), id)) << refused;
+        core.Root()->UnregisterInterface(IID_YCECommandManager);
     }
 }
 } // namespace
