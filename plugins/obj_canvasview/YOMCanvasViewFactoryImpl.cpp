@@ -1,0 +1,47 @@
+#include "YOMCanvasViewFactoryImpl.h"
+
+namespace
+{
+template <class T> YOSBOOL Nothing(T** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+} // namespace
+
+YOSBOOL YOMCanvasViewFactoryImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOMCanvasViewFactory>(this, id, out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow*, const wchar_t*, uint32_t,
+                                                        YOMDocumentManager** out)
+{
+    return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface*, YOSInterface*, YOSInterface** out)
+{
+    return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface*, YOSInterface*, YOSInterface** out)
+{
+    return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInterface*, YOSInterface** out)
+{
+    return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface*, YOSInterface*, YOSInterface** out)
+{
+    return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateSelectionManager(YOSInterface*, YOSInterface** out)
+{
+    return Nothing(out);
+}

@@ -1,0 +1,195 @@
+#include "YOMCanvasViewModule.h"
+
+#include <cwchar>
+
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YOMCanvasViewFactoryImpl.h"
+#include "YOMCanvasViewGlobals.h"
+#include "YOMCodes.h"
+#include "YOMDeviceManagerImpl.h"
+#include "YOMMessageManager.h"
+#include "YOMSettingsManagerImpl.h"
+#include "yom/YOMObjectModel.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace
+{
+// Graphics, window system, multimedia, help and device system; the last
+// three optional.
+constexpr uint32_t kFacilityMask = 0x1C001F;
+
+const wchar_t* const kCommandNames[] = {L"YOM_CHANGE_TOOL", L"YOM_SEND_COMMAND"};
+
+bool IsBusHost(YOSRoot* root)
+{
+    return root != nullptr && (root->GetFlags() & 1) != 0;
+}
+
+std::vector<YOSIID> ObjectModelIds()
+{
+    return {IID_YOMObjectFactory, IID_YOMSerializerManager, IID_YOMRecognizerManager};
+}
+
+std::vector<YOSIID> RequiredIds(YOSRoot* root)
+{
+    return IsBusHost(root) ? std::vector<YOSIID>() : ObjectModelIds();
+}
+
+// The activity wizard is optional everywhere: without it the activity
+// commands are disabled.
+std::vector<YOSIID> OptionalIds(YOSRoot* root)
+{
+    std::vector<YOSIID> ids = IsBusHost(root) ? ObjectModelIds() : std::vector<YOSIID>();
+    ids.push_back(IID_YICLessonWizardFactory);
+    return ids;
+}
+
+template <class T> YDKPtr<T> FromRoot()
+{
+    YDKPtr<T> service;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(&service);
+    return service;
+}
+} // namespace
+
+YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
+    : YOSModuleImpl(root, {L"Object View", L"This module contains support for object views.", L"obj_canvasview.yrf", 0,
+                           kFacilityMask, RequiredIds(root), OptionalIds(root),
+                           {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager}}),
+      m_bHost(IsBusHost(root))
+{
+}
+
+YOMCanvasViewModule::~YOMCanvasViewModule() = default;
+
+bool YOMCanvasViewModule::FindCommand(const wchar_t* name, uint32_t* code) const
+{
+    if (name == nullptr)
+        return false;
+    for (const auto& entry : m_commands)
+        if (entry.first == name)
+        {
+            if (code != nullptr)
+                *code = entry.second;
+            return true;
+        }
+    return false;
+}
+
+bool YOMCanvasViewModule::_Register(const YOSIID& id, YOSInterface* service)
+{
+    if (service == nullptr)
+        return true;
+    // The module keeps its own reference; the registration holds another.
+    service->Retain();
+    return RegisterService(id, service) != 0;
+}
+
+YOSBOOL YOMCanvasViewModule::CreateServices()
+{
+    YOMCanvasViewGlobals& globals = YOMGlobals();
+    if (!YOMRegisterEventTypes())
+        return 0;
+    globals.objectFactory = FromRoot<YOMObjectFactory>();
+    globals.serializerManager = FromRoot<YOMSerializerManager>();
+    globals.recognizerManager = FromRoot<YOMRecognizerManager>();
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YICLessonWizardFactory, globals.wizardFactory.Receive());
+    m_commands.clear();
+    for (const YOM_CODE_NAME& command : YOM_COMMAND_NAMES)
+        m_commands.emplace_back(command.name, command.code);
+
+    const bool objectModel =
+        !globals.objectFactory.IsNull() && !globals.serializerManager.IsNull() && !globals.recognizerManager.IsNull();
+    const bool windows = !g_oWindowSystem.IsNull() && !g_oWindowFactory.IsNull();
+    if (!m_bHost && (!objectModel || !windows))
+        return 0;
+
+    globals.settingsManager.Attach(new YOMSettingsManagerImpl());
+    globals.deviceManager.Attach(new YOMDeviceManagerImpl());
+    if (!globals.objectFactory.IsNull() && windows)
+    {
+        globals.drawFlag = globals.objectFactory->RegisterFlag(&YOM_VIEW_DRAW_FLAG_ID);
+        globals.hitKind2 = globals.objectFactory->RegisterKind(&YOM_VIEW_HIT_KIND_2_ID);
+        globals.hitKind1 = globals.objectFactory->RegisterKind(&YOM_VIEW_HIT_KIND_1_ID);
+        globals.windowMessage = g_oWindowSystem->CreateId();
+        m_bWindowMessage = true;
+        // The clipboard's data format and manager come with the clipboard.
+        globals.viewFactory.Attach(new YOMCanvasViewFactoryImpl());
+    }
+
+    if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
+        !_Register(IID_YOMSettingsManager, static_cast<YOMSettingsManager*>(globals.settingsManager.Get())) ||
+        !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())))
+        return 0;
+
+    // Only the system program's process has a command manager.
+    YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
+    if (commands.IsNull())
+        return 1;
+    for (const wchar_t* name : kCommandNames)
+    {
+        if (!commands->RegisterCommand(name, this))
+            return 0;
+        ++m_nCommandsRegistered;
+    }
+    return 1;
+}
+
+YOSBOOL YOMCanvasViewModule::Shutdown()
+{
+    YOMCanvasViewGlobals& globals = YOMGlobals();
+    if (m_nCommandsRegistered > 0)
+    {
+        // Only the names it holds: a name it was refused belongs to another.
+        YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
+        for (int i = 0; i < m_nCommandsRegistered && !commands.IsNull(); ++i)
+            commands->UnregisterCommand(kCommandNames[i]);
+        m_nCommandsRegistered = 0;
+    }
+    if (m_bWindowMessage && !g_oWindowSystem.IsNull())
+        g_oWindowSystem->ReleaseId(static_cast<uint16_t>(globals.windowMessage));
+    m_bWindowMessage = false;
+    globals.windowMessage = 0xFFFF;
+    globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
+    YOMSetMessageManager(nullptr);
+    globals.viewFactory.Release();
+    globals.settingsManager.Release();
+    globals.deviceManager.Release();
+    globals.objectFactory.Release();
+    globals.serializerManager.Release();
+    globals.recognizerManager.Release();
+    globals.wizardFactory.Release();
+    // Unregisters what was registered, then the facilities and the archive.
+    return YOSModuleImpl::Shutdown();
+}
+
+YOSBOOL YOMCanvasViewModule::OnServiceStart()
+{
+    YOMCanvasViewGlobals& globals = YOMGlobals();
+    if (!globals.viewFactory.IsNull())
+        YDKEventManager::InitializeMessages();
+    if (!globals.settingsManager.IsNull())
+        YOMSetMessageManager(new YOMMessageManager(!m_bHost));
+    return 0;
+}
+
+YOSBOOL YOMCanvasViewModule::OnServiceStop()
+{
+    YOMCanvasViewGlobals& globals = YOMGlobals();
+    YOMSetMessageManager(nullptr);
+    if (!globals.viewFactory.IsNull())
+        YDKEventManager::UninitializeMessages();
+    return 0;
+}
+
+YOSBOOL YOMCanvasViewModule::HandleCommand(const wchar_t* name, YOSXMLElement*)
+{
+    if (name == nullptr)
+        return 0;
+    // The editor tools that run these commands are not part of the process
+    // yet; until then both are accepted and do nothing.
+    return std::wcscmp(name, L"YOM_CHANGE_TOOL") == 0 || std::wcscmp(name, L"YOM_SEND_COMMAND") == 0;
+}

@@ -1,0 +1,164 @@
+#include "YOMEvents.h"
+
+#include "YDKGlobals.h"
+#include "YOMCanvasViewGlobals.h"
+
+namespace
+{
+// Holds one reference until the core lets go of the event.
+class YOSTriggerImpl final : public YOSEventTriggerCallback
+{
+public:
+    explicit YOSTriggerImpl(YOSInterface* held) : m_pHeld(held) {}
+    ~YOSTriggerImpl() override
+    {
+        if (m_pHeld != nullptr)
+            m_pHeld->Release();
+    }
+    void OnTrigger() override { delete this; }
+
+private:
+    YOSInterface* m_pHeld;
+};
+
+// The sender is always the target: the core takes no event from a source
+// that is not its sender.
+YOS_EVENT_RECORD Record(uint32_t size, YOMEventTypeIndex type, uint32_t group, uint32_t code, void* sender)
+{
+    YOS_EVENT_RECORD record = {};
+    record.size = size;
+    record.id = YOSMakeEventId(YOMEventType(type), group, code & 0xFFu);
+    record.sender = sender;
+    record.senderAccessor = &YOSEventValueAccessor;
+    return record;
+}
+
+YOSBOOL Post(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
+{
+    YDKPtr<YOSEvent> event;
+    const bool made = source != nullptr && !g_oEventFactory.IsNull() &&
+                      (trigger != nullptr ? g_oEventFactory->CreateTriggerEvent(record, trigger, &event)
+                                          : g_oEventFactory->CreateEvent(record, &event)) &&
+                      !event.IsNull();
+    if (!made)
+    {
+        // Nobody took the trigger: what it holds goes now.
+        if (trigger != nullptr)
+            trigger->OnTrigger();
+        return 0;
+    }
+    return source->Post(event);
+}
+
+YOSEventTriggerCallback* HoldingTrigger(YOSInterface* object)
+{
+    if (object != nullptr)
+        object->Retain();
+    return new YOSTriggerImpl(object);
+}
+} // namespace
+
+void* YOMReturnIfKindOne(void* value, uint32_t kind)
+{
+    return kind == 1 ? value : nullptr;
+}
+
+void* YOMReturnValue(void* value, uint32_t)
+{
+    return value;
+}
+
+YOSBOOL PostCaptureResult(YOSEventSource* view, uint32_t status)
+{
+    const YOS_EVENT_RECORD record =
+        Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_OBJECT_VIEW, YOM_OBJECT_VIEW_GROUP_CAPTURE, status, view);
+    return Post(view, &record, nullptr);
+}
+
+YOSBOOL PostCaptureImport(YOSEventSource* view, uint32_t kind, YOSInterface* object)
+{
+    YOS_EVENT_RECORD record =
+        Record(YOS_EVENT_RECORD_LONG_SIZE, YOM_TYPE_OBJECT_VIEW, YOM_OBJECT_VIEW_GROUP_IMPORT, kind, view);
+    record.data = object;
+    record.dataAccessor = &YOMReturnIfKindOne;
+    return Post(view, &record, HoldingTrigger(object));
+}
+
+YOSBOOL PostImportToCurrentPage(YOSEventSource* view, YOSInterface* object)
+{
+    return PostCaptureImport(view, 0, object);
+}
+
+YOSBOOL PostCaptureImportKind1(YOSEventSource* view, YOSInterface* object)
+{
+    return PostCaptureImport(view, 1, object);
+}
+
+YOSBOOL PostImportAsNewPage(YOSEventSource* view, YOSInterface* object)
+{
+    return PostCaptureImport(view, 2, object);
+}
+
+YOSBOOL PostMessageManagerEvent(YOSEventSource* source, uint32_t code)
+{
+    const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_OBJECT_VIEW,
+                                           YOM_OBJECT_VIEW_GROUP_MESSAGES, code, source);
+    return Post(source, &record, nullptr);
+}
+
+YOSBOOL PostSettingsEvent(YOSEventSource* source, uint32_t code)
+{
+    const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_SETTINGS, 0, code, source);
+    return Post(source, &record, nullptr);
+}
+
+YOSBOOL PostDeviceManagerEvent(YOSEventSource* source, uint32_t code)
+{
+    const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_DEVICE_MANAGER, 0, code, source);
+    return Post(source, &record, nullptr);
+}
+
+YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface* tools)
+{
+    YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_LONG_SIZE, YOM_TYPE_EDITOR_TOOLS, 0, code, source);
+    record.data = tools;
+    record.dataAccessor = &YOMReturnIfKindOne;
+    return Post(source, &record, HoldingTrigger(tools));
+}
+
+namespace
+{
+YOSBOOL PostProperty(YOSEventSource* source, YOSInterface* object, uint32_t value)
+{
+    YOM_PROPERTY_EVENT_RECORD record = {};
+    record.base = Record(sizeof(record), YOM_TYPE_DOCUMENT, 5, 0, source);
+    record.base.data = object;
+    record.base.dataAccessor = &YOMReturnIfKindOne;
+    record.value = value;
+    return Post(source, &record.base, nullptr);
+}
+} // namespace
+
+YOSBOOL PostToolPropertyEvent(YOSEventSource* source, YOSInterface* tools, uint32_t value)
+{
+    return PostProperty(source, tools, value);
+}
+
+YOSBOOL PostTextPropertyEvent(YOSEventSource* source, YOSInterface* editor, uint32_t value)
+{
+    return PostProperty(source, editor, value);
+}
+
+YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t* text)
+{
+    YOM_COMMAND_EVENT_RECORD record = {};
+    record.base = Record(sizeof(record), YOM_TYPE_OBJECT_VIEW, YOM_OBJECT_VIEW_GROUP_COMMAND, 0, source);
+    record.base.data = reinterpret_cast<void*>(static_cast<uintptr_t>(command));
+    record.base.dataAccessor = &YOMReturnValue;
+    YOSString* string = nullptr;
+    if (text != nullptr && !g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateString(text, &string);
+    record.text = string;
+    // The trigger takes over the string's one reference.
+    return Post(source, &record.base, new YOSTriggerImpl(string));
+}

@@ -1,0 +1,51 @@
+// Posting the object view's events. Every function fills a natural-size
+// record, makes the event through the event factory (with a trigger that
+// keeps a payload alive until the event is gone), posts it on the target
+// source and answers what the source's Post answered. Codes are cut to
+// their low byte.
+#pragma once
+
+#include <cstdint>
+
+#include "YOSEvents.h"
+
+class YOSString;
+
+// Data accessors of the records: the value for kind 1 only, or for every kind.
+void* YOMReturnIfKindOne(void* value, uint32_t kind);
+void* YOMReturnValue(void* value, uint32_t kind);
+
+// A record with one value word after the data pair (tool and text property
+// events).
+struct YOM_PROPERTY_EVENT_RECORD
+{
+    YOS_EVENT_RECORD base;
+    uint32_t value;
+};
+
+// The command event: data is the command code (YOMReturnValue), then the text.
+struct YOM_COMMAND_EVENT_RECORD
+{
+    YOS_EVENT_RECORD base;
+    YOSString* text; // null when the command carries none
+};
+
+// Groups of YOM_EVENT_TYPE_OBJECT_VIEW.
+constexpr uint32_t YOM_OBJECT_VIEW_GROUP_IMPORT = 0;
+constexpr uint32_t YOM_OBJECT_VIEW_GROUP_CAPTURE = 1;
+constexpr uint32_t YOM_OBJECT_VIEW_GROUP_TIMER = 2;
+constexpr uint32_t YOM_OBJECT_VIEW_GROUP_COMMAND = 4;
+
+YOSBOOL PostCaptureResult(YOSEventSource* view, uint32_t status);
+YOSBOOL PostCaptureImport(YOSEventSource* view, uint32_t kind, YOSInterface* object);
+YOSBOOL PostImportToCurrentPage(YOSEventSource* view, YOSInterface* object);
+YOSBOOL PostCaptureImportKind1(YOSEventSource* view, YOSInterface* object);
+YOSBOOL PostImportAsNewPage(YOSEventSource* view, YOSInterface* object);
+YOSBOOL PostMessageManagerEvent(YOSEventSource* source, uint32_t code);
+// Posted on the settings manager's source, with the source as value.
+YOSBOOL PostSettingsEvent(YOSEventSource* source, uint32_t code);
+YOSBOOL PostDeviceManagerEvent(YOSEventSource* source, uint32_t code);
+YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface* tools);
+YOSBOOL PostToolPropertyEvent(YOSEventSource* source, YOSInterface* tools, uint32_t value);
+YOSBOOL PostTextPropertyEvent(YOSEventSource* source, YOSInterface* editor, uint32_t value);
+YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t* text);

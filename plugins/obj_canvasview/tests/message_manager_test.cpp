@@ -1,0 +1,282 @@
+// The message manager in one process (the bus host's side): recent files
+// and their registry value, the stored settings, device claims and the
+// order of document managers.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "CanvasViewTestSupport.h"
+#include "YDKRegistryKey.h"
+#include "YOMMessageData.h"
+
+namespace
+{
+using canvastest::CanvasCore;
+using canvastest::EventLog;
+using canvastest::FakeDocumentManager;
+
+YDKRegistryKey Folder()
+{
+    return YDKRegistryKey(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, L"Diviveve");
+}
+
+std::vector<uint8_t> Stored(const wchar_t* name)
+{
+    YDKPtr<YOSData> data;
+    if (!Folder().GetData(name, &data) || data.IsNull())
+        return {};
+    return std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetSize());
+}
+
+void Store(const wchar_t* name, const std::vector<uint8_t>& bytes)
+{
+    YDKPtr<YOSData> data;
+    g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, &data);
+    Folder().SetData(name, data);
+}
+
+class MessageManager : public ::testing::Test
+{
+protected:
+    YOMMessageManager* Start()
+    {
+        YOMMessageManager* messages = m_core.StartMessages();
+        m_source = m_core.MessageSource();
+        m_log.Watch(m_source);
+        return messages;
+    }
+    std::vector<std::string> Drain() { return m_log.Drain(m_source); }
+
+    CanvasCore m_core;
+    YDKPtr<YOSEventSource> m_source;
+    EventLog m_log;
+};
+
+TEST_F(MessageManager, RecentFilesKeepFourMostRecentFirstWithoutDuplicates)
+{
+    YOMMessageManager* messages = Start();
+    for (const wchar_t* path : {L"/d/one.ink", L"/d/two.ink", L"/d/three.ink", L"/d/four.ink"})
+        messages->AddRecentFile(path);
+    EXPECT_EQ(Drain(), std::vector<std::string>(4, "4/3/0"));
+
+    messages->AddRecentFile(L"/d/four.ink");
+    messages->RemoveRecentFile(L"/d/absent.ink");
+    messages->RemoveRecentFile(L"/D/ONE.INK");
+    EXPECT_TRUE(Drain().empty()) << "already first, and not listed (letter case counts)";
+
+    messages->AddRecentFile(L"/d/two.ink");
+    EXPECT_EQ(messages->GetRecentFiles(),
+              (std::vector<std::wstring>{L"/d/two.ink", L"/d/four.ink", L"/d/three.ink", L"/d/one.ink"}));
+    messages->AddRecentFile(L"/d/five.ink");
+    EXPECT_EQ(messages->GetRecentFiles(),
+              (std::vector<std::wstring>{L"/d/five.ink", L"/d/two.ink", L"/d/four.ink", L"/d/three.ink"}));
+    EXPECT_EQ(Drain(), std::vector<std::string>(2, "4/3/0"));
+
+    // UTF-32, tab-joined, NUL-ended: 4 bytes for each character and each
+    // separator or terminator.
+    std::wstring joined = L"/d/five.ink\t/d/two.ink\t/d/four.ink\t/d/three.ink";
+    std::vector<uint8_t> expected(reinterpret_cast<const uint8_t*>(joined.c_str()),
+                                  reinterpret_cast<const uint8_t*>(joined.c_str() + joined.size() + 1));
+    EXPECT_EQ(Stored(L"Recent File List"), expected);
+    EXPECT_EQ(expected.size(), 4u * (11 + 10 + 11 + 12 + 4));
+
+    // A path with a tab would come back as two: it is not added.
+    messages->AddRecentFile(L"/d/a\tb.ink");
+    EXPECT_EQ(messages->GetRecentFiles().size(), 4u);
+    EXPECT_EQ(messages->GetRecentFiles().front(), L"/d/five.ink");
+
+    for (const std::wstring& path : messages->GetRecentFiles())
+        messages->RemoveRecentFile(path.c_str());
+    EXPECT_TRUE(messages->GetRecentFiles().empty());
+    EXPECT_TRUE(Stored(L"Recent File List").empty()) << "removed when the list is empty";
+
+    // A new manager reads the list back.
+    messages->AddRecentFile(L"/d/x.ink");
+    messages->AddRecentFile(L"/d/y.ink");
+    m_core.StopMessages();
+    EXPECT_EQ(m_core.StartMessages()->GetRecentFiles(), (std::vector<std::wstring>{L"/d/y.ink", L"/d/x.ink"}));
+}
+
+TEST_F(MessageManager, StoredSettingsAreReadAndBadOnesReplaced)
+{
+    // Flags alone: bits 0-8 are taken; the trashcan (bit 9) stays on.
+    Store(L"Settings", {0x05, 0x00, 0x00, 0x00});
+    Start();
+    YOMSettingsManager* settings = m_core.Settings();
+    EXPECT_TRUE(settings->GetAudioFeedback());
+    EXPECT_FALSE(settings->GetAntialiasing());
+    EXPECT_TRUE(settings->GetConnectOnNew());
+    EXPECT_FALSE(settings->GetAutoRecovery());
+    EXPECT_FALSE(settings->GetClearLocalStorage());
+    EXPECT_TRUE(settings->GetTrashcan());
+    EXPECT_TRUE(settings->GetFullscreenBorder());
+    // The owner rewrote it in the current format: flags, then the mask.
+    const uint32_t flags = 0x1 | 0x4 | 0x200 | 0x800 | 0x10000;
+    std::vector<uint8_t> rewritten(8);
+    std::memcpy(rewritten.data(), &flags, 4);
+    const uint32_t mask = 0x10BFF;
+    std::memcpy(rewritten.data() + 4, &mask, 4);
+    EXPECT_EQ(Stored(L"Settings"), rewritten);
+    m_core.StopMessages();
+
+    // Values of the wrong size: the default for that value, rewritten.
+    struct Case
+    {
+        const wchar_t* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {{L"Settings", {1, 2, 3}},
+                          {L"Settings", std::vector<uint8_t>(12, 0)},
+                          {L"Grid Spacing", {9, 0}},
+                          {L"Snap To Grid", {0, 0, 0, 0}},
+                          {L"Display Grid", {1, 1}}};
+    for (const Case& test : cases)
+    {
+        m_core.Settings()->SetSettings(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        m_core.Settings()->SetGridSettings(0, 0, 1, 9, nullptr);
+        Store(test.name, test.bytes);
+        m_core.StartMessages();
+        const std::wstring name = test.name;
+        if (name == L"Settings")
+        {
+            EXPECT_TRUE(settings->GetAntialiasing() && settings->GetTrashcan()) << test.bytes.size();
+            EXPECT_EQ(Stored(L"Settings").size(), 8u);
+        }
+        else if (name == L"Grid Spacing")
+        {
+            EXPECT_EQ(settings->GetGridSpacing(), 5);
+            EXPECT_EQ(Stored(L"Grid Spacing").size(), 4u);
+        }
+        else
+        {
+            EXPECT_EQ(name == L"Snap To Grid" ? settings->GetSnapToGrid() : !settings->GetDisplayGrid(), 1);
+            EXPECT_EQ(Stored(test.name).size(), 1u);
+        }
+        m_core.StopMessages();
+    }
+}
+
+TEST_F(MessageManager, AClaimedDeviceIsHeldUntilItsHolderReleasesIt)
+{
+    YOMMessageManager* messages = Start();
+    YDKPtr<YOSEventSource> devices = m_core.DeviceSource();
+    m_log.Watch(devices);
+    FakeDocumentManager first;
+    FakeDocumentManager second;
+    const YOM_DEVICE_INFO board = {2, 7, 0};
+    EXPECT_FALSE(messages->IsDeviceAssigned(0, true, board));
+
+    messages->SetDeviceOwner(first.GetManagerId(), board, true);
+    EXPECT_TRUE(messages->IsDeviceAssigned(0, true, board));
+    EXPECT_TRUE(messages->IsDeviceAssigned(first.GetManagerId(), false, board));
+    EXPECT_FALSE(messages->IsDeviceAssigned(second.GetManagerId(), false, board));
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"4/3/1", "6/0/1"}));
+
+    messages->SetDeviceOwner(first.GetManagerId(), board, true);
+    messages->SetDeviceOwner(second.GetManagerId(), board, false);
+    EXPECT_TRUE(Drain().empty()) << "a claim by the holder and a release by another";
+
+    messages->SetDeviceOwner(second.GetManagerId(), board, true);
+    EXPECT_TRUE(messages->IsDeviceAssigned(second.GetManagerId(), false, board));
+    messages->SetDeviceOwner(second.GetManagerId(), board, false);
+    EXPECT_FALSE(messages->IsDeviceAssigned(0, true, board));
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"4/3/1", "6/0/1", "4/3/1", "6/0/1"}));
+}
+
+TEST_F(MessageManager, ACommandGoesToTheNewestManagerThatDoesNotPassItOn)
+{
+    YOMMessageManager* messages = Start();
+    FakeDocumentManager a1;
+    FakeDocumentManager b1;
+    FakeDocumentManager a2({YOM_COMMAND_SAVE});
+    EXPECT_TRUE(messages->AcceptsCommand(&a1, YOM_COMMAND_SAVE)) << "nobody listed";
+    for (FakeDocumentManager* manager : {&a1, &b1, &a2})
+        messages->SetCurrentManager(manager);
+    EXPECT_TRUE(messages->IsCurrentManager(&a2));
+    EXPECT_FALSE(messages->AcceptsCommand(&a2, YOM_COMMAND_SAVE));
+    EXPECT_TRUE(messages->AcceptsCommand(&b1, YOM_COMMAND_SAVE));
+    EXPECT_FALSE(messages->AcceptsCommand(&a1, YOM_COMMAND_SAVE));
+    EXPECT_TRUE(messages->AcceptsCommand(&a2, YOM_COMMAND_OPEN));
+    EXPECT_FALSE(messages->AcceptsCommand(&b1, YOM_COMMAND_OPEN));
+
+    messages->RemoveManager(&b1);
+    messages->RemoveManager(&a1);
+    EXPECT_FALSE(messages->AcceptsCommand(&a2, YOM_COMMAND_SAVE)) << "only managers that pass it on";
+
+    // The 33rd activation drops the oldest.
+    std::vector<std::unique_ptr<FakeDocumentManager>> many;
+    for (int i = 0; i < 32; ++i)
+    {
+        many.emplace_back(new FakeDocumentManager());
+        messages->SetCurrentManager(many.back().get());
+    }
+    const std::vector<YOM_MANAGER_ENTRY> listed = messages->GetManagers();
+    ASSERT_EQ(listed.size(), 32u);
+    EXPECT_EQ(listed.front().manager.managerId, many.back()->GetManagerId());
+    EXPECT_EQ(listed.back().manager.managerId, many.front()->GetManagerId()) << "a2 went";
+}
+
+TEST_F(MessageManager, AManagerOfAnotherProcessKeepsItsPlaceWhileThatProcessLives)
+{
+    YOMMessageManager* messages = Start();
+    // A process nobody listed, alive; and one that has ended.
+    const pid_t alive = ::fork();
+    if (alive == 0)
+    {
+        ::pause();
+        ::_exit(0);
+    }
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+
+    FakeDocumentManager mine;
+    messages->SetCurrentManager(&mine);
+    std::vector<YOM_MANAGER_ENTRY> managers = messages->GetManagers();
+    managers.insert(managers.begin(), YOM_MANAGER_ENTRY{{static_cast<uint32_t>(alive), 1}, {}});
+    std::vector<uint8_t> bytes = YOMEncodeManagers(managers);
+    messages->ApplyData(YOM_DATA_MANAGERS, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_FALSE(messages->IsCurrentManager(&mine)) << "the running process is in front";
+    EXPECT_FALSE(messages->AcceptsCommand(&mine, YOM_COMMAND_SAVE));
+
+    managers[0].manager.processId = static_cast<uint32_t>(ended);
+    bytes = YOMEncodeManagers(managers);
+    messages->ApplyData(YOM_DATA_MANAGERS, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_TRUE(messages->IsCurrentManager(&mine)) << "the ended process lost its place";
+    EXPECT_EQ(messages->GetManagers().size(), 1u);
+
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
+}
+
+TEST_F(MessageManager, AReceivedValueEqualToTheHeldOneChangesNothing)
+{
+    YOMMessageManager* messages = Start();
+    YDKPtr<YOSEventSource> settings = m_core.SettingsSource();
+    m_log.Watch(settings);
+    std::vector<std::vector<uint8_t>> received = {
+        YOMEncodeOptionFlags(YOMEncodeOptions(m_core.Settings()->Options())),
+        YOMEncodeGrid(m_core.Settings()->Grid()), YOMEncodeDevices({}), YOMEncodeManagers({})};
+    const int32_t kinds[] = {YOM_DATA_OPTIONS, YOM_DATA_GRID, YOM_DATA_DEVICES, YOM_DATA_MANAGERS};
+    for (size_t i = 0; i < received.size(); ++i)
+        messages->ApplyData(kinds[i], received[i].data(), static_cast<uint32_t>(received[i].size()));
+    messages->ApplyData(YOM_DATA_RECENT_FILES, nullptr, 0);
+    EXPECT_TRUE(Drain().empty());
+
+    // A changed one posts as a local change would.
+    YOM_OPTIONS options;
+    options.trashcan = false;
+    received[0] = YOMEncodeOptionFlags(YOMEncodeOptions(options));
+    messages->ApplyData(YOM_DATA_OPTIONS, received[0].data(), 4);
+    std::vector<std::string> seen = Drain();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"4/3/2", "5/0/0"}));
+    EXPECT_FALSE(m_core.Settings()->GetTrashcan());
+}
+} // namespace
