@@ -1,5 +1,6 @@
 // The lesson reader: checks the archive's names and sizes, then streams each
 // XML entry through the core's parser into detached model objects.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -13,6 +14,7 @@
 #include "YOMNode.h"
 #include "YOSGeometry.h"
 #include "YOSXML.h"
+#include "YOMFacetsImpl.h"
 #include "ygs/YGSGraphics.h"
 
 namespace yomink
@@ -50,7 +52,12 @@ enum class Tag
     Null,
     Shape,
     XML,
-    XMLElement
+    XMLElement,
+    Anim,
+    Region,
+    Area,
+    Items,
+    Leaf
 };
 
 struct Frame
@@ -75,6 +82,15 @@ struct Frame
     int32_t activeLayer = -1;
     int32_t backgroundMode = YOM_BACKGROUND_NONE;
     bool hasBackgroundMode = false;
+    // Objects and pages: whether their animation or region came already.
+    bool hasAnimation = false;
+    bool hasRegion = false;
+    bool hasItems = false;
+    // Region areas: the second text, items and feedback (id or trigger,
+    // two values).
+    std::wstring secondText;
+    std::vector<std::array<uint32_t, 3>> items;
+    std::vector<std::array<uint32_t, 3>> feedback;
 };
 
 // Parses one XML entry into the model; the first fault stops it.
@@ -317,7 +333,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         m_stack.push_back(std::move(frame));
         return;
     }
-    const bool valueSlot = parent != nullptr && (within == Tag::Meta || within == Tag::Array || within == Tag::List);
+    const bool valueSlot = parent != nullptr && (within == Tag::Meta || within == Tag::Array || within == Tag::List ||
+                                                 within == Tag::Items || within == Tag::Area);
     Frame frame{Tag::Null};
     if (parent == nullptr)
     {
@@ -488,6 +505,79 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             return Fail();
         frame.tag = Tag::Shape;
     }
+    else if (tag == L"ANIM" && (within == Tag::Page || within == Tag::Object))
+    {
+        if (parent->hasAnimation)
+            return Fail();
+        parent->hasAnimation = true;
+        frame.object = parent->object;
+        frame.tag = Tag::Anim;
+    }
+    else if (tag == L"STEP" && within == Tag::Anim)
+    {
+        uint32_t kind = 0;
+        std::vector<uint32_t> words;
+        const wchar_t* list = _Attr(attributes, L"W");
+        if (!ParseNumber(_Attr(attributes, L"K"), kind) || kind == 0 || (kind & (kind - 1)) != 0 ||
+            list == nullptr || !ParseNumberList(list, words) || words.size() != 7)
+            return Fail();
+        YOMAnimationStep entry{kind, YOM_TRANSITION{}};
+        std::memcpy(&entry.step, words.data(), sizeof(entry.step));
+        if (!std::isfinite(entry.step.delay) || !std::isfinite(entry.step.duration) || entry.step.delay < 0 ||
+            entry.step.duration < 0)
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(parent->object)).steps.push_back(entry);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"OPT" && within == Tag::Anim)
+    {
+        uint32_t id = 0, value = 0;
+        if (!ParseNumber(_Attr(attributes, L"ID"), id) || !ParseNumber(_Attr(attributes, L"V"), value) || value > 255)
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(parent->object)).options[id] = value;
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"REGION" && within == Tag::Page)
+    {
+        uint32_t active = 1;
+        const wchar_t* flag = _Attr(attributes, L"ACTIVE");
+        if (parent->hasRegion || (flag != nullptr && (!ParseNumber(flag, active) || active > 1)))
+            return Fail();
+        parent->hasRegion = true;
+        YOMFacetsOf(YOMNode::Of(parent->object)).regionActive = active != 0;
+        frame.object = parent->object;
+        frame.tag = Tag::Region;
+    }
+    else if (tag == L"AREA" && within == Tag::Region)
+    {
+        const wchar_t* first = _Attr(attributes, L"NAME");
+        const wchar_t* second = _Attr(attributes, L"VALUE");
+        if (!ParseNumber(_Attr(attributes, L"F"), frame.flags) || first == nullptr || second == nullptr)
+            return Fail();
+        frame.key = first;
+        frame.secondText = second;
+        frame.object = parent->object;
+        frame.tag = Tag::Area;
+    }
+    else if ((tag == L"ITEM" || tag == L"FB") && within == Tag::Area)
+    {
+        const bool item = tag == L"ITEM";
+        std::array<uint32_t, 3> values{};
+        if (!ParseNumber(_Attr(attributes, item ? L"ID" : L"T"), values[0]) ||
+            !ParseNumber(_Attr(attributes, item ? L"V1" : L"A1"), values[1]) ||
+            !ParseNumber(_Attr(attributes, item ? L"V2" : L"A2"), values[2]))
+            return Fail();
+        (item ? parent->items : parent->feedback).push_back(values);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"ITEMS" && within == Tag::Page)
+    {
+        if (parent->hasItems)
+            return Fail();
+        parent->hasItems = true;
+        frame.object = parent->object;
+        frame.tag = Tag::Items;
+    }
     else
     {
         // Elements of later versions are refused rather than dropped.
@@ -558,6 +648,23 @@ void EntryParser::_Value(YOSInterface* value)
     case Tag::List:
         frame.list->AddTail(value);
         return;
+    case Tag::Items:
+    {
+        YOSObject* item = nullptr;
+        if (value == nullptr || !value->QueryInterface(IID_YOSObject, reinterpret_cast<void**>(&item)))
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(frame.object)).items.push_back(item);
+        return;
+    }
+    case Tag::Area:
+    {
+        YDKPtr<YOSShape> shape;
+        if (frame.hasValue || value == nullptr || !value->QueryInterface(IID_YOSShape, shape.Receive()))
+            return Fail();
+        frame.value.Assign(value);
+        frame.hasValue = true;
+        return;
+    }
     default:
         return Fail();
     }
@@ -755,7 +862,24 @@ void EntryParser::OnEndElement(const wchar_t*)
         return _EndShape(frame);
     case Tag::PageRef:
     case Tag::Image:
+    case Tag::Anim:
+    case Tag::Region:
+    case Tag::Items:
+    case Tag::Leaf:
         return;
+    case Tag::Area:
+    {
+        YDKPtr<YOSShape> shape;
+        if (!frame.value.IsNull())
+            frame.value->QueryInterface(IID_YOSShape, shape.Receive());
+        YOMRegionArea* area = YOMCreateRegionArea(shape, frame.key.c_str(), frame.secondText.c_str(), frame.flags);
+        for (const auto& item : frame.items)
+            area->AddItem(item[0], item[1], item[2]);
+        for (const auto& feedback : frame.feedback)
+            area->SetFeedback(feedback[0], feedback[1], feedback[2]);
+        YOMFacetsOf(YOMNode::Of(frame.object)).areas.push_back(area);
+        return;
+    }
     }
 }
 

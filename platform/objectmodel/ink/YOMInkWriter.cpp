@@ -11,6 +11,7 @@
 #include "YDKPtr.h"
 #include "YOMInkFormat.h"
 #include "YOMInkLesson.h"
+#include "YOMFacetsImpl.h"
 #include "YOMNode.h"
 #include "YOSEncryption.h"
 #include "YOSGeometry.h"
@@ -103,7 +104,12 @@ public:
         if (!_Entry(kMimeTypeEntry, mime, kLevelStored))
             return YOM_SERIALIZER_FAILED;
         // The document's own entries: its record, metadata and page list.
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"1\" MIN_READER=\"1\"";
+        // Readers of version 1 know no animations, regions or media.
+        bool facets = false;
+        for (YOMNode* page : source.pages)
+            page->Walk([&facets](YOMNode* node) { facets = facets || YOMFacetsIf(node) != nullptr; });
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"2\" MIN_READER=\"";
+        xml += facets ? "2\"" : "1\"";
         m_bin.clear();
         if (source.document != nullptr)
         {
@@ -195,7 +201,7 @@ private:
                 return false;
             xml += "</BACKGROUND>";
         }
-        if (!_Metadata(xml, page, 1))
+        if (!_Metadata(xml, page, 1) || !_Facets(xml, page, 1))
             return false;
         for (YOMNode* layer : *page->Children())
         {
@@ -230,7 +236,7 @@ private:
         if (const std::wstring* idText = node->IdText())
             if (!TextAttribute(xml, "IDTEXT", *idText))
                 return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
-        const YOMNodeState state = node->CaptureState();
+        const YOMNodeState state = YOMRestState(node);
         if (state.first.x != 0.0f)
             Attribute(xml, "X1", state.first.x);
         if (state.first.y != 0.0f)
@@ -309,7 +315,7 @@ private:
         if (!_Record(xml, node, false))
             return false;
         xml += '>';
-        if (!_Metadata(xml, node, depth + 1))
+        if (!_Metadata(xml, node, depth + 1) || !_Facets(xml, node, depth + 1))
             return false;
         if (node->GetType() == YOM_OBJECT_TEXT)
         {
@@ -384,6 +390,106 @@ private:
         }
         xml.append(plain, from, std::string::npos);
         xml += "]]>";
+        return true;
+    }
+
+    // Animation steps (words as they are), options, and a page's region and
+    // item list.
+    bool _Facets(std::string& xml, YOMNode* node, uint32_t depth)
+    {
+        const YOMFacets* facets = YOMFacetsIf(node);
+        if (facets == nullptr)
+            return true;
+        if (!facets->steps.empty() || !facets->options.empty())
+        {
+            xml += "<ANIM>";
+            for (const YOMAnimationStep& entry : facets->steps)
+            {
+                uint32_t words[7];
+                static_assert(sizeof(words) == sizeof(YOM_TRANSITION), "seven words");
+                std::memcpy(words, &entry.step, sizeof(words));
+                xml += "<STEP";
+                Attribute(xml, "K", entry.kind);
+                xml += " W=\"";
+                for (int i = 0; i < 7; ++i)
+                {
+                    if (i != 0)
+                        xml += ' ';
+                    AppendNumber(xml, words[i]);
+                }
+                xml += "\"/>";
+            }
+            for (const auto& option : facets->options)
+            {
+                xml += "<OPT";
+                Attribute(xml, "ID", option.first);
+                Attribute(xml, "V", option.second);
+                xml += "/>";
+            }
+            xml += "</ANIM>";
+        }
+        if (node->GetType() != YOM_OBJECT_PAGE)
+            return true;
+        if (!facets->areas.empty() || !facets->regionActive)
+        {
+            xml += "<REGION";
+            if (!facets->regionActive)
+                Attribute(xml, "ACTIVE", 0u);
+            xml += '>';
+            for (YOMRegionArea* area : facets->areas)
+                if (!_Area(xml, area, depth + 1))
+                    return false;
+            xml += "</REGION>";
+        }
+        if (!facets->items.empty())
+        {
+            xml += "<ITEMS>";
+            for (YOSObject* item : facets->items)
+                if (!_Value(xml, item, depth + 1))
+                    return false;
+            xml += "</ITEMS>";
+        }
+        return true;
+    }
+
+    bool _Area(std::string& xml, YOMRegionArea* area, uint32_t depth)
+    {
+        YDKPtr<YOSString> name, value;
+        area->GetAttributeName(&name);
+        area->GetAttributeValue(&value);
+        xml += "<AREA";
+        Attribute(xml, "F", area->GetFlags());
+        if (!TextAttribute(xml, "NAME", Text(name)) || !TextAttribute(xml, "VALUE", Text(value)))
+            return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        xml += '>';
+        YDKPtr<YOSShape> shape;
+        if (area->GetShape(&shape) && !shape.IsNull() && !_Shape(xml, shape, depth + 1))
+            return false;
+        std::vector<uint32_t> ids(area->GetItemIds(nullptr, 0));
+        area->GetItemIds(ids.data(), uint32_t(ids.size()));
+        for (uint32_t id : ids)
+        {
+            uint32_t v1 = 0, v2 = 0;
+            area->GetItem(id, &v1, &v2);
+            xml += "<ITEM";
+            Attribute(xml, "ID", id);
+            Attribute(xml, "V1", v1);
+            Attribute(xml, "V2", v2);
+            xml += "/>";
+        }
+        std::vector<uint32_t> triggers(area->GetFeedbackTriggers(nullptr, 0));
+        area->GetFeedbackTriggers(triggers.data(), uint32_t(triggers.size()));
+        for (uint32_t trigger : triggers)
+        {
+            uint32_t a1 = 0, a2 = 0;
+            area->GetFeedback(trigger, &a1, &a2);
+            xml += "<FB";
+            Attribute(xml, "T", trigger);
+            Attribute(xml, "A1", a1);
+            Attribute(xml, "A2", a2);
+            xml += "/>";
+        }
+        xml += "</AREA>";
         return true;
     }
 
