@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "YOMFacetTearOff.h"
+#include "ink/YOMInkFiles.h"
 #include "YOMObjectImpl.h"
 #include "yms/YMSMultimedia.h"
 #include "ygs/YGSGraphics.h"
@@ -19,6 +20,7 @@ YOMFacets::~YOMFacets()
         item->Release();
     YOSSafeRelease(preview);
     YOSSafeRelease(clip);
+    yomink::RemoveTree(unpacked);
 }
 
 YOMFacets& YOMFacetsOf(YOMNode* node)

@@ -41,6 +41,10 @@ struct YOMFacets
     std::wstring mediaType;
     YGSImage* preview = nullptr;       // held
     YMSMultimediaClip* clip = nullptr; // held
+
+    // Documents: the folder a loaded lesson unpacked its files into, removed
+    // with the document.
+    std::string unpacked;
 };
 
 YOMFacets& YOMFacetsOf(YOMNode* node);

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YDKPtr.h"
 #include "YOMInkFormat.h"
 #include "YOMInkLesson.h"
@@ -15,6 +17,7 @@
 #include "YOSGeometry.h"
 #include "YOSXML.h"
 #include "YOMFacetsImpl.h"
+#include "YOMInkFiles.h"
 #include "ygs/YGSGraphics.h"
 
 namespace yomink
@@ -26,7 +29,7 @@ uint32_t KindOf(const wchar_t* name)
     static const std::pair<const wchar_t*, uint32_t> kinds[] = {
         {L"stroke", YOM_OBJECT_STROKE},   {L"rect", YOM_OBJECT_RECTANGLE}, {L"line", YOM_OBJECT_LINE},
         {L"ellipse", YOM_OBJECT_ELLIPSE}, {L"polygon", YOM_OBJECT_POLYGON}, {L"text", YOM_OBJECT_TEXT},
-        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP}};
+        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP},    {L"media", YOM_OBJECT_MULTIMEDIA}};
     for (const auto& kind : kinds)
         if (name != nullptr && std::wcscmp(name, kind.first) == 0)
             return kind.second;
@@ -57,7 +60,8 @@ enum class Tag
     Region,
     Area,
     Items,
-    Leaf
+    Leaf,
+    Attachment
 };
 
 struct Frame
@@ -180,7 +184,18 @@ public:
     // The bytes of an entry, checked against its declared size and the
     // limits; false (and the code 4) otherwise.
     bool ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes);
+    // Unpacks an entry (or the entries below a folder entry) into the
+    // document's folder under the same name, once; the path it has there.
+    bool Unpack(const std::wstring& name, bool folder, std::wstring& path);
     uint32_t m_nCode = YOM_SERIALIZER_OK;
+    ~LessonReader() { RemoveTree(m_folder); }
+    // The folder goes with the document from now on.
+    std::string TakeFolder()
+    {
+        std::string folder;
+        folder.swap(m_folder);
+        return folder;
+    }
 
 private:
     bool _Parse(EntryParser& parser, const std::string& xml);
@@ -190,6 +205,9 @@ private:
     std::set<std::wstring> m_names;
     uint64_t m_nTotal = 0;
     std::map<std::wstring, YDKPtr<YGSImage>> m_images;
+    std::string m_folder;
+    std::unique_ptr<Unpacker> m_pUnpacker;
+    std::set<std::wstring> m_unpacked;
 };
 
 bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
@@ -570,6 +588,53 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         (item ? parent->items : parent->feedback).push_back(values);
         frame.tag = Tag::Leaf;
     }
+    else if (tag == L"CLIP" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
+    {
+        const wchar_t* type = _Attr(attributes, L"TYPE");
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        const wchar_t* path = _Attr(attributes, L"PATH");
+        std::wstring file = path != nullptr ? path : L"";
+        if (type == nullptr || (source == nullptr) == (path == nullptr) ||
+            (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
+            return Fail();
+        YOMNode* node = YOMNode::Of(parent->object);
+        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"PREVIEW" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
+    {
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        if (source == nullptr || !IsSafeEntryName(source) || m_names.count(source) == 0)
+            return Fail();
+        YDKPtr<YGSImage>& image = m_images[source];
+        if (image.IsNull())
+        {
+            std::string png;
+            if (!m_reader.ReadEntry(source, kMaxPointsEntry, png) || !m_codec.Decode(png, &image) ||
+                image.IsNull())
+                return Fail();
+        }
+        YOMFacets& facets = YOMFacetsOf(YOMNode::Of(parent->object));
+        image->Retain();
+        YOSSafeRelease(facets.preview);
+        facets.preview = image;
+        frame.tag = Tag::Leaf;
+    }
+    else if (valueSlot && tag == L"ATT")
+    {
+        uint32_t folder = 0, temporary = 0;
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        const wchar_t* path = _Attr(attributes, L"PATH");
+        std::wstring file = path != nullptr ? path : L"";
+        if (!ParseNumber(_Attr(attributes, L"FOLDER"), folder) || folder > 1 ||
+            !ParseNumber(_Attr(attributes, L"TMP"), temporary) || temporary > 1 ||
+            (source == nullptr) == (path == nullptr) || file.size() > 4096 ||
+            (source != nullptr &&
+             (std::wcsncmp(source, L"attachments/", 12) != 0 || !m_reader.Unpack(source, folder != 0, file))))
+            return Fail();
+        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0));
+        frame.tag = Tag::Attachment;
+    }
     else if (tag == L"ITEMS" && within == Tag::Page)
     {
         if (parent->hasItems)
@@ -867,6 +932,8 @@ void EntryParser::OnEndElement(const wchar_t*)
     case Tag::Items:
     case Tag::Leaf:
         return;
+    case Tag::Attachment:
+        return _Value(frame.value);
     case Tag::Area:
     {
         YDKPtr<YOSShape> shape;
@@ -881,6 +948,35 @@ void EntryParser::OnEndElement(const wchar_t*)
         return;
     }
     }
+}
+
+bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& path)
+{
+    const std::string relative = YDKToUTF8(name.c_str());
+    if (!IsSafeEntryName(name) || !IsPlainRelativePath(relative) || (!folder && m_names.count(name) == 0))
+        return false;
+    if (!m_pUnpacker)
+    {
+        m_folder = NewDocumentFolder();
+        m_pUnpacker.reset(new Unpacker(m_folder));
+    }
+    if (!m_pUnpacker->IsOpen())
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"No folder to unpack the lesson's files into");
+        return false;
+    }
+    path = YDKFromUTF8((m_folder + "/" + relative).c_str());
+    if (!m_unpacked.insert(name).second)
+        return true;
+    if (!folder)
+        return m_pUnpacker->Extract(m_pZip, name, relative, m_nTotal, kMaxTotal);
+    if (!m_pUnpacker->MakeFolder(relative))
+        return false;
+    const std::wstring prefix = name + L"/";
+    for (auto it = m_names.lower_bound(prefix); it != m_names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+        if (!m_pUnpacker->Extract(m_pZip, *it, YDKToUTF8(it->c_str()), m_nTotal, kMaxTotal))
+            return false;
+    return true;
 }
 
 bool LessonReader::ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes)
@@ -996,6 +1092,8 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     YDKPtr<YOMDocument> result;
     if (!documentParser.m_root->QueryInterface(IID_YOMDocument, result.Receive()) || result.IsNull())
         return YOM_SERIALIZER_FAILED;
+    if (!m_folder.empty())
+        YOMFacetsOf(document).unpacked = TakeFolder();
     result->FinishBuild();
     result->PrepareForUse();
     *out = result.Detach();

@@ -1,7 +1,13 @@
 // Lessons keep animations, page transitions, regions and item lists; a save
 // during playback keeps the objects at rest.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "FacetTestSupport.h"
 #include "InkTestFiles.h"
 #include "InkTestFixtures.h"
+#include "YOMInkFiles.h"
 #include "YOMInkSerializer.h"
 #include "YOMNode.h"
 
@@ -14,6 +20,9 @@ protected:
     {
         m_serializer.Attach(new YOMInkSerializer(&m_codec));
         m_dir = inktest::NewFolder("ink-facets");
+        // Unpacked files go below a runtime folder of the test's own.
+        m_runtime = inktest::NewFolder("runtime");
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     }
     uint32_t Save(YOMObject* object, const std::string& name)
     {
@@ -42,7 +51,53 @@ protected:
     inktest::PngCodec m_codec;
     YDKPtr<YOMSerializer> m_serializer;
     std::string m_dir;
+    std::string m_runtime;
 };
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string PathOf(YOMAttachment* attachment)
+{
+    YDKPtr<YOSString> path;
+    attachment->GetPath(&path);
+    return YDKToUTF8(path->GetBuffer());
+}
+
+// The attachments of a document's "ATTACHMENT" list.
+std::vector<YDKPtr<YOMAttachment>> AttachmentsOf(YOMDocument* document)
+{
+    std::vector<YDKPtr<YOMAttachment>> out;
+    YDKPtr<YOSObject> value;
+    YDKPtr<YOSList> list;
+    if (!document->GetMetadata(L"ATTACHMENT", &value) || !value->QueryInterface(IID_YOSList, list.Receive()))
+        return out;
+    YDKPtr<YOSEnumeration> items;
+    list->CreateEnumeration(&items);
+    while (items->HasMore())
+    {
+        YOSInterface* item = nullptr; // borrowed
+        items->GetNext(&item);
+        YDKPtr<YOMAttachment> attachment;
+        if (item->QueryInterface(IID_YOMAttachment, attachment.Receive()))
+            out.push_back(attachment);
+    }
+    return out;
+}
 
 TEST_F(InkFacetsTest, AnimationsRegionsAndItemsRoundTrip)
 {
@@ -159,5 +214,153 @@ TEST_F(InkFacetsTest, BadFacetElementsAreRefused)
         ASSERT_TRUE(inktest::WriteEntries(Path("bad.ink"), entries));
         EXPECT_TRUE(Load("bad.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull()) << c.name;
     }
+}
+
+TEST_F(InkFacetsTest, AttachedFilesAndFoldersTravelWithTheLesson)
+{
+    const std::string source = inktest::NewFolder("attached");
+    WriteAll(source + "/notes.txt", "the notes");
+    ASSERT_EQ(0, ::mkdir((source + "/pack").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((source + "/pack/sub").c_str(), 0700));
+    WriteAll(source + "/pack/a.txt", "a");
+    WriteAll(source + "/pack/b.bin", std::string(3u << 20, 'b')); // more than one piece
+    WriteAll(source + "/pack/sub/c.txt", "c");
+    YDKPtr<YOMAttachment> file, folder, gone;
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8((source + "/notes.txt").c_str()).c_str(), 0, 0, &file));
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8((source + "/pack").c_str()).c_str(), 1, 1, &folder));
+    ASSERT_TRUE(Factory()->CreateAttachment(L"/nowhere/lost.txt", 0, 0, &gone));
+    YDKPtr<YOMDocument> lesson = Document({Page()});
+    ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get(), folder.Get(), gone.Get()}), 0));
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "attached.ink"));
+
+    std::string unpacked;
+    {
+        YDKPtr<YOMDocument> loaded = Load("attached.ink");
+        ASSERT_FALSE(loaded.IsNull());
+        std::vector<YDKPtr<YOMAttachment>> attachments = AttachmentsOf(loaded);
+        ASSERT_EQ(attachments.size(), 3u);
+        const std::string root = m_runtime + "/yorel-attachments/";
+        const std::string notes = PathOf(attachments[0]);
+        const std::string pack = PathOf(attachments[1]);
+        ASSERT_EQ(notes.compare(0, root.size(), root), 0) << notes;
+        EXPECT_EQ(ReadAll(notes), "the notes");
+        EXPECT_TRUE(attachments[1]->IsFolder());
+        EXPECT_TRUE(attachments[1]->IsTemporary());
+        EXPECT_EQ(ReadAll(pack + "/a.txt"), "a");
+        EXPECT_EQ(ReadAll(pack + "/b.bin").size(), 3u << 20);
+        EXPECT_EQ(ReadAll(pack + "/sub/c.txt"), "c");
+        YDKPtr<YOSString> name;
+        attachments[1]->GetName(&name);
+        EXPECT_EQ(std::wstring(name->GetBuffer()), L"pack");
+        // A missing file stays a path without a file.
+        EXPECT_EQ(PathOf(attachments[2]), "/nowhere/lost.txt");
+        unpacked = notes.substr(0, notes.find('/', root.size()));
+
+        // Saved again from where they were unpacked.
+        ASSERT_EQ(YOM_SERIALIZER_OK, Save(loaded, "again.ink"));
+        YDKPtr<YOMDocument> again = Load("again.ink");
+        std::vector<YDKPtr<YOMAttachment>> second = AttachmentsOf(again);
+        ASSERT_EQ(second.size(), 3u);
+        EXPECT_NE(PathOf(second[0]), notes);
+        EXPECT_EQ(ReadAll(PathOf(second[0])), "the notes");
+        EXPECT_EQ(ReadAll(PathOf(second[1]) + "/sub/c.txt"), "c");
+        EXPECT_TRUE(Exists(unpacked));
+    }
+    // Released with the document.
+    EXPECT_FALSE(Exists(unpacked));
+}
+
+TEST_F(InkFacetsTest, MediaAreStoredOnceAndMakeClipsAfterLoading)
+{
+    WriteAll(Path("film.mp4"), "not really a film");
+    YDKPtr<yomtest::RecordingClip> clip;
+    clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
+    YDKPtr<YOMObject> film;
+    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 15, clip, nullptr, 200, &film));
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(film->Clone(&copy));
+    YDKPtr<YOMObject> second;
+    copy->QueryInterface(IID_YOMObject, second.Receive());
+    YDKPtr<YOMDocument> lesson = Document({Page({Layer({film})}), Page({Layer({second})})});
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "media.ink"));
+    size_t media = 0;
+    for (const auto& entry : inktest::ReadEntries(Path("media.ink")))
+        media += entry.first.compare(0, 6, "media/") == 0 ? 1 : 0;
+    EXPECT_EQ(media, 1u);
+
+    YDKPtr<YOMDocument> loaded = Load("media.ink");
+    ASSERT_FALSE(loaded.IsNull());
+    ::unlink(Path("media.ink").c_str());
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(loaded->GetPage(1, &page));
+    YDKPtr<YOMObject> object = Child(Child(page, 0), 0);
+    EXPECT_EQ(object->GetType(), YOM_OBJECT_MULTIMEDIA);
+    EXPECT_EQ(object->GetTransparency(), 200u);
+    YDKPtr<YOMMultimediaObject> loadedFilm;
+    ASSERT_TRUE(object->QueryInterface(IID_YOMMultimediaObject, loadedFilm.Receive()));
+    YDKPtr<YGSImage> preview;
+    ASSERT_TRUE(loadedFilm->GetPreviewImage(&preview));
+    EXPECT_EQ(preview->GetWidth(), 4u);
+    YDKPtr<YMSMultimediaClip> made;
+    EXPECT_FALSE(loadedFilm->GetClip(&made)); // no multimedia plug-in
+
+    YDKPtr<yomtest::RecordingMultimediaFactory> factory;
+    factory.Attach(new yomtest::RecordingMultimediaFactory());
+    ASSERT_TRUE(m_core.Root()->RegisterInterface(IID_YMSMultimediaFactory, factory));
+    const bool got = loadedFilm->GetClip(&made) != 0;
+    m_core.Root()->UnregisterInterface(IID_YMSMultimediaFactory);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(factory->requests.size(), 1u);
+    EXPECT_EQ(factory->requests[0].type, L"mp4");
+    YDKPtr<YOSString> file;
+    made->GetFileName(&file);
+    EXPECT_EQ(ReadAll(YDKToUTF8(file->GetBuffer())), "not really a film");
+    EXPECT_EQ(0, lesson->Compare(loaded));
+}
+
+TEST_F(InkFacetsTest, UnpackedNamesStayInsideTheirFolder)
+{
+    YDKPtr<YOMAttachment> file;
+    WriteAll(Path("a.txt"), "a");
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("a.txt").c_str()).c_str(), 0, 0, &file));
+    YDKPtr<YOMDocument> lesson = Document({Page()});
+    ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "good.ink"));
+    const inktest::Entries good = inktest::ReadEntries(Path("good.ink"));
+    const std::string outside = m_runtime + "/evil";
+    const struct
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* extra; // an entry added under this name
+    } cases[] = {
+        {"parent in the name", "SRC=\"attachments/0/a.txt\"", "SRC=\"attachments/0/../../../evil\"", nullptr},
+        {"absolute", "SRC=\"attachments/0/a.txt\"", "SRC=\"/etc/passwd\"", nullptr},
+        {"outside the attachments", "SRC=\"attachments/0/a.txt\"", "SRC=\"mimetype\"", nullptr},
+        {"empty part", "SRC=\"attachments/0/a.txt\"", "SRC=\"attachments/0//a.txt\"", "attachments/0//a.txt"},
+        {"dot part", "SRC=\"attachments/0/a.txt\"", "SRC=\"attachments/./a.txt\"", "attachments/./a.txt"},
+        {"missing entry", "SRC=\"attachments/0/a.txt\"", "SRC=\"attachments/9/x\"", nullptr},
+        {"folder entry climbing", "FOLDER=\"0\" TMP=\"0\" SRC=\"attachments/0/a.txt\"",
+         "FOLDER=\"1\" TMP=\"0\" SRC=\"attachments/0\"", "attachments/0/../../../evil"},
+        {"both path and entry", "SRC=\"attachments/0/a.txt\"", "SRC=\"attachments/0/a.txt\" PATH=\"/x\"", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        inktest::Entries entries = good;
+        std::string* document = inktest::Find(entries, "document.xml");
+        ASSERT_NE(nullptr, document);
+        ASSERT_NE(std::string::npos, document->find(c.from)) << c.name;
+        inktest::ReplaceText(*document, c.from, c.to);
+        if (c.extra != nullptr)
+            entries.push_back({c.extra, "x"});
+        ASSERT_TRUE(inktest::WriteEntries(Path("bad.ink"), entries));
+        EXPECT_TRUE(Load("bad.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull()) << c.name;
+        EXPECT_FALSE(Exists(outside)) << c.name;
+    }
+    // Nothing is left behind by refused lessons.
+    std::vector<std::string> left;
+    yomink::ListFolder(m_runtime + "/yorel-attachments", left);
+    EXPECT_TRUE(left.empty());
 }
 } // namespace
