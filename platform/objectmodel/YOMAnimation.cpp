@@ -161,13 +161,22 @@ Pose Evaluate(const YOMFacets& facets, uint32_t kind, float elapsed, const YOMNo
     return pose;
 }
 
+// The poses of the kinds running on one node (one bit each).
+struct Poses
+{
+    Pose pose[32];
+    uint32_t count = 0;
+    void Add(const Pose& p) { pose[count++ & 31] = p; }
+};
+
 // The rest state under the poses of every running kind.
-YOMNodeState Posed(const YOMNodeState& rest, const std::vector<Pose>& poses)
+YOMNodeState Posed(const YOMNodeState& rest, const Poses& poses)
 {
     float dx = 0.0f, dy = 0.0f, sx = 1.0f, sy = 1.0f;
     int32_t alpha = -1;
-    for (const Pose& pose : poses)
+    for (uint32_t i = 0; i < poses.count && i < 32; ++i)
     {
+        const Pose& pose = poses.pose[i];
         dx += pose.dx;
         dy += pose.dy;
         sx *= pose.sx;
@@ -204,10 +213,12 @@ YOSRECT Union(const YOSRECT& a, const YOSRECT& b)
                    std::max(a.bottom, b.bottom)};
 }
 
-bool SameShown(const YOMNodeState& a, const YOMNodeState& b)
+bool SameShown(YOMNode* node, const YOMNodeState& b)
 {
+    const YOMBox a = node->Box();
     return a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x &&
-           a.second.y == b.second.y && a.transparency == b.transparency && a.points == b.points;
+           a.second.y == b.second.y && node->GetTransparency() == b.transparency &&
+           node->GetPoints() == (b.points && !b.points->empty() ? b.points->data() : nullptr);
 }
 
 bool HasSteps(YOMNode* node, uint32_t kind)
@@ -252,8 +263,7 @@ void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocume
         facets.pushed.front() = state;
         return;
     }
-    const YOMNodeState shown = node->CaptureState();
-    if (SameShown(shown, state))
+    if (SameShown(node, state))
         return;
     const YOSRECT before = node->GetBoundingRect();
     node->RestoreState(state);
@@ -281,8 +291,11 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
     if (facets == nullptr || facets->running.empty())
         return YOM_ANIMATION_IDLE;
     bool ran = false, playing = false;
-    const YOMNodeState rest = facets->rest ? *facets->rest : node->CaptureState();
-    std::vector<Pose> poses;
+    YOMNodeState captured;
+    if (!facets->rest)
+        captured = node->CaptureState();
+    const YOMNodeState& rest = facets->rest ? *facets->rest : captured;
+    Poses poses;
     for (auto run = facets->running.begin(); run != facets->running.end();)
     {
         const uint32_t kind = run->first;
@@ -321,7 +334,7 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
             continue;
         }
         playing = true;
-        poses.push_back(pose);
+        poses.Add(pose);
         ++run;
     }
     if (!ran)
@@ -329,9 +342,9 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
     // Kinds outside the mask keep the pose they were last given.
     for (const auto& run : facets->running)
         if ((run.first & mask) == 0 && run.first != YOM_ANIMATION_TRANSITION)
-            poses.push_back(Evaluate(*facets, run.first, time - run.second, rest));
+            poses.Add(Evaluate(*facets, run.first, time - run.second, rest));
     if (facets->rest)
-        Show(node, *facets, Posed(rest, poses), document, changed);
+        Show(node, *facets, Posed(*facets->rest, poses), document, changed);
     Settle(node, *facets, document, changed);
     return playing ? YOM_ANIMATION_PLAYING : YOM_ANIMATION_ENDED;
 }
