@@ -363,4 +363,28 @@ TEST_F(InkFacetsTest, UnpackedNamesStayInsideTheirFolder)
     yomink::ListFolder(m_runtime + "/yorel-attachments", left);
     EXPECT_TRUE(left.empty());
 }
+
+TEST_F(InkFacetsTest, FoldersOfEndedProcessesGoAtStart)
+{
+    const std::string root = yomink::AttachmentRoot();
+    ASSERT_EQ(root, m_runtime + "/yorel-attachments");
+    struct stat info;
+    ASSERT_EQ(0, ::stat(root.c_str(), &info));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // No process has a number above the kernel's limit.
+    const std::string dead = root + "/999999999-abcdef";
+    const std::string mine = yomink::NewDocumentFolder();
+    const std::string other = root + "/notes";
+    ASSERT_EQ(0, ::mkdir(dead.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((dead + "/sub").c_str(), 0700));
+    WriteAll(dead + "/sub/file", "x");
+    ASSERT_EQ(0, ::mkdir(other.c_str(), 0700));
+    ASSERT_FALSE(mine.empty());
+    yomink::RemoveDeadFolders();
+    EXPECT_FALSE(Exists(dead));
+    EXPECT_TRUE(Exists(mine));
+    EXPECT_TRUE(Exists(other));
+    yomink::RemoveTree(mine);
+    EXPECT_FALSE(Exists(mine));
+}
 } // namespace
