@@ -185,8 +185,11 @@ public:
     virtual YOSBOOL IsTemporary() = 0;
 };
 
-// The folder under the user's runtime folder where lessons unpack their
-// attachments ("yorel-attachments"), one folder per document inside.
+// The folder under the user's runtime folder ($XDG_RUNTIME_DIR when it is
+// the user's, else /tmp/yorel-runtime-<uid>, both mode 0700) where lessons
+// unpack their attachments and media: one folder "<pid>-<random>" per loaded
+// document inside, removed with the document. A path holding
+// "/yorel-attachments/" below that runtime folder is one of ours.
 constexpr const wchar_t* YOM_ATTACHMENT_FOLDER = L"yorel-attachments";
 
 // ---- multimedia objects (kind YOM_OBJECT_MULTIMEDIA)
