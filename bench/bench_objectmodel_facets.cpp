@@ -161,7 +161,7 @@ void BM_UpdateAnimations(benchmark::State& state)
                                        &object);
         YDKPtr<YOMAnimation> animation;
         object->QueryInterface(IID_YOMAnimation, animation.Receive());
-        animation->AddEffect(YOM_ANIMATION_ON_SHOW, 0, 1000, x + 300, y - 200, 0);
+        animation->AddEffect(YOM_ANIMATION_ON_SHOW, 0, 100000, x + 300, y - 200, 0);
         YOM_TRANSITION step{};
         animation->GetAt(YOM_ANIMATION_ON_SHOW, 0, &step);
         records.push_back(step);
@@ -205,5 +205,5 @@ void BM_UpdateAnimations(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveAttachment)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdateAnimations)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_UpdateAnimations)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK_MAIN();

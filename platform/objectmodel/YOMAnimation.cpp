@@ -99,13 +99,15 @@ uint32_t NextSetId(const YOMFacets& facets)
 }
 
 // What the steps of one kind do to the rest state at one time.
+// Trivial, so that room for one per kind costs nothing until used.
 struct Pose
 {
-    float dx = 0.0f, dy = 0.0f;
-    float sx = 1.0f, sy = 1.0f;
-    int32_t alpha = -1;
-    bool ended = false;
+    float dx, dy;
+    float sx, sy;
+    int32_t alpha;
+    bool ended;
 };
+constexpr Pose kRestPose{0.0f, 0.0f, 1.0f, 1.0f, -1, false};
 
 float Finite(float value, float fallback)
 {
@@ -114,7 +116,7 @@ float Finite(float value, float fallback)
 
 Pose Evaluate(const YOMFacets& facets, uint32_t kind, float elapsed, const YOMNodeState& rest)
 {
-    Pose pose;
+    Pose pose = kRestPose;
     double start = 0.0;
     elapsed = std::max(0.0f, Finite(elapsed, 0.0f));
     for (const YOMAnimationStep& entry : facets.steps)
