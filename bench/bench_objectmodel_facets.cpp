@@ -41,6 +41,7 @@ struct BenchWorld
         factory.Release();
         kit.reset();
         core->Release();
+        ::rmdir(folder.c_str());
     }
     YOSCore* core;
     std::unique_ptr<YDKModule> kit;
