@@ -172,6 +172,7 @@ YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
 YOMNode::~YOMNode()
 {
     DropId(m_nId);
+    YOMDropFacets(m_pFacets);
     ReleaseChildren();
     if (m_pMetadata)
         for (YOMMetadataEntry& entry : *m_pMetadata)
@@ -236,6 +237,8 @@ YOMNode* YOMNode::Create(uint32_t kind)
         return new YOMObjectImpl<YOMImageObject>(kind);
     case YOM_OBJECT_STROKE:
         return new YOMObjectImpl<YOMInkStroke>(kind);
+    case YOM_OBJECT_MULTIMEDIA:
+        return YOMCreateMultimediaNode();
     default:
         return new YOMObjectImpl<YOMObject>(kind);
     }
@@ -997,6 +1000,7 @@ YOMNode* YOMNode::CloneNode(bool snapshot)
         extra.backgroundMode = m_pExtra->backgroundMode;
         extra.active = m_pExtra->active;
     }
+    YOMCopyFacets(this, copy);
     if (m_pChildren)
         for (YOMNode* child : *m_pChildren)
         {
@@ -1066,6 +1070,8 @@ int32_t YOMNode::CompareNode(YOMNode* other)
         else if (int32_t o = a->CompareNode(b))
             return o;
     }
+    if (int32_t o = YOMCompareFacets(this, other))
+        return o;
     const uint32_t count = GetChildCount();
     if (int32_t o = Order(count, other->GetChildCount()))
         return o;

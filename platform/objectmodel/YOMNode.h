@@ -12,6 +12,7 @@
 
 class YOMDocumentImpl;
 class YOMChange;
+struct YOMFacets;
 
 struct YOMMetadataEntry
 {
@@ -220,6 +221,9 @@ public:
     // that note.
     uint64_t m_nNoteStamp = 0;
     void* m_pNote = nullptr;
+    // Animations, regions, item lists and media (YOMFacetsImpl.h); made on
+    // first use.
+    YOMFacets* m_pFacets = nullptr;
 
 protected:
     // Done by the document when it is released, and by containers.

@@ -53,4 +53,11 @@ public:
                            uint32_t flags, YOMToolObject** out) override;
     YOSBOOL CreateInkTool(float width, uint32_t color, uint32_t alpha, uint32_t brush, uint32_t,
                           YOMToolObject** out) override;
+    YOSBOOL CreateRegionArea(YOSShape* shape, YOSString* name, YOSString* value, uint32_t flags,
+                             YOMRegionArea** out) override;
+    YOSBOOL CreateAttachment(const wchar_t* path, uint32_t folder, uint32_t temporary, YOMAttachment** out) override;
+    YOSBOOL CreateRotatedMultimediaObject(float x1, float y1, float x2, float y2, float angle, YMSMultimediaClip* clip,
+                                          YGSImage* preview, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateMultimediaObject(float x, float y, YMSMultimediaClip* clip, YGSImage* preview, uint32_t transparency,
+                                   YOMObject** out) override;
 };

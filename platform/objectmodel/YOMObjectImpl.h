@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "YOMDrawing.h"
+#include "YOMFacetsImpl.h"
 #include "YOMHistory.h"
 #include "YOMInteractionImpl.h"
 #include "YOMNode.h"
@@ -23,7 +24,7 @@ public:
     int32_t Release() override { return ReleaseNode(); }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
-        return YOSQueryInterfaceAs<Face, YOMObject, YOSObject>(this, id, out);
+        return YOSQueryInterfaceAs<Face, YOMObject, YOSObject>(this, id, out) || YOMQueryFacet(this, id, out);
     }
     YOSBOOL Clone(YOSObject** out) override
     {

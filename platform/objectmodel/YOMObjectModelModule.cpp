@@ -2,6 +2,7 @@
 
 #include "YOMObjectFactoryImpl.h"
 #include "YOMServicesImpl.h"
+#include "ink/YOMInkFiles.h"
 #include "ink/YOMInkSerializer.h"
 
 YOMObjectModelModule::YOMObjectModelModule(YOSRoot* root)
@@ -32,5 +33,7 @@ YOSBOOL YOMObjectModelModule::CreateServices()
     ok = RegisterService(IID_YOMSerializerManager, serializers) && ok;
     ok = RegisterService(IID_YOMRecognizerManager, static_cast<YOMRecognizerManager*>(recognizers)) && ok;
     ok = RegisterService(IID_YOMInkRecognizerManager, static_cast<YOMInkRecognizerManager*>(recognizers)) && ok;
+    // Files unpacked by lessons of programs that ended without releasing them.
+    yomink::RemoveDeadFolders();
     return ok ? 1 : 0;
 }

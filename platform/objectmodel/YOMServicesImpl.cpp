@@ -129,10 +129,3 @@ YOSBOOL YOMSerializerManagerImpl::GetSerializers(uint32_t direction, uint32_t, u
     return 1;
 }
 
-YOSBOOL YOMRecognizerManagerImpl::GetRecognizers(uint32_t, YOSList** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateList(out) ? 1 : 0;
-}

@@ -40,5 +40,24 @@ class YOMRecognizerManagerImpl final
     : public YOMCounted<YOMInkRecognizerManager, YOMRecognizerManager>
 {
 public:
+    ~YOMRecognizerManagerImpl() override;
+
+    using YOMRecognizerManager::GetRecognizers;
     YOSBOOL GetRecognizers(uint32_t kind, YOSList** out) override;
+    YOSBOOL AddRecognizer(YOMInkRecognizer* recognizer) override;
+    YOSBOOL RemoveRecognizer(YOMInkRecognizer* recognizer) override;
+    YOSBOOL GetRecognizer(int32_t id, YOMInkRecognizer** out) override;
+    YOSBOOL CanRecognize(int32_t id, YOMObject* object) override;
+    YOSBOOL Recognize(int32_t id, YOMObject* object, YOMObject* container, YOMDocument* document, uint32_t flags,
+                      uint32_t options) override;
+    YOSBOOL AddListener(YOSEventListener* listener) override;
+    YOSBOOL RemoveListener(YOSEventListener* listener) override;
+
+private:
+    void _Cast(uint32_t what, YOMInkRecognizer* recognizer);
+
+    std::mutex m_recognizersLock;
+    std::vector<YOMInkRecognizer*> m_recognizers; // held, in the order added
+    YOSEventCasterControl* m_pCaster = nullptr;    // made with the first listener
+    uint32_t m_nType = 0;
 };

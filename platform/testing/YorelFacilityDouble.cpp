@@ -45,6 +45,18 @@ private:
     YMSAudioPlayer* m_pPlayer = new DoubleService<YMSAudioPlayer>();
 };
 
+// Makes no clips: tests of callers see what happens without media support.
+class DoubleMultimediaFactory final : public DoubleService<YMSMultimediaFactory>
+{
+public:
+    YOSBOOL CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t, YMSMultimediaClip** out) override
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+};
+
 class DoubleDeviceEnumeration final : public DoubleService<YMSDeviceEnumeration>
 {
 public:
@@ -245,7 +257,7 @@ const Maker kMakers[] = {
     {&IID_YWSWindowFactory, Make<DoubleWindowFactory>},
     {&IID_YWSWindowManager, Make<DoubleService<YWSWindowManager>>},
     {&IID_YWSWindowSystem, Make<DoubleWindowSystem>},
-    {&IID_YMSMultimediaFactory, Make<DoubleService<YMSMultimediaFactory>>},
+    {&IID_YMSMultimediaFactory, Make<DoubleMultimediaFactory>},
     {&IID_YMSMultimediaManager, Make<DoubleMultimediaManager>},
     {&IID_YMSMultimediaSystem, Make<DoubleMultimediaSystem>},
     {&IID_YMSAudioManager, Make<DoubleService<YMSAudioManager>>},

@@ -10,8 +10,33 @@ class YMSAudioPlayer : public YOSInterface
 {
 };
 
+class YGSImage;
+class YMSMultimediaClip;
+
+// Clip flags: 1 copies the media out at creation, so the source may go
+// afterwards.
+constexpr uint32_t YMS_CLIP_COPY = 0x1;
+
 class YMSMultimediaFactory : public YOSInterface
 {
+public:
+    // A clip of the media in the file, or of the entry inside a container
+    // file (entry null: the file itself); type is an extension ("mp4").
+    virtual YOSBOOL CreateClip(const wchar_t* path, const wchar_t* entry, const wchar_t* type, uint32_t flags,
+                               YMSMultimediaClip** out) = 0;
+};
+
+// One piece of media.
+class YMSMultimediaClip : public YOSObject
+{
+public:
+    // The media type, an extension such as "mp4".
+    virtual YOSBOOL GetType(YOSString** out) = 0;
+    // The local file holding the media bytes.
+    virtual YOSBOOL GetFileName(YOSString** out) = 0;
+    // 0 and the preview (kept by the clip, not retained for the caller); 2
+    // when none can be made. The name is kept for callers (pass null).
+    virtual uint32_t GetPreviewImage(YGSImage** out, const wchar_t* name) = 0;
 };
 
 // The media devices of one kind, from the first: GetCurrentName fails when

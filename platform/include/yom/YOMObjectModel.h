@@ -677,6 +677,26 @@ class YOMRecognizerManager : public YOSInterface
 public:
     // A new list of the recognizers of the kind.
     virtual YOSBOOL GetRecognizers(uint32_t kind, YOSList** out) = 0;
+    YOSBOOL GetRecognizers(uint32_t kind, uint32_t, YOSList** out) { return GetRecognizers(kind, out); }
+    // Registration casts 9/0 and 9/1 to the manager's listeners; an id
+    // already taken (or -1) is refused.
+    virtual YOSBOOL AddRecognizer(YOMInkRecognizer*) { return 0; }
+    virtual YOSBOOL RemoveRecognizer(YOMInkRecognizer*) { return 0; }
+    virtual YOSBOOL GetRecognizer(int32_t, YOMInkRecognizer** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    // Whether the recognizer of that id takes the object (a stroke, or a
+    // selection or group holding strokes).
+    virtual YOSBOOL CanRecognize(int32_t, YOMObject*) { return 0; }
+    // Recognizes the object's strokes with the recognizer of that id and
+    // puts what it gives in their place in the container, as one change of
+    // the document; false without such a recognizer or strokes.
+    virtual YOSBOOL Recognize(int32_t, YOMObject*, YOMObject*, YOMDocument*, uint32_t, uint32_t) { return 0; }
+    virtual YOSBOOL AddListener(YOSEventListener*) { return 0; }
+    virtual YOSBOOL RemoveListener(YOSEventListener*) { return 0; }
 };
 
 // The same object under its second name.
@@ -856,8 +876,49 @@ public:
         return NoTool(out);
     }
 
+    // An area of a page's region (yom/YOMFacets.h); the shape and texts are
+    // copied.
+    virtual YOSBOOL CreateRegionArea(YOSShape*, YOSString*, YOSString*, uint32_t, YOMRegionArea** out)
+    {
+        return Nothing(out);
+    }
+    // An attachment of a file or folder path (folder 1), made for a
+    // temporary copy (1) or not.
+    virtual YOSBOOL CreateAttachment(const wchar_t*, uint32_t, uint32_t, YOMAttachment** out)
+    {
+        return Nothing(out);
+    }
+    // A multimedia object showing the clip's preview image; the clip says
+    // where its media lie (YMSMultimediaClip::GetFileName).
+    virtual YOSBOOL CreateRotatedMultimediaObject(float, float, float, float, float, YMSMultimediaClip*, YGSImage*,
+                                                  uint32_t, YOMObject** out)
+    {
+        return Nothing(out);
+    }
+    YOSBOOL CreateMultimedia(float x1, float y1, float x2, float y2, float angle, YMSMultimediaClip* clip,
+                             YGSImage* preview, uint32_t transparency, YOMObject** out)
+    {
+        return CreateRotatedMultimediaObject(x1, y1, x2, y2, angle, clip, preview, transparency, out);
+    }
+    // At the point, at the preview's size (100 x 100 without one).
+    virtual YOSBOOL CreateMultimediaObject(float, float, YMSMultimediaClip*, YGSImage*, uint32_t, YOMObject** out)
+    {
+        return Nothing(out);
+    }
+    YOSBOOL CreateMultimediaAt(float x, float y, YMSMultimediaClip* clip, YGSImage* preview, uint32_t transparency,
+                               YOMObject** out)
+    {
+        return CreateMultimediaObject(x, y, clip, preview, transparency, out);
+    }
+
 private:
     static YOSBOOL NoTool(YOMToolObject** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    template <class T> static YOSBOOL Nothing(T** out)
     {
         if (out != nullptr)
             *out = nullptr;
@@ -901,3 +962,6 @@ inline uint32_t YOMDocument::GetCurrentPageId()
     page->Release();
     return id;
 }
+
+// Animations, regions, attachments, multimedia objects and recognizers.
+#include "yom/YOMFacets.h"

@@ -124,6 +124,7 @@ template <class T> bool ParseNumberList(const wchar_t* text, std::vector<T>& out
 template bool ParseNumberList<float>(const wchar_t*, std::vector<float>&);
 template bool ParseNumberList<double>(const wchar_t*, std::vector<double>&);
 template bool ParseNumberList<uint64_t>(const wchar_t*, std::vector<uint64_t>&);
+template bool ParseNumberList<uint32_t>(const wchar_t*, std::vector<uint32_t>&);
 
 bool ParseColor(const wchar_t* text, uint32_t& value)
 {

@@ -15,7 +15,7 @@ constexpr const char* kMimeType = "application/x-yorel-ink";
 constexpr const wchar_t* kMimeTypeEntry = L"mimetype";
 constexpr const wchar_t* kDocumentEntry = L"document.xml";
 constexpr const wchar_t* kDocumentPoints = L"document.bin";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 // Limits of what a reader accepts; beyond them a file is refused (4).
 constexpr uint64_t kMaxXMLEntry = 256ull << 20;

@@ -1,18 +1,23 @@
 // The lesson reader: checks the archive's names and sizes, then streams each
 // XML entry through the core's parser into detached model objects.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YDKPtr.h"
 #include "YOMInkFormat.h"
 #include "YOMInkLesson.h"
 #include "YOMNode.h"
 #include "YOSGeometry.h"
 #include "YOSXML.h"
+#include "YOMFacetsImpl.h"
+#include "YOMInkFiles.h"
 #include "ygs/YGSGraphics.h"
 
 namespace yomink
@@ -24,7 +29,7 @@ uint32_t KindOf(const wchar_t* name)
     static const std::pair<const wchar_t*, uint32_t> kinds[] = {
         {L"stroke", YOM_OBJECT_STROKE},   {L"rect", YOM_OBJECT_RECTANGLE}, {L"line", YOM_OBJECT_LINE},
         {L"ellipse", YOM_OBJECT_ELLIPSE}, {L"polygon", YOM_OBJECT_POLYGON}, {L"text", YOM_OBJECT_TEXT},
-        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP}};
+        {L"image", YOM_OBJECT_IMAGE},     {L"group", YOM_OBJECT_GROUP},    {L"media", YOM_OBJECT_MULTIMEDIA}};
     for (const auto& kind : kinds)
         if (name != nullptr && std::wcscmp(name, kind.first) == 0)
             return kind.second;
@@ -50,7 +55,13 @@ enum class Tag
     Null,
     Shape,
     XML,
-    XMLElement
+    XMLElement,
+    Anim,
+    Region,
+    Area,
+    Items,
+    Leaf,
+    Attachment
 };
 
 struct Frame
@@ -75,6 +86,15 @@ struct Frame
     int32_t activeLayer = -1;
     int32_t backgroundMode = YOM_BACKGROUND_NONE;
     bool hasBackgroundMode = false;
+    // Objects and pages: whether their animation or region came already.
+    bool hasAnimation = false;
+    bool hasRegion = false;
+    bool hasItems = false;
+    // Region areas: the second text, items and feedback (id or trigger,
+    // two values).
+    std::wstring secondText;
+    std::vector<std::array<uint32_t, 3>> items;
+    std::vector<std::array<uint32_t, 3>> feedback;
 };
 
 // Parses one XML entry into the model; the first fault stops it.
@@ -164,7 +184,18 @@ public:
     // The bytes of an entry, checked against its declared size and the
     // limits; false (and the code 4) otherwise.
     bool ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes);
+    // Unpacks an entry (or the entries below a folder entry) into the
+    // document's folder under the same name, once; the path it has there.
+    bool Unpack(const std::wstring& name, bool folder, std::wstring& path);
     uint32_t m_nCode = YOM_SERIALIZER_OK;
+    ~LessonReader() { RemoveTree(m_folder); }
+    // The folder goes with the document from now on.
+    std::string TakeFolder()
+    {
+        std::string folder;
+        folder.swap(m_folder);
+        return folder;
+    }
 
 private:
     bool _Parse(EntryParser& parser, const std::string& xml);
@@ -174,6 +205,9 @@ private:
     std::set<std::wstring> m_names;
     uint64_t m_nTotal = 0;
     std::map<std::wstring, YDKPtr<YGSImage>> m_images;
+    std::string m_folder;
+    std::unique_ptr<Unpacker> m_pUnpacker;
+    std::set<std::wstring> m_unpacked;
 };
 
 bool EntryParser::_Record(YOMNode* node, const wchar_t** attributes, bool page)
@@ -317,7 +351,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         m_stack.push_back(std::move(frame));
         return;
     }
-    const bool valueSlot = parent != nullptr && (within == Tag::Meta || within == Tag::Array || within == Tag::List);
+    const bool valueSlot = parent != nullptr && (within == Tag::Meta || within == Tag::Array || within == Tag::List ||
+                                                 within == Tag::Items || within == Tag::Area);
     Frame frame{Tag::Null};
     if (parent == nullptr)
     {
@@ -488,6 +523,126 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             return Fail();
         frame.tag = Tag::Shape;
     }
+    else if (tag == L"ANIM" && (within == Tag::Page || within == Tag::Object))
+    {
+        if (parent->hasAnimation)
+            return Fail();
+        parent->hasAnimation = true;
+        frame.object = parent->object;
+        frame.tag = Tag::Anim;
+    }
+    else if (tag == L"STEP" && within == Tag::Anim)
+    {
+        uint32_t kind = 0;
+        std::vector<uint32_t> words;
+        const wchar_t* list = _Attr(attributes, L"W");
+        if (!ParseNumber(_Attr(attributes, L"K"), kind) || kind == 0 || (kind & (kind - 1)) != 0 ||
+            list == nullptr || !ParseNumberList(list, words) || words.size() != 7)
+            return Fail();
+        YOMAnimationStep entry{kind, YOM_TRANSITION{}};
+        std::memcpy(&entry.step, words.data(), sizeof(entry.step));
+        if (!std::isfinite(entry.step.delay) || !std::isfinite(entry.step.duration) || entry.step.delay < 0 ||
+            entry.step.duration < 0)
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(parent->object)).steps.push_back(entry);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"OPT" && within == Tag::Anim)
+    {
+        uint32_t id = 0, value = 0;
+        if (!ParseNumber(_Attr(attributes, L"ID"), id) || !ParseNumber(_Attr(attributes, L"V"), value) || value > 255)
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(parent->object)).options[id] = value;
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"REGION" && within == Tag::Page)
+    {
+        uint32_t active = 1;
+        const wchar_t* flag = _Attr(attributes, L"ACTIVE");
+        if (parent->hasRegion || (flag != nullptr && (!ParseNumber(flag, active) || active > 1)))
+            return Fail();
+        parent->hasRegion = true;
+        YOMFacetsOf(YOMNode::Of(parent->object)).regionActive = active != 0;
+        frame.object = parent->object;
+        frame.tag = Tag::Region;
+    }
+    else if (tag == L"AREA" && within == Tag::Region)
+    {
+        const wchar_t* first = _Attr(attributes, L"NAME");
+        const wchar_t* second = _Attr(attributes, L"VALUE");
+        if (!ParseNumber(_Attr(attributes, L"F"), frame.flags) || first == nullptr || second == nullptr)
+            return Fail();
+        frame.key = first;
+        frame.secondText = second;
+        frame.object = parent->object;
+        frame.tag = Tag::Area;
+    }
+    else if ((tag == L"ITEM" || tag == L"FB") && within == Tag::Area)
+    {
+        const bool item = tag == L"ITEM";
+        std::array<uint32_t, 3> values{};
+        if (!ParseNumber(_Attr(attributes, item ? L"ID" : L"T"), values[0]) ||
+            !ParseNumber(_Attr(attributes, item ? L"V1" : L"A1"), values[1]) ||
+            !ParseNumber(_Attr(attributes, item ? L"V2" : L"A2"), values[2]))
+            return Fail();
+        (item ? parent->items : parent->feedback).push_back(values);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"CLIP" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
+    {
+        const wchar_t* type = _Attr(attributes, L"TYPE");
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        const wchar_t* path = _Attr(attributes, L"PATH");
+        std::wstring file = path != nullptr ? path : L"";
+        if (type == nullptr || (source == nullptr) == (path == nullptr) ||
+            (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
+            return Fail();
+        YOMNode* node = YOMNode::Of(parent->object);
+        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr);
+        frame.tag = Tag::Leaf;
+    }
+    else if (tag == L"PREVIEW" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
+    {
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        if (source == nullptr || !IsSafeEntryName(source) || m_names.count(source) == 0)
+            return Fail();
+        YDKPtr<YGSImage>& image = m_images[source];
+        if (image.IsNull())
+        {
+            std::string png;
+            if (!m_reader.ReadEntry(source, kMaxPointsEntry, png) || !m_codec.Decode(png, &image) ||
+                image.IsNull())
+                return Fail();
+        }
+        YOMFacets& facets = YOMFacetsOf(YOMNode::Of(parent->object));
+        image->Retain();
+        YOSSafeRelease(facets.preview);
+        facets.preview = image;
+        frame.tag = Tag::Leaf;
+    }
+    else if (valueSlot && tag == L"ATT")
+    {
+        uint32_t folder = 0, temporary = 0;
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        const wchar_t* path = _Attr(attributes, L"PATH");
+        std::wstring file = path != nullptr ? path : L"";
+        if (!ParseNumber(_Attr(attributes, L"FOLDER"), folder) || folder > 1 ||
+            !ParseNumber(_Attr(attributes, L"TMP"), temporary) || temporary > 1 ||
+            (source == nullptr) == (path == nullptr) || file.size() > 4096 ||
+            (source != nullptr &&
+             (std::wcsncmp(source, L"attachments/", 12) != 0 || !m_reader.Unpack(source, folder != 0, file))))
+            return Fail();
+        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0));
+        frame.tag = Tag::Attachment;
+    }
+    else if (tag == L"ITEMS" && within == Tag::Page)
+    {
+        if (parent->hasItems)
+            return Fail();
+        parent->hasItems = true;
+        frame.object = parent->object;
+        frame.tag = Tag::Items;
+    }
     else
     {
         // Elements of later versions are refused rather than dropped.
@@ -558,6 +713,23 @@ void EntryParser::_Value(YOSInterface* value)
     case Tag::List:
         frame.list->AddTail(value);
         return;
+    case Tag::Items:
+    {
+        YOSObject* item = nullptr;
+        if (value == nullptr || !value->QueryInterface(IID_YOSObject, reinterpret_cast<void**>(&item)))
+            return Fail();
+        YOMFacetsOf(YOMNode::Of(frame.object)).items.push_back(item);
+        return;
+    }
+    case Tag::Area:
+    {
+        YDKPtr<YOSShape> shape;
+        if (frame.hasValue || value == nullptr || !value->QueryInterface(IID_YOSShape, shape.Receive()))
+            return Fail();
+        frame.value.Assign(value);
+        frame.hasValue = true;
+        return;
+    }
     default:
         return Fail();
     }
@@ -755,8 +927,56 @@ void EntryParser::OnEndElement(const wchar_t*)
         return _EndShape(frame);
     case Tag::PageRef:
     case Tag::Image:
+    case Tag::Anim:
+    case Tag::Region:
+    case Tag::Items:
+    case Tag::Leaf:
+        return;
+    case Tag::Attachment:
+        return _Value(frame.value);
+    case Tag::Area:
+    {
+        YDKPtr<YOSShape> shape;
+        if (!frame.value.IsNull())
+            frame.value->QueryInterface(IID_YOSShape, shape.Receive());
+        YOMRegionArea* area = YOMCreateRegionArea(shape, frame.key.c_str(), frame.secondText.c_str(), frame.flags);
+        for (const auto& item : frame.items)
+            area->AddItem(item[0], item[1], item[2]);
+        for (const auto& feedback : frame.feedback)
+            area->SetFeedback(feedback[0], feedback[1], feedback[2]);
+        YOMFacetsOf(YOMNode::Of(frame.object)).areas.push_back(area);
         return;
     }
+    }
+}
+
+bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& path)
+{
+    const std::string relative = YDKToUTF8(name.c_str());
+    if (!IsSafeEntryName(name) || !IsPlainRelativePath(relative) || (!folder && m_names.count(name) == 0))
+        return false;
+    if (!m_pUnpacker)
+    {
+        m_folder = NewDocumentFolder();
+        m_pUnpacker.reset(new Unpacker(m_folder));
+    }
+    if (!m_pUnpacker->IsOpen())
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"No folder to unpack the lesson's files into");
+        return false;
+    }
+    path = YDKFromUTF8((m_folder + "/" + relative).c_str());
+    if (!m_unpacked.insert(name).second)
+        return true;
+    if (!folder)
+        return m_pUnpacker->Extract(m_pZip, name, relative, m_nTotal, kMaxTotal);
+    if (!m_pUnpacker->MakeFolder(relative))
+        return false;
+    const std::wstring prefix = name + L"/";
+    for (auto it = m_names.lower_bound(prefix); it != m_names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+        if (!m_pUnpacker->Extract(m_pZip, *it, YDKToUTF8(it->c_str()), m_nTotal, kMaxTotal))
+            return false;
+    return true;
 }
 
 bool LessonReader::ReadEntry(const std::wstring& name, uint64_t limit, std::string& bytes)
@@ -872,6 +1092,8 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     YDKPtr<YOMDocument> result;
     if (!documentParser.m_root->QueryInterface(IID_YOMDocument, result.Receive()) || result.IsNull())
         return YOM_SERIALIZER_FAILED;
+    if (!m_folder.empty())
+        YOMFacetsOf(document).unpacked = TakeFolder();
     result->FinishBuild();
     result->PrepareForUse();
     *out = result.Detach();

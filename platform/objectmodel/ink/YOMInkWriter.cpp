@@ -1,5 +1,7 @@
 // The lesson writer: one XML entry and one point entry per page, built in
 // memory a page at a time and written through the zip stream.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -11,11 +13,14 @@
 #include "YDKPtr.h"
 #include "YOMInkFormat.h"
 #include "YOMInkLesson.h"
+#include "YOMFacetsImpl.h"
+#include "YOMInkFiles.h"
 #include "YOMNode.h"
 #include "YOSEncryption.h"
 #include "YOSGeometry.h"
 #include "YOSXML.h"
 #include "ygs/YGSGraphics.h"
+#include "yms/YMSMultimedia.h"
 
 namespace yomink
 {
@@ -41,6 +46,8 @@ const char* KindName(uint32_t kind)
         return "stroke";
     case YOM_OBJECT_GROUP:
         return "group";
+    case YOM_OBJECT_MULTIMEDIA:
+        return "media";
     default:
         return nullptr;
     }
@@ -103,7 +110,12 @@ public:
         if (!_Entry(kMimeTypeEntry, mime, kLevelStored))
             return YOM_SERIALIZER_FAILED;
         // The document's own entries: its record, metadata and page list.
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"1\" MIN_READER=\"1\"";
+        // Readers of version 1 know no animations, regions or media.
+        bool facets = false;
+        for (YOMNode* page : source.pages)
+            page->Walk([&facets](YOMNode* node) { facets = facets || YOMFacetsIf(node) != nullptr; });
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<INKDOC VERSION=\"2\" MIN_READER=\"";
+        xml += facets ? "2\"" : "1\"";
         m_bin.clear();
         if (source.document != nullptr)
         {
@@ -123,6 +135,8 @@ public:
             xml += "\"/>";
         }
         xml += "</INKDOC>\n";
+        if (m_nAttachments != 0 && !facets)
+            xml.replace(xml.find("MIN_READER=\"1\""), 14, "MIN_READER=\"2\"");
         if (!_Entry(kDocumentEntry, xml, kLevelXML) ||
             (!m_bin.empty() && !_Entry(kDocumentPoints, m_bin, kLevelStored)) || !_FlushImages())
             return m_nCode;
@@ -195,7 +209,7 @@ private:
                 return false;
             xml += "</BACKGROUND>";
         }
-        if (!_Metadata(xml, page, 1))
+        if (!_Metadata(xml, page, 1) || !_Facets(xml, page, 1))
             return false;
         for (YOMNode* layer : *page->Children())
         {
@@ -230,7 +244,7 @@ private:
         if (const std::wstring* idText = node->IdText())
             if (!TextAttribute(xml, "IDTEXT", *idText))
                 return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
-        const YOMNodeState state = node->CaptureState();
+        const YOMNodeState state = YOMRestState(node);
         if (state.first.x != 0.0f)
             Attribute(xml, "X1", state.first.x);
         if (state.first.y != 0.0f)
@@ -309,7 +323,7 @@ private:
         if (!_Record(xml, node, false))
             return false;
         xml += '>';
-        if (!_Metadata(xml, node, depth + 1))
+        if (!_Metadata(xml, node, depth + 1) || !_Facets(xml, node, depth + 1))
             return false;
         if (node->GetType() == YOM_OBJECT_TEXT)
         {
@@ -327,6 +341,8 @@ private:
             AppendEscaped(xml, source.c_str(), source.size(), true);
             xml += "\"/>";
         }
+        if (node->GetType() == YOM_OBJECT_MULTIMEDIA && !_Media(xml, node))
+            return false;
         if (const std::vector<YOMNode*>* children = node->Children())
             for (YOMNode* child : *children)
                 if (!_Object(xml, child, depth + 1))
@@ -384,6 +400,193 @@ private:
         }
         xml.append(plain, from, std::string::npos);
         xml += "]]>";
+        return true;
+    }
+
+    // Animation steps (words as they are), options, and a page's region and
+    // item list.
+    bool _Facets(std::string& xml, YOMNode* node, uint32_t depth)
+    {
+        const YOMFacets* facets = YOMFacetsIf(node);
+        if (facets == nullptr)
+            return true;
+        if (!facets->steps.empty() || !facets->options.empty())
+        {
+            xml += "<ANIM>";
+            for (const YOMAnimationStep& entry : facets->steps)
+            {
+                uint32_t words[7];
+                static_assert(sizeof(words) == sizeof(YOM_TRANSITION), "seven words");
+                std::memcpy(words, &entry.step, sizeof(words));
+                xml += "<STEP";
+                Attribute(xml, "K", entry.kind);
+                xml += " W=\"";
+                for (int i = 0; i < 7; ++i)
+                {
+                    if (i != 0)
+                        xml += ' ';
+                    AppendNumber(xml, words[i]);
+                }
+                xml += "\"/>";
+            }
+            for (const auto& option : facets->options)
+            {
+                xml += "<OPT";
+                Attribute(xml, "ID", option.first);
+                Attribute(xml, "V", option.second);
+                xml += "/>";
+            }
+            xml += "</ANIM>";
+        }
+        if (node->GetType() != YOM_OBJECT_PAGE)
+            return true;
+        if (!facets->areas.empty() || !facets->regionActive)
+        {
+            xml += "<REGION";
+            if (!facets->regionActive)
+                Attribute(xml, "ACTIVE", 0u);
+            xml += '>';
+            for (YOMRegionArea* area : facets->areas)
+                if (!_Area(xml, area, depth + 1))
+                    return false;
+            xml += "</REGION>";
+        }
+        if (!facets->items.empty())
+        {
+            xml += "<ITEMS>";
+            for (YOSObject* item : facets->items)
+                if (!_Value(xml, item, depth + 1))
+                    return false;
+            xml += "</ITEMS>";
+        }
+        return true;
+    }
+
+    bool _Area(std::string& xml, YOMRegionArea* area, uint32_t depth)
+    {
+        YDKPtr<YOSString> name, value;
+        area->GetAttributeName(&name);
+        area->GetAttributeValue(&value);
+        xml += "<AREA";
+        Attribute(xml, "F", area->GetFlags());
+        if (!TextAttribute(xml, "NAME", Text(name)) || !TextAttribute(xml, "VALUE", Text(value)))
+            return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        xml += '>';
+        YDKPtr<YOSShape> shape;
+        if (area->GetShape(&shape) && !shape.IsNull() && !_Shape(xml, shape, depth + 1))
+            return false;
+        std::vector<uint32_t> ids(area->GetItemIds(nullptr, 0));
+        area->GetItemIds(ids.data(), uint32_t(ids.size()));
+        for (uint32_t id : ids)
+        {
+            uint32_t v1 = 0, v2 = 0;
+            area->GetItem(id, &v1, &v2);
+            xml += "<ITEM";
+            Attribute(xml, "ID", id);
+            Attribute(xml, "V1", v1);
+            Attribute(xml, "V2", v2);
+            xml += "/>";
+        }
+        std::vector<uint32_t> triggers(area->GetFeedbackTriggers(nullptr, 0));
+        area->GetFeedbackTriggers(triggers.data(), uint32_t(triggers.size()));
+        for (uint32_t trigger : triggers)
+        {
+            uint32_t a1 = 0, a2 = 0;
+            area->GetFeedback(trigger, &a1, &a2);
+            xml += "<FB";
+            Attribute(xml, "T", trigger);
+            Attribute(xml, "A1", a1);
+            Attribute(xml, "A2", a2);
+            xml += "/>";
+        }
+        xml += "</AREA>";
+        return true;
+    }
+
+    // The media once per content digest, the preview as an image.
+    bool _Media(std::string& xml, YOMNode* node)
+    {
+        const YOMFacets* facets = YOMFacetsIf(node);
+        if (facets == nullptr)
+            return true;
+        std::wstring file = facets->mediaEntry.empty() ? facets->mediaPath : std::wstring();
+        YDKPtr<YOSString> clipFile;
+        if (facets->clip != nullptr && facets->clip->GetFileName(&clipFile) && !Text(clipFile).empty())
+            file = Text(clipFile);
+        xml += "<CLIP";
+        if (!TextAttribute(xml, "TYPE", facets->mediaType))
+            return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        std::wstring digest;
+        if (!file.empty() && DigestFile(YDKToUTF8(file.c_str()), digest))
+        {
+            std::wstring extension;
+            for (wchar_t c : facets->mediaType)
+                if (std::iswalnum(c) && c < 0x80 && extension.size() < 16)
+                    extension += wchar_t(std::towlower(c));
+            const std::wstring source = L"media/" + digest + L"." + (extension.empty() ? L"bin" : extension);
+            if (m_written.insert(source).second && !CopyFileToEntry(m_pZip, source, YDKToUTF8(file.c_str())))
+                return _Fail(YOM_SERIALIZER_FAILED);
+            TextAttribute(xml, "SRC", source);
+        }
+        else
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Media of object %u not found; saved without them", node->GetId());
+            if (!TextAttribute(xml, "PATH", facets->mediaPath))
+                return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        }
+        xml += "/>";
+        if (facets->preview != nullptr)
+        {
+            std::wstring source;
+            if (!_Image(facets->preview, source))
+                return false;
+            xml += "<PREVIEW SRC=\"";
+            AppendEscaped(xml, source.c_str(), source.size(), true);
+            xml += "\"/>";
+        }
+        return true;
+    }
+
+    // A file or folder tree as stored entries "attachments/N/name[/...]";
+    // a missing one keeps only its path.
+    bool _Attachment(std::string& xml, YOMAttachment* attachment)
+    {
+        YDKPtr<YOSString> pathText, nameText;
+        attachment->GetPath(&pathText);
+        attachment->GetName(&nameText);
+        const std::string path = YDKToUTF8(Text(pathText).c_str());
+        std::string name = YDKToUTF8(Text(nameText).c_str());
+        if (!IsPlainRelativePath(name) || name.find('/') != std::string::npos)
+            name = "attachment";
+        const bool folder = attachment->IsFolder() != 0;
+        const std::string base = "attachments/" + std::to_string(m_nAttachments++) + "/" + name;
+        xml += "<ATT";
+        Attribute(xml, "FOLDER", folder ? 1u : 0u);
+        Attribute(xml, "TMP", attachment->IsTemporary() ? 1u : 0u);
+        std::vector<std::string> files;
+        struct stat info;
+        const bool present = folder ? ListFolder(path, files)
+                                    : ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        if (!present)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Attachment %ls not found; saved as its path only", Text(pathText).c_str());
+            if (!TextAttribute(xml, "PATH", Text(pathText)))
+                return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+            xml += "/>";
+            return true;
+        }
+        if (!folder)
+            files.push_back(std::string());
+        for (const std::string& file : files)
+        {
+            if (!file.empty() && !IsPlainRelativePath(file))
+                continue;
+            const std::string entry = file.empty() ? base : base + "/" + file;
+            if (!CopyFileToEntry(m_pZip, YDKFromUTF8(entry.c_str()), file.empty() ? path : path + "/" + file))
+                return _Fail(YOM_SERIALIZER_FAILED);
+        }
+        TextAttribute(xml, "SRC", YDKFromUTF8(base.c_str()));
+        xml += "/>";
         return true;
     }
 
@@ -555,6 +758,9 @@ private:
         }
         if (value->QueryInterface(IID_YOSShape, shape.Receive()))
             return _Shape(xml, shape, depth + 1);
+        YDKPtr<YOMAttachment> attachment;
+        if (value->QueryInterface(IID_YOMAttachment, attachment.Receive()))
+            return _Attachment(xml, attachment);
         return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
     }
 
@@ -727,6 +933,7 @@ private:
     YDKPtr<YOSZipEntryOptions> m_options;
     uint32_t m_nCode = YOM_SERIALIZER_OK;
     uint32_t m_nValueDepth = 0; // inside metadata object values
+    uint32_t m_nAttachments = 0;
     std::string m_bin; // the points of the entry being built
     // Images by object (once per lesson), the names written, and those the
     // page being built adds.

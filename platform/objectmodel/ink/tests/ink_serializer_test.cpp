@@ -222,10 +222,10 @@ TEST_F(InkSerializerTest, DamagedForeignAndNewerFilesAnswerTheirCodes)
     const Damage damages[] = {
         {"no document", 4, [](Entries& e) { e.erase(e.begin() + 1); }},
         {"garbled", 4, [](Entries& e) { *inktest::Find(e, "document.xml") = "<INKDOC VERSION=\"1\" <<>>"; }},
-        {"newer", 5, [](Entries& e) { EditEntry(e, "document.xml", "MIN_READER=\"1\"", "MIN_READER=\"2\""); }},
+        {"newer", 5, [](Entries& e) { EditEntry(e, "document.xml", "MIN_READER=\"1\"", "MIN_READER=\"3\""); }},
         {"newer version readable", 0,
-         [](Entries& e) { EditEntry(e, "document.xml", "VERSION=\"1\" ", "VERSION=\"7\" "); }},
-        {"unknown element", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "<LAYER", "<ANIM/><LAYER"); }},
+         [](Entries& e) { EditEntry(e, "document.xml", "VERSION=\"2\" ", "VERSION=\"7\" "); }},
+        {"unknown element", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "<LAYER", "<FUTURE/><LAYER"); }},
         {"root never closed", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "</PAGE>", ""); }},
         {"not finite", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "W=\"800\"", "W=\"nan\""); }},
         {"not a number", 4, [](Entries& e) { EditEntry(e, "pages/p0001.xml", "W=\"800\"", "W=\"8,5\""); }},
@@ -465,7 +465,7 @@ TEST_F(InkSerializerTest, LessonsWrittenByOtherToolsLoadOrAnswerTheirCodes)
 {
     const std::pair<const char*, uint32_t> seeds[] = {
         {"lesson.ink", 0}, {"docmeta.ink", 0}, {"newer.ink", 5}, {"unknown.ink", 4}, {"slice.ink", 4},
-        {"cut.ink", 4},    {"image.ink", 4},   {"text.ink", 4},
+        {"cut.ink", 4},    {"image.ink", 4},   {"text.ink", 4},   {"facets.ink", 0},
     };
     for (const auto& seed : seeds)
         EXPECT_EQ(seed.second, Load(std::string(INK_CORPUS_DIR) + "/" + seed.first)) << seed.first;

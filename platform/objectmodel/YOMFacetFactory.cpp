@@ -1,0 +1,67 @@
+// The factory's creators of region areas, attachments and multimedia objects.
+#include "YDKGlobals.h"
+#include "YOMFacetsImpl.h"
+#include "YOMObjectFactoryImpl.h"
+#include "YOMObjectImpl.h"
+#include "ygs/YGSGraphics.h"
+#include "yms/YMSMultimedia.h"
+
+bool YOMClipMedia(YMSMultimediaClip* clip, std::wstring& path, std::wstring& type, YGSImage** preview);
+
+YOSBOOL YOMObjectFactoryImpl::CreateRegionArea(YOSShape* shape, YOSString* name, YOSString* value, uint32_t flags,
+                                               YOMRegionArea** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = YOMCreateRegionArea(shape, name != nullptr ? name->GetBuffer() : nullptr,
+                               value != nullptr ? value->GetBuffer() : nullptr, flags);
+    return 1;
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateAttachment(const wchar_t* path, uint32_t folder, uint32_t temporary,
+                                               YOMAttachment** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (path == nullptr || *path == 0)
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"No attachment without a path");
+        return 0;
+    }
+    *out = YOMCreateAttachment(path, folder != 0, temporary != 0);
+    return 1;
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateRotatedMultimediaObject(float x1, float y1, float x2, float y2, float angle,
+                                                            YMSMultimediaClip* clip, YGSImage* preview,
+                                                            uint32_t transparency, YOMObject** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    std::wstring path, type;
+    if (!YOMClipMedia(clip, path, type, &preview))
+    {
+        YDK_LOG(YOS_LOG_STATUS, this, L"No multimedia object without a clip that names its media");
+        return 0;
+    }
+    YOMNode* node = YOMNode::Create(YOM_OBJECT_MULTIMEDIA);
+    node->InitGeometry(x1, y1, x2, y2, angle);
+    node->InitStyle(1.0f, 0xFF000000u, 0, 0, YOM_COLOR_NONE, transparency);
+    YOMSetMedia(node, path.c_str(), nullptr, type.c_str(), preview, clip);
+    *out = node->AsObject();
+    return 1;
+}
+
+YOSBOOL YOMObjectFactoryImpl::CreateMultimediaObject(float x, float y, YMSMultimediaClip* clip, YGSImage* preview,
+                                                     uint32_t transparency, YOMObject** out)
+{
+    std::wstring path, type;
+    YGSImage* shown = preview;
+    if (clip != nullptr)
+        YOMClipMedia(clip, path, type, &shown);
+    const float width = shown != nullptr && shown->GetWidth() > 0 ? float(shown->GetWidth()) : 100.0f;
+    const float height = shown != nullptr && shown->GetHeight() > 0 ? float(shown->GetHeight()) : 100.0f;
+    return CreateRotatedMultimediaObject(x, y, x + width, y + height, 0.0f, clip, shown, transparency, out);
+}

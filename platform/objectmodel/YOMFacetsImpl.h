@@ -1,0 +1,76 @@
+// What a node keeps beyond its record: animation steps and their playback,
+// a page's region areas and item list, a multimedia object's media. Made on
+// first use; clones copy the table parts, never playback.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "YOMNode.h"
+
+struct YOMAnimationStep
+{
+    uint32_t kind;
+    YOM_TRANSITION step;
+};
+
+struct YOMFacets
+{
+    ~YOMFacets();
+
+    // Animation table.
+    std::vector<YOMAnimationStep> steps;
+    std::map<uint32_t, uint32_t> options;
+    // Playback: the start time of each running kind (bit index), the rest
+    // state while the node shows another, and what PushState saved.
+    std::map<uint32_t, float> running;
+    std::unique_ptr<YOMNodeState> rest;
+    std::vector<YOMNodeState> pushed;
+    float progress = 1.0f;
+
+    // Region and item list (pages).
+    std::vector<YOMRegionArea*> areas; // held
+    bool regionActive = true;
+    std::vector<YOSObject*> items; // held
+
+    // Media (multimedia objects).
+    std::wstring mediaPath;
+    std::wstring mediaEntry;
+    std::wstring mediaType;
+    YGSImage* preview = nullptr;       // held
+    YMSMultimediaClip* clip = nullptr; // held
+
+    // Documents: the folder a loaded lesson unpacked its files into, removed
+    // with the document.
+    std::string unpacked;
+};
+
+YOMFacets& YOMFacetsOf(YOMNode* node);
+// Null when the node has none.
+inline YOMFacets* YOMFacetsIf(YOMNode* node)
+{
+    return node->m_pFacets;
+}
+void YOMDropFacets(YOMFacets* facets);
+// Copies the tables and media of `from` into `to`; a playing `from` gives
+// its rest state.
+void YOMCopyFacets(YOMNode* from, YOMNode* to);
+// Tables, regions, items and media type, for Compare.
+int32_t YOMCompareFacets(YOMNode* a, YOMNode* b);
+// YOMAnimation for objects and pages, YOMRegion and YOMItemList for pages.
+YOSBOOL YOMQueryFacet(YOMNode* node, const YOSIID& id, void** out);
+// The state a save writes: the rest state while playing.
+YOMNodeState YOMRestState(YOMNode* node);
+// Animation kinds that can hold steps on the node.
+bool YOMAnimates(YOMNode* node);
+
+// Region areas and attachments made by the factory and the lesson reader.
+YOMRegionArea* YOMCreateRegionArea(YOSShape* shape, const wchar_t* name, const wchar_t* value, uint32_t flags);
+YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary);
+// Media of a multimedia object node (kind YOM_OBJECT_MULTIMEDIA).
+void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
+                 YMSMultimediaClip* clip);
+// The multimedia object class (YOMNode::Create).
+YOMNode* YOMCreateMultimediaNode();

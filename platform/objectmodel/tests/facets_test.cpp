@@ -1,0 +1,303 @@
+// Regions and item lists of pages, attachments, multimedia objects and the
+// recognizer registry.
+#include "FacetTestSupport.h"
+#include "ObjectModelTestSupport.h"
+#include "YOMFacetsImpl.h"
+#include "YOMServicesImpl.h"
+
+namespace
+{
+using yomtest::EventLog;
+
+std::wstring Text(YOSString* text)
+{
+    return text != nullptr && text->GetBuffer() != nullptr ? text->GetBuffer() : L"";
+}
+
+class FacetTest : public yomtest::ModelTest
+{
+protected:
+    YDKPtr<YOMRegionArea> Area(const wchar_t* name, uint32_t flags)
+    {
+        YDKPtr<YOSRectShape> shape;
+        EXPECT_TRUE(g_oGeometryFactory->CreateRectShape(1, 2, 30, 40, nullptr, &shape));
+        YDKPtr<YOMRegionArea> area;
+        EXPECT_TRUE(Factory()->CreateRegionArea(shape, String(name), String(L"value"), flags, &area));
+        return area;
+    }
+};
+
+TEST_F(FacetTest, RegionAreasWithItemsAndFeedbackAreUndoableAndCopied)
+{
+    YDKPtr<YOMPage> page = Page();
+    YDKPtr<YOMDocument> document = Document({page});
+    YDKPtr<YOMRegion> region;
+    ASSERT_TRUE(page->QueryInterface(IID_YOMRegion, region.Receive()));
+    EXPECT_TRUE(region->IsActive());
+    YDKPtr<YOMRegionArea> area = Area(L"COLOR", YOM_AREA_LAYOUT_TILE_HORIZONTAL);
+    ASSERT_TRUE(area->AddItem(7, 1, 2));
+    ASSERT_TRUE(area->AddItem(3, 4, 5));
+    ASSERT_TRUE(area->AddItem(7, 8, 9)); // replaces
+    ASSERT_TRUE(area->SetFeedback(1, 11, 12));
+
+    EventLog log(document);
+    log.Name(page, "page");
+    // Events name the area by its pointer.
+    log.Name(static_cast<YOMObject*>(static_cast<void*>(area.Get())), "area");
+    ASSERT_TRUE(region->AddArea(area));
+    EXPECT_FALSE(region->AddArea(area)); // once
+    EXPECT_EQ(region->GetAreaCount(), 1u);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(region->GetAreaCount(), 0u);
+    ASSERT_TRUE(document->Redo());
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"edit 11/0 page area", "edit 11/1 page area",
+                                                   "edit 11/0 page area"}));
+
+    // The copy of a page (a clone, as the clipboard and files keep it)
+    // carries an equal area.
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(page->Clone(&copy));
+    YDKPtr<YOMRegion> copied;
+    ASSERT_TRUE(copy->QueryInterface(IID_YOMRegion, copied.Receive()));
+    YDKPtr<YOSList> areas;
+    ASSERT_TRUE(copied->GetAreas(&areas));
+    ASSERT_EQ(areas->GetCount(), 1u);
+    YOSInterface* first = nullptr;
+    areas->GetHead(&first);
+    YDKPtr<YOMRegionArea> other;
+    ASSERT_TRUE(first->QueryInterface(IID_YOMRegionArea, other.Receive()));
+    EXPECT_NE(other.Get(), area.Get());
+    EXPECT_EQ(other->Compare(area), 0);
+    EXPECT_EQ(other->GetLayout(), YOM_AREA_LAYOUT_TILE_HORIZONTAL);
+    YDKPtr<YOSString> name, value;
+    other->GetFirstText(&name);
+    other->GetSecondText(&value);
+    EXPECT_EQ(Text(name), L"COLOR");
+    EXPECT_EQ(Text(value), L"value");
+    uint32_t ids[4] = {};
+    ASSERT_EQ(other->GetItemIds(ids, 4), 2u);
+    EXPECT_EQ(ids[0], 7u);
+    EXPECT_EQ(ids[1], 3u);
+    uint32_t v1 = 0, v2 = 0;
+    ASSERT_TRUE(other->GetItem(7, &v1, &v2));
+    EXPECT_EQ(v1, 8u);
+    EXPECT_EQ(v2, 9u);
+    EXPECT_FALSE(other->GetItem(99, &v1, &v2));
+    ASSERT_TRUE(other->GetFeedback(1, &v1, &v2));
+    EXPECT_EQ(v1, 11u);
+    EXPECT_EQ(v2, 12u);
+    EXPECT_FALSE(other->GetFeedback(2, &v1, &v2));
+    EXPECT_EQ(v1 + v2, 0u);
+    YDKPtr<YOSShape> shape;
+    ASSERT_TRUE(other->GetShape(&shape));
+    EXPECT_FLOAT_EQ(shape->GetBounds().right, 30.0f);
+    other->AddItem(1, 1, 1);
+    EXPECT_NE(other->Compare(area), 0);
+
+    // Only pages have regions.
+    YDKPtr<YOMRegion> none;
+    EXPECT_FALSE(Rect()->QueryInterface(IID_YOMRegion, none.Receive()));
+}
+
+TEST_F(FacetTest, ItemListKeepsCopiesUndoably)
+{
+    YDKPtr<YOMPage> page = Page();
+    YDKPtr<YOMDocument> document = Document({page});
+    YDKPtr<YOMItemList> items;
+    ASSERT_TRUE(page->QueryInterface(IID_YOMItemList, items.Receive()));
+    EXPECT_FALSE(items->HasItems());
+    YDKPtr<YOSString> item = String(L"one");
+    ASSERT_TRUE(items->Add(item));
+    ASSERT_TRUE(items->Add(String(L"two")));
+    EXPECT_EQ(items->GetCount(), 2u);
+    YDKPtr<YOSObject> got;
+    ASSERT_TRUE(items->GetAt(0, &got));
+    EXPECT_NE(got.Get(), static_cast<YOSObject*>(item.Get()));
+    EXPECT_EQ(got->Compare(item), 0);
+    ASSERT_TRUE(items->Clear());
+    EXPECT_FALSE(items->HasItems());
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(items->GetCount(), 2u);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(items->GetCount(), 1u);
+    EXPECT_FALSE(items->Add(nullptr));
+}
+
+TEST_F(FacetTest, AttachmentsAreValuesOfTheirPath)
+{
+    const struct
+    {
+        const wchar_t* path;
+        uint32_t folder;
+        const wchar_t* name;
+    } cases[] = {{L"/tmp/lesson/notes.txt", 0, L"notes.txt"}, {L"/tmp/lesson/media/", 1, L"media"},
+                 {L"plain", 0, L"plain"}};
+    for (const auto& c : cases)
+    {
+        YDKPtr<YOMAttachment> attachment;
+        ASSERT_TRUE(Factory()->CreateAttachment(c.path, c.folder, 1, &attachment));
+        YDKPtr<YOSString> path, name;
+        attachment->GetPath(&path);
+        attachment->GetName(&name);
+        EXPECT_EQ(Text(path), c.path);
+        EXPECT_EQ(Text(name), c.name);
+        EXPECT_EQ(attachment->IsFolder() != 0, c.folder != 0);
+        EXPECT_TRUE(attachment->IsTemporary());
+        YDKPtr<YOSObject> copy;
+        ASSERT_TRUE(attachment->Clone(&copy));
+        EXPECT_EQ(copy->Compare(attachment), 0);
+        YDKPtr<YOMObject> object;
+        EXPECT_FALSE(attachment->QueryInterface(IID_YOMObject, object.Receive()));
+    }
+    YDKPtr<YOMAttachment> none;
+    EXPECT_FALSE(Factory()->CreateAttachment(L"", 0, 0, &none));
+    EXPECT_FALSE(Factory()->CreateAttachment(nullptr, 0, 0, &none));
+}
+
+TEST_F(FacetTest, MultimediaObjectsHoldTheirMediaAndMakeClipsWhenAsked)
+{
+    YDKPtr<YGSImage> preview = Bitmap(9);
+    YDKPtr<yomtest::RecordingClip> clip;
+    clip.Attach(new yomtest::RecordingClip(L"/tmp/media/film.mp4", L"mp4", preview));
+    YDKPtr<YOMObject> object;
+    ASSERT_TRUE(Factory()->CreateMultimediaObject(5, 6, clip, nullptr, 255, &object));
+    EXPECT_EQ(object->GetType(), YOM_OBJECT_MULTIMEDIA);
+    YOSPOINT a{}, b{};
+    object->GetGeometry(&a, &b, nullptr);
+    EXPECT_FLOAT_EQ(b.x, 9.0f); // the preview's 4 x 3
+    EXPECT_FLOAT_EQ(b.y, 9.0f);
+    YDKPtr<YOMMultimediaObject> media;
+    ASSERT_TRUE(object->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+    YDKPtr<YGSImage> shown;
+    ASSERT_TRUE(media->GetPreviewImage(&shown));
+    EXPECT_EQ(shown.Get(), preview.Get());
+    YDKPtr<YMSMultimediaClip> got;
+    ASSERT_TRUE(media->GetClip(&got));
+    EXPECT_EQ(got.Get(), static_cast<YMSMultimediaClip*>(clip.Get()));
+    YDKPtr<YOSString> path, entry, type;
+    ASSERT_TRUE(media->GetMediaSource(&path, &entry));
+    EXPECT_EQ(Text(path), L"/tmp/media/film.mp4");
+    EXPECT_TRUE(entry.IsNull());
+    media->GetMediaType(&type);
+    EXPECT_EQ(Text(type), L"mp4");
+
+    // A copy without its clip asks the multimedia factory for one, and has
+    // none without a factory.
+    YDKPtr<YOMObject> bare;
+    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(0, 0, 10, 10, 0, clip, nullptr, 255, &bare));
+    YOMNode* node = YOMNode::Of(bare);
+    YOMSetMedia(node, L"/tmp/lesson.ink", L"media/abc.mp4", L"mp4", nullptr, nullptr);
+    YDKPtr<YOMMultimediaObject> bareMedia;
+    bare->QueryInterface(IID_YOMMultimediaObject, bareMedia.Receive());
+    EXPECT_FALSE(bareMedia->GetClip(&got));
+    YDKPtr<yomtest::RecordingMultimediaFactory> factory;
+    factory.Attach(new yomtest::RecordingMultimediaFactory());
+    factory->maker = [](const wchar_t*, const wchar_t*) { return std::wstring(L"/tmp/copied.mp4"); };
+    ASSERT_TRUE(m_core.Root()->RegisterInterface(IID_YMSMultimediaFactory, factory));
+    ASSERT_TRUE(bareMedia->GetClip(&got));
+    m_core.Root()->UnregisterInterface(IID_YMSMultimediaFactory);
+    ASSERT_EQ(factory->requests.size(), 1u);
+    EXPECT_EQ(factory->requests[0].path, L"/tmp/lesson.ink");
+    EXPECT_EQ(factory->requests[0].entry, L"media/abc.mp4");
+    EXPECT_EQ(factory->requests[0].type, L"mp4");
+    EXPECT_EQ(factory->requests[0].flags, YMS_CLIP_COPY);
+    YDKPtr<YOSString> file;
+    got->GetFileName(&file);
+    EXPECT_EQ(Text(file), L"/tmp/copied.mp4");
+
+    YDKPtr<YOMObject> refused;
+    EXPECT_FALSE(Factory()->CreateMultimediaObject(0, 0, nullptr, preview, 255, &refused));
+    EXPECT_TRUE(refused.IsNull());
+}
+
+// A recognizer that turns strokes into one rectangle around them.
+class BoxRecognizer final : public yoreldouble::Counted<YOMInkRecognizer>
+{
+public:
+    BoxRecognizer(int32_t id, uint32_t kind, YOMObjectFactory* factory) : m_nId(id), m_nKind(kind), m_pFactory(factory)
+    {
+    }
+    int32_t GetId() override { return m_nId; }
+    uint32_t GetKind() override { return m_nKind; }
+    YOSBOOL CanRecognize(YOMObject* object) override { return object->GetType() == YOM_OBJECT_STROKE; }
+    YOSBOOL Recognize(YOSList* strokes, YOSList** out, uint32_t, uint32_t) override
+    {
+        seen = strokes->GetCount();
+        YDKPtr<YOMObject> box;
+        m_pFactory->CreateRectangle(nullptr, 0, 0, 5, 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &box);
+        g_oObjectFactory->CreateList(out);
+        (*out)->AddTail(box);
+        return 1;
+    }
+    uint32_t seen = 0;
+
+private:
+    int32_t m_nId;
+    uint32_t m_nKind;
+    YOMObjectFactory* m_pFactory;
+};
+
+class RecognizerEvents final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        lines.push_back(std::to_string(YOSEventGroup(id)) + "/" + std::to_string(YOSEventCode(id)));
+        data.push_back(YOSEventData(event->GetData()));
+    }
+    std::vector<std::string> lines;
+    std::vector<void*> data;
+};
+
+TEST_F(FacetTest, RecognizersRegisterAndRecognizeInPlace)
+{
+    YDKPtr<YOMRecognizerManagerImpl> manager;
+    manager.Attach(new YOMRecognizerManagerImpl());
+    YDKPtr<YOSList> list;
+    ASSERT_TRUE(manager->GetRecognizers(YOM_RECOGNIZER_SHAPE, &list));
+    EXPECT_TRUE(list->IsEmpty());
+    YDKPtr<YOMInkRecognizer> found;
+    EXPECT_FALSE(manager->GetRecognizer(1, &found));
+    YDKPtr<YOMObject> stroke = Stroke();
+    EXPECT_FALSE(manager->CanRecognize(1, stroke));
+    EXPECT_FALSE(manager->Recognize(1, stroke, nullptr, nullptr, 0, 1));
+
+    RecognizerEvents events;
+    YDKPtr<YOSEventListener> listener;
+    g_oEventFactory->CreateEventListener(&events, 0, &listener);
+    ASSERT_TRUE(manager->AddListener(listener));
+    YDKPtr<BoxRecognizer> shapes, writing, clash;
+    shapes.Attach(new BoxRecognizer(1, YOM_RECOGNIZER_SHAPE, Factory()));
+    writing.Attach(new BoxRecognizer(2, YOM_RECOGNIZER_HANDWRITING, Factory()));
+    clash.Attach(new BoxRecognizer(1, YOM_RECOGNIZER_HANDWRITING, Factory()));
+    ASSERT_TRUE(manager->AddRecognizer(shapes));
+    ASSERT_TRUE(manager->AddRecognizer(writing));
+    EXPECT_FALSE(manager->AddRecognizer(clash));
+    ASSERT_TRUE(manager->GetRecognizers(YOM_RECOGNIZER_SHAPE, 1, &list));
+    ASSERT_EQ(list->GetCount(), 1u);
+    ASSERT_TRUE(manager->GetRecognizer(2, &found));
+    EXPECT_EQ(found.Get(), static_cast<YOMInkRecognizer*>(writing.Get()));
+    EXPECT_TRUE(manager->CanRecognize(1, stroke));
+    EXPECT_FALSE(manager->CanRecognize(1, Rect()));
+
+    // Recognizing the layer's strokes replaces them, as one undo step.
+    YDKPtr<YOMObject> other = Stroke(8, 40);
+    YDKPtr<YOMObject> layer = Layer({stroke, other});
+    YDKPtr<YOMDocument> document = Document({Page({layer})});
+    ASSERT_TRUE(manager->Recognize(1, layer, layer, document, 0, 1));
+    EXPECT_EQ(shapes->seen, 2u);
+    ASSERT_EQ(layer->GetChildCount(), 1u);
+    EXPECT_EQ(Child(layer, 0)->GetType(), YOM_OBJECT_RECTANGLE);
+    ASSERT_TRUE(document->Undo());
+    EXPECT_EQ(layer->GetChildCount(), 2u);
+    EXPECT_FALSE(document->CanUndo());
+
+    ASSERT_TRUE(manager->RemoveRecognizer(shapes));
+    EXPECT_FALSE(manager->RemoveRecognizer(shapes));
+    EXPECT_FALSE(manager->GetRecognizer(1, &found));
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"9/0", "9/0", "9/1"}));
+    EXPECT_EQ(events.data[2], static_cast<void*>(static_cast<YOMInkRecognizer*>(shapes.Get())));
+    manager->RemoveListener(listener);
+}
+} // namespace
