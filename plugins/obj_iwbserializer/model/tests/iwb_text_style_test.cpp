@@ -1,0 +1,138 @@
+// The interchange text style: defaults, the mapped setters, colours and
+// copies, and the style each RTF run becomes.
+#include <string>
+#include <vector>
+
+#include "IwbTestSupport.h"
+#include "YOSIWBRichText.h"
+
+namespace
+{
+class IwbTextStyleTest : public IwbModelTest
+{
+};
+
+std::wstring Wide(const YDKString& text)
+{
+    const wchar_t* buffer = text.GetBuffer();
+    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
+}
+
+TEST_F(IwbTextStyleTest, DefaultsAndMappedSetters)
+{
+    YOSSVGTextStyle style;
+    EXPECT_EQ(1, style.GetCount());
+    EXPECT_EQ(L"Arial", Wide(style.GetFontFamily()));
+    EXPECT_EQ(L"normal", Wide(style.GetFontWeight()));
+    EXPECT_EQ(L"start", Wide(style.GetAlignment()));
+    EXPECT_EQ(0, style.GetDecoration());
+    EXPECT_EQ(nullptr, style.GetFillColor());
+    EXPECT_EQ(L"", Wide(style.GetFillColorText(false)));
+    EXPECT_EQ(L"0", Wide(style.GetNumberText()));
+
+    struct AlignCase
+    {
+        const wchar_t* given;
+        const wchar_t* viaAlignment;
+        const wchar_t* viaTextAlign;
+    };
+    const AlignCase aligns[] = {{L"left", L"start", L"left"},     {L"right", L"end", L"right"},
+                                {L"start", L"start", L"left"},    {L"end", L"end", L"right"},
+                                {L"center", L"center", L"center"}, {L"justify", L"justify", L"justify"}};
+    for (const AlignCase& c : aligns)
+    {
+        style.SetAlignment(c.given);
+        EXPECT_EQ(c.viaAlignment, Wide(style.GetAlignment())) << c.given;
+        style.SetTextAlign(c.given);
+        EXPECT_EQ(c.viaTextAlign, Wide(style.GetAlignment())) << c.given;
+    }
+
+    style.SetFontWeight(L"bold");
+    EXPECT_EQ(L"bold", Wide(style.GetFontWeight()));
+    style.SetFontWeight(L"700");
+    EXPECT_EQ(L"normal", Wide(style.GetFontWeight()));
+    style.SetFontStyle(L"italic");
+    EXPECT_EQ(3, style.GetFontStyle());
+    style.SetFontStyle(L"Italic");
+    EXPECT_EQ(3, style.GetFontStyle());
+    style.SetFontStyle(L"oblique");
+    EXPECT_EQ(2, style.GetFontStyle());
+    style.SetFontStretch(L"ultra-condensed");
+    EXPECT_EQ(3, style.GetFontStretch());
+    style.SetNumber(-7);
+    EXPECT_EQ(L"-7", Wide(style.GetNumberText()));
+}
+
+TEST_F(IwbTextStyleTest, ColoursAreCopiedAndShared)
+{
+    YOSSVGColor red(255, 0, 0);
+    YOSSVGTextStyle style;
+    style.SetFillColor(&red);
+    ASSERT_NE(nullptr, style.GetFillColor());
+    EXPECT_NE(&red, style.GetFillColor());
+    EXPECT_EQ(L"rgb(255,0,0)", Wide(style.GetFillColorText(false)));
+    EXPECT_EQ(L"#ffff00000000", Wide(style.GetFillColorText(true)));
+
+    YOSObject* cloned = nullptr;
+    style.Clone(&cloned);
+    ASSERT_NE(nullptr, cloned);
+    auto* copy = static_cast<YOSSVGTextStyle*>(cloned);
+    EXPECT_EQ(1, copy->GetCount());
+    EXPECT_EQ(style.GetFillColor(), copy->GetFillColor());
+    EXPECT_EQ(2, style.GetFillColor()->GetCount());
+    copy->Release();
+    EXPECT_EQ(1, style.GetFillColor()->GetCount());
+
+    style.SetFillColor(nullptr);
+    EXPECT_EQ(L"", Wide(style.GetFillColorText(false)));
+    EXPECT_EQ(1, style.Compare(&style));
+}
+
+TEST_F(IwbTextStyleTest, StylesOfRuns)
+{
+    struct RunCase
+    {
+        const char* name;
+        uint8_t bold, italic, underline;
+        int32_t alignment;
+        int32_t red;
+        const wchar_t* family;
+        float size;
+        const wchar_t* weight;
+        int32_t style;
+        int32_t decoration;
+        const wchar_t* align;
+        const wchar_t* fill;
+    };
+    const RunCase cases[] = {
+        {"plain", 0, 0, 0, 0, 0, L"", 0.0f, L"normal", 1, 0, L"start", L"rgb(0,0,0)"},
+        {"bold red", 1, 0, 0, 1, 255, L"Arial", 16.0f, L"bold", 1, 0, L"end", L"rgb(255,0,0)"},
+        {"italic centre", 0, 1, 0, 2, 0, L"Times", 24.0f, L"normal", 3, 0, L"center", L"rgb(0,0,0)"},
+        {"underline justify", 0, 0, 1, 3, 256 + 16, L"X", 8.0f, L"normal", 1, 1, L"justify", L"rgb(16,0,0)"},
+        {"odd alignment", 0, 0, 0, 7, 0, L"", 0.0f, L"normal", 1, 0, L"start", L"rgb(0,0,0)"},
+    };
+    for (const RunCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        YOS_RTF_RUN run;
+        run.bold = c.bold;
+        run.italic = c.italic;
+        run.underline = c.underline;
+        run.alignment = c.alignment;
+        run.red = c.red;
+        run.fontFamily = YDKString(c.family);
+        run.fontSize = c.size;
+        YOSSVGTextStyle style;
+        YOSIWBStyleFromRun(run, &style);
+        EXPECT_EQ(c.family, Wide(style.GetFontFamily()));
+        EXPECT_FLOAT_EQ(c.size, style.GetFontSize());
+        EXPECT_EQ(c.weight, Wide(style.GetFontWeight()));
+        EXPECT_EQ(c.style, style.GetFontStyle());
+        EXPECT_EQ(c.decoration, style.GetDecoration());
+        EXPECT_EQ(c.align, Wide(style.GetAlignment()));
+        EXPECT_EQ(c.fill, Wide(style.GetFillColorText(false)));
+        ASSERT_NE(nullptr, style.GetSecondColor());
+        EXPECT_EQ(0xFFFFFFu, style.GetSecondColor()->GetRGB() & 0xFFFFFFu);
+    }
+}
+} // namespace
