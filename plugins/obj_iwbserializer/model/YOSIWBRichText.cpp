@@ -1,5 +1,19 @@
 #include "YOSIWBRichText.h"
 
+#include "YDKGlobals.h"
+#include "YOSObject.h"
+
+namespace
+{
+YDKPtr<YOSObject> NewString(const wchar_t* text)
+{
+    YDKPtr<YOSString> string;
+    if (!g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateString(text, &string);
+    return YDKPtr<YOSObject>(string.Get());
+}
+} // namespace
+
 void YOSIWBStyleFromRun(const YOS_RTF_RUN& run, YOSSVGTextStyle* style)
 {
     style->SetFontSize(run.fontSize);
@@ -22,4 +36,55 @@ void YOSIWBStyleFromRun(const YOS_RTF_RUN& run, YOSSVGTextStyle* style)
     if (run.alignment >= 0 && run.alignment <= 3)
         style->SetAlignment(YDKString(kAlignments[run.alignment]));
     style->SetFontFamily(run.fontFamily.IsEmpty() ? YDKString(L"") : run.fontFamily);
+}
+
+bool AddTextSpansFromRTF(YOSIWBTextContent& content, const YDKString& rtf, YOSIWBCounters& counters,
+                         YOSIWBExtensionRegistrar& registrar)
+{
+    YOSBectaRTFParser parser;
+    parser.AppendText(rtf);
+    if (parser.Parse() != YOS_RTF_OK)
+        return false;
+    parser.CloseRun();
+    int32_t listCount = 0;
+    for (const YOS_RTF_RUN& run : parser.GetRuns())
+    {
+        if (run.paragraphEnd)
+        {
+            YDKPtr<YOSObject> mark = NewString(listCount != 0 ? L"svg:tbreak-list" : L"svg:tbreak");
+            if (!mark.IsNull())
+                content.push_back(mark);
+            listCount = 0;
+            continue;
+        }
+        YOSSVGTextStyle style;
+        YOSIWBStyleFromRun(run, &style);
+        if (run.listItem)
+            ++listCount;
+        if (run.text.IsEmpty())
+            continue;
+        YDKPtr<YOSSVGTSpan> span;
+        span.Attach(new YOSSVGTSpan(counters));
+        span->SetStyle(style);
+        span->SetText(run.text);
+        if (listCount == 1)
+        {
+            YDKPtr<YOSIWBTSpanExt> extension;
+            extension.Attach(new YOSIWBTSpanExt());
+            extension->SetListType(YDKString(L"list"));
+            extension->SetRef(span->GetId());
+            if (!registrar.RegisterExtension(YOS_IWB_EXTENSION_TSPAN, span->GetId(), extension.Get()))
+                return false;
+            span->SetListFlag(1);
+        }
+        else if (listCount > 1)
+        {
+            span->SetListFlag(1);
+        }
+        content.push_back(YDKPtr<YOSObject>(span.Get()));
+        YDKPtr<YOSObject> piece = NewString(run.text.GetBuffer());
+        if (!piece.IsNull())
+            content.push_back(piece);
+    }
+    return true;
 }
