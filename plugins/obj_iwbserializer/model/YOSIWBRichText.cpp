@@ -1,6 +1,8 @@
 #include "YOSIWBRichText.h"
 
 #include "YDKGlobals.h"
+#include "RtfEscape.h"
+#include "YOSIds.h"
 #include "YOSObject.h"
 
 namespace
@@ -87,4 +89,51 @@ bool AddTextSpansFromRTF(YOSIWBTextContent& content, const YDKString& rtf, YOSIW
             content.push_back(piece);
     }
     return true;
+}
+
+int32_t GetTextItemKind(const YOSIID& id)
+{
+    if (YOSIsEqualId(id, IID_YOSSVGTSpan))
+        return 2;
+    if (YOSIsEqualId(id, IID_YOSString))
+        return 1;
+    return 0;
+}
+
+void UpdateStyleFlags(YOSSVGTextStyle* style)
+{
+    int32_t effects = 0;
+    if (style->GetFontWeight() == L"bold")
+        effects |= 0x1;
+    if (style->GetFontStyle() == 3)
+        effects |= 0x100;
+    if (style->GetDecoration() == 1)
+        effects |= 0x10000;
+    style->SetEffects(effects);
+}
+
+YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDKString& text)
+{
+    UpdateStyleFlags(style);
+    const int32_t effects = style->GetEffects();
+    // Braces and backslashes of the text stay text.
+    YDKString run(RtfEscapeWide(text).c_str());
+    if (effects & 0x1)
+        run = writer.GetBoldRun(run);
+    if (effects & 0x100)
+        run = writer.GetItalicRun(run);
+    if (effects & 0x10000)
+        run = writer.GetUnderlineRun(run);
+    if (effects & 0x1000000)
+        run = writer.GetStrikeRun(run);
+    const int32_t font = writer.AddFont(style->GetFontFamily());
+    const YOSSVGColor* fill = style->GetFillColor();
+    const int32_t color = writer.AddColor(fill != nullptr ? fill->GetARGB() : 0u);
+    const double doubled = static_cast<double>(style->GetFontSize()) * 2.0;
+    int32_t size = 15;
+    if (doubled >= 1.0 && doubled < 2147483647.0)
+        size = static_cast<int32_t>(static_cast<int32_t>(doubled) * 0.75);
+    else if (doubled <= -1.0 && doubled > -2147483647.0)
+        size = static_cast<int32_t>(static_cast<int32_t>(doubled) * 0.75);
+    return writer.GetTextRun(color, font, size, run);
 }

@@ -5,6 +5,7 @@
 
 #include "YOSIWBCounters.h"
 #include "YOSRTFParser.h"
+#include "YOSRTFWriter.h"
 #include "YOSSVGTSpan.h"
 #include "YOSSVGTextStyle.h"
 
@@ -38,3 +39,13 @@ void YOSIWBStyleFromRun(const YOS_RTF_RUN& run, YOSSVGTextStyle* style);
 // added stays).
 bool AddTextSpansFromRTF(YOSIWBTextContent& content, const YDKString& rtf, YOSIWBCounters& counters,
                          YOSIWBExtensionRegistrar& registrar);
+
+// 2 for the span's type id, 1 for the string object's, 0 otherwise.
+int32_t GetTextItemKind(const YOSIID& id);
+// The style's effects word for the RTF writer: byte 0 bold (weight "bold"),
+// byte 1 italic (style 3), byte 2 underline (decoration 1), byte 3
+// strike-through (always clear).
+void UpdateStyleFlags(YOSSVGTextStyle* style);
+// The RTF of one run of text in the style: escaped, wrapped in the writer's
+// bold, italic and underline runs, with the style's font, colour and size.
+YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDKString& text);

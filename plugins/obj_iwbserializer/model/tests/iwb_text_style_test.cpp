@@ -5,11 +5,24 @@
 
 #include "IwbTestSupport.h"
 #include "YOSIWBRichText.h"
+#include "YOSSystemImpl.h"
 
 namespace
 {
 class IwbTextStyleTest : public IwbModelTest
 {
+protected:
+    // The RTF writer converts its texts through the system service.
+    void SetUp() override
+    {
+        IwbModelTest::SetUp();
+        g_oSystem.Attach(new YOSSystemImpl());
+    }
+    void TearDown() override
+    {
+        g_oSystem.Release();
+        IwbModelTest::TearDown();
+    }
 };
 
 std::wstring Wide(const YDKString& text)
@@ -134,5 +147,61 @@ TEST_F(IwbTextStyleTest, StylesOfRuns)
         ASSERT_NE(nullptr, style.GetSecondColor());
         EXPECT_EQ(0xFFFFFFu, style.GetSecondColor()->GetRGB() & 0xFFFFFFu);
     }
+}
+TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
+{
+    EXPECT_EQ(2, GetTextItemKind(IID_YOSSVGTSpan));
+    EXPECT_EQ(1, GetTextItemKind(IID_YOSString));
+    EXPECT_EQ(0, GetTextItemKind(IID_YOSSVGTextStyle));
+
+    YOSSVGTextStyle flags;
+    flags.SetFontWeight(L"bold");
+    flags.SetFontStyleValue(2);
+    flags.SetDecoration(1);
+    UpdateStyleFlags(&flags);
+    EXPECT_EQ(0x10001, flags.GetEffects());
+
+    struct SizeCase
+    {
+        float size;
+        const char* fs;
+    };
+    const SizeCase sizes[] = {{20.0f, "\\fs30"}, {0.0f, "\\fs15"}, {0.4f, "\\fs15"}, {16.0f, "\\fs24"}};
+    for (const SizeCase& c : sizes)
+    {
+        YOSRTFWriter writer;
+        YOSSVGTextStyle style;
+        style.SetFontSize(c.size);
+        const std::wstring run = Wide(WriteStyledRun(&style, writer, YDKString(L"x")));
+        const std::string narrow(run.begin(), run.end());
+        EXPECT_NE(std::string::npos, narrow.find(c.fs)) << c.size << " " << narrow;
+    }
+
+    // A bold red run with RTF's own characters reads back as it was.
+    YOSRTFWriter writer;
+    YOSSVGTextStyle style;
+    style.SetFontWeight(L"bold");
+    style.SetFontSize(24.0f);
+    YOSSVGColor red(255, 0, 0);
+    style.SetFillColor(&red);
+    const wchar_t kText[] = L"H\u00e9llo {world} C:\\temp \U0001F600";
+    const YDKString run = WriteStyledRun(&style, writer, YDKString(kText));
+    const std::wstring rtf = Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) +
+                             Wide(writer.GetColorTable()) + Wide(writer.GetParagraphStart(L"left", L"", L"none")) +
+                             Wide(run) + Wide(writer.GetParagraphEnd()) + Wide(writer.GetDocumentEnd());
+    std::vector<YOS_RTF_RUN> runs;
+    ASSERT_EQ(0, YOSReadRTFRuns(YDKString(rtf.c_str()), &runs));
+    const YOS_RTF_RUN* found = nullptr;
+    for (const YOS_RTF_RUN& r : runs)
+    {
+        if (!r.paragraphEnd)
+            found = &r;
+    }
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(kText, Wide(found->text));
+    EXPECT_EQ(1, found->bold);
+    EXPECT_EQ(255, found->red);
+    EXPECT_EQ(L"Arial", Wide(found->fontFamily));
+    EXPECT_FLOAT_EQ(24.0f, found->fontSize);
 }
 } // namespace
