@@ -137,3 +137,91 @@ YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDK
         size = static_cast<int32_t>(static_cast<int32_t>(doubled) * 0.75);
     return writer.GetTextRun(color, font, size, run);
 }
+
+namespace
+{
+// The writer knows "left" and "right"; styles made from RTF hold "start" and
+// "end".
+YDKString WriterAlignment(const YDKString& alignment)
+{
+    if (alignment == L"start")
+        return YDKString(L"left");
+    if (alignment == L"end")
+        return YDKString(L"right");
+    return alignment;
+}
+
+std::wstring Wide(const YDKString& text)
+{
+    const wchar_t* buffer = text.GetBuffer();
+    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
+}
+
+YDKString SpanToRTFAt(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YOSRTFWriter& writer,
+                      bool& paragraphOpen, int depth)
+{
+    UpdateStyleFlags(&span.Style());
+    if (span.IsListItem())
+    {
+        paragraphOpen = false;
+        forceOwn = true;
+    }
+    std::wstring out;
+    if (!span.GetText().IsEmpty())
+    {
+        if (forceOwn)
+        {
+            if (paragraphOpen)
+                out += Wide(writer.GetParagraphEnd());
+            const bool list = span.GetExtension() != nullptr && span.GetExtension()->GetType() == L"list";
+            // Asked of a fresh writer: every list paragraph opens as a first one.
+            YOSRTFWriter copy;
+            out += Wide(copy.GetParagraphStart(WriterAlignment(span.Style().GetAlignment()), YDKString(L"false"),
+                                               YDKString(list ? L"bullet1" : L"none")));
+            paragraphOpen = true;
+        }
+        YOSSVGTextStyle style = span.GetStyle();
+        out += Wide(WriteStyledRun(&style, writer, span.GetText()));
+    }
+    if (depth + 1 >= YOSSVGTSpan::kMaxDepth)
+        return YDKString(out.c_str());
+    YDKString previousAlignment(L"");
+    bool firstSpan = true;
+    bool previousList = false;
+    bool haveList = false;
+    const YDKString ownAlignment = span.Style().GetAlignment();
+    for (size_t i = 0; i < span.GetChildCount(); ++i)
+    {
+        YOSObject* child = span.GetChildAt(i);
+        if (YOSString* text = YOSIWBAsString(child))
+        {
+            if (text->GetBuffer() != nullptr && std::wstring(text->GetBuffer()) == L"svg:tbreak")
+            {
+                out += Wide(writer.GetParagraphEnd());
+                paragraphOpen = false;
+            }
+            continue;
+        }
+        YOSSVGTSpan* inner = YOSIWBAsSpan(child);
+        if (inner == nullptr)
+            continue;
+        const YDKString alignment = inner->Style().GetAlignment();
+        const bool list = inner->IsListItem();
+        const bool start = (forceFirstChild && firstSpan) || (haveList && list != previousList) ||
+                           alignment != ownAlignment ||
+                           (!previousAlignment.IsEmpty() && previousAlignment != alignment);
+        out += Wide(SpanToRTFAt(*inner, false, start, writer, paragraphOpen, depth + 1));
+        previousAlignment = alignment;
+        previousList = list;
+        haveList = true;
+        firstSpan = false;
+    }
+    return YDKString(out.c_str());
+}
+} // namespace
+
+YDKString SpanToRTF(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YOSRTFWriter& writer,
+                    bool& paragraphOpen)
+{
+    return SpanToRTFAt(span, forceFirstChild, forceOwn, writer, paragraphOpen, 0);
+}

@@ -49,3 +49,10 @@ void UpdateStyleFlags(YOSSVGTextStyle* style);
 // The RTF of one run of text in the style: escaped, wrapped in the writer's
 // bold, italic and underline runs, with the style's font, colour and size.
 YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDKString& text);
+
+// The RTF of a span and its descendants (a span's ToRTF): its paragraph
+// start when `forceOwn` or when it is a list item, its run, then its
+// children, each span child starting a paragraph when its list state or
+// alignment changes. `paragraphOpen` is shared through the whole text.
+YDKString SpanToRTF(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YOSRTFWriter& writer,
+                    bool& paragraphOpen);

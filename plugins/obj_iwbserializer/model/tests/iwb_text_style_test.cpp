@@ -31,6 +31,17 @@ std::wstring Wide(const YDKString& text)
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
 }
 
+class RecordingRegistrarForStyle : public YOSIWBExtensionRegistrar
+{
+public:
+    bool RegisterExtension(int32_t, const YDKString&, YOSIWBSvgExtension* extension) override
+    {
+        kept.emplace_back(extension);
+        return true;
+    }
+    std::vector<YDKPtr<YOSIWBSvgExtension>> kept;
+};
+
 TEST_F(IwbTextStyleTest, DefaultsAndMappedSetters)
 {
     YOSSVGTextStyle style;
@@ -203,5 +214,91 @@ TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
     EXPECT_EQ(255, found->red);
     EXPECT_EQ(L"Arial", Wide(found->fontFamily));
     EXPECT_FLOAT_EQ(24.0f, found->fontSize);
+}
+// The document around a span tree's RTF.
+std::wstring SpanDocument(YOSSVGTSpan& root)
+{
+    YOSRTFWriter writer;
+    bool paragraphOpen = false;
+    const YDKString body = SpanToRTF(root, true, false, writer, paragraphOpen);
+    return Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) + Wide(writer.GetColorTable()) +
+           Wide(body) + Wide(writer.GetDocumentEnd());
+}
+
+TEST_F(IwbTextStyleTest, SpanTreesAsRtfReadBack)
+{
+    YOSIWBCounters counters;
+    YDKPtr<YOSSVGTSpan> root;
+    root.Attach(new YOSSVGTSpan(counters));
+    YDKPtr<YOSString> brk;
+    g_oObjectFactory->CreateString(L"svg:tbreak", &brk);
+    auto addSpan = [&](const wchar_t* text, const wchar_t* weight, int32_t style, const wchar_t* align,
+                       bool list) {
+        YDKPtr<YOSSVGTSpan> span;
+        span.Attach(new YOSSVGTSpan(counters));
+        span->SetText(YDKString(text));
+        span->Style().SetFontWeight(weight);
+        span->Style().SetFontStyleValue(style);
+        span->Style().SetAlignment(align);
+        span->Style().SetFontSize(24.0f);
+        YOSSVGColor red(255, 0, 0);
+        if (style == 0)
+            span->Style().SetFillColor(&red);
+        if (list)
+        {
+            YDKPtr<YOSIWBTSpanExt> extension;
+            extension.Attach(new YOSIWBTSpanExt());
+            extension->SetListType(YDKString(L"list"));
+            span->SetExtension(extension.Get());
+        }
+        root->AddChild(span.Get());
+    };
+    addSpan(L"H\u00e9llo {world}", L"bold", 0, L"center", false);
+    root->AddChild(brk.Get());
+    addSpan(L"second", L"normal", 3, L"right", false);
+    root->AddChild(brk.Get());
+    addSpan(L"item", L"normal", 3, L"left", true);
+
+    const std::wstring rtf = SpanDocument(*root);
+    std::vector<YOS_RTF_RUN> runs;
+    ASSERT_EQ(0, YOSReadRTFRuns(YDKString(rtf.c_str()), &runs));
+    std::wstring described;
+    for (const YOS_RTF_RUN& r : runs)
+    {
+        if (r.paragraphEnd)
+        {
+            described += L"|";
+            continue;
+        }
+        described += L"[" + Wide(r.text) + L" b" + std::to_wstring(r.bold) + L" i" + std::to_wstring(r.italic) +
+                     L" a" + std::to_wstring(r.alignment) + L" L" + std::to_wstring(r.listItem) + L" r" +
+                     std::to_wstring(r.red) + L" s" + std::to_wstring(static_cast<int>(r.fontSize)) + L"]";
+    }
+    EXPECT_EQ(L"[H\u00e9llo {world} b1 i0 a2 L0 r255 s24]|[second b0 i1 a1 L0 r0 s24]|[item b0 i1 a0 L1 r0 s24]",
+              described)
+        << std::string(rtf.begin(), rtf.end());
+
+    // RTF into content, the content as a span tree and back: the second trip
+    // changes nothing.
+    RecordingRegistrarForStyle registrar;
+    std::wstring previous = rtf;
+    std::wstring trips[2];
+    for (std::wstring& trip : trips)
+    {
+        YOSIWBTextContent content;
+        YOSIWBCounters tripCounters;
+        ASSERT_TRUE(AddTextSpansFromRTF(content, YDKString(previous.c_str()), tripCounters, registrar));
+        YDKPtr<YOSSVGTSpan> tree;
+        tree.Attach(new YOSSVGTSpan(tripCounters));
+        for (const YDKPtr<YOSObject>& item : content)
+        {
+            YOSString* text = YOSIWBAsString(item.Get());
+            if (text == nullptr || std::wstring(text->GetBuffer()).compare(0, 10, L"svg:tbreak") == 0)
+                tree->AddChild(text != nullptr ? brk.Get() : item.Get());
+        }
+        trip = SpanDocument(*tree);
+        previous = trip;
+    }
+    EXPECT_EQ(trips[0], trips[1]);
 }
 } // namespace
