@@ -124,6 +124,8 @@ TEST_F(IwbRtfReaderTest, RunsOfTheReaderTable)
         {"bin past end", L"{a\\bin99 abc", 3, L"[|a]"},
         {"escaped symbols", L"{\\{\\}\\\\}", 0, L"[|{}\\]"},
         {"quotes tab", L"{\\ldblquote a\\tab b\\rdblquote}", 0, L"[|\u201ca\tb\u201d]"},
+        {"strike splits, not kept", L"{a\\strike b\\strike0 c}", 0, L"[|a][|b][|c]"},
+        {"sub and super split", L"{a\\sub b\\nosupersub c}", 0, L"[|a][|b][|c]"},
         {"line ends ignored", L"{a\r\nb}", 0, L"[|ab]"},
     };
     for (const ReaderCase& c : cases)
