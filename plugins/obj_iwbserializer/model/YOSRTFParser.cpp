@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "RtfCodePages.h"
 
@@ -320,10 +321,17 @@ private:
     void Paragraph();
     YOS_RTF_RUN BuildRun() const;
     int32_t CodePage() const;
+    const YOS_RTF_FONT* FindFont(int32_t number) const
+    {
+        auto found = m_fontIndex.find(number);
+        return found != m_fontIndex.end() ? &fonts[found->second] : nullptr;
+    }
     // Replacement characters after \u are dropped; true when c was one.
     bool SkipReplacement();
 
     std::vector<SavedState> m_stack;
+    // Font number to its last entry, so that runs find fonts in constant time.
+    std::unordered_map<int32_t, size_t> m_fontIndex;
     bool m_skipDestination = false;
     int32_t m_input = kNormal;
     bool m_pendingDestination = false;
@@ -664,12 +672,7 @@ void YOSRTFReaderCore::Unicode(int32_t param)
 int32_t YOSRTFReaderCore::CodePage() const
 {
     int32_t codePage = m_docCodePage;
-    const YOS_RTF_FONT* match = nullptr;
-    for (const YOS_RTF_FONT& font : fonts)
-    {
-        if (font.number == chars.font)
-            match = &font;
-    }
+    const YOS_RTF_FONT* match = FindFont(chars.font);
     if (match)
         codePage = CharsetToCodePage(match->charset, codePage);
     return codePage;
@@ -734,11 +737,8 @@ YOS_RTF_RUN YOSRTFReaderCore::BuildRun() const
     run.underline = m_runChars.underline ? 1 : 0;
     if (m_runChars.font >= 0)
     {
-        for (const YOS_RTF_FONT& font : fonts)
-        {
-            if (font.number == m_runChars.font)
-                run.fontFamily = YDKString(font.name);
-        }
+        if (const YOS_RTF_FONT* font = FindFont(m_runChars.font))
+            run.fontFamily = YDKString(font->name);
     }
     if (m_runChars.color >= 0 && static_cast<size_t>(m_runChars.color) < colors.size())
     {
@@ -916,7 +916,11 @@ void YOSRTFReaderCore::ReadFontEntry()
         }
     }
     if (named && font.name[0] != 0)
+    {
+        // The last entry of a number wins.
+        m_fontIndex[font.number] = fonts.size();
         fonts.push_back(font);
+    }
 }
 
 void YOSRTFReaderCore::ReadFontName(YOS_RTF_FONT& font)
