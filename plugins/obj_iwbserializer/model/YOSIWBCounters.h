@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // New kinds are appended.
@@ -25,6 +26,7 @@ enum class YOSIWBCounter : int
     Flash,
     Link,
     Switch,
+    TSpan,
     Count
 };
 
