@@ -453,6 +453,18 @@ void YOMMessageManager::OnEvent(YOSEvent* event)
 
 // ---- document managers
 
+void YOMMessageManager::_PublishManagers()
+{
+    if (!m_bOwner)
+    {
+        m_sentManagers.push_back(YOMEncodeManagers(m_managers));
+        // Lists the owner never echoes (it changed them first) go in time.
+        if (m_sentManagers.size() > YOM_MAX_MANAGERS)
+            m_sentManagers.pop_front();
+    }
+    _Publish(YOM_DATA_MANAGERS);
+}
+
 void YOMMessageManager::_PurgeDocumentManagers()
 {
     // Only a process known to have ended loses its place: one that runs
@@ -467,7 +479,7 @@ void YOMMessageManager::_PurgeDocumentManagers()
                                     }),
                      m_managers.end());
     if (m_managers.size() != before)
-        _Publish(YOM_DATA_MANAGERS);
+        _PublishManagers();
 }
 
 void YOMMessageManager::SetCurrentManager(uint32_t managerId, const std::set<uint32_t>& passOn)
@@ -480,7 +492,7 @@ void YOMMessageManager::SetCurrentManager(uint32_t managerId, const std::set<uin
     m_managers.insert(m_managers.begin(), {me, std::vector<uint32_t>(passOn.begin(), passOn.end())});
     if (m_managers.size() > YOM_MAX_MANAGERS)
         m_managers.resize(YOM_MAX_MANAGERS);
-    _Publish(YOM_DATA_MANAGERS);
+    _PublishManagers();
 }
 
 void YOMMessageManager::RemoveManager(uint32_t managerId)
@@ -490,7 +502,7 @@ void YOMMessageManager::RemoveManager(uint32_t managerId)
     m_managers.erase(std::remove_if(m_managers.begin(), m_managers.end(),
                                     [&](const YOM_MANAGER_ENTRY& entry) { return entry.manager == me; }),
                      m_managers.end());
-    _Publish(YOM_DATA_MANAGERS);
+    _PublishManagers();
 }
 
 bool YOMMessageManager::IsCurrentManager(uint32_t managerId)
@@ -625,6 +637,17 @@ void YOMMessageManager::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t l
         std::vector<YOM_MANAGER_ENTRY> managers;
         if (!YOMDecodeManagers(bytes, length, &managers))
             break;
+        // The owner's echo of a list sent before the last one would undo the
+        // activations made since: it is dropped.
+        const std::vector<uint8_t> received(bytes, bytes + length);
+        const auto sent = std::find(m_sentManagers.begin(), m_sentManagers.end(), received);
+        if (sent != m_sentManagers.end())
+        {
+            const bool stale = sent + 1 != m_sentManagers.end();
+            m_sentManagers.erase(m_sentManagers.begin(), sent + 1);
+            if (stale)
+                return;
+        }
         m_managers.swap(managers);
         return;
     }

@@ -10,6 +10,7 @@
 // calls one step).
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -97,6 +98,7 @@ private:
     void _PostDevicesChanged();
     void _PurgeDocumentManagers();
     void _Publish(int32_t kind);
+    void _PublishManagers();
     uint32_t _ProcessId() const { return m_nProcessId; }
 
     bool m_bOwner;
@@ -108,6 +110,9 @@ private:
     std::vector<std::wstring> m_recentFiles;
     std::vector<YOM_DEVICE_HOLDER> m_devices;
     std::vector<YOM_MANAGER_ENTRY> m_managers;
+    // A client's manager lists sent and not yet heard back from the owner,
+    // oldest first.
+    std::deque<std::vector<uint8_t>> m_sentManagers;
     // Processes the application manager reported ended.
     std::set<uint32_t> m_endedProcesses;
 };

@@ -13,6 +13,7 @@
 
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
+#include "YOSApplication.h"
 
 namespace
 {
@@ -113,6 +114,66 @@ TEST_F(CanvasBus, RecentFilesSettingsDevicesAndManagersReachEveryProcess)
     EXPECT_TRUE(AskUntil(*m_b, "assigned 2 7 0", "assigned 0"));
     EXPECT_TRUE(AskUntil(*m_host, "assigned 2 7 0", "assigned 0"));
     EXPECT_EQ(Ask(*m_b, "accepts 1 1", "accepts"), "accepts 1 1");
+
+    EXPECT_EQ(m_b->Quit(), 0);
+    EXPECT_EQ(m_host->Quit(), 0);
+}
+
+std::string Entry(const ProcessPeer& peer, int id)
+{
+    return std::to_string(peer.Pid()) + ":" + std::to_string(id);
+}
+
+// Asks until the list of managers begins with the entry.
+bool ListStartsWith(ProcessPeer& peer, const std::string& entry)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            const std::string list = Ask(peer, "managerlist", "managerlist");
+            return list == "managerlist " + entry || list.rfind("managerlist " + entry + ",", 0) == 0;
+        },
+        kDeadline);
+}
+
+TEST_F(CanvasBus, TheListKeepsTheLatest32ManagersAndAnUnlistedProgramWhileItRuns)
+{
+    // 33 managers of A activated in turn: the first one is dropped.
+    for (int id = 1; id <= 33; ++id)
+        ASSERT_EQ(Ask(*m_a, "activate " + std::to_string(id), "activated"), "activated") << id;
+    std::string expected = "managerlist";
+    for (int id = 33; id >= 2; --id)
+        expected += (id == 33 ? " " : ",") + Entry(*m_a, id);
+    for (ProcessPeer* peer : {m_a.get(), m_b.get(), m_host.get()})
+        EXPECT_TRUE(AskUntil(*peer, "managerlist", expected)) << Ask(*peer, "managerlist", "managerlist");
+
+    // C runs without the application manager knowing it (no application of
+    // the installation): its manager keeps its place after the application
+    // manager has looked again (it reports A's end) ...
+    ProcessPeer c(CANVASVIEW_PEER, {"client"});
+    ASSERT_FALSE(c.WaitLine("ready", 0, kDeadline).empty());
+    ASSERT_EQ(Ask(c, "activate 1", "activated"), "activated");
+    for (ProcessPeer* peer : {m_b.get(), m_host.get()})
+        EXPECT_TRUE(ListStartsWith(*peer, Entry(c, 1)));
+    const size_t markHost = m_host->LineCount();
+    ::kill(m_a->Pid(), SIGKILL);
+    EXPECT_EQ(m_a->WaitExit(), 128 + SIGKILL);
+    EXPECT_FALSE(m_host
+                     ->WaitLine("application " + std::to_string(YOS_APPLICATION_EVENT_ENDED) + " " +
+                                    std::to_string(m_a->Pid()),
+                                markHost, kDeadline)
+                     .empty());
+    // A's managers are gone; C's is still first everywhere.
+    EXPECT_EQ(Ask(*m_host, "accepts 9 1000", "accepts"), "accepts 9 0");
+    EXPECT_EQ(Ask(*m_b, "accepts 5 1000", "accepts"), "accepts 5 0");
+    EXPECT_EQ(Ask(c, "accepts 1 1000", "accepts"), "accepts 1 1");
+    for (ProcessPeer* peer : {m_b.get(), m_host.get()})
+        EXPECT_TRUE(AskUntil(*peer, "managerlist", "managerlist " + Entry(c, 1)));
+
+    // ... and loses it once it is gone.
+    ::kill(c.Pid(), SIGKILL);
+    EXPECT_EQ(c.WaitExit(), 128 + SIGKILL);
+    EXPECT_TRUE(AskUntil(*m_host, "accepts 9 1000", "accepts 9 1"));
+    EXPECT_TRUE(AskUntil(*m_b, "accepts 5 1000", "accepts 5 1"));
 
     EXPECT_EQ(m_b->Quit(), 0);
     EXPECT_EQ(m_host->Quit(), 0);

@@ -13,6 +13,7 @@
 //   assigned P D N              -> assigned 0|1 (held by anyone)
 //   activate ID [CODE...]       the manager ID becomes current, passing CODEs on -> activated
 //   managers                    -> managers N
+//   managerlist                 -> managerlist PID:ID,PID:ID...  (newest first)
 //   accepts ID CODE             -> accepts ID 0|1
 //   quit                        -> bye
 // Every event of the managers' sources is printed as "event TYPE/GROUP/CODE"
@@ -186,6 +187,14 @@ void FollowCommands(YOMMessageManager* messages, YOMSettingsManagerImpl* setting
         else if (command == "managers")
         {
             Say("managers " + std::to_string(messages->GetManagers().size()));
+        }
+        else if (command == "managerlist")
+        {
+            std::string list;
+            for (const YOM_MANAGER_ENTRY& entry : messages->GetManagers())
+                list += (list.empty() ? "" : ",") + std::to_string(entry.manager.processId) + ":" +
+                        std::to_string(entry.manager.managerId);
+            Say("managerlist " + list);
         }
         else if (command == "accepts")
         {

@@ -279,4 +279,30 @@ TEST_F(MessageManager, AReceivedValueEqualToTheHeldOneChangesNothing)
     EXPECT_EQ(seen, (std::vector<std::string>{"4/3/2", "5/0/0"}));
     EXPECT_FALSE(m_core.Settings()->GetTrashcan());
 }
+
+TEST_F(MessageManager, AClientDropsTheOwnersEchoOfAListItHasSentANewerOneAfter)
+{
+    YOMMessageManager* messages = m_core.StartMessages(true);
+    FakeDocumentManager first;
+    FakeDocumentManager second;
+    messages->SetCurrentManager(&first);
+    const std::vector<uint8_t> echoFirst = YOMEncodeManagers(messages->GetManagers());
+    messages->SetCurrentManager(&second);
+    const std::vector<YOM_MANAGER_ENTRY> latest = messages->GetManagers();
+    ASSERT_EQ(latest.size(), 2u);
+
+    // The echo of the first list arrives after the second was sent.
+    messages->ApplyData(YOM_DATA_MANAGERS, echoFirst.data(), static_cast<uint32_t>(echoFirst.size()));
+    EXPECT_TRUE(messages->IsCurrentManager(&second));
+    EXPECT_EQ(messages->GetManagers().size(), 2u);
+    const std::vector<uint8_t> echoLatest = YOMEncodeManagers(latest);
+    messages->ApplyData(YOM_DATA_MANAGERS, echoLatest.data(), static_cast<uint32_t>(echoLatest.size()));
+    EXPECT_TRUE(messages->IsCurrentManager(&second));
+
+    // Another process's list is taken, even one equal to an echo already heard.
+    messages->ApplyData(YOM_DATA_MANAGERS, echoFirst.data(), static_cast<uint32_t>(echoFirst.size()));
+    EXPECT_TRUE(messages->IsCurrentManager(&first));
+    EXPECT_EQ(messages->GetManagers().size(), 1u);
+    m_core.StopMessages();
+}
 } // namespace
