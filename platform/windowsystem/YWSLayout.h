@@ -84,6 +84,7 @@ public:
     uint32_t GetLayoutCount() override;
     YOSBOOL GetLayoutName(uint32_t index, YOSString** out) override;
     YOSBOOL CheckLayout(const wchar_t* layout, YOSString** problems) override;
+    YOSBOOL CreateMenu(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
 
     // The text and picture a layout's attribute stands for; a missing key
     // adds a problem and gives the key itself (or no picture).
