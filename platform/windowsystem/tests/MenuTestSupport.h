@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -42,6 +43,24 @@ inline GtkWidget* MenuItemLabeled(GtkWidget* shell, const std::string& label)
     }
     g_list_free(children);
     return found;
+}
+
+// Saves the part of the screen a person looks at for the widget: its
+// top-level window with a margin around it.
+inline void SaveScreenOf(const std::string& name, GtkWidget* widget, int margin = 40)
+{
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    ASSERT_NE(window, nullptr);
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const int width = gdk_window_get_width(window);
+    const int height = gdk_window_get_height(window);
+    GdkScreen* screen = gdk_screen_get_default();
+    const int left = std::max(0, x - margin);
+    const int top = std::max(0, y - margin);
+    SaveScreen(name, left, top, std::min(gdk_screen_get_width(screen), x + width + margin) - left,
+               std::min(gdk_screen_get_height(screen), y + height + margin) - top);
 }
 
 // Chooses the item as a click on it ends: GTK's menu shell activation.

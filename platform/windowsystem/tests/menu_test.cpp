@@ -166,7 +166,8 @@ TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
         MenuVisit visit([&](GtkWidget* shown) {
             GtkWidget* paste = MenuItemLabeled(shown, "Paste");
             pasteGreyed = paste != nullptr && !gtk_widget_is_sensitive(paste);
-            SaveScreen("menu_popup.png", 0, 0, 500, 400);
+            PumpFor(std::chrono::milliseconds(100));
+            SaveScreenOf("menu_popup.png", shown, 120);
             ChooseItem(shown, MenuItemLabeled(shown, "Copy"));
         });
         EXPECT_TRUE(window->TrackPopupMenu(menu, 40, 30));
@@ -226,7 +227,18 @@ TEST(Menus, AMenuBarSendsItsCommandsToItsTopLevel)
     GtkWidget* shell = FindWidget(top, [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget); });
     ASSERT_NE(shell, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(shell) != FALSE; }));
-    SaveScreen("menu_bar.png", 0, 0, 500, 400);
+    // The bar takes its height above the client.
+    GtkWidget* client = FindWidget(top, [](GtkWidget* widget) { return GTK_IS_FIXED(widget); });
+    ASSERT_NE(client, nullptr);
+    GtkAllocation barArea{};
+    GtkAllocation clientArea{};
+    EXPECT_TRUE(PumpUntil([&] {
+        gtk_widget_get_allocation(shell, &barArea);
+        gtk_widget_get_allocation(client, &clientArea);
+        return barArea.height > 1 && clientArea.y >= barArea.y + barArea.height;
+    })) << barArea.height << " " << clientArea.y;
+    PumpFor(std::chrono::milliseconds(100));
+    SaveScreenOf("menu_bar.png", shell);
     ChooseItem(shell, MenuItemLabeled(shell, "About"));
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND) == 1; }));
     ASSERT_TRUE(MenusLetGo());
@@ -239,8 +251,6 @@ TEST(Menus, AMenuBarSendsItsCommandsToItsTopLevel)
     ChooseItem(file, MenuItemLabeled(file, "Help"));
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND) == 2; }));
     EXPECT_EQ(recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND)[1].record.command.command & 0xFFFF, YWS_ID_HELP);
-    // The client stays under the bar and goes on painting.
-    EXPECT_NE(FindWidget(top, [](GtkWidget* widget) { return GTK_IS_FIXED(widget); }), nullptr);
     window->Destroy();
     EXPECT_TRUE(bar->IsDestroyed());
 }

@@ -123,7 +123,7 @@ TEST(SystemWindow, OnePerProcessAndTheTrayMenuReachesItsListeners)
     ASSERT_TRUE(PumpUntil([&] { return (menu = ShownMenu()) != nullptr && gtk_widget_has_grab(menu); }));
     EXPECT_FALSE(gtk_widget_is_sensitive(MenuItemLabeled(menu, "Exit")));
     PumpFor(std::chrono::milliseconds(100));
-    SaveScreen("tray_menu.png", 0, 0, 600, 400);
+    SaveScreenOf("tray_menu.png", menu);
     ChooseItem(menu, MenuItemLabeled(menu, "Settings"));
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND) == 1; }));
     const HeardEvent heard = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND)[0];
@@ -184,7 +184,7 @@ TEST(SystemWindow, SettingsPagesButtonsAndTheHidingRule)
     system->BringToFront();
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(top) != FALSE; }));
     PumpFor(std::chrono::milliseconds(100));
-    SaveScreen("settings_window.png", 0, 0, 1000, 700);
+    SaveScreenOf("settings_window.png", top);
 
     const struct
     {
