@@ -30,6 +30,9 @@
 // core's string tables, anything else as written. Pictures: an IMAGE_ key of
 // the archive's "IMAGETABLE".
 //
+// MENU elements beside the layouts are menus (YWSMenu.h); the table lists
+// them with its layouts for checks.
+//
 // Faults in a layout (unknown elements or attributes, bad numbers, missing
 // keys) are logged at level 2 and skipped, the text shown as written.
 // Elements that later kinds of control will bring (lists, grids, trees,

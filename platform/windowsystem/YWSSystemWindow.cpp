@@ -421,6 +421,11 @@ YOSBOOL YWSWindowImpl::RemovePage(YWSWindow* page)
             gtk_widget_hide(panel->m_pOuter);
         }
         panel->Release();
+        // The list follows the page the notebook shows now.
+        const gint number = gtk_notebook_get_current_page(GTK_NOTEBOOK(data.notebook));
+        GtkWidget* shown = number >= 0 ? gtk_notebook_get_nth_page(GTK_NOTEBOOK(data.notebook), number) : nullptr;
+        if (shown != nullptr && SystemRowOf(data, shown, &iter))
+            gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(data.list)), &iter);
         return true;
     });
 }

@@ -218,8 +218,12 @@ TEST(SystemWindow, SettingsPagesButtonsAndTheHidingRule)
     EXPECT_FALSE(system->IsVisible());
     EXPECT_FALSE(system->IsDestroyed());
 
+    // Removing the shown page shows another one.
+    ASSERT_TRUE(system->SelectPage(sound));
     EXPECT_TRUE(system->RemoveSettingsPage(sound));
     EXPECT_FALSE(system->RemovePage(sound));
+    ASSERT_TRUE(system->GetSelectedPage(&selected));
+    EXPECT_EQ(selected.Get(), language.Get());
     EXPECT_FALSE(system->SelectPage(sound));
     EXPECT_TRUE(system->RemovePage(language));
     EXPECT_FALSE(system->GetSelectedPage(&selected));
