@@ -219,6 +219,14 @@ void YWSWindowImpl::OnSystemWidgetDestroyed()
     }
 }
 
+YOSBOOL YWSWindowImpl::RefuseSystemDestroy(const wchar_t* operation)
+{
+    // Other plug-ins' pages live in it; the module's shutdown takes it down.
+    YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls on the system window, which lives until the process ends",
+            operation);
+    return 0;
+}
+
 YOSBOOL YWSWindowSystemImpl::CreateSystemWindow(YWSWindow** out)
 {
     if (out == nullptr)

@@ -198,6 +198,8 @@ public:
     void OnTrayIconActivated(unsigned button, unsigned time);
     void OnNotificationClicked(GtkWidget* popup);
     void CloseNotification(GtkWidget* popup);
+    // The system window lives until the process ends: false and a level-0 line.
+    YOSBOOL RefuseSystemDestroy(const wchar_t* operation);
 
 private:
     ~YWSWindowImpl() override;

@@ -217,6 +217,9 @@ TEST(SystemWindow, SettingsPagesButtonsAndTheHidingRule)
     EXPECT_EQ(Commands(recorder), std::vector<uint16_t>{YWS_ID_CANCEL});
     EXPECT_FALSE(system->IsVisible());
     EXPECT_FALSE(system->IsDestroyed());
+    EXPECT_FALSE(system->Close());
+    EXPECT_FALSE(system->Destroy());
+    EXPECT_FALSE(system->IsDestroyed()) << "it lives until the process ends";
 
     // Removing the shown page shows another one.
     ASSERT_TRUE(system->SelectPage(sound));
