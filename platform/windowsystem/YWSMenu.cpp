@@ -418,6 +418,13 @@ YOSBOOL YWSWindowImpl::MenuInsertItem(uint32_t index, uint16_t id, const wchar_t
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
         if (!_Usable(L"InsertItem") || !m_pMenu || m_pMenu->shell == nullptr)
             return 0;
+        // The system window's listeners take 1 to 4 for its buttons.
+        if (m_pParent != nullptr && m_pParent->m_nKind == YWS_KIND_SYSTEM && id >= YWS_ID_OK && id <= YWS_ID_HELP)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertItem %u on the tray menu: a button's command",
+                    static_cast<unsigned>(id));
+            return 0;
+        }
         if (id != YWS_ID_NONE && MenuFind(m_pMenu->shell, id) != nullptr)
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertItem %u on menu %u: the id is in the menu already",

@@ -114,6 +114,10 @@ TEST(SystemWindow, OnePerProcessAndTheTrayMenuReachesItsListeners)
     EXPECT_TRUE(tray->AppendItem(gap, nullptr, nullptr));
     EXPECT_TRUE(tray->AppendItem(exitId, L"Exit", nullptr));
     EXPECT_TRUE(tray->EnableItem(exitId, 0));
+    // A tray item never passes for a settings button.
+    for (uint16_t button : {YWS_ID_OK, YWS_ID_CANCEL, YWS_ID_APPLY, YWS_ID_HELP})
+        EXPECT_FALSE(tray->AppendItem(button, L"Button", nullptr)) << button;
+    EXPECT_EQ(tray->GetItemCount(), 3u);
 
     EventRecorder recorder;
     ASSERT_TRUE(recorder.Watch(system));
