@@ -230,6 +230,8 @@ public:
     uint32_t GetCurrentMonitor() override { return 0; }
     uint32_t GetSystemColor(uint32_t) override { return 0; }
     YOSBOOL GetSystemSize(uint32_t, YOSSIZE* out) override { return RefuseWindowCall(out, YOSSIZE{0, 0}); }
+    YOSBOOL CreateSystemWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
+    YOSBOOL GetSettingsWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

@@ -330,6 +330,8 @@ YOSBOOL YWSWindowImpl::AppendItem(uint16_t id, const wchar_t* text, YGSBitmapIma
 
 YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image)
 {
+    if (IsMenu())
+        return MenuInsertItem(index, id, text, image);
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
         if (!_IsControl(L"InsertItem", YWS_KIND_DROP_DOWN))
             return 0;
@@ -357,6 +359,8 @@ YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* te
 
 YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 {
+    if (IsMenu())
+        return MenuDeleteItem(id);
     return YWSOnGtkThread(L"DeleteItem", [&]() -> YOSBOOL {
         if (!_IsControl(L"DeleteItem", YWS_KIND_DROP_DOWN))
             return 0;
@@ -375,6 +379,8 @@ YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 
 YOSBOOL YWSWindowImpl::RemoveAllItems()
 {
+    if (IsMenu())
+        return MenuRemoveAllItems();
     return YWSOnGtkThread(L"RemoveAllItems", [&]() -> YOSBOOL {
         if (!_IsControl(L"RemoveAllItems", YWS_KIND_DROP_DOWN))
             return 0;
@@ -387,6 +393,8 @@ YOSBOOL YWSWindowImpl::RemoveAllItems()
 
 uint32_t YWSWindowImpl::GetItemCount()
 {
+    if (IsMenu())
+        return MenuItemCount();
     return YWSOnGtkThread(L"GetItemCount", [&]() -> uint32_t {
         return _IsControl(L"GetItemCount", YWS_KIND_DROP_DOWN) ? static_cast<uint32_t>(m_control.items.size()) : 0;
     });

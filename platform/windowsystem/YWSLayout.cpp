@@ -10,6 +10,7 @@
 #include "YDKPlatform.h"
 #include "YDKWalk.h"
 #include "YDKXMLUtils.h"
+#include "YWSMenu.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
@@ -656,10 +657,10 @@ bool YWSWindowTableImpl::Load()
         if (child->GetNodeType() != YOS_XML_ELEMENT_NODE)
             continue;
         const std::wstring tag = ydkwalk::TagOf(child);
-        if (tag != L"LAYOUT")
+        if (tag != L"LAYOUT" && tag != L"MENU")
         {
-            // Menus, tool bars and hot keys come with their own kinds of window.
-            YDK_LOG(tag == L"MENU" || tag == L"TOOLBAR" || tag == L"HOTKEYS" ? YOS_LOG_STATUS : YOS_LOG_ERROR,
+            // Tool bars and hot keys come with their own kinds of window.
+            YDK_LOG(tag == L"TOOLBAR" || tag == L"HOTKEYS" ? YOS_LOG_STATUS : YOS_LOG_ERROR,
                     static_cast<YWSWindowTable*>(this), L"WINDOWTABLE: %ls skipped", tag.c_str());
             continue;
         }
@@ -670,7 +671,7 @@ bool YWSWindowTableImpl::Load()
         {
             YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowTable*>(this),
                     L"WINDOWTABLE is no table (%ls): the archive has no window table",
-                    name.empty() ? L"a LAYOUT without a NAME" : (L"LAYOUT " + name + L" twice").c_str());
+                    name.empty() ? (tag + L" without a NAME").c_str() : (tag + L" " + name + L" twice").c_str());
             return false;
         }
         m_order.push_back(name);
@@ -729,7 +730,7 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
 {
     const std::wstring name = layout != nullptr ? layout : L"";
     const auto found = m_layouts.find(name);
-    if (found == m_layouts.end())
+    if (found == m_layouts.end() || found->second.tag != L"LAYOUT")
     {
         YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowTable*>(this), L"No layout %ls in the window table", name.c_str());
         return nullptr;
@@ -883,7 +884,11 @@ YOSBOOL YWSWindowTableImpl::CheckLayout(const wchar_t* layout, YOSString** probl
     *problems = nullptr;
     return YWSOnGtkThread(L"CheckLayout", [&]() -> YOSBOOL {
         std::vector<std::wstring> found;
-        YWSWindowImpl* window = _Build(layout, YWS_KIND_LAYOUT_WINDOW, 0, 0, 0, 0, 0, 0, nullptr, found);
+        const auto menu = m_layouts.find(layout != nullptr ? layout : L"");
+        YWSWindowImpl* window =
+            menu != m_layouts.end() && menu->second.tag == L"MENU"
+                ? YWSBuildMenu(this, menu->first, menu->second, YWS_MENU_POPUP, nullptr, found)
+                : _Build(layout, YWS_KIND_LAYOUT_WINDOW, 0, 0, 0, 0, 0, 0, nullptr, found);
         if (window == nullptr)
             return 0;
         window->Destroy();
@@ -892,6 +897,29 @@ YOSBOOL YWSWindowTableImpl::CheckLayout(const wchar_t* layout, YOSString** probl
         for (const std::wstring& problem : found)
             text += problem + L"\n";
         return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), problems);
+    });
+}
+
+YOSBOOL YWSWindowTableImpl::CreateMenu(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YWSWindowImpl* owner = YWSWindowImpl::From(parent);
+    if (parent != nullptr && owner == nullptr)
+        return 0;
+    const std::wstring wanted = name != nullptr ? name : L"";
+    return YWSOnGtkThread(L"CreateMenu", [&]() -> YOSBOOL {
+        const auto found = m_layouts.find(wanted);
+        if (found == m_layouts.end() || found->second.tag != L"MENU")
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowTable*>(this), L"No menu %ls in the window table",
+                    wanted.c_str());
+            return 0;
+        }
+        std::vector<std::wstring> problems;
+        *out = YWSBuildMenu(this, wanted, found->second, flags, owner, problems);
+        return *out != nullptr ? 1 : 0;
     });
 }
 

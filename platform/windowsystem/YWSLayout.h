@@ -30,6 +30,9 @@
 // core's string tables, anything else as written. Pictures: an IMAGE_ key of
 // the archive's "IMAGETABLE".
 //
+// MENU elements beside the layouts are menus (YWSMenu.h); the table lists
+// them with its layouts for checks.
+//
 // Faults in a layout (unknown elements or attributes, bad numbers, missing
 // keys) are logged at level 2 and skipped, the text shown as written.
 // Elements that later kinds of control will bring (lists, grids, trees,
@@ -84,6 +87,7 @@ public:
     uint32_t GetLayoutCount() override;
     YOSBOOL GetLayoutName(uint32_t index, YOSString** out) override;
     YOSBOOL CheckLayout(const wchar_t* layout, YOSString** problems) override;
+    YOSBOOL CreateMenu(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
 
     // The text and picture a layout's attribute stands for; a missing key
     // adds a problem and gives the key itself (or no picture).

@@ -521,6 +521,8 @@ YOSBOOL YWSWindowImpl::Close()
     return YWSOnGtkThread(L"Close", [&]() -> YOSBOOL {
         if (!_Usable(L"Close", false))
             return 0;
+        if (m_nKind == YWS_KIND_SYSTEM)
+            return RefuseSystemDestroy(L"Close");
         // A running dialog ends with Cancel; DoModal then destroys it.
         if (m_pLoop != nullptr)
         {
@@ -544,6 +546,8 @@ YOSBOOL YWSWindowImpl::Destroy()
     return YWSOnGtkThread(L"Destroy", [&]() -> YOSBOOL {
         if (!_Usable(L"Destroy", false))
             return 0;
+        if (m_nKind == YWS_KIND_SYSTEM)
+            return RefuseSystemDestroy(L"Destroy");
         // A running dialog ends with Cancel; DoModal then destroys it.
         if (m_pLoop != nullptr)
         {

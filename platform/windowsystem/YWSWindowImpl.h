@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ typedef struct _GMainLoop GMainLoop;
 
 class YWSWindowSystemImpl;
 typedef struct _GdkPixbuf GdkPixbuf;
+struct YWSMenuData;
+struct YWSSystemData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
@@ -156,6 +159,48 @@ public:
     void OnConfigure(GdkEventConfigure* event);
     void OnWidgetDestroyed();
 
+    // Menus and the system window (YWSMenu.cpp, YWSSystemWindow.cpp).
+    YOSBOOL EnableItem(uint16_t id, YOSBOOL enable) override;
+    YOSBOOL IsItemEnabled(uint16_t id) override;
+    YOSBOOL CheckItem(uint16_t id, YOSBOOL check) override;
+    YOSBOOL IsItemChecked(uint16_t id) override;
+    uint16_t GetItemIdAt(uint32_t index) override;
+    YOSBOOL GetItemText(uint16_t id, YOSString** out) override;
+    YOSBOOL GetItemImage(uint16_t id, YGSBitmapImage** out) override;
+    uint32_t FindItem(uint16_t id) override;
+    YOSBOOL TrackPopupMenu(YWSWindow* menu, float x, float y) override;
+    YOSBOOL SetTrayIcon(uint32_t icon, uint32_t flags, YGSBitmapImage* image) override;
+    YOSBOOL GetTrayMenu(uint32_t icon, YWSWindow** out) override;
+    YOSBOOL AddPage(const wchar_t* title, YGSBitmapImage* image, YWSWindow* page) override;
+    YOSBOOL RemovePage(YWSWindow* page) override;
+    YOSBOOL SelectPage(YWSWindow* page) override;
+    YOSBOOL GetSelectedPage(YWSWindow** out) override;
+    YOSBOOL SetModified(YOSBOOL modified) override;
+    YOSBOOL IsModified() override;
+    YOSBOOL ShowNotification(const wchar_t* title, const wchar_t* text, uint32_t flags, uint16_t command) override;
+    bool IsMenu() const { return m_nKind == YWS_KIND_MENU || m_nKind == YWS_KIND_MENU_BAR; }
+    // The item operations of YWSWindow on a menu (any thread).
+    YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
+    YOSBOOL MenuDeleteItem(uint16_t id);
+    YOSBOOL MenuRemoveAllItems();
+    uint32_t MenuItemCount();
+    // Makes this window the menu (or menu bar) of the shell, taking over one
+    // reference of it; a menu bar goes on its parent's top-level. GTK thread.
+    bool BuildMenu(GtkWidget* shell);
+    void OnMenuItemActivated(GtkWidget* item);
+    void OnMenuDeactivated();
+    // Makes this window the system window's settings window. GTK thread.
+    bool BuildSystemWindow();
+    void OnSettingsButton(uint16_t command);
+    void OnSettingsPageChosen();
+    void OnSystemWidgetDestroyed();
+    void OnPageWidgetDestroyed(GtkWidget* outer);
+    void OnTrayIconActivated(unsigned button, unsigned time);
+    void OnNotificationClicked(GtkWidget* popup);
+    void CloseNotification(GtkWidget* popup);
+    // The system window lives until the process ends: false and a level-0 line.
+    YOSBOOL RefuseSystemDestroy(const wchar_t* operation);
+
 private:
     ~YWSWindowImpl() override;
     // False (after a level-0 line naming the operation) when the window is
@@ -215,4 +260,6 @@ private:
     bool m_bDestroyAfterRun = false;
     uint32_t m_nResult = 0;
     std::atomic<bool> m_bDead{false};
+    std::shared_ptr<YWSMenuData> m_pMenu;         // menus
+    std::shared_ptr<YWSSystemData> m_pSystemData; // the system window
 };

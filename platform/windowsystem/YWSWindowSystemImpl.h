@@ -38,6 +38,10 @@ public:
     uint32_t GetCurrentMonitor() override;
     uint32_t GetSystemColor(uint32_t index) override;
     YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) override;
+    YOSBOOL CreateSystemWindow(YWSWindow** out) override;
+    YOSBOOL GetSettingsWindow(YWSWindow** out) override;
+    // The system window forgets itself when its widgets go (GTK thread).
+    void ForgetSystemWindow(YWSWindowImpl* window);
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;
@@ -97,4 +101,5 @@ private:
     std::vector<YWSWindowImpl*> m_windows; // retained
     std::vector<YWSWindowImpl*> m_deferred; // retained
     bool m_bRunningDeferred = false;
+    YWSWindowImpl* m_pSystemWindow = nullptr; // kept by m_windows while it lives
 };

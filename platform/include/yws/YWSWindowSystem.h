@@ -64,6 +64,10 @@ constexpr uint32_t YWS_KIND_PROGRESS = 0x30007;
 constexpr uint32_t YWS_KIND_IMAGE = 0x30008;
 constexpr uint32_t YWS_KIND_GROUP = 0x30009;
 constexpr uint32_t YWS_KIND_TAB = 0x3000A;
+// Menus and the system window (YWSMenuWindow, YWSSystemWindow).
+constexpr uint32_t YWS_KIND_MENU = 0x40001;     // a popup menu, the tray menu among them
+constexpr uint32_t YWS_KIND_MENU_BAR = 0x40002; // on its top-level, above the client
+constexpr uint32_t YWS_KIND_SYSTEM = 0x40003;   // the system window: tray icon, tray menu, settings window
 
 // Results of a dialog.
 constexpr uint32_t YWS_RESULT_OK = 1;
@@ -94,6 +98,14 @@ constexpr uint32_t YWS_COLOR_SEPARATOR = 10;
 constexpr uint32_t YWS_COLOR_NEUTRAL = 12;
 constexpr uint32_t YWS_COLOR_PANEL = 13;
 constexpr uint32_t YWS_SIZE_SCROLL_BAR = 3;
+
+// YWSWindowTable::CreateMenu flags: a popup (context) menu or a menu bar.
+constexpr uint32_t YWS_MENU_POPUP = 0x10001000;
+constexpr uint32_t YWS_MENU_BAR = 0x1002;
+// The system window's one tray icon.
+constexpr uint32_t YWS_TRAY_ICON = 254;
+// FindItem: no such item.
+constexpr uint32_t YWS_NO_INDEX = 0xFFFFFFFF;
 
 // A window or control. Operations on a destroyed window answer false (or
 // nothing) and log at level 0. Geometry is in pixels as floats; positions of
@@ -221,7 +233,74 @@ public:
     YOSBOOL SetTitle(const wchar_t* text) { return SetText(text); }
     uint32_t RunModal(YWSWindow* parent) { return DoModal(parent); }
     uint32_t Run(YWSWindow* parent) { return DoModal(parent); }
+
+    // Menus (YWS_KIND_MENU, YWS_KIND_MENU_BAR). AppendItem, InsertItem,
+    // DeleteItem, RemoveAllItems and GetItemCount above serve them too: a null
+    // text and image (or the id YWS_ID_NONE) make a separator, whose text is
+    // empty. Operations by id reach into sub-menus; operations by index stay
+    // on the menu's own level. An id the menu lacks: false and a level-0 line.
+    // A chosen item is a 162/1 with its id, the menu the sender, to the window
+    // tracking the menu, else the menu's owner (a menu bar's top-level, the
+    // tray menu's system window, a popup's parent), else the menu itself.
+    virtual YOSBOOL EnableItem(uint16_t id, YOSBOOL enable) = 0;
+    virtual YOSBOOL IsItemEnabled(uint16_t id) = 0;
+    virtual YOSBOOL CheckItem(uint16_t id, YOSBOOL check) = 0;
+    virtual YOSBOOL IsItemChecked(uint16_t id) = 0;
+    // YWS_ID_NONE past the end.
+    virtual uint16_t GetItemIdAt(uint32_t index) = 0;
+    virtual YOSBOOL GetItemText(uint16_t id, YOSString** out) = 0;
+    // False and null for an item without an image.
+    virtual YOSBOOL GetItemImage(uint16_t id, YGSBitmapImage** out) = 0;
+    // The item's index on the menu's own level; YWS_NO_INDEX when none.
+    virtual uint32_t FindItem(uint16_t id) = 0;
+    // Shows the popup menu at (x, y) of this window's client area and waits
+    // (running the main loop) until it closes; the chosen item's command
+    // reaches this window before the call returns. True when an item was
+    // chosen. A hidden or destroyed window returns at once.
+    virtual YOSBOOL TrackPopupMenu(YWSWindow* menu, float x, float y) = 0;
+
+    // The system window (YWS_KIND_SYSTEM). It is the settings window: Show,
+    // IsVisible and Activate act on that, and its listeners hear its buttons
+    // OK, Cancel, Apply and Help as 162/1 with 1, 2, 3 and 4 (OK and Cancel
+    // then hide it, Apply clears the modified mark; closing it is Cancel).
+    // The tray icon (icon YWS_TRAY_ICON only) shows the tray menu when the
+    // user activates it; without a notification area it does not show and
+    // nothing fails.
+    virtual YOSBOOL SetTrayIcon(uint32_t icon, uint32_t flags, YGSBitmapImage* image) = 0;
+    virtual YOSBOOL GetTrayMenu(uint32_t icon, YWSWindow** out) = 0;
+    // Pages: panels made with the system window as their parent
+    // (YWSWindowTable::CreateLayoutPanel), listed with a title and an image.
+    // The first page added is selected.
+    virtual YOSBOOL AddPage(const wchar_t* title, YGSBitmapImage* image, YWSWindow* page) = 0;
+    virtual YOSBOOL RemovePage(YWSWindow* page) = 0;
+    virtual YOSBOOL SelectPage(YWSWindow* page) = 0;
+    virtual YOSBOOL GetSelectedPage(YWSWindow** out) = 0;
+    // Apply is enabled while modified.
+    virtual YOSBOOL SetModified(YOSBOOL modified) = 0;
+    virtual YOSBOOL IsModified() = 0;
+    // A small popup near the tray icon that goes after a while; clicking it
+    // sends the command (when not YWS_ID_NONE) to the system window. flags
+    // are kept for callers.
+    virtual YOSBOOL ShowNotification(const wchar_t* title, const wchar_t* text, uint32_t flags, uint16_t command) = 0;
+
+    YOSBOOL SetCheck(uint16_t id, uint32_t state) { return CheckItem(id, state != 0 ? 1 : 0); }
+    uint32_t GetItemIndex(uint16_t id) { return FindItem(id); }
+    YOSBOOL PopupMenu(YWSWindow* menu, float x, float y) { return TrackPopupMenu(menu, x, y); }
+    YOSBOOL AddSettingsPage(const wchar_t* title, YGSBitmapImage* image, YWSWindow* page)
+    {
+        return AddPage(title, image, page);
+    }
+    YOSBOOL RemoveSettingsPage(YWSWindow* page) { return RemovePage(page); }
+    YOSBOOL SelectSettingsPage(YWSWindow* page) { return SelectPage(page); }
+    YOSBOOL SetSettingsModified(YOSBOOL modified) { return SetModified(modified); }
 };
+
+// Menus and the system window are windows: every operation is a YWSWindow
+// operation, answered by the windows of that kind (YWSWindow::GetKind).
+using YWSMenuWindow = YWSWindow;
+using YWSMenu = YWSWindow;
+using YWSSystemWindow = YWSWindow;
+using YWSSettingsWindow = YWSWindow;
 
 // A message box: a window whose DoModal shows it over its parent and
 // answers the pressed button's bit (closing it answers Cancel, else No,
@@ -329,6 +408,15 @@ public:
     uint32_t GetDisplayCount() { return GetMonitorCount(); }
     uint32_t GetScreenCount() { return GetMonitorCount(); }
     YOSBOOL GetMetric(uint32_t kind, YOSSIZE* out) { return GetSystemSize(kind, out); }
+
+    // The system window of this process: made on the first call (hidden, no
+    // tray icon yet), the same object on later ones; false without a display.
+    virtual YOSBOOL CreateSystemWindow(YWSWindow** out) = 0;
+    // The system window, where settings pages go; false in a process that has
+    // not made one.
+    virtual YOSBOOL GetSettingsWindow(YWSWindow** out) = 0;
+    YOSBOOL GetSettingsParent(YWSWindow** out) { return GetSettingsWindow(out); }
+    YOSBOOL GetSystemWindow(YWSWindow** out) { return GetSettingsWindow(out); }
 };
 
 // An archive's "WINDOWTABLE": layouts by name (the format is described in
@@ -358,4 +446,11 @@ public:
     virtual uint32_t GetLayoutCount() = 0;
     virtual YOSBOOL GetLayoutName(uint32_t index, YOSString** out) = 0;
     virtual YOSBOOL CheckLayout(const wchar_t* layout, YOSString** problems) = 0;
+
+    // A menu of the table's MENU of that name: a popup (YWS_MENU_POPUP; the
+    // parent, when given, is its owner) or the menu bar of the parent's
+    // top-level (YWS_MENU_BAR). Other flag bits are kept for callers.
+    virtual YOSBOOL CreateMenu(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
+    YOSBOOL CreateMenu(const wchar_t* name, YWSWindow** out) { return CreateMenu(name, YWS_MENU_POPUP, nullptr, out); }
+    // Menus count among the table's layouts for checks (GetLayoutCount, CheckLayout).
 };

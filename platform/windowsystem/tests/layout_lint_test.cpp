@@ -167,4 +167,19 @@ TEST(LayoutLint, FindsUnknownElementsBadValuesAndMissingKeys)
     EXPECT_EQ(locales, (std::set<std::string>{"de_de", "en_us"}));
     EXPECT_EQ(LangOf("de_de"), "de_DE.UTF-8");
 }
+
+TEST(LayoutLint, CoversMenus)
+{
+    for (const char* name : {"ws_menus", "ws_lint_menu"})
+        WriteFile(Process().installation->ResourcesDir() + "/" + name + ".yrf",
+                  ReadFile(std::string(YWS_LAYOUT_FIXTURES) + "/" + name + ".yrf"));
+    const std::string resources = Process().installation->ResourcesDir() + "/";
+    EXPECT_EQ(LintArchive(resources + "ws_menus.yrf"), "");
+    const std::string menu = LintArchive(resources + "ws_lint_menu.yrf");
+    EXPECT_NE(menu.find("MENU_LINT: unknown element BLINKING_ITEM in MENU"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("MENU_LINT: unknown attribute COLOUR of ITEM"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("MENU_LINT: missing string STR_ABSENT"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("MENU_LINT: an ITEM without a NAME or COMMAND"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("STR_PRESENT"), std::string::npos) << menu;
+}
 } // namespace

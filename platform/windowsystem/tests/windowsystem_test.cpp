@@ -225,4 +225,20 @@ TEST(WindowSystemPlugin, BadInputIsRefusedAndLogged)
     EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_STATUS, "AddCallback on window").empty());
     EXPECT_EQ(yoreltest::Process().gtkWarnings, 0);
 }
+
+TEST(WindowSystemPlugin, WithoutADisplayThereIsNoSystemWindowAndNoMenu)
+{
+    // The headless system program runs on: no tray, no settings window.
+    YDKPtr<YWSWindow> system;
+    EXPECT_FALSE(g_oWindowSystem->CreateSystemWindow(&system));
+    EXPECT_TRUE(system.IsNull());
+    EXPECT_FALSE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> window = MessageWindow();
+    ASSERT_FALSE(window.IsNull());
+    EXPECT_FALSE(window->SetTrayIcon(YWS_TRAY_ICON, 0, nullptr));
+    EXPECT_FALSE(window->AddPage(L"Page", nullptr, window));
+    EXPECT_FALSE(window->TrackPopupMenu(window, 0, 0));
+    EXPECT_EQ(window->GetItemIdAt(0), YWS_ID_NONE);
+    window->Destroy();
+}
 } // namespace

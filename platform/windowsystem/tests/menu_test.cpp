@@ -1,0 +1,257 @@
+// Menus under an X server: menus of a window table and menus built item by
+// item read back, greyed and checked items, TrackPopupMenu's nested loop
+// with a choice and with a dismissal, and a menu bar's commands.
+#include "MenuTestSupport.h"
+
+namespace
+{
+using namespace yoreltest;
+
+struct MenuTable
+{
+    MenuTable() : resource(OpenFixture("ws_menus")), table(TableOf(resource)) {}
+    uint16_t Id(const wchar_t* name) { return table->GetItemId(name); }
+    YDKPtr<YOSResource> resource;
+    YDKPtr<YWSWindowTable> table;
+};
+
+std::string ItemText(YWSWindow* menu, uint16_t id)
+{
+    YDKPtr<YOSString> text;
+    if (!menu->GetItemText(id, &text) || text.IsNull())
+        return "<none>";
+    return YDKToUTF8(text->GetBuffer());
+}
+
+// A shown top-level to track menus on.
+YDKPtr<YWSWindow> ShownWindow(const wchar_t* title)
+{
+    YDKPtr<YWSWindow> window;
+    EXPECT_TRUE(g_oWindowFactory->CreateWindow(title, 60, 60, 320, 200, 0, 0, nullptr, &window));
+    if (window.IsNull())
+        return window;
+    window->Show(1);
+    const std::string name = YDKToUTF8(title);
+    EXPECT_TRUE(PumpUntil([&] { return TopLevelTitled(name) != nullptr; }));
+    return window;
+}
+
+TEST(Menus, AMenuFromItsResourceReadsBackWithSeparatorAndSubMenu)
+{
+    MenuTable fixture;
+    ASSERT_FALSE(fixture.table.IsNull());
+    YDKPtr<YWSWindow> menu;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, nullptr, &menu));
+    EXPECT_EQ(menu->GetKind(), YWS_KIND_MENU);
+    ASSERT_EQ(menu->GetItemCount(), 4u);
+    const struct
+    {
+        uint16_t id;
+        const char* text;
+    } level[] = {{fixture.Id(L"MENU_ITEM_COPY"), "Copy"},
+                 {fixture.Id(L"MENU_ITEM_PASTE"), "Paste"},
+                 {YWS_ID_NONE, ""},
+                 {fixture.Id(L"MENU_ITEM_MORE"), "More"}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(menu->GetItemIdAt(i), level[i].id) << i;
+        EXPECT_EQ(ItemText(menu, level[i].id), level[i].text) << i;
+    }
+    EXPECT_EQ(menu->GetItemIdAt(4), YWS_ID_NONE);
+    EXPECT_EQ(menu->FindItem(fixture.Id(L"MENU_ITEM_PASTE")), 1u);
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_TRUE(menu->GetItemImage(fixture.Id(L"MENU_ITEM_COPY"), &image));
+    EXPECT_FALSE(image.IsNull());
+    EXPECT_FALSE(menu->GetItemImage(fixture.Id(L"MENU_ITEM_PASTE"), &image));
+    EXPECT_TRUE(image.IsNull());
+
+    // The sub-menu's items by id; by index only the menu's own level.
+    const uint16_t grid = fixture.Id(L"MENU_ITEM_GRID");
+    EXPECT_EQ(ItemText(menu, grid), "Show grid");
+    EXPECT_TRUE(menu->IsItemChecked(grid));
+    EXPECT_TRUE(menu->SetCheck(grid, 0u));
+    EXPECT_FALSE(menu->IsItemChecked(grid));
+    EXPECT_EQ(menu->FindItem(grid), YWS_NO_INDEX);
+    EXPECT_TRUE(menu->RemoveItem(fixture.Id(L"MENU_ITEM_DELETE")));
+    EXPECT_EQ(ItemText(menu, fixture.Id(L"MENU_ITEM_DELETE")), "<none>");
+
+    // Greyed from the resource, enabled by call; a plain item takes a check mark.
+    const uint16_t paste = fixture.Id(L"MENU_ITEM_PASTE");
+    EXPECT_FALSE(menu->IsItemEnabled(paste));
+    EXPECT_TRUE(menu->EnableItem(paste, 1));
+    EXPECT_TRUE(menu->IsItemEnabled(paste));
+    EXPECT_TRUE(menu->EnableItem(paste, 0));
+    EXPECT_TRUE(menu->CheckItem(fixture.Id(L"MENU_ITEM_COPY"), 1));
+    EXPECT_TRUE(menu->IsItemChecked(fixture.Id(L"MENU_ITEM_COPY")));
+    EXPECT_EQ(ItemText(menu, fixture.Id(L"MENU_ITEM_COPY")), "Copy") << "the mark is no part of the text";
+
+    // What a missing resource answers, and layouts and menus kept apart.
+    YDKPtr<YWSWindow> none;
+    EXPECT_FALSE(fixture.table->CreateMenu(L"MENU_NONE", YWS_MENU_POPUP, nullptr, &none));
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_FALSE(fixture.table->CreateMenu(L"LAYOUT_PAGE_SOUND", YWS_MENU_POPUP, nullptr, &none));
+    EXPECT_FALSE(fixture.table->CreateDialog(L"MENU_FIXTURE_CONTEXT", 0, 0, 0, 0, 160, 34, nullptr, &none));
+    EXPECT_TRUE(none.IsNull());
+    menu->Destroy();
+}
+
+TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
+{
+    MenuTable fixture;
+    YDKPtr<YWSWindow> menu;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_EMPTY", &menu));
+    ASSERT_EQ(menu->GetItemCount(), 0u);
+    const uint16_t alpha = g_oWindowSystem->CreateId();
+    const uint16_t gap = g_oWindowSystem->CreateId();
+    const uint16_t gamma = g_oWindowSystem->CreateId();
+    YDKPtr<YGSBitmapImage> picture;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(16, 16, nullptr, &picture));
+    EXPECT_TRUE(menu->AppendItem(alpha, L"Alpha", nullptr));
+    EXPECT_TRUE(menu->AppendItem(gap, nullptr, nullptr));
+    EXPECT_TRUE(menu->InsertItem(0, gamma, L"Gamma", picture));
+    EXPECT_TRUE(menu->AppendItem(YWS_ID_NONE, L"ignored", nullptr)) << "an item without an id is a separator";
+    const uint16_t order[] = {gamma, alpha, gap, YWS_ID_NONE};
+    ASSERT_EQ(menu->GetItemCount(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(menu->GetItemIdAt(i), order[i]) << i;
+    EXPECT_EQ(ItemText(menu, gap), "");
+    EXPECT_EQ(ItemText(menu, gamma), "Gamma");
+    YDKPtr<YGSBitmapImage> back;
+    EXPECT_TRUE(menu->GetItemImage(gamma, &back));
+    EXPECT_EQ(back.Get(), picture.Get());
+
+    // An id the menu lacks (or holds already): false, the menu unchanged.
+    const uint16_t absent = g_oWindowSystem->CreateId();
+    YDKPtr<YOSString> text;
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_FALSE(menu->AppendItem(alpha, L"Twice", nullptr));
+    EXPECT_FALSE(menu->RemoveItem(absent));
+    EXPECT_FALSE(menu->EnableItem(absent, 1));
+    EXPECT_FALSE(menu->CheckItem(absent, 1));
+    EXPECT_FALSE(menu->GetItemText(absent, &text));
+    EXPECT_FALSE(menu->GetItemImage(absent, &image));
+    EXPECT_EQ(menu->FindItem(absent), YWS_NO_INDEX);
+    EXPECT_EQ(menu->GetItemCount(), 4u);
+
+    // Item operations on a window that is no menu.
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"No Menu", 0, 0, 100, 100, 0, 0, nullptr, &window));
+    EXPECT_FALSE(window->EnableItem(alpha, 1));
+    EXPECT_EQ(window->GetItemIdAt(0), YWS_ID_NONE);
+    EXPECT_FALSE(window->TrackPopupMenu(window, 0, 0));
+
+    EXPECT_TRUE(menu->RemoveItem(gap));
+    EXPECT_EQ(menu->GetItemCount(), 3u);
+    EXPECT_TRUE(menu->RemoveAllItems());
+    EXPECT_EQ(menu->GetItemCount(), 0u);
+    for (uint16_t id : {alpha, gap, gamma, absent})
+        g_oWindowSystem->ReleaseId(id);
+    menu->Destroy();
+    window->Destroy();
+    EXPECT_FALSE(menu->EnableItem(alpha, 1)) << "a destroyed menu";
+}
+
+TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
+{
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Tracker");
+    ASSERT_FALSE(window.IsNull());
+    YDKPtr<YWSWindow> menu;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    EventRecorder recorder;
+    ASSERT_TRUE(recorder.Watch(window));
+    const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");
+    {
+        bool pasteGreyed = false;
+        MenuVisit visit([&](GtkWidget* shown) {
+            GtkWidget* paste = MenuItemLabeled(shown, "Paste");
+            pasteGreyed = paste != nullptr && !gtk_widget_is_sensitive(paste);
+            PumpFor(std::chrono::milliseconds(100));
+            SaveScreenOf("menu_popup.png", shown, 120);
+            ChooseItem(shown, MenuItemLabeled(shown, "Copy"));
+        });
+        EXPECT_TRUE(window->TrackPopupMenu(menu, 40, 30));
+        EXPECT_TRUE(visit.visited);
+        EXPECT_TRUE(pasteGreyed);
+        const std::vector<HeardEvent> commands = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND);
+        ASSERT_EQ(commands.size(), 1u) << "heard before TrackPopupMenu returned";
+        EXPECT_EQ(commands[0].record.command.command & 0xFFFF, copy);
+        EXPECT_EQ(commands[0].sender, menu->GetId());
+        EXPECT_EQ(ShownMenu(), nullptr);
+    }
+    // A sub-menu's item.
+    recorder.Clear();
+    ASSERT_TRUE(MenusLetGo());
+    {
+        MenuVisit visit([&](GtkWidget* shown) {
+            GtkWidget* more = OpenSubMenu(shown, "More");
+            ASSERT_NE(more, nullptr);
+            ChooseItem(more, MenuItemLabeled(more, "Delete"));
+        });
+        EXPECT_TRUE(window->TrackPopupMenu(menu, 10, 10));
+        const std::vector<HeardEvent> commands = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].record.command.command & 0xFFFF, fixture.Id(L"MENU_ITEM_DELETE"));
+    }
+    // Dismissed: no command.
+    recorder.Clear();
+    ASSERT_TRUE(MenusLetGo());
+    {
+        MenuVisit visit([&](GtkWidget* shown) { DismissMenu(shown); });
+        EXPECT_FALSE(window->TrackPopupMenu(menu, 10, 10));
+        EXPECT_TRUE(visit.visited);
+        EXPECT_EQ(recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND), 0u);
+    }
+    // A hidden or destroyed window returns at once.
+    window->Show(0);
+    EXPECT_FALSE(window->TrackPopupMenu(menu, 10, 10));
+    EXPECT_EQ(ShownMenu(), nullptr);
+    window->Destroy();
+    EXPECT_FALSE(window->TrackPopupMenu(menu, 10, 10));
+    EXPECT_TRUE(menu->IsDestroyed()) << "a popup goes with its parent";
+}
+
+TEST(Menus, AMenuBarSendsItsCommandsToItsTopLevel)
+{
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window = ShownWindow(L"Menu Bar Window");
+    ASSERT_FALSE(window.IsNull());
+    YDKPtr<YWSWindow> child;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"child", 0, 0, 50, 50, 0, 0, window, &child));
+    YDKPtr<YWSWindow> bar;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_BAR", YWS_MENU_BAR, child, &bar));
+    EXPECT_EQ(bar->GetKind(), YWS_KIND_MENU_BAR);
+    EventRecorder recorder;
+    ASSERT_TRUE(recorder.Watch(window));
+    GtkWidget* top = GTK_WIDGET(TopLevelTitled("Menu Bar Window"));
+    GtkWidget* shell = FindWidget(top, [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget); });
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(shell) != FALSE; }));
+    // The bar takes its height above the client.
+    GtkWidget* client = FindWidget(top, [](GtkWidget* widget) { return GTK_IS_FIXED(widget); });
+    ASSERT_NE(client, nullptr);
+    GtkAllocation barArea{};
+    GtkAllocation clientArea{};
+    EXPECT_TRUE(PumpUntil([&] {
+        gtk_widget_get_allocation(shell, &barArea);
+        gtk_widget_get_allocation(client, &clientArea);
+        return barArea.height > 1 && clientArea.y >= barArea.y + barArea.height;
+    })) << barArea.height << " " << clientArea.y;
+    PumpFor(std::chrono::milliseconds(100));
+    SaveScreenOf("menu_bar.png", shell);
+    ChooseItem(shell, MenuItemLabeled(shell, "About"));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND) == 1; }));
+    ASSERT_TRUE(MenusLetGo());
+    const HeardEvent heard = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND)[0];
+    EXPECT_EQ(heard.record.command.command & 0xFFFF, fixture.Id(L"MENU_ITEM_ABOUT"));
+    EXPECT_EQ(heard.sender, bar->GetId());
+    // The fixed Help command of a sub-menu item.
+    GtkWidget* file = OpenSubMenu(shell, "File");
+    ASSERT_NE(file, nullptr);
+    ChooseItem(file, MenuItemLabeled(file, "Help"));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND) == 2; }));
+    EXPECT_EQ(recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND)[1].record.command.command & 0xFFFF, YWS_ID_HELP);
+    window->Destroy();
+    EXPECT_TRUE(bar->IsDestroyed());
+}
+} // namespace
