@@ -38,6 +38,7 @@ public:
     uint32_t GetCurrentMonitor() override;
     uint32_t GetSystemColor(uint32_t index) override;
     YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) override;
+    YOSBOOL GetClipboard(YWSDataObject** out) override;
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;
@@ -45,6 +46,13 @@ public:
                          uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
     YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
                              YWSMessageBox** out) override;
+    uint32_t RegisterDataFormat(const YOSGUID& id) override;
+    YOSBOOL CreateDataObject(uint32_t kind, YWSDataObject** out) override;
+    using YWSWindowFactory::CreateDataObject;
+    YOSBOOL CreateFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override;
+    YOSBOOL CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override;
+    YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) override;
+    YOSBOOL CreatePrintDialog(uint32_t flags, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) override;
 
     // Destroys every window left and drops the queued commands; the module's
     // shutdown.
@@ -65,6 +73,8 @@ public:
     void RunDeferredDestroys();
     // Whether GTK has a display to make windows on.
     static bool HasDisplay();
+    // Gives up the clipboard and drops its data (GTK thread).
+    void ShutdownDataTransfer();
 
 private:
     struct QueuedCommand
@@ -97,4 +107,5 @@ private:
     std::vector<YWSWindowImpl*> m_windows; // retained
     std::vector<YWSWindowImpl*> m_deferred; // retained
     bool m_bRunningDeferred = false;
+    class YWSDataObjectImpl* m_pClipboard = nullptr; // made on first use
 };
