@@ -72,9 +72,13 @@ private:
 
 void Shoot(GtkWidget* dialog, const std::string& name)
 {
+    // The pending exposes first, so the picture shows the painted dialog.
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    gdk_window_process_all_updates();
     int x = 0;
     int y = 0;
-    gtk_window_get_position(GTK_WINDOW(dialog), &x, &y);
     gdk_window_get_origin(dialog->window, &x, &y);
     SaveScreen(name, x, y, dialog->allocation.width, dialog->allocation.height);
 }
