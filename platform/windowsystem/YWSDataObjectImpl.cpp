@@ -381,6 +381,8 @@ YOSBOOL YWSDataObjectImpl::HasFormat(uint32_t format)
     return YWSOnGtkThread(L"HasFormat", [&]() -> YOSBOOL {
         if (_IsLocal())
             return m_entries.count(format) != 0 ? 1 : 0;
+        if (m_remoteHas)
+            return m_remoteHas(format) ? 1 : 0;
         const std::vector<std::string> wanted = ywsdata::TargetsOf(format);
         return !wanted.empty() && _HasTarget(wanted) ? 1 : 0;
     });
@@ -402,7 +404,7 @@ YOSBOOL YWSDataObjectImpl::GetData(uint32_t format, YOSInterface** out)
             return 1;
         }
         std::string bytes;
-        if (!_ReadSelection(format, &bytes))
+        if (m_remoteRead ? !m_remoteRead(format, &bytes) : !_ReadSelection(format, &bytes))
             return 0;
         if (!ywsdata::FromBytes(format, bytes, out))
         {
@@ -726,6 +728,7 @@ YOSBOOL YWSWindowSystemImpl::GetClipboard(YWSDataObject** out)
 
 void YWSWindowSystemImpl::ShutdownDataTransfer()
 {
+    ywsselection::Close();
     if (m_pClipboard != nullptr)
     {
         m_pClipboard->Shutdown();

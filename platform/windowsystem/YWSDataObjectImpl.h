@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ public:
     std::vector<uint32_t> Formats() const;
     // For a drag: marks the object as this process's drag data.
     void SetKind(uint32_t kind) { m_nKind = kind; }
+    // Data another client holds (a drop from another program): formats and
+    // bytes come from these instead of the object's own entries.
+    using RemoteHas = std::function<bool(uint32_t format)>;
+    using RemoteRead = std::function<bool(uint32_t format, std::string* bytes)>;
+    void SetRemote(RemoteHas has, RemoteRead read)
+    {
+        m_remoteHas = std::move(has);
+        m_remoteRead = std::move(read);
+    }
     // The clipboard's end: gives up the selection; the module's shutdown.
     void Shutdown();
 
@@ -87,7 +97,7 @@ private:
     // owns the selection, then (re)claims it with every format.
     void _BeginChange();
     void _Claim();
-    bool _IsLocal() const { return !m_bClipboard || m_bOwned; }
+    bool _IsLocal() const { return !m_remoteRead && (!m_bClipboard || m_bOwned); }
     // Another client's data of the format; false when none, too slow or too big.
     bool _ReadSelection(uint32_t format, std::string* bytes);
     bool _HasTarget(const std::vector<std::string>& targets);
@@ -101,4 +111,6 @@ private:
     bool m_bOwned = false;      // this process owns the X selection
     uint64_t m_nClaim = 0;      // the latest claim; older ones' clears are ignored
     int m_nRendering = 0;
+    RemoteHas m_remoteHas;
+    RemoteRead m_remoteRead;
 };

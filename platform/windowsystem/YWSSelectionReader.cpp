@@ -12,18 +12,21 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// One read: a hidden window of a private connection receives the data.
+// Reads through a hidden window of a private connection. The connection and
+// window stay for the process's life: an owner still sending a transfer the
+// reader gave up must find its window (GTK 2 owners abort on an X error),
+// and each read uses a property of its own, so late chunks of an abandoned
+// read never mix with a new one.
 class Reader
 {
 public:
-    Reader(const std::string& display, const Limits& limits) : m_limits(limits)
+    explicit Reader(const std::string& display) : m_name(display)
     {
         m_pDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
         if (m_pDisplay == nullptr)
             return;
         m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
         XSelectInput(m_pDisplay, m_window, PropertyChangeMask);
-        m_property = XInternAtom(m_pDisplay, "YWS_SELECTION_DATA", False);
         m_incr = XInternAtom(m_pDisplay, "INCR", False);
     }
 
@@ -35,18 +38,29 @@ public:
         XCloseDisplay(m_pDisplay);
     }
 
-    ReadResult Read(const char* selection, const std::string& target, std::string* bytes, Atom* type)
+    const std::string& Name() const { return m_name; }
+
+    ReadResult Read(const char* selection, const std::string& target, std::string* bytes, Atom* type,
+                    const Limits& limits)
     {
         if (m_pDisplay == nullptr)
             return ReadResult::kFailed;
+        m_limits = limits;
+        m_bStarted = false;
+        const std::string property = "YWS_SELECTION_DATA_" + std::to_string(m_nReads++ % 16);
+        m_property = XInternAtom(m_pDisplay, property.c_str(), False);
         m_start = m_progress = Clock::now();
-        XConvertSelection(m_pDisplay, XInternAtom(m_pDisplay, selection, False),
-                          XInternAtom(m_pDisplay, target.c_str(), False), m_property, m_window, CurrentTime);
+        const Atom targetAtom = XInternAtom(m_pDisplay, target.c_str(), False);
+        XConvertSelection(m_pDisplay, XInternAtom(m_pDisplay, selection, False), targetAtom, m_property, m_window,
+                          CurrentTime);
         XFlush(m_pDisplay);
         XEvent event;
         ReadResult waited;
+        // Answers to reads given up earlier name another property.
         while ((waited = _Next(&event)) == ReadResult::kData)
-            if (event.type == SelectionNotify && event.xselection.requestor == m_window)
+            if (event.type == SelectionNotify && event.xselection.requestor == m_window &&
+                event.xselection.target == targetAtom &&
+                (event.xselection.property == m_property || event.xselection.property == None))
                 break;
         if (waited != ReadResult::kData)
             return waited;
@@ -143,6 +157,8 @@ private:
         return result;
     }
 
+    std::string m_name;
+    unsigned m_nReads = 0;
     Limits m_limits;
     Display* m_pDisplay = nullptr;
     Window m_window = 0;
@@ -152,24 +168,43 @@ private:
     Clock::time_point m_progress;
     bool m_bStarted = false;
 };
+
+// The reader of the display, made on first use (one caller at a time: the
+// window system reads on the GTK thread only).
+Reader* g_reader = nullptr;
+
+Reader& ReaderOf(const std::string& display)
+{
+    if (g_reader == nullptr || g_reader->Name() != display || g_reader->GetDisplay() == nullptr)
+    {
+        delete g_reader;
+        g_reader = new Reader(display);
+    }
+    return *g_reader;
+}
 } // namespace
+
+void Close()
+{
+    delete g_reader;
+    g_reader = nullptr;
+}
 
 ReadResult Read(const std::string& display, const char* selection, const std::string& target, std::string* bytes,
                 const Limits& limits)
 {
-    Reader reader(display, limits);
     Atom type = None;
-    return reader.Read(selection, target, bytes, &type);
+    return ReaderOf(display).Read(selection, target, bytes, &type, limits);
 }
 
 ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
                      bool* has, const Limits& limits)
 {
     *has = false;
-    Reader reader(display, limits);
+    Reader& reader = ReaderOf(display);
     std::string bytes;
     Atom type = None;
-    const ReadResult result = reader.Read(selection, "TARGETS", &bytes, &type);
+    const ReadResult result = reader.Read(selection, "TARGETS", &bytes, &type, limits);
     if (result != ReadResult::kData)
         return result;
     const long* atoms = reinterpret_cast<const long*>(bytes.data());

@@ -37,4 +37,6 @@ ReadResult Read(const std::string& display, const char* selection, const std::st
 // named: a bogus atom in another client's list must not raise an X error).
 ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
                      bool* has, const Limits& limits = Limits());
+// Closes the reader's connection; the window system's shutdown.
+void Close();
 } // namespace ywsselection
