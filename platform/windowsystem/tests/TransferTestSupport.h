@@ -27,6 +27,8 @@ namespace yoreltest
 {
 // The registered format's id, shared by both programs.
 constexpr YOSGUID kTestFormatId = {0x6B1E2F30, 0x41A2, 0x4C55, {0x9D, 0x10, 0x22, 0x7E, 0x31, 0xC4, 0x58, 0xAB}};
+// Its X target, the same in every program.
+inline const char* const kTestFormatTarget = "application/x-yws-6B1E2F30-41A2-4C55-9D10-227E31C458AB";
 constexpr uint32_t kBigBlockBytes = 16u << 20;
 
 inline uint32_t TestFormat()

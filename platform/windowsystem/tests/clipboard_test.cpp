@@ -8,6 +8,10 @@
 #include "PeerProcess.h"
 #include "TransferTestSupport.h"
 
+// Xlib's macros (None, Bool...) come after every other header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using namespace yoreltest;
 
 namespace
@@ -16,6 +20,83 @@ std::string FormatName(uint32_t format)
 {
     return format >= YWS_DATA_FIRST_REGISTERED ? "registered" : std::to_string(format);
 }
+
+// A clipboard owner that answers every request with INCR and then one byte
+// a second, on a connection of its own.
+class TricklingOwner
+{
+public:
+    explicit TricklingOwner(const std::string& target)
+    {
+        m_pDisplay = XOpenDisplay(nullptr);
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        m_target = XInternAtom(m_pDisplay, target.c_str(), False);
+        m_clipboard = XInternAtom(m_pDisplay, "CLIPBOARD", False);
+        XSetSelectionOwner(m_pDisplay, m_clipboard, m_window, CurrentTime);
+        XFlush(m_pDisplay);
+    }
+    ~TricklingOwner()
+    {
+        XDestroyWindow(m_pDisplay, m_window);
+        XCloseDisplay(m_pDisplay);
+    }
+    // Answers what has come; called while the peer waits for commands.
+    void Serve()
+    {
+        while (XPending(m_pDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == SelectionRequest)
+                _Answer(event.xselectionrequest);
+            else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                     event.xproperty.window == m_requestor && event.xproperty.atom == m_property)
+                m_bWanted = true;
+        }
+        if (m_bWanted && std::chrono::steady_clock::now() - m_lastChunk >= std::chrono::seconds(1))
+        {
+            const unsigned char byte = 'x';
+            XChangeProperty(m_pDisplay, m_requestor, m_property, m_target, 8, PropModeReplace, &byte, 1);
+            XFlush(m_pDisplay);
+            m_bWanted = false;
+            m_lastChunk = std::chrono::steady_clock::now();
+        }
+    }
+
+private:
+    void _Answer(const XSelectionRequestEvent& request)
+    {
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.requestor = request.requestor;
+        answer.selection = request.selection;
+        answer.target = request.target;
+        answer.time = request.time;
+        answer.property = None;
+        if (request.target == m_target)
+        {
+            m_requestor = request.requestor;
+            m_property = request.property;
+            XSelectInput(m_pDisplay, m_requestor, PropertyChangeMask);
+            const long size = 1000;
+            XChangeProperty(m_pDisplay, m_requestor, m_property, XInternAtom(m_pDisplay, "INCR", False), 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+            answer.property = request.property;
+            m_lastChunk = std::chrono::steady_clock::now();
+        }
+        XSendEvent(m_pDisplay, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+        XFlush(m_pDisplay);
+    }
+
+    Display* m_pDisplay;
+    Window m_window;
+    Atom m_target;
+    Atom m_clipboard;
+    Window m_requestor = 0;
+    Atom m_property = 0;
+    bool m_bWanted = false;
+    std::chrono::steady_clock::time_point m_lastChunk;
+};
 
 // The peer's side: commands from standard input, one reply line each.
 void ServePeer()
@@ -28,13 +109,21 @@ void ServePeer()
         std::printf("PEER:%s\n", text.c_str());
         std::fflush(stdout);
     };
+    std::unique_ptr<TricklingOwner> trickler;
     TestFormat();
     Fixture(TestFormat()); // the big block is made before any request waits for it
     reply("ready");
     for (;;)
     {
         std::string line;
-        if (!PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) || line.empty())
+        const bool got = PumpUntil(
+            [&] {
+                if (trickler)
+                    trickler->Serve();
+                return input.Next(&line) || input.Ended();
+            },
+            std::chrono::minutes(5));
+        if (!got || line.empty())
             return;
         std::istringstream words(line);
         std::string command;
@@ -66,6 +155,11 @@ void ServePeer()
             const bool released = !board.IsNull() && board->ReleaseOwner(owner->window.Get());
             owner->window->Close();
             reply(released ? "ok" : "failed");
+        }
+        else if (command == "trickle")
+        {
+            trickler.reset(new TricklingOwner(kTestFormatTarget));
+            reply("ok");
         }
         else if (command == "read")
         {
@@ -319,6 +413,22 @@ TEST(ClipboardTwoPrograms, TheOtherProgramReadsWhatThisOneOffers)
     }
 }
 
+// An owner that answers with INCR and then one byte a second: the read
+// ends within the bound and answers nothing.
+TEST(ClipboardTwoPrograms, ATricklingOwnerEndsTheReadWithin10Seconds)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    ASSERT_EQ(peer.Ask("trickle"), "ok");
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadDigest(clipboard.Get(), TestFormat()), "none");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(12));
+    EXPECT_GT(took, std::chrono::seconds(5)) << "the owner made progress every second";
+    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "stalled or took over 10 s").empty());
+}
+
 TEST(ClipboardXclip, XclipReadsOurTextPngAndFileListByteForByte)
 {
     YDKPtr<YWSDataObject> clipboard = Clipboard();
@@ -326,6 +436,7 @@ TEST(ClipboardXclip, XclipReadsOurTextPngAndFileListByteForByte)
     ASSERT_TRUE(clipboard->SetData(YWS_DATA_TEXT, Fixture(YWS_DATA_TEXT).Get()));
     ASSERT_TRUE(clipboard->SetData(YWS_DATA_BITMAP, Fixture(YWS_DATA_BITMAP).Get()));
     ASSERT_TRUE(clipboard->SetData(YWS_DATA_FILES, Fixture(YWS_DATA_FILES).Get()));
+    ASSERT_TRUE(clipboard->SetData(TestFormat(), MakeData("registered block").Get()));
     struct Case
     {
         const char* target;
@@ -336,6 +447,8 @@ TEST(ClipboardXclip, XclipReadsOurTextPngAndFileListByteForByte)
         {"text/plain;charset=utf-8", YDKToUTF8(kTestText)},
         {"text/uri-list", "file:///tmp/lesson%20one.ink\r\nfile:///tmp/Gr%C3%BC%C3%9Fe/bild%231.png\r\n"
                           "file:///tmp/100%25.txt\r\n"},
+        // A registered format's target is named by its id alone.
+        {kTestFormatTarget, "registered block"},
     };
     for (const Case& c : cases)
     {
