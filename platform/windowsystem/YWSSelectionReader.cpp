@@ -12,11 +12,10 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Reads through a hidden window of a private connection. The connection and
-// window stay for the process's life: an owner still sending a transfer the
-// reader gave up must find its window (GTK 2 owners abort on an X error),
-// and each read uses a property of its own, so late chunks of an abandoned
-// read never mix with a new one.
+// Reads through hidden windows of a private connection, a new window for
+// every read (owners such as xclip tell transfers apart by window only).
+// The window of a read given up stays until the connection closes: the
+// owner may still be sending to it (GTK 2 owners abort on an X error).
 class Reader
 {
 public:
@@ -25,16 +24,16 @@ public:
         m_pDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
         if (m_pDisplay == nullptr)
             return;
-        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(m_pDisplay, m_window, PropertyChangeMask);
         m_incr = XInternAtom(m_pDisplay, "INCR", False);
+        m_property = XInternAtom(m_pDisplay, "YWS_SELECTION_DATA", False);
     }
 
     ~Reader()
     {
         if (m_pDisplay == nullptr)
             return;
-        XDestroyWindow(m_pDisplay, m_window);
+        for (Window window : m_abandoned)
+            XDestroyWindow(m_pDisplay, window);
         XCloseDisplay(m_pDisplay);
     }
 
@@ -47,8 +46,23 @@ public:
             return ReadResult::kFailed;
         m_limits = limits;
         m_bStarted = false;
-        const std::string property = "YWS_SELECTION_DATA_" + std::to_string(m_nReads++ % 16);
-        m_property = XInternAtom(m_pDisplay, property.c_str(), False);
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(m_pDisplay, m_window, PropertyChangeMask);
+        const ReadResult result = _Read(selection, target, bytes, type);
+        if (result == ReadResult::kTimedOut || result == ReadResult::kTooBig)
+            m_abandoned.push_back(m_window);
+        else
+            XDestroyWindow(m_pDisplay, m_window);
+        XFlush(m_pDisplay);
+        m_window = 0;
+        return result;
+    }
+
+    Display* GetDisplay() const { return m_pDisplay; }
+
+private:
+    ReadResult _Read(const char* selection, const std::string& target, std::string* bytes, Atom* type)
+    {
         m_start = m_progress = Clock::now();
         const Atom targetAtom = XInternAtom(m_pDisplay, target.c_str(), False);
         XConvertSelection(m_pDisplay, XInternAtom(m_pDisplay, selection, False), targetAtom, m_property, m_window,
@@ -56,7 +70,6 @@ public:
         XFlush(m_pDisplay);
         XEvent event;
         ReadResult waited;
-        // Answers to reads given up earlier name another property.
         while ((waited = _Next(&event)) == ReadResult::kData)
             if (event.type == SelectionNotify && event.xselection.requestor == m_window &&
                 event.xselection.target == targetAtom &&
@@ -86,6 +99,10 @@ public:
             got = _TakeProperty(&chunk, type, &incremental);
             if (got != ReadResult::kData)
                 return got;
+            // The notice of the INCR property itself may come late: nothing
+            // there yet is no end; an empty value of a type is.
+            if (*type == None)
+                continue;
             if (chunk.empty())
                 return ReadResult::kData;
             if (bytes->size() + chunk.size() > m_limits.maxBytes)
@@ -95,9 +112,6 @@ public:
         }
     }
 
-    Display* GetDisplay() const { return m_pDisplay; }
-
-private:
     // The next event of this connection, waiting no longer than the limits allow.
     ReadResult _Next(XEvent* event)
     {
@@ -158,7 +172,7 @@ private:
     }
 
     std::string m_name;
-    unsigned m_nReads = 0;
+    std::vector<Window> m_abandoned;
     Limits m_limits;
     Display* m_pDisplay = nullptr;
     Window m_window = 0;
