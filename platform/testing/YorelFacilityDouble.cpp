@@ -211,6 +211,27 @@ public:
     {
         return RefuseWindowCall<YWSMessageBox*>(out, nullptr);
     }
+    uint32_t RegisterDataFormat(const YOSGUID&) override { return 0; }
+    YOSBOOL CreateDataObject(uint32_t, YWSDataObject** out) override
+    {
+        return RefuseWindowCall<YWSDataObject*>(out, nullptr);
+    }
+    YOSBOOL CreateFileDialog(const wchar_t*, YWSWindow*, YWSFileDialog** out) override
+    {
+        return RefuseWindowCall<YWSFileDialog*>(out, nullptr);
+    }
+    YOSBOOL CreateSaveFileDialog(const wchar_t*, YWSWindow*, YWSFileDialog** out) override
+    {
+        return RefuseWindowCall<YWSFileDialog*>(out, nullptr);
+    }
+    YOSBOOL CreateColorDialog(uint32_t, YWSColorDialog** out) override
+    {
+        return RefuseWindowCall<YWSColorDialog*>(out, nullptr);
+    }
+    YOSBOOL CreatePrintDialog(uint32_t, uint32_t, uint32_t, YWSPrintDialog** out) override
+    {
+        return RefuseWindowCall<YWSPrintDialog*>(out, nullptr);
+    }
 };
 
 class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>
@@ -232,6 +253,7 @@ public:
     YOSBOOL GetSystemSize(uint32_t, YOSSIZE* out) override { return RefuseWindowCall(out, YOSSIZE{0, 0}); }
     YOSBOOL CreateSystemWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
     YOSBOOL GetSettingsWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
+    YOSBOOL GetClipboard(YWSDataObject** out) override { return RefuseWindowCall<YWSDataObject*>(out, nullptr); }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

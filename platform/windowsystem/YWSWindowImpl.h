@@ -127,6 +127,8 @@ public:
     YOSBOOL SetImage(YGSBitmapImage* image) override;
     YOSBOOL RestoreCursor() override;
     YOSBOOL SetBusy(uint32_t busy, uint32_t flags) override;
+    uint32_t DoDragDrop(YWSDataObject* data, uint32_t allowed) override;
+    YOSBOOL EnableDragDrop(YOSBOOL on) override;
 
     // GTK thread. Delivers the record (its sender set here) to a copy of the
     // listeners, skipping any removed meanwhile; nothing once the window is

@@ -42,6 +42,7 @@ public:
     YOSBOOL GetSettingsWindow(YWSWindow** out) override;
     // The system window forgets itself when its widgets go (GTK thread).
     void ForgetSystemWindow(YWSWindowImpl* window);
+    YOSBOOL GetClipboard(YWSDataObject** out) override;
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;
@@ -49,6 +50,13 @@ public:
                          uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
     YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
                              YWSMessageBox** out) override;
+    uint32_t RegisterDataFormat(const YOSGUID& id) override;
+    YOSBOOL CreateDataObject(uint32_t kind, YWSDataObject** out) override;
+    using YWSWindowFactory::CreateDataObject;
+    YOSBOOL CreateFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override;
+    YOSBOOL CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override;
+    YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) override;
+    YOSBOOL CreatePrintDialog(uint32_t flags, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) override;
 
     // Destroys every window left and drops the queued commands; the module's
     // shutdown.
@@ -69,6 +77,8 @@ public:
     void RunDeferredDestroys();
     // Whether GTK has a display to make windows on.
     static bool HasDisplay();
+    // Gives up the clipboard and drops its data (GTK thread).
+    void ShutdownDataTransfer();
 
 private:
     struct QueuedCommand
@@ -102,4 +112,5 @@ private:
     std::vector<YWSWindowImpl*> m_deferred; // retained
     bool m_bRunningDeferred = false;
     YWSWindowImpl* m_pSystemWindow = nullptr; // kept by m_windows while it lives
+    class YWSDataObjectImpl* m_pClipboard = nullptr; // made on first use
 };

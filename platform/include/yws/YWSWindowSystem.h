@@ -35,6 +35,10 @@
 
 class YWSMessageBox;
 class YGSBitmapImage;
+class YWSDataObject;
+class YWSFileDialog;
+class YWSColorDialog;
+class YWSPrintDialog;
 
 constexpr uint16_t YWS_ID_OK = 1;
 constexpr uint16_t YWS_ID_CANCEL = 2;
@@ -214,6 +218,13 @@ public:
     // Images: the picture shown (null shows none).
     virtual YOSBOOL SetImage(YGSBitmapImage* image) = 0;
 
+    // Drags the data (allowed: bit 0 copy, bit 1 move) in a nested loop
+    // until the drop or a cancel; answers the effect (YWS_DROP_*), 0 when the
+    // drag ends outside a target, with Escape, or while another drag runs.
+    virtual uint32_t DoDragDrop(YWSDataObject* data, uint32_t allowed) = 0;
+    // Makes the window a drop target: its listeners hear 208/0 to 208/3.
+    virtual YOSBOOL EnableDragDrop(YOSBOOL on) = 0;
+
     YOSBOOL SetSelection(int32_t start, int32_t end) { return SetTextSelection(start, end); }
     YOSBOOL EndModal(uint32_t result) { return EndDialog(result); }
     YOSBOOL AddItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image) { return AppendItem(id, text, image); }
@@ -322,6 +333,25 @@ public:
     // A message box (YWS_MB_* flags); false without a display.
     virtual YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
                                      YWSMessageBox** out) = 0;
+    // Data transfer and common dialogs (YWSDataTransfer.h). A data format
+    // for a 16-byte id: the same number for the same id, stable in the
+    // process, and the same X target in every process.
+    virtual uint32_t RegisterDataFormat(const YOSGUID& id) = 0;
+    // A new empty data object of the kind (0 clipboard data, 1 drag data).
+    virtual YOSBOOL CreateDataObject(uint32_t kind, YWSDataObject** out) = 0;
+    // Open and save dialogs starting in the folder (null: the current one).
+    virtual YOSBOOL CreateFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) = 0;
+    virtual YOSBOOL CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) = 0;
+    virtual YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) = 0;
+    // flags: pass 1; kinds: the YWS_PRINT_* range kinds offered.
+    virtual YOSBOOL CreatePrintDialog(uint32_t flags, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) = 0;
+
+    uint32_t RegisterClipboardFormat(const YOSGUID& id) { return RegisterDataFormat(id); }
+    YOSBOOL CreateDataObject(YWSDataObject** out) { return CreateDataObject(0, out); }
+    YOSBOOL CreateSaveDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out)
+    {
+        return CreateSaveFileDialog(folder, parent, out);
+    }
 
     YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags, YWSWindow** out)
     {
@@ -367,6 +397,8 @@ public:
     virtual uint32_t GetSystemColor(uint32_t index) = 0;
     // The size of a YWS_SIZE_* kind; false for other kinds.
     virtual YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) = 0;
+    // The clipboard's data object (kind 0), which also answers YWSClipboard.
+    virtual YOSBOOL GetClipboard(YWSDataObject** out) = 0;
 
     // Both forms under one name: integers are a mode and a selector, floating
     // values a point, whatever their exact types.

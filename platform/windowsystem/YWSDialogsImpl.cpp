@@ -1,0 +1,472 @@
+// The common dialogs: file open and save (GtkFileChooserDialog), colour
+// (GtkColorSelectionDialog) and print (GtkPrintUnixDialog). Each runs
+// modally over its parent on the GTK thread and keeps what was chosen.
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YOSObject.h"
+#include "YWSThreadRule.h"
+#include "YWSWindowImpl.h"
+#include "YWSWindowSystemImpl.h"
+#include "ygs/YGSGraphics.h"
+#include "yws/YWSDataTransfer.h"
+
+namespace
+{
+// Reference counting shared by the dialogs.
+template <class Interface> class YWSCounted : public Interface
+{
+public:
+    int32_t Retain() override { return ++m_nRefCount; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_nRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<Interface>(this, id, out);
+    }
+
+protected:
+    virtual ~YWSCounted() {}
+
+private:
+    std::atomic<int32_t> m_nRefCount{1};
+};
+
+GtkWindow* DialogParent(YWSWindow* parent)
+{
+    YWSWindowImpl* window = parent != nullptr ? YWSWindowImpl::From(parent) : nullptr;
+    if (window == nullptr || window->IsDead() || window->GetClientWidget() == nullptr)
+        return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(window->GetClientWidget());
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+// Runs the dialog modally; answers whether the user accepted it.
+bool RunCommonDialog(GtkWidget* dialog, YWSWindow* parent, gint accept)
+{
+    if (GtkWindow* owner = DialogParent(parent))
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), owner);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    return gtk_dialog_run(GTK_DIALOG(dialog)) == accept;
+}
+
+YOSBOOL MakeChosenString(const std::string& utf8, YOSString** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (g_oObjectFactory.IsNull())
+        return 0;
+    return g_oObjectFactory->CreateString(YDKFromUTF8(utf8.c_str()).c_str(), out);
+}
+
+// A glob that matches the pattern in any letter case: "*.ink" → "*.[iI][nN][kK]".
+std::string Caseless(const std::string& pattern)
+{
+    std::string glob;
+    for (char c : pattern)
+    {
+        const char lower = static_cast<char>(g_ascii_tolower(c));
+        const char upper = static_cast<char>(g_ascii_toupper(c));
+        if (lower != upper)
+            glob += std::string("[") + lower + upper + "]";
+        else
+            glob += c;
+    }
+    return glob;
+}
+
+class YWSFileDialogImpl final : public YWSCounted<YWSFileDialog>
+{
+public:
+    YWSFileDialogImpl(bool save, const wchar_t* folder, YWSWindow* parent) : m_bSave(save), m_parent(parent)
+    {
+        if (folder != nullptr)
+            m_folder = YDKToUTF8(folder);
+    }
+
+    uint32_t DoModal(YWSWindow* parent) override
+    {
+        return YWSOnGtkThread(L"DoModal",
+                              [&]() -> uint32_t { return _Run(parent != nullptr ? parent : m_parent.Get()); });
+    }
+
+    uint32_t AddFilter(uint32_t /*flags*/, const wchar_t* title) override
+    {
+        m_filters.push_back(Filter{YDKToUTF8(title != nullptr ? title : L""), {}});
+        return static_cast<uint32_t>(m_filters.size() - 1);
+    }
+
+    YOSBOOL AddFilterPattern(uint32_t index, const wchar_t* pattern) override
+    {
+        if (index >= m_filters.size() || pattern == nullptr || *pattern == 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"AddFilterPattern: no filter %u or no pattern", static_cast<unsigned>(index));
+            return 0;
+        }
+        std::string text = YDKToUTF8(pattern);
+        // A bare extension matches the files that end with it.
+        if (text.find_first_of("*?[") == std::string::npos)
+            text = (text[0] == '.' ? "*" : "*.") + text;
+        m_filters[index].patterns.push_back(text);
+        return 1;
+    }
+
+    YOSBOOL SetDefaultFilter(uint32_t index) override
+    {
+        if (index >= m_filters.size())
+            return 0;
+        m_nDefault = static_cast<int>(index);
+        return 1;
+    }
+
+    YOSBOOL SetFileName(const wchar_t* name) override
+    {
+        m_name = name != nullptr ? YDKToUTF8(name) : std::string();
+        return 1;
+    }
+
+    YOSBOOL GetFolder(YOSString** out) override { return MakeChosenString(m_chosenFolder, out); }
+    YOSBOOL GetFileName(YOSString** out) override { return MakeChosenString(m_chosenName, out); }
+
+private:
+    struct Filter
+    {
+        std::string title;
+        std::vector<std::string> patterns;
+    };
+
+    uint32_t _Run(YWSWindow* parent)
+    {
+        m_chosenFolder.clear();
+        m_chosenName.clear();
+        if (!YWSWindowSystemImpl::HasDisplay())
+            return YWS_RESULT_CANCEL;
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(
+            m_bSave ? "Save" : "Open", nullptr, m_bSave ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+            GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, m_bSave ? GTK_STOCK_SAVE : GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT,
+            nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_local_only(chooser, TRUE);
+        if (!m_folder.empty())
+        {
+            if (g_file_test(m_folder.c_str(), G_FILE_TEST_IS_DIR))
+                gtk_file_chooser_set_current_folder(chooser, m_folder.c_str());
+            else
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"The file dialog's folder %ls is gone; it opens without it",
+                        YDKFromUTF8(m_folder.c_str()).c_str());
+        }
+        for (size_t i = 0; i < m_filters.size(); ++i)
+        {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, m_filters[i].title.c_str());
+            for (const std::string& pattern : m_filters[i].patterns)
+                gtk_file_filter_add_pattern(filter, Caseless(pattern).c_str());
+            gtk_file_chooser_add_filter(chooser, filter);
+            if (static_cast<int>(i) == m_nDefault)
+                gtk_file_chooser_set_filter(chooser, filter);
+        }
+        if (!m_name.empty() && m_bSave)
+            gtk_file_chooser_set_current_name(chooser, m_name.c_str());
+        const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_ACCEPT);
+        gchar* path = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
+        gtk_widget_destroy(dialog);
+        if (path == nullptr)
+            return YWS_RESULT_CANCEL;
+        const std::string chosen = path;
+        g_free(path);
+        const size_t slash = chosen.rfind('/');
+        m_chosenFolder = chosen.substr(0, slash + 1);
+        m_chosenName = chosen.substr(slash + 1);
+        return YWS_RESULT_OK;
+    }
+
+    const bool m_bSave;
+    YDKPtr<YWSWindow> m_parent;
+    std::string m_folder;
+    std::vector<Filter> m_filters;
+    int m_nDefault = -1;
+    std::string m_name;
+    std::string m_chosenFolder;
+    std::string m_chosenName;
+};
+
+class YWSColorDialogImpl final : public YWSCounted<YWSColorDialog>
+{
+public:
+    explicit YWSColorDialogImpl(uint32_t argb) : m_nColor(argb) {}
+
+    uint32_t DoModal(YWSWindow* parent) override
+    {
+        return YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
+            if (!YWSWindowSystemImpl::HasDisplay())
+                return YWS_RESULT_CANCEL;
+            GtkWidget* dialog = gtk_color_selection_dialog_new("Colour");
+            GtkColorSelection* selection =
+                GTK_COLOR_SELECTION(gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));
+            gtk_color_selection_set_has_opacity_control(selection, TRUE);
+            GdkColor color;
+            color.pixel = 0;
+            color.red = static_cast<guint16>(((m_nColor >> 16) & 0xFF) * 257);
+            color.green = static_cast<guint16>(((m_nColor >> 8) & 0xFF) * 257);
+            color.blue = static_cast<guint16>((m_nColor & 0xFF) * 257);
+            gtk_color_selection_set_current_color(selection, &color);
+            gtk_color_selection_set_previous_color(selection, &color);
+            gtk_color_selection_set_current_alpha(selection, static_cast<guint16>((m_nColor >> 24) * 257));
+            const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_OK);
+            if (accepted)
+            {
+                gtk_color_selection_get_current_color(selection, &color);
+                const uint32_t alpha = (gtk_color_selection_get_current_alpha(selection) + 128) / 257;
+                m_nColor = (std::min<uint32_t>(alpha, 255) << 24) | (uint32_t((color.red + 128) / 257) << 16) |
+                           (uint32_t((color.green + 128) / 257) << 8) | uint32_t((color.blue + 128) / 257);
+            }
+            gtk_widget_destroy(dialog);
+            return accepted ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
+        });
+    }
+
+    uint32_t GetColor() override { return m_nColor; }
+
+private:
+    uint32_t m_nColor;
+};
+
+class YWSPrintDialogImpl final : public YWSCounted<YWSPrintDialog>
+{
+public:
+    YWSPrintDialogImpl(uint32_t pageCount, uint32_t kinds) : m_nPageCount(pageCount), m_nKinds(kinds)
+    {
+        const uint32_t known = YWS_PRINT_ALL | YWS_PRINT_SELECTION | YWS_PRINT_CURRENT | YWS_PRINT_TYPED;
+        if ((kinds & ~known) != 0)
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The print dialog does not know the range kinds 0x%X; they are not offered",
+                    static_cast<unsigned>(kinds & ~known));
+        m_nKinds = (kinds & known) | YWS_PRINT_ALL;
+    }
+
+    ~YWSPrintDialogImpl() override { _Forget(); }
+
+    YOSBOOL SetRange(uint32_t kind, uint32_t currentPage, const uint32_t* pages, uint32_t count) override
+    {
+        if ((kind & m_nKinds) == 0 || (kind & (kind - 1)) != 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"SetRange: range kind %u is not offered", static_cast<unsigned>(kind));
+            return 0;
+        }
+        m_nKind = kind;
+        m_nCurrent = currentPage;
+        m_preset.clear();
+        for (uint32_t i = 0; pages != nullptr && i < count; ++i)
+            if (pages[i] >= 1 && pages[i] <= m_nPageCount)
+                m_preset.push_back(pages[i]);
+        return 1;
+    }
+
+    uint32_t DoModal(YWSWindow* parent) override
+    {
+        return YWSOnGtkThread(L"DoModal", [&]() -> uint32_t { return _Run(parent); });
+    }
+
+    uint32_t GetRangeKind() override { return m_nKind; }
+
+    uint32_t GetPages(uint32_t* pages, uint32_t capacity) override
+    {
+        for (uint32_t i = 0; pages != nullptr && i < capacity && i < m_chosen.size(); ++i)
+            pages[i] = m_chosen[i];
+        return static_cast<uint32_t>(m_chosen.size());
+    }
+
+    YOSBOOL GetPrinterGraphics(YGSPrinterGraphics** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        return YWSOnGtkThread(L"GetPrinterGraphics", [&]() -> YOSBOOL {
+            if (m_pPrinter == nullptr || g_oGraphicsFactory.IsNull())
+                return 0;
+            YGS_GRAPHICS_INFO info{};
+            info.size = sizeof(info);
+            info.flags = YGS_GRAPHICS_FLAG_PRINTER;
+            info.printer = m_pPrinter;
+            info.printSettings = m_pSettings;
+            info.pageSetup = m_pPageSetup;
+            YDKPtr<YGSGraphics> graphics;
+            if (!g_oGraphicsFactory->CreatePrinterGraphics(&info, &graphics))
+                return 0;
+            return graphics->QueryInterface(IID_YGSPrinterGraphics, reinterpret_cast<void**>(out));
+        });
+    }
+
+private:
+    void _Forget()
+    {
+        if (m_pPrinter != nullptr)
+            g_object_unref(m_pPrinter);
+        if (m_pSettings != nullptr)
+            g_object_unref(m_pSettings);
+        if (m_pPageSetup != nullptr)
+            g_object_unref(m_pPageSetup);
+        m_pPrinter = nullptr;
+        m_pSettings = nullptr;
+        m_pPageSetup = nullptr;
+    }
+
+    uint32_t _Run(YWSWindow* parent)
+    {
+        _Forget();
+        m_chosen.clear();
+        if (!YWSWindowSystemImpl::HasDisplay())
+            return YWS_RESULT_CANCEL;
+        if (m_nPageCount == 0)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The print dialog has no page to print");
+            return YWS_RESULT_CANCEL;
+        }
+        GtkWidget* dialog = gtk_print_unix_dialog_new("Print", nullptr);
+        GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
+        gtk_print_unix_dialog_set_manual_capabilities(
+            print, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                                     GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE));
+        const bool current = (m_nKinds & YWS_PRINT_CURRENT) != 0 && m_nCurrent >= 1 && m_nCurrent <= m_nPageCount;
+        gtk_print_unix_dialog_set_current_page(print, current ? static_cast<gint>(m_nCurrent - 1) : -1);
+        const bool selection = (m_nKinds & YWS_PRINT_SELECTION) != 0;
+        gtk_print_unix_dialog_set_support_selection(print, selection ? TRUE : FALSE);
+        gtk_print_unix_dialog_set_has_selection(print, selection && !m_preset.empty() ? TRUE : FALSE);
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        gtk_print_settings_set_print_pages(settings, _GtkPages(m_nKind, current));
+        if (m_nKind == YWS_PRINT_TYPED && !m_preset.empty())
+        {
+            std::vector<GtkPageRange> ranges;
+            for (uint32_t page : m_preset)
+                ranges.push_back(GtkPageRange{static_cast<gint>(page - 1), static_cast<gint>(page - 1)});
+            gtk_print_settings_set_page_ranges(settings, ranges.data(), static_cast<gint>(ranges.size()));
+        }
+        gtk_print_unix_dialog_set_settings(print, settings);
+        g_object_unref(settings);
+        const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_OK);
+        if (accepted && gtk_print_unix_dialog_get_selected_printer(print) != nullptr)
+        {
+            m_pPrinter = GTK_PRINTER(g_object_ref(gtk_print_unix_dialog_get_selected_printer(print)));
+            m_pSettings = gtk_print_unix_dialog_get_settings(print); // a new object
+            m_pPageSetup = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(print)));
+            _TakeRange();
+        }
+        gtk_widget_destroy(dialog);
+        return m_pPrinter != nullptr ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
+    }
+
+    GtkPrintPages _GtkPages(uint32_t kind, bool current) const
+    {
+        switch (kind)
+        {
+        case YWS_PRINT_SELECTION:
+            return GTK_PRINT_PAGES_SELECTION;
+        case YWS_PRINT_CURRENT:
+            return current ? GTK_PRINT_PAGES_CURRENT : GTK_PRINT_PAGES_ALL;
+        case YWS_PRINT_TYPED:
+            return GTK_PRINT_PAGES_RANGES;
+        default:
+            return GTK_PRINT_PAGES_ALL;
+        }
+    }
+
+    // The chosen kind and pages from the dialog's settings; a kind that was
+    // not offered counts as all pages.
+    void _TakeRange()
+    {
+        uint32_t kind = YWS_PRINT_ALL;
+        switch (gtk_print_settings_get_print_pages(m_pSettings))
+        {
+        case GTK_PRINT_PAGES_SELECTION:
+            kind = YWS_PRINT_SELECTION;
+            break;
+        case GTK_PRINT_PAGES_CURRENT:
+            kind = YWS_PRINT_CURRENT;
+            break;
+        case GTK_PRINT_PAGES_RANGES:
+            kind = YWS_PRINT_TYPED;
+            break;
+        default:
+            break;
+        }
+        if ((kind & m_nKinds) == 0)
+            kind = YWS_PRINT_ALL;
+        m_nKind = kind;
+        std::set<uint32_t> pages;
+        if (kind == YWS_PRINT_SELECTION)
+            pages.insert(m_preset.begin(), m_preset.end());
+        else if (kind == YWS_PRINT_CURRENT)
+            pages.insert(m_nCurrent);
+        else if (kind == YWS_PRINT_TYPED)
+        {
+            gint count = 0;
+            GtkPageRange* ranges = gtk_print_settings_get_page_ranges(m_pSettings, &count);
+            for (gint i = 0; i < count; ++i)
+                for (gint page = std::max(ranges[i].start, 0); page <= ranges[i].end; ++page)
+                {
+                    if (static_cast<uint32_t>(page) >= m_nPageCount)
+                        break;
+                    pages.insert(static_cast<uint32_t>(page + 1));
+                }
+            g_free(ranges);
+        }
+        else
+            for (uint32_t page = 1; page <= m_nPageCount; ++page)
+                pages.insert(page);
+        m_chosen.assign(pages.begin(), pages.end());
+    }
+
+    const uint32_t m_nPageCount;
+    uint32_t m_nKinds;
+    uint32_t m_nKind = YWS_PRINT_ALL;
+    uint32_t m_nCurrent = 0;
+    std::vector<uint32_t> m_preset;
+    std::vector<uint32_t> m_chosen;
+    GtkPrinter* m_pPrinter = nullptr;
+    GtkPrintSettings* m_pSettings = nullptr;
+    GtkPageSetup* m_pPageSetup = nullptr;
+};
+
+template <class Dialog, class Made, class... Args> YOSBOOL MakeDialog(Made** out, Args... args)
+{
+    if (out == nullptr)
+        return 0;
+    *out = new Dialog(args...);
+    return 1;
+}
+} // namespace
+
+YOSBOOL YWSWindowSystemImpl::CreateFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out)
+{
+    return MakeDialog<YWSFileDialogImpl>(out, false, folder, parent);
+}
+
+YOSBOOL YWSWindowSystemImpl::CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out)
+{
+    return MakeDialog<YWSFileDialogImpl>(out, true, folder, parent);
+}
+
+YOSBOOL YWSWindowSystemImpl::CreateColorDialog(uint32_t argb, YWSColorDialog** out)
+{
+    return MakeDialog<YWSColorDialogImpl>(out, argb);
+}
+
+YOSBOOL YWSWindowSystemImpl::CreatePrintDialog(uint32_t /*flags*/, uint32_t pageCount, uint32_t kinds,
+                                               YWSPrintDialog** out)
+{
+    return MakeDialog<YWSPrintDialogImpl>(out, pageCount, kinds);
+}

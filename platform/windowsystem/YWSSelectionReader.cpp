@@ -1,0 +1,234 @@
+#include "YWSSelectionReader.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <chrono>
+
+namespace ywsselection
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Reads through hidden windows of a private connection, a new window for
+// every read (owners such as xclip tell transfers apart by window only).
+// The window of a read given up stays until the connection closes: the
+// owner may still be sending to it (GTK 2 owners abort on an X error).
+class Reader
+{
+public:
+    explicit Reader(const std::string& display) : m_name(display)
+    {
+        m_pDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+        if (m_pDisplay == nullptr)
+            return;
+        m_incr = XInternAtom(m_pDisplay, "INCR", False);
+        m_property = XInternAtom(m_pDisplay, "YWS_SELECTION_DATA", False);
+    }
+
+    ~Reader()
+    {
+        if (m_pDisplay == nullptr)
+            return;
+        for (Window window : m_abandoned)
+            XDestroyWindow(m_pDisplay, window);
+        XCloseDisplay(m_pDisplay);
+    }
+
+    const std::string& Name() const { return m_name; }
+
+    ReadResult Read(const char* selection, const std::string& target, std::string* bytes, Atom* type,
+                    const Limits& limits)
+    {
+        if (m_pDisplay == nullptr)
+            return ReadResult::kFailed;
+        m_limits = limits;
+        m_bStarted = false;
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(m_pDisplay, m_window, PropertyChangeMask);
+        const ReadResult result = _Read(selection, target, bytes, type);
+        if (result == ReadResult::kTimedOut || result == ReadResult::kTooBig)
+            m_abandoned.push_back(m_window);
+        else
+            XDestroyWindow(m_pDisplay, m_window);
+        XFlush(m_pDisplay);
+        m_window = 0;
+        return result;
+    }
+
+    Display* GetDisplay() const { return m_pDisplay; }
+
+private:
+    ReadResult _Read(const char* selection, const std::string& target, std::string* bytes, Atom* type)
+    {
+        m_start = m_progress = Clock::now();
+        const Atom targetAtom = XInternAtom(m_pDisplay, target.c_str(), False);
+        XConvertSelection(m_pDisplay, XInternAtom(m_pDisplay, selection, False), targetAtom, m_property, m_window,
+                          CurrentTime);
+        XFlush(m_pDisplay);
+        XEvent event;
+        ReadResult waited;
+        while ((waited = _Next(&event)) == ReadResult::kData)
+            if (event.type == SelectionNotify && event.xselection.requestor == m_window &&
+                event.xselection.target == targetAtom &&
+                (event.xselection.property == m_property || event.xselection.property == None))
+                break;
+        if (waited != ReadResult::kData)
+            return waited;
+        if (event.xselection.property == None)
+            return ReadResult::kNone;
+        m_bStarted = true;
+        m_progress = Clock::now();
+        bool incremental = false;
+        ReadResult got = _TakeProperty(bytes, type, &incremental);
+        if (got != ReadResult::kData || !incremental)
+            return got;
+        // INCR: every chunk is a new value of the property; an empty one ends.
+        bytes->clear();
+        for (;;)
+        {
+            while ((waited = _Next(&event)) == ReadResult::kData)
+                if (event.type == PropertyNotify && event.xproperty.atom == m_property &&
+                    event.xproperty.state == PropertyNewValue)
+                    break;
+            if (waited != ReadResult::kData)
+                return waited;
+            std::string chunk;
+            got = _TakeProperty(&chunk, type, &incremental);
+            if (got != ReadResult::kData)
+                return got;
+            // The notice of the INCR property itself may come late: nothing
+            // there yet is no end; an empty value of a type is.
+            if (*type == None)
+                continue;
+            if (chunk.empty())
+                return ReadResult::kData;
+            if (bytes->size() + chunk.size() > m_limits.maxBytes)
+                return ReadResult::kTooBig;
+            bytes->append(chunk);
+            m_progress = Clock::now();
+        }
+    }
+
+    // The next event of this connection, waiting no longer than the limits allow.
+    ReadResult _Next(XEvent* event)
+    {
+        for (;;)
+        {
+            if (XPending(m_pDisplay) > 0)
+            {
+                XNextEvent(m_pDisplay, event);
+                return ReadResult::kData;
+            }
+            const auto now = Clock::now();
+            // The owner's first answer may take its time (it may render the
+            // data first); once data flows, a pause counts as a stall.
+            const auto idleEnd = m_bStarted ? m_progress + std::chrono::milliseconds(m_limits.idleMilliseconds)
+                                            : Clock::time_point::max();
+            const auto totalEnd = m_start + std::chrono::milliseconds(m_limits.totalMilliseconds);
+            const auto end = idleEnd < totalEnd ? idleEnd : totalEnd;
+            if (now >= end)
+                return ReadResult::kTimedOut;
+            if (m_limits.pump)
+                m_limits.pump();
+            if (XPending(m_pDisplay) > 0)
+                continue;
+            pollfd descriptor{ConnectionNumber(m_pDisplay), POLLIN, 0};
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
+            if (m_limits.pump && wait > 5)
+                wait = 5; // the pumped loop gets its turn again soon
+            poll(&descriptor, 1, static_cast<int>(wait));
+        }
+    }
+
+    // Reads and deletes the property (deleting asks an INCR owner for more).
+    ReadResult _TakeProperty(std::string* bytes, Atom* type, bool* incremental)
+    {
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        // Long units: everything at once.
+        if (XGetWindowProperty(m_pDisplay, m_window, m_property, 0, static_cast<long>(m_limits.maxBytes / 4 + 1),
+                               True, AnyPropertyType, type, &format, &count, &after, &data) != Success)
+            return ReadResult::kNone;
+        ReadResult result = ReadResult::kData;
+        if (*type == m_incr)
+            *incremental = true;
+        else if (after > 0)
+            result = ReadResult::kTooBig;
+        else if (data != nullptr)
+        {
+            // 32-bit items arrive as longs.
+            const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+            bytes->assign(reinterpret_cast<const char*>(data), count * unit);
+        }
+        if (data != nullptr)
+            XFree(data);
+        XFlush(m_pDisplay);
+        return result;
+    }
+
+    std::string m_name;
+    std::vector<Window> m_abandoned;
+    Limits m_limits;
+    Display* m_pDisplay = nullptr;
+    Window m_window = 0;
+    Atom m_property = None;
+    Atom m_incr = None;
+    Clock::time_point m_start;
+    Clock::time_point m_progress;
+    bool m_bStarted = false;
+};
+
+// The reader of the display, made on first use (one caller at a time: the
+// window system reads on the GTK thread only).
+Reader* g_reader = nullptr;
+
+Reader& ReaderOf(const std::string& display)
+{
+    if (g_reader == nullptr || g_reader->Name() != display || g_reader->GetDisplay() == nullptr)
+    {
+        delete g_reader;
+        g_reader = new Reader(display);
+    }
+    return *g_reader;
+}
+} // namespace
+
+void Close()
+{
+    delete g_reader;
+    g_reader = nullptr;
+}
+
+ReadResult Read(const std::string& display, const char* selection, const std::string& target, std::string* bytes,
+                const Limits& limits)
+{
+    Atom type = None;
+    return ReaderOf(display).Read(selection, target, bytes, &type, limits);
+}
+
+ReadResult HasTarget(const std::string& display, const char* selection, const std::vector<std::string>& targets,
+                     bool* has, const Limits& limits)
+{
+    *has = false;
+    Reader& reader = ReaderOf(display);
+    std::string bytes;
+    Atom type = None;
+    const ReadResult result = reader.Read(selection, "TARGETS", &bytes, &type, limits);
+    if (result != ReadResult::kData)
+        return result;
+    const long* atoms = reinterpret_cast<const long*>(bytes.data());
+    for (const std::string& target : targets)
+    {
+        const Atom wanted = XInternAtom(reader.GetDisplay(), target.c_str(), False);
+        for (size_t i = 0; i < bytes.size() / sizeof(long); ++i)
+            if (static_cast<Atom>(atoms[i]) == wanted)
+                *has = true;
+    }
+    return ReadResult::kData;
+}
+} // namespace ywsselection

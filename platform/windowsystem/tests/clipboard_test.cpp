@@ -1,0 +1,500 @@
+// Data objects and the clipboard: formats, data read back in one process,
+// delayed rendering, and the clipboard between two programs on one display
+// (a peer of this binary, and xclip).
+#include <glib/gstdio.h>
+
+#include <chrono>
+
+#include "PeerProcess.h"
+#include "TransferTestSupport.h"
+
+// Xlib's macros (None, Bool...) come after every other header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace yoreltest;
+
+namespace
+{
+std::string FormatName(uint32_t format)
+{
+    return format >= YWS_DATA_FIRST_REGISTERED ? "registered" : std::to_string(format);
+}
+
+// A clipboard owner that answers every request with INCR and then one byte
+// a second, on a connection of its own.
+class TricklingOwner
+{
+public:
+    explicit TricklingOwner(const std::string& target)
+    {
+        m_pDisplay = XOpenDisplay(nullptr);
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        m_target = XInternAtom(m_pDisplay, target.c_str(), False);
+        m_clipboard = XInternAtom(m_pDisplay, "CLIPBOARD", False);
+        XSetSelectionOwner(m_pDisplay, m_clipboard, m_window, CurrentTime);
+        XFlush(m_pDisplay);
+    }
+    ~TricklingOwner()
+    {
+        XDestroyWindow(m_pDisplay, m_window);
+        XCloseDisplay(m_pDisplay);
+    }
+    // Answers what has come; called while the peer waits for commands.
+    void Serve()
+    {
+        while (XPending(m_pDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            if (event.type == SelectionRequest)
+                _Answer(event.xselectionrequest);
+            else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                     event.xproperty.window == m_requestor && event.xproperty.atom == m_property)
+                m_bWanted = true;
+        }
+        if (m_bWanted && std::chrono::steady_clock::now() - m_lastChunk >= std::chrono::seconds(1))
+        {
+            const unsigned char byte = 'x';
+            XChangeProperty(m_pDisplay, m_requestor, m_property, m_target, 8, PropModeReplace, &byte, 1);
+            XFlush(m_pDisplay);
+            m_bWanted = false;
+            m_lastChunk = std::chrono::steady_clock::now();
+        }
+    }
+
+private:
+    void _Answer(const XSelectionRequestEvent& request)
+    {
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.requestor = request.requestor;
+        answer.selection = request.selection;
+        answer.target = request.target;
+        answer.time = request.time;
+        answer.property = None;
+        if (request.target == m_target)
+        {
+            m_requestor = request.requestor;
+            m_property = request.property;
+            XSelectInput(m_pDisplay, m_requestor, PropertyChangeMask);
+            const long size = 1000;
+            XChangeProperty(m_pDisplay, m_requestor, m_property, XInternAtom(m_pDisplay, "INCR", False), 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+            answer.property = request.property;
+            m_lastChunk = std::chrono::steady_clock::now();
+        }
+        XSendEvent(m_pDisplay, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+        XFlush(m_pDisplay);
+    }
+
+    Display* m_pDisplay;
+    Window m_window;
+    Atom m_target;
+    Atom m_clipboard;
+    Window m_requestor = 0;
+    Atom m_property = 0;
+    bool m_bWanted = false;
+    std::chrono::steady_clock::time_point m_lastChunk;
+};
+
+// The peer's side: commands from standard input, one reply line each.
+void ServePeer()
+{
+    LineReader input;
+    input.SetFd(0);
+    std::unique_ptr<RenderingOwner> owner(new RenderingOwner());
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    auto reply = [](const std::string& text) {
+        std::printf("PEER:%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    std::unique_ptr<TricklingOwner> trickler;
+    TestFormat();
+    Fixture(TestFormat()); // the big block is made before any request waits for it
+    reply("ready");
+    for (;;)
+    {
+        std::string line;
+        const bool got = PumpUntil(
+            [&] {
+                if (trickler)
+                    trickler->Serve();
+                return input.Next(&line) || input.Ended();
+            },
+            std::chrono::minutes(5));
+        if (!got || line.empty())
+            return;
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "quit")
+        {
+            reply("bye");
+            return;
+        }
+        if (command == "offer")
+        {
+            // offer F F ...: every format offered by the owner window.
+            uint32_t format;
+            bool offered = true;
+            while (words >> format)
+                offered = clipboard->OfferFormat(format, 0, owner->window.Get()) && offered;
+            reply(offered ? "ok" : "failed");
+        }
+        else if (command == "renders")
+        {
+            uint32_t format = 0;
+            words >> format;
+            reply(std::to_string(owner->renders[format]));
+        }
+        else if (command == "release")
+        {
+            YDKPtr<YWSClipboard> board;
+            clipboard->QueryInterface(IID_YWSClipboard, reinterpret_cast<void**>(&board));
+            const bool released = !board.IsNull() && board->ReleaseOwner(owner->window.Get());
+            owner->window->Close();
+            reply(released ? "ok" : "failed");
+        }
+        else if (command == "trickle")
+        {
+            trickler.reset(new TricklingOwner(kTestFormatTarget));
+            reply("ok");
+        }
+        else if (command == "read")
+        {
+            uint32_t format = 0;
+            words >> format;
+            reply(ReadDigest(clipboard.Get(), format));
+        }
+        else
+            reply("unknown");
+    }
+}
+
+// Runs a program while this thread pumps the main loop (so that it can read
+// this process's clipboard); answers its standard output and exit status.
+int RunPumping(const std::vector<std::string>& command, std::string* output,
+               std::chrono::milliseconds deadline = std::chrono::seconds(30))
+{
+    std::vector<gchar*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<gchar*>(word.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    gint out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                  nullptr, &pid, nullptr, &out, nullptr, nullptr))
+        return -1;
+    fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+    int status = -1;
+    bool ended = false;
+    PumpUntil(
+        [&] {
+            char buffer[65536];
+            ssize_t got;
+            while ((got = read(out, buffer, sizeof(buffer))) > 0)
+                output->append(buffer, static_cast<size_t>(got));
+            if (!ended)
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+            return ended && got == 0;
+        },
+        deadline);
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(out);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// xclip serving a file's bytes as one target, in the foreground until the
+// clipboard is taken or it is killed.
+class XclipOffer
+{
+public:
+    XclipOffer(const std::string& target, const std::string& bytes)
+    {
+        gchar* folder = g_dir_make_tmp("xclip-XXXXXX", nullptr);
+        m_path = std::string(folder) + "/offer";
+        m_folder = folder;
+        g_free(folder);
+        g_file_set_contents(m_path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+        const gchar* argv[] = {"xclip", "-quiet", "-selection", "clipboard", "-t", target.c_str(), "-i",
+                               m_path.c_str(), nullptr};
+        g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, &m_pid, nullptr);
+    }
+    ~XclipOffer()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        g_unlink(m_path.c_str());
+        g_rmdir(m_folder.c_str());
+    }
+    bool Started() const { return m_pid > 0; }
+
+private:
+    GPid m_pid = 0;
+    std::string m_path;
+    std::string m_folder;
+};
+} // namespace
+
+TEST(TransferPeer, Serve)
+{
+    if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
+        GTEST_SKIP() << "runs only as the peer of the two-program tests";
+    ServePeer();
+}
+
+TEST(DataFormats, OneNumberPerIdStableInTheProcess)
+{
+    const YOSGUID other = {0x01020304, 0x0506, 0x0708, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const uint32_t first = TestFormat();
+    EXPECT_GE(first, YWS_DATA_FIRST_REGISTERED);
+    EXPECT_EQ(TestFormat(), first);
+    EXPECT_EQ(g_oWindowFactory->RegisterClipboardFormat(kTestFormatId), first);
+    const uint32_t second = g_oWindowFactory->RegisterDataFormat(other);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(g_oWindowFactory->RegisterDataFormat(other), second);
+}
+
+TEST(DataObject, EveryFormatReadsBackAsSet)
+{
+    YDKPtr<YWSDataObject> data;
+    ASSERT_TRUE(g_oWindowFactory->CreateDataObject(&data));
+    EXPECT_EQ(data->GetKind(), YWS_DATA_KIND_CLIPBOARD);
+    for (uint32_t format : AllFormats())
+    {
+        SCOPED_TRACE(FormatName(format));
+        EXPECT_FALSE(data->HasFormat(format));
+        ASSERT_TRUE(data->SetFormatData(format, Fixture(format).Get(), 0));
+        EXPECT_TRUE(data->HasFormat(format));
+        EXPECT_EQ(ReadDigest(data.Get(), format), FixtureDigest(format));
+    }
+    // Data of the wrong kind, an unknown format and nothing are refused.
+    EXPECT_FALSE(data->SetData(0x7777, MakeString(L"x").Get()));
+    EXPECT_FALSE(data->SetData(YWS_DATA_TEXT, nullptr));
+    EXPECT_TRUE(data->Clear());
+    EXPECT_FALSE(data->HasFormat(YWS_DATA_TEXT));
+    YDKPtr<YWSDataObject> drag;
+    ASSERT_TRUE(g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &drag));
+    EXPECT_EQ(drag->GetSource(), YWS_DATA_KIND_DRAG);
+}
+
+TEST(Clipboard, EveryFormatReadsBackInOneProcess)
+{
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_FALSE(clipboard.IsNull());
+    EXPECT_EQ(clipboard->GetKind(), YWS_DATA_KIND_CLIPBOARD);
+    for (uint32_t format : AllFormats())
+        ASSERT_TRUE(clipboard->SetData(format, Fixture(format).Get()));
+    for (uint32_t format : AllFormats())
+    {
+        SCOPED_TRACE(FormatName(format));
+        EXPECT_TRUE(clipboard->HasFormat(format));
+        EXPECT_EQ(ReadDigest(clipboard.Get(), format), FixtureDigest(format));
+    }
+}
+
+TEST(Clipboard, AnOfferIsRenderedOnceWhenReadAndNeverOtherwise)
+{
+    RenderingOwner owner;
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Clear());
+    ASSERT_TRUE(clipboard->OfferFormat(YWS_DATA_TEXT, 0, owner.window.Get()));
+    ASSERT_TRUE(clipboard->OfferFormat(YWS_DATA_BITMAP, 0, owner.window.Get()));
+    EXPECT_TRUE(clipboard->HasFormat(YWS_DATA_TEXT));
+    EXPECT_EQ(owner.renders[YWS_DATA_TEXT], 0);
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    EXPECT_EQ(owner.renders[YWS_DATA_TEXT], 1);
+    EXPECT_EQ(owner.renders[YWS_DATA_BITMAP], 0);
+    // An owner that renders nothing: no data, and a level-2 line.
+    owner.refuse = true;
+    ASSERT_TRUE(clipboard->OfferFormat(YWS_DATA_FILES, 0, owner.window.Get()));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_FILES), "none");
+    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "did not render the offered format").empty());
+}
+
+TEST(Clipboard, ReleaseOwnerRendersEveryOfferOfTheWindowAtOnce)
+{
+    auto owner = std::make_unique<RenderingOwner>();
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Clear());
+    for (uint32_t format : {YWS_DATA_TEXT, YWS_DATA_FILES})
+        ASSERT_TRUE(clipboard->OfferFormat(format, 0, owner->window.Get()));
+    YDKPtr<YWSClipboard> board;
+    ASSERT_TRUE(clipboard->QueryInterface(IID_YWSClipboard, reinterpret_cast<void**>(&board)));
+    ASSERT_TRUE(board->ReleaseOwner(owner->window.Get()));
+    EXPECT_EQ(owner->renders[YWS_DATA_TEXT], 1);
+    EXPECT_EQ(owner->renders[YWS_DATA_FILES], 1);
+    owner->window->Close();
+    owner.reset();
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_FILES), FixtureDigest(YWS_DATA_FILES));
+}
+
+TEST(Clipboard, SetDataObjectHandsTheClipboardItsFormats)
+{
+    RenderingOwner owner;
+    YDKPtr<YWSDataObject> data;
+    ASSERT_TRUE(g_oWindowFactory->CreateDataObject(&data));
+    ASSERT_TRUE(data->SetOwner(owner.window.Get()));
+    ASSERT_TRUE(data->OfferFormat(YWS_DATA_BITMAP, 0, nullptr));
+    ASSERT_TRUE(data->SetData(YWS_DATA_TEXT, Fixture(YWS_DATA_TEXT).Get()));
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    YDKPtr<YWSClipboard> board;
+    ASSERT_TRUE(clipboard->QueryInterface(IID_YWSClipboard, reinterpret_cast<void**>(&board)));
+    ASSERT_TRUE(board->SetDataObject(data.Get()));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_BITMAP), FixtureDigest(YWS_DATA_BITMAP));
+    EXPECT_EQ(owner.renders[YWS_DATA_BITMAP], 1);
+}
+
+// Two programs: the peer copies (every format offered and rendered late),
+// this process reads.
+TEST(ClipboardTwoPrograms, WhatOneCopiesTheOtherReadsUntilItEnds)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    std::string offer = "offer";
+    for (uint32_t format : AllFormats())
+        offer += " " + std::to_string(format);
+    ASSERT_EQ(peer.Ask(offer), "ok");
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    for (uint32_t format : AllFormats())
+    {
+        SCOPED_TRACE(FormatName(format));
+        EXPECT_TRUE(clipboard->HasFormat(format));
+        EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "0");
+        EXPECT_EQ(ReadDigest(clipboard.Get(), format), FixtureDigest(format));
+        EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "1");
+    }
+    // The copying window goes: the peer keeps the data.
+    ASSERT_EQ(peer.Ask("release"), "ok");
+    for (uint32_t format : AllFormats())
+    {
+        SCOPED_TRACE(FormatName(format));
+        EXPECT_EQ(ReadDigest(clipboard.Get(), format), FixtureDigest(format));
+    }
+    // The peer ends: nothing is left, and the read says so at once.
+    ASSERT_TRUE(peer.Stop());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), "none");
+    EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_TEXT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// This process copies, the peer reads: the peer waits while this process
+// renders.
+TEST(ClipboardTwoPrograms, TheOtherProgramReadsWhatThisOneOffers)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    RenderingOwner owner;
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Clear());
+    for (uint32_t format : AllFormats())
+        ASSERT_TRUE(clipboard->OfferFormat(format, 0, owner.window.Get()));
+    for (uint32_t format : AllFormats())
+    {
+        SCOPED_TRACE(FormatName(format));
+        EXPECT_EQ(peer.Ask("read " + std::to_string(format)), FixtureDigest(format));
+        EXPECT_EQ(owner.renders[format], 1);
+    }
+}
+
+// An owner that answers with INCR and then one byte a second: the read
+// ends within the bound and answers nothing.
+TEST(ClipboardTwoPrograms, ATricklingOwnerEndsTheReadWithin10Seconds)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    ASSERT_EQ(peer.Ask("trickle"), "ok");
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadDigest(clipboard.Get(), TestFormat()), "none");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(12));
+    EXPECT_GT(took, std::chrono::seconds(5)) << "the owner made progress every second";
+    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "stalled or took over 10 s").empty());
+}
+
+TEST(ClipboardXclip, XclipReadsOurTextPngAndFileListByteForByte)
+{
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Clear());
+    ASSERT_TRUE(clipboard->SetData(YWS_DATA_TEXT, Fixture(YWS_DATA_TEXT).Get()));
+    ASSERT_TRUE(clipboard->SetData(YWS_DATA_BITMAP, Fixture(YWS_DATA_BITMAP).Get()));
+    ASSERT_TRUE(clipboard->SetData(YWS_DATA_FILES, Fixture(YWS_DATA_FILES).Get()));
+    ASSERT_TRUE(clipboard->SetData(TestFormat(), MakeData("registered block").Get()));
+    struct Case
+    {
+        const char* target;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", YDKToUTF8(kTestText)},
+        {"text/plain;charset=utf-8", YDKToUTF8(kTestText)},
+        {"text/uri-list", "file:///tmp/lesson%20one.ink\r\nfile:///tmp/Gr%C3%BC%C3%9Fe/bild%231.png\r\n"
+                          "file:///tmp/100%25.txt\r\n"},
+        // A registered format's target is named by its id alone.
+        {kTestFormatTarget, "registered block"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        std::string output;
+        ASSERT_EQ(RunPumping({"xclip", "-selection", "clipboard", "-t", c.target, "-o"}, &output), 0);
+        EXPECT_EQ(output, c.expected);
+    }
+    std::string output;
+    ASSERT_EQ(RunPumping({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, &output), 0);
+    ASSERT_GT(output.size(), 8u);
+    EXPECT_EQ(output.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    // Read back through a second owner (xclip), the PNG gives the same pixels.
+    XclipOffer offer("image/png", output);
+    ASSERT_TRUE(offer.Started());
+    ASSERT_TRUE(PumpUntil([&] { return clipboard->HasFormat(YWS_DATA_BITMAP) && !clipboard->HasFormat(YWS_DATA_TEXT); }));
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_BITMAP), FixtureDigest(YWS_DATA_BITMAP));
+}
+
+TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
+{
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    struct Case
+    {
+        const char* target;
+        std::string bytes;
+        uint32_t format;
+        std::string expected;
+    };
+    const std::string text = YDKToUTF8(kTestText);
+    const Case cases[] = {
+        {"UTF8_STRING", text, YWS_DATA_TEXT, FixtureDigest(YWS_DATA_TEXT)},
+        {"image/png", TestPng(), YWS_DATA_BITMAP, FixtureDigest(YWS_DATA_BITMAP)},
+        {"text/uri-list",
+         "# a comment\r\nfile:///tmp/lesson%20one.ink\r\nhttp://example.org/x\r\nfile:///tmp/Gr%C3%BC%C3%9Fe/bild%231.png"
+         "\r\nfile:///tmp/bad%zz\r\nfile://otherhost/etc/passwd\r\nfile:///tmp/100%25.txt\r\n",
+         YWS_DATA_FILES, FixtureDigest(YWS_DATA_FILES)},
+        // Bytes that are not UTF-8 become U+FFFD.
+        {"UTF8_STRING", "a\xff" "b", YWS_DATA_TEXT, Digest(MakeString(L"a\xFFFD" L"b").Get())},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        XclipOffer offer(c.target, c.bytes);
+        ASSERT_TRUE(offer.Started());
+        ASSERT_TRUE(PumpUntil([&] { return clipboard->HasFormat(c.format); }));
+        EXPECT_EQ(ReadDigest(clipboard.Get(), c.format), c.expected);
+    }
+}
