@@ -7,6 +7,7 @@
 
 #include "CanvasViewTestSupport.h"
 #include "YDKCounted.h"
+#include "YOMBoxedValues.h"
 #include "YOMCodes.h"
 
 namespace
@@ -128,5 +129,34 @@ TEST_F(Events, ACommandEventCarriesItsCodeForEveryKindAndItsTextOrZero)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(records[i].dataAccessor(records[i].data, 0)), expected);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(records[i].dataAccessor(records[i].data, 1)), expected);
     }
+}
+} // namespace
+
+namespace
+{
+// Page transitions travel between pages as boxes: equal words make equal
+// boxes, and a box of another type is never equal whatever its bytes.
+TEST(BoxedValues, TransitionsCompareByTheirWordsAndNeverEqualANumber)
+{
+    YOM_TRANSITION step = {1, 7, 0x10, 0.5f, 2.0f, 3, 0.25f};
+    YDKPtr<YOMBoxedTransition> a;
+    YDKPtr<YOMBoxedTransition> b;
+    a.Attach(new YOMBoxedTransition(step));
+    b.Attach(new YOMBoxedTransition(step));
+    EXPECT_EQ(a->Compare(b), 0);
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(a->Clone(&copy));
+    EXPECT_EQ(copy->Compare(a), 0);
+    EXPECT_NE(copy.Get(), static_cast<YOSObject*>(a.Get()));
+
+    step.value = -0.0f; // differs from 0.25 only in its word
+    b->SetValue(step);
+    EXPECT_NE(a->Compare(b), 0);
+    EXPECT_EQ(a->Compare(b), -b->Compare(a));
+
+    YDKPtr<YDKObject<uint32_t>> number;
+    number.Attach(new YDKObject<uint32_t>(1));
+    EXPECT_NE(a->Compare(number), 0);
+    EXPECT_NE(number->Compare(a), 0);
 }
 } // namespace
