@@ -199,6 +199,16 @@ public:
     {
         return RefuseWindowCall<YWSMessageBox*>(out, nullptr);
     }
+    YOSBOOL CreateScrollWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                               YWSScrollWindow** out) override
+    {
+        return RefuseWindowCall<YWSScrollWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                                      YWSVirtualScrollWindow** out) override
+    {
+        return RefuseWindowCall<YWSVirtualScrollWindow*>(out, nullptr);
+    }
 };
 
 class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>
@@ -218,6 +228,13 @@ public:
     uint32_t GetCurrentMonitor() override { return 0; }
     uint32_t GetSystemColor(uint32_t) override { return 0; }
     YOSBOOL GetSystemSize(uint32_t, YOSSIZE* out) override { return RefuseWindowCall(out, YOSSIZE{0, 0}); }
+    YOSBOOL CaptureScreen(float, float, float, float, YGSBitmapImage** out) override
+    {
+        return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
+    }
+    YOSBOOL ClientToScreen(YWSWindow*, YOSPOINT*) override { return 0; }
+    uint32_t IsKeyDown(uint32_t) override { return 0; }
+    uint32_t GetButtonState() override { return 0; }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

@@ -16,6 +16,10 @@
 
 class YWSWindowImpl;
 
+// Starts following the key and button presses of every window of the
+// process (once; GTK thread).
+void YWSTrackInput();
+
 class YWSWindowSystemImpl final : public YWSWindowSystem, public YWSWindowFactory, public YWSWindowManager
 {
 public:
@@ -38,6 +42,10 @@ public:
     uint32_t GetCurrentMonitor() override;
     uint32_t GetSystemColor(uint32_t index) override;
     YOSBOOL GetSystemSize(uint32_t kind, YOSSIZE* out) override;
+    YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) override;
+    YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) override;
+    uint32_t IsKeyDown(uint32_t code) override;
+    uint32_t GetButtonState() override;
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;
@@ -45,6 +53,11 @@ public:
                          uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
     YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags,
                              YWSMessageBox** out) override;
+    YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                               uint32_t flags, YWSWindow* parent, YWSScrollWindow** out) override;
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
+                                      uint32_t style, uint32_t flags, YWSWindow* parent,
+                                      YWSVirtualScrollWindow** out) override;
 
     // Destroys every window left and drops the queued commands; the module's
     // shutdown.
@@ -79,6 +92,9 @@ private:
     bool _DeliverSomeCommands();
     void _RemoveSource();
     YOSBOOL _MonitorRect(uint32_t mode, int monitor, YOSRECT* out);
+    // A scroll or virtual-scroll window of the kind, a child of the parent.
+    YWSWindowImpl* _CreateScrolling(uint32_t kind, const wchar_t* name, float x, float y, float width, float height,
+                                    uint32_t style, uint32_t flags, YWSWindow* parent);
 
     std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nEventType = 0;
