@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -117,8 +118,16 @@ TEST(TwoMonitors, ChecksOnTheChildsServer)
 {
     if (std::getenv(kChildVariable) == nullptr)
         GTEST_SKIP() << "runs in the child on a server of two monitors";
-    if (gdk_screen_get_n_monitors(gdk_screen_get_default()) != 2)
+    // Two monitors side by side, or this layout does not serve.
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkRectangle right{};
+    if (gdk_screen_get_n_monitors(screen) == 2)
+        gdk_screen_get_monitor_geometry(screen, 1, &right);
+    if (right.x != 800 || right.width != 800)
+    {
+        fprintf(stderr, "GDK sees %d monitor(s) here, the second at x %d\n", gdk_screen_get_n_monitors(screen), right.x);
         _exit(kOneMonitor);
+    }
 
     EXPECT_EQ(g_oWindowSystem->GetScreenCount(), 2u);
     EXPECT_EQ(g_oWindowSystem->GetMonitorCount(), 2u);
