@@ -169,17 +169,37 @@ int DesktopPixels(float value)
 }
 } // namespace
 
+namespace
+{
+bool g_bDesktopTracking = false;
+} // namespace
+
 void YWSTrackInput()
 {
-    static bool installed = false;
-    if (installed || !YWSWindowSystemImpl::HasDisplay())
+    if (g_bDesktopTracking || !YWSWindowSystemImpl::HasDisplay())
         return;
-    installed = true;
+    g_bDesktopTracking = true;
     {
         std::lock_guard<std::mutex> guard(g_desktopLock);
         g_desktopDisplayName = gdk_display_get_name(gdk_display_get_default());
     }
     gdk_event_handler_set(DesktopOnEvent, nullptr, nullptr);
+}
+
+void YWSStopTrackingInput()
+{
+    // The handler must not outlive the module that holds it: GTK's own
+    // again, installed as gtk_init installs it.
+    if (g_bDesktopTracking)
+        gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(reinterpret_cast<void (*)()>(gtk_main_do_event)), nullptr,
+                              nullptr);
+    g_bDesktopTracking = false;
+    std::lock_guard<std::mutex> guard(g_desktopLock);
+    if (g_pDesktopDisplay != nullptr)
+        XCloseDisplay(g_pDesktopDisplay);
+    g_pDesktopDisplay = nullptr;
+    g_bDesktopDisplayTried = false;
+    g_desktopKeySymbols.clear();
 }
 
 YWSWindowImpl* YWSWindowSystemImpl::_CreateScrolling(uint32_t kind, const wchar_t* name, float x, float y, float width,

@@ -882,6 +882,13 @@ void YWSWindowImpl::OnWidgetDestroyed()
 void YWSWindowImpl::_Finish()
 {
     m_bDead.store(true);
+    // A pending scroll stop has nobody left to tell.
+    if (m_nStopSource != 0)
+    {
+        g_source_remove(m_nStopSource);
+        m_nStopSource = 0;
+        Release();
+    }
     for (YOSEventListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();

@@ -382,6 +382,7 @@ void YWSWindowSystemImpl::Shutdown()
         command.window->Release();
     YWSOnGtkThread(L"Shutdown", [&]() -> YOSBOOL {
         _RemoveSource();
+        YWSStopTrackingInput();
         // Top-levels first; each takes its children along.
         std::vector<YWSWindowImpl*> windows = m_windows;
         std::stable_partition(windows.begin(), windows.end(),

@@ -19,6 +19,8 @@ class YWSWindowImpl;
 // Starts following the key and button presses of every window of the
 // process (once; GTK thread).
 void YWSTrackInput();
+// Hands the process's events straight to GTK again (module shutdown).
+void YWSStopTrackingInput();
 
 class YWSWindowSystemImpl final : public YWSWindowSystem, public YWSWindowFactory, public YWSWindowManager
 {

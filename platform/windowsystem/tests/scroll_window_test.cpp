@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DesktopTestSupport.h"
+#include "YorelTestSupport.h"
 
 namespace
 {
@@ -46,6 +47,11 @@ TEST(ScrollWindows, BarsPositionsAndUserScrollingFollowTheContent)
     YDKPtr<YWSScrollBar> down;
     ASSERT_TRUE(scroll->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &across));
     ASSERT_TRUE(scroll->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &down));
+    ExpectInterfaceContract(static_cast<YWSScrollWindow*>(scroll),
+                            {IID_YWSWindow, IID_YWSWindowImpl, IID_YWSScrollWindow});
+    ExpectInterfaceContract(static_cast<YWSScrollBar*>(across), {IID_YWSScrollBar});
+    void* other = nullptr;
+    EXPECT_FALSE(scroll->QueryInterface(IID_YWSVirtualScrollWindow, &other));
     YDKPtr<YWSScrollBar> none;
     EXPECT_FALSE(scroll->GetScrollBar(0x4000000, &none));
     EXPECT_FALSE(top.Window()->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &none)) << "a plain window has no bars";
@@ -178,6 +184,8 @@ TEST(VirtualScrollWindows, PaintInputAndToolTipsAreInContentCoordinates)
     EXPECT_EQ(width, 1000.0f);
     EXPECT_EQ(height, 40000.0f);
     EXPECT_FALSE(view->SetVirtualSize(-1, 10));
+    ExpectInterfaceContract(static_cast<YWSVirtualScrollWindow*>(view),
+                            {IID_YWSWindow, IID_YWSWindowImpl, IID_YWSScrollWindow, IID_YWSVirtualScrollWindow});
     void* other = nullptr;
     EXPECT_FALSE(top.Window()->QueryInterface(IID_YWSVirtualScrollWindow, &other)) << "not a virtual-scroll window";
     EXPECT_FALSE(top.Window()->QueryInterface(IID_YWSScrollWindow, &other));
