@@ -39,19 +39,6 @@ bool g_bDesktopDisplayTried = false;
 // Key codes with the X key symbols that give them.
 std::vector<std::pair<uint8_t, KeySym>> g_desktopKeySymbols;
 
-uint8_t DesktopButtonByte(guint button)
-{
-    switch (button)
-    {
-    case 1: return YWS_BUTTON_LEFT;
-    case 2: return YWS_BUTTON_MIDDLE;
-    case 3: return YWS_BUTTON_RIGHT;
-    case 8: return YWS_BUTTON_BACK;
-    case 9: return YWS_BUTTON_FORWARD;
-    default: return 0;
-    }
-}
-
 void DesktopNote(uint8_t code, bool press, bool sent)
 {
     if (code == 0)
@@ -87,7 +74,7 @@ void DesktopOnEvent(GdkEvent* event, gpointer)
         break;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-        DesktopNote(DesktopButtonByte(event->button.button), event->type == GDK_BUTTON_PRESS,
+        DesktopNote(YWSButtonByte(event->button.button), event->type == GDK_BUTTON_PRESS,
                     event->button.send_event != 0);
         break;
     default: break;

@@ -91,19 +91,6 @@ void WindowOnDestroy(GtkObject*, gpointer data)
     WindowOf(data)->OnWidgetDestroyed();
 }
 
-uint8_t WindowButtonByte(guint button)
-{
-    switch (button)
-    {
-    case 1: return YWS_BUTTON_LEFT;
-    case 2: return YWS_BUTTON_MIDDLE;
-    case 3: return YWS_BUTTON_RIGHT;
-    case 8: return YWS_BUTTON_BACK;
-    case 9: return YWS_BUTTON_FORWARD;
-    default: return 0;
-    }
-}
-
 uint32_t WindowButtonBit(uint8_t button)
 {
     return button >= YWS_BUTTON_LEFT && button <= YWS_BUTTON_LAST ? 1u << (button - YWS_BUTTON_LEFT) : 0;
@@ -957,7 +944,7 @@ void YWSWindowImpl::_FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double 
 
 int YWSWindowImpl::OnButton(GdkEventButton* event)
 {
-    const uint8_t button = WindowButtonByte(event->button);
+    const uint8_t button = YWSButtonByte(event->button);
     if (m_bClosing || button == 0)
         return m_bClosing ? TRUE : FALSE;
     uint32_t code = 0;
