@@ -22,6 +22,8 @@ namespace
 {
 // Cursors made from pictures, kept for the process; the oldest go first.
 constexpr size_t kScrollCursorCacheSize = 32;
+// Content coordinates travel as 32-bit integers in paint events.
+constexpr float kScrollLargestContent = 1073741824.0f;
 
 YWSWindowImpl* ScrollWindowOf(gpointer data)
 {
@@ -174,6 +176,12 @@ public:
             GtkAdjustment* adjustment = _Adjustment(L"YWSScrollBar::SetPosition");
             if (adjustment == nullptr)
                 return 0;
+            if (!std::isfinite(position))
+            {
+                YDK_LOG(YOS_LOG_STATUS, static_cast<YWSScrollBar*>(this), L"SetPosition: no position %f",
+                        double(position));
+                return 0;
+            }
             const double last = std::max(gtk_adjustment_get_lower(adjustment),
                                          gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
             const double value = std::clamp(static_cast<double>(std::round(position)),
@@ -408,8 +416,8 @@ YOSBOOL YWSWindowImpl::SetVirtualSize(float width, float height)
     return YWSOnGtkThread(L"SetVirtualSize", [&]() -> YOSBOOL {
         if (!_Usable(L"SetVirtualSize"))
             return 0;
-        if (m_nKind != YWS_KIND_VIRTUAL_SCROLL_WINDOW || !(width >= 0) || !(height >= 0) || !std::isfinite(width) ||
-            !std::isfinite(height))
+        if (m_nKind != YWS_KIND_VIRTUAL_SCROLL_WINDOW || !(width >= 0) || !(height >= 0) ||
+            !(width <= kScrollLargestContent) || !(height <= kScrollLargestContent))
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetVirtualSize (%f, %f) on window %u: %ls",
                     double(width), double(height), static_cast<unsigned>(m_nId),

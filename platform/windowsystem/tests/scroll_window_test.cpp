@@ -83,6 +83,8 @@ TEST(ScrollWindows, BarsPositionsAndUserScrollingFollowTheContent)
     EXPECT_EQ(down->GetPosition(), down->GetRange() - down->GetPageSize());
     ASSERT_TRUE(down->SetPosition(-50));
     EXPECT_EQ(down->GetPosition(), 0.0f);
+    EXPECT_FALSE(down->SetPosition(NAN));
+    EXPECT_EQ(down->GetPosition(), 0.0f);
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder.Count(YWS_GROUP_POSITION, 1) + recorder.Count(YWS_GROUP_POSITION, 2), 0u)
         << "SetPosition reports nothing";
@@ -184,6 +186,8 @@ TEST(VirtualScrollWindows, PaintInputAndToolTipsAreInContentCoordinates)
     EXPECT_EQ(width, 1000.0f);
     EXPECT_EQ(height, 40000.0f);
     EXPECT_FALSE(view->SetVirtualSize(-1, 10));
+    EXPECT_FALSE(view->SetVirtualSize(10, 1e12f));
+    EXPECT_FALSE(view->SetVirtualSize(NAN, 10));
     ExpectInterfaceContract(static_cast<YWSVirtualScrollWindow*>(view),
                             {IID_YWSWindow, IID_YWSWindowImpl, IID_YWSScrollWindow, IID_YWSVirtualScrollWindow});
     void* other = nullptr;
