@@ -13,6 +13,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "BenchWindowSystem.h"
 #include "YDKWindow.h"
 #include "ygs/YGSGraphics.h"
@@ -144,9 +146,9 @@ void RunScroll(benchmark::State& state, bool virtualView)
         made->SetContent(painted);
         view = made;
     }
-    BenchContent content(painted);
+    auto content = std::make_unique<BenchContent>(painted);
     top->Show(1);
-    Settle([&] { return content.draws > 0; });
+    Settle([&] { return content->draws > 0; });
     YWSScrollBar* bar = nullptr;
     view->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bar);
     Samples samples;
@@ -164,8 +166,9 @@ void RunScroll(benchmark::State& state, bool virtualView)
             samples.ours.push_back(TimeScroll([&] { bar->SetPosition(float(NextPosition(bar->GetPosition(), last))); }));
         }
     Report(state, samples);
-    state.counters["paints"] = content.draws;
+    state.counters["paints"] = content->draws;
     state.counters["ref_paints"] = plain.draws;
+    content.reset();
     bar->Release();
     if (painted != view)
         painted->Release();

@@ -263,13 +263,19 @@ YOSBOOL YWSWindowSystemImpl::CaptureScreen(float x, float y, float width, float 
         }
         gdk_flush();
         GdkWindow* root = gdk_screen_get_root_window(screen);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, root, gdk_screen_get_system_colormap(screen), shown.x,
-                                                       shown.y, 0, 0, shown.width, shown.height);
+        // Straight into the image's 0xAARRGGBB words; what lies off the
+        // desktop stays transparent. The buffer is kept between captures
+        // (GTK thread only): fresh pages for every capture cost more than
+        // the copy.
+        static std::vector<uint32_t> pixels;
+        pixels.resize(size_t(w) * size_t(h));
+        if (shown.width != w || shown.height != h)
+            std::fill(pixels.begin(), pixels.end(), 0u);
+        // GDK reads the server in tiles through shared memory it keeps.
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, shown.x, shown.y, 0, 0, shown.width, shown.height);
         if (shot == nullptr)
             return 0;
-        // Straight into the image's 0xAARRGGBB words; what lies off the
-        // desktop stays transparent.
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0u);
         const int channels = gdk_pixbuf_get_n_channels(shot);
         const int stride = gdk_pixbuf_get_rowstride(shot);
         const guchar* rows = gdk_pixbuf_get_pixels(shot);
