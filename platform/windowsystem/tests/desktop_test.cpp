@@ -186,3 +186,39 @@ TEST(FullScreen, AllScreensCoversTheDesktopAndOffRestores)
     EXPECT_FALSE(LoggedLines(YOS_LOG_STATUS, "no monitor 0xFFFF0009").empty());
 }
 } // namespace
+
+namespace
+{
+using namespace yoreltest;
+
+TEST(FocusKnobs, AWindowThatTakesNoKeyboardNeverHoldsTheFocus)
+{
+    PaintedWindow top(MakeTopLevel(L"Focus", 60, 60, 300, 200));
+    YWSWindow* made = nullptr;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"VIEW", 10, 10, 100, 80, 0x5002, 0, top.Window(), &made));
+    PaintedWindow view(made);
+    ASSERT_TRUE(top.Window()->Show(1));
+    ASSERT_TRUE(top.Window()->Activate());
+    ASSERT_TRUE(PumpUntil([&] { return top.Window()->IsActive() != 0; }));
+    ASSERT_TRUE(view.Window()->SetFocus());
+    ASSERT_TRUE(PumpUntil([&] { return view.Window()->HasFocus() != 0; }));
+
+    // Losing the knob gives the focus up; SetFocus then does nothing.
+    ASSERT_TRUE(view.Window()->SetFocusable(0));
+    EXPECT_FALSE(view.Window()->HasFocus());
+    ASSERT_TRUE(view.Window()->SetFocus());
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(view.Window()->HasFocus());
+
+    // Taking the keyboard again: its keys are its own.
+    ASSERT_TRUE(view.Window()->SetTakesKeyboard(1));
+    ASSERT_TRUE(view.Window()->SetFocus());
+    ASSERT_TRUE(PumpUntil([&] { return view.Window()->HasFocus() != 0; }));
+    EventRecorder recorder;
+    ASSERT_TRUE(recorder.Watch(view.Window()));
+    FakeKey(XK_Right, true);
+    FakeKey(XK_Right, false);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_UP) > 0; }));
+    EXPECT_EQ(recorder.Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN).front().record.key.key, YWS_KEY_RIGHT);
+}
+} // namespace
