@@ -345,8 +345,8 @@ public:
     }
 
     // A scroll window (style YWS_SCROLL_BAR_* bits allow its bars) or a
-    // virtual-scroll window, a child of the parent or a top-level; false as
-    // CreateWindow.
+    // virtual-scroll window in the parent's client; false without a parent,
+    // and as CreateWindow.
     virtual YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height,
                                        uint32_t style, uint32_t flags, YWSWindow* parent, YWSScrollWindow** out) = 0;
     virtual YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
