@@ -231,6 +231,15 @@ public:
     YOSBOOL CreatePrintDialog(uint32_t, uint32_t, uint32_t, YWSPrintDialog** out) override
     {
         return RefuseWindowCall<YWSPrintDialog*>(out, nullptr);
+    YOSBOOL CreateScrollWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                               YWSScrollWindow** out) override
+    {
+        return RefuseWindowCall<YWSScrollWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                                      YWSVirtualScrollWindow** out) override
+    {
+        return RefuseWindowCall<YWSVirtualScrollWindow*>(out, nullptr);
     }
 };
 
@@ -254,6 +263,13 @@ public:
     YOSBOOL CreateSystemWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
     YOSBOOL GetSettingsWindow(YWSWindow** out) override { return RefuseWindowCall<YWSWindow*>(out, nullptr); }
     YOSBOOL GetClipboard(YWSDataObject** out) override { return RefuseWindowCall<YWSDataObject*>(out, nullptr); }
+    YOSBOOL CaptureScreen(float, float, float, float, YGSBitmapImage** out) override
+    {
+        return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
+    }
+    YOSBOOL ClientToScreen(YWSWindow*, YOSPOINT*) override { return 0; }
+    uint32_t IsKeyDown(uint32_t) override { return 0; }
+    uint32_t GetButtonState() override { return 0; }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

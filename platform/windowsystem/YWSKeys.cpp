@@ -54,3 +54,16 @@ uint8_t YWSKeyCode(unsigned keyval)
     default: return 0;
     }
 }
+
+uint8_t YWSButtonByte(unsigned button)
+{
+    switch (button)
+    {
+    case 1: return YWS_BUTTON_LEFT;
+    case 2: return YWS_BUTTON_MIDDLE;
+    case 3: return YWS_BUTTON_RIGHT;
+    case 8: return YWS_BUTTON_BACK;
+    case 9: return YWS_BUTTON_FORWARD;
+    default: return 0;
+    }
+}

@@ -7,3 +7,5 @@
 // The key code of a GDK key value; 0 for a key outside the table. Letters
 // count the same in either case.
 uint8_t YWSKeyCode(unsigned keyval);
+// The button byte (YWS_BUTTON_*) of a GDK button number; 0 for others.
+uint8_t YWSButtonByte(unsigned button);

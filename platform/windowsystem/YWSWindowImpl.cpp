@@ -91,19 +91,6 @@ void WindowOnDestroy(GtkObject*, gpointer data)
     WindowOf(data)->OnWidgetDestroyed();
 }
 
-uint8_t WindowButtonByte(guint button)
-{
-    switch (button)
-    {
-    case 1: return YWS_BUTTON_LEFT;
-    case 2: return YWS_BUTTON_MIDDLE;
-    case 3: return YWS_BUTTON_RIGHT;
-    case 8: return YWS_BUTTON_BACK;
-    case 9: return YWS_BUTTON_FORWARD;
-    default: return 0;
-    }
-}
-
 uint32_t WindowButtonBit(uint8_t button)
 {
     return button >= YWS_BUTTON_LEFT && button <= YWS_BUTTON_LAST ? 1u << (button - YWS_BUTTON_LEFT) : 0;
@@ -163,6 +150,11 @@ YWSWindowImpl::YWSWindowImpl(YWSWindowSystemImpl* system, uint32_t kind, uint16_
 
 YWSWindowImpl::~YWSWindowImpl()
 {
+    for (GtkAdjustment* adjustment : {m_pAdjustX, m_pAdjustY})
+        if (adjustment != nullptr)
+            g_object_unref(adjustment);
+    if (m_pCursor != nullptr)
+        gdk_cursor_unref(m_pCursor);
     for (YOSEventListener* listener : m_listeners)
         listener->Release();
     if (m_pParent != nullptr)
@@ -179,6 +171,8 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
     m_fHeight = height;
     if (m_nKind == YWS_KIND_MESSAGE)
         return true;
+    if (IsScrolling())
+        return BuildScrolling(x, y, width, height);
     const int pixelWidth = std::max(1, WindowPixels(width));
     const int pixelHeight = std::max(1, WindowPixels(height));
     GtkWidget* client = _MakeClient();
@@ -200,7 +194,7 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
     else
     {
         gtk_widget_set_size_request(client, pixelWidth, pixelHeight);
-        gtk_fixed_put(GTK_FIXED(m_pParent->m_pClient), client, WindowPixels(x), WindowPixels(y));
+        YWSPutChild(m_pParent->m_pClient, client, WindowPixels(x), WindowPixels(y));
         m_pOuter = client;
         m_pParent->m_children.push_back(this);
     }
@@ -325,7 +319,9 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
 {
     if (out == nullptr)
         return 0;
-    if (YOSIsEqualId(id, IID_YWSWindowImpl) || (m_nKind == YWS_KIND_MESSAGE_BOX && YOSIsEqualId(id, IID_YWSMessageBox)))
+    if (YOSIsEqualId(id, IID_YWSWindowImpl) || (m_nKind == YWS_KIND_MESSAGE_BOX && YOSIsEqualId(id, IID_YWSMessageBox)) ||
+        (IsScrolling() && YOSIsEqualId(id, IID_YWSScrollWindow)) ||
+        (m_nKind == YWS_KIND_VIRTUAL_SCROLL_WINDOW && YOSIsEqualId(id, IID_YWSVirtualScrollWindow)))
     {
         Retain();
         *out = static_cast<YWSMessageBox*>(this);
@@ -602,8 +598,8 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
         m_fY = y;
         if (m_nKind == YWS_KIND_WINDOW)
             gtk_window_move(GTK_WINDOW(m_pOuter), WindowPixels(x), WindowPixels(y));
-        else if (m_nKind == YWS_KIND_CHILD)
-            gtk_fixed_move(GTK_FIXED(m_pParent->m_pClient), m_pOuter, WindowPixels(x), WindowPixels(y));
+        else if (IsPlacedChild())
+            YWSMoveChild(m_pParent->m_pClient, m_pOuter, WindowPixels(x), WindowPixels(y));
         return 1;
     });
 }
@@ -624,8 +620,10 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
         const int pixelHeight = std::max(1, WindowPixels(height));
         if (m_nKind == YWS_KIND_WINDOW)
             gtk_window_resize(GTK_WINDOW(m_pOuter), pixelWidth, pixelHeight);
-        else if (m_nKind == YWS_KIND_CHILD)
+        else if (IsPlacedChild())
             gtk_widget_set_size_request(m_pOuter, pixelWidth, pixelHeight);
+        if (m_pParent != nullptr && m_pParent->IsScrolling())
+            m_pParent->OnChildSized(this);
         return 1;
     });
 }
@@ -732,7 +730,7 @@ YOSBOOL YWSWindowImpl::RestoreCursor()
             return 0;
         for (GtkWidget* widget : {m_pOuter, m_pClient})
             if (widget != nullptr && gtk_widget_get_window(widget) != nullptr)
-                gdk_window_set_cursor(gtk_widget_get_window(widget), nullptr);
+                gdk_window_set_cursor(gtk_widget_get_window(widget), widget == m_pClient ? m_pCursor : nullptr);
         return 1;
     });
 }
@@ -875,6 +873,13 @@ void YWSWindowImpl::OnWidgetDestroyed()
 void YWSWindowImpl::_Finish()
 {
     m_bDead.store(true);
+    // A pending scroll stop has nobody left to tell.
+    if (m_nStopSource != 0)
+    {
+        g_source_remove(m_nStopSource);
+        m_nStopSource = 0;
+        Release();
+    }
     for (YOSEventListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
@@ -907,12 +912,15 @@ int YWSWindowImpl::OnExpose(GdkEventExpose* event)
     cairo_destroy(context);
     if (graphics == nullptr)
         return FALSE;
+    TranslateToContent(graphics);
     YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_PAINT, YWS_EVENT_PAINT, this);
     record.paint.graphics = YWSReference(graphics);
-    record.paint.left = event->area.x;
-    record.paint.top = event->area.y;
-    record.paint.right = event->area.x + event->area.width;
-    record.paint.bottom = event->area.y + event->area.height;
+    const int32_t offsetX = static_cast<int32_t>(m_dOffsetX);
+    const int32_t offsetY = static_cast<int32_t>(m_dOffsetY);
+    record.paint.left = event->area.x + offsetX;
+    record.paint.top = event->area.y + offsetY;
+    record.paint.right = event->area.x + event->area.width + offsetX;
+    record.paint.bottom = event->area.y + event->area.height + offsetY;
     Dispatch(record);
     graphics->Release();
     return FALSE;
@@ -932,15 +940,15 @@ void YWSWindowImpl::OnSizeAllocate(int width, int height)
 void YWSWindowImpl::_FillMouse(YWS_MOUSE_PAYLOAD& mouse, uint8_t button, double x, double y, unsigned state) const
 {
     mouse.button = button;
-    mouse.x = static_cast<float>(x);
-    mouse.y = static_cast<float>(y);
+    mouse.x = static_cast<float>(x + m_dOffsetX);
+    mouse.y = static_cast<float>(y + m_dOffsetY);
     mouse.input = YWS_INPUT_INFO_MOUSE;
     mouse.value = WindowModifiers(state);
 }
 
 int YWSWindowImpl::OnButton(GdkEventButton* event)
 {
-    const uint8_t button = WindowButtonByte(event->button);
+    const uint8_t button = YWSButtonByte(event->button);
     if (m_bClosing || button == 0)
         return m_bClosing ? TRUE : FALSE;
     uint32_t code = 0;
@@ -1002,8 +1010,8 @@ int YWSWindowImpl::OnScroll(GdkEventScroll* event)
         return TRUE;
     YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_INPUT, YWS_EVENT_WHEEL, this);
     record.wheel.direction = static_cast<uint8_t>(event->direction);
-    record.wheel.x = static_cast<float>(event->x);
-    record.wheel.y = static_cast<float>(event->y);
+    record.wheel.x = static_cast<float>(event->x + m_dOffsetX);
+    record.wheel.y = static_cast<float>(event->y + m_dOffsetY);
     record.wheel.steps = event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_RIGHT ? 1 : -1;
     Dispatch(record);
     return TRUE;

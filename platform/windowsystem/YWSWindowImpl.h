@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,21 @@ typedef struct _GdkEventScroll GdkEventScroll;
 typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GdkEventConfigure GdkEventConfigure;
 typedef struct _GMainLoop GMainLoop;
+typedef struct _GtkAdjustment GtkAdjustment;
+typedef struct _GtkTooltip GtkTooltip;
+typedef struct _GdkCursor GdkCursor;
 
 class YWSWindowSystemImpl;
+class YGSGraphics;
 typedef struct _GdkPixbuf GdkPixbuf;
 struct YWSMenuData;
 struct YWSSystemData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+// Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
+void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
+void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
 
 // What a window built from a layout keeps besides the common state.
 struct YWSControlData
@@ -129,6 +137,21 @@ public:
     YOSBOOL SetBusy(uint32_t busy, uint32_t flags) override;
     uint32_t DoDragDrop(YWSDataObject* data, uint32_t allowed) override;
     YOSBOOL EnableDragDrop(YOSBOOL on) override;
+    YOSBOOL GetScrollBar(uint32_t kind, YWSScrollBar** out) override;
+    YOSBOOL SetCursor(YGSBitmapImage* image, float hotX, float hotY) override;
+    YOSBOOL SetFocusable(YOSBOOL focusable) override;
+    YOSBOOL SetTakesKeyboard(YOSBOOL takes) override;
+    uint32_t GetShowState() override;
+    YOSBOOL SetShowState(uint32_t state) override;
+    YOSBOOL Minimize() override;
+    YOSBOOL SetFullScreen(YOSBOOL on, uint32_t selector) override;
+    YOSBOOL IsFullScreen() override;
+    YOSBOOL AddToolTip(const wchar_t* text, const YOSRECT* rect) override;
+    YOSBOOL RemoveToolTips() override;
+    YOSBOOL SetContent(YWSWindow* content, float width, float height) override;
+    using YWSScrollWindow::SetContent;
+    YOSBOOL SetVirtualSize(float width, float height) override;
+    YOSBOOL GetContentSize(float* width, float* height) override;
 
     // GTK thread. Delivers the record (its sender set here) to a copy of the
     // listeners, skipping any removed meanwhile; nothing once the window is
@@ -202,6 +225,37 @@ public:
     void CloseNotification(GtkWidget* popup);
     // The system window lives until the process ends: false and a level-0 line.
     YOSBOOL RefuseSystemDestroy(const wchar_t* operation);
+    // Scrolling (YWSScrolling.cpp). Builds a scroll or virtual-scroll window
+    // in its parent's client.
+    bool BuildScrolling(float x, float y, float width, float height);
+    bool IsScrolling() const
+    {
+        return m_nKind == YWS_KIND_SCROLL_WINDOW || m_nKind == YWS_KIND_VIRTUAL_SCROLL_WINDOW;
+    }
+    // Placed by position in its parent's client (a GtkFixed or a scroll
+    // window's GtkLayout).
+    bool IsPlacedChild() const { return m_nKind == YWS_KIND_CHILD || IsScrolling(); }
+    // The scrolled bar's adjustment and widget; null for other windows.
+    GtkAdjustment* ScrollAdjustment(bool vertical) const;
+    GtkWidget* ScrollBarWidget(bool vertical) const;
+    // The content position shown at the client's origin (virtual-scroll windows).
+    double ContentOffsetX() const { return m_dOffsetX; }
+    double ContentOffsetY() const { return m_dOffsetY; }
+    // The step a bar's SetStep set, 0 when none.
+    float& ScrollStep(bool vertical) { return vertical ? m_fStepY : m_fStepX; }
+    // While > 0, value changes are the program's own: no 178 event.
+    int& ScrollQuiet() { return m_nScrollQuiet; }
+    void OnScrollValueChanged(bool vertical);
+    void OnScrollBarButton(bool press);
+    void OnScrollStopped();
+    void OnVirtualAllocate();
+    // A child changed its size: the content's size is the scrolled size.
+    void OnChildSized(YWSWindowImpl* child);
+    int OnQueryToolTip(int x, int y, GtkTooltip* tooltip);
+    void OnClientRealized();
+    void OnWindowState(unsigned changed, unsigned state);
+    // A virtual-scroll window's paint graphics draws in content coordinates.
+    void TranslateToContent(YGSGraphics* graphics) const;
 
 private:
     ~YWSWindowImpl() override;
@@ -264,4 +318,28 @@ private:
     std::atomic<bool> m_bDead{false};
     std::shared_ptr<YWSMenuData> m_pMenu;         // menus
     std::shared_ptr<YWSSystemData> m_pSystemData; // the system window
+    // Scrolling: the bars' adjustments (retained) and widgets, the content.
+    GtkAdjustment* m_pAdjustX = nullptr;
+    GtkAdjustment* m_pAdjustY = nullptr;
+    GtkWidget* m_pBarX = nullptr;
+    GtkWidget* m_pBarY = nullptr;
+    YWSWindowImpl* m_pContent = nullptr; // not retained: a child
+    float m_fVirtualWidth = 0, m_fVirtualHeight = 0;
+    double m_dOffsetX = 0, m_dOffsetY = 0;
+    float m_fStepX = 0, m_fStepY = 0;
+    int m_nScrollQuiet = 0;
+    bool m_bBarHeld = false;     // a button is down on a bar
+    bool m_bScrollMoved = false; // moved since the last 178/2
+    bool m_bLastScrollVertical = false;
+    unsigned m_nStopSource = 0;  // idle that reports 178/2
+    // Rectangle tool tips.
+    std::vector<std::pair<YOSRECT, std::wstring>> m_toolTips;
+    // The window's own pointer (a cached cursor, not owned).
+    GdkCursor* m_pCursor = nullptr;
+    // Show state and full screen: our record and the bounds to go back to.
+    uint32_t m_nShowState = YWS_SHOW_NORMAL;
+    bool m_bFullScreen = false;
+    bool m_bWasDecorated = true;
+    float m_fSavedX = 0, m_fSavedY = 0, m_fSavedWidth = 0, m_fSavedHeight = 0;
+    bool m_bBoundsSaved = false;
 };

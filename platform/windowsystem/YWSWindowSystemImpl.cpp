@@ -277,7 +277,8 @@ YOSBOOL YWSWindowSystemImpl::CreateWindow(const wchar_t* name, float x, float y,
             return 0;
         }
         if (owner != nullptr &&
-            (owner->IsDead() || owner->GetClientWidget() == nullptr || !GTK_IS_FIXED(owner->GetClientWidget())))
+            (owner->IsDead() || owner->GetClientWidget() == nullptr ||
+             !(GTK_IS_FIXED(owner->GetClientWidget()) || GTK_IS_LAYOUT(owner->GetClientWidget()))))
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this),
                     L"CreateWindow: parent window %u cannot hold children", static_cast<unsigned>(owner->GetId()));
@@ -326,6 +327,7 @@ YOSBOOL YWSWindowSystemImpl::CreateMessageBox(const wchar_t* caption, const wcha
 
 void YWSWindowSystemImpl::AddWindow(YWSWindowImpl* window)
 {
+    YWSTrackInput();
     window->Retain();
     m_windows.push_back(window);
 }
@@ -381,6 +383,7 @@ void YWSWindowSystemImpl::Shutdown()
     YWSOnGtkThread(L"Shutdown", [&]() -> YOSBOOL {
         _RemoveSource();
         ShutdownDataTransfer();
+        YWSStopTrackingInput();
         // Top-levels first; each takes its children along.
         std::vector<YWSWindowImpl*> windows = m_windows;
         std::stable_partition(windows.begin(), windows.end(),

@@ -16,6 +16,12 @@
 
 class YWSWindowImpl;
 
+// Starts following the key and button presses of every window of the
+// process (once; GTK thread).
+void YWSTrackInput();
+// Hands the process's events straight to GTK again (module shutdown).
+void YWSStopTrackingInput();
+
 class YWSWindowSystemImpl final : public YWSWindowSystem, public YWSWindowFactory, public YWSWindowManager
 {
 public:
@@ -43,6 +49,10 @@ public:
     // The system window forgets itself when its widgets go (GTK thread).
     void ForgetSystemWindow(YWSWindowImpl* window);
     YOSBOOL GetClipboard(YWSDataObject** out) override;
+    YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) override;
+    YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) override;
+    uint32_t IsKeyDown(uint32_t code) override;
+    uint32_t GetButtonState() override;
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;
@@ -57,6 +67,11 @@ public:
     YOSBOOL CreateSaveFileDialog(const wchar_t* folder, YWSWindow* parent, YWSFileDialog** out) override;
     YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) override;
     YOSBOOL CreatePrintDialog(uint32_t flags, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) override;
+    YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                               uint32_t flags, YWSWindow* parent, YWSScrollWindow** out) override;
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
+                                      uint32_t style, uint32_t flags, YWSWindow* parent,
+                                      YWSVirtualScrollWindow** out) override;
 
     // Destroys every window left and drops the queued commands; the module's
     // shutdown.
@@ -93,6 +108,9 @@ private:
     bool _DeliverSomeCommands();
     void _RemoveSource();
     YOSBOOL _MonitorRect(uint32_t mode, int monitor, YOSRECT* out);
+    // A scroll or virtual-scroll window of the kind, a child of the parent.
+    YWSWindowImpl* _CreateScrolling(uint32_t kind, const wchar_t* name, float x, float y, float width, float height,
+                                    uint32_t style, uint32_t flags, YWSWindow* parent);
 
     std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nEventType = 0;

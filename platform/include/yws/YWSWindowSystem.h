@@ -39,6 +39,7 @@ class YWSDataObject;
 class YWSFileDialog;
 class YWSColorDialog;
 class YWSPrintDialog;
+class YWSScrollBar;
 
 constexpr uint16_t YWS_ID_OK = 1;
 constexpr uint16_t YWS_ID_CANCEL = 2;
@@ -110,6 +111,20 @@ constexpr uint32_t YWS_MENU_BAR = 0x1002;
 constexpr uint32_t YWS_TRAY_ICON = 254;
 // FindItem: no such item.
 constexpr uint32_t YWS_NO_INDEX = 0xFFFFFFFF;
+// Scroll and virtual-scroll windows (kinds), the style bits that allow each
+// scroll bar, which are also the kinds GetScrollBar takes.
+constexpr uint32_t YWS_KIND_SCROLL_WINDOW = 0x10005;
+constexpr uint32_t YWS_KIND_VIRTUAL_SCROLL_WINDOW = 0x10006;
+constexpr uint32_t YWS_SCROLL_BAR_HORIZONTAL = 0x1000000;
+constexpr uint32_t YWS_SCROLL_BAR_VERTICAL = 0x2000000;
+// GetShowState answers, and SetShowState's restore.
+constexpr uint32_t YWS_SHOW_NORMAL = 0;
+constexpr uint32_t YWS_SHOW_MINIMIZED = 1;
+constexpr uint32_t YWS_SHOW_MAXIMIZED = 2;
+constexpr uint32_t YWS_SHOW_RESTORE = 3;
+// IsKeyDown bits.
+constexpr uint32_t YWS_KEY_HELD = 0x1;
+constexpr uint32_t YWS_KEY_TOGGLED = 0x2;
 
 // A window or control. Operations on a destroyed window answer false (or
 // nothing) and log at level 0. Geometry is in pixels as floats; positions of
@@ -304,6 +319,76 @@ public:
     YOSBOOL RemoveSettingsPage(YWSWindow* page) { return RemovePage(page); }
     YOSBOOL SelectSettingsPage(YWSWindow* page) { return SelectPage(page); }
     YOSBOOL SetSettingsModified(YOSBOOL modified) { return SetModified(modified); }
+    // Scrolling: the bar of a scroll or virtual-scroll window
+    // (YWS_SCROLL_BAR_*), with a reference; false for other windows or kinds.
+    virtual YOSBOOL GetScrollBar(uint32_t kind, YWSScrollBar** out) = 0;
+    // The pointer over the window: the picture with its hot spot (clamped into
+    // the picture); null gives the arrow. RestoreCursor brings it back.
+    virtual YOSBOOL SetCursor(YGSBitmapImage* image, float hotX, float hotY) = 0;
+    // Whether the window takes the keyboard focus (a click gives it); while
+    // it has the focus its key events are its own.
+    virtual YOSBOOL SetFocusable(YOSBOOL focusable) = 0;
+    virtual YOSBOOL SetTakesKeyboard(YOSBOOL takes) = 0;
+    // A top-level's YWS_SHOW_* state. Without a window manager minimising
+    // unmaps the window and maximising fills its monitor's work area;
+    // YWS_SHOW_RESTORE brings back the state and rectangle of before.
+    virtual uint32_t GetShowState() = 0;
+    virtual YOSBOOL SetShowState(uint32_t state) = 0;
+    virtual YOSBOOL Minimize() = 0;
+    // A top-level over one monitor (an index), every monitor
+    // (YWS_AREA_ALL_SCREENS) or its own (YWS_AREA_WINDOW_MONITOR), without
+    // decoration; off gives back its rectangle and decoration.
+    virtual YOSBOOL SetFullScreen(YOSBOOL on, uint32_t selector) = 0;
+    virtual YOSBOOL IsFullScreen() = 0;
+    // Tool tips over rectangles (client corners; content coordinates in a
+    // virtual-scroll window): the first holding the pointer shows its text.
+    virtual YOSBOOL AddToolTip(const wchar_t* text, const YOSRECT* rect) = 0;
+    virtual YOSBOOL RemoveToolTips() = 0;
+
+    YOSBOOL ClearToolTips() { return RemoveToolTips(); }
+};
+
+// A scroll bar of a scroll window. Positions are content pixels from 0 to
+// GetRange() - GetPageSize(). SetPosition reports nothing; the user's
+// scrolling reports 178/1 while the bar moves and 178/2 once it stops.
+class YWSScrollBar : public YOSInterface
+{
+public:
+    virtual float GetPosition() = 0;
+    virtual YOSBOOL SetPosition(float position) = 0;
+    // The visible part and the whole content, in content pixels.
+    virtual float GetPageSize() = 0;
+    virtual float GetRange() = 0;
+    // The step of the arrows and keys; 1/100 of the range until one is set.
+    virtual float GetStep() = 0;
+    virtual YOSBOOL SetStep(float step) = 0;
+    // Shown only when allowed by the style and the content exceeds the window.
+    virtual YOSBOOL IsVisible() = 0;
+};
+
+// A window that shows one content window, scrolled.
+class YWSScrollWindow : public YWSWindow
+{
+public:
+    // The content: a child of this window (CreateWindow with this window as
+    // its parent) placed at the origin, the scrolled size its size (or the
+    // given one when positive). False for another window's child.
+    virtual YOSBOOL SetContent(YWSWindow* content, float width, float height) = 0;
+
+    YOSBOOL SetContent(YWSWindow* content) { return SetContent(content, 0, 0); }
+};
+
+// A window that paints and hears input in content coordinates: 162/0 gives
+// the dirty rectangle in content coordinates with the graphics translated,
+// mouse events carry content coordinates. The content may exceed 32767
+// pixels; only what is exposed is painted.
+class YWSVirtualScrollWindow : public YWSScrollWindow
+{
+public:
+    virtual YOSBOOL SetVirtualSize(float width, float height) = 0;
+    virtual YOSBOOL GetContentSize(float* width, float* height) = 0;
+
+    YOSBOOL SetContentSize(float width, float height) { return SetVirtualSize(width, height); }
 };
 
 // Menus and the system window are windows: every operation is a YWSWindow
@@ -315,8 +400,10 @@ using YWSSettingsWindow = YWSWindow;
 
 // A message box: a window whose DoModal shows it over its parent and
 // answers the pressed button's bit (closing it answers Cancel, else No,
-// else OK). It is destroyed once it has run.
-class YWSMessageBox : public YWSWindow
+// else OK). It is destroyed once it has run. (The system's windows share
+// one class, so the interfaces of the kinds form one line; each kind
+// answers QueryInterface for its own only.)
+class YWSMessageBox : public YWSVirtualScrollWindow
 {
 };
 
@@ -363,6 +450,15 @@ public:
             box->Release();
         return made;
     }
+
+    // A scroll window (style YWS_SCROLL_BAR_* bits allow its bars) or a
+    // virtual-scroll window in the parent's client; false without a parent,
+    // and as CreateWindow.
+    virtual YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height,
+                                       uint32_t style, uint32_t flags, YWSWindow* parent, YWSScrollWindow** out) = 0;
+    virtual YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
+                                              uint32_t style, uint32_t flags, YWSWindow* parent,
+                                              YWSVirtualScrollWindow** out) = 0;
 };
 
 // Never called by anyone: an empty service the facility binds.
@@ -449,6 +545,20 @@ public:
     virtual YOSBOOL GetSettingsWindow(YWSWindow** out) = 0;
     YOSBOOL GetSettingsParent(YWSWindow** out) { return GetSettingsWindow(out); }
     YOSBOOL GetSystemWindow(YWSWindow** out) { return GetSettingsWindow(out); }
+    // The desktop's pixels in the rectangle as a new image; the part off the
+    // desktop is transparent. False for an empty size or a rectangle wholly
+    // off the desktop. GTK thread (carried there from others).
+    virtual YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) = 0;
+    // A point of the window's client (content coordinates in a
+    // virtual-scroll window) on the screen.
+    virtual YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) = 0;
+    // Any thread. The key code's or button byte's YWS_KEY_* bits: held, and
+    // toggled by each press this process saw. Presses made before the
+    // process saw them (another program had the keyboard) count through the
+    // server's key map and pointer.
+    virtual uint32_t IsKeyDown(uint32_t code) = 0;
+    // Any thread. The held buttons as bits from YWS_BUTTON_LEFT (bit 0).
+    virtual uint32_t GetButtonState() = 0;
 };
 
 // An archive's "WINDOWTABLE": layouts by name (the format is described in

@@ -1,0 +1,536 @@
+// The desktop side of the window system: scroll-window creation, screen
+// capture, points on the screen, which keys and buttons are held, and the
+// show state and full screen of top-levels.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YWSKeys.h"
+#include "YWSThreadRule.h"
+#include "YWSWindowImpl.h"
+#include "YWSWindowSystemImpl.h"
+#include "ygs/YGSGraphics.h"
+
+namespace
+{
+// Per key code or button byte: bit 0 held by a sent (synthetic) press this
+// process saw, which the server's key map does not show; bit 1 toggled; bit
+// 2 held by any press seen.
+constexpr uint8_t kDesktopSentHeld = 0x1;
+constexpr uint8_t kDesktopToggled = 0x2;
+constexpr uint8_t kDesktopSeenHeld = 0x4;
+std::atomic<uint8_t> g_desktopKeys[256];
+
+// The server's view for any thread: a display of our own behind a lock.
+std::mutex g_desktopLock;
+std::string g_desktopDisplayName;
+Display* g_pDesktopDisplay = nullptr;
+bool g_bDesktopDisplayTried = false;
+// Key codes with the X key symbols that give them.
+std::vector<std::pair<uint8_t, KeySym>> g_desktopKeySymbols;
+
+void DesktopNote(uint8_t code, bool press, bool sent)
+{
+    if (code == 0)
+        return;
+    std::atomic<uint8_t>& flags = g_desktopKeys[code];
+    uint8_t old = flags.load();
+    uint8_t next = 0;
+    do
+    {
+        next = old;
+        if (press)
+        {
+            // Auto-repeat presses toggle nothing.
+            if ((old & kDesktopSeenHeld) == 0)
+                next ^= kDesktopToggled;
+            next |= kDesktopSeenHeld;
+            if (sent)
+                next |= kDesktopSentHeld;
+        }
+        else
+            next &= static_cast<uint8_t>(~(kDesktopSeenHeld | kDesktopSentHeld));
+    } while (!flags.compare_exchange_weak(old, next));
+}
+
+// Sees every key and button event of the process before GTK hands it on.
+void DesktopOnEvent(GdkEvent* event, gpointer)
+{
+    switch (event->type)
+    {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        DesktopNote(YWSKeyCode(event->key.keyval), event->type == GDK_KEY_PRESS, event->key.send_event != 0);
+        break;
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        DesktopNote(YWSButtonByte(event->button.button), event->type == GDK_BUTTON_PRESS,
+                    event->button.send_event != 0);
+        break;
+    default: break;
+    }
+    gtk_main_do_event(event);
+}
+
+// Under the lock: the display, opened once.
+Display* DesktopDisplay()
+{
+    if (!g_bDesktopDisplayTried)
+    {
+        g_bDesktopDisplayTried = true;
+        g_pDesktopDisplay = XOpenDisplay(g_desktopDisplayName.empty() ? nullptr : g_desktopDisplayName.c_str());
+        if (g_pDesktopDisplay != nullptr)
+        {
+            // Every symbol of the Latin-1 and function pages that has a code.
+            for (KeySym symbol = 0x20; symbol <= 0xFFFF; ++symbol)
+            {
+                if (symbol == 0x7F)
+                    symbol = 0xFF00;
+                if (const uint8_t code = YWSKeyCode(static_cast<unsigned>(symbol)))
+                    g_desktopKeySymbols.emplace_back(code, symbol);
+            }
+        }
+    }
+    return g_pDesktopDisplay;
+}
+
+// Whether the server has the key or button down.
+bool DesktopServerHeld(uint32_t code)
+{
+    std::lock_guard<std::mutex> guard(g_desktopLock);
+    Display* display = DesktopDisplay();
+    if (display == nullptr)
+        return false;
+    if (code >= YWS_BUTTON_LEFT && code <= YWS_BUTTON_LAST)
+    {
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        const unsigned bit = code == YWS_BUTTON_LEFT     ? Button1Mask
+                             : code == YWS_BUTTON_RIGHT  ? Button3Mask
+                             : code == YWS_BUTTON_MIDDLE ? Button2Mask
+                                                         : 0;
+        return (mask & bit) != 0;
+    }
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (const auto& entry : g_desktopKeySymbols)
+    {
+        if (entry.first != code)
+            continue;
+        const KeyCode key = XKeysymToKeycode(display, entry.second);
+        if (key != 0 && (keys[key / 8] & (1 << (key % 8))) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a window manager looks after top-levels (EWMH states).
+bool DesktopHasWindowManager(GtkWidget* window)
+{
+    return gdk_x11_screen_supports_net_wm_hint(gtk_widget_get_screen(window),
+                                              gdk_atom_intern_static_string("_NET_WM_STATE")) != FALSE;
+}
+
+gboolean DesktopOnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->OnWindowState(event->changed_mask, event->new_window_state);
+    return FALSE;
+}
+
+int DesktopPixels(float value)
+{
+    return static_cast<int>(std::lround(value));
+}
+} // namespace
+
+namespace
+{
+bool g_bDesktopTracking = false;
+} // namespace
+
+void YWSTrackInput()
+{
+    if (g_bDesktopTracking || !YWSWindowSystemImpl::HasDisplay())
+        return;
+    g_bDesktopTracking = true;
+    {
+        std::lock_guard<std::mutex> guard(g_desktopLock);
+        g_desktopDisplayName = gdk_display_get_name(gdk_display_get_default());
+    }
+    gdk_event_handler_set(DesktopOnEvent, nullptr, nullptr);
+}
+
+void YWSStopTrackingInput()
+{
+    // The handler must not outlive the module that holds it: GTK's own
+    // again, installed as gtk_init installs it.
+    if (g_bDesktopTracking)
+        gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(reinterpret_cast<void (*)()>(gtk_main_do_event)), nullptr,
+                              nullptr);
+    g_bDesktopTracking = false;
+    std::lock_guard<std::mutex> guard(g_desktopLock);
+    if (g_pDesktopDisplay != nullptr)
+        XCloseDisplay(g_pDesktopDisplay);
+    g_pDesktopDisplay = nullptr;
+    g_bDesktopDisplayTried = false;
+    g_desktopKeySymbols.clear();
+}
+
+YWSWindowImpl* YWSWindowSystemImpl::_CreateScrolling(uint32_t kind, const wchar_t* name, float x, float y, float width,
+                                                     float height, uint32_t style, uint32_t flags, YWSWindow* parent)
+{
+    YWSWindowImpl* owner = YWSWindowImpl::From(parent);
+    return YWSOnGtkThread(L"CreateScrollWindow", [&]() -> YWSWindowImpl* {
+        if (!HasDisplay() || owner == nullptr || owner->IsDead() || owner->GetClientWidget() == nullptr ||
+            !(GTK_IS_FIXED(owner->GetClientWidget()) || GTK_IS_LAYOUT(owner->GetClientWidget())))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateScrollWindow: %ls",
+                    !HasDisplay() ? L"no display" : L"no parent window that holds children");
+            return nullptr;
+        }
+        const uint16_t id = m_ids.Allocate(YWSIdAllocator::kWindow);
+        if (id == YWS_ID_NONE)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateScrollWindow: every id is in use");
+            return nullptr;
+        }
+        YWSWindowImpl* window = new YWSWindowImpl(this, kind, id, name, style, flags, owner);
+        window->Build(x, y, width, height);
+        AddWindow(window);
+        return window;
+    });
+}
+
+YOSBOOL YWSWindowSystemImpl::CreateScrollWindow(const wchar_t* name, float x, float y, float width, float height,
+                                                uint32_t style, uint32_t flags, YWSWindow* parent,
+                                                YWSScrollWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = _CreateScrolling(YWS_KIND_SCROLL_WINDOW, name, x, y, width, height, style, flags, parent);
+    return *out != nullptr ? 1 : 0;
+}
+
+YOSBOOL YWSWindowSystemImpl::CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width,
+                                                       float height, uint32_t style, uint32_t flags,
+                                                       YWSWindow* parent, YWSVirtualScrollWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = _CreateScrolling(YWS_KIND_VIRTUAL_SCROLL_WINDOW, name, x, y, width, height, style, flags, parent);
+    return *out != nullptr ? 1 : 0;
+}
+
+YOSBOOL YWSWindowSystemImpl::CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    return YWSOnGtkThread(L"CaptureScreen", [&]() -> YOSBOOL {
+        const int left = std::isfinite(x) ? DesktopPixels(x) : 0;
+        const int top = std::isfinite(y) ? DesktopPixels(y) : 0;
+        const int w = std::isfinite(width) ? DesktopPixels(width) : 0;
+        const int h = std::isfinite(height) ? DesktopPixels(height) : 0;
+        if (!HasDisplay() || w <= 0 || h <= 0 || g_oGraphicsFactory.IsNull() || w > 0x8000 || h > 0x8000)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CaptureScreen (%f, %f, %f, %f): %ls",
+                    double(x), double(y), double(width), double(height),
+                    !HasDisplay() ? L"no display" : g_oGraphicsFactory.IsNull() ? L"no graphics" : L"no such size");
+            return 0;
+        }
+        GdkScreen* screen = gdk_screen_get_default();
+        GdkRectangle desktop{0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
+        GdkRectangle wanted{left, top, w, h};
+        GdkRectangle shown{};
+        if (!gdk_rectangle_intersect(&desktop, &wanted, &shown))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this),
+                    L"CaptureScreen (%d, %d, %d, %d): off the desktop", left, top, w, h);
+            return 0;
+        }
+        gdk_flush();
+        GdkWindow* root = gdk_screen_get_root_window(screen);
+        // Straight into the image's 0xAARRGGBB words; what lies off the
+        // desktop stays transparent. The buffer is kept between captures
+        // (GTK thread only): fresh pages for every capture cost more than
+        // the copy.
+        static std::vector<uint32_t> pixels;
+        pixels.resize(size_t(w) * size_t(h));
+        if (shown.width != w || shown.height != h)
+            std::fill(pixels.begin(), pixels.end(), 0u);
+        // GDK reads the server in tiles through shared memory it keeps.
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, shown.x, shown.y, 0, 0, shown.width, shown.height);
+        if (shot == nullptr)
+            return 0;
+        const int channels = gdk_pixbuf_get_n_channels(shot);
+        const int stride = gdk_pixbuf_get_rowstride(shot);
+        const guchar* rows = gdk_pixbuf_get_pixels(shot);
+        for (int row = 0; row < shown.height; ++row)
+        {
+            const guchar* p = rows + size_t(row) * size_t(stride);
+            uint32_t* q = pixels.data() + size_t(shown.y - top + row) * size_t(w) + size_t(shown.x - left);
+            for (int column = 0; column < shown.width; ++column, p += channels)
+                q[column] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+        }
+        g_object_unref(shot);
+        return g_oGraphicsFactory->CreateBitmapImageFromData(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                             pixels.data(), out);
+    });
+}
+
+YOSBOOL YWSWindowSystemImpl::ClientToScreen(YWSWindow* window, YOSPOINT* point)
+{
+    YWSWindowImpl* impl = YWSWindowImpl::From(window);
+    if (point == nullptr || impl == nullptr)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"ClientToScreen: %ls",
+                point == nullptr ? L"no point" : L"no window of this system");
+        return 0;
+    }
+    return YWSOnGtkThread(L"ClientToScreen", [&]() -> YOSBOOL {
+        GtkWidget* client = impl->IsDead() ? nullptr : impl->GetClientWidget();
+        GdkWindow* gdkWindow = client != nullptr ? gtk_widget_get_window(client) : nullptr;
+        if (gdkWindow == nullptr)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"ClientToScreen: window %u is not shown",
+                    static_cast<unsigned>(impl->GetId()));
+            return 0;
+        }
+        gint originX = 0;
+        gint originY = 0;
+        gdk_window_get_origin(gdkWindow, &originX, &originY);
+        // A client without a window of its own sits in its parent's.
+        if (!gtk_widget_get_has_window(client))
+        {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(client, &allocation);
+            originX += allocation.x;
+            originY += allocation.y;
+        }
+        point->x = static_cast<float>(point->x - impl->ContentOffsetX() + originX);
+        point->y = static_cast<float>(point->y - impl->ContentOffsetY() + originY);
+        return 1;
+    });
+}
+
+uint32_t YWSWindowSystemImpl::IsKeyDown(uint32_t code)
+{
+    if (code == 0 || code > 0xFF)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"IsKeyDown: no key %u", code);
+        return 0;
+    }
+    const uint8_t flags = g_desktopKeys[code].load();
+    uint32_t bits = (flags & kDesktopToggled) != 0 ? YWS_KEY_TOGGLED : 0;
+    if ((flags & kDesktopSentHeld) != 0 || DesktopServerHeld(code))
+        bits |= YWS_KEY_HELD;
+    return bits;
+}
+
+uint32_t YWSWindowSystemImpl::GetButtonState()
+{
+    uint32_t bits = 0;
+    for (uint32_t button = YWS_BUTTON_LEFT; button <= YWS_BUTTON_LAST; ++button)
+        if ((IsKeyDown(button) & YWS_KEY_HELD) != 0)
+            bits |= 1u << (button - YWS_BUTTON_LEFT);
+    return bits;
+}
+
+uint32_t YWSWindowImpl::GetShowState()
+{
+    return YWSOnGtkThread(L"GetShowState", [&]() -> uint32_t {
+        if (!_Usable(L"GetShowState") || !GTK_IS_WINDOW(m_pOuter))
+            return YWS_SHOW_NORMAL;
+        if (m_nShowState != YWS_SHOW_NORMAL)
+            return m_nShowState;
+        GdkWindow* window = gtk_widget_get_window(m_pOuter);
+        const GdkWindowState state = window != nullptr ? gdk_window_get_state(window) : GdkWindowState(0);
+        return (state & GDK_WINDOW_STATE_ICONIFIED) != 0   ? YWS_SHOW_MINIMIZED
+               : (state & GDK_WINDOW_STATE_MAXIMIZED) != 0 ? YWS_SHOW_MAXIMIZED
+                                                           : YWS_SHOW_NORMAL;
+    });
+}
+
+void YWSWindowImpl::OnWindowState(unsigned changed, unsigned state)
+{
+    // The window manager (or the user through it) gave the window back.
+    if ((changed & GDK_WINDOW_STATE_ICONIFIED) != 0 && (state & GDK_WINDOW_STATE_ICONIFIED) == 0 &&
+        m_nShowState == YWS_SHOW_MINIMIZED)
+        m_nShowState = YWS_SHOW_NORMAL;
+    if ((changed & GDK_WINDOW_STATE_MAXIMIZED) != 0 && (state & GDK_WINDOW_STATE_MAXIMIZED) == 0 &&
+        m_nShowState == YWS_SHOW_MAXIMIZED)
+        m_nShowState = YWS_SHOW_NORMAL;
+}
+
+YOSBOOL YWSWindowImpl::Minimize()
+{
+    return SetShowState(YWS_SHOW_MINIMIZED);
+}
+
+YOSBOOL YWSWindowImpl::SetShowState(uint32_t state)
+{
+    return YWSOnGtkThread(L"SetShowState", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetShowState"))
+            return 0;
+        if (!GTK_IS_WINDOW(m_pOuter) || state > YWS_SHOW_RESTORE)
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetShowState (%u) on window %u: %ls", state,
+                    static_cast<unsigned>(m_nId), GTK_IS_WINDOW(m_pOuter) ? L"no such state" : L"not a top-level");
+            return 0;
+        }
+        GtkWindow* top = GTK_WINDOW(m_pOuter);
+        if (g_object_get_data(G_OBJECT(top), "yws-window-state") == nullptr)
+        {
+            g_object_set_data(G_OBJECT(top), "yws-window-state", this);
+            g_signal_connect(top, "window-state-event", G_CALLBACK(DesktopOnWindowState), this);
+        }
+        const bool managed = DesktopHasWindowManager(m_pOuter);
+        GdkWindow* window = gtk_widget_get_window(m_pOuter);
+        // Back to normal first: the state, the mapping and the rectangle of before.
+        if (m_nShowState == YWS_SHOW_MINIMIZED && state != YWS_SHOW_MINIMIZED)
+        {
+            gtk_window_deiconify(top);
+            if (window != nullptr && gtk_widget_get_visible(m_pOuter))
+                gdk_window_show(window);
+        }
+        if (m_nShowState == YWS_SHOW_MAXIMIZED && state != YWS_SHOW_MAXIMIZED)
+        {
+            gtk_window_unmaximize(top);
+            if (!managed && m_bBoundsSaved && !m_bFullScreen)
+            {
+                gtk_window_move(top, DesktopPixels(m_fSavedX), DesktopPixels(m_fSavedY));
+                gtk_window_resize(top, std::max(1, DesktopPixels(m_fSavedWidth)),
+                                  std::max(1, DesktopPixels(m_fSavedHeight)));
+                m_bBoundsSaved = false;
+            }
+        }
+        if (state == YWS_SHOW_NORMAL || state == YWS_SHOW_RESTORE)
+        {
+            m_nShowState = YWS_SHOW_NORMAL;
+            return 1;
+        }
+        if (state == m_nShowState)
+            return 1;
+        if (state == YWS_SHOW_MINIMIZED)
+        {
+            gtk_window_iconify(top);
+            // Without a manager nobody unmaps it: we do, and keep the state.
+            if (!managed && window != nullptr)
+                gdk_window_hide(window);
+        }
+        else
+        {
+            if (!managed && !m_bFullScreen)
+            {
+                m_fSavedX = m_fX;
+                m_fSavedY = m_fY;
+                m_fSavedWidth = m_fWidth;
+                m_fSavedHeight = m_fHeight;
+                m_bBoundsSaved = true;
+                GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
+                const int monitor = window != nullptr ? gdk_screen_get_monitor_at_window(screen, window) : 0;
+                YOSRECT area{};
+                m_pSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, static_cast<uint32_t>(monitor), &area);
+                gtk_window_move(top, DesktopPixels(area.left), DesktopPixels(area.top));
+                gtk_window_resize(top, std::max(1, DesktopPixels(area.right - area.left)),
+                                  std::max(1, DesktopPixels(area.bottom - area.top)));
+            }
+            gtk_window_maximize(top);
+        }
+        m_nShowState = state;
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
+{
+    return YWSOnGtkThread(L"SetFullScreen", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetFullScreen"))
+            return 0;
+        if (!GTK_IS_WINDOW(m_pOuter))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetFullScreen on window %u: not a top-level",
+                    static_cast<unsigned>(m_nId));
+            return 0;
+        }
+        GtkWindow* top = GTK_WINDOW(m_pOuter);
+        if (on == 0)
+        {
+            if (!m_bFullScreen)
+                return 1;
+            m_bFullScreen = false;
+            gtk_window_unfullscreen(top);
+            gtk_window_set_decorated(top, m_bWasDecorated ? TRUE : FALSE);
+            gtk_window_move(top, DesktopPixels(m_fSavedX), DesktopPixels(m_fSavedY));
+            gtk_window_resize(top, std::max(1, DesktopPixels(m_fSavedWidth)), std::max(1, DesktopPixels(m_fSavedHeight)));
+            m_bBoundsSaved = false;
+            return 1;
+        }
+        GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
+        const int monitors = gdk_screen_get_n_monitors(screen);
+        GdkRectangle area{0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
+        bool oneMonitor = true;
+        if (selector == YWS_AREA_ALL_SCREENS)
+            oneMonitor = monitors <= 1;
+        else if (selector == YWS_AREA_WINDOW_MONITOR)
+        {
+            GdkWindow* window = gtk_widget_get_window(m_pOuter);
+            gdk_screen_get_monitor_geometry(
+                screen,
+                window != nullptr ? gdk_screen_get_monitor_at_window(screen, window)
+                                  : gdk_screen_get_monitor_at_point(screen, DesktopPixels(m_fX), DesktopPixels(m_fY)),
+                &area);
+        }
+        else if (selector < static_cast<uint32_t>(monitors))
+            gdk_screen_get_monitor_geometry(screen, static_cast<int>(selector), &area);
+        else
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetFullScreen on window %u: no monitor 0x%X",
+                    static_cast<unsigned>(m_nId), selector);
+            return 0;
+        }
+        if (!m_bFullScreen)
+        {
+            // A maximised window keeps the rectangle it had before that.
+            if (!m_bBoundsSaved)
+            {
+                m_fSavedX = m_fX;
+                m_fSavedY = m_fY;
+                m_fSavedWidth = m_fWidth;
+                m_fSavedHeight = m_fHeight;
+            }
+            m_bBoundsSaved = true;
+            m_bWasDecorated = gtk_window_get_decorated(top) != FALSE;
+        }
+        m_bFullScreen = true;
+        gtk_window_set_decorated(top, FALSE);
+        gtk_window_move(top, area.x, area.y);
+        gtk_window_resize(top, area.width, area.height);
+        // A manager's full screen covers one monitor: over several the
+        // undecorated window's own rectangle does.
+        if (oneMonitor)
+            gtk_window_fullscreen(top);
+        else
+            gtk_window_unfullscreen(top);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::IsFullScreen()
+{
+    return YWSOnGtkThread(L"IsFullScreen", [&]() -> YOSBOOL { return _Usable(L"IsFullScreen") && m_bFullScreen ? 1 : 0; });
+}
