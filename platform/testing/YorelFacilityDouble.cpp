@@ -231,6 +231,7 @@ public:
     YOSBOOL CreatePrintDialog(uint32_t, uint32_t, uint32_t, YWSPrintDialog** out) override
     {
         return RefuseWindowCall<YWSPrintDialog*>(out, nullptr);
+    }
     YOSBOOL CreateScrollWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
                                YWSScrollWindow** out) override
     {
