@@ -14,6 +14,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKString.h"
+#include "YDKPlatform.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ struct RuleWaiter
 // system's name, with the system's thread id.
 const std::wstring& RuleThreadName()
 {
-    thread_local std::wstring name;
+    static YDK_PLUGIN_THREAD_LOCAL std::wstring name;
     if (!name.empty())
         return name;
     YDKPtr<YOSThread> thread;

@@ -11,6 +11,7 @@
 #include "YGSBitmapImageImpl.h"
 #include "YGSGraphicsImpl.h"
 #include "YGSGroupGraphicsImpl.h"
+#include "YDKPlatform.h"
 
 namespace YGSGraphicsImagesDetail
 {
@@ -18,7 +19,7 @@ namespace YGSGraphicsImagesDetail
 constexpr int kMaxReplayDepth = 16;
 // cairo's largest image side.
 constexpr double kMaxSide = 32767;
-thread_local int t_replayDepth = 0;
+YDK_PLUGIN_THREAD_LOCAL int t_replayDepth = 0;
 
 bool AllFinite(std::initializer_list<double> values)
 {

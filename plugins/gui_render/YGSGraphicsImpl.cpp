@@ -9,6 +9,7 @@
 #include "YDKGeometry.h"
 #include "YDKString.h"
 #include "YGSBitmapImageImpl.h"
+#include "YDKPlatform.h"
 
 namespace
 {
@@ -406,7 +407,7 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
     cairo_get_matrix(m_pContext, &toDevice);
     cairo_matrix_t toUser = toDevice;
     cairo_matrix_invert(&toUser);
-    thread_local std::vector<double> snapped;
+    static YDK_PLUGIN_THREAD_LOCAL std::vector<double> snapped;
     snapped.resize(static_cast<size_t>(count) * 2);
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -155,3 +155,11 @@ inline uint32_t YDKDecodeUTF8(const unsigned char* p, uint32_t* codePoint)
     // 0x80..0xC1 and 0xF5..0xFF never lead a sequence.
     return 0;
 }
+
+// For thread_local variables of plug-ins: kept in the static TLS block
+// rather than allocated when a thread first reaches them. The leak checker
+// guesses the size of a plug-in's dynamically allocated TLS block from the
+// bytes before it and can read far outside memory at exit (a crash of the
+// checker, not of the plug-in). The few bytes fit the room the loader keeps
+// for plug-ins.
+#define YDK_PLUGIN_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
