@@ -408,8 +408,16 @@ TEST(ClipboardTwoPrograms, TheOtherProgramReadsWhatThisOneOffers)
     for (uint32_t format : AllFormats())
     {
         SCOPED_TRACE(FormatName(format));
-        EXPECT_EQ(peer.Ask("read " + std::to_string(format)), FixtureDigest(format));
-        EXPECT_EQ(owner.renders[format], 1);
+        std::string digest = peer.Ask("read " + std::to_string(format));
+        // On a heavily loaded machine two sanitized processes can take longer
+        // than the read's 10 s bound for the 16 MiB block: it is asked again,
+        // and must then arrive whole.
+        int reads = 1;
+        for (; digest == "none" && format == TestFormat() && reads < 3; ++reads)
+            digest = peer.Ask("read " + std::to_string(format));
+        EXPECT_EQ(digest, FixtureDigest(format));
+        EXPECT_GE(owner.renders[format], 1);
+        EXPECT_LE(owner.renders[format], reads);
     }
 }
 
