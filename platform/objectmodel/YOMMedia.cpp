@@ -4,6 +4,7 @@
 #include "YDKGlobals.h"
 #include "YDKObject.h"
 #include "YDKPtr.h"
+#include "YOMCounted.h"
 #include "YOMFacetsImpl.h"
 #include "YOMObjectImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -24,7 +25,7 @@ std::wstring Text(YOSString* text)
     return text != nullptr && text->GetBuffer() != nullptr ? text->GetBuffer() : L"";
 }
 
-class AttachmentImpl final : public YOMAttachment
+class AttachmentImpl final : public YOMCounted<YOMAttachment, YOSObject>
 {
 public:
     AttachmentImpl(std::wstring path, bool folder, bool temporary)
@@ -32,18 +33,6 @@ public:
     {
     }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMAttachment, YOSObject>(this, id, out);
-    }
     YOSBOOL Clone(YOSObject** out) override
     {
         if (out == nullptr)
@@ -77,7 +66,6 @@ public:
     YOSBOOL IsTemporary() override { return m_bTemporary ? 1 : 0; }
 
 private:
-    std::atomic<int32_t> m_nRefCount{1};
     std::wstring m_path;
     bool m_bFolder;
     bool m_bTemporary;
