@@ -29,10 +29,10 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 // An app_peer running as one application.
-class Peer : public yoreltest::ProcessPeer
+class AppPeer : public yoreltest::ProcessPeer
 {
 public:
-    Peer(const char* kind, const char* sysName) : ProcessPeer(APP_PEER, {kind, sysName})
+    AppPeer(const char* kind, const char* sysName) : ProcessPeer(APP_PEER, {kind, sysName})
     {
         const std::string ready = WaitLine("ready ");
         EXPECT_FALSE(ready.empty()) << sysName;
@@ -65,7 +65,7 @@ bool Alive(pid_t pid)
 }
 
 // What a peer lists as instances ("<sysname> <pid> <kind>").
-std::set<std::string> ListOf(Peer& peer)
+std::set<std::string> ListOf(AppPeer& peer)
 {
     const size_t from = peer.LineCount();
     peer.Command("list");
@@ -80,7 +80,7 @@ std::set<std::string> ListOf(Peer& peer)
 // Whether the peer comes to list exactly these instances. Programs that ran
 // before a client's services started are known from its first
 // synchronisation, without started events.
-bool ComesToList(Peer& peer, const std::set<std::string>& expected)
+bool ComesToList(AppPeer& peer, const std::set<std::string>& expected)
 {
     return yoreltest::WaitFor([&] {
         if (ListOf(peer) == expected)
@@ -110,9 +110,9 @@ protected:
 
 TEST_F(ApplicationProcesses, ProgramsListEachOtherTakeCommandLinesAndNoticeAKilledOne)
 {
-    Peer host("host", "bus:system");
-    Peer one("client", "bus:peerone");
-    Peer two("client", "bus:peertwo");
+    AppPeer host("host", "bus:system");
+    AppPeer one("client", "bus:peerone");
+    AppPeer two("client", "bus:peertwo");
     const std::string system = host.Self("bus:system");
     const std::string peerOne = one.Self("bus:peerone");
     const std::string peerTwo = two.Self("bus:peertwo");
@@ -162,9 +162,9 @@ TEST_F(ApplicationProcesses, ProgramsListEachOtherTakeCommandLinesAndNoticeAKill
 
 TEST_F(ApplicationProcesses, TerminateAllSignalsTheOtherProgramsAndNoOtherProcess)
 {
-    Peer host("host", "bus:system");
-    Peer one("client", "bus:peerone");
-    Peer two("client", "bus:peertwo");
+    AppPeer host("host", "bus:system");
+    AppPeer one("client", "bus:peerone");
+    AppPeer two("client", "bus:peertwo");
     EXPECT_TRUE(ComesToList(one, {one.Self("bus:peerone") + " 1", two.Self("bus:peertwo") + " 0",
                                   host.Self("bus:system") + " 0"}));
 
@@ -199,7 +199,7 @@ TEST_F(ApplicationProcesses, AClientWithoutHostStartsTheSystemProgramAndJoinsIt)
 {
     // Copies started late may take the host's place once it is ended.
     yoreltest::AdoptedPrograms launches;
-    Peer one("client", "bus:peerone");
+    AppPeer one("client", "bus:peerone");
     // A slow start may be followed by a second, which ends at once.
     std::string launched;
     ASSERT_TRUE(yoreltest::WaitFor([&] {
@@ -231,7 +231,7 @@ TEST_F(ApplicationProcesses, StartsOfAMissingHostFollowTheBusBackOff)
     yoreltest::WriteZip(m_apps + "/note.ymf",
                         {{L"manifest.xml", "<APPLICATION SYSNAME=\"bus:system\" NAME=\"Note\" "
                                            "TARGET=\"%SYSTEM_OS%::note-start\"/>"}});
-    Peer one("client", "bus:peerone");
+    AppPeer one("client", "bus:peerone");
     ASSERT_TRUE(yoreltest::WaitFor([] { return Launches().size() >= 4; }));
     const std::vector<std::string> starts = Launches();
     const long long tick = 1000 / ::sysconf(_SC_CLK_TCK);

@@ -52,7 +52,7 @@ void ExpectMatrix(YOSTransform* t, const YOSMATRIX& want, double tolerance = 1e-
     EXPECT_NEAR(m.DY, want.DY, tolerance);
 }
 
-int Sign(int32_t v)
+int TransformSign(int32_t v)
 {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -283,13 +283,13 @@ TEST_F(GeometryTransformTest, CompareWithinTolerance)
     EXPECT_EQ(a->Compare(b), 0);
     EXPECT_EQ(b->Compare(a), 0);
     EXPECT_NE(a->Compare(c), 0);
-    EXPECT_EQ(Sign(a->Compare(c)), -Sign(c->Compare(a)));
+    EXPECT_EQ(TransformSign(a->Compare(c)), -TransformSign(c->Compare(a)));
     // Beyond the tolerance the order is the matrices' bytes.
     YOSMATRIX ma;
     YOSMATRIX mc;
     a->GetMatrix(ma);
     c->GetMatrix(mc);
-    EXPECT_EQ(Sign(a->Compare(c)), Sign(std::memcmp(&ma, &mc, sizeof(YOSMATRIX))));
+    EXPECT_EQ(TransformSign(a->Compare(c)), TransformSign(std::memcmp(&ma, &mc, sizeof(YOSMATRIX))));
 
     // The tolerance makes the order non-transitive: never a map key.
     YOSTransform* d = nullptr;
@@ -299,8 +299,8 @@ TEST_F(GeometryTransformTest, CompareWithinTolerance)
 
     // Another kind orders by type id.
     YOSString* s = new YOSStringImpl(L"x");
-    EXPECT_EQ(Sign(a->Compare(s)), Sign(YOSCompareIds(IID_YOSTransform, IID_YOSString)));
-    EXPECT_EQ(Sign(s->Compare(a)), -Sign(a->Compare(s)));
+    EXPECT_EQ(TransformSign(a->Compare(s)), TransformSign(YOSCompareIds(IID_YOSTransform, IID_YOSString)));
+    EXPECT_EQ(TransformSign(s->Compare(a)), -TransformSign(a->Compare(s)));
 
     // The clone is a separate object with the same matrix.
     YOSObject* copy = nullptr;

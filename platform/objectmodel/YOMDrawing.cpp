@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 constexpr YGSCOLOR kMissingFill = 0xFFC8C8C8u;
 constexpr YGSCOLOR kMissingLine = 0xFF808080u;
 
@@ -445,7 +444,7 @@ void Painter::Page(YOMNode* page, const YOMAffine& frame)
 
 YOMAffine YOMAffine::RotationAt(double degrees, double px, double py)
 {
-    const double r = degrees * kDegrees, c = std::cos(r), s = std::sin(r);
+    const double r = degrees * kYOMRadiansPerDegree, c = std::cos(r), s = std::sin(r);
     return YOMAffine{c, s, -s, c, px - c * px + s * py, py - s * px - c * py};
 }
 

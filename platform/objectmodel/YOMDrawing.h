@@ -6,6 +6,9 @@
 
 #include "YOMNode.h"
 
+// Radians per degree: angles are kept in degrees, clockwise.
+constexpr double kYOMRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
 // An affine map: x' = a x + c y + e, y' = b x + d y + f.
 struct YOMAffine
 {

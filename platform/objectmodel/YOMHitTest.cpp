@@ -18,7 +18,7 @@ constexpr double kTolerance = 4.0;
 // How far the rotation handle stands beyond the first edge, in device pixels.
 constexpr double kRotationReach = 20.0;
 
-bool HasFill(uint32_t color) { return color != YOM_COLOR_NONE && color != 0; }
+bool HitHasFill(uint32_t color) { return color != YOM_COLOR_NONE && color != 0; }
 
 double SegmentDistance(double px, double py, const YOSPOINT& a, const YOSPOINT& b)
 {
@@ -71,7 +71,7 @@ bool TouchesShape(YOMNode* node, double x, double y, double tolerance)
     const double left = std::min(box.first.x, box.second.x), right = std::max(box.first.x, box.second.x);
     const double top = std::min(box.first.y, box.second.y), bottom = std::max(box.first.y, box.second.y);
     const double reach = node->GetLineWidth() / 2.0 + tolerance;
-    const bool filled = HasFill(node->GetFillColor());
+    const bool filled = HitHasFill(node->GetFillColor());
     switch (node->GetType())
     {
     case YOM_OBJECT_LINE: {

@@ -12,7 +12,7 @@
 
 namespace
 {
-YOSBOOL NewString(const std::wstring& text, YOSString** out)
+YOSBOOL NewMediaString(const std::wstring& text, YOSString** out)
 {
     if (out == nullptr)
         return 0;
@@ -20,7 +20,7 @@ YOSBOOL NewString(const std::wstring& text, YOSString** out)
     return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), out) ? 1 : 0;
 }
 
-std::wstring Text(YOSString* text)
+std::wstring MediaText(YOSString* text)
 {
     return text != nullptr && text->GetBuffer() != nullptr ? text->GetBuffer() : L"";
 }
@@ -53,14 +53,14 @@ public:
     }
     const YOSIID* GetTypeId() override { return &IID_YOMAttachment; }
 
-    YOSBOOL GetPath(YOSString** out) override { return NewString(m_path, out); }
+    YOSBOOL GetPath(YOSString** out) override { return NewMediaString(m_path, out); }
     YOSBOOL GetName(YOSString** out) override
     {
         std::wstring path = m_path;
         while (path.size() > 1 && path.back() == L'/')
             path.pop_back();
         const size_t slash = path.find_last_of(L'/');
-        return NewString(slash == std::wstring::npos ? path : path.substr(slash + 1), out);
+        return NewMediaString(slash == std::wstring::npos ? path : path.substr(slash + 1), out);
     }
     YOSBOOL IsFolder() override { return m_bFolder ? 1 : 0; }
     YOSBOOL IsTemporary() override { return m_bTemporary ? 1 : 0; }
@@ -128,14 +128,14 @@ public:
         {
             *entry = nullptr;
             if (facets != nullptr && !facets->mediaEntry.empty())
-                NewString(facets->mediaEntry, entry);
+                NewMediaString(facets->mediaEntry, entry);
         }
-        return NewString(facets != nullptr ? facets->mediaPath : std::wstring(), path);
+        return NewMediaString(facets != nullptr ? facets->mediaPath : std::wstring(), path);
     }
     YOSBOOL GetMediaType(YOSString** out) override
     {
         const YOMFacets* facets = YOMFacetsIf(this);
-        return NewString(facets != nullptr ? facets->mediaType : std::wstring(), out);
+        return NewMediaString(facets != nullptr ? facets->mediaType : std::wstring(), out);
     }
 };
 } // namespace
@@ -171,11 +171,11 @@ void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const
 bool YOMClipMedia(YMSMultimediaClip* clip, std::wstring& path, std::wstring& type, YGSImage** preview)
 {
     YDKPtr<YOSString> file, kind;
-    if (clip == nullptr || !clip->GetFileName(&file) || Text(file).empty())
+    if (clip == nullptr || !clip->GetFileName(&file) || MediaText(file).empty())
         return false;
     clip->GetType(&kind);
-    path = Text(file);
-    type = Text(kind);
+    path = MediaText(file);
+    type = MediaText(kind);
     if (preview != nullptr && *preview == nullptr)
     {
         YGSImage* made = nullptr; // kept by the clip

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 bool Finite(std::initializer_list<float> values)
 {
@@ -26,7 +25,7 @@ YOSPOINT Centre(const YOMBox& box)
 // The point turned by the angle (degrees) about the centre.
 YOSPOINT Turn(YOSPOINT point, YOSPOINT centre, float angle)
 {
-    const double radians = double(angle) * kDegrees;
+    const double radians = double(angle) * kYOMRadiansPerDegree;
     const double c = std::cos(radians), s = std::sin(radians);
     const double x = point.x - centre.x, y = point.y - centre.y;
     return YOSPOINT{float(centre.x + x * c - y * s), float(centre.y + x * s + y * c)};
@@ -89,7 +88,7 @@ YOSRECT YOMNode::GetBoundingRect()
     double hw = (right - left) / 2.0, hh = (bottom - top) / 2.0;
     if (m_fAngle != 0.0f)
     {
-        const double radians = double(m_fAngle) * kDegrees;
+        const double radians = double(m_fAngle) * kYOMRadiansPerDegree;
         const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
         const double w = hw, h = hh;
         hw = w * c + h * s;

@@ -24,7 +24,7 @@ YOSBOOL NewString(const std::wstring& text, YOSString** out)
     return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), out) ? 1 : 0;
 }
 
-template <class T> int32_t Order(const T& a, const T& b)
+template <class T> int32_t RegionOrder(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -84,21 +84,21 @@ public:
             return o;
         if (int32_t o = YDKSign(m_value.compare(area->m_value)))
             return o;
-        if (int32_t o = Order(m_nFlags, area->m_nFlags))
+        if (int32_t o = RegionOrder(m_nFlags, area->m_nFlags))
             return o;
-        if (int32_t o = Order(m_items.size(), area->m_items.size()))
+        if (int32_t o = RegionOrder(m_items.size(), area->m_items.size()))
             return o;
         for (size_t i = 0; i < m_items.size(); ++i)
         {
             const AreaItem& a = m_items[i];
             const AreaItem& b = area->m_items[i];
-            if (int32_t o = Order(std::make_tuple(a.id, a.value1, a.value2), std::make_tuple(b.id, b.value1, b.value2)))
+            if (int32_t o = RegionOrder(std::make_tuple(a.id, a.value1, a.value2), std::make_tuple(b.id, b.value1, b.value2)))
                 return o;
         }
-        if (int32_t o = Order(m_feedback, area->m_feedback))
+        if (int32_t o = RegionOrder(m_feedback, area->m_feedback))
             return o;
         if (m_pShape == nullptr || area->m_pShape == nullptr)
-            return Order(m_pShape != nullptr, area->m_pShape != nullptr);
+            return RegionOrder(m_pShape != nullptr, area->m_pShape != nullptr);
         return YDKSign(m_pShape->Compare(area->m_pShape));
     }
     const YOSIID* GetTypeId() override { return &IID_YOMRegionArea; }

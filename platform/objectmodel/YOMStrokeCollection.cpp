@@ -9,11 +9,10 @@
 
 namespace
 {
-constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 YOSPOINT Turn(double x, double y, double cx, double cy, double angle)
 {
-    const double c = std::cos(angle * kDegrees), s = std::sin(angle * kDegrees);
+    const double c = std::cos(angle * kYOMRadiansPerDegree), s = std::sin(angle * kYOMRadiansPerDegree);
     return YOSPOINT{float(cx + (x - cx) * c - (y - cy) * s), float(cy + (x - cx) * s + (y - cy) * c)};
 }
 } // namespace

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 float Snap(float value, float grid)
 {
@@ -208,7 +207,7 @@ private:
             if (m_nKind == YOM_OBJECT_LINE)
             {
                 const double length = std::hypot(dx, dy);
-                const double step = std::round(std::atan2(dy, dx) / (45 * kDegrees)) * 45 * kDegrees;
+                const double step = std::round(std::atan2(dy, dx) / (45 * kYOMRadiansPerDegree)) * 45 * kYOMRadiansPerDegree;
                 end = YOSPOINT{float(m_start.x + length * std::cos(step)), float(m_start.y + length * std::sin(step))};
                 if (std::fabs(end.x - m_start.x) < 1e-3f)
                     end.x = m_start.x;

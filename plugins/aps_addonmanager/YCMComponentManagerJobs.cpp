@@ -34,7 +34,7 @@ std::wstring Widen(const std::string& text)
     return YDKFromUTF8(text.c_str());
 }
 
-std::wstring Text(YOSString* string)
+std::wstring JobText(YOSString* string)
 {
     return string != nullptr ? std::wstring(string->GetBuffer(), string->GetLength()) : std::wstring();
 }
@@ -44,7 +44,7 @@ std::wstring PackageInfo(YCMComponent* component, const wchar_t* key)
     YDKPtr<YOSString> value;
     if (component == nullptr || !component->GetPackageInfo(key, &value))
         return std::wstring();
-    return Text(value);
+    return JobText(value);
 }
 
 bool IsRegularFile(const std::string& path)
@@ -178,7 +178,7 @@ bool YCMComponentManagerImpl::CheckUpdateSites()
             continue;
         YDKPtr<YOSString> archiveName;
         archive->GetName(&archiveName);
-        const std::wstring archivePath = Text(archiveName);
+        const std::wstring archivePath = JobText(archiveName);
         const std::wstring signaturePath = archivePath + Widen(YCM_SIGNATURE_SUFFIX);
         bool ok = Fetch(url, archive, m_nSiteTimeout, nullptr);
         archive->Close();

@@ -15,7 +15,7 @@
 
 namespace
 {
-bool YOSXMLIsBlank(wchar_t c)
+bool YOSXMLIsDeclarationBlank(wchar_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20;
 }
@@ -26,9 +26,9 @@ bool YOSXMLIsBlank(wchar_t c)
 const wchar_t* YOSXMLSkipDeclaration(const wchar_t* text)
 {
     const wchar_t* p = text;
-    while (*p == 0xFEFF || YOSXMLIsBlank(*p))
+    while (*p == 0xFEFF || YOSXMLIsDeclarationBlank(*p))
         ++p;
-    if (std::wcsncmp(p, L"<?xml", 5) != 0 || !(YOSXMLIsBlank(p[5]) || p[5] == L'?'))
+    if (std::wcsncmp(p, L"<?xml", 5) != 0 || !(YOSXMLIsDeclarationBlank(p[5]) || p[5] == L'?'))
         return text;
     const wchar_t* end = std::wcsstr(p + 5, L"?>");
     return end != nullptr ? end + 2 : text;

@@ -50,7 +50,7 @@ bool YOSXMLKeepsLineEnds(const std::wstring& text)
 
 // Blanks between an instruction's target and its data belong to neither:
 // data that starts with one loses it.
-bool YOSXMLIsBlank(wchar_t c)
+bool YOSXMLIsInstructionBlank(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
@@ -119,7 +119,7 @@ bool YOSXMLWriter::_Check(YOSXMLNodeCoreImpl* node)
         const std::wstring data = instruction->Data().ToWide();
         return _CheckName(instruction->Target()) && !YOSXMLIsReservedTarget(instruction->Target().ToWide()) &&
                YOSXMLCarriable(instruction->Data()) && data.find(L"?>") == std::wstring::npos &&
-               YOSXMLKeepsLineEnds(data) && (data.empty() || !YOSXMLIsBlank(data[0]));
+               YOSXMLKeepsLineEnds(data) && (data.empty() || !YOSXMLIsInstructionBlank(data[0]));
     }
     case YOS_XML_COMMENT_NODE:
     {

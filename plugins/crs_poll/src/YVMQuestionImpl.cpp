@@ -28,7 +28,7 @@ std::wstring Trimmed(const wchar_t* text)
     return value.substr(begin, end - begin);
 }
 
-std::wstring Lowered(std::wstring text)
+std::wstring LoweredAnswer(std::wstring text)
 {
     for (wchar_t& ch : text)
         ch = static_cast<wchar_t>(std::towlower(ch));
@@ -414,7 +414,7 @@ bool YVMQuestionImpl::ScoreText(int32_t studentId)
         {
             bool partner = false;
             for (const std::wstring& key : accepted)
-                partner = partner || Lowered(key) == Lowered(answer);
+                partner = partner || LoweredAnswer(key) == LoweredAnswer(answer);
             if (!partner)
             {
                 all = false;

@@ -11,7 +11,7 @@
 
 namespace
 {
-YOSThreadSync* DatabaseLock()
+YOSThreadSync* RowsDatabaseLock()
 {
     return g_pYVMDatabase != nullptr ? g_pYVMDatabase->GetLock() : nullptr;
 }
@@ -89,13 +89,13 @@ YOSBOOL YVMClassImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YVMClassImpl::GetName(YOSString** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     return Rows() != nullptr && Rows()->GetString(L"[CLASS]", m_nId, L"Name", out);
 }
 
 YOSBOOL YVMClassImpl::SetName(const wchar_t* name)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (name == nullptr || Rows() == nullptr || !Rows()->SetString(L"[CLASS]", m_nId, L"Name", name))
         return 0;
     g_pYVMManager->AnnounceClassChange(this, YVM_GROUP_CLASS, YVM_CLASS_NAME);
@@ -104,7 +104,7 @@ YOSBOOL YVMClassImpl::SetName(const wchar_t* name)
 
 YOSBOOL YVMClassImpl::GetPassword(YOSString** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     return Rows() != nullptr && Rows()->GetString(L"[CLASS]", m_nId, L"Password", out);
 }
 
@@ -112,7 +112,7 @@ YOSBOOL YVMClassImpl::SetPassword(const wchar_t* password)
 {
     if (password == nullptr || *password == 0 || std::wcslen(password) > YVM_PASSWORD_MAX)
         return 0;
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (Rows() == nullptr || !Rows()->SetString(L"[CLASS]", m_nId, L"Password", password))
         return 0;
     g_pYVMManager->AnnounceClassChange(this, YVM_GROUP_CLASS, YVM_CLASS_PASSWORD);
@@ -121,7 +121,7 @@ YOSBOOL YVMClassImpl::SetPassword(const wchar_t* password)
 
 YOSBOOL YVMClassImpl::IsHidden()
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     int32_t hidden = 0;
     return Rows() != nullptr && Rows()->GetInt(L"[CLASS]", m_nId, L"Hidden", hidden) && (hidden & 0xFF) != 0;
 }
@@ -130,7 +130,7 @@ YOSBOOL YVMClassImpl::AddStudent(YVMStudent* student)
 {
     if (student == nullptr)
         return 0;
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     bool added = false;
     {
         YVMQuery insert(L"INSERT INTO [CLASS_STUDENT] ( [ClassID], [StudentID] ) VALUES( ?, ? )");
@@ -151,7 +151,7 @@ YOSBOOL YVMClassImpl::RemoveStudent(YVMStudent* student)
 {
     if (student == nullptr)
         return 0;
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     YVMQuery remove(L"DELETE FROM [CLASS_STUDENT] WHERE ClassID=? AND StudentID=?");
     if (!remove.Int(m_nId).Int(student->GetID()).Run())
         return 0;
@@ -162,7 +162,7 @@ YOSBOOL YVMClassImpl::RemoveStudent(YVMStudent* student)
 
 YOSBOOL YVMClassImpl::GetStudents(YOSList** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (m_members.empty())
     {
         std::vector<int32_t> ids;
@@ -185,7 +185,7 @@ YOSBOOL YVMClassImpl::GetStudents(YOSList** out)
 
 YOSBOOL YVMClassImpl::GetAttendanceDates(YOSList** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (!NewList(out))
         return 0;
     YVMQuery dates(L"SELECT DISTINCT Date FROM [STUDENT_ATTENDANCE] WHERE ClassID=?");
@@ -203,7 +203,7 @@ YOSBOOL YVMClassImpl::SetHandsetID(YVMStudent* student, int32_t handset)
 {
     if (student == nullptr)
         return 0;
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     YVMQuery update(L"UPDATE [CLASS_STUDENT] SET HandsetID=? WHERE StudentID=? AND ClassID=?");
     if (!update.IntOrNull(handset).Int(student->GetID()).Int(m_nId).Run())
         return 0;
@@ -215,7 +215,7 @@ YOSBOOL YVMClassImpl::GetHandsetID(YVMStudent* student, int32_t* out)
 {
     if (student == nullptr || out == nullptr)
         return 0;
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     YVMQuery read(L"SELECT HandsetID FROM [CLASS_STUDENT] WHERE StudentID=? AND ClassID=?");
     return read.Int(student->GetID()).Int(m_nId).Run() && read.Step() && read.GetInt(0, out);
 }
@@ -227,7 +227,7 @@ YOSBOOL YVMClassImpl::GetEventSource(YOSEventSource** out)
 
 void YVMClassImpl::ResetStudents()
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     m_members.clear();
 }
 
@@ -245,13 +245,13 @@ YOSBOOL YVMStudentImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YVMStudentImpl::GetText(const wchar_t* column, YOSString** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     return Rows() != nullptr && Rows()->GetString(L"[STUDENT]", m_nId, column, out);
 }
 
 YOSBOOL YVMStudentImpl::SetText(const wchar_t* column, const wchar_t* text, uint32_t code)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (text == nullptr || Rows() == nullptr || !Rows()->SetString(L"[STUDENT]", m_nId, column, text))
         return 0;
     g_pYVMManager->AnnounceStudentChange(this, YVM_GROUP_STUDENT, code);
@@ -260,13 +260,13 @@ YOSBOOL YVMStudentImpl::SetText(const wchar_t* column, const wchar_t* text, uint
 
 YOSBOOL YVMStudentImpl::GetStudentID(int32_t* out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     return out != nullptr && Rows() != nullptr && Rows()->GetInt(L"[STUDENT]", m_nId, L"StudentID", *out);
 }
 
 YOSBOOL YVMStudentImpl::SetStudentID(int32_t number)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (Rows() == nullptr)
         return 0;
     const bool written = number == -1 ? Rows()->SetNull(L"[STUDENT]", m_nId, L"StudentID")
@@ -279,20 +279,20 @@ YOSBOOL YVMStudentImpl::SetStudentID(int32_t number)
 
 YOSBOOL YVMStudentImpl::IsHidden()
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     int32_t hidden = 0;
     return Rows() != nullptr && Rows()->GetInt(L"[STUDENT]", m_nId, L"Hidden", hidden) && (hidden & 0xFF) != 0;
 }
 
 YOSBOOL YVMStudentImpl::GetGender(int32_t* out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     return out != nullptr && Rows() != nullptr && Rows()->GetInt(L"[STUDENT]", m_nId, L"Gender", *out);
 }
 
 YOSBOOL YVMStudentImpl::SetGender(int32_t gender)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (Rows() == nullptr || !Rows()->SetInt(L"[STUDENT]", m_nId, L"Gender", gender))
         return 0;
     g_pYVMManager->AnnounceStudentChange(this, YVM_GROUP_STUDENT, YVM_STUDENT_GENDER);
@@ -301,7 +301,7 @@ YOSBOOL YVMStudentImpl::SetGender(int32_t gender)
 
 YOSBOOL YVMStudentImpl::GetBirthdate(YOS_SYSTEM_TIME* out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     YDKPtr<YOSData> data;
     // Anything but the record's sixteen bytes is no birth date.
     if (out == nullptr || Rows() == nullptr || !Rows()->GetData(L"[STUDENT]", m_nId, L"Birthdate", &data) ||
@@ -313,7 +313,7 @@ YOSBOOL YVMStudentImpl::GetBirthdate(YOS_SYSTEM_TIME* out)
 
 YOSBOOL YVMStudentImpl::SetBirthdate(const YOS_SYSTEM_TIME& date)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (Rows() == nullptr || !Rows()->SetData(L"[STUDENT]", m_nId, L"Birthdate", &date, sizeof(date)))
         return 0;
     g_pYVMManager->AnnounceStudentChange(this, YVM_GROUP_STUDENT, YVM_STUDENT_BIRTHDATE);
@@ -326,7 +326,7 @@ YOSBOOL YVMStudentImpl::GetAttendance(const YOS_SYSTEM_TIME& date, YVMClass* cla
         return 0;
     wchar_t day[16];
     YVMFormatDay(date, day);
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (classObject != nullptr)
     {
         YVMQuery read(L"SELECT Attendance FROM [STUDENT_ATTENDANCE] WHERE StudentID=? AND Date=? AND ClassID=?");
@@ -342,7 +342,7 @@ YOSBOOL YVMStudentImpl::SetAttendance(const YOS_SYSTEM_TIME& date, YVMClass* cla
         return 0;
     wchar_t day[16];
     YVMFormatDay(date, day);
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     int32_t old = YVM_ATTENDANCE_NONE;
     GetAttendance(date, classObject, &old);
     if (old == value)
@@ -384,7 +384,7 @@ YOSBOOL YVMStudentImpl::SetAttendance(const YOS_SYSTEM_TIME& date, YVMClass* cla
 
 YOSBOOL YVMStudentImpl::GetAttendanceDates(YVMClass* classObject, YOSList** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     if (!NewList(out))
         return 0;
     bool ok = false;
@@ -410,14 +410,14 @@ YOSBOOL YVMStudentImpl::GetAttendanceDates(YVMClass* classObject, YOSList** out)
 
 bool YVMStudentImpl::GetClassIds(std::vector<int32_t>* ids)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     YVMQuery classes(L"SELECT ClassID FROM [CLASS_STUDENT] WHERE StudentID=?");
     return classes.Int(m_nId).ReadInts(ids);
 }
 
 YOSBOOL YVMStudentImpl::GetClasses(YOSList** out)
 {
-    YDKScopedLock lock(DatabaseLock());
+    YDKScopedLock lock(RowsDatabaseLock());
     std::vector<int32_t> ids;
     if (!GetClassIds(&ids) || !NewList(out))
         return 0;

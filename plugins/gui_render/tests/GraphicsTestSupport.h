@@ -15,6 +15,12 @@
 #include "YDKPtr.h"
 #include "YGSModuleImpl.h"
 
+// The colours and the square most drawing tests paint with.
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kSide = 40;
+
 namespace yoreltest
 {
 // One pixel as the bitmap exchanges it.

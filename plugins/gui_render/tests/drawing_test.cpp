@@ -15,9 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kSide = 40;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 // The premultiplied ARGB word of a pixel.
 typedef std::vector<uint32_t> Words;

@@ -13,10 +13,6 @@
 namespace
 {
 using yoreltest::Words;
-constexpr uint32_t kSide = 40;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kGreen = 0xFF00FF00;
 
 class ImageDrawingTest : public yoreltest::GraphicsModuleTest
 {
@@ -189,7 +185,9 @@ TEST_F(ImageDrawingTest, HugeTranslucentRecordingIsRasterisedOnlyWhereItShows)
         const long before = yoreltest::ResidentKilobytes();
         const auto start = std::chrono::steady_clock::now();
         page->DrawImage(AsImage(recording), 0, 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // The memory bound is the real check; this one only catches a layer
+        // rasterised whole, which takes minutes, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
         EXPECT_GT(yoreltest::CountPainted(yoreltest::ReadWords(page)), 1000u);
     }

@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 bool IsFilePrinter(GtkPrinter* printer, void*)
 {

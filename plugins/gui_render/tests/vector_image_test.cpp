@@ -14,8 +14,6 @@
 namespace
 {
 using yoreltest::Words;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 // Writes down every call it gets, one line each.
 class CallLog final : public YGSGraphics

@@ -208,12 +208,12 @@ bool IsLetter(int32_t c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsDigit(int32_t c)
+bool RTFIsDigit(int32_t c)
 {
     return c >= '0' && c <= '9';
 }
 
-int32_t HexValue(int32_t c)
+int32_t RTFHexValue(int32_t c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -469,7 +469,7 @@ int32_t YOSRTFReaderCore::ControlWord()
         }
         int64_t value = 0;
         int digits = 0;
-        while (IsDigit(c))
+        while (RTFIsDigit(c))
         {
             if (digits >= 19)
                 return YOS_RTF_NUMBER_TOO_LONG;
@@ -632,7 +632,7 @@ void YOSRTFReaderCore::ReadHex()
     int32_t c = 0;
     while (digits < 2 && Read(&c))
     {
-        int32_t h = HexValue(c);
+        int32_t h = RTFHexValue(c);
         if (h < 0)
         {
             // Not part of the escape: it keeps its meaning (a brace stays a brace).
@@ -803,7 +803,7 @@ void YOSRTFReaderCore::ReadColorTable()
             }
             word[length] = 0;
             int64_t value = 0;
-            while (more && IsDigit(c))
+            while (more && RTFIsDigit(c))
             {
                 if (value <= 255)
                     value = value * 10 + (c - '0');
@@ -894,7 +894,7 @@ void YOSRTFReaderCore::ReadFontEntry()
             more = Read(&c);
         }
         int digits = 0;
-        while (more && IsDigit(c))
+        while (more && RTFIsDigit(c))
         {
             if (digits++ < 99 && w.value <= INT32_MAX)
                 w.value = w.value * 10 + (c - '0');
@@ -971,7 +971,7 @@ void YOSRTFReaderCore::ReadFontName(YOS_RTF_FONT& font)
                 int digits = 0;
                 while (digits < 2 && Read(&c))
                 {
-                    int32_t h = HexValue(c);
+                    int32_t h = RTFHexValue(c);
                     if (h < 0)
                     {
                         Unread(c);
@@ -1000,7 +1000,7 @@ void YOSRTFReaderCore::ReadFontName(YOS_RTF_FONT& font)
                 break;
             int64_t value = 0;
             bool hasValue = false;
-            while (IsDigit(c))
+            while (RTFIsDigit(c))
             {
                 if (value <= 65536)
                     value = value * 10 + (c - '0');

@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int SERVER_SIDE = 1;
+constexpr int kHandlersServerSide = 1;
 
 template <typename T>
 YMPMessagePtr Make()
@@ -65,7 +65,7 @@ bool YMPProtocolHandler::IsMessageValidToSend(const YMPMessagePtr& message)
 bool YMPProtocolHandler::ValidProtocol(boost::system::error_code& error)
 {
     m_nNegotiatedVersion = 0;
-    const bool server = m_nSide == SERVER_SIDE;
+    const bool server = m_nSide == kHandlersServerSide;
     if (!m_protocol || !m_peerProtocol || m_protocol->GetProtocolName() != m_peerProtocol->GetProtocolName())
     {
         error = YMPMakeErrorCode((server ? YMP_SERVER_ERROR : YMP_CLIENT_ERROR) | YMP_INVALID_PROTOCOL);
@@ -111,7 +111,7 @@ YMPManagementProtocolHandler::YMPManagementProtocolHandler(int side)
 
 YMPMessagePtr YMPManagementProtocolHandler::GetReceivedMessage(int16_t type, const std::string&)
 {
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         switch (type)
         {
@@ -133,7 +133,7 @@ YMPMessagePtr YMPManagementProtocolHandler::GetReceivedMessage(int16_t type, con
 
 void YMPManagementProtocolHandler::InitValidMessages(uint32_t, ValidMessages& messages)
 {
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         for (int16_t type : {YMP_MSG_ROLE_IDENTITY, YMP_MSG_SHUTDOWN, YMP_MSG_CLASSROOM, YMP_MSG_STUDENT_ACK})
             messages[type] = YMP_VERSION_1;
@@ -152,7 +152,7 @@ YMPVoteProtocolHandler::YMPVoteProtocolHandler(int side)
 
 YMPMessagePtr YMPVoteProtocolHandler::GetReceivedMessage(int16_t type, const std::string& version)
 {
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         if (type != YMP_MSG_VOTE_VOTER_DATA)
             return RefuseMessageType(type);
@@ -176,7 +176,7 @@ YMPMessagePtr YMPVoteProtocolHandler::GetReceivedMessage(int16_t type, const std
 void YMPVoteProtocolHandler::InitValidMessages(uint32_t version, ValidMessages& messages)
 {
     const char* layout = version == 1 ? YMP_VERSION_1 : version == 2 ? YMP_VERSION_2 : nullptr;
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         if (layout)
             messages[YMP_MSG_VOTE_DEFINE_ASSESSMENT] = layout;
@@ -196,7 +196,7 @@ YMPTabletProtocolHandler::YMPTabletProtocolHandler(int side)
 
 YMPMessagePtr YMPTabletProtocolHandler::GetReceivedMessage(int16_t type, const std::string&)
 {
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         switch (type)
         {
@@ -224,7 +224,7 @@ YMPMessagePtr YMPTabletProtocolHandler::GetReceivedMessage(int16_t type, const s
 void YMPTabletProtocolHandler::InitValidMessages(uint32_t version, ValidMessages& messages)
 {
     const bool full = version == 3;
-    if (GetSide() == SERVER_SIDE)
+    if (GetSide() == kHandlersServerSide)
     {
         for (int16_t type : {YMP_MSG_TABLET_INTERACTIVE, YMP_MSG_TABLET_FRAMEBUFFER_UPDATE})
             messages[type] = YMP_VERSION_1;

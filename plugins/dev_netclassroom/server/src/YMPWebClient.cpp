@@ -21,11 +21,11 @@ struct WebClientConfig : websocketpp::config::asio_client
 };
 typedef websocketpp::client<WebClientConfig> WebClientEndpoint;
 
-enum State
+enum WebState
 {
-    IDLE = 0,
-    CONNECTING = 2,
-    CANCELLING = 3
+    WEB_IDLE = 0,
+    WEB_CONNECTING = 2,
+    WEB_CANCELLING = 3
 };
 } // namespace
 
@@ -41,7 +41,7 @@ struct YMPWebClient::Impl
     // Guards the state and the pending attempt.
     std::recursive_mutex operationsLock;
     std::thread thread;
-    int state = IDLE;
+    int state = WEB_IDLE;
     WebClientEndpoint endpoint;
     WebClientEndpoint::connection_ptr pending;
     boost::signals2::signal<void(boost::shared_ptr<YMPConnection>, const boost::system::error_code&)> result;
@@ -54,7 +54,7 @@ struct YMPWebClient::Impl
         YMPLogExceptions("Connect", [&]() { result(made, error); });
         std::lock_guard<std::recursive_mutex> lock(operationsLock);
         result.disconnect_all_slots();
-        state = IDLE;
+        state = WEB_IDLE;
         pending.reset();
     }
 
@@ -159,22 +159,22 @@ bool YMPWebClient::Connect(const std::string& host, const std::string& port, con
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
     switch (m->state)
     {
-    case IDLE: break;
-    case CONNECTING: YMPLog("Connect", "Connection in progress: Connecting", YMPConsole::Output); return false;
-    case CANCELLING: YMPLog("Connect", "Connection in progress: Cancelling", YMPConsole::Output); return false;
+    case WEB_IDLE: break;
+    case WEB_CONNECTING: YMPLog("Connect", "Connection in progress: Connecting", YMPConsole::Output); return false;
+    case WEB_CANCELLING: YMPLog("Connect", "Connection in progress: Cancelling", YMPConsole::Output); return false;
     default: return false;
     }
     // Before the first connection exists: each one holds the client.
     m->self = shared_from_this();
     m->result.connect(handler);
-    m->state = CONNECTING;
+    m->state = WEB_CONNECTING;
     std::error_code error;
     m->pending = m->endpoint.get_connection("ws://" + host + ":" + port, error);
     if (error)
     {
         YMPLog("Connect", YMPStdErrorCodeText(error), YMPConsole::Output);
         m->result.disconnect_all_slots();
-        m->state = IDLE;
+        m->state = WEB_IDLE;
         m->pending.reset();
         return false;
     }
@@ -185,12 +185,12 @@ bool YMPWebClient::Connect(const std::string& host, const std::string& port, con
 bool YMPWebClient::Cancel()
 {
     std::lock_guard<std::recursive_mutex> lock(m->operationsLock);
-    if (m->state != CONNECTING || !m->pending)
+    if (m->state != WEB_CONNECTING || !m->pending)
         return false;
     std::error_code ignored;
     m->pending->close(websocketpp::close::status::going_away, "", ignored);
     m->pending.reset();
-    m->state = CANCELLING;
+    m->state = WEB_CANCELLING;
     return true;
 }
 

@@ -14,15 +14,15 @@ constexpr uint8_t kDeviceInfo = 0x03;
 constexpr uint8_t kBindConfirmAck = 0xC3;
 constexpr uint8_t kSwitchToBootloader = 0x45;
 // Device firmware group.
-constexpr uint8_t kBeginUpgrade = 0x82;
-constexpr uint8_t kFirmwareBlock = 0xC3;
+constexpr uint8_t kDeviceBeginUpgrade = 0x82;
+constexpr uint8_t kDeviceFirmwareBlock = 0xC3;
 constexpr uint8_t kVerifyImage = 0xC4;
-constexpr uint8_t kRunApplication = 0x45;
-constexpr uint8_t kBlockConfirm = 0x03;
-constexpr uint8_t kVerifyResult = 0x04;
+constexpr uint8_t kDeviceRunApplication = 0x45;
+constexpr uint8_t kDeviceBlockConfirm = 0x03;
+constexpr uint8_t kDeviceVerifyResult = 0x04;
 
 constexpr uint32_t kAnyHub = 0xFFFFFFFF;
-constexpr uint32_t kProductTop = 0x01000000;
+constexpr uint32_t kDeviceProductTop = 0x01000000;
 constexpr uint32_t kBindReportPeriod = 5000;
 constexpr uint8_t kRunModeBit = 0x10;
 constexpr uint32_t kImageEntrySize = 8;
@@ -31,7 +31,7 @@ constexpr uint32_t kBindRequestFields = 13;
 constexpr uint32_t kWiredOnlyBit = 0x8000;
 constexpr uint32_t kRunModeUpgradeBit = 0x4000;
 constexpr uint32_t kUpgradeTimeouts[] = {5000, 550, 550};
-constexpr uint32_t kColourBlue = 0xFF0000FE;
+constexpr uint32_t kDeviceColourBlue = 0xFF0000FE;
 constexpr uint32_t kColourGreen = 0xFF00FE00;
 constexpr uint32_t kColourRed = 0xFFFE0000;
 
@@ -119,7 +119,7 @@ uint32_t YBSDeviceCommandProcessorImpl::_HandleBindRequest(const YBSMessage& fra
         YBSLogMalformed(this, frame, L"bind request");
         return 0;
     }
-    const uint32_t product = kProductTop | uint32_t(low[2]) << 16 | uint32_t(low[1]) << 8 | low[0];
+    const uint32_t product = kDeviceProductTop | uint32_t(low[2]) << 16 | uint32_t(low[1]) << 8 | low[0];
     const uint32_t hub = m_protocol->GetHubDeviceId();
     if (target != hub && target != kAnyHub && device != hub)
         return 0;
@@ -213,7 +213,7 @@ void YBSDeviceCommandProcessorImpl::_HandleDeviceInfo(const YBSMessage& frame, Y
         YBSLogMalformed(this, frame, L"device information");
         return;
     }
-    const uint32_t product = kProductTop | uint32_t(low[2]) << 16 | YBSGetU16(low);
+    const uint32_t product = kDeviceProductTop | uint32_t(low[2]) << 16 | YBSGetU16(low);
     if ((information & kRunModeBit) == 0)
     {
         _HandleDeviceInFirmwareUpgradeMode(frame, product, device, record, type);
@@ -243,7 +243,7 @@ void YBSDeviceCommandProcessorImpl::_HandleDeviceInRunMode(const YBSMessage& fra
     {
         uint32_t version = 0;
         payload.GetVersion(kDeviceInfoFields + kImageEntrySize * i, &version);
-        YBS_LOG_COLOUR(kColourBlue, L"Firmware for %ls( %X ) DeviceID:%X Index:%X FirmwareVersion:%X", name.c_str(),
+        YBS_LOG_COLOUR(kDeviceColourBlue, L"Firmware for %ls( %X ) DeviceID:%X Index:%X FirmwareVersion:%X", name.c_str(),
                        productId, deviceId, i, version);
         versions.push_back(version);
     }
@@ -390,19 +390,19 @@ bool YBSDeviceCommandProcessorImpl::ProgramFirmware(uint16_t address, YBSFirmwar
     *type = m_protocol->MakeUpgradeRecord(HUB_RECORD_UPGRADE_STARTED, address, 0, 0, record);
     m_upgradeQueue.clear();
     const uint8_t begin[2] = {0, 0};
-    _QueueUpgradeFrame(address, kBeginUpgrade, begin, sizeof(begin));
+    _QueueUpgradeFrame(address, kDeviceBeginUpgrade, begin, sizeof(begin));
     for (uint32_t i = 0; i < firmware->GetBlockCount(); ++i)
     {
         uint8_t block[2 + YBS_FIRMWARE_BLOCK_SIZE];
         YBSPutU16(block, static_cast<uint16_t>(i));
         std::copy(firmware->GetBlock(i), firmware->GetBlock(i) + YBS_FIRMWARE_BLOCK_SIZE, block + 2);
-        _QueueUpgradeFrame(address, kFirmwareBlock, block, sizeof(block));
+        _QueueUpgradeFrame(address, kDeviceFirmwareBlock, block, sizeof(block));
     }
     uint8_t verify[8];
     YBSPutU32(verify, firmware->GetCheckValue());
     YBSPutVersion(verify + 4, firmware->GetVersion());
     _QueueUpgradeFrame(address, kVerifyImage, verify, sizeof(verify));
-    _QueueUpgradeFrame(address, kRunApplication, nullptr, 0);
+    _QueueUpgradeFrame(address, kDeviceRunApplication, nullptr, 0);
     m_upgradeTotal = static_cast<uint32_t>(m_upgradeQueue.size());
     _SendNextUpgradeFrame(address, true);
     return true;
@@ -413,7 +413,7 @@ void YBSDeviceCommandProcessorImpl::_SendNextUpgradeFrame(uint16_t address, bool
     if (m_upgradeQueue.empty())
         return;
     Buffer& head = m_upgradeQueue.front();
-    if (head[YBS_FRAME_IDENTIFIER] == kFirmwareBlock && !m_firmware.IsNull())
+    if (head[YBS_FRAME_IDENTIFIER] == kDeviceFirmwareBlock && !m_firmware.IsNull())
         m_firmware->SetCurrentBlock(YBSGetU16(head.data() + YBS_FRAME_PAYLOAD));
     if (more)
     {
@@ -448,7 +448,7 @@ void YBSDeviceCommandProcessorImpl::_HandleFirmwareUpgradeMessageReceived(const 
     const YBSPayloadReader payload(frame);
     switch (frame.GetIdentifier())
     {
-    case kVerifyResult:
+    case kDeviceVerifyResult:
     {
         uint8_t result = 0;
         if (!payload.GetByte(0, &result))
@@ -489,7 +489,7 @@ void YBSDeviceCommandProcessorImpl::_HandleFirmwareUpgradeMessageReceived(const 
         _Advance(address, record, type);
         return;
     }
-    case kBlockConfirm:
+    case kDeviceBlockConfirm:
     {
         uint16_t block = 0;
         if (!payload.GetU16(0, &block))

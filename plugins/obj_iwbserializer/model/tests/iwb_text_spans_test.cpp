@@ -13,7 +13,7 @@ class IwbTextSpansTest : public IwbModelTest
 {
 };
 
-std::wstring Wide(const YDKString& text)
+std::wstring SpanWide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
@@ -37,7 +37,7 @@ public:
         if (registered.size() >= m_accepted)
             return false;
         auto* span = static_cast<YOSIWBTSpanExt*>(extension);
-        registered.push_back({kind, Wide(id), Wide(span->GetType()), Wide(span->GetRef())});
+        registered.push_back({kind, SpanWide(id), SpanWide(span->GetType()), SpanWide(span->GetRef())});
         kept.emplace_back(extension);
         return true;
     }
@@ -56,7 +56,7 @@ std::wstring Describe(const YOSIWBTextContent& content)
     for (const YDKPtr<YOSObject>& item : content)
     {
         if (YOSSVGTSpan* span = YOSIWBAsSpan(item.Get()))
-            out += L"<" + Wide(span->GetId()) + L"|" + Wide(span->GetText()) + (span->GetListFlag() ? L"|L>" : L">");
+            out += L"<" + SpanWide(span->GetId()) + L"|" + SpanWide(span->GetText()) + (span->GetListFlag() ? L"|L>" : L">");
         else if (YOSString* text = YOSIWBAsString(item.Get()))
             out += L"\"" + std::wstring(text->GetBuffer()) + L"\"";
         else
@@ -168,7 +168,7 @@ TEST_F(IwbTextSpansTest, SpanAttributesAndXml)
     YDKPtr<YOSXMLElement> nested;
     ASSERT_TRUE(YDKFindChildElement(written.Get(), L"svg:tspan", &nested));
 
-    EXPECT_EQ(L"bold]]>red", Wide(first->GetPlainText()));
+    EXPECT_EQ(L"bold]]>red", SpanWide(first->GetPlainText()));
 }
 
 TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
@@ -184,7 +184,7 @@ TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
     root->AddChild(brk.Get());
     root->AddChild(brkList.Get());
     root->AddChild(nullptr);
-    EXPECT_EQ(L"a", Wide(root->GetPlainText()));
+    EXPECT_EQ(L"a", SpanWide(root->GetPlainText()));
 
     // A chain deeper than the cap ends without running out of stack.
     YOSSVGTSpan* tail = root.Get();
@@ -198,7 +198,7 @@ TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
         tail = next.Get();
         chain.push_back(next);
     }
-    EXPECT_EQ(std::wstring(YOSSVGTSpan::kMaxDepth, L'a'), Wide(root->GetPlainText()));
+    EXPECT_EQ(std::wstring(YOSSVGTSpan::kMaxDepth, L'a'), SpanWide(root->GetPlainText()));
     YDKPtr<YOSXMLElement> parent = NewElement(L"svg:textarea");
     YDKPtr<YOSXMLElement> written;
     EXPECT_TRUE(root->Serialize(parent.Get(), &written));
