@@ -26,8 +26,11 @@ all: build
 deps:
 	@sh scripts/install-deps
 
+# Line tables only (-g1): sanitizer reports keep file and line, and a cold
+# build on two cores takes a third less time than with full debug info.
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DYOREL_SANITIZE=ON -DYOREL_TESTS=ON
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DYOREL_SANITIZE=ON -DYOREL_TESTS=ON \
+	  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
