@@ -1,5 +1,7 @@
 #include "YWSSelectionReader.h"
 
+#include <gdk/gdkx.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -230,5 +232,17 @@ ReadResult HasTarget(const std::string& display, const char* selection, const st
                 *has = true;
     }
     return ReadResult::kData;
+}
+} // namespace ywsselection
+
+namespace ywsselection
+{
+bool HasOwner(const char* selection)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return false;
+    return XGetSelectionOwner(GDK_DISPLAY_XDISPLAY(display),
+                              gdk_x11_get_xatom_by_name_for_display(display, selection)) != None;
 }
 } // namespace ywsselection

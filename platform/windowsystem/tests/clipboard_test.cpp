@@ -167,7 +167,7 @@ void ServePeer()
             words >> format;
             reply(ReadDigest(clipboard.Get(), format));
         }
-        else
+        else if (!ServeDragCommand(command, words, reply))
             reply("unknown");
     }
 }
