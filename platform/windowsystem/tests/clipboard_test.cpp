@@ -496,6 +496,9 @@ TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
          YWS_DATA_FILES, FixtureDigest(YWS_DATA_FILES)},
         // Bytes that are not UTF-8 become U+FFFD.
         {"UTF8_STRING", "a\xff" "b", YWS_DATA_TEXT, Digest(MakeString(L"a\xFFFD" L"b").Get())},
+        // A PNG cut short is no image; an empty registered block is empty data.
+        {"image/png", TestPng().substr(0, TestPng().size() / 2), YWS_DATA_BITMAP, "none"},
+        {kTestFormatTarget, "", TestFormat(), Digest(MakeData("").Get())},
     };
     for (const Case& c : cases)
     {
