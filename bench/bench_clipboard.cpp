@@ -60,35 +60,48 @@ void BM_ReadRegisteredBlockFromAnotherProgram(benchmark::State& state)
     Samples samples;
     size_t ourBytes = 0;
     size_t referenceBytes = 0;
+    auto readOurs = [&]() -> bool {
+        const GPid xclip = offer();
+        if (xclip == 0)
+            return false;
+        const auto begin = Clock::now();
+        YDKPtr<YOSInterface> read;
+        clipboard->GetData(format, &read);
+        samples.ours.push_back(Micros(begin, Clock::now()));
+        void* bytes = nullptr;
+        ourBytes = !read.IsNull() && read->QueryInterface(IID_YOSData, &bytes)
+                       ? static_cast<YOSData*>(bytes)->GetSize()
+                       : 0;
+        if (bytes != nullptr)
+            static_cast<YOSData*>(bytes)->Release();
+        end(xclip);
+        return true;
+    };
+    auto readReference = [&]() -> bool {
+        const GPid xclip = offer();
+        if (xclip == 0)
+            return false;
+        const auto begin = Clock::now();
+        GtkSelectionData* data = gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                                                 gdk_atom_intern(kBenchTarget, FALSE));
+        samples.reference.push_back(Micros(begin, Clock::now()));
+        referenceBytes = data != nullptr ? static_cast<size_t>(gtk_selection_data_get_length(data)) : 0;
+        if (data != nullptr)
+            gtk_selection_data_free(data);
+        end(xclip);
+        return true;
+    };
     for (auto _ : state)
         for (int i = 0; i < kReads; ++i)
         {
-            GPid xclip = offer();
-            if (xclip == 0)
+            // Who reads first changes every turn: the second read of a turn
+            // finds the machine warmed by the first.
+            const bool started = i % 2 == 0 ? readOurs() && readReference() : readReference() && readOurs();
+            if (!started)
             {
                 state.SkipWithError("xclip cannot be started");
                 return;
             }
-            auto begin = Clock::now();
-            YDKPtr<YOSInterface> read;
-            clipboard->GetData(format, &read);
-            samples.ours.push_back(Micros(begin, Clock::now()));
-            void* bytes = nullptr;
-            ourBytes = !read.IsNull() && read->QueryInterface(IID_YOSData, &bytes)
-                           ? static_cast<YOSData*>(bytes)->GetSize()
-                           : 0;
-            if (bytes != nullptr)
-                static_cast<YOSData*>(bytes)->Release();
-            end(xclip);
-            xclip = offer();
-            begin = Clock::now();
-            GtkSelectionData* data = gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
-                                                                     gdk_atom_intern(kBenchTarget, FALSE));
-            samples.reference.push_back(Micros(begin, Clock::now()));
-            referenceBytes = data != nullptr ? static_cast<size_t>(gtk_selection_data_get_length(data)) : 0;
-            if (data != nullptr)
-                gtk_selection_data_free(data);
-            end(xclip);
         }
     g_unlink(path.c_str());
     Report(state, samples);

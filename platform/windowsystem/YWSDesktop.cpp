@@ -2,8 +2,11 @@
 // capture, points on the screen, which keys and buttons are held, and the
 // show state and full screen of top-levels.
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +26,99 @@
 
 namespace
 {
+// Screen captures through one shared-memory segment kept between captures
+// (GTK thread): a single request for the whole rectangle and no copy over
+// the socket. Serves only 32-bit 0x00RRGGBB pixels; other servers and
+// visuals are left to GDK.
+class ShmCapture
+{
+public:
+    // The root window's pixels of the rectangle (inside the screen), w words
+    // a row, in the segment until the next capture; null when shared memory
+    // cannot serve.
+    uint32_t* Grab(int x, int y, int w, int h)
+    {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        if (display != m_pDisplay)
+        {
+            m_pDisplay = display;
+            m_bBroken = display == nullptr || !XShmQueryExtension(display);
+            m_capacity = 0;
+        }
+        if (m_bBroken)
+            return nullptr;
+        const int screen = DefaultScreen(display);
+        XImage* image =
+            XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                            ZPixmap, nullptr, &m_info, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (image == nullptr)
+            return nullptr;
+        const bool wordPixels = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && image->bits_per_pixel == 32 &&
+                                image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                                image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                                image->bytes_per_line == w * 4;
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        bool got = false;
+        if (!wordPixels)
+            m_bBroken = true;
+        else if (bytes <= m_capacity || _Reserve(bytes))
+        {
+            image->data = m_info.shmaddr;
+            gdk_error_trap_push();
+            got = XShmGetImage(display, DefaultRootWindow(display), image, x, y, AllPlanes) != 0;
+            got = gdk_error_trap_pop() == 0 && got;
+        }
+        // Frees the header only: the segment stays.
+        image->data = nullptr;
+        XDestroyImage(image);
+        return got ? reinterpret_cast<uint32_t*>(m_info.shmaddr) : nullptr;
+    }
+
+private:
+    bool _Reserve(size_t bytes)
+    {
+        if (m_capacity > 0)
+        {
+            XShmDetach(m_pDisplay, &m_info);
+            XSync(m_pDisplay, False);
+            shmdt(m_info.shmaddr);
+            m_capacity = 0;
+        }
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        bool attached = false;
+        if (address != reinterpret_cast<void*>(-1))
+        {
+            m_info.shmid = id;
+            m_info.shmaddr = static_cast<char*>(address);
+            m_info.readOnly = False;
+            // A server on another machine refuses the segment.
+            gdk_error_trap_push();
+            XShmAttach(m_pDisplay, &m_info);
+            XSync(m_pDisplay, False);
+            attached = gdk_error_trap_pop() == 0;
+            if (!attached)
+                shmdt(address);
+        }
+        // Marked for removal now: it goes with the last detach, even when
+        // this process dies.
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);
+        if (!attached)
+        {
+            m_bBroken = true;
+            return false;
+        }
+        m_capacity = bytes;
+        return true;
+    }
+
+    Display* m_pDisplay = nullptr;
+    bool m_bBroken = false;
+    XShmSegmentInfo m_info{};
+    size_t m_capacity = 0;
+};
+
 // Per key code or button byte: bit 0 held by a sent (synthetic) press this
 // process saw, which the server's key map does not show; bit 1 toggled; bit
 // 2 held by any press seen.
@@ -262,31 +358,52 @@ YOSBOOL YWSWindowSystemImpl::CaptureScreen(float x, float y, float width, float 
             return 0;
         }
         gdk_flush();
-        GdkWindow* root = gdk_screen_get_root_window(screen);
-        // Straight into the image's 0xAARRGGBB words; what lies off the
-        // desktop stays transparent. The buffer is kept between captures
-        // (GTK thread only): fresh pages for every capture cost more than
-        // the copy.
+        const bool whole = shown.width == w && shown.height == h;
+        // What lies off the desktop stays transparent. The buffer is kept
+        // between captures (GTK thread only): fresh pages for every capture
+        // cost more than the copy.
         static std::vector<uint32_t> pixels;
-        pixels.resize(size_t(w) * size_t(h));
-        if (shown.width != w || shown.height != h)
-            std::fill(pixels.begin(), pixels.end(), 0u);
-        // GDK reads the server in tiles through shared memory it keeps.
-        GdkPixbuf* shot =
-            gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, shown.x, shown.y, 0, 0, shown.width, shown.height);
-        if (shot == nullptr)
-            return 0;
-        const int channels = gdk_pixbuf_get_n_channels(shot);
-        const int stride = gdk_pixbuf_get_rowstride(shot);
-        const guchar* rows = gdk_pixbuf_get_pixels(shot);
-        for (int row = 0; row < shown.height; ++row)
+        static ShmCapture shm;
+        uint32_t* grabbed = shm.Grab(shown.x, shown.y, shown.width, shown.height);
+        if (grabbed != nullptr && whole)
         {
-            const guchar* p = rows + size_t(row) * size_t(stride);
-            uint32_t* q = pixels.data() + size_t(shown.y - top + row) * size_t(w) + size_t(shown.x - left);
-            for (int column = 0; column < shown.width; ++column, p += channels)
-                q[column] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+            // Opaque in place: the image is made straight from the segment.
+            for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+                grabbed[i] |= 0xFF000000u;
+            return g_oGraphicsFactory->CreateBitmapImageFromData(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                                 grabbed, out);
         }
-        g_object_unref(shot);
+        pixels.resize(size_t(w) * size_t(h));
+        if (!whole)
+            std::fill(pixels.begin(), pixels.end(), 0u);
+        if (grabbed != nullptr)
+            for (int row = 0; row < shown.height; ++row)
+            {
+                const uint32_t* p = grabbed + size_t(row) * size_t(shown.width);
+                uint32_t* q = pixels.data() + size_t(shown.y - top + row) * size_t(w) + size_t(shown.x - left);
+                for (int column = 0; column < shown.width; ++column)
+                    q[column] = p[column] | 0xFF000000u;
+            }
+        else
+        {
+            // GDK reads the server in tiles through shared memory it keeps,
+            // or over the socket.
+            GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_screen_get_root_window(screen), nullptr,
+                                                           shown.x, shown.y, 0, 0, shown.width, shown.height);
+            if (shot == nullptr)
+                return 0;
+            const int channels = gdk_pixbuf_get_n_channels(shot);
+            const int stride = gdk_pixbuf_get_rowstride(shot);
+            const guchar* rows = gdk_pixbuf_get_pixels(shot);
+            for (int row = 0; row < shown.height; ++row)
+            {
+                const guchar* p = rows + size_t(row) * size_t(stride);
+                uint32_t* q = pixels.data() + size_t(shown.y - top + row) * size_t(w) + size_t(shown.x - left);
+                for (int column = 0; column < shown.width; ++column, p += channels)
+                    q[column] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+            }
+            g_object_unref(shot);
+        }
         return g_oGraphicsFactory->CreateBitmapImageFromData(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                                                              pixels.data(), out);
     });

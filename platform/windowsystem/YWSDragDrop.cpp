@@ -8,6 +8,7 @@
 
 #include "YDKGlobals.h"
 #include "YWSDataObjectImpl.h"
+#include "YWSSelectionReader.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
@@ -126,7 +127,11 @@ struct DropTarget
     guint time = 0;
     // A read of another program's drop data.
     bool reading = false;
+    bool answered = false;
     bool received = false;
+    // The drag whose read was given up unanswered: GTK keeps waiting for it
+    // and would hold every later read of that drag behind it.
+    GdkDragContext* abandoned = nullptr;
     std::string bytes;
     GMainLoop* readLoop = nullptr;
     std::vector<gulong> handlers;
@@ -150,6 +155,26 @@ void FreeDropTarget(gpointer data)
     *target->alive = false;
     target->DropData();
     delete target;
+}
+
+constexpr int kDropReadTickMilliseconds = 100;
+
+// Ends a drop read at its deadline, or at once when the drag's source has
+// gone (nobody owns the drag selection any more): nothing can come then.
+struct DropReadWatch
+{
+    GMainLoop* loop;
+    gint64 deadline;
+    bool sourceGone = false;
+};
+
+gboolean OnDropReadTick(gpointer data)
+{
+    DropReadWatch* watch = static_cast<DropReadWatch*>(data);
+    watch->sourceGone = !ywsselection::HasOwner("XdndSelection");
+    if (watch->sourceGone || g_get_monotonic_time() >= watch->deadline)
+        g_main_loop_quit(watch->loop);
+    return TRUE;
 }
 
 // The drop's data object: the source's own in this process, else one that
@@ -178,31 +203,43 @@ YWSDataObjectImpl* DropDataFor(DropTarget* target, GtkWidget* widget, GdkDragCon
         [target, alive = target->alive, widget, context](uint32_t format, std::string* bytes) {
             if (!*alive || target->context != context || target->reading)
                 return false;
+            if (target->abandoned == context)
+            {
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"The drop's data of format %u: an earlier read never ended",
+                        static_cast<unsigned>(format));
+                return false;
+            }
             for (const std::string& wanted : ywsdata::TargetsOf(format))
             {
                 target->reading = true;
+                target->answered = false;
                 target->received = false;
                 target->bytes.clear();
-                target->readLoop = g_main_loop_new(nullptr, FALSE);
+                GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+                target->readLoop = loop;
                 gtk_drag_get_data(widget, context, gdk_atom_intern(wanted.c_str(), FALSE), target->time);
-                const guint deadline = g_timeout_add(
-                    kDropReadMilliseconds,
-                    [](gpointer loop) -> gboolean {
-                        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                        return FALSE;
-                    },
-                    target->readLoop);
-                if (!target->received)
-                    g_main_loop_run(target->readLoop);
-                if (target->received)
-                    g_source_remove(deadline);
-                g_main_loop_unref(target->readLoop);
+                DropReadWatch watch{loop, g_get_monotonic_time() + gint64(kDropReadMilliseconds) * 1000};
+                const guint tick = g_timeout_add(kDropReadTickMilliseconds, &OnDropReadTick, &watch);
+                if (!target->answered)
+                    g_main_loop_run(loop);
+                g_source_remove(tick);
+                g_main_loop_unref(loop);
+                // The window may have gone while the read waited.
+                if (!*alive)
+                    return false;
                 target->readLoop = nullptr;
                 target->reading = false;
                 if (target->received && target->bytes.size() <= ywsdata::kReadMaxBytes)
                 {
                     bytes->swap(target->bytes);
                     return true;
+                }
+                if (!target->answered)
+                {
+                    target->abandoned = context;
+                    YDK_LOG(YOS_LOG_ERROR, nullptr, L"The drop's data of format %u: %ls", static_cast<unsigned>(format),
+                            watch.sourceGone ? L"the drag's source has gone" : L"no answer within 10 s");
+                    return false;
                 }
             }
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"The drop's data of format %u did not arrive", static_cast<unsigned>(format));
@@ -233,6 +270,7 @@ gboolean OnTargetMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint
         target->data = DropDataFor(target, widget, context);
         target->context = context;
         target->inside = true;
+        target->abandoned = nullptr;
     }
     target->time = time;
     const uint32_t allowed = AllowedOf(context->actions);
@@ -305,6 +343,7 @@ void OnTargetDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint
     if (length >= 0)
         target->bytes.assign(reinterpret_cast<const char*>(gtk_selection_data_get_data(selection)),
                              static_cast<size_t>(length));
+    target->answered = true;
     target->received = length >= 0;
     if (target->readLoop != nullptr)
         g_main_loop_quit(target->readLoop);

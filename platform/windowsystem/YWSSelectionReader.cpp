@@ -1,9 +1,12 @@
 #include "YWSSelectionReader.h"
 
+#include <gdk/gdkx.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace ywsselection
@@ -11,6 +14,7 @@ namespace ywsselection
 namespace
 {
 using Clock = std::chrono::steady_clock;
+constexpr size_t kReserveCap = size_t(32) << 20;
 
 // Reads through hidden windows of a private connection, a new window for
 // every read (owners such as xclip tell transfers apart by window only).
@@ -95,19 +99,16 @@ private:
                     break;
             if (waited != ReadResult::kData)
                 return waited;
-            std::string chunk;
-            got = _TakeProperty(&chunk, type, &incremental);
+            size_t taken = 0;
+            got = _TakeProperty(bytes, type, &incremental, &taken);
             if (got != ReadResult::kData)
                 return got;
             // The notice of the INCR property itself may come late: nothing
             // there yet is no end; an empty value of a type is.
             if (*type == None)
                 continue;
-            if (chunk.empty())
+            if (taken == 0)
                 return ReadResult::kData;
-            if (bytes->size() + chunk.size() > m_limits.maxBytes)
-                return ReadResult::kTooBig;
-            bytes->append(chunk);
             m_progress = Clock::now();
         }
     }
@@ -143,8 +144,9 @@ private:
         }
     }
 
-    // Reads and deletes the property (deleting asks an INCR owner for more).
-    ReadResult _TakeProperty(std::string* bytes, Atom* type, bool* incremental)
+    // Reads and deletes the property (deleting asks an INCR owner for more);
+    // with `taken`, appends an INCR chunk and answers its size.
+    ReadResult _TakeProperty(std::string* bytes, Atom* type, bool* incremental, size_t* taken = nullptr)
     {
         int format = 0;
         unsigned long count = 0;
@@ -156,14 +158,29 @@ private:
             return ReadResult::kNone;
         ReadResult result = ReadResult::kData;
         if (*type == m_incr)
+        {
             *incremental = true;
+            // Its value is a lower bound of the size: room at once spares
+            // copies as the data grows, within a modest cap.
+            if (data != nullptr && format == 32 && count == 1)
+                bytes->reserve(std::min(static_cast<size_t>(*reinterpret_cast<const long*>(data)), kReserveCap));
+        }
         else if (after > 0)
             result = ReadResult::kTooBig;
         else if (data != nullptr)
         {
             // 32-bit items arrive as longs.
             const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
-            bytes->assign(reinterpret_cast<const char*>(data), count * unit);
+            const size_t size = count * unit;
+            if (taken == nullptr)
+                bytes->assign(reinterpret_cast<const char*>(data), size);
+            else if (bytes->size() + size > m_limits.maxBytes)
+                result = ReadResult::kTooBig;
+            else
+            {
+                bytes->append(reinterpret_cast<const char*>(data), size);
+                *taken = size;
+            }
         }
         if (data != nullptr)
             XFree(data);
@@ -230,5 +247,17 @@ ReadResult HasTarget(const std::string& display, const char* selection, const st
                 *has = true;
     }
     return ReadResult::kData;
+}
+} // namespace ywsselection
+
+namespace ywsselection
+{
+bool HasOwner(const char* selection)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return false;
+    return XGetSelectionOwner(GDK_DISPLAY_XDISPLAY(display),
+                              gdk_x11_get_xatom_by_name_for_display(display, selection)) != None;
 }
 } // namespace ywsselection

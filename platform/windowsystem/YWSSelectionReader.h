@@ -39,4 +39,7 @@ ReadResult HasTarget(const std::string& display, const char* selection, const st
                      bool* has, const Limits& limits = Limits());
 // Closes the reader's connection; the window system's shutdown.
 void Close();
+// Whether any client owns the selection, asked on GDK's connection (the GTK
+// thread): a drag whose source has gone leaves its selection without one.
+bool HasOwner(const char* selection);
 } // namespace ywsselection

@@ -18,6 +18,20 @@ uint32_t SurfaceHeight(cairo_surface_t* surface)
 {
     return surface != nullptr ? static_cast<uint32_t>(cairo_image_surface_get_height(surface)) : 0;
 }
+
+// Whether every pixel of the row is opaque; a branch-free pass the compiler
+// vectorizes, so that opaque rows (screen captures, photos) copy whole.
+bool IsOpaqueRow(const uint8_t* pixels, uint32_t width)
+{
+    uint32_t all = 0xFF000000u;
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + static_cast<size_t>(x) * 4, 4);
+        all &= pixel;
+    }
+    return (all & 0xFF000000u) == 0xFF000000u;
+}
 } // namespace
 
 YGSBitmapImageImpl::YGSBitmapImageImpl(uint32_t width, uint32_t height)
@@ -163,6 +177,12 @@ YOSBOOL YGSBitmapImageImpl::SetPixelData(const void* buffer)
     for (uint32_t y = 0; y < height; ++y)
     {
         uint8_t* target = rows + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        if (IsOpaqueRow(source, width))
+        {
+            std::memcpy(target, source, static_cast<size_t>(width) * 4);
+            source += static_cast<size_t>(width) * 4;
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x, source += 4, target += 4)
         {
             const uint8_t alpha = source[3];

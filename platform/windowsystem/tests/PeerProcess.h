@@ -58,6 +58,9 @@ public:
 
     bool Start()
     {
+        // A peer that ended (or vanished on purpose) fails the next command
+        // instead of killing this process.
+        signal(SIGPIPE, SIG_IGN);
         int input[2];
         int output[2];
         if (pipe(input) != 0 || pipe(output) != 0)
@@ -123,6 +126,9 @@ public:
         m_pid = -1;
         return ended;
     }
+
+    // The peer's next line, for lines it says unasked ("" when none came).
+    std::string Next(std::chrono::milliseconds deadline = std::chrono::seconds(60)) { return Reply(deadline); }
 
 private:
     std::string Reply(std::chrono::milliseconds deadline)

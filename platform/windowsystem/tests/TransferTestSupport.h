@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -249,4 +250,8 @@ inline std::vector<uint32_t> AllFormats()
 {
     return {YWS_DATA_TEXT, YWS_DATA_RICH_TEXT, YWS_DATA_BITMAP, YWS_DATA_PICTURE, YWS_DATA_FILES, TestFormat()};
 }
+
+// The peer's drag commands (drag_drop_test.cpp); false for any other command.
+bool ServeDragCommand(const std::string& command, std::istringstream& words,
+                      const std::function<void(const std::string&)>& reply);
 } // namespace yoreltest

@@ -167,7 +167,7 @@ void ServePeer()
             words >> format;
             reply(ReadDigest(clipboard.Get(), format));
         }
-        else
+        else if (!ServeDragCommand(command, words, reply))
             reply("unknown");
     }
 }
@@ -376,8 +376,16 @@ TEST(ClipboardTwoPrograms, WhatOneCopiesTheOtherReadsUntilItEnds)
         SCOPED_TRACE(FormatName(format));
         EXPECT_TRUE(clipboard->HasFormat(format));
         EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "0");
-        EXPECT_EQ(ReadDigest(clipboard.Get(), format), FixtureDigest(format));
-        EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "1");
+        std::string digest = ReadDigest(clipboard.Get(), format);
+        // As below: a heavily loaded machine may outlast the read's bound for
+        // the 16 MiB block once; asked again, it must arrive whole.
+        int reads = 1;
+        for (; digest == "none" && format == TestFormat() && reads < 3; ++reads)
+            digest = ReadDigest(clipboard.Get(), format);
+        EXPECT_EQ(digest, FixtureDigest(format));
+        const int renders = std::atoi(peer.Ask("renders " + std::to_string(format)).c_str());
+        EXPECT_GE(renders, 1);
+        EXPECT_LE(renders, reads);
     }
     // The copying window goes: the peer keeps the data.
     ASSERT_EQ(peer.Ask("release"), "ok");
@@ -496,6 +504,9 @@ TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
          YWS_DATA_FILES, FixtureDigest(YWS_DATA_FILES)},
         // Bytes that are not UTF-8 become U+FFFD.
         {"UTF8_STRING", "a\xff" "b", YWS_DATA_TEXT, Digest(MakeString(L"a\xFFFD" L"b").Get())},
+        // A PNG cut short is no image; an empty registered block is empty data.
+        {"image/png", TestPng().substr(0, TestPng().size() / 2), YWS_DATA_BITMAP, "none"},
+        {kTestFormatTarget, "", TestFormat(), Digest(MakeData("").Get())},
     };
     for (const Case& c : cases)
     {

@@ -53,6 +53,27 @@ TEST_F(BitmapTest, OpaqueImagesKeepNoCopyAndRefusalsChangeNothing)
     EXPECT_EQ(image->GetFlags(), 0x3u);
 }
 
+// Opaque rows are copied whole; a row with one translucent pixel (past the
+// first lanes of a vectorized scan) still premultiplies it.
+TEST_F(BitmapTest, OpaqueRowsAndARowWithOneTranslucentPixelReadBackExactly)
+{
+    constexpr uint32_t kWidth = 37;
+    std::vector<Pixel> pixels;
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            pixels.push_back(Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y), 255});
+    pixels[kWidth + kWidth - 2] = kTranslucent;
+    YDKPtr<YGSBitmapImage> image = Image(kWidth, 3, pixels);
+    EXPECT_EQ(Pixels(image), pixels);
+    EXPECT_TRUE(YGSBitmapImageImpl::FromImage(image)->HasStraightCopy());
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(m_factory->CreateImageGraphics(image, &graphics));
+    graphics.Release();
+    std::vector<Pixel> surface = pixels;
+    surface[kWidth + kWidth - 2] = Pixel{199, 99, 49, 128};
+    EXPECT_EQ(Pixels(image), surface) << "what the surface holds";
+}
+
 TEST_F(BitmapTest, ImagesWithoutSurfaceAreEmptyAndRefused)
 {
     YDKPtr<YGSBitmapImage> image;
