@@ -505,6 +505,8 @@ template <class Use> YOSBOOL MenuWithItem(YWSWindowImpl* window, const std::shar
 
 YOSBOOL YWSWindowImpl::EnableItem(uint16_t id, YOSBOOL enable)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"EnableItem", id, 0, enable, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"EnableItem", id, [&](GtkWidget* item) {
         gtk_widget_set_sensitive(item, enable != 0 ? TRUE : FALSE);
         return true;
@@ -513,12 +515,16 @@ YOSBOOL YWSWindowImpl::EnableItem(uint16_t id, YOSBOOL enable)
 
 YOSBOOL YWSWindowImpl::IsItemEnabled(uint16_t id)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"IsItemEnabled", id, 1, 0, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"IsItemEnabled", id,
                         [&](GtkWidget* item) { return gtk_widget_get_sensitive(item) != FALSE; });
 }
 
 YOSBOOL YWSWindowImpl::CheckItem(uint16_t id, YOSBOOL check)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"CheckItem", id, 2, check, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"CheckItem", id, [&](GtkWidget* item) {
         if (GTK_IS_SEPARATOR_MENU_ITEM(item))
             return false;
@@ -537,6 +543,8 @@ YOSBOOL YWSWindowImpl::CheckItem(uint16_t id, YOSBOOL check)
 
 YOSBOOL YWSWindowImpl::IsItemChecked(uint16_t id)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"IsItemChecked", id, 3, 0, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"IsItemChecked", id, [&](GtkWidget* item) {
         return g_object_get_data(G_OBJECT(item), kMenuItemChecked) != nullptr;
     });
@@ -554,6 +562,8 @@ uint16_t YWSWindowImpl::GetItemIdAt(uint32_t index)
 
 YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"GetItemText", id, 4, 0, out, nullptr);
     if (out == nullptr)
         return 0;
     *out = nullptr;
@@ -564,6 +574,8 @@ YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 
 YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"GetItemImage", id, 5, 0, nullptr, out);
     if (out == nullptr)
         return 0;
     *out = nullptr;
