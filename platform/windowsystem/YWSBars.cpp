@@ -864,6 +864,38 @@ bool YWSWindowImpl::BarGetPosition(float* x, float* y)
     return true;
 }
 
+bool YWSWindowImpl::BarGetSize(float* width, float* height)
+{
+    // What the bar takes on the screen once laid out; before that what it asks for.
+    float outWidth = m_fWidth;
+    float outHeight = m_fHeight;
+    GtkAllocation allocation{0, 0, 0, 0};
+    if (m_pOuter != nullptr)
+        gtk_widget_get_allocation(m_pOuter, &allocation);
+    if (m_pOuter != nullptr && gtk_widget_get_mapped(m_pOuter) && allocation.width > 1 && allocation.height > 1)
+    {
+        outWidth = static_cast<float>(allocation.width);
+        outHeight = static_cast<float>(allocation.height);
+    }
+    else if (m_nKind == YWS_KIND_DOCK_WINDOW && m_pBar)
+    {
+        outWidth = m_pBar->width;
+        outHeight = m_pBar->height;
+    }
+    else if (m_pOuter != nullptr && m_nKind != YWS_KIND_IMAGE_BUTTON)
+    {
+        GtkRequisition requisition{0, 0};
+        gtk_widget_size_request(m_pOuter, &requisition);
+        outWidth = static_cast<float>(requisition.width);
+        outHeight = static_cast<float>(requisition.height);
+    }
+    if (width != nullptr)
+        *width = outWidth;
+    if (height != nullptr)
+        *height = outHeight;
+    return true;
+}
+
 bool YWSWindowImpl::BarSetSize(float width, float height)
 {
     if (!m_pBar)

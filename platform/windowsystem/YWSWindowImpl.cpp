@@ -638,6 +638,10 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
 
 YOSBOOL YWSWindowImpl::GetSize(float* width, float* height)
 {
+    if (IsBar())
+        return YWSOnGtkThread(L"GetSize", [&]() -> YOSBOOL {
+            return _Usable(L"GetSize", false) && BarGetSize(width, height) ? 1 : 0;
+        });
     return _GetPair(L"GetSize", m_fWidth, m_fHeight, width, height);
 }
 

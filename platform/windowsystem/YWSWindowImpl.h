@@ -297,6 +297,7 @@ public:
     bool BarMove(float x, float y);
     bool BarSetSize(float width, float height);
     bool BarGetPosition(float* x, float* y);
+    bool BarGetSize(float* width, float* height);
     // Toolbar items by id (any thread).
     YOSBOOL ToolbarInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     YOSBOOL ToolbarItemCall(const wchar_t* operation, uint16_t id, uint32_t what, YOSBOOL value, YOSString** text,

@@ -317,6 +317,27 @@ TEST(Toolbars, DockTopBottomAndFloatingWithOneEventEachAndRefuseOthers)
     EXPECT_TRUE(toolbar->SetDockLocation(YWS_DOCK_TOP, 0));
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_toplevel(bar) == GTK_WIDGET(top.shell) && gtk_widget_get_mapped(bar); }));
     EXPECT_EQ(toolbar->GetDockLocation(), YWS_DOCK_TOP);
+    float width = 0;
+    float height = 0;
+    YOSSIZE ideal{0, 0};
+    ASSERT_TRUE(toolbar->GetIdealSize(&ideal));
+    // Docked: as wide as the window once laid out there.
+    EXPECT_TRUE(PumpUntil([&] { return toolbar->GetSize(&width, &height) && width == 420; })) << width;
+    EXPECT_EQ(height, ideal.height);
+
+    // Destroyed while floating, it takes its floating window with it.
+    EXPECT_TRUE(toolbar->SetDockLocation(YWS_DOCK_FLOATING, 0));
+    GtkWidget* again = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        again = gtk_widget_get_toplevel(bar);
+        return again != GTK_WIDGET(top.shell) && gtk_widget_get_mapped(again);
+    }));
+    g_object_ref(again);
+    EXPECT_TRUE(toolbar->Destroy());
+    EXPECT_TRUE(toolbar->IsDestroyed());
+    EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(again); }));
+    g_object_unref(again);
+    EXPECT_EQ(toolbar->GetDockLocation(), 0u);
 }
 
 TEST(Toolbars, MissingToolbarsUnknownIdsAndItemSources)
@@ -450,6 +471,19 @@ TEST(DockWindows, DockAtTheSidesTakingTheirWidthFromTheClientWithinBounds)
     stripEvents.Clear();
     strip->Invalidate(1, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return stripEvents.Count(YWS_GROUP_PAINT, YWS_EVENT_PAINT) > 0; }));
+
+    // Floating it gives the room back; docked again it takes it.
+    EXPECT_TRUE(dock->SetDockLocation(YWS_DOCK_FLOATING, 0));
+    ASSERT_TRUE(PumpUntil([&] { return top.ClientWidth() == 420; })) << top.ClientWidth();
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(title) && gtk_widget_get_toplevel(title) != GTK_WIDGET(top.shell); }));
+    EXPECT_EQ(dock->GetDockLocation(), 0u);
+    EXPECT_TRUE(dock->SetDockLocation(YWS_DOCK_LEFT, 0));
+    ASSERT_TRUE(PumpUntil([&] { return top.ClientWidth() == 270; })) << top.ClientWidth();
+    float dockWidth = 0;
+    float dockHeight = 0;
+    ASSERT_TRUE(dock->GetSize(&dockWidth, &dockHeight));
+    EXPECT_EQ(dockWidth, 150);
+    EXPECT_EQ(dockHeight, top.ClientHeight());
 
     // Hiding gives the room back and tells the top-level.
     recorder.Clear();
