@@ -69,7 +69,7 @@ void BarsSetWidgetId(GtkWidget* widget, uint16_t id)
 
 // The frame of the top-level's GtkWindow, made on first use: the client
 // moves into the middle row, where the menu bar's box or the window held it.
-BarsFrame* BarsFrameOf(GtkWidget* window, GtkWidget* client)
+BarsFrame* BarsFrameOf(YWSWindowImpl* owner, GtkWidget* window, GtkWidget* client)
 {
     if (window == nullptr || !GTK_IS_WINDOW(window) || client == nullptr)
         return nullptr;
@@ -92,6 +92,8 @@ BarsFrame* BarsFrameOf(GtkWidget* window, GtkWidget* client)
     gtk_box_pack_start(GTK_BOX(box), frame->status, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(middle), frame->left, FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(middle), frame->right, FALSE, FALSE, 0);
+    // Moving the client unrealizes it: the focus and its pointer come back after.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
     g_object_ref(client);
     if (GTK_IS_BOX(holder))
     {
@@ -118,6 +120,9 @@ BarsFrame* BarsFrameOf(GtkWidget* window, GtkWidget* client)
     g_object_unref(client);
     gtk_widget_show_all(box);
     g_object_set_data_full(G_OBJECT(window), kBarsFrame, frame, &BarsDeleteFrame);
+    if (focus != nullptr && gtk_widget_get_toplevel(focus) == window)
+        gtk_widget_grab_focus(focus);
+    owner->OnClientRealized();
     return frame;
 }
 
@@ -723,7 +728,7 @@ void BarsApplyDockSize(YWSBarData* data)
 static bool BarsPlace(YWSWindowImpl* window, YWSBarData* data, GtkWidget* topWindow, GtkWidget* topClient,
                       uint32_t location, bool vertical)
 {
-    BarsFrame* frame = BarsFrameOf(topWindow, topClient);
+    BarsFrame* frame = BarsFrameOf(window->TopLevel(), topWindow, topClient);
     if (frame == nullptr)
         return false;
     GtkWidget* holder = data->holder;
@@ -1510,7 +1515,7 @@ bool YWSWindowImpl::BuildStatusBar()
     gtk_widget_show(holder);
     m_pBar->holder = holder;
     YWSWindowImpl* top = TopLevel();
-    BarsFrame* frame = BarsFrameOf(top->m_pOuter, top->m_pClient);
+    BarsFrame* frame = BarsFrameOf(top, top->m_pOuter, top->m_pClient);
     if (frame == nullptr)
     {
         gtk_widget_destroy(holder);

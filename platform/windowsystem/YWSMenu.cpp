@@ -333,6 +333,8 @@ bool YWSWindowImpl::BuildMenu(GtkWidget* shell)
         if (box == nullptr)
         {
             box = gtk_vbox_new(FALSE, 0);
+            // Moving the content takes the focus from it: it comes back after.
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
             GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
             if (content != nullptr)
             {
@@ -344,6 +346,8 @@ bool YWSWindowImpl::BuildMenu(GtkWidget* shell)
             gtk_container_add(GTK_CONTAINER(window), box);
             gtk_widget_show(box);
             g_object_set_data(G_OBJECT(window), kMenuBarBox, box);
+            if (focus != nullptr && gtk_widget_get_toplevel(focus) == window)
+                gtk_widget_grab_focus(focus);
         }
         else
         {

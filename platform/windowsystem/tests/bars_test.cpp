@@ -390,6 +390,62 @@ TEST(Toolbars, MissingToolbarsUnknownIdsAndItemSources)
     EXPECT_FALSE(toolbar->EnableItem(fixture.Id(L"MENU_ITEM_SAVE"), 1));
 }
 
+TEST(BarFrames, MenuBarTopDockSidesClientBottomDockAndStatusBarStackInOrder)
+{
+    BarsTable fixture;
+    // The menu bar made before the bars, and after them.
+    for (const bool menuFirst : {true, false})
+    {
+        ShownTop top(menuFirst ? "Frame with the menu first" : "Frame with the menu last");
+        // Before any bar the client is the window's only child.
+        GtkWidget* client = gtk_bin_get_child(GTK_BIN(top.shell));
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(top.window->SetFocus());
+        YDKPtr<YWSWindow> menu;
+        YDKPtr<YWSWindow> toolbar;
+        YDKPtr<YWSWindow> lower;
+        YDKPtr<YWSWindow> dock;
+        YDKPtr<YWSWindow> status;
+        if (menuFirst)
+        {
+            ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_FILE", YWS_MENU_BAR, top.window, &menu));
+        }
+        ASSERT_TRUE(fixture.table->CreateToolbar(L"TOOLBAR_FIXTURE", 0, 0, 0, YWS_DOCK_TOP, 0x13, top.window, &toolbar));
+        ASSERT_TRUE(fixture.table->CreateToolbar(L"TOOLBAR_FIXTURE_WIDTHS", 0, 0, 0, YWS_DOCK_BOTTOM, 0x13, top.window, &lower));
+        ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Side", 0, 0, 0, 90, 90, YWS_DOCK_RIGHT, YWS_DOCK_RIGHT,
+                                                       top.window, &dock));
+        ASSERT_TRUE(g_oWindowFactory->CreateStatusBar(L"WINDOW_FIXTURE_STATUS_BAR", 0, top.window, &status));
+        ASSERT_TRUE(status->InsertPane(0, fixture.Id(L"MENU_ITEM_OPEN"), L"Status", nullptr));
+        if (!menuFirst)
+        {
+            ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_FILE", YWS_MENU_BAR, top.window, &menu));
+        }
+        // The client kept the keyboard focus through its move into the frame.
+        EXPECT_EQ(gtk_window_get_focus(top.shell), client);
+        EXPECT_EQ(TopClient(top.shell), client);
+        GtkWidget* shell = GTK_WIDGET(top.shell);
+        GtkWidget* bar = FindKind(shell, GTK_TYPE_MENU_BAR);
+        GtkWidget* upper = FindWidget(shell, [&](GtkWidget* w) { return GTK_IS_TOOLBAR(w) && ToolButtonLabeled(w, "Save") != nullptr; });
+        GtkWidget* bottom = FindWidget(shell, [&](GtkWidget* w) { return GTK_IS_TOOLBAR(w) && ToolButtonLabeled(w, "Save") == nullptr; });
+        GtkWidget* side = FindLabel(shell, "Side");
+        GtkWidget* pane = FindLabel(shell, "Status");
+        ASSERT_TRUE(bar && upper && bottom && side && pane);
+        ASSERT_TRUE(PumpUntil([&] {
+            for (GtkWidget* widget : {bar, upper, bottom, side, pane, client})
+                if (!gtk_widget_get_mapped(widget))
+                    return false;
+            GtkAllocation area;
+            gtk_widget_get_allocation(client, &area);
+            const GdkPoint inside = ScreenPlace(client);
+            return ScreenPlace(bar).y < ScreenPlace(upper).y && ScreenPlace(upper).y < inside.y &&
+                   ScreenPlace(side).x >= inside.x + area.width && ScreenPlace(bottom).y >= inside.y + area.height &&
+                   ScreenPlace(pane).y > ScreenPlace(bottom).y;
+        })) << (menuFirst ? "menu first" : "menu last");
+        if (menuFirst)
+            SaveScreenOf("frame.png", shell);
+    }
+}
+
 TEST(DockWindows, DockAtTheSidesTakingTheirWidthFromTheClientWithinBounds)
 {
     ShownTop top("Dock windows", 420, 300);
