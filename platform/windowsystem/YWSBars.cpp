@@ -16,6 +16,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YWSLayout.h"
+#include "YWSMenu.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
@@ -337,29 +338,12 @@ public:
 private:
     int Number(const YWSLayoutNode& node, const wchar_t* name, int fallback)
     {
-        std::wstring text;
-        if (!node.Get(name, &text))
-            return fallback;
-        wchar_t* end = nullptr;
-        const long value = std::wcstol(text.c_str(), &end, 0);
-        if (text.empty() || end == nullptr || *end != 0 || value < 0 || value > 0xFFFF)
-        {
-            Problem(L"bad number " + std::wstring(name) + L"=\"" + text + L"\" of " + node.tag);
-            return fallback;
-        }
-        return static_cast<int>(value);
+        return YWSItemNumber(node, name, fallback, [this](const std::wstring& text) { Problem(text); });
     }
 
     uint16_t Id(const YWSLayoutNode& node)
     {
-        const int command = Number(node, L"COMMAND", 0);
-        if (command > 0 && command <= YWS_ID_LAST)
-            return static_cast<uint16_t>(command);
-        std::wstring name;
-        const uint16_t id = node.Get(L"NAME", &name) ? m_pTable->System()->GetNamedId(name) : YWS_ID_NONE;
-        if (id == YWS_ID_NONE)
-            Problem(L"an ITEM without a NAME or COMMAND");
-        return id;
+        return YWSItemId(m_pTable, node, true, [this](const std::wstring& text) { Problem(text); });
     }
 
     YWSWindowTableImpl* m_pTable;

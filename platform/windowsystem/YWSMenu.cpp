@@ -239,17 +239,7 @@ private:
 
     int _Number(const YWSLayoutNode& node, const wchar_t* name, int fallback)
     {
-        std::wstring text;
-        if (!node.Get(name, &text))
-            return fallback;
-        wchar_t* end = nullptr;
-        const long value = std::wcstol(text.c_str(), &end, 0);
-        if (text.empty() || end == nullptr || *end != 0 || value < 0 || value > 0xFFFF)
-        {
-            _Problem(L"bad number " + std::wstring(name) + L"=\"" + text + L"\" of " + node.tag);
-            return fallback;
-        }
-        return static_cast<int>(value);
+        return YWSItemNumber(node, name, fallback, [this](const std::wstring& text) { _Problem(text); });
     }
 
     bool _Flag(const YWSLayoutNode& node, const wchar_t* name, bool fallback)
@@ -261,14 +251,7 @@ private:
     // required) without either.
     uint16_t _Id(const YWSLayoutNode& node, bool required)
     {
-        const int command = _Number(node, L"COMMAND", 0);
-        if (command > 0 && command <= YWS_ID_LAST)
-            return static_cast<uint16_t>(command);
-        std::wstring name;
-        const uint16_t id = node.Get(L"NAME", &name) ? m_pTable->System()->GetNamedId(name) : YWS_ID_NONE;
-        if (id == YWS_ID_NONE && required)
-            _Problem(L"an " + node.tag + L" without a NAME or COMMAND");
-        return id;
+        return YWSItemId(m_pTable, node, required, [this](const std::wstring& text) { _Problem(text); });
     }
 
     YWSWindowTableImpl* m_pTable;
@@ -277,6 +260,35 @@ private:
     std::vector<std::wstring>& m_problems;
 };
 } // namespace
+
+int YWSItemNumber(const YWSLayoutNode& node, const wchar_t* name, int fallback,
+                  const std::function<void(const std::wstring&)>& problem)
+{
+    std::wstring text;
+    if (!node.Get(name, &text))
+        return fallback;
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text.c_str(), &end, 0);
+    if (text.empty() || end == nullptr || *end != 0 || value < 0 || value > 0xFFFF)
+    {
+        problem(L"bad number " + std::wstring(name) + L"=\"" + text + L"\" of " + node.tag);
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+uint16_t YWSItemId(YWSWindowTableImpl* table, const YWSLayoutNode& node, bool required,
+                   const std::function<void(const std::wstring&)>& problem)
+{
+    const int command = YWSItemNumber(node, L"COMMAND", 0, problem);
+    if (command > 0 && command <= YWS_ID_LAST)
+        return static_cast<uint16_t>(command);
+    std::wstring name;
+    const uint16_t id = node.Get(L"NAME", &name) ? table->System()->GetNamedId(name) : YWS_ID_NONE;
+    if (id == YWS_ID_NONE && required)
+        problem(L"an " + node.tag + L" without a NAME or COMMAND");
+    return id;
+}
 
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
                             uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems)
