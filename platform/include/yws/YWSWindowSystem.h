@@ -668,7 +668,9 @@ public:
         return CreateToolbar(name, style, x, y, 1, 0x13, parent, out);
     }
     // The HOTKEYS table of that name on the window's top-level: its chords
-    // send 162/1 with their items' ids to the window it was first attached to.
+    // send 162/1 with their items' ids to the window it was first attached
+    // to, from the main loop's next idle on (when GTK takes new accelerators).
+    // Chords GTK cannot read are skipped with a level-2 line.
     virtual YOSBOOL AttachHotKeys(YWSWindow* window, const wchar_t* name) = 0;
 };
 

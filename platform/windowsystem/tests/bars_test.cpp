@@ -620,8 +620,27 @@ TEST(StatusBars, PanesReadBackInOrderShowTextAndPicturesAndSendTheirIds)
     EXPECT_EQ(status->GetPaneIdAt(1), page);
     EXPECT_TRUE(status->SetPaneImage(page, red));
     EXPECT_TRUE(status->SetPaneImage(page, nullptr));
+    // Hidden: the top-level hears it from the status bar.
+    recorder.Clear();
+    EXPECT_TRUE(status->Show(0));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_WINDOW, YWS_EVENT_SHOWN_CHANGED) == 1; }));
+    EXPECT_EQ(recorder.Of(YWS_GROUP_WINDOW, YWS_EVENT_SHOWN_CHANGED)[0].sender, status->GetId());
+    EXPECT_FALSE(status->IsVisible());
     g_oWindowSystem->ReleaseId(message);
     g_oWindowSystem->ReleaseId(page);
+}
+
+// GTK takes a window's new accelerators from its next idle, when it tells
+// of them with "keys-changed": the call, then that.
+bool KeysChangedAfter(GtkWindow* shell, const std::function<bool()>& call)
+{
+    bool changed = false;
+    const gulong handler = g_signal_connect_swapped(
+        shell, "keys-changed", G_CALLBACK(static_cast<void (*)(gpointer)>([](gpointer flag) { *static_cast<bool*>(flag) = true; })),
+        &changed);
+    const bool done = call() && PumpUntil([&] { return changed; });
+    g_signal_handler_disconnect(shell, handler);
+    return done;
 }
 
 TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
@@ -640,7 +659,7 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
     EXPECT_FALSE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_ABSENT"));
     EXPECT_FALSE(fixture.table->AttachHotKeys(nullptr, L"HOT_KEY_FIXTURE"));
     // Attached to the top-level and then to every window below it.
-    ASSERT_TRUE(fixture.table->AttachHotKeys(top.window, L"HOT_KEY_FIXTURE"));
+    ASSERT_TRUE(KeysChangedAfter(top.shell, [&] { return fixture.table->AttachHotKeys(top.window, L"HOT_KEY_FIXTURE") != 0; }));
     for (YWSWindow* below : {static_cast<YWSWindow*>(child), static_cast<YWSWindow*>(panel), static_cast<YWSWindow*>(edit)})
         EXPECT_TRUE(fixture.table->AttachHotKeys(below, L"HOT_KEY_FIXTURE"));
     GSList* groups = gtk_accel_groups_from_object(G_OBJECT(top.shell));
@@ -677,7 +696,17 @@ TEST(HotKeys, ChordsReachTheAttachedWindowWhereverTheFocusIs)
     chord(GDK_s, static_cast<GdkModifierType>(0));
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(Commands(recorder).empty());
+    // A chord GTK cannot read is skipped with a line at level 2; the others work.
+    YDKPtr<YOSResource> lint = OpenFixture("ws_lint_bars");
+    YDKPtr<YWSWindowTable> lintTable = TableOf(lint);
+    ASSERT_FALSE(lintTable.IsNull());
+    ASSERT_TRUE(KeysChangedAfter(top.shell, [&] { return lintTable->AttachHotKeys(top.window, L"HOT_KEY_LINT") != 0; }));
+    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "Ctrl+Nope").empty());
+    recorder.Clear();
+    chord(GDK_p, GDK_CONTROL_MASK);
+    ASSERT_TRUE(HeardCommand(recorder, lintTable->GetItemId(L"TOOLBAR_ITEM_PRESENT")));
     // Without the window's listener nothing is delivered.
+    recorder.Clear();
     ASSERT_TRUE(top.window->RemoveCallback(recorder.Listener(), 1));
     chord(GDK_s, GDK_CONTROL_MASK);
     PumpFor(std::chrono::milliseconds(200));
