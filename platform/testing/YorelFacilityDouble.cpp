@@ -242,6 +242,20 @@ public:
     {
         return RefuseWindowCall<YWSVirtualScrollWindow*>(out, nullptr);
     }
+    YOSBOOL CreateDockWindow(const wchar_t*, uint32_t, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSWindow** out) override
+    {
+        return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateStatusBar(const wchar_t*, uint32_t, YWSWindow*, YWSWindow** out) override
+    {
+        return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateButtonWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*, uint16_t,
+                               const wchar_t*, YWSWindow** out) override
+    {
+        return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
 };
 
 class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>

@@ -301,6 +301,8 @@ YOSBOOL YWSWindowImpl::EndDialog(uint32_t result)
 
 YOSBOOL YWSWindowImpl::SetCheck(uint32_t state)
 {
+    if (m_nKind == YWS_KIND_IMAGE_BUTTON)
+        return ButtonSetCheck(state);
     return YWSOnGtkThread(L"SetCheck", [&]() -> YOSBOOL {
         if (!_Usable(L"SetCheck") || m_control.widget == nullptr || !GTK_IS_TOGGLE_BUTTON(m_control.widget))
         {
@@ -316,6 +318,8 @@ YOSBOOL YWSWindowImpl::SetCheck(uint32_t state)
 
 uint32_t YWSWindowImpl::GetCheck()
 {
+    if (m_nKind == YWS_KIND_IMAGE_BUTTON)
+        return ButtonGetCheck();
     return YWSOnGtkThread(L"GetCheck", [&]() -> uint32_t {
         if (m_bDead.load() || m_control.widget == nullptr || !GTK_IS_TOGGLE_BUTTON(m_control.widget))
             return 0;
@@ -330,6 +334,8 @@ YOSBOOL YWSWindowImpl::AppendItem(uint16_t id, const wchar_t* text, YGSBitmapIma
 
 YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image)
 {
+    if (IsToolbar())
+        return ToolbarInsertItem(index, id, text, image);
     if (IsMenu())
         return MenuInsertItem(index, id, text, image);
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {

@@ -657,11 +657,9 @@ bool YWSWindowTableImpl::Load()
         if (child->GetNodeType() != YOS_XML_ELEMENT_NODE)
             continue;
         const std::wstring tag = ydkwalk::TagOf(child);
-        if (tag != L"LAYOUT" && tag != L"MENU")
+        if (tag != L"LAYOUT" && tag != L"MENU" && tag != L"TOOLBAR" && tag != L"HOTKEYS")
         {
-            // Tool bars and hot keys come with their own kinds of window.
-            YDK_LOG(tag == L"TOOLBAR" || tag == L"HOTKEYS" ? YOS_LOG_STATUS : YOS_LOG_ERROR,
-                    static_cast<YWSWindowTable*>(this), L"WINDOWTABLE: %ls skipped", tag.c_str());
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowTable*>(this), L"WINDOWTABLE: %ls skipped", tag.c_str());
             continue;
         }
         YWSLayoutNode node;
@@ -885,6 +883,14 @@ YOSBOOL YWSWindowTableImpl::CheckLayout(const wchar_t* layout, YOSString** probl
     return YWSOnGtkThread(L"CheckLayout", [&]() -> YOSBOOL {
         std::vector<std::wstring> found;
         const auto menu = m_layouts.find(layout != nullptr ? layout : L"");
+        if (menu != m_layouts.end() && (menu->second.tag == L"TOOLBAR" || menu->second.tag == L"HOTKEYS"))
+        {
+            CheckBar(menu->second, found);
+            std::wstring text;
+            for (const std::wstring& problem : found)
+                text += problem + L"\n";
+            return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), problems);
+        }
         YWSWindowImpl* window =
             menu != m_layouts.end() && menu->second.tag == L"MENU"
                 ? YWSBuildMenu(this, menu->first, menu->second, YWS_MENU_POPUP, nullptr, found)

@@ -94,6 +94,15 @@ public:
     std::wstring ResolveText(const std::wstring& text, std::vector<std::wstring>& problems);
     YGSBitmapImage* ResolveImage(const std::wstring& key, std::vector<std::wstring>& problems);
     YWSWindowSystemImpl* System() const { return m_pSystem; }
+    // Toolbars and hot keys (YWSBars.cpp).
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, uint32_t location, uint32_t allowed,
+                          YWSWindow* parent, YWSWindow** out) override;
+    using YWSWindowTable::CreateToolbar;
+    YOSBOOL AttachHotKeys(YWSWindow* window, const wchar_t* name) override;
+    // The table's element of that name, or null.
+    const YWSLayoutNode* FindNode(const std::wstring& name) const;
+    // The problems of a TOOLBAR or HOTKEYS element.
+    void CheckBar(const YWSLayoutNode& node, std::vector<std::wstring>& problems);
 
 private:
     ~YWSWindowTableImpl() override;

@@ -239,17 +239,7 @@ private:
 
     int _Number(const YWSLayoutNode& node, const wchar_t* name, int fallback)
     {
-        std::wstring text;
-        if (!node.Get(name, &text))
-            return fallback;
-        wchar_t* end = nullptr;
-        const long value = std::wcstol(text.c_str(), &end, 0);
-        if (text.empty() || end == nullptr || *end != 0 || value < 0 || value > 0xFFFF)
-        {
-            _Problem(L"bad number " + std::wstring(name) + L"=\"" + text + L"\" of " + node.tag);
-            return fallback;
-        }
-        return static_cast<int>(value);
+        return YWSItemNumber(node, name, fallback, [this](const std::wstring& text) { _Problem(text); });
     }
 
     bool _Flag(const YWSLayoutNode& node, const wchar_t* name, bool fallback)
@@ -261,14 +251,7 @@ private:
     // required) without either.
     uint16_t _Id(const YWSLayoutNode& node, bool required)
     {
-        const int command = _Number(node, L"COMMAND", 0);
-        if (command > 0 && command <= YWS_ID_LAST)
-            return static_cast<uint16_t>(command);
-        std::wstring name;
-        const uint16_t id = node.Get(L"NAME", &name) ? m_pTable->System()->GetNamedId(name) : YWS_ID_NONE;
-        if (id == YWS_ID_NONE && required)
-            _Problem(L"an " + node.tag + L" without a NAME or COMMAND");
-        return id;
+        return YWSItemId(m_pTable, node, required, [this](const std::wstring& text) { _Problem(text); });
     }
 
     YWSWindowTableImpl* m_pTable;
@@ -277,6 +260,35 @@ private:
     std::vector<std::wstring>& m_problems;
 };
 } // namespace
+
+int YWSItemNumber(const YWSLayoutNode& node, const wchar_t* name, int fallback,
+                  const std::function<void(const std::wstring&)>& problem)
+{
+    std::wstring text;
+    if (!node.Get(name, &text))
+        return fallback;
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text.c_str(), &end, 0);
+    if (text.empty() || end == nullptr || *end != 0 || value < 0 || value > 0xFFFF)
+    {
+        problem(L"bad number " + std::wstring(name) + L"=\"" + text + L"\" of " + node.tag);
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+uint16_t YWSItemId(YWSWindowTableImpl* table, const YWSLayoutNode& node, bool required,
+                   const std::function<void(const std::wstring&)>& problem)
+{
+    const int command = YWSItemNumber(node, L"COMMAND", 0, problem);
+    if (command > 0 && command <= YWS_ID_LAST)
+        return static_cast<uint16_t>(command);
+    std::wstring name;
+    const uint16_t id = node.Get(L"NAME", &name) ? table->System()->GetNamedId(name) : YWS_ID_NONE;
+    if (id == YWS_ID_NONE && required)
+        problem(L"an " + node.tag + L" without a NAME or COMMAND");
+    return id;
+}
 
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
                             uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems)
@@ -333,6 +345,8 @@ bool YWSWindowImpl::BuildMenu(GtkWidget* shell)
         if (box == nullptr)
         {
             box = gtk_vbox_new(FALSE, 0);
+            // Moving the content takes the focus from it: it comes back after.
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
             GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
             if (content != nullptr)
             {
@@ -344,6 +358,8 @@ bool YWSWindowImpl::BuildMenu(GtkWidget* shell)
             gtk_container_add(GTK_CONTAINER(window), box);
             gtk_widget_show(box);
             g_object_set_data(G_OBJECT(window), kMenuBarBox, box);
+            if (focus != nullptr && gtk_widget_get_toplevel(focus) == window)
+                gtk_widget_grab_focus(focus);
         }
         else
         {
@@ -505,6 +521,8 @@ template <class Use> YOSBOOL MenuWithItem(YWSWindowImpl* window, const std::shar
 
 YOSBOOL YWSWindowImpl::EnableItem(uint16_t id, YOSBOOL enable)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"EnableItem", id, 0, enable, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"EnableItem", id, [&](GtkWidget* item) {
         gtk_widget_set_sensitive(item, enable != 0 ? TRUE : FALSE);
         return true;
@@ -513,12 +531,16 @@ YOSBOOL YWSWindowImpl::EnableItem(uint16_t id, YOSBOOL enable)
 
 YOSBOOL YWSWindowImpl::IsItemEnabled(uint16_t id)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"IsItemEnabled", id, 1, 0, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"IsItemEnabled", id,
                         [&](GtkWidget* item) { return gtk_widget_get_sensitive(item) != FALSE; });
 }
 
 YOSBOOL YWSWindowImpl::CheckItem(uint16_t id, YOSBOOL check)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"CheckItem", id, 2, check, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"CheckItem", id, [&](GtkWidget* item) {
         if (GTK_IS_SEPARATOR_MENU_ITEM(item))
             return false;
@@ -537,6 +559,8 @@ YOSBOOL YWSWindowImpl::CheckItem(uint16_t id, YOSBOOL check)
 
 YOSBOOL YWSWindowImpl::IsItemChecked(uint16_t id)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"IsItemChecked", id, 3, 0, nullptr, nullptr);
     return MenuWithItem(this, m_pMenu, L"IsItemChecked", id, [&](GtkWidget* item) {
         return g_object_get_data(G_OBJECT(item), kMenuItemChecked) != nullptr;
     });
@@ -554,6 +578,8 @@ uint16_t YWSWindowImpl::GetItemIdAt(uint32_t index)
 
 YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"GetItemText", id, 4, 0, out, nullptr);
     if (out == nullptr)
         return 0;
     *out = nullptr;
@@ -564,6 +590,8 @@ YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 
 YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 {
+    if (IsToolbar())
+        return ToolbarItemCall(L"GetItemImage", id, 5, 0, nullptr, out);
     if (out == nullptr)
         return 0;
     *out = nullptr;

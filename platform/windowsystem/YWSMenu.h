@@ -17,6 +17,7 @@
 // skipped, as in layouts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,11 @@ struct YWSMenuData
 // ids are used up. Problems of the node are added to `problems`.
 YWSWindowImpl* YWSBuildMenu(YWSWindowTableImpl* table, const std::wstring& name, const YWSLayoutNode& node,
                             uint32_t flags, YWSWindowImpl* parent, std::vector<std::wstring>& problems);
+
+// An item's number attribute (0 to 0xFFFF; the fallback without one) and
+// its id (its COMMAND, else its NAME's item id; YWS_ID_NONE without
+// either), for menus and toolbars; faults go to `problem`.
+int YWSItemNumber(const YWSLayoutNode& node, const wchar_t* name, int fallback,
+                  const std::function<void(const std::wstring&)>& problem);
+uint16_t YWSItemId(YWSWindowTableImpl* table, const YWSLayoutNode& node, bool required,
+                   const std::function<void(const std::wstring&)>& problem);

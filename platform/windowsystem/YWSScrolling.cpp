@@ -371,6 +371,8 @@ YOSBOOL YWSWindowImpl::GetScrollBar(uint32_t kind, YWSScrollBar** out)
 YOSBOOL YWSWindowImpl::SetContent(YWSWindow* content, float width, float height)
 {
     YWSWindowImpl* child = YWSWindowImpl::From(content);
+    if (m_nKind == YWS_KIND_DOCK_WINDOW)
+        return DockSetClient(child);
     return YWSOnGtkThread(L"SetContent", [&]() -> YOSBOOL {
         if (!_Usable(L"SetContent"))
             return 0;

@@ -594,6 +594,8 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
     return YWSOnGtkThread(L"Move", [&]() -> YOSBOOL {
         if (!_Usable(L"Move", false))
             return 0;
+        if (IsBar() && BarMove(x, y))
+            return 1;
         m_fX = x;
         m_fY = y;
         if (m_nKind == YWS_KIND_WINDOW)
@@ -606,6 +608,10 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
 
 YOSBOOL YWSWindowImpl::GetPosition(float* x, float* y)
 {
+    if (IsBar())
+        return YWSOnGtkThread(L"GetPosition", [&]() -> YOSBOOL {
+            return _Usable(L"GetPosition", false) && BarGetPosition(x, y) ? 1 : 0;
+        });
     return _GetPair(L"GetPosition", m_fX, m_fY, x, y);
 }
 
@@ -614,6 +620,8 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
     return YWSOnGtkThread(L"SetSize", [&]() -> YOSBOOL {
         if (!_Usable(L"SetSize", false))
             return 0;
+        if (IsBar() && BarSetSize(width, height))
+            return 1;
         m_fWidth = width;
         m_fHeight = height;
         const int pixelWidth = std::max(1, WindowPixels(width));
@@ -630,6 +638,10 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
 
 YOSBOOL YWSWindowImpl::GetSize(float* width, float* height)
 {
+    if (IsBar())
+        return YWSOnGtkThread(L"GetSize", [&]() -> YOSBOOL {
+            return _Usable(L"GetSize", false) && BarGetSize(width, height) ? 1 : 0;
+        });
     return _GetPair(L"GetSize", m_fWidth, m_fHeight, width, height);
 }
 

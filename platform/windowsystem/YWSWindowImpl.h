@@ -34,6 +34,8 @@ class YGSGraphics;
 typedef struct _GdkPixbuf GdkPixbuf;
 struct YWSMenuData;
 struct YWSSystemData;
+class YWSWindowTableImpl;
+struct YWSLayoutNode;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
@@ -256,6 +258,59 @@ public:
     void OnWindowState(unsigned changed, unsigned state);
     // A virtual-scroll window's paint graphics draws in content coordinates.
     void TranslateToContent(YGSGraphics* graphics) const;
+    // Toolbars, dock windows, status bars and buttons with state pictures (YWSBars.cpp).
+    YOSBOOL SetDockLocation(uint32_t location, uint32_t flags) override;
+    uint32_t GetDockLocation() override;
+    YOSBOOL SetMinimumSize(float width, float height) override;
+    YOSBOOL SetMaximumSize(float width, float height) override;
+    YOSBOOL GetIdealSize(YOSSIZE* out) override;
+    uint32_t GetSubItemCount(uint16_t parent) override;
+    uint16_t GetSubItemId(uint16_t parent, uint32_t index) override;
+    YOSBOOL SetItemDropDown(uint16_t id, YOSBOOL dropDown) override;
+    YOSBOOL CopySubItems(uint16_t id, YWSWindow* source, uint16_t sourceId) override;
+    YOSBOOL InsertPane(uint32_t position, uint16_t id, const wchar_t* text, YGSBitmapImage* image) override;
+    YOSBOOL RemovePane(uint16_t id) override;
+    uint32_t GetPaneCount() override;
+    uint16_t GetPaneIdAt(uint32_t position) override;
+    YOSBOOL SetPaneText(uint16_t id, const wchar_t* text) override;
+    YOSBOOL SetPaneImage(uint16_t id, YGSBitmapImage* image) override;
+    YOSBOOL SetPaneWidth(uint16_t id, float width) override;
+    YOSBOOL SetImages(YGSBitmapImage* normal, YGSBitmapImage* pressed, YGSBitmapImage* checked,
+                      YGSBitmapImage* highlighted) override;
+    YOSBOOL SetState(uint32_t state) override;
+    uint32_t GetState() override;
+    YOSBOOL SetClient(YWSWindow* client) override;
+    bool IsToolbar() const { return m_nKind == YWS_KIND_TOOLBAR; }
+    bool IsBar() const
+    {
+        return m_nKind == YWS_KIND_TOOLBAR || m_nKind == YWS_KIND_DOCK_WINDOW || m_nKind == YWS_KIND_STATUS_BAR ||
+               m_nKind == YWS_KIND_IMAGE_BUTTON;
+    }
+    // Builds the kind's widgets (GTK thread); false after a log line.
+    bool BuildToolbar(YWSWindowTableImpl* table, const YWSLayoutNode& node, float x, float y, uint32_t location,
+                      uint32_t allowed);
+    bool BuildDockWindow(float x, float y, float width, float height, uint32_t location, uint32_t allowed);
+    bool BuildStatusBar();
+    bool BuildImageButton(float x, float y, float width, float height, uint16_t item);
+    // What the common operations do for these kinds; each answers whether
+    // it took the call (GTK thread).
+    bool BarMove(float x, float y);
+    bool BarSetSize(float width, float height);
+    bool BarGetPosition(float* x, float* y);
+    bool BarGetSize(float* width, float* height);
+    // Toolbar items by id (any thread).
+    YOSBOOL ToolbarInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
+    YOSBOOL ToolbarItemCall(const wchar_t* operation, uint16_t id, uint32_t what, YOSBOOL value, YOSString** text,
+                            YGSBitmapImage** image);
+    YOSBOOL DockSetClient(YWSWindowImpl* client);
+    YOSBOOL ButtonSetCheck(uint32_t state);
+    uint32_t ButtonGetCheck();
+    // 162/1 with the id from a bar's item, pane or button.
+    void BarCommand(uint16_t id);
+    // 160/6 to this window's listeners and its top-level's.
+    void BarShownChanged();
+    YWSWindowImpl* TopLevel();
+    struct YWSBarData* BarData() const { return m_pBar.get(); }
 
 private:
     ~YWSWindowImpl() override;
@@ -342,4 +397,5 @@ private:
     bool m_bWasDecorated = true;
     float m_fSavedX = 0, m_fSavedY = 0, m_fSavedWidth = 0, m_fSavedHeight = 0;
     bool m_bBoundsSaved = false;
+    std::shared_ptr<struct YWSBarData> m_pBar; // toolbars, dock windows, status bars, image buttons
 };

@@ -72,6 +72,13 @@ public:
     YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
                                       uint32_t style, uint32_t flags, YWSWindow* parent,
                                       YWSVirtualScrollWindow** out) override;
+    // Bars and buttons with state pictures (YWSBars.cpp).
+    YOSBOOL CreateDockWindow(const wchar_t* title, uint32_t style, float x, float y, float width, float height,
+                             uint32_t location, uint32_t allowed, YWSWindow* parent, YWSWindow** out) override;
+    YOSBOOL CreateStatusBar(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) override;
+    YOSBOOL CreateButtonWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                               uint32_t flags, YWSWindow* parent, uint16_t item, const wchar_t* text,
+                               YWSWindow** out) override;
 
     // Destroys every window left and drops the queued commands; the module's
     // shutdown.

@@ -346,6 +346,53 @@ public:
     virtual YOSBOOL RemoveToolTips() = 0;
 
     YOSBOOL ClearToolTips() { return RemoveToolTips(); }
+
+    // Toolbars, dock windows, status bars and buttons with state pictures
+    // (YWSBars.h). A call on a window of another kind does nothing, logs at
+    // level 0 and answers false (or 0). Toolbars answer the item operations
+    // of menus above (EnableItem, CheckItem, GetItemText, AppendItem ...);
+    // dock windows SetContent; buttons SetCheck and GetCheck.
+    // Dock locations: YWS_DOCK_*. A toolbar or dock window moves only within
+    // the locations it allows; GetDockLocation answers 0 while it floats.
+    virtual YOSBOOL SetDockLocation(uint32_t location, uint32_t flags) = 0;
+    virtual uint32_t GetDockLocation() = 0;
+    // Bounds of a dock window's size in its docked direction; 0 lifts one.
+    virtual YOSBOOL SetMinimumSize(float width, float height) = 0;
+    virtual YOSBOOL SetMaximumSize(float width, float height) = 0;
+    // A toolbar's size with every item shown.
+    virtual YOSBOOL GetIdealSize(YOSSIZE* out) = 0;
+    // A toolbar's item tree: YWS_ID_ROOT is the bar itself; a drop-down
+    // item's sub-items are the items of its menu.
+    virtual uint32_t GetSubItemCount(uint16_t parent) = 0;
+    virtual uint16_t GetSubItemId(uint16_t parent, uint32_t index) = 0;
+    // Makes an item a drop-down (its arrow shows its sub-items) or a plain one.
+    virtual YOSBOOL SetItemDropDown(uint16_t id, YOSBOOL dropDown) = 0;
+    // The sub-items of the source toolbar's item (YWS_ID_ROOT: its items)
+    // become the item's drop-down menu, in place of those it had.
+    virtual YOSBOOL CopySubItems(uint16_t id, YWSWindow* source, uint16_t sourceId) = 0;
+    // Status bar panes, keyed by id, at a position (past the end: last).
+    virtual YOSBOOL InsertPane(uint32_t position, uint16_t id, const wchar_t* text, YGSBitmapImage* image) = 0;
+    virtual YOSBOOL RemovePane(uint16_t id) = 0;
+    virtual uint32_t GetPaneCount() = 0;
+    // YWS_ID_NONE past the end.
+    virtual uint16_t GetPaneIdAt(uint32_t position) = 0;
+    virtual YOSBOOL SetPaneText(uint16_t id, const wchar_t* text) = 0;
+    virtual YOSBOOL SetPaneImage(uint16_t id, YGSBitmapImage* image) = 0;
+    // A minimum width; the first pane without one takes the room left.
+    virtual YOSBOOL SetPaneWidth(uint16_t id, float width) = 0;
+    // A button's pictures (any may be null) and the state it shows (YWS_BUTTON_STATE_*).
+    virtual YOSBOOL SetImages(YGSBitmapImage* normal, YGSBitmapImage* pressed, YGSBitmapImage* checked,
+                              YGSBitmapImage* highlighted) = 0;
+    virtual YOSBOOL SetState(uint32_t state) = 0;
+    virtual uint32_t GetState() = 0;
+    // A dock window's client: a window that fills the dock (re-parented into
+    // it when it had another parent); null takes it out.
+    virtual YOSBOOL SetClient(YWSWindow* client) = 0;
+
+    YOSBOOL EnableButton(uint16_t id, YOSBOOL enable) { return EnableItem(id, enable); }
+    YOSBOOL CheckButton(uint16_t id, YOSBOOL check) { return CheckItem(id, check); }
+    YOSBOOL GetPreferredSize(YOSSIZE* out) { return GetIdealSize(out); }
+    YOSBOOL SetDropDown(uint16_t id, YOSBOOL dropDown) { return SetItemDropDown(id, dropDown); }
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to
@@ -459,6 +506,18 @@ public:
     virtual YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float width, float height,
                                               uint32_t style, uint32_t flags, YWSWindow* parent,
                                               YWSVirtualScrollWindow** out) = 0;
+
+    // A dock window in the parent's top-level at the location (YWS_DOCK_*)
+    // among the allowed ones; a status bar at the bottom of the parent's
+    // top-level (one per top-level); a button showing state pictures in the
+    // parent's client, whose click sends the item id. False without a
+    // parent, and as CreateWindow.
+    virtual YOSBOOL CreateDockWindow(const wchar_t* title, uint32_t style, float x, float y, float width, float height,
+                                     uint32_t location, uint32_t allowed, YWSWindow* parent, YWSWindow** out) = 0;
+    virtual YOSBOOL CreateStatusBar(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
+    virtual YOSBOOL CreateButtonWindow(const wchar_t* name, float x, float y, float width, float height,
+                                       uint32_t style, uint32_t flags, YWSWindow* parent, uint16_t item,
+                                       const wchar_t* text, YWSWindow** out) = 0;
 };
 
 // Never called by anyone: an empty service the facility binds.
@@ -595,4 +654,46 @@ public:
     virtual YOSBOOL CreateMenu(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
     YOSBOOL CreateMenu(const wchar_t* name, YWSWindow** out) { return CreateMenu(name, YWS_MENU_POPUP, nullptr, out); }
     // Menus count among the table's layouts for checks (GetLayoutCount, CheckLayout).
+
+    // A toolbar of the table's TOOLBAR of that name on the parent's
+    // top-level, docked at the location (YWS_DOCK_*) among the allowed ones
+    // (floating at (x, y) of the screen for YWS_DOCK_FLOATING). Its items
+    // send 162/1 with their ids to the top-level. Style YWS_TOOLBAR_ITEM_SOURCE
+    // makes a toolbar that is never shown. Toolbars and hot-key tables count
+    // among the table's layouts for checks too.
+    virtual YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, uint32_t location,
+                                  uint32_t allowed, YWSWindow* parent, YWSWindow** out) = 0;
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent, YWSWindow** out)
+    {
+        return CreateToolbar(name, style, x, y, 1, 0x13, parent, out);
+    }
+    // The HOTKEYS table of that name on the window's top-level: its chords
+    // send 162/1 with their items' ids to the window it was first attached
+    // to, from the main loop's next idle on (when GTK takes new accelerators).
+    // Chords GTK cannot read are skipped with a level-2 line.
+    virtual YOSBOOL AttachHotKeys(YWSWindow* window, const wchar_t* name) = 0;
 };
+
+// Toolbars, dock windows, status bars and buttons with state pictures are
+// windows too (YWSBars.h for the format of toolbars and hot keys).
+using YWSToolbarWindow = YWSWindow;
+using YWSToolbar = YWSWindow;
+using YWSDockWindow = YWSWindow;
+using YWSStatusBarWindow = YWSWindow;
+using YWSButtonWindow = YWSWindow;
+constexpr uint32_t YWS_KIND_TOOLBAR = 0x60006;
+constexpr uint32_t YWS_KIND_DOCK_WINDOW = 0x60007;
+constexpr uint32_t YWS_KIND_STATUS_BAR = 0x60008;
+constexpr uint32_t YWS_KIND_IMAGE_BUTTON = 0x60009;
+constexpr uint32_t YWS_DOCK_FLOATING_NOW = 0; // GetDockLocation while floating
+constexpr uint32_t YWS_DOCK_TOP = 1;
+constexpr uint32_t YWS_DOCK_BOTTOM = 2;
+constexpr uint32_t YWS_DOCK_LEFT = 4;
+constexpr uint32_t YWS_DOCK_RIGHT = 8;
+constexpr uint32_t YWS_DOCK_FLOATING = 16;
+constexpr uint32_t YWS_TOOLBAR_ITEM_SOURCE = 0x20000000;
+// The picture a button with state pictures shows.
+constexpr uint32_t YWS_BUTTON_STATE_NORMAL = 0;
+constexpr uint32_t YWS_BUTTON_STATE_PRESSED = 1;
+constexpr uint32_t YWS_BUTTON_STATE_CHECKED = 2;
+constexpr uint32_t YWS_BUTTON_STATE_HIGHLIGHTED = 3;

@@ -182,4 +182,20 @@ TEST(LayoutLint, CoversMenus)
     EXPECT_NE(menu.find("MENU_LINT: an ITEM without a NAME or COMMAND"), std::string::npos) << menu;
     EXPECT_EQ(menu.find("STR_PRESENT"), std::string::npos) << menu;
 }
+
+TEST(LayoutLint, CoversToolbarsAndHotKeys)
+{
+    for (const char* name : {"ws_bars", "ws_lint_bars"})
+        WriteFile(Process().installation->ResourcesDir() + "/" + name + ".yrf",
+                  ReadFile(std::string(YWS_LAYOUT_FIXTURES) + "/" + name + ".yrf"));
+    const std::string resources = Process().installation->ResourcesDir() + "/";
+    EXPECT_EQ(LintArchive(resources + "ws_bars.yrf"), "");
+    const std::string bars = LintArchive(resources + "ws_lint_bars.yrf");
+    EXPECT_NE(bars.find("TOOLBAR_LINT: unknown element BLINKING_ITEM in TOOLBAR"), std::string::npos) << bars;
+    EXPECT_NE(bars.find("HOT_KEY_LINT: KEY ITEM=\"MENU_ITEM_NOWHERE\" names no menu or toolbar item"),
+              std::string::npos)
+        << bars;
+    EXPECT_NE(bars.find("HOT_KEY_LINT: KEY KEYS=\"Ctrl+Nope\" is no key chord"), std::string::npos) << bars;
+    EXPECT_EQ(bars.find("Ctrl+P"), std::string::npos) << bars;
+}
 } // namespace
