@@ -256,6 +256,20 @@ public:
     {
         return RefuseWindowCall<YWSWindow*>(out, nullptr);
     }
+    YOSBOOL CreateRichEdit(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*, const wchar_t*,
+                           YOSTransform*, YWSRichEditWindow** out) override
+    {
+        return RefuseWindowCall<YWSRichEditWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateSlider(const wchar_t*, float, float, float, float, uint32_t, YWSWindow*, int32_t, int32_t, int32_t,
+                         YWSSliderWindow** out) override
+    {
+        return RefuseWindowCall<YWSSliderWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateFontDialog(const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t, YWSFontDialog** out) override
+    {
+        return RefuseWindowCall<YWSFontDialog*>(out, nullptr);
+    }
 };
 
 class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>
@@ -285,6 +299,13 @@ public:
     YOSBOOL ClientToScreen(YWSWindow*, YOSPOINT*) override { return 0; }
     uint32_t IsKeyDown(uint32_t) override { return 0; }
     uint32_t GetButtonState() override { return 0; }
+    YOSBOOL GetFontNames(YOSList** out) override { return RefuseWindowCall<YOSList*>(out, nullptr); }
+    YOSBOOL OpenURL(const wchar_t*) override { return 0; }
+    YOSBOOL GetFileIcon(const wchar_t*, YGSBitmapImage** out) override
+    {
+        return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
+    }
+    uint32_t GetDoubleClickTime() override { return 0; }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

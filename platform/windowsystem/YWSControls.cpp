@@ -11,6 +11,7 @@
 #include "YDKPixbuf.h"
 #include "YDKPlatform.h"
 #include "YWSThreadRule.h"
+#include "YWSItemControls.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
 
@@ -339,7 +340,7 @@ YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* te
     if (IsMenu())
         return MenuInsertItem(index, id, text, image);
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
-        if (!_IsControl(L"InsertItem", YWS_KIND_DROP_DOWN))
+        if (!_IsControl(L"InsertItem", YWSItemKind(m_nKind)))
             return 0;
         if (id == YWS_ID_NONE || std::find(m_control.items.begin(), m_control.items.end(), id) != m_control.items.end())
         {
@@ -350,7 +351,7 @@ YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* te
         }
         const uint32_t position = std::min<uint32_t>(index, static_cast<uint32_t>(m_control.items.size()));
         QuietControl quiet(m_control);
-        GtkListStore* store = GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(m_control.widget)));
+        GtkListStore* store = YWSItemStore(m_control.widget);
         GdkPixbuf* pixbuf = YWSPixbuf(image);
         GtkTreeIter iter;
         gtk_list_store_insert_with_values(store, &iter, static_cast<gint>(position), kItemId, static_cast<gint>(id),
@@ -368,13 +369,13 @@ YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
     if (IsMenu())
         return MenuDeleteItem(id);
     return YWSOnGtkThread(L"DeleteItem", [&]() -> YOSBOOL {
-        if (!_IsControl(L"DeleteItem", YWS_KIND_DROP_DOWN))
+        if (!_IsControl(L"DeleteItem", YWSItemKind(m_nKind)))
             return 0;
         const auto found = std::find(m_control.items.begin(), m_control.items.end(), id);
         if (found == m_control.items.end())
             return 0;
         QuietControl quiet(m_control);
-        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(m_control.widget));
+        GtkTreeModel* model = GTK_TREE_MODEL(YWSItemStore(m_control.widget));
         GtkTreeIter iter;
         if (gtk_tree_model_iter_nth_child(model, &iter, nullptr, static_cast<gint>(found - m_control.items.begin())))
             gtk_list_store_remove(GTK_LIST_STORE(model), &iter);
@@ -388,10 +389,10 @@ YOSBOOL YWSWindowImpl::RemoveAllItems()
     if (IsMenu())
         return MenuRemoveAllItems();
     return YWSOnGtkThread(L"RemoveAllItems", [&]() -> YOSBOOL {
-        if (!_IsControl(L"RemoveAllItems", YWS_KIND_DROP_DOWN))
+        if (!_IsControl(L"RemoveAllItems", YWSItemKind(m_nKind)))
             return 0;
         QuietControl quiet(m_control);
-        gtk_list_store_clear(GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(m_control.widget))));
+        gtk_list_store_clear(YWSItemStore(m_control.widget));
         m_control.items.clear();
         return 1;
     });
@@ -402,16 +403,16 @@ uint32_t YWSWindowImpl::GetItemCount()
     if (IsMenu())
         return MenuItemCount();
     return YWSOnGtkThread(L"GetItemCount", [&]() -> uint32_t {
-        return _IsControl(L"GetItemCount", YWS_KIND_DROP_DOWN) ? static_cast<uint32_t>(m_control.items.size()) : 0;
+        return _IsControl(L"GetItemCount", YWSItemKind(m_nKind)) ? static_cast<uint32_t>(m_control.items.size()) : 0;
     });
 }
 
 uint16_t YWSWindowImpl::GetSelection()
 {
     return YWSOnGtkThread(L"GetSelection", [&]() -> uint16_t {
-        if (!_IsControl(L"GetSelection", YWS_KIND_DROP_DOWN))
+        if (!_IsControl(L"GetSelection", YWSItemKind(m_nKind)))
             return YWS_ID_NONE;
-        const gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(m_control.widget));
+        const gint active = YWSItemActive(m_control.widget);
         return active >= 0 && static_cast<size_t>(active) < m_control.items.size() ? m_control.items[active]
                                                                                    : YWS_ID_NONE;
     });
@@ -420,7 +421,7 @@ uint16_t YWSWindowImpl::GetSelection()
 YOSBOOL YWSWindowImpl::SetSelection(uint16_t id)
 {
     return YWSOnGtkThread(L"SetSelection", [&]() -> YOSBOOL {
-        if (!_IsControl(L"SetSelection", YWS_KIND_DROP_DOWN))
+        if (!_IsControl(L"SetSelection", YWSItemKind(m_nKind)))
             return 0;
         gint index = -1;
         if (id != YWS_ID_NONE)
@@ -431,7 +432,7 @@ YOSBOOL YWSWindowImpl::SetSelection(uint16_t id)
             index = static_cast<gint>(found - m_control.items.begin());
         }
         QuietControl quiet(m_control);
-        gtk_combo_box_set_active(GTK_COMBO_BOX(m_control.widget), index);
+        YWSItemSetActive(m_control.widget, index);
         return 1;
     });
 }
@@ -452,8 +453,10 @@ YOSBOOL YWSWindowImpl::SetTextLimit(uint32_t limit)
 YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
 {
     return YWSOnGtkThread(L"SetTextSelection", [&]() -> YOSBOOL {
-        if (!_IsControl(L"SetTextSelection", YWS_KIND_EDIT))
+        if (!_IsControl(L"SetTextSelection", IsRichEdit() ? YWS_KIND_RICH_EDIT : YWS_KIND_EDIT))
             return 0;
+        if (IsRichEdit())
+            return RichEditSelect(start, end);
         if (GTK_IS_ENTRY(m_control.widget))
         {
             gtk_editable_select_region(GTK_EDITABLE(m_control.widget), start, end);
@@ -484,6 +487,8 @@ YOSBOOL YWSWindowImpl::SetReadOnly(YOSBOOL readOnly)
 
 YOSBOOL YWSWindowImpl::SetValue(uint32_t value)
 {
+    if (m_nKind == YWS_KIND_SLIDER)
+        return SetSliderPosition(static_cast<int32_t>(value));
     return YWSOnGtkThread(L"SetValue", [&]() -> YOSBOOL {
         if (!_IsControl(L"SetValue", YWS_KIND_PROGRESS))
             return 0;
@@ -494,6 +499,8 @@ YOSBOOL YWSWindowImpl::SetValue(uint32_t value)
 
 uint32_t YWSWindowImpl::GetValue()
 {
+    if (m_nKind == YWS_KIND_SLIDER)
+        return static_cast<uint32_t>(GetSliderPosition());
     return YWSOnGtkThread(L"GetValue", [&]() -> uint32_t {
         if (!_IsControl(L"GetValue", YWS_KIND_PROGRESS))
             return 0;

@@ -537,7 +537,10 @@ YOSBOOL YWSWindowImpl::SetShowState(uint32_t state)
         }
         if (state == YWS_SHOW_NORMAL || state == YWS_SHOW_RESTORE)
         {
+            const bool changed = m_nShowState != YWS_SHOW_NORMAL;
             m_nShowState = YWS_SHOW_NORMAL;
+            if (changed)
+                Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SHOW_STATE_CHANGED);
             return 1;
         }
         if (state == m_nShowState)
@@ -569,6 +572,7 @@ YOSBOOL YWSWindowImpl::SetShowState(uint32_t state)
             gtk_window_maximize(top);
         }
         m_nShowState = state;
+        Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SHOW_STATE_CHANGED);
         return 1;
     });
 }

@@ -12,6 +12,7 @@
 #include "YDKXMLUtils.h"
 #include "YWSMenu.h"
 #include "YWSThreadRule.h"
+#include "YWSItemControls.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -20,15 +21,16 @@ namespace
 {
 const std::set<std::wstring> kLayoutContainers = {L"VBOX", L"HBOX", L"TABLE", L"GROUP", L"BUTTONS", L"SPACER", L"TAB"};
 const std::set<std::wstring> kLayoutControls = {L"BUTTON", L"CHECK_BOX", L"RADIO",    L"TEXT",  L"EDIT",
-                                                L"DROP_DOWN", L"PROGRESS", L"IMAGE", L"WINDOW"};
+                                                L"DROP_DOWN", L"PROGRESS", L"IMAGE", L"WINDOW", L"LIST", L"SLIDER"};
 // Elements later kinds of control bring: skipped for now.
-const std::set<std::wstring> kLayoutLater = {L"LIST",    L"GRID",      L"TREE",         L"SCROLL", L"SLIDER",
+const std::set<std::wstring> kLayoutLater = {L"GRID",      L"TREE",         L"SCROLL",
                                              L"IMAGE_BUTTON", L"RICH_EDIT", L"MENU", L"TOOLBAR", L"STATUS_BAR"};
 const std::set<std::wstring> kLayoutAttributes = {
     L"NAME",   L"TEXT",     L"IMAGE",    L"TOOLTIP",  L"WIDTH",     L"HEIGHT",  L"EXPAND", L"FILL",
     L"ALIGN",  L"MARGIN",   L"ENABLED",  L"VISIBLE",  L"COMMAND",   L"DEFAULT", L"SPACING", L"BORDER",
     L"ROWS",   L"COLS",     L"ROW",      L"COL",      L"GROUPNAME", L"MULTILINE", L"PASSWORD", L"READONLY",
-    L"LIMIT",  L"VALUE",    L"CHECKED",  L"KIND",     L"TITLE",     L"TYPE",    L"WRAP"};
+    L"LIMIT",  L"VALUE",    L"CHECKED",  L"KIND",     L"TITLE",     L"TYPE",    L"WRAP",
+    L"HEADER", L"MIN",      L"MAX",      L"STEP"};
 
 // The kind a control's name prefix gives, for CONTROL elements without a TYPE.
 const std::pair<const wchar_t*, const wchar_t*> kLayoutPrefixes[] = {
@@ -442,6 +444,10 @@ private:
             return _Edit(node, text);
         if (tag == L"DROP_DOWN")
             return _DropDown(node);
+        if (tag == L"LIST")
+            return _List(node);
+        if (tag == L"SLIDER")
+            return _Slider(node);
         if (tag == L"PROGRESS")
         {
             GtkWidget* bar = gtk_progress_bar_new();
@@ -543,11 +549,49 @@ private:
         gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(combo), text, "text", 1);
         _Common(node, combo, combo);
         YWSWindowImpl* window = _Window(node, YWS_KIND_DROP_DOWN, combo, combo);
+        _Items(node, store, window);
+        if (window != nullptr)
+            g_signal_connect(combo, "changed", G_CALLBACK(LayoutOnChoice), window);
+        return combo;
+    }
+
+    GtkWidget* _List(const YWSLayoutNode& node)
+    {
+        GtkWidget* outer = nullptr;
+        GtkWidget* view = YWSMakeListView(YDKToUTF8(_Text(node, L"HEADER").c_str()).c_str(), &outer);
+        _Common(node, outer, view);
+        YWSWindowImpl* window = _Window(node, YWS_KIND_LIST, outer, view);
+        _Items(node, YWSItemStore(view), window);
+        if (window != nullptr)
+            YWSConnectListView(view, window);
+        return outer;
+    }
+
+    GtkWidget* _Slider(const YWSLayoutNode& node)
+    {
+        const int min = _Number(node, L"MIN", 0);
+        int max = _Number(node, L"MAX", 100);
+        if (min > max)
+        {
+            _Problem(L"SLIDER with MIN above MAX");
+            max = min;
+        }
+        const int step = _Number(node, L"STEP", 1);
+        GtkWidget* scale = YWSMakeSlider(min, max, step);
+        _Common(node, scale, scale);
+        if (YWSWindowImpl* window = _Window(node, YWS_KIND_SLIDER, scale, scale))
+            window->InitSlider(min, max, step);
+        return scale;
+    }
+
+    // The ITEM children of a drop-down or list, into its store and ids.
+    void _Items(const YWSLayoutNode& node, GtkListStore* store, YWSWindowImpl* window)
+    {
         for (const YWSLayoutNode& item : node.children)
         {
             if (item.tag != L"ITEM")
             {
-                _Problem(L"unknown element " + item.tag + L" in DROP_DOWN");
+                _Problem(L"unknown element " + item.tag + L" in " + node.tag);
                 continue;
             }
             _CheckAttributes(item);
@@ -556,7 +600,7 @@ private:
             const uint16_t id = name.empty() ? YWS_ID_NONE : m_pTable->System()->GetNamedId(name);
             if (id == YWS_ID_NONE)
             {
-                _Problem(L"an ITEM without a NAME in DROP_DOWN");
+                _Problem(L"an ITEM without a NAME in " + node.tag);
                 continue;
             }
             const std::wstring label = _Text(item, L"TEXT");
@@ -569,9 +613,6 @@ private:
             if (window != nullptr)
                 window->Control().items.push_back(id);
         }
-        if (window != nullptr)
-            g_signal_connect(combo, "changed", G_CALLBACK(LayoutOnChoice), window);
-        return combo;
     }
 
     YWSWindowTableImpl* m_pTable;

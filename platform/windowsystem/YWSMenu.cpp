@@ -569,6 +569,8 @@ YOSBOOL YWSWindowImpl::IsItemChecked(uint16_t id)
 uint16_t YWSWindowImpl::GetItemIdAt(uint32_t index)
 {
     return YWSOnGtkThread(L"GetItemIdAt", [&]() -> uint16_t {
+        if (m_control.widget != nullptr && (m_nKind == YWS_KIND_LIST || m_nKind == YWS_KIND_DROP_DOWN))
+            return ItemIdAt(index);
         if (!_Usable(L"GetItemIdAt") || !m_pMenu || m_pMenu->shell == nullptr)
             return YWS_ID_NONE;
         const std::vector<GtkWidget*> items = MenuItems(m_pMenu->shell);
@@ -583,6 +585,12 @@ YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
+    if (m_nKind == YWS_KIND_LIST || m_nKind == YWS_KIND_DROP_DOWN)
+        return YWSOnGtkThread(L"GetItemText", [&]() -> YOSBOOL {
+            std::wstring text;
+            return !m_bDead.load() && m_control.widget != nullptr && ItemText(id, &text) &&
+                   !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(text.c_str(), out);
+        });
     return MenuWithItem(this, m_pMenu, L"GetItemText", id, [&](GtkWidget* item) {
         return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(MenuItemText(item).c_str(), out);
     });
@@ -608,6 +616,8 @@ YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 uint32_t YWSWindowImpl::FindItem(uint16_t id)
 {
     return YWSOnGtkThread(L"FindItem", [&]() -> uint32_t {
+        if (m_control.widget != nullptr && (m_nKind == YWS_KIND_LIST || m_nKind == YWS_KIND_DROP_DOWN))
+            return ItemIndex(id);
         if (!_Usable(L"FindItem") || !m_pMenu || m_pMenu->shell == nullptr)
             return YWS_NO_INDEX;
         const std::vector<GtkWidget*> items = MenuItems(m_pMenu->shell);

@@ -321,7 +321,11 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         return 0;
     if (YOSIsEqualId(id, IID_YWSWindowImpl) || (m_nKind == YWS_KIND_MESSAGE_BOX && YOSIsEqualId(id, IID_YWSMessageBox)) ||
         (IsScrolling() && YOSIsEqualId(id, IID_YWSScrollWindow)) ||
-        (m_nKind == YWS_KIND_VIRTUAL_SCROLL_WINDOW && YOSIsEqualId(id, IID_YWSVirtualScrollWindow)))
+        (m_nKind == YWS_KIND_VIRTUAL_SCROLL_WINDOW && YOSIsEqualId(id, IID_YWSVirtualScrollWindow)) ||
+        (m_nKind == YWS_KIND_LIST && YOSIsEqualId(id, IID_YWSListWindow)) ||
+        (m_nKind == YWS_KIND_SLIDER && YOSIsEqualId(id, IID_YWSSliderWindow)) ||
+        (m_nKind == YWS_KIND_RICH_EDIT && YOSIsEqualId(id, IID_YWSRichEditWindow)) ||
+        (_IsLayoutTop() && YOSIsEqualId(id, IID_YWSLayoutWindow)))
     {
         Retain();
         *out = static_cast<YWSMessageBox*>(this);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "yws/YWSWindowSystem.h"
+#include "yws/YWSControlWindows.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
@@ -36,6 +37,7 @@ struct YWSMenuData;
 struct YWSSystemData;
 class YWSWindowTableImpl;
 struct YWSLayoutNode;
+struct YWSRichEditData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
@@ -54,7 +56,7 @@ struct YWSControlData
 
 // One class for every kind of this slice. It answers IID_YWSMessageBox only
 // as a message box (that interface adds nothing to YWSWindow).
-class YWSWindowImpl final : public YWSMessageBox
+class YWSWindowImpl final : public YWSLayoutWindow
 {
 public:
     // On the GTK thread; Build or BuildMessageBox makes the widgets.
@@ -236,7 +238,7 @@ public:
     }
     // Placed by position in its parent's client (a GtkFixed or a scroll
     // window's GtkLayout).
-    bool IsPlacedChild() const { return m_nKind == YWS_KIND_CHILD || IsScrolling(); }
+    bool IsPlacedChild() const { return m_nKind == YWS_KIND_CHILD || IsScrolling() || m_bPlacedControl; }
     // The scrolled bar's adjustment and widget; null for other windows.
     GtkAdjustment* ScrollAdjustment(bool vertical) const;
     GtkWidget* ScrollBarWidget(bool vertical) const;
@@ -398,4 +400,76 @@ private:
     float m_fSavedX = 0, m_fSavedY = 0, m_fSavedWidth = 0, m_fSavedHeight = 0;
     bool m_bBoundsSaved = false;
     std::shared_ptr<struct YWSBarData> m_pBar; // toolbars, dock windows, status bars, image buttons
+
+public:
+    // Keep-on-top (YWSControlWindowsDesktop.cpp).
+    YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
+    YOSBOOL IsTopMost() override;
+    // Lists and sliders (YWSListSlider.cpp).
+    YOSBOOL SetHeaderText(const wchar_t* text) override;
+    int32_t GetSliderPosition() override;
+    YOSBOOL SetSliderPosition(int32_t position) override;
+    YOSBOOL SetRange(int32_t min, int32_t max, int32_t step) override;
+    YOSBOOL SetLayoutFlag(uint32_t flag) override;
+    // Builds a list or a slider, placed in its parent's client (GTK thread).
+    bool BuildSlider(float x, float y, float width, float height, int32_t min, int32_t max, int32_t step);
+    // The item calls of lists (false when this is not a list).
+    bool IsList() const { return m_nKind == YWS_KIND_LIST; }
+    void OnSliderMoved();
+    void OnSliderButton(bool press);
+    // Rich edits (YWSRichEdit.cpp).
+    bool BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale);
+    YOSBOOL SetRichText(const wchar_t* rtf) override;
+    YOSBOOL GetRichText(YOSString** out) override;
+    YOSBOOL GetTextSelection(int32_t* start, int32_t* end) override;
+    YOSBOOL GetFontFace(YOSString** out) override;
+    YOSBOOL SetFontFace(const wchar_t* face) override;
+    uint32_t GetFontSize() override;
+    YOSBOOL SetFontSize(uint32_t points) override;
+    uint32_t GetTextColor() override;
+    YOSBOOL SetTextColor(uint32_t argb) override;
+    YOSBOOL GetTextStyle(uint32_t* values, uint32_t* mask) override;
+    YOSBOOL SetTextStyle(uint32_t values, uint32_t mask) override;
+    int32_t GetParagraphAlignment() override;
+    YOSBOOL SetParagraphAlignment(int32_t alignment) override;
+    int32_t GetBullets() override;
+    YOSBOOL SetBullets(int32_t bullets) override;
+    YOSBOOL Copy() override;
+    YOSBOOL Cut() override;
+    YOSBOOL Paste() override;
+    YOSBOOL Clear() override;
+    YOSBOOL Undo() override;
+    YOSBOOL Redo() override;
+    YOSBOOL CanPaste() override;
+    YOSBOOL CanUndo() override;
+    YOSBOOL CanRedo() override;
+    YOSBOOL SetBackgroundColor(int64_t argb) override;
+    bool IsRichEdit() const { return m_nKind == YWS_KIND_RICH_EDIT; }
+    // 163/5 or 163/6 with the key code.
+    void DispatchKey(uint8_t code, bool down);
+    // Sizes the rich edit to its text once GTK has laid it out (160/5 on a change).
+    void ScheduleRichFit();
+    void FitRichEdit();
+    YWSRichEditData* RichEdit() const { return m_pRichEdit.get(); }
+    // The rich edit's plain text and selection for GetText and SetTextSelection.
+    bool RichEditText(std::wstring* text);
+    YOSBOOL RichEditSelect(int32_t start, int32_t end);
+    void InitSlider(int32_t min, int32_t max, int32_t step);
+    // The item calls of drop-downs and lists (GTK thread).
+    uint16_t ItemIdAt(uint32_t index);
+    uint32_t ItemIndex(uint16_t id);
+    bool ItemText(uint16_t id, std::wstring* text);
+    // Owner-placed layouts, and controls placed by position in their parent.
+    bool m_bOwnerPlaced = false;
+    bool m_bPlacedControl = false;
+
+private:
+    std::shared_ptr<YWSRichEditData> m_pRichEdit;
+    std::atomic<bool> m_bTopMost{false};
+    struct
+    {
+        int32_t min = 0, max = 100, step = 1;
+        bool held = false, moved = false;
+        int quiet = 0;
+    } m_slider;
 };

@@ -138,4 +138,19 @@ private:
     bool m_bRunningDeferred = false;
     YWSWindowImpl* m_pSystemWindow = nullptr; // kept by m_windows while it lives
     class YWSDataObjectImpl* m_pClipboard = nullptr; // made on first use
+
+public:
+    // Rich edits, sliders, the font dialog and the desktop
+    // (YWSRichEdit.cpp, YWSListSlider.cpp, YWSFontDialog.cpp, YWSOpenURL.cpp).
+    YOSBOOL CreateRichEdit(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                           uint32_t flags, YWSWindow* parent, const wchar_t* text, YOSTransform* scale,
+                           YWSRichEditWindow** out) override;
+    YOSBOOL CreateSlider(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                         YWSWindow* parent, int32_t min, int32_t max, int32_t step, YWSSliderWindow** out) override;
+    YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values, uint32_t mask,
+                             YWSFontDialog** out) override;
+    YOSBOOL GetFontNames(YOSList** out) override;
+    YOSBOOL OpenURL(const wchar_t* target) override;
+    YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) override;
+    uint32_t GetDoubleClickTime() override;
 };

@@ -40,6 +40,11 @@ class YWSFileDialog;
 class YWSColorDialog;
 class YWSPrintDialog;
 class YWSScrollBar;
+class YWSRichEditWindow;
+class YWSSliderWindow;
+class YWSFontDialog;
+class YOSList;
+class YOSTransform;
 
 constexpr uint16_t YWS_ID_OK = 1;
 constexpr uint16_t YWS_ID_CANCEL = 2;
@@ -393,6 +398,11 @@ public:
     YOSBOOL CheckButton(uint16_t id, YOSBOOL check) { return CheckItem(id, check); }
     YOSBOOL GetPreferredSize(YOSSIZE* out) { return GetIdealSize(out); }
     YOSBOOL SetDropDown(uint16_t id, YOSBOOL dropDown) { return SetItemDropDown(id, dropDown); }
+    // A top-level kept above others (X11 keep-above, global whatever the
+    // monitor selector, which is only checked), across hide, minimise and
+    // restore; false for other windows and bad selectors.
+    virtual YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) = 0;
+    virtual YOSBOOL IsTopMost() = 0;
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to
@@ -518,6 +528,20 @@ public:
     virtual YOSBOOL CreateButtonWindow(const wchar_t* name, float x, float y, float width, float height,
                                        uint32_t style, uint32_t flags, YWSWindow* parent, uint16_t item,
                                        const wchar_t* text, YWSWindow** out) = 0;
+    // A rich edit (YWSControlWindows.h) in the parent's client holding the
+    // text (RTF or plain; null for none), drawn through the scale's x and y
+    // factors (null: 1); sizes read and set stay unscaled.
+    virtual YOSBOOL CreateRichEdit(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                                   uint32_t flags, YWSWindow* parent, const wchar_t* text, YOSTransform* scale,
+                                   YWSRichEditWindow** out) = 0;
+    // A slider in the parent's client; false when min > max.
+    virtual YOSBOOL CreateSlider(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                                 YWSWindow* parent, int32_t min, int32_t max, int32_t step,
+                                 YWSSliderWindow** out) = 0;
+    // A font dialog starting on the face, size (points), ARGB colour and the
+    // style values whose mask bits hold.
+    virtual YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values,
+                                     uint32_t mask, YWSFontDialog** out) = 0;
 };
 
 // Never called by anyone: an empty service the facility binds.
@@ -618,6 +642,21 @@ public:
     virtual uint32_t IsKeyDown(uint32_t code) = 0;
     // Any thread. The held buttons as bits from YWS_BUTTON_LEFT (bit 0).
     virtual uint32_t GetButtonState() = 0;
+
+    // The font families (YOSList of YOSString), sorted case-insensitively,
+    // each once.
+    virtual YOSBOOL GetFontNames(YOSList** out) = 0;
+    // Opens a web address (http, https, ftp, mailto) or an existing regular
+    // file that is not executable with the desktop's handler; answers
+    // whether the handler started. Any thread.
+    virtual YOSBOOL OpenURL(const wchar_t* target) = 0;
+    // The file's 32 x 32 icon by its content type, a generic one when none.
+    virtual YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) = 0;
+    // Milliseconds between the clicks of a double click.
+    virtual uint32_t GetDoubleClickTime() = 0;
+
+    YOSBOOL OpenDocument(const wchar_t* target) { return OpenURL(target); }
+    YOSBOOL OpenWebPage(const wchar_t* target) { return OpenURL(target); }
 };
 
 // An archive's "WINDOWTABLE": layouts by name (the format is described in

@@ -1,0 +1,377 @@
+// Lists and sliders: the item store lists share with drop-downs, a list's
+// user choice (179/0), a slider's positions and its 178/1 and 178/2, and
+// layout windows that stop arranging their children.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "YDKGlobals.h"
+#include "YWSItemControls.h"
+#include "YWSThreadRule.h"
+#include "YWSWindowImpl.h"
+#include "YWSWindowSystemImpl.h"
+
+namespace
+{
+enum ItemColumn
+{
+    kListId,
+    kListText,
+    kListImage,
+};
+
+void ListOnChanged(GtkTreeSelection*, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_LIST, 0);
+}
+
+gboolean SliderOnChange(GtkRange* range, GtkScrollType, gdouble value, gpointer)
+{
+    // Whole positions on the steps, within the range.
+    GtkAdjustment* adjustment = gtk_range_get_adjustment(range);
+    const double lower = gtk_adjustment_get_lower(adjustment);
+    const double upper = gtk_adjustment_get_upper(adjustment);
+    const double step = std::max(1.0, gtk_adjustment_get_step_increment(adjustment));
+    const double snapped = std::clamp(lower + std::round((value - lower) / step) * step, lower, upper);
+    if (snapped != gtk_adjustment_get_value(adjustment))
+        gtk_adjustment_set_value(adjustment, snapped);
+    return TRUE;
+}
+
+void SliderOnValue(GtkRange*, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->OnSliderMoved();
+}
+
+gboolean SliderOnButton(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->OnSliderButton(event->type == GDK_BUTTON_PRESS);
+    return FALSE;
+}
+
+int32_t SliderStep(int32_t step)
+{
+    return step <= 0 ? 1 : step;
+}
+} // namespace
+
+uint32_t YWSItemKind(uint32_t kind)
+{
+    return kind == YWS_KIND_LIST ? YWS_KIND_LIST : YWS_KIND_DROP_DOWN;
+}
+
+GtkListStore* YWSItemStore(GtkWidget* control)
+{
+    if (GTK_IS_TREE_VIEW(control))
+        return GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(control)));
+    return GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(control)));
+}
+
+int YWSItemActive(GtkWidget* control)
+{
+    if (!GTK_IS_TREE_VIEW(control))
+        return gtk_combo_box_get_active(GTK_COMBO_BOX(control));
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(control)), &model, &iter))
+        return -1;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    const int row = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    return row;
+}
+
+void YWSItemSetActive(GtkWidget* control, int row)
+{
+    if (!GTK_IS_TREE_VIEW(control))
+    {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(control), row);
+        return;
+    }
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(control));
+    GtkTreeIter iter;
+    if (row < 0 || !gtk_tree_model_iter_nth_child(gtk_tree_view_get_model(GTK_TREE_VIEW(control)), &iter, nullptr, row))
+    {
+        gtk_tree_selection_unselect_all(selection);
+        return;
+    }
+    gtk_tree_selection_select_iter(selection, &iter);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(control), path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+}
+
+GtkWidget* YWSMakeListView(const char* header, GtkWidget** outer)
+{
+    GtkListStore* store = gtk_list_store_new(3, G_TYPE_INT, G_TYPE_STRING, GDK_TYPE_PIXBUF);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    GtkTreeViewColumn* column = gtk_tree_view_column_new();
+    GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
+    gtk_tree_view_column_pack_start(column, picture, FALSE);
+    gtk_tree_view_column_add_attribute(column, picture, "pixbuf", kListImage);
+    GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    gtk_tree_view_column_pack_start(column, text, TRUE);
+    gtk_tree_view_column_add_attribute(column, text, "text", kListText);
+    gtk_tree_view_column_set_title(column, header != nullptr ? header : "");
+    gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), header != nullptr && *header != '\0');
+    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), GTK_SELECTION_SINGLE);
+    *outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(*outer), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(*outer), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(*outer), view);
+    gtk_widget_show(view);
+    return view;
+}
+
+void YWSConnectListView(GtkWidget* view, YWSWindowImpl* window)
+{
+    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed", G_CALLBACK(ListOnChanged), window);
+}
+
+GtkWidget* YWSMakeSlider(int32_t min, int32_t max, int32_t step)
+{
+    const double stepSize = SliderStep(step);
+    GtkObject* adjustment = gtk_adjustment_new(min, min, std::max(min, max), stepSize, stepSize, 0);
+    GtkWidget* scale = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    gtk_scale_set_digits(GTK_SCALE(scale), 0);
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_RIGHT);
+    return scale;
+}
+
+void YWSConnectSlider(GtkWidget* scale, YWSWindowImpl* window)
+{
+    g_signal_connect(scale, "change-value", G_CALLBACK(SliderOnChange), nullptr);
+    g_signal_connect(scale, "value-changed", G_CALLBACK(SliderOnValue), window);
+    g_signal_connect(scale, "button-press-event", G_CALLBACK(SliderOnButton), window);
+    g_signal_connect(scale, "button-release-event", G_CALLBACK(SliderOnButton), window);
+}
+
+YOSBOOL YWSWindowSystemImpl::CreateSlider(const wchar_t* name, float x, float y, float width, float height,
+                                          uint32_t style, YWSWindow* parent, int32_t min, int32_t max, int32_t step,
+                                          YWSSliderWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (min > max)
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowSystem*>(this), L"CreateSlider: min %d above max %d", min, max);
+        return 0;
+    }
+    YWSWindowImpl* owner = YWSWindowImpl::From(parent);
+    *out = YWSOnGtkThread(L"CreateSlider", [&]() -> YWSWindowImpl* {
+        if (!HasDisplay() || owner == nullptr || owner->IsDead() || owner->GetClientWidget() == nullptr ||
+            !(GTK_IS_FIXED(owner->GetClientWidget()) || GTK_IS_LAYOUT(owner->GetClientWidget())))
+        {
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateSlider: %ls",
+                    !HasDisplay() ? L"no display" : L"no parent window that holds children");
+            return nullptr;
+        }
+        const uint16_t id = AllocateWindowId();
+        if (id == YWS_ID_NONE)
+            return nullptr;
+        YWSWindowImpl* window = new YWSWindowImpl(this, YWS_KIND_SLIDER, id, name, style, 0, owner);
+        window->BuildSlider(x, y, width, height, min, max, step);
+        AddWindow(window);
+        return window;
+    });
+    return *out != nullptr ? 1 : 0;
+}
+
+bool YWSWindowImpl::BuildSlider(float x, float y, float width, float height, int32_t min, int32_t max, int32_t step)
+{
+    m_fX = x;
+    m_fY = y;
+    m_fWidth = width;
+    m_fHeight = height;
+    GtkWidget* scale = YWSMakeSlider(min, max, step);
+    m_control.widget = scale;
+    m_slider.min = min;
+    m_slider.max = max;
+    m_slider.step = SliderStep(step);
+    gtk_widget_set_size_request(scale, std::max(1, static_cast<int>(std::lround(width))),
+                                std::max(1, static_cast<int>(std::lround(height))));
+    YWSPutChild(m_pParent->GetClientWidget(), scale, static_cast<int>(std::lround(x)),
+                static_cast<int>(std::lround(y)));
+    m_bPlacedControl = true;
+    BuildFromLayout(scale, scale);
+    YWSConnectSlider(scale, this);
+    gtk_widget_show(scale);
+    return true;
+}
+
+void YWSWindowImpl::InitSlider(int32_t min, int32_t max, int32_t step)
+{
+    m_slider.min = min;
+    m_slider.max = max;
+    m_slider.step = SliderStep(step);
+    YWSConnectSlider(m_control.widget, this);
+}
+
+void YWSWindowImpl::OnSliderMoved()
+{
+    if (m_slider.quiet > 0 || m_bClosing || m_bDead.load())
+        return;
+    const int32_t position = GetSliderPosition();
+    m_slider.moved = true;
+    Retain();
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_POSITION, 1, this);
+    record.value.value = static_cast<uint32_t>(position);
+    Dispatch(record);
+    // Keys and the wheel move it without a button: that change ends at once.
+    if (!m_slider.held)
+        OnSliderButton(false);
+    Release();
+}
+
+void YWSWindowImpl::OnSliderButton(bool press)
+{
+    m_slider.held = press;
+    if (press || !m_slider.moved || m_bClosing || m_bDead.load())
+        return;
+    m_slider.moved = false;
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_POSITION, 2, this);
+    record.value.value = static_cast<uint32_t>(GetSliderPosition());
+    Dispatch(record);
+}
+
+int32_t YWSWindowImpl::GetSliderPosition()
+{
+    return YWSOnGtkThread(L"GetSliderPosition", [&]() -> int32_t {
+        if (m_bDead.load() || m_nKind != YWS_KIND_SLIDER || m_control.widget == nullptr)
+            return 0;
+        return static_cast<int32_t>(std::lround(gtk_range_get_value(GTK_RANGE(m_control.widget))));
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetSliderPosition(int32_t position)
+{
+    return YWSOnGtkThread(L"SetSliderPosition", [&]() -> YOSBOOL {
+        if (!_IsControl(L"SetSliderPosition", YWS_KIND_SLIDER))
+            return 0;
+        ++m_slider.quiet;
+        gtk_range_set_value(GTK_RANGE(m_control.widget), std::clamp(position, m_slider.min, m_slider.max));
+        --m_slider.quiet;
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetRange(int32_t min, int32_t max, int32_t step)
+{
+    return YWSOnGtkThread(L"SetRange", [&]() -> YOSBOOL {
+        if (!_IsControl(L"SetRange", YWS_KIND_SLIDER))
+            return 0;
+        if (min > max)
+        {
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this), L"SetRange: min %d above max %d", min, max);
+            return 0;
+        }
+        m_slider.min = min;
+        m_slider.max = max;
+        m_slider.step = SliderStep(step);
+        ++m_slider.quiet;
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(m_control.widget));
+        const double value = std::clamp<double>(gtk_adjustment_get_value(adjustment), min, max);
+        gtk_adjustment_configure(adjustment, value, min, max, m_slider.step, m_slider.step, 0);
+        --m_slider.quiet;
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowImpl::SetHeaderText(const wchar_t* text)
+{
+    return YWSOnGtkThread(L"SetHeaderText", [&]() -> YOSBOOL {
+        if (!_IsControl(L"SetHeaderText", YWS_KIND_LIST))
+            return 0;
+        const std::string header = YDKToUTF8(text != nullptr ? text : L"");
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(m_control.widget), 0);
+        gtk_tree_view_column_set_title(column, header.c_str());
+        gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(m_control.widget), header.empty() ? FALSE : TRUE);
+        return 1;
+    });
+}
+
+uint16_t YWSWindowImpl::ItemIdAt(uint32_t index)
+{
+    return index < m_control.items.size() ? m_control.items[index] : YWS_ID_NONE;
+}
+
+uint32_t YWSWindowImpl::ItemIndex(uint16_t id)
+{
+    const auto found = std::find(m_control.items.begin(), m_control.items.end(), id);
+    return found == m_control.items.end() ? YWS_NO_INDEX : static_cast<uint32_t>(found - m_control.items.begin());
+}
+
+bool YWSWindowImpl::ItemText(uint16_t id, std::wstring* text)
+{
+    const uint32_t index = ItemIndex(id);
+    GtkTreeIter iter;
+    if (index == YWS_NO_INDEX || m_control.widget == nullptr ||
+        !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(YWSItemStore(m_control.widget)), &iter, nullptr,
+                                       static_cast<gint>(index)))
+        return false;
+    gchar* utf8 = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(YWSItemStore(m_control.widget)), &iter, kListText, &utf8, -1);
+    *text = YDKFromUTF8(utf8 != nullptr ? utf8 : "");
+    g_free(utf8);
+    return true;
+}
+
+YOSBOOL YWSWindowImpl::SetLayoutFlag(uint32_t flag)
+{
+    return YWSOnGtkThread(L"SetLayoutFlag", [&]() -> YOSBOOL {
+        if (!_Usable(L"SetLayoutFlag") || !_IsLayoutTop())
+            return 0;
+        if (flag != 1 || m_bOwnerPlaced)
+            return flag == 1 ? 1 : 0;
+        // The children leave the boxes for a fixed client, where they keep
+        // the place and natural size the boxes gave them.
+        GtkWidget* fixed = gtk_fixed_new();
+        std::vector<std::pair<YWSWindowImpl*, GtkAllocation>> placed;
+        for (YWSWindowImpl* child : m_children)
+        {
+            GtkWidget* outer = child->m_pOuter;
+            if (outer == nullptr || gtk_widget_get_parent(outer) == nullptr)
+                continue;
+            GtkAllocation at{};
+            gtk_widget_get_allocation(outer, &at);
+            placed.emplace_back(child, at);
+        }
+        GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_pOuter));
+        for (auto& [child, at] : placed)
+        {
+            GtkWidget* outer = child->m_pOuter;
+            GtkRequisition natural{};
+            gtk_widget_size_request(outer, &natural);
+            int x = at.x, y = at.y;
+            if (content != nullptr)
+            {
+                GtkAllocation base{};
+                gtk_widget_get_allocation(content, &base);
+                x -= base.x;
+                y -= base.y;
+            }
+            g_object_ref(outer);
+            gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(outer)), outer);
+            gtk_fixed_put(GTK_FIXED(fixed), outer, std::max(0, x), std::max(0, y));
+            g_object_unref(outer);
+            gtk_widget_set_size_request(outer, natural.width, natural.height);
+            child->m_fX = static_cast<float>(std::max(0, x));
+            child->m_fY = static_cast<float>(std::max(0, y));
+            child->m_fWidth = static_cast<float>(natural.width);
+            child->m_fHeight = static_cast<float>(natural.height);
+            child->m_bPlacedControl = true;
+        }
+        if (content != nullptr)
+            gtk_container_remove(GTK_CONTAINER(m_pOuter), content);
+        gtk_container_add(GTK_CONTAINER(m_pOuter), fixed);
+        gtk_widget_show(fixed);
+        m_pClient = fixed;
+        m_bOwnerPlaced = true;
+        return 1;
+    });
+}

@@ -1,0 +1,344 @@
+// Lists, sliders, read-only text, layouts their owner places, and windows
+// kept on top.
+#include "ControlsTestSupport.h"
+
+// After the test framework: Xlib's macros clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#undef None
+
+using namespace yoreltest;
+
+namespace
+{
+struct PupilsDialog
+{
+    PupilsDialog()
+    {
+        resource = OpenFixture("ws_controls");
+        table = TableOf(resource);
+        EXPECT_FALSE(table.IsNull());
+        if (table.IsNull())
+            return;
+        EXPECT_TRUE(table->CreateDialog(L"LAYOUT_PUPILS", 0, 0, 0, 0, 160, 34, nullptr, &dialog));
+        if (dialog.IsNull())
+            return;
+        YDKPtr<YWSWindow> control;
+        if (dialog->GetControl(L"LIST_PUPILS", 1, &control))
+            control.QueryInterface(list);
+        control.Release();
+        if (dialog->GetControl(L"SLIDER_VOLUME", 1, &control))
+            control.QueryInterface(slider);
+        dialog->Show(1);
+        PumpUntil([&] { return (top = TopLevelTitled("Pupils")) != nullptr; });
+        view = top != nullptr ? FindWidget(GTK_WIDGET(top), [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) != FALSE; })
+                              : nullptr;
+        scale = top != nullptr ? FindWidget(GTK_WIDGET(top), [](GtkWidget* w) { return GTK_IS_SCALE(w) != FALSE; })
+                               : nullptr;
+    }
+    ~PupilsDialog()
+    {
+        if (!dialog.IsNull())
+            dialog->Destroy();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (uint32_t i = 0; i < list->GetItemCount(); ++i)
+        {
+            YDKPtr<YOSString> text;
+            list->GetItemText(list->GetItemIdAt(i), &text);
+            texts.push_back(StringOf(text));
+        }
+        return texts;
+    }
+
+    YDKPtr<YOSResource> resource;
+    YDKPtr<YWSWindowTable> table;
+    YDKPtr<YWSWindow> dialog;
+    YDKPtr<YWSListWindow> list;
+    YDKPtr<YWSSliderWindow> slider;
+    GtkWindow* top = nullptr;
+    GtkWidget* view = nullptr;
+    GtkWidget* scale = nullptr;
+};
+
+YGSBitmapImage* SolidImage(uint32_t argb)
+{
+    std::vector<uint32_t> pixels(16 * 16, argb);
+    YGSBitmapImage* image = nullptr;
+    EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(16, 16, pixels.data(), &image));
+    return image;
+}
+
+std::vector<std::string> NetWmState(GtkWindow* window)
+{
+    std::vector<std::string> names;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdk == nullptr)
+        return names;
+    Display* display = GDK_WINDOW_XDISPLAY(gdk);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk), gdk_x11_get_xatom_by_name("_NET_WM_STATE"), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr)
+    {
+        for (unsigned long i = 0; i < count; ++i)
+            names.push_back(gdk_x11_get_xatom_name(reinterpret_cast<Atom*>(data)[i]));
+        XFree(data);
+    }
+    return names;
+}
+
+bool KeptAbove(GtkWindow* window)
+{
+    const std::vector<std::string> names = NetWmState(window);
+    return std::find(names.begin(), names.end(), "_NET_WM_STATE_ABOVE") != names.end();
+}
+} // namespace
+
+TEST(ListWindow, ItemsMoveSelectByUserOnlyAndReadBack)
+{
+    PupilsDialog pupils;
+    ASSERT_FALSE(pupils.list.IsNull());
+    ASSERT_NE(pupils.view, nullptr);
+    EventRecorder events;
+    events.Watch(pupils.list);
+    EXPECT_EQ(pupils.Texts(), (std::vector<std::string>{"Ada", "Ben", "Cy"}));
+    const uint16_t cy = pupils.list->GetItemIdAt(2);
+    // A move: out, then in again at the top with another picture.
+    YDKPtr<YGSBitmapImage> picture;
+    picture.Attach(SolidImage(0xFF3366CC));
+    ASSERT_TRUE(pupils.list->RemoveItem(cy));
+    ASSERT_TRUE(pupils.list->InsertItem(0, cy, L"Cy", picture));
+    EXPECT_EQ(pupils.Texts(), (std::vector<std::string>{"Cy", "Ada", "Ben"}));
+    EXPECT_EQ(pupils.list->GetItemIndex(cy), 0u);
+    // A position past the end appends; a known id or an unknown one is refused.
+    const uint16_t dee = g_oWindowSystem->CreateId();
+    ASSERT_TRUE(pupils.list->InsertItem(99, dee, L"Dee", nullptr));
+    EXPECT_EQ(pupils.Texts().back(), "Dee");
+    EXPECT_FALSE(pupils.list->AddItem(dee, L"Dee again", nullptr));
+    EXPECT_FALSE(pupils.list->RemoveItem(0x7777));
+    EXPECT_FALSE(pupils.list->SelectItem(0x7777));
+
+    // The program's choice raises nothing; the user's does.
+    ASSERT_TRUE(pupils.list->SelectItem(cy));
+    EXPECT_EQ(pupils.list->GetSelectedItem(), cy);
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.Count(YWS_GROUP_LIST, 0), 0u);
+    GdkRectangle cell{};
+    GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(pupils.view), path, nullptr, &cell);
+    gtk_tree_path_free(path);
+    Click(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(pupils.view)), cell.x + 20, cell.y + cell.height / 2, 1);
+    ASSERT_TRUE(PumpUntil([&] { return events.Count(YWS_GROUP_LIST, 0) >= 1; }));
+    const uint16_t ada = pupils.list->GetItemIdAt(1);
+    EXPECT_EQ(pupils.list->GetSelectedItem(), ada);
+    // Removing the chosen item leaves none chosen, quietly.
+    events.Clear();
+    ASSERT_TRUE(pupils.list->RemoveItem(ada));
+    EXPECT_EQ(pupils.list->GetSelectedItem(), YWS_ID_NONE);
+    EXPECT_EQ(events.Count(YWS_GROUP_LIST, 0), 0u);
+    pupils.list->SelectItem(cy);
+    ASSERT_TRUE(pupils.list->ClearSelection());
+    EXPECT_EQ(pupils.list->GetSelectedItem(), YWS_ID_NONE);
+    EXPECT_TRUE(pupils.list->SetHeaderText(L"Class 4B"));
+    g_oWindowSystem->ReleaseId(dee);
+
+    PumpFor(std::chrono::milliseconds(200));
+    gdk_window_process_all_updates();
+    const GdkRectangle rect = ScreenRect(GTK_WIDGET(pupils.top));
+    int width = 0, height = 0;
+    gtk_window_get_size(pupils.top, &width, &height);
+    SaveScreen("list.png", rect.x, rect.y, width, height);
+}
+
+TEST(SliderWindow, DragReportsMovesThenOneEndAndCallsClampQuietly)
+{
+    PupilsDialog pupils;
+    ASSERT_FALSE(pupils.slider.IsNull());
+    ASSERT_NE(pupils.scale, nullptr);
+    EventRecorder events;
+    events.Watch(pupils.slider);
+    // Calls: clamped, silent.
+    ASSERT_TRUE(pupils.slider->SetPosition(12));
+    EXPECT_EQ(pupils.slider->GetPosition(), 10);
+    ASSERT_TRUE(pupils.slider->SetPosition(-3));
+    EXPECT_EQ(pupils.slider->GetPosition(), 0);
+    EXPECT_EQ(pupils.slider->GetValue(), 0u);
+    EXPECT_EQ(events.Events().size(), 0u);
+    EXPECT_FALSE(pupils.slider->SetRange(5, 1, 1));
+
+    // A drag of the knob from the left end to the right.
+    PumpFor(std::chrono::milliseconds(100));
+    const GdkRectangle rect = ScreenRect(pupils.scale);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const int y = rect.y + rect.height / 2;
+    XTestFakeMotionEvent(display, -1, rect.x + 6, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    PumpFor(std::chrono::milliseconds(50));
+    for (int x = rect.x + 6; x <= rect.x + rect.width; x += 15)
+    {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        PumpFor(std::chrono::milliseconds(20));
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    ASSERT_TRUE(PumpUntil([&] { return events.Count(YWS_GROUP_POSITION, 2) >= 1; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_GE(events.Count(YWS_GROUP_POSITION, 1), 1u);
+    ASSERT_EQ(events.Count(YWS_GROUP_POSITION, 2), 1u);
+    const int32_t final = pupils.slider->GetPosition();
+    EXPECT_GT(final, 0);
+    EXPECT_EQ(static_cast<int32_t>(events.Of(YWS_GROUP_POSITION, 2)[0].record.value.value), final);
+    for (const HeardEvent& heard : events.Of(YWS_GROUP_POSITION, 1))
+        EXPECT_LE(heard.record.value.value, 10u);
+
+    // Made by the factory: min above max is refused.
+    ShownWindow host(L"Slider host", 300, 100);
+    YDKPtr<YWSSliderWindow> made;
+    EXPECT_FALSE(g_oWindowFactory->CreateSlider(L"SLIDER_X", 10, 10, 200, 30, 0, host.window, 10, 0, 1, &made));
+    ASSERT_TRUE(g_oWindowFactory->CreateSlider(L"SLIDER_X", 10, 10, 200, 30, 0, host.window, 0, 10, 0, &made));
+    EXPECT_EQ(made->GetKind(), YWS_KIND_SLIDER);
+    made->SetPosition(7);
+    EXPECT_EQ(made->GetPosition(), 7);
+}
+
+TEST(SliderWindow, LintRefusesMinAboveMax)
+{
+    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
+    YDKPtr<YWSWindowTable> table = TableOf(resource);
+    ASSERT_FALSE(table.IsNull());
+    YDKPtr<YOSString> problems;
+    ASSERT_TRUE(table->CheckLayout(L"LAYOUT_BAD_SLIDER", &problems));
+    EXPECT_NE(StringOf(problems).find("MIN above MAX"), std::string::npos) << StringOf(problems);
+    problems.Release();
+    ASSERT_TRUE(table->CheckLayout(L"LAYOUT_PUPILS", &problems));
+    EXPECT_EQ(StringOf(problems), "");
+}
+
+TEST(LayoutWindow, OwnerPlacedChildrenKeepSizeAndPlaceOnResize)
+{
+    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
+    YDKPtr<YWSWindowTable> table = TableOf(resource);
+    ASSERT_FALSE(table.IsNull());
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(table->CreateLayoutWindow(L"LAYOUT_PLACED", 50, 50, 200, 200, 0, 0, nullptr, &window));
+    YDKPtr<YWSLayoutWindow> layout;
+    ASSERT_TRUE(window.QueryInterface(layout));
+    window->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Placed")) != nullptr; }));
+    PumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(layout->SetOption(1));
+    std::vector<YDKPtr<YWSWindow>> buttons(3);
+    const wchar_t* names[] = {L"BUTTON_FIRST", L"BUTTON_SECOND", L"BUTTON_THIRD"};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(window->GetControl(names[i], 1, &buttons[i]));
+        ASSERT_TRUE(buttons[i]->Move(10.0f + 90.0f * i, 20));
+    }
+    auto places = [&] {
+        std::vector<std::vector<int>> at;
+        for (const char* label : {"First", "Second", "Third"})
+        {
+            GtkAllocation a{};
+            gtk_widget_get_allocation(FindButton(GTK_WIDGET(top), label), &a);
+            at.push_back({a.x, a.y, a.width, a.height});
+        }
+        return at;
+    };
+    std::vector<std::vector<int>> before;
+    ASSERT_TRUE(PumpUntil([&] {
+        before = places();
+        return before[1][0] == 100 && before[2][0] == 190 && before[0][1] == 20;
+    })) << before[1][0] << " " << before[2][0];
+    float width = 0, height = 0;
+    buttons[0]->GetSize(&width, &height);
+    EXPECT_EQ(static_cast<int>(width), before[0][2]);
+    window->SetSize(420, 260);
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(places(), before);
+    window->Destroy();
+}
+
+TEST(ReadOnlyText, ScrollsKeepsItsTextAndCopies)
+{
+    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
+    YDKPtr<YWSWindowTable> table = TableOf(resource);
+    ASSERT_FALSE(table.IsNull());
+    YDKPtr<YWSWindow> dialog;
+    ASSERT_TRUE(table->CreateDialog(L"LAYOUT_READ_ONLY", 0, 0, 0, 0, 160, 34, nullptr, &dialog));
+    YDKPtr<YWSWindow> edit;
+    ASSERT_TRUE(dialog->GetControl(L"EDIT_REPORT", 1, &edit));
+    std::wstring report;
+    while (report.size() < 40000)
+        report += L"Line " + std::to_wstring(report.size()) + L" of the class report, long enough to wrap here.\n";
+    ASSERT_TRUE(edit->SetText(report.c_str()));
+    dialog->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Read only")) != nullptr; }));
+    GtkWidget* scrolled =
+        FindWidget(GTK_WIDGET(top), [](GtkWidget* w) { return GTK_IS_SCROLLED_WINDOW(w) != FALSE; });
+    GtkWidget* view = FindTextView(top);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+        GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scrolled));
+        return bar != nullptr && gtk_widget_get_visible(bar);
+    }));
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)), GTK_WRAP_WORD_CHAR);
+    gtk_widget_grab_focus(view);
+    HitKey(view, GDK_x);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(TextOf(edit), YDKToUTF8(report.c_str()));
+    ASSERT_TRUE(edit->SetSelection(0, 6));
+    HitKey(view, GDK_c, GDK_CONTROL_MASK);
+    std::string copied;
+    EXPECT_TRUE(PumpUntil([&] {
+        YDKPtr<YWSDataObject> clipboard;
+        YDKPtr<YOSInterface> data;
+        YDKPtr<YOSString> text;
+        if (g_oWindowSystem->GetClipboard(&clipboard) && clipboard->GetData(YWS_DATA_TEXT, &data) &&
+            data.QueryInterface(text))
+            copied = StringOf(text);
+        return copied == "Line 0";
+    })) << copied;
+    dialog->Destroy();
+}
+
+TEST(TopMost, KeepAboveIsSetClearedAndKeptAcrossMinimise)
+{
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Kept on top", 60, 60, 200, 120, 0, 0, nullptr, &window));
+    EventRecorder events;
+    events.Watch(window);
+    EXPECT_FALSE(window->SetTopMost(1, 0xFFFF0099));
+    ASSERT_TRUE(window->SetTopMost(1, YWS_AREA_CURRENT_MONITOR));
+    EXPECT_TRUE(window->IsTopMost());
+    window->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Kept on top")) != nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return KeptAbove(top); }));
+
+    ASSERT_TRUE(window->Minimize());
+    ASSERT_TRUE(window->SetShowState(YWS_SHOW_RESTORE));
+    EXPECT_EQ(events.Count(YWS_GROUP_WINDOW, YWS_EVENT_SHOW_STATE_CHANGED), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(top)) && KeptAbove(top); }));
+    EXPECT_TRUE(window->IsTopMost());
+
+    ASSERT_TRUE(window->SetTopMost(0, YWS_AREA_WINDOW_MONITOR));
+    EXPECT_FALSE(window->IsTopMost());
+    EXPECT_TRUE(PumpUntil([&] { return !KeptAbove(top); }));
+    // Children have no such state.
+    YDKPtr<YWSWindow> child;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"child", 0, 0, 20, 20, 0x5002, 0, window, &child));
+    EXPECT_FALSE(child->SetTopMost(1, YWS_AREA_WINDOW_MONITOR));
+    window->Destroy();
+}

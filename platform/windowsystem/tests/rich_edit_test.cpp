@@ -1,0 +1,331 @@
+// The rich edit: RTF in and out (unchanged text byte for byte, the writer's
+// output stable), styles of the selection, typing, undo, the clipboard, its
+// events, growing, zoom and background.
+#include <cstdio>
+
+#include "ControlsTestSupport.h"
+#include "RtfReader.h"
+
+using namespace yoreltest;
+
+namespace
+{
+const wchar_t* const kStyled =
+    L"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}"
+    L"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+    L"\\pard\\ql\\f0\\fs24 Plain \\b bold\\b0  \\i italic\\i0  \\ul under\\ulnone\\par"
+    L"\\pard\\qc\\f1\\fs36\\cf1 Red centred\\par}";
+const wchar_t* const kMarked =
+    L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red0\\green128\\blue0;\\red255\\green255\\blue0;}"
+    L"\\pard\\qj\\f0\\fs20 Justified \\strike gone\\strike0  \\cb2 marked\\cb0  x\\super 2\\par"
+    L"\\pard\\qr\\cf1 right \\u233? accent\\par}";
+// Odd but readable spacing: answered as given, not as the writer would put it.
+const wchar_t* const kUntidy = L"{\\rtf1\\ansi   {\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs22  Untidy   text\\par }";
+const wchar_t* const kMixed =
+    L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}"
+    L"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+    L"\\pard\\ql\\f0\\fs20\\cf1\\b Bold\\b0  half\\par\\pard\\qc\\f1\\fs32\\cf2 Second\\par}";
+
+// The runs the reader makes of RTF: its markup without the paragraph
+// properties (the writer keeps colour and size on the runs only).
+std::string Runs(const std::string& rtf)
+{
+    std::string markup = RtfReader(rtf).markup;
+    for (size_t at = markup.find("<par"); at != std::string::npos; at = markup.find("<par", at + 1))
+        markup.erase(at + 4, markup.find('>', at) - at - 4);
+    return markup;
+}
+
+struct RichFixture
+{
+    explicit RichFixture(uint32_t style = 0x20001002, float width = 300, float height = 80, YOSTransform* scale = nullptr,
+                         const wchar_t* title = L"Rich edit test")
+        : host(title, 480, 320, title[0] == L'Z' && title[5] == L'2' ? 540 : 40)
+    {
+        EXPECT_TRUE(g_oWindowFactory->CreateRichEdit(L"WINDOW_EDIT", 10, 10, width, height, style, 0, host.window,
+                                                     nullptr, scale, &edit));
+        if (!edit.IsNull())
+            events.Watch(edit);
+        view = host.top != nullptr ? FindTextView(host.top) : nullptr;
+    }
+    std::string Rich()
+    {
+        YDKPtr<YOSString> text;
+        EXPECT_TRUE(edit->GetRichText(&text));
+        return StringOf(text);
+    }
+    std::string Plain()
+    {
+        YDKPtr<YOSString> text;
+        EXPECT_TRUE(edit->GetText(&text));
+        return StringOf(text);
+    }
+    std::string Face()
+    {
+        YDKPtr<YOSString> text;
+        EXPECT_TRUE(edit->GetFontFace(&text));
+        return StringOf(text);
+    }
+    // A change that leaves the text as it was: the writer's output comes next.
+    void TouchAndUndo()
+    {
+        edit->SetSelection(0, -1);
+        edit->SetTextStyle(YWS_TEXT_BOLD, YWS_TEXT_BOLD);
+        EXPECT_TRUE(edit->Undo());
+    }
+
+    ShownWindow host;
+    YDKPtr<YWSRichEditWindow> edit;
+    GtkWidget* view = nullptr;
+    EventRecorder events;
+};
+} // namespace
+
+TEST(RichEdit, TextGivenComesBackByteForByteAndTheWriterIsStable)
+{
+    RichFixture fixture;
+    ASSERT_FALSE(fixture.edit.IsNull());
+    for (const wchar_t* document : {kStyled, kMarked, kUntidy})
+    {
+        SCOPED_TRACE(YDKToUTF8(document));
+        fixture.events.Clear();
+        ASSERT_TRUE(fixture.edit->SetRichText(document));
+        EXPECT_EQ(fixture.Rich(), YDKToUTF8(document));
+        EXPECT_EQ(fixture.events.Count(YWS_GROUP_TEXT, 0), 0u) << "SetRichText is no change";
+        fixture.TouchAndUndo();
+        const std::string written = fixture.Rich();
+        EXPECT_NE(written, YDKToUTF8(document));
+        // The same runs as the given text, and the same bytes on a second trip.
+        EXPECT_EQ(Runs(written), Runs(YDKToUTF8(document)));
+        ASSERT_TRUE(fixture.edit->SetRichText(YDKFromUTF8(written.c_str()).c_str()));
+        fixture.TouchAndUndo();
+        EXPECT_EQ(fixture.Rich(), written);
+    }
+    // Plain text in, plain text out.
+    ASSERT_TRUE(fixture.edit->SetRichText(L"just words"));
+    EXPECT_EQ(fixture.Plain(), "just words");
+    // Over 16 MiB: refused, the text kept.
+    std::wstring huge(16u * 1024u * 1024u + 1u, L'a');
+    EXPECT_FALSE(fixture.edit->SetRichText(huge.c_str()));
+    EXPECT_EQ(fixture.Plain(), "just words");
+}
+
+TEST(RichEdit, StylesOfAMixedSelectionAnswerMixed)
+{
+    RichFixture fixture;
+    ASSERT_TRUE(fixture.edit->SetRichText(kMixed));
+    fixture.edit->SetSelection(0, -1);
+    EXPECT_EQ(fixture.edit->GetFontSize(), 0u);
+    EXPECT_EQ(fixture.Face(), "");
+    EXPECT_EQ(fixture.edit->GetTextColor(), YWS_MIXED_COLOR);
+    EXPECT_EQ(fixture.edit->GetParagraphAlignment(), YWS_MIXED);
+    uint32_t values = 0, mask = 0;
+    ASSERT_TRUE(fixture.edit->GetTextStyle(&values, &mask));
+    EXPECT_EQ(mask & YWS_TEXT_BOLD, 0u);
+    EXPECT_NE(mask & YWS_TEXT_ITALIC, 0u);
+    // One run: its values.
+    fixture.edit->SetSelection(0, 4);
+    EXPECT_EQ(fixture.edit->GetFontSize(), 10u);
+    EXPECT_EQ(fixture.Face(), "DejaVu Sans");
+    EXPECT_EQ(fixture.edit->GetTextColor(), 0xFFFF0000u);
+    ASSERT_TRUE(fixture.edit->GetTextStyle(&values, &mask));
+    EXPECT_EQ(values & mask & YWS_TEXT_BOLD, YWS_TEXT_BOLD);
+    fixture.edit->SetSelection(12, 14);
+    EXPECT_EQ(fixture.edit->GetParagraphAlignment(), YWS_ALIGN_CENTER);
+    EXPECT_EQ(fixture.edit->GetBullets(), 0);
+}
+
+TEST(RichEdit, BoldAtTheCaretStylesTheNextWordAndUndoTakesStepsBack)
+{
+    RichFixture fixture;
+    ASSERT_NE(fixture.view, nullptr);
+    ASSERT_TRUE(fixture.edit->SetRichText(L"plain"));
+    EXPECT_FALSE(fixture.edit->CanUndo());
+    fixture.edit->SetSelection(-1, -1);
+    ASSERT_TRUE(fixture.edit->SetTextStyle(YWS_TEXT_BOLD, YWS_TEXT_BOLD));
+    TypeInto(fixture.view, " loud");
+    EXPECT_EQ(fixture.Plain(), "plain loud");
+    uint32_t values = 0, mask = 0;
+    fixture.edit->SetSelection(6, 10);
+    fixture.edit->GetTextStyle(&values, &mask);
+    EXPECT_EQ(values & mask & YWS_TEXT_BOLD, YWS_TEXT_BOLD);
+    fixture.edit->SetSelection(0, 5);
+    fixture.edit->GetTextStyle(&values, &mask);
+    EXPECT_EQ(values & YWS_TEXT_BOLD, 0u);
+    EXPECT_NE(mask & YWS_TEXT_BOLD, 0u);
+
+    // Typing: a step per word; a style change: one step; undo and redo.
+    fixture.edit->SetSelection(-1, -1);
+    TypeInto(fixture.view, " more words");
+    fixture.edit->SetSelection(0, 5);
+    fixture.edit->SetTextStyle(YWS_TEXT_ITALIC | YWS_TEXT_UNDERLINE, YWS_TEXT_ITALIC | YWS_TEXT_UNDERLINE);
+    ASSERT_TRUE(fixture.edit->Undo());
+    fixture.edit->GetTextStyle(&values, &mask);
+    EXPECT_EQ(values & (YWS_TEXT_ITALIC | YWS_TEXT_UNDERLINE), 0u);
+    EXPECT_EQ(fixture.Plain(), "plain loud more words");
+    ASSERT_TRUE(fixture.edit->Undo());
+    EXPECT_EQ(fixture.Plain(), "plain loud more");
+    ASSERT_TRUE(fixture.edit->Undo());
+    EXPECT_EQ(fixture.Plain(), "plain loud");
+    ASSERT_TRUE(fixture.edit->Redo());
+    EXPECT_EQ(fixture.Plain(), "plain loud more");
+    EXPECT_TRUE(fixture.edit->CanRedo());
+    // SetRichText forgets the steps.
+    fixture.edit->SetRichText(L"new");
+    EXPECT_FALSE(fixture.edit->CanUndo());
+    EXPECT_FALSE(fixture.edit->CanRedo());
+}
+
+TEST(RichEdit, CopyOffersTextAndRtfAndPasteTakesRtfFromAnotherProgram)
+{
+    RichFixture fixture;
+    ASSERT_TRUE(fixture.edit->SetRichText(kStyled));
+    fixture.edit->SetSelection(6, 10); // "bold"
+    ASSERT_TRUE(fixture.edit->Copy());
+    YDKPtr<YWSDataObject> clipboard;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&clipboard));
+    EXPECT_TRUE(clipboard->HasFormat(YWS_DATA_TEXT));
+    EXPECT_TRUE(clipboard->HasFormat(YWS_DATA_RICH_TEXT));
+    EXPECT_TRUE(fixture.edit->CanPaste());
+    // Paste at the end: bold.
+    fixture.edit->SetSelection(-1, -1);
+    ASSERT_TRUE(fixture.edit->Paste());
+    EXPECT_EQ(fixture.Plain(), "Plain bold italic under\nRed centredbold");
+    uint32_t values = 0, mask = 0;
+    fixture.edit->SetSelection(35, 39);
+    fixture.edit->GetTextStyle(&values, &mask);
+    EXPECT_EQ(values & mask & YWS_TEXT_BOLD, YWS_TEXT_BOLD);
+    ASSERT_TRUE(fixture.edit->Undo());
+    EXPECT_EQ(fixture.Plain(), "Plain bold italic under\nRed centred");
+
+    // Rich text another program put on the clipboard.
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\i slanted\\i0\\par}";
+    FILE* xclip = popen("xclip -selection clipboard -t text/rtf -i", "w");
+    ASSERT_NE(xclip, nullptr);
+    fwrite(rtf.data(), 1, rtf.size(), xclip);
+    pclose(xclip);
+    ASSERT_TRUE(PumpUntil([&] {
+        YDKPtr<YWSDataObject> board;
+        return g_oWindowSystem->GetClipboard(&board) && board->HasFormat(YWS_DATA_RICH_TEXT) &&
+               fixture.edit->Paste() && fixture.Plain().find("slanted") != std::string::npos;
+    }));
+    const size_t at = fixture.Plain().find("slanted");
+    fixture.edit->SetSelection(static_cast<int32_t>(at), static_cast<int32_t>(at + 7));
+    fixture.edit->GetTextStyle(&values, &mask);
+    EXPECT_EQ(values & mask & YWS_TEXT_ITALIC, YWS_TEXT_ITALIC);
+    // The clipboard back in this process: xclip ends.
+    fixture.edit->SetSelection(0, 5);
+    EXPECT_TRUE(fixture.edit->Copy());
+}
+
+TEST(RichEdit, TypingArrowsAndEscapeGiveTheirEvents)
+{
+    RichFixture fixture;
+    ASSERT_NE(fixture.view, nullptr);
+    ASSERT_TRUE(fixture.edit->SetRichText(L"abc"));
+    fixture.edit->SetSelection(-1, -1);
+    gtk_widget_grab_focus(fixture.view);
+    fixture.events.Clear();
+    TypeInto(fixture.view, "d");
+    EXPECT_GE(fixture.events.Count(YWS_GROUP_TEXT, 0), 1u);
+    fixture.events.Clear();
+    HitKey(fixture.view, GDK_Left);
+    ASSERT_TRUE(PumpUntil([&] { return fixture.events.Count(YWS_GROUP_TEXT, 1) >= 1; }));
+    EXPECT_EQ(fixture.events.Count(YWS_GROUP_TEXT, 0), 0u);
+    HitKey(fixture.view, GDK_Escape);
+    EXPECT_TRUE(PumpUntil([&] {
+        bool escape = false;
+        for (const HeardEvent& heard : fixture.events.Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN))
+            escape = escape || heard.record.key.key == YWS_KEY_ESCAPE;
+        return escape;
+    }));
+    // Keys in the text keep their work.
+    EXPECT_EQ(fixture.Plain(), "abcd");
+}
+
+TEST(RichEdit, GrowingModeWidensUpToTheParentsEdge)
+{
+    RichFixture fixture(0x30001002, 40, 30);
+    ASSERT_NE(fixture.view, nullptr);
+    float width = 0, height = 0;
+    float last = 40;
+    for (size_t count : {10u, 20u, 40u})
+    {
+        fixture.events.Clear();
+        fixture.edit->SetRichText(std::wstring(count, L'm').c_str());
+        ASSERT_TRUE(PumpUntil([&] {
+            fixture.edit->GetSize(&width, &height);
+            return width > last;
+        })) << count;
+        EXPECT_GE(fixture.events.Count(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED), 1u);
+        last = width;
+    }
+    // 40 characters pass the edge: it stops there, and the text wraps taller.
+    EXPECT_LE(width, 480 - 10);
+    ASSERT_TRUE(PumpUntil([&] {
+        fixture.edit->GetSize(&width, &height);
+        return height > 30;
+    }));
+    GtkAllocation at{};
+    PumpUntil([&] {
+        gtk_widget_get_allocation(fixture.view, &at);
+        return at.width == static_cast<int>(width);
+    });
+    EXPECT_EQ(at.width, static_cast<int>(width));
+}
+
+TEST(RichEdit, ZoomDrawsTwiceAsTallWhileSizesStayAndTheBackgroundShows)
+{
+    YDKPtr<YOSTransform> zoom;
+    ASSERT_TRUE(g_oGeometryFactory->CreateScaling(2, 2, &zoom));
+    RichFixture plain(0x20001002, 200, 60, nullptr, L"Zoom 1");
+    RichFixture zoomed(0x20001002, 200, 60, zoom, L"Zoom 2");
+    ASSERT_NE(plain.view, nullptr);
+    ASSERT_NE(zoomed.view, nullptr);
+    for (RichFixture* fixture : {&plain, &zoomed})
+        fixture->edit->SetRichText(L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 Zoomed\\par}");
+    auto lineHeight = [](GtkWidget* view) {
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &start);
+        GdkRectangle at{};
+        gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), &start, &at);
+        return at.height;
+    };
+    int one = 0, two = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        one = lineHeight(plain.view);
+        two = lineHeight(zoomed.view);
+        return one > 0 && two > one;
+    }));
+    EXPECT_NEAR(two, 2 * one, 2);
+    float width = 0, height = 0;
+    zoomed.edit->GetSize(&width, &height);
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 60);
+    GtkAllocation at{};
+    EXPECT_TRUE(PumpUntil([&] {
+        gtk_widget_get_allocation(zoomed.view, &at);
+        return at.width == 400;
+    })) << at.width;
+
+    // The background by a pixel away from the text.
+    ASSERT_TRUE(plain.edit->SetBackgroundColor(0xFF00C000));
+    const GdkRectangle rect = ScreenRect(plain.view);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(rect.x + rect.width - 5, rect.y + rect.height - 5) == 0x00C000u; }));
+    ASSERT_TRUE(plain.edit->SetBackgroundColor(YWS_NO_BACKGROUND));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(rect.x + rect.width - 5, rect.y + rect.height - 5) != 0x00C000u; }));
+}
+
+TEST(RichEdit, Screenshot)
+{
+    RichFixture fixture(0x20001002, 420, 120, nullptr, L"Rich edit screenshot");
+    ASSERT_NE(fixture.view, nullptr);
+    ASSERT_TRUE(fixture.edit->SetRichText(kStyled));
+    fixture.edit->SetSelection(-1, -1);
+    fixture.edit->SetBullets(1);
+    PumpFor(std::chrono::milliseconds(300));
+    gdk_window_process_all_updates();
+    PumpFor(std::chrono::milliseconds(100));
+    const GdkRectangle rect = ScreenRect(fixture.view);
+    SaveScreen("rich_edit.png", rect.x, rect.y, rect.width, rect.height);
+}
