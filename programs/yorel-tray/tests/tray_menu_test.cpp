@@ -49,6 +49,18 @@ struct Options
 
 constexpr size_t kManyEntries = 40;
 
+// The core's request to end the process as the run's callback heard it:
+// -1 before any, else its restart bit (read in the bus host only).
+std::atomic<int64_t> s_shutdownFlags{-1};
+
+uint32_t RecordShutdown(void*, uint32_t kind, void* record)
+{
+    const YOS_CALLBACK_EVENT* event = static_cast<const YOS_CALLBACK_EVENT*>(record);
+    if (kind == YOS_CALLBACK_CORE && event != nullptr && event->code == YOS_CORE_QUIT_REQUESTED)
+        s_shutdownFlags = static_cast<int64_t>(event->value);
+    return 0;
+}
+
 std::string HelpLog()
 {
     return std::string(std::getenv("HOME")) + "/help.log";
@@ -230,8 +242,7 @@ protected:
         ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
         m_owner = CreateCore(2);
         const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YHSHelpManager};
-        ASSERT_TRUE(m_owner->RunWithArguments(
-            0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, wanted, 2));
+        ASSERT_TRUE(m_owner->RunWithArguments(0, &RecordShutdown, nullptr, wanted, 2));
         ASSERT_TRUE(LoadWindowSystemFacility());
         ASSERT_TRUE(LoadImageTableFacility());
         YOSSetMainLoopRunning(true);
@@ -438,6 +449,14 @@ TEST_F(TrayMenuTest, EntriesGroupByLevelBeforeTheFixedItemsAndStartTheirApplicat
     EXPECT_TRUE(runs[1].arguments.empty()) << "no COMMAND: no command line";
 }
 
+TEST_F(TrayMenuTest, ExitEndsTheProcessWithoutARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::None}));
+    ChooseFromTray("Exit");
+    EXPECT_TRUE(g_oSystem->IsShuttingDown());
+    EXPECT_TRUE(PumpUntil([] { return s_shutdownFlags.load() >= 0; }));
+}
+
 TEST_F(TrayMenuTest, WithoutEntriesTheMenuHoldsOnlyTheFixedItems)
 {
     ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::None}));
@@ -639,6 +658,7 @@ TEST_F(TrayMenuTest, ApplyingAnotherLanguageStoresItAndOffersARestart)
 
 TEST_F(TrayMenuTest, YesToTheRestartPromptEndsTheProcess)
 {
+    const traytest::LogMark mark;
     ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::None}));
     ASSERT_NO_FATAL_FAILURE(ShowLanguagePage());
     GtkComboBox* combo = LanguageCombo();
@@ -647,6 +667,8 @@ TEST_F(TrayMenuTest, YesToTheRestartPromptEndsTheProcess)
     PromptVisit asked = PressWithPrompt("OK", YWS_MB_YES);
     EXPECT_TRUE(asked.visited);
     EXPECT_TRUE(g_oSystem->IsShuttingDown());
+    EXPECT_TRUE(PumpUntil([] { return s_shutdownFlags.load() >= 0; }));
+    EXPECT_TRUE(traytest::AnyContains(mark.Texts(YOS_LOG_STATUS), "Restarting the suite in the language 'de_de'"));
     EXPECT_FALSE(m_system->IsVisible());
     EXPECT_EQ(StoredLocale(), L"de_de");
 }
