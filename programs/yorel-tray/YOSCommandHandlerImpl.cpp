@@ -152,7 +152,7 @@ bool YOSHandleCommandWord(YOSRoot* root, const wchar_t* word)
         }
         if (YOSShowSettings(page.c_str()))
             return true;
-        YDK_LOG(YOS_LOG_STATUS, nullptr, L"No settings page '%ls' to show: there is no tray", page.c_str());
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"No settings page '%ls' to show", page.c_str());
         return false;
     }
     if (!StartsWith(copy, kCommandWord))

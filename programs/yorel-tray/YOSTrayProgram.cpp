@@ -245,8 +245,14 @@ uint32_t YOSPrivateCoreCallbackFn(void*, uint32_t kind, void* record)
                 setup->SetAllStarted();
             if ((TrayRunFlags() & (YOS_RUN_FLAG_INSTALL | YOS_RUN_FLAG_SILENT)) == 0 && s_bTrayUserInterface)
             {
-                std::lock_guard<std::recursive_mutex> guard(s_tray.lock);
-                YOSCreateTray(s_tray.root);
+                // Not under the lock: the tray's window calls wait for the GTK
+                // thread, which takes it for command words.
+                YDKPtr<YOSRoot> root;
+                {
+                    std::lock_guard<std::recursive_mutex> guard(s_tray.lock);
+                    root = s_tray.root;
+                }
+                YOSCreateTray(root);
             }
             break;
         case YOS_CORE_STOPPED:

@@ -423,10 +423,11 @@ TEST(LayoutTexts, StringsMacrosPicturesAndTheLocaleBlockShow)
     EXPECT_EQ(TextOf(dialog), kFixtureTitle);
     EXPECT_EQ(TextOf(Control(dialog, L"TEXT_NAME")), "Name:");
     EXPECT_EQ(TextOf(Control(dialog, L"CHECK_BOX_SOUND")), "Play sounds");
-    EXPECT_EQ(TextOf(Control(dialog, L"BUTTON_CANCEL")), "Cancel") << "%CANCEL% from the core's strings";
-    EXPECT_EQ(TextOf(Control(dialog, L"EDIT_FIXED")), "fixed text");
     const char* lang = std::getenv("YWS_TEST_LANG");
     const bool german = lang != nullptr && std::string(lang).compare(0, 2, "de") == 0;
+    EXPECT_EQ(TextOf(Control(dialog, L"BUTTON_CANCEL")), german ? "Abbrechen" : "Cancel")
+        << "%CANCEL% from the core's strings";
+    EXPECT_EQ(TextOf(Control(dialog, L"EDIT_FIXED")), "fixed text");
     EXPECT_EQ(TextOf(Control(dialog, L"TEXT_GREETING")), german ? "Hallo" : "Hello");
 
     dialog->Show(1);

@@ -23,8 +23,14 @@
 #include "ProcessPeer.h"
 #include "StartupProbe.h"
 #include "TrayTestSupport.h"
+#include "YOSApplication.h"
+#include "YOSSystem.h"
 #include "YOSPrivateFolder.h"
 #include "YorelTestSupport.h"
+
+// Last: Xlib's macros would rename words of the headers above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace
 {
@@ -478,3 +484,144 @@ TEST_F(TrayProgramTest, WithoutTheCoreLibraryOrItsPipeTheProgramEndsWithAFailure
     EXPECT_FALSE(PortFileLocked());
 }
 } // namespace
+
+namespace
+{
+// The mapped top-level window of any program on the test's X server whose
+// title is `title`, or 0.
+Window ShownWindowTitled(const std::string& title)
+{
+    Display* display = gdk_x11_get_default_xdisplay();
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &name) != 0 && name != nullptr && title == name)
+            found = children[i];
+        if (name != nullptr)
+            XFree(name);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// What the close button of a window manager sends.
+void AskToClose(Window window)
+{
+    Display* display = gdk_x11_get_default_xdisplay();
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+const char kLanguageWord[] = "<SETTINGS LANGUAGE_DIALOG>";
+} // namespace
+
+TEST_F(TrayProgramTest, SettingsWordsFromASecondLaunchOrBusSettingsOpenTheLanguagePage)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        ASSERT_TRUE(mark.WaitForText("The tray menu holds", YOS_LOG_STATUS));
+        EXPECT_EQ(ShownWindowTitled("Settings"), 0u);
+
+        EXPECT_EQ(Send(installation, {"<SETTINGS NO_SUCH_PAGE>"}), 0);
+        EXPECT_TRUE(mark.WaitForText("The settings window has no page 'NO_SUCH_PAGE'", YOS_LOG_ERROR));
+        EXPECT_EQ(ShownWindowTitled("Settings"), 0u) << "a page that does not exist opens nothing";
+
+        EXPECT_EQ(Send(installation, {kLanguageWord}), 0);
+        Window shown = 0;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return (shown = ShownWindowTitled("Settings")) != 0; }));
+        AskToClose(shown);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ShownWindowTitled("Settings") == 0; }));
+
+        // Another program launches "bus:settings" with the word: the system
+        // program started for it hands the word over and ends.
+        {
+            yoreltest::TestCore client("en_US.UTF-8", 2);
+            YDKPtr<YOSApplicationManager> applications = client.Get<YOSApplicationManager>();
+            YDKPtr<YOSApplication> settings;
+            ASSERT_TRUE(applications->FindApplication(L"bus:settings", &settings));
+            YDKPtr<YOSApplicationInstance> instance;
+            settings->Launch((L"\"" + yoreltest::Wide(kLanguageWord) + L"\"").c_str(), &instance);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return ShownWindowTitled("Settings") != 0; }));
+        }
+
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+TEST_F(TrayProgramTest, ASilentRunOpensNoSettings)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {"-silent"});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        EXPECT_EQ(Send(installation, {kLanguageWord}), 0);
+        EXPECT_TRUE(mark.WaitForText("No settings page 'LANGUAGE_DIALOG' to show", YOS_LOG_STATUS));
+        EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_SHOW_SETTINGS\"/>"}), 0);
+        EXPECT_TRUE(mark.WaitForText("No settings window to show", YOS_LOG_STATUS));
+        EXPECT_EQ(ShownWindowTitled("Settings"), 0u);
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(), "The tray menu holds"));
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+// The chosen language takes effect at the restart: the new system program
+// builds its menu in German. The time from the restart's request to the
+// new menu is printed.
+TEST_F(TrayProgramTest, AfterARestartTheTrayReadsInTheStoredLanguage)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        ASSERT_TRUE(mark.WaitForText("'Settings', 'Help' and 'Exit'", YOS_LOG_STATUS));
+        {
+            // What the language page stores on OK.
+            yoreltest::TestCore store("en_US.UTF-8", 2);
+            ASSERT_TRUE(store.Get<YOSSystem>()->SetLocale(L"de_de"));
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(installation, {"<COMMAND NAME=\"YOS_RESTART\"/>"}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+        const pid_t restarted = WaitForSystemProgram(tray->Pid());
+        ASSERT_GT(restarted, 0);
+        ASSERT_TRUE(mark.WaitForText("'Einstellungen', 'Hilfe' and 'Beenden'", YOS_LOG_STATUS));
+        const auto built = std::chrono::steady_clock::now();
+        std::printf("restart to the new tray menu: %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(built - asked).count()));
+
+        EXPECT_EQ(Send(installation, {kLanguageWord}), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ShownWindowTitled("Einstellungen") != 0; }));
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return PipeHolder() == 0; }));
+        EndStrays(adopted);
+    }
+}

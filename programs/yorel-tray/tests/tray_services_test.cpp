@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -618,3 +619,68 @@ TEST(TrayTextTest, OneTextFormatsTakeExactlyOneNameAndNothingElse)
     EXPECT_EQ(YOSTrimWide(L" \t\n x y \r"), L"x y");
 }
 } // namespace
+
+namespace
+{
+// The STRING names of the archive's index or of one of its variants, and
+// their texts; empty when the archive lacks the entry.
+std::map<std::wstring, std::wstring> TableOf(const std::string& archive, const wchar_t* entry)
+{
+    std::map<std::wstring, std::wstring> table;
+    YDKPtr<YOSZipFileIO> zip;
+    zip.Attach(new YOSZipFileIOImpl());
+    if (!zip->Open(Wide(yoreltest::StageDir() + "/resources/" + archive).c_str(), YOS_IO_READ) ||
+        !zip->OpenEntry(entry))
+        return table;
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSXMLElement> root;
+    YDKPtr<YOSXMLElement> stringTable;
+    YDKPtr<YOSList> strings;
+    if (!g_oXMLFactory->CreateDocument(&document) || !document->Load(zip) || !document->GetDocumentElement(&root))
+        return table;
+    stringTable.Attach(YDKGetChildElement(root, L"STRINGTABLE"));
+    if (!YDKGetChildElements(stringTable, L"STRING", &strings) || strings.IsNull())
+        return table;
+    YOSInterface* item = nullptr;
+    while (strings->PopHead(&item))
+    {
+        YDKPtr<YOSXMLElement> element;
+        element.Attach(static_cast<YOSXMLElement*>(item));
+        YDKPtr<YOSString> name;
+        YDKPtr<YOSString> text;
+        if (element->GetAttribute(L"NAME", &name) && !name.IsNull())
+            table[name->GetBuffer()] = YDKGetElementText(element, &text) && !text.IsNull() ? text->GetBuffer() : L"";
+    }
+    return table;
+}
+} // namespace
+
+// A text added to an English table without its German one fails here, as
+// does a language offered without the core's variant for it.
+TEST_F(TrayServicesTest, EveryTextHasItsGermanAndEveryOfferedLanguageItsCoreVariant)
+{
+    for (const char* archive : {"app_applet.yrf", "yos_oem.yrf", "yos_common.yrf"})
+    {
+        SCOPED_TRACE(archive);
+        const auto english = TableOf(archive, L"resource.xml");
+        const auto german = TableOf(archive, L"resource[de_de].xml");
+        ASSERT_FALSE(english.empty());
+        for (const auto& text : english)
+        {
+            const auto translated = german.find(text.first);
+            EXPECT_TRUE(translated != german.end() && !translated->second.empty()) << YDKToUTF8(text.first.c_str());
+        }
+    }
+    const auto applet = TableOf("app_applet.yrf", L"resource.xml");
+    size_t offered = 0;
+    for (unsigned n = 1; applet.count(L"STR_LOCALE_ID_" + std::to_wstring(n)) != 0; ++n, ++offered)
+    {
+        const std::wstring locale = applet.at(L"STR_LOCALE_ID_" + std::to_wstring(n));
+        EXPECT_TRUE(applet.count(L"STR_LANGUAGE_NAME_" + std::to_wstring(n)) != 0);
+        YDKPtr<YOSZipFileIO> zip;
+        zip.Attach(new YOSZipFileIOImpl());
+        ASSERT_TRUE(zip->Open(Wide(yoreltest::StageDir() + "/resources/yos_oem.yrf").c_str(), YOS_IO_READ));
+        EXPECT_TRUE(zip->OpenEntry((L"resource[" + locale + L"].xml").c_str())) << YDKToUTF8(locale.c_str());
+    }
+    EXPECT_EQ(offered, 2u);
+}
