@@ -120,15 +120,36 @@ bool YOSSVGTSpan::SerializeAt(YOSXMLNode* parent, YOSXMLElement** out, int depth
         ok = ok && g_oXMLFactory->CreateCDATASection(m_text.GetBuffer(), &cdata) && !cdata.IsNull() &&
              element->AppendChild(cdata.Get());
     }
-    if (depth + 1 < kMaxDepth)
+    // Text pieces after the first (a file's text around breaks and nested
+    // spans) are written in place; the first repeats the span's own text.
+    bool skipCopy = !m_text.IsEmpty();
+    for (const YDKPtr<YOSObject>& child : m_children)
     {
-        for (const YDKPtr<YOSObject>& child : m_children)
+        if (YOSSVGTSpan* span = YOSIWBAsSpan(child.Get()))
         {
-            YOSSVGTSpan* span = YOSIWBAsSpan(child.Get());
             YDKPtr<YOSXMLElement> written;
-            if (span != nullptr)
+            if (depth + 1 < kMaxDepth)
                 ok = span->SerializeAt(element.Get(), &written, depth + 1) && ok;
+            continue;
         }
+        YOSString* piece = YOSIWBAsString(child.Get());
+        const wchar_t* buffer = piece != nullptr ? piece->GetBuffer() : nullptr;
+        if (buffer == nullptr || *buffer == 0)
+            continue;
+        const std::wstring text(buffer, piece->GetLength());
+        if (text.compare(0, std::wcslen(kBreak), kBreak) == 0)
+        {
+            YDKPtr<YOSXMLElement> mark;
+            mark.Attach(YDKAppendElement(element.Get(), kBreak));
+            continue;
+        }
+        const bool copy = skipCopy && text == std::wstring(m_text.GetBuffer(), m_text.GetLength());
+        skipCopy = false;
+        if (copy)
+            continue;
+        YDKPtr<YOSXMLCharacterData> cdata;
+        ok = ok && g_oXMLFactory->CreateCDATASection(text.c_str(), &cdata) && !cdata.IsNull() &&
+             element->AppendChild(cdata.Get());
     }
     if (out != nullptr)
         *out = element.Detach();
