@@ -153,6 +153,17 @@ YDKString WriterAlignment(const YDKString& alignment)
     return alignment;
 }
 
+} // namespace
+
+YDKString YOSIWBParagraphStart(YOSRTFWriter& writer, const YDKString& alignment, const YDKString& listStyle)
+{
+    // The writer justifies by its flag alone.
+    const bool justify = alignment == L"justify";
+    return writer.GetParagraphStart(WriterAlignment(alignment), YDKString(justify ? L"true" : L"false"), listStyle);
+}
+
+namespace
+{
 std::wstring Wide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
@@ -178,8 +189,7 @@ YDKString SpanToRTFAt(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YO
             const bool list = span.GetExtension() != nullptr && span.GetExtension()->GetType() == L"list";
             // Asked of a fresh writer: every list paragraph opens as a first one.
             YOSRTFWriter copy;
-            out += Wide(copy.GetParagraphStart(WriterAlignment(span.Style().GetAlignment()), YDKString(L"false"),
-                                               YDKString(list ? L"bullet1" : L"none")));
+            out += Wide(YOSIWBParagraphStart(copy, span.Style().GetAlignment(), YDKString(list ? L"bullet1" : L"none")));
             paragraphOpen = true;
         }
         YOSSVGTextStyle style = span.GetStyle();
@@ -212,8 +222,7 @@ YDKString SpanToRTFAt(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YO
             if (!paragraphOpen)
             {
                 YOSRTFWriter fresh;
-                out += Wide(fresh.GetParagraphStart(WriterAlignment(span.Style().GetAlignment()), YDKString(L"false"),
-                                                    YDKString(L"none")));
+                out += Wide(YOSIWBParagraphStart(fresh, span.Style().GetAlignment(), YDKString(L"none")));
                 paragraphOpen = true;
             }
             YOSSVGTextStyle style = span.GetStyle();

@@ -59,6 +59,10 @@ void UpdateStyleFlags(YOSSVGTextStyle* style);
 // bold, italic and underline runs, with the style's font, colour and size.
 YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDKString& text);
 
+// The writer's paragraph start for a style's alignment ("start" and "end"
+// as "left" and "right", "justify" through the justify flag).
+YDKString YOSIWBParagraphStart(YOSRTFWriter& writer, const YDKString& alignment, const YDKString& listStyle);
+
 // The RTF of a span and its descendants (a span's ToRTF): its paragraph
 // start when `forceOwn` or when it is a list item, its run, then its
 // children, each span child starting a paragraph when its list state or

@@ -298,11 +298,7 @@ YDKString YOSSVGText::GetRTF()
                 continue;
             if (!paragraphOpen)
             {
-                body += Wide(writer.GetParagraphStart(m_style.GetAlignment() == L"start"
-                                                          ? YDKString(L"left")
-                                                          : (m_style.GetAlignment() == L"end" ? YDKString(L"right")
-                                                                                              : m_style.GetAlignment()),
-                                                      YDKString(L"false"), listStyle));
+                body += Wide(YOSIWBParagraphStart(writer, m_style.GetAlignment(), listStyle));
                 paragraphOpen = true;
             }
             YOSSVGTextStyle style(m_style);
