@@ -489,3 +489,34 @@ TEST_F(IwbTextElementTest, DeepSpansAreFlattenedWithTheirText)
     EXPECT_EQ(letters + L"end", plain);
 }
 } // namespace
+
+namespace
+{
+TEST_F(IwbTextElementTest, TextsXmlCannotCarryStillSave)
+{
+    // A control character in a run and a font name, and a carriage return:
+    // the document still writes, with what XML can hold.
+    YOSIWBCounters counters;
+    YDKPtr<YOSSVGText> text;
+    text.Attach(new YOSSVGText(counters));
+    RecordingRegistrar registrar;
+    ASSERT_TRUE(text->LoadRTF(YDKString(L"{{\\fonttbl{\\f0\\fnil\\fcharset0 A\\'01B;}}\\f0 x\\'01y\\'0dz\\'ff\\'fe}"),
+                              counters, registrar));
+    YDKPtr<YOSXMLDocument> document;
+    ASSERT_TRUE(g_oXMLFactory->CreateDocument(&document));
+    YDKPtr<YOSXMLElement> area = NewElement(L"svg:textarea");
+    ASSERT_TRUE(document->AppendChild(area.Get()));
+    ASSERT_TRUE(text->Serialize(area.Get()));
+    YDKPtr<YOSString> xml;
+    ASSERT_TRUE(document->SaveToString(&xml));
+    YDKPtr<YOSXMLElement> root = ParseRoot(xml->GetBuffer());
+    ASSERT_FALSE(root.IsNull());
+    YDKPtr<YOSSVGText> reread = YOSIWBReadText(root.Get(), counters, nullptr);
+    EXPECT_EQ(L"xy\nz\u00ff\u00fe", Wide(reread->GetPlainText()));
+    YOSSVGTSpan* outer = YOSIWBAsSpan(reread->GetContent().at(0).Get());
+    ASSERT_NE(nullptr, outer);
+    YOSSVGTSpan* run = YOSIWBAsSpan(outer->GetChildAt(0));
+    ASSERT_NE(nullptr, run);
+    EXPECT_EQ(L"AB", Wide(run->Style().GetFontFamily()));
+}
+} // namespace
