@@ -45,13 +45,17 @@ bool Attribute(YOSXMLElement* element, const wchar_t* name, std::wstring* out)
     return true;
 }
 
+// Inside a text, spans and breaks go by their local names: files of other
+// whiteboards put SVG under a prefix of their own.
 std::wstring TagOf(YOSXMLNode* node)
 {
     YOSXMLElement* element = YOSIWBAsElement(node);
     YDKPtr<YOSString> tag;
     if (element == nullptr || !element->GetTagName(&tag))
         return std::wstring();
-    return Wide(tag.Get());
+    const std::wstring name = Wide(tag.Get());
+    const size_t colon = name.find(L':');
+    return L"svg:" + (colon == std::wstring::npos ? name : name.substr(colon + 1));
 }
 
 // Text and CDATA nodes' data; false for other nodes.
@@ -426,6 +430,17 @@ YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counte
             text->AddContent(NewPiece(kBreak).Get());
         else if (tag == L"svg:tspan")
             text->AddContent(YOSIWBReadSpan(YOSIWBAsElement(child.Get()), style, counters, registrar).Get());
+    }
+    // The outer span this model writes: its children are the content.
+    YOSSVGTSpan* outer = text->GetContent().size() == 1 ? YOSIWBAsSpan(text->GetContent()[0].Get()) : nullptr;
+    if (outer != nullptr && outer->GetText().IsEmpty() && outer->GetExtension() == nullptr)
+    {
+        YDKPtr<YOSSVGTSpan> keep(outer);
+        text->Content().clear();
+        text->SetTextStyle(keep->GetStyle());
+        text->SetStyleSpanId(keep->GetId());
+        for (size_t i = 0; i < keep->GetChildCount(); ++i)
+            text->AddContent(keep->GetChildAt(i));
     }
     return text;
 }

@@ -40,6 +40,9 @@ public:
     bool LoadRTF(const YDKString& rtf, YOSIWBCounters& counters, YOSIWBExtensionRegistrar& registrar);
     // The text pieces that are no break, and the spans' plain text, in order.
     YDKString GetPlainText() const;
+    // The id of the outer span the element's style is written in.
+    const YDKString& GetStyleSpanId() const { return m_wrapperId; }
+    void SetStyleSpanId(const YDKString& id) { m_wrapperId = id; }
 
 private:
     YOSSVGTextStyle m_style;
@@ -66,7 +69,9 @@ YDKPtr<YOSSVGTSpan> YOSIWBReadSpan(YOSXMLElement* element, const YOSSVGTextStyle
 
 // A file's "svg:text" or "svg:textarea": id, box, transform and style, and
 // its children as content (text and CDATA as pieces, "svg:tbreak" as the
-// break piece, "svg:tspan" as spans). Links inside a text are the document
+// break piece, "svg:tspan" as spans). A lone outer span without text of its
+// own, as this model writes the element's style, gives the element its
+// style, id and content back. Links inside a text are the document
 // reader's. Null when the node is no element.
 YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counters,
                                   YOSIWBExtensionRegistrar* registrar);

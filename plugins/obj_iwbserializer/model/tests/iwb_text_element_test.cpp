@@ -513,9 +513,8 @@ TEST_F(IwbTextElementTest, TextsXmlCannotCarryStillSave)
     ASSERT_FALSE(root.IsNull());
     YDKPtr<YOSSVGText> reread = YOSIWBReadText(root.Get(), counters, nullptr);
     EXPECT_EQ(L"xy\nz\u00ff\u00fe", Wide(reread->GetPlainText()));
-    YOSSVGTSpan* outer = YOSIWBAsSpan(reread->GetContent().at(0).Get());
-    ASSERT_NE(nullptr, outer);
-    YOSSVGTSpan* run = YOSIWBAsSpan(outer->GetChildAt(0));
+    // The outer style span is the element's again.
+    YOSSVGTSpan* run = YOSIWBAsSpan(reread->GetContent().at(0).Get());
     ASSERT_NE(nullptr, run);
     EXPECT_EQ(L"AB", Wide(run->Style().GetFontFamily()));
 }
