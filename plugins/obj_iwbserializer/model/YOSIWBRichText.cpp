@@ -77,6 +77,8 @@ bool AddTextSpansFromRTF(YOSIWBTextContent& content, const YDKString& rtf, YOSIW
             extension->SetRef(span->GetId());
             if (!registrar.RegisterExtension(YOS_IWB_EXTENSION_TSPAN, span->GetId(), extension.Get()))
                 return false;
+            // The span keeps it too: its RTF opens the list paragraph by it.
+            span->SetExtension(extension.Get());
             span->SetListFlag(1);
         }
         else if (listCount > 1)
@@ -151,6 +153,17 @@ YDKString WriterAlignment(const YDKString& alignment)
     return alignment;
 }
 
+} // namespace
+
+YDKString YOSIWBParagraphStart(YOSRTFWriter& writer, const YDKString& alignment, const YDKString& listStyle)
+{
+    // The writer justifies by its flag alone.
+    const bool justify = alignment == L"justify";
+    return writer.GetParagraphStart(WriterAlignment(alignment), YDKString(justify ? L"true" : L"false"), listStyle);
+}
+
+namespace
+{
 std::wstring Wide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
@@ -176,15 +189,15 @@ YDKString SpanToRTFAt(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YO
             const bool list = span.GetExtension() != nullptr && span.GetExtension()->GetType() == L"list";
             // Asked of a fresh writer: every list paragraph opens as a first one.
             YOSRTFWriter copy;
-            out += Wide(copy.GetParagraphStart(WriterAlignment(span.Style().GetAlignment()), YDKString(L"false"),
-                                               YDKString(list ? L"bullet1" : L"none")));
+            out += Wide(YOSIWBParagraphStart(copy, span.Style().GetAlignment(), YDKString(list ? L"bullet1" : L"none")));
             paragraphOpen = true;
         }
         YOSSVGTextStyle style = span.GetStyle();
         out += Wide(WriteStyledRun(&style, writer, span.GetText()));
     }
-    if (depth + 1 >= YOSSVGTSpan::kMaxDepth)
-        return YDKString(out.c_str());
+    // The first text piece repeats the span's own text (file spans keep it
+    // so); later pieces, after a break or a nested span, are written too.
+    bool skipCopy = !span.GetText().IsEmpty();
     YDKString previousAlignment(L"");
     bool firstSpan = true;
     bool previousList = false;
@@ -195,15 +208,29 @@ YDKString SpanToRTFAt(YOSSVGTSpan& span, bool forceFirstChild, bool forceOwn, YO
         YOSObject* child = span.GetChildAt(i);
         if (YOSString* text = YOSIWBAsString(child))
         {
-            if (text->GetBuffer() != nullptr && std::wstring(text->GetBuffer()) == L"svg:tbreak")
+            const std::wstring piece = text->GetBuffer() != nullptr ? std::wstring(text->GetBuffer()) : L"";
+            if (piece == L"svg:tbreak")
             {
                 out += Wide(writer.GetParagraphEnd());
                 paragraphOpen = false;
+                continue;
             }
+            const bool copy = skipCopy && piece == Wide(span.GetText());
+            skipCopy = false;
+            if (copy || piece.empty() || piece.compare(0, 10, L"svg:tbreak") == 0)
+                continue;
+            if (!paragraphOpen)
+            {
+                YOSRTFWriter fresh;
+                out += Wide(YOSIWBParagraphStart(fresh, span.Style().GetAlignment(), YDKString(L"none")));
+                paragraphOpen = true;
+            }
+            YOSSVGTextStyle style = span.GetStyle();
+            out += Wide(WriteStyledRun(&style, writer, YDKString(piece.c_str())));
             continue;
         }
         YOSSVGTSpan* inner = YOSIWBAsSpan(child);
-        if (inner == nullptr)
+        if (inner == nullptr || depth + 1 >= YOSSVGTSpan::kMaxDepth)
             continue;
         const YDKString alignment = inner->Style().GetAlignment();
         const bool list = inner->IsListItem();

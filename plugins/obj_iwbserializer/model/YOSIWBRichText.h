@@ -17,9 +17,18 @@ public:
     virtual ~YOSIWBExtensionRegistrar() = default;
     // Retains the extension when kept; false when refused.
     virtual bool RegisterExtension(int32_t kind, const YDKString& id, YOSIWBSvgExtension* extension) = 0;
+    // The extension kept under the kind and id, with a reference; null when
+    // none is.
+    virtual YDKPtr<YOSIWBSvgExtension> FindExtension(int32_t kind, const YDKString& id)
+    {
+        (void)kind;
+        (void)id;
+        return YDKPtr<YOSIWBSvgExtension>();
+    }
 };
 
-// The registry kind of text-span extensions.
+// The registry kinds of element and text-span extensions.
+constexpr int32_t YOS_IWB_EXTENSION_ELEMENT = 0;
 constexpr int32_t YOS_IWB_EXTENSION_TSPAN = 3;
 
 // A text element's content in order: spans and string objects (text pieces,
@@ -34,7 +43,7 @@ void YOSIWBStyleFromRun(const YOS_RTF_RUN& run, YOSSVGTextStyle* style);
 // RTF into content: per text run a span (its style from the run) and a
 // string with the run's text; per paragraph end "svg:tbreak", or
 // "svg:tbreak-list" after a list paragraph. The first span of a list
-// paragraph registers a "list" extension. False, with nothing added, when
+// paragraph registers a "list" extension and keeps it. False, with nothing added, when
 // the RTF does not read; false when a registration is refused (what was
 // added stays).
 bool AddTextSpansFromRTF(YOSIWBTextContent& content, const YDKString& rtf, YOSIWBCounters& counters,
@@ -49,6 +58,10 @@ void UpdateStyleFlags(YOSSVGTextStyle* style);
 // The RTF of one run of text in the style: escaped, wrapped in the writer's
 // bold, italic and underline runs, with the style's font, colour and size.
 YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDKString& text);
+
+// The writer's paragraph start for a style's alignment ("start" and "end"
+// as "left" and "right", "justify" through the justify flag).
+YDKString YOSIWBParagraphStart(YOSRTFWriter& writer, const YDKString& alignment, const YDKString& listStyle);
 
 // The RTF of a span and its descendants (a span's ToRTF): its paragraph
 // start when `forceOwn` or when it is a list item, its run, then its

@@ -308,3 +308,26 @@ bool YOSIWBAttributeWriter::Set(const wchar_t* name, const wchar_t* value)
         m_ok = m_pElement->SetAttribute(name, value) != 0;
     return m_ok;
 }
+
+std::wstring YOSIWBXmlSafe(const wchar_t* text, size_t length)
+{
+    std::wstring out;
+    if (text == nullptr)
+        return out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const wchar_t c = text[i];
+        if (c == L'\r')
+        {
+            out.push_back(L'\n');
+            if (i + 1 < length && text[i + 1] == L'\n')
+                ++i;
+        }
+        else if ((c >= 0x20 || c == L'\t' || c == L'\n') && c != 0xFFFE && c != 0xFFFF)
+        {
+            out.push_back(c);
+        }
+    }
+    return out;
+}

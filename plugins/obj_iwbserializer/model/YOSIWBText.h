@@ -49,6 +49,11 @@ std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count);
 // nothing stored, unless all four read.
 bool YOSIWBParseViewBox(const wchar_t* text, float out[4]);
 
+// The text as XML can carry it: control characters other than tab and line
+// feed, U+FFFE and U+FFFF are left out, and a carriage return (with the line
+// feed after it) becomes a line feed, which is what a reader would see.
+std::wstring YOSIWBXmlSafe(const wchar_t* text, size_t length);
+
 // The node as an element when it is one (its type id is the XML element's).
 YOSXMLElement* YOSIWBAsElement(YOSXMLNode* node);
 

@@ -191,6 +191,10 @@ const Word kWords[] = {
     S("u", Special::Unicode),
     S("uc", Special::UnicodeSkip),
     S("ansicpg", Special::CodePage),
+    // The list form of word processors and the graphics plug-in: "ls" marks
+    // the paragraph a list item, a "listtext" group holds only its bullet.
+    P("ls", Field::List, 1, true),
+    S("listtext", Special::SkipGroup),
 };
 
 const Word* FindWord(const char* word)
@@ -303,13 +307,14 @@ private:
         kRaw = 1,
         kColorTable = 3,
         kFontTable = 4,
-        kSkipGroup = 5,
     };
 
     int32_t ControlWord();
     void ApplyProperty(const Word& entry, bool hasParam, int32_t param);
     void ReadColorTable();
     void ReadFontTable();
+    // Skips the group in force with every group nested in it.
+    void SkipGroup();
     void ReadFontEntry();
     void ReadFontName(YOS_RTF_FONT& font);
     void ReadHex();
@@ -333,6 +338,10 @@ private:
     // Font number to its last entry, so that runs find fonts in constant time.
     std::unordered_map<int32_t, size_t> m_fontIndex;
     bool m_skipDestination = false;
+    // One more than the group depth of a destination being skipped with
+    // everything nested in it (0: none): list tables, style sheets and
+    // bullet texts hold groups of their own.
+    size_t m_skipLevel = 0;
     int32_t m_input = kNormal;
     bool m_pendingDestination = false;
     int64_t m_rawCount = 0;
@@ -363,13 +372,6 @@ int32_t YOSRTFReaderCore::Parse()
         }
         switch (m_input)
         {
-        case kSkipGroup:
-            if (c == '}')
-            {
-                Unread(c);
-                m_input = kNormal;
-            }
-            continue;
         case kFontTable:
             Unread(c);
             ReadFontTable();
@@ -408,6 +410,8 @@ int32_t YOSRTFReaderCore::Parse()
             doc = saved.doc;
             m_unicodeSkip = saved.unicodeSkip;
             m_stack.pop_back();
+            if (m_skipLevel > m_stack.size() + 1)
+                m_skipLevel = 0;
             m_skipDestination = false;
             m_input = kNormal;
             m_skipLeft = 0;
@@ -500,17 +504,19 @@ int32_t YOSRTFReaderCore::ControlWord()
     {
         Flush();
         if (m_pendingDestination)
-            m_skipDestination = true;
+            SkipGroup();
         m_pendingDestination = false;
         return YOS_RTF_OK;
     }
+    if (m_skipLevel > 0 && entry->special != Special::Hex && entry->special != Special::Bin)
+        return YOS_RTF_OK;
     if (entry->special == Special::Hex)
     {
         // A replacement of \u may be a byte escape.
         bool skipped = SkipReplacement();
         size_t before = m_bytes.size();
         ReadHex();
-        if (skipped || m_skipDestination)
+        if (skipped || m_skipDestination || m_skipLevel > 0)
             m_bytes.resize(before);
         return YOS_RTF_OK;
     }
@@ -543,7 +549,7 @@ int32_t YOSRTFReaderCore::ControlWord()
         ApplyProperty(*entry, hasParam, param);
         break;
     case Kind::Destination:
-        m_skipDestination = true;
+        SkipGroup();
         break;
     case Kind::Character:
         if (!SkipReplacement())
@@ -556,7 +562,7 @@ int32_t YOSRTFReaderCore::ControlWord()
             Paragraph();
             break;
         case Special::SkipGroup:
-            m_input = kSkipGroup;
+            SkipGroup();
             break;
         case Special::Bin:
             if (hasParam && param > 0)
@@ -699,9 +705,16 @@ void YOSRTFReaderCore::Flush()
     }
 }
 
+void YOSRTFReaderCore::SkipGroup()
+{
+    m_skipDestination = true;
+    if (m_skipLevel == 0)
+        m_skipLevel = m_stack.size() + 1;
+}
+
 void YOSRTFReaderCore::AddChar(int32_t c)
 {
-    if (m_skipDestination)
+    if (m_skipDestination || m_skipLevel > 0)
         return;
     Flush();
     AddText(Sanitize(c));
@@ -709,7 +722,7 @@ void YOSRTFReaderCore::AddChar(int32_t c)
 
 void YOSRTFReaderCore::AddText(int32_t c)
 {
-    if (m_skipDestination)
+    if (m_skipDestination || m_skipLevel > 0)
         return;
     bool differs = (chars.strike != 0) != (m_runChars.strike != 0) || (chars.bold != 0) != (m_runChars.bold != 0) ||
                    (chars.underline != 0) != (m_runChars.underline != 0) ||
@@ -911,6 +924,13 @@ void YOSRTFReaderCore::ReadFontEntry()
         else if (w.word == "fcharset")
         {
             font.charset = value;
+            ReadFontName(font);
+            named = true;
+        }
+        if (!named && c == ' ' && !w.word.empty())
+        {
+            // Entries without "fcharset" ("{\\f0 Arial;}", as the graphics
+            // plug-in writes them) are named by the text after a word.
             ReadFontName(font);
             named = true;
         }

@@ -76,7 +76,7 @@ bool YOSSVGTSpan::WriteAttributes(YOSXMLElement* element) const
     YOSIWBAttributeWriter writer(element);
     writer.Set(L"id", m_id.GetBuffer() ? m_id.GetBuffer() : L"");
     const YDKString family = m_style.GetFontFamily();
-    writer.Set(L"font-family", family.GetBuffer() ? family.GetBuffer() : L"");
+    writer.Set(L"font-family", YOSIWBXmlSafe(family.GetBuffer(), family.GetLength()));
     // Truncated; sizes that are no number or do not fit are left out.
     const float size = m_style.GetFontSize();
     if (size >= 1.0f && size < 2147483648.0f)
@@ -114,21 +114,45 @@ bool YOSSVGTSpan::SerializeAt(YOSXMLNode* parent, YOSXMLElement** out, int depth
     if (element.IsNull())
         return false;
     bool ok = WriteAttributes(element.Get());
-    if (!m_text.IsEmpty())
+    // Characters XML cannot carry would make the whole document unwritable.
+    const std::wstring own = YOSIWBXmlSafe(m_text.GetBuffer(), m_text.GetLength());
+    if (!own.empty())
     {
         YDKPtr<YOSXMLCharacterData> cdata;
-        ok = ok && g_oXMLFactory->CreateCDATASection(m_text.GetBuffer(), &cdata) && !cdata.IsNull() &&
+        ok = ok && g_oXMLFactory->CreateCDATASection(own.c_str(), &cdata) && !cdata.IsNull() &&
              element->AppendChild(cdata.Get());
     }
-    if (depth + 1 < kMaxDepth)
+    // Text pieces after the first (a file's text around breaks and nested
+    // spans) are written in place; the first repeats the span's own text.
+    bool skipCopy = !m_text.IsEmpty();
+    for (const YDKPtr<YOSObject>& child : m_children)
     {
-        for (const YDKPtr<YOSObject>& child : m_children)
+        if (YOSSVGTSpan* span = YOSIWBAsSpan(child.Get()))
         {
-            YOSSVGTSpan* span = YOSIWBAsSpan(child.Get());
             YDKPtr<YOSXMLElement> written;
-            if (span != nullptr)
+            if (depth + 1 < kMaxDepth)
                 ok = span->SerializeAt(element.Get(), &written, depth + 1) && ok;
+            continue;
         }
+        YOSString* piece = YOSIWBAsString(child.Get());
+        const wchar_t* buffer = piece != nullptr ? piece->GetBuffer() : nullptr;
+        if (buffer == nullptr || *buffer == 0)
+            continue;
+        const std::wstring text(buffer, piece->GetLength());
+        if (text.compare(0, std::wcslen(kBreak), kBreak) == 0)
+        {
+            YDKPtr<YOSXMLElement> mark;
+            mark.Attach(YDKAppendElement(element.Get(), kBreak));
+            continue;
+        }
+        const bool copy = skipCopy && text == std::wstring(m_text.GetBuffer(), m_text.GetLength());
+        skipCopy = false;
+        if (copy)
+            continue;
+        const std::wstring safe = YOSIWBXmlSafe(text.c_str(), text.size());
+        YDKPtr<YOSXMLCharacterData> cdata;
+        ok = ok && (safe.empty() || (g_oXMLFactory->CreateCDATASection(safe.c_str(), &cdata) && !cdata.IsNull() &&
+                                     element->AppendChild(cdata.Get())));
     }
     if (out != nullptr)
         *out = element.Detach();

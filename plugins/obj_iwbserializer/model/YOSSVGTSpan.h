@@ -51,8 +51,9 @@ public:
     // "text-align", "text-decoration"; false at the first refusal.
     bool WriteAttributes(YOSXMLElement* element) const;
     // A new "svg:tspan" under the parent with the span's attributes, its
-    // text as CDATA and its span children; string children are the text
-    // element's to write.
+    // text as CDATA, then its children in order: spans, breaks as
+    // "svg:tbreak" and text pieces as CDATA, but for the first piece when
+    // it repeats the span's text.
     bool Serialize(YOSXMLNode* parent, YOSXMLElement** out) const;
     // The string children that are no break, and the span children's plain
     // text, in order; the span's own text is not part of it.

@@ -86,7 +86,9 @@ TEST_F(IwbRtfReaderTest, RunsOfTheReaderTable)
          L"[c255,0,0|red][|black][|none]"},
         {"colour 300 clamps", L"{{\\colortbl;\\red300\\green10\\blue0;}\\cf1 x}", 0, L"[c255,10,0|x]"},
         {"font table", L"{{\\fonttbl{\\f0\\fswiss\\fcharset0 Times New Roman;}{\\f1 Courier;}}\\f0 a\\f1 b}", 0,
-         L"[fTimes New Roman|a][|b]"},
+         L"[fTimes New Roman|a][fCourier|b]"},
+        {"font without charset after a blank", L"{{\\fonttbl{\\f0\\fnil Arial Black;}{\\f1\\fswiss;}}\\f0 a\\f1 b}", 0,
+         L"[fArial Black|a][|b]"},
         {"word font table",
          L"{{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman{\\*\\falt "
          L"Times};}}\\f0 a}",
@@ -95,6 +97,12 @@ TEST_F(IwbRtfReaderTest, RunsOfTheReaderTable)
         {"size", L"{a\\fs24 b}", 0, L"[|a][s16|b]"},
         {"pn and pard", L"{{\\pn x}y\\par\\pard z}", 0, L"[L|xy]\u00b6[|z]"},
         {"pntext dropped", L"{{\\pntext\\'b7\\tab}text}", 0, L"[|text]"},
+        {"nested groups of skipped destinations",
+         L"{{\\*\\listtable{\\list{\\leveltext \\'02\\'00.;}\\par{\\levelnumbers\\'01;}\\listid1}}"
+         L"{\\stylesheet{\\s0 Normal;}{\\s1 heading;}}{\\pntext{\\f1 x}\\tab}{\\*\\x{\\u233?}y}z}",
+         0, L"[|z]"},
+        {"ls list and listtext dropped", L"{\\pard{\\listtext \\u8226?\\tab}\\ilvl0\\ls1 a\\par\\pard b}", 0,
+         L"[L|a]\u00b6[|b]"},
         {"alignment", L"{\\qc a\\par\\qj b}", 0, L"[a2|a]\u00b6[a3|b]"},
         {"alignment of the last paragraph", L"{\\rtf1{\\qr x}}", 0, L"[a1|x]"},
         {"unbalanced close", L"a}", 1, L"[|a]"},

@@ -1,8 +1,8 @@
-// Any text as RTF into a text element's content, one character a byte. The
-// content must alternate span and its text piece (breaks between them), the
-// pieces must hold the spans' texts, every span must write itself as XML
-// that reads back to the same text, and every list registration must name
-// its span.
+// Any text as RTF into a text element, one character a byte. The content
+// must alternate span and its text piece (breaks between them), the pieces
+// must hold the spans' texts and every list registration must name its
+// span. The element is written as XML text and parsed again: the spans read
+// back hold the same texts in the same order, and both elements' RTF reads.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -12,6 +12,9 @@
 #include "YDKXMLUtils.h"
 #include "YOSCoreGlobals.h"
 #include "YOSIWBRichText.h"
+#include "YOSIWBText.h"
+#include "YOSSVGText.h"
+#include "YOSSystemImpl.h"
 #include "YOSValueObjects.h"
 #include "YOSXMLFactoryImpl.h"
 
@@ -44,26 +47,36 @@ public:
     std::set<std::wstring> ids;
 };
 
-// The CDATA text the span wrote, read back from its element.
-std::wstring WrittenText(YOSXMLElement* element)
+// The own texts of the spans below, depth first; empty ones left out.
+void SpanTexts(YOSSVGTSpan* span, std::vector<std::wstring>& out)
 {
-    std::wstring out;
-    YDKPtr<YOSXMLNode> node;
-    element->GetFirstChild(&node);
-    while (!node.IsNull())
+    // What the XML carries of it.
+    const YDKString text = span->GetText();
+    const std::wstring safe = YOSIWBXmlSafe(text.GetBuffer(), text.GetLength());
+    if (!safe.empty())
+        out.push_back(safe);
+    for (size_t i = 0; i < span->GetChildCount(); ++i)
     {
-        if (node->GetNodeType() == YOS_XML_CDATA_SECTION_NODE)
-        {
-            YDKPtr<YOSString> data;
-            static_cast<YOSXMLCharacterData*>(node.Get())->GetData(&data);
-            if (!data.IsNull())
-                out += Wide(data->GetBuffer(), data->GetLength());
-        }
-        YDKPtr<YOSXMLNode> next;
-        node->GetNextSibling(&next);
-        node = next;
+        if (YOSSVGTSpan* inner = YOSIWBAsSpan(span->GetChildAt(i)))
+            SpanTexts(inner, out);
+    }
+}
+
+std::vector<std::wstring> SpanTexts(const YOSIWBTextContent& content)
+{
+    std::vector<std::wstring> out;
+    for (const YDKPtr<YOSObject>& item : content)
+    {
+        if (YOSSVGTSpan* span = YOSIWBAsSpan(item.Get()))
+            SpanTexts(span, out);
     }
     return out;
+}
+
+bool RtfReads(YOSSVGText& text)
+{
+    std::vector<YOS_RTF_RUN> runs;
+    return YOSReadRTFRuns(text.GetRTF(), &runs) == YOS_RTF_OK;
 }
 } // namespace
 
@@ -74,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_oObjectFactory.Attach(new YOSObjectFactoryImpl());
         g_oXMLFactory.Attach(new YOSXMLFactoryImpl());
         g_pYOSObjectFactory.Set(new YOSObjectFactoryImpl());
+        g_oSystem.Attach(new YOSSystemImpl());
     }
     std::wstring rtf;
     for (size_t i = 0; i < size; ++i)
@@ -84,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     YOSIWBCounters counters;
     Registrar registrar;
-    YOSIWBTextContent content;
-    const bool ok = AddTextSpansFromRTF(content, YDKString(rtf.c_str()), counters, registrar);
+    YDKPtr<YOSSVGText> text;
+    text.Attach(new YOSSVGText(counters));
+    const bool ok = text->LoadRTF(YDKString(rtf.c_str()), counters, registrar);
+    const YOSIWBTextContent& content = text->GetContent();
     SPAN_FUZZ_CHECK(ok || content.empty());
-    YDKPtr<YOSXMLElement> area;
-    g_oXMLFactory->CreateElement(L"svg:textarea", &area);
     for (size_t i = 0; i < content.size(); ++i)
     {
         YOSSVGTSpan* span = YOSIWBAsSpan(content[i].Get());
@@ -96,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             YOSString* mark = YOSIWBAsString(content[i].Get());
             SPAN_FUZZ_CHECK(mark != nullptr);
-            const std::wstring text = Wide(mark->GetBuffer(), mark->GetLength());
-            SPAN_FUZZ_CHECK(text == L"svg:tbreak" || text == L"svg:tbreak-list");
+            const std::wstring piece = Wide(mark->GetBuffer(), mark->GetLength());
+            SPAN_FUZZ_CHECK(piece == L"svg:tbreak" || piece == L"svg:tbreak-list");
             continue;
         }
         SPAN_FUZZ_CHECK(i + 1 < content.size());
@@ -107,10 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::wstring expected = Wide(spanText.GetBuffer(), spanText.GetLength());
         SPAN_FUZZ_CHECK(!expected.empty());
         SPAN_FUZZ_CHECK(expected == Wide(piece->GetBuffer(), piece->GetLength()));
-        YDKPtr<YOSXMLElement> written;
-        SPAN_FUZZ_CHECK(span->Serialize(area.Get(), &written));
-        SPAN_FUZZ_CHECK(WrittenText(written.Get()) == expected);
+        if (span->GetExtension() != nullptr)
+            SPAN_FUZZ_CHECK(registrar.ids.count(Wide(span->GetId().GetBuffer(), span->GetId().GetLength())) == 1);
         ++i;
     }
+    SPAN_FUZZ_CHECK(RtfReads(*text));
+
+    YDKPtr<YOSXMLDocument> document;
+    SPAN_FUZZ_CHECK(g_oXMLFactory->CreateDocument(&document));
+    YDKPtr<YOSXMLElement> area;
+    g_oXMLFactory->CreateElement(L"svg:textarea", &area);
+    SPAN_FUZZ_CHECK(document->AppendChild(area.Get()));
+    SPAN_FUZZ_CHECK(text->Serialize(area.Get()));
+    YDKPtr<YOSString> xml;
+    SPAN_FUZZ_CHECK(document->SaveToString(&xml) && !xml.IsNull());
+    YDKPtr<YOSXMLDocument> parsed;
+    SPAN_FUZZ_CHECK(g_oXMLFactory->CreateDocument(&parsed));
+    SPAN_FUZZ_CHECK(parsed->Parse(xml->GetBuffer()));
+    YDKPtr<YOSXMLElement> root;
+    SPAN_FUZZ_CHECK(parsed->GetDocumentElement(&root) && !root.IsNull());
+    YOSIWBCounters readCounters;
+    YDKPtr<YOSSVGText> reread = YOSIWBReadText(root.Get(), readCounters, &registrar);
+    SPAN_FUZZ_CHECK(!reread.IsNull());
+    SPAN_FUZZ_CHECK(SpanTexts(content) == SpanTexts(reread->GetContent()));
+    SPAN_FUZZ_CHECK(RtfReads(*reread));
     return 0;
 }
