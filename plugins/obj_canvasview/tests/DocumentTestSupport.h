@@ -15,6 +15,7 @@
 #include "YDKServices.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMObjectFactoryImpl.h"
+#include "YGSModuleImpl.h"
 #include "YOMServicesImpl.h"
 #include "YorelTestSupport.h"
 #include "ink/YOMInkSerializer.h"
@@ -123,5 +124,24 @@ protected:
     yoreltest::TestCore m_core;
     std::unique_ptr<YDKModule> m_kit;
     YDKPtr<YOMObjectFactory> m_factory;
+};
+
+// The graphics plug-in's services (image types, decoding, image tables)
+// made in the process on top of the document fixture.
+class GraphicsTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        m_graphics = new YGSModuleImpl(m_core.Root());
+        ASSERT_TRUE(m_graphics->Initialize());
+    }
+    void TearDown() override
+    {
+        m_graphics->Shutdown();
+        m_graphics->Release();
+    }
+
+    YGSModuleImpl* m_graphics = nullptr;
 };
 } // namespace doctest
