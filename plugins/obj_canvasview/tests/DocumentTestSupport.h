@@ -13,6 +13,9 @@
 #include "YDKModule.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
+#include "YDKFacilities.h"
+#include "YOSResource.h"
+#include "ygs/YGSGraphics.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YGSModuleImpl.h"
@@ -135,9 +138,17 @@ protected:
     {
         m_graphics = new YGSModuleImpl(m_core.Root());
         ASSERT_TRUE(m_graphics->Initialize());
+        // The archive's image table, bound as the module's facilities bind
+        // it once the graphics plug-in reads image tables.
+        YDKPtr<YOSResource> archive;
+        YDKPtr<YOSResourceProperty> table;
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &archive));
+        ASSERT_TRUE(archive->GetProperty(L"IMAGETABLE", &table));
+        ASSERT_TRUE(table.QueryInterface(g_oImageTable));
     }
     void TearDown() override
     {
+        g_oImageTable.Release();
         m_graphics->Shutdown();
         m_graphics->Release();
     }
