@@ -163,6 +163,13 @@ TEST_F(ObjectsFromFiles, FilesBecomeDocumentsPicturesAndClips)
     ASSERT_TRUE(YDKSaveImageToFile(Picture(1280, 960), File("big.PNG").c_str()));
     std::ofstream(YDKToUTF8(File("broken.png").c_str())) << "not a picture";
     std::ofstream(YDKToUTF8(File("noext").c_str())) << "x";
+    {
+        // A header claiming 100000 x 100000 pixels and no pixel data.
+        const unsigned char huge[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R',
+                                      0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0x5B, 0x2D, 0x6F, 0x7E};
+        std::ofstream(YDKToUTF8(File("huge.png").c_str()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(huge), sizeof huge);
+    }
     YDKPtr<YOMDocument> document = Document({Page().Get()});
     YDKPtr<YOMSerializer> ink;
     YOMGlobals().serializerManager->FindSerializer(L"ink", &ink);
@@ -177,6 +184,7 @@ TEST_F(ObjectsFromFiles, FilesBecomeDocumentsPicturesAndClips)
     EXPECT_FALSE(CreateObjectFromFile(File("broken.png").c_str(), 0, &object));
     EXPECT_TRUE(object.IsNull());
     EXPECT_FALSE(CreateObjectFromFile(File("missing.png").c_str(), 0, &object));
+    EXPECT_FALSE(CreateObjectFromFile(File("huge.png").c_str(), 0, &object));
     EXPECT_FALSE(CreateObjectFromFile(File("noext").c_str(), 0, &object));
     EXPECT_FALSE(CreateObjectFromFile(File("missing.ink").c_str(), 0, &object));
     EXPECT_FALSE(CreateObjectFromFile(File("clip.mp4").c_str(), 0, &object));
