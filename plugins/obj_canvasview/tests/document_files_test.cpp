@@ -21,6 +21,7 @@
 namespace
 {
 using doctest::DocumentTest;
+using DocumentPaths = DocumentTest;
 
 // A serializer of an extension that reads (0x800 when `documents`) or only
 // writes, answering `code` and running `onSave` inside Save.
@@ -60,7 +61,7 @@ private:
     uint32_t m_nCode;
 };
 
-TEST_F(DocumentTest, PathsSplitIntoFolderAndFileName)
+TEST_F(DocumentPaths, PathsSplitIntoFolderAndFileName)
 {
     const struct
     {

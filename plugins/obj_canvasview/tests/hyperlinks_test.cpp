@@ -7,6 +7,7 @@
 namespace
 {
 using doctest::DocumentTest;
+using Hyperlinks = DocumentTest;
 
 struct ParseCase
 {
@@ -15,7 +16,7 @@ struct ParseCase
     const wchar_t* argument;
 };
 
-TEST_F(DocumentTest, HyperlinkGrammarGivesEveryKindWithItsArgument)
+TEST_F(Hyperlinks, HyperlinkGrammarGivesEveryKindWithItsArgument)
 {
     const ParseCase cases[] = {
         {L"page://", YOM_LINK_PAGE_EMPTY, L""},
@@ -156,7 +157,7 @@ TEST_F(PageLinks, NameAndNumberLinksBecomeIdsAndSurviveReordering)
     EXPECT_EQ(0, GetHyperlinkPageIndex(Link(byNumber).c_str(), document, true));
 }
 
-TEST_F(DocumentTest, AttachmentsAreFoundByFileNameAndMerged)
+TEST_F(Hyperlinks, AttachmentsAreFoundByFileNameAndMerged)
 {
     YDKPtr<YOMObject> holder = Rect();
     holder->SetMetadata(L"ATTACHMENT",
@@ -213,7 +214,7 @@ struct FileCase
     const wchar_t* result; // null: nothing converted
 };
 
-TEST_F(DocumentTest, FileLinksConvertBetweenAbsoluteAndRelative)
+TEST_F(Hyperlinks, FileLinksConvertBetweenAbsoluteAndRelative)
 {
     const FileCase cases[] = {
         {L"file:///home/u/lessons/media/a.png", L"/home/u/lessons", true, L"file://./media/a.png"},
@@ -255,7 +256,7 @@ TEST_F(DocumentTest, FileLinksConvertBetweenAbsoluteAndRelative)
     EXPECT_EQ(L"", std::wstring(path.GetBuffer()));
 }
 
-TEST_F(DocumentTest, TreesConvertEveryFileLinkQuietly)
+TEST_F(Hyperlinks, TreesConvertEveryFileLinkQuietly)
 {
     YDKPtr<YOMObject> inGroup = Rect(L"file:///home/u/lessons/media/a.png");
     YDKPtr<YOMObject> onLayer = Rect(L"file:///home/u/pics/b.png");

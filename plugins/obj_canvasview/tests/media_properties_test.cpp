@@ -7,6 +7,7 @@
 namespace
 {
 using doctest::DocumentTest;
+using MediaProperties = DocumentTest;
 
 YDKPtr<YOSData> Byte(uint8_t value)
 {
@@ -15,7 +16,7 @@ YDKPtr<YOSData> Byte(uint8_t value)
     return data;
 }
 
-TEST_F(DocumentTest, DescriptiveEntriesAndTheirDefaults)
+TEST_F(MediaProperties, DescriptiveEntriesAndTheirDefaults)
 {
     YDKPtr<YOMObject> object = Rect();
     EXPECT_FALSE(IsMultimediaPropertyReadOnly(object, L"VOLUME"));
@@ -39,7 +40,7 @@ TEST_F(DocumentTest, DescriptiveEntriesAndTheirDefaults)
     EXPECT_FALSE(IsMultimediaPropertyReadOnly(object, nullptr));
 }
 
-TEST_F(DocumentTest, ValuesConvertToTextAndBack)
+TEST_F(MediaProperties, ValuesConvertToTextAndBack)
 {
     YDKPtr<YOSObject> value;
     YDKPtr<YOSString> text;
