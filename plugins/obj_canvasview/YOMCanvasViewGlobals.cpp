@@ -5,6 +5,7 @@
 
 #include "YDKGlobals.h"
 #include "YOMCanvasViewFactoryImpl.h"
+#include "YOMCursorManager.h"
 #include "YOMDeviceManagerImpl.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"

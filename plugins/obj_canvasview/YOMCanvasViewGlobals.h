@@ -12,6 +12,7 @@ class YOMSettingsManagerImpl;
 class YOMDeviceManagerImpl;
 class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
+class YOMCursorManager;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -43,6 +44,8 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOMSerializerManager> serializerManager;
     YDKPtr<YOMRecognizerManager> recognizerManager;
     YDKPtr<YOSInterface> wizardFactory;
+    // Made only where there are windows to show cursors in.
+    YDKPtr<YOMCursorManager> cursorManager;
     uint32_t eventTypes[YOM_TYPE_COUNT] = {};
     uint32_t drawFlag = 0xFFFFFFFFu;
     uint32_t hitKind1 = 0xFFFFFFFFu;

@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMCursorManager.h"
 #include "YOMCodes.h"
 #include "YOMDeviceManagerImpl.h"
 #include "YOMMessageManager.h"
@@ -118,6 +119,7 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         m_bWindowMessage = true;
         // The clipboard's data format and manager come with the clipboard.
         globals.viewFactory.Attach(new YOMCanvasViewFactoryImpl());
+        globals.cursorManager.Attach(new YOMCursorManager());
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
@@ -156,6 +158,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
     YOMSetMessageManager(nullptr);
     globals.viewFactory.Release();
+    globals.cursorManager.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
     globals.objectFactory.Release();

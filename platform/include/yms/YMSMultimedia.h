@@ -12,6 +12,7 @@ class YMSAudioPlayer : public YOSInterface
 
 class YGSImage;
 class YMSMultimediaClip;
+class YOSList;
 
 // Clip flags: 1 copies the media out at creation, so the source may go
 // afterwards.
@@ -57,7 +58,23 @@ class YMSMultimediaManager : public YOSInterface
 public:
     // The devices of that kind; flags are kept for callers (pass 1).
     virtual YOSBOOL EnumerateDevices(uint32_t kind, YMSDeviceEnumeration** out, uint32_t flags) = 0;
+    // Whether a clip can be made of files with the extension (without the
+    // dot). Refused until a multimedia system says otherwise.
+    virtual YOSBOOL IsSupportedExtension(const wchar_t*) { return 0; }
+    // A new list of the file patterns (strings) of a media kind
+    // (YMS_MEDIA_*); flags are kept for callers (pass 1).
+    virtual YOSBOOL GetFilePatterns(uint32_t, YOSList** out, uint32_t)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
+
+// Media kinds of file patterns.
+constexpr uint32_t YMS_MEDIA_AUDIO = 1;
+constexpr uint32_t YMS_MEDIA_VIDEO = 2;
+constexpr uint32_t YMS_MEDIA_FLASH = 4;
 
 class YMSMultimediaSystem : public YOSInterface
 {

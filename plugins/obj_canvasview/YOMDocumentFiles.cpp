@@ -1,0 +1,216 @@
+#include "YOMDocumentFiles.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YDKPtr.h"
+#include "YOMCanvasViewGlobals.h"
+#include "YOMHyperlinks.h"
+#include "YOSFileSystem.h"
+#include "YOSSystem.h"
+#include "yom/YOMObjectModel.h"
+
+namespace
+{
+const wchar_t kNativeExtension[] = L"ink";
+constexpr uint32_t kNoSerializer = 1;
+constexpr int kSubfolderAttempts = 100;
+
+wchar_t Separator()
+{
+    return !g_oSystem.IsNull() ? g_oSystem->GetPathSeparator() : L'/';
+}
+
+std::wstring Extension(const wchar_t* path)
+{
+    YDKPtr<YOSFileSystem> fileSystem;
+    YDKPtr<YOSString> extension;
+    if (path == nullptr || g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&fileSystem) || fileSystem.IsNull() ||
+        !fileSystem->SplitPath(path, &extension) || extension.IsNull())
+        return std::wstring();
+    return std::wstring(extension->GetBuffer(), extension->GetLength());
+}
+
+YDKString Split(const wchar_t* path, bool folder)
+{
+    const std::wstring text = path != nullptr ? path : L"";
+    const size_t cut = text.rfind(Separator());
+    if (cut == std::wstring::npos)
+        return YDKString(L"");
+    return YDKString((folder ? text.substr(0, cut) : text.substr(cut + 1)).c_str());
+}
+
+// Holds a document's lock and quiets the restoring of its links.
+class DocumentHold
+{
+public:
+    explicit DocumentHold(YOMDocument* document) : m_pDocument(document)
+    {
+        if (m_pDocument != nullptr)
+            m_pDocument->Lock();
+    }
+    ~DocumentHold()
+    {
+        if (m_pDocument != nullptr)
+            m_pDocument->Unlock();
+    }
+    DocumentHold(const DocumentHold&) = delete;
+    DocumentHold& operator=(const DocumentHold&) = delete;
+
+private:
+    YOMDocument* m_pDocument;
+};
+
+// Puts back what each rewritten link held, with its own flags, outside the
+// history: the document reads as before the save.
+void RestoreLinks(YOMDocument* document, std::vector<YOMLinkChange>& changes)
+{
+    if (changes.empty())
+        return;
+    document->BeginRemoteChange();
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+        if (!change->object->SetMetadata(YOM_KEY_HYPERLINK, change->value, change->flags))
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"A hyperlink of object %u could not be restored after the save",
+                    change->object->GetId());
+    document->EndRemoteChange();
+}
+} // namespace
+
+YDKPtr<YOMSerializerManager> YOMFindSerializerManager()
+{
+    if (!YOMGlobals().serializerManager.IsNull())
+        return YOMGlobals().serializerManager;
+    YDKPtr<YOMSerializerManager> fromRoot;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMSerializerManager, fromRoot.Receive());
+    return fromRoot;
+}
+
+YDKString GetFolderOfPath(const wchar_t* path)
+{
+    return Split(path, true);
+}
+
+YDKString GetFileNameOfPath(const wchar_t* path)
+{
+    return Split(path, false);
+}
+
+uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgressReceiver* listener,
+                          YOMObject** out)
+{
+    (void)password;
+    if (out != nullptr)
+        *out = nullptr;
+    YDKPtr<YOMSerializerManager> manager = YOMFindSerializerManager();
+    if (manager.IsNull() || path == nullptr || out == nullptr)
+        return kNoSerializer;
+    YDKPtr<YOMSerializer> serializer;
+    const std::wstring extension = Extension(path);
+    if (!manager->FindSerializer(extension.c_str(), &serializer) || serializer.IsNull() ||
+        (serializer->GetFlags(YOM_SERIALIZER_READ) & YOM_OBJECT_DOCUMENT) == 0)
+    {
+        serializer.Release();
+        manager->FindSerializer(kNativeExtension, &serializer);
+    }
+    if (serializer.IsNull())
+        return kNoSerializer;
+    YDKPtr<YOSList> objects;
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&objects) || objects.IsNull())
+        return kNoSerializer;
+    const uint32_t code = serializer->Load(objects, path, nullptr, listener, 1);
+    YOSInterface* head = nullptr;
+    YDKPtr<YOMObject> document;
+    if (!objects->IsEmpty() && objects->GetHead(&head) && head != nullptr)
+        head->QueryInterface(IID_YOMObject, document.Receive());
+    if (!document.IsNull())
+        MakeFileLinksAbsolute(document, GetFolderOfPath(path).GetBuffer());
+    *out = document.Detach();
+    return code;
+}
+
+bool LoadNativeDocument(const wchar_t* path, YOMObject** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    if (Extension(path) != kNativeExtension)
+        return false;
+    YDKPtr<YOMObject> document;
+    if (LoadDocumentFile(path, nullptr, nullptr, &document) != 0 || document.IsNull())
+        return false;
+    *out = document.Detach();
+    return true;
+}
+
+uint32_t SaveDocumentToPath(YOMSerializer* serializer, YOSList* objects, const wchar_t* path, float option1,
+                            float option2, YOSInterface* option3, YOMProgressReceiver* listener)
+{
+    if (serializer == nullptr)
+        return YOM_SERIALIZER_FAILED;
+    YOSInterface* head = nullptr;
+    YDKPtr<YOMObject> first;
+    if (objects != nullptr && objects->GetCount() == 1 && objects->GetHead(&head) && head != nullptr)
+        head->QueryInterface(IID_YOMObject, first.Receive());
+    YDKPtr<YOMDocument> document;
+    if (first.IsNull() || first->GetType() != YOM_OBJECT_DOCUMENT ||
+        !first->QueryInterface(IID_YOMDocument, document.Receive()) || document.IsNull())
+        return serializer->Save(objects, path, option1, option2, option3, listener, 1);
+
+    // Other threads must never see the relative form: the lock stays held
+    // from the first rewrite until every link is back.
+    const YDKString folder = GetFolderOfPath(path);
+    DocumentHold hold(document);
+    std::vector<YOMLinkChange> changes;
+    ConvertFileLinksInTree(document, folder.GetBuffer(), true, &changes);
+    const uint32_t result = serializer->Save(objects, path, option1, option2, option3, listener, 1);
+    RestoreLinks(document, changes);
+    return result;
+}
+
+bool CreateUniqueSubfolder(YOSFileSystem* fileSystem, YDKString* out)
+{
+    static const wchar_t kDigits[] = L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (fileSystem == nullptr || out == nullptr)
+        return false;
+    for (int attempt = 0; attempt < kSubfolderAttempts; ++attempt)
+    {
+        uint8_t bytes[8];
+        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+            return false;
+        std::wstring name;
+        // 252 is the largest multiple of 36 below 256; larger bytes would
+        // favour the first characters, so they are drawn again.
+        for (uint8_t& byte : bytes)
+        {
+            while (byte >= 252)
+                if (getrandom(&byte, 1, 0) != 1)
+                    return false;
+            name += kDigits[byte % 36];
+        }
+        YDKPtr<YOSString> full;
+        if (!fileSystem->GetFullPath(name.c_str(), &full) || full.IsNull())
+            return false;
+        // mkdir refuses a name that exists; the service's CreateDirectory
+        // would take it as made.
+        if (::mkdir(YDKToUTF8(full->GetBuffer()).c_str(), 0755) != 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"A working folder could not be made in %ls (%d)", full->GetBuffer(),
+                    errno);
+            return false;
+        }
+        if (!fileSystem->SetCurrentDirectory(name.c_str()))
+            return false;
+        *out = YDKString(name.c_str());
+        return true;
+    }
+    return false;
+}
