@@ -10,6 +10,11 @@
 
 #include "YOMNode.h"
 
+// The folder a loaded lesson unpacked its files into, shared by the document,
+// its clones and every attachment and multimedia object pointing into it:
+// removed when the last holder goes.
+typedef std::shared_ptr<const std::string> YOMUnpackedFolder;
+
 struct YOMAnimationStep
 {
     uint32_t kind;
@@ -42,9 +47,9 @@ struct YOMFacets
     YGSImage* preview = nullptr;       // held
     YMSMultimediaClip* clip = nullptr; // held
 
-    // Documents: the folder a loaded lesson unpacked its files into, removed
-    // with the document.
-    std::string unpacked;
+    // Documents and multimedia objects: the unpacked folder their files lie
+    // in, if any.
+    YOMUnpackedFolder unpacked;
 };
 
 YOMFacets& YOMFacetsOf(YOMNode* node);
@@ -68,9 +73,11 @@ bool YOMAnimates(YOMNode* node);
 
 // Region areas and attachments made by the factory and the lesson reader.
 YOMRegionArea* YOMCreateRegionArea(YOSShape* shape, const wchar_t* name, const wchar_t* value, uint32_t flags);
-YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary);
+// An attachment inside an unpacked folder holds it.
+YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary,
+                                   YOMUnpackedFolder unpacked = YOMUnpackedFolder());
 // Media of a multimedia object node (kind YOM_OBJECT_MULTIMEDIA).
 void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
-                 YMSMultimediaClip* clip);
+                 YMSMultimediaClip* clip, YOMUnpackedFolder unpacked = YOMUnpackedFolder());
 // The multimedia object class (YOMNode::Create).
 YOMNode* YOMCreateMultimediaNode();

@@ -188,14 +188,9 @@ public:
     // document's folder under the same name, once; the path it has there.
     bool Unpack(const std::wstring& name, bool folder, std::wstring& path);
     uint32_t m_nCode = YOM_SERIALIZER_OK;
-    ~LessonReader() { RemoveTree(m_folder); }
-    // The folder goes with the document from now on.
-    std::string TakeFolder()
-    {
-        std::string folder;
-        folder.swap(m_folder);
-        return folder;
-    }
+    // The folder files were unpacked into (null before the first): what
+    // points into it holds it.
+    const YOMUnpackedFolder& Folder() const { return m_folder; }
 
 private:
     bool _Parse(EntryParser& parser, const std::string& xml);
@@ -205,7 +200,7 @@ private:
     std::set<std::wstring> m_names;
     uint64_t m_nTotal = 0;
     std::map<std::wstring, YDKPtr<YGSImage>> m_images;
-    std::string m_folder;
+    YOMUnpackedFolder m_folder;
     std::unique_ptr<Unpacker> m_pUnpacker;
     std::set<std::wstring> m_unpacked;
 };
@@ -598,7 +593,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
             return Fail();
         YOMNode* node = YOMNode::Of(parent->object);
-        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr);
+        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr,
+                    source != nullptr ? m_reader.Folder() : YOMUnpackedFolder());
         frame.tag = Tag::Leaf;
     }
     else if (tag == L"PREVIEW" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
@@ -632,7 +628,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             (source != nullptr &&
              (std::wcsncmp(source, L"attachments/", 12) != 0 || !m_reader.Unpack(source, folder != 0, file))))
             return Fail();
-        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0));
+        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0,
+                                               source != nullptr ? m_reader.Folder() : YOMUnpackedFolder()));
         frame.tag = Tag::Attachment;
     }
     else if (tag == L"ITEMS" && within == Tag::Page)
@@ -957,15 +954,15 @@ bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& p
         return false;
     if (!m_pUnpacker)
     {
-        m_folder = NewDocumentFolder();
-        m_pUnpacker.reset(new Unpacker(m_folder));
+        m_folder = NewSharedDocumentFolder();
+        m_pUnpacker.reset(new Unpacker(m_folder ? *m_folder : std::string()));
     }
     if (!m_pUnpacker->IsOpen())
     {
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"No folder to unpack the lesson's files into");
         return false;
     }
-    path = YDKFromUTF8((m_folder + "/" + relative).c_str());
+    path = YDKFromUTF8((*m_folder + "/" + relative).c_str());
     if (!m_unpacked.insert(name).second)
         return true;
     if (!folder)
@@ -1092,8 +1089,8 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     YDKPtr<YOMDocument> result;
     if (!documentParser.m_root->QueryInterface(IID_YOMDocument, result.Receive()) || result.IsNull())
         return YOM_SERIALIZER_FAILED;
-    if (!m_folder.empty())
-        YOMFacetsOf(document).unpacked = TakeFolder();
+    if (m_folder)
+        YOMFacetsOf(document).unpacked = m_folder;
     result->FinishBuild();
     result->PrepareForUse();
     *out = result.Detach();

@@ -270,6 +270,65 @@ TEST_F(InkFacetsTest, AttachedFilesAndFoldersTravelWithTheLesson)
     EXPECT_FALSE(Exists(unpacked));
 }
 
+TEST_F(InkFacetsTest, ClonesKeepTheUnpackedFilesAfterTheOriginalGoes)
+{
+    WriteAll(Path("notes.txt"), std::string(2u << 20, 'n'));
+    WriteAll(Path("film.mp4"), "a film");
+    YDKPtr<YOMAttachment> file;
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("notes.txt").c_str()).c_str(), 0, 0, &file));
+    YDKPtr<yomtest::RecordingClip> clip;
+    clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
+    YDKPtr<YOMObject> film;
+    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &film));
+    {
+        YDKPtr<YOMDocument> lesson = Document({Page({Layer({film})})});
+        ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
+        ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "shared.ink"));
+    }
+
+    const auto mediaOf = [](YOMDocument* document) {
+        YDKPtr<YOMPage> page;
+        EXPECT_TRUE(document->GetPage(0, &page));
+        YDKPtr<YOMMultimediaObject> media;
+        EXPECT_TRUE(Child(Child(page, 0), 0)->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+        YDKPtr<YOSString> path, entry;
+        media->GetMediaSource(&path, &entry);
+        return YDKToUTF8(path->GetBuffer());
+    };
+    YDKPtr<YOMDocument> clone;
+    std::string unpacked;
+    {
+        YDKPtr<YOMDocument> loaded = Load("shared.ink");
+        ASSERT_FALSE(loaded.IsNull());
+        const std::string notes = PathOf(AttachmentsOf(loaded).at(0));
+        const std::string root = m_runtime + "/yorel-attachments/";
+        unpacked = notes.substr(0, notes.find('/', root.size()));
+        YDKPtr<YOSObject> copy;
+        ASSERT_TRUE(loaded->Clone(&copy));
+        ASSERT_TRUE(copy->QueryInterface(IID_YOMDocument, clone.Receive()));
+        EXPECT_EQ(PathOf(AttachmentsOf(clone).at(0)), notes);
+    }
+    // The original is gone; the clone's files stay where they were.
+    ASSERT_TRUE(Exists(unpacked));
+    EXPECT_EQ(ReadAll(PathOf(AttachmentsOf(clone).at(0))), std::string(2u << 20, 'n'));
+    EXPECT_EQ(ReadAll(mediaOf(clone)), "a film");
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(clone, "clone.ink"));
+    {
+        YDKPtr<YOMDocument> again = Load("clone.ink");
+        ASSERT_FALSE(again.IsNull());
+        EXPECT_EQ(ReadAll(PathOf(AttachmentsOf(again).at(0))), std::string(2u << 20, 'n'));
+        EXPECT_EQ(ReadAll(mediaOf(again)), "a film");
+    }
+
+    // An attachment taken out of the clone holds the folder on its own.
+    YDKPtr<YOMAttachment> kept = AttachmentsOf(clone).at(0);
+    clone.Release();
+    EXPECT_TRUE(Exists(unpacked));
+    EXPECT_EQ(ReadAll(PathOf(kept)).size(), 2u << 20);
+    kept.Release();
+    EXPECT_FALSE(Exists(unpacked));
+}
+
 TEST_F(InkFacetsTest, MediaAreStoredOnceAndMakeClipsAfterLoading)
 {
     WriteAll(Path("film.mp4"), "not really a film");
