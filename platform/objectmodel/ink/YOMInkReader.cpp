@@ -194,6 +194,10 @@ public:
 
 private:
     bool _Parse(EntryParser& parser, const std::string& xml);
+    // The declared sizes of every media and attached file together, before
+    // the first is written: a lesson claiming more than the limit unpacks
+    // nothing.
+    bool _DeclaredWithinLimit();
 
     YOSZipFileIO* m_pZip;
     ImageCodec& m_codec;
@@ -954,6 +958,11 @@ bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& p
         return false;
     if (!m_pUnpacker)
     {
+        if (!_DeclaredWithinLimit())
+        {
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"The lesson's files claim more than the limit; nothing unpacked");
+            return false;
+        }
         m_folder = NewSharedDocumentFolder();
         m_pUnpacker.reset(new Unpacker(m_folder ? *m_folder : std::string()));
     }
@@ -973,6 +982,25 @@ bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& p
     for (auto it = m_names.lower_bound(prefix); it != m_names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
         if (!m_pUnpacker->Extract(m_pZip, *it, YDKToUTF8(it->c_str()), m_nTotal, kMaxTotal))
             return false;
+    return true;
+}
+
+bool LessonReader::_DeclaredWithinLimit()
+{
+    uint64_t total = m_nTotal;
+    for (const std::wstring& name : m_names)
+    {
+        if (name.compare(0, 6, L"media/") != 0 && name.compare(0, 12, L"attachments/") != 0)
+            continue;
+        uint32_t declared = 0;
+        if (!m_pZip->OpenEntry(name.c_str()))
+            return false;
+        const bool sized = m_pZip->GetSize(&declared) != 0;
+        m_pZip->CloseEntry();
+        total += declared;
+        if (!sized || total > kMaxTotal)
+            return false;
+    }
     return true;
 }
 

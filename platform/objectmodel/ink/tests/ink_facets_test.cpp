@@ -423,6 +423,110 @@ TEST_F(InkFacetsTest, UnpackedNamesStayInsideTheirFolder)
     EXPECT_TRUE(left.empty());
 }
 
+// Sets the uncompressed size an entry declares (central offset 24, local 22).
+bool DeclareSize(std::string& zip, const std::string& entry, uint32_t size)
+{
+    // The current value from the central header; the bytes that differ are
+    // flipped in both headers.
+    const std::string signature("PK\x01\x02", 4);
+    for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+    {
+        const size_t nameLength = uint8_t(zip[at + 28]) | uint8_t(zip[at + 29]) << 8;
+        if (zip.compare(at + 46, nameLength, entry) != 0)
+            continue;
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint8_t mask = uint8_t(zip[at + 24 + i]) ^ uint8_t(size >> (8 * i));
+            if (mask != 0 && !yoreltest::XorZipEntryField(&zip, entry, 24 + i, 22 + i, mask))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FoldersIn(const std::string& root)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = ::opendir(root.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                out.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return out;
+}
+
+TEST_F(InkFacetsTest, SizesThatLieAndHugeTotalsFailCleanly)
+{
+    WriteAll(Path("big.bin"), std::string(3u << 20, 'b'));
+    WriteAll(Path("film.mp4"), std::string(3u << 20, 'f'));
+    YDKPtr<YOMAttachment> file;
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("big.bin").c_str()).c_str(), 0, 0, &file));
+    YDKPtr<yomtest::RecordingClip> clip;
+    clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
+    YDKPtr<YOMObject> film;
+    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &film));
+    YDKPtr<YOMDocument> lesson = Document({Page({Layer({film})})});
+    ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "sound.ink"));
+    const std::string sound = yoreltest::ReadFile(Path("sound.ink"));
+    std::string media, attachment;
+    for (const auto& entry : inktest::ReadEntries(Path("sound.ink")))
+    {
+        if (entry.first.compare(0, 6, "media/") == 0)
+            media = entry.first;
+        if (entry.first.compare(0, 12, "attachments/") == 0)
+            attachment = entry.first;
+    }
+    ASSERT_FALSE(media.empty());
+    ASSERT_FALSE(attachment.empty());
+
+    const struct
+    {
+        const char* name;
+        const std::string& entry;
+        uint32_t declared;
+    } cases[] = {
+        {"media longer than declared", media, 2u << 20},
+        {"media shorter than declared", media, 1u << 30},
+        {"media declared empty", media, 0},
+        {"attachment longer than declared", attachment, 1u << 20},
+        {"attachment declared near 4 GiB", attachment, 0xFFFFFFF0u},
+    };
+    for (const auto& c : cases)
+    {
+        std::string bytes = sound;
+        ASSERT_TRUE(DeclareSize(bytes, c.entry, c.declared)) << c.name;
+        yoreltest::WriteFile(Path("bomb.ink"), bytes);
+        EXPECT_TRUE(Load("bomb.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull()) << c.name;
+        // Whatever was unpacked before the refusal is gone with it.
+        EXPECT_TRUE(FoldersIn(m_runtime + "/yorel-attachments").empty()) << c.name;
+    }
+
+    // Two attachments whose declared sizes add up beyond the limit.
+    inktest::Entries entries = inktest::ReadEntries(Path("sound.ink"));
+    std::string* document = inktest::Find(entries, "document.xml");
+    ASSERT_NE(nullptr, document);
+    const size_t start = document->find("<ATT ");
+    ASSERT_NE(std::string::npos, start);
+    const size_t end = document->find("/>", start) + 2;
+    std::string second = document->substr(start, end - start);
+    inktest::ReplaceText(second, attachment, "attachments/9/other.bin");
+    document->insert(end, second);
+    entries.push_back({"attachments/9/other.bin", std::string(1u << 20, 'o')});
+    ASSERT_TRUE(inktest::WriteEntries(Path("two.ink"), entries));
+    std::string bytes = yoreltest::ReadFile(Path("two.ink"));
+    ASSERT_TRUE(DeclareSize(bytes, attachment, 0xC0000000u));
+    ASSERT_TRUE(DeclareSize(bytes, "attachments/9/other.bin", 0xC0000000u));
+    yoreltest::WriteFile(Path("two.ink"), bytes);
+    EXPECT_TRUE(Load("two.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull());
+    EXPECT_TRUE(FoldersIn(m_runtime + "/yorel-attachments").empty());
+    // The sound lesson still loads.
+    EXPECT_FALSE(Load("sound.ink").IsNull());
+}
+
 TEST_F(InkFacetsTest, FoldersOfEndedProcessesGoAtStart)
 {
     const std::string root = yomink::AttachmentRoot();
