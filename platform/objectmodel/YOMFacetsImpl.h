@@ -21,6 +21,16 @@ struct YOMAnimationStep
     YOM_TRANSITION step;
 };
 
+// A kind playing on a node: when it started and the step in play, so that
+// an update goes on from that step instead of scanning the table.
+struct YOMAnimationRun
+{
+    uint32_t kind;
+    float start;
+    uint32_t cursor;    // index in steps of the step in play
+    double cursorStart; // the time into the kind at which that step starts
+};
+
 struct YOMFacets
 {
     ~YOMFacets();
@@ -28,12 +38,17 @@ struct YOMFacets
     // Animation table.
     std::vector<YOMAnimationStep> steps;
     std::map<uint32_t, uint32_t> options;
-    // Playback: the start time of each running kind (bit index), the rest
-    // state while the node shows another, and what PushState saved.
-    std::map<uint32_t, float> running;
+    // Playback: the running kinds in ascending order, the rest state while
+    // the node shows another, and what PushState saved.
+    std::vector<YOMAnimationRun> running;
     std::unique_ptr<YOMNodeState> rest;
     std::vector<YOMNodeState> pushed;
     float progress = 1.0f;
+    // Posed copies of the rest points, reused by later frames while nobody
+    // else holds them; the one shown and the pose it shows.
+    std::shared_ptr<std::vector<YOSPOINT>> posedPoints[2];
+    const YOSPOINT* posedShown = nullptr;
+    float posedPose[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
     // Region and item list (pages).
     std::vector<YOMRegionArea*> areas; // held

@@ -196,6 +196,16 @@ public:
     // ---- for the undo history: plain state and the tree without checks
     YOMNodeState CaptureState() const;
     void RestoreState(const YOMNodeState& state);
+    // Playback shows another place and transparency, nothing else.
+    void ShowPose(const YOSPOINT& first, const YOSPOINT& second, uint8_t transparency,
+                  const std::shared_ptr<const std::vector<YOSPOINT>>& points)
+    {
+        m_first = first;
+        m_second = second;
+        m_nTransparency = transparency;
+        if (m_points != points)
+            m_points = points;
+    }
     // Inserts at the index (clamped) and casts 1/0; a page without an
     // active layer makes it active.
     void InsertAt(YOMNode* child, uint32_t index);
