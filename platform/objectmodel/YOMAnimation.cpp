@@ -28,6 +28,7 @@ void Rewind(YOMFacets& facets)
     {
         run.cursor = 0;
         run.cursorStart = 0.0;
+        run.cached = false;
     }
 }
 
@@ -127,11 +128,11 @@ float Finite(float value, float fallback)
 
 // Playback moves forward: the search starts at the step last in play, and
 // only a time before it (or an edited table) starts it over.
-Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
-              uint8_t restAlpha)
+// The step of the run at `elapsed` into it; false after its last step.
+bool FindStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed)
 {
-    Pose pose = kRestPose;
-    const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
+    if (run.cached && elapsed >= run.begin && elapsed < run.end)
+        return true;
     if (run.cursor > facets.steps.size() || elapsed < run.cursorStart)
     {
         run.cursor = 0;
@@ -142,18 +143,41 @@ Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const Y
         const YOMAnimationStep& entry = facets.steps[i];
         if (entry.kind != run.kind)
             continue;
-        const YOM_TRANSITION& step = entry.step;
-        const double span = double(step.delay) + step.duration;
+        const double span = double(entry.step.delay) + entry.step.duration;
         if (elapsed >= run.cursorStart + span)
         {
             run.cursorStart += span;
             continue;
         }
         run.cursor = uint32_t(i);
-        const double local = elapsed - run.cursorStart;
-        const float p = local < step.delay || step.duration <= 0.0f
-                            ? (local < step.delay ? 0.0f : 1.0f)
-                            : float(std::min(1.0, (local - step.delay) / step.duration));
+        run.step = entry.step;
+        run.cached = true;
+        run.begin = float(run.cursorStart);
+        run.end = float(run.cursorStart + span);
+        run.moving = float(run.cursorStart + entry.step.delay);
+        run.inverse = entry.step.duration > 0.0f ? 1.0f / entry.step.duration : 0.0f;
+        return true;
+    }
+    run.cursor = uint32_t(facets.steps.size());
+    run.cached = false;
+    return false;
+}
+
+Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
+              uint8_t restAlpha)
+{
+    Pose pose = kRestPose;
+    const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
+    if (!FindStep(facets, run, elapsed))
+    {
+        pose.ended = true;
+        return pose;
+    }
+    {
+        const YOM_TRANSITION& step = run.step;
+        // The share of the step's change done: 0 during its delay.
+        const float local = elapsed - run.moving;
+        const float p = local < 0.0f ? 0.0f : (step.duration <= 0.0f ? 1.0f : std::min(1.0f, local * run.inverse));
         switch (step.effect)
         {
         case YOM_EFFECT_MOTION:
@@ -177,10 +201,7 @@ Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const Y
         default:
             break;
         }
-        return pose;
     }
-    run.cursor = uint32_t(facets.steps.size());
-    pose.ended = true;
     return pose;
 }
 
@@ -237,13 +258,21 @@ YOMNodeState Posed(const YOMNodeState& rest, const Combined& pose)
     return state;
 }
 
-YOSRECT Union(const YOSRECT& a, const YOSRECT& b)
+// The area a frame changed, grown in place.
+struct Bounds
 {
-    if (a.right <= a.left && a.bottom <= a.top)
-        return b;
-    return YOSRECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                   std::max(a.bottom, b.bottom)};
-}
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+
+    void Add(float l, float t, float r, float b)
+    {
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    }
+    void Add(const YOSRECT& r) { Add(r.left, r.top, r.right, r.bottom); }
+    YOSRECT Rect() const { return left <= right ? YOSRECT{left, top, right, bottom} : YOSRECT{0, 0, 0, 0}; }
+};
 
 bool SameShown(YOMNode* node, const YOMNodeState& b)
 {
@@ -286,17 +315,20 @@ template <class Visit> void ForObjects(YOMNode* page, Visit visit)
                 visit(child);
 }
 
-void Redrawn(YOMNode* node, const YOSRECT& before, YOMDocumentImpl* document, YOSRECT* changed)
+void Redrawn(YOMNode* node, const YOSRECT& before, YOMDocumentImpl* document, Bounds* changed)
 {
     if (changed != nullptr)
-        *changed = Union(*changed, Union(before, node->GetBoundingRect()));
+    {
+        changed->Add(before);
+        changed->Add(node->GetBoundingRect());
+    }
     if (document != nullptr)
         document->CastBookkeeping(YOM_EVENT_OBJECT_REDRAW, node->AsObject());
 }
 
 // Shows a whole state (or keeps it for PopState while a rest state is
 // pushed) and tells the views.
-void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocumentImpl* document, YOSRECT* changed)
+void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocumentImpl* document, Bounds* changed)
 {
     if (!facets.pushed.empty())
     {
@@ -328,33 +360,51 @@ const std::shared_ptr<std::vector<YOSPOINT>>& PointsBuffer(YOMFacets& facets, si
 
 // A frame: the rest state under the pose, changing only what playback
 // changes, without copying the state.
-void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocumentImpl* document, YOSRECT* changed)
+void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocumentImpl* document, Bounds* changed)
 {
-    const YOMNodeState& rest = *facets.rest;
     if (!facets.pushed.empty())
     {
-        facets.pushed.front() = Posed(rest, pose);
+        facets.pushed.front() = Posed(*facets.rest, pose);
         return;
     }
     const bool moves = pose.Moves();
-    const YOSPOINT first = moves ? pose.Map(rest, rest.first) : rest.first;
-    const YOSPOINT second = moves ? pose.Map(rest, rest.second) : rest.second;
-    const uint8_t alpha = pose.Alpha(rest.transparency);
-    const bool points = HasPoints(rest);
+    const float cx = (facets.restFirst.x + facets.restSecond.x) / 2;
+    const float cy = (facets.restFirst.y + facets.restSecond.y) / 2;
+    const auto map = [&](const YOSPOINT& p) {
+        return YOSPOINT{cx + (p.x - cx) * pose.sx + pose.dx, cy + (p.y - cy) * pose.sy + pose.dy};
+    };
+    const YOSPOINT first = moves ? map(facets.restFirst) : facets.restFirst;
+    const YOSPOINT second = moves ? map(facets.restSecond) : facets.restSecond;
+    const uint8_t alpha = pose.Alpha(facets.restAlpha);
     const YOMBox shown = node->Box();
-    const bool samePoints = !points || (moves ? node->GetPoints() == facets.posedShown && pose.Same(facets.posedPose)
-                                              : node->GetPoints() == rest.points->data());
+    const bool samePoints =
+        !facets.restPoints || (moves ? node->GetPoints() == facets.posedShown && pose.Same(facets.posedPose)
+                                     : node->GetPoints() == facets.rest->points->data());
     if (samePoints && shown.first.x == first.x && shown.first.y == first.y && shown.second.x == second.x &&
         shown.second.y == second.y && node->GetTransparency() == alpha)
         return;
-    const YOSRECT before = changed != nullptr ? node->GetBoundingRect() : YOSRECT{0, 0, 0, 0};
-    if (points && moves)
+    // Unturned boxes give the changed area from their corners alone.
+    const bool turned = shown.angle != 0.0f;
+    if (changed != nullptr)
     {
-        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(facets, rest.points->size());
-        const std::vector<YOSPOINT>& from = *rest.points;
+        if (turned)
+            changed->Add(node->GetBoundingRect());
+        else
+        {
+            const float margin = node->BoxMargin();
+            changed->Add(std::min({shown.first.x, shown.second.x, first.x, second.x}) - margin,
+                         std::min({shown.first.y, shown.second.y, first.y, second.y}) - margin,
+                         std::max({shown.first.x, shown.second.x, first.x, second.x}) + margin,
+                         std::max({shown.first.y, shown.second.y, first.y, second.y}) + margin);
+        }
+    }
+    if (facets.restPoints && moves)
+    {
+        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(facets, facets.rest->points->size());
+        const std::vector<YOSPOINT>& from = *facets.rest->points;
         std::vector<YOSPOINT>& to = *buffer;
         for (size_t i = 0; i < from.size(); ++i)
-            to[i] = pose.Map(rest, from[i]);
+            to[i] = map(from[i]);
         node->ShowPose(first, second, alpha, buffer);
         facets.posedShown = buffer->data();
         facets.posedPose[0] = pose.dx;
@@ -364,14 +414,17 @@ void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocume
     }
     else
     {
-        node->ShowPose(first, second, alpha, rest.points);
+        node->ShowPose(first, second, alpha, facets.restPoints ? facets.rest->points : nullptr);
         facets.posedShown = nullptr;
     }
-    Redrawn(node, before, document, changed);
+    if (changed != nullptr && turned)
+        changed->Add(node->GetBoundingRect());
+    if (document != nullptr)
+        document->CastBookkeeping(YOM_EVENT_OBJECT_REDRAW, node->AsObject());
 }
 
 // Puts a node back at rest once nothing runs on it.
-void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, YOSRECT* changed)
+void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, Bounds* changed)
 {
     if (!facets.running.empty() || !facets.rest)
         return;
@@ -381,7 +434,7 @@ void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, YOSRECT
 }
 
 // A page transition's progress; true while it runs.
-bool TransitionFrame(YOMNode* page, YOMFacets& facets, const YOMAnimationRun& run, float time, YOSRECT* changed)
+bool TransitionFrame(YOMNode* page, YOMFacets& facets, const YOMAnimationRun& run, float time, Bounds* changed)
 {
     double total = 0.0;
     for (const YOMAnimationStep& step : facets.steps)
@@ -392,22 +445,22 @@ bool TransitionFrame(YOMNode* page, YOMFacets& facets, const YOMAnimationRun& ru
     if (changed != nullptr)
     {
         const YOMBox box = page->Box();
-        *changed = Union(*changed, YOSRECT{box.first.x, box.first.y, box.second.x, box.second.y});
+        changed->Add(box.first.x, box.first.y, box.second.x, box.second.y);
     }
     return elapsed < total;
 }
 
 // The poses of every running kind at `time`, ending the kinds of the mask
 // that have passed their last step.
-uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* document, YOSRECT* changed)
+uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* document, Bounds* changed)
 {
     YOMFacets* facets = YOMFacetsIf(node);
     if (facets == nullptr || facets->running.empty())
         return YOM_ANIMATION_IDLE;
     const bool page = node->GetType() == YOM_OBJECT_PAGE;
     // Only a transition played on an object runs without a rest state.
-    const YOSPOINT restFirst = facets->rest ? facets->rest->first : node->Box().first;
-    const uint8_t restAlpha = facets->rest ? facets->rest->transparency : uint8_t(node->GetTransparency());
+    const YOSPOINT restFirst = facets->rest ? facets->restFirst : node->Box().first;
+    const uint8_t restAlpha = facets->rest ? facets->restAlpha : uint8_t(node->GetTransparency());
     bool ran = false, playing = false;
     Combined pose;
     std::vector<YOMAnimationRun>& running = facets->running;
@@ -443,7 +496,8 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
             pose.Add(Evaluate(*facets, run, time, restFirst, restAlpha));
     if (facets->rest)
         ShowPosed(node, *facets, pose, document, changed);
-    Settle(node, *facets, document, changed);
+    if (running.empty())
+        Settle(node, *facets, document, changed);
     return playing ? YOM_ANIMATION_PLAYING : YOM_ANIMATION_ENDED;
 }
 
@@ -453,8 +507,14 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
         return false;
     YOMFacets& facets = YOMFacetsOf(node);
     if (kind != YOM_ANIMATION_TRANSITION && !facets.rest)
+    {
         facets.rest.reset(new YOMNodeState(facets.pushed.empty() ? node->CaptureState() : facets.pushed.front()));
-    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0};
+        facets.restFirst = facets.rest->first;
+        facets.restSecond = facets.rest->second;
+        facets.restAlpha = facets.rest->transparency;
+        facets.restPoints = HasPoints(*facets.rest);
+    }
+    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0, false, YOM_TRANSITION{}, 0.0f, 0.0f, 0.0f, 0.0f};
     auto at = std::lower_bound(facets.running.begin(), facets.running.end(), kind,
                                [](const YOMAnimationRun& a, uint32_t k) { return a.kind < k; });
     if (at != facets.running.end() && at->kind == kind)
@@ -627,15 +687,20 @@ public:
     }
     uint32_t Update(uint32_t mask, float time, YOSRECT* changed) override
     {
-        if (changed != nullptr)
-            *changed = YOSRECT{0, 0, 0, 0};
         DocumentLock hold(m_pNode);
-        uint32_t result = UpdateNode(m_pNode, mask, time, hold.Document(), changed);
+        Bounds bounds;
+        Bounds* grown = changed != nullptr ? &bounds : nullptr;
+        uint32_t result = UpdateNode(m_pNode, mask, time, hold.Document(), grown);
         ForObjects(m_pNode, [&](YOMNode* child) {
-            const uint32_t one = UpdateNode(child, mask, time, hold.Document(), changed);
+            const YOMFacets* facets = YOMFacetsIf(child);
+            if (facets == nullptr || facets->running.empty())
+                return;
+            const uint32_t one = UpdateNode(child, mask, time, hold.Document(), grown);
             if (one == YOM_ANIMATION_PLAYING || (one == YOM_ANIMATION_ENDED && result == YOM_ANIMATION_IDLE))
                 result = one;
         });
+        if (changed != nullptr)
+            *changed = bounds.Rect();
         return result;
     }
     YOSBOOL IsRunning(uint32_t mask) override

@@ -29,19 +29,25 @@ struct YOMAnimationRun
     float start;
     uint32_t cursor;    // index in steps of the step in play
     double cursorStart; // the time into the kind at which that step starts
+    // That step, while the table stands as it was when it was found: when
+    // it starts and ends, when its change starts and 1 / its duration.
+    bool cached;
+    YOM_TRANSITION step;
+    float begin, end, moving, inverse;
 };
 
 struct YOMFacets
 {
     ~YOMFacets();
 
-    // Animation table.
-    std::vector<YOMAnimationStep> steps;
-    std::map<uint32_t, uint32_t> options;
-    // Playback: the running kinds in ascending order, the rest state while
-    // the node shows another, and what PushState saved.
+    // Playback, first so that a frame reads one line: the running kinds in
+    // ascending order, the rest state while the node shows another (its
+    // corners and transparency at hand), and what PushState saved.
     std::vector<YOMAnimationRun> running;
     std::unique_ptr<YOMNodeState> rest;
+    YOSPOINT restFirst{0.0f, 0.0f}, restSecond{0.0f, 0.0f};
+    uint8_t restAlpha = 255;
+    bool restPoints = false;
     std::vector<YOMNodeState> pushed;
     float progress = 1.0f;
     // Posed copies of the rest points, reused by later frames while nobody
@@ -49,6 +55,10 @@ struct YOMFacets
     std::shared_ptr<std::vector<YOSPOINT>> posedPoints[2];
     const YOSPOINT* posedShown = nullptr;
     float posedPose[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+    // Animation table.
+    std::vector<YOMAnimationStep> steps;
+    std::map<uint32_t, uint32_t> options;
 
     // Region and item list (pages).
     std::vector<YOMRegionArea*> areas; // held

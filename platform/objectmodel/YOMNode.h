@@ -84,6 +84,15 @@ public:
     YOSBOOL GetChildBounds(uint32_t id, YOSPOINT* first, YOSPOINT* second, float* angle);
     YOSBOOL Offset(float dx, float dy);
     YOMBox Box() const { return YOMBox{m_first, m_second, m_fAngle}; }
+    // How far the ink reaches beyond the box: half the line of a page
+    // object; containers have no ink of their own.
+    float BoxMargin() const
+    {
+        return m_nKind == YOM_OBJECT_GROUP || m_nKind == YOM_OBJECT_LAYER || m_nKind == YOM_OBJECT_PAGE ||
+                       m_nKind == YOM_OBJECT_DOCUMENT
+                   ? 0.0f
+                   : m_fLineWidth / 2.0f;
+    }
     float GetLineWidth() const { return m_fLineWidth; }
     uint32_t GetLineColor() const { return m_nLineColor; }
     uint32_t GetLineStyle() const { return m_nLineStyle; }
