@@ -13,6 +13,17 @@
 
 namespace
 {
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class InkFacetsTest : public yomtest::ModelTest
 {
 protected:
@@ -41,6 +52,22 @@ protected:
         return document;
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    // Saves a lesson of one page holding a multimedia object of the film's
+    // bytes, with a file of the attached bytes in its "ATTACHMENT" list.
+    void SaveWithFiles(const std::string& name, const std::string& attached, const std::string& film)
+    {
+        WriteAll(Path("attached.bin"), attached);
+        WriteAll(Path("film.mp4"), film);
+        YDKPtr<YOMAttachment> file;
+        ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("attached.bin").c_str()).c_str(), 0, 0, &file));
+        YDKPtr<yomtest::RecordingClip> clip;
+        clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
+        YDKPtr<YOMObject> object;
+        ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &object));
+        YDKPtr<YOMDocument> lesson = Document({Page({Layer({object})})});
+        ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
+        ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, name));
+    }
     static YDKPtr<YOMAnimation> AnimationOf(YOSInterface* object)
     {
         YDKPtr<YOMAnimation> animation;
@@ -53,17 +80,6 @@ protected:
     std::string m_dir;
     std::string m_runtime;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool Exists(const std::string& path)
 {
@@ -272,19 +288,7 @@ TEST_F(InkFacetsTest, AttachedFilesAndFoldersTravelWithTheLesson)
 
 TEST_F(InkFacetsTest, ClonesKeepTheUnpackedFilesAfterTheOriginalGoes)
 {
-    WriteAll(Path("notes.txt"), std::string(2u << 20, 'n'));
-    WriteAll(Path("film.mp4"), "a film");
-    YDKPtr<YOMAttachment> file;
-    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("notes.txt").c_str()).c_str(), 0, 0, &file));
-    YDKPtr<yomtest::RecordingClip> clip;
-    clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
-    YDKPtr<YOMObject> film;
-    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &film));
-    {
-        YDKPtr<YOMDocument> lesson = Document({Page({Layer({film})})});
-        ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
-        ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "shared.ink"));
-    }
+    SaveWithFiles("shared.ink", std::string(2u << 20, 'n'), "a film");
 
     const auto mediaOf = [](YOMDocument* document) {
         YDKPtr<YOMPage> page;
@@ -460,17 +464,7 @@ std::vector<std::string> FoldersIn(const std::string& root)
 
 TEST_F(InkFacetsTest, SizesThatLieAndHugeTotalsFailCleanly)
 {
-    WriteAll(Path("big.bin"), std::string(3u << 20, 'b'));
-    WriteAll(Path("film.mp4"), std::string(3u << 20, 'f'));
-    YDKPtr<YOMAttachment> file;
-    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("big.bin").c_str()).c_str(), 0, 0, &file));
-    YDKPtr<yomtest::RecordingClip> clip;
-    clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
-    YDKPtr<YOMObject> film;
-    ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &film));
-    YDKPtr<YOMDocument> lesson = Document({Page({Layer({film})})});
-    ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
-    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "sound.ink"));
+    SaveWithFiles("sound.ink", std::string(3u << 20, 'b'), std::string(3u << 20, 'f'));
     const std::string sound = yoreltest::ReadFile(Path("sound.ink"));
     std::string media, attachment;
     for (const auto& entry : inktest::ReadEntries(Path("sound.ink")))
