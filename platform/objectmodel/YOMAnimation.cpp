@@ -127,12 +127,11 @@ float Finite(float value, float fallback)
 }
 
 // Playback moves forward: the search starts at the step last in play, and
-// only a time before it (or an edited table) starts it over.
-// The step of the run at `elapsed` into it; false after its last step.
-bool FindStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed)
+// only a time before it (or an edited table) starts it over. The step found
+// is kept with what a frame needs of it, its effect's start against the rest
+// state included. False after the kind's last step.
+bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, const YOSPOINT& restFirst)
 {
-    if (run.cached && elapsed >= run.begin && elapsed < run.end)
-        return true;
     if (run.cursor > facets.steps.size() || elapsed < run.cursorStart)
     {
         run.cursor = 0;
@@ -143,19 +142,33 @@ bool FindStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed)
         const YOMAnimationStep& entry = facets.steps[i];
         if (entry.kind != run.kind)
             continue;
-        const double span = double(entry.step.delay) + entry.step.duration;
+        const YOM_TRANSITION& step = entry.step;
+        const double span = double(step.delay) + step.duration;
         if (elapsed >= run.cursorStart + span)
         {
             run.cursorStart += span;
             continue;
         }
         run.cursor = uint32_t(i);
-        run.step = entry.step;
+        run.step = step;
         run.cached = true;
         run.begin = float(run.cursorStart);
         run.end = float(run.cursorStart + span);
-        run.moving = float(run.cursorStart + entry.step.delay);
-        run.inverse = entry.step.duration > 0.0f ? 1.0f / entry.step.duration : 0.0f;
+        run.moving = float(run.cursorStart + step.delay);
+        run.inverse = step.duration > 0.0f ? 1.0f / step.duration : 0.0f;
+        const float x = YOMTransitionFloat(step.parameter);
+        if (step.effect == YOM_EFFECT_MOTION)
+        {
+            run.from[0] = Finite(x, restFirst.x) - restFirst.x;
+            run.from[1] = Finite(step.value, restFirst.y) - restFirst.y;
+        }
+        else if (step.effect == YOM_EFFECT_SCALE)
+        {
+            run.from[0] = Finite(x, 1.0f);
+            run.from[1] = Finite(step.value, 1.0f);
+        }
+        else
+            run.from[0] = float(step.parameter & 0xFF);
         return true;
     }
     run.cursor = uint32_t(facets.steps.size());
@@ -168,7 +181,7 @@ Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const Y
 {
     Pose pose = kRestPose;
     const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
-    if (!FindStep(facets, run, elapsed))
+    if (!(run.cached && elapsed >= run.begin && elapsed < run.end) && !SeekStep(facets, run, elapsed, restFirst))
     {
         pose.ended = true;
         return pose;
@@ -181,23 +194,16 @@ Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const Y
         switch (step.effect)
         {
         case YOM_EFFECT_MOTION:
-            pose.dx = (Finite(YOMTransitionFloat(step.parameter), restFirst.x) - restFirst.x) * (1.0f - p);
-            pose.dy = (Finite(step.value, restFirst.y) - restFirst.y) * (1.0f - p);
+            pose.dx = run.from[0] * (1.0f - p);
+            pose.dy = run.from[1] * (1.0f - p);
             break;
         case YOM_EFFECT_SCALE:
-        {
-            const float fx = Finite(YOMTransitionFloat(step.parameter), 1.0f);
-            const float fy = Finite(step.value, 1.0f);
-            pose.sx = fx + (1.0f - fx) * p;
-            pose.sy = fy + (1.0f - fy) * p;
+            pose.sx = run.from[0] + (1.0f - run.from[0]) * p;
+            pose.sy = run.from[1] + (1.0f - run.from[1]) * p;
             break;
-        }
         case YOM_EFFECT_TRANSPARENCY:
-        {
-            const float from = float(step.parameter & 0xFF);
-            pose.alpha = int32_t(std::lround(from + (float(restAlpha) - from) * p));
+            pose.alpha = int32_t(std::lround(run.from[0] + (float(restAlpha) - run.from[0]) * p));
             break;
-        }
         default:
             break;
         }
@@ -514,7 +520,7 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
         facets.restAlpha = facets.rest->transparency;
         facets.restPoints = HasPoints(*facets.rest);
     }
-    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0, false, YOM_TRANSITION{}, 0.0f, 0.0f, 0.0f, 0.0f};
+    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0, false, YOM_TRANSITION{}, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f}};
     auto at = std::lower_bound(facets.running.begin(), facets.running.end(), kind,
                                [](const YOMAnimationRun& a, uint32_t k) { return a.kind < k; });
     if (at != facets.running.end() && at->kind == kind)

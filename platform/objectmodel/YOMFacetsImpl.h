@@ -30,10 +30,12 @@ struct YOMAnimationRun
     uint32_t cursor;    // index in steps of the step in play
     double cursorStart; // the time into the kind at which that step starts
     // That step, while the table stands as it was when it was found: when
-    // it starts and ends, when its change starts and 1 / its duration.
+    // it starts and ends, when its change starts, 1 / its duration, and
+    // where its effect starts (offset, factors or transparency).
     bool cached;
     YOM_TRANSITION step;
     float begin, end, moving, inverse;
+    float from[2];
 };
 
 struct YOMFacets
