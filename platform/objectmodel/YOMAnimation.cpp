@@ -176,8 +176,9 @@ bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, cons
     return false;
 }
 
-Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
-              uint8_t restAlpha)
+// Inline: a frame calls it once per running kind of every object.
+inline Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
+                     uint8_t restAlpha)
 {
     Pose pose = kRestPose;
     const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
