@@ -21,6 +21,17 @@ bool ValidTimes(float delay, float duration)
     return std::isfinite(delay) && std::isfinite(duration) && delay >= 0.0f && duration >= 0.0f;
 }
 
+// Steps moved within the table: the runs look for theirs again.
+void Rewind(YOMFacets& facets)
+{
+    for (YOMAnimationRun& run : facets.running)
+    {
+        run.cursor = 0;
+        run.cursorStart = 0.0;
+        run.cached = false;
+    }
+}
+
 // The document's lock while playback touches a node, so that a snapshot
 // never sees half a state.
 class DocumentLock
@@ -65,6 +76,7 @@ private:
         YOMFacets& facets = YOMFacetsOf(m_node.Get());
         facets.steps = steps;
         facets.options = options;
+        Rewind(facets);
         change.Cast(YOM_EVENT_CONTENT_CHANGED, m_node.Get());
     }
 
@@ -85,6 +97,7 @@ template <class Edit> YOSBOOL EditTable(YOMNode* node, Edit edit)
     std::map<uint32_t, uint32_t> options = facets.options;
     if (!edit(facets))
         return 0;
+    Rewind(facets);
     change.Push(std::unique_ptr<YOMRecord>(new TableRecord(node, std::move(steps), std::move(options))));
     change.Cast(YOM_EVENT_CONTENT_CHANGED, node);
     return 1;
@@ -99,7 +112,6 @@ uint32_t NextSetId(const YOMFacets& facets)
 }
 
 // What the steps of one kind do to the rest state at one time.
-// Trivial, so that room for one per kind costs nothing until used.
 struct Pose
 {
     float dx, dy;
@@ -114,71 +126,101 @@ float Finite(float value, float fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-Pose Evaluate(const YOMFacets& facets, uint32_t kind, float elapsed, const YOMNodeState& rest)
+// Playback moves forward: the search starts at the step last in play, and
+// only a time before it (or an edited table) starts it over. The step found
+// is kept with what a frame needs of it, its effect's start against the rest
+// state included. False after the kind's last step.
+bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, const YOSPOINT& restFirst)
 {
-    Pose pose = kRestPose;
-    double start = 0.0;
-    elapsed = std::max(0.0f, Finite(elapsed, 0.0f));
-    for (const YOMAnimationStep& entry : facets.steps)
+    if (run.cursor > facets.steps.size() || elapsed < run.cursorStart)
     {
-        if (entry.kind != kind)
+        run.cursor = 0;
+        run.cursorStart = 0.0;
+    }
+    for (size_t i = run.cursor; i < facets.steps.size(); ++i)
+    {
+        const YOMAnimationStep& entry = facets.steps[i];
+        if (entry.kind != run.kind)
             continue;
         const YOM_TRANSITION& step = entry.step;
         const double span = double(step.delay) + step.duration;
-        if (elapsed >= start + span)
+        if (elapsed >= run.cursorStart + span)
         {
-            start += span;
+            run.cursorStart += span;
             continue;
         }
-        const double local = elapsed - start;
-        const float p = local < step.delay || step.duration <= 0.0f
-                            ? (local < step.delay ? 0.0f : 1.0f)
-                            : float(std::min(1.0, (local - step.delay) / step.duration));
+        run.cursor = uint32_t(i);
+        run.step = step;
+        run.cached = true;
+        run.begin = float(run.cursorStart);
+        run.end = float(run.cursorStart + span);
+        run.moving = float(run.cursorStart + step.delay);
+        run.inverse = step.duration > 0.0f ? 1.0f / step.duration : 0.0f;
+        const float x = YOMTransitionFloat(step.parameter);
+        if (step.effect == YOM_EFFECT_MOTION)
+        {
+            run.from[0] = Finite(x, restFirst.x) - restFirst.x;
+            run.from[1] = Finite(step.value, restFirst.y) - restFirst.y;
+        }
+        else if (step.effect == YOM_EFFECT_SCALE)
+        {
+            run.from[0] = Finite(x, 1.0f);
+            run.from[1] = Finite(step.value, 1.0f);
+        }
+        else
+            run.from[0] = float(step.parameter & 0xFF);
+        return true;
+    }
+    run.cursor = uint32_t(facets.steps.size());
+    run.cached = false;
+    return false;
+}
+
+// Inline: a frame calls it once per running kind of every object.
+inline Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
+                     uint8_t restAlpha)
+{
+    Pose pose = kRestPose;
+    const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
+    if (!(run.cached && elapsed >= run.begin && elapsed < run.end) && !SeekStep(facets, run, elapsed, restFirst))
+    {
+        pose.ended = true;
+        return pose;
+    }
+    {
+        const YOM_TRANSITION& step = run.step;
+        // The share of the step's change done: 0 during its delay.
+        const float local = elapsed - run.moving;
+        const float p = local < 0.0f ? 0.0f : (step.duration <= 0.0f ? 1.0f : std::min(1.0f, local * run.inverse));
         switch (step.effect)
         {
         case YOM_EFFECT_MOTION:
-            pose.dx = (Finite(YOMTransitionFloat(step.parameter), rest.first.x) - rest.first.x) * (1.0f - p);
-            pose.dy = (Finite(step.value, rest.first.y) - rest.first.y) * (1.0f - p);
+            pose.dx = run.from[0] * (1.0f - p);
+            pose.dy = run.from[1] * (1.0f - p);
             break;
         case YOM_EFFECT_SCALE:
-        {
-            const float fx = Finite(YOMTransitionFloat(step.parameter), 1.0f);
-            const float fy = Finite(step.value, 1.0f);
-            pose.sx = fx + (1.0f - fx) * p;
-            pose.sy = fy + (1.0f - fy) * p;
+            pose.sx = run.from[0] + (1.0f - run.from[0]) * p;
+            pose.sy = run.from[1] + (1.0f - run.from[1]) * p;
             break;
-        }
         case YOM_EFFECT_TRANSPARENCY:
-        {
-            const float from = float(step.parameter & 0xFF);
-            pose.alpha = int32_t(std::lround(from + (float(rest.transparency) - from) * p));
+            pose.alpha = int32_t(std::lround(run.from[0] + (float(restAlpha) - run.from[0]) * p));
             break;
-        }
         default:
             break;
         }
-        return pose;
     }
-    pose.ended = true;
     return pose;
 }
 
-// The poses of the kinds running on one node (one bit each).
-struct Poses
-{
-    Pose pose[32];
-    uint32_t count = 0;
-    void Add(const Pose& p) { pose[count++ & 31] = p; }
-};
-
-// The rest state under the poses of every running kind.
-YOMNodeState Posed(const YOMNodeState& rest, const Poses& poses)
+// The poses of the kinds running on one node, taken together: offsets add,
+// factors multiply, the last transparency holds.
+struct Combined
 {
     float dx = 0.0f, dy = 0.0f, sx = 1.0f, sy = 1.0f;
     int32_t alpha = -1;
-    for (uint32_t i = 0; i < poses.count && i < 32; ++i)
+
+    void Add(const Pose& pose)
     {
-        const Pose& pose = poses.pose[i];
         dx += pose.dx;
         dy += pose.dy;
         sx *= pose.sx;
@@ -186,41 +228,65 @@ YOMNodeState Posed(const YOMNodeState& rest, const Poses& poses)
         if (pose.alpha >= 0)
             alpha = pose.alpha;
     }
+    bool Moves() const { return dx != 0.0f || dy != 0.0f || sx != 1.0f || sy != 1.0f; }
+    uint8_t Alpha(uint8_t rest) const { return alpha >= 0 ? uint8_t(std::clamp(alpha, 0, 255)) : rest; }
+    // Scales about the centre of the rest box, then moves.
+    YOSPOINT Map(const YOMNodeState& rest, const YOSPOINT& p) const
+    {
+        const float cx = (rest.first.x + rest.second.x) / 2;
+        const float cy = (rest.first.y + rest.second.y) / 2;
+        return YOSPOINT{cx + (p.x - cx) * sx + dx, cy + (p.y - cy) * sy + dy};
+    }
+    bool Same(const float pose[4]) const { return pose[0] == dx && pose[1] == dy && pose[2] == sx && pose[3] == sy; }
+};
+
+bool HasPoints(const YOMNodeState& state)
+{
+    return state.points && !state.points->empty();
+}
+
+// The rest state under a combined pose, as a whole state (for PushState).
+YOMNodeState Posed(const YOMNodeState& rest, const Combined& pose)
+{
     YOMNodeState state = rest;
-    if (alpha >= 0)
-        state.transparency = uint8_t(std::clamp(alpha, 0, 255));
-    if (dx == 0.0f && dy == 0.0f && sx == 1.0f && sy == 1.0f)
+    state.transparency = pose.Alpha(rest.transparency);
+    if (!pose.Moves())
         return state;
-    const float cx = (rest.first.x + rest.second.x) / 2;
-    const float cy = (rest.first.y + rest.second.y) / 2;
-    auto map = [&](const YOSPOINT& p) { return YOSPOINT{cx + (p.x - cx) * sx + dx, cy + (p.y - cy) * sy + dy}; };
-    state.first = map(rest.first);
-    state.second = map(rest.second);
-    if (rest.points && !rest.points->empty())
+    state.first = pose.Map(rest, rest.first);
+    state.second = pose.Map(rest, rest.second);
+    if (HasPoints(rest))
     {
         auto points = std::make_shared<std::vector<YOSPOINT>>();
         points->reserve(rest.points->size());
         for (const YOSPOINT& p : *rest.points)
-            points->push_back(map(p));
+            points->push_back(pose.Map(rest, p));
         state.points = std::move(points);
     }
     return state;
 }
 
-YOSRECT Union(const YOSRECT& a, const YOSRECT& b)
+// The area a frame changed, grown in place.
+struct Bounds
 {
-    if (a.right <= a.left && a.bottom <= a.top)
-        return b;
-    return YOSRECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                   std::max(a.bottom, b.bottom)};
-}
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+
+    void Add(float l, float t, float r, float b)
+    {
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    }
+    void Add(const YOSRECT& r) { Add(r.left, r.top, r.right, r.bottom); }
+    YOSRECT Rect() const { return left <= right ? YOSRECT{left, top, right, bottom} : YOSRECT{0, 0, 0, 0}; }
+};
 
 bool SameShown(YOMNode* node, const YOMNodeState& b)
 {
     const YOMBox a = node->Box();
     return a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x &&
            a.second.y == b.second.y && node->GetTransparency() == b.transparency &&
-           node->GetPoints() == (b.points && !b.points->empty() ? b.points->data() : nullptr);
+           node->GetPoints() == (HasPoints(b) ? b.points->data() : nullptr);
 }
 
 bool HasSteps(YOMNode* node, uint32_t kind)
@@ -239,8 +305,8 @@ bool Running(YOMNode* node, uint32_t mask)
     const YOMFacets* facets = YOMFacetsIf(node);
     if (facets == nullptr)
         return false;
-    for (const auto& run : facets->running)
-        if ((run.first & mask) != 0)
+    for (const YOMAnimationRun& run : facets->running)
+        if ((run.kind & mask) != 0)
             return true;
     return false;
 }
@@ -256,9 +322,20 @@ template <class Visit> void ForObjects(YOMNode* page, Visit visit)
                 visit(child);
 }
 
-// Shows a state (or keeps it for PopState while a rest state is pushed) and
-// tells the views.
-void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocumentImpl* document, YOSRECT* changed)
+void Redrawn(YOMNode* node, const YOSRECT& before, YOMDocumentImpl* document, Bounds* changed)
+{
+    if (changed != nullptr)
+    {
+        changed->Add(before);
+        changed->Add(node->GetBoundingRect());
+    }
+    if (document != nullptr)
+        document->CastBookkeeping(YOM_EVENT_OBJECT_REDRAW, node->AsObject());
+}
+
+// Shows a whole state (or keeps it for PopState while a rest state is
+// pushed) and tells the views.
+void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocumentImpl* document, Bounds* changed)
 {
     if (!facets.pushed.empty())
     {
@@ -269,14 +346,92 @@ void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocume
         return;
     const YOSRECT before = node->GetBoundingRect();
     node->RestoreState(state);
+    facets.posedShown = nullptr;
+    Redrawn(node, before, document, changed);
+}
+
+// Points for a posed frame: a buffer nobody else holds, else a new one.
+const std::shared_ptr<std::vector<YOSPOINT>>& PointsBuffer(YOMFacets& facets, size_t count)
+{
+    for (std::shared_ptr<std::vector<YOSPOINT>>& buffer : facets.posedPoints)
+        if (!buffer || buffer.use_count() == 1)
+        {
+            if (!buffer)
+                buffer = std::make_shared<std::vector<YOSPOINT>>();
+            buffer->resize(count);
+            return buffer;
+        }
+    facets.posedPoints[0] = std::make_shared<std::vector<YOSPOINT>>(count);
+    return facets.posedPoints[0];
+}
+
+// A frame: the rest state under the pose, changing only what playback
+// changes, without copying the state.
+void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocumentImpl* document, Bounds* changed)
+{
+    if (!facets.pushed.empty())
+    {
+        facets.pushed.front() = Posed(*facets.rest, pose);
+        return;
+    }
+    const bool moves = pose.Moves();
+    const float cx = (facets.restFirst.x + facets.restSecond.x) / 2;
+    const float cy = (facets.restFirst.y + facets.restSecond.y) / 2;
+    const auto map = [&](const YOSPOINT& p) {
+        return YOSPOINT{cx + (p.x - cx) * pose.sx + pose.dx, cy + (p.y - cy) * pose.sy + pose.dy};
+    };
+    const YOSPOINT first = moves ? map(facets.restFirst) : facets.restFirst;
+    const YOSPOINT second = moves ? map(facets.restSecond) : facets.restSecond;
+    const uint8_t alpha = pose.Alpha(facets.restAlpha);
+    const YOMBox shown = node->Box();
+    const bool samePoints =
+        !facets.restPoints || (moves ? node->GetPoints() == facets.posedShown && pose.Same(facets.posedPose)
+                                     : node->GetPoints() == facets.rest->points->data());
+    if (samePoints && shown.first.x == first.x && shown.first.y == first.y && shown.second.x == second.x &&
+        shown.second.y == second.y && node->GetTransparency() == alpha)
+        return;
+    // Unturned boxes give the changed area from their corners alone.
+    const bool turned = shown.angle != 0.0f;
     if (changed != nullptr)
-        *changed = Union(*changed, Union(before, node->GetBoundingRect()));
+    {
+        if (turned)
+            changed->Add(node->GetBoundingRect());
+        else
+        {
+            const float margin = node->BoxMargin();
+            changed->Add(std::min({shown.first.x, shown.second.x, first.x, second.x}) - margin,
+                         std::min({shown.first.y, shown.second.y, first.y, second.y}) - margin,
+                         std::max({shown.first.x, shown.second.x, first.x, second.x}) + margin,
+                         std::max({shown.first.y, shown.second.y, first.y, second.y}) + margin);
+        }
+    }
+    if (facets.restPoints && moves)
+    {
+        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(facets, facets.rest->points->size());
+        const std::vector<YOSPOINT>& from = *facets.rest->points;
+        std::vector<YOSPOINT>& to = *buffer;
+        for (size_t i = 0; i < from.size(); ++i)
+            to[i] = map(from[i]);
+        node->ShowPose(first, second, alpha, buffer);
+        facets.posedShown = buffer->data();
+        facets.posedPose[0] = pose.dx;
+        facets.posedPose[1] = pose.dy;
+        facets.posedPose[2] = pose.sx;
+        facets.posedPose[3] = pose.sy;
+    }
+    else
+    {
+        node->ShowPose(first, second, alpha, facets.restPoints ? facets.rest->points : nullptr);
+        facets.posedShown = nullptr;
+    }
+    if (changed != nullptr && turned)
+        changed->Add(node->GetBoundingRect());
     if (document != nullptr)
         document->CastBookkeeping(YOM_EVENT_OBJECT_REDRAW, node->AsObject());
 }
 
 // Puts a node back at rest once nothing runs on it.
-void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, YOSRECT* changed)
+void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, Bounds* changed)
 {
     if (!facets.running.empty() || !facets.rest)
         return;
@@ -285,69 +440,71 @@ void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, YOSRECT
     facets.rest.reset();
 }
 
+// A page transition's progress; true while it runs.
+bool TransitionFrame(YOMNode* page, YOMFacets& facets, const YOMAnimationRun& run, float time, Bounds* changed)
+{
+    double total = 0.0;
+    for (const YOMAnimationStep& step : facets.steps)
+        if (step.kind == run.kind)
+            total += double(step.step.delay) + step.step.duration;
+    const double elapsed = std::max(0.0, double(time) - run.start);
+    facets.progress = total > 0.0 ? float(std::min(1.0, elapsed / total)) : 1.0f;
+    if (changed != nullptr)
+    {
+        const YOMBox box = page->Box();
+        changed->Add(box.first.x, box.first.y, box.second.x, box.second.y);
+    }
+    return elapsed < total;
+}
+
 // The poses of every running kind at `time`, ending the kinds of the mask
 // that have passed their last step.
-uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* document, YOSRECT* changed)
+uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* document, Bounds* changed)
 {
     YOMFacets* facets = YOMFacetsIf(node);
     if (facets == nullptr || facets->running.empty())
         return YOM_ANIMATION_IDLE;
+    const bool page = node->GetType() == YOM_OBJECT_PAGE;
+    // Only a transition played on an object runs without a rest state.
+    const YOSPOINT restFirst = facets->rest ? facets->restFirst : node->Box().first;
+    const uint8_t restAlpha = facets->rest ? facets->restAlpha : uint8_t(node->GetTransparency());
     bool ran = false, playing = false;
-    YOMNodeState captured;
-    if (!facets->rest)
-        captured = node->CaptureState();
-    const YOMNodeState& rest = facets->rest ? *facets->rest : captured;
-    Poses poses;
-    for (auto run = facets->running.begin(); run != facets->running.end();)
+    Combined pose;
+    std::vector<YOMAnimationRun>& running = facets->running;
+    for (size_t i = 0; i < running.size();)
     {
-        const uint32_t kind = run->first;
-        if ((kind & mask) == 0)
+        YOMAnimationRun& run = running[i];
+        if ((run.kind & mask) == 0)
         {
-            ++run;
+            ++i;
             continue;
         }
         ran = true;
-        if (kind == YOM_ANIMATION_TRANSITION && node->GetType() == YOM_OBJECT_PAGE)
+        const bool goesOn = run.kind == YOM_ANIMATION_TRANSITION && page
+                                ? TransitionFrame(node, *facets, run, time, changed)
+                                : [&] {
+                                      const Pose one = Evaluate(*facets, run, time, restFirst, restAlpha);
+                                      pose.Add(one);
+                                      return !one.ended;
+                                  }();
+        if (!goesOn)
         {
-            double total = 0.0;
-            for (const YOMAnimationStep& step : facets->steps)
-                if (step.kind == kind)
-                    total += double(step.step.delay) + step.step.duration;
-            const double elapsed = std::max(0.0, double(time) - run->second);
-            facets->progress = total > 0.0 ? float(std::min(1.0, elapsed / total)) : 1.0f;
-            if (changed != nullptr)
-            {
-                const YOMBox box = node->Box();
-                *changed = Union(*changed, YOSRECT{box.first.x, box.first.y, box.second.x, box.second.y});
-            }
-            if (elapsed >= total)
-            {
-                run = facets->running.erase(run);
-                continue;
-            }
-            playing = true;
-            ++run;
-            continue;
-        }
-        const Pose pose = Evaluate(*facets, kind, time - run->second, rest);
-        if (pose.ended)
-        {
-            run = facets->running.erase(run);
+            running.erase(running.begin() + std::ptrdiff_t(i));
             continue;
         }
         playing = true;
-        poses.Add(pose);
-        ++run;
+        ++i;
     }
     if (!ran)
         return YOM_ANIMATION_IDLE;
     // Kinds outside the mask keep the pose they were last given.
-    for (const auto& run : facets->running)
-        if ((run.first & mask) == 0 && run.first != YOM_ANIMATION_TRANSITION)
-            poses.Add(Evaluate(*facets, run.first, time - run.second, rest));
+    for (YOMAnimationRun& run : running)
+        if ((run.kind & mask) == 0 && run.kind != YOM_ANIMATION_TRANSITION)
+            pose.Add(Evaluate(*facets, run, time, restFirst, restAlpha));
     if (facets->rest)
-        Show(node, *facets, Posed(*facets->rest, poses), document, changed);
-    Settle(node, *facets, document, changed);
+        ShowPosed(node, *facets, pose, document, changed);
+    if (running.empty())
+        Settle(node, *facets, document, changed);
     return playing ? YOM_ANIMATION_PLAYING : YOM_ANIMATION_ENDED;
 }
 
@@ -357,8 +514,20 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
         return false;
     YOMFacets& facets = YOMFacetsOf(node);
     if (kind != YOM_ANIMATION_TRANSITION && !facets.rest)
+    {
         facets.rest.reset(new YOMNodeState(facets.pushed.empty() ? node->CaptureState() : facets.pushed.front()));
-    facets.running[kind] = Finite(time, 0.0f);
+        facets.restFirst = facets.rest->first;
+        facets.restSecond = facets.rest->second;
+        facets.restAlpha = facets.rest->transparency;
+        facets.restPoints = HasPoints(*facets.rest);
+    }
+    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0, false, YOM_TRANSITION{}, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f}};
+    auto at = std::lower_bound(facets.running.begin(), facets.running.end(), kind,
+                               [](const YOMAnimationRun& a, uint32_t k) { return a.kind < k; });
+    if (at != facets.running.end() && at->kind == kind)
+        *at = run;
+    else
+        facets.running.insert(at, run);
     if (kind == YOM_ANIMATION_TRANSITION)
         facets.progress = 0.0f;
     if (document != nullptr)
@@ -371,8 +540,9 @@ void StopNode(YOMNode* node, uint32_t mask, YOMDocumentImpl* document)
     YOMFacets* facets = YOMFacetsIf(node);
     if (facets == nullptr)
         return;
-    for (auto run = facets->running.begin(); run != facets->running.end();)
-        run = (run->first & mask) != 0 ? facets->running.erase(run) : std::next(run);
+    facets->running.erase(std::remove_if(facets->running.begin(), facets->running.end(),
+                                         [mask](const YOMAnimationRun& run) { return (run.kind & mask) != 0; }),
+                          facets->running.end());
     if ((mask & YOM_ANIMATION_TRANSITION) != 0)
         facets->progress = 1.0f;
     if (facets->running.empty())
@@ -524,15 +694,20 @@ public:
     }
     uint32_t Update(uint32_t mask, float time, YOSRECT* changed) override
     {
-        if (changed != nullptr)
-            *changed = YOSRECT{0, 0, 0, 0};
         DocumentLock hold(m_pNode);
-        uint32_t result = UpdateNode(m_pNode, mask, time, hold.Document(), changed);
+        Bounds bounds;
+        Bounds* grown = changed != nullptr ? &bounds : nullptr;
+        uint32_t result = UpdateNode(m_pNode, mask, time, hold.Document(), grown);
         ForObjects(m_pNode, [&](YOMNode* child) {
-            const uint32_t one = UpdateNode(child, mask, time, hold.Document(), changed);
+            const YOMFacets* facets = YOMFacetsIf(child);
+            if (facets == nullptr || facets->running.empty())
+                return;
+            const uint32_t one = UpdateNode(child, mask, time, hold.Document(), grown);
             if (one == YOM_ANIMATION_PLAYING || (one == YOM_ANIMATION_ENDED && result == YOM_ANIMATION_IDLE))
                 result = one;
         });
+        if (changed != nullptr)
+            *changed = bounds.Rect();
         return result;
     }
     YOSBOOL IsRunning(uint32_t mask) override

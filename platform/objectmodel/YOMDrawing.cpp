@@ -9,6 +9,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
+#include "YOMFacetsImpl.h"
 #include "YOMObjectImpl.h"
 #include "ygs/YGSGraphics.h"
 
@@ -377,9 +378,15 @@ void Painter::Leaf(YOMNode* node)
             Outline(node, r, false);
         break;
     case YOM_OBJECT_IMAGE:
-    case YOM_OBJECT_MULTIMEDIA:
         Picture(node->ImageValue(), r);
         break;
+    case YOM_OBJECT_MULTIMEDIA:
+    {
+        // Left to the view, a clip plays; here it shows its preview.
+        const YOMFacets* facets = YOMFacetsIf(node);
+        Picture(facets != nullptr && facets->preview != nullptr ? facets->preview : node->ImageValue(), r);
+        break;
+    }
     default:
         break;
     }

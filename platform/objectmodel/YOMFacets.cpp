@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "YOMFacetTearOff.h"
-#include "ink/YOMInkFiles.h"
 #include "YOMObjectImpl.h"
 #include "yms/YMSMultimedia.h"
 #include "ygs/YGSGraphics.h"
@@ -20,7 +19,6 @@ YOMFacets::~YOMFacets()
         item->Release();
     YOSSafeRelease(preview);
     YOSSafeRelease(clip);
-    yomink::RemoveTree(unpacked);
 }
 
 YOMFacets& YOMFacetsOf(YOMNode* node)
@@ -71,6 +69,8 @@ void YOMCopyFacets(YOMNode* from, YOMNode* to)
     copy.clip = source->clip;
     if (copy.clip != nullptr)
         copy.clip->Retain();
+    // A clone's attachments and media point into the same folder.
+    copy.unpacked = source->unpacked;
 }
 
 bool YOMAnimates(YOMNode* node)

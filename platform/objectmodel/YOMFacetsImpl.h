@@ -10,25 +10,57 @@
 
 #include "YOMNode.h"
 
+// The folder a loaded lesson unpacked its files into, shared by the document,
+// its clones and every attachment and multimedia object pointing into it:
+// removed when the last holder goes.
+typedef std::shared_ptr<const std::string> YOMUnpackedFolder;
+
 struct YOMAnimationStep
 {
     uint32_t kind;
     YOM_TRANSITION step;
 };
 
+// A kind playing on a node: when it started and the step in play, so that
+// an update goes on from that step instead of scanning the table.
+struct YOMAnimationRun
+{
+    uint32_t kind;
+    float start;
+    uint32_t cursor;    // index in steps of the step in play
+    double cursorStart; // the time into the kind at which that step starts
+    // That step, while the table stands as it was when it was found: when
+    // it starts and ends, when its change starts, 1 / its duration, and
+    // where its effect starts (offset, factors or transparency).
+    bool cached;
+    YOM_TRANSITION step;
+    float begin, end, moving, inverse;
+    float from[2];
+};
+
 struct YOMFacets
 {
     ~YOMFacets();
 
+    // Playback, first so that a frame reads one line: the running kinds in
+    // ascending order, the rest state while the node shows another (its
+    // corners and transparency at hand), and what PushState saved.
+    std::vector<YOMAnimationRun> running;
+    std::unique_ptr<YOMNodeState> rest;
+    YOSPOINT restFirst{0.0f, 0.0f}, restSecond{0.0f, 0.0f};
+    uint8_t restAlpha = 255;
+    bool restPoints = false;
+    std::vector<YOMNodeState> pushed;
+    float progress = 1.0f;
+    // Posed copies of the rest points, reused by later frames while nobody
+    // else holds them; the one shown and the pose it shows.
+    std::shared_ptr<std::vector<YOSPOINT>> posedPoints[2];
+    const YOSPOINT* posedShown = nullptr;
+    float posedPose[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
     // Animation table.
     std::vector<YOMAnimationStep> steps;
     std::map<uint32_t, uint32_t> options;
-    // Playback: the start time of each running kind (bit index), the rest
-    // state while the node shows another, and what PushState saved.
-    std::map<uint32_t, float> running;
-    std::unique_ptr<YOMNodeState> rest;
-    std::vector<YOMNodeState> pushed;
-    float progress = 1.0f;
 
     // Region and item list (pages).
     std::vector<YOMRegionArea*> areas; // held
@@ -42,9 +74,9 @@ struct YOMFacets
     YGSImage* preview = nullptr;       // held
     YMSMultimediaClip* clip = nullptr; // held
 
-    // Documents: the folder a loaded lesson unpacked its files into, removed
-    // with the document.
-    std::string unpacked;
+    // Documents and multimedia objects: the unpacked folder their files lie
+    // in, if any.
+    YOMUnpackedFolder unpacked;
 };
 
 YOMFacets& YOMFacetsOf(YOMNode* node);
@@ -68,9 +100,11 @@ bool YOMAnimates(YOMNode* node);
 
 // Region areas and attachments made by the factory and the lesson reader.
 YOMRegionArea* YOMCreateRegionArea(YOSShape* shape, const wchar_t* name, const wchar_t* value, uint32_t flags);
-YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary);
+// An attachment inside an unpacked folder holds it.
+YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary,
+                                   YOMUnpackedFolder unpacked = YOMUnpackedFolder());
 // Media of a multimedia object node (kind YOM_OBJECT_MULTIMEDIA).
 void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
-                 YMSMultimediaClip* clip);
+                 YMSMultimediaClip* clip, YOMUnpackedFolder unpacked = YOMUnpackedFolder());
 // The multimedia object class (YOMNode::Create).
 YOMNode* YOMCreateMultimediaNode();

@@ -28,8 +28,8 @@ std::wstring MediaText(YOSString* text)
 class AttachmentImpl final : public YOMCounted<YOMAttachment, YOSObject>
 {
 public:
-    AttachmentImpl(std::wstring path, bool folder, bool temporary)
-        : m_path(std::move(path)), m_bFolder(folder), m_bTemporary(temporary)
+    AttachmentImpl(std::wstring path, bool folder, bool temporary, YOMUnpackedFolder unpacked)
+        : m_path(std::move(path)), m_bFolder(folder), m_bTemporary(temporary), m_unpacked(std::move(unpacked))
     {
     }
 
@@ -37,7 +37,7 @@ public:
     {
         if (out == nullptr)
             return 0;
-        *out = new AttachmentImpl(m_path, m_bFolder, m_bTemporary);
+        *out = new AttachmentImpl(m_path, m_bFolder, m_bTemporary, m_unpacked);
         return 1;
     }
     int32_t Compare(YOSObject* other) override
@@ -69,6 +69,7 @@ private:
     std::wstring m_path;
     bool m_bFolder;
     bool m_bTemporary;
+    YOMUnpackedFolder m_unpacked; // where the file lies, when unpacked
 };
 
 class MultimediaObjectImpl final : public YOMObjectImpl<YOMMultimediaObject>
@@ -140,9 +141,9 @@ public:
 };
 } // namespace
 
-YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary)
+YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary, YOMUnpackedFolder unpacked)
 {
-    return new AttachmentImpl(path != nullptr ? path : L"", folder, temporary);
+    return new AttachmentImpl(path != nullptr ? path : L"", folder, temporary, std::move(unpacked));
 }
 
 YOMNode* YOMCreateMultimediaNode()
@@ -151,9 +152,10 @@ YOMNode* YOMCreateMultimediaNode()
 }
 
 void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
-                 YMSMultimediaClip* clip)
+                 YMSMultimediaClip* clip, YOMUnpackedFolder unpacked)
 {
     YOMFacets& facets = YOMFacetsOf(node);
+    facets.unpacked = std::move(unpacked);
     facets.mediaPath = path != nullptr ? path : L"";
     facets.mediaEntry = entry != nullptr ? entry : L"";
     facets.mediaType = type != nullptr ? type : L"";

@@ -84,6 +84,15 @@ public:
     YOSBOOL GetChildBounds(uint32_t id, YOSPOINT* first, YOSPOINT* second, float* angle);
     YOSBOOL Offset(float dx, float dy);
     YOMBox Box() const { return YOMBox{m_first, m_second, m_fAngle}; }
+    // How far the ink reaches beyond the box: half the line of a page
+    // object; containers have no ink of their own.
+    float BoxMargin() const
+    {
+        return m_nKind == YOM_OBJECT_GROUP || m_nKind == YOM_OBJECT_LAYER || m_nKind == YOM_OBJECT_PAGE ||
+                       m_nKind == YOM_OBJECT_DOCUMENT
+                   ? 0.0f
+                   : m_fLineWidth / 2.0f;
+    }
     float GetLineWidth() const { return m_fLineWidth; }
     uint32_t GetLineColor() const { return m_nLineColor; }
     uint32_t GetLineStyle() const { return m_nLineStyle; }
@@ -196,6 +205,16 @@ public:
     // ---- for the undo history: plain state and the tree without checks
     YOMNodeState CaptureState() const;
     void RestoreState(const YOMNodeState& state);
+    // Playback shows another place and transparency, nothing else.
+    void ShowPose(const YOSPOINT& first, const YOSPOINT& second, uint8_t transparency,
+                  const std::shared_ptr<const std::vector<YOSPOINT>>& points)
+    {
+        m_first = first;
+        m_second = second;
+        m_nTransparency = transparency;
+        if (m_points != points)
+            m_points = points;
+    }
     // Inserts at the index (clamped) and casts 1/0; a page without an
     // active layer makes it active.
     void InsertAt(YOMNode* child, uint32_t index);

@@ -46,12 +46,6 @@ float Ratio(float from, float to)
 {
     return from != 0.0f ? to / from : 1.0f;
 }
-
-bool HoldsPageObjects(uint32_t kind)
-{
-    return kind == YOM_OBJECT_GROUP || kind == YOM_OBJECT_LAYER || kind == YOM_OBJECT_PAGE ||
-           kind == YOM_OBJECT_DOCUMENT;
-}
 } // namespace
 
 // ---- boxes
@@ -83,8 +77,7 @@ YOSRECT YOMNode::GetBoundingRect()
 {
     const float left = std::min(m_first.x, m_second.x), right = std::max(m_first.x, m_second.x);
     const float top = std::min(m_first.y, m_second.y), bottom = std::max(m_first.y, m_second.y);
-    // Containers have no ink of their own.
-    const double grow = HoldsPageObjects(m_nKind) ? 0.0 : m_fLineWidth / 2.0;
+    const double grow = BoxMargin();
     double hw = (right - left) / 2.0, hh = (bottom - top) / 2.0;
     if (m_fAngle != 0.0f)
     {

@@ -188,7 +188,8 @@ public:
 // The folder under the user's runtime folder ($XDG_RUNTIME_DIR when it is
 // the user's, else /tmp/yorel-runtime-<uid>, both mode 0700) where lessons
 // unpack their attachments and media: one folder "<pid>-<random>" per loaded
-// document inside, removed with the document. A path holding
+// document inside, removed once the document, its clones and every
+// attachment and multimedia object pointing into it are gone. A path holding
 // "/yorel-attachments/" below that runtime folder is one of ours.
 constexpr const wchar_t* YOM_ATTACHMENT_FOLDER = L"yorel-attachments";
 

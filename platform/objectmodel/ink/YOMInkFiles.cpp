@@ -225,6 +225,17 @@ void RemoveTree(const std::string& folder)
         16, FTW_DEPTH | FTW_PHYS);
 }
 
+std::shared_ptr<const std::string> NewSharedDocumentFolder()
+{
+    std::string folder = NewDocumentFolder();
+    if (folder.empty())
+        return nullptr;
+    return std::shared_ptr<const std::string>(new std::string(std::move(folder)), [](const std::string* held) {
+        RemoveTree(*held);
+        delete held;
+    });
+}
+
 void RemoveDeadFolders()
 {
     const std::string root = AttachmentRoot();

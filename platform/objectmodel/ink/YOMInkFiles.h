@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ std::string AttachmentRoot();
 std::string NewDocumentFolder();
 // Removes a folder and everything below it, following no link.
 void RemoveTree(const std::string& folder);
+// A counted handle on a new document folder that removes it when the last
+// copy goes; null when no folder could be made.
+std::shared_ptr<const std::string> NewSharedDocumentFolder();
 // Removes the folders of processes that are gone.
 void RemoveDeadFolders();
 

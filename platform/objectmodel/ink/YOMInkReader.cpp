@@ -188,24 +188,23 @@ public:
     // document's folder under the same name, once; the path it has there.
     bool Unpack(const std::wstring& name, bool folder, std::wstring& path);
     uint32_t m_nCode = YOM_SERIALIZER_OK;
-    ~LessonReader() { RemoveTree(m_folder); }
-    // The folder goes with the document from now on.
-    std::string TakeFolder()
-    {
-        std::string folder;
-        folder.swap(m_folder);
-        return folder;
-    }
+    // The folder files were unpacked into (null before the first): what
+    // points into it holds it.
+    const YOMUnpackedFolder& Folder() const { return m_folder; }
 
 private:
     bool _Parse(EntryParser& parser, const std::string& xml);
+    // The declared sizes of every media and attached file together, before
+    // the first is written: a lesson claiming more than the limit unpacks
+    // nothing.
+    bool _DeclaredWithinLimit();
 
     YOSZipFileIO* m_pZip;
     ImageCodec& m_codec;
     std::set<std::wstring> m_names;
     uint64_t m_nTotal = 0;
     std::map<std::wstring, YDKPtr<YGSImage>> m_images;
-    std::string m_folder;
+    YOMUnpackedFolder m_folder;
     std::unique_ptr<Unpacker> m_pUnpacker;
     std::set<std::wstring> m_unpacked;
 };
@@ -598,7 +597,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
             return Fail();
         YOMNode* node = YOMNode::Of(parent->object);
-        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr);
+        YOMSetMedia(node, file.c_str(), nullptr, type, YOMFacetsOf(node).preview, nullptr,
+                    source != nullptr ? m_reader.Folder() : YOMUnpackedFolder());
         frame.tag = Tag::Leaf;
     }
     else if (tag == L"PREVIEW" && within == Tag::Object && parent->object->GetType() == YOM_OBJECT_MULTIMEDIA)
@@ -632,7 +632,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
             (source != nullptr &&
              (std::wcsncmp(source, L"attachments/", 12) != 0 || !m_reader.Unpack(source, folder != 0, file))))
             return Fail();
-        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0));
+        frame.value.Attach(YOMCreateAttachment(file.c_str(), folder != 0, temporary != 0,
+                                               source != nullptr ? m_reader.Folder() : YOMUnpackedFolder()));
         frame.tag = Tag::Attachment;
     }
     else if (tag == L"ITEMS" && within == Tag::Page)
@@ -957,15 +958,20 @@ bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& p
         return false;
     if (!m_pUnpacker)
     {
-        m_folder = NewDocumentFolder();
-        m_pUnpacker.reset(new Unpacker(m_folder));
+        if (!_DeclaredWithinLimit())
+        {
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"The lesson's files claim more than the limit; nothing unpacked");
+            return false;
+        }
+        m_folder = NewSharedDocumentFolder();
+        m_pUnpacker.reset(new Unpacker(m_folder ? *m_folder : std::string()));
     }
     if (!m_pUnpacker->IsOpen())
     {
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"No folder to unpack the lesson's files into");
         return false;
     }
-    path = YDKFromUTF8((m_folder + "/" + relative).c_str());
+    path = YDKFromUTF8((*m_folder + "/" + relative).c_str());
     if (!m_unpacked.insert(name).second)
         return true;
     if (!folder)
@@ -976,6 +982,25 @@ bool LessonReader::Unpack(const std::wstring& name, bool folder, std::wstring& p
     for (auto it = m_names.lower_bound(prefix); it != m_names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
         if (!m_pUnpacker->Extract(m_pZip, *it, YDKToUTF8(it->c_str()), m_nTotal, kMaxTotal))
             return false;
+    return true;
+}
+
+bool LessonReader::_DeclaredWithinLimit()
+{
+    uint64_t total = m_nTotal;
+    for (const std::wstring& name : m_names)
+    {
+        if (name.compare(0, 6, L"media/") != 0 && name.compare(0, 12, L"attachments/") != 0)
+            continue;
+        uint32_t declared = 0;
+        if (!m_pZip->OpenEntry(name.c_str()))
+            return false;
+        const bool sized = m_pZip->GetSize(&declared) != 0;
+        m_pZip->CloseEntry();
+        total += declared;
+        if (!sized || total > kMaxTotal)
+            return false;
+    }
     return true;
 }
 
@@ -1092,8 +1117,8 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     YDKPtr<YOMDocument> result;
     if (!documentParser.m_root->QueryInterface(IID_YOMDocument, result.Receive()) || result.IsNull())
         return YOM_SERIALIZER_FAILED;
-    if (!m_folder.empty())
-        YOMFacetsOf(document).unpacked = TakeFolder();
+    if (m_folder)
+        YOMFacetsOf(document).unpacked = m_folder;
     result->FinishBuild();
     result->PrepareForUse();
     *out = result.Detach();

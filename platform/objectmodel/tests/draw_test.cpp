@@ -296,6 +296,13 @@ TEST_F(DrawProbeTest, PagesCastPassOneOnceAndPassThreeAfterEachVisibleObject)
     YDKPtr<YGSOffScreenGraphics> plain = OffScreen(200, 200);
     ASSERT_TRUE(document->Draw(plain, 0));
     EXPECT_TRUE(Near(At(plain, 140, 120), 0xFFC8C8C8u, 0));
+    // With a preview image, the object shows it.
+    YDKPtr<YOMMultimediaObject> media;
+    ASSERT_TRUE(e->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+    ASSERT_TRUE(media->SetPreviewImage(Bitmap(10, 10, std::vector<uint32_t>(100, kRed))));
+    YDKPtr<YGSOffScreenGraphics> previewed = OffScreen(200, 200);
+    ASSERT_TRUE(document->Draw(previewed, 0));
+    EXPECT_TRUE(Near(At(previewed, 140, 120), kRed, 0)) << At(previewed, 140, 120);
 }
 
 TEST_F(DrawProbeTest, BadInputDrawsNothing)

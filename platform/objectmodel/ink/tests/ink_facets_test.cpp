@@ -13,6 +13,17 @@
 
 namespace
 {
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class InkFacetsTest : public yomtest::ModelTest
 {
 protected:
@@ -41,6 +52,22 @@ protected:
         return document;
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    // Saves a lesson of one page holding a multimedia object of the film's
+    // bytes, with a file of the attached bytes in its "ATTACHMENT" list.
+    void SaveWithFiles(const std::string& name, const std::string& attached, const std::string& film)
+    {
+        WriteAll(Path("attached.bin"), attached);
+        WriteAll(Path("film.mp4"), film);
+        YDKPtr<YOMAttachment> file;
+        ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8(Path("attached.bin").c_str()).c_str(), 0, 0, &file));
+        YDKPtr<yomtest::RecordingClip> clip;
+        clip.Attach(new yomtest::RecordingClip(YDKFromUTF8(Path("film.mp4").c_str()), L"mp4", Bitmap(7)));
+        YDKPtr<YOMObject> object;
+        ASSERT_TRUE(Factory()->CreateRotatedMultimediaObject(10, 10, 110, 90, 0, clip, nullptr, 255, &object));
+        YDKPtr<YOMDocument> lesson = Document({Page({Layer({object})})});
+        ASSERT_TRUE(lesson->SetMetadata(L"ATTACHMENT", inktest::ListOf({file.Get()}), 0));
+        ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, name));
+    }
     static YDKPtr<YOMAnimation> AnimationOf(YOSInterface* object)
     {
         YDKPtr<YOMAnimation> animation;
@@ -53,17 +80,6 @@ protected:
     std::string m_dir;
     std::string m_runtime;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool Exists(const std::string& path)
 {
@@ -270,6 +286,53 @@ TEST_F(InkFacetsTest, AttachedFilesAndFoldersTravelWithTheLesson)
     EXPECT_FALSE(Exists(unpacked));
 }
 
+TEST_F(InkFacetsTest, ClonesKeepTheUnpackedFilesAfterTheOriginalGoes)
+{
+    SaveWithFiles("shared.ink", std::string(2u << 20, 'n'), "a film");
+
+    const auto mediaOf = [](YOMDocument* document) {
+        YDKPtr<YOMPage> page;
+        EXPECT_TRUE(document->GetPage(0, &page));
+        YDKPtr<YOMMultimediaObject> media;
+        EXPECT_TRUE(Child(Child(page, 0), 0)->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+        YDKPtr<YOSString> path, entry;
+        media->GetMediaSource(&path, &entry);
+        return YDKToUTF8(path->GetBuffer());
+    };
+    YDKPtr<YOMDocument> clone;
+    std::string unpacked;
+    {
+        YDKPtr<YOMDocument> loaded = Load("shared.ink");
+        ASSERT_FALSE(loaded.IsNull());
+        const std::string notes = PathOf(AttachmentsOf(loaded).at(0));
+        const std::string root = m_runtime + "/yorel-attachments/";
+        unpacked = notes.substr(0, notes.find('/', root.size()));
+        YDKPtr<YOSObject> copy;
+        ASSERT_TRUE(loaded->Clone(&copy));
+        ASSERT_TRUE(copy->QueryInterface(IID_YOMDocument, clone.Receive()));
+        EXPECT_EQ(PathOf(AttachmentsOf(clone).at(0)), notes);
+    }
+    // The original is gone; the clone's files stay where they were.
+    ASSERT_TRUE(Exists(unpacked));
+    EXPECT_EQ(ReadAll(PathOf(AttachmentsOf(clone).at(0))), std::string(2u << 20, 'n'));
+    EXPECT_EQ(ReadAll(mediaOf(clone)), "a film");
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(clone, "clone.ink"));
+    {
+        YDKPtr<YOMDocument> again = Load("clone.ink");
+        ASSERT_FALSE(again.IsNull());
+        EXPECT_EQ(ReadAll(PathOf(AttachmentsOf(again).at(0))), std::string(2u << 20, 'n'));
+        EXPECT_EQ(ReadAll(mediaOf(again)), "a film");
+    }
+
+    // An attachment taken out of the clone holds the folder on its own.
+    YDKPtr<YOMAttachment> kept = AttachmentsOf(clone).at(0);
+    clone.Release();
+    EXPECT_TRUE(Exists(unpacked));
+    EXPECT_EQ(ReadAll(PathOf(kept)).size(), 2u << 20);
+    kept.Release();
+    EXPECT_FALSE(Exists(unpacked));
+}
+
 TEST_F(InkFacetsTest, MediaAreStoredOnceAndMakeClipsAfterLoading)
 {
     WriteAll(Path("film.mp4"), "not really a film");
@@ -362,6 +425,100 @@ TEST_F(InkFacetsTest, UnpackedNamesStayInsideTheirFolder)
     std::vector<std::string> left;
     yomink::ListFolder(m_runtime + "/yorel-attachments", left);
     EXPECT_TRUE(left.empty());
+}
+
+// Sets the uncompressed size an entry declares (central offset 24, local 22).
+bool DeclareSize(std::string& zip, const std::string& entry, uint32_t size)
+{
+    // The current value from the central header; the bytes that differ are
+    // flipped in both headers.
+    const std::string signature("PK\x01\x02", 4);
+    for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+    {
+        const size_t nameLength = uint8_t(zip[at + 28]) | uint8_t(zip[at + 29]) << 8;
+        if (zip.compare(at + 46, nameLength, entry) != 0)
+            continue;
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint8_t mask = uint8_t(zip[at + 24 + i]) ^ uint8_t(size >> (8 * i));
+            if (mask != 0 && !yoreltest::XorZipEntryField(&zip, entry, 24 + i, 22 + i, mask))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FoldersIn(const std::string& root)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = ::opendir(root.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                out.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return out;
+}
+
+TEST_F(InkFacetsTest, SizesThatLieAndHugeTotalsFailCleanly)
+{
+    SaveWithFiles("sound.ink", std::string(3u << 20, 'b'), std::string(3u << 20, 'f'));
+    const std::string sound = yoreltest::ReadFile(Path("sound.ink"));
+    std::string media, attachment;
+    for (const auto& entry : inktest::ReadEntries(Path("sound.ink")))
+    {
+        if (entry.first.compare(0, 6, "media/") == 0)
+            media = entry.first;
+        if (entry.first.compare(0, 12, "attachments/") == 0)
+            attachment = entry.first;
+    }
+    ASSERT_FALSE(media.empty());
+    ASSERT_FALSE(attachment.empty());
+
+    const struct
+    {
+        const char* name;
+        const std::string& entry;
+        uint32_t declared;
+    } cases[] = {
+        {"media longer than declared", media, 2u << 20},
+        {"media shorter than declared", media, 1u << 30},
+        {"media declared empty", media, 0},
+        {"attachment longer than declared", attachment, 1u << 20},
+        {"attachment declared near 4 GiB", attachment, 0xFFFFFFF0u},
+    };
+    for (const auto& c : cases)
+    {
+        std::string bytes = sound;
+        ASSERT_TRUE(DeclareSize(bytes, c.entry, c.declared)) << c.name;
+        yoreltest::WriteFile(Path("bomb.ink"), bytes);
+        EXPECT_TRUE(Load("bomb.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull()) << c.name;
+        // Whatever was unpacked before the refusal is gone with it.
+        EXPECT_TRUE(FoldersIn(m_runtime + "/yorel-attachments").empty()) << c.name;
+    }
+
+    // Two attachments whose declared sizes add up beyond the limit.
+    inktest::Entries entries = inktest::ReadEntries(Path("sound.ink"));
+    std::string* document = inktest::Find(entries, "document.xml");
+    ASSERT_NE(nullptr, document);
+    const size_t start = document->find("<ATT ");
+    ASSERT_NE(std::string::npos, start);
+    const size_t end = document->find("/>", start) + 2;
+    std::string second = document->substr(start, end - start);
+    inktest::ReplaceText(second, attachment, "attachments/9/other.bin");
+    document->insert(end, second);
+    entries.push_back({"attachments/9/other.bin", std::string(1u << 20, 'o')});
+    ASSERT_TRUE(inktest::WriteEntries(Path("two.ink"), entries));
+    std::string bytes = yoreltest::ReadFile(Path("two.ink"));
+    ASSERT_TRUE(DeclareSize(bytes, attachment, 0xC0000000u));
+    ASSERT_TRUE(DeclareSize(bytes, "attachments/9/other.bin", 0xC0000000u));
+    yoreltest::WriteFile(Path("two.ink"), bytes);
+    EXPECT_TRUE(Load("two.ink", YOM_SERIALIZER_INVALID_FORMAT).IsNull());
+    EXPECT_TRUE(FoldersIn(m_runtime + "/yorel-attachments").empty());
+    // The sound lesson still loads.
+    EXPECT_FALSE(Load("sound.ink").IsNull());
 }
 
 TEST_F(InkFacetsTest, FoldersOfEndedProcessesGoAtStart)
