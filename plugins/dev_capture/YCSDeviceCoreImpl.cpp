@@ -63,19 +63,32 @@ namespace ycsdevice
 {
 ThreadValue t_nLockDepth;
 ThreadValue t_pLaterReleases;
+// The lock the thread's innermost locking scope took.
+ThreadValue t_pHeldLock;
 } // namespace ycsdevice
 
-YCSDeviceLockScope::YCSDeviceLockScope(YOSThreadSync* lock) : m_pLock(lock)
+YCSDeviceLockScope::YCSDeviceLockScope(YOSThreadSync* lock)
+    : m_pLock(lock), m_pPrevious(static_cast<YOSThreadSync*>(ycsdevice::t_pHeldLock.Get()))
 {
+    // A routed point takes the lock again in every relative's pre-filter:
+    // an outer scope of this thread holds it till after this one ends.
+    if (m_pLock == m_pPrevious)
+        m_pLock = nullptr;
     if (m_pLock != nullptr)
+    {
         m_pLock->Lock();
+        ycsdevice::t_pHeldLock.Set(m_pLock);
+    }
     ycsdevice::t_nLockDepth.AddCount(1);
 }
 
 YCSDeviceLockScope::~YCSDeviceLockScope()
 {
     if (m_pLock != nullptr)
+    {
+        ycsdevice::t_pHeldLock.Set(m_pPrevious);
         m_pLock->Unlock();
+    }
     ycsdevice::t_nLockDepth.AddCount(-1);
     if (ycsdevice::t_nLockDepth.GetCount() != 0 || ycsdevice::t_pLaterReleases.Get() == nullptr)
         return;

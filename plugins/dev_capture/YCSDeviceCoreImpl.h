@@ -35,7 +35,8 @@ public:
     static void ReleaseLater(YCSDevice* device);
 
 private:
-    YOSThreadSync* m_pLock;
+    YOSThreadSync* m_pLock; // null when an outer scope holds it
+    YOSThreadSync* const m_pPrevious;
 };
 
 // Change events and references gathered under the device lock and posted

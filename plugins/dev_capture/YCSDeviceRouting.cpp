@@ -1,6 +1,7 @@
 // The pre-filter of every capture device: points are mapped into the
 // device's coordinates, clipped to its shape with strokes cut at the edge,
 // and shared with its children and its parent as their relationships say.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,40 @@ inline bool Has(uint32_t relationship, uint32_t bits)
 {
     return (relationship & bits) == bits;
 }
+// A relative's copy of a point or button record, held inside its event: the
+// core's event keeps a record longer than the long form in a second
+// allocation, and every routed point makes one such event per relative.
+class RelativeEvent final : public YOSEvent
+{
+public:
+    RelativeEvent(const YOS_EVENT_RECORD* record, uint32_t size)
+    {
+        std::memcpy(&m_record, record, size);
+    }
+    int32_t Retain() override { return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    int32_t Release() override
+    {
+        const int32_t count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEvent>(this, id, out);
+    }
+    YOS_EVENT_ID GetCode() override { return m_record.point.header.id; }
+    YOS_EVENT_RECORD* GetData() override { return &m_record.point.header; }
+
+private:
+    // Zero-filled past the record's size, as the core's copy is.
+    union Record
+    {
+        YCS_DEVICE_DATA_RECORD point; // the longest form routed
+        YCS_DEVICE_BUTTON_RECORD button;
+    } m_record{};
+    std::atomic<int32_t> m_nRefCount{1};
+};
 } // namespace ycsrouting
 
 std::vector<YCSDeviceCoreImpl*> YCSDeviceCoreImpl::_ChildrenLinkedDown(void* about, uint32_t kind) const
@@ -67,15 +102,18 @@ YOSBOOL YCSDeviceCoreImpl::FilterEvent(YOSEvent* event)
 YOSBOOL YCSDeviceCoreImpl::_PostToRelative(YCSDeviceCoreImpl* relative, const YOS_EVENT_RECORD* record,
                                            uint32_t size)
 {
-    alignas(YCS_DEVICE_DATA_RECORD) unsigned char copy[sizeof(YCS_DEVICE_DATA_RECORD)];
-    std::memcpy(copy, record, size);
-    YOS_EVENT_RECORD* header = reinterpret_cast<YOS_EVENT_RECORD*>(copy);
+    YOSEventSource* const source = relative->m_oEventSource.Get();
+    if (source == nullptr || g_oEventFactory.IsNull() || size > sizeof(YCS_DEVICE_DATA_RECORD))
+        return 0;
+    YDKPtr<YOSEvent> event;
+    event.Attach(new ycsrouting::RelativeEvent(record, size));
+    YOS_EVENT_RECORD* header = event->GetData();
     header->size = size;
-    header->sender = relative->m_oEventSource.Get();
+    header->sender = source;
     header->senderAccessor = YOSEventValueAccessor;
     header->data = m_pDevice;
     header->dataAccessor = YOSEventValueAccessor;
-    return YCSPostRecord(relative->m_oEventSource, header);
+    return source->Post(event);
 }
 
 YOSBOOL YCSDeviceCoreImpl::_RoutePoint(YOS_EVENT_RECORD* header)
