@@ -6,6 +6,7 @@
 #include "YDKGlobals.h"
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMDeviceManagerImpl.h"
+#include "YOMEditorToolsManagerImpl.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "yom/YOMObjectModel.h"

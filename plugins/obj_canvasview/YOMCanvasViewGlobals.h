@@ -12,6 +12,7 @@ class YOMSettingsManagerImpl;
 class YOMDeviceManagerImpl;
 class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
+class YOMEditorToolsManagerImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -39,6 +40,7 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOMCanvasViewFactoryImpl> viewFactory;
     YDKPtr<YOMSettingsManagerImpl> settingsManager;
     YDKPtr<YOMDeviceManagerImpl> deviceManager;
+    YDKPtr<YOMEditorToolsManagerImpl> editorToolsManager;
     YDKPtr<YOMObjectFactory> objectFactory;
     YDKPtr<YOMSerializerManager> serializerManager;
     YDKPtr<YOMRecognizerManager> recognizerManager;
