@@ -46,6 +46,12 @@ protected:
         ASSERT_FALSE(m_b->WaitLine("ready", 0, kDeadline).empty());
         for (ProcessPeer* peer : {m_host.get(), m_a.get(), m_b.get()})
             ASSERT_EQ(Ask(*peer, "tools", "tools"), "tools ffffffff");
+        // A client whose creation outlasted the connect limit on a loaded
+        // machine joins later: once the owner's change reaches both, both
+        // are connected.
+        ASSERT_EQ(Ask(*m_host, "settool 10004", "settool"), "settool");
+        for (ProcessPeer* peer : {m_a.get(), m_b.get()})
+            ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10004"));
     }
     void TearDown() override
     {
@@ -103,10 +109,13 @@ TEST_F(ToolsBus, AReceivedTableRemovesWhatItLacks)
 {
     ASSERT_EQ(Ask(*m_b, "input 3 5 1 1", "input"), "input ffffffff");
     ASSERT_EQ(Ask(*m_b, "input 3 5 2 1", "input"), "input ffffffff");
-    ASSERT_TRUE(AskUntil(*m_host, "inputs", "inputs 3"));
-    ASSERT_EQ(Ask(*m_a, "input 3 7 1 1", "input"), "input ffffffff");
-    EXPECT_TRUE(AskUntil(*m_b, "inputs", "inputs 2"));
-    EXPECT_TRUE(AskUntil(*m_host, "inputs", "inputs 2"));
+    ASSERT_EQ(Ask(*m_b, "input 3 9 1 1", "input"), "input ffffffff");
+    // The others learn of them.
+    ASSERT_TRUE(AskUntil(*m_host, "inputs", "inputs 4"));
+    ASSERT_TRUE(AskUntil(*m_a, "inputs", "inputs 4"));
+    // A table that lacks one of the type-5 inputs removes both here.
+    ASSERT_EQ(Ask(*m_b, "lacking 5", "lacking"), "lacking");
+    EXPECT_EQ(Ask(*m_b, "inputs", "inputs"), "inputs 2");
 }
 
 TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)

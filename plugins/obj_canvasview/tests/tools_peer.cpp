@@ -10,6 +10,8 @@
 //   gettool                    -> tool HEX
 //   inputs                     -> inputs N (the input table's size)
 //   command XML                runs a YOM_CHANGE_TOOL or YOM_SEND_COMMAND element -> command
+//   lacking TYPE               applies a received table of this process's
+//                              inputs without the first of the device type -> lacking
 //   stall UID                  applies a received table with a new input
 //                              whose tool set is UID, then times 1,000
 //                              lookups of the default input on the main
@@ -201,6 +203,24 @@ void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
                 });
             }
             Say("command");
+        }
+        else if (command == "lacking")
+        {
+            int32_t type = 0;
+            words >> type;
+            std::vector<YOM_MSGBUS_INPUT_DATA> inputs;
+            bool left = false;
+            for (const auto& entry : manager->GetTable())
+                if (left || entry.first.id != type)
+                    inputs.push_back({entry.first, entry.second->GetUID()});
+                else
+                    left = true;
+            const std::vector<uint8_t> table = YOMEncodeInputTable(inputs);
+            std::thread bus([&] { manager->RunLocked([&] {
+                manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), static_cast<uint32_t>(table.size()));
+            }); });
+            bus.join();
+            Say("lacking");
         }
         else if (command == "stall")
         {
