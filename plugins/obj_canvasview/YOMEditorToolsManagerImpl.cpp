@@ -375,6 +375,11 @@ YOSBOOL YOMEditorToolsManagerImpl::GetData(int32_t kind, YOSData** out)
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOMEditorToolsManager*>(this),
                 L"Fatal error - too many inputs - trouble ahead!");
     const std::vector<uint8_t> bytes = YOMEncodeInputTable(inputs);
+    if (!m_bOwner)
+    {
+        Guard guard(this);
+        m_sentTables.push_back(bytes);
+    }
     return g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, out) && *out != nullptr;
 }
 
@@ -390,6 +395,15 @@ void YOMEditorToolsManagerImpl::ApplyData(int32_t kind, const uint8_t* bytes, ui
     std::vector<YOM_MSGBUS_INPUT_DATA> toCreate;
     {
         Guard guard(this);
+        const std::vector<uint8_t> heard(bytes, bytes + length);
+        const auto sent = std::find(m_sentTables.begin(), m_sentTables.end(), heard);
+        if (sent != m_sentTables.end())
+        {
+            const bool stale = sent + 1 != m_sentTables.end();
+            m_sentTables.erase(m_sentTables.begin(), sent + 1);
+            if (stale)
+                return;
+        }
         m_bPublishing = false;
         Table stale = m_table;
         bool entered = false;

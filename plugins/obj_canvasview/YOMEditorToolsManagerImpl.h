@@ -118,6 +118,9 @@ private:
     bool m_bPublishing = true;
     Table m_table;
     std::map<int32_t, int32_t> m_deviceTypes;
+    // A client's input tables sent and not yet heard back, oldest first: the
+    // owner's echo of an older one would remove the inputs entered since.
+    std::deque<std::vector<uint8_t>> m_sentTables;
 
     std::mutex m_snapshotLock;
     std::shared_ptr<const Table> m_snapshot;

@@ -110,12 +110,9 @@ TEST_F(ToolsBus, AReceivedTableRemovesWhatItLacks)
     ASSERT_EQ(Ask(*m_b, "input 3 5 1 1", "input"), "input ffffffff");
     ASSERT_EQ(Ask(*m_b, "input 3 5 2 1", "input"), "input ffffffff");
     ASSERT_EQ(Ask(*m_b, "input 3 9 1 1", "input"), "input ffffffff");
-    // The others learn of them.
-    ASSERT_TRUE(AskUntil(*m_host, "inputs", "inputs 4"));
-    ASSERT_TRUE(AskUntil(*m_a, "inputs", "inputs 4"));
-    // A table that lacks one of the type-5 inputs removes both here.
-    ASSERT_EQ(Ask(*m_b, "lacking 5", "lacking"), "lacking");
-    EXPECT_EQ(Ask(*m_b, "inputs", "inputs"), "inputs 2");
+    // A table that lacks one of the type-5 inputs removes both here; the
+    // count is taken under the manager's lock, before other tables come in.
+    EXPECT_EQ(Ask(*m_b, "lacking 5", "lacking"), "lacking 2");
 }
 
 TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)

@@ -11,7 +11,8 @@
 //   inputs                     -> inputs N (the input table's size)
 //   command XML                runs a YOM_CHANGE_TOOL or YOM_SEND_COMMAND element -> command
 //   lacking TYPE               applies a received table of this process's
-//                              inputs without the first of the device type -> lacking
+//                              inputs without the first of the device type ->
+//                              lacking N (the table's size right after, under its lock)
 //   stall UID                  applies a received table with a new input
 //                              whose tool set is UID, then times 1,000
 //                              lookups of the default input on the main
@@ -216,11 +217,13 @@ void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
                 else
                     left = true;
             const std::vector<uint8_t> table = YOMEncodeInputTable(inputs);
+            size_t after = 0;
             std::thread bus([&] { manager->RunLocked([&] {
                 manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), static_cast<uint32_t>(table.size()));
+                after = manager->GetTable().size();
             }); });
             bus.join();
-            Say("lacking");
+            Say("lacking " + std::to_string(after));
         }
         else if (command == "stall")
         {
