@@ -7,6 +7,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCursorManager.h"
 #include "YOMDeviceManagerImpl.h"
+#include "YOMEditorToolsManagerImpl.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "yom/YOMObjectModel.h"

@@ -13,6 +13,7 @@ class YOMDeviceManagerImpl;
 class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
 class YOMCursorManager;
+class YOMEditorToolsManagerImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -40,6 +41,7 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOMCanvasViewFactoryImpl> viewFactory;
     YDKPtr<YOMSettingsManagerImpl> settingsManager;
     YDKPtr<YOMDeviceManagerImpl> deviceManager;
+    YDKPtr<YOMEditorToolsManagerImpl> editorToolsManager;
     YDKPtr<YOMObjectFactory> objectFactory;
     YDKPtr<YOMSerializerManager> serializerManager;
     YDKPtr<YOMRecognizerManager> recognizerManager;

@@ -9,6 +9,8 @@
 #include "YOMCursorManager.h"
 #include "YOMCodes.h"
 #include "YOMDeviceManagerImpl.h"
+#include "YOMEditorToolsManagerImpl.h"
+#include "YOMToolCommands.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "yom/YOMObjectModel.h"
@@ -58,7 +60,8 @@ template <class T> YDKPtr<T> FromRoot()
 YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Object View", L"This module contains support for object views.", L"obj_canvasview.yrf", 0,
                            kFacilityMask, RequiredIds(root), OptionalIds(root),
-                           {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager}}),
+                           {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
+                            IID_YOMEditorToolsManager}}),
       m_bHost(IsBusHost(root))
 {
 }
@@ -110,6 +113,7 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
 
     globals.settingsManager.Attach(new YOMSettingsManagerImpl());
     globals.deviceManager.Attach(new YOMDeviceManagerImpl());
+    globals.editorToolsManager.Attach(new YOMEditorToolsManagerImpl(m_bHost));
     if (!globals.objectFactory.IsNull() && windows)
     {
         globals.drawFlag = globals.objectFactory->RegisterFlag(&YOM_VIEW_DRAW_FLAG_ID);
@@ -124,7 +128,9 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
         !_Register(IID_YOMSettingsManager, static_cast<YOMSettingsManager*>(globals.settingsManager.Get())) ||
-        !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())))
+        !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())) ||
+        !_Register(IID_YOMEditorToolsManager,
+                   static_cast<YOMEditorToolsManager*>(globals.editorToolsManager.Get())))
         return 0;
 
     // Only the system program's process has a command manager.
@@ -161,6 +167,9 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.cursorManager.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
+    if (!globals.editorToolsManager.IsNull())
+        globals.editorToolsManager->Shutdown();
+    globals.editorToolsManager.Release();
     globals.objectFactory.Release();
     globals.serializerManager.Release();
     globals.recognizerManager.Release();
@@ -176,6 +185,8 @@ YOSBOOL YOMCanvasViewModule::OnServiceStart()
         YDKEventManager::InitializeMessages();
     if (!globals.settingsManager.IsNull())
         YOMSetMessageManager(new YOMMessageManager(!m_bHost));
+    if (!globals.editorToolsManager.IsNull())
+        globals.editorToolsManager->Initialize();
     return 0;
 }
 
@@ -188,11 +199,20 @@ YOSBOOL YOMCanvasViewModule::OnServiceStop()
     return 0;
 }
 
-YOSBOOL YOMCanvasViewModule::HandleCommand(const wchar_t* name, YOSXMLElement*)
+YOSBOOL YOMCanvasViewModule::HandleCommand(const wchar_t* name, YOSXMLElement* command)
 {
     if (name == nullptr)
         return 0;
-    // The editor tools that run these commands are not part of the process
-    // yet; until then both are accepted and do nothing.
-    return std::wcscmp(name, L"YOM_CHANGE_TOOL") == 0 || std::wcscmp(name, L"YOM_SEND_COMMAND") == 0;
+    YOMEditorToolsManager* manager = YOMGlobals().editorToolsManager.Get();
+    if (std::wcscmp(name, L"YOM_CHANGE_TOOL") == 0)
+    {
+        YOMChangeToolCommand(manager, command);
+        return 1;
+    }
+    if (std::wcscmp(name, L"YOM_SEND_COMMAND") == 0)
+    {
+        YOMSendToolCommand(manager, command, m_commands);
+        return 1;
+    }
+    return 0;
 }

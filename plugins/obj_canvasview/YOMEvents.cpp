@@ -162,3 +162,39 @@ YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t
     // The trigger takes over the string's one reference.
     return Post(source, &record.base, new YOSTriggerImpl(string));
 }
+
+YOSBOOL MakeToolsCommandEvent(YOSEventSource* sender, int32_t command, const wchar_t* text, YOSEvent** out)
+{
+    if (out == nullptr || g_oEventFactory.IsNull())
+        return 0;
+    YOM_COMMAND_EVENT_RECORD record = {};
+    record.base.size = sizeof(record);
+    record.base.id = 0;
+    record.base.sender = sender;
+    record.base.senderAccessor = &YOSEventValueAccessor;
+    record.base.data = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(command)));
+    record.base.dataAccessor = &YOMReturnValue;
+    YOSString* string = nullptr;
+    if (text != nullptr && !g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateString(text, &string);
+    record.text = string;
+    YOSEventTriggerCallback* trigger = new YOSTriggerImpl(string);
+    if (!g_oEventFactory->CreateTriggerEvent(&record.base, trigger, out) || *out == nullptr)
+    {
+        trigger->OnTrigger();
+        return 0;
+    }
+    return 1;
+}
+
+YOSBOOL MakeStyleChangeEvent(YOSEventSource* sender, const YOM_STYLE_CHANGE_EVENT_RECORD& record, YOSEvent** out)
+{
+    if (out == nullptr || g_oEventFactory.IsNull())
+        return 0;
+    YOM_STYLE_CHANGE_EVENT_RECORD copy = record;
+    copy.base.size = sizeof(copy);
+    copy.base.id = 1;
+    copy.base.sender = sender;
+    copy.base.senderAccessor = &YOSEventValueAccessor;
+    return g_oEventFactory->CreateEvent(&copy.base, out) && *out != nullptr;
+}

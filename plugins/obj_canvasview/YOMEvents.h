@@ -49,3 +49,20 @@ YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface
 YOSBOOL PostToolPropertyEvent(YOSEventSource* source, YOSInterface* tools, uint32_t value);
 YOSBOOL PostTextPropertyEvent(YOSEventSource* source, YOSInterface* editor, uint32_t value);
 YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t* text);
+
+// The events of a tool set's message object (plain ids 0 and 1, not event
+// type numbers), made for the caller to post on the object's source.
+struct YOM_STYLE_CHANGE_EVENT_RECORD
+{
+    YOS_EVENT_RECORD base;
+    uint32_t bits;
+    float width;
+    uint32_t lineColor;
+    uint32_t lineStyle;
+    uint32_t arrowStyle;
+    uint32_t fillColor;
+    uint8_t transparency;
+};
+// `text` null: the command carries none.
+YOSBOOL MakeToolsCommandEvent(YOSEventSource* sender, int32_t command, const wchar_t* text, YOSEvent** out);
+YOSBOOL MakeStyleChangeEvent(YOSEventSource* sender, const YOM_STYLE_CHANGE_EVENT_RECORD& record, YOSEvent** out);

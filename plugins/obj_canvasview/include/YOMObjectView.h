@@ -134,3 +134,125 @@ public:
     virtual uint32_t GetUserValueCount() = 0;
     virtual uint32_t GetUserValue(uint32_t index) = 0;
 };
+
+// ---- editor tools
+
+class YOMToolObject;
+class YOMObject;
+class YOSArray;
+struct YWS_INPUT_INFO;
+
+// Mode bits of an editor tool set beyond the tools' own: the line style of
+// lines and shapes may change, transparency may change.
+constexpr uint32_t YOM_MODE_LINE_STYLE = 0x2000;
+constexpr uint32_t YOM_MODE_TRANSPARENCY = 0x4000;
+
+// YOM_EVENT_TYPE_EDITOR_TOOLS codes (group 0; the data is the tool set).
+constexpr uint32_t YOM_EDITOR_TOOLS_EVENT_TOOL = 0;
+constexpr uint32_t YOM_EDITOR_TOOLS_EVENT_PROPERTIES = 1;
+constexpr uint32_t YOM_EDITOR_TOOLS_EVENT_STYLE = 2;
+constexpr uint32_t YOM_EDITOR_TOOLS_EVENT_MODE = 3;
+
+// The style of the current selection, as page views report it and tool bars
+// change it one property at a time.
+class YOMEditor : public YOSEventCaster
+{
+public:
+    virtual uint32_t GetStyleMask() = 0;
+    virtual uint32_t GetStyleFlags() = 0;
+    virtual float GetStyleLineWidth() = 0;
+    virtual uint32_t GetStyleLineColor() = 0;
+    virtual uint32_t GetStyleLineStyle() = 0;
+    virtual uint32_t GetStyleArrowStyle() = 0;
+    // A value equal to the held one (the width within 0.0001) changes
+    // nothing once its bit is in the style flags.
+    virtual void SetStyleLineWidth(float width) = 0;
+    virtual void SetStyleLineColor(uint32_t color) = 0;
+    virtual void SetStyleLineStyle(uint32_t style) = 0;
+    virtual void SetStyleArrowStyle(uint32_t style) = 0;
+    virtual uint32_t GetStyleFillColor() = 0;
+    virtual void SetStyleFillColor(uint32_t color) = 0;
+    virtual uint8_t GetStyleTransparency() = 0;
+    virtual void SetStyleTransparency(uint8_t transparency) = 0;
+};
+
+// One input's tools: the current tool, every tool's drawing properties and
+// the mode word, the same in every process that holds the same UID. Tool -1
+// names the current tool. Threads: any; events are posted after the tool
+// set's lock is let go, publications under the message object's own lock.
+class YOMEditorTools : public YOMEditor
+{
+public:
+    virtual uint32_t GetUID() = 0;
+    // A disabled tool (mode without its bits) or the current one: nothing.
+    virtual void SetTool(uint32_t tool) = 0;
+    // `object`, when given and a tool object exists, receives it retained;
+    // otherwise it is left as it was.
+    virtual uint32_t GetTool(YOMToolObject** object) = 0;
+    // A new object of the current tool (none without an object factory).
+    virtual uint32_t CreateToolObject(YOMToolObject** out) = 0;
+    virtual void SetLineWidth(uint32_t tool, float width) = 0;
+    virtual void SetLineColor(uint32_t tool, uint32_t color) = 0;
+    virtual void SetLineStyle(uint32_t tool, uint32_t style) = 0;
+    virtual void SetArrowStyle(uint32_t tool, uint32_t style) = 0;
+    virtual void SetFillColor(uint32_t tool, uint32_t color) = 0;
+    virtual void SetTransparency(uint32_t tool, uint8_t transparency) = 0;
+    virtual void SetToolProperties(uint32_t tool, uint32_t mask, float width, uint32_t lineColor, uint32_t lineStyle,
+                                   uint32_t arrowStyle, uint32_t fillColor, uint8_t transparency) = 0;
+    virtual YOSBOOL GetLineWidth(uint32_t tool, float* out) = 0;
+    virtual YOSBOOL GetLineColor(uint32_t tool, uint32_t* out) = 0;
+    virtual YOSBOOL GetLineStyle(uint32_t tool, uint32_t* out) = 0;
+    virtual YOSBOOL GetArrowStyle(uint32_t tool, uint32_t* out) = 0;
+    virtual YOSBOOL GetFillColor(uint32_t tool, uint32_t* out) = 0;
+    virtual YOSBOOL GetTransparency(uint32_t tool, uint8_t* out) = 0;
+    // To the listeners of this UID's tool sets in every other process.
+    virtual void SendCommand(int32_t command, const wchar_t* text) = 0;
+    virtual void SetStyle(uint32_t mask, uint32_t flags, float width, uint32_t lineColor, uint32_t lineStyle,
+                          uint32_t arrowStyle, uint32_t fillColor, uint8_t transparency) = 0;
+    virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
+    virtual void ChangeMode(uint32_t set, uint32_t clear) = 0;
+    virtual void SetMode(uint32_t mode) = 0;
+    virtual uint32_t GetMode() = 0;
+
+    void SetCurrentLineWidth(float width) { SetLineWidth(0xFFFFFFFFu, width); }
+    void SetCurrentLineColor(uint32_t color) { SetLineColor(0xFFFFFFFFu, color); }
+    void SetCurrentLineStyle(uint32_t style) { SetLineStyle(0xFFFFFFFFu, style); }
+    void SetCurrentArrowStyle(uint32_t style) { SetArrowStyle(0xFFFFFFFFu, style); }
+    void SetCurrentFillColor(uint32_t color) { SetFillColor(0xFFFFFFFFu, color); }
+    void SetCurrentTransparency(uint8_t transparency) { SetTransparency(0xFFFFFFFFu, transparency); }
+    void SetCurrentToolProperties(uint32_t mask, float width, uint32_t lineColor, uint32_t lineStyle,
+                                  uint32_t arrowStyle, uint32_t fillColor, uint8_t transparency)
+    {
+        SetToolProperties(0xFFFFFFFFu, mask, width, lineColor, lineStyle, arrowStyle, fillColor, transparency);
+    }
+    YOSBOOL GetCurrentLineWidth(float* out) { return GetLineWidth(0xFFFFFFFFu, out); }
+    YOSBOOL GetCurrentLineColor(uint32_t* out) { return GetLineColor(0xFFFFFFFFu, out); }
+    YOSBOOL GetCurrentLineStyle(uint32_t* out) { return GetLineStyle(0xFFFFFFFFu, out); }
+    YOSBOOL GetCurrentArrowStyle(uint32_t* out) { return GetArrowStyle(0xFFFFFFFFu, out); }
+    YOSBOOL GetCurrentFillColor(uint32_t* out) { return GetFillColor(0xFFFFFFFFu, out); }
+    YOSBOOL GetCurrentTransparency(uint8_t* out) { return GetTransparency(0xFFFFFFFFu, out); }
+};
+
+// Told when tool sets appear and go; always on the GTK thread, with no lock
+// of the manager held, in the order of the changes. Not counted.
+class YOMEditorToolsManagerCallback
+{
+public:
+    virtual ~YOMEditorToolsManagerCallback() {}
+    virtual void EditorToolsAdded(YOMEditorTools* tools) = 0;
+    virtual void EditorToolsRemoved(YOMEditorTools* tools) = 0;
+};
+
+// Hands out the tool set of an input. GetEditorTools of a known input never
+// waits for a lock the message bus holds (it reads a snapshot); a new input
+// may wait for the tool set's creation.
+class YOMEditorToolsManager : public YOSInterface
+{
+public:
+    virtual void Initialize() = 0;
+    virtual YOSBOOL GetEditorTools(YWS_INPUT_INFO input, YOMEditorTools** out) = 0;
+    virtual YOSBOOL RemoveDevice(int32_t deviceType) = 0;
+    virtual void AddCallback(YOMEditorToolsManagerCallback* callback) = 0;
+    virtual void RemoveCallback(YOMEditorToolsManagerCallback* callback) = 0;
+    virtual YOSBOOL GetAllEditorTools(YOSArray** out) = 0;
+};

@@ -65,7 +65,8 @@ private:
 ::testing::Environment* const g_pluginEnvironment = ::testing::AddGlobalTestEnvironment(new PluginEnvironment());
 
 const YOSIID kObjectModel[] = {IID_YOMObjectFactory, IID_YOMSerializerManager, IID_YOMRecognizerManager};
-const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager};
+const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
+                             IID_YOMEditorToolsManager};
 
 bool Contains(const std::vector<YOSIID>& ids, const YOSIID& id)
 {
@@ -294,6 +295,7 @@ TEST(CanvasViewModuleProcess, ARefusedRegistrationTakesBackOnlyWhatWasRegistered
         for (const YOSIID& id : kServices)
             EXPECT_FALSE(Has(id)) << refused;
         EXPECT_TRUE(YOMGlobals().settingsManager.IsNull()) << refused;
+        EXPECT_TRUE(YOMGlobals().editorToolsManager.IsNull()) << refused;
         EXPECT_EQ(YOMGlobals().windowMessage, 0xFFFFu) << refused;
         EXPECT_FALSE(module.Windows()->ReleaseId(predicted)) << refused << ": the module gave it back";
     }

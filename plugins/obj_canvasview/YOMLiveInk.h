@@ -1,0 +1,97 @@
+// Ink from pen to pixels within the event's own dispatch. The page under the
+// pen is kept as an off-screen image of the window's size, drawn through the
+// model once per change of page, view transform or window size (or when the
+// view invalidates it); an expose copies its dirty rectangle from the image
+// and draws the live line, shape or text tool over it.
+//
+// Ink flushes each new segment's bounds (Invalidate, then Update) before the
+// handler returns: those bounds come back from an image of the page before
+// the stroke and the live path is drawn again clipped to them, so that no
+// pixel takes the ink twice (joints, translucent crossings) and the pixels
+// are those of the finished stroke. Lines, shapes and text repaint their old and new
+// bounds. After PenUp the caller adds the object to the page; the image
+// already shows it.
+//
+// Threads: the GTK thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YDKPtr.h"
+#include "YOSGeometry.h"
+#include "yws/YWSEvents.h"
+
+class YOMEditorToolsManager;
+class YOMObject;
+class YOMToolObject;
+class YGSGraphics;
+class YGSOffScreenGraphics;
+class YWSWindow;
+class YOSTransform;
+
+class YOMLiveInk
+{
+public:
+    // The manager hands out each input's tool set.
+    explicit YOMLiveInk(YOMEditorToolsManager* manager);
+    ~YOMLiveInk();
+    YOMLiveInk(const YOMLiveInk&) = delete;
+    YOMLiveInk& operator=(const YOMLiveInk&) = delete;
+
+    // `transform` maps page units to the window's pixels (null: identity).
+    // The image is drawn again when any of the three or the window's size
+    // changed. False without a window or graphics.
+    bool SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* window);
+    // The page's content changed: the image is drawn again before it is used.
+    void InvalidatePage();
+
+    // Window coordinates; `tick` in milliseconds. False when the input has
+    // no tool set, its tool makes nothing, or the point is no number.
+    bool PenDown(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
+    bool PenMove(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
+    // The finished object, detached, for the caller to add to the page.
+    bool PenUp(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick, YOMObject** out);
+
+    // An expose of the window: the dirty rectangle in client coordinates.
+    void Paint(YGSGraphics* graphics, const YOSRECT& dirty);
+
+    // How often the page was drawn into the image (tests, benches).
+    uint32_t GetPageDrawCount() const { return m_nPageDraws; }
+    YGSOffScreenGraphics* GetImage() { return m_image.Get(); }
+
+private:
+    struct Live
+    {
+        YDKPtr<YOMToolObject> tool;
+        bool ink = false;
+        bool opaque = false; // ink drawn as plain lines
+        uint32_t color = 0;
+        float width = 0.0f;
+        uint32_t style = 0;
+        uint32_t drawnPoints = 0; // points already on the image
+        YOSRECT bounds = {0, 0, 0, 0}; // what it covers on the window
+    };
+
+    bool _EnsureImage();
+    bool _ToPage(float x, float y, YOSPOINT* point);
+    YOSRECT _Segment(const YOSPOINT* points, uint32_t count, float width);
+    void _DrawInk(Live& live);
+    void _Flush(const YOSRECT& rect);
+    void _SetViewTransform(YGSGraphics* graphics);
+
+    YDKPtr<YOMEditorToolsManager> m_manager;
+    YDKPtr<YOMObject> m_page;
+    YDKPtr<YOSTransform> m_transform;
+    YDKPtr<YOSTransform> m_inverse;
+    YDKPtr<YWSWindow> m_window;
+    YDKPtr<YGSOffScreenGraphics> m_image;
+    // The page before the running translucent strokes.
+    YDKPtr<YGSOffScreenGraphics> m_before;
+    uint32_t m_nWidth = 0;
+    uint32_t m_nHeight = 0;
+    bool m_bStale = true;
+    uint32_t m_nPageDraws = 0;
+    std::map<std::vector<int32_t>, Live> m_live;
+};

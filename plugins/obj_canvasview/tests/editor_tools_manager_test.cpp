@@ -1,0 +1,195 @@
+// The editor tools manager in one process: which inputs share a tool set,
+// what removing a device reports, the published input table, the callbacks'
+// thread and order, and a received table whose new tool sets are made off
+// the bus's lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CanvasViewTestSupport.h"
+#include "RecordingLogger.h"
+#include "YOMEditorToolsManagerImpl.h"
+#include "YOMToolsData.h"
+
+namespace
+{
+using canvastest::CanvasCore;
+
+class Recorder final : public YOMEditorToolsManagerCallback
+{
+public:
+    void EditorToolsAdded(YOMEditorTools* tools) override { seen.push_back("+" + std::to_string(tools->GetUID())); }
+    void EditorToolsRemoved(YOMEditorTools* tools) override
+    {
+        seen.push_back("-" + std::to_string(tools->GetUID()));
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(seen);
+        return taken;
+    }
+    std::vector<std::string> seen;
+};
+
+class Manager : public ::testing::Test
+{
+protected:
+    Manager()
+    {
+        m_manager.Attach(new YOMEditorToolsManagerImpl(true));
+        m_manager->Initialize();
+        m_manager->AddCallback(&m_recorder);
+    }
+    ~Manager() override { m_manager->Shutdown(); }
+    YDKPtr<YOMEditorTools> Get(const YWS_INPUT_INFO& input)
+    {
+        YDKPtr<YOMEditorTools> tools;
+        EXPECT_TRUE(m_manager->GetEditorTools(input, &tools));
+        return tools;
+    }
+    std::vector<YOM_MSGBUS_INPUT_DATA> Published()
+    {
+        YDKPtr<YOSData> data;
+        EXPECT_TRUE(m_manager->GetData(YOM_TOOLS_ITEM_INPUTS, &data));
+        std::vector<YOM_MSGBUS_INPUT_DATA> inputs;
+        EXPECT_TRUE(YOMDecodeInputTable(data->GetData(), data->GetSize(), &inputs));
+        return inputs;
+    }
+    CanvasCore m_core;
+    Recorder m_recorder;
+    YDKPtr<YOMEditorToolsManagerImpl> m_manager;
+};
+
+constexpr YWS_INPUT_INFO Pen(int32_t id)
+{
+    return {3, YOM_DEVICE_TYPE_OWN_TOOLS, id, 1};
+}
+
+TEST_F(Manager, SharingFollowsTheDeviceType)
+{
+    yoreltest::ExpectInterfaceContract(static_cast<YOMEditorToolsManager*>(m_manager.Get()),
+                                       {IID_YOMEditorToolsManager});
+    YDKPtr<YOMEditorTools> fallback = Get(YWS_INPUT_INFO_MOUSE);
+    EXPECT_EQ(fallback->GetUID(), 0xFFFFFFFFu);
+    auto* impl = static_cast<YOMEditorToolsImpl*>(fallback.Get());
+    EXPECT_EQ(impl->GetSettingsIndex(), 0u);
+    EXPECT_EQ(impl->GetMessageObjectName(), L"YOMEditorToolsMsgBus_FFFFFFFF");
+    EXPECT_EQ(m_recorder.Take(), std::vector<std::string>{"+4294967295"});
+
+    // Another device type shares the default; so does the first pen.
+    EXPECT_EQ(Get({3, 5, 1, 1}).Get(), fallback.Get());
+    EXPECT_EQ(Get(Pen(7)).Get(), fallback.Get());
+    // The second pen gets its own, with settings index 1 and its identifier.
+    YDKPtr<YOMEditorTools> second = Get(Pen(8));
+    EXPECT_EQ(second->GetUID(), 8u);
+    EXPECT_EQ(static_cast<YOMEditorToolsImpl*>(second.Get())->GetSettingsIndex(), 1u);
+    // The third shares the first non-default input's in table order: Pen(7),
+    // which holds the default's.
+    EXPECT_EQ(Get(Pen(9)).Get(), fallback.Get());
+    EXPECT_EQ(m_recorder.Take(), std::vector<std::string>{"+8"});
+    EXPECT_EQ(Published().size(), 5u);
+
+    YDKPtr<YOSArray> all;
+    ASSERT_TRUE(m_manager->GetAllEditorTools(&all));
+    EXPECT_EQ(all->GetCount(), 2u);
+
+    // Removing the pens: the default input stays, the pen's own set is
+    // reported once.
+    EXPECT_TRUE(m_manager->RemoveDevice(YOM_DEVICE_TYPE_OWN_TOOLS));
+    EXPECT_EQ(m_recorder.Take(), std::vector<std::string>{"-8"});
+    EXPECT_EQ(m_manager->GetTable().size(), 2u);
+    EXPECT_TRUE(m_manager->RemoveDevice(-1));
+    EXPECT_EQ(m_manager->GetTable().size(), 2u) << "the default input is never removed";
+    EXPECT_TRUE(m_recorder.Take().empty());
+}
+
+TEST_F(Manager, SixtyFiveInputsSendSixtyFourAndLogOnce)
+{
+    yoreltest::RecordingLogger logger;
+    YDKPtr<YOSDebug> previous = g_oDebug;
+    g_oDebug.Attach(&logger);
+    Get(YWS_INPUT_INFO_MOUSE);
+    for (int32_t i = 0; i < 64; ++i)
+        Get({3, 5, i, 1});
+    EXPECT_EQ(Published().size(), 64u);
+    EXPECT_EQ(Published().size(), 64u);
+    g_oDebug.Detach();
+    g_oDebug = previous;
+    EXPECT_EQ(logger.Count(L"Fatal error - too many inputs - trouble ahead!"), 1u);
+}
+
+TEST_F(Manager, BeforeInitializeNothingIsHandedOut)
+{
+    YDKPtr<YOMEditorToolsManagerImpl> fresh;
+    fresh.Attach(new YOMEditorToolsManagerImpl(true));
+    YOMEditorTools* marker = reinterpret_cast<YOMEditorTools*>(0x10);
+    YOMEditorTools* out = marker;
+    EXPECT_FALSE(fresh->GetEditorTools(YWS_INPUT_INFO_MOUSE, &out));
+    EXPECT_EQ(out, marker);
+    YDKPtr<YOSArray> all;
+    EXPECT_TRUE(fresh->GetAllEditorTools(&all));
+    EXPECT_EQ(all->GetCount(), 0u);
+}
+
+TEST_F(Manager, AReceivedTableMakesToolSetsOffTheLockAndRemovesWhatItLacks)
+{
+    YDKPtr<YOMEditorTools> fallback = Get(YWS_INPUT_INFO_MOUSE);
+    Get({3, 5, 1, 1});
+    m_recorder.Take();
+    // Another process knows the default input, a pen of its own (UID 8) and
+    // not the device of type 5.
+    const std::vector<uint8_t> table =
+        YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu}, {Pen(8), 8}, {Pen(11), 8}});
+    std::thread bus([&] { m_manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), 1284); });
+    bus.join();
+    m_manager->WaitForWorker();
+    // Notices from other threads wait for this thread's main loop.
+    m_manager->DeliverPending();
+    EXPECT_EQ(m_recorder.Take(), std::vector<std::string>{"+8"});
+    const YOMEditorToolsManagerImpl::Table held = m_manager->GetTable();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held.at(Pen(11)).Get(), held.at(Pen(8)).Get()) << "one tool set per UID";
+    EXPECT_EQ(held.count({3, 5, 1, 1}), 0u);
+
+    // Malformed tables are dropped whole.
+    std::vector<uint8_t> bad = table;
+    bad[0] = 65;
+    m_manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, bad.data(), 1284);
+    m_manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), 1000);
+    EXPECT_EQ(m_manager->GetTable().size(), 3u);
+}
+
+TEST_F(Manager, KnownInputsAreServedWhileTheBusHoldsTheLock)
+{
+    YDKPtr<YOMEditorTools> fallback = Get(YWS_INPUT_INFO_MOUSE);
+    // The bus holds the manager's lock while it applies a table; it lets go
+    // when the test is done, or after 10 s should the test wait for it.
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    std::thread bus([&] {
+        m_manager->RunLocked([&] {
+            held = true;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!release && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return held.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+    {
+        YDKPtr<YOMEditorTools> tools;
+        ASSERT_TRUE(m_manager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools));
+    }
+    YDKPtr<YOSArray> all;
+    EXPECT_TRUE(m_manager->GetAllEditorTools(&all));
+    EXPECT_EQ(all->GetCount(), 1u);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    release = true;
+    bus.join();
+    // Waiting for the lock would have taken the bus's 10 s.
+    EXPECT_LT(spent, std::chrono::seconds(5)) << "never waiting for the lock the bus holds";
+}
+} // namespace

@@ -1,0 +1,127 @@
+// Editor tools across three programs on the real bus (tools_peer as the host
+// and two clients, one HOME): a change in one client reaches the others once
+// and is not published back, the bus commands drive a client's pen and reach
+// a listener there, a received table removes what it lacks, and a client
+// applying a table whose new tool set waits for a stopped owner still serves
+// the default input at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+
+namespace
+{
+constexpr std::chrono::seconds kDeadline(120);
+using yoreltest::ProcessPeer;
+
+std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return peer.WaitLine(answer, from, kDeadline);
+}
+
+bool AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
+{
+    return yoreltest::WaitFor(
+        [&] { return Ask(peer, command, expected.substr(0, expected.find(' '))) == expected; }, kDeadline);
+}
+
+class ToolsBus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_host.reset(new ProcessPeer(TOOLS_PEER, {"host"}));
+        ASSERT_FALSE(m_host->WaitLine("ready", 0, kDeadline).empty());
+        m_a.reset(new ProcessPeer(TOOLS_PEER, {"client"}));
+        m_b.reset(new ProcessPeer(TOOLS_PEER, {"client"}));
+        ASSERT_FALSE(m_a->WaitLine("ready", 0, kDeadline).empty());
+        ASSERT_FALSE(m_b->WaitLine("ready", 0, kDeadline).empty());
+        for (ProcessPeer* peer : {m_host.get(), m_a.get(), m_b.get()})
+            ASSERT_EQ(Ask(*peer, "tools", "tools"), "tools ffffffff");
+        // A client whose creation outlasted the connect limit on a loaded
+        // machine joins later: once the owner's change reaches both, both
+        // are connected.
+        ASSERT_EQ(Ask(*m_host, "settool 10004", "settool"), "settool");
+        for (ProcessPeer* peer : {m_a.get(), m_b.get()})
+            ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10004"));
+    }
+    void TearDown() override
+    {
+        if (m_host)
+            ::kill(m_host->Pid(), SIGCONT);
+    }
+
+    yoreltest::TestInstallation m_installation;
+    std::unique_ptr<ProcessPeer> m_host;
+    std::unique_ptr<ProcessPeer> m_a;
+    std::unique_ptr<ProcessPeer> m_b;
+};
+
+TEST_F(ToolsBus, AColourReachesEveryProcessOnce)
+{
+    ASSERT_EQ(Ask(*m_a, "settool 10001", "settool"), "settool");
+    for (ProcessPeer* peer : {m_host.get(), m_b.get()})
+        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10001"));
+    const size_t markA = m_a->LineCount(), markB = m_b->LineCount(), markHost = m_host->LineCount();
+    ASSERT_EQ(Ask(*m_a, "linecolor 10001 ffff0000", "linecolor"), "linecolor");
+    for (ProcessPeer* peer : {m_host.get(), m_b.get()})
+        EXPECT_TRUE(AskUntil(*peer, "getcolor 10004", "color ffff0000")) << "the brush follows the pen";
+    // A later change that has gone round: every echo of the colour is in.
+    ASSERT_EQ(Ask(*m_a, "settool 10002", "settool"), "settool");
+    for (ProcessPeer* peer : {m_host.get(), m_b.get()})
+        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10002"));
+    EXPECT_EQ(m_a->CountLines("event 9/0/1", markA), 1u);
+    EXPECT_EQ(m_b->CountLines("event 9/0/1", markB), 1u);
+    EXPECT_EQ(m_host->CountLines("event 9/0/1", markHost), 1u);
+}
+
+TEST_F(ToolsBus, BusCommandsDriveAClientsPen)
+{
+    ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\" LINE_COLOR=\"FFFF0000\"/>",
+                  "command"),
+              "command");
+    EXPECT_TRUE(AskUntil(*m_a, "gettool", "tool 10001"));
+    EXPECT_TRUE(AskUntil(*m_a, "getcolor 10001", "color ffff0000"));
+    // A lower-case tool is no tool: nothing changes.
+    ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"pen\"/>", "command"), "command");
+
+    const size_t markA = m_a->LineCount();
+    ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"PAGE_FORWARD\"/>", "command"),
+              "command");
+    EXPECT_EQ(m_a->WaitLine("event 4/4/0", markA, kDeadline), "event 4/4/0 3000");
+    ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"page_forward\"/>", "command"),
+              "command");
+    ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"PAGE_BACK\"/>", "command"), "command");
+    EXPECT_EQ(m_a->WaitLine("event 4/4/0 3001", markA, kDeadline), "event 4/4/0 3001");
+    EXPECT_EQ(m_a->CountLines("event 4/4/0 3000", markA) + m_a->CountLines("event 4/4/0 3001", markA), 2u)
+        << "the unknown name sent nothing";
+}
+
+TEST_F(ToolsBus, AReceivedTableRemovesWhatItLacks)
+{
+    ASSERT_EQ(Ask(*m_b, "input 3 5 1 1", "input"), "input ffffffff");
+    ASSERT_EQ(Ask(*m_b, "input 3 5 2 1", "input"), "input ffffffff");
+    ASSERT_EQ(Ask(*m_b, "input 3 9 1 1", "input"), "input ffffffff");
+    // A table that lacks one of the type-5 inputs removes both here; the
+    // count is taken under the manager's lock, before other tables come in.
+    EXPECT_EQ(Ask(*m_b, "lacking 5", "lacking"), "lacking 2");
+}
+
+TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)
+{
+    ASSERT_EQ(::kill(m_host->Pid(), SIGSTOP), 0);
+    const std::string stall = Ask(*m_b, "stall 4d", "stall");
+    ::kill(m_host->Pid(), SIGCONT);
+    ASSERT_FALSE(stall.empty());
+    EXPECT_LT(std::stol(stall.substr(6)), 50000) << stall;
+    EXPECT_TRUE(AskUntil(*m_b, "inputs", "inputs 2"));
+}
+} // namespace
