@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YWSItemControls.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"

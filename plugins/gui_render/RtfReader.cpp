@@ -788,10 +788,17 @@ void RtfReader::WriteGroup(RtfNode* group, int depth)
                 m_state.level = std::max(0, p / 360);
             else if (word == "par")
                 EndParagraph();
+            // "\super0" and "\up0" end the raised run: writers close it so.
             else if (word == "sub" || word == "dn")
-                m_state.subscript = true;
+            {
+                m_state.subscript = on;
+                m_state.superscript = m_state.superscript && !on;
+            }
             else if (word == "super" || word == "up")
-                m_state.superscript = true;
+            {
+                m_state.superscript = on;
+                m_state.subscript = m_state.subscript && !on;
+            }
             else if (word == "nosupersub")
                 m_state.superscript = m_state.subscript = false;
             else if (word == "pntext")

@@ -22,7 +22,7 @@ const wchar_t kNativeExtension[] = L"ink";
 constexpr uint32_t kNoSerializer = 1;
 constexpr int kSubfolderAttempts = 100;
 
-wchar_t Separator()
+wchar_t PathSeparator()
 {
     return !g_oSystem.IsNull() ? g_oSystem->GetPathSeparator() : L'/';
 }
@@ -40,7 +40,7 @@ std::wstring Extension(const wchar_t* path)
 YDKString Split(const wchar_t* path, bool folder)
 {
     const std::wstring text = path != nullptr ? path : L"";
-    const size_t cut = text.rfind(Separator());
+    const size_t cut = text.rfind(PathSeparator());
     if (cut == std::wstring::npos)
         return YDKString(L"");
     return YDKString((folder ? text.substr(0, cut) : text.substr(cut + 1)).c_str());

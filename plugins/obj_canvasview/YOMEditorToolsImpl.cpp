@@ -115,7 +115,7 @@ std::wstring MessageObjectName(uint32_t uid)
     return text;
 }
 
-YOSBOOL HandOut(const std::vector<uint8_t>& bytes, YOSData** out)
+YOSBOOL HandOutToolBytes(const std::vector<uint8_t>& bytes, YOSData** out)
 {
     YDKPtr<YOSData> data;
     if (g_oObjectFactory.IsNull() ||
@@ -960,9 +960,9 @@ YOSBOOL YOMEditorToolsImpl::GetData(int32_t kind, YOSData** out)
     switch (kind)
     {
     case YOM_TOOLS_ITEM_TOOL:
-        return HandOut(YOMEncodeU32(GetTool(nullptr)), out);
+        return HandOutToolBytes(YOMEncodeU32(GetTool(nullptr)), out);
     case YOM_TOOLS_ITEM_PROPERTIES:
-        return HandOut(YOMEncodeToolTable(GetPropertyTable()), out);
+        return HandOutToolBytes(YOMEncodeToolTable(GetPropertyTable()), out);
     case YOM_TOOLS_ITEM_STYLE:
     {
         YOM_EDITOR_STYLE_DATA style;
@@ -970,10 +970,10 @@ YOSBOOL YOMEditorToolsImpl::GetData(int32_t kind, YOSData** out)
             std::lock_guard<std::recursive_mutex> guard(m_stateLock);
             style = m_style;
         }
-        return HandOut(YOMEncodeEditorStyle(style), out);
+        return HandOutToolBytes(YOMEncodeEditorStyle(style), out);
     }
     case YOM_TOOLS_ITEM_MODE:
-        return HandOut(YOMEncodeU32(m_nMode.load()), out);
+        return HandOutToolBytes(YOMEncodeU32(m_nMode.load()), out);
     default:
         return 0;
     }
@@ -997,7 +997,7 @@ YOSBOOL YOMEditorToolsImpl::SerializeEvent(YOSEvent* event, YOSData** out)
         values.arrowStyle = change->arrowStyle;
         values.fillColor = change->fillColor;
         values.transparency = change->transparency;
-        return HandOut(YOMEncodeStyleChange(change->bits, values), out);
+        return HandOutToolBytes(YOMEncodeStyleChange(change->bits, values), out);
     }
     if (record->id == YOM_TOOLS_EVENT_COMMAND && record->size >= sizeof(YOM_COMMAND_EVENT_RECORD))
     {
@@ -1007,7 +1007,7 @@ YOSBOOL YOMEditorToolsImpl::SerializeEvent(YOSEvent* event, YOSData** out)
         form.hasText = command->text != nullptr;
         if (form.hasText)
             form.text = command->text->GetBuffer();
-        return HandOut(YOMEncodeCommand(form), out);
+        return HandOutToolBytes(YOMEncodeCommand(form), out);
     }
     return 0;
 }

@@ -21,7 +21,7 @@
 
 namespace
 {
-const wchar_t kFolder[] = L"Diviveve";
+const wchar_t kLastPathFolder[] = L"Diviveve";
 const wchar_t kLastPath[] = L"Last Path";
 // Image manager capabilities: readable, and the other reading kind.
 constexpr int32_t kImageRead = 1;
@@ -99,7 +99,7 @@ bool TextOf(YOSInterface* item, std::wstring* out)
 
 YDKRegistryKey NotebookFolder(bool create)
 {
-    YDKRegistryKey key(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, kFolder, create);
+    YDKRegistryKey key(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_APPLICATIONS, kLastPathFolder, create);
     return key;
 }
 } // namespace

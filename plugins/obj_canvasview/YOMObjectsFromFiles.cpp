@@ -26,7 +26,7 @@ constexpr float kUsableShare = 0.9f;
 constexpr double kSizeTolerance = 30.0;
 constexpr uint32_t kReadMode = YOS_IO_READ;
 
-template <class T> YDKPtr<T> Service(const YDKPtr<T>& bound)
+template <class T> YDKPtr<T> FileService(const YDKPtr<T>& bound)
 {
     if (!bound.IsNull())
         return bound;
@@ -36,7 +36,7 @@ template <class T> YDKPtr<T> Service(const YDKPtr<T>& bound)
     return found;
 }
 
-std::wstring Extension(const wchar_t* path)
+std::wstring FileExtension(const wchar_t* path)
 {
     YDKPtr<YOSFileSystem> fileSystem;
     YDKPtr<YOSString> extension;
@@ -49,7 +49,7 @@ std::wstring Extension(const wchar_t* path)
 YDKPtr<YGSBitmapImage> LoadPicture(const wchar_t* path, const std::wstring& extension)
 {
     YDKPtr<YGSBitmapImage> picture;
-    YDKPtr<YGSGraphicsFactory> graphics = Service(g_oGraphicsFactory);
+    YDKPtr<YGSGraphicsFactory> graphics = FileService(g_oGraphicsFactory);
     YDKPtr<YOSIO> file;
     if (graphics.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&file) || file.IsNull() ||
         !file->Open(path, kReadMode))
@@ -64,8 +64,8 @@ YDKPtr<YGSBitmapImage> LoadPicture(const wchar_t* path, const std::wstring& exte
 YDKPtr<YOMObject> MediaObject(const wchar_t* path, const std::wstring& extension)
 {
     YDKPtr<YOMObject> object;
-    YDKPtr<YMSMultimediaFactory> media = Service(g_oMultimediaFactory);
-    YDKPtr<YOMObjectFactory> objects = Service(YOMGlobals().objectFactory);
+    YDKPtr<YMSMultimediaFactory> media = FileService(g_oMultimediaFactory);
+    YDKPtr<YOMObjectFactory> objects = FileService(YOMGlobals().objectFactory);
     YDKPtr<YMSMultimediaClip> clip;
     YGSImage* preview = nullptr; // kept by the clip
     if (media.IsNull() || objects.IsNull() || !media->CreateClip(path, nullptr, extension.c_str(), 0, &clip) ||
@@ -89,7 +89,7 @@ bool CreateObjectFromFile(const wchar_t* path, uint32_t flags, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    const std::wstring extension = Extension(path);
+    const std::wstring extension = FileExtension(path);
     if (extension.empty())
         return false;
     YDKPtr<YOMObject> object;
@@ -115,7 +115,7 @@ bool CreatePictureObject(YGSImage* image, uint32_t flags, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    YDKPtr<YOMObjectFactory> objects = Service(YOMGlobals().objectFactory);
+    YDKPtr<YOMObjectFactory> objects = FileService(YOMGlobals().objectFactory);
     if (image == nullptr || objects.IsNull())
         return false;
     const bool bitmap = image->GetTypeId() != nullptr && YOSIsEqualId(*image->GetTypeId(), IID_YGSBitmapImage);

@@ -5,7 +5,7 @@
 
 namespace
 {
-void PutU32(std::vector<uint8_t>* bytes, uint32_t value)
+void ToolsPutU32(std::vector<uint8_t>* bytes, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -15,10 +15,10 @@ void PutF32(std::vector<uint8_t>* bytes, float value)
 {
     uint32_t word = 0;
     std::memcpy(&word, &value, 4);
-    PutU32(bytes, word);
+    ToolsPutU32(bytes, word);
 }
 
-uint32_t U32(const uint8_t* bytes)
+uint32_t ToolsU32(const uint8_t* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -26,7 +26,7 @@ uint32_t U32(const uint8_t* bytes)
 
 float F32(const uint8_t* bytes)
 {
-    const uint32_t word = U32(bytes);
+    const uint32_t word = ToolsU32(bytes);
     float value = 0;
     std::memcpy(&value, &word, 4);
     return value;
@@ -35,11 +35,11 @@ float F32(const uint8_t* bytes)
 void PutValues(std::vector<uint8_t>* bytes, const YOM_STYLE_VALUES& values)
 {
     PutF32(bytes, values.width);
-    PutU32(bytes, values.lineColor);
-    PutU32(bytes, values.lineStyle);
-    PutU32(bytes, values.arrowStyle);
-    PutU32(bytes, values.fillColor);
-    PutU32(bytes, values.transparency);
+    ToolsPutU32(bytes, values.lineColor);
+    ToolsPutU32(bytes, values.lineStyle);
+    ToolsPutU32(bytes, values.arrowStyle);
+    ToolsPutU32(bytes, values.fillColor);
+    ToolsPutU32(bytes, values.transparency);
 }
 
 // Six words from `bytes`; the last one's low byte is the transparency.
@@ -47,10 +47,10 @@ YOM_STYLE_VALUES ReadValues(const uint8_t* bytes)
 {
     YOM_STYLE_VALUES values;
     values.width = F32(bytes);
-    values.lineColor = U32(bytes + 4);
-    values.lineStyle = U32(bytes + 8);
-    values.arrowStyle = U32(bytes + 12);
-    values.fillColor = U32(bytes + 16);
+    values.lineColor = ToolsU32(bytes + 4);
+    values.lineStyle = ToolsU32(bytes + 8);
+    values.arrowStyle = ToolsU32(bytes + 12);
+    values.fillColor = ToolsU32(bytes + 16);
     values.transparency = bytes[20];
     return values;
 }
@@ -79,17 +79,17 @@ bool YOMCheckLineWidth(float* width)
 std::vector<uint8_t> YOMEncodeU32(uint32_t value)
 {
     std::vector<uint8_t> bytes;
-    PutU32(&bytes, value);
+    ToolsPutU32(&bytes, value);
     return bytes;
 }
 
 std::vector<uint8_t> YOMEncodeToolTable(const std::vector<YOM_TOOL_RECORD>& records)
 {
     std::vector<uint8_t> bytes;
-    PutU32(&bytes, static_cast<uint32_t>(records.size()));
+    ToolsPutU32(&bytes, static_cast<uint32_t>(records.size()));
     for (const YOM_TOOL_RECORD& record : records)
     {
-        PutU32(&bytes, record.tool);
+        ToolsPutU32(&bytes, record.tool);
         PutValues(&bytes, record.values);
     }
     return bytes;
@@ -98,8 +98,8 @@ std::vector<uint8_t> YOMEncodeToolTable(const std::vector<YOM_TOOL_RECORD>& reco
 std::vector<uint8_t> YOMEncodeEditorStyle(const YOM_EDITOR_STYLE_DATA& style)
 {
     std::vector<uint8_t> bytes;
-    PutU32(&bytes, style.mask);
-    PutU32(&bytes, style.flags);
+    ToolsPutU32(&bytes, style.mask);
+    ToolsPutU32(&bytes, style.flags);
     PutValues(&bytes, style.values);
     return bytes;
 }
@@ -107,8 +107,8 @@ std::vector<uint8_t> YOMEncodeEditorStyle(const YOM_EDITOR_STYLE_DATA& style)
 std::vector<uint8_t> YOMEncodeStyleChange(uint32_t bits, const YOM_STYLE_VALUES& values)
 {
     std::vector<uint8_t> bytes;
-    PutU32(&bytes, YOM_TOOLS_EVENT_STYLE_CHANGE);
-    PutU32(&bytes, bits);
+    ToolsPutU32(&bytes, YOM_TOOLS_EVENT_STYLE_CHANGE);
+    ToolsPutU32(&bytes, bits);
     PutValues(&bytes, values);
     return bytes;
 }
@@ -116,18 +116,18 @@ std::vector<uint8_t> YOMEncodeStyleChange(uint32_t bits, const YOM_STYLE_VALUES&
 std::vector<uint8_t> YOMEncodeCommand(const YOM_TOOLS_COMMAND& command)
 {
     std::vector<uint8_t> bytes;
-    PutU32(&bytes, YOM_TOOLS_EVENT_COMMAND);
-    PutU32(&bytes, static_cast<uint32_t>(command.command));
+    ToolsPutU32(&bytes, YOM_TOOLS_EVENT_COMMAND);
+    ToolsPutU32(&bytes, static_cast<uint32_t>(command.command));
     if (!command.hasText)
     {
-        PutU32(&bytes, 0);
+        ToolsPutU32(&bytes, 0);
         return bytes;
     }
     for (wchar_t unit : command.text)
-        PutU32(&bytes, static_cast<uint32_t>(unit));
-    PutU32(&bytes, 0);
-    PutU32(&bytes, 0);
-    PutU32(&bytes, 0);
+        ToolsPutU32(&bytes, static_cast<uint32_t>(unit));
+    ToolsPutU32(&bytes, 0);
+    ToolsPutU32(&bytes, 0);
+    ToolsPutU32(&bytes, 0);
     return bytes;
 }
 
@@ -136,17 +136,17 @@ std::vector<uint8_t> YOMEncodeInputTable(const std::vector<YOM_MSGBUS_INPUT_DATA
     const uint32_t count = inputs.size() < YOM_MAX_INPUTS ? static_cast<uint32_t>(inputs.size()) : YOM_MAX_INPUTS;
     std::vector<uint8_t> bytes;
     bytes.reserve(YOM_MSGBUS_INPUT_TABLE_SIZE);
-    PutU32(&bytes, count);
+    ToolsPutU32(&bytes, count);
     for (uint32_t i = 0; i < YOM_MAX_INPUTS; ++i)
     {
         const YWS_INPUT_INFO input = i < count ? inputs[i].input : YWS_INPUT_INFO_MOUSE;
-        PutU32(&bytes, static_cast<uint32_t>(input.kind));
-        PutU32(&bytes, static_cast<uint32_t>(input.id));
-        PutU32(&bytes, static_cast<uint32_t>(input.device));
-        PutU32(&bytes, static_cast<uint32_t>(input.flags));
+        ToolsPutU32(&bytes, static_cast<uint32_t>(input.kind));
+        ToolsPutU32(&bytes, static_cast<uint32_t>(input.id));
+        ToolsPutU32(&bytes, static_cast<uint32_t>(input.device));
+        ToolsPutU32(&bytes, static_cast<uint32_t>(input.flags));
     }
     for (uint32_t i = 0; i < YOM_MAX_INPUTS; ++i)
-        PutU32(&bytes, i < count ? inputs[i].uid : 0);
+        ToolsPutU32(&bytes, i < count ? inputs[i].uid : 0);
     return bytes;
 }
 
@@ -154,7 +154,7 @@ bool YOMDecodeU32(const uint8_t* bytes, uint32_t length, uint32_t* out)
 {
     if (bytes == nullptr || length != 4)
         return false;
-    *out = U32(bytes);
+    *out = ToolsU32(bytes);
     return true;
 }
 
@@ -162,14 +162,14 @@ bool YOMDecodeToolTable(const uint8_t* bytes, uint32_t length, std::vector<YOM_T
 {
     if (bytes == nullptr || length < 4)
         return false;
-    const uint32_t count = U32(bytes);
+    const uint32_t count = ToolsU32(bytes);
     if (count > YOM_TOOL_PROPERTY_RECORDS || 4 + 28 * count > length)
         return false;
     std::vector<YOM_TOOL_RECORD> records(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint8_t* at = bytes + 4 + 28 * i;
-        records[i].tool = U32(at);
+        records[i].tool = ToolsU32(at);
         records[i].values = ReadValues(at + 4);
         float& width = records[i].values.width;
         if (!std::isfinite(width) || width < 0.0f)
@@ -189,8 +189,8 @@ bool ReadStyle(const uint8_t* bytes, uint32_t length, YOM_EDITOR_STYLE_DATA* out
         bytes[31] != 0)
         return false;
     YOM_EDITOR_STYLE_DATA style;
-    style.mask = U32(bytes);
-    style.flags = U32(bytes + 4);
+    style.mask = ToolsU32(bytes);
+    style.flags = ToolsU32(bytes + 4);
     style.values = ReadValues(bytes + 8);
     if (!std::isfinite(style.values.width) || style.values.width < 0.0f)
         return false;
@@ -224,19 +224,19 @@ bool YOMEventFormKind(const uint8_t* bytes, uint32_t length, uint32_t* kind)
 {
     if (bytes == nullptr || length < 4)
         return false;
-    *kind = U32(bytes);
+    *kind = ToolsU32(bytes);
     return true;
 }
 
 bool YOMDecodeCommand(const uint8_t* bytes, uint32_t length, YOM_TOOLS_COMMAND* out)
 {
-    if (bytes == nullptr || length < 12 || U32(bytes) != YOM_TOOLS_EVENT_COMMAND)
+    if (bytes == nullptr || length < 12 || ToolsU32(bytes) != YOM_TOOLS_EVENT_COMMAND)
         return false;
     YOM_TOOLS_COMMAND command;
-    command.command = static_cast<int32_t>(U32(bytes + 4));
+    command.command = static_cast<int32_t>(ToolsU32(bytes + 4));
     if (length == 12)
     {
-        if (U32(bytes + 8) != 0)
+        if (ToolsU32(bytes + 8) != 0)
             return false;
         *out = command;
         return true;
@@ -245,13 +245,13 @@ bool YOMDecodeCommand(const uint8_t* bytes, uint32_t length, YOM_TOOLS_COMMAND* 
         return false;
     const uint32_t units = (length - 20) / 4;
     // The text, its 0 unit, then two zero words.
-    if (U32(bytes + 8 + 4 * units) != 0 || U32(bytes + length - 8) != 0 || U32(bytes + length - 4) != 0)
+    if (ToolsU32(bytes + 8 + 4 * units) != 0 || ToolsU32(bytes + length - 8) != 0 || ToolsU32(bytes + length - 4) != 0)
         return false;
     command.hasText = true;
     command.text.reserve(units);
     for (uint32_t i = 0; i < units; ++i)
     {
-        const uint32_t unit = U32(bytes + 8 + 4 * i);
+        const uint32_t unit = ToolsU32(bytes + 8 + 4 * i);
         if (unit == 0 || !IsScalarValue(unit))
             return false;
         command.text.push_back(static_cast<wchar_t>(unit));
@@ -264,16 +264,16 @@ bool YOMDecodeInputTable(const uint8_t* bytes, uint32_t length, std::vector<YOM_
 {
     if (bytes == nullptr || length != YOM_MSGBUS_INPUT_TABLE_SIZE)
         return false;
-    const uint32_t count = U32(bytes);
+    const uint32_t count = ToolsU32(bytes);
     if (count > YOM_MAX_INPUTS)
         return false;
     std::vector<YOM_MSGBUS_INPUT_DATA> inputs(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint8_t* at = bytes + 4 + 16 * i;
-        inputs[i].input = {static_cast<int32_t>(U32(at)), static_cast<int32_t>(U32(at + 4)),
-                           static_cast<int32_t>(U32(at + 8)), static_cast<int32_t>(U32(at + 12))};
-        inputs[i].uid = U32(bytes + 4 + 16 * YOM_MAX_INPUTS + 4 * i);
+        inputs[i].input = {static_cast<int32_t>(ToolsU32(at)), static_cast<int32_t>(ToolsU32(at + 4)),
+                           static_cast<int32_t>(ToolsU32(at + 8)), static_cast<int32_t>(ToolsU32(at + 12))};
+        inputs[i].uid = ToolsU32(bytes + 4 + 16 * YOM_MAX_INPUTS + 4 * i);
     }
     out->swap(inputs);
     return true;

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr wchar_t kAppletArchive[] = L"app_applet.yrf";
 constexpr wchar_t kLayout[] = L"LANGUAGE_DIALOG";
 constexpr wchar_t kDropDown[] = L"DROP_DOWN_LANGUAGE";
 constexpr wchar_t kPicture[] = L"LANGUAGE_SETTINGS";
@@ -27,7 +26,7 @@ YOSLanguageSettingsDlg::YOSLanguageSettingsDlg(YOSRoot* root) : m_root(root)
 {
     if (!_Build())
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOSInterface*>(this),
-                L"The language page cannot be built from '%ls': the settings window goes without it", kAppletArchive);
+                L"The language page cannot be built from '%ls': the settings window goes without it", kYOSAppletArchive);
 }
 
 bool YOSLanguageSettingsDlg::_Build()
@@ -41,7 +40,7 @@ bool YOSLanguageSettingsDlg::_Build()
         !m_root->GetInterface(&m_system) || !m_root->GetInterface(&m_windowSystem) ||
         !m_root->GetInterface(&m_windowFactory))
         return false;
-    if (!resources->OpenResource(kAppletArchive, L"resource.xml", &m_applet) || m_applet.IsNull() ||
+    if (!resources->OpenResource(kYOSAppletArchive, L"resource.xml", &m_applet) || m_applet.IsNull() ||
         !m_applet->GetProperty(L"STRINGTABLE", &texts) || !texts.QueryInterface(m_texts) ||
         !m_applet->GetProperty(L"WINDOWTABLE", &windows) || !windows.QueryInterface(m_windows) ||
         !m_applet->GetProperty(L"IMAGETABLE", &images) || !images.QueryInterface(m_images))

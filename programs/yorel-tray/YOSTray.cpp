@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr wchar_t kAppletArchive[] = L"app_applet.yrf";
 constexpr uint8_t kNoLevel = 0xFF;
 
 struct TrayState
@@ -425,10 +424,10 @@ bool YOSCreateTray(YOSRoot* root)
         return false;
     tray->kitType = events->RegisterEventType(&YDK_EVENT_TYPE_KIT);
     tray->systemType = events->RegisterEventType(&YOS_EVENT_TYPE_SYSTEM);
-    if (!root->GetInterface(&resources) || !resources->OpenResource(kAppletArchive, L"resource.xml", &tray->applet) ||
+    if (!root->GetInterface(&resources) || !resources->OpenResource(kYOSAppletArchive, L"resource.xml", &tray->applet) ||
         tray->applet.IsNull() || !tray->applet->GetProperty(L"STRINGTABLE", &table) || !table.QueryInterface(tray->texts))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The applet's texts ('%ls') cannot be read: the tray menu shows none",
-                kAppletArchive);
+                kYOSAppletArchive);
 
     if (!tray->windowSystem->CreateSystemWindow(&tray->systemWindow) || tray->systemWindow.IsNull())
     {

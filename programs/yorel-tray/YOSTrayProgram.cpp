@@ -18,7 +18,6 @@
 namespace
 {
 constexpr wchar_t kTrayApplicationId[] = L"bus:system";
-constexpr wchar_t kAppletArchive[] = L"app_applet.yrf";
 constexpr wchar_t kRestartProgram[] = L"yorel-restart";
 // Application flags of the run: single instance (bit 0); bit 1 has no effect.
 constexpr uint32_t kTrayApplicationFlags = 3;
@@ -158,11 +157,11 @@ void YOSStartTrayServices(YOSRoot* root, uint32_t runFlags, bool userInterface)
     YDKBindCoreServices(root, nullptr);
     s_tray.system = g_oSystem;
     YDKPtr<YOSResourceProperty> table;
-    if (g_oResourceFactory.IsNull() || !g_oResourceFactory->OpenResource(kAppletArchive, L"resource.xml", &s_tray.applet) ||
+    if (g_oResourceFactory.IsNull() || !g_oResourceFactory->OpenResource(kYOSAppletArchive, L"resource.xml", &s_tray.applet) ||
         s_tray.applet.IsNull() || !s_tray.applet->GetProperty(L"STRINGTABLE", &table) ||
         !table.QueryInterface(s_tray.texts))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The applet's texts ('%ls') cannot be read: the set-up shows none",
-                kAppletArchive);
+                kYOSAppletArchive);
 
     s_tray.fileTypes.Attach(new YCEFileTypeManagerImpl(root));
     root->RegisterInterface(IID_YCEFileTypeManager, static_cast<YCEFileTypeManager*>(s_tray.fileTypes.Get()));

@@ -6,6 +6,9 @@
 
 #include "YOSTypes.h"
 
+// The system program's own resource archive.
+constexpr wchar_t kYOSAppletArchive[] = L"app_applet.yrf";
+
 class YOSList;
 class YOSObjectFactory;
 class YOSString;

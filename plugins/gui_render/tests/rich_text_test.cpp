@@ -363,6 +363,23 @@ TEST(RichTextReader, ReadsTheDocumentedCases)
         EXPECT_EQ(Read(c.first), c.second) << c.first;
 }
 
+// A zero parameter ends a raised or lowered run as \nosupersub does, and
+// one of the two replaces the other.
+TEST(RichTextReader, RaisedAndLoweredRunsEndAtAZeroParameter)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\\rtf1 a\\super b\\super0 c\\par}", "{\\rtf1 a\\super b\\nosupersub c\\par}"},
+        {"{\\rtf1 a\\up b\\up0 c\\par}", "{\\rtf1 a\\super b\\nosupersub c\\par}"},
+        {"{\\rtf1 a\\sub b\\sub0 c\\par}", "{\\rtf1 a\\sub b\\nosupersub c\\par}"},
+        {"{\\rtf1 a\\super b\\sub c\\par}", "{\\rtf1 a\\super b\\nosupersub\\sub c\\par}"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Read(c.first), Read(c.second)) << c.first;
+        EXPECT_NE(Read(c.first), Read("{\\rtf1 abc\\par}")) << c.first;
+    }
+}
+
 // Hostile input: the reader keeps what it can read and stays in bounds.
 TEST(RichTextReader, SurvivesHostileInput)
 {

@@ -77,6 +77,31 @@ public:
     {
         return 0;
     }
+    YOSBOOL CreateDockWindow(const wchar_t*, uint32_t, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSWindow**) override
+    {
+        return 0;
+    }
+    YOSBOOL CreateStatusBar(const wchar_t*, uint32_t, YWSWindow*, YWSWindow**) override { return 0; }
+    YOSBOOL CreateButtonWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*, uint16_t,
+                               const wchar_t*, YWSWindow**) override
+    {
+        return 0;
+    }
+    YOSBOOL CreateRichEdit(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*, const wchar_t*,
+                           YOSTransform*, YWSRichEditWindow**) override
+    {
+        return 0;
+    }
+    YOSBOOL CreateSlider(const wchar_t*, float, float, float, float, uint32_t, YWSWindow*, int32_t, int32_t, int32_t,
+                         YWSSliderWindow**) override
+    {
+        return 0;
+    }
+    YOSBOOL CreateFontDialog(const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t, YWSFontDialog**) override
+    {
+        return 0;
+    }
 
     // "open <folder>" or "save (none)" for each dialog made.
     std::vector<std::wstring> made;

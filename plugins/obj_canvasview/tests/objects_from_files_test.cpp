@@ -61,7 +61,7 @@ private:
     YDKPtr<YGSImage> m_preview;
 };
 
-class FakeMediaManager final : public yoreldouble::Counted<YMSMultimediaManager>
+class FileObjectsMediaManager final : public yoreldouble::Counted<YMSMultimediaManager>
 {
 public:
     YOSBOOL EnumerateDevices(uint32_t, YMSDeviceEnumeration** out, uint32_t) override
@@ -191,8 +191,8 @@ TEST_F(ObjectsFromFiles, FilesBecomeDocumentsPicturesAndClips)
     EXPECT_FALSE(CreateObjectFromFile(nullptr, 0, &object));
 
     // Clips through the multimedia services: shrunk and centred.
-    YDKPtr<FakeMediaManager> manager;
-    manager.Attach(new FakeMediaManager());
+    YDKPtr<FileObjectsMediaManager> manager;
+    manager.Attach(new FileObjectsMediaManager());
     YDKPtr<FakeMediaFactory> factory;
     factory.Attach(new FakeMediaFactory(Picture(1600, 900)));
     g_oMultimediaDevices = YDKPtr<YMSMultimediaManager>(manager.Get());

@@ -8,7 +8,7 @@
 
 namespace
 {
-bool IsType(YOSIWBObject* object, const YOSIID& id)
+bool PageIsType(YOSIWBObject* object, const YOSIID& id)
 {
     const YOSIID* type = object != nullptr ? object->GetTypeId() : nullptr;
     return type != nullptr && YOSIsEqualId(*type, id);
@@ -50,7 +50,7 @@ YOSBOOL YOSSVGPage::AddChild(YOSIWBObject* child)
     if (child != nullptr && GetChildCount() == 0)
     {
         YDKPtr<YOSSVGElement> element = AsElement(child);
-        if (IsType(child, IID_YOSSVGRectangle))
+        if (PageIsType(child, IID_YOSSVGRectangle))
         {
             if (!element.IsNull() && element->IsBackground() == 1)
             {
@@ -58,7 +58,7 @@ YOSBOOL YOSSVGPage::AddChild(YOSIWBObject* child)
                 m_backgroundColor = element->GetFillColor();
             }
         }
-        else if (IsType(child, IID_YOSSVGImage))
+        else if (PageIsType(child, IID_YOSSVGImage))
         {
             if (!element.IsNull() && element->IsBackground() == 1)
             {
@@ -84,9 +84,9 @@ YOSBOOL YOSSVGPage::Serialize(YOSXMLNode* node)
     for (uint32_t i = 0; i < GetChildCount() && result; ++i)
     {
         YOSIWBObject* child = GetChildAt(i);
-        const wchar_t* containerTag = IsType(child, IID_YOSSVGLink)     ? L"svg:a"
-                                      : IsType(child, IID_YOSSVGSwitch) ? L"svg:switch"
-                                      : IsType(child, IID_YOSSVGGroup)  ? L"svg:g"
+        const wchar_t* containerTag = PageIsType(child, IID_YOSSVGLink)     ? L"svg:a"
+                                      : PageIsType(child, IID_YOSSVGSwitch) ? L"svg:switch"
+                                      : PageIsType(child, IID_YOSSVGGroup)  ? L"svg:g"
                                                                         : nullptr;
         if (containerTag == nullptr)
         {

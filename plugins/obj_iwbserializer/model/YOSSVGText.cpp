@@ -12,16 +12,16 @@
 
 namespace
 {
-const wchar_t kBreak[] = L"svg:tbreak";
+const wchar_t kTextBreak[] = L"svg:tbreak";
 const wchar_t kListBreak[] = L"svg:tbreak-list";
 
-std::wstring Wide(const YDKString& text)
+std::wstring TextWide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
 }
 
-std::wstring Wide(YOSString* text)
+std::wstring TextWide(YOSString* text)
 {
     const wchar_t* buffer = text != nullptr ? text->GetBuffer() : nullptr;
     return buffer ? std::wstring(buffer, text->GetLength()) : std::wstring();
@@ -41,7 +41,7 @@ bool Attribute(YOSXMLElement* element, const wchar_t* name, std::wstring* out)
     YDKPtr<YOSString> value;
     if (!element->GetAttribute(name, &value) || value.IsNull())
         return false;
-    *out = Wide(value.Get());
+    *out = TextWide(value.Get());
     return true;
 }
 
@@ -53,7 +53,7 @@ std::wstring TagOf(YOSXMLNode* node)
     YDKPtr<YOSString> tag;
     if (element == nullptr || !element->GetTagName(&tag))
         return std::wstring();
-    const std::wstring name = Wide(tag.Get());
+    const std::wstring name = TextWide(tag.Get());
     const size_t colon = name.find(L':');
     return L"svg:" + (colon == std::wstring::npos ? name : name.substr(colon + 1));
 }
@@ -66,7 +66,7 @@ bool CharacterData(YOSXMLNode* node, std::wstring* out)
         return false;
     YDKPtr<YOSString> data;
     static_cast<YOSXMLCharacterData*>(node)->GetData(&data);
-    *out = Wide(data.Get());
+    *out = TextWide(data.Get());
     return true;
 }
 
@@ -114,9 +114,9 @@ void FlattenInto(YOSXMLNode* root, YOSSVGTSpan& span)
             continue;
         }
         const std::wstring tag = TagOf(node.Get());
-        if (tag == kBreak)
+        if (tag == kTextBreak)
         {
-            span.AddChild(NewPiece(kBreak).Get());
+            span.AddChild(NewPiece(kTextBreak).Get());
         }
         else if (tag == L"svg:tspan")
         {
@@ -168,9 +168,9 @@ YDKPtr<YOSSVGTSpan> ReadSpanAt(YOSXMLElement* element, const YOSSVGTextStyle& in
             continue;
         }
         const std::wstring tag = TagOf(child.Get());
-        if (tag == kBreak)
+        if (tag == kTextBreak)
         {
-            span->AddChild(NewPiece(kBreak).Get());
+            span->AddChild(NewPiece(kTextBreak).Get());
         }
         else if (tag == L"svg:tspan")
         {
@@ -251,11 +251,11 @@ YOSBOOL YOSSVGText::Serialize(YOSXMLNode* node)
         YOSXMLElement* top = open.back().Get();
         if (YOSString* text = YOSIWBAsString(item.Get()))
         {
-            const std::wstring value = Wide(text);
-            if (value == kBreak || value == kListBreak)
+            const std::wstring value = TextWide(text);
+            if (value == kTextBreak || value == kListBreak)
             {
                 YDKPtr<YOSXMLElement> mark;
-                mark.Attach(YDKAppendElement(top, kBreak));
+                mark.Attach(YDKAppendElement(top, kTextBreak));
                 if (value == kListBreak && open.size() > 1)
                     open.pop_back();
             }
@@ -289,12 +289,12 @@ YDKString YOSSVGText::GetRTF()
         {
             if (IsList())
                 listStyle = YDKString(L"bullet1");
-            const std::wstring text = Wide(piece);
+            const std::wstring text = TextWide(piece);
             const bool copy = afterSpan && text == spanText;
             afterSpan = false;
-            if (text == kBreak || text == kListBreak)
+            if (text == kTextBreak || text == kListBreak)
             {
-                body += Wide(writer.GetParagraphEnd());
+                body += TextWide(writer.GetParagraphEnd());
                 paragraphOpen = false;
                 continue;
             }
@@ -302,24 +302,24 @@ YDKString YOSSVGText::GetRTF()
                 continue;
             if (!paragraphOpen)
             {
-                body += Wide(YOSIWBParagraphStart(writer, m_style.GetAlignment(), listStyle));
+                body += TextWide(YOSIWBParagraphStart(writer, m_style.GetAlignment(), listStyle));
                 paragraphOpen = true;
             }
             YOSSVGTextStyle style(m_style);
-            body += Wide(WriteStyledRun(&style, writer, YDKString(text.c_str())));
+            body += TextWide(WriteStyledRun(&style, writer, YDKString(text.c_str())));
         }
         else if (YOSSVGTSpan* span = YOSIWBAsSpan(item.Get()))
         {
             const bool force = !paragraphOpen;
-            body += Wide(SpanToRTF(*span, force, force, writer, paragraphOpen));
-            spanText = Wide(span->GetText());
+            body += TextWide(SpanToRTF(*span, force, force, writer, paragraphOpen));
+            spanText = TextWide(span->GetText());
             afterSpan = true;
         }
     }
     if (paragraphOpen)
-        body += Wide(writer.GetParagraphEnd());
-    const std::wstring rtf = Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) +
-                             Wide(writer.GetColorTable()) + body + Wide(writer.GetDocumentEnd());
+        body += TextWide(writer.GetParagraphEnd());
+    const std::wstring rtf = TextWide(writer.GetDocumentStart()) + TextWide(writer.GetFontTable()) +
+                             TextWide(writer.GetColorTable()) + body + TextWide(writer.GetDocumentEnd());
     return YDKString(rtf.c_str());
 }
 
@@ -335,13 +335,13 @@ YDKString YOSSVGText::GetPlainText() const
     {
         if (YOSString* piece = YOSIWBAsString(item.Get()))
         {
-            const std::wstring text = Wide(piece);
-            if (text.compare(0, std::wcslen(kBreak), kBreak) != 0)
+            const std::wstring text = TextWide(piece);
+            if (text.compare(0, std::wcslen(kTextBreak), kTextBreak) != 0)
                 out += text;
         }
         else if (YOSSVGTSpan* span = YOSIWBAsSpan(item.Get()))
         {
-            out += Wide(span->GetPlainText());
+            out += TextWide(span->GetPlainText());
         }
     }
     return YDKString(out.c_str());
@@ -426,8 +426,8 @@ YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counte
             continue;
         }
         const std::wstring tag = TagOf(child.Get());
-        if (tag == kBreak)
-            text->AddContent(NewPiece(kBreak).Get());
+        if (tag == kTextBreak)
+            text->AddContent(NewPiece(kTextBreak).Get());
         else if (tag == L"svg:tspan")
             text->AddContent(YOSIWBReadSpan(YOSIWBAsElement(child.Get()), style, counters, registrar).Get());
     }

@@ -88,7 +88,7 @@ std::vector<YOSIWBPoint> Points(YOSXMLElement* element)
 void ReadChildren(YOSXMLElement* parent, YOSSVGContainer& container, ReaderState& state, int depth);
 
 // One element of a page or container; null for names this reader skips.
-YDKPtr<YOSIWBObject> ReadElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth)
+YDKPtr<YOSIWBObject> ReadContentElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth)
 {
     YOSIWBCounters& counters = state.document.Counters();
     YDKPtr<YOSIWBObject> made;
@@ -153,7 +153,7 @@ YDKPtr<YOSIWBObject> ReadElement(YOSXMLElement* element, const std::wstring& nam
 void ReadChildren(YOSXMLElement* parent, YOSSVGContainer& container, ReaderState& state, int depth)
 {
     ForEachChild(parent, state, [&](YOSXMLElement* element, const std::wstring& name) {
-        YDKPtr<YOSIWBObject> child = ReadElement(element, name, state, depth);
+        YDKPtr<YOSIWBObject> child = ReadContentElement(element, name, state, depth);
         if (!child.IsNull())
             container.AddChild(child.Get());
     });
@@ -168,7 +168,7 @@ void ReadPage(YOSXMLElement* element, bool withAttributes, ReaderState& state)
     if (state.sink != nullptr)
         state.sink->PageBegun(page.Get());
     ForEachChild(element, state, [&](YOSXMLElement* child, const std::wstring& name) {
-        YDKPtr<YOSIWBObject> made = ReadElement(child, name, state, 0);
+        YDKPtr<YOSIWBObject> made = ReadContentElement(child, name, state, 0);
         if (made.IsNull())
             return;
         page->AddChild(made.Get());

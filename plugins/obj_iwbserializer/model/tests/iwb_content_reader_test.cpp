@@ -11,7 +11,7 @@
 
 namespace
 {
-std::wstring Wide(const YDKString& text)
+std::wstring ReaderWide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
@@ -20,7 +20,7 @@ std::wstring Wide(const YDKString& text)
 class RecordingSink : public YOSIWBElementSink
 {
 public:
-    void PageBegun(YOSSVGPage* page) override { calls += L"[" + Wide(page->GetId()); }
+    void PageBegun(YOSSVGPage* page) override { calls += L"[" + ReaderWide(page->GetId()); }
     void ElementFinished(YOSIWBObject*, bool grouped) override { calls += grouped ? L" g" : L" e"; }
     void PageEnded(YOSSVGPage*) override { calls += L"]"; }
     std::wstring calls;
@@ -45,9 +45,9 @@ protected:
         for (size_t i = 0; i < pages->GetPageCount(); ++i)
         {
             YOSSVGPage* page = pages->GetPageAt(i);
-            out += L"page " + Wide(page->GetId()) + L" bg" + std::to_wstring(page->GetBackgroundKind()) + L":";
+            out += L"page " + ReaderWide(page->GetId()) + L" bg" + std::to_wstring(page->GetBackgroundKind()) + L":";
             for (uint32_t c = 0; c < page->GetChildCount(); ++c)
-                out += L" " + Wide(page->GetChildIdAt(c));
+                out += L" " + ReaderWide(page->GetChildIdAt(c));
             out += L";";
         }
         return out;
@@ -104,7 +104,7 @@ TEST_F(IwbContentReaderTest, OwnDocumentsReadBackIntoTheSameModel)
     EXPECT_FLOAT_EQ(1024.0f, read->GetSVGDocument()->GetWidth());
     YOSSVGText* text = static_cast<YOSSVGText*>(read->GetSVGDocument()->GetPageSet()->GetPageAt(1)->GetChildAt(2));
     ASSERT_TRUE(YOSIsEqualId(*text->GetTypeId(), IID_YOSSVGText));
-    EXPECT_EQ(L"bold plain", Wide(text->GetPlainText()).substr(Wide(text->GetPlainText()).find(L"bold")));
+    EXPECT_EQ(L"bold plain", ReaderWide(text->GetPlainText()).substr(ReaderWide(text->GetPlainText()).find(L"bold")));
 
     // Written again and read again, the text no longer changes (the first
     // trip writes "start" as "left" and the group members' own records).
@@ -160,7 +160,7 @@ TEST_F(IwbContentReaderTest, OtherWritersDialectIsReadWhole)
         auto* rect = static_cast<YOSSVGElement*>(page->GetChildAt(0));
         EXPECT_EQ(1, rect->IsLocked());
         auto* text = static_cast<YOSSVGText*>(page->GetChildAt(1));
-        EXPECT_EQ(L"linetwo", Wide(text->GetPlainText()));
+        EXPECT_EQ(L"linetwo", ReaderWide(text->GetPlainText()));
     }
     EXPECT_FLOAT_EQ(800.0f, document->GetSVGDocument()->GetWidth());
     EXPECT_EQ(1, static_cast<YOSSVGElement*>(pages->GetPageAt(11)->GetChildAt(2))->IsLocked());
@@ -197,6 +197,6 @@ TEST_F(IwbContentReaderTest, NoDocumentAndDeepNesting)
     YOSSVGPageSet* pages = read->GetSVGDocument()->GetPageSet();
     ASSERT_EQ(1u, pages->GetPageCount());
     EXPECT_EQ(2u, pages->GetPageAt(0)->GetChildCount());
-    EXPECT_EQ(L"top", Wide(pages->GetPageAt(0)->GetChildIdAt(1)));
+    EXPECT_EQ(L"top", ReaderWide(pages->GetPageAt(0)->GetChildIdAt(1)));
 }
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace
 {
-std::wstring Wide(const YDKString& text)
+std::wstring DocumentWide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
@@ -171,7 +171,7 @@ TEST_F(IwbDocumentTest, WritesTheContentTree)
     empty->AddMember(L"");
     document->AddGroup(empty.Get());
     document->AddGroup(group.Get());
-    EXPECT_EQ(L"page0", Wide(document->GetLastPageId()));
+    EXPECT_EQ(L"page0", DocumentWide(document->GetLastPageId()));
     EXPECT_EQ(0, document->GetPageNumber(L"#text0"));
 
     YDKPtr<YOSXMLElement> root = NewElement(L"iwb");
@@ -205,6 +205,6 @@ TEST_F(IwbDocumentTest, WritesTheContentTree)
     next.Attach(new YOSIWBDocument());
     YDKPtr<YOSSVGPage> first;
     first.Attach(new YOSSVGPage(next->Counters()));
-    EXPECT_EQ(L"page0", Wide(first->GetId()));
+    EXPECT_EQ(L"page0", DocumentWide(first->GetId()));
 }
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace
 {
-std::wstring Wide(const YDKString& text)
+std::wstring GroupsWide(const YDKString& text)
 {
     const wchar_t* buffer = text.GetBuffer();
     return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
@@ -49,14 +49,14 @@ TEST_F(IwbGroupsTest, LinkKindsAndTargets)
         YDKPtr<YOSSVGLink> link;
         link.Attach(new YOSSVGLink(counters, c.target, L"l"));
         EXPECT_EQ(c.kind, link->GetKind()) << std::wstring(c.target).size();
-        EXPECT_EQ(std::wstring(c.stored), Wide(link->GetTarget()));
+        EXPECT_EQ(std::wstring(c.stored), GroupsWide(link->GetTarget()));
     }
     YDKPtr<YOSSVGLink> none, second;
     none.Attach(new YOSSVGLink(counters, nullptr, nullptr));
     second.Attach(new YOSSVGLink(counters, nullptr, nullptr));
     EXPECT_EQ(0, none->GetKind());
-    EXPECT_EQ(L"Link0", Wide(none->GetId()));
-    EXPECT_EQ(L"Link1", Wide(second->GetId()));
+    EXPECT_EQ(L"Link0", GroupsWide(none->GetId()));
+    EXPECT_EQ(L"Link1", GroupsWide(second->GetId()));
 
     // The extension's file kind: external makes a web target kind 6, none 0.
     YDKPtr<YOSSVGLink> web;
@@ -121,9 +121,9 @@ TEST_F(IwbGroupsTest, GroupsAndLinksWriteTheirChildren)
     EXPECT_FALSE(group->GetTransformText(&transform));
     group->SetTransformText(L"rotate(5)");
     EXPECT_TRUE(group->GetTransformText(&transform));
-    EXPECT_EQ(L"rotate(5)", Wide(transform));
-    EXPECT_EQ(L"red", Wide(group->GetStroke()));
+    EXPECT_EQ(L"rotate(5)", GroupsWide(transform));
+    EXPECT_EQ(L"red", GroupsWide(group->GetStroke()));
     EXPECT_FLOAT_EQ(3.0f, group->GetStrokeWidth());
-    EXPECT_EQ(L"blue", Wide(group->GetFill()));
+    EXPECT_EQ(L"blue", GroupsWide(group->GetFill()));
 }
 } // namespace
