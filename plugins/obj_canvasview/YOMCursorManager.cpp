@@ -73,31 +73,6 @@ YOMCursorManager::~YOMCursorManager()
     m_hotSpots.clear();
 }
 
-int32_t YOMCursorManager::Retain()
-{
-    return ++m_nCount;
-}
-
-int32_t YOMCursorManager::Release()
-{
-    const int32_t count = --m_nCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-YOSBOOL YOMCursorManager::QueryInterface(const YOSIID& id, void** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
-}
-
 YGSImage* YOMCursorManager::GetCursor(uint32_t number, float* hotSpot)
 {
     const auto image = m_images.find(number);

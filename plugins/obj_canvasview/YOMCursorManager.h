@@ -8,18 +8,17 @@
 #include <map>
 #include <utility>
 
+#include "YDKCounted.h"
 #include "YOSInterface.h"
 
 class YGSImage;
 
-class YOMCursorManager : public YOSInterface
+class YOMCursorManager : public YDKCounted<YOSInterface>
 {
 public:
     YOMCursorManager();
 
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
 
     // The image of the number, kept by the manager (not retained for the
     // caller), or null; only with an image is its hot spot written.
@@ -28,7 +27,6 @@ public:
 private:
     ~YOMCursorManager();
 
-    std::atomic<int32_t> m_nCount{1};
     std::map<uint32_t, YGSImage*> m_images;                 // retained; may be null
     std::map<uint32_t, std::pair<float, float>> m_hotSpots;
 };

@@ -1,6 +1,7 @@
 #include "TestInstallation.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "YOSObject.h"
 
@@ -30,7 +31,8 @@ std::string ManifestOf(const std::string& archive)
     return manifest;
 }
 
-// Whether the archive's manifest names the application "bus:system".
+// Whether the archive's manifest names the application "bus:system", or
+// "bus:settings", which the system program serves.
 bool IsSystemProgram(const std::string& archive)
 {
     const std::string manifest = ManifestOf(archive);
@@ -46,9 +48,12 @@ bool IsSystemProgram(const std::string& archive)
             continue;
         while (blank(next))
             ++next;
-        if (next < manifest.size() && (manifest[next] == '"' || manifest[next] == '\'') &&
-            manifest.compare(next + 1, 11, "bus:system" + std::string(1, manifest[next])) == 0)
-            return true;
+        if (next >= manifest.size() || (manifest[next] != '"' && manifest[next] != '\''))
+            continue;
+        const std::string quote(1, manifest[next]);
+        for (const char* name : {"bus:system", "bus:settings"})
+            if (manifest.compare(next + 1, std::strlen(name) + 1, name + quote) == 0)
+                return true;
     }
     return false;
 }

@@ -669,8 +669,15 @@ bool cMutex::Lock(uint32_t milliseconds)
     pthread_mutex_t* mutex = _Mutex();
     if (milliseconds == yosdebugimpl::kInfinite)
         return yosdebugimpl::Acquired(mutex, pthread_mutex_lock(mutex));
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker knows no pthread_mutex_clocklock: it would take
+    // the next unlock for one of an unlocked mutex.
+    const timespec deadline = YOSDeadlineAfter(CLOCK_REALTIME, milliseconds);
+    return yosdebugimpl::Acquired(mutex, pthread_mutex_timedlock(mutex, &deadline));
+#else
     const timespec deadline = YOSDeadlineAfter(CLOCK_MONOTONIC, milliseconds);
     return yosdebugimpl::Acquired(mutex, pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline));
+#endif
 }
 
 bool cMutex::LockFromSignal()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "YDKGlobals.h"
+#include "YDKString.h"
 #include "YOSCoreGlobals.h"
 #include "YOSXMLFactoryImpl.h"
 #include "YOSValueObjects.h"
@@ -66,7 +67,38 @@ protected:
         text += L"/>";
         return std::string(text.begin(), text.end());
     }
+
+    // Elements and their attributes, nested; other nodes left out.
+    static std::string Tree(YOSXMLNode* node)
+    {
+        auto* element = static_cast<YOSXMLElement*>(node);
+        std::string text = Canonical(element);
+        text.erase(text.size() - 2);
+        YDKPtr<YOSXMLNode> child;
+        node->GetFirstChild(&child);
+        std::string inner;
+        while (!child.IsNull())
+        {
+            if (child->GetNodeType() == YOS_XML_ELEMENT_NODE)
+                inner += Tree(child.Get());
+            YDKPtr<YOSXMLNode> next;
+            child->GetNextSibling(&next);
+            child = next;
+        }
+        if (inner.empty())
+            return text + "/>";
+        YDKPtr<YOSString> tag;
+        element->GetTagName(&tag);
+        const std::wstring name = tag->GetBuffer();
+        return text + ">" + inner + "</" + std::string(name.begin(), name.end()) + ">";
+    }
 };
+
+inline std::wstring IwbWide(const YDKString& text)
+{
+    const wchar_t* buffer = text.GetBuffer();
+    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
+}
 
 // An element that accepts a given number of attributes and refuses the
 // rest, recording the names it was asked for.

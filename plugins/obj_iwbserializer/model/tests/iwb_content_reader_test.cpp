@@ -11,16 +11,10 @@
 
 namespace
 {
-std::wstring ReaderWide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 class RecordingSink : public YOSIWBElementSink
 {
 public:
-    void PageBegun(YOSSVGPage* page) override { calls += L"[" + ReaderWide(page->GetId()); }
+    void PageBegun(YOSSVGPage* page) override { calls += L"[" + IwbWide(page->GetId()); }
     void ElementFinished(YOSIWBObject*, bool grouped) override { calls += grouped ? L" g" : L" e"; }
     void PageEnded(YOSSVGPage*) override { calls += L"]"; }
     std::wstring calls;
@@ -45,9 +39,9 @@ protected:
         for (size_t i = 0; i < pages->GetPageCount(); ++i)
         {
             YOSSVGPage* page = pages->GetPageAt(i);
-            out += L"page " + ReaderWide(page->GetId()) + L" bg" + std::to_wstring(page->GetBackgroundKind()) + L":";
+            out += L"page " + IwbWide(page->GetId()) + L" bg" + std::to_wstring(page->GetBackgroundKind()) + L":";
             for (uint32_t c = 0; c < page->GetChildCount(); ++c)
-                out += L" " + ReaderWide(page->GetChildIdAt(c));
+                out += L" " + IwbWide(page->GetChildIdAt(c));
             out += L";";
         }
         return out;
@@ -104,7 +98,7 @@ TEST_F(IwbContentReaderTest, OwnDocumentsReadBackIntoTheSameModel)
     EXPECT_FLOAT_EQ(1024.0f, read->GetSVGDocument()->GetWidth());
     YOSSVGText* text = static_cast<YOSSVGText*>(read->GetSVGDocument()->GetPageSet()->GetPageAt(1)->GetChildAt(2));
     ASSERT_TRUE(YOSIsEqualId(*text->GetTypeId(), IID_YOSSVGText));
-    EXPECT_EQ(L"bold plain", ReaderWide(text->GetPlainText()).substr(ReaderWide(text->GetPlainText()).find(L"bold")));
+    EXPECT_EQ(L"bold plain", IwbWide(text->GetPlainText()).substr(IwbWide(text->GetPlainText()).find(L"bold")));
 
     // Written again and read again, the text no longer changes (the first
     // trip writes "start" as "left" and the group members' own records).
@@ -160,7 +154,7 @@ TEST_F(IwbContentReaderTest, OtherWritersDialectIsReadWhole)
         auto* rect = static_cast<YOSSVGElement*>(page->GetChildAt(0));
         EXPECT_EQ(1, rect->IsLocked());
         auto* text = static_cast<YOSSVGText*>(page->GetChildAt(1));
-        EXPECT_EQ(L"linetwo", ReaderWide(text->GetPlainText()));
+        EXPECT_EQ(L"linetwo", IwbWide(text->GetPlainText()));
     }
     EXPECT_FLOAT_EQ(800.0f, document->GetSVGDocument()->GetWidth());
     EXPECT_EQ(1, static_cast<YOSSVGElement*>(pages->GetPageAt(11)->GetChildAt(2))->IsLocked());
@@ -197,6 +191,6 @@ TEST_F(IwbContentReaderTest, NoDocumentAndDeepNesting)
     YOSSVGPageSet* pages = read->GetSVGDocument()->GetPageSet();
     ASSERT_EQ(1u, pages->GetPageCount());
     EXPECT_EQ(2u, pages->GetPageAt(0)->GetChildCount());
-    EXPECT_EQ(L"top", ReaderWide(pages->GetPageAt(0)->GetChildIdAt(1)));
+    EXPECT_EQ(L"top", IwbWide(pages->GetPageAt(0)->GetChildIdAt(1)));
 }
 } // namespace

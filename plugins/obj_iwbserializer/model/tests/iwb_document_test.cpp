@@ -11,12 +11,6 @@
 
 namespace
 {
-std::wstring DocumentWide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 class IwbDocumentTest : public IwbModelTest
 {
 protected:
@@ -31,30 +25,6 @@ protected:
         IwbModelTest::TearDown();
     }
 
-    // Elements and their attributes, nested; other nodes left out.
-    static std::string Tree(YOSXMLNode* node)
-    {
-        auto* element = static_cast<YOSXMLElement*>(node);
-        std::string text = Canonical(element);
-        text.erase(text.size() - 2);
-        YDKPtr<YOSXMLNode> child;
-        node->GetFirstChild(&child);
-        std::string inner;
-        while (!child.IsNull())
-        {
-            if (child->GetNodeType() == YOS_XML_ELEMENT_NODE)
-                inner += Tree(child.Get());
-            YDKPtr<YOSXMLNode> next;
-            child->GetNextSibling(&next);
-            child = next;
-        }
-        if (inner.empty())
-            return text + "/>";
-        YDKPtr<YOSString> tag;
-        element->GetTagName(&tag);
-        const std::wstring name = tag->GetBuffer();
-        return text + ">" + inner + "</" + std::string(name.begin(), name.end()) + ">";
-    }
 };
 
 TEST_F(IwbDocumentTest, SizesAndViewBoxes)
@@ -171,7 +141,7 @@ TEST_F(IwbDocumentTest, WritesTheContentTree)
     empty->AddMember(L"");
     document->AddGroup(empty.Get());
     document->AddGroup(group.Get());
-    EXPECT_EQ(L"page0", DocumentWide(document->GetLastPageId()));
+    EXPECT_EQ(L"page0", IwbWide(document->GetLastPageId()));
     EXPECT_EQ(0, document->GetPageNumber(L"#text0"));
 
     YDKPtr<YOSXMLElement> root = NewElement(L"iwb");
@@ -205,6 +175,6 @@ TEST_F(IwbDocumentTest, WritesTheContentTree)
     next.Attach(new YOSIWBDocument());
     YDKPtr<YOSSVGPage> first;
     first.Attach(new YOSSVGPage(next->Counters()));
-    EXPECT_EQ(L"page0", DocumentWide(first->GetId()));
+    EXPECT_EQ(L"page0", IwbWide(first->GetId()));
 }
 } // namespace

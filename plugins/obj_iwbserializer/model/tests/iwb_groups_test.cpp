@@ -10,12 +10,6 @@
 
 namespace
 {
-std::wstring GroupsWide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 class IwbGroupsTest : public IwbModelTest
 {
 };
@@ -49,14 +43,14 @@ TEST_F(IwbGroupsTest, LinkKindsAndTargets)
         YDKPtr<YOSSVGLink> link;
         link.Attach(new YOSSVGLink(counters, c.target, L"l"));
         EXPECT_EQ(c.kind, link->GetKind()) << std::wstring(c.target).size();
-        EXPECT_EQ(std::wstring(c.stored), GroupsWide(link->GetTarget()));
+        EXPECT_EQ(std::wstring(c.stored), IwbWide(link->GetTarget()));
     }
     YDKPtr<YOSSVGLink> none, second;
     none.Attach(new YOSSVGLink(counters, nullptr, nullptr));
     second.Attach(new YOSSVGLink(counters, nullptr, nullptr));
     EXPECT_EQ(0, none->GetKind());
-    EXPECT_EQ(L"Link0", GroupsWide(none->GetId()));
-    EXPECT_EQ(L"Link1", GroupsWide(second->GetId()));
+    EXPECT_EQ(L"Link0", IwbWide(none->GetId()));
+    EXPECT_EQ(L"Link1", IwbWide(second->GetId()));
 
     // The extension's file kind: external makes a web target kind 6, none 0.
     YDKPtr<YOSSVGLink> web;
@@ -121,9 +115,9 @@ TEST_F(IwbGroupsTest, GroupsAndLinksWriteTheirChildren)
     EXPECT_FALSE(group->GetTransformText(&transform));
     group->SetTransformText(L"rotate(5)");
     EXPECT_TRUE(group->GetTransformText(&transform));
-    EXPECT_EQ(L"rotate(5)", GroupsWide(transform));
-    EXPECT_EQ(L"red", GroupsWide(group->GetStroke()));
+    EXPECT_EQ(L"rotate(5)", IwbWide(transform));
+    EXPECT_EQ(L"red", IwbWide(group->GetStroke()));
     EXPECT_FLOAT_EQ(3.0f, group->GetStrokeWidth());
-    EXPECT_EQ(L"blue", GroupsWide(group->GetFill()));
+    EXPECT_EQ(L"blue", IwbWide(group->GetFill()));
 }
 } // namespace

@@ -10,12 +10,6 @@
 
 namespace
 {
-std::wstring Wide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 // Stands in for the image element: a drawing element of the image type.
 class ImageDouble : public YOSSVGElement
 {
@@ -59,29 +53,6 @@ protected:
         return extension;
     }
 
-    static std::string Tree(YOSXMLNode* node)
-    {
-        auto* element = static_cast<YOSXMLElement*>(node);
-        std::string text = Canonical(element);
-        text.erase(text.size() - 2);
-        YDKPtr<YOSXMLNode> child;
-        node->GetFirstChild(&child);
-        std::string inner;
-        while (!child.IsNull())
-        {
-            if (child->GetNodeType() == YOS_XML_ELEMENT_NODE)
-                inner += Tree(child.Get());
-            YDKPtr<YOSXMLNode> next;
-            child->GetNextSibling(&next);
-            child = next;
-        }
-        if (inner.empty())
-            return text + "/>";
-        YDKPtr<YOSString> tag;
-        element->GetTagName(&tag);
-        const std::wstring name = tag->GetBuffer();
-        return text + ">" + inner + "</" + std::string(name.begin(), name.end()) + ">";
-    }
 };
 
 TEST_F(IwbPagesTest, TheFirstChildTellsTheBackground)
@@ -139,7 +110,7 @@ TEST_F(IwbPagesTest, ReferencesRevealersAndNumbers)
     YOSIWBCounters counters;
     YDKPtr<YOSSVGPage> first;
     first.Attach(new YOSSVGPage(counters));
-    EXPECT_EQ(L"page0", Wide(first->GetId()));
+    EXPECT_EQ(L"page0", IwbWide(first->GetId()));
     EXPECT_EQ(0, first->GetPageNumber());
     YDKPtr<YOSSVGPage> page;
     page.Attach(new YOSSVGPage(counters, L"page3"));
@@ -167,18 +138,18 @@ TEST_F(IwbPagesTest, ReferencesRevealersAndNumbers)
 
     YDKPtr<YOSSVGPageSet> set;
     set.Attach(new YOSSVGPageSet());
-    EXPECT_EQ(L"", Wide(set->GetLastPageId()));
+    EXPECT_EQ(L"", IwbWide(set->GetLastPageId()));
     set->AddPage(first.Get());
     set->AddPage(page.Get());
     EXPECT_FALSE(set->AddPage(nullptr));
-    EXPECT_EQ(L"page3", Wide(set->GetLastPageId()));
+    EXPECT_EQ(L"page3", IwbWide(set->GetLastPageId()));
     EXPECT_EQ(1, set->FindPageNumber(L"#rect7"));
     EXPECT_EQ(0, set->FindPageNumber(L"x#page0"));
     EXPECT_EQ(-1, set->FindPageNumber(L"#nothing"));
 
     YDKPtr<YOSSVGSwitch> first_switch;
     first_switch.Attach(new YOSSVGSwitch(counters));
-    EXPECT_EQ(L"switch0", Wide(first_switch->GetId()));
+    EXPECT_EQ(L"switch0", IwbWide(first_switch->GetId()));
     void* asContainer = nullptr;
     ASSERT_TRUE(first_switch->QueryInterface(IID_YOSSVGContainer, &asContainer));
     static_cast<YOSSVGContainer*>(asContainer)->Release();

@@ -27,12 +27,6 @@ uint32_t NoteCode(void*, uint32_t kind, void* record)
     return 1;
 }
 
-std::wstring Wide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 std::string Utf8(const std::wstring& text)
 {
     std::string out;
@@ -312,7 +306,7 @@ TEST(IwbRichTextTrip, NativeRtfKeepsItsTextAndStyles)
         size_t registrations = 0;
         const YDKString first = TextRtf(YDKString(row.rtf.c_str()), &registrations);
         const std::string native = RtfReader(Utf8(row.rtf)).markup;
-        const std::string trip = RtfReader(Utf8(Wide(first))).markup;
+        const std::string trip = RtfReader(Utf8(IwbWide(first))).markup;
         const std::vector<StyledChar> before = Flatten(native);
         const std::vector<StyledChar> after = Flatten(trip);
         std::string plainBefore, plainAfter;
@@ -321,9 +315,9 @@ TEST(IwbRichTextTrip, NativeRtfKeepsItsTextAndStyles)
         for (const StyledChar& c : after)
             plainAfter += c.text;
         EXPECT_EQ(Utf8(row.text), plainBefore) << native;
-        EXPECT_EQ(plainBefore, plainAfter) << Utf8(Wide(first));
+        EXPECT_EQ(plainBefore, plainAfter) << Utf8(IwbWide(first));
         EXPECT_EQ(Describe(before, false), Describe(after, false)) << native << "\n" << trip << "\n"
-                                                                   << Utf8(row.rtf) << "\n" << Utf8(Wide(first));
+                                                                   << Utf8(row.rtf) << "\n" << Utf8(IwbWide(first));
         // Strike-through has no place in a run: it is dropped.
         if (row.strike && !row.text.empty())
         {
@@ -333,7 +327,7 @@ TEST(IwbRichTextTrip, NativeRtfKeepsItsTextAndStyles)
         const bool bulleted = row.name.compare(0, 7, "bullets") == 0;
         EXPECT_EQ(bulleted && !row.text.empty() ? 1u : 0u, registrations);
         // A second trip changes nothing.
-        EXPECT_EQ(Wide(first), Wide(TextRtf(first, nullptr)));
+        EXPECT_EQ(IwbWide(first), IwbWide(TextRtf(first, nullptr)));
     }
     g_oSystem.Release();
     g_pYOSObjectFactory.Clear();

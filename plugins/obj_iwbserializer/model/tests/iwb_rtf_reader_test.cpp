@@ -15,12 +15,6 @@ class IwbRtfReaderTest : public IwbModelTest
 {
 };
 
-std::wstring Wide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 // The runs as one text: "[" flags "|" text "]" per run, "¶" per paragraph
 // end; flags b, i, u, L (list item), a<alignment> when not 0, c<r,g,b> when
 // not black, s<pixels> when not 0, f<family> when not empty.
@@ -51,8 +45,8 @@ std::wstring Describe(const std::vector<YOS_RTF_RUN>& runs)
         if (run.fontSize != 0)
             out += L"s" + std::to_wstring(static_cast<int>(run.fontSize + 0.5f));
         if (!run.fontFamily.IsEmpty())
-            out += L"f" + Wide(run.fontFamily);
-        out += L"|" + Wide(run.text) + L"]";
+            out += L"f" + IwbWide(run.fontFamily);
+        out += L"|" + IwbWide(run.text) + L"]";
     }
     return out;
 }
@@ -154,7 +148,7 @@ TEST_F(IwbRtfReaderTest, TablesAndDefaults)
     parser.CloseRun();
     ASSERT_EQ(1u, parser.GetRuns().size());
     const YOS_RTF_RUN& run = parser.GetRuns()[0];
-    EXPECT_EQ(L"Arial", Wide(run.fontFamily));
+    EXPECT_EQ(L"Arial", IwbWide(run.fontFamily));
     EXPECT_EQ(255, run.blue);
     EXPECT_EQ(255, run.alpha);
     EXPECT_EQ(0.0f, run.fontSize);
@@ -167,7 +161,7 @@ TEST_F(IwbRtfReaderTest, TablesAndDefaults)
     std::vector<YOS_RTF_RUN> runs;
     ASSERT_EQ(0, Read(L"{{\\fonttbl{\\f3\\fnil\\fcharset0 " + name + L";}}\\f3 x}", &runs));
     ASSERT_EQ(1u, runs.size());
-    EXPECT_EQ(std::wstring(YOS_RTF_FONT_NAME_MAX, L'N'), Wide(runs[0].fontFamily));
+    EXPECT_EQ(std::wstring(YOS_RTF_FONT_NAME_MAX, L'N'), IwbWide(runs[0].fontFamily));
 }
 
 TEST_F(IwbRtfReaderTest, DeepNestingEndsWithRunsKept)
@@ -199,7 +193,7 @@ TEST_F(IwbRtfReaderTest, SharedEscapeReadsBack)
         std::vector<YOS_RTF_RUN> runs;
         ASSERT_EQ(0, Read(rtf, &runs)) << escaped;
         ASSERT_EQ(1u, runs.size()) << escaped;
-        EXPECT_EQ(wide, Wide(runs[0].text)) << escaped;
+        EXPECT_EQ(wide, IwbWide(runs[0].text)) << escaped;
     }
 }
 } // namespace

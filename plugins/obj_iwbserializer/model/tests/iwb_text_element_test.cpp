@@ -11,13 +11,7 @@
 
 namespace
 {
-std::wstring Wide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
-std::wstring Wide(YOSString* text)
+std::wstring IwbWide(YOSString* text)
 {
     return text != nullptr && text->GetBuffer() != nullptr ? std::wstring(text->GetBuffer(), text->GetLength())
                                                           : std::wstring();
@@ -38,14 +32,14 @@ public:
     {
         if (kept.size() >= m_accepted)
             return false;
-        kept.push_back({kind, Wide(id), YDKPtr<YOSIWBSvgExtension>(extension)});
+        kept.push_back({kind, IwbWide(id), YDKPtr<YOSIWBSvgExtension>(extension)});
         return true;
     }
     YDKPtr<YOSIWBSvgExtension> FindExtension(int32_t kind, const YDKString& id) override
     {
         for (const Entry& entry : kept)
         {
-            if (entry.kind == kind && entry.id == Wide(id))
+            if (entry.kind == kind && entry.id == IwbWide(id))
                 return entry.extension;
         }
         return YDKPtr<YOSIWBSvgExtension>();
@@ -87,7 +81,7 @@ protected:
         {
             YDKPtr<YOSString> data;
             static_cast<YOSXMLCharacterData*>(node)->GetData(&data);
-            return "[" + Narrow(Wide(data.Get())) + "]";
+            return "[" + Narrow(IwbWide(data.Get())) + "]";
         }
         auto* element = static_cast<YOSXMLElement*>(node);
         std::string text = Canonical(element);
@@ -107,7 +101,7 @@ protected:
         text += ">" + inner;
         YDKPtr<YOSString> tag;
         element->GetTagName(&tag);
-        return text + "</" + Narrow(Wide(tag.Get())) + ">";
+        return text + "</" + Narrow(IwbWide(tag.Get())) + ">";
     }
 
     static YDKPtr<YOSObject> Piece(const wchar_t* text)
@@ -147,7 +141,7 @@ protected:
             if (r.paragraphEnd)
                 out += L"|";
             else if (!r.text.IsEmpty())
-                out += L"[" + Wide(r.text) + L" " + std::to_wstring(r.bold) + std::to_wstring(r.italic) +
+                out += L"[" + IwbWide(r.text) + L" " + std::to_wstring(r.bold) + std::to_wstring(r.italic) +
                        std::to_wstring(r.underline) + L" a" + std::to_wstring(r.alignment) + L" L" +
                        std::to_wstring(r.listItem) + L"]";
         }
@@ -181,7 +175,7 @@ TEST_F(IwbTextElementTest, TwoParagraphsAndAListAsXmlAndRtf)
     ASSERT_EQ(1u, registrar.kept.size());
     EXPECT_EQ(3, registrar.kept[0].kind);
     EXPECT_EQ(L"tspan3", registrar.kept[0].id);
-    EXPECT_EQ(L"Bold red italicitem", Wide(text->GetPlainText()));
+    EXPECT_EQ(L"Bold red italicitem", IwbWide(text->GetPlainText()));
 
     YOSBOOL result = 0;
     EXPECT_EQ("<svg:textarea id=\"text0\" x=\"10.000\" y=\"20.000\" width=\"300.000\" height=\"100.000\">"
@@ -204,17 +198,17 @@ TEST_F(IwbTextElementTest, TwoParagraphsAndAListAsXmlAndRtf)
     writer.AddFont(L"Arial");
     const int32_t red = writer.AddColor(0xFFFF0000u);
     const int32_t black = writer.AddColor(0xFF000000u);
-    std::wstring body = Wide(YOSRTFWriter().GetParagraphStart(L"left", L"false", L"none"));
-    body += Wide(writer.GetTextRun(red, 0, 24, writer.GetBoldRun(L"Bold red")));
-    body += Wide(writer.GetTextRun(black, 0, 24, writer.GetItalicRun(L" italic")));
-    body += Wide(writer.GetParagraphEnd());
-    body += Wide(YOSRTFWriter().GetParagraphStart(L"left", L"false", L"bullet1"));
-    body += Wide(writer.GetTextRun(black, 0, 24, L"item"));
-    body += Wide(writer.GetParagraphEnd());
-    const std::wstring golden = Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) +
-                                Wide(writer.GetColorTable()) + body + Wide(writer.GetDocumentEnd());
+    std::wstring body = IwbWide(YOSRTFWriter().GetParagraphStart(L"left", L"false", L"none"));
+    body += IwbWide(writer.GetTextRun(red, 0, 24, writer.GetBoldRun(L"Bold red")));
+    body += IwbWide(writer.GetTextRun(black, 0, 24, writer.GetItalicRun(L" italic")));
+    body += IwbWide(writer.GetParagraphEnd());
+    body += IwbWide(YOSRTFWriter().GetParagraphStart(L"left", L"false", L"bullet1"));
+    body += IwbWide(writer.GetTextRun(black, 0, 24, L"item"));
+    body += IwbWide(writer.GetParagraphEnd());
+    const std::wstring golden = IwbWide(writer.GetDocumentStart()) + IwbWide(writer.GetFontTable()) +
+                                IwbWide(writer.GetColorTable()) + body + IwbWide(writer.GetDocumentEnd());
     const YDKString rtf = text->GetRTF();
-    EXPECT_EQ(golden, Wide(rtf)) << Narrow(Wide(rtf));
+    EXPECT_EQ(golden, IwbWide(rtf)) << Narrow(IwbWide(rtf));
     EXPECT_EQ(L"[Bold red 100 a0 L0][ italic 010 a0 L0]|[item 000 a0 L1]|", Runs(rtf));
 
     // Loaded again, the RTF gives the same RTF.
@@ -223,7 +217,7 @@ TEST_F(IwbTextElementTest, TwoParagraphsAndAListAsXmlAndRtf)
     second.Attach(new YOSSVGText(again));
     RecordingRegistrar other;
     ASSERT_TRUE(second->LoadRTF(rtf, again, other));
-    EXPECT_EQ(Wide(rtf), Wide(second->GetRTF()));
+    EXPECT_EQ(IwbWide(rtf), IwbWide(second->GetRTF()));
     EXPECT_EQ(1u, other.kept.size());
 }
 
@@ -308,8 +302,8 @@ TEST_F(IwbTextElementTest, WritingNeedsAnElementAndStopsAtTheBoxAttributes)
     // Both constructors number from the document's text counter.
     YDKPtr<YOSSVGText> next;
     next.Attach(new YOSSVGText(counters));
-    EXPECT_EQ(L"text0", Wide(text->GetId()));
-    EXPECT_EQ(L"text1", Wide(next->GetId()));
+    EXPECT_EQ(L"text0", IwbWide(text->GetId()));
+    EXPECT_EQ(L"text1", IwbWide(next->GetId()));
     void* asElement = nullptr;
     ASSERT_TRUE(next->QueryInterface(IID_YOSSVGElement, &asElement));
     static_cast<YOSSVGElement*>(asElement)->Release();
@@ -331,25 +325,25 @@ TEST_F(IwbTextElementTest, RtfOfTextPieces)
         const wchar_t* runs;
     };
     static const auto run = [](YOSRTFWriter& w, const wchar_t* text) {
-        return Wide(w.GetTextRun(w.AddColor(0u), 0, 15, YDKString(RtfEscapeWide(YDKString(text)).c_str())));
+        return IwbWide(w.GetTextRun(w.AddColor(0u), 0, 15, YDKString(RtfEscapeWide(YDKString(text)).c_str())));
     };
     const Case cases[] = {
         {"two paragraphs of a list, each in the bullet form",
          true,
          {L"Hello", L"svg:tbreak", L"World"},
          [](YOSRTFWriter& w) {
-             std::wstring b = Wide(w.GetParagraphStart(L"left", L"false", L"bullet1")) + run(w, L"Hello") +
-                              Wide(w.GetParagraphEnd());
-             return b + Wide(w.GetParagraphStart(L"left", L"false", L"bullet1")) + run(w, L"World") +
-                    Wide(w.GetParagraphEnd());
+             std::wstring b = IwbWide(w.GetParagraphStart(L"left", L"false", L"bullet1")) + run(w, L"Hello") +
+                              IwbWide(w.GetParagraphEnd());
+             return b + IwbWide(w.GetParagraphStart(L"left", L"false", L"bullet1")) + run(w, L"World") +
+                    IwbWide(w.GetParagraphEnd());
          },
          L"[Hello 000 a0 L1]|[World 000 a0 L1]|"},
         {"a break first ends a paragraph at once",
          false,
          {L"svg:tbreak", L"x"},
          [](YOSRTFWriter& w) {
-             return Wide(w.GetParagraphEnd()) + Wide(w.GetParagraphStart(L"left", L"false", L"none")) + run(w, L"x") +
-                    Wide(w.GetParagraphEnd());
+             return IwbWide(w.GetParagraphEnd()) + IwbWide(w.GetParagraphStart(L"left", L"false", L"none")) + run(w, L"x") +
+                    IwbWide(w.GetParagraphEnd());
          },
          L"|[x 000 a0 L0]|"},
         {"no content", false, {}, [](YOSRTFWriter&) { return std::wstring(); }, L""},
@@ -357,8 +351,8 @@ TEST_F(IwbTextElementTest, RtfOfTextPieces)
          false,
          {L"{a}\\b \u00e9\U0001F600"},
          [](YOSRTFWriter& w) {
-             return Wide(w.GetParagraphStart(L"left", L"false", L"none")) + run(w, L"{a}\\b \u00e9\U0001F600") +
-                    Wide(w.GetParagraphEnd());
+             return IwbWide(w.GetParagraphStart(L"left", L"false", L"none")) + run(w, L"{a}\\b \u00e9\U0001F600") +
+                    IwbWide(w.GetParagraphEnd());
          },
          L"[{a}\\b \u00e9\U0001F600 000 a0 L0]|"},
     };
@@ -382,10 +376,10 @@ TEST_F(IwbTextElementTest, RtfOfTextPieces)
         YOSRTFWriter writer;
         writer.AddFont(L"Arial");
         const std::wstring body = c.body(writer);
-        const std::wstring golden = Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) +
-                                    Wide(writer.GetColorTable()) + body + Wide(writer.GetDocumentEnd());
-        EXPECT_EQ(golden, Wide(rtf)) << Narrow(Wide(rtf));
-        EXPECT_EQ(std::wstring(c.runs), Runs(rtf)) << Narrow(Wide(rtf));
+        const std::wstring golden = IwbWide(writer.GetDocumentStart()) + IwbWide(writer.GetFontTable()) +
+                                    IwbWide(writer.GetColorTable()) + body + IwbWide(writer.GetDocumentEnd());
+        EXPECT_EQ(golden, IwbWide(rtf)) << Narrow(IwbWide(rtf));
+        EXPECT_EQ(std::wstring(c.runs), Runs(rtf)) << Narrow(IwbWide(rtf));
     }
 }
 
@@ -413,7 +407,7 @@ TEST_F(IwbTextElementTest, TextsReadFromXml)
 
     YDKPtr<YOSSVGText> text = YOSIWBReadText(root.Get(), counters, &registrar);
     ASSERT_FALSE(text.IsNull());
-    EXPECT_EQ(L"t7", Wide(text->GetId()));
+    EXPECT_EQ(L"t7", IwbWide(text->GetId()));
     EXPECT_FLOAT_EQ(70.0f, text->GetWidth());
     EXPECT_EQ(elementExt.Get(), text->GetExtension());
     ASSERT_EQ(3u, text->GetContent().size());
@@ -421,22 +415,22 @@ TEST_F(IwbTextElementTest, TextsReadFromXml)
     YOSSVGTSpan* second = YOSIWBAsSpan(text->GetContent()[2].Get());
     ASSERT_TRUE(first && second);
     // Inherited fill and size, own weight; the backslash is a backslash.
-    EXPECT_EQ(L"s1", Wide(first->GetFileId()));
-    EXPECT_EQ(L"s1", Wide(first->GetId()));
+    EXPECT_EQ(L"s1", IwbWide(first->GetFileId()));
+    EXPECT_EQ(L"s1", IwbWide(first->GetId()));
     EXPECT_EQ(listExt.Get(), first->GetExtension());
-    EXPECT_EQ(L"C:\\temp \u00e9", Wide(first->GetText()));
-    EXPECT_EQ(L"rgb(255,0,0)", Wide(first->Style().GetFillColorText(false)));
+    EXPECT_EQ(L"C:\\temp \u00e9", IwbWide(first->GetText()));
+    EXPECT_EQ(L"rgb(255,0,0)", IwbWide(first->Style().GetFillColorText(false)));
     EXPECT_FLOAT_EQ(20.0f, first->Style().GetFontSize());
-    EXPECT_EQ(L"bold", Wide(first->Style().GetFontWeight()));
+    EXPECT_EQ(L"bold", IwbWide(first->Style().GetFontWeight()));
     EXPECT_FLOAT_EQ(20.0f, second->Style().GetFontSize());
     EXPECT_EQ(1, second->Style().GetDecoration());
-    EXPECT_EQ(L"right", Wide(second->Style().GetAlignment()));
-    EXPECT_TRUE(Wide(second->GetFileId()).empty());
-    EXPECT_EQ(L"C:\\temp \u00e9twothree", Wide(text->GetPlainText()));
+    EXPECT_EQ(L"right", IwbWide(second->Style().GetAlignment()));
+    EXPECT_TRUE(IwbWide(second->GetFileId()).empty());
+    EXPECT_EQ(L"C:\\temp \u00e9twothree", IwbWide(text->GetPlainText()));
 
     // Every text reaches the RTF, the text after a span's break too.
     const YDKString rtf = text->GetRTF();
-    EXPECT_EQ(L"[C:\\temp \u00e9 100 a0 L1]|[two 001 a1 L0]|[three 001 a1 L0]|", Runs(rtf)) << Narrow(Wide(rtf));
+    EXPECT_EQ(L"[C:\\temp \u00e9 100 a0 L1]|[two 001 a1 L0]|[three 001 a1 L0]|", Runs(rtf)) << Narrow(IwbWide(rtf));
 
     // Written and read again: the same text and RTF.
     YDKPtr<YOSXMLElement> area = NewElement(L"svg:textarea");
@@ -444,7 +438,7 @@ TEST_F(IwbTextElementTest, TextsReadFromXml)
     YOSIWBCounters again;
     YDKPtr<YOSSVGText> reread = YOSIWBReadText(area.Get(), again, &registrar);
     ASSERT_FALSE(reread.IsNull());
-    EXPECT_EQ(Wide(text->GetPlainText()), Wide(reread->GetPlainText()));
+    EXPECT_EQ(IwbWide(text->GetPlainText()), IwbWide(reread->GetPlainText()));
 
     EXPECT_TRUE(YOSIWBReadText(nullptr, counters, nullptr).IsNull());
 }
@@ -467,7 +461,7 @@ TEST_F(IwbTextElementTest, DeepSpansAreFlattenedWithTheirText)
     std::wstring letters;
     for (int i = 0; i < kDepth; ++i)
         letters += static_cast<wchar_t>(L'a' + i % 26);
-    EXPECT_EQ(letters + L"end", Wide(text->GetPlainText()));
+    EXPECT_EQ(letters + L"end", IwbWide(text->GetPlainText()));
     // The model is no deeper than the cap.
     int depth = 0;
     YOSSVGTSpan* span = YOSIWBAsSpan(text->GetContent().at(0).Get());
@@ -485,7 +479,7 @@ TEST_F(IwbTextElementTest, DeepSpansAreFlattenedWithTheirText)
     ASSERT_EQ(0, YOSReadRTFRuns(text->GetRTF(), &runs));
     std::wstring plain;
     for (const YOS_RTF_RUN& r : runs)
-        plain += Wide(r.text);
+        plain += IwbWide(r.text);
     EXPECT_EQ(letters + L"end", plain);
 }
 } // namespace
@@ -512,10 +506,10 @@ TEST_F(IwbTextElementTest, TextsXmlCannotCarryStillSave)
     YDKPtr<YOSXMLElement> root = ParseRoot(xml->GetBuffer());
     ASSERT_FALSE(root.IsNull());
     YDKPtr<YOSSVGText> reread = YOSIWBReadText(root.Get(), counters, nullptr);
-    EXPECT_EQ(L"xy\nz\u00ff\u00fe", Wide(reread->GetPlainText()));
+    EXPECT_EQ(L"xy\nz\u00ff\u00fe", IwbWide(reread->GetPlainText()));
     // The outer style span is the element's again.
     YOSSVGTSpan* run = YOSIWBAsSpan(reread->GetContent().at(0).Get());
     ASSERT_NE(nullptr, run);
-    EXPECT_EQ(L"AB", Wide(run->Style().GetFontFamily()));
+    EXPECT_EQ(L"AB", IwbWide(run->Style().GetFontFamily()));
 }
 } // namespace

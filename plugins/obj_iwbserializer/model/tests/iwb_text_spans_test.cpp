@@ -13,12 +13,6 @@ class IwbTextSpansTest : public IwbModelTest
 {
 };
 
-std::wstring SpanWide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 struct Registration
 {
     int32_t kind;
@@ -37,7 +31,7 @@ public:
         if (registered.size() >= m_accepted)
             return false;
         auto* span = static_cast<YOSIWBTSpanExt*>(extension);
-        registered.push_back({kind, SpanWide(id), SpanWide(span->GetType()), SpanWide(span->GetRef())});
+        registered.push_back({kind, IwbWide(id), IwbWide(span->GetType()), IwbWide(span->GetRef())});
         kept.emplace_back(extension);
         return true;
     }
@@ -56,7 +50,7 @@ std::wstring Describe(const YOSIWBTextContent& content)
     for (const YDKPtr<YOSObject>& item : content)
     {
         if (YOSSVGTSpan* span = YOSIWBAsSpan(item.Get()))
-            out += L"<" + SpanWide(span->GetId()) + L"|" + SpanWide(span->GetText()) + (span->GetListFlag() ? L"|L>" : L">");
+            out += L"<" + IwbWide(span->GetId()) + L"|" + IwbWide(span->GetText()) + (span->GetListFlag() ? L"|L>" : L">");
         else if (YOSString* text = YOSIWBAsString(item.Get()))
             out += L"\"" + std::wstring(text->GetBuffer()) + L"\"";
         else
@@ -168,7 +162,7 @@ TEST_F(IwbTextSpansTest, SpanAttributesAndXml)
     YDKPtr<YOSXMLElement> nested;
     ASSERT_TRUE(YDKFindChildElement(written.Get(), L"svg:tspan", &nested));
 
-    EXPECT_EQ(L"bold]]>red", SpanWide(first->GetPlainText()));
+    EXPECT_EQ(L"bold]]>red", IwbWide(first->GetPlainText()));
 }
 
 TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
@@ -184,7 +178,7 @@ TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
     root->AddChild(brk.Get());
     root->AddChild(brkList.Get());
     root->AddChild(nullptr);
-    EXPECT_EQ(L"a", SpanWide(root->GetPlainText()));
+    EXPECT_EQ(L"a", IwbWide(root->GetPlainText()));
 
     // A chain deeper than the cap ends without running out of stack.
     YOSSVGTSpan* tail = root.Get();
@@ -198,7 +192,7 @@ TEST_F(IwbTextSpansTest, PlainTextSkipsBreaksAndStopsAtDepth)
         tail = next.Get();
         chain.push_back(next);
     }
-    EXPECT_EQ(std::wstring(YOSSVGTSpan::kMaxDepth, L'a'), SpanWide(root->GetPlainText()));
+    EXPECT_EQ(std::wstring(YOSSVGTSpan::kMaxDepth, L'a'), IwbWide(root->GetPlainText()));
     YDKPtr<YOSXMLElement> parent = NewElement(L"svg:textarea");
     YDKPtr<YOSXMLElement> written;
     EXPECT_TRUE(root->Serialize(parent.Get(), &written));

@@ -25,12 +25,6 @@ protected:
     }
 };
 
-std::wstring Wide(const YDKString& text)
-{
-    const wchar_t* buffer = text.GetBuffer();
-    return buffer ? std::wstring(buffer, text.GetLength()) : std::wstring();
-}
-
 class RecordingRegistrarForStyle : public YOSIWBExtensionRegistrar
 {
 public:
@@ -46,13 +40,13 @@ TEST_F(IwbTextStyleTest, DefaultsAndMappedSetters)
 {
     YOSSVGTextStyle style;
     EXPECT_EQ(1, style.GetCount());
-    EXPECT_EQ(L"Arial", Wide(style.GetFontFamily()));
-    EXPECT_EQ(L"normal", Wide(style.GetFontWeight()));
-    EXPECT_EQ(L"start", Wide(style.GetAlignment()));
+    EXPECT_EQ(L"Arial", IwbWide(style.GetFontFamily()));
+    EXPECT_EQ(L"normal", IwbWide(style.GetFontWeight()));
+    EXPECT_EQ(L"start", IwbWide(style.GetAlignment()));
     EXPECT_EQ(0, style.GetDecoration());
     EXPECT_EQ(nullptr, style.GetFillColor());
-    EXPECT_EQ(L"", Wide(style.GetFillColorText(false)));
-    EXPECT_EQ(L"0", Wide(style.GetNumberText()));
+    EXPECT_EQ(L"", IwbWide(style.GetFillColorText(false)));
+    EXPECT_EQ(L"0", IwbWide(style.GetNumberText()));
 
     struct AlignCase
     {
@@ -66,15 +60,15 @@ TEST_F(IwbTextStyleTest, DefaultsAndMappedSetters)
     for (const AlignCase& c : aligns)
     {
         style.SetAlignment(c.given);
-        EXPECT_EQ(c.viaAlignment, Wide(style.GetAlignment())) << c.given;
+        EXPECT_EQ(c.viaAlignment, IwbWide(style.GetAlignment())) << c.given;
         style.SetTextAlign(c.given);
-        EXPECT_EQ(c.viaTextAlign, Wide(style.GetAlignment())) << c.given;
+        EXPECT_EQ(c.viaTextAlign, IwbWide(style.GetAlignment())) << c.given;
     }
 
     style.SetFontWeight(L"bold");
-    EXPECT_EQ(L"bold", Wide(style.GetFontWeight()));
+    EXPECT_EQ(L"bold", IwbWide(style.GetFontWeight()));
     style.SetFontWeight(L"700");
-    EXPECT_EQ(L"normal", Wide(style.GetFontWeight()));
+    EXPECT_EQ(L"normal", IwbWide(style.GetFontWeight()));
     style.SetFontStyle(L"italic");
     EXPECT_EQ(3, style.GetFontStyle());
     style.SetFontStyle(L"Italic");
@@ -84,7 +78,7 @@ TEST_F(IwbTextStyleTest, DefaultsAndMappedSetters)
     style.SetFontStretch(L"ultra-condensed");
     EXPECT_EQ(3, style.GetFontStretch());
     style.SetNumber(-7);
-    EXPECT_EQ(L"-7", Wide(style.GetNumberText()));
+    EXPECT_EQ(L"-7", IwbWide(style.GetNumberText()));
 }
 
 TEST_F(IwbTextStyleTest, ColoursAreCopiedAndShared)
@@ -94,8 +88,8 @@ TEST_F(IwbTextStyleTest, ColoursAreCopiedAndShared)
     style.SetFillColor(&red);
     ASSERT_NE(nullptr, style.GetFillColor());
     EXPECT_NE(&red, style.GetFillColor());
-    EXPECT_EQ(L"rgb(255,0,0)", Wide(style.GetFillColorText(false)));
-    EXPECT_EQ(L"#ffff00000000", Wide(style.GetFillColorText(true)));
+    EXPECT_EQ(L"rgb(255,0,0)", IwbWide(style.GetFillColorText(false)));
+    EXPECT_EQ(L"#ffff00000000", IwbWide(style.GetFillColorText(true)));
 
     YOSObject* cloned = nullptr;
     style.Clone(&cloned);
@@ -108,7 +102,7 @@ TEST_F(IwbTextStyleTest, ColoursAreCopiedAndShared)
     EXPECT_EQ(1, style.GetFillColor()->GetCount());
 
     style.SetFillColor(nullptr);
-    EXPECT_EQ(L"", Wide(style.GetFillColorText(false)));
+    EXPECT_EQ(L"", IwbWide(style.GetFillColorText(false)));
     EXPECT_EQ(1, style.Compare(&style));
 }
 
@@ -148,13 +142,13 @@ TEST_F(IwbTextStyleTest, StylesOfRuns)
         run.fontSize = c.size;
         YOSSVGTextStyle style;
         YOSIWBStyleFromRun(run, &style);
-        EXPECT_EQ(c.family, Wide(style.GetFontFamily()));
+        EXPECT_EQ(c.family, IwbWide(style.GetFontFamily()));
         EXPECT_FLOAT_EQ(c.size, style.GetFontSize());
-        EXPECT_EQ(c.weight, Wide(style.GetFontWeight()));
+        EXPECT_EQ(c.weight, IwbWide(style.GetFontWeight()));
         EXPECT_EQ(c.style, style.GetFontStyle());
         EXPECT_EQ(c.decoration, style.GetDecoration());
-        EXPECT_EQ(c.align, Wide(style.GetAlignment()));
-        EXPECT_EQ(c.fill, Wide(style.GetFillColorText(false)));
+        EXPECT_EQ(c.align, IwbWide(style.GetAlignment()));
+        EXPECT_EQ(c.fill, IwbWide(style.GetFillColorText(false)));
         ASSERT_NE(nullptr, style.GetSecondColor());
         EXPECT_EQ(0xFFFFFFu, style.GetSecondColor()->GetRGB() & 0xFFFFFFu);
     }
@@ -183,7 +177,7 @@ TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
         YOSRTFWriter writer;
         YOSSVGTextStyle style;
         style.SetFontSize(c.size);
-        const std::wstring run = Wide(WriteStyledRun(&style, writer, YDKString(L"x")));
+        const std::wstring run = IwbWide(WriteStyledRun(&style, writer, YDKString(L"x")));
         const std::string narrow(run.begin(), run.end());
         EXPECT_NE(std::string::npos, narrow.find(c.fs)) << c.size << " " << narrow;
     }
@@ -197,9 +191,9 @@ TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
     style.SetFillColor(&red);
     const wchar_t kText[] = L"H\u00e9llo {world} C:\\temp \U0001F600";
     const YDKString run = WriteStyledRun(&style, writer, YDKString(kText));
-    const std::wstring rtf = Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) +
-                             Wide(writer.GetColorTable()) + Wide(writer.GetParagraphStart(L"left", L"", L"none")) +
-                             Wide(run) + Wide(writer.GetParagraphEnd()) + Wide(writer.GetDocumentEnd());
+    const std::wstring rtf = IwbWide(writer.GetDocumentStart()) + IwbWide(writer.GetFontTable()) +
+                             IwbWide(writer.GetColorTable()) + IwbWide(writer.GetParagraphStart(L"left", L"", L"none")) +
+                             IwbWide(run) + IwbWide(writer.GetParagraphEnd()) + IwbWide(writer.GetDocumentEnd());
     std::vector<YOS_RTF_RUN> runs;
     ASSERT_EQ(0, YOSReadRTFRuns(YDKString(rtf.c_str()), &runs));
     const YOS_RTF_RUN* found = nullptr;
@@ -209,10 +203,10 @@ TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
             found = &r;
     }
     ASSERT_NE(nullptr, found);
-    EXPECT_EQ(kText, Wide(found->text));
+    EXPECT_EQ(kText, IwbWide(found->text));
     EXPECT_EQ(1, found->bold);
     EXPECT_EQ(255, found->red);
-    EXPECT_EQ(L"Arial", Wide(found->fontFamily));
+    EXPECT_EQ(L"Arial", IwbWide(found->fontFamily));
     EXPECT_FLOAT_EQ(24.0f, found->fontSize);
 }
 // The document around a span tree's RTF.
@@ -221,8 +215,8 @@ std::wstring SpanDocument(YOSSVGTSpan& root)
     YOSRTFWriter writer;
     bool paragraphOpen = false;
     const YDKString body = SpanToRTF(root, true, false, writer, paragraphOpen);
-    return Wide(writer.GetDocumentStart()) + Wide(writer.GetFontTable()) + Wide(writer.GetColorTable()) +
-           Wide(body) + Wide(writer.GetDocumentEnd());
+    return IwbWide(writer.GetDocumentStart()) + IwbWide(writer.GetFontTable()) + IwbWide(writer.GetColorTable()) +
+           IwbWide(body) + IwbWide(writer.GetDocumentEnd());
 }
 
 TEST_F(IwbTextStyleTest, SpanTreesAsRtfReadBack)
@@ -270,7 +264,7 @@ TEST_F(IwbTextStyleTest, SpanTreesAsRtfReadBack)
             described += L"|";
             continue;
         }
-        described += L"[" + Wide(r.text) + L" b" + std::to_wstring(r.bold) + L" i" + std::to_wstring(r.italic) +
+        described += L"[" + IwbWide(r.text) + L" b" + std::to_wstring(r.bold) + L" i" + std::to_wstring(r.italic) +
                      L" a" + std::to_wstring(r.alignment) + L" L" + std::to_wstring(r.listItem) + L" r" +
                      std::to_wstring(r.red) + L" s" + std::to_wstring(static_cast<int>(r.fontSize)) + L"]";
     }
