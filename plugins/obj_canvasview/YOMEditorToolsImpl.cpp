@@ -1,5 +1,6 @@
 #include "YOMEditorToolsImpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -301,8 +302,18 @@ void YOMEditorToolsImpl::Connect()
     if (!g_oMessageFactory.IsNull())
         g_oMessageFactory->CreateMessageObject(m_name.c_str(), m_bOwner ? YOS_MSGOBJ_OWNER : YOS_MSGOBJ_CLIENT, this,
                                                kItems, 4, &object);
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-    m_object = object;
+    std::vector<int32_t> unpublished;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_object = object;
+        unpublished.swap(m_unpublished);
+    }
+    if (object.IsNull() || unpublished.empty())
+        return;
+    object->Lock();
+    for (int32_t item : unpublished)
+        object->Post(item);
+    object->Unlock();
 }
 
 YOMEditorToolsImpl::~YOMEditorToolsImpl()
@@ -395,13 +406,19 @@ bool YOMEditorToolsImpl::_IsApplying() const
 
 void YOMEditorToolsImpl::_Publish(int32_t item)
 {
+    if (_IsApplying())
+        return;
     YDKPtr<YOSMessageObject> object;
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
         object = m_object;
+        if (object.IsNull())
+        {
+            if (std::find(m_unpublished.begin(), m_unpublished.end(), item) == m_unpublished.end())
+                m_unpublished.push_back(item);
+            return;
+        }
     }
-    if (object.IsNull() || _IsApplying())
-        return;
     object->Lock();
     object->Post(item);
     object->Unlock();

@@ -155,6 +155,10 @@ private:
     const uint32_t m_nSettingsIndex;
     const std::wstring m_name;
     YDKPtr<YOSMessageObject> m_object;
+    // Items changed here before Connect had its object: a client's object is
+    // made only after its first synchronisation, and a change meanwhile
+    // would reach nobody. Published once the object is there.
+    std::vector<int32_t> m_unpublished;
     YDKPtr<YOSEventSource> m_source;
     std::recursive_mutex m_stateLock;
     std::map<uint32_t, YOM_PEN_INFO> m_tools;
