@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "YDKCounted.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -33,7 +34,7 @@ const struct
     {YWS_TEXT_SUBSCRIPT, "Su_bscript"},
 };
 
-class YWSFontDialogImpl final : public YWSFontDialog
+class YWSFontDialogImpl final : public YDKCounted<YWSFontDialog>
 {
 public:
     YWSFontDialogImpl(YWSWindowSystemImpl* system, const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values,
@@ -44,14 +45,6 @@ public:
         m_pSystem->Retain();
     }
 
-    int32_t Retain() override { return ++m_nRefCount; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_nRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YWSFontDialog>(this, id, out);
@@ -249,7 +242,6 @@ private:
         return points;
     }
 
-    std::atomic<int32_t> m_nRefCount{1};
     YWSWindowSystemImpl* m_pSystem; // retained
     std::wstring m_face;
     uint32_t m_nSize;

@@ -1399,16 +1399,26 @@ YOSBOOL YWSWindowImpl::Paste()
     });
 }
 
+// Undo and redo: the snapshot on top of `from` comes back, the text as it
+// was goes on top of `to`; false with nothing to step back to.
+bool StepRichEditHistory(YWSRichEditData* data, std::vector<Snapshot>* from,
+                         std::vector<Snapshot>* to)
+{
+    if (from->empty())
+        return false;
+    to->push_back(data->Take());
+    data->Restore(from->back());
+    from->pop_back();
+    data->typing = false;
+    data->changed = true;
+    return true;
+}
+
 YOSBOOL YWSWindowImpl::Undo()
 {
     return WithRichEdit(this, L"Undo", YOSBOOL(0), [&](YWSRichEditData* data) -> YOSBOOL {
-        if (data->undo.empty())
+        if (!StepRichEditHistory(data, &data->undo, &data->redo))
             return 0;
-        data->redo.push_back(data->Take());
-        data->Restore(data->undo.back());
-        data->undo.pop_back();
-        data->typing = false;
-        data->changed = true;
         DispatchUserEvent(YWS_GROUP_TEXT, 0);
         ScheduleRichFit();
         return 1;
@@ -1418,13 +1428,8 @@ YOSBOOL YWSWindowImpl::Undo()
 YOSBOOL YWSWindowImpl::Redo()
 {
     return WithRichEdit(this, L"Redo", YOSBOOL(0), [&](YWSRichEditData* data) -> YOSBOOL {
-        if (data->redo.empty())
+        if (!StepRichEditHistory(data, &data->redo, &data->undo))
             return 0;
-        data->undo.push_back(data->Take());
-        data->Restore(data->redo.back());
-        data->redo.pop_back();
-        data->typing = false;
-        data->changed = true;
         DispatchUserEvent(YWS_GROUP_TEXT, 0);
         ScheduleRichFit();
         return 1;
