@@ -67,11 +67,19 @@ function(yorel_test_command out timeout)
 endfunction()
 
 # yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL] [TIMEOUT seconds])
-# A GoogleTest executable run with the project's test main: every test case is
-# its own CTest test, and each process gets a temporary HOME and its own log
-# ring. XVFB gives each test case an X server of its own, so that long
-# display tests spread over the cores. Tests that make cores, run the peer
-# programs or read the log ring link yorel_testsupport.
+# A GoogleTest executable run with the project's test main: every test suite
+# is its own CTest test, run in one process in which each test case gets a
+# temporary HOME and folder of its own; each process gets its own log ring.
+# XVFB gives each suite an X server of its own, so that long display tests
+# spread over the cores. TIMEOUT bounds one test case. Tests that make cores,
+# run the peer programs or read the log ring link yorel_testsupport.
+# Suites whose cases need a process each: tests/isolated-suites.txt.
+set(YOREL_ISOLATED_FILE ${CMAKE_SOURCE_DIR}/tests/isolated-suites.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${YOREL_ISOLATED_FILE})
+file(STRINGS ${YOREL_ISOLATED_FILE} YOREL_ISOLATED_SUITES REGEX "^[^#]")
+list(TRANSFORM YOREL_ISOLATED_SUITES STRIP)
+string(REPLACE ";" "," YOREL_ISOLATED_SUITES "${YOREL_ISOLATED_SUITES}")
+
 function(yorel_add_test name)
   cmake_parse_arguments(T "XVFB;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -82,26 +90,42 @@ function(yorel_add_test name)
   target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
   add_dependencies(${name} yorel_test_runner)
   yorel_target_warnings(${name})
-  set(props TIMEOUT ${T_TIMEOUT})
-  if(T_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
-  endif()
   if(T_XVFB)
     list(APPEND runner ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh)
   endif()
-  # The runner takes the environment as arguments: discovered tests lose a
-  # list-valued ENVIRONMENT property on the way into the generated file.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${runner})
-  # Listed right after linking: some 190 listings then run beside the build,
-  # not one after another when ctest starts.
-  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # The suites are listed right after linking, beside the rest of the build.
+  set(runner_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_runner.cmake)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(quoted "")
+  foreach(arg IN LISTS runner)
+    string(APPEND quoted " [==[${arg}]==]")
+  endforeach()
+  file(WRITE ${runner_file} "set(runner${quoted})\n")
+  set(serial OFF)
+  if(T_SERIAL)
+    set(serial ON)
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file}
+            -D RUNNER=${runner_file} -D DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D TIMEOUT=${T_TIMEOUT} -D SERIAL=${serial} -D ISOLATED=${YOREL_ISOLATED_SUITES}
+            -P ${CMAKE_SOURCE_DIR}/cmake/YorelListSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])\n"
+    "  include([==[${suites_file}]==])\n"
+    "else()\n"
+    "  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # yorel_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
 # A fuzz target: sources defining LLVMFuzzerTestOneInput, and a folder of
 # seed inputs. Every test run replays it over each seed and fixed mutations
-# of it (one test name_replay/seed per seed, so that slow targets spread over
-# the cores); with YOREL_FUZZ it is linked with libFuzzer as `name`, and
+# of it (tests name_replay/N, eight seeds each); with YOREL_FUZZ it is linked with libFuzzer as `name`, and
 # `make fuzz` runs every target registered here.
 if(YOREL_FUZZ)
   add_custom_target(yorel_fuzz_targets)
@@ -120,13 +144,25 @@ function(yorel_add_fuzz_target name)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
     add_dependencies(${name}_replay yorel_test_runner)
     yorel_target_warnings(${name}_replay)
-    yorel_test_command(runner 300)
+    # Eight seeds a process: start-up is paid once for them, and the seeds
+    # of a slow target still spread over the cores.
+    yorel_test_command(runner 1200)
     file(GLOB seeds LIST_DIRECTORIES false CONFIGURE_DEPENDS ${corpus}/*)
-    foreach(seed ${seeds})
-      get_filename_component(seed_name ${seed} NAME)
-      add_test(NAME ${name}_replay/${seed_name} COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${seed})
-      set_tests_properties(${name}_replay/${seed_name} PROPERTIES TIMEOUT 300)
-    endforeach()
+    list(SORT seeds)
+    list(LENGTH seeds count)
+    set(part 0)
+    while(count GREATER 0)
+      list(SUBLIST seeds 0 8 chunk)
+      if(count GREATER 8)
+        list(SUBLIST seeds 8 -1 seeds)
+      else()
+        set(seeds "")
+      endif()
+      list(LENGTH seeds count)
+      add_test(NAME ${name}_replay/${part} COMMAND ${runner} $<TARGET_FILE:${name}_replay> ${chunk})
+      set_tests_properties(${name}_replay/${part} PROPERTIES TIMEOUT 1200)
+      math(EXPR part "${part} + 1")
+    endwhile()
   endif()
   if(YOREL_FUZZ)
     add_executable(${name} ${F_SOURCES})

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -52,15 +53,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus files\n");
         return 1;
     }
-    std::mt19937 random(4711);
+    // A fixed order and a name line before each seed: a failure names the
+    // seed it came from.
+    std::sort(files.begin(), files.end());
     size_t runs = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& file : files)
     {
+        std::printf("%s\n", file.c_str());
+        std::fflush(stdout);
         std::ifstream in(file, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         const std::string seed = bytes.str();
+        std::mt19937 random(4711);
         ReplayRun(seed);
         ++runs;
         for (int round = 0; round < 200; ++round)

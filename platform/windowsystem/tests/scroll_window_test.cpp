@@ -260,7 +260,7 @@ TEST(VirtualScrollWindows, PaintInputAndToolTipsAreInContentCoordinates)
     ASSERT_TRUE(PumpUntil([] { return ShownToolTip().empty(); }, std::chrono::seconds(10)));
 }
 
-TEST(Cursors, PictureCursorKeepsItsHotSpotAndNullGivesTheArrow)
+TEST(WindowCursors, PictureCursorKeepsItsHotSpotAndNullGivesTheArrow)
 {
     PaintedWindow top(MakeTopLevel(L"Cursor", 100, 100, 200, 200));
     ASSERT_TRUE(top.Window()->Show(1));
