@@ -14,6 +14,7 @@ class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
 class YOMCursorManager;
 class YOMEditorToolsManagerImpl;
+class YOMTextEditorImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -48,6 +49,8 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOSInterface> wizardFactory;
     // Made only where there are windows to show cursors in.
     YDKPtr<YOMCursorManager> cursorManager;
+    // The text style of the process (no service: reached through here).
+    YDKPtr<YOMTextEditorImpl> textEditor;
     uint32_t eventTypes[YOM_TYPE_COUNT] = {};
     uint32_t drawFlag = 0xFFFFFFFFu;
     uint32_t hitKind1 = 0xFFFFFFFFu;

@@ -13,6 +13,7 @@
 #include "YOMToolCommands.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
+#include "YOMTextEditorImpl.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -114,6 +115,7 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
     globals.settingsManager.Attach(new YOMSettingsManagerImpl());
     globals.deviceManager.Attach(new YOMDeviceManagerImpl());
     globals.editorToolsManager.Attach(new YOMEditorToolsManagerImpl(m_bHost));
+    globals.textEditor.Attach(new YOMTextEditorImpl());
     if (!globals.objectFactory.IsNull() && windows)
     {
         globals.drawFlag = globals.objectFactory->RegisterFlag(&YOM_VIEW_DRAW_FLAG_ID);
@@ -165,6 +167,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     YOMSetMessageManager(nullptr);
     globals.viewFactory.Release();
     globals.cursorManager.Release();
+    globals.textEditor.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
     if (!globals.editorToolsManager.IsNull())
@@ -194,6 +197,8 @@ YOSBOOL YOMCanvasViewModule::OnServiceStop()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
     YOMSetMessageManager(nullptr);
+    if (!globals.textEditor.IsNull())
+        globals.textEditor->EndEdit();
     if (!globals.viewFactory.IsNull())
         YDKEventManager::UninitializeMessages();
     return 0;

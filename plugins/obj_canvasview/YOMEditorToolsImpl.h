@@ -89,6 +89,25 @@ public:
     void SetStyleFillColor(uint32_t color) override;
     uint8_t GetStyleTransparency() override;
     void SetStyleTransparency(uint8_t transparency) override;
+    // The text style belongs to the text editor: a tool set has none.
+    YOSBOOL GetFontFace(YOSString** out) override
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    float GetFontSize() override { return 0.0f; }
+    uint32_t GetTextColor() override { return 0; }
+    uint32_t GetTextStyle() override { return 0; }
+    uint32_t GetTextStyleMask() override { return 0; }
+    int32_t GetTextAlignment() override { return 0; }
+    int32_t GetBullet() override { return 0; }
+    void SetFontFace(const wchar_t*) override {}
+    void SetFontSize(float) override {}
+    void SetTextColor(uint32_t) override {}
+    void SetTextStyle(uint32_t, uint32_t) override {}
+    void SetTextAlignment(int32_t) override {}
+    void SetBullet(int32_t) override {}
 
     uint32_t GetUID() override { return m_nUID; }
     void SetTool(uint32_t tool) override;
