@@ -15,6 +15,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCanvasViewModule.h"
 #include "YOMMessageManager.h"
+#include "YOMTextEditorImpl.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
 
@@ -206,6 +207,11 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     EXPECT_FALSE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
     EXPECT_EQ(manager, nullptr);
 
+    // The text editor is reached through the module, not the root.
+    ASSERT_FALSE(YOMGlobals().textEditor.IsNull());
+    yoreltest::ExpectInterfaceContract(static_cast<YOMEditor*>(YOMGlobals().textEditor.Get()), {IID_YOMEditor});
+    EXPECT_FALSE(Has(core.Root(), IID_YOMEditor));
+
     EXPECT_EQ(module->GetCommandTable().size(), 56u);
     uint32_t code = 1;
     EXPECT_TRUE(module->FindCommand(L"OPEN", &code));
@@ -226,6 +232,7 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     for (const YOSIID& id : kServices)
         EXPECT_FALSE(Has(core.Root(), id));
     EXPECT_EQ(YOMGlobals().windowMessage, 0xFFFFu);
+    EXPECT_TRUE(YOMGlobals().textEditor.IsNull());
 }
 
 TEST(CanvasViewModule, AProgramWithoutTheObjectModelDoesNotStartButTheBusHostDoes)
