@@ -189,6 +189,8 @@ public:
 
     // Record fields, read by the document and the factory.
     bool IsReadOnly() const { return m_bReadOnly; }
+    // The node and everything below it may be changed again.
+    void MakeWritable();
     void SetActiveIndexQuietly(int32_t index);
     // Places a child's box given in page coordinates into this group's frame
     // (CreateGroup, GroupObjects), and the reverse.
@@ -315,4 +317,9 @@ template <class Visit> void YOMNode::Walk(Visit visit)
         if (node->m_pChildren)
             pending.insert(pending.end(), node->m_pChildren->rbegin(), node->m_pChildren->rend());
     }
+}
+
+inline void YOMNode::MakeWritable()
+{
+    Walk([](YOMNode* node) { node->m_bReadOnly = false; });
 }

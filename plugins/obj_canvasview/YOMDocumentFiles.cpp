@@ -166,12 +166,39 @@ uint32_t SaveDocumentToPath(YOMSerializer* serializer, YOSList* objects, const w
     // Other threads must never see the relative form: the lock stays held
     // from the first rewrite until every link is back.
     const YDKString folder = GetFolderOfPath(path);
-    DocumentHold hold(document);
-    std::vector<YOMLinkChange> changes;
-    ConvertFileLinksInTree(document, folder.GetBuffer(), true, &changes);
-    const uint32_t result = serializer->Save(objects, path, option1, option2, option3, listener, 1);
-    RestoreLinks(document, changes);
-    return result;
+    {
+        DocumentHold hold(document);
+        std::vector<YOMLinkChange> changes;
+        const bool rewritten = ConvertFileLinksInTree(document, folder.GetBuffer(), true, &changes);
+        if (rewritten)
+        {
+            const uint32_t result = serializer->Save(objects, path, option1, option2, option3, listener, 1);
+            RestoreLinks(document, changes);
+            return result;
+        }
+        RestoreLinks(document, changes);
+    }
+    // A read-only snapshot (what the background saves hand over): its links
+    // are rewritten in a changeable copy with the same ids, so page links by
+    // id still name their pages in the file.
+    YDKPtr<YOMDocument> copy;
+    YDKPtr<YOSList> copies;
+    bool copied = document->CopyForSave(&copy) && !copy.IsNull() && !g_oObjectFactory.IsNull() &&
+                  g_oObjectFactory->CreateList(&copies) && !copies.IsNull();
+    if (copied)
+    {
+        copy->BeginRemoteChange();
+        copied = ConvertFileLinksInTree(copy, folder.GetBuffer(), true);
+        copy->EndRemoteChange();
+    }
+    if (!copied)
+    {
+        // Absolute links still lead to their files; better than no file.
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The document's links could not be made relative; saved as they are");
+        return serializer->Save(objects, path, option1, option2, option3, listener, 1);
+    }
+    copies->AddTail(static_cast<YOMObject*>(copy.Get()));
+    return serializer->Save(copies, path, option1, option2, option3, listener, 1);
 }
 
 bool CreateUniqueSubfolder(YOSFileSystem* fileSystem, YDKString* out)
