@@ -49,6 +49,8 @@ public:
 
     // Window coordinates; `tick` in milliseconds. False when the input has
     // no tool set, its tool makes nothing, or the point is no number.
+    // `pressure` is not used: strokes keep no pressure; a brush thins with
+    // its speed, from the ticks, as the model draws the finished stroke.
     bool PenDown(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
     bool PenMove(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
     // The finished object, detached, for the caller to add to the page.

@@ -167,6 +167,9 @@ TEST_F(EditorTools, ASecondSetKeepsItsOwnValueNames)
     EXPECT_TRUE(shared.GetFloat(L"Line Width", &width));
     EXPECT_EQ(width, 6.0f);
     EXPECT_FALSE(shared.GetFloat(L"Line Width00000001", &width));
+    // Each index reads back its own values only.
+    EXPECT_EQ(Make(1, 12)->GetPenInfo(YOM_TOOL_BRUSH).lineWidth, 9.0f);
+    EXPECT_EQ(Make(0, 13)->GetPenInfo(YOM_TOOL_BRUSH).lineWidth, 6.0f);
 }
 
 TEST_F(EditorTools, TheModeWordDecidesTransparencyAndLineStyle)

@@ -186,6 +186,8 @@ protected:
         return pixels;
     }
 
+    void DragMatchesTheFinishedStroke(uint32_t tool, std::vector<uint32_t>* shown);
+
     static int Distance(uint32_t a, uint32_t b)
     {
         int most = 0;
@@ -218,11 +220,14 @@ TEST_F(LiveInk, APressShowsItsDotBeforeTheLoopRunsAgain)
     EXPECT_EQ(m_ink->GetPageDrawCount(), 1u);
 }
 
-TEST_F(LiveInk, ADragShowsTheFinishedStroke)
+// A drag along a wave, 4 px and 10 ms a move: what the window shows before
+// the release must be the finished stroke as the model draws it.
+void LiveInk::DragMatchesTheFinishedStroke(uint32_t tool, std::vector<uint32_t>* shown)
 {
-    m_tools->SetTool(YOM_TOOL_PEN);
-    m_tools->SetLineColor(YOM_TOOL_PEN, 0xFF2040C0u);
-    m_tools->SetLineWidth(YOM_TOOL_PEN, 5.0f);
+    const uint32_t draws = m_ink->GetPageDrawCount();
+    m_tools->SetTool(tool);
+    m_tools->SetLineColor(tool, 0xFF2040C0u);
+    m_tools->SetLineWidth(tool, 5.0f);
     ASSERT_TRUE(m_ink->PenDown(YWS_INPUT_INFO_MOUSE, 30, 40, 1, 1000));
     for (int i = 1; i <= 60; ++i)
         ASSERT_TRUE(m_ink->PenMove(YWS_INPUT_INFO_MOUSE, 30 + 4.0f * i, 40 + 60 * std::sin(i / 8.0f) + i, 1,
@@ -247,7 +252,42 @@ TEST_F(LiveInk, ADragShowsTheFinishedStroke)
             misses += best > 48;
         }
     EXPECT_EQ(misses, 0);
+    EXPECT_EQ(m_ink->GetPageDrawCount(), draws) << "the page is not drawn again for ink";
+    *shown = live;
+}
+
+// Pixels above the page's band of strokes that the ink darkened.
+int InkedPixels(const std::vector<uint32_t>& pixels)
+{
+    int inked = 0;
+    for (int y = 0; y < kHeight - 50; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            inked += (pixels[y * kWidth + x] & 0xFF0000) < 0xC00000;
+    return inked;
+}
+
+TEST_F(LiveInk, ADragShowsTheFinishedStroke)
+{
+    std::vector<uint32_t> shown;
+    DragMatchesTheFinishedStroke(YOM_TOOL_PEN, &shown);
     EXPECT_EQ(m_ink->GetPageDrawCount(), 1u);
+}
+
+TEST_F(LiveInk, ABrushDragShowsTheFinishedBrushStroke)
+{
+    // A brush thins with speed as a pen pressed less; what is shown live is
+    // that stroke, not one of the full width.
+    std::vector<uint32_t> brush;
+    DragMatchesTheFinishedStroke(YOM_TOOL_BRUSH, &brush);
+    ASSERT_FALSE(HasFailure());
+    // The page without the brush stroke, for the same drag with the pen.
+    m_ink->InvalidatePage();
+    m_window->Invalidate(1, nullptr);
+    m_window->Update();
+    std::vector<uint32_t> pen;
+    DragMatchesTheFinishedStroke(YOM_TOOL_PEN, &pen);
+    EXPECT_LT(InkedPixels(brush), InkedPixels(pen) * 9 / 10);
+    EXPECT_GT(InkedPixels(brush), InkedPixels(pen) * 4 / 10);
 }
 
 TEST_F(LiveInk, AHighlighterCrossingBlendsOnce)
