@@ -28,10 +28,18 @@ std::string Ask(ProcessPeer& peer, const std::string& command, const std::string
     return peer.WaitLine(answer, from, kDeadline);
 }
 
-bool AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
+// Asks until the answer is the expected one; the last answer otherwise
+// (empty: the program stopped answering).
+std::string AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
 {
-    return yoreltest::WaitFor(
-        [&] { return Ask(peer, command, expected.substr(0, expected.find(' '))) == expected; }, kDeadline);
+    std::string last;
+    yoreltest::WaitFor(
+        [&] {
+            last = Ask(peer, command, expected.substr(0, expected.find(' ')));
+            return last == expected;
+        },
+        kDeadline);
+    return last;
 }
 
 class ToolsBus : public ::testing::Test
@@ -65,7 +73,7 @@ protected:
         // are connected.
         ASSERT_EQ(Ask(*m_host, "settool 10004", "settool"), "settool");
         for (ProcessPeer* peer : clientPeers)
-            ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10004"));
+            ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10004"), "tool 10004");
     }
 
     yoreltest::TestInstallation m_installation;
@@ -78,17 +86,21 @@ TEST_F(ToolsBus, AColourReachesEveryProcessOnce)
 {
     ASSERT_EQ(Ask(*m_a, "settool 10001", "settool"), "settool");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10001"));
+        ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10001"), "tool 10001")
+            << (peer == m_host.get() ? "the host" : "B") << "; A: " << Ask(*m_a, "gettool", "tool")
+            << "\nA: " << ::testing::PrintToString(m_a->Lines()) << "\nhost: "
+            << ::testing::PrintToString(m_host->Lines()) << "\nB: " << ::testing::PrintToString(m_b->Lines());
     const size_t markA = m_a->LineCount(), markB = m_b->LineCount(), markHost = m_host->LineCount();
     ASSERT_EQ(Ask(*m_a, "linecolor 10001 ffff0000", "linecolor"), "linecolor");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        EXPECT_TRUE(AskUntil(*peer, "getcolor 10004", "color ffff0000")) << "the brush follows the pen";
+        EXPECT_EQ(AskUntil(*peer, "getcolor 10004", "color ffff0000"), "color ffff0000")
+            << "the brush follows the pen";
     // A later change that has gone round: every echo of the colour is in.
     // Its event is printed after those of the colour (a source delivers in
     // order), so once it is there the colour's have all been counted.
     ASSERT_EQ(Ask(*m_a, "settool 10002", "settool"), "settool");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10002"));
+        ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10002"), "tool 10002");
     EXPECT_FALSE(m_a->WaitLine("event 9/0/0", markA, kDeadline).empty());
     EXPECT_FALSE(m_b->WaitLine("event 9/0/0", markB, kDeadline).empty());
     EXPECT_FALSE(m_host->WaitLine("event 9/0/0", markHost, kDeadline).empty());
@@ -102,8 +114,8 @@ TEST_F(ToolsBus, BusCommandsDriveAClientsPen)
     ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\" LINE_COLOR=\"FFFF0000\"/>",
                   "command"),
               "command");
-    EXPECT_TRUE(AskUntil(*m_a, "gettool", "tool 10001"));
-    EXPECT_TRUE(AskUntil(*m_a, "getcolor 10001", "color ffff0000"));
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10001"), "tool 10001");
+    EXPECT_EQ(AskUntil(*m_a, "getcolor 10001", "color ffff0000"), "color ffff0000");
     // A lower-case tool is no tool: nothing changes.
     ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"pen\"/>", "command"), "command");
 
@@ -136,7 +148,7 @@ TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)
     ::kill(m_host->Pid(), SIGCONT);
     ASSERT_FALSE(stall.empty());
     EXPECT_LT(std::stol(stall.substr(6)), 50000) << stall;
-    EXPECT_TRUE(AskUntil(*m_b, "inputs", "inputs 2"));
+    EXPECT_EQ(AskUntil(*m_b, "inputs", "inputs 2"), "inputs 2");
 }
 
 // The system program as the host: a device button's COMMAND element handed
@@ -153,8 +165,8 @@ TEST_F(SystemToolsBus, AButtonsChangeToolThroughTheCommandManagerReachesAClient)
     EXPECT_EQ(Ask(*m_host,
                   "execute <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\" LINE_COLOR=\"FFFF0000\"/>", "execute"),
               "execute 1");
-    EXPECT_TRUE(AskUntil(*m_a, "gettool", "tool 10001"));
-    EXPECT_TRUE(AskUntil(*m_a, "getcolor 10001", "color ffff0000"));
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10001"), "tool 10001");
+    EXPECT_EQ(AskUntil(*m_a, "getcolor 10001", "color ffff0000"), "color ffff0000");
     EXPECT_EQ(Ask(*m_host, "gettool", "tool"), "tool 10001");
 
     const size_t markA = m_a->LineCount();
@@ -166,6 +178,6 @@ TEST_F(SystemToolsBus, AButtonsChangeToolThroughTheCommandManagerReachesAClient)
               "execute 0");
     EXPECT_EQ(Ask(*m_host, "execute <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"HIGHLIGHTER\"/>", "execute"),
               "execute 1");
-    EXPECT_TRUE(AskUntil(*m_a, "gettool", "tool 10002"));
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10002"), "tool 10002");
 }
 } // namespace
