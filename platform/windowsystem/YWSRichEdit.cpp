@@ -116,6 +116,7 @@ struct YWSRichEditData
     double scaleX = 1.0, scaleY = 1.0;
     float createdWidth = 1, createdHeight = 1;
     bool grow = false;
+    bool inLayout = false; // sized by a layout's boxes, not by its text
     unsigned fitSource = 0;
     int lastStart = -1, lastEnd = -1;
 
@@ -592,6 +593,98 @@ gboolean RichOnFit(gpointer window)
     return FALSE;
 }
 
+// The bullet list kind of a paragraph attribute, or 0.
+int BulletOf(const PangoAttribute* attribute)
+{
+    ParProperties p;
+    if (attribute == nullptr || !ReadParAttribute(attribute, &p))
+        return 0;
+    return p.listType >= kListBullet1 && p.listType <= kListBullet4 ? p.listType : 0;
+}
+
+// A bulleted paragraph's glyph, drawn in the margin its indent leaves: the
+// buffer holds no bullet, so offsets, plain text and RTF stay as they are.
+gboolean RichOnExposeBullets(GtkWidget* widget, GdkEventExpose* event, gpointer window)
+{
+    YWSRichEditData* data = DataOf(window);
+    GtkTextView* view = GTK_TEXT_VIEW(widget);
+    if (data == nullptr || event->window != gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT) ||
+        std::none_of(data->tags.begin(), data->tags.end(),
+                     [](const auto& entry) { return BulletOf(TagAttribute(entry.second)) != 0; }))
+        return FALSE;
+    GdkRectangle visible{};
+    gtk_text_view_get_visible_rect(view, &visible);
+    GtkTextIter line;
+    gtk_text_view_get_line_at_y(view, &line, visible.y, nullptr);
+    gtk_text_iter_set_line_offset(&line, 0);
+    GtkStyle* style = gtk_widget_get_style(widget);
+    cairo_t* cairo = nullptr;
+    PangoLayout* layout = nullptr;
+    do
+    {
+        int top = 0, height = 0;
+        gtk_text_view_get_line_yrange(view, &line, &top, &height);
+        if (top > visible.y + visible.height)
+            break;
+        const int offset = gtk_text_iter_get_offset(&line);
+        if (offset >= data->Length())
+            break;
+        const PangoAttribute* par = data->At(offset, kKindPar);
+        const int bullet = BulletOf(par);
+        if (bullet == 0)
+            continue;
+        ParProperties p;
+        ReadParAttribute(par, &p);
+        // In the first character's font and colour, as the text is drawn.
+        PangoFontDescription* font = pango_font_description_copy(style->font_desc);
+        if (const PangoAttribute* own = data->At(offset, kKindFont))
+        {
+            PangoFontDescription* scaled =
+                pango_font_description_copy(reinterpret_cast<const PangoAttrFontDesc*>(own)->desc);
+            if (pango_font_description_get_set_fields(scaled) & PANGO_FONT_MASK_SIZE)
+                pango_font_description_set_size(
+                    scaled, static_cast<int>(pango_font_description_get_size(scaled) * data->scaleY));
+            pango_font_description_merge(font, scaled, TRUE);
+            pango_font_description_free(scaled);
+        }
+        GdkColor color = style->text[GTK_STATE_NORMAL];
+        if (const PangoAttribute* own = data->At(offset, kKindColor))
+        {
+            const PangoColor& c = reinterpret_cast<const PangoAttrColor*>(own)->color;
+            color = GdkColor{0, c.red, c.green, c.blue};
+        }
+        if (layout == nullptr)
+        {
+            layout = gtk_widget_create_pango_layout(widget, nullptr);
+            cairo = gdk_cairo_create(event->window);
+            gdk_cairo_region(cairo, event->region);
+            cairo_clip(cairo);
+        }
+        pango_layout_set_text(layout, ListItemText(bullet, 0).c_str(), -1);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        int width = 0, glyphHeight = 0;
+        pango_layout_get_pixel_size(layout, &width, &glyphHeight);
+        GdkRectangle at{};
+        gtk_text_view_get_iter_location(view, &line, &at);
+        // Centred in the indent a list adds, its bottom on the line's.
+        const double slot = 20 * data->scaleX;
+        int x = 0, y = 0;
+        gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT,
+                                              static_cast<int>(p.level * slot + (slot - width) / 2),
+                                              at.y + at.height - glyphHeight, &x, &y);
+        gdk_cairo_set_source_color(cairo, &color);
+        cairo_move_to(cairo, x, y);
+        pango_cairo_show_layout(cairo, layout);
+    } while (gtk_text_iter_forward_line(&line));
+    if (layout != nullptr)
+    {
+        g_object_unref(layout);
+        cairo_destroy(cairo);
+    }
+    return FALSE;
+}
+
 PangoAttribute* ParWith(const PangoAttribute* old, int align, int listType)
 {
     ParProperties p;
@@ -637,12 +730,8 @@ YOSBOOL YWSWindowSystemImpl::CreateRichEdit(const wchar_t* name, float x, float 
     return 1;
 }
 
-bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale)
+GtkWidget* YWSWindowImpl::_MakeRichEditView(float width, float height, YOSTransform* scale)
 {
-    m_fX = x;
-    m_fY = y;
-    m_fWidth = width;
-    m_fHeight = height;
     auto data = std::make_shared<YWSRichEditData>();
     data->window = this;
     if (scale != nullptr)
@@ -664,11 +753,6 @@ bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, Y
     pango_font_description_free(font);
     m_pRichEdit = data;
     m_control.widget = view;
-    gtk_widget_set_size_request(view, std::max(1, static_cast<int>(std::lround(width * data->scaleX))),
-                                std::max(1, static_cast<int>(std::lround(height * data->scaleY))));
-    YWSPutChild(m_pParent->GetClientWidget(), view, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-    m_bPlacedControl = true;
-    BuildFromLayout(view, view);
     g_signal_connect(data->buffer, "insert-text", G_CALLBACK(RichOnInsertBefore), this);
     g_signal_connect_after(data->buffer, "insert-text", G_CALLBACK(RichOnInsertAfter), this);
     g_signal_connect(data->buffer, "delete-range", G_CALLBACK(RichOnDeleteBefore), this);
@@ -676,8 +760,39 @@ bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, Y
     g_signal_connect(data->buffer, "mark-set", G_CALLBACK(RichOnMarkSet), this);
     g_signal_connect(view, "key-press-event", G_CALLBACK(RichOnKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(RichOnKey), this);
+    g_signal_connect_after(view, "expose-event", G_CALLBACK(RichOnExposeBullets), this);
+    return view;
+}
+
+bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale)
+{
+    m_fX = x;
+    m_fY = y;
+    m_fWidth = width;
+    m_fHeight = height;
+    GtkWidget* view = _MakeRichEditView(width, height, scale);
+    gtk_widget_set_size_request(view, std::max(1, static_cast<int>(std::lround(width * m_pRichEdit->scaleX))),
+                                std::max(1, static_cast<int>(std::lround(height * m_pRichEdit->scaleY))));
+    YWSPutChild(m_pParent->GetClientWidget(), view, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    m_bPlacedControl = true;
+    BuildFromLayout(view, view);
     gtk_widget_show(view);
     return true;
+}
+
+GtkWidget* YWSWindowImpl::BuildLayoutRichEdit(bool readOnly)
+{
+    // The layout's boxes size it: the text scrolls instead of growing.
+    GtkWidget* view = _MakeRichEditView(1, 1, nullptr);
+    m_pRichEdit->inLayout = true;
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), readOnly ? FALSE : TRUE);
+    GtkWidget* outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(outer), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(outer), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(outer), view);
+    gtk_widget_show(view);
+    BuildFromLayout(outer, view);
+    return outer;
 }
 
 void YWSWindowImpl::DispatchKey(uint8_t code, bool down)
@@ -693,7 +808,7 @@ void YWSWindowImpl::DispatchKey(uint8_t code, bool down)
 void YWSWindowImpl::ScheduleRichFit()
 {
     YWSRichEditData* data = m_pRichEdit.get();
-    if (data == nullptr || data->fitSource != 0)
+    if (data == nullptr || data->fitSource != 0 || data->inLayout)
         return;
     // After GTK has laid the text out (its validation runs at a higher priority).
     data->fitSource = g_timeout_add_full(G_PRIORITY_LOW, 0, RichOnFit, this, nullptr);

@@ -269,6 +269,98 @@ TEST(LayoutWindow, OwnerPlacedChildrenKeepSizeAndPlaceOnResize)
     window->Destroy();
 }
 
+TEST(LayoutWindow, SwitchedOffTheBoxesArrangeTheChildrenAgain)
+{
+    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
+    YDKPtr<YWSWindowTable> table = TableOf(resource);
+    ASSERT_FALSE(table.IsNull());
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(table->CreateLayoutWindow(L"LAYOUT_PLACED", 50, 50, 200, 200, 0, 0, nullptr, &window));
+    YDKPtr<YWSLayoutWindow> layout;
+    ASSERT_TRUE(window.QueryInterface(layout));
+    EXPECT_TRUE(layout->SetLayoutFlag(0)) << "off already";
+    window->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Placed")) != nullptr; }));
+    auto places = [&] {
+        std::vector<std::vector<int>> at;
+        for (const char* label : {"First", "Second", "Third"})
+        {
+            GtkAllocation a{};
+            gtk_widget_get_allocation(FindButton(GTK_WIDGET(top), label), &a);
+            at.push_back({a.x, a.y, a.width, a.height});
+        }
+        return at;
+    };
+    // A column, as the boxes put it.
+    std::vector<std::vector<int>> column;
+    ASSERT_TRUE(PumpUntil([&] {
+        column = places();
+        return column[0][1] < column[1][1] && column[1][1] < column[2][1] && column[0][2] > 1;
+    }));
+    PumpFor(std::chrono::milliseconds(100));
+    column = places();
+
+    ASSERT_TRUE(layout->SetLayoutFlag(1));
+    std::vector<YDKPtr<YWSWindow>> buttons(3);
+    const wchar_t* names[] = {L"BUTTON_FIRST", L"BUTTON_SECOND", L"BUTTON_THIRD"};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(window->GetControl(names[i], 1, &buttons[i]));
+        ASSERT_TRUE(buttons[i]->Move(10.0f + 90.0f * i, 20));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return places()[2][0] == 190 && places()[2][1] == 20; }));
+
+    // Off: the column again (as wide as the row made the window), and the
+    // boxes follow the window's size.
+    ASSERT_TRUE(layout->SetLayoutFlag(0));
+    auto text = [](const std::vector<std::vector<int>>& at) {
+        std::string out;
+        for (const auto& one : at)
+            out += std::to_string(one[0]) + "," + std::to_string(one[1]) + " " + std::to_string(one[2]) + "x" +
+                   std::to_string(one[3]) + "; ";
+        return out;
+    };
+    auto stacked = [&](const std::vector<std::vector<int>>& at, int width) {
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i][0] != column[i][0] || at[i][1] != column[i][1] || at[i][3] != column[i][3] || at[i][2] != width)
+                return false;
+        return true;
+    };
+    std::vector<std::vector<int>> now;
+    auto topWidth = [&] {
+        GtkAllocation a{};
+        gtk_widget_get_allocation(GTK_WIDGET(top), &a);
+        return a.width;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = places(), topWidth()); }))
+        << text(now) << " against " << text(column);
+    gtk_window_resize(top, 420, 260);
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = places(), 420); })) << text(now);
+    // Moves while arranged change nothing; clicks still reach the layout.
+    buttons[0]->Move(300, 5);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(places()[0][0], now[0][0]);
+    EventRecorder events;
+    events.Watch(window);
+    gtk_button_clicked(GTK_BUTTON(FindButton(GTK_WIDGET(top), "Second")));
+    EXPECT_EQ(events.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND), 1u);
+
+    // On again, then a window of the owner's own: it has no place in the
+    // boxes, so they stay off until it goes.
+    ASSERT_TRUE(layout->SetLayoutFlag(1));
+    ASSERT_TRUE(buttons[0]->Move(200, 5));
+    EXPECT_TRUE(PumpUntil([&] { return places()[0][0] == 200 && places()[0][1] == 5; }));
+    YDKPtr<YWSRichEditWindow> own;
+    ASSERT_TRUE(g_oWindowFactory->CreateRichEdit(L"WINDOW_OWN", 5, 120, 100, 30, 0, 0, window, nullptr, nullptr, &own));
+    EXPECT_FALSE(layout->SetLayoutFlag(0));
+    EXPECT_FALSE(layout->SetLayoutFlag(2));
+    own->Destroy();
+    EXPECT_TRUE(layout->SetLayoutFlag(0));
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = places(), topWidth()); })) << text(now);
+    window->Destroy();
+}
+
 TEST(ReadOnlyText, ScrollsKeepsItsTextAndCopies)
 {
     YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
