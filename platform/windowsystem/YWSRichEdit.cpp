@@ -277,8 +277,9 @@ struct YWSRichEditData
         return ranges;
     }
 
-    // The text and attributes (byte indices) of [start, end).
-    void Collect(int start, int end, std::string* text, PangoAttrList** attributes) const
+    // The text and attributes (byte indices) of [start, end). For RTF,
+    // text without a font of its own gets the one it shows in.
+    void Collect(int start, int end, std::string* text, PangoAttrList** attributes, bool shownFont = false) const
     {
         *text = Text(start, end);
         PangoAttrList* list = pango_attr_list_new();
@@ -288,12 +289,36 @@ struct YWSRichEditData
             return ascii ? static_cast<unsigned>(relative)
                          : static_cast<unsigned>(g_utf8_offset_to_pointer(text->c_str(), relative) - text->c_str());
         };
+        std::vector<std::pair<int, int>> fonted;
         for (const auto& range : Ranges(start, end))
         {
             PangoAttribute* attribute = pango_attribute_copy(TagAttribute(range.first));
             attribute->start_index = byteAt(range.second.first);
             attribute->end_index = byteAt(range.second.second);
             pango_attr_list_insert(list, attribute);
+            if (KindOf(attribute) == kKindFont)
+                fonted.push_back(range.second);
+        }
+        if (shownFont)
+        {
+            std::sort(fonted.begin(), fonted.end());
+            int from = start;
+            fonted.emplace_back(end, end);
+            for (const auto& range : fonted)
+            {
+                if (range.first > from)
+                {
+                    PangoFontDescription* font = pango_font_description_new();
+                    pango_font_description_set_family(font, kDefaultFace);
+                    pango_font_description_set_size(font, kDefaultPoints * PANGO_SCALE);
+                    PangoAttribute* attribute = pango_attr_font_desc_new(font);
+                    pango_font_description_free(font);
+                    attribute->start_index = byteAt(from);
+                    attribute->end_index = byteAt(range.first);
+                    pango_attr_list_insert(list, attribute);
+                }
+                from = std::max(from, range.second);
+            }
         }
         *attributes = list;
     }
@@ -940,7 +965,7 @@ YOSBOOL YWSWindowImpl::GetRichText(YOSString** out)
             return g_oObjectFactory->CreateString(data->original.c_str(), out);
         std::string text;
         PangoAttrList* attributes = nullptr;
-        data->Collect(0, data->Length(), &text, &attributes);
+        data->Collect(0, data->Length(), &text, &attributes, true);
         RtfDocument document;
         document.FromTextAndAttributes(text + "\n", attributes);
         pango_attr_list_unref(attributes);
@@ -1384,7 +1409,7 @@ bool SelectionData(YWSRichEditData* data, std::wstring* text, std::wstring* rtf)
         return false;
     std::string plain;
     PangoAttrList* attributes = nullptr;
-    data->Collect(start, end, &plain, &attributes);
+    data->Collect(start, end, &plain, &attributes, true);
     RtfDocument document;
     document.FromTextAndAttributes(plain, attributes);
     pango_attr_list_unref(attributes);

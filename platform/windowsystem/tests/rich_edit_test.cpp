@@ -376,6 +376,9 @@ TEST(RichEdit, BulletsShowAGlyphAndKeepThroughTheRtfRoundTrip)
     EXPECT_EQ(fixture.edit->GetBullets(), 0);
     fixture.edit->SetSelection(0, -1);
     EXPECT_EQ(fixture.edit->GetBullets(), YWS_MIXED);
+    // Text set plain is written in the face and size it showed in.
+    EXPECT_EQ(fixture.edit->GetFontSize(), 12u);
+    EXPECT_EQ(fixture.Face(), "DejaVu Sans");
     EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) > 4; }));
     fixture.TouchAndUndo();
     EXPECT_EQ(fixture.Rich(), written);
