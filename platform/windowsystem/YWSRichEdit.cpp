@@ -618,48 +618,51 @@ gboolean RichOnFit(gpointer window)
     return FALSE;
 }
 
-// The bullet list kind of a paragraph attribute, or 0.
-int BulletOf(const PangoAttribute* attribute)
+// The list kind and level of a paragraph attribute; kind 0 for none.
+ParProperties ListOf(const PangoAttribute* attribute)
 {
     ParProperties p;
-    if (attribute == nullptr || !ReadParAttribute(attribute, &p))
-        return 0;
-    return p.listType >= kListBullet1 && p.listType <= kListBullet4 ? p.listType : 0;
+    if (attribute == nullptr || !ReadParAttribute(attribute, &p) || p.listType < kListNumber1 ||
+        p.listType > kListBullet4)
+        p.listType = kListNone;
+    return p;
 }
 
-// A bulleted paragraph's glyph, drawn in the margin its indent leaves: the
-// buffer holds no bullet, so offsets, plain text and RTF stay as they are.
+// A list paragraph's bullet or number, drawn in the margin its indent
+// leaves: the buffer holds no glyph, so offsets, plain text and RTF stay as
+// they are. Numbers count as the RTF writer counts them.
 gboolean RichOnExposeBullets(GtkWidget* widget, GdkEventExpose* event, gpointer window)
 {
     YWSRichEditData* data = DataOf(window);
     GtkTextView* view = GTK_TEXT_VIEW(widget);
     if (data == nullptr || event->window != gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT) ||
         std::none_of(data->tags.begin(), data->tags.end(),
-                     [](const auto& entry) { return BulletOf(TagAttribute(entry.second)) != 0; }))
+                     [](const auto& entry) { return ListOf(TagAttribute(entry.second)).listType != kListNone; }))
         return FALSE;
     GdkRectangle visible{};
     gtk_text_view_get_visible_rect(view, &visible);
     GtkTextIter line;
-    gtk_text_view_get_line_at_y(view, &line, visible.y, nullptr);
-    gtk_text_iter_set_line_offset(&line, 0);
+    gtk_text_buffer_get_start_iter(data->buffer, &line);
     GtkStyle* style = gtk_widget_get_style(widget);
     cairo_t* cairo = nullptr;
     PangoLayout* layout = nullptr;
+    ListCounters counters;
+    RtfParagraph counted;
     do
     {
+        const int offset = gtk_text_iter_get_offset(&line);
+        if (offset >= data->Length())
+            break;
+        const ParProperties p = ListOf(data->At(offset, kKindPar));
+        counted.listType = p.listType;
+        counted.level = p.level;
+        counters.Number(&counted);
         int top = 0, height = 0;
         gtk_text_view_get_line_yrange(view, &line, &top, &height);
         if (top > visible.y + visible.height)
             break;
-        const int offset = gtk_text_iter_get_offset(&line);
-        if (offset >= data->Length())
-            break;
-        const PangoAttribute* par = data->At(offset, kKindPar);
-        const int bullet = BulletOf(par);
-        if (bullet == 0)
+        if (p.listType == kListNone || top + height < visible.y)
             continue;
-        ParProperties p;
-        ReadParAttribute(par, &p);
         // In the first character's font and colour, as the text is drawn.
         PangoFontDescription* font = pango_font_description_copy(style->font_desc);
         if (const PangoAttribute* own = data->At(offset, kKindFont))
@@ -685,18 +688,20 @@ gboolean RichOnExposeBullets(GtkWidget* widget, GdkEventExpose* event, gpointer 
             gdk_cairo_region(cairo, event->region);
             cairo_clip(cairo);
         }
-        pango_layout_set_text(layout, ListItemText(bullet, 0).c_str(), -1);
+        pango_layout_set_text(layout, ListItemText(p.listType, counted.number).c_str(), -1);
         pango_layout_set_font_description(layout, font);
         pango_font_description_free(font);
         int width = 0, glyphHeight = 0;
         pango_layout_get_pixel_size(layout, &width, &glyphHeight);
         GdkRectangle at{};
         gtk_text_view_get_iter_location(view, &line, &at);
-        // Centred in the indent a list adds, its bottom on the line's.
+        // In the indent a list adds, its bottom on the line's: a bullet
+        // centred, a number ending just before the text.
         const double slot = 20 * data->scaleX;
+        const double left =
+            p.level * slot + (p.listType >= kListBullet1 ? (slot - width) / 2 : std::max(0.0, slot * 0.75 - width));
         int x = 0, y = 0;
-        gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT,
-                                              static_cast<int>(p.level * slot + (slot - width) / 2),
+        gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT, static_cast<int>(left),
                                               at.y + at.height - glyphHeight, &x, &y);
         gdk_cairo_set_source_color(cairo, &color);
         cairo_move_to(cairo, x, y);

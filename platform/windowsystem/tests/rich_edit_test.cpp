@@ -1,9 +1,12 @@
 // The rich edit: RTF in and out (unchanged text byte for byte, the writer's
 // output stable), styles of the selection, typing, undo, the clipboard, its
 // events, growing, zoom and background.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ControlsTestSupport.h"
+#include "RtfDocument.h"
 #include "RtfReader.h"
 
 using namespace yoreltest;
@@ -36,17 +39,18 @@ std::string Runs(const std::string& rtf)
     return markup;
 }
 
-// Dark pixels in a rectangle of the view's text window (window coordinates).
-int InkIn(GtkWidget* view, const GdkRectangle& rect)
+// Which pixels of a rectangle of the view's text window (window
+// coordinates) are dark; empty when it cannot be read.
+std::vector<bool> DarkIn(GtkWidget* view, const GdkRectangle& rect)
 {
     gdk_window_process_all_updates();
     gdk_flush();
     GdkWindow* text = gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT);
     GdkPixbuf* shot =
         gdk_pixbuf_get_from_drawable(nullptr, text, nullptr, rect.x, rect.y, 0, 0, rect.width, rect.height);
+    std::vector<bool> dark;
     if (shot == nullptr)
-        return -1;
-    int ink = 0;
+        return dark;
     const int stride = gdk_pixbuf_get_rowstride(shot);
     const int channels = gdk_pixbuf_get_n_channels(shot);
     const guchar* pixels = gdk_pixbuf_get_pixels(shot);
@@ -54,11 +58,16 @@ int InkIn(GtkWidget* view, const GdkRectangle& rect)
         for (int x = 0; x < rect.width; ++x)
         {
             const guchar* p = pixels + y * stride + x * channels;
-            if (p[0] + p[1] + p[2] < 3 * 128)
-                ++ink;
+            dark.push_back(p[0] + p[1] + p[2] < 3 * 128);
         }
     g_object_unref(shot);
-    return ink;
+    return dark;
+}
+
+int InkIn(GtkWidget* view, const GdkRectangle& rect)
+{
+    const std::vector<bool> dark = DarkIn(view, rect);
+    return dark.empty() ? -1 : static_cast<int>(std::count(dark.begin(), dark.end(), true));
 }
 
 // The first 20 pixels of a buffer line: the indent a list leaves for its glyph.
@@ -390,6 +399,27 @@ TEST(RichEdit, BulletsShowAGlyphAndKeepThroughTheRtfRoundTrip)
     EXPECT_EQ(fixture.Plain(), "item");
     fixture.edit->SetSelection(0, 0);
     EXPECT_EQ(fixture.edit->GetBullets(), 1);
+}
+
+TEST(RichEdit, NumberedParagraphsShowTheirNumbers)
+{
+    RichFixture fixture(0x20001002, 300, 100, nullptr, L"Numbers");
+    ASSERT_NE(fixture.view, nullptr);
+    RtfDocument document;
+    document.FromMarkup("<par type='number1' size='24'><span font='DejaVu Sans 12'>one</span></par>"
+                       "<par type='number1' size='24'><span font='DejaVu Sans 12'>two</span></par>");
+    ASSERT_TRUE(fixture.edit->SetRichText(document.GetRtfWide().c_str()));
+    EXPECT_EQ(fixture.Plain(), "one\ntwo");
+    // "1." and "2." in the indents, not the same glyphs twice.
+    std::vector<bool> first, second;
+    EXPECT_TRUE(PumpUntil([&] {
+        first = DarkIn(fixture.view, BulletSlot(fixture.view, 0));
+        second = DarkIn(fixture.view, BulletSlot(fixture.view, 1));
+        return std::count(first.begin(), first.end(), true) > 4 && std::count(second.begin(), second.end(), true) > 4;
+    }));
+    EXPECT_NE(first, second);
+    const GdkRectangle rect = ScreenRect(fixture.view);
+    SaveScreen("rich_edit_numbers.png", rect.x, rect.y, rect.width, rect.height / 2);
 }
 
 // A raised or lowered run ends at a zero parameter or \nosupersub.
