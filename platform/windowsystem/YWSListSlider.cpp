@@ -1,6 +1,6 @@
 // Lists and sliders: the item store lists share with drop-downs, a list's
 // user choice (179/0), a slider's positions and its 178/1 and 178/2, and
-// layout windows that stop arranging their children.
+// layout windows that stop arranging their children and start again.
 #include <gtk/gtk.h>
 
 #include <algorithm>

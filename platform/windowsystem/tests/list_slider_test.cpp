@@ -350,6 +350,10 @@ TEST(LayoutWindow, SwitchedOffTheBoxesArrangeTheChildrenAgain)
         << PlacesText(now) << " against " << PlacesText(column);
     gtk_window_resize(placed.top, 420, 260);
     EXPECT_TRUE(PumpUntil([&] { return stacked(now = placed.Places(), 420); })) << PlacesText(now);
+    PumpFor(std::chrono::milliseconds(100));
+    gdk_window_process_all_updates();
+    const GdkRectangle rect = ScreenRect(GTK_WIDGET(placed.top));
+    SaveScreen("layout_arranged_again.png", rect.x, rect.y, rect.width, rect.height);
     // Moves while arranged change nothing; clicks still reach the layout.
     placed.buttons[0]->Move(300, 5);
     PumpFor(std::chrono::milliseconds(100));
