@@ -674,7 +674,8 @@ constexpr uint32_t kStillEffect = 0xFFFFFFFFu;
 // ShowPosedAt<false>'s work for an unturned box without events, the
 // changed area kept at hand.
 template <uint32_t kEffect>
-YOM_FRAME_INLINE void ShowQuick(YOMNode* node, const YOMPlayer& player, float elapsed, const YOMBox& shown, Bounds& grown)
+YOM_FRAME_INLINE void ShowQuick(YOMNode* node, const YOMPlayer& player, float elapsed, const YOMBox& shown,
+                                Bounds& grown)
 {
     Combined pose;
     pose.Add(StepPose<kEffect>(player.run, elapsed, player.restAlpha));
