@@ -114,7 +114,7 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
         if (toolsManager->GetAllEditorTools(&all) && !all.IsNull())
             for (uint32_t i = 0; i < all->GetCount(); ++i)
             {
-                YDKPtr<YOSInterface> item;
+                YOSInterface* item = nullptr;
                 if (all->GetAt(i, &item))
                     _AddToolsSource(YOMAs<YOMEditorTools>(item));
             }

@@ -57,8 +57,10 @@ YDKPtr<YOSTransform> FitRectPreservingAspect(float sx1, float sy1, float sx2, fl
         top = tt;
         left = std::floor(tl + (tw - sw * scale) * 0.5);
     }
-    if (g_oGeometryFactory->CreateScaling(scale, scale, &transform))
-        transform->SetTranslation(left, top);
+    // The scale with its translation replaced (Set... of a transform would
+    // replace the whole matrix).
+    const YOSMATRIX matrix{scale, 0.0, left, 0.0, scale, top};
+    g_oGeometryFactory->CreateFromMatrix(matrix, &transform);
     return transform;
 }
 

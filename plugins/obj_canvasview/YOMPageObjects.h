@@ -17,8 +17,9 @@ inline std::vector<YDKPtr<YOMObject>> YOMObjectsOf(YOSCollection* collection)
         return objects;
     while (items->HasMore())
     {
-        YDKPtr<YOSInterface> item;
-        if (!items->GetNext(&item) || item.IsNull())
+        // Collections hand out their elements without a reference.
+        YOSInterface* item = nullptr;
+        if (!items->GetNext(&item) || item == nullptr)
             continue;
         YDKPtr<YOMObject> object;
         if (item->QueryInterface(IID_YOMObject, object.Receive()) && !object.IsNull())

@@ -67,7 +67,7 @@ std::vector<YDKPtr<YOSString>> MetadataKeysOf(YOMObject* object)
         return keys;
     while (items->HasMore())
     {
-        YDKPtr<YOSInterface> item;
+        YOSInterface* item = nullptr;
         items->GetNext(&item);
         YDKPtr<YOSString> key = YOMAs<YOSString>(item);
         if (!key.IsNull())
@@ -145,6 +145,8 @@ bool CreateDefaultDocument(YOMDocument** out)
     if (!YOMGlobals().objectFactory->CreateDocument(nullptr, pages, out) || *out == nullptr)
         return false;
     (*out)->SetActiveChild(page);
+    (*out)->FinishBuild();
+    (*out)->PrepareForUse();
     return true;
 }
 
@@ -295,7 +297,7 @@ int32_t GetRecognizerId(uint32_t kind)
     if (cache != -1)
         return cache;
     YDKPtr<YOSList> recognizers;
-    YDKPtr<YOSInterface> first;
+    YOSInterface* first = nullptr;
     if (manager->GetRecognizers(kind, 1, &recognizers) && !recognizers.IsNull() && recognizers->GetHead(&first))
     {
         YDKPtr<YOMInkRecognizer> recognizer = YOMAs<YOMInkRecognizer>(first);

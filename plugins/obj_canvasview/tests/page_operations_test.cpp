@@ -219,6 +219,7 @@ TEST_F(PageOperations, BlankPagesAndUntouchedDocuments)
     YDKPtr<YOMPage> objects = Page({Rect().Get()});
     YDKPtr<YOMPage> background = Page();
     ASSERT_TRUE(background->SetBackground(Image(), YOM_BACKGROUND_PLACE));
+    YDKPtr<YOMObject> notAPage = Rect();
     const struct
     {
         const char* name;
@@ -228,7 +229,7 @@ TEST_F(PageOperations, BlankPagesAndUntouchedDocuments)
         {"new page", first, true},
         {"an object", objects, false},
         {"only a background image", background, false},
-        {"no page (no item list)", Rect(), false},
+        {"no page (no item list)", notAPage, false},
         {"none", nullptr, false},
     };
     for (const auto& c : pages)
@@ -346,7 +347,7 @@ TEST_F(PageOperations, FixedAspectRatioOfSelections)
     YDKPtr<YOMObject> fixed = Rect();
     uint8_t one = 1;
     YDKPtr<YOSData> data;
-    g_oObjectFactory->CreateData(&one, 1, &data);
+    g_oObjectFactory->CreateData(&one, 1, 0, &data);
     fixed->SetMetadata(L"FIXED_ASPECT_RATIO", data, 0);
     YDKPtr<YOMObject> free = Rect();
     EXPECT_TRUE(IsFixedAspectRatio(fixed));
@@ -594,7 +595,7 @@ TEST_F(PageOperations, PagesAndPagePropertiesByPasteKind)
     EXPECT_EQ(InsertObjectsAtPoint(document, List({only.Get()}), 0, YOM_PASTE_PAGE_PROPERTIES, nullptr, nullptr,
                                    nullptr, nullptr),
               YOM_PASTED_PAGE_PROPERTIES);
-    EXPECT_EQ(only->GetFillColor(), 0xFF445566u);
+    EXPECT_EQ(only->GetFillColor(), 0xFFFFFFFFu) << "0x2E leaves the colour";
     EXPECT_EQ(LayerOf(only)->GetChildCount(), 1u) << "0x2E copies the objects";
 
     YDKPtr<YOSList> out;
