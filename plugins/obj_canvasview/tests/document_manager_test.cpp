@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "YDKCounted.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YOMCanvasViewFactoryImpl.h"
@@ -271,10 +272,11 @@ public:
 };
 
 // Runs a function as the exclusive operation.
-class Operation final : public yoreldouble::Counted<YOMExclusiveOperation>
+class Operation final : public YDKCounted<YOMExclusiveOperation>
 {
 public:
     explicit Operation(std::function<uint32_t()> run) : m_run(std::move(run)) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
     uint32_t Run(void*, void*) override
     {
         ++runs;
@@ -498,6 +500,9 @@ TEST_F(DocumentManagerTest, ViewsAndTheActiveView)
 TEST_F(DocumentManagerTest, DocumentEventsReachTheViewsOnePerGroupAndCode)
 {
     Activate();
+    // Another manager serves the tools meanwhile.
+    YDKPtr<YOMDocumentManager> other = Create(TopLevel(L"Other"), 0);
+    YOMGetMessageManager()->SetCurrentManager(other.Get());
     YDKPtr<YOMDocument> document = Document();
     YDKPtr<YOMPage> page;
     document->GetCurrentPage(&page);
@@ -663,6 +668,8 @@ TEST_F(DocumentManagerTest, CommandsGoToTheViewThenTheControlsThenTheManager)
 
 TEST_F(DocumentManagerTest, ActivatingTheHostMakesTheManagerCurrent)
 {
+    YDKPtr<YOMDocumentManager> other = Create(TopLevel(L"Other"), 0);
+    YOMGetMessageManager()->SetCurrentManager(other.Get());
     m_manager->SetEditMode(0x3000);
     EXPECT_FALSE(YOMGetMessageManager()->IsCurrentManager(m_manager.Get()));
     m_host->Show(1);
@@ -678,7 +685,6 @@ TEST_F(DocumentManagerTest, ActivatingTheHostMakesTheManagerCurrent)
     EXPECT_EQ(m_manager->GetEditMode(), 0x1000);
 
     // Another window's activation is not ours.
-    YDKPtr<YOMDocumentManager> other = Create(TopLevel(L"Other"), 0);
     SendWindowEvent(YWS_GROUP_WINDOW, YWS_EVENT_ACTIVE_CHANGED, m_windows.back());
     EXPECT_TRUE(YOMGetMessageManager()->IsCurrentManager(m_manager.Get()));
 }
@@ -758,7 +764,7 @@ TEST_F(DocumentManagerTest, ClipboardRequestsOfTheHostRenderThroughTheClipboardM
 {
     RecordingClipboard* clipboard = Clipboard();
     YDKPtr<YWSDataObject> data;
-    ASSERT_TRUE(g_oWindowSystem->CreateDataObject(&data));
+    ASSERT_TRUE(g_oWindowFactory->CreateDataObject(&data));
     YWS_EVENT_RECORD record = YWSMakeEventRecord(YOMEventType(YOM_TYPE_KIT), YWS_GROUP_DRAG, 0, m_host);
     record.drag.data = YWSReference(data.Get());
     record.drag.value = 2;
