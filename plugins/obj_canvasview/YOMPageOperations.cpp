@@ -1,6 +1,8 @@
 #include "YOMPageOperations.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <vector>
 
 #include "YDKObject.h"
@@ -8,7 +10,10 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMPageObjects.h"
 #include "YOMPastePlacement.h"
+#include "YDKServices.h"
+#include "YOSDebug.h"
 #include "YOSSystem.h"
+#include "ygs/YGSGraphics.h"
 
 namespace
 {
@@ -272,6 +277,102 @@ void CopyPageProperties(YOMObject* target, YOMObject* source, uint32_t flags)
             }
         }
     }
+}
+
+namespace
+{
+// Our graphics' alignments for the printed header (left, top), footer
+// (left, bottom) and page number (centred, bottom).
+constexpr uint32_t kPrintHeaderAlign = YGS_TEXT_ALIGN_LEFT;
+constexpr uint32_t kPrintFooterAlign = YGS_TEXT_ALIGN_LEFT | YGS_TEXT_ALIGN_BOTTOM;
+constexpr uint32_t kPrintNumberAlign = YGS_TEXT_ALIGN_CENTER | YGS_TEXT_ALIGN_BOTTOM;
+constexpr YGSCOLOR kPrintBlack = 0xFF000000u;
+
+void PrintRule(YGSGraphics* graphics, float x0, float x1, float y)
+{
+    const YOSPOINT rule[] = {{x0, y}, {x1, y}};
+    graphics->DrawLines(rule, 2, kPrintBlack, 2.0f, 0, 0, 0, 0);
+}
+} // namespace
+
+bool DrawPrintPage(YGSPrinterGraphics* graphics, YOMObject* page, uint32_t flags, const wchar_t* header,
+                   const wchar_t* footer, int32_t number)
+{
+    if (graphics == nullptr || page == nullptr || g_oGeometryFactory.IsNull())
+        return false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    page->GetBounds(&left, &top, &right, &bottom, nullptr);
+    const float pageWidth = right - left;
+    const float pageHeight = bottom - top;
+    // A page from a file, a paste or a remote copy may have no size; the
+    // scale would divide by it.
+    if (!(pageWidth > 0.0f) || !(pageHeight > 0.0f) || !std::isfinite(pageWidth) || !std::isfinite(pageHeight))
+    {
+        YDK_LOG(YOS_LOG_ERROR, page, L"Page %u of size %f x %f not printed", page->GetId(), pageWidth, pageHeight);
+        return false;
+    }
+    graphics->StartPage();
+    float paperWidth = 0, paperHeight = 0;
+    graphics->GetPageSize(&paperWidth, &paperHeight);
+    const float mx = std::ceil(paperWidth * 0.05f);
+    const float my = std::ceil(paperHeight * 0.05f);
+    float bandTop = my;
+    float bandBottom = paperHeight - my;
+    const YDKString font = YDKGetDefaultFontName();
+    const wchar_t* face = font.GetBuffer();
+    if ((flags & YOM_PRINT_HEADER) && header != nullptr)
+    {
+        float width = 0, height = 0;
+        graphics->MeasureText(header, face, 12.0f, 0, 0, &width, &height);
+        graphics->DrawText(header, mx, bandTop, paperWidth - mx, bandTop + height, face, 12.0f, 0, 0,
+                           kPrintHeaderAlign, kPrintBlack);
+        PrintRule(graphics, mx, paperWidth - mx, bandTop + height);
+        bandTop += 2.0f * height;
+    }
+    if (flags & (YOM_PRINT_FOOTER | YOM_PRINT_NUMBER))
+    {
+        float band = 0.0f;
+        if ((flags & YOM_PRINT_FOOTER) && footer != nullptr)
+        {
+            float width = 0, height = 0;
+            graphics->MeasureText(footer, face, 12.0f, 0, 0, &width, &height);
+            graphics->DrawText(footer, mx, bandBottom - height, paperWidth - mx, bandBottom, face, 12.0f, 0, 0,
+                               kPrintFooterAlign, kPrintBlack);
+            band = height;
+        }
+        if (flags & YOM_PRINT_NUMBER)
+        {
+            wchar_t text[10];
+            std::swprintf(text, 10, L"%d", number);
+            float width = 0, height = 0;
+            graphics->MeasureText(text, face, 12.0f, 0, 0, &width, &height);
+            graphics->DrawText(text, mx, bandBottom - height, paperWidth - mx, bandBottom, face, 12.0f, 0, 0,
+                               kPrintNumberAlign, kPrintBlack);
+            band = std::max(band, height);
+        }
+        PrintRule(graphics, mx, paperWidth - mx, bandBottom - band);
+        bandBottom -= 2.0f * band;
+    }
+    const float usableWidth = paperWidth - 2.0f * mx;
+    const float usableHeight = bandBottom - bandTop;
+    const float scale = std::min(usableHeight / pageHeight, usableWidth / pageWidth);
+    if (scale > 0.0f)
+    {
+        const double dx = (usableWidth - scale * pageWidth) * 0.5 + mx - scale * left;
+        const double dy = (usableHeight - scale * pageHeight) * 0.5 + bandTop - scale * top;
+        YDKPtr<YOSTransform> transform;
+        if (g_oGeometryFactory->CreateFromMatrix(YOSMATRIX{scale, 0.0, dx, 0.0, scale, dy}, &transform))
+        {
+            graphics->SetTransform(transform);
+            page->Draw(graphics, 0);
+            if (flags & YOM_PRINT_FRAME)
+                graphics->DrawRectangle(left, top, right - 1.0f, bottom - 1.0f, kPrintBlack, 2.0f, 0, 0);
+        }
+    }
+    graphics->SetClipPath(nullptr, 0);
+    graphics->SetTransform(nullptr);
+    graphics->EndPage();
+    return true;
 }
 
 YOSSIZE GetPageSizeTwentieths(YOMObject* object)

@@ -14,6 +14,7 @@
 #include "YDKCounted.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCanvasViewModule.h"
+#include "YOMDocumentManager.h"
 #include "YOMMessageManager.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
@@ -202,9 +203,14 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     YDKPtr<YOMCanvasViewFactory> factory;
     core.Root()->GetInterface(&factory);
     yoreltest::ExpectInterfaceContract(factory, {IID_YOMCanvasViewFactory});
-    YOMDocumentManager* manager = reinterpret_cast<YOMDocumentManager*>(1);
-    EXPECT_FALSE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
-    EXPECT_EQ(manager, nullptr);
+    {
+        // Without a host window the manager still holds its document.
+        YDKPtr<YOMDocumentManager> manager;
+        EXPECT_TRUE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
+        yoreltest::ExpectInterfaceContract(manager, {IID_YOMDocumentManager});
+        YDKPtr<YWSWindow> host;
+        EXPECT_FALSE(manager->GetHost(&host));
+    }
 
     EXPECT_EQ(module->GetCommandTable().size(), 56u);
     uint32_t code = 1;
