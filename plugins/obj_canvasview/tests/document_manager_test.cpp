@@ -4,6 +4,10 @@
 // the relay of document, quiet and editor-tools events, the modified state,
 // keys, activation, captured content, exclusive operations, clipboard render
 // requests and commands sent through the editor tools.
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -25,6 +29,9 @@
 #include "YOMMessageManager.h"
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
+#include "YOMPageOperations.h"
+#include "YDKPlatform.h"
+#include "ygs/YGSGraphics.h"
 #include "YorelCounted.h"
 #include "YorelTestSupport.h"
 #include "yom/YOMObjectModel.h"
@@ -831,5 +838,135 @@ TEST_F(DocumentManagerTest, TheVisibleContentOfAPlainWindowIsItsClientArea)
     EXPECT_EQ(visible.top, 0.0f);
     EXPECT_EQ(visible.right, width);
     EXPECT_EQ(visible.bottom, height);
+}
+} // namespace
+
+namespace
+{
+bool IsFilePrinterForPages(GtkPrinter* printer, void* found)
+{
+    if (std::string(gtk_printer_get_name(printer)) != "Print to File")
+        return FALSE;
+    *static_cast<GtkPrinter**>(found) = GTK_PRINTER(g_object_ref(printer));
+    return TRUE;
+}
+
+gboolean CollectFilePrinter(GtkPrinter* printer, gpointer found)
+{
+    return IsFilePrinterForPages(printer, found) ? TRUE : FALSE;
+}
+
+uint32_t PagePixel(GdkPixbuf* page, int x, int y)
+{
+    const guchar* p =
+        gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) + x * gdk_pixbuf_get_n_channels(page);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+// A row with a dark run across most of the width between x0 and x1.
+bool DarkRow(GdkPixbuf* page, int y, int x0, int x1)
+{
+    int dark = 0;
+    for (int x = x0; x < x1; ++x)
+        if ((PagePixel(page, x, y) & 0xFF) < 0xA0)
+            ++dark;
+    return dark > (x1 - x0) * 8 / 10;
+}
+
+TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
+{
+    GtkPrinter* printer = nullptr;
+    gtk_enumerate_printers(&CollectFilePrinter, &printer, nullptr, FALSE);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return printer != nullptr; })) << "GTK's \"Print to File\" printer";
+    std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
+    ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+    const std::string pdf = folder + "/pages.pdf";
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size(setup, a4);
+    gtk_paper_size_free(a4);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    YGS_GRAPHICS_INFO info{};
+    info.size = sizeof(info);
+    info.flags = YGS_GRAPHICS_FLAG_PRINTER;
+    info.printer = printer;
+    info.pageSetup = setup;
+    info.printSettings = settings;
+    YDKPtr<YGSGraphicsFactory> factory;
+    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()));
+    YDKPtr<YGSGraphics> graphics;
+    ASSERT_TRUE(factory->CreatePrinterGraphics(&info, &graphics));
+    g_object_unref(settings);
+    g_object_unref(setup);
+    g_object_unref(printer);
+    YDKPtr<YGSPrinterGraphics> pages;
+    ASSERT_TRUE(graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive()));
+
+    // A wide page, a page of no size (from a damaged file), another page.
+    YOMObjectFactory* model = YOMGlobals().objectFactory.Get();
+    YDKPtr<YOMPage> wide, empty, last;
+    ASSERT_TRUE(model->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, nullptr, &wide));
+    ASSERT_TRUE(model->CreatePage(nullptr, 0, 0, YOM_COLOR_NONE, nullptr, &empty));
+    ASSERT_TRUE(model->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, nullptr, &last));
+    pages->BeginPrintJob(L"Lesson");
+    EXPECT_TRUE(DrawPrintPage(pages, wide, 0x0B, L"Lesson one", nullptr, 1));
+    EXPECT_FALSE(DrawPrintPage(pages, empty, 0x0B, L"Lesson one", nullptr, 2));
+    EXPECT_TRUE(DrawPrintPage(pages, last, 0x0B, L"Lesson one", nullptr, 3));
+    pages->EndPrintJob();
+    std::string info2;
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        info2.clear();
+        return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &info2) == 0 &&
+               info2.find("Pages:") != std::string::npos;
+    }, std::chrono::seconds(60)));
+    const size_t count = info2.find_first_not_of(' ', info2.find("Pages:") + 6);
+    EXPECT_EQ(info2.substr(count, 2), "2\n") << info2;
+
+    std::string text;
+    ASSERT_EQ(YDKRunProcess("pdftotext", {"pdftotext", "-layout", pdf, "-"}, YDK_PROCESS_CAPTURE_OUTPUT, &text), 0);
+    const size_t header = text.find("Lesson one");
+    const size_t one = text.find_first_of("1", header + 10);
+    ASSERT_NE(header, std::string::npos) << text;
+    EXPECT_NE(one, std::string::npos) << text;
+    EXPECT_NE(text.find("3"), std::string::npos) << "the third page's number: " << text;
+    EXPECT_EQ(text.find("2"), std::string::npos) << "the empty page is not printed: " << text;
+
+    // 144 dots per inch: A4 is 1190 x 1684, the margins 60 and 86.
+    ASSERT_EQ(YDKRunProcess("pdftoppm", {"pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-png", pdf, folder + "/page"},
+                            0, nullptr),
+              0);
+    GdkPixbuf* page = gdk_pixbuf_new_from_file((folder + "/page-1.png").c_str(), nullptr);
+    ASSERT_NE(page, nullptr);
+    const int width = gdk_pixbuf_get_width(page), height = gdk_pixbuf_get_height(page);
+    const int x0 = 80, x1 = width - 80;
+    int headerRule = -1, footerRule = -1;
+    for (int y = 80; y < 200 && headerRule < 0; ++y)
+        if (DarkRow(page, y, x0, x1))
+            headerRule = y;
+    for (int y = height - 88; y > height - 240 && footerRule < 0; --y)
+        if (DarkRow(page, y, x0, x1))
+            footerRule = y;
+    EXPECT_GT(headerRule, 86) << "a rule under the header at the top margin";
+    EXPECT_GT(footerRule, 0) << "a rule above the number at the bottom margin";
+    // The page is wider than the band: scaled to its width, framed, centred
+    // vertically.
+    int frameTop = -1;
+    for (int y = headerRule + 6; y < footerRule - 6 && frameTop < 0; ++y)
+        if (DarkRow(page, y, x0, x1))
+            frameTop = y;
+    ASSERT_GT(frameTop, headerRule);
+    int frameBottom = -1;
+    for (int y = footerRule - 6; y > frameTop && frameBottom < 0; --y)
+        if (DarkRow(page, y, x0, x1))
+            frameBottom = y;
+    ASSERT_GT(frameBottom, frameTop);
+    const double frameWidth = width - 120.0;
+    EXPECT_NEAR((frameBottom - frameTop) / frameWidth, 768.0 / 1366.0, 0.03) << "uniform scale";
+    EXPECT_NEAR(frameTop - headerRule, footerRule - frameBottom, 60) << "centred in the band";
+    EXPECT_EQ(PagePixel(page, width / 2, (frameTop + frameBottom) / 2), 0xFFFFFFu) << "a blank page inside";
+    g_object_unref(page);
 }
 } // namespace
