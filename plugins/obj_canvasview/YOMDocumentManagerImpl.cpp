@@ -125,6 +125,9 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
 
 YOMDocumentManagerImpl::~YOMDocumentManagerImpl()
 {
+    // Views told to let go below may change the document; its events must
+    // not retain a manager whose count is already 0.
+    m_bDestroying = true;
     YDKPtr<YOMEditorToolsManagerImpl> toolsManager = YOMGlobals().editorToolsManager;
     if (m_bToolsCallback && !toolsManager.IsNull())
         toolsManager->RemoveCallback(this);
@@ -412,7 +415,7 @@ void YOMDocumentManagerImpl::SetModified(bool modified)
 
 void YOMDocumentManagerImpl::OnEvent(YOSEvent* event)
 {
-    if (event == nullptr)
+    if (event == nullptr || m_bDestroying)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;

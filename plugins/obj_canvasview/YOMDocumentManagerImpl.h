@@ -144,4 +144,6 @@ private:
     std::map<YOMEditorTools*, YDKPtr<YOSEventSource>> m_toolsSources;
     YDKPtr<YOSEventSource> m_messageSource;
     bool m_bToolsCallback = false;
+    // Set while the destructor runs: events then go nowhere.
+    bool m_bDestroying = false;
 };

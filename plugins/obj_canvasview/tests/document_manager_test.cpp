@@ -120,7 +120,12 @@ public:
         return 0;
     }
     void DeselectAll() override { Note("DeselectAll"); }
-    void SetActive(YOSBOOL active) override { Note("SetActive " + std::to_string(active)); }
+    void SetActive(YOSBOOL active) override
+    {
+        Note("SetActive " + std::to_string(active));
+        if (!active && onDeactivate)
+            onDeactivate();
+    }
     void OnObjectChanged(YOMObject*) override { Note("OnObjectChanged"); }
     void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override { Note("OnObjectMetadataChanged"); }
     void OnObjectNotify2(YOMObject*) override { Note("OnObjectNotify2"); }
@@ -197,6 +202,7 @@ public:
     std::set<uint32_t> handles;
     YDKPtr<YWSWindow> window;
     YOMDocument* document = nullptr;
+    std::function<void()> onDeactivate;
 
 private:
     void Note(const std::string& line) { log.push_back(line); }
@@ -765,6 +771,30 @@ TEST_F(DocumentManagerTest, OneExclusiveOperationAtATime)
     });
     EXPECT_EQ(manager->RunExclusive(dropping, nullptr, nullptr), 3u);
     dropping->Release();
+}
+
+TEST_F(DocumentManagerTest, AViewThatEditsWhileTheManagerGoesDoesNotBringItBack)
+{
+    YDKPtr<YOMDocumentManager> manager = Create(m_host, 0);
+    RecordingView* view = new RecordingView();
+    YDKPtr<YOMDocument> document;
+    manager->GetDocument(&document);
+    // Leaving its mode, the view commits an edit to the document.
+    view->onDeactivate = [&] {
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer, object;
+        document->GetCurrentPage(&page);
+        page->GetActiveChild(&layer);
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, 0, 0, 5, 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255,
+                                                    &object);
+        layer->AppendChild(object);
+    };
+    manager->AddView(view);
+    manager->SetActiveView(view);
+    manager.Release();
+    EXPECT_EQ(view->document, nullptr) << "the view was detached";
+    EXPECT_TRUE(document->CanUndo());
+    view->Release();
 }
 
 TEST_F(DocumentManagerTest, ClipboardRequestsOfTheHostRenderThroughTheClipboardManager)
