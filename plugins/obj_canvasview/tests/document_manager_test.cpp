@@ -859,15 +859,36 @@ TEST_F(DocumentManagerTest, CommandsThroughTheToolsReachTheMostRecentManager)
     view->Release();
 }
 
-TEST_F(DocumentManagerTest, TheVisibleContentOfAPlainWindowIsItsClientArea)
+TEST_F(DocumentManagerTest, TheVisibleContentFollowsTheScrollBars)
 {
     float width = 0, height = 0;
     m_host->GetClientSize(&width, &height);
-    const YOSRECT visible = GetVisibleContentRect(m_host);
+    YOSRECT visible = GetVisibleContentRect(m_host);
     EXPECT_EQ(visible.left, 0.0f);
     EXPECT_EQ(visible.top, 0.0f);
-    EXPECT_EQ(visible.right, width);
+    EXPECT_EQ(visible.right, width) << "a plain window: its client area";
     EXPECT_EQ(visible.bottom, height);
+
+    YDKPtr<YWSScrollWindow> scroll;
+    ASSERT_TRUE(g_oWindowFactory->CreateScrollWindow(L"VIEW", 0, 0, 300, 200,
+                                                     YWS_SCROLL_BAR_HORIZONTAL | YWS_SCROLL_BAR_VERTICAL, 0, m_host,
+                                                     &scroll));
+    YWSWindow* content = nullptr;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"CONTENT", 0, 0, 2000, 1500, 0x5002, 0, scroll, &content));
+    ASSERT_TRUE(scroll->SetContent(content));
+    content->Release();
+    YDKPtr<YWSScrollBar> across, down;
+    ASSERT_TRUE(scroll->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &across));
+    ASSERT_TRUE(scroll->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &down));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return across->IsVisible() && down->IsVisible(); }));
+    ASSERT_TRUE(across->SetPosition(400));
+    ASSERT_TRUE(down->SetPosition(250));
+    scroll->GetClientSize(&width, &height);
+    visible = GetVisibleContentRect(scroll);
+    EXPECT_EQ(visible.left, 400.0f);
+    EXPECT_EQ(visible.top, 250.0f);
+    EXPECT_EQ(visible.right, 400.0f + width);
+    EXPECT_EQ(visible.bottom, 250.0f + height);
 }
 } // namespace
 
