@@ -1,7 +1,8 @@
 // The object view's services that other plug-ins and programs reach through
 // the root (obj_canvasview registers them), the records that name a capture
 // device and a document manager across processes, and the object-view
-// interfaces the plug-in's classes share. Interfaces of later parts of the
+// interfaces the plug-in's classes share (the document manager and its views
+// in YOMDocumentManager.h and YOMView.h). Interfaces of later parts of the
 // object view are added here as they land.
 //
 // Threads: the settings manager and the device manager may be called from
@@ -109,8 +110,8 @@ public:
 class YOMDocumentManager;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. Each creator answers false with a null out value until the views
-// and the document manager are part of the plug-in.
+// plug-in. The view creators answer false with a null out value until the
+// views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
@@ -121,18 +122,6 @@ public:
     virtual YOSBOOL CreateFileAttachmentView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateSelectionManager(YOSInterface* view, YOSInterface** out) = 0;
-};
-
-// A document manager as the message manager sees it. The document manager
-// itself adds its operations here when it lands.
-class YOMDocumentManager : public YOSInterface
-{
-public:
-    // The number YOMNewDocumentManagerId gave it at construction.
-    virtual uint32_t GetManagerId() = 0;
-    // Its user values: the command codes it leaves to other document managers.
-    virtual uint32_t GetUserValueCount() = 0;
-    virtual uint32_t GetUserValue(uint32_t index) = 0;
 };
 
 // ---- editor tools

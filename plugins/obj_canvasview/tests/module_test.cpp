@@ -14,6 +14,7 @@
 #include "YDKCounted.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCanvasViewModule.h"
+#include "YOMDocumentManager.h"
 #include "YOMMessageManager.h"
 #include "YOMTextEditorImpl.h"
 #include "YorelFacilityDouble.h"
@@ -203,9 +204,14 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     YDKPtr<YOMCanvasViewFactory> factory;
     core.Root()->GetInterface(&factory);
     yoreltest::ExpectInterfaceContract(factory, {IID_YOMCanvasViewFactory});
-    YOMDocumentManager* manager = reinterpret_cast<YOMDocumentManager*>(1);
-    EXPECT_FALSE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
-    EXPECT_EQ(manager, nullptr);
+    {
+        // Without a host window the manager still holds its document.
+        YDKPtr<YOMDocumentManager> manager;
+        EXPECT_TRUE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
+        yoreltest::ExpectInterfaceContract(manager, {IID_YOMDocumentManager});
+        YDKPtr<YWSWindow> host;
+        EXPECT_FALSE(manager->GetHost(&host));
+    }
 
     // The text editor is reached through the module, not the root.
     ASSERT_FALSE(YOMGlobals().textEditor.IsNull());
