@@ -14,6 +14,7 @@ class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
 class YOMCursorManager;
 class YOMEditorToolsManagerImpl;
+class YOMClipboardManagerImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -53,6 +54,9 @@ struct YOMCanvasViewGlobals
     uint32_t hitKind1 = 0xFFFFFFFFu;
     uint32_t hitKind2 = 0xFFFFFFFFu;
     uint32_t windowMessage = 0xFFFF;
+    // The object data format and the clipboard manager (with windows only).
+    uint32_t objectDataFormat = 0;
+    YDKPtr<YOMClipboardManagerImpl> clipboardManager;
 };
 
 YOMCanvasViewGlobals& YOMGlobals();
