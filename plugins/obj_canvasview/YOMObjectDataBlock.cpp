@@ -46,6 +46,10 @@ namespace
 {
 constexpr uint32_t kBlockAllSteps = 0x7fffffffu;
 constexpr size_t kBlockTagSize = 16;
+// The smallest object record: the fixed part and four counts.
+constexpr uint64_t kBlockMinRecord = 53 + 16;
+// Recordings are drawn into bitmaps up to this many pixels a side.
+constexpr uint32_t kBlockRasterSide = 8192;
 static_assert(sizeof(YOSIID) == kBlockTagSize, "tags are 16 bytes");
 static_assert(sizeof(wchar_t) == 4, "strings travel as 32-bit characters");
 
@@ -314,15 +318,29 @@ public:
         YDKPtr<YGSBitmapImage> bitmap = BlockAs<YGSBitmapImage>(image);
         if (pixels > YOM_BLOCK_RAW_IMAGE_PIXELS)
         {
-            const wchar_t* format = bitmap.IsNull() ? L"emf" : L"png";
+            std::vector<uint8_t> encoded;
+            const wchar_t* format = L"png";
+            if (bitmap.IsNull())
+            {
+                // A recording that cannot save itself travels as its picture.
+                format = L"emf";
+                const YDKString mime = YDKGetImageMimeType(format);
+                if (mime.IsEmpty() || !Encode(image, mime.GetBuffer(), encoded))
+                {
+                    format = L"png";
+                    bitmap = BlockRaster(image);
+                }
+            }
+            if (!bitmap.IsNull() && !Encode(bitmap, L"image/png", encoded))
+                YOM_BLOCK_LOG(L"An image of %ux%u could not be written as PNG", width, height);
             Byte(1);
             Text(format);
-            std::vector<uint8_t> encoded;
-            Encode(image, format, encoded);
             U32(static_cast<uint32_t>(encoded.size()));
             Append(encoded.data(), encoded.size());
             return;
         }
+        if (bitmap.IsNull() && pixels > 0)
+            bitmap = BlockRaster(image);
         std::vector<uint8_t> buffer;
         bool copied = false;
         if (!bitmap.IsNull() && pixels > 0)
@@ -347,22 +365,37 @@ public:
     }
 
 private:
-    void Encode(YGSImage* image, const wchar_t* format, std::vector<uint8_t>& encoded)
+    static bool Encode(YGSImage* image, const wchar_t* mime, std::vector<uint8_t>& encoded)
     {
         YDKPtr<YOSIO> stream;
         uint32_t size = 0, read = 0;
-        const YDKString mime = YDKGetImageMimeType(format);
+        encoded.clear();
         if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&stream) || stream.IsNull() ||
-            !stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) ||
-            !image->Save(stream, mime.GetBuffer()) || !stream->GetSize(&size) || size == 0)
-        {
-            YOM_BLOCK_LOG(L"An image of %ux%u could not be written as %ls", image->GetWidth(), image->GetHeight(),
-                          format);
-            return;
-        }
+            !stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) || !image->Save(stream, mime) ||
+            !stream->GetSize(&size) || size == 0)
+            return false;
         encoded.resize(size);
-        if (!stream->SetPosition(0) || !stream->Read(encoded.data(), 1, size, &read) || read != size)
-            encoded.clear();
+        if (stream->SetPosition(0) && stream->Read(encoded.data(), 1, size, &read) && read == size)
+            return true;
+        encoded.clear();
+        return false;
+    }
+
+    // The picture of an image that is no bitmap (a recording), at its size.
+    static YDKPtr<YGSBitmapImage> BlockRaster(YGSImage* image)
+    {
+        YDKPtr<YGSBitmapImage> raster;
+        YDKPtr<YGSGraphicsFactory> graphics = BlockService(g_oGraphicsFactory);
+        YDKPtr<YGSGraphics> canvas;
+        const uint32_t width = image->GetWidth(), height = image->GetHeight();
+        if (graphics.IsNull() || width == 0 || height == 0 || width > kBlockRasterSide || height > kBlockRasterSide ||
+            !graphics->CreateBitmapImage(width, height, &canvas) || canvas.IsNull())
+            return raster;
+        canvas->DrawImage(image, 0.0f, 0.0f);
+        YGSBitmapImage* drawn = nullptr; // the canvas' own
+        if (canvas->GetImage(&drawn) && drawn != nullptr)
+            raster.Assign(drawn);
+        return raster;
     }
 
     void Metadata(YOMObject* object, uint32_t depth)
@@ -868,7 +901,7 @@ bool YOMBlockReader::ChildList(uint32_t depth, YDKPtr<YOSList>& out)
 {
     uint32_t count = 0;
     out.Release();
-    if (!U32(count) || !Room(count, 4))
+    if (!U32(count) || !Room(count, kBlockMinRecord))
         return false;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -1421,7 +1454,7 @@ bool YOMReadObjectBlock(const uint8_t* bytes, size_t size, uint32_t* kinds, uint
     if (!YOMReadObjectBlockHeader(bytes, size, kinds, tag))
         return false;
     YOMBlockReader reader(bytes + 8, size - 8);
-    if (!reader.U32(count) || !reader.Room(count, 4))
+    if (!reader.U32(count) || !reader.Room(count, kBlockMinRecord))
         return false;
     YDKPtr<YOSList> list;
     for (uint32_t i = 0; i < count; ++i)

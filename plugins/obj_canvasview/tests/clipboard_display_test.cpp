@@ -220,7 +220,9 @@ void ServeCopyingPeer()
     for (;;)
     {
         std::string line;
-        if (!yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) || line.empty())
+        const bool got =
+            yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5));
+        if (!got || line.empty())
             return;
         if (line == "quit")
         {
@@ -280,7 +282,9 @@ TEST(ClipboardBetweenPrograms, CopiedObjectsPasteInAnotherProgramAlsoAfterItsWin
         second->GetHead(&b);
         EXPECT_NE(a, b) << "independent copies";
         if (std::string(when).find("after") == std::string::npos)
+        {
             ASSERT_EQ("ok", peer.Ask("release"));
+        }
     }
     EXPECT_TRUE(peer.Stop());
 }
@@ -291,7 +295,8 @@ TEST(ClipboardBetweenPrograms, PicturesAndTextOfOtherProgramsBecomeObjects)
     YDKPtr<YWSDataObject> clipboard = ClipboardData();
     {
         XclipServe offer("image/png", Png(120, 45));
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return clipboard->HasFormat(YWS_DATA_BITMAP) != 0; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return clipboard->HasFormat(YWS_DATA_BITMAP) != 0; },
+                                         std::chrono::seconds(30)));
         YDKPtr<YOSList> pasted;
         ASSERT_TRUE(here.manager->Paste(clipboard, nullptr, YOM_PASTE_OBJECTS, 0, &pasted, nullptr, nullptr));
         uint32_t type = 0;
@@ -304,7 +309,8 @@ TEST(ClipboardBetweenPrograms, PicturesAndTextOfOtherProgramsBecomeObjects)
     }
     {
         XclipServe offer("UTF8_STRING", "pasted from elsewhere");
-        ASSERT_TRUE(yoreltest::PumpUntil([&] { return clipboard->HasFormat(YWS_DATA_TEXT) != 0; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return clipboard->HasFormat(YWS_DATA_TEXT) != 0; },
+                                         std::chrono::seconds(30)));
         YDKPtr<YOSList> pasted;
         ASSERT_TRUE(here.manager->Paste(clipboard, nullptr, YOM_PASTE_OBJECTS, 0, &pasted, nullptr, nullptr));
         uint32_t type = 0;

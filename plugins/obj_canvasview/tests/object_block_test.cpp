@@ -368,6 +368,27 @@ TEST_F(ObjectBlock, LargeImagesTravelEncoded)
         EXPECT_EQ(c.height, copy->GetHeight());
         EXPECT_EQ(0, original->Compare(copy));
     }
+    // A recording (a picture pasted in this process) travels as its picture.
+    for (uint32_t side : {100u, 500u})
+    {
+        YDKPtr<YGSGraphics> recording;
+        ASSERT_TRUE(g_oGraphicsFactory->CreateGroupGraphics(side, side, &recording));
+        recording->FillRectangle(0, 0, float(side), float(side), 0xFF00FF00u);
+        YDKPtr<YGSImage> picture;
+        ASSERT_TRUE(recording->QueryInterface(IID_YGSImage, picture.Receive()));
+        YDKPtr<YOMObject> image;
+        m_factory->CreateRotatedImageObject(nullptr, 0, 0, 40, 30, 0.0f, picture, 255, &image);
+        YDKPtr<YOMObject> back = First(Read(Block({image.Get()})));
+        ASSERT_FALSE(back.IsNull()) << side;
+        YDKPtr<YGSImage> copy;
+        back->GetImage(&copy);
+        EXPECT_EQ(side, copy->GetWidth());
+        std::vector<uint32_t> pixels(size_t(side) * side);
+        YDKPtr<YGSBitmapImage> bitmap;
+        ASSERT_TRUE(copy->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()));
+        bitmap->GetPixelData(pixels.data());
+        EXPECT_EQ(0xFF00FF00u, pixels[size_t(side) * side / 2]) << side;
+    }
 }
 
 TEST_F(ObjectBlock, OnlyTheCopyLosesItsPageId)
