@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "YDKGlobals.h"
 #include "YDKPtr.h"
 #include "YOMObjectView.h"
 
@@ -60,6 +61,18 @@ struct YOMCanvasViewGlobals
 };
 
 YOMCanvasViewGlobals& YOMGlobals();
+
+// The kit's bound service, else the root's (tests and programs that bind
+// only some facilities).
+template <class T> YDKPtr<T> YOMBoundService(const YDKPtr<T>& bound)
+{
+    if (!bound.IsNull())
+        return bound;
+    YDKPtr<T> found;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
+    return found;
+}
 
 // The message manager lives from the service start to the service stop,
 // and other threads (the bus's, the GTK thread) reach it meanwhile: through

@@ -1,7 +1,5 @@
 #include "YOMClipboardManagerImpl.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +11,7 @@
 #include "YDKPlatform.h"
 #include "YDKString.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMDocumentFiles.h"
 #include "YOMFileDialogs.h"
 #include "YOMObjectDataBlock.h"
 #include "YOMObjectsFromFiles.h"
@@ -28,14 +27,6 @@
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
-#define YOM_CLIPBOARD_LOG(...)                                                                               \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (YOSDebug* clipboardLogger_ = g_oDebug.Get())                                                     \
-            clipboardLogger_->LogFormat("YOMClipboardManagerImpl", __LINE__, __FUNCTION__, YOS_LOG_ERROR,    \
-                                        YOS_LOG_FLAG_SHARED, 0, nullptr, __VA_ARGS__);                       \
-    } while (0)
-
 namespace
 {
 constexpr uint32_t kClipboardMarkObjects = YOM_PASTE_FROM_OBJECT_FORMAT;
@@ -45,16 +36,6 @@ constexpr uint32_t kClipboardMarks = kClipboardMarkObjects | kClipboardMarkFiles
 constexpr uint32_t kClipboardFromFile = 2;
 constexpr uint32_t kClipboardFromClipboard = 1;
 constexpr uint32_t kClipboardSourceFileMode = 7;
-
-template <class T> YDKPtr<T> ClipboardService(const YDKPtr<T>& bound)
-{
-    if (!bound.IsNull())
-        return bound;
-    YDKPtr<T> found;
-    if (!g_oRoot.IsNull())
-        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
-    return found;
-}
 
 template <class T> YDKPtr<T> ClipboardAs(YOSInterface* value)
 {
@@ -91,20 +72,10 @@ YDKPtr<YOSList> ClipboardCopies(YOSCollection* objects)
     return copies;
 }
 
-std::wstring ClipboardExtension(const wchar_t* path)
-{
-    YDKPtr<YOSFileSystem> files;
-    YDKPtr<YOSString> extension;
-    if (path == nullptr || g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull() ||
-        !files->SplitPath(path, &extension) || extension.IsNull())
-        return std::wstring();
-    return std::wstring(extension->GetBuffer(), extension->GetLength());
-}
-
 // Picture and media files: 1; documents a serializer reads: 8; else 0.
 uint32_t ClipboardFileClass(const wchar_t* path)
 {
-    const std::wstring extension = ClipboardExtension(path);
+    const std::wstring extension = YOMFileExtension(path);
     if (extension.empty())
         return 0;
     if (IsPictureFileType(extension.c_str()) || IsMediaFileType(extension.c_str()))
@@ -112,28 +83,6 @@ uint32_t ClipboardFileClass(const wchar_t* path)
     if (IsDocumentFileType(extension.c_str()))
         return YOM_PASTE_DOCUMENTS;
     return 0;
-}
-
-// Opening a FIFO or a device would block the GTK thread.
-bool ClipboardRegularFile(const wchar_t* path)
-{
-    struct stat info;
-    return path != nullptr && ::stat(YDKToUTF8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-YDKPtr<YGSBitmapImage> ClipboardLoadPicture(const wchar_t* path, const std::wstring& extension)
-{
-    YDKPtr<YGSBitmapImage> picture;
-    YDKPtr<YGSGraphicsFactory> graphics = ClipboardService(g_oGraphicsFactory);
-    YDKPtr<YOSIO> file;
-    if (graphics.IsNull() || g_oIOFactory.IsNull() || !ClipboardRegularFile(path) ||
-        !g_oIOFactory->CreateFileIO(&file) || file.IsNull() || !file->Open(path, YOS_IO_READ))
-        return picture;
-    const YDKString type = YDKGetImageMimeType(extension.c_str());
-    if (!graphics->LoadImage(file, type.GetBuffer(), &picture))
-        picture.Release();
-    file->Close();
-    return picture;
 }
 
 void ClipboardSetSource(YOMObject* object, const wchar_t* path)
@@ -209,7 +158,7 @@ YDKPtr<YGSGraphics> YOMClipboardManagerImpl::RenderObjects(YWSDataObject* data, 
                                                            bool picture, uint32_t background)
 {
     YDKPtr<YGSGraphics> graphics;
-    YDKPtr<YGSGraphicsFactory> factory = ClipboardService(g_oGraphicsFactory);
+    YDKPtr<YGSGraphicsFactory> factory = YOMBoundService(g_oGraphicsFactory);
     YDKPtr<YOSEnumeration> items;
     if (factory.IsNull() || g_oGeometryFactory.IsNull() || objects == nullptr ||
         !objects->CreateEnumeration(&items))
@@ -324,7 +273,7 @@ uint32_t YOMClipboardManagerImpl::GetDropEffect(uint32_t allowed)
 {
     if ((allowed & YWS_DROP_MOVE) == 0)
         return allowed & YWS_DROP_COPY;
-    YDKPtr<YWSWindowSystem> windows = ClipboardService(g_oWindowSystem);
+    YDKPtr<YWSWindowSystem> windows = YOMBoundService(g_oWindowSystem);
     const bool copyKey = !windows.IsNull() && (windows->IsKeyDown(YOM_COPY_KEY) & YWS_KEY_HELD) != 0;
     return copyKey ? YWS_DROP_COPY : YWS_DROP_MOVE;
 }
@@ -471,8 +420,8 @@ bool YOMClipboardManagerImpl::PasteFiles(YWSDataObject* data, YOMObject* page, u
         return true;
     }
     YDKPtr<YOSList> made = ClipboardNewList();
-    YDKPtr<YOMObjectFactory> objects = ClipboardService(YOMGlobals().objectFactory);
-    YDKPtr<YMSMultimediaFactory> media = ClipboardService(g_oMultimediaFactory);
+    YDKPtr<YOMObjectFactory> objects = YOMBoundService(YOMGlobals().objectFactory);
+    YDKPtr<YMSMultimediaFactory> media = YOMBoundService(g_oMultimediaFactory);
     YDKPtr<YOSEnumeration> items;
     if (made.IsNull() || !paths->CreateEnumeration(&items))
         return false;
@@ -485,13 +434,13 @@ bool YOMClipboardManagerImpl::PasteFiles(YWSDataObject* data, YOMObject* page, u
         if (pathText.IsNull())
             continue;
         const wchar_t* path = pathText->GetBuffer();
-        const std::wstring extension = ClipboardExtension(path);
+        const std::wstring extension = YOMFileExtension(path);
         if (extension.empty())
             continue;
         YDKPtr<YOMObject> object;
         if (IsPictureFileType(extension.c_str()))
         {
-            YDKPtr<YGSBitmapImage> image = ClipboardLoadPicture(path, extension);
+            YDKPtr<YGSBitmapImage> image = YOMLoadPictureFile(path, extension);
             if (image.IsNull() || image->GetWidth() == 0 || image->GetHeight() == 0 ||
                 !CreatePictureObject(image, (sizeFlags & ~0xFFu) | kClipboardFromFile, &object) || object.IsNull())
             {
@@ -503,7 +452,7 @@ bool YOMClipboardManagerImpl::PasteFiles(YWSDataObject* data, YOMObject* page, u
         else if (IsMediaFileType(extension.c_str()))
         {
             YDKPtr<YMSMultimediaClip> clip;
-            if (!media.IsNull() && ClipboardRegularFile(path))
+            if (!media.IsNull() && YOMIsRegularFile(path))
                 media->CreateClip(path, nullptr, extension.c_str(), 0, &clip);
             if (clip.IsNull())
             {
@@ -533,14 +482,14 @@ bool YOMClipboardManagerImpl::PasteText(YWSDataObject* data, YOMObject* page, bo
 {
     YDKPtr<YOSInterface> raw;
     YDKPtr<YOSString> text;
-    YDKPtr<YOMObjectFactory> objects = ClipboardService(YOMGlobals().objectFactory);
+    YDKPtr<YOMObjectFactory> objects = YOMBoundService(YOMGlobals().objectFactory);
     if (objects.IsNull() || !data->GetData(rich ? YWS_DATA_RICH_TEXT : YWS_DATA_TEXT, &raw) ||
         (text = ClipboardAs<YOSString>(raw.Get())).IsNull())
         return false;
     YDKPtr<YOSString> rtf = text;
     if (!rich)
     {
-        YDKPtr<YGSGraphicsFactory> graphics = ClipboardService(g_oGraphicsFactory);
+        YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);
         const YOMPasteTextStyle style = m_textStyle ? m_textStyle() : YOMPasteTextStyle();
         if (graphics.IsNull() ||
             !graphics->ConvertRichText(text->GetBuffer(), style.face.c_str(), style.size, style.color, style.style,

@@ -21,6 +21,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMHyperlinks.h"
 #include "YOMMediaProperties.h"
+#include "YOMObjectsFromFiles.h"
 #include "YOSDebug.h"
 #include "YOSFileSystem.h"
 #include "YOSGeometry.h"
@@ -31,16 +32,6 @@
 #include "yms/YMSMultimedia.h"
 #include "yom/YOMFacets.h"
 #include "yom/YOMObjectModel.h"
-
-// Every line of the block's code carries the clipboard manager's name: the
-// block is its format.
-#define YOM_BLOCK_LOG(...)                                                                                   \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (YOSDebug* blockLogger_ = g_oDebug.Get())                                                         \
-            blockLogger_->LogFormat("YOMClipboardManagerImpl", __LINE__, __FUNCTION__, YOS_LOG_ERROR,        \
-                                    YOS_LOG_FLAG_SHARED, 0, nullptr, __VA_ARGS__);                           \
-    } while (0)
 
 namespace
 {
@@ -53,19 +44,9 @@ constexpr uint32_t kBlockRasterSide = 8192;
 static_assert(sizeof(YOSIID) == kBlockTagSize, "tags are 16 bytes");
 static_assert(sizeof(wchar_t) == 4, "strings travel as 32-bit characters");
 
-template <class T> YDKPtr<T> BlockService(const YDKPtr<T>& bound)
-{
-    if (!bound.IsNull())
-        return bound;
-    YDKPtr<T> found;
-    if (!g_oRoot.IsNull())
-        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
-    return found;
-}
-
 YDKPtr<YOMObjectFactory> BlockObjects()
 {
-    return BlockService(YOMGlobals().objectFactory);
+    return YOMBoundService(YOMGlobals().objectFactory);
 }
 
 template <class T> YDKPtr<T> BlockAs(YOSInterface* value)
@@ -171,7 +152,7 @@ public:
             return false;
         if (depth > YOM_BLOCK_MAX_DEPTH)
         {
-            YOM_BLOCK_LOG(L"Save Failed! Value nested deeper than %u.\n", YOM_BLOCK_MAX_DEPTH);
+            YOM_CLIPBOARD_LOG(L"Save Failed! Value nested deeper than %u.\n", YOM_BLOCK_MAX_DEPTH);
             return false;
         }
         const size_t mark = Mark();
@@ -238,7 +219,7 @@ public:
             Text(path);
             return true;
         }
-        YOM_BLOCK_LOG(L"Save Failed! Invalid YOSObject type.\n");
+        YOM_CLIPBOARD_LOG(L"Save Failed! Invalid YOSObject type.\n");
         return false;
     }
 
@@ -250,7 +231,7 @@ public:
             return false;
         YDKPtr<YOSTransform> transform;
         if (shape->GetTransform(&transform) && !transform.IsNull())
-            YOM_BLOCK_LOG(L"Saving a YOSShape that contains a transform, saving the transform to the clipboard is "
+            YOM_CLIPBOARD_LOG(L"Saving a YOSShape that contains a transform, saving the transform to the clipboard is "
                           L"not currently supported");
         const size_t mark = Mark();
         const uint32_t kind = shape->GetShapeType();
@@ -304,7 +285,7 @@ public:
         }
         default:
             Rewind(mark);
-            YOM_BLOCK_LOG(L"Save Failed! Invalid YOSObject type.\n");
+            YOM_CLIPBOARD_LOG(L"Save Failed! Invalid YOSObject type.\n");
             return false;
         }
     }
@@ -332,7 +313,7 @@ public:
                 }
             }
             if (!bitmap.IsNull() && !Encode(bitmap, L"image/png", encoded))
-                YOM_BLOCK_LOG(L"An image of %ux%u could not be written as PNG", width, height);
+                YOM_CLIPBOARD_LOG(L"An image of %ux%u could not be written as PNG", width, height);
             Byte(1);
             Text(format);
             U32(static_cast<uint32_t>(encoded.size()));
@@ -353,7 +334,7 @@ public:
             }
             catch (const std::bad_alloc&)
             {
-                YOM_BLOCK_LOG(L"Failed to allocate memory of size %llu", static_cast<unsigned long long>(bytes));
+                YOM_CLIPBOARD_LOG(L"Failed to allocate memory of size %llu", static_cast<unsigned long long>(bytes));
             }
         }
         Byte(0);
@@ -385,7 +366,7 @@ private:
     static YDKPtr<YGSBitmapImage> BlockRaster(YGSImage* image)
     {
         YDKPtr<YGSBitmapImage> raster;
-        YDKPtr<YGSGraphicsFactory> graphics = BlockService(g_oGraphicsFactory);
+        YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);
         YDKPtr<YGSGraphics> canvas;
         const uint32_t width = image->GetWidth(), height = image->GetHeight();
         if (graphics.IsNull() || width == 0 || height == 0 || width > kBlockRasterSide || height > kBlockRasterSide ||
@@ -547,7 +528,7 @@ private:
             media->GetClip(&clip);
             media->GetPreviewImage(&preview);
         }
-        YDKPtr<YMSMultimediaManager> manager = BlockService(g_oMultimediaDevices);
+        YDKPtr<YMSMultimediaManager> manager = YOMBoundService(g_oMultimediaDevices);
         if (!clip.IsNull() && !manager.IsNull() && manager->GetClipId(clip, &id))
         {
             Byte(1);
@@ -767,12 +748,12 @@ YDKPtr<YOMAttachment> BlockAttachment(const std::wstring& stored, bool folder)
     if (real.empty() ||
         !(BlockUnder(real, userTemp) || BlockUnder(real, processTemp) || BlockUnder(real, BlockAttachmentRoot())))
     {
-        YOM_BLOCK_LOG(L"An attachment outside the temporary folders is not taken: %ls", stored.c_str());
+        YOM_CLIPBOARD_LOG(L"An attachment outside the temporary folders is not taken: %ls", stored.c_str());
         return made;
     }
     if (!BlockCopyable(real, folder))
     {
-        YOM_BLOCK_LOG(L"An attachment that is no plain %ls within the limits is not taken: %ls",
+        YOM_CLIPBOARD_LOG(L"An attachment that is no plain %ls within the limits is not taken: %ls",
                       folder ? L"folder" : L"file", stored.c_str());
         return made;
     }
@@ -797,7 +778,7 @@ YDKPtr<YOMAttachment> BlockAttachment(const std::wstring& stored, bool folder)
     }
     if (target.empty())
     {
-        YOM_BLOCK_LOG(L"No free attachment folder among %u", YOM_BLOCK_ATTACHMENT_FOLDERS);
+        YOM_CLIPBOARD_LOG(L"No free attachment folder among %u", YOM_BLOCK_ATTACHMENT_FOLDERS);
         return made;
     }
     const std::wstring source = YDKFromUTF8(real.c_str());
@@ -816,12 +797,6 @@ YDKPtr<YOMAttachment> BlockAttachment(const std::wstring& stored, bool folder)
 }
 
 // ---- reading
-
-bool BlockRegularFile(const std::wstring& path)
-{
-    struct stat info;
-    return ::stat(YDKToUTF8(path.c_str()).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 class YOMBlockReader
 {
@@ -921,7 +896,7 @@ bool YOMBlockReader::ImageRecord(YDKPtr<YGSImage>& out)
     uint8_t encoded = 0;
     if (!Byte(encoded) || encoded > 1)
         return false;
-    YDKPtr<YGSGraphicsFactory> graphics = BlockService(g_oGraphicsFactory);
+    YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);
     if (encoded == 1)
     {
         std::wstring format;
@@ -936,7 +911,7 @@ bool YOMBlockReader::ImageRecord(YDKPtr<YGSImage>& out)
         uint32_t written = 0;
         if (format != L"png")
         {
-            YOM_BLOCK_LOG(L"An image in the format \"%ls\" cannot be read", format.c_str());
+            YOM_CLIPBOARD_LOG(L"An image in the format \"%ls\" cannot be read", format.c_str());
             return true;
         }
         if (!graphics.IsNull() && length > 0 && !g_oIOFactory.IsNull() && g_oIOFactory->CreateMemoryIO(&stream) &&
@@ -983,11 +958,11 @@ bool YOMBlockReader::ClipBody(YDKPtr<YMSMultimediaClip>& out)
         entry = path.substr(split + 2);
         path.resize(split);
     }
-    YDKPtr<YMSMultimediaFactory> media = BlockService(g_oMultimediaFactory);
+    YDKPtr<YMSMultimediaFactory> media = YOMBoundService(g_oMultimediaFactory);
     // Opening a FIFO or a device would block the GTK thread.
-    if (path.empty() || !BlockRegularFile(path))
+    if (path.empty() || !YOMIsRegularFile(path.c_str()))
     {
-        YOM_BLOCK_LOG(L"A clip that names no regular file is not taken: %ls", path.c_str());
+        YOM_CLIPBOARD_LOG(L"A clip that names no regular file is not taken: %ls", path.c_str());
         return true;
     }
     if (!media.IsNull())
@@ -1007,7 +982,7 @@ bool YOMBlockReader::ClipRecord(YDKPtr<YMSMultimediaClip>& out)
     YOSGUID id{};
     if (!Take(&id, sizeof(id)))
         return false;
-    YDKPtr<YMSMultimediaFactory> media = BlockService(g_oMultimediaFactory);
+    YDKPtr<YMSMultimediaFactory> media = YOMBoundService(g_oMultimediaFactory);
     if (!media.IsNull())
         media->FindClip(id, &out);
     return true;
@@ -1188,7 +1163,7 @@ bool YOMBlockReader::LoadYOSObjectFromMemory(uint32_t depth, YDKPtr<YOSInterface
         return true;
     }
     // Where the unknown value ends cannot be told: nothing after it is read.
-    YOM_BLOCK_LOG(L"Load Failed! Invalid YOSObject type.\n");
+    YOM_CLIPBOARD_LOG(L"Load Failed! Invalid YOSObject type.\n");
     return false;
 }
 
@@ -1366,7 +1341,7 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
         break;
     }
     default:
-        YOM_BLOCK_LOG(L"Load Failed! Invalid object type %u.\n", r.type);
+        YOM_CLIPBOARD_LOG(L"Load Failed! Invalid object type %u.\n", r.type);
         return false;
     }
     if (object.IsNull())

@@ -15,9 +15,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "YDKGlobals.h"
+#include "YOSDebug.h"
+
 class YOMObject;
 class YOSInterface;
 class YOSList;
+
+// A level-2 line under the clipboard manager's name, whose format the block
+// is, and the calling function's.
+#define YOM_CLIPBOARD_LOG(...)                                                                               \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (YOSDebug* clipboardLogger_ = g_oDebug.Get())                                                     \
+            clipboardLogger_->LogFormat("YOMClipboardManagerImpl", __LINE__, __FUNCTION__, YOS_LOG_ERROR,    \
+                                        YOS_LOG_FLAG_SHARED, 0, nullptr, __VA_ARGS__);                       \
+    } while (0)
 
 // Nesting of child lists and tagged values a reader follows; deeper fails.
 constexpr uint32_t YOM_BLOCK_MAX_DEPTH = 64;
