@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "ClipboardTestSupport.h"
@@ -538,6 +539,17 @@ TEST_F(ObjectBlock, AttachmentsComeOnlyFromOurTemporaryFolders)
     EXPECT_EQ("a", ReadFile(folder + "/a.txt"));
     ::symlink((home + "/.ssh").c_str(), (temp + "/lesson/out").c_str());
     EXPECT_EQ("", attached(temp + "/lesson", 1));
+
+    // Folders are numbered on; after 1,000 taken names the paste gives up.
+    auto number = [](const std::string& path) {
+        const size_t at = path.find("/attachment_");
+        return at == std::string::npos ? -1 : std::atoi(path.c_str() + at + 12);
+    };
+    const int first = number(attached(temp + "/notes.txt", 0));
+    EXPECT_EQ(first + 1, number(attached(temp + "/notes.txt", 0)));
+    for (int n = 0; n < int(YOM_BLOCK_ATTACHMENT_FOLDERS); ++n)
+        ::mkdir((temp + "/clipboard/attachment_" + std::to_string(n)).c_str(), 0700);
+    EXPECT_EQ("", attached(temp + "/notes.txt", 0));
 }
 
 TEST_F(ObjectBlock, ClipsMustNameRegularFiles)
