@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <vector>
 
@@ -83,6 +84,17 @@ uint32_t ClipboardFileClass(const wchar_t* path)
     if (IsDocumentFileType(extension.c_str()))
         return YOM_PASTE_DOCUMENTS;
     return 0;
+}
+
+// Rich text begins with its group and control word; anything else would
+// become a text object showing nothing sensible.
+bool ClipboardLooksLikeRtf(const wchar_t* text)
+{
+    if (text == nullptr)
+        return false;
+    while (*text == L' ' || *text == L'\t' || *text == L'\r' || *text == L'\n')
+        ++text;
+    return std::wcsncmp(text, L"{\\rtf", 5) == 0;
 }
 
 void ClipboardSetSource(YOMObject* object, const wchar_t* path)
@@ -487,6 +499,11 @@ bool YOMClipboardManagerImpl::PasteText(YWSDataObject* data, YOMObject* page, bo
         (text = ClipboardAs<YOSString>(raw.Get())).IsNull())
         return false;
     YDKPtr<YOSString> rtf = text;
+    if (rich && !ClipboardLooksLikeRtf(text->GetBuffer()))
+    {
+        YOM_CLIPBOARD_LOG(L"Rich text that is no RTF is not pasted");
+        return false;
+    }
     if (!rich)
     {
         YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);

@@ -344,6 +344,19 @@ TEST_F(ClipboardManager, TextBecomesATextBoxOfThePage)
         EXPECT_NE(std::wstring::npos, text.find(L"\\fs36")) << "18 points";
         EXPECT_NE(std::wstring::npos, text.find(L"world"));
     }
+    // Rich text that is no RTF gives way to the plain text beside it.
+    data->SetData(YWS_DATA_RICH_TEXT, String(L"<b>not rtf</b>"));
+    YDKPtr<YOSList> plain;
+    ASSERT_TRUE(m_manager->Paste(data, page, YOM_PASTE_OBJECTS, 0, &plain, nullptr, nullptr));
+    YDKPtr<YOSString> plainRtf;
+    At(plain, 0)->GetText(&plainRtf);
+    EXPECT_NE(std::wstring::npos, std::wstring(plainRtf->GetBuffer()).find(L"world"));
+    data->SetData(YWS_DATA_RICH_TEXT, String(L"{\\rtf1\\ansi rich {\\b words}}"));
+    ASSERT_TRUE(m_manager->Paste(data, page, YOM_PASTE_OBJECTS, 0, &plain, nullptr, nullptr));
+    At(plain, 0)->GetText(&plainRtf);
+    EXPECT_NE(std::wstring::npos, std::wstring(plainRtf->GetBuffer()).find(L"words"));
+    data->Forget(YWS_DATA_RICH_TEXT);
+
     // The editor's style once one is set: face, size and a right alignment.
     m_manager->SetTextStyleSource(
         [] { return YOMPasteTextStyleOf(0x1000 | 0x200 | 0x100, L"Serif", 24.0f, 0xFFFF0000u, 1, 1, 1); });
