@@ -187,6 +187,15 @@ TEST_F(ClipboardManager, PagesRenderTheirFirstPageAndHugeObjectsAreCut)
     EXPECT_EQ(uint32_t(std::ceil(bounds.right - bounds.left)), image->GetWidth());
     EXPECT_EQ(uint32_t(std::ceil(bounds.bottom - bounds.top)), image->GetHeight());
 
+    // Pages get no background fill: a see-through page stays see-through.
+    YDKPtr<YOMPage> clear;
+    m_factory->CreatePage(nullptr, 200, 100, 0x00000000u, nullptr, &clear);
+    m_manager->SetObjects(YWS_DATA_KIND_CLIPBOARD, YOM_PASTE_PAGES, 0, List({clear.Get(), second.Get()}));
+    data = Data();
+    image = Rendered(data);
+    ASSERT_FALSE(image.IsNull());
+    EXPECT_EQ(0u, Pixels(image)[size_t(image->GetWidth()) * 50 + 100] >> 24);
+
     YDKPtr<YOMObject> huge = Box(0, 0, 40000, 100);
     m_manager->SetObjects(YWS_DATA_KIND_CLIPBOARD, YOM_PASTE_OBJECTS, 0, List({huge.Get()}));
     data = Data();
