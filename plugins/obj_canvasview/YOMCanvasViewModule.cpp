@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMCursorManager.h"
 #include "YOMCodes.h"
 #include "YOMDeviceManagerImpl.h"
@@ -62,7 +63,7 @@ YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Object View", L"This module contains support for object views.", L"obj_canvasview.yrf", 0,
                            kFacilityMask, RequiredIds(root), OptionalIds(root),
                            {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
-                            IID_YOMEditorToolsManager}}),
+                            IID_YOMEditorToolsManager, IID_YOMClipboardManager}}),
       m_bHost(IsBusHost(root))
 {
 }
@@ -123,12 +124,15 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         globals.hitKind1 = globals.objectFactory->RegisterKind(&YOM_VIEW_HIT_KIND_1_ID);
         globals.windowMessage = g_oWindowSystem->CreateId();
         m_bWindowMessage = true;
-        // The clipboard's data format and manager come with the clipboard.
+        globals.objectDataFormat = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+        if (globals.objectDataFormat != 0)
+            globals.clipboardManager.Attach(new YOMClipboardManagerImpl(globals.objectDataFormat));
         globals.viewFactory.Attach(new YOMCanvasViewFactoryImpl());
         globals.cursorManager.Attach(new YOMCursorManager());
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
+        !_Register(IID_YOMClipboardManager, static_cast<YOMClipboardManager*>(globals.clipboardManager.Get())) ||
         !_Register(IID_YOMSettingsManager, static_cast<YOMSettingsManager*>(globals.settingsManager.Get())) ||
         !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())) ||
         !_Register(IID_YOMEditorToolsManager,
@@ -166,6 +170,8 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
     YOMSetMessageManager(nullptr);
     globals.viewFactory.Release();
+    globals.clipboardManager.Release();
+    globals.objectDataFormat = 0;
     globals.cursorManager.Release();
     globals.textEditor.Release();
     globals.settingsManager.Release();

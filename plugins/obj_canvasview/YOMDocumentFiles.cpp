@@ -26,8 +26,9 @@ wchar_t PathSeparator()
 {
     return !g_oSystem.IsNull() ? g_oSystem->GetPathSeparator() : L'/';
 }
+} // namespace
 
-std::wstring Extension(const wchar_t* path)
+std::wstring YOMFileExtension(const wchar_t* path)
 {
     YDKPtr<YOSFileSystem> fileSystem;
     YDKPtr<YOSString> extension;
@@ -37,6 +38,8 @@ std::wstring Extension(const wchar_t* path)
     return std::wstring(extension->GetBuffer(), extension->GetLength());
 }
 
+namespace
+{
 YDKString Split(const wchar_t* path, bool folder)
 {
     const std::wstring text = path != nullptr ? path : L"";
@@ -112,7 +115,7 @@ uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgr
     if (manager.IsNull() || path == nullptr || out == nullptr)
         return kNoSerializer;
     YDKPtr<YOMSerializer> serializer;
-    const std::wstring extension = Extension(path);
+    const std::wstring extension = YOMFileExtension(path);
     if (!manager->FindSerializer(extension.c_str(), &serializer) || serializer.IsNull() ||
         (serializer->GetFlags(YOM_SERIALIZER_READ) & YOM_OBJECT_DOCUMENT) == 0)
     {
@@ -140,7 +143,7 @@ bool LoadNativeDocument(const wchar_t* path, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    if (Extension(path) != kNativeExtension)
+    if (YOMFileExtension(path) != kNativeExtension)
         return false;
     YDKPtr<YOMObject> document;
     if (LoadDocumentFile(path, nullptr, nullptr, &document) != 0 || document.IsNull())
