@@ -125,3 +125,9 @@ private:
 extern const wchar_t kYOSIWBNamespace[];
 extern const wchar_t kYOSSVGNamespace[];
 extern const wchar_t kYOSXLinkNamespace[];
+
+// content.xml of the document: a new XML document whose root "iwb" the
+// document writes itself under, with texts written unindented so that no
+// white space comes between their runs. False, with *out null, when the
+// document could not be written.
+bool YOSIWBWriteContent(YOSIWBDocument& document, YOSXMLDocument** out);
