@@ -54,6 +54,7 @@ public:
     void AddMember(const YDKString& id) { m_members.push_back(id); }
     bool HasMember(const YDKString& id) const;
     size_t GetMemberCount() const { return m_members.size(); }
+    const YDKString& GetMemberAt(size_t index) const { return m_members.at(index); }
     // One "iwb:element ref" per member id that is not empty.
     YOSBOOL Serialize(YOSXMLNode* node) override;
 

@@ -1,6 +1,8 @@
 #include "YOSIWBContentReader.h"
 
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,9 @@ struct ReaderState
     bool alternative = false;
     // Page links by "<native><target>", resolved after the last page.
     std::map<std::wstring, std::pair<int32_t, std::wstring>> pendingLinks;
+    // The ids "iwb:group" lists, taken once the records are read: asking
+    // every group for every element would grow with their product.
+    std::unordered_set<std::wstring> grouped;
 };
 
 // The native objects an element gave (a group or link: those of all its
@@ -160,7 +165,7 @@ void ApplyExtension(YOSSVGElement& element, ReaderState& state)
 Natives Finish(YOSSVGElement& element, YOSIWBFinish how, ReaderState& state)
 {
     state.container->AddChild(&element);
-    if (state.document.IsInGroup(element.GetId()))
+    if (state.grouped.count(ReaderWide(element.GetId())) != 0)
         how = YOSIWBFinish::Grouped;
     Natives made;
     if (state.alternative && how == YOSIWBFinish::Convert)
@@ -459,9 +464,25 @@ void ReadPage(YOSXMLElement* element, bool withAttributes, ReaderState& state)
 // answers is skipped and the others go on.
 void ResolvePageLinks(ReaderState& state)
 {
+    if (state.pendingLinks.empty())
+        return;
+    // Page and element ids to the number of the first page holding them, as
+    // the page set answers, made once for all links.
+    std::unordered_map<std::wstring, int32_t> numbers;
+    YOSSVGPageSet* pages = state.document.GetSVGDocument()->GetPageSet();
+    for (size_t i = 0; pages != nullptr && i < pages->GetPageCount(); ++i)
+    {
+        YOSSVGPage* page = pages->GetPageAt(i);
+        numbers.emplace(ReaderWide(page->GetId()), page->GetPageNumber());
+        for (uint32_t c = 0; c < page->GetChildCount(); ++c)
+            numbers.emplace(ReaderWide(page->GetChildIdAt(c)), page->GetPageNumber());
+    }
     for (const auto& entry : state.pendingLinks)
     {
-        const int32_t number = state.document.GetPageNumber(entry.second.second.c_str());
+        const std::wstring& target = entry.second.second;
+        const size_t hash = target.find(L'#');
+        const auto found = numbers.find(hash == std::wstring::npos ? target : target.substr(hash + 1));
+        const int32_t number = found == numbers.end() ? -1 : found->second;
         if (number < 0)
         {
             ++state.report.unresolvedLinks;
@@ -479,7 +500,7 @@ bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElem
                        YOSIWBReadReport* report)
 {
     YOSIWBReadReport local;
-    ReaderState state{document, sink, report != nullptr ? *report : local, YOSIWBNames(), nullptr, nullptr, false, {}};
+    ReaderState state{document, sink, report != nullptr ? *report : local, YOSIWBNames(), nullptr, nullptr, false, {}, {}};
     if (root == nullptr)
         return false;
     state.names.Enter(root);
@@ -496,6 +517,9 @@ bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElem
     if (svg.IsNull())
         return false;
     YOSIWBReadExtensions(root, document, &state.report.extensions);
+    for (const YDKPtr<YOSIWBGroup>& group : document.GetGroups())
+        for (size_t i = 0; i < group->GetMemberCount(); ++i)
+            state.grouped.insert(ReaderWide(group->GetMemberAt(i)));
 
     state.names.Enter(svg.Get());
     YDKPtr<YOSSVGDocument> svgDocument;
