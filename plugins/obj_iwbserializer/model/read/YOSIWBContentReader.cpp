@@ -316,7 +316,7 @@ Natives ReadText(YOSXMLElement* element, ReaderState& state)
     return made;
 }
 
-Natives ReadElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth);
+Natives ReadContentElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth);
 
 // The children of a group, link or switch in `container`, which becomes
 // the current one for the time; `visit` sees what each child gave and
@@ -330,7 +330,7 @@ void ReadInto(YOSXMLElement* element, YOSSVGContainer* container, YOSSVGGroup* g
     state.container = container;
     state.group = group;
     ForEachChild(element, state, [&](YOSXMLElement* child, const std::wstring& name) {
-        return visit(ReadElement(child, name, state, depth + 1));
+        return visit(ReadContentElement(child, name, state, depth + 1));
     });
     state.container = outerContainer;
     state.group = outerGroup;
@@ -413,7 +413,7 @@ Natives ReadSwitch(YOSXMLElement* element, ReaderState& state, int depth)
     return made;
 }
 
-Natives ReadElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth)
+Natives ReadContentElement(YOSXMLElement* element, const std::wstring& name, ReaderState& state, int depth)
 {
     if (name == L"svg:rect" || name == L"svg:circle" || name == L"svg:ellipse" || name == L"svg:line" ||
         name == L"svg:polygon" || name == L"svg:polyline")
@@ -447,7 +447,7 @@ void ReadPage(YOSXMLElement* element, bool withAttributes, ReaderState& state)
     if (state.sink != nullptr)
         state.sink->PageBegun(page.Get());
     ForEachChild(element, state, [&](YOSXMLElement* child, const std::wstring& name) {
-        ReadElement(child, name, state, 0);
+        ReadContentElement(child, name, state, 0);
         if (state.sink != nullptr)
             state.sink->GroupStep(page.Get(), true);
         return true;
