@@ -141,6 +141,10 @@ TEST_F(IwbContentLinksTest, SwitchesLinksAndPageLinks)
          L"<svg:page id=\"two\"><svg:a xlink:href=\"#one\"><svg:rect id=\"d\"/></svg:a></svg:page>"
          L"</svg:pageset>",
          L"", L"p1/2[one a=1 b=2 c=3]p2/2[two d=4] 2H page://1 3H page://1 4H page://0", 1},
+        {L"a page link to an element's id finds the page that holds it",
+         L"<svg:pageset><svg:page id=\"one\"><svg:a xlink:href=\"#target\"><svg:rect id=\"a\"/></svg:a></svg:page>"
+         L"<svg:page id=\"two\"/><svg:page id=\"three\"><svg:circle id=\"target\"/></svg:page></svg:pageset>",
+         L"", L"p1/3[one a=1]p2/3[two]p3/3[three target=2] 1H page://2", 0},
         {L"sounds, addresses and files",
          L"<svg:a xlink:href=\"audio/ding.wav\"><svg:rect id=\"s\"/></svg:a>"
          L"<svg:a xlink:href=\"http://www.example.org/a/b\"><svg:rect id=\"w\"/></svg:a>"
