@@ -16,8 +16,8 @@ enum class YOSIWBFinish
     Convert,
     // An "iwb:group" lists it: the group steps make it with its members.
     Grouped,
-    // A revealer or background: it stays in the model (the page takes its
-    // background from it).
+    // A revealer or background (the page takes its background from it), or
+    // a child of a switch after its choice: it stays in the model only.
     Kept,
 };
 
