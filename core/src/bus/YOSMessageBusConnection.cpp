@@ -179,6 +179,18 @@ bool YOSMessageBusConnection::_WriteFrom(const YOSMessageBusPacket* packet, uint
     return true;
 }
 
+bool YOSMessageBusConnection::_ReceiveSome(void* buffer, uint32_t size, int32_t* received)
+{
+    // Waiting in the receive itself: no attempt that finds nothing, no
+    // wake-ups while the peer is quiet.
+    const YOSBOOL ok = m_pTimedSocket != nullptr
+                           ? m_pTimedSocket->ReceiveWaiting(buffer, static_cast<int32_t>(size), received)
+                           : m_pSocket->Receive(buffer, static_cast<int32_t>(size), received);
+    if (!ok)
+        _Fail(nullptr);
+    return ok != 0;
+}
+
 bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
 {
     uint32_t done = 0;
@@ -197,21 +209,15 @@ bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
         if (size - done >= sizeof(m_ahead))
         {
             // A large payload goes straight into its frame.
-            if (!m_pSocket->Receive(buffer + done, static_cast<int32_t>(size - done), &received))
-            {
-                _Fail(nullptr);
+            if (!_ReceiveSome(buffer + done, size - done, &received))
                 return false;
-            }
             done += static_cast<uint32_t>(received);
             continue;
         }
         // Small reads take whatever has arrived, so that frames that come
         // together cost one receive.
-        if (!m_pSocket->Receive(m_ahead, static_cast<int32_t>(sizeof(m_ahead)), &received))
-        {
-            _Fail(nullptr);
+        if (!_ReceiveSome(m_ahead, sizeof(m_ahead), &received))
             return false;
-        }
         m_nAheadSize = static_cast<uint32_t>(received);
         m_nAheadUsed = 0;
     }

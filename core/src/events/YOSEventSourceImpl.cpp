@@ -30,13 +30,17 @@ YOSEventQueueList::~YOSEventQueueList()
     }
 }
 
-YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue)
+YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue, YOSEventQueueFilter* filter)
 {
     if (queue == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (YOSAddRetained(m_queues, queue) && m_pOwner != nullptr)
-        m_pOwner->Retain();
+    if (YOSAddRetained(m_queues, queue))
+    {
+        m_filters.push_back(filter);
+        if (m_pOwner != nullptr)
+            m_pOwner->Retain();
+    }
     return 1;
 }
 
@@ -45,7 +49,13 @@ YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue)
     bool removed = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        removed = YOSTakeFirst(m_queues, queue);
+        auto found = std::find(m_queues.begin(), m_queues.end(), queue);
+        if (found != m_queues.end())
+        {
+            m_filters.erase(m_filters.begin() + (found - m_queues.begin()));
+            m_queues.erase(found);
+            removed = true;
+        }
     }
     // Outside the lock: the owner's last reference may go here.
     if (removed)
@@ -72,6 +82,8 @@ YOSBOOL YOSEventQueueList::Push(YOSEvent* event)
     const size_t count = m_queues.size();
     for (size_t i = 0; i < count && i < m_queues.size(); ++i)
     {
+        if (m_filters[i] != nullptr && !m_filters[i]->WantsEvent(event))
+            continue;
         if ((m_queues[i]->Push(event) & 0xFF) == 0)
             result = 0;
     }

@@ -500,6 +500,49 @@ YOSBOOL YOSSocketImpl::ReceiveNow(void* buffer, int32_t size, int32_t* received)
     return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
 }
 
+YOSBOOL YOSSocketImpl::ReceiveWaiting(void* buffer, int32_t size, int32_t* received)
+{
+    if (received != nullptr)
+        *received = 0;
+    if (buffer == nullptr || size <= 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    // The use taken keeps the number ours while the receive waits; a Close
+    // meanwhile shuts the socket down, which ends the receive with 0.
+    const int fd = _AcquireDescriptor();
+    if (fd < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    ssize_t count = -1;
+    int error = 0;
+    for (;;)
+    {
+        count = ::recv(fd, buffer, static_cast<size_t>(size), 0);
+        if (count >= 0)
+            break;
+        error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            break;
+        // A descriptor in non-blocking mode: wait for bytes, then read.
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, -1) < 0 && errno != EINTR)
+        {
+            error = errno;
+            break;
+        }
+    }
+    _ReleaseDescriptor();
+    if (count > 0)
+    {
+        if (received != nullptr)
+            *received = static_cast<int32_t>(count);
+        return 1;
+    }
+    if (count == 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+}
+
 bool YOSSocketImpl::SetNoDelay()
 {
     const int fd = _AcquireDescriptor();

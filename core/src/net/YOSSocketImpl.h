@@ -50,6 +50,11 @@ public:
     // arrived. Fails on a failed or closed socket and at the end of the
     // stream.
     YOSBOOL ReceiveNow(void* buffer, int32_t size, int32_t* received);
+    // One receive that waits in the kernel, without turns, until bytes come:
+    // one system call when they are there or once they arrive. A Close on
+    // another thread ends the wait (the shutdown wakes it) as a closed
+    // socket; so does the end of the stream.
+    YOSBOOL ReceiveWaiting(void* buffer, int32_t size, int32_t* received);
     // TCP_NODELAY: small frames go out at once instead of waiting for an ack.
     bool SetNoDelay();
     // For a thread that waits on many sockets in one poll: the descriptor
