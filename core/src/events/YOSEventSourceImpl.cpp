@@ -1,9 +1,24 @@
 #include "YOSEventSourceImpl.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "YOSCoreFunctions.h"
+
+namespace yoseventsourceimpl
+{
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+} // namespace yoseventsourceimpl
 
 bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs)
 {
@@ -197,15 +212,49 @@ YOSBOOL YOSEventQueueImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
 }
 
+bool YOSEventQueueImpl::_WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs)
+{
+    while (m_events.empty())
+    {
+        timespec limit{};
+        if (deadlineNs != 0)
+        {
+            const int64_t left = deadlineNs - yoseventsourceimpl::MonotonicNs();
+            if (left <= 0)
+                return false;
+            limit.tv_sec = static_cast<time_t>(left / 1000000000);
+            limit.tv_nsec = static_cast<long>(left % 1000000000);
+        }
+        // A push after the unlock changes the word, so the wait returns at once.
+        const uint32_t seen = __atomic_load_n(&m_nPushes, __ATOMIC_ACQUIRE);
+        ++m_nWaiters;
+        guard.unlock();
+        ::syscall(SYS_futex, &m_nPushes, FUTEX_WAIT_PRIVATE, seen, deadlineNs != 0 ? &limit : nullptr, nullptr, 0);
+        guard.lock();
+        --m_nWaiters;
+    }
+    return true;
+}
+
+void YOSEventQueueImpl::_WakeOne(bool waiters)
+{
+    if (waiters)
+        ::syscall(SYS_futex, &m_nPushes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 YOSBOOL YOSEventQueueImpl::Push(YOSEvent* event)
 {
     if (event != nullptr)
         event->Retain();
+    bool waiters = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.push_back(event);
+        waiters = m_nWaiters != 0;
+        if (waiters)
+            __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
     }
-    m_filled.notify_one();
+    _WakeOne(waiters);
     return 1;
 }
 
@@ -214,7 +263,7 @@ YOSBOOL YOSEventQueueImpl::Pop(YOSEvent** out)
     if (out == nullptr)
         return 0;
     std::unique_lock<std::mutex> guard(m_lock);
-    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    _WaitFilled(guard, 0);
     YOSEvent* event = m_events.front();
     m_events.pop_front();
     *out = event;
@@ -228,8 +277,10 @@ YOSBOOL YOSEventQueueImpl::PopWithin(uint32_t milliseconds, YOSEvent** out, bool
     if (out == nullptr)
         return 0;
     *out = nullptr;
+    // 0 ms gives up at once when nothing waits, as a wait for 0 ms did.
+    const int64_t deadline = yoseventsourceimpl::MonotonicNs() + static_cast<int64_t>(milliseconds) * 1000000 + 1;
     std::unique_lock<std::mutex> guard(m_lock);
-    if (!m_filled.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return !m_events.empty(); }))
+    if (!_WaitFilled(guard, deadline))
     {
         if (timedOut != nullptr)
             *timedOut = true;
@@ -249,7 +300,7 @@ YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)
 void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    _WaitFilled(guard, 0);
     if (into.empty())
         into.swap(m_events);
     else
@@ -263,12 +314,16 @@ void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())
         return;
+    bool waiters = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.insert(m_events.begin(), entries.begin(), entries.end());
+        waiters = m_nWaiters != 0;
+        if (waiters)
+            __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
     }
     entries.clear();
-    m_filled.notify_one();
+    _WakeOne(waiters);
 }
 
 // ---- YOSEventListenerCoreImpl

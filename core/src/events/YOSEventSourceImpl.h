@@ -117,9 +117,20 @@ public:
     void PushFront(std::deque<YOSEvent*>& entries);
 
 private:
+    // Waits, with the lock held on entry and exit, until the queue holds an
+    // entry or the deadline (monotonic nanoseconds, 0: none) passed; false
+    // on a time-out.
+    bool _WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs);
+    // After a push: wakes one waiter, if any was counted.
+    void _WakeOne(bool waiters);
+
+    // A futex word of its own instead of a condition variable: a woken
+    // popper takes the lock as it is, not as contended, so that handing an
+    // event over costs the pusher's wake and the popper's wait only.
     std::mutex m_lock;
-    std::condition_variable m_filled;
     std::deque<YOSEvent*> m_events; // one reference each
+    uint32_t m_nWaiters = 0;        // under m_lock
+    uint32_t m_nPushes = 0;         // the futex word; changed under m_lock
 };
 
 // Calls its callback, under its own lock when it has one, so that one
