@@ -11,6 +11,12 @@
 #include "YOSSocket.h"
 #include "YOSSocketImpl.h"
 
+namespace yosmessagebusconnection
+{
+// Frames of a send queue written by one call at most.
+constexpr int kDrainPieces = 64;
+} // namespace yosmessagebusconnection
+
 long YOSMessageBusNowMs()
 {
     timespec now{};
@@ -276,11 +282,18 @@ bool YOSMessageBusConnection::Drain()
         std::lock_guard<std::mutex> guard(m_sendLock);
         while (!m_sendQueue.empty())
         {
-            Outgoing& head = m_sendQueue.front();
-            const uint32_t total = head.packet->GetTotal();
-            int32_t sent = 0;
-            if (!IsOpen() || !m_pTimedSocket->SendNow(head.packet->GetBuffer() + head.offset,
-                                                      static_cast<int32_t>(total - head.offset), &sent))
+            // Every frame waiting goes in one call, as far as the socket
+            // takes them.
+            iovec pieces[yosmessagebusconnection::kDrainPieces];
+            int count = 0;
+            for (auto it = m_sendQueue.begin();
+                 it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces; ++it, ++count)
+            {
+                pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
+                pieces[count].iov_len = it->packet->GetTotal() - it->offset;
+            }
+            size_t sent = 0;
+            if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
             {
                 failed = true;
                 break;
@@ -288,12 +301,20 @@ bool YOSMessageBusConnection::Drain()
             if (sent == 0)
                 return true;
             m_nLastProgressMs = YOSMessageBusNowMs();
-            head.offset += static_cast<uint32_t>(sent);
-            m_nSendBytes -= static_cast<uint32_t>(sent);
-            if (head.offset < total)
-                return true;
-            head.packet->Release();
-            m_sendQueue.pop_front();
+            m_nSendBytes -= sent;
+            while (sent > 0)
+            {
+                Outgoing& head = m_sendQueue.front();
+                const size_t left = head.packet->GetTotal() - head.offset;
+                if (sent < left)
+                {
+                    head.offset += static_cast<uint32_t>(sent);
+                    return true;
+                }
+                sent -= left;
+                head.packet->Release();
+                m_sendQueue.pop_front();
+            }
         }
         if (!failed)
         {

@@ -475,6 +475,30 @@ YOSBOOL YOSSocketImpl::SendNow(const void* data, int32_t size, int32_t* sent)
     return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
 }
 
+YOSBOOL YOSSocketImpl::SendPiecesNow(const iovec* pieces, int count, size_t* sent)
+{
+    *sent = 0;
+    if (pieces == nullptr || count <= 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    const int fd = _AcquireDescriptor();
+    if (fd < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(pieces);
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t done = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const int error = errno;
+    _ReleaseDescriptor();
+    if (done >= 0)
+    {
+        *sent = static_cast<size_t>(done);
+        return 1;
+    }
+    if (yossocketimpl::IsRetry(error))
+        return 1;
+    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+}
+
 YOSBOOL YOSSocketImpl::ReceiveNow(void* buffer, int32_t size, int32_t* received)
 {
     if (received != nullptr)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <mutex>
 
@@ -46,6 +47,8 @@ public:
     // One send that never waits: `sent` may be 0 when the socket takes
     // nothing now. Fails only on a failed or closed socket.
     YOSBOOL SendNow(const void* data, int32_t size, int32_t* sent);
+    // SendNow of several pieces in one call, in their order.
+    YOSBOOL SendPiecesNow(const iovec* pieces, int count, size_t* sent);
     // One receive that never waits: `received` is 0 when nothing has
     // arrived. Fails on a failed or closed socket and at the end of the
     // stream.
