@@ -232,13 +232,28 @@ bool YOSEventQueueImpl::_WaitFilled(std::unique_lock<std::mutex>& guard, int64_t
         ::syscall(SYS_futex, &m_nPushes, FUTEX_WAIT_PRIVATE, seen, deadlineNs != 0 ? &limit : nullptr, nullptr, 0);
         guard.lock();
         --m_nWaiters;
+        // Woken or not, this waiter looks at the queue again: a wake sent
+        // meanwhile is used up.
+        if (m_nWakesSent > 0)
+            --m_nWakesSent;
     }
     return true;
 }
 
-void YOSEventQueueImpl::_WakeOne(bool waiters)
+bool YOSEventQueueImpl::_TakeWake()
 {
-    if (waiters)
+    // Waiters already woken need no second wake: a burst of pushes to one
+    // waiting popper costs one wake.
+    if (m_nWaiters <= m_nWakesSent)
+        return false;
+    ++m_nWakesSent;
+    __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
+    return true;
+}
+
+void YOSEventQueueImpl::_WakeOne(bool wake)
+{
+    if (wake)
         ::syscall(SYS_futex, &m_nPushes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
@@ -246,15 +261,13 @@ YOSBOOL YOSEventQueueImpl::Push(YOSEvent* event)
 {
     if (event != nullptr)
         event->Retain();
-    bool waiters = false;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.push_back(event);
-        waiters = m_nWaiters != 0;
-        if (waiters)
-            __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
+        wake = _TakeWake();
     }
-    _WakeOne(waiters);
+    _WakeOne(wake);
     return 1;
 }
 
@@ -314,16 +327,14 @@ void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())
         return;
-    bool waiters = false;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.insert(m_events.begin(), entries.begin(), entries.end());
-        waiters = m_nWaiters != 0;
-        if (waiters)
-            __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
+        wake = _TakeWake();
     }
     entries.clear();
-    _WakeOne(waiters);
+    _WakeOne(wake);
 }
 
 // ---- YOSEventListenerCoreImpl

@@ -121,8 +121,11 @@ private:
     // entry or the deadline (monotonic nanoseconds, 0: none) passed; false
     // on a time-out.
     bool _WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs);
-    // After a push: wakes one waiter, if any was counted.
-    void _WakeOne(bool waiters);
+    // With the lock held, after a push: whether a waiter is still to be
+    // woken; if so it counts the wake as sent.
+    bool _TakeWake();
+    // Outside the lock, when _TakeWake answered true.
+    void _WakeOne(bool wake);
 
     // A futex word of its own instead of a condition variable: a woken
     // popper takes the lock as it is, not as contended, so that handing an
@@ -130,6 +133,7 @@ private:
     std::mutex m_lock;
     std::deque<YOSEvent*> m_events; // one reference each
     uint32_t m_nWaiters = 0;        // under m_lock
+    uint32_t m_nWakesSent = 0;      // under m_lock: wakes no waiter has returned from yet
     uint32_t m_nPushes = 0;         // the futex word; changed under m_lock
 };
 
