@@ -79,6 +79,10 @@ private:
     template <class Act> int _Attempt(int fd, Act act, long* result);
     template <class Act>
     YOSBOOL _WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result);
+    // Runs `act` (a count, or -1 with errno set) once on the descriptor:
+    // 1 with the count in `done` (0 when the descriptor was not ready), 0 on
+    // a failure. `zeroIsEnd`: a count of 0 is the end of the stream.
+    template <class Act> YOSBOOL _Once(Act act, bool zeroIsEnd, size_t* done);
     // getpeername or getsockname.
     YOSBOOL _QueryAddress(int (*query)(int, sockaddr*, socklen_t*), uint32_t* address, uint32_t* port);
     YOSBOOL _Fail(uint32_t code);
