@@ -21,6 +21,9 @@ using namespace benchwindows;
 
 constexpr int kTurns = 200;
 constexpr int kSetTurns = 20;
+// Typing goes where both views show the line: the plain view is 400 pixels
+// tall, so a line further down would cost it no repaint at all.
+constexpr int kCaret = 300;
 
 // Paragraphs of words, every third word bold and every fifth red.
 std::wstring StyledRtf(int paragraphs, int wordsPerParagraph)
@@ -153,9 +156,9 @@ void BM_RichEditKeystroke(benchmark::State& state)
     // 25 paragraphs of 12 words: about 2,000 characters.
     Views views(StyledRtf(25, 12));
     FillPlain(gtk_text_view_get_buffer(GTK_TEXT_VIEW(views.plain)), 25, 12);
-    views.edit->SetSelection(1000, 1000);
+    views.edit->SetSelection(kCaret, kCaret);
     GtkTextIter middle;
-    gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(GTK_TEXT_VIEW(views.plain)), &middle, 1000);
+    gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(GTK_TEXT_VIEW(views.plain)), &middle, kCaret);
     gtk_text_buffer_place_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(views.plain)), &middle);
     Settle();
     Samples samples;

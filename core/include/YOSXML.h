@@ -126,6 +126,11 @@ public:
     // The saved text from the first node on, without mark and declaration.
     virtual YOSBOOL SaveToString(YOSString** out) = 0;
     virtual YOSBOOL GetDocumentElement(YOSXMLElement** out) = 0;
+    // Elements of these names, and everything inside them, are written
+    // without line breaks or indentation in their content: there white space
+    // is text (SVG shows a blank between two runs of one line). Replaces the
+    // names set before; none by default.
+    virtual YOSBOOL SetUnindentedElements(const wchar_t* const* names, uint32_t count) = 0;
 };
 
 // Receives the events of one parser run. Texts live only for the call.

@@ -597,6 +597,52 @@ TEST_F(BusHostTest, AMemberWhoseSocketTakesNothingFor5sIsDropped)
     EXPECT_EQ(LoggedLines(ClosedLine(id)), 1u);
 }
 
+TEST_F(BusHostTest, AMemberThatReadsSlowlyGetsEveryWaitingFrameWholeAndInOrder)
+{
+    int32_t id = 0;
+    auto slow = NewMember(&id);
+    // Frames of uneven sizes, more than the member's socket holds, to a
+    // member that reads one at a time with pauses: the rest waits in its
+    // send queue and goes out in batches as it reads. It keeps reading, so
+    // the stall limit never comes into it.
+    const long total = BytesThatStallAMember();
+    if (total == 0)
+        GTEST_SKIP() << "this kernel's socket buffers come near the queue's bound";
+    std::vector<uint32_t> sizes;
+    for (long sent = 0; sent < total; sent += static_cast<long>(sizes.back()))
+        sizes.push_back(static_cast<uint32_t>(4 + (sizes.size() * 7919) % (96 * 1024)));
+    std::vector<Frame> got;
+    std::thread reader([&] {
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            Frame frame;
+            if (!slow->ReadUntil(&frame, [](const Frame& each) { return each.flags == 0x12; },
+                                 std::chrono::seconds(60)))
+                return;
+            got.push_back(std::move(frame));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (uint32_t i = 0; i < sizes.size(); ++i)
+    {
+        std::vector<uint8_t> payload(sizes[i], static_cast<uint8_t>(i));
+        std::memcpy(payload.data(), &i, sizeof(i));
+        EXPECT_TRUE(m_pHost->Send(payload.data(), sizes[i], YOS_MSGBUS_HOST_ID, YOS_MSGBUS_ALL_ID, 0x12));
+    }
+    reader.join();
+    ASSERT_EQ(got.size(), sizes.size()) << "the member was dropped or a frame came apart";
+    for (uint32_t i = 0; i < sizes.size(); ++i)
+    {
+        ASSERT_EQ(got[i].payload.size(), sizes[i]) << "frame " << i;
+        EXPECT_EQ(static_cast<uint32_t>(got[i].IntAt(0)), i);
+        if (sizes[i] > 4)
+        {
+            EXPECT_EQ(got[i].payload.back(), static_cast<uint8_t>(i)) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(LoggedLines(ClosedLine(id)), 0u) << "a member that reads stays";
+}
+
 // Clients made beside the host in this process reach it like any other.
 class BusClientTest : public BusHostTest
 {

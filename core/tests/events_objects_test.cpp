@@ -2,7 +2,10 @@
 // wait events, and the interface contract of every kind the factory makes.
 #include "events_test_support.h"
 
+#include <deque>
+
 #include "YOSEventHostRegistry.h"
+#include "YOSEventSourceImpl.h"
 
 using eventstest::CoreTest;
 using eventstest::Gate;
@@ -234,4 +237,91 @@ TEST_F(EventObjects, DefaultHostExistsFromCoreStartToShutdown)
     EXPECT_EQ(current.Get(), again.Get());
     YDKPtr<YOSEventHost> other = NewHost();
     EXPECT_NE(other.Get(), current.Get());
+}
+
+TEST_F(EventObjects, EveryPushedEventReachesExactlyOnePopperWhateverWayItWaits)
+{
+    // Pushers and poppers of every kind at once: a wake-up lost between a
+    // popper's check and its wait would leave an event behind or a popper
+    // asleep; the deadline below catches both.
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+    YOSEventQueueImpl* impl = static_cast<YOSEventQueueImpl*>(queue.Get());
+    constexpr int kPushers = 3;
+    constexpr int kPerPusher = 3000;
+    constexpr int kPoppers = 3;
+    std::vector<std::atomic<int>> seen(kPushers * kPerPusher);
+    std::atomic<int> timeouts{0};
+    auto take = [&](YOSEvent* event) {
+        seen[reinterpret_cast<uintptr_t>(YOSEventData(event->GetData()))]++;
+        event->Release();
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        YOSEvent* event = nullptr;
+        while (queue->Pop(&event))
+            take(event);
+    });
+    threads.emplace_back([&] {
+        for (;;)
+        {
+            YOSEvent* event = nullptr;
+            bool timedOut = false;
+            if (impl->PopWithin(1, &event, &timedOut))
+                take(event);
+            else if (timedOut)
+                ++timeouts;
+            else
+                return;
+        }
+    });
+    threads.emplace_back([&] {
+        std::deque<YOSEvent*> batch;
+        for (;;)
+        {
+            impl->PopAll(batch);
+            while (!batch.empty())
+            {
+                YOSEvent* event = batch.front();
+                batch.pop_front();
+                if (event == nullptr)
+                {
+                    // The others' null entries go back for them.
+                    impl->PushFront(batch);
+                    return;
+                }
+                take(event);
+            }
+        }
+    });
+    std::vector<std::thread> pushers;
+    for (int p = 0; p < kPushers; ++p)
+        pushers.emplace_back([&, p] {
+            for (int i = 0; i < kPerPusher; ++i)
+            {
+                YDKPtr<YOSEvent> event =
+                    NewEvent(nullptr, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(p * kPerPusher + i)));
+                queue->Push(event);
+            }
+        });
+    for (std::thread& pusher : pushers)
+        pusher.join();
+    EXPECT_TRUE(yoreltest::WaitFor([&] {
+        for (auto& count : seen)
+            if (count.load() == 0)
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < kPoppers; ++i)
+        queue->Push(nullptr);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i].load(), 1) << "event " << i;
+
+    // An empty queue's limited wait ends as a time-out, not as a null entry.
+    YOSEvent* event = reinterpret_cast<YOSEvent*>(1);
+    bool timedOut = false;
+    EXPECT_FALSE(impl->PopWithin(20, &event, &timedOut));
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(event, nullptr);
 }

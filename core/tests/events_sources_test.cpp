@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "YOSDebugImpl.h"
+#include "YOSEventHostImpl.h"
 #include "YOSObject.h"
 #include "YOSThreadImpl.h"
 
@@ -422,4 +423,39 @@ TEST_F(EventSources, HostReleasedInsideItsOwnListenerEndsAfterTheCall)
     EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(listener) == 1; }));
     EXPECT_TRUE(yoreltest::WaitFor([&] { return eventstest::CountOf(source) == 1; }));
     EXPECT_TRUE(yoreltest::WaitFor([] { return RunningEventHostThreads() == kCoreServiceHosts; }));
+}
+
+TEST_F(EventSources, AFilteredHostIsHandedOnlyTheEventsItsFilterWants)
+{
+    StartServices();
+    struct EvenIds final : YOSEventQueueFilter
+    {
+        bool WantsEvent(YOSEvent* event) override
+        {
+            ++asked;
+            return event->GetCode() % 2 == 0;
+        }
+        std::atomic<int> asked{0};
+    };
+    EvenIds even;
+    Recorder filtered, plain;
+    YDKPtr<YOSEventSource> source = NewSource();
+    YDKPtr<YOSEventHost> filteredHost = NewHost(), plainHost = NewHost();
+    YDKPtr<YOSEventListener> filteredListener = NewListener(&filtered), plainListener = NewListener(&plain);
+    ASSERT_TRUE(static_cast<YOSEventHostImpl*>(filteredHost.Get())->AddFilteredSource(source, filteredListener, &even));
+    plainHost->AddSource(source, plainListener);
+    for (YOS_EVENT_ID id = 1; id <= 6; ++id)
+        EXPECT_TRUE(Post(source, id));
+    ASSERT_TRUE(plain.WaitForCount(6));
+    ASSERT_TRUE(filtered.WaitForCount(3));
+    EXPECT_EQ(plain.Ids(), (std::vector<YOS_EVENT_ID>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(filtered.Ids(), (std::vector<YOS_EVENT_ID>{2, 4, 6}));
+    EXPECT_EQ(even.asked, 6) << "asked once per post, on the posting thread";
+
+    // Once unsubscribed the filter is asked no more: it may go.
+    filteredHost->RemoveSource(source, filteredListener);
+    EXPECT_TRUE(Post(source, 8));
+    ASSERT_TRUE(plain.WaitForCount(7));
+    EXPECT_EQ(even.asked, 6);
+    plainHost->RemoveSource(source, plainListener);
 }

@@ -18,6 +18,7 @@
 #include "YOSObject.h"
 #include "YOSSocket.h"
 #include "YOSSocketFactoryImpl.h"
+#include "YOSSocketImpl.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -271,6 +272,71 @@ TEST_F(Sockets, CloseFromAnotherThreadEndsBlockedWaitsWithinATurn)
     EXPECT_EQ(server->GetLastError(), YOS_SOCKET_ERROR_CLOSED);
     EXPECT_EQ(listener->GetLastError(), YOS_SOCKET_ERROR_CLOSED);
     listener->Release();
+    server->Release();
+    client->Release();
+}
+
+TEST_F(Sockets, WaitingReceivesTakeBytesAsTheyComeAndEndOnACloseOrThePeersEnd)
+{
+    YOSSocket* client = nullptr;
+    YOSSocket* server = nullptr;
+    Connect(&client, &server);
+    YOSSocketImpl* waiting = static_cast<YOSSocketImpl*>(server);
+
+    // Pieces sent in one call arrive whole and in order.
+    const iovec pieces[] = {{const_cast<char*>("ab"), 2}, {const_cast<char*>("cde"), 3}};
+    size_t sent = 0;
+    ASSERT_TRUE(static_cast<YOSSocketImpl*>(client)->SendPiecesNow(pieces, 2, &sent));
+    EXPECT_EQ(sent, 5u);
+    char buffer[16] = {};
+    int32_t received = 0;
+    int32_t total = 0;
+    while (total < 5 && waiting->ReceiveWaiting(buffer + total, 5 - total, &received))
+        total += received;
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(total)), "abcde");
+
+    // A receive waiting before the bytes come takes them when they do.
+    std::atomic<int32_t> late{0};
+    std::thread reader([&] {
+        char byte = 0;
+        int32_t count = 0;
+        if (waiting->ReceiveWaiting(&byte, 1, &count) && byte == 'z')
+            late = count;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int32_t one = 0;
+    ASSERT_TRUE(client->Send("z", 1, &one));
+    reader.join();
+    EXPECT_EQ(late, 1);
+
+    // The peer's end, then a Close from another thread, end a waiting receive as closed.
+    struct Case
+    {
+        bool byPeer;
+    };
+    for (const Case& each : {Case{true}, Case{false}})
+    {
+        YOSSocket* near = nullptr;
+        YOSSocket* far = nullptr;
+        Connect(&far, &near);
+        std::atomic<bool> done{false};
+        YOSBOOL result = 1;
+        std::thread blocked([&] {
+            char byte = 0;
+            int32_t count = 0;
+            result = static_cast<YOSSocketImpl*>(near)->ReceiveWaiting(&byte, 1, &count);
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(each.byPeer ? far->Close() : near->Close());
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return done.load(); })) << "by peer: " << each.byPeer;
+        blocked.join();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(near->GetLastError(), YOS_SOCKET_ERROR_CLOSED);
+        near->Release();
+        far->Release();
+    }
     server->Release();
     client->Release();
 }

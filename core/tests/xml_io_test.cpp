@@ -426,6 +426,36 @@ TEST_F(XmlIoTest, SavedTextLoadsBackUnchanged)
     YDKPtr<YOSXMLDocument> document = DocumentWith(mixed);
     EXPECT_EQ(Reloaded(document), L"{p{'Hello ',b{'big'},<!--c-->,n{deep},' world\r\n'}}");
 
+    // Elements named unindented hold their children without line breaks,
+    // down to any depth; the rest of the document keeps its indentation, and
+    // a document without names writes as before.
+    auto runs = [&] {
+        YDKPtr<YOSXMLElement> top = Element(L"svg");
+        YDKPtr<YOSXMLElement> line = Element(L"t");
+        for (const wchar_t* word : {L"Bold", L"Plain"})
+        {
+            YDKPtr<YOSXMLElement> span = Element(L"span");
+            YDKPtr<YOSXMLElement> inner = Element(L"i");
+            inner->AppendChild(Data(YOS_XML_TEXT_NODE, word));
+            span->AppendChild(inner);
+            line->AppendChild(span);
+        }
+        top->AppendChild(line);
+        top->AppendChild(Element(L"after"));
+        return DocumentWith(top);
+    };
+    YDKPtr<YOSXMLDocument> unindented = runs();
+    const wchar_t* const names[] = {L"t"};
+    ASSERT_TRUE(unindented->SetUnindentedElements(names, 1));
+    EXPECT_EQ(SavedString(unindented), L"<svg>\r\n  <t><span><i>Bold</i></span><span><i>Plain</i></span></t>\r\n"
+                                       L"  <after />\r\n</svg>");
+    EXPECT_EQ(SavedString(runs()), L"<svg>\r\n  <t>\r\n    <span>\r\n      <i>Bold</i>\r\n    </span>\r\n"
+                                   L"    <span>\r\n      <i>Plain</i>\r\n    </span>\r\n  </t>\r\n"
+                                   L"  <after />\r\n</svg>");
+    ASSERT_TRUE(unindented->SetUnindentedElements(nullptr, 0));
+    EXPECT_EQ(SavedString(unindented), SavedString(runs()));
+    EXPECT_FALSE(unindented->SetUnindentedElements(nullptr, 1));
+
     // "]]>" splits the section; the loader joins the pieces. Two sections
     // side by side stay two.
     YDKPtr<YOSXMLElement> holder = Element(L"h");

@@ -2,12 +2,17 @@
 // part of the document (undoable, saved); playback only changes what the
 // node shows, keeping its rest state aside until every kind has ended.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "YDKGlobals.h"
 #include "YOMFacetTearOff.h"
 #include "YOMFacetsImpl.h"
 #include "YOMObjectImpl.h"
+
+// A page's frame calls these for every object: out of line, the small
+// structs they pass go through memory and stall the loop.
+#define YOM_FRAME_INLINE inline __attribute__((always_inline))
 
 namespace
 {
@@ -21,9 +26,23 @@ bool ValidTimes(float delay, float duration)
     return std::isfinite(delay) && std::isfinite(duration) && delay >= 0.0f && duration >= 0.0f;
 }
 
-// Steps moved within the table: the runs look for theirs again.
-void Rewind(YOMFacets& facets)
+// Playback of a node changed (its runs, rest state or pushed states): the
+// page whose layer holds it copies what its frames read again.
+void PlayChanged(YOMNode* node)
 {
+    YOMNode* layer = node->Parent();
+    YOMNode* page = layer != nullptr ? layer->Parent() : nullptr;
+    if (page == nullptr || page->GetType() != YOM_OBJECT_PAGE)
+        return;
+    YOMFacets* facets = YOMFacetsIf(page);
+    if (facets != nullptr && facets->players)
+        facets->players->stale = true;
+}
+
+// Steps moved within the table: the runs look for theirs again.
+void Rewind(YOMNode* node, YOMFacets& facets)
+{
+    PlayChanged(node);
     for (YOMAnimationRun& run : facets.running)
     {
         run.cursor = 0;
@@ -76,7 +95,7 @@ private:
         YOMFacets& facets = YOMFacetsOf(m_node.Get());
         facets.steps = steps;
         facets.options = options;
-        Rewind(facets);
+        Rewind(m_node.Get(), facets);
         change.Cast(YOM_EVENT_CONTENT_CHANGED, m_node.Get());
     }
 
@@ -97,7 +116,7 @@ template <class Edit> YOSBOOL EditTable(YOMNode* node, Edit edit)
     std::map<uint32_t, uint32_t> options = facets.options;
     if (!edit(facets))
         return 0;
-    Rewind(facets);
+    Rewind(node, facets);
     change.Push(std::unique_ptr<YOMRecord>(new TableRecord(node, std::move(steps), std::move(options))));
     change.Cast(YOM_EVENT_CONTENT_CHANGED, node);
     return 1;
@@ -130,8 +149,9 @@ float Finite(float value, float fallback)
 // only a time before it (or an edited table) starts it over. The step found
 // is kept with what a frame needs of it, its effect's start against the rest
 // state included. False after the kind's last step.
-bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, const YOSPOINT& restFirst)
+bool SeekStep(YOMNode* node, const YOMFacets& facets, YOMAnimationRun& run, float elapsed, const YOSPOINT& restFirst)
 {
+    PlayChanged(node);
     if (run.cursor > facets.steps.size() || elapsed < run.cursorStart)
     {
         run.cursor = 0;
@@ -150,8 +170,9 @@ bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, cons
             continue;
         }
         run.cursor = uint32_t(i);
-        run.step = step;
         run.cached = true;
+        run.effect = step.effect;
+        run.duration = step.duration;
         run.begin = float(run.cursorStart);
         run.end = float(run.cursorStart + span);
         run.moving = float(run.cursorStart + step.delay);
@@ -176,40 +197,54 @@ bool SeekStep(const YOMFacets& facets, YOMAnimationRun& run, float elapsed, cons
     return false;
 }
 
-// Inline: a frame calls it once per running kind of every object.
-inline Pose Evaluate(const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
-                     uint8_t restAlpha)
+YOM_FRAME_INLINE float Elapsed(const YOMRunFrame& run, float time)
+{
+    return std::max(0.0f, Finite(time - run.start, 0.0f));
+}
+
+// Whether the step found last is the one in play.
+YOM_FRAME_INLINE bool InStep(const YOMRunFrame& run, float elapsed)
+{
+    return run.cached && elapsed >= run.begin && elapsed < run.end;
+}
+
+// The pose of the step in play; `kEffect`, when given, is its effect.
+template <uint32_t kEffect = 0> YOM_FRAME_INLINE Pose StepPose(const YOMRunFrame& run, float elapsed, uint8_t restAlpha)
 {
     Pose pose = kRestPose;
-    const float elapsed = std::max(0.0f, Finite(time - run.start, 0.0f));
-    if (!(run.cached && elapsed >= run.begin && elapsed < run.end) && !SeekStep(facets, run, elapsed, restFirst))
+    // The share of the step's change done: 0 during its delay.
+    const float local = elapsed - run.moving;
+    const float p = local < 0.0f ? 0.0f : (run.duration <= 0.0f ? 1.0f : std::min(1.0f, local * run.inverse));
+    switch (kEffect != 0 ? kEffect : run.effect)
     {
+    case YOM_EFFECT_MOTION:
+        pose.dx = run.from[0] * (1.0f - p);
+        pose.dy = run.from[1] * (1.0f - p);
+        break;
+    case YOM_EFFECT_SCALE:
+        pose.sx = run.from[0] + (1.0f - run.from[0]) * p;
+        pose.sy = run.from[1] + (1.0f - run.from[1]) * p;
+        break;
+    case YOM_EFFECT_TRANSPARENCY:
+        pose.alpha = int32_t(std::lround(run.from[0] + (float(restAlpha) - run.from[0]) * p));
+        break;
+    default:
+        break;
+    }
+    return pose;
+}
+
+Pose Evaluate(YOMNode* node, const YOMFacets& facets, YOMAnimationRun& run, float time, const YOSPOINT& restFirst,
+              uint8_t restAlpha)
+{
+    const float elapsed = Elapsed(run, time);
+    if (!InStep(run, elapsed) && !SeekStep(node, facets, run, elapsed, restFirst))
+    {
+        Pose pose = kRestPose;
         pose.ended = true;
         return pose;
     }
-    {
-        const YOM_TRANSITION& step = run.step;
-        // The share of the step's change done: 0 during its delay.
-        const float local = elapsed - run.moving;
-        const float p = local < 0.0f ? 0.0f : (step.duration <= 0.0f ? 1.0f : std::min(1.0f, local * run.inverse));
-        switch (step.effect)
-        {
-        case YOM_EFFECT_MOTION:
-            pose.dx = run.from[0] * (1.0f - p);
-            pose.dy = run.from[1] * (1.0f - p);
-            break;
-        case YOM_EFFECT_SCALE:
-            pose.sx = run.from[0] + (1.0f - run.from[0]) * p;
-            pose.sy = run.from[1] + (1.0f - run.from[1]) * p;
-            break;
-        case YOM_EFFECT_TRANSPARENCY:
-            pose.alpha = int32_t(std::lround(run.from[0] + (float(restAlpha) - run.from[0]) * p));
-            break;
-        default:
-            break;
-        }
-    }
-    return pose;
+    return StepPose(run, elapsed, restAlpha);
 }
 
 // The poses of the kinds running on one node, taken together: offsets add,
@@ -278,6 +313,11 @@ struct Bounds
         bottom = std::max(bottom, b);
     }
     void Add(const YOSRECT& r) { Add(r.left, r.top, r.right, r.bottom); }
+    void Add(const Bounds& b)
+    {
+        if (b.left <= b.right)
+            Add(b.left, b.top, b.right, b.bottom);
+    }
     YOSRECT Rect() const { return left <= right ? YOSRECT{left, top, right, bottom} : YOSRECT{0, 0, 0, 0}; }
 };
 
@@ -365,69 +405,109 @@ const std::shared_ptr<std::vector<YOSPOINT>>& PointsBuffer(YOMFacets& facets, si
     return facets.posedPoints[0];
 }
 
-// A frame: the rest state under the pose, changing only what playback
-// changes, without copying the state.
-void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocumentImpl* document, Bounds* changed)
+// Where a pose puts a rest box: scaled about its centre, then moved.
+struct PosedBox
 {
-    if (!facets.pushed.empty())
-    {
-        facets.pushed.front() = Posed(*facets.rest, pose);
-        return;
-    }
+    YOSPOINT first, second;
+    uint8_t alpha;
+};
+
+YOM_FRAME_INLINE YOSPOINT Centre(const YOSPOINT& restFirst, const YOSPOINT& restSecond)
+{
+    return YOSPOINT{(restFirst.x + restSecond.x) / 2, (restFirst.y + restSecond.y) / 2};
+}
+
+YOM_FRAME_INLINE PosedBox PoseBox(const YOSPOINT& restFirst, const YOSPOINT& restSecond, const YOSPOINT& centre,
+                                  uint8_t restAlpha, const Combined& pose)
+{
+    if (!pose.Moves())
+        return PosedBox{restFirst, restSecond, pose.Alpha(restAlpha)};
+    const float cx = centre.x;
+    const float cy = centre.y;
+    return PosedBox{{cx + (restFirst.x - cx) * pose.sx + pose.dx, cy + (restFirst.y - cy) * pose.sy + pose.dy},
+                    {cx + (restSecond.x - cx) * pose.sx + pose.dx, cy + (restSecond.y - cy) * pose.sy + pose.dy},
+                    pose.Alpha(restAlpha)};
+}
+
+YOM_FRAME_INLINE bool SameCorners(const YOMBox& shown, const PosedBox& box)
+{
+    return shown.first.x == box.first.x && shown.first.y == box.first.y && shown.second.x == box.second.x &&
+           shown.second.y == box.second.y;
+}
+
+// Unturned boxes give the changed area from their corners alone.
+YOM_FRAME_INLINE void AddUnturned(Bounds& changed, const YOMBox& shown, const PosedBox& box, float margin)
+{
+    changed.Add(std::min({shown.first.x, shown.second.x, box.first.x, box.second.x}) - margin,
+                std::min({shown.first.y, shown.second.y, box.first.y, box.second.y}) - margin,
+                std::max({shown.first.x, shown.second.x, box.first.x, box.second.x}) + margin,
+                std::max({shown.first.y, shown.second.y, box.first.y, box.second.y}) + margin);
+}
+
+// A frame: the rest state under the pose, changing only what playback
+// changes, without copying the state. Without rest points it needs nothing
+// of the node's facets, so that a page's frame can pose from its copies.
+template <bool kPoints>
+void ShowPosedAt(YOMNode* node, YOMFacets* facets, const YOSPOINT& restFirst, const YOSPOINT& restSecond,
+                 uint8_t restAlpha, const Combined& pose, YOMDocumentImpl* document, Bounds* changed)
+{
     const bool moves = pose.Moves();
-    const float cx = (facets.restFirst.x + facets.restSecond.x) / 2;
-    const float cy = (facets.restFirst.y + facets.restSecond.y) / 2;
-    const auto map = [&](const YOSPOINT& p) {
-        return YOSPOINT{cx + (p.x - cx) * pose.sx + pose.dx, cy + (p.y - cy) * pose.sy + pose.dy};
-    };
-    const YOSPOINT first = moves ? map(facets.restFirst) : facets.restFirst;
-    const YOSPOINT second = moves ? map(facets.restSecond) : facets.restSecond;
-    const uint8_t alpha = pose.Alpha(facets.restAlpha);
+    const PosedBox box = PoseBox(restFirst, restSecond, Centre(restFirst, restSecond), restAlpha, pose);
     const YOMBox shown = node->Box();
     const bool samePoints =
-        !facets.restPoints || (moves ? node->GetPoints() == facets.posedShown && pose.Same(facets.posedPose)
-                                     : node->GetPoints() == facets.rest->points->data());
-    if (samePoints && shown.first.x == first.x && shown.first.y == first.y && shown.second.x == second.x &&
-        shown.second.y == second.y && node->GetTransparency() == alpha)
+        !kPoints || (moves ? node->GetPoints() == facets->posedShown && pose.Same(facets->posedPose)
+                           : node->GetPoints() == facets->rest->points->data());
+    if (samePoints && SameCorners(shown, box) && node->GetTransparency() == box.alpha)
         return;
-    // Unturned boxes give the changed area from their corners alone.
     const bool turned = shown.angle != 0.0f;
     if (changed != nullptr)
     {
         if (turned)
             changed->Add(node->GetBoundingRect());
         else
-        {
-            const float margin = node->BoxMargin();
-            changed->Add(std::min({shown.first.x, shown.second.x, first.x, second.x}) - margin,
-                         std::min({shown.first.y, shown.second.y, first.y, second.y}) - margin,
-                         std::max({shown.first.x, shown.second.x, first.x, second.x}) + margin,
-                         std::max({shown.first.y, shown.second.y, first.y, second.y}) + margin);
-        }
+            AddUnturned(*changed, shown, box, node->BoxMargin());
     }
-    if (facets.restPoints && moves)
+    if (!kPoints)
+        node->ShowPose(box.first, box.second, box.alpha, nullptr);
+    else if (moves)
     {
-        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(facets, facets.rest->points->size());
-        const std::vector<YOSPOINT>& from = *facets.rest->points;
+        const float cx = (restFirst.x + restSecond.x) / 2;
+        const float cy = (restFirst.y + restSecond.y) / 2;
+        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(*facets, facets->rest->points->size());
+        const std::vector<YOSPOINT>& from = *facets->rest->points;
         std::vector<YOSPOINT>& to = *buffer;
         for (size_t i = 0; i < from.size(); ++i)
-            to[i] = map(from[i]);
-        node->ShowPose(first, second, alpha, buffer);
-        facets.posedShown = buffer->data();
-        facets.posedPose[0] = pose.dx;
-        facets.posedPose[1] = pose.dy;
-        facets.posedPose[2] = pose.sx;
-        facets.posedPose[3] = pose.sy;
+            to[i] = YOSPOINT{cx + (from[i].x - cx) * pose.sx + pose.dx, cy + (from[i].y - cy) * pose.sy + pose.dy};
+        node->ShowPose(box.first, box.second, box.alpha, buffer);
+        facets->posedShown = buffer->data();
+        facets->posedPose[0] = pose.dx;
+        facets->posedPose[1] = pose.dy;
+        facets->posedPose[2] = pose.sx;
+        facets->posedPose[3] = pose.sy;
     }
     else
     {
-        node->ShowPose(first, second, alpha, facets.restPoints ? facets.rest->points : nullptr);
-        facets.posedShown = nullptr;
+        node->ShowPose(box.first, box.second, box.alpha, facets->rest->points);
+        facets->posedShown = nullptr;
     }
     if (changed != nullptr && turned)
         changed->Add(node->GetBoundingRect());
     if (document != nullptr)
         document->CastBookkeeping(YOM_EVENT_OBJECT_REDRAW, node->AsObject());
+}
+
+// Without rest points nothing shows posed points (a rest state made clears
+// them), so that path leaves them alone.
+void ShowPosed(YOMNode* node, YOMFacets& facets, const Combined& pose, YOMDocumentImpl* document, Bounds* changed)
+{
+    if (!facets.pushed.empty())
+        facets.pushed.front() = Posed(*facets.rest, pose);
+    else if (facets.restPoints)
+        ShowPosedAt<true>(node, &facets, facets.restFirst, facets.restSecond, facets.restAlpha, pose, document,
+                          changed);
+    else
+        ShowPosedAt<false>(node, &facets, facets.restFirst, facets.restSecond, facets.restAlpha, pose, document,
+                           changed);
 }
 
 // Puts a node back at rest once nothing runs on it.
@@ -438,6 +518,7 @@ void Settle(YOMNode* node, YOMFacets& facets, YOMDocumentImpl* document, Bounds*
     const YOMNodeState rest = *facets.rest;
     Show(node, facets, rest, document, changed);
     facets.rest.reset();
+    PlayChanged(node);
 }
 
 // A page transition's progress; true while it runs.
@@ -483,12 +564,13 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
         const bool goesOn = run.kind == YOM_ANIMATION_TRANSITION && page
                                 ? TransitionFrame(node, *facets, run, time, changed)
                                 : [&] {
-                                      const Pose one = Evaluate(*facets, run, time, restFirst, restAlpha);
+                                      const Pose one = Evaluate(node, *facets, run, time, restFirst, restAlpha);
                                       pose.Add(one);
                                       return !one.ended;
                                   }();
         if (!goesOn)
         {
+            PlayChanged(node);
             running.erase(running.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -500,7 +582,7 @@ uint32_t UpdateNode(YOMNode* node, uint32_t mask, float time, YOMDocumentImpl* d
     // Kinds outside the mask keep the pose they were last given.
     for (YOMAnimationRun& run : running)
         if ((run.kind & mask) == 0 && run.kind != YOM_ANIMATION_TRANSITION)
-            pose.Add(Evaluate(*facets, run, time, restFirst, restAlpha));
+            pose.Add(Evaluate(node, *facets, run, time, restFirst, restAlpha));
     if (facets->rest)
         ShowPosed(node, *facets, pose, document, changed);
     if (running.empty())
@@ -513,6 +595,7 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
     if (!HasSteps(node, kind) || node->IsReadOnly())
         return false;
     YOMFacets& facets = YOMFacetsOf(node);
+    PlayChanged(node);
     if (kind != YOM_ANIMATION_TRANSITION && !facets.rest)
     {
         facets.rest.reset(new YOMNodeState(facets.pushed.empty() ? node->CaptureState() : facets.pushed.front()));
@@ -520,8 +603,11 @@ bool StartNode(YOMNode* node, uint32_t kind, float time, YOMDocumentImpl* docume
         facets.restSecond = facets.rest->second;
         facets.restAlpha = facets.rest->transparency;
         facets.restPoints = HasPoints(*facets.rest);
+        facets.posedShown = nullptr;
     }
-    const YOMAnimationRun run{kind, Finite(time, 0.0f), 0, 0.0, false, YOM_TRANSITION{}, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f}};
+    YOMAnimationRun run{};
+    run.kind = kind;
+    run.start = Finite(time, 0.0f);
     auto at = std::lower_bound(facets.running.begin(), facets.running.end(), kind,
                                [](const YOMAnimationRun& a, uint32_t k) { return a.kind < k; });
     if (at != facets.running.end() && at->kind == kind)
@@ -540,6 +626,7 @@ void StopNode(YOMNode* node, uint32_t mask, YOMDocumentImpl* document)
     YOMFacets* facets = YOMFacetsIf(node);
     if (facets == nullptr)
         return;
+    PlayChanged(node);
     facets->running.erase(std::remove_if(facets->running.begin(), facets->running.end(),
                                          [mask](const YOMAnimationRun& run) { return (run.kind & mask) != 0; }),
                           facets->running.end());
@@ -553,6 +640,185 @@ void StopNode(YOMNode* node, uint32_t mask, YOMDocumentImpl* document)
         // with the next update. Until then the node shows its rest state.
         Show(node, *facets, *facets->rest, document, nullptr);
     }
+}
+
+// What a page's frame needs of one of its objects, read from the object's
+// facets. Quick: one kind running, in a step found before, shown as a box
+// from the rest state; everything else takes the full path.
+void CopyPlayer(YOMPlayer& player)
+{
+    const YOMFacets* facets = YOMFacetsIf(player.node);
+    if (facets == nullptr || facets->running.empty())
+    {
+        player.path = YOMPlayer::kIdle;
+        return;
+    }
+    const YOMAnimationRun& run = facets->running.front();
+    if (facets->running.size() != 1 || !facets->rest || !facets->pushed.empty() || facets->restPoints ||
+        facets->posedShown != nullptr || run.kind == YOM_ANIMATION_TRANSITION || !run.cached)
+    {
+        player.path = YOMPlayer::kFull;
+        return;
+    }
+    player.path = YOMPlayer::kQuick;
+    player.run = run;
+    player.restFirst = facets->restFirst;
+    player.restSecond = facets->restSecond;
+    player.restCentre = Centre(facets->restFirst, facets->restSecond);
+    player.restAlpha = facets->restAlpha;
+}
+
+// An effect that holds still, for StepPose.
+constexpr uint32_t kStillEffect = 0xFFFFFFFFu;
+
+// ShowPosedAt<false>'s work for an unturned box without events, the
+// changed area kept at hand.
+template <uint32_t kEffect>
+YOM_FRAME_INLINE void ShowQuick(YOMNode* node, const YOMPlayer& player, float elapsed, const YOMBox& shown,
+                                Bounds& grown)
+{
+    Combined pose;
+    pose.Add(StepPose<kEffect>(player.run, elapsed, player.restAlpha));
+    const PosedBox box = PoseBox(player.restFirst, player.restSecond, player.restCentre, player.restAlpha, pose);
+    if (SameCorners(shown, box) && node->GetTransparency() == box.alpha)
+        return;
+    AddUnturned(grown, shown, box, node->BoxMargin(player.inked));
+    node->ShowPose(box.first, box.second, box.alpha, nullptr);
+}
+
+// The objects of the page's layers that carry facets, in the order a walk
+// of its layers meets them.
+void ListPlayers(YOMNode* page, YOMPlayers& players)
+{
+    players.tree = YOMTreeStamp();
+    players.stale = false;
+    players.list.clear();
+    ForObjects(page, [&](YOMNode* child) {
+        if (YOMFacetsIf(child) == nullptr)
+            return;
+        players.list.push_back(YOMPlayer{child, YOMPlayer::kIdle, 0, YOMNode::Inked(child->GetType()), YOMRunFrame{},
+                                         {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
+        CopyPlayer(players.list.back());
+    });
+}
+
+// The quick path of one object's frame: true when done with it (posed, or
+// its kind outside the mask keeps its pose), false when the full path must
+// play it.
+YOM_FRAME_INLINE bool PlayQuick(const YOMPlayer& player, uint32_t mask, float time, YOMDocumentImpl* document,
+                                Bounds& grown, uint32_t& result)
+{
+    if ((player.run.kind & mask) == 0)
+        return true;
+    const float elapsed = Elapsed(player.run, time);
+    if (!InStep(player.run, elapsed))
+        return false;
+    result = YOM_ANIMATION_PLAYING;
+    YOMNode* node = player.node;
+    const YOMBox shown = node->Box();
+    if (document == nullptr && shown.angle == 0.0f)
+    {
+        // Each effect's frame compiled apart, with the parts of the pose
+        // it leaves alone known.
+        switch (player.run.effect)
+        {
+        case YOM_EFFECT_MOTION:
+            ShowQuick<YOM_EFFECT_MOTION>(node, player, elapsed, shown, grown);
+            break;
+        case YOM_EFFECT_SCALE:
+            ShowQuick<YOM_EFFECT_SCALE>(node, player, elapsed, shown, grown);
+            break;
+        case YOM_EFFECT_TRANSPARENCY:
+            ShowQuick<YOM_EFFECT_TRANSPARENCY>(node, player, elapsed, shown, grown);
+            break;
+        default:
+            ShowQuick<kStillEffect>(node, player, elapsed, shown, grown);
+            break;
+        }
+        return true;
+    }
+    Combined pose;
+    pose.Add(StepPose(player.run, elapsed, player.restAlpha));
+    Bounds one;
+    ShowPosedAt<false>(node, nullptr, player.restFirst, player.restSecond, player.restAlpha, pose, document, &one);
+    grown.Add(one);
+    return true;
+}
+
+// The full path of one object's frame.
+uint32_t PlayFull(YOMPlayer& player, uint32_t mask, float time, YOMDocumentImpl* document, Bounds& grown,
+                  uint32_t result)
+{
+    Bounds area;
+    const uint32_t one = UpdateNode(player.node, mask, time, document, &area);
+    grown.Add(area);
+    return one == YOM_ANIMATION_PLAYING || (one == YOM_ANIMATION_ENDED && result == YOM_ANIMATION_IDLE) ? one
+                                                                                                          : result;
+}
+
+// A frame of the objects of a page's layers, each as UpdateNode would play
+// it. Without a document nobody hears of the frame, so only an object's own
+// full path changes playback while it runs, and only that object's: the
+// list stands. With one, an object's events may change the tree (a view
+// removes or adds an object): the list is then made again, and the frame
+// goes on after the object last played, or from the start when that one
+// has left (playing an object twice at one time changes nothing); and they
+// may change another object's playback, which is then read again.
+uint32_t PlayObjects(YOMNode* page, uint32_t mask, float time, YOMDocumentImpl* document, Bounds* changed,
+                     uint32_t result)
+{
+    YOMFacets& facets = YOMFacetsOf(page);
+    if (!facets.players)
+        facets.players.reset(new YOMPlayers());
+    YOMPlayers& players = *facets.players;
+    if (players.tree != YOMTreeStamp() || players.stale)
+        ListPlayers(page, players);
+    std::vector<YOMPlayer>& list = players.list;
+    // Grown here and given to `changed` at the end: an area is a union, in
+    // any order the same. Its address never leaves, so that it stays in
+    // registers while the frame writes the objects.
+    Bounds grown;
+    if (document == nullptr)
+    {
+        for (YOMPlayer& player : list)
+        {
+            if (player.path == YOMPlayer::kIdle ||
+                (player.path == YOMPlayer::kQuick && PlayQuick(player, mask, time, nullptr, grown, result)))
+                continue;
+            result = PlayFull(player, mask, time, nullptr, grown, result);
+            CopyPlayer(player);
+        }
+        players.stale = false;
+    }
+    else
+    {
+        const YOMNode* last = nullptr; // compared, never followed
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (players.tree != YOMTreeStamp())
+            {
+                ListPlayers(page, players);
+                const auto at =
+                    std::find_if(list.begin(), list.end(), [last](const YOMPlayer& p) { return p.node == last; });
+                i = at != list.end() ? size_t(at - list.begin()) + 1 : 0;
+                if (i >= list.size())
+                    break;
+            }
+            YOMPlayer& player = list[i];
+            last = player.node;
+            if (players.stale)
+                CopyPlayer(player);
+            if (player.path == YOMPlayer::kIdle ||
+                (player.path == YOMPlayer::kQuick && PlayQuick(player, mask, time, document, grown, result)))
+                continue;
+            result = PlayFull(player, mask, time, document, grown, result);
+            if (players.tree == YOMTreeStamp())
+                CopyPlayer(player);
+        }
+    }
+    if (changed != nullptr)
+        changed->Add(grown);
+    return result;
 }
 
 class AnimationImpl final : public YOMFacetTearOff<YOMAnimation>
@@ -698,14 +964,8 @@ public:
         Bounds bounds;
         Bounds* grown = changed != nullptr ? &bounds : nullptr;
         uint32_t result = UpdateNode(m_pNode, mask, time, hold.Document(), grown);
-        ForObjects(m_pNode, [&](YOMNode* child) {
-            const YOMFacets* facets = YOMFacetsIf(child);
-            if (facets == nullptr || facets->running.empty())
-                return;
-            const uint32_t one = UpdateNode(child, mask, time, hold.Document(), grown);
-            if (one == YOM_ANIMATION_PLAYING || (one == YOM_ANIMATION_ENDED && result == YOM_ANIMATION_IDLE))
-                result = one;
-        });
+        if (m_pNode->GetType() == YOM_OBJECT_PAGE)
+            result = PlayObjects(m_pNode, mask, time, hold.Document(), grown, result);
         if (changed != nullptr)
             *changed = bounds.Rect();
         return result;
@@ -735,6 +995,7 @@ public:
     {
         DocumentLock hold(m_pNode);
         YOMFacets& facets = YOMFacetsOf(m_pNode);
+        PlayChanged(m_pNode);
         facets.pushed.push_back(m_pNode->CaptureState());
         if (facets.rest)
             m_pNode->RestoreState(*facets.rest);
@@ -746,6 +1007,7 @@ public:
         YOMFacets* facets = YOMFacetsIf(m_pNode);
         if (facets == nullptr || facets->pushed.empty())
             return 0;
+        PlayChanged(m_pNode);
         const YOMNodeState shown = facets->pushed.back();
         facets->pushed.pop_back();
         if (facets->pushed.empty())
@@ -760,3 +1022,5 @@ YOSBOOL YOMQueryAnimation(YOMNode* node, void** out)
     *out = static_cast<YOMAnimation*>(new AnimationImpl(node));
     return 1;
 }
+
+#undef YOM_FRAME_INLINE

@@ -115,6 +115,16 @@ YOSBOOL YOMDocumentImpl::Snapshot(YOMDocument** out)
     return 1;
 }
 
+YOSBOOL YOMDocumentImpl::CopyForSave(YOMDocument** out)
+{
+    YDKPtr<YOMDocument> copy;
+    if (out == nullptr || !Snapshot(&copy) || copy.IsNull())
+        return 0;
+    static_cast<YOMDocumentImpl*>(copy.Get())->MakeWritable();
+    *out = copy.Detach();
+    return 1;
+}
+
 void YOMDocumentImpl::Cast(uint32_t what, bool quiet, void* value1, void* value2, bool has2, uintptr_t value3,
                            bool has3)
 {

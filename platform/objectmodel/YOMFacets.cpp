@@ -24,7 +24,11 @@ YOMFacets::~YOMFacets()
 YOMFacets& YOMFacetsOf(YOMNode* node)
 {
     if (node->m_pFacets == nullptr)
+    {
+        // Pages list the objects with facets they may play.
+        YOMTreeChanged();
         node->m_pFacets = new YOMFacets();
+    }
     return *node->m_pFacets;
 }
 

@@ -21,21 +21,57 @@ struct YOMAnimationStep
     YOM_TRANSITION step;
 };
 
-// A kind playing on a node: when it started and the step in play, so that
-// an update goes on from that step instead of scanning the table.
-struct YOMAnimationRun
+// What a frame needs of a kind playing on a node: when it started and the
+// step in play, while the table stands as it was when that step was found
+// (when it starts and ends, when its change starts, 1 / its duration, and
+// where its effect starts: offset, factors or transparency).
+struct YOMRunFrame
 {
     uint32_t kind;
     float start;
-    uint32_t cursor;    // index in steps of the step in play
-    double cursorStart; // the time into the kind at which that step starts
-    // That step, while the table stands as it was when it was found: when
-    // it starts and ends, when its change starts, 1 / its duration, and
-    // where its effect starts (offset, factors or transparency).
     bool cached;
-    YOM_TRANSITION step;
+    uint32_t effect;
+    float duration;
     float begin, end, moving, inverse;
     float from[2];
+};
+
+// A kind playing on a node: its frame, and where the step in play lies so
+// that an update goes on from that step instead of scanning the table.
+struct YOMAnimationRun : YOMRunFrame
+{
+    uint32_t cursor;    // index in steps of the step in play
+    double cursorStart; // the time into the kind at which that step starts
+};
+
+// An object of a page's layers that carries facets, as a page's frame reads
+// it: with its one running kind and rest corners copied when it can be
+// posed without the node's facets ("quick"), else idle or for the full path.
+struct YOMPlayer
+{
+    enum Path : uint8_t
+    {
+        kIdle,
+        kQuick,
+        kFull
+    };
+    YOMNode* node; // not held: followed only while the page's tree stamp stands
+    Path path;
+    uint8_t restAlpha;
+    bool inked; // YOMNode::Inked of its kind
+    YOMRunFrame run;
+    YOSPOINT restFirst, restSecond, restCentre;
+};
+
+// The objects a page plays, listed once instead of walking its layers and
+// every object's facets each frame. Listed again whenever the tree stamp
+// moves, so that an object that left the page (and may be gone) is never
+// followed; the copies are redone once playback of any of them changed.
+struct YOMPlayers
+{
+    uint64_t tree = 0;
+    bool stale = true;
+    std::vector<YOMPlayer> list;
 };
 
 struct YOMFacets
@@ -57,6 +93,8 @@ struct YOMFacets
     std::shared_ptr<std::vector<YOSPOINT>> posedPoints[2];
     const YOSPOINT* posedShown = nullptr;
     float posedPose[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // Pages: the objects of their layers that may play.
+    std::unique_ptr<YOMPlayers> players;
 
     // Animation table.
     std::vector<YOMAnimationStep> steps;

@@ -160,6 +160,8 @@ template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector
 }
 } // namespace
 
+std::atomic<uint64_t> g_yomTreeStamp{1};
+
 YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
 {
     if (IsContainerKind(kind))
@@ -197,6 +199,8 @@ void YOMNode::ReleaseChildren()
 {
     if (!m_pChildren)
         return;
+    if (!m_pChildren->empty())
+        YOMTreeChanged();
     std::vector<YOMNode*> pending;
     pending.swap(*m_pChildren);
     // A child we hold the last reference to gives up its own children first,
@@ -701,6 +705,7 @@ void YOMNode::InsertAt(YOMNode* child, uint32_t index)
     YOMChange change(this);
     index = std::min(index, GetChildCount());
     child->RetainNode();
+    YOMTreeChanged();
     m_pChildren->insert(m_pChildren->begin() + index, child);
     child->m_pParent = this;
     if (m_pExtra && m_pExtra->active >= static_cast<int32_t>(index))
@@ -766,6 +771,7 @@ void YOMNode::RemoveAt(uint32_t index)
 {
     YOMChange change(this);
     YOMNode* child = (*m_pChildren)[index];
+    YOMTreeChanged();
     m_pChildren->erase(m_pChildren->begin() + index);
     child->m_pParent = nullptr;
     if (change.Document() != nullptr)

@@ -43,6 +43,19 @@ struct YOMNodeState
     std::shared_ptr<const std::vector<uint32_t>> times;
 };
 
+// Counts every change of which children a container holds (and of which
+// nodes carry facets). Node pointers listed at one count may be followed
+// only while it stands: a node that leaves its parent may be gone.
+extern std::atomic<uint64_t> g_yomTreeStamp;
+inline uint64_t YOMTreeStamp()
+{
+    return g_yomTreeStamp.load(std::memory_order_relaxed);
+}
+inline void YOMTreeChanged()
+{
+    g_yomTreeStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Corners and angle of a box.
 struct YOMBox
 {
@@ -86,12 +99,12 @@ public:
     YOMBox Box() const { return YOMBox{m_first, m_second, m_fAngle}; }
     // How far the ink reaches beyond the box: half the line of a page
     // object; containers have no ink of their own.
-    float BoxMargin() const
+    float BoxMargin() const { return BoxMargin(Inked(m_nKind)); }
+    float BoxMargin(bool inked) const { return inked ? m_fLineWidth / 2.0f : 0.0f; }
+    static bool Inked(uint32_t kind)
     {
-        return m_nKind == YOM_OBJECT_GROUP || m_nKind == YOM_OBJECT_LAYER || m_nKind == YOM_OBJECT_PAGE ||
-                       m_nKind == YOM_OBJECT_DOCUMENT
-                   ? 0.0f
-                   : m_fLineWidth / 2.0f;
+        return kind != YOM_OBJECT_GROUP && kind != YOM_OBJECT_LAYER && kind != YOM_OBJECT_PAGE &&
+               kind != YOM_OBJECT_DOCUMENT;
     }
     float GetLineWidth() const { return m_fLineWidth; }
     uint32_t GetLineColor() const { return m_nLineColor; }
@@ -189,6 +202,8 @@ public:
 
     // Record fields, read by the document and the factory.
     bool IsReadOnly() const { return m_bReadOnly; }
+    // The node and everything below it may be changed again.
+    void MakeWritable();
     void SetActiveIndexQuietly(int32_t index);
     // Places a child's box given in page coordinates into this group's frame
     // (CreateGroup, GroupObjects), and the reverse.
@@ -209,8 +224,12 @@ public:
     void ShowPose(const YOSPOINT& first, const YOSPOINT& second, uint8_t transparency,
                   const std::shared_ptr<const std::vector<YOSPOINT>>& points)
     {
-        m_first = first;
-        m_second = second;
+        // Member by member: a frame computes them in float registers, and a
+        // whole-point copy would go through memory and stall.
+        m_first.x = first.x;
+        m_first.y = first.y;
+        m_second.x = second.x;
+        m_second.y = second.y;
         m_nTransparency = transparency;
         if (m_points != points)
             m_points = points;
@@ -275,10 +294,14 @@ private:
     std::atomic<int32_t> m_nRefCount{1};
     uint32_t m_nId;
     const uint32_t m_nKind;
+    // What playback reads and writes each frame, side by side.
     YOSPOINT m_first{0.0f, 0.0f};
     YOSPOINT m_second{0.0f, 0.0f};
     float m_fAngle = 0.0f;
     float m_fLineWidth = 1.0f;
+    uint8_t m_nTransparency = 255;
+    // Immutable once made: clones and snapshots share them.
+    std::shared_ptr<const std::vector<YOSPOINT>> m_points;
     uint32_t m_nLineColor = 0xFF000000u;
     uint32_t m_nLineStyle = 0;
     uint32_t m_nLineEnds = 0;
@@ -286,7 +309,6 @@ private:
     uint32_t m_nMode = 0;
     uint32_t m_nAux1 = 0;
     uint32_t m_nAux2 = 0;
-    uint8_t m_nTransparency = 255;
     uint8_t m_nStyleFlag = 0;
     bool m_bVisible = true;
     bool m_bSelected = false;
@@ -295,9 +317,7 @@ private:
     YOMNode* m_pParent = nullptr; // not held
     std::unique_ptr<std::vector<YOMMetadataEntry>> m_pMetadata;
     std::unique_ptr<std::wstring> m_pIdText;
-    // Immutable once made: clones and snapshots share them.
-    std::shared_ptr<const std::vector<YOSPOINT>> m_points;
-    std::shared_ptr<const std::vector<uint32_t>> m_times;
+    std::shared_ptr<const std::vector<uint32_t>> m_times; // immutable once made, as the points
     std::unique_ptr<std::vector<YOMNode*>> m_pChildren; // held; containers only
     std::unique_ptr<Extra> m_pExtra;
 
@@ -315,4 +335,9 @@ template <class Visit> void YOMNode::Walk(Visit visit)
         if (node->m_pChildren)
             pending.insert(pending.end(), node->m_pChildren->rbegin(), node->m_pChildren->rend());
     }
+}
+
+inline void YOMNode::MakeWritable()
+{
+    Walk([](YOMNode* node) { node->m_bReadOnly = false; });
 }

@@ -26,6 +26,7 @@ void YOMNode::Reorder(const std::vector<YOMNode*>& order)
 {
     YOMChange change(this);
     YOMNode* active = ActiveNode();
+    YOMTreeChanged();
     *m_pChildren = order;
     if (m_pExtra)
         m_pExtra->active = active != nullptr ? IndexOfChild(active->AsObject()) : -1;

@@ -225,6 +225,7 @@ public:
     void Lock() override { m_lock.lock(); }
     void Unlock() override { m_lock.unlock(); }
     YOSBOOL Snapshot(YOMDocument** out) override;
+    YOSBOOL CopyForSave(YOMDocument** out) override;
 
     // The draw and hit-test events of the views: a record of `size` bytes
     // whose document part is filled here; the change count stays.

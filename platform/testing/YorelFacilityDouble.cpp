@@ -1,5 +1,6 @@
 #include "YorelFacilityDouble.h"
 
+#include <algorithm>
 #include <map>
 
 #include "YOSObject.h"
@@ -272,6 +273,12 @@ public:
     }
 };
 
+std::vector<uint32_t>& HeldKeys()
+{
+    static std::vector<uint32_t> keys;
+    return keys;
+}
+
 class DoubleWindowSystem final : public DoubleService<YWSWindowSystem>
 {
 public:
@@ -297,7 +304,11 @@ public:
         return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
     }
     YOSBOOL ClientToScreen(YWSWindow*, YOSPOINT*) override { return 0; }
-    uint32_t IsKeyDown(uint32_t) override { return 0; }
+    uint32_t IsKeyDown(uint32_t code) override
+    {
+        const std::vector<uint32_t>& keys = HeldKeys();
+        return std::find(keys.begin(), keys.end(), code) != keys.end() ? YWS_KEY_HELD : 0;
+    }
     uint32_t GetButtonState() override { return 0; }
     YOSBOOL GetFontNames(YOSList** out) override { return RefuseWindowCall<YOSList*>(out, nullptr); }
     YOSBOOL OpenURL(const wchar_t*) override { return 0; }
@@ -410,5 +421,9 @@ void SetMediaDevices(YOSObjectFactory* factory, uint32_t kind, const std::vector
 const std::vector<std::wstring>& ShownHelpTopics()
 {
     return g_shownTopics;
+}
+void SetHeldKeys(const std::vector<uint32_t>& codes)
+{
+    HeldKeys() = codes;
 }
 } // namespace yoreldouble

@@ -31,4 +31,6 @@ void SetMediaDevices(YOSObjectFactory* factory, uint32_t kind, const std::vector
 
 // Topics the help doubles of this library were asked to show, in order.
 const std::vector<std::wstring>& ShownHelpTopics();
+// The key codes the window-system doubles report held (IsKeyDown).
+void SetHeldKeys(const std::vector<uint32_t>& codes);
 } // namespace yoreldouble

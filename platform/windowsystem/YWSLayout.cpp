@@ -21,10 +21,11 @@ namespace
 {
 const std::set<std::wstring> kLayoutContainers = {L"VBOX", L"HBOX", L"TABLE", L"GROUP", L"BUTTONS", L"SPACER", L"TAB"};
 const std::set<std::wstring> kLayoutControls = {L"BUTTON", L"CHECK_BOX", L"RADIO",    L"TEXT",  L"EDIT",
-                                                L"DROP_DOWN", L"PROGRESS", L"IMAGE", L"WINDOW", L"LIST", L"SLIDER"};
+                                                L"DROP_DOWN", L"PROGRESS", L"IMAGE", L"WINDOW", L"LIST", L"SLIDER",
+                                                L"RICH_EDIT"};
 // Elements later kinds of control bring: skipped for now.
 const std::set<std::wstring> kLayoutLater = {L"GRID",      L"TREE",         L"SCROLL",
-                                             L"IMAGE_BUTTON", L"RICH_EDIT", L"MENU", L"TOOLBAR", L"STATUS_BAR"};
+                                             L"IMAGE_BUTTON", L"MENU", L"TOOLBAR", L"STATUS_BAR"};
 const std::set<std::wstring> kLayoutAttributes = {
     L"NAME",   L"TEXT",     L"IMAGE",    L"TOOLTIP",  L"WIDTH",     L"HEIGHT",  L"EXPAND", L"FILL",
     L"ALIGN",  L"MARGIN",   L"ENABLED",  L"VISIBLE",  L"COMMAND",   L"DEFAULT", L"SPACING", L"BORDER",
@@ -39,7 +40,7 @@ const std::pair<const wchar_t*, const wchar_t*> kLayoutPrefixes[] = {
     {L"DROP_DOWN_", L"DROP_DOWN"}, {L"PROGRESS_", L"PROGRESS"},   {L"IMAGE_BUTTON_", L"IMAGE_BUTTON"},
     {L"IMAGE_", L"IMAGE"},         {L"WINDOW_", L"WINDOW"},       {L"PREVIEW_", L"WINDOW"},
     {L"GROUP_", L"GROUP"},         {L"TAB_", L"TAB"},             {L"LIST_", L"LIST"},
-    {L"GRID_", L"GRID"},           {L"SLIDER_", L"SLIDER"}};
+    {L"GRID_", L"GRID"},           {L"SLIDER_", L"SLIDER"},       {L"RICH_EDIT_", L"RICH_EDIT"}};
 
 void LayoutOnClicked(GtkButton*, gpointer data)
 {
@@ -221,6 +222,20 @@ private:
     // The control window of a built control: the name's item id, else one of its own.
     YWSWindowImpl* _Window(const YWSLayoutNode& node, uint32_t kind, GtkWidget* outer, GtkWidget* widget)
     {
+        YWSWindowImpl* window = _NewWindow(node, kind);
+        if (window == nullptr)
+            return nullptr;
+        if (widget != nullptr)
+            window->Control().widget = widget;
+        window->BuildFromLayout(outer, widget);
+        m_pTable->System()->AddWindow(window);
+        window->Release();
+        return window;
+    }
+
+    // A control window not built yet: the system's reference, null without an id.
+    YWSWindowImpl* _NewWindow(const YWSLayoutNode& node, uint32_t kind)
+    {
         std::wstring name;
         node.Get(L"NAME", &name);
         YWSWindowSystemImpl* system = m_pTable->System();
@@ -233,12 +248,22 @@ private:
         YWSWindowImpl* window = new YWSWindowImpl(system, kind, id, name.c_str(), 0, 0, m_pRoot);
         window->SetName(name);
         window->SetLayoutRoot(m_pRoot);
-        if (widget != nullptr)
-            window->Control().widget = widget;
-        window->BuildFromLayout(outer, widget);
-        system->AddWindow(window);
-        window->Release();
         return window;
+    }
+
+    // TEXT is the first content, RTF or plain; READONLY keeps the user out.
+    GtkWidget* _RichEdit(const YWSLayoutNode& node, const std::string& text)
+    {
+        YWSWindowImpl* window = _NewWindow(node, YWS_KIND_RICH_EDIT);
+        if (window == nullptr)
+            return nullptr;
+        GtkWidget* outer = window->BuildLayoutRichEdit(_Flag(node, L"READONLY", false));
+        _Common(node, outer, window->Control().widget);
+        m_pTable->System()->AddWindow(window);
+        if (!text.empty())
+            window->SetRichText(YDKFromUTF8(text.c_str()).c_str());
+        window->Release();
+        return outer;
     }
 
     GtkWidget* _Node(const YWSLayoutNode& node, const YWSLayoutNode* container)
@@ -448,6 +473,8 @@ private:
             return _List(node);
         if (tag == L"SLIDER")
             return _Slider(node);
+        if (tag == L"RICH_EDIT")
+            return _RichEdit(node, text);
         if (tag == L"PROGRESS")
         {
             GtkWidget* bar = gtk_progress_bar_new();

@@ -1,10 +1,12 @@
 // Lists and sliders: the item store lists share with drop-downs, a list's
 // user choice (179/0), a slider's positions and its 178/1 and 178/2, and
-// layout windows that stop arranging their children.
+// layout windows that stop arranging their children and start again.
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "YDKGlobals.h"
@@ -322,57 +324,193 @@ bool YWSWindowImpl::ItemText(uint16_t id, std::wstring* text)
     return true;
 }
 
+// What switching owner placement on took out of the layout's boxes: the
+// boxes themselves, held while the owner places, and where each control sat
+// in them, so that switching it off puts everything back.
+struct YWSArrangedLayout
+{
+    struct Child
+    {
+        GtkWidget* outer = nullptr;  // referenced
+        GtkWidget* parent = nullptr; // referenced
+        std::vector<std::pair<std::string, GValue>> properties;
+        int requestWidth = -1, requestHeight = -1;
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+
+    YWSArrangedLayout() = default;
+    YWSArrangedLayout(const YWSArrangedLayout&) = delete;
+    YWSArrangedLayout& operator=(const YWSArrangedLayout&) = delete;
+    ~YWSArrangedLayout()
+    {
+        for (Child& child : children)
+        {
+            for (auto& property : child.properties)
+                g_value_unset(&property.second);
+            g_object_unref(child.outer);
+            g_object_unref(child.parent);
+        }
+        if (content != nullptr)
+        {
+            gtk_widget_destroy(content);
+            g_object_unref(content);
+        }
+    }
+
+    // The control's place in its box, read before it leaves.
+    void Keep(GtkWidget* outer, float x, float y, float width, float height)
+    {
+        Child child;
+        child.outer = GTK_WIDGET(g_object_ref(outer));
+        child.parent = GTK_WIDGET(g_object_ref(gtk_widget_get_parent(outer)));
+        gtk_widget_get_size_request(outer, &child.requestWidth, &child.requestHeight);
+        child.x = x;
+        child.y = y;
+        child.width = width;
+        child.height = height;
+        guint count = 0;
+        GParamSpec** specs = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(child.parent), &count);
+        for (guint i = 0; i < count; ++i)
+        {
+            if ((specs[i]->flags & G_PARAM_READWRITE) != G_PARAM_READWRITE)
+                continue;
+            GValue value = G_VALUE_INIT;
+            g_value_init(&value, specs[i]->value_type);
+            gtk_container_child_get_property(GTK_CONTAINER(child.parent), outer, specs[i]->name, &value);
+            child.properties.emplace_back(specs[i]->name, value);
+        }
+        g_free(specs);
+        children.push_back(std::move(child));
+    }
+
+    GtkWidget* content = nullptr; // referenced
+    std::vector<Child> children;  // in the order they left
+};
+
 YOSBOOL YWSWindowImpl::SetLayoutFlag(uint32_t flag)
 {
     return YWSOnGtkThread(L"SetLayoutFlag", [&]() -> YOSBOOL {
         if (!_Usable(L"SetLayoutFlag") || !_IsLayoutTop())
             return 0;
-        if (flag != 1 || m_bOwnerPlaced)
-            return flag == 1 ? 1 : 0;
-        // The children leave the boxes for a fixed client, where they keep
-        // the place and natural size the boxes gave them.
-        GtkWidget* fixed = gtk_fixed_new();
-        std::vector<std::pair<YWSWindowImpl*, GtkAllocation>> placed;
-        for (YWSWindowImpl* child : m_children)
+        if (flag > 1)
         {
-            GtkWidget* outer = child->m_pOuter;
-            if (outer == nullptr || gtk_widget_get_parent(outer) == nullptr)
-                continue;
-            GtkAllocation at{};
-            gtk_widget_get_allocation(outer, &at);
-            placed.emplace_back(child, at);
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this), L"SetLayoutFlag: no flag %u", flag);
+            return 0;
         }
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_pOuter));
-        for (auto& [child, at] : placed)
-        {
-            GtkWidget* outer = child->m_pOuter;
-            GtkRequisition natural{};
-            gtk_widget_size_request(outer, &natural);
-            int x = at.x, y = at.y;
-            if (content != nullptr)
-            {
-                GtkAllocation base{};
-                gtk_widget_get_allocation(content, &base);
-                x -= base.x;
-                y -= base.y;
-            }
-            g_object_ref(outer);
-            gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(outer)), outer);
-            gtk_fixed_put(GTK_FIXED(fixed), outer, std::max(0, x), std::max(0, y));
-            g_object_unref(outer);
-            gtk_widget_set_size_request(outer, natural.width, natural.height);
-            child->m_fX = static_cast<float>(std::max(0, x));
-            child->m_fY = static_cast<float>(std::max(0, y));
-            child->m_fWidth = static_cast<float>(natural.width);
-            child->m_fHeight = static_cast<float>(natural.height);
-            child->m_bPlacedControl = true;
-        }
-        if (content != nullptr)
-            gtk_container_remove(GTK_CONTAINER(m_pOuter), content);
-        gtk_container_add(GTK_CONTAINER(m_pOuter), fixed);
-        gtk_widget_show(fixed);
-        m_pClient = fixed;
-        m_bOwnerPlaced = true;
-        return 1;
+        if ((flag == 1) == m_bOwnerPlaced)
+            return 1;
+        return (flag == 1 ? _PlaceByOwner() : _ArrangeAgain()) ? 1 : 0;
     });
+}
+
+bool YWSWindowImpl::_PlaceByOwner()
+{
+    // The children leave the boxes for a fixed client, where they keep
+    // the place and natural size the boxes gave them.
+    GtkWidget* fixed = gtk_fixed_new();
+    std::vector<std::pair<YWSWindowImpl*, GtkAllocation>> placed;
+    for (YWSWindowImpl* child : m_children)
+    {
+        GtkWidget* outer = child->m_pOuter;
+        if (outer == nullptr || gtk_widget_get_parent(outer) == nullptr)
+            continue;
+        GtkAllocation at{};
+        gtk_widget_get_allocation(outer, &at);
+        placed.emplace_back(child, at);
+    }
+    auto arranged = std::make_shared<YWSArrangedLayout>();
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_pOuter));
+    for (auto& [child, at] : placed)
+    {
+        GtkWidget* outer = child->m_pOuter;
+        GtkRequisition natural{};
+        gtk_widget_size_request(outer, &natural);
+        int x = at.x, y = at.y;
+        if (content != nullptr)
+        {
+            GtkAllocation base{};
+            gtk_widget_get_allocation(content, &base);
+            x -= base.x;
+            y -= base.y;
+        }
+        arranged->Keep(outer, child->m_fX, child->m_fY, child->m_fWidth, child->m_fHeight);
+        g_object_ref(outer);
+        gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(outer)), outer);
+        gtk_fixed_put(GTK_FIXED(fixed), outer, std::max(0, x), std::max(0, y));
+        g_object_unref(outer);
+        gtk_widget_set_size_request(outer, natural.width, natural.height);
+        child->m_fX = static_cast<float>(std::max(0, x));
+        child->m_fY = static_cast<float>(std::max(0, y));
+        child->m_fWidth = static_cast<float>(natural.width);
+        child->m_fHeight = static_cast<float>(natural.height);
+        child->m_bPlacedControl = true;
+    }
+    if (content != nullptr)
+    {
+        arranged->content = GTK_WIDGET(g_object_ref(content));
+        gtk_container_remove(GTK_CONTAINER(m_pOuter), content);
+    }
+    gtk_container_add(GTK_CONTAINER(m_pOuter), fixed);
+    gtk_widget_show(fixed);
+    m_pClient = fixed;
+    m_pArranged = arranged;
+    m_bOwnerPlaced = true;
+    return true;
+}
+
+bool YWSWindowImpl::_ArrangeAgain()
+{
+    YWSArrangedLayout* arranged = m_pArranged.get();
+    GtkWidget* fixed = m_pClient;
+    if (arranged == nullptr || arranged->content == nullptr || fixed == nullptr)
+        return false;
+    // Windows the owner made here have no place in the boxes.
+    for (YWSWindowImpl* child : m_children)
+    {
+        if (child->IsDead() || child->m_pOuter == nullptr || gtk_widget_get_parent(child->m_pOuter) != fixed)
+            continue;
+        if (std::none_of(arranged->children.begin(), arranged->children.end(),
+                         [&](const YWSArrangedLayout::Child& kept) { return kept.outer == child->m_pOuter; }))
+        {
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this),
+                    L"SetLayoutFlag(0): window %u was placed here by its owner and has no place in the layout",
+                    static_cast<unsigned>(child->GetId()));
+            return false;
+        }
+    }
+    GtkWidget* content = arranged->content;
+    // Back in reverse order, so that each goes to the position it left.
+    for (auto kept = arranged->children.rbegin(); kept != arranged->children.rend(); ++kept)
+    {
+        GtkWidget* outer = kept->outer;
+        // Destroyed meanwhile, or its box went with another control.
+        if (gtk_widget_get_parent(outer) != fixed ||
+            (kept->parent != content && !gtk_widget_is_ancestor(kept->parent, content)))
+            continue;
+        g_object_ref(outer);
+        gtk_container_remove(GTK_CONTAINER(fixed), outer);
+        gtk_container_add(GTK_CONTAINER(kept->parent), outer);
+        for (const auto& property : kept->properties)
+            gtk_container_child_set_property(GTK_CONTAINER(kept->parent), outer, property.first.c_str(),
+                                             &property.second);
+        gtk_widget_set_size_request(outer, kept->requestWidth, kept->requestHeight);
+        g_object_unref(outer);
+        for (YWSWindowImpl* child : m_children)
+            if (child->m_pOuter == outer)
+            {
+                child->m_bPlacedControl = false;
+                child->m_fX = kept->x;
+                child->m_fY = kept->y;
+                child->m_fWidth = kept->width;
+                child->m_fHeight = kept->height;
+            }
+    }
+    gtk_container_remove(GTK_CONTAINER(m_pOuter), fixed);
+    gtk_container_add(GTK_CONTAINER(m_pOuter), content);
+    g_object_unref(content);
+    arranged->content = nullptr;
+    m_pClient = content;
+    m_pArranged.reset();
+    m_bOwnerPlaced = false;
+    return true;
 }

@@ -116,6 +116,7 @@ struct YWSRichEditData
     double scaleX = 1.0, scaleY = 1.0;
     float createdWidth = 1, createdHeight = 1;
     bool grow = false;
+    bool inLayout = false; // sized by a layout's boxes, not by its text
     unsigned fitSource = 0;
     int lastStart = -1, lastEnd = -1;
 
@@ -276,8 +277,9 @@ struct YWSRichEditData
         return ranges;
     }
 
-    // The text and attributes (byte indices) of [start, end).
-    void Collect(int start, int end, std::string* text, PangoAttrList** attributes) const
+    // The text and attributes (byte indices) of [start, end). For RTF,
+    // text without a font of its own gets the one it shows in.
+    void Collect(int start, int end, std::string* text, PangoAttrList** attributes, bool shownFont = false) const
     {
         *text = Text(start, end);
         PangoAttrList* list = pango_attr_list_new();
@@ -287,12 +289,36 @@ struct YWSRichEditData
             return ascii ? static_cast<unsigned>(relative)
                          : static_cast<unsigned>(g_utf8_offset_to_pointer(text->c_str(), relative) - text->c_str());
         };
+        std::vector<std::pair<int, int>> fonted;
         for (const auto& range : Ranges(start, end))
         {
             PangoAttribute* attribute = pango_attribute_copy(TagAttribute(range.first));
             attribute->start_index = byteAt(range.second.first);
             attribute->end_index = byteAt(range.second.second);
             pango_attr_list_insert(list, attribute);
+            if (KindOf(attribute) == kKindFont)
+                fonted.push_back(range.second);
+        }
+        if (shownFont)
+        {
+            std::sort(fonted.begin(), fonted.end());
+            int from = start;
+            fonted.emplace_back(end, end);
+            for (const auto& range : fonted)
+            {
+                if (range.first > from)
+                {
+                    PangoFontDescription* font = pango_font_description_new();
+                    pango_font_description_set_family(font, kDefaultFace);
+                    pango_font_description_set_size(font, kDefaultPoints * PANGO_SCALE);
+                    PangoAttribute* attribute = pango_attr_font_desc_new(font);
+                    pango_font_description_free(font);
+                    attribute->start_index = byteAt(from);
+                    attribute->end_index = byteAt(range.first);
+                    pango_attr_list_insert(list, attribute);
+                }
+                from = std::max(from, range.second);
+            }
         }
         *attributes = list;
     }
@@ -592,6 +618,103 @@ gboolean RichOnFit(gpointer window)
     return FALSE;
 }
 
+// The list kind and level of a paragraph attribute; kind 0 for none.
+ParProperties ListOf(const PangoAttribute* attribute)
+{
+    ParProperties p;
+    if (attribute == nullptr || !ReadParAttribute(attribute, &p) || p.listType < kListNumber1 ||
+        p.listType > kListBullet4)
+        p.listType = kListNone;
+    return p;
+}
+
+// A list paragraph's bullet or number, drawn in the margin its indent
+// leaves: the buffer holds no glyph, so offsets, plain text and RTF stay as
+// they are. Numbers count as the RTF writer counts them.
+gboolean RichOnExposeBullets(GtkWidget* widget, GdkEventExpose* event, gpointer window)
+{
+    YWSRichEditData* data = DataOf(window);
+    GtkTextView* view = GTK_TEXT_VIEW(widget);
+    if (data == nullptr || event->window != gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT) ||
+        std::none_of(data->tags.begin(), data->tags.end(),
+                     [](const auto& entry) { return ListOf(TagAttribute(entry.second)).listType != kListNone; }))
+        return FALSE;
+    GdkRectangle visible{};
+    gtk_text_view_get_visible_rect(view, &visible);
+    GtkTextIter line;
+    gtk_text_buffer_get_start_iter(data->buffer, &line);
+    GtkStyle* style = gtk_widget_get_style(widget);
+    cairo_t* cairo = nullptr;
+    PangoLayout* layout = nullptr;
+    ListCounters counters;
+    RtfParagraph counted;
+    do
+    {
+        const int offset = gtk_text_iter_get_offset(&line);
+        if (offset >= data->Length())
+            break;
+        const ParProperties p = ListOf(data->At(offset, kKindPar));
+        counted.listType = p.listType;
+        counted.level = p.level;
+        counters.Number(&counted);
+        int top = 0, height = 0;
+        gtk_text_view_get_line_yrange(view, &line, &top, &height);
+        if (top > visible.y + visible.height)
+            break;
+        if (p.listType == kListNone || top + height < visible.y)
+            continue;
+        // In the first character's font and colour, as the text is drawn.
+        PangoFontDescription* font = pango_font_description_copy(style->font_desc);
+        if (const PangoAttribute* own = data->At(offset, kKindFont))
+        {
+            PangoFontDescription* scaled =
+                pango_font_description_copy(reinterpret_cast<const PangoAttrFontDesc*>(own)->desc);
+            if (pango_font_description_get_set_fields(scaled) & PANGO_FONT_MASK_SIZE)
+                pango_font_description_set_size(
+                    scaled, static_cast<int>(pango_font_description_get_size(scaled) * data->scaleY));
+            pango_font_description_merge(font, scaled, TRUE);
+            pango_font_description_free(scaled);
+        }
+        GdkColor color = style->text[GTK_STATE_NORMAL];
+        if (const PangoAttribute* own = data->At(offset, kKindColor))
+        {
+            const PangoColor& c = reinterpret_cast<const PangoAttrColor*>(own)->color;
+            color = GdkColor{0, c.red, c.green, c.blue};
+        }
+        if (layout == nullptr)
+        {
+            layout = gtk_widget_create_pango_layout(widget, nullptr);
+            cairo = gdk_cairo_create(event->window);
+            gdk_cairo_region(cairo, event->region);
+            cairo_clip(cairo);
+        }
+        pango_layout_set_text(layout, ListItemText(p.listType, counted.number).c_str(), -1);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        int width = 0, glyphHeight = 0;
+        pango_layout_get_pixel_size(layout, &width, &glyphHeight);
+        GdkRectangle at{};
+        gtk_text_view_get_iter_location(view, &line, &at);
+        // In the indent a list adds, its bottom on the line's: a bullet
+        // centred, a number ending just before the text.
+        const double slot = 20 * data->scaleX;
+        const double left =
+            p.level * slot + (p.listType >= kListBullet1 ? (slot - width) / 2 : std::max(0.0, slot * 0.75 - width));
+        int x = 0, y = 0;
+        gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT, static_cast<int>(left),
+                                              at.y + at.height - glyphHeight, &x, &y);
+        gdk_cairo_set_source_color(cairo, &color);
+        cairo_move_to(cairo, x, y);
+        pango_cairo_show_layout(cairo, layout);
+    } while (gtk_text_iter_forward_line(&line));
+    if (layout != nullptr)
+    {
+        g_object_unref(layout);
+        cairo_destroy(cairo);
+    }
+    return FALSE;
+}
+
 PangoAttribute* ParWith(const PangoAttribute* old, int align, int listType)
 {
     ParProperties p;
@@ -637,12 +760,8 @@ YOSBOOL YWSWindowSystemImpl::CreateRichEdit(const wchar_t* name, float x, float 
     return 1;
 }
 
-bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale)
+GtkWidget* YWSWindowImpl::_MakeRichEditView(float width, float height, YOSTransform* scale)
 {
-    m_fX = x;
-    m_fY = y;
-    m_fWidth = width;
-    m_fHeight = height;
     auto data = std::make_shared<YWSRichEditData>();
     data->window = this;
     if (scale != nullptr)
@@ -664,11 +783,6 @@ bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, Y
     pango_font_description_free(font);
     m_pRichEdit = data;
     m_control.widget = view;
-    gtk_widget_set_size_request(view, std::max(1, static_cast<int>(std::lround(width * data->scaleX))),
-                                std::max(1, static_cast<int>(std::lround(height * data->scaleY))));
-    YWSPutChild(m_pParent->GetClientWidget(), view, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-    m_bPlacedControl = true;
-    BuildFromLayout(view, view);
     g_signal_connect(data->buffer, "insert-text", G_CALLBACK(RichOnInsertBefore), this);
     g_signal_connect_after(data->buffer, "insert-text", G_CALLBACK(RichOnInsertAfter), this);
     g_signal_connect(data->buffer, "delete-range", G_CALLBACK(RichOnDeleteBefore), this);
@@ -676,8 +790,39 @@ bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, Y
     g_signal_connect(data->buffer, "mark-set", G_CALLBACK(RichOnMarkSet), this);
     g_signal_connect(view, "key-press-event", G_CALLBACK(RichOnKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(RichOnKey), this);
+    g_signal_connect_after(view, "expose-event", G_CALLBACK(RichOnExposeBullets), this);
+    return view;
+}
+
+bool YWSWindowImpl::BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale)
+{
+    m_fX = x;
+    m_fY = y;
+    m_fWidth = width;
+    m_fHeight = height;
+    GtkWidget* view = _MakeRichEditView(width, height, scale);
+    gtk_widget_set_size_request(view, std::max(1, static_cast<int>(std::lround(width * m_pRichEdit->scaleX))),
+                                std::max(1, static_cast<int>(std::lround(height * m_pRichEdit->scaleY))));
+    YWSPutChild(m_pParent->GetClientWidget(), view, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    m_bPlacedControl = true;
+    BuildFromLayout(view, view);
     gtk_widget_show(view);
     return true;
+}
+
+GtkWidget* YWSWindowImpl::BuildLayoutRichEdit(bool readOnly)
+{
+    // The layout's boxes size it: the text scrolls instead of growing.
+    GtkWidget* view = _MakeRichEditView(1, 1, nullptr);
+    m_pRichEdit->inLayout = true;
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), readOnly ? FALSE : TRUE);
+    GtkWidget* outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(outer), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(outer), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(outer), view);
+    gtk_widget_show(view);
+    BuildFromLayout(outer, view);
+    return outer;
 }
 
 void YWSWindowImpl::DispatchKey(uint8_t code, bool down)
@@ -693,7 +838,7 @@ void YWSWindowImpl::DispatchKey(uint8_t code, bool down)
 void YWSWindowImpl::ScheduleRichFit()
 {
     YWSRichEditData* data = m_pRichEdit.get();
-    if (data == nullptr || data->fitSource != 0)
+    if (data == nullptr || data->fitSource != 0 || data->inLayout)
         return;
     // After GTK has laid the text out (its validation runs at a higher priority).
     data->fitSource = g_timeout_add_full(G_PRIORITY_LOW, 0, RichOnFit, this, nullptr);
@@ -825,7 +970,7 @@ YOSBOOL YWSWindowImpl::GetRichText(YOSString** out)
             return g_oObjectFactory->CreateString(data->original.c_str(), out);
         std::string text;
         PangoAttrList* attributes = nullptr;
-        data->Collect(0, data->Length(), &text, &attributes);
+        data->Collect(0, data->Length(), &text, &attributes, true);
         RtfDocument document;
         document.FromTextAndAttributes(text + "\n", attributes);
         pango_attr_list_unref(attributes);
@@ -1269,7 +1414,7 @@ bool SelectionData(YWSRichEditData* data, std::wstring* text, std::wstring* rtf)
         return false;
     std::string plain;
     PangoAttrList* attributes = nullptr;
-    data->Collect(start, end, &plain, &attributes);
+    data->Collect(start, end, &plain, &attributes, true);
     RtfDocument document;
     document.FromTextAndAttributes(plain, attributes);
     pango_attr_list_unref(attributes);

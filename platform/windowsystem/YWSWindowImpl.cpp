@@ -874,6 +874,8 @@ void YWSWindowImpl::OnWidgetDestroyed()
     m_pOuter = nullptr;
     m_pClient = nullptr;
     m_control.widget = nullptr;
+    // The boxes an owner-placed layout keeps aside go with it.
+    m_pArranged.reset();
     // A dialog destroyed while it runs (with its parent, say) ends with Cancel.
     if (m_pLoop != nullptr)
     {

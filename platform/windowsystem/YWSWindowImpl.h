@@ -419,6 +419,8 @@ public:
     void OnSliderButton(bool press);
     // Rich edits (YWSRichEdit.cpp).
     bool BuildRichEdit(float x, float y, float width, float height, YOSTransform* scale);
+    // A rich edit in a layout's boxes, in a scrolled window (answered).
+    GtkWidget* BuildLayoutRichEdit(bool readOnly);
     YOSBOOL SetRichText(const wchar_t* rtf) override;
     YOSBOOL GetRichText(YOSString** out) override;
     YOSBOOL GetTextSelection(int32_t* start, int32_t* end) override;
@@ -464,6 +466,11 @@ public:
     bool m_bPlacedControl = false;
 
 private:
+    GtkWidget* _MakeRichEditView(float width, float height, YOSTransform* scale);
+    // Owner placement on and off (YWSListSlider.cpp).
+    bool _PlaceByOwner();
+    bool _ArrangeAgain();
+    std::shared_ptr<struct YWSArrangedLayout> m_pArranged;
     std::shared_ptr<YWSRichEditData> m_pRichEdit;
     std::atomic<bool> m_bTopMost{false};
     struct

@@ -1,5 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
+#include "YOMDocumentManagerImpl.h"
+
 namespace
 {
 template <class T> YOSBOOL Nothing(T** out)
@@ -15,10 +17,13 @@ YOSBOOL YOMCanvasViewFactoryImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOMCanvasViewFactory>(this, id, out);
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow*, const wchar_t*, uint32_t,
+YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow* host, const wchar_t* name, uint32_t flags,
                                                         YOMDocumentManager** out)
 {
-    return Nothing(out);
+    if (out == nullptr)
+        return 0;
+    *out = new YOMDocumentManagerImpl(host, name, flags);
+    return 1;
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface*, YOSInterface*, YOSInterface** out)

@@ -1,5 +1,5 @@
-// The object view factory. The document manager and the views are not part
-// of the plug-in yet: every creator answers false and leaves out null.
+// The object view factory. The views are not part of the plug-in yet: their
+// creators answer false and leave out null.
 #pragma once
 
 #include "YDKCounted.h"

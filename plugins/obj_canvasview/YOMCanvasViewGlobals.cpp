@@ -10,6 +10,7 @@
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
+#include "YOMTextEditorImpl.h"
 #include "yom/YOMObjectModel.h"
 
 YOMCanvasViewGlobals& YOMGlobals()

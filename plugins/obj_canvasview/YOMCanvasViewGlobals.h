@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "YDKGlobals.h"
 #include "YDKPtr.h"
 #include "YOMObjectView.h"
 
@@ -14,6 +15,8 @@ class YOMMessageManager;
 class YOMCanvasViewFactoryImpl;
 class YOMCursorManager;
 class YOMEditorToolsManagerImpl;
+class YOMTextEditorImpl;
+class YOMClipboardManagerImpl;
 class YOMObjectFactory;
 class YOMSerializerManager;
 class YOMRecognizerManager;
@@ -48,14 +51,31 @@ struct YOMCanvasViewGlobals
     YDKPtr<YOSInterface> wizardFactory;
     // Made only where there are windows to show cursors in.
     YDKPtr<YOMCursorManager> cursorManager;
+    // The text style of the process (no service: reached through here).
+    YDKPtr<YOMTextEditorImpl> textEditor;
     uint32_t eventTypes[YOM_TYPE_COUNT] = {};
     uint32_t drawFlag = 0xFFFFFFFFu;
     uint32_t hitKind1 = 0xFFFFFFFFu;
     uint32_t hitKind2 = 0xFFFFFFFFu;
     uint32_t windowMessage = 0xFFFF;
+    // The object data format and the clipboard manager (with windows only).
+    uint32_t objectDataFormat = 0;
+    YDKPtr<YOMClipboardManagerImpl> clipboardManager;
 };
 
 YOMCanvasViewGlobals& YOMGlobals();
+
+// The kit's bound service, else the root's (tests and programs that bind
+// only some facilities).
+template <class T> YDKPtr<T> YOMBoundService(const YDKPtr<T>& bound)
+{
+    if (!bound.IsNull())
+        return bound;
+    YDKPtr<T> found;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
+    return found;
+}
 
 // The message manager lives from the service start to the service stop,
 // and other threads (the bus's, the GTK thread) reach it meanwhile: through

@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMCursorManager.h"
 #include "YOMCodes.h"
 #include "YOMDeviceManagerImpl.h"
@@ -13,6 +14,7 @@
 #include "YOMToolCommands.h"
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
+#include "YOMTextEditorImpl.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -61,7 +63,7 @@ YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Object View", L"This module contains support for object views.", L"obj_canvasview.yrf", 0,
                            kFacilityMask, RequiredIds(root), OptionalIds(root),
                            {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
-                            IID_YOMEditorToolsManager}}),
+                            IID_YOMEditorToolsManager, IID_YOMClipboardManager}}),
       m_bHost(IsBusHost(root))
 {
 }
@@ -114,6 +116,7 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
     globals.settingsManager.Attach(new YOMSettingsManagerImpl());
     globals.deviceManager.Attach(new YOMDeviceManagerImpl());
     globals.editorToolsManager.Attach(new YOMEditorToolsManagerImpl(m_bHost));
+    globals.textEditor.Attach(new YOMTextEditorImpl());
     if (!globals.objectFactory.IsNull() && windows)
     {
         globals.drawFlag = globals.objectFactory->RegisterFlag(&YOM_VIEW_DRAW_FLAG_ID);
@@ -121,12 +124,15 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         globals.hitKind1 = globals.objectFactory->RegisterKind(&YOM_VIEW_HIT_KIND_1_ID);
         globals.windowMessage = g_oWindowSystem->CreateId();
         m_bWindowMessage = true;
-        // The clipboard's data format and manager come with the clipboard.
+        globals.objectDataFormat = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+        if (globals.objectDataFormat != 0)
+            globals.clipboardManager.Attach(new YOMClipboardManagerImpl(globals.objectDataFormat));
         globals.viewFactory.Attach(new YOMCanvasViewFactoryImpl());
         globals.cursorManager.Attach(new YOMCursorManager());
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
+        !_Register(IID_YOMClipboardManager, static_cast<YOMClipboardManager*>(globals.clipboardManager.Get())) ||
         !_Register(IID_YOMSettingsManager, static_cast<YOMSettingsManager*>(globals.settingsManager.Get())) ||
         !_Register(IID_YOMDeviceManager, static_cast<YOMDeviceManager*>(globals.deviceManager.Get())) ||
         !_Register(IID_YOMEditorToolsManager,
@@ -164,7 +170,10 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
     YOMSetMessageManager(nullptr);
     globals.viewFactory.Release();
+    globals.clipboardManager.Release();
+    globals.objectDataFormat = 0;
     globals.cursorManager.Release();
+    globals.textEditor.Release();
     globals.settingsManager.Release();
     globals.deviceManager.Release();
     if (!globals.editorToolsManager.IsNull())
@@ -194,6 +203,8 @@ YOSBOOL YOMCanvasViewModule::OnServiceStop()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
     YOMSetMessageManager(nullptr);
+    if (!globals.textEditor.IsNull())
+        globals.textEditor->EndEdit();
     if (!globals.viewFactory.IsNull())
         YDKEventManager::UninitializeMessages();
     return 0;

@@ -26,8 +26,9 @@ wchar_t PathSeparator()
 {
     return !g_oSystem.IsNull() ? g_oSystem->GetPathSeparator() : L'/';
 }
+} // namespace
 
-std::wstring Extension(const wchar_t* path)
+std::wstring YOMFileExtension(const wchar_t* path)
 {
     YDKPtr<YOSFileSystem> fileSystem;
     YDKPtr<YOSString> extension;
@@ -37,6 +38,8 @@ std::wstring Extension(const wchar_t* path)
     return std::wstring(extension->GetBuffer(), extension->GetLength());
 }
 
+namespace
+{
 YDKString Split(const wchar_t* path, bool folder)
 {
     const std::wstring text = path != nullptr ? path : L"";
@@ -112,7 +115,7 @@ uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgr
     if (manager.IsNull() || path == nullptr || out == nullptr)
         return kNoSerializer;
     YDKPtr<YOMSerializer> serializer;
-    const std::wstring extension = Extension(path);
+    const std::wstring extension = YOMFileExtension(path);
     if (!manager->FindSerializer(extension.c_str(), &serializer) || serializer.IsNull() ||
         (serializer->GetFlags(YOM_SERIALIZER_READ) & YOM_OBJECT_DOCUMENT) == 0)
     {
@@ -140,7 +143,7 @@ bool LoadNativeDocument(const wchar_t* path, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    if (Extension(path) != kNativeExtension)
+    if (YOMFileExtension(path) != kNativeExtension)
         return false;
     YDKPtr<YOMObject> document;
     if (LoadDocumentFile(path, nullptr, nullptr, &document) != 0 || document.IsNull())
@@ -166,12 +169,39 @@ uint32_t SaveDocumentToPath(YOMSerializer* serializer, YOSList* objects, const w
     // Other threads must never see the relative form: the lock stays held
     // from the first rewrite until every link is back.
     const YDKString folder = GetFolderOfPath(path);
-    DocumentHold hold(document);
-    std::vector<YOMLinkChange> changes;
-    ConvertFileLinksInTree(document, folder.GetBuffer(), true, &changes);
-    const uint32_t result = serializer->Save(objects, path, option1, option2, option3, listener, 1);
-    RestoreLinks(document, changes);
-    return result;
+    {
+        DocumentHold hold(document);
+        std::vector<YOMLinkChange> changes;
+        const bool rewritten = ConvertFileLinksInTree(document, folder.GetBuffer(), true, &changes);
+        if (rewritten)
+        {
+            const uint32_t result = serializer->Save(objects, path, option1, option2, option3, listener, 1);
+            RestoreLinks(document, changes);
+            return result;
+        }
+        RestoreLinks(document, changes);
+    }
+    // A read-only snapshot (what the background saves hand over): its links
+    // are rewritten in a changeable copy with the same ids, so page links by
+    // id still name their pages in the file.
+    YDKPtr<YOMDocument> copy;
+    YDKPtr<YOSList> copies;
+    bool copied = document->CopyForSave(&copy) && !copy.IsNull() && !g_oObjectFactory.IsNull() &&
+                  g_oObjectFactory->CreateList(&copies) && !copies.IsNull();
+    if (copied)
+    {
+        copy->BeginRemoteChange();
+        copied = ConvertFileLinksInTree(copy, folder.GetBuffer(), true);
+        copy->EndRemoteChange();
+    }
+    if (!copied)
+    {
+        // Absolute links still lead to their files; better than no file.
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The document's links could not be made relative; saved as they are");
+        return serializer->Save(objects, path, option1, option2, option3, listener, 1);
+    }
+    copies->AddTail(static_cast<YOMObject*>(copy.Get()));
+    return serializer->Save(copies, path, option1, option2, option3, listener, 1);
 }
 
 bool CreateUniqueSubfolder(YOSFileSystem* fileSystem, YDKString* out)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "YDKPtr.h"
 #include "YDKString.h"
@@ -18,6 +19,9 @@ class YOSList;
 
 // The serializer manager the module bound, else the root's; null without one.
 YDKPtr<YOMSerializerManager> YOMFindSerializerManager();
+
+// The text after the path's last ".", in lower case; empty without one.
+std::wstring YOMFileExtension(const wchar_t* path);
 
 // The text before (after) the last path separator; empty when there is none.
 YDKString GetFolderOfPath(const wchar_t* path);

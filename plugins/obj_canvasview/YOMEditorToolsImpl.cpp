@@ -116,6 +116,9 @@ std::wstring MessageObjectName(uint32_t uid)
     return text;
 }
 
+// Unheard values kept per item.
+constexpr size_t kMaxUnheardToolValues = 64;
+
 YOSBOOL HandOutToolBytes(const std::vector<uint8_t>& bytes, YOSData** out)
 {
     YDKPtr<YOSData> data;
@@ -891,6 +894,8 @@ void YOMEditorToolsImpl::SendCommand(int32_t command, const wchar_t* text)
 
 void YOMEditorToolsImpl::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length)
 {
+    if (!m_bOwner && !_TakeEcho(kind, bytes, length))
+        return;
     // Every process gets its own publications back from the owner: a value
     // equal to the one held changes nothing and posts nothing.
     switch (kind)
@@ -977,9 +982,9 @@ YOSBOOL YOMEditorToolsImpl::GetData(int32_t kind, YOSData** out)
     switch (kind)
     {
     case YOM_TOOLS_ITEM_TOOL:
-        return HandOutToolBytes(YOMEncodeU32(GetTool(nullptr)), out);
+        return _HandOut(kind, YOMEncodeU32(GetTool(nullptr)), out);
     case YOM_TOOLS_ITEM_PROPERTIES:
-        return HandOutToolBytes(YOMEncodeToolTable(GetPropertyTable()), out);
+        return _HandOut(kind, YOMEncodeToolTable(GetPropertyTable()), out);
     case YOM_TOOLS_ITEM_STYLE:
     {
         YOM_EDITOR_STYLE_DATA style;
@@ -987,13 +992,63 @@ YOSBOOL YOMEditorToolsImpl::GetData(int32_t kind, YOSData** out)
             std::lock_guard<std::recursive_mutex> guard(m_stateLock);
             style = m_style;
         }
-        return HandOutToolBytes(YOMEncodeEditorStyle(style), out);
+        return _HandOut(kind, YOMEncodeEditorStyle(style), out);
     }
     case YOM_TOOLS_ITEM_MODE:
-        return HandOutToolBytes(YOMEncodeU32(m_nMode.load()), out);
+        return _HandOut(kind, YOMEncodeU32(m_nMode.load()), out);
     default:
         return 0;
     }
+}
+
+YOSBOOL YOMEditorToolsImpl::_HandOut(int32_t kind, const std::vector<uint8_t>& bytes, YOSData** out)
+{
+    // A client's data is asked for only to be sent to the owner.
+    if (!m_bOwner)
+    {
+        std::lock_guard<std::mutex> guard(m_sentLock);
+        std::deque<std::vector<uint8_t>>& sent = m_sent[kind];
+        sent.push_back(bytes);
+        // Echoes that never come (an owner gone meanwhile) hold no more.
+        if (sent.size() > kMaxUnheardToolValues)
+            sent.pop_front();
+    }
+    return HandOutToolBytes(bytes, out);
+}
+
+bool YOMEditorToolsImpl::_TakeEcho(int32_t kind, const uint8_t* bytes, uint32_t length)
+{
+    std::lock_guard<std::mutex> guard(m_sentLock);
+    const auto found = m_sent.find(kind);
+    if (found == m_sent.end() || found->second.empty())
+        return true;
+    std::deque<std::vector<uint8_t>>& sent = found->second;
+    const std::vector<uint8_t> heard(bytes, bytes + length);
+    const auto echo = std::find(sent.begin(), sent.end(), heard);
+    if (echo == sent.end())
+        return false;
+    // The echo of an older value of ours: the newer one is on its way.
+    const bool newest = echo + 1 == sent.end();
+    sent.erase(sent.begin(), echo + 1);
+    return newest;
+}
+
+void YOMEditorToolsImpl::OnResynced()
+{
+    // What the owner had not sent back may never have reached it, and its
+    // synchronisation was older than that: this process's values go again.
+    std::vector<int32_t> kinds;
+    {
+        std::lock_guard<std::mutex> guard(m_sentLock);
+        for (auto& entry : m_sent)
+            if (!entry.second.empty())
+            {
+                kinds.push_back(entry.first);
+                entry.second.clear();
+            }
+    }
+    for (int32_t kind : kinds)
+        _Publish(kind);
 }
 
 YOSBOOL YOMEditorToolsImpl::SerializeEvent(YOSEvent* event, YOSData** out)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -89,6 +90,25 @@ public:
     void SetStyleFillColor(uint32_t color) override;
     uint8_t GetStyleTransparency() override;
     void SetStyleTransparency(uint8_t transparency) override;
+    // The text style belongs to the text editor: a tool set has none.
+    YOSBOOL GetFontFace(YOSString** out) override
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    float GetFontSize() override { return 0.0f; }
+    uint32_t GetTextColor() override { return 0; }
+    uint32_t GetTextStyle() override { return 0; }
+    uint32_t GetTextStyleMask() override { return 0; }
+    int32_t GetTextAlignment() override { return 0; }
+    int32_t GetBullet() override { return 0; }
+    void SetFontFace(const wchar_t*) override {}
+    void SetFontSize(float) override {}
+    void SetTextColor(uint32_t) override {}
+    void SetTextStyle(uint32_t, uint32_t) override {}
+    void SetTextAlignment(int32_t) override {}
+    void SetBullet(int32_t) override {}
 
     uint32_t GetUID() override { return m_nUID; }
     void SetTool(uint32_t tool) override;
@@ -121,7 +141,8 @@ public:
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t kind, YOSData** out) override;
     void OnDisconnected() override {}
-    void OnResynced() override {}
+    // A client publishes again what the owner had not sent back.
+    void OnResynced() override;
     YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
     YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
     void OnEvent(YOSEvent*) override {}
@@ -148,6 +169,10 @@ private:
     void _PostStyleChange(uint32_t bit);
     bool _IsApplying() const;
     uint32_t _Resolve(uint32_t tool);
+    // A client: false for an owner's value sent before the owner had what
+    // this process sent of the same item.
+    bool _TakeEcho(int32_t kind, const uint8_t* bytes, uint32_t length);
+    YOSBOOL _HandOut(int32_t kind, const std::vector<uint8_t>& bytes, YOSData** out);
 
     const bool m_bOwner;
     const YWS_INPUT_INFO m_input;
@@ -170,4 +195,10 @@ private:
     std::map<uint32_t, uint32_t> m_toolModes;
     // The thread applying received values: what it changes is not published.
     std::atomic<std::thread::id> m_applyingThread{};
+    // A client's values sent and not yet heard back from the owner, oldest
+    // first, by item: what the owner sends before that echo is older than
+    // them (a synchronisation of another process, another's earlier
+    // change) and would undo the change here.
+    std::mutex m_sentLock;
+    std::map<int32_t, std::deque<std::vector<uint8_t>>> m_sent;
 };

@@ -149,6 +149,22 @@ YOSBOOL PostTextPropertyEvent(YOSEventSource* source, YOSInterface* editor, uint
     return PostProperty(source, editor, value);
 }
 
+YOSBOOL PostTextPropertyEvent(YOSEventCasterControl* caster, YOSInterface* editor, uint32_t value)
+{
+    if (caster == nullptr || g_oEventFactory.IsNull())
+        return 0;
+    YOM_PROPERTY_EVENT_RECORD record = {};
+    record.base = Record(sizeof(record), YOM_TYPE_DOCUMENT, 5, 0, caster);
+    record.base.data = editor;
+    record.base.dataAccessor = &YOMReturnIfKindOne;
+    record.value = value;
+    // The cast ends before this returns: the editor outlives its listeners' calls.
+    YDKPtr<YOSEvent> event;
+    if (!g_oEventFactory->CreateEvent(&record.base, &event) || event.IsNull())
+        return 0;
+    return caster->Cast(event);
+}
+
 YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t* text)
 {
     YOM_COMMAND_EVENT_RECORD record = {};

@@ -48,6 +48,8 @@ YOSBOOL PostDeviceManagerEvent(YOSEventSource* source, uint32_t code);
 YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface* tools);
 YOSBOOL PostToolPropertyEvent(YOSEventSource* source, YOSInterface* tools, uint32_t value);
 YOSBOOL PostTextPropertyEvent(YOSEventSource* source, YOSInterface* editor, uint32_t value);
+// The text editor's listeners: cast on the calling thread, sender the caster.
+YOSBOOL PostTextPropertyEvent(YOSEventCasterControl* caster, YOSInterface* editor, uint32_t value);
 YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t* text);
 
 // The events of a tool set's message object (plain ids 0 and 1, not event

@@ -10,6 +10,7 @@
 #include "YDKPtr.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
 #include "YOSFileSystem.h"
 #include "YOSSystem.h"
@@ -26,17 +27,6 @@ const wchar_t kLastPath[] = L"Last Path";
 // Image manager capabilities: readable, and the other reading kind.
 constexpr int32_t kImageRead = 1;
 constexpr int32_t kImageReadOther = 4;
-
-// The kit's bound facility, else the root's service.
-template <class T> YDKPtr<T> Service(const YDKPtr<T>& bound)
-{
-    if (!bound.IsNull())
-        return bound;
-    YDKPtr<T> found;
-    if (!g_oRoot.IsNull())
-        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
-    return found;
-}
 
 YDKPtr<YGSImageManager> ImageManager()
 {
@@ -139,7 +129,7 @@ bool GetLastPath(YDKString* out)
 
 bool CreateFileDialogAtLastPath(YWSWindow* parent, YWSFileDialog** out)
 {
-    YDKPtr<YWSWindowFactory> factory = Service(g_oWindowFactory);
+    YDKPtr<YWSWindowFactory> factory = YOMBoundService(g_oWindowFactory);
     YDKString folder;
     const bool remembered = GetLastPath(&folder);
     return !factory.IsNull() && out != nullptr &&
@@ -148,7 +138,7 @@ bool CreateFileDialogAtLastPath(YWSWindow* parent, YWSFileDialog** out)
 
 bool CreateSaveDialogAtLastPath(YWSWindow* parent, YWSFileDialog** out)
 {
-    YDKPtr<YWSWindowFactory> factory = Service(g_oWindowFactory);
+    YDKPtr<YWSWindowFactory> factory = YOMBoundService(g_oWindowFactory);
     YDKString folder;
     const bool remembered = GetLastPath(&folder);
     return !factory.IsNull() && out != nullptr &&
@@ -183,7 +173,7 @@ bool IsPictureFileType(const wchar_t* extension)
 
 bool IsMediaFileType(const wchar_t* extension)
 {
-    YDKPtr<YMSMultimediaManager> manager = Service(g_oMultimediaDevices);
+    YDKPtr<YMSMultimediaManager> manager = YOMBoundService(g_oMultimediaDevices);
     return !manager.IsNull() && extension != nullptr && manager->IsSupportedExtension(extension);
 }
 
@@ -249,7 +239,7 @@ void GetPictureFileFilter(YWSFileDialog* dialog)
 
 void GetAudioFileFilter(YWSFileDialog* dialog)
 {
-    YDKPtr<YMSMultimediaManager> manager = Service(g_oMultimediaDevices);
+    YDKPtr<YMSMultimediaManager> manager = YOMBoundService(g_oMultimediaDevices);
     AddFileFilter(dialog, 0, Title(L"STR_AUDIO_FILES"), MediaPatterns(manager, YMS_MEDIA_AUDIO), -1);
 }
 
@@ -277,7 +267,7 @@ void AddInsertFileFilters(YWSFileDialog* dialog)
         }
     YDKPtr<YOSList> pictures;
     GetImageFilePatterns(&pictures);
-    YDKPtr<YMSMultimediaManager> media = Service(g_oMultimediaDevices);
+    YDKPtr<YMSMultimediaManager> media = YOMBoundService(g_oMultimediaDevices);
     YDKPtr<YOSList> audio = MediaPatterns(media, YMS_MEDIA_AUDIO);
     YDKPtr<YOSList> video = MediaPatterns(media, YMS_MEDIA_VIDEO);
     YDKPtr<YOSList> flash = MediaPatterns(media, YMS_MEDIA_FLASH);

@@ -489,7 +489,8 @@ bool ConvertFileLinksInTree(YOMObject* object, const wchar_t* folder, bool toRel
     // interface; every child is visited.
     const uint32_t count = object->GetChildCount();
     for (uint32_t i = 0; i < count; ++i)
-        ConvertFileLinksInTree(ChildAt(object, i), folder, toRelative, changes);
+        if (!ConvertFileLinksInTree(ChildAt(object, i), folder, toRelative, changes))
+            return false;
     std::wstring link;
     YDKString converted;
     if (!GetStringMetadata(object, YOM_KEY_HYPERLINK, &link) ||
@@ -501,8 +502,10 @@ bool ConvertFileLinksInTree(YOMObject* object, const wchar_t* folder, bool toRel
         object->GetMetadata(YOM_KEY_HYPERLINK, &change.value);
         object->GetMetadataFlags(YOM_KEY_HYPERLINK, &change.flags);
     }
-    if (object->SetMetadata(YOM_KEY_HYPERLINK, StringObject(converted.GetBuffer()), YOM_LINK_REWRITE_FLAGS) &&
-        changes != nullptr)
+    // A snapshot refuses: the first refusal ends the walk.
+    if (!object->SetMetadata(YOM_KEY_HYPERLINK, StringObject(converted.GetBuffer()), YOM_LINK_REWRITE_FLAGS))
+        return false;
+    if (changes != nullptr)
         changes->push_back(change);
     return true;
 }

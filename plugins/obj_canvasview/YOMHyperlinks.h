@@ -73,7 +73,9 @@ struct YOMLinkChange
 };
 
 // Every file link of the tree converted in place (stored quietly); what
-// each rewritten link held is added to `changes` when given.
+// each rewritten link held is added to `changes` when given. False, and the
+// rest left as it was, at the first link the tree refuses to store (a
+// read-only snapshot).
 bool ConvertFileLinksInTree(YOMObject* object, const wchar_t* folder, bool toRelative,
                             std::vector<YOMLinkChange>* changes = nullptr);
 bool MakeFileLinksAbsolute(YOMObject* object, const wchar_t* folder);

@@ -120,6 +120,17 @@ bool YOMLiveInk::_EnsureImage()
         m_image->RestoreState();
         ++m_nPageDraws;
     }
+    // Running strokes outlive a new page image: it becomes the page before
+    // them, and they are drawn over it again.
+    if (!_HasLiveInk())
+        return true;
+    if (m_before.IsNull())
+        g_oGraphicsFactory->CreateOffScreenGraphics(m_nWidth, m_nHeight, &m_before);
+    if (!m_before.IsNull())
+    {
+        m_image->CopyFromGraphics(m_before, 0, 0);
+        _RedrawInk({0, 0, static_cast<float>(m_nWidth), static_cast<float>(m_nHeight)});
+    }
     return true;
 }
 
@@ -159,6 +170,57 @@ void YOMLiveInk::_Flush(const YOSRECT& rect)
     m_window->Update();
 }
 
+bool YOMLiveInk::_HasLiveInk() const
+{
+    for (const auto& entry : m_live)
+        if (entry.second.ink)
+            return true;
+    return false;
+}
+
+void YOMLiveInk::_DrawPath(Live& live)
+{
+    const uint32_t count = live.tool->GetPointCount();
+    const YOSPOINT* points = live.tool->GetPoints();
+    if (count == 0 || points == nullptr)
+        return;
+    if (live.opaque)
+        m_image->DrawLines(points, count, live.color, live.width, live.style, YGS_LINE_CAP_STYLE_ROUND,
+                           YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+    else
+        live.tool->Draw(m_image, 0);
+}
+
+void YOMLiveInk::_RedrawInk(const YOSRECT& dirty)
+{
+    YDKPtr<YOSRectShape> clip;
+    if (IsEmpty(dirty) || m_before.IsNull() || g_oGeometryFactory.IsNull() ||
+        !g_oGeometryFactory->CreateRectShape(dirty.left, dirty.top, dirty.right, dirty.bottom, nullptr, &clip))
+        return;
+    std::vector<Live*> running;
+    for (auto& entry : m_live)
+        if (entry.second.ink)
+            running.push_back(&entry.second);
+    std::sort(running.begin(), running.end(), [](const Live* a, const Live* b) { return a->started < b->started; });
+    m_before->CopyFromGraphics(m_image, dirty.left, dirty.top, dirty.right, dirty.bottom, dirty.left, dirty.top);
+    m_image->SaveState();
+    m_image->SetClipPath(clip, YGS_CLIP_REPLACE);
+    _SetViewTransform(m_image);
+    for (Live* live : running)
+        _DrawPath(*live);
+    m_image->RestoreState();
+}
+
+void YOMLiveInk::_DrawBefore(YOMObject* made)
+{
+    if (made == nullptr || m_before.IsNull())
+        return;
+    m_before->SaveState();
+    _SetViewTransform(m_before);
+    made->Draw(m_before, 0);
+    m_before->RestoreState();
+}
+
 void YOMLiveInk::_DrawInk(Live& live)
 {
     const uint32_t count = live.tool->GetPointCount();
@@ -166,26 +228,14 @@ void YOMLiveInk::_DrawInk(Live& live)
     if (count == 0 || points == nullptr || count == live.drawnPoints)
         return;
     // Only the new segments' bounds change: they come back from the page
-    // as it was before the stroke, and the path is drawn again clipped to
-    // them, so that no pixel takes the ink twice (antialiased edges at the
-    // joints, crossings of translucent ink) and the pixels are those of the
-    // finished stroke drawn in one go.
+    // as it was before the running strokes, and the paths are drawn again
+    // clipped to them, so that no pixel takes the ink twice (antialiased
+    // edges at the joints, crossings of translucent ink), the pixels are
+    // those of the finished stroke drawn in one go, and another input's
+    // running stroke keeps its own.
     const uint32_t first = live.drawnPoints == 0 ? 0 : live.drawnPoints - 1;
     const YOSRECT dirty = _Segment(points + first, count - first, live.width);
-    YDKPtr<YOSRectShape> clip;
-    if (g_oGeometryFactory.IsNull() ||
-        !g_oGeometryFactory->CreateRectShape(dirty.left, dirty.top, dirty.right, dirty.bottom, nullptr, &clip))
-        return;
-    m_before->CopyFromGraphics(m_image, dirty.left, dirty.top, dirty.right, dirty.bottom, dirty.left, dirty.top);
-    m_image->SaveState();
-    m_image->SetClipPath(clip, YGS_CLIP_REPLACE);
-    _SetViewTransform(m_image);
-    if (live.opaque)
-        m_image->DrawLines(points, count, live.color, live.width, live.style, YGS_LINE_CAP_STYLE_ROUND,
-                           YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
-    else
-        live.tool->Draw(m_image, 0);
-    m_image->RestoreState();
+    _RedrawInk(dirty);
     live.bounds = Union(live.bounds, dirty);
     live.drawnPoints = count;
     _Flush(dirty);
@@ -196,6 +246,17 @@ bool YOMLiveInk::PenDown(const YWS_INPUT_INFO& input, float x, float y, float, u
     YOSPOINT point;
     if (m_manager.IsNull() || !_EnsureImage() || !_ToPage(x, y, &point))
         return false;
+    const auto earlier = m_live.find(KeyOf(input));
+    if (earlier != m_live.end())
+    {
+        // A press whose stroke before it never got its release: that one
+        // is dropped, and its pixels with it.
+        const Live dropped = earlier->second;
+        m_live.erase(earlier);
+        if (dropped.ink)
+            _RedrawInk(dropped.bounds);
+        _Flush(dropped.bounds);
+    }
     YDKPtr<YOMEditorTools> tools;
     if (!m_manager->GetEditorTools(input, &tools) || tools.IsNull())
         return false;
@@ -209,13 +270,16 @@ bool YOMLiveInk::PenDown(const YWS_INPUT_INFO& input, float x, float y, float, u
     live.style = live.tool->GetLineStyle();
     live.opaque = live.ink && tool != YOM_TOOL_BRUSH && live.tool->GetTransparency() >= 255 &&
                   (live.color >> 24) == 0xFF;
+    live.started = ++m_nStarted;
     if (live.ink)
     {
-        // The page before this stroke, for redrawing its path over.
+        // The page before the running strokes, for redrawing their paths
+        // over; while others run it is already that.
         if (m_before.IsNull() &&
             (!g_oGraphicsFactory->CreateOffScreenGraphics(m_nWidth, m_nHeight, &m_before) || m_before.IsNull()))
             return false;
-        m_image->CopyFromGraphics(m_before, 0, 0);
+        if (!_HasLiveInk())
+            m_image->CopyFromGraphics(m_before, 0, 0);
     }
     Live& held = m_live[KeyOf(input)] = live;
     if (held.ink)
@@ -257,24 +321,27 @@ bool YOMLiveInk::PenUp(const YWS_INPUT_INFO& input, float x, float y, float, uin
     const auto found = m_live.find(KeyOf(input));
     if (found == m_live.end())
         return false;
-    Live live = found->second;
-    m_live.erase(found);
     YOSPOINT point = {NAN, NAN};
     _ToPage(x, y, &point);
     YDKPtr<YOMObject> made;
-    live.tool->OnUp(point.x, point.y, tick, 0, 0, &made);
+    found->second.tool->OnUp(point.x, point.y, tick, 0, 0, &made);
+    if (found->second.ink && found->second.opaque)
+        _DrawInk(found->second); // the last segment, from the tool's own points
+    const Live live = found->second;
+    m_live.erase(found);
+    const bool others = _HasLiveInk();
     if (live.ink && live.opaque)
-        _DrawInk(live); // the last segment, from the tool's own points
-    else if (live.ink && !made.IsNull())
     {
-        // The finished stroke once over the page as it was before it.
+        if (others)
+            _DrawBefore(made);
+    }
+    else if (!made.IsNull() && (live.ink || others))
+    {
+        // The finished object joins the page before the running strokes,
+        // and its bounds come back from there with those strokes over it.
         const YOSRECT bounds = Union(live.bounds, made->GetBoundsAt(m_transform));
-        m_before->CopyFromGraphics(m_image, bounds.left, bounds.top, bounds.right, bounds.bottom, bounds.left,
-                                   bounds.top);
-        m_image->SaveState();
-        _SetViewTransform(m_image);
-        made->Draw(m_image, 0);
-        m_image->RestoreState();
+        _DrawBefore(made);
+        _RedrawInk(bounds);
         _Flush(bounds);
     }
     else if (!made.IsNull())
@@ -287,7 +354,11 @@ bool YOMLiveInk::PenUp(const YWS_INPUT_INFO& input, float x, float y, float, uin
         _Flush(Union(live.bounds, made->GetBoundsAt(m_transform)));
     }
     else
+    {
+        if (live.ink)
+            _RedrawInk(live.bounds);
         _Flush(live.bounds);
+    }
     if (made.IsNull() || out == nullptr)
         return !made.IsNull();
     *out = made.Detach();

@@ -12,6 +12,10 @@
 // bounds. After PenUp the caller adds the object to the page; the image
 // already shows it.
 //
+// Several inputs ink at once: a restored rectangle takes every running
+// stroke again, and what finishes while others run joins the image of the
+// page before them, so that no stroke wipes out another's pixels.
+//
 // Threads: the GTK thread only.
 #pragma once
 
@@ -49,6 +53,8 @@ public:
 
     // Window coordinates; `tick` in milliseconds. False when the input has
     // no tool set, its tool makes nothing, or the point is no number.
+    // `pressure` is not used: strokes keep no pressure; a brush thins with
+    // its speed, from the ticks, as the model draws the finished stroke.
     bool PenDown(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
     bool PenMove(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
     // The finished object, detached, for the caller to add to the page.
@@ -72,12 +78,20 @@ private:
         uint32_t style = 0;
         uint32_t drawnPoints = 0; // points already on the image
         YOSRECT bounds = {0, 0, 0, 0}; // what it covers on the window
+        uint64_t started = 0; // running strokes are drawn in this order
     };
 
     bool _EnsureImage();
     bool _ToPage(float x, float y, YOSPOINT* point);
     YOSRECT _Segment(const YOSPOINT* points, uint32_t count, float width);
     void _DrawInk(Live& live);
+    // The rectangle back from the page before the running strokes, and
+    // every running stroke drawn again clipped to it.
+    void _RedrawInk(const YOSRECT& dirty);
+    void _DrawPath(Live& live);
+    bool _HasLiveInk() const;
+    // A finished object joins the page before the running strokes.
+    void _DrawBefore(YOMObject* made);
     void _Flush(const YOSRECT& rect);
     void _SetViewTransform(YGSGraphics* graphics);
 
@@ -94,4 +108,5 @@ private:
     bool m_bStale = true;
     uint32_t m_nPageDraws = 0;
     std::map<std::vector<int32_t>, Live> m_live;
+    uint64_t m_nStarted = 0;
 };

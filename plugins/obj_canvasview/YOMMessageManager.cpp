@@ -11,6 +11,7 @@
 #include "YOSApplication.h"
 #include "YOSSystem.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMDocumentManager.h"
 #include "YOMDeviceManagerImpl.h"
 #include "YOMEvents.h"
 #include "YOMSettingsManagerImpl.h"

@@ -1,5 +1,7 @@
 #include "YOMObjectsFromFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -7,6 +9,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKImage.h"
+#include "YDKPlatform.h"
 #include "YDKPtr.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
@@ -26,46 +29,11 @@ constexpr float kUsableShare = 0.9f;
 constexpr double kSizeTolerance = 30.0;
 constexpr uint32_t kReadMode = YOS_IO_READ;
 
-template <class T> YDKPtr<T> FileService(const YDKPtr<T>& bound)
-{
-    if (!bound.IsNull())
-        return bound;
-    YDKPtr<T> found;
-    if (!g_oRoot.IsNull())
-        g_oRoot->GetInterface(YOSIdOf<T>(), found.Receive());
-    return found;
-}
-
-std::wstring FileExtension(const wchar_t* path)
-{
-    YDKPtr<YOSFileSystem> fileSystem;
-    YDKPtr<YOSString> extension;
-    if (path == nullptr || g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&fileSystem) || fileSystem.IsNull() ||
-        !fileSystem->SplitPath(path, &extension) || extension.IsNull())
-        return std::wstring();
-    return std::wstring(extension->GetBuffer(), extension->GetLength());
-}
-
-YDKPtr<YGSBitmapImage> LoadPicture(const wchar_t* path, const std::wstring& extension)
-{
-    YDKPtr<YGSBitmapImage> picture;
-    YDKPtr<YGSGraphicsFactory> graphics = FileService(g_oGraphicsFactory);
-    YDKPtr<YOSIO> file;
-    if (graphics.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&file) || file.IsNull() ||
-        !file->Open(path, kReadMode))
-        return picture;
-    const YDKString type = YDKGetImageMimeType(extension.c_str());
-    if (!graphics->LoadImage(file, type.GetBuffer(), &picture))
-        picture.Release();
-    file->Close();
-    return picture;
-}
-
 YDKPtr<YOMObject> MediaObject(const wchar_t* path, const std::wstring& extension)
 {
     YDKPtr<YOMObject> object;
-    YDKPtr<YMSMultimediaFactory> media = FileService(g_oMultimediaFactory);
-    YDKPtr<YOMObjectFactory> objects = FileService(YOMGlobals().objectFactory);
+    YDKPtr<YMSMultimediaFactory> media = YOMBoundService(g_oMultimediaFactory);
+    YDKPtr<YOMObjectFactory> objects = YOMBoundService(YOMGlobals().objectFactory);
     YDKPtr<YMSMultimediaClip> clip;
     YGSImage* preview = nullptr; // kept by the clip
     if (media.IsNull() || objects.IsNull() || !media->CreateClip(path, nullptr, extension.c_str(), 0, &clip) ||
@@ -89,7 +57,7 @@ bool CreateObjectFromFile(const wchar_t* path, uint32_t flags, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    const std::wstring extension = FileExtension(path);
+    const std::wstring extension = YOMFileExtension(path);
     if (extension.empty())
         return false;
     YDKPtr<YOMObject> object;
@@ -100,7 +68,7 @@ bool CreateObjectFromFile(const wchar_t* path, uint32_t flags, YOMObject** out)
     }
     else if (IsPictureFileType(extension.c_str()))
     {
-        YDKPtr<YGSBitmapImage> picture = LoadPicture(path, extension);
+        YDKPtr<YGSBitmapImage> picture = YOMLoadPictureFile(path, extension);
         if (!picture.IsNull() && picture->GetWidth() != 0 && picture->GetHeight() != 0)
             CreatePictureObject(picture, (flags & ~0xFFu) | YOM_INSERT_BY_USER, &object);
     }
@@ -115,7 +83,7 @@ bool CreatePictureObject(YGSImage* image, uint32_t flags, YOMObject** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    YDKPtr<YOMObjectFactory> objects = FileService(YOMGlobals().objectFactory);
+    YDKPtr<YOMObjectFactory> objects = YOMBoundService(YOMGlobals().objectFactory);
     if (image == nullptr || objects.IsNull())
         return false;
     const bool bitmap = image->GetTypeId() != nullptr && YOSIsEqualId(*image->GetTypeId(), IID_YGSBitmapImage);
@@ -172,4 +140,25 @@ void FitObjectToPage(YOMObject* page, YOMObject* object, bool centre)
         const float dy = (p1.y + p2.y) / 2 - (a.y + b.y) / 2;
         object->SetGeometry(YOSPOINT{a.x + dx, a.y + dy}, YOSPOINT{b.x + dx, b.y + dy}, angle);
     }
+}
+
+bool YOMIsRegularFile(const wchar_t* path)
+{
+    struct stat info;
+    return path != nullptr && ::stat(YDKToUTF8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+YDKPtr<YGSBitmapImage> YOMLoadPictureFile(const wchar_t* path, const std::wstring& extension)
+{
+    YDKPtr<YGSBitmapImage> picture;
+    YDKPtr<YGSGraphicsFactory> graphics = YOMBoundService(g_oGraphicsFactory);
+    YDKPtr<YOSIO> file;
+    if (!YOMIsRegularFile(path) || graphics.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateFileIO(&file) || file.IsNull() ||
+        !file->Open(path, kReadMode))
+        return picture;
+    const YDKString type = YDKGetImageMimeType(extension.c_str());
+    if (!graphics->LoadImage(file, type.GetBuffer(), &picture))
+        picture.Release();
+    file->Close();
+    return picture;
 }

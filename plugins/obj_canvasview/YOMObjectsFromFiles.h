@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "YDKPtr.h"
 
 class YGSImage;
+class YGSBitmapImage;
 class YOMObject;
 
 // Insert flags: the low byte says who inserts (2 the user, the only case
@@ -16,6 +20,12 @@ constexpr uint32_t YOM_INSERT_SIZE_SMALL = 0x100;
 constexpr uint32_t YOM_INSERT_SIZE_PAGE = 0x200;
 constexpr uint32_t YOM_INSERT_NO_RESIZE = 0x400;
 constexpr uint32_t YOM_INSERT_KEEP_SIZE = 0x10000;
+
+// A regular file (a FIFO or a device would block whoever opens it).
+bool YOMIsRegularFile(const wchar_t* path);
+// The picture of a regular file (a FIFO or device would block the caller
+// on open) by its extension; null when it does not decode.
+YDKPtr<YGSBitmapImage> YOMLoadPictureFile(const wchar_t* path, const std::wstring& extension);
 
 // A new object of the file, or false and null (no extension, a document
 // that does not load, a picture that does not decode, a clip refused).

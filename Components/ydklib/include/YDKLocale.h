@@ -87,6 +87,10 @@ public:
     YOSBOOL Save(YOSIO* stream) override;
     YOSBOOL SaveToString(YOSString** out) override { return m_oDocument->SaveToString(out); }
     YOSBOOL GetDocumentElement(YOSXMLElement** out) override { return m_oDocument->GetDocumentElement(out); }
+    YOSBOOL SetUnindentedElements(const wchar_t* const* names, uint32_t count) override
+    {
+        return m_oDocument->SetUnindentedElements(names, count);
+    }
 
     // Marks, in elements of that name, the children of a node kind (and for
     // elements and attributes of a name, null for any) as localized content.

@@ -11,6 +11,12 @@
 #include "YOSSocket.h"
 #include "YOSSocketImpl.h"
 
+namespace yosmessagebusconnection
+{
+// Frames of a send queue written by one call at most.
+constexpr int kDrainPieces = 64;
+} // namespace yosmessagebusconnection
+
 long YOSMessageBusNowMs()
 {
     timespec now{};
@@ -179,6 +185,18 @@ bool YOSMessageBusConnection::_WriteFrom(const YOSMessageBusPacket* packet, uint
     return true;
 }
 
+bool YOSMessageBusConnection::_ReceiveSome(void* buffer, uint32_t size, int32_t* received)
+{
+    // Waiting in the receive itself: no attempt that finds nothing, no
+    // wake-ups while the peer is quiet.
+    const YOSBOOL ok = m_pTimedSocket != nullptr
+                           ? m_pTimedSocket->ReceiveWaiting(buffer, static_cast<int32_t>(size), received)
+                           : m_pSocket->Receive(buffer, static_cast<int32_t>(size), received);
+    if (!ok)
+        _Fail(nullptr);
+    return ok != 0;
+}
+
 bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
 {
     uint32_t done = 0;
@@ -197,21 +215,15 @@ bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
         if (size - done >= sizeof(m_ahead))
         {
             // A large payload goes straight into its frame.
-            if (!m_pSocket->Receive(buffer + done, static_cast<int32_t>(size - done), &received))
-            {
-                _Fail(nullptr);
+            if (!_ReceiveSome(buffer + done, size - done, &received))
                 return false;
-            }
             done += static_cast<uint32_t>(received);
             continue;
         }
         // Small reads take whatever has arrived, so that frames that come
         // together cost one receive.
-        if (!m_pSocket->Receive(m_ahead, static_cast<int32_t>(sizeof(m_ahead)), &received))
-        {
-            _Fail(nullptr);
+        if (!_ReceiveSome(m_ahead, sizeof(m_ahead), &received))
             return false;
-        }
         m_nAheadSize = static_cast<uint32_t>(received);
         m_nAheadUsed = 0;
     }
@@ -270,11 +282,18 @@ bool YOSMessageBusConnection::Drain()
         std::lock_guard<std::mutex> guard(m_sendLock);
         while (!m_sendQueue.empty())
         {
-            Outgoing& head = m_sendQueue.front();
-            const uint32_t total = head.packet->GetTotal();
-            int32_t sent = 0;
-            if (!IsOpen() || !m_pTimedSocket->SendNow(head.packet->GetBuffer() + head.offset,
-                                                      static_cast<int32_t>(total - head.offset), &sent))
+            // Every frame waiting goes in one call, as far as the socket
+            // takes them.
+            iovec pieces[yosmessagebusconnection::kDrainPieces];
+            int count = 0;
+            for (auto it = m_sendQueue.begin();
+                 it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces; ++it, ++count)
+            {
+                pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
+                pieces[count].iov_len = it->packet->GetTotal() - it->offset;
+            }
+            size_t sent = 0;
+            if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
             {
                 failed = true;
                 break;
@@ -282,12 +301,20 @@ bool YOSMessageBusConnection::Drain()
             if (sent == 0)
                 return true;
             m_nLastProgressMs = YOSMessageBusNowMs();
-            head.offset += static_cast<uint32_t>(sent);
-            m_nSendBytes -= static_cast<uint32_t>(sent);
-            if (head.offset < total)
-                return true;
-            head.packet->Release();
-            m_sendQueue.pop_front();
+            m_nSendBytes -= sent;
+            while (sent > 0)
+            {
+                Outgoing& head = m_sendQueue.front();
+                const size_t left = head.packet->GetTotal() - head.offset;
+                if (sent < left)
+                {
+                    head.offset += static_cast<uint32_t>(sent);
+                    return true;
+                }
+                sent -= left;
+                head.packet->Release();
+                m_sendQueue.pop_front();
+            }
         }
         if (!failed)
         {

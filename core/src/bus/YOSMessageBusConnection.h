@@ -131,6 +131,9 @@ private:
 
     bool _ReadPacket();
     bool _AcceptOne();
+    // One receive of up to `size` bytes, waiting until some come; a
+    // failure fails the connection.
+    bool _ReceiveSome(void* buffer, uint32_t size, int32_t* received);
     // Receives exactly `size` bytes; false on any failure.
     bool _ReceiveExactly(uint8_t* buffer, uint32_t size);
     bool _WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset);

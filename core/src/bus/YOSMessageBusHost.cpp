@@ -43,6 +43,23 @@ bool ReadName(const YOS_MSGBUS_REGISTER_DATA& data, std::wstring* name)
     return false;
 }
 
+// The host whose route lock the current thread holds, if any.
+thread_local const void* t_pRouting = nullptr;
+
+// Marks the thread as routing for `host` while it holds the route lock.
+class RoutingScope
+{
+public:
+    RoutingScope(const void* host, std::mutex& lock) : m_guard(lock), m_pOuter(t_pRouting) { t_pRouting = host; }
+    ~RoutingScope() { t_pRouting = m_pOuter; }
+    RoutingScope(const RoutingScope&) = delete;
+    RoutingScope& operator=(const RoutingScope&) = delete;
+
+private:
+    std::lock_guard<std::mutex> m_guard;
+    const void* const m_pOuter;
+};
+
 void DetachQueue(YOSMessageBusConnection* connection, YOSEventQueue* queue)
 {
     YOSEventSource* source = nullptr;
@@ -218,15 +235,15 @@ void YOSMessageBusHost::_Dispatch(YOSEvent* event)
     }
     else if (YOSEventGroup(id) == YOS_MSGBUS_GROUP_FRAME && YOSEventCode(id) == YOS_MSGBUS_CODE_OUTGOING)
     {
-        // The host process's own frames.
-        std::lock_guard<std::mutex> route(m_routeLock);
+        // The host process's own frames, sent while this thread routed.
+        yosmessagebushost::RoutingScope route(this, m_routeLock);
         _Route(static_cast<YOSMessageBusPacket*>(object), YOSBusEventValue(event));
     }
 }
 
 bool YOSMessageBusHost::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
-    std::lock_guard<std::mutex> route(m_routeLock);
+    yosmessagebushost::RoutingScope route(this, m_routeLock);
     return _OnIncoming(packet, connection->GetId());
 }
 
@@ -251,6 +268,7 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
     YOSMessageBusConnection* oldest = nullptr;
     connection->Retain();
     {
+        std::lock_guard<std::mutex> route(m_routeLock);
         std::lock_guard<std::mutex> lock(m_connectionsLock);
         if (m_pending.size() >= YOS_MSGBUS_UNPROVEN_LIMIT)
         {
@@ -271,6 +289,7 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
     {
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Message bus connection %d could not start", id);
         {
+            std::lock_guard<std::mutex> route(m_routeLock);
             std::lock_guard<std::mutex> lock(m_connectionsLock);
             m_pending.erase(id);
             _SignalIfNoConnections();
@@ -286,17 +305,14 @@ void YOSMessageBusHost::_OnNewConnection(YOSMessageBusConnection* connection)
 
 bool YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId)
 {
+    // The route lock held: the maps change only under it.
     YOSMessageBusConnection* pending = nullptr;
-    bool known = false;
+    const bool known = m_connections.count(connectionId) != 0;
+    if (!known)
     {
-        std::lock_guard<std::mutex> lock(m_connectionsLock);
-        known = m_connections.count(connectionId) != 0;
-        if (!known)
-        {
-            auto found = m_pending.find(connectionId);
-            if (found != m_pending.end())
-                pending = found->second;
-        }
+        auto found = m_pending.find(connectionId);
+        if (found != m_pending.end())
+            pending = found->second;
     }
     if (pending != nullptr)
         return _OnAuthentication(pending, packet);
@@ -429,36 +445,25 @@ int32_t YOSMessageBusHost::AcquireIdFor(const wchar_t* name, bool owner, int32_t
 
 void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
 {
-    std::vector<YOSMessageBusConnection*> targets;
+    // With the route lock held, under which alone the map changes and its
+    // references go: no other lock, no copy of the map.
+    if (id != YOS_MSGBUS_NO_ID)
     {
-        std::lock_guard<std::mutex> lock(m_connectionsLock);
-        if (id != YOS_MSGBUS_NO_ID)
-        {
-            auto found = m_connections.find(id);
-            if (found != m_connections.end())
-                targets.push_back(found->second);
-        }
-        else
-        {
-            // Every connection gets every frame; the one it is meant for first.
-            auto addressed = m_connections.find(packet->GetDestination());
-            if (addressed != m_connections.end())
-                targets.push_back(addressed->second);
-            for (auto& entry : m_connections)
-                if (entry.first != packet->GetDestination())
-                    targets.push_back(entry.second);
-        }
-        for (YOSMessageBusConnection* connection : targets)
-            connection->Retain();
+        auto found = m_connections.find(id);
+        if (found != m_connections.end())
+            found->second->Enqueue(packet);
+        return;
     }
     // Every relayed frame reaches the host's own listeners too.
-    if (id == YOS_MSGBUS_NO_ID)
-        YOSPostPacketAsMessage(m_pCaster, packet);
-    for (YOSMessageBusConnection* connection : targets)
-    {
-        connection->Enqueue(packet);
-        connection->Release();
-    }
+    YOSPostPacketAsMessage(m_pCaster, packet);
+    // Every connection gets every frame; the one it is meant for first.
+    const int32_t destination = packet->GetDestination();
+    auto addressed = m_connections.find(destination);
+    if (addressed != m_connections.end())
+        addressed->second->Enqueue(packet);
+    for (auto& entry : m_connections)
+        if (entry.first != destination)
+            entry.second->Enqueue(packet);
 }
 
 void YOSMessageBusHost::_AnnounceRelease(int32_t id)
@@ -485,6 +490,7 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
     bool routed = false;
     bool waiting = false;
     {
+        std::lock_guard<std::mutex> route(m_routeLock);
         std::lock_guard<std::mutex> lock(m_connectionsLock);
         auto found = m_connections.find(id);
         if (found != m_connections.end() && found->second == connection)
@@ -509,7 +515,7 @@ void YOSMessageBusHost::_OnClosed(YOSMessageBusConnection* connection)
     // Nobody learnt of a connection that never proved itself.
     if (!routed)
         return;
-    std::lock_guard<std::mutex> route(m_routeLock);
+    yosmessagebushost::RoutingScope route(this, m_routeLock);
     _AnnounceRelease(id);
     std::vector<int32_t> owned;
     {
@@ -560,6 +566,7 @@ void YOSMessageBusHost::_CloseAllConnections()
 {
     std::vector<YOSMessageBusConnection*> all;
     {
+        std::lock_guard<std::mutex> route(m_routeLock);
         std::lock_guard<std::mutex> lock(m_connectionsLock);
         for (auto* map : {&m_connections, &m_pending})
         {
@@ -593,11 +600,24 @@ YOSBOOL YOSMessageBusHost::Send(const void* payload, uint32_t length, int32_t so
         return 0;
     }
     YOSBOOL queued = 0;
+    if (yosmessagebushost::t_pRouting == this)
     {
+        // Sent from inside routing (a hook of the caster): the bus thread
+        // routes it once this frame is through.
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (m_bRunning)
             queued = YOSPostBusEvent(m_pListenerSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING,
                                      packet, YOS_MSGBUS_NO_ID);
+    }
+    else
+    {
+        // Routed on the sender's thread: no hand-over to the bus thread.
+        yosmessagebushost::RoutingScope route(this, m_routeLock);
+        if (_IsRunning())
+        {
+            _Route(packet, YOS_MSGBUS_NO_ID);
+            queued = 1;
+        }
     }
     packet->Release();
     return queued;

@@ -146,13 +146,15 @@ private:
     std::map<int32_t, YOSMessageBusConnection*> m_pending;
     std::recursive_mutex m_idLock;
     // One frame at a time: handling it and queueing it for every connection.
+    // The connection maps change only under it (and then the connections
+    // lock as well), so routing reads them with this lock alone.
     std::mutex m_routeLock;
     // Start and stop, one at a time.
     std::mutex m_startStopLock;
     // Guards m_bRunning, m_nPort and m_pListenerSource for senders.
     std::mutex m_stateLock;
-    // Guards the two connection maps: the bus thread changes them, the stop
-    // reads them.
+    // Guards the two connection maps beside the route lock: the bus thread
+    // changes them under both, the stop reads them under this one.
     std::mutex m_connectionsLock;
     std::condition_variable m_noConnections;
 };

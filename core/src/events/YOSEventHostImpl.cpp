@@ -44,6 +44,12 @@ YOSBOOL YOSEventHostImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YOSEventHostImpl::AddSource(YOSEventSource* source, YOSEventListener* listener)
 {
+    return AddFilteredSource(source, listener, nullptr);
+}
+
+YOSBOOL YOSEventHostImpl::AddFilteredSource(YOSEventSource* source, YOSEventListener* listener,
+                                            YOSEventQueueFilter* filter)
+{
     if (source == nullptr || listener == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> subscribing(m_subscribeLock);
@@ -60,7 +66,13 @@ YOSBOOL YOSEventHostImpl::AddSource(YOSEventSource* source, YOSEventListener* li
         YOSAddRetained(subscription.listeners, listener);
     }
     if (subscribe)
-        source->AddListener(m_pQueue);
+    {
+        YOSEventSourceCoreImpl* filtering = filter != nullptr ? dynamic_cast<YOSEventSourceCoreImpl*>(source) : nullptr;
+        if (filtering != nullptr)
+            filtering->AddFilteredListener(m_pQueue, filter);
+        else
+            source->AddListener(m_pQueue);
+    }
     return 1;
 }
 

@@ -32,6 +32,10 @@ public:
     YOSBOOL AddSource(YOSEventSource* source, YOSEventListener* listener) override;
     YOSBOOL RemoveSource(YOSEventSource* source, YOSEventListener* listener) override;
     YOSBOOL HasSource(YOSEventSource* source, YOSEventListener* listener) override;
+    // AddSource for a host that serves one listener: when this subscribes
+    // the host to the source, the host's queue gets only the events
+    // `filter` wants (a source of another kind gets no filter).
+    YOSBOOL AddFilteredSource(YOSEventSource* source, YOSEventListener* listener, YOSEventQueueFilter* filter);
     // The "Event Host" thread: dispatches until a stop or the deletion.
     void Run() override;
 

@@ -1,9 +1,24 @@
 #include "YOSEventSourceImpl.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "YOSCoreFunctions.h"
+
+namespace yoseventsourceimpl
+{
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+} // namespace yoseventsourceimpl
 
 bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs)
 {
@@ -30,13 +45,17 @@ YOSEventQueueList::~YOSEventQueueList()
     }
 }
 
-YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue)
+YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue, YOSEventQueueFilter* filter)
 {
     if (queue == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (YOSAddRetained(m_queues, queue) && m_pOwner != nullptr)
-        m_pOwner->Retain();
+    if (YOSAddRetained(m_queues, queue))
+    {
+        m_filters.push_back(filter);
+        if (m_pOwner != nullptr)
+            m_pOwner->Retain();
+    }
     return 1;
 }
 
@@ -45,7 +64,13 @@ YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue)
     bool removed = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        removed = YOSTakeFirst(m_queues, queue);
+        auto found = std::find(m_queues.begin(), m_queues.end(), queue);
+        if (found != m_queues.end())
+        {
+            m_filters.erase(m_filters.begin() + (found - m_queues.begin()));
+            m_queues.erase(found);
+            removed = true;
+        }
     }
     // Outside the lock: the owner's last reference may go here.
     if (removed)
@@ -72,6 +97,8 @@ YOSBOOL YOSEventQueueList::Push(YOSEvent* event)
     const size_t count = m_queues.size();
     for (size_t i = 0; i < count && i < m_queues.size(); ++i)
     {
+        if (m_filters[i] != nullptr && !m_filters[i]->WantsEvent(event))
+            continue;
         if ((m_queues[i]->Push(event) & 0xFF) == 0)
             result = 0;
     }
@@ -185,15 +212,62 @@ YOSBOOL YOSEventQueueImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOSEventQueue>(this, id, out);
 }
 
+bool YOSEventQueueImpl::_WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs)
+{
+    while (m_events.empty())
+    {
+        timespec limit{};
+        if (deadlineNs != 0)
+        {
+            const int64_t left = deadlineNs - yoseventsourceimpl::MonotonicNs();
+            if (left <= 0)
+                return false;
+            limit.tv_sec = static_cast<time_t>(left / 1000000000);
+            limit.tv_nsec = static_cast<long>(left % 1000000000);
+        }
+        // A push after the unlock changes the word, so the wait returns at once.
+        const uint32_t seen = __atomic_load_n(&m_nPushes, __ATOMIC_ACQUIRE);
+        ++m_nWaiters;
+        guard.unlock();
+        ::syscall(SYS_futex, &m_nPushes, FUTEX_WAIT_PRIVATE, seen, deadlineNs != 0 ? &limit : nullptr, nullptr, 0);
+        guard.lock();
+        --m_nWaiters;
+        // Woken or not, this waiter looks at the queue again: a wake sent
+        // meanwhile is used up.
+        if (m_nWakesSent > 0)
+            --m_nWakesSent;
+    }
+    return true;
+}
+
+bool YOSEventQueueImpl::_TakeWake()
+{
+    // Waiters already woken need no second wake: a burst of pushes to one
+    // waiting popper costs one wake.
+    if (m_nWaiters <= m_nWakesSent)
+        return false;
+    ++m_nWakesSent;
+    __atomic_add_fetch(&m_nPushes, 1, __ATOMIC_RELEASE);
+    return true;
+}
+
+void YOSEventQueueImpl::_WakeOne(bool wake)
+{
+    if (wake)
+        ::syscall(SYS_futex, &m_nPushes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 YOSBOOL YOSEventQueueImpl::Push(YOSEvent* event)
 {
     if (event != nullptr)
         event->Retain();
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.push_back(event);
+        wake = _TakeWake();
     }
-    m_filled.notify_one();
+    _WakeOne(wake);
     return 1;
 }
 
@@ -202,7 +276,7 @@ YOSBOOL YOSEventQueueImpl::Pop(YOSEvent** out)
     if (out == nullptr)
         return 0;
     std::unique_lock<std::mutex> guard(m_lock);
-    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    _WaitFilled(guard, 0);
     YOSEvent* event = m_events.front();
     m_events.pop_front();
     *out = event;
@@ -216,8 +290,10 @@ YOSBOOL YOSEventQueueImpl::PopWithin(uint32_t milliseconds, YOSEvent** out, bool
     if (out == nullptr)
         return 0;
     *out = nullptr;
+    // 0 ms gives up at once when nothing waits, as a wait for 0 ms did.
+    const int64_t deadline = yoseventsourceimpl::MonotonicNs() + static_cast<int64_t>(milliseconds) * 1000000 + 1;
     std::unique_lock<std::mutex> guard(m_lock);
-    if (!m_filled.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return !m_events.empty(); }))
+    if (!_WaitFilled(guard, deadline))
     {
         if (timedOut != nullptr)
             *timedOut = true;
@@ -237,7 +313,7 @@ YOSBOOL YOSEventQueueImpl::Peek(YOSEvent** out)
 void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_filled.wait(guard, [this] { return !m_events.empty(); });
+    _WaitFilled(guard, 0);
     if (into.empty())
         into.swap(m_events);
     else
@@ -251,12 +327,14 @@ void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())
         return;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.insert(m_events.begin(), entries.begin(), entries.end());
+        wake = _TakeWake();
     }
     entries.clear();
-    m_filled.notify_one();
+    _WakeOne(wake);
 }
 
 // ---- YOSEventListenerCoreImpl

@@ -15,6 +15,16 @@
 // another source is refused and logged before anything is queued.
 bool YOSCheckEventSender(YOSEvent* event, YOSEventSource* source, YOSInterface* logAs);
 
+// Decides on the posting thread whether a queue subscribed with it gets an
+// event, so that a thread that would only drop the event is not woken. It
+// must outlive its subscription and must not post or subscribe itself.
+class YOSEventQueueFilter
+{
+public:
+    virtual ~YOSEventQueueFilter() {}
+    virtual bool WantsEvent(YOSEvent* event) = 0;
+};
+
 // The queues subscribed to one source, shared by event sources and timers.
 // The owner is retained once per queue held, so it outlives every
 // subscription. Push runs under the listener lock, which is recursive.
@@ -27,7 +37,8 @@ public:
     YOSEventQueueList(const YOSEventQueueList&) = delete;
     YOSEventQueueList& operator=(const YOSEventQueueList&) = delete;
 
-    YOSBOOL Add(YOSEventQueue* queue);
+    // A queue already subscribed keeps its filter.
+    YOSBOOL Add(YOSEventQueue* queue, YOSEventQueueFilter* filter = nullptr);
     YOSBOOL Remove(YOSEventQueue* queue);
     YOSBOOL Has(YOSEventQueue* queue);
     // Pushes into every queue in order; 0 when any refused (the others still
@@ -38,6 +49,7 @@ private:
     YOSInterface* const m_pOwner; // retained once per queue
     std::recursive_mutex m_lock;
     std::vector<YOSEventQueue*> m_queues; // one reference each
+    std::vector<YOSEventQueueFilter*> m_filters; // beside each queue, or null
 };
 
 // Faces: YOSEventSource, then YOSEventProcessor (hooks); one count.
@@ -52,6 +64,11 @@ public:
     YOSBOOL AddListener(YOSEventQueue* queue) override { return m_queues.Add(queue); }
     YOSBOOL RemoveListener(YOSEventQueue* queue) override { return m_queues.Remove(queue); }
     YOSBOOL HasListener(YOSEventQueue* queue) override { return m_queues.Has(queue); }
+    // A listener that gets only the events `filter` wants.
+    YOSBOOL AddFilteredListener(YOSEventQueue* queue, YOSEventQueueFilter* filter)
+    {
+        return m_queues.Add(queue, filter);
+    }
     // Sender check, pre-filter, hooks in order, then every subscribed queue.
     YOSBOOL Post(YOSEvent* event) override;
     YOSBOOL AddHook(YOSEventHook* hook) override;
@@ -100,9 +117,24 @@ public:
     void PushFront(std::deque<YOSEvent*>& entries);
 
 private:
+    // Waits, with the lock held on entry and exit, until the queue holds an
+    // entry or the deadline (monotonic nanoseconds, 0: none) passed; false
+    // on a time-out.
+    bool _WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs);
+    // With the lock held, after a push: whether a waiter is still to be
+    // woken; if so it counts the wake as sent.
+    bool _TakeWake();
+    // Outside the lock, when _TakeWake answered true.
+    void _WakeOne(bool wake);
+
+    // A futex word of its own instead of a condition variable: a woken
+    // popper takes the lock as it is, not as contended, so that handing an
+    // event over costs the pusher's wake and the popper's wait only.
     std::mutex m_lock;
-    std::condition_variable m_filled;
     std::deque<YOSEvent*> m_events; // one reference each
+    uint32_t m_nWaiters = 0;        // under m_lock
+    uint32_t m_nWakesSent = 0;      // under m_lock: wakes no waiter has returned from yet
+    uint32_t m_nPushes = 0;         // the futex word; changed under m_lock
 };
 
 // Calls its callback, under its own lock when it has one, so that one

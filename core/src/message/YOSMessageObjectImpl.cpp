@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "YDKPtr.h"
+#include "YOSEventHostImpl.h"
 #include "YOSEventSourceImpl.h"
 #include "YOSObject.h"
 #include "YOSValueObjects.h"
@@ -162,7 +163,28 @@ bool YOSMessageObjectCoreImpl::Attach()
     if (m_pEventSource == nullptr || m_pConnectSource == nullptr || m_pListener == nullptr || m_pHost == nullptr ||
         m_pBusCaster == nullptr)
         return false;
-    return m_pHost->AddSource(m_pBusCaster, m_pListener) && m_pHost->AddSource(m_pConnectSource, m_pListener);
+    // The host is this object's alone: its queue takes only the frames the
+    // object acts on.
+    YOSEventHostImpl* host = dynamic_cast<YOSEventHostImpl*>(m_pHost);
+    const YOSBOOL attached = host != nullptr ? host->AddFilteredSource(m_pBusCaster, m_pListener, this)
+                                             : m_pHost->AddSource(m_pBusCaster, m_pListener);
+    return attached && m_pHost->AddSource(m_pConnectSource, m_pListener);
+}
+
+bool YOSMessageObjectCoreImpl::WantsEvent(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record == nullptr || YOSEventTypeNumber(event->GetCode()) != g_nYOSEventTypeMessage ||
+        record->size < sizeof(YOS_MSGBUS_MESSAGE_RECORD))
+        return true;
+    const YOS_MSGBUS_MESSAGE_RECORD* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
+    // The host's notices and status always; other frames only from or to
+    // the object's id. The id changes only on the object's own thread, with
+    // every frame posted before it still to come there: with no id yet
+    // everything is kept, as that thread may learn the id first.
+    const int32_t id = GetOwnerId();
+    return message->source == YOS_MSGBUS_HOST_ID || id == YOS_MSGBUS_NO_ID || message->source == id ||
+           message->destination == id;
 }
 
 YOSMessageBus* YOSMessageObjectCoreImpl::_Bus() const

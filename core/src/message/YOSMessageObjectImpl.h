@@ -12,6 +12,7 @@
 #include "YOSCoreGlobals.h"
 #include "YOSMessage.h"
 #include "YOSMessageBus.h"
+#include "YOSEventSourceImpl.h"
 
 class YOSEventSourceCoreImpl;
 
@@ -38,7 +39,8 @@ struct YOSMessageItem
 // when that thread's outermost scope ends.
 class YOSMessageObjectCoreImpl : public YOSMessageObject,
                                  public YOSEventSourceCallback,
-                                 public YOSEventListenerCallback
+                                 public YOSEventListenerCallback,
+                                 public YOSEventQueueFilter
 {
 public:
     int32_t Retain() override { return YOSAtomicIncrement(&m_nRefCount); }
@@ -55,6 +57,9 @@ public:
 
     // The bus's MESSAGE events, on the object's event-host thread.
     void OnEvent(YOSEvent* event) override;
+    // On the bus's posting thread: whether OnEvent could act on a frame, so
+    // that frames between others do not wake the object's thread.
+    bool WantsEvent(YOSEvent* event) override;
 
     // Makes the event source, listener and event host and attaches the
     // object to the bus's caster; false when any of them is missing.

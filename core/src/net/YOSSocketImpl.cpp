@@ -452,27 +452,51 @@ YOSBOOL YOSSocketImpl::SendTo(const void* data, int32_t size, int32_t* sent, uin
     return 1;
 }
 
+template <class Act> YOSBOOL YOSSocketImpl::_Once(Act act, bool zeroIsEnd, size_t* done)
+{
+    *done = 0;
+    const int fd = _AcquireDescriptor();
+    if (fd < 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    const ssize_t count = act(fd);
+    const int error = errno;
+    _ReleaseDescriptor();
+    if (count > 0 || (count == 0 && !zeroIsEnd))
+    {
+        *done = static_cast<size_t>(count);
+        return 1;
+    }
+    if (count == 0)
+        return _Fail(YOS_SOCKET_ERROR_CLOSED);
+    if (yossocketimpl::IsRetry(error))
+        return 1;
+    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+}
+
 YOSBOOL YOSSocketImpl::SendNow(const void* data, int32_t size, int32_t* sent)
 {
     if (sent != nullptr)
         *sent = 0;
     if ((data == nullptr && size != 0) || size < 0)
         return _Fail(YOS_SOCKET_ERROR_FAILED);
-    const int fd = _AcquireDescriptor();
-    if (fd < 0)
-        return _Fail(YOS_SOCKET_ERROR_CLOSED);
-    const ssize_t count = ::send(fd, data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-    const int error = errno;
-    _ReleaseDescriptor();
-    if (count >= 0)
-    {
-        if (sent != nullptr)
-            *sent = static_cast<int32_t>(count);
-        return 1;
-    }
-    if (yossocketimpl::IsRetry(error))
-        return 1;
-    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+    size_t done = 0;
+    const YOSBOOL ok = _Once(
+        [&](int fd) { return ::send(fd, data, static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL); }, false,
+        &done);
+    if (sent != nullptr)
+        *sent = static_cast<int32_t>(done);
+    return ok;
+}
+
+YOSBOOL YOSSocketImpl::SendPiecesNow(const iovec* pieces, int count, size_t* sent)
+{
+    *sent = 0;
+    if (pieces == nullptr || count <= 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(pieces);
+    message.msg_iovlen = static_cast<size_t>(count);
+    return _Once([&](int fd) { return ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL); }, false, sent);
 }
 
 YOSBOOL YOSSocketImpl::ReceiveNow(void* buffer, int32_t size, int32_t* received)
@@ -481,23 +505,41 @@ YOSBOOL YOSSocketImpl::ReceiveNow(void* buffer, int32_t size, int32_t* received)
         *received = 0;
     if (buffer == nullptr || size <= 0)
         return _Fail(YOS_SOCKET_ERROR_FAILED);
-    const int fd = _AcquireDescriptor();
-    if (fd < 0)
-        return _Fail(YOS_SOCKET_ERROR_CLOSED);
-    const ssize_t count = ::recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
-    const int error = errno;
-    _ReleaseDescriptor();
-    if (count > 0)
-    {
-        if (received != nullptr)
-            *received = static_cast<int32_t>(count);
-        return 1;
-    }
-    if (count == 0)
-        return _Fail(YOS_SOCKET_ERROR_CLOSED);
-    if (yossocketimpl::IsRetry(error))
-        return 1;
-    return _IsClosed() ? _Fail(YOS_SOCKET_ERROR_CLOSED) : _FailFromErrno(error);
+    size_t done = 0;
+    const YOSBOOL ok =
+        _Once([&](int fd) { return ::recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT); }, true, &done);
+    if (received != nullptr)
+        *received = static_cast<int32_t>(done);
+    return ok;
+}
+
+YOSBOOL YOSSocketImpl::ReceiveWaiting(void* buffer, int32_t size, int32_t* received)
+{
+    if (received != nullptr)
+        *received = 0;
+    if (buffer == nullptr || size <= 0)
+        return _Fail(YOS_SOCKET_ERROR_FAILED);
+    // The use taken keeps the number ours while the receive waits; a Close
+    // meanwhile shuts the socket down, which ends the receive with 0.
+    auto waiting = [&](int fd) -> ssize_t {
+        for (;;)
+        {
+            const ssize_t count = ::recv(fd, buffer, static_cast<size_t>(size), 0);
+            if (count >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                return count;
+            if (errno == EINTR)
+                continue;
+            // A descriptor in non-blocking mode: wait for bytes, then read.
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, -1) < 0 && errno != EINTR)
+                return -1;
+        }
+    };
+    size_t done = 0;
+    const YOSBOOL ok = _Once(waiting, true, &done);
+    if (received != nullptr)
+        *received = static_cast<int32_t>(done);
+    return ok;
 }
 
 bool YOSSocketImpl::SetNoDelay()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <mutex>
 
@@ -46,10 +47,17 @@ public:
     // One send that never waits: `sent` may be 0 when the socket takes
     // nothing now. Fails only on a failed or closed socket.
     YOSBOOL SendNow(const void* data, int32_t size, int32_t* sent);
+    // SendNow of several pieces in one call, in their order.
+    YOSBOOL SendPiecesNow(const iovec* pieces, int count, size_t* sent);
     // One receive that never waits: `received` is 0 when nothing has
     // arrived. Fails on a failed or closed socket and at the end of the
     // stream.
     YOSBOOL ReceiveNow(void* buffer, int32_t size, int32_t* received);
+    // One receive that waits in the kernel, without turns, until bytes come:
+    // one system call when they are there or once they arrive. A Close on
+    // another thread ends the wait (the shutdown wakes it) as a closed
+    // socket; so does the end of the stream.
+    YOSBOOL ReceiveWaiting(void* buffer, int32_t size, int32_t* received);
     // TCP_NODELAY: small frames go out at once instead of waiting for an ack.
     bool SetNoDelay();
     // For a thread that waits on many sockets in one poll: the descriptor
@@ -71,6 +79,10 @@ private:
     template <class Act> int _Attempt(int fd, Act act, long* result);
     template <class Act>
     YOSBOOL _WhenReady(bool forWrite, uint32_t limitMs, bool* timedOut, Act act, long* result);
+    // Runs `act` (a count, or -1 with errno set) once on the descriptor:
+    // 1 with the count in `done` (0 when the descriptor was not ready), 0 on
+    // a failure. `zeroIsEnd`: a count of 0 is the end of the stream.
+    template <class Act> YOSBOOL _Once(Act act, bool zeroIsEnd, size_t* done);
     // getpeername or getsockname.
     YOSBOOL _QueryAddress(int (*query)(int, sockaddr*, socklen_t*), uint32_t* address, uint32_t* port);
     YOSBOOL _Fail(uint32_t code);

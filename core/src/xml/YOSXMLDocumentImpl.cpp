@@ -40,6 +40,7 @@ YOSBOOL YOSXMLDocumentImpl::Clone(YOSObject** out)
     if (out == nullptr)
         return 0;
     YOSXMLDocumentImpl* copy = new YOSXMLDocumentImpl();
+    copy->m_unindented = m_unindented;
     if (!_CloneChildrenInto(copy))
     {
         copy->Release();
@@ -47,6 +48,17 @@ YOSBOOL YOSXMLDocumentImpl::Clone(YOSObject** out)
         return 0;
     }
     *out = static_cast<YOSXMLDocument*>(copy);
+    return 1;
+}
+
+YOSBOOL YOSXMLDocumentImpl::SetUnindentedElements(const wchar_t* const* names, uint32_t count)
+{
+    if (names == nullptr && count != 0)
+        return 0;
+    m_unindented.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        if (names[i] != nullptr && names[i][0] != 0)
+            m_unindented.insert(names[i]);
     return 1;
 }
 
@@ -360,6 +372,7 @@ YOSBOOL YOSXMLDocumentImpl::Save(YOSIO* stream)
     if (stream == nullptr)
         return 0;
     YOSXMLWriter writer(stream);
+    writer.SetUnindented(&m_unindented);
     return writer.Write(this, _DocumentElement()) ? 1 : 0;
 }
 
@@ -369,6 +382,7 @@ YOSBOOL YOSXMLDocumentImpl::SaveToString(YOSString** out)
         return 0;
     *out = nullptr;
     YOSXMLWriter writer(nullptr);
+    writer.SetUnindented(&m_unindented);
     if (!writer.Write(this, _DocumentElement()))
         return 0;
     // The document element alone, without the comments around it.

@@ -1,6 +1,9 @@
 // The XML document: the top of a tree, its loader and its writer.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include "YOSXMLNodes.h"
 
 class YOSXMLDocumentImpl final : public YOSXMLNodeBase<YOSXMLDocument, YOSXMLContainerCoreImpl>
@@ -14,7 +17,10 @@ public:
     YOSBOOL Save(YOSIO* stream) override;
     YOSBOOL SaveToString(YOSString** out) override;
     YOSBOOL GetDocumentElement(YOSXMLElement** out) override;
+    YOSBOOL SetUnindentedElements(const wchar_t* const* names, uint32_t count) override;
 
 private:
     YOSXMLElementImpl* _DocumentElement();
+
+    std::unordered_set<std::wstring> m_unindented;
 };

@@ -194,14 +194,17 @@ void YOSXMLWriter::_Elements(YOSXMLElementImpl* root)
         YOSXMLNodeCoreImpl* next;
         bool textual;
         bool afterCDATA;
+        // Inside an element named unindented.
+        bool plain;
     };
     std::vector<Open> open;
     _LineBreak(0);
     if (m_bCollect)
         m_nRootStart = m_out.Buffer().size();
     bool textual = false;
+    const bool rootPlain = _IsUnindented(root);
     if (_StartTag(root, &textual))
-        open.push_back({root, root->FirstChild(), textual, false});
+        open.push_back({root, root->FirstChild(), textual || rootPlain, false, rootPlain});
     while (!open.empty())
     {
         Open& top = open.back();
@@ -229,8 +232,9 @@ void YOSXMLWriter::_Elements(YOSXMLElementImpl* root)
             YOSXMLElementImpl* element = static_cast<YOSXMLElementImpl*>(child);
             if (!inText)
                 _LineBreak(level);
+            const bool plain = top.plain || _IsUnindented(element);
             if (_StartTag(element, &textual))
-                open.push_back({element, element->FirstChild(), textual, false});
+                open.push_back({element, element->FirstChild(), textual || plain, false, plain});
             break;
         }
         case YOS_XML_COMMENT_NODE:
@@ -283,6 +287,12 @@ bool YOSXMLWriter::_StartTag(YOSXMLElementImpl* element, bool* textual)
     }
     _Ascii(empty ? " />" : ">");
     return !empty;
+}
+
+bool YOSXMLWriter::_IsUnindented(YOSXMLElementImpl* element) const
+{
+    return m_pUnindented != nullptr && !m_pUnindented->empty() &&
+           m_pUnindented->count(element->TagName().ToWide()) != 0;
 }
 
 void YOSXMLWriter::_EndTag(YOSXMLElementImpl* element)

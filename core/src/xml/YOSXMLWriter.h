@@ -13,6 +13,9 @@ class YOSXMLWriter
 public:
     // Writes into the stream, or only collects the text when it is null.
     explicit YOSXMLWriter(YOSIO* stream) : m_out(stream), m_bCollect(stream == nullptr) {}
+    // Elements of these names and all inside them get no line breaks or
+    // indentation in their content. The set outlives the writer.
+    void SetUnindented(const std::unordered_set<std::wstring>* names) { m_pUnindented = names; }
 
     // Checks the whole document first and writes nothing when XML cannot
     // carry it; false then, and when a write fails.
@@ -32,6 +35,7 @@ private:
     // Writes the start tag; false when it closed the element at once (" />").
     // `textual`: the element holds text or CDATA.
     bool _StartTag(YOSXMLElementImpl* element, bool* textual);
+    bool _IsUnindented(YOSXMLElementImpl* element) const;
     void _EndTag(YOSXMLElementImpl* element);
     void _Attributes(YOSXMLElementImpl* element);
     void _Comment(const YOSNodeText& data);
@@ -49,4 +53,5 @@ private:
     std::unordered_set<const YOSNodeText*> m_goodNames;
     size_t m_nRootStart = 0;
     size_t m_nRootEnd = 0;
+    const std::unordered_set<std::wstring>* m_pUnindented = nullptr;
 };

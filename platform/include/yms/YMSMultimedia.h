@@ -25,6 +25,14 @@ public:
     // file (entry null: the file itself); type is an extension ("mp4").
     virtual YOSBOOL CreateClip(const wchar_t* path, const wchar_t* entry, const wchar_t* type, uint32_t flags,
                                YMSMultimediaClip** out) = 0;
+    // The clip the multimedia manager knows by that id (GetClipId).
+    virtual YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out)
+    {
+        (void)id;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
 
 // One piece of media.
@@ -61,6 +69,10 @@ public:
     // Whether a clip can be made of files with the extension (without the
     // dot). Refused until a multimedia system says otherwise.
     virtual YOSBOOL IsSupportedExtension(const wchar_t*) { return 0; }
+    // The id under which the manager keeps the clip's media for this
+    // session, so another view of the same process finds it again; false
+    // for a clip it does not keep.
+    virtual YOSBOOL GetClipId(YMSMultimediaClip*, YOSGUID*) { return 0; }
     // A new list of the file patterns (strings) of a media kind
     // (YMS_MEDIA_*); flags are kept for callers (pass 1).
     virtual YOSBOOL GetFilePatterns(uint32_t, YOSList** out, uint32_t)

@@ -578,6 +578,11 @@ public:
     // A detached, read-only copy that keeps ids and id texts and shares
     // point data, for saving without holding the lock.
     virtual YOSBOOL Snapshot(YOMDocument** out) = 0;
+    // A detached copy that keeps ids and id texts like a snapshot's but may
+    // be changed: for a save that writes what memory holds otherwise (file
+    // links relative to the file). Its ids stay the original's, so it never
+    // joins another document. Works on a snapshot too.
+    virtual YOSBOOL CopyForSave(YOMDocument** out) = 0;
 };
 
 // ---- serializers and recognizers

@@ -122,7 +122,9 @@ public:
 };
 
 // A layout window that can stop arranging: flag 1 leaves its children at
-// their natural sizes where Move and SetSize put them.
+// their natural sizes where Move and SetSize put them; flag 0 gives them
+// back to the layout's boxes (false while windows its owner made there
+// remain).
 class YWSLayoutWindow : public YWSRichEditWindow
 {
 public:

@@ -322,3 +322,193 @@ TEST_F(AnimationTest, RemovingStepsWhilePlayingReturnsToRest)
     ExpectCorners(10, 10, 60, 50);
 }
 } // namespace
+
+namespace
+{
+// A page of the fixture's rectangle and two more, each moving in from 100 to
+// the right over ten seconds.
+class PagePlaybackTest : public AnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationTest::SetUp();
+        a = Rect(200, 10);
+        b = Rect(400, 10);
+        ASSERT_TRUE(layer->AppendChild(a));
+        ASSERT_TRUE(layer->AppendChild(b));
+        for (YOMObject* object : {rect.Get(), a.Get(), b.Get()})
+        {
+            YOSPOINT first{};
+            object->GetGeometry(&first, nullptr, nullptr);
+            ASSERT_TRUE(AnimationOf(object)->AddEffect(YOM_ANIMATION_ON_SHOW, 0, 10, first.x + 100, first.y, 0));
+        }
+        document->ResetUndo();
+        pageAnimation = AnimationOf(page);
+        ASSERT_TRUE(pageAnimation->Start(YOM_ANIMATION_ON_SHOW, 0));
+        // The first frame finds each step; later ones go on from it.
+        ASSERT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 0.5f, nullptr), YOM_ANIMATION_PLAYING);
+    }
+    static float Left(YOMObject* object)
+    {
+        YOSPOINT first{};
+        object->GetGeometry(&first, nullptr, nullptr);
+        return first.x;
+    }
+
+    YDKPtr<YOMObject> a, b;
+    YDKPtr<YOMAnimation> pageAnimation;
+};
+
+TEST_F(PagePlaybackTest, FramesFollowWhatEachObjectPlays)
+{
+    ASSERT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 1, nullptr), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(rect), 100, 1e-3);
+    EXPECT_NEAR(Left(b), 490, 1e-3);
+
+    // The object started again on its own: the page's next frame counts
+    // from that start.
+    ASSERT_TRUE(animation->Start(YOM_ANIMATION_ON_SHOW, 1.5f));
+    YOSRECT changed{};
+    ASSERT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 2.5f, &changed), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(rect), 100, 1e-3);
+    EXPECT_NEAR(Left(a), 275, 1e-3);
+    // The area runs from where a went to (less half its line) to where b
+    // came from; the rectangle stood still.
+    EXPECT_NEAR(changed.left, 274, 1e-3);
+    EXPECT_NEAR(changed.right, 541, 1e-3);
+
+    // A rest state pushed holds through the page's frames.
+    ASSERT_TRUE(animation->PushState(YOM_ANIMATION_STATE_REST));
+    pageAnimation->Update(YOM_ANIMATION_ALL, 3.5f, nullptr);
+    EXPECT_NEAR(Left(rect), 10, 1e-3);
+    ASSERT_TRUE(animation->PopState());
+    EXPECT_NEAR(Left(rect), 90, 1e-3);
+
+    // Kinds outside the mask keep their pose; stopping one object leaves
+    // the others playing.
+    pageAnimation->Update(YOM_ANIMATION_ON_CLICK, 4.5f, nullptr);
+    EXPECT_NEAR(Left(a), 265, 1e-3);
+    ASSERT_TRUE(AnimationOf(a)->Stop(YOM_ANIMATION_ALL));
+    pageAnimation->Update(YOM_ANIMATION_ALL, 5, nullptr);
+    EXPECT_NEAR(Left(a), 200, 1e-3);
+    EXPECT_NEAR(Left(b), 450, 1e-3);
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 12, nullptr), YOM_ANIMATION_ENDED);
+    EXPECT_NEAR(Left(b), 400, 1e-3);
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 13, nullptr), YOM_ANIMATION_IDLE);
+}
+
+TEST_F(PagePlaybackTest, ObjectsThatLeaveThePageAreLeftAlone)
+{
+    // Taken out while playing: it keeps the pose it had, and plays on once
+    // it is back.
+    ASSERT_TRUE(layer->RemoveChild(a));
+    pageAnimation->Update(YOM_ANIMATION_ALL, 1, nullptr);
+    EXPECT_NEAR(Left(a), 295, 1e-3);
+    EXPECT_NEAR(Left(b), 490, 1e-3);
+    ASSERT_TRUE(layer->AppendChild(a));
+    pageAnimation->Update(YOM_ANIMATION_ALL, 2, nullptr);
+    EXPECT_NEAR(Left(a), 280, 1e-3);
+
+    // Into a group: no longer an object of the layer, so the page leaves it.
+    YDKPtr<YOMObject> group;
+    ASSERT_TRUE(layer->GroupObjects(List({a}), 0, &group));
+    const float grouped = Left(a);
+    pageAnimation->Update(YOM_ANIMATION_ALL, 3, nullptr);
+    EXPECT_EQ(Left(a), grouped);
+
+    // Removed and gone (the history let go of it too): the next frames
+    // never reach it (the address sanitizer would tell).
+    ASSERT_TRUE(layer->RemoveChild(b));
+    document->ResetUndo();
+    b.Release();
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 4, nullptr), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(rect), 70, 1e-3);
+
+    // The layer cleared, then the page: nothing left to play.
+    ASSERT_TRUE(layer->RemoveAllChildren());
+    document->ResetUndo();
+    YOSRECT changed{1, 1, 1, 1};
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 5, &changed), YOM_ANIMATION_IDLE);
+    EXPECT_EQ(changed.right, 0.0f);
+    ASSERT_TRUE(layer->AppendChild(rect));
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 6, nullptr), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(rect), 50, 1e-3);
+    ASSERT_TRUE(page->RemoveAllChildren());
+    document->ResetUndo();
+    layer.Release();
+    rect.Release();
+    animation.Release();
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 7, nullptr), YOM_ANIMATION_IDLE);
+}
+
+TEST_F(PagePlaybackTest, ClosingTheDocumentLeavesThePagePlayingAlone)
+{
+    document.Release();
+    EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 1, nullptr), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(b), 490, 1e-3);
+    // The page goes too; an object still held plays on its own.
+    pageAnimation.Release();
+    page.Release();
+    layer.Release();
+    EXPECT_EQ(animation->Update(YOM_ANIMATION_ALL, 2, nullptr), YOM_ANIMATION_PLAYING);
+    EXPECT_NEAR(Left(rect), 90, 1e-3);
+}
+
+// A view that, at one object's redraw, takes another object out of the
+// layer and lets every hold on it go.
+class RemoveAtRedraw final : public YOSEventListenerCallback
+{
+public:
+    RemoveAtRedraw(YOMDocument* document, YOMObject* trigger, YOMObject* layer, YDKPtr<YOMObject>& victim)
+        : m_pDocument(document), m_pTrigger(trigger), m_pLayer(layer), m_victim(victim)
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        EXPECT_TRUE(document->AddListener(m_listener));
+    }
+    ~RemoveAtRedraw() override { m_pDocument->RemoveListener(m_listener); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        if (m_victim.IsNull() || YOSEventGroup(id) != 0 || YOSEventCode(id) != 3 ||
+            YOMEventValue(event, 1) != static_cast<void*>(m_pTrigger))
+            return;
+        EXPECT_TRUE(m_pLayer->RemoveChild(m_victim));
+        m_pDocument->ResetUndo();
+        m_victim.Release();
+        ++removed;
+    }
+    int removed = 0;
+
+private:
+    YOMDocument* m_pDocument;
+    YOMObject* m_pTrigger;
+    YOMObject* m_pLayer;
+    YDKPtr<YOMObject>& m_victim;
+    YDKPtr<YOSEventListener> m_listener;
+};
+
+TEST_F(PagePlaybackTest, AViewRemovingObjectsWithinAFrame)
+{
+    // A later object goes while the first is drawn: the frame goes on
+    // without it.
+    {
+        RemoveAtRedraw view(document, rect, layer, b);
+        EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 1, nullptr), YOM_ANIMATION_PLAYING);
+        EXPECT_EQ(view.removed, 1);
+    }
+    EXPECT_NEAR(Left(rect), 100, 1e-3);
+    EXPECT_NEAR(Left(a), 290, 1e-3);
+    // The object drawn goes itself: the frame starts over, the others
+    // stand where this time puts them.
+    {
+        YDKPtr<YOMObject> drawn = a;
+        RemoveAtRedraw view(document, a, layer, drawn);
+        EXPECT_EQ(pageAnimation->Update(YOM_ANIMATION_ALL, 2, nullptr), YOM_ANIMATION_PLAYING);
+        EXPECT_EQ(view.removed, 1);
+    }
+    EXPECT_NEAR(Left(rect), 90, 1e-3);
+    EXPECT_NEAR(Left(a), 280, 1e-3);
+    EXPECT_EQ(layer->GetChildCount(), 1u);
+}
+} // namespace

@@ -293,6 +293,29 @@ TEST_F(ObjectsTest, SnapshotsKeepIdsAndTextsShareThePointsAndRefuseChanges)
     EXPECT_EQ(16u, copy->GetPointCount());
 }
 
+TEST_F(ObjectsTest, ACopyForSaveKeepsIdsAndChangesAloneEvenFromASnapshot)
+{
+    YDKPtr<YOMObject> stroke = Stroke(16);
+    const std::string text = IdText(stroke);
+    YDKPtr<YOMDocument> document = Document({Page({Layer({stroke, Rect()})})});
+    YDKPtr<YOMDocument> snapshot, copy;
+    ASSERT_TRUE(document->Snapshot(&snapshot));
+    ASSERT_TRUE(snapshot->CopyForSave(&copy));
+    EXPECT_FALSE(snapshot->CopyForSave(nullptr));
+    EXPECT_EQ(Ids(document), Ids(copy));
+    EXPECT_EQ(0, document->Compare(copy));
+    YDKPtr<YOMObject> copied;
+    ASSERT_TRUE(copy->FindChild(stroke->GetId(), &copied));
+    EXPECT_EQ(text, IdText(copied));
+    EXPECT_TRUE(copied->SetMetadata(L"NAME", String(L"x"), 0));
+    const YOSPOINT moved[] = {{1, 1}};
+    EXPECT_TRUE(copied->SetPoints(moved, 1, nullptr));
+    EXPECT_EQ(16u, stroke->GetPointCount());
+    EXPECT_NE(0, document->Compare(copy));
+    EXPECT_EQ(0, document->Compare(snapshot));
+    EXPECT_FALSE(document->IsModified());
+}
+
 // A serializer of one extension and capabilities.
 class TestSerializer final : public yoreldouble::Counted<YOMSerializer>
 {

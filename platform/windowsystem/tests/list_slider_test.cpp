@@ -224,28 +224,37 @@ TEST(SliderWindow, LintRefusesMinAboveMax)
     EXPECT_EQ(StringOf(problems), "");
 }
 
-TEST(LayoutWindow, OwnerPlacedChildrenKeepSizeAndPlaceOnResize)
+namespace
 {
-    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
-    YDKPtr<YWSWindowTable> table = TableOf(resource);
-    ASSERT_FALSE(table.IsNull());
-    YDKPtr<YWSWindow> window;
-    ASSERT_TRUE(table->CreateLayoutWindow(L"LAYOUT_PLACED", 50, 50, 200, 200, 0, 0, nullptr, &window));
-    YDKPtr<YWSLayoutWindow> layout;
-    ASSERT_TRUE(window.QueryInterface(layout));
-    window->Show(1);
-    GtkWindow* top = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Placed")) != nullptr; }));
-    PumpFor(std::chrono::milliseconds(100));
-    ASSERT_TRUE(layout->SetOption(1));
-    std::vector<YDKPtr<YWSWindow>> buttons(3);
-    const wchar_t* names[] = {L"BUTTON_FIRST", L"BUTTON_SECOND", L"BUTTON_THIRD"};
-    for (int i = 0; i < 3; ++i)
+// LAYOUT_PLACED shown: three buttons in a column, and where GTK put them.
+struct PlacedLayout
+{
+    PlacedLayout()
     {
-        ASSERT_TRUE(window->GetControl(names[i], 1, &buttons[i]));
-        ASSERT_TRUE(buttons[i]->Move(10.0f + 90.0f * i, 20));
+        resource = OpenFixture("ws_controls");
+        table = TableOf(resource);
+        EXPECT_FALSE(table.IsNull());
+        if (table.IsNull() ||
+            !table->CreateLayoutWindow(L"LAYOUT_PLACED", 50, 50, 200, 200, 0, 0, nullptr, &window) ||
+            !window.QueryInterface(layout))
+            return;
+        const wchar_t* names[] = {L"BUTTON_FIRST", L"BUTTON_SECOND", L"BUTTON_THIRD"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(window->GetControl(names[i], 1, &buttons[i]));
     }
-    auto places = [&] {
+    ~PlacedLayout()
+    {
+        if (!window.IsNull())
+            window->Destroy();
+    }
+    bool Show()
+    {
+        window->Show(1);
+        return PumpUntil([&] { return (top = TopLevelTitled("Placed")) != nullptr; });
+    }
+    // Each button's x, y, width and height.
+    std::vector<std::vector<int>> Places()
+    {
         std::vector<std::vector<int>> at;
         for (const char* label : {"First", "Second", "Third"})
         {
@@ -254,19 +263,119 @@ TEST(LayoutWindow, OwnerPlacedChildrenKeepSizeAndPlaceOnResize)
             at.push_back({a.x, a.y, a.width, a.height});
         }
         return at;
-    };
+    }
+    // Into a row at y 20, 90 apart.
+    bool MoveIntoARow()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (!buttons[i]->Move(10.0f + 90.0f * i, 20))
+                return false;
+        return true;
+    }
+
+    YDKPtr<YOSResource> resource;
+    YDKPtr<YWSWindowTable> table;
+    YDKPtr<YWSWindow> window;
+    YDKPtr<YWSLayoutWindow> layout;
+    YDKPtr<YWSWindow> buttons[3];
+    GtkWindow* top = nullptr;
+};
+
+std::string PlacesText(const std::vector<std::vector<int>>& at)
+{
+    std::string out;
+    for (const auto& one : at)
+        out += std::to_string(one[0]) + "," + std::to_string(one[1]) + " " + std::to_string(one[2]) + "x" +
+               std::to_string(one[3]) + "; ";
+    return out;
+}
+} // namespace
+
+TEST(LayoutWindow, OwnerPlacedChildrenKeepSizeAndPlaceOnResize)
+{
+    PlacedLayout placed;
+    ASSERT_FALSE(placed.layout.IsNull());
+    ASSERT_TRUE(placed.Show());
+    PumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(placed.layout->SetOption(1));
+    ASSERT_TRUE(placed.MoveIntoARow());
     std::vector<std::vector<int>> before;
     ASSERT_TRUE(PumpUntil([&] {
-        before = places();
+        before = placed.Places();
         return before[1][0] == 100 && before[2][0] == 190 && before[0][1] == 20;
     })) << before[1][0] << " " << before[2][0];
     float width = 0, height = 0;
-    buttons[0]->GetSize(&width, &height);
+    placed.buttons[0]->GetSize(&width, &height);
     EXPECT_EQ(static_cast<int>(width), before[0][2]);
-    window->SetSize(420, 260);
+    placed.window->SetSize(420, 260);
     PumpFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(places(), before);
-    window->Destroy();
+    EXPECT_EQ(placed.Places(), before);
+}
+
+TEST(LayoutWindow, SwitchedOffTheBoxesArrangeTheChildrenAgain)
+{
+    PlacedLayout placed;
+    ASSERT_FALSE(placed.layout.IsNull());
+    EXPECT_TRUE(placed.layout->SetLayoutFlag(0)) << "off already";
+    ASSERT_TRUE(placed.Show());
+    // A column, as the boxes put it.
+    std::vector<std::vector<int>> column;
+    ASSERT_TRUE(PumpUntil([&] {
+        column = placed.Places();
+        return column[0][1] < column[1][1] && column[1][1] < column[2][1] && column[0][2] > 1;
+    }));
+    PumpFor(std::chrono::milliseconds(100));
+    column = placed.Places();
+
+    ASSERT_TRUE(placed.layout->SetLayoutFlag(1));
+    ASSERT_TRUE(placed.MoveIntoARow());
+    ASSERT_TRUE(PumpUntil([&] { return placed.Places()[2][0] == 190 && placed.Places()[2][1] == 20; }));
+
+    // Off: the column again (as wide as the row made the window), and the
+    // boxes follow the window's size.
+    ASSERT_TRUE(placed.layout->SetLayoutFlag(0));
+    auto stacked = [&](const std::vector<std::vector<int>>& at, int width) {
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i][0] != column[i][0] || at[i][1] != column[i][1] || at[i][3] != column[i][3] || at[i][2] != width)
+                return false;
+        return true;
+    };
+    auto topWidth = [&] {
+        GtkAllocation a{};
+        gtk_widget_get_allocation(GTK_WIDGET(placed.top), &a);
+        return a.width;
+    };
+    std::vector<std::vector<int>> now;
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = placed.Places(), topWidth()); }))
+        << PlacesText(now) << " against " << PlacesText(column);
+    gtk_window_resize(placed.top, 420, 260);
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = placed.Places(), 420); })) << PlacesText(now);
+    PumpFor(std::chrono::milliseconds(100));
+    gdk_window_process_all_updates();
+    const GdkRectangle rect = ScreenRect(GTK_WIDGET(placed.top));
+    SaveScreen("layout_arranged_again.png", rect.x, rect.y, rect.width, rect.height);
+    // Moves while arranged change nothing; clicks still reach the layout.
+    placed.buttons[0]->Move(300, 5);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(placed.Places()[0][0], now[0][0]);
+    EventRecorder events;
+    events.Watch(placed.window);
+    gtk_button_clicked(GTK_BUTTON(FindButton(GTK_WIDGET(placed.top), "Second")));
+    EXPECT_EQ(events.Count(YWS_GROUP_PAINT, YWS_EVENT_COMMAND), 1u);
+
+    // On again, then a window of the owner's own: it has no place in the
+    // boxes, so they stay off until it goes.
+    ASSERT_TRUE(placed.layout->SetLayoutFlag(1));
+    ASSERT_TRUE(placed.buttons[0]->Move(200, 5));
+    EXPECT_TRUE(PumpUntil([&] { return placed.Places()[0][0] == 200 && placed.Places()[0][1] == 5; }));
+    YDKPtr<YWSRichEditWindow> own;
+    ASSERT_TRUE(
+        g_oWindowFactory->CreateRichEdit(L"WINDOW_OWN", 5, 120, 100, 30, 0, 0, placed.window, nullptr, nullptr, &own));
+    EXPECT_FALSE(placed.layout->SetLayoutFlag(0));
+    EXPECT_FALSE(placed.layout->SetLayoutFlag(2));
+    own->Destroy();
+    EXPECT_TRUE(placed.layout->SetLayoutFlag(0));
+    EXPECT_TRUE(PumpUntil([&] { return stacked(now = placed.Places(), topWidth()); })) << PlacesText(now);
 }
 
 TEST(ReadOnlyText, ScrollsKeepsItsTextAndCopies)

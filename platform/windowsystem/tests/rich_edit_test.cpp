@@ -1,9 +1,12 @@
 // The rich edit: RTF in and out (unchanged text byte for byte, the writer's
 // output stable), styles of the selection, typing, undo, the clipboard, its
 // events, growing, zoom and background.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ControlsTestSupport.h"
+#include "RtfDocument.h"
 #include "RtfReader.h"
 
 using namespace yoreltest;
@@ -34,6 +37,49 @@ std::string Runs(const std::string& rtf)
     for (size_t at = markup.find("<par"); at != std::string::npos; at = markup.find("<par", at + 1))
         markup.erase(at + 4, markup.find('>', at) - at - 4);
     return markup;
+}
+
+// Which pixels of a rectangle of the view's text window (window
+// coordinates) are dark; empty when it cannot be read.
+std::vector<bool> DarkIn(GtkWidget* view, const GdkRectangle& rect)
+{
+    gdk_window_process_all_updates();
+    gdk_flush();
+    GdkWindow* text = gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_drawable(nullptr, text, nullptr, rect.x, rect.y, 0, 0, rect.width, rect.height);
+    std::vector<bool> dark;
+    if (shot == nullptr)
+        return dark;
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x)
+        {
+            const guchar* p = pixels + y * stride + x * channels;
+            dark.push_back(p[0] + p[1] + p[2] < 3 * 128);
+        }
+    g_object_unref(shot);
+    return dark;
+}
+
+int InkIn(GtkWidget* view, const GdkRectangle& rect)
+{
+    const std::vector<bool> dark = DarkIn(view, rect);
+    return dark.empty() ? -1 : static_cast<int>(std::count(dark.begin(), dark.end(), true));
+}
+
+// The first 20 pixels of a buffer line: the indent a list leaves for its glyph.
+GdkRectangle BulletSlot(GtkWidget* view, int line)
+{
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &at, line);
+    int y = 0, height = 0;
+    gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(view), &at, &y, &height);
+    int windowX = 0, windowY = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT, 0, y, &windowX, &windowY);
+    return GdkRectangle{windowX, windowY, 20, height};
 }
 
 struct RichFixture
@@ -314,6 +360,188 @@ TEST(RichEdit, ZoomDrawsTwiceAsTallWhileSizesStayAndTheBackgroundShows)
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(rect.x + rect.width - 5, rect.y + rect.height - 5) == 0x00C000u; }));
     ASSERT_TRUE(plain.edit->SetBackgroundColor(YWS_NO_BACKGROUND));
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(rect.x + rect.width - 5, rect.y + rect.height - 5) != 0x00C000u; }));
+}
+
+TEST(RichEdit, BulletsShowAGlyphAndKeepThroughTheRtfRoundTrip)
+{
+    RichFixture fixture(0x20001002, 300, 100, nullptr, L"Bullets");
+    ASSERT_NE(fixture.view, nullptr);
+    ASSERT_TRUE(fixture.edit->SetRichText(L"listed\n\nplain"));
+    fixture.edit->SetSelection(0, 0);
+    ASSERT_TRUE(fixture.edit->SetBullets(1));
+    EXPECT_EQ(fixture.edit->GetBullets(), 1);
+    EXPECT_EQ(fixture.Plain(), "listed\n\nplain") << "the glyph is drawn, not put in the text";
+    // The glyph in the listed line's indent; nothing in an unlisted line's.
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) > 4; }));
+    EXPECT_EQ(InkIn(fixture.view, BulletSlot(fixture.view, 1)), 0);
+
+    // Through RTF and back: the same list, drawn again; the writer stable.
+    const std::string written = fixture.Rich();
+    ASSERT_TRUE(fixture.edit->SetRichText(YDKFromUTF8(written.c_str()).c_str()));
+    EXPECT_EQ(fixture.Plain(), "listed\n\nplain");
+    fixture.edit->SetSelection(0, 0);
+    EXPECT_EQ(fixture.edit->GetBullets(), 1);
+    fixture.edit->SetSelection(8, 13);
+    EXPECT_EQ(fixture.edit->GetBullets(), 0);
+    fixture.edit->SetSelection(0, -1);
+    EXPECT_EQ(fixture.edit->GetBullets(), YWS_MIXED);
+    // Text set plain is written in the face and size it showed in.
+    EXPECT_EQ(fixture.edit->GetFontSize(), 12u);
+    EXPECT_EQ(fixture.Face(), "DejaVu Sans");
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) > 4; }));
+    fixture.TouchAndUndo();
+    EXPECT_EQ(fixture.Rich(), written);
+
+    // Another program's list form reads as bullets too.
+    ASSERT_TRUE(fixture.edit->SetRichText(
+        L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24{\\pntext\\f0\\'B7\\tab}"
+        L"{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li360 item\\par}"));
+    EXPECT_EQ(fixture.Plain(), "item");
+    fixture.edit->SetSelection(0, 0);
+    EXPECT_EQ(fixture.edit->GetBullets(), 1);
+}
+
+TEST(RichEdit, NumberedParagraphsShowTheirNumbers)
+{
+    RichFixture fixture(0x20001002, 300, 100, nullptr, L"Numbers");
+    ASSERT_NE(fixture.view, nullptr);
+    RtfDocument document;
+    document.FromMarkup("<par type='number1' size='24'><span font='DejaVu Sans 12'>one</span></par>"
+                       "<par type='number1' size='24'><span font='DejaVu Sans 12'>two</span></par>");
+    ASSERT_TRUE(fixture.edit->SetRichText(document.GetRtfWide().c_str()));
+    EXPECT_EQ(fixture.Plain(), "one\ntwo");
+    // "1." and "2." in the indents, not the same glyphs twice.
+    std::vector<bool> first, second;
+    EXPECT_TRUE(PumpUntil([&] {
+        first = DarkIn(fixture.view, BulletSlot(fixture.view, 0));
+        second = DarkIn(fixture.view, BulletSlot(fixture.view, 1));
+        return std::count(first.begin(), first.end(), true) > 4 && std::count(second.begin(), second.end(), true) > 4;
+    }));
+    EXPECT_NE(first, second);
+    const GdkRectangle rect = ScreenRect(fixture.view);
+    SaveScreen("rich_edit_numbers.png", rect.x, rect.y, rect.width, rect.height / 2);
+}
+
+// A raised or lowered run ends at a zero parameter or \nosupersub.
+TEST(RichEdit, RaisedAndLoweredTextEndsWhereTheRtfEndsIt)
+{
+    RichFixture fixture;
+    const struct
+    {
+        const wchar_t* middle;
+        uint32_t raised;
+    } cases[] = {
+        {L"\\super 2\\super0", YWS_TEXT_SUPERSCRIPT}, {L"\\super 2\\nosupersub", YWS_TEXT_SUPERSCRIPT},
+        {L"\\up6 2\\up0", YWS_TEXT_SUPERSCRIPT},      {L"\\sub 2\\sub0", YWS_TEXT_SUBSCRIPT},
+        {L"\\sub 2\\nosupersub", YWS_TEXT_SUBSCRIPT}, {L"\\dn6 2\\dn0", YWS_TEXT_SUBSCRIPT},
+        {L"\\super\\sub 2\\sub0", YWS_TEXT_SUBSCRIPT},
+    };
+    const uint32_t both = YWS_TEXT_SUPERSCRIPT | YWS_TEXT_SUBSCRIPT;
+    for (const auto& c : cases)
+    {
+        const std::wstring rtf =
+            std::wstring(L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 x") + c.middle + L" y\\par}";
+        SCOPED_TRACE(YDKToUTF8(rtf.c_str()));
+        ASSERT_TRUE(fixture.edit->SetRichText(rtf.c_str()));
+        ASSERT_EQ(fixture.Plain(), "x2y");
+        uint32_t values = 0, mask = 0;
+        fixture.edit->SetSelection(1, 2);
+        ASSERT_TRUE(fixture.edit->GetTextStyle(&values, &mask));
+        EXPECT_EQ(values & mask & both, c.raised);
+        fixture.edit->SetSelection(2, 3);
+        ASSERT_TRUE(fixture.edit->GetTextStyle(&values, &mask));
+        EXPECT_EQ(mask & both, both);
+        EXPECT_EQ(values & both, 0u);
+    }
+}
+
+TEST(RichEdit, LayoutsBuildRichEditsThatReportToTheLayout)
+{
+    YDKPtr<YOSResource> resource = OpenFixture("ws_controls");
+    YDKPtr<YWSWindowTable> table = TableOf(resource);
+    ASSERT_FALSE(table.IsNull());
+    YDKPtr<YOSString> problems;
+    ASSERT_TRUE(table->CheckLayout(L"LAYOUT_NOTE", &problems));
+    EXPECT_EQ(StringOf(problems), "");
+    YDKPtr<YWSWindow> dialog;
+    ASSERT_TRUE(table->CreateDialog(L"LAYOUT_NOTE", 40, 40, 0, 0, 160, 34, nullptr, &dialog));
+    EventRecorder dialogEvents;
+    dialogEvents.Watch(dialog);
+    YDKPtr<YWSWindow> control;
+    YDKPtr<YWSRichEditWindow> note, fixed;
+    ASSERT_TRUE(dialog->GetControl(L"RICH_EDIT_NOTE", 1, &control));
+    EXPECT_EQ(control->GetKind(), YWS_KIND_RICH_EDIT);
+    ASSERT_TRUE(control.QueryInterface(note));
+    control.Release();
+    // CONTROL with the name's prefix makes one too.
+    ASSERT_TRUE(dialog->GetControl(L"RICH_EDIT_FIXED", 1, &control));
+    ASSERT_TRUE(control.QueryInterface(fixed));
+
+    // The layout's text, given byte for byte and read as RTF.
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(note->GetRichText(&text));
+    EXPECT_EQ(StringOf(text), "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 Dear \\b class\\b0 ,\\par}");
+    text.Release();
+    ASSERT_TRUE(note->GetText(&text));
+    EXPECT_EQ(StringOf(text), "Dear class,");
+    uint32_t values = 0, mask = 0;
+    note->SetSelection(5, 10);
+    ASSERT_TRUE(note->GetTextStyle(&values, &mask));
+    EXPECT_EQ(values & mask & YWS_TEXT_BOLD, YWS_TEXT_BOLD);
+    EXPECT_EQ(note->GetFontSize(), 12u);
+
+    dialog->Show(1);
+    GtkWindow* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelTitled("Note")) != nullptr; }));
+    auto viewWith = [&](const char* start) {
+        return FindWidget(GTK_WIDGET(top), [&](GtkWidget* widget) {
+            if (!GTK_IS_TEXT_VIEW(widget))
+                return false;
+            GtkTextIter a, b;
+            gtk_text_buffer_get_bounds(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), &a, &b);
+            gchar* content = gtk_text_buffer_get_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), &a, &b, FALSE);
+            const bool match = g_str_has_prefix(content, start);
+            g_free(content);
+            return match;
+        });
+    };
+    GtkWidget* noteView = viewWith("Dear");
+    GtkWidget* fixedView = viewWith("Read me");
+    ASSERT_NE(noteView, nullptr);
+    ASSERT_NE(fixedView, nullptr);
+    // At least the layout's size, in a box: it scrolls rather than grows.
+    GtkAllocation at{};
+    ASSERT_TRUE(PumpUntil([&] {
+        gtk_widget_get_allocation(gtk_widget_get_parent(noteView), &at);
+        return at.width >= 300 && at.height >= 120;
+    })) << at.width << " x " << at.height;
+    EXPECT_TRUE(GTK_IS_SCROLLED_WINDOW(gtk_widget_get_parent(noteView)));
+
+    // Typing: 176/0 to the edit and, as from any control, to its layout.
+    EventRecorder noteEvents;
+    noteEvents.Watch(note);
+    note->SetSelection(-1, -1);
+    TypeInto(noteView, "!");
+    text.Release();
+    ASSERT_TRUE(note->GetText(&text));
+    EXPECT_EQ(StringOf(text), "Dear class,!");
+    EXPECT_GE(noteEvents.Count(YWS_GROUP_TEXT, 0), 1u);
+    EXPECT_GE(dialogEvents.Count(YWS_GROUP_TEXT, 0), 1u);
+
+    // READONLY: keys change nothing.
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(fixedView)));
+    gtk_widget_grab_focus(fixedView);
+    HitKey(fixedView, GDK_x);
+    PumpFor(std::chrono::milliseconds(100));
+    text.Release();
+    ASSERT_TRUE(fixed->GetText(&text));
+    EXPECT_EQ(StringOf(text), "Read me");
+
+    PumpFor(std::chrono::milliseconds(200));
+    gdk_window_process_all_updates();
+    const GdkRectangle rect = ScreenRect(GTK_WIDGET(top));
+    SaveScreen("rich_edit_layout.png", rect.x, rect.y, rect.width, rect.height);
+    dialog->Destroy();
 }
 
 TEST(RichEdit, Screenshot)

@@ -378,6 +378,19 @@ TEST(RichTextReader, RaisedAndLoweredRunsEndAtAZeroParameter)
         EXPECT_EQ(Read(c.first), Read(c.second)) << c.first;
         EXPECT_NE(Read(c.first), Read("{\\rtf1 abc\\par}")) << c.first;
     }
+    // Only the middle letter is raised or lowered, whichever word ends it.
+    const std::string plain = "<span font=\"Sans 5\">";
+    const std::string raised = plain + "<span rise='2560' size='3413'>b</span></span>";
+    const std::string lowered = plain + "<span rise='-2560' size='3413'>b</span></span>";
+    const std::pair<std::string, std::string> golden[] = {
+        {"{\\rtf1 a\\super b\\super0 c\\par}", raised},
+        {"{\\rtf1 a\\super b\\nosupersub c\\par}", raised},
+        {"{\\rtf1 a\\sub b\\sub0 c\\par}", lowered},
+        {"{\\rtf1 a\\sub b\\nosupersub c\\par}", lowered},
+        {"{\\rtf1 a\\dn b\\dn0 c\\par}", lowered},
+    };
+    for (const auto& c : golden)
+        EXPECT_EQ(Read(c.first), "<par size='10'>" + plain + "a</span>" + c.second + plain + "c</span></par>") << c.first;
 }
 
 // Hostile input: the reader keeps what it can read and stays in bounds.

@@ -1,7 +1,8 @@
 // The object view's services that other plug-ins and programs reach through
 // the root (obj_canvasview registers them), the records that name a capture
 // device and a document manager across processes, and the object-view
-// interfaces the plug-in's classes share. Interfaces of later parts of the
+// interfaces the plug-in's classes share (the document manager and its views
+// in YOMDocumentManager.h and YOMView.h). Interfaces of later parts of the
 // object view are added here as they land.
 //
 // Threads: the settings manager and the device manager may be called from
@@ -109,8 +110,8 @@ public:
 class YOMDocumentManager;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. Each creator answers false with a null out value until the views
-// and the document manager are part of the plug-in.
+// plug-in. The view creators answer false with a null out value until the
+// views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
@@ -123,23 +124,12 @@ public:
     virtual YOSBOOL CreateSelectionManager(YOSInterface* view, YOSInterface** out) = 0;
 };
 
-// A document manager as the message manager sees it. The document manager
-// itself adds its operations here when it lands.
-class YOMDocumentManager : public YOSInterface
-{
-public:
-    // The number YOMNewDocumentManagerId gave it at construction.
-    virtual uint32_t GetManagerId() = 0;
-    // Its user values: the command codes it leaves to other document managers.
-    virtual uint32_t GetUserValueCount() = 0;
-    virtual uint32_t GetUserValue(uint32_t index) = 0;
-};
-
 // ---- editor tools
 
 class YOMToolObject;
 class YOMObject;
 class YOSArray;
+class YOSString;
 struct YWS_INPUT_INFO;
 
 // Mode bits of an editor tool set beyond the tools' own: the line style of
@@ -174,7 +164,41 @@ public:
     virtual void SetStyleFillColor(uint32_t color) = 0;
     virtual uint8_t GetStyleTransparency() = 0;
     virtual void SetStyleTransparency(uint8_t transparency) = 0;
+
+    // Text style at the caret (the text editor's; a tool set answers 0 and
+    // ignores the setters). The words are passed through unchanged: style
+    // bits 0x1 bold, 0x2 italic, 0x4 underline, 0x10 superscript, 0x20
+    // subscript (set where style and mask both hold the bit); alignment 0
+    // left, 1 right, 2 centre; bullet 1 bulleted.
+    // A new string in `out` and true when there is one face; else null, false.
+    virtual YOSBOOL GetFontFace(YOSString** out) = 0;
+    virtual float GetFontSize() = 0;
+    virtual uint32_t GetTextColor() = 0;
+    virtual uint32_t GetTextStyle() = 0;
+    virtual uint32_t GetTextStyleMask() = 0;
+    virtual int32_t GetTextAlignment() = 0;
+    virtual int32_t GetBullet() = 0;
+    // A value equal to the held one (the size within 0.0001) changes nothing
+    // once its bit is in the style flags. Null face: none.
+    virtual void SetFontFace(const wchar_t* face) = 0;
+    virtual void SetFontSize(float size) = 0;
+    virtual void SetTextColor(uint32_t color) = 0;
+    virtual void SetTextStyle(uint32_t style, uint32_t mask) = 0;
+    virtual void SetTextAlignment(int32_t alignment) = 0;
+    virtual void SetBullet(int32_t bullet) = 0;
+    // The input's id; all bits set for the text editor, which has none.
+    virtual uint32_t GetUID() = 0;
 };
+
+// Text property bits of a YOMEditor's style mask, style flags and change
+// events (0x1-0x20 are the line properties of the editor tools).
+constexpr uint32_t YOM_TEXT_PROPERTY_FACE = 0x100;
+constexpr uint32_t YOM_TEXT_PROPERTY_SIZE = 0x200;
+constexpr uint32_t YOM_TEXT_PROPERTY_COLOR = 0x400;
+constexpr uint32_t YOM_TEXT_PROPERTY_STYLE = 0x800;
+constexpr uint32_t YOM_TEXT_PROPERTY_ALIGNMENT = 0x1000;
+constexpr uint32_t YOM_TEXT_PROPERTY_BULLET = 0x2000;
+constexpr uint32_t YOM_TEXT_PROPERTIES_ALL = 0x3F00;
 
 // One input's tools: the current tool, every tool's drawing properties and
 // the mode word, the same in every process that holds the same UID. Tool -1
@@ -183,7 +207,6 @@ public:
 class YOMEditorTools : public YOMEditor
 {
 public:
-    virtual uint32_t GetUID() = 0;
     // A disabled tool (mode without its bits) or the current one: nothing.
     virtual void SetTool(uint32_t tool) = 0;
     // `object`, when given and a tool object exists, receives it retained;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentManagerStub.h"
 #include "TestInstallation.h"
 #include "YDKGlobals.h"
 #include "YDKServices.h"
@@ -170,7 +171,7 @@ private:
 
 // A document manager as the message manager sees it: its number and the
 // codes it passes on.
-class FakeDocumentManager final : public YOMDocumentManager
+class FakeDocumentManager final : public StubDocumentManager
 {
 public:
     explicit FakeDocumentManager(std::vector<uint32_t> passOn = {})

@@ -124,6 +124,20 @@ protected:
         return links;
     }
 
+    // The links of Linked() as the native file at `path` holds them.
+    void ExpectRelativeLinksIn(const std::wstring& path)
+    {
+        YDKPtr<YOSList> read = List({});
+        ASSERT_EQ(0u, Native()->Load(read, path.c_str(), nullptr, nullptr, 1));
+        YOSInterface* head = nullptr;
+        read->GetHead(&head);
+        YDKPtr<YOMObject> written;
+        ASSERT_TRUE(head->QueryInterface(IID_YOMObject, written.Receive()));
+        EXPECT_EQ((std::vector<std::wstring>{L"file://./media/a.png", L"file:///etc/b.png", L"file://../pics/c.png",
+                                             L"page://1"}),
+                  Links(written));
+    }
+
     std::wstring m_folder;
     YDKPtr<YOMObject> near, far;
 };
@@ -141,15 +155,7 @@ TEST_F(DocumentFiles, SaveWritesRelativeLinksAndLoadMakesThemAbsolute)
     EXPECT_FALSE(document->IsModified());
 
     // The file holds the relative form.
-    YDKPtr<YOSList> read = List({});
-    ASSERT_EQ(0u, Native()->Load(read, path.c_str(), nullptr, nullptr, 1));
-    YOSInterface* head = nullptr;
-    read->GetHead(&head);
-    YDKPtr<YOMObject> written;
-    ASSERT_TRUE(head->QueryInterface(IID_YOMObject, written.Receive()));
-    EXPECT_EQ((std::vector<std::wstring>{L"file://./media/a.png", L"file:///etc/b.png", L"file://../pics/c.png",
-                                         L"page://1"}),
-              Links(written));
+    ExpectRelativeLinksIn(path);
 
     // Loading turns them absolute against the file's folder.
     YDKPtr<YOMObject> loaded;
@@ -198,6 +204,58 @@ TEST_F(DocumentFiles, FailedSaveRestoresAndOtherThreadsNeverSeeRelativeLinks)
     EXPECT_EQ(0, before->Compare(document));
     EXPECT_FALSE(document->CanUndo());
     EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(DocumentFiles, ASnapshotIsSavedWithRelativeLinksThroughACopyWithItsIds)
+{
+    YDKPtr<YOMDocument> document = Linked();
+    YDKPtr<YOMDocument> snapshot;
+    ASSERT_TRUE(document->Snapshot(&snapshot));
+    YDKPtr<YOSObject> before;
+    snapshot->Clone(&before);
+    const std::vector<std::wstring> absolute = Links(snapshot);
+    const std::wstring path = m_folder + L"/snap.ink";
+
+    ASSERT_EQ(0u, SaveDocumentToPath(Native(), List({snapshot.Get()}), path.c_str(), 0, 0, nullptr, nullptr));
+    ExpectRelativeLinksIn(path);
+    EXPECT_EQ(0, before->Compare(snapshot));
+    EXPECT_EQ(absolute, Links(snapshot));
+    EXPECT_EQ(absolute, Links(document));
+
+    // What the serializer gets: another document with the snapshot's ids,
+    // so that page links by id keep naming their pages.
+    const auto ids = [](YOMObject* object) {
+        std::vector<uint32_t> found{object->GetId()};
+        for (uint32_t i = 0; i < object->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            object->GetChild(i, &child);
+            found.push_back(child->GetId());
+        }
+        return found;
+    };
+    std::vector<std::wstring> seen;
+    std::vector<uint32_t> seenIds;
+    bool sameObject = true;
+    YDKPtr<FakeSerializer> failing;
+    failing.Attach(new FakeSerializer(L"ink", YOM_OBJECT_DOCUMENT, YOM_SERIALIZER_FAILED));
+    failing->onSave = [&](YOSList* objects) {
+        YOSInterface* item = nullptr;
+        ASSERT_EQ(objects->GetCount(), 1u);
+        objects->GetHead(&item);
+        YDKPtr<YOMObject> saved;
+        ASSERT_TRUE(item->QueryInterface(IID_YOMObject, saved.Receive()));
+        sameObject = saved.Get() == static_cast<YOMObject*>(snapshot.Get());
+        seen = Links(saved);
+        seenIds = ids(saved);
+    };
+    EXPECT_EQ(YOM_SERIALIZER_FAILED, SaveDocumentToPath(failing, List({snapshot.Get()}),
+                                                         (m_folder + L"/y.ink").c_str(), 0, 0, nullptr, nullptr));
+    EXPECT_FALSE(sameObject);
+    EXPECT_EQ(L"file://./media/a.png", seen.at(0));
+    EXPECT_EQ(ids(snapshot), seenIds);
+    EXPECT_EQ(ids(document), seenIds);
+    EXPECT_EQ(0, before->Compare(snapshot));
 }
 
 TEST_F(DocumentFiles, ListsOfOtherShapesAreSavedAsTheyAre)

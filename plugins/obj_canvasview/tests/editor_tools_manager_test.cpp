@@ -4,11 +4,13 @@
 // the bus's lock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "CanvasViewTestSupport.h"
 #include "RecordingLogger.h"
+#include "YDKCounted.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMToolsData.h"
 
@@ -191,5 +193,114 @@ TEST_F(Manager, KnownInputsAreServedWhileTheBusHoldsTheLock)
     bus.join();
     // Waiting for the lock would have taken the bus's 10 s.
     EXPECT_LT(spent, std::chrono::seconds(5)) << "never waiting for the lock the bus holds";
+}
+
+// Message objects of the process, the manager's counting what it marks for
+// publication (each mark is one table sent at the outermost unlock).
+class CountedMessageObject final : public YDKCounted<YOSMessageObject>
+{
+public:
+    CountedMessageObject(YOSMessageObject* inner, std::atomic<int>* marks) : m_inner(inner), m_pMarks(marks) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    int32_t Lock() override { return m_inner->Lock(); }
+    int32_t Unlock() override { return m_inner->Unlock(); }
+    YOSBOOL GetName(YOSString** out) override { return m_inner->GetName(out); }
+    int32_t GetOwnerId() override { return m_inner->GetOwnerId(); }
+    int32_t GetKind() override { return m_inner->GetKind(); }
+    YOSBOOL SetChanged(int32_t kind) override
+    {
+        if (kind == YOM_TOOLS_ITEM_INPUTS)
+            ++*m_pMarks;
+        return m_inner->SetChanged(kind);
+    }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return m_inner->GetEventSource(out); }
+
+private:
+    YDKPtr<YOSMessageObject> m_inner;
+    std::atomic<int>* m_pMarks;
+};
+
+class CountingMessageFactory final : public YDKCounted<YOSMessageFactory>
+{
+public:
+    explicit CountingMessageFactory(YOSMessageFactory* inner) : m_inner(inner) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL CreateMessageObject(const wchar_t* name, int32_t kind, YOSMessageObjectCallback* callback,
+                                const int32_t* dataKinds, uint32_t kindCount, YOSMessageObject** out) override
+    {
+        YDKPtr<YOSMessageObject> made;
+        if (!m_inner->CreateMessageObject(name, kind, callback, dataKinds, kindCount, &made) || made.IsNull())
+            return 0;
+        if (std::wstring(name) != L"YOMEditorToolsManagerMsgBus")
+        {
+            *out = made.Detach();
+            return 1;
+        }
+        *out = new CountedMessageObject(made, &marks);
+        return 1;
+    }
+    std::atomic<int> marks{0};
+
+private:
+    YDKPtr<YOSMessageFactory> m_inner;
+};
+
+TEST(ManagerRemoval, ADeviceIsReportedOncePerToolSetAndPublishedOnce)
+{
+    CanvasCore core;
+    YDKPtr<YOSMessageFactory> previous = g_oMessageFactory;
+    YDKPtr<CountingMessageFactory> counting;
+    counting.Attach(new CountingMessageFactory(previous));
+    g_oMessageFactory = YDKPtr<YOSMessageFactory>(counting.Get());
+    {
+        Recorder recorder;
+        YDKPtr<YOMEditorToolsManagerImpl> manager;
+        manager.Attach(new YOMEditorToolsManagerImpl(true));
+        manager->Initialize();
+        manager->AddCallback(&recorder);
+        YDKPtr<YOMEditorTools> tools;
+        ASSERT_TRUE(manager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools));
+        for (const YWS_INPUT_INFO& input : {Pen(7), Pen(8), YWS_INPUT_INFO{3, 5, 1, 1}})
+        {
+            tools.Release();
+            ASSERT_TRUE(manager->GetEditorTools(input, &tools));
+        }
+        // Another process enters a second pen of the tool set 8: two inputs
+        // of the device type hold it.
+        const std::vector<uint8_t> table = YOMEncodeInputTable({{YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu},
+                                                                {Pen(7), 0xFFFFFFFFu},
+                                                                {Pen(8), 8},
+                                                                {Pen(11), 8},
+                                                                {{3, 5, 1, 1}, 0xFFFFFFFFu}});
+        std::thread bus([&] { manager->ApplyData(YOM_TOOLS_ITEM_INPUTS, table.data(), 1284); });
+        bus.join();
+        manager->WaitForWorker();
+        manager->DeliverPending();
+        ASSERT_EQ(manager->GetTable().size(), 5u);
+        recorder.Take();
+
+        const int before = counting->marks.load();
+        EXPECT_TRUE(manager->RemoveDevice(YOM_DEVICE_TYPE_OWN_TOOLS));
+        EXPECT_EQ(counting->marks.load() - before, 1) << "one table for the three inputs";
+        EXPECT_EQ(recorder.Take(), std::vector<std::string>{"-8"}) << "the default's set is not reported";
+        const YOMEditorToolsManagerImpl::Table held = manager->GetTable();
+        EXPECT_EQ(held.size(), 2u);
+        EXPECT_EQ(held.count(YWS_INPUT_INFO_MOUSE), 1u);
+        EXPECT_EQ(held.count({3, 5, 1, 1}), 1u);
+
+        // Nothing removed: nothing published, nothing reported; the default
+        // input stays whatever its device type.
+        for (int32_t type : {YOM_DEVICE_TYPE_OWN_TOOLS, 77, -1})
+        {
+            const int marks = counting->marks.load();
+            EXPECT_TRUE(manager->RemoveDevice(type));
+            EXPECT_EQ(counting->marks.load(), marks) << type;
+        }
+        EXPECT_TRUE(recorder.Take().empty());
+        EXPECT_EQ(manager->GetTable().size(), 2u);
+        manager->RemoveCallback(&recorder);
+        manager->Shutdown();
+    }
+    g_oMessageFactory = previous;
 }
 } // namespace

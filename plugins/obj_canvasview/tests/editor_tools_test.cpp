@@ -167,6 +167,9 @@ TEST_F(EditorTools, ASecondSetKeepsItsOwnValueNames)
     EXPECT_TRUE(shared.GetFloat(L"Line Width", &width));
     EXPECT_EQ(width, 6.0f);
     EXPECT_FALSE(shared.GetFloat(L"Line Width00000001", &width));
+    // Each index reads back its own values only.
+    EXPECT_EQ(Make(1, 12)->GetPenInfo(YOM_TOOL_BRUSH).lineWidth, 9.0f);
+    EXPECT_EQ(Make(0, 13)->GetPenInfo(YOM_TOOL_BRUSH).lineWidth, 6.0f);
 }
 
 TEST_F(EditorTools, TheModeWordDecidesTransparencyAndLineStyle)
@@ -300,6 +303,40 @@ TEST_F(EditorTools, ReceivedItemsApplyOnceAndBadOnesAreDropped)
     const std::vector<uint8_t> huge = widthAt(0, 5000.0f);
     tools->ApplyData(YOM_TOOLS_ITEM_PROPERTIES, huge.data(), static_cast<uint32_t>(huge.size()));
     EXPECT_EQ(tools->GetPenInfo(YOM_TOOL_PEN).lineWidth, 1000.0f);
+}
+
+TEST_F(EditorTools, AClientKeepsItsChangeAgainstTheOwnersOlderValues)
+{
+    YDKPtr<YOMEditorToolsImpl> client;
+    client.Attach(new YOMEditorToolsImpl(false, YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu, 0));
+    // The bus takes a client's data only to send it (Item), as at an unlock.
+    client->SetTool(YOM_TOOL_PEN);
+    const std::vector<uint8_t> pen = Item(client, YOM_TOOLS_ITEM_TOOL);
+    const std::vector<uint8_t> brush = YOMEncodeU32(YOM_TOOL_BRUSH);
+    // What the owner sends before the pen's echo is older: another
+    // process's synchronisation would undo the pen here.
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_PEN);
+    // The echo, then a later change of another process.
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, pen.data(), 4);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_BRUSH);
+    // The echo of an older value sent does not undo the newer one.
+    client->SetTool(YOM_TOOL_HIGHLIGHTER);
+    const std::vector<uint8_t> highlighter = Item(client, YOM_TOOLS_ITEM_TOOL);
+    client->SetTool(YOM_TOOL_ERASER);
+    const std::vector<uint8_t> eraser = Item(client, YOM_TOOLS_ITEM_TOOL);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, highlighter.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_ERASER);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, eraser.data(), 4);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, pen.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_PEN);
+    // Each item waits for its own echo only.
+    client->SetLineColor(YOM_TOOL_PEN, 0xFF00FF00u);
+    Item(client, YOM_TOOLS_ITEM_PROPERTIES);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_BRUSH);
+    EXPECT_EQ(client->GetPenInfo(YOM_TOOL_PEN).lineColor, 0xFF00FF00u);
 }
 
 TEST_F(EditorTools, ReceivedStyleChangesAndCommands)

@@ -169,8 +169,8 @@ protected:
         return pixels;
     }
 
-    // The page and the object drawn by the model into a fresh image.
-    std::vector<uint32_t> Reference(YOMObject* object)
+    // The page and the objects drawn by the model into a fresh image.
+    std::vector<uint32_t> Reference(std::initializer_list<YOMObject*> objects)
     {
         YDKPtr<YGSOffScreenGraphics> image;
         g_oGraphicsFactory->CreateOffScreenGraphics(kWidth, kHeight, &image);
@@ -178,12 +178,42 @@ protected:
         image->SetAntialias(1);
         image->FillRectangle(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
         m_page->Draw(image, 0);
-        object->Draw(image, 0);
+        for (YOMObject* object : objects)
+            object->Draw(image, 0);
         std::vector<uint32_t> pixels(kWidth * kHeight);
         const uint32_t* words = reinterpret_cast<const uint32_t*>(image->GetPixelData());
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = words[i] & 0xFFFFFF; // opaque: premultiplied is plain
         return pixels;
+    }
+
+    void DragMatchesTheFinishedStroke(uint32_t tool, std::vector<uint32_t>* shown);
+
+    // Pixels that match none of their neighbours in `expected` (antialiasing
+    // of segment ends may differ by a shade and a pixel); the first ten fail.
+    static int Misses(const std::vector<uint32_t>& live, const std::vector<uint32_t>& expected)
+    {
+        int misses = 0;
+        for (int y = 1; y < kHeight - 1; ++y)
+            for (int x = 1; x < kWidth - 1; ++x)
+            {
+                int best = 255;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        best = std::min(best, Distance(live[y * kWidth + x], expected[(y + dy) * kWidth + x + dx]));
+                if (best > 48 && misses < 10)
+                    ADD_FAILURE() << x << "," << y << std::hex << " live " << live[y * kWidth + x] << " expected "
+                                  << expected[y * kWidth + x];
+                misses += best > 48;
+            }
+        return misses;
+    }
+    // The page as the model draws it, on the window, with no ink over it.
+    void CleanPage()
+    {
+        m_ink->InvalidatePage();
+        m_window->Invalidate(1, nullptr);
+        m_window->Update();
     }
 
     static int Distance(uint32_t a, uint32_t b)
@@ -218,11 +248,14 @@ TEST_F(LiveInk, APressShowsItsDotBeforeTheLoopRunsAgain)
     EXPECT_EQ(m_ink->GetPageDrawCount(), 1u);
 }
 
-TEST_F(LiveInk, ADragShowsTheFinishedStroke)
+// A drag along a wave, 4 px and 10 ms a move: what the window shows before
+// the release must be the finished stroke as the model draws it.
+void LiveInk::DragMatchesTheFinishedStroke(uint32_t tool, std::vector<uint32_t>* shown)
 {
-    m_tools->SetTool(YOM_TOOL_PEN);
-    m_tools->SetLineColor(YOM_TOOL_PEN, 0xFF2040C0u);
-    m_tools->SetLineWidth(YOM_TOOL_PEN, 5.0f);
+    const uint32_t draws = m_ink->GetPageDrawCount();
+    m_tools->SetTool(tool);
+    m_tools->SetLineColor(tool, 0xFF2040C0u);
+    m_tools->SetLineWidth(tool, 5.0f);
     ASSERT_TRUE(m_ink->PenDown(YWS_INPUT_INFO_MOUSE, 30, 40, 1, 1000));
     for (int i = 1; i <= 60; ++i)
         ASSERT_TRUE(m_ink->PenMove(YWS_INPUT_INFO_MOUSE, 30 + 4.0f * i, 40 + 60 * std::sin(i / 8.0f) + i, 1,
@@ -230,24 +263,41 @@ TEST_F(LiveInk, ADragShowsTheFinishedStroke)
     const std::vector<uint32_t> live = Screen();
     YDKPtr<YOMObject> stroke;
     ASSERT_TRUE(m_ink->PenUp(YWS_INPUT_INFO_MOUSE, 270, 40 + 60 * std::sin(7.5f) + 60, 1, 1700, &stroke));
-    const std::vector<uint32_t> expected = Reference(stroke);
-    // Every pixel matches one of its neighbours within 1 px (antialiasing
-    // of segment ends may differ by a shade).
-    int misses = 0;
-    for (int y = 1; y < kHeight - 1; ++y)
-        for (int x = 1; x < kWidth - 1; ++x)
-        {
-            int best = 255;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    best = std::min(best, Distance(live[y * kWidth + x], expected[(y + dy) * kWidth + x + dx]));
-            if (best > 48 && misses < 10)
-                ADD_FAILURE() << x << "," << y << std::hex << " live " << live[y * kWidth + x] << " expected "
-                              << expected[y * kWidth + x];
-            misses += best > 48;
-        }
-    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(Misses(live, Reference({stroke.Get()})), 0);
+    EXPECT_EQ(m_ink->GetPageDrawCount(), draws) << "the page is not drawn again for ink";
+    *shown = live;
+}
+
+// Pixels above the page's band of strokes that the ink darkened.
+int InkedPixels(const std::vector<uint32_t>& pixels)
+{
+    int inked = 0;
+    for (int y = 0; y < kHeight - 50; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            inked += (pixels[y * kWidth + x] & 0xFF0000) < 0xC00000;
+    return inked;
+}
+
+TEST_F(LiveInk, ADragShowsTheFinishedStroke)
+{
+    std::vector<uint32_t> shown;
+    DragMatchesTheFinishedStroke(YOM_TOOL_PEN, &shown);
     EXPECT_EQ(m_ink->GetPageDrawCount(), 1u);
+}
+
+TEST_F(LiveInk, ABrushDragShowsTheFinishedBrushStroke)
+{
+    // A brush thins with speed as a pen pressed less; what is shown live is
+    // that stroke, not one of the full width.
+    std::vector<uint32_t> brush;
+    DragMatchesTheFinishedStroke(YOM_TOOL_BRUSH, &brush);
+    ASSERT_FALSE(HasFailure());
+    // The page without the brush stroke, for the same drag with the pen.
+    CleanPage();
+    std::vector<uint32_t> pen;
+    DragMatchesTheFinishedStroke(YOM_TOOL_PEN, &pen);
+    EXPECT_LT(InkedPixels(brush), InkedPixels(pen) * 9 / 10);
+    EXPECT_GT(InkedPixels(brush), InkedPixels(pen) * 4 / 10);
 }
 
 TEST_F(LiveInk, AHighlighterCrossingBlendsOnce)
@@ -287,5 +337,35 @@ TEST_F(LiveInk, ARubberBandLeavesNoTrace)
     m_window->Update();
     EXPECT_EQ(yoreltest::ScreenPixel(int(kLeft) + 60, int(kTop) + 40), 0x000000u);
     EXPECT_EQ(m_ink->GetPageDrawCount(), 1u);
+}
+
+TEST_F(LiveInk, TwoInputsInkingAtOnceKeepEachOthersPixels)
+{
+    const YWS_INPUT_INFO other = {3, 5, 1, 1};
+    for (uint32_t tool : {YOM_TOOL_PEN, YOM_TOOL_HIGHLIGHTER})
+    {
+        SCOPED_TRACE(tool);
+        CleanPage();
+        m_tools->SetTool(tool);
+        // One across, one down, moves in turn: the second crosses the first's
+        // running ink at (160, 100).
+        ASSERT_TRUE(m_ink->PenDown(YWS_INPUT_INFO_MOUSE, 20, 100, 1, 1000));
+        ASSERT_TRUE(m_ink->PenDown(other, 160, 20, 1, 1000));
+        for (int i = 1; i <= 28; ++i)
+        {
+            ASSERT_TRUE(m_ink->PenMove(YWS_INPUT_INFO_MOUSE, 20 + 10.0f * i, 100, 1, 1000 + 10 * i));
+            ASSERT_TRUE(m_ink->PenMove(other, 160, 20 + 6.0f * i, 1, 1000 + 10 * i));
+        }
+        EXPECT_NE(yoreltest::ScreenPixel(int(kLeft) + 158, int(kTop) + 100), 0xFFFFFFu);
+        // The second finishes; the first turns back across it.
+        YDKPtr<YOMObject> down, across;
+        ASSERT_TRUE(m_ink->PenUp(other, 160, 188, 1, 1300, &down));
+        for (int i = 1; i <= 10; ++i)
+            ASSERT_TRUE(m_ink->PenMove(YWS_INPUT_INFO_MOUSE, 300 - 20.0f * i, 100 + 5.0f * i, 1, 1300 + 10 * i));
+        const std::vector<uint32_t> live = Screen();
+        ASSERT_TRUE(m_ink->PenUp(YWS_INPUT_INFO_MOUSE, 100, 150, 1, 1410, &across));
+        EXPECT_EQ(Misses(live, Reference({down.Get(), across.Get()})), 0) << "both strokes whole while inking";
+        EXPECT_EQ(Misses(Screen(), Reference({down.Get(), across.Get()})), 0) << "and once finished";
+    }
 }
 } // namespace

@@ -14,7 +14,9 @@
 #include "YDKCounted.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCanvasViewModule.h"
+#include "YOMDocumentManager.h"
 #include "YOMMessageManager.h"
+#include "YOMTextEditorImpl.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
 
@@ -202,9 +204,19 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     YDKPtr<YOMCanvasViewFactory> factory;
     core.Root()->GetInterface(&factory);
     yoreltest::ExpectInterfaceContract(factory, {IID_YOMCanvasViewFactory});
-    YOMDocumentManager* manager = reinterpret_cast<YOMDocumentManager*>(1);
-    EXPECT_FALSE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
-    EXPECT_EQ(manager, nullptr);
+    {
+        // Without a host window the manager still holds its document.
+        YDKPtr<YOMDocumentManager> manager;
+        EXPECT_TRUE(factory->CreateDocumentManager(nullptr, L"", 0, &manager));
+        yoreltest::ExpectInterfaceContract(manager, {IID_YOMDocumentManager});
+        YDKPtr<YWSWindow> host;
+        EXPECT_FALSE(manager->GetHost(&host));
+    }
+
+    // The text editor is reached through the module, not the root.
+    ASSERT_FALSE(YOMGlobals().textEditor.IsNull());
+    yoreltest::ExpectInterfaceContract(static_cast<YOMEditor*>(YOMGlobals().textEditor.Get()), {IID_YOMEditor});
+    EXPECT_FALSE(Has(core.Root(), IID_YOMEditor));
 
     EXPECT_EQ(module->GetCommandTable().size(), 56u);
     uint32_t code = 1;
@@ -226,6 +238,7 @@ TEST(CanvasViewModule, InitializeRegistersTheEventTypesTheServicesAndTheCommandT
     for (const YOSIID& id : kServices)
         EXPECT_FALSE(Has(core.Root(), id));
     EXPECT_EQ(YOMGlobals().windowMessage, 0xFFFFu);
+    EXPECT_TRUE(YOMGlobals().textEditor.IsNull());
 }
 
 TEST(CanvasViewModule, AProgramWithoutTheObjectModelDoesNotStartButTheBusHostDoes)

@@ -65,8 +65,9 @@ private:
 ::testing::Environment* const g_pluginEnvironment = ::testing::AddGlobalTestEnvironment(new PluginEnvironment());
 
 const YOSIID kObjectModel[] = {IID_YOMObjectFactory, IID_YOMSerializerManager, IID_YOMRecognizerManager};
-const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMSettingsManager, IID_YOMDeviceManager,
-                             IID_YOMEditorToolsManager};
+// In the order they are registered; the first two only where there are windows.
+const YOSIID kServices[] = {IID_YOMCanvasViewFactory, IID_YOMClipboardManager, IID_YOMSettingsManager,
+                             IID_YOMDeviceManager, IID_YOMEditorToolsManager};
 
 bool Contains(const std::vector<YOSIID>& ids, const YOSIID& id)
 {
@@ -230,7 +231,7 @@ TEST(CanvasViewModuleProcess, EachKindOfProcessGetsItsListsServicesEventTypesAnd
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << r;
 
-        std::vector<YOSIID> expected(std::begin(kServices) + (row.views ? 0 : 1), std::end(kServices));
+        std::vector<YOSIID> expected(std::begin(kServices) + (row.views ? 0 : 2), std::end(kServices));
         ASSERT_EQ(module.Root().registered.size(), expected.size()) << r;
         for (size_t i = 0; i < expected.size(); ++i)
         {
@@ -267,7 +268,7 @@ TEST(CanvasViewModuleProcess, EachKindOfProcessGetsItsListsServicesEventTypesAnd
 
 TEST(CanvasViewModuleProcess, ARefusedRegistrationTakesBackOnlyWhatWasRegisteredAndTheWindowMessage)
 {
-    for (int refused = 1; refused <= 6; ++refused)
+    for (int refused = 1; refused <= 7; ++refused)
     {
         FrontModule module(false, {}, refused);
         ASSERT_NE(module.Windows(), nullptr);

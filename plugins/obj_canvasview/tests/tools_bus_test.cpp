@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -27,36 +28,52 @@ std::string Ask(ProcessPeer& peer, const std::string& command, const std::string
     return peer.WaitLine(answer, from, kDeadline);
 }
 
-bool AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
+// Asks until the answer is the expected one; the last answer otherwise
+// (empty: the program stopped answering).
+std::string AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
 {
-    return yoreltest::WaitFor(
-        [&] { return Ask(peer, command, expected.substr(0, expected.find(' '))) == expected; }, kDeadline);
+    std::string last;
+    yoreltest::WaitFor(
+        [&] {
+            last = Ask(peer, command, expected.substr(0, expected.find(' ')));
+            return last == expected;
+        },
+        kDeadline);
+    return last;
 }
 
 class ToolsBus : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Start("host", 2); }
+    void TearDown() override
     {
-        m_host.reset(new ProcessPeer(TOOLS_PEER, {"host"}));
+        if (m_host)
+            ::kill(m_host->Pid(), SIGCONT);
+    }
+
+    // The host in its mode and the clients, all known connected.
+    void Start(const std::string& hostMode, int clients)
+    {
+        m_host.reset(new ProcessPeer(TOOLS_PEER, {hostMode}));
         ASSERT_FALSE(m_host->WaitLine("ready", 0, kDeadline).empty());
         m_a.reset(new ProcessPeer(TOOLS_PEER, {"client"}));
-        m_b.reset(new ProcessPeer(TOOLS_PEER, {"client"}));
-        ASSERT_FALSE(m_a->WaitLine("ready", 0, kDeadline).empty());
-        ASSERT_FALSE(m_b->WaitLine("ready", 0, kDeadline).empty());
-        for (ProcessPeer* peer : {m_host.get(), m_a.get(), m_b.get()})
+        if (clients > 1)
+            m_b.reset(new ProcessPeer(TOOLS_PEER, {"client"}));
+        std::vector<ProcessPeer*> clientPeers = {m_a.get()};
+        if (m_b)
+            clientPeers.push_back(m_b.get());
+        for (ProcessPeer* peer : clientPeers)
+            ASSERT_FALSE(peer->WaitLine("ready", 0, kDeadline).empty());
+        ASSERT_EQ(Ask(*m_host, "tools", "tools"), "tools ffffffff");
+        for (ProcessPeer* peer : clientPeers)
             ASSERT_EQ(Ask(*peer, "tools", "tools"), "tools ffffffff");
         // A client whose creation outlasted the connect limit on a loaded
         // machine joins later: once the owner's change reaches both, both
         // are connected.
         ASSERT_EQ(Ask(*m_host, "settool 10004", "settool"), "settool");
-        for (ProcessPeer* peer : {m_a.get(), m_b.get()})
-            ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10004"));
-    }
-    void TearDown() override
-    {
-        if (m_host)
-            ::kill(m_host->Pid(), SIGCONT);
+        for (ProcessPeer* peer : clientPeers)
+            ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10004"), "tool 10004");
     }
 
     yoreltest::TestInstallation m_installation;
@@ -69,15 +86,24 @@ TEST_F(ToolsBus, AColourReachesEveryProcessOnce)
 {
     ASSERT_EQ(Ask(*m_a, "settool 10001", "settool"), "settool");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10001"));
+        ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10001"), "tool 10001")
+            << (peer == m_host.get() ? "the host" : "B") << "; A: " << Ask(*m_a, "gettool", "tool")
+            << "\nA: " << ::testing::PrintToString(m_a->Lines()) << "\nhost: "
+            << ::testing::PrintToString(m_host->Lines()) << "\nB: " << ::testing::PrintToString(m_b->Lines());
     const size_t markA = m_a->LineCount(), markB = m_b->LineCount(), markHost = m_host->LineCount();
     ASSERT_EQ(Ask(*m_a, "linecolor 10001 ffff0000", "linecolor"), "linecolor");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        EXPECT_TRUE(AskUntil(*peer, "getcolor 10004", "color ffff0000")) << "the brush follows the pen";
+        EXPECT_EQ(AskUntil(*peer, "getcolor 10004", "color ffff0000"), "color ffff0000")
+            << "the brush follows the pen";
     // A later change that has gone round: every echo of the colour is in.
+    // Its event is printed after those of the colour (a source delivers in
+    // order), so once it is there the colour's have all been counted.
     ASSERT_EQ(Ask(*m_a, "settool 10002", "settool"), "settool");
     for (ProcessPeer* peer : {m_host.get(), m_b.get()})
-        ASSERT_TRUE(AskUntil(*peer, "gettool", "tool 10002"));
+        ASSERT_EQ(AskUntil(*peer, "gettool", "tool 10002"), "tool 10002");
+    EXPECT_FALSE(m_a->WaitLine("event 9/0/0", markA, kDeadline).empty());
+    EXPECT_FALSE(m_b->WaitLine("event 9/0/0", markB, kDeadline).empty());
+    EXPECT_FALSE(m_host->WaitLine("event 9/0/0", markHost, kDeadline).empty());
     EXPECT_EQ(m_a->CountLines("event 9/0/1", markA), 1u);
     EXPECT_EQ(m_b->CountLines("event 9/0/1", markB), 1u);
     EXPECT_EQ(m_host->CountLines("event 9/0/1", markHost), 1u);
@@ -88,8 +114,8 @@ TEST_F(ToolsBus, BusCommandsDriveAClientsPen)
     ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\" LINE_COLOR=\"FFFF0000\"/>",
                   "command"),
               "command");
-    EXPECT_TRUE(AskUntil(*m_a, "gettool", "tool 10001"));
-    EXPECT_TRUE(AskUntil(*m_a, "getcolor 10001", "color ffff0000"));
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10001"), "tool 10001");
+    EXPECT_EQ(AskUntil(*m_a, "getcolor 10001", "color ffff0000"), "color ffff0000");
     // A lower-case tool is no tool: nothing changes.
     ASSERT_EQ(Ask(*m_host, "command <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"pen\"/>", "command"), "command");
 
@@ -122,6 +148,36 @@ TEST_F(ToolsBus, AStoppedOwnerDoesNotHoldUpTheDefaultInput)
     ::kill(m_host->Pid(), SIGCONT);
     ASSERT_FALSE(stall.empty());
     EXPECT_LT(std::stol(stall.substr(6)), 50000) << stall;
-    EXPECT_TRUE(AskUntil(*m_b, "inputs", "inputs 2"));
+    EXPECT_EQ(AskUntil(*m_b, "inputs", "inputs 2"), "inputs 2");
+}
+
+// The system program as the host: a device button's COMMAND element handed
+// to its command manager reaches the object view's module there, whose
+// default tool set carries the change to a client.
+class SystemToolsBus : public ToolsBus
+{
+protected:
+    void SetUp() override { Start("system", 1); }
+};
+
+TEST_F(SystemToolsBus, AButtonsChangeToolThroughTheCommandManagerReachesAClient)
+{
+    EXPECT_EQ(Ask(*m_host,
+                  "execute <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"PEN\" LINE_COLOR=\"FFFF0000\"/>", "execute"),
+              "execute 1");
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10001"), "tool 10001");
+    EXPECT_EQ(AskUntil(*m_a, "getcolor 10001", "color ffff0000"), "color ffff0000");
+    EXPECT_EQ(Ask(*m_host, "gettool", "tool"), "tool 10001");
+
+    const size_t markA = m_a->LineCount();
+    EXPECT_EQ(Ask(*m_host, "execute <COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"PAGE_FORWARD\"/>", "execute"),
+              "execute 1");
+    EXPECT_EQ(m_a->WaitLine("event 4/4/0", markA, kDeadline), "event 4/4/0 3000");
+    // Names are matched in their own case: no handler, nothing changes.
+    EXPECT_EQ(Ask(*m_host, "execute <COMMAND NAME=\"yom_change_tool\" TOOL=\"ERASER\"/>", "execute"),
+              "execute 0");
+    EXPECT_EQ(Ask(*m_host, "execute <COMMAND NAME=\"YOM_CHANGE_TOOL\" TOOL=\"HIGHLIGHTER\"/>", "execute"),
+              "execute 1");
+    EXPECT_EQ(AskUntil(*m_a, "gettool", "tool 10002"), "tool 10002");
 }
 } // namespace

@@ -1,7 +1,10 @@
 // A program of the editor tools' bus tests: a core that hosts the bus
 // ("host") or is a client of it, with the editor tools manager made on its
-// main thread as the module makes it. Commands on standard input, one a
-// line; answers on standard output:
+// main thread as the module makes it. As "system" it hosts the bus as the
+// system program does: the system program's command manager, and the object
+// view's module made, started and registered with it (facility doubles
+// stand in for the window system and graphics). Commands on standard input,
+// one a line; answers on standard output:
 //   tools                      the default input's tool set -> tools UID
 //   input KIND ID DEVICE FLAGS -> input UID
 //   settool TOOL(hex)          -> settool
@@ -10,6 +13,9 @@
 //   gettool                    -> tool HEX
 //   inputs                     -> inputs N (the input table's size)
 //   command XML                runs a YOM_CHANGE_TOOL or YOM_SEND_COMMAND element -> command
+//   execute XML                ("system") hands the element to the command
+//                              manager, as a device button does, from this
+//                              thread -> execute 1|0 (whether it had a handler)
 //   lacking TYPE               applies a received table of this process's
 //                              inputs without the first of the device type ->
 //                              lacking N (the table's size right after, under its lock)
@@ -32,10 +38,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "YCECommandManagerImpl.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMCanvasViewModule.h"
 #include "YOMCodes.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMEvents.h"
@@ -43,6 +52,7 @@
 #include "YOMToolsData.h"
 #include "YOSCore.h"
 #include "YOSXML.h"
+#include "YorelFacilityDouble.h"
 
 namespace
 {
@@ -121,7 +131,21 @@ template <class F> auto OnLoop(F function) -> decltype(function())
     return result.get();
 }
 
-void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
+// The rest of the line as a COMMAND element and its NAME (empty when none).
+std::wstring ParseCommand(std::istringstream& words, YDKPtr<YOSXMLElement>& element)
+{
+    std::string xml;
+    std::getline(words, xml);
+    YDKPtr<YOSXMLDocument> document;
+    if (!g_oXMLFactory->CreateDocument(&document) || !document->Parse(YDKFromUTF8(xml.c_str()).c_str()) ||
+        !document->GetDocumentElement(&element) || element.IsNull())
+        return std::wstring();
+    YDKPtr<YOSString> name;
+    element->GetAttribute(L"NAME", &name);
+    return name.IsNull() ? std::wstring() : std::wstring(name->GetBuffer());
+}
+
+void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer, YCECommandManager* commands)
 {
     YDKPtr<YOMEditorTools> tools;
     for (std::string line; std::getline(std::cin, line);)
@@ -182,19 +206,12 @@ void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
         }
         else if (command == "command")
         {
-            std::string xml;
-            std::getline(words, xml);
-            YDKPtr<YOSXMLDocument> document;
             YDKPtr<YOSXMLElement> element;
-            if (g_oXMLFactory->CreateDocument(&document) && document->Parse(YDKFromUTF8(xml.c_str()).c_str()) &&
-                document->GetDocumentElement(&element))
-            {
-                YDKPtr<YOSString> name;
-                element->GetAttribute(L"NAME", &name);
-                const std::wstring which = name.IsNull() ? L"" : name->GetBuffer();
-                std::vector<std::pair<std::wstring, uint32_t>> table;
-                for (const YOM_CODE_NAME& entry : YOM_COMMAND_NAMES)
-                    table.emplace_back(entry.name, entry.code);
+            const std::wstring which = ParseCommand(words, element);
+            std::vector<std::pair<std::wstring, uint32_t>> table;
+            for (const YOM_CODE_NAME& entry : YOM_COMMAND_NAMES)
+                table.emplace_back(entry.name, entry.code);
+            if (!element.IsNull())
                 OnLoop([&] {
                     if (which == L"YOM_CHANGE_TOOL")
                         YOMChangeToolCommand(manager, element);
@@ -202,8 +219,15 @@ void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
                         YOMSendToolCommand(manager, element, table);
                     return true;
                 });
-            }
             Say("command");
+        }
+        else if (command == "execute")
+        {
+            YDKPtr<YOSXMLElement> element;
+            const std::wstring which = ParseCommand(words, element);
+            const bool handled =
+                commands != nullptr && !element.IsNull() && commands->ExecuteCommand(which.c_str(), element);
+            Say(std::string("execute ") + (handled ? "1" : "0"));
         }
         else if (command == "lacking")
         {
@@ -262,7 +286,9 @@ void FollowCommands(YOMEditorToolsManagerImpl* manager, Printer* printer)
 
 int main(int argc, char** argv)
 {
-    const bool host = argc > 1 && std::string(argv[1]) == "host";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool system = mode == "system";
+    const bool host = system || mode == "host";
     YOSCore* core = CreateCore(host ? 1 : 2);
     YOSRoot* root = core->GetRoot();
     if (!YDKBindCoreServices(root, nullptr))
@@ -272,15 +298,38 @@ int main(int argc, char** argv)
     }
     core->StartServices();
     YOMRegisterEventTypes();
+    // The system program: its command manager, then the module, which
+    // registers the tool commands with it.
+    std::vector<YOSIID> facilities;
+    YDKPtr<YCECommandManagerImpl> commandManager;
+    YOMCanvasViewModule* module = nullptr;
+    if (system)
+    {
+        facilities = yoreldouble::RegisterFacilities(root, 0x3);
+        commandManager.Attach(new YCECommandManagerImpl(root));
+        root->RegisterInterface(IID_YCECommandManager, static_cast<YCECommandManager*>(commandManager.Get()));
+        module = new YOMCanvasViewModule(root);
+        if (!module->Initialize())
+        {
+            Say("failed");
+            return 1;
+        }
+        module->OnServiceStart();
+    }
     {
         Printer printer;
         YDKPtr<YOMEditorToolsManagerImpl> manager;
-        manager.Attach(new YOMEditorToolsManagerImpl(host));
-        manager->Initialize();
+        if (system)
+            manager = YOMGlobals().editorToolsManager;
+        else
+        {
+            manager.Attach(new YOMEditorToolsManagerImpl(host));
+            manager->Initialize();
+        }
         Say("ready " + std::to_string(::getpid()));
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::thread commands([loop, &manager, &printer] {
-            FollowCommands(manager, &printer);
+        std::thread commands([loop, &manager, &printer, &commandManager] {
+            FollowCommands(manager, &printer, commandManager.Get());
             g_idle_add(
                 [](gpointer data) -> gboolean {
                     g_main_loop_quit(static_cast<GMainLoop*>(data));
@@ -292,6 +341,15 @@ int main(int argc, char** argv)
         commands.join();
         g_main_loop_unref(loop);
         manager->Shutdown();
+    }
+    if (module != nullptr)
+    {
+        module->OnServiceStop();
+        module->Shutdown();
+        module->Release();
+        root->UnregisterInterface(IID_YCECommandManager);
+        commandManager.Release();
+        yoreldouble::UnregisterFacilities(root, facilities);
     }
     core->StopServices();
     YDKReleaseCoreServices();

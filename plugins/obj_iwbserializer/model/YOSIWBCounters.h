@@ -27,6 +27,7 @@ enum class YOSIWBCounter : int
     Link,
     Switch,
     TSpan,
+    Group,
     Count
 };
 

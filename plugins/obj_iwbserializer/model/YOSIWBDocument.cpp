@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "YDKGlobals.h"
 #include "YDKXMLUtils.h"
 #include "YOSIWBText.h"
 
@@ -262,4 +263,22 @@ YOSBOOL YOSIWBDocument::Serialize(YOSXMLNode* root)
         }
     }
     return ok ? 1 : 0;
+}
+
+bool YOSIWBWriteContent(YOSIWBDocument& document, YOSXMLDocument** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    YDKPtr<YOSXMLDocument> xml;
+    YDKPtr<YOSXMLElement> root;
+    if (g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateDocument(&xml) || xml.IsNull() ||
+        !g_oXMLFactory->CreateElement(L"iwb", &root) || root.IsNull() || !xml->AppendChild(root.Get()))
+        return false;
+    static const wchar_t* const kTextElements[] = {L"svg:textarea", L"svg:text"};
+    xml->SetUnindentedElements(kTextElements, 2);
+    if (!document.Serialize(root.Get()))
+        return false;
+    *out = xml.Detach();
+    return true;
 }

@@ -54,6 +54,7 @@ public:
     void AddMember(const YDKString& id) { m_members.push_back(id); }
     bool HasMember(const YDKString& id) const;
     size_t GetMemberCount() const { return m_members.size(); }
+    const YDKString& GetMemberAt(size_t index) const { return m_members.at(index); }
     // One "iwb:element ref" per member id that is not empty.
     YOSBOOL Serialize(YOSXMLNode* node) override;
 
@@ -125,3 +126,9 @@ private:
 extern const wchar_t kYOSIWBNamespace[];
 extern const wchar_t kYOSSVGNamespace[];
 extern const wchar_t kYOSXLinkNamespace[];
+
+// content.xml of the document: a new XML document whose root "iwb" the
+// document writes itself under, with texts written unindented so that no
+// white space comes between their runs. False, with *out null, when the
+// document could not be written.
+bool YOSIWBWriteContent(YOSIWBDocument& document, YOSXMLDocument** out);

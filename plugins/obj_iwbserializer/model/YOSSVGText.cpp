@@ -9,6 +9,7 @@
 #include "YOSIWBText.h"
 #include "YOSIds.h"
 #include "YOSObject.h"
+#include "YOSSVGGroup.h"
 
 namespace
 {
@@ -188,6 +189,38 @@ YDKPtr<YOSSVGTSpan> ReadSpanAt(YOSXMLElement* element, const YOSSVGTextStyle& in
     }
     span->SetText(YDKString(text.c_str()));
     return span;
+}
+// The link classifies the target and is dropped again; its first text is
+// the text's piece when the kind acts.
+void ReadTextLink(YOSXMLElement* element, YOSIWBCounters& counters, YOSSVGText& text, YOSIWBTextLink* out)
+{
+    std::wstring id, href;
+    const bool hasId = Attribute(element, L"id", &id);
+    Attribute(element, L"xlink:href", &href);
+    YDKPtr<YOSSVGLink> link;
+    link.Attach(new YOSSVGLink(counters, href.c_str(), hasId ? id.c_str() : nullptr));
+    const int32_t kind = link->GetKind();
+    if (out != nullptr)
+    {
+        out->seen = true;
+        out->kind = kind;
+        // Pages and files as the link keeps them; sounds and addresses as written.
+        out->target = kind == YOSSVGLink::kPage || kind == YOSSVGLink::kOther ? link->GetTarget()
+                                                                              : YDKString(href.c_str());
+    }
+    if (kind != YOSSVGLink::kAudio && kind != YOSSVGLink::kPage && kind != YOSSVGLink::kWeb &&
+        kind != YOSSVGLink::kOther)
+        return;
+    for (YDKPtr<YOSXMLNode> child = FirstChild(element); !child.IsNull(); child = NextSibling(child.Get()))
+    {
+        std::wstring data;
+        if (CharacterData(child.Get(), &data))
+        {
+            if (!data.empty())
+                text.AddContent(NewPiece(data).Get());
+            return;
+        }
+    }
 }
 } // namespace
 
@@ -394,7 +427,7 @@ YDKPtr<YOSSVGTSpan> YOSIWBReadSpan(YOSXMLElement* element, const YOSSVGTextStyle
 }
 
 YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counters,
-                                  YOSIWBExtensionRegistrar* registrar)
+                                  YOSIWBExtensionRegistrar* registrar, YOSIWBTextLink* link)
 {
     if (YOSIWBAsElement(element) == nullptr)
         return YDKPtr<YOSSVGText>();
@@ -430,6 +463,8 @@ YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counte
             text->AddContent(NewPiece(kTextBreak).Get());
         else if (tag == L"svg:tspan")
             text->AddContent(YOSIWBReadSpan(YOSIWBAsElement(child.Get()), style, counters, registrar).Get());
+        else if (tag == L"svg:a")
+            ReadTextLink(YOSIWBAsElement(child.Get()), counters, *text, link);
     }
     // The outer span this model writes: its children are the content.
     YOSSVGTSpan* outer = text->GetContent().size() == 1 ? YOSIWBAsSpan(text->GetContent()[0].Get()) : nullptr;

@@ -71,7 +71,14 @@ YDKPtr<YOSSVGTSpan> YOSIWBReadSpan(YOSXMLElement* element, const YOSSVGTextStyle
 // its children as content (text and CDATA as pieces, "svg:tbreak" as the
 // break piece, "svg:tspan" as spans). A lone outer span without text of its
 // own, as this model writes the element's style, gives the element its
-// style, id and content back. Links inside a text are the document
-// reader's. Null when the node is no element.
+// style, id and content back. An "svg:a" child gives its first text as a
+// piece for the kinds that act (sound, page, web, file), and the last one
+// its kind and target to `link`. Null when the node is no element.
+struct YOSIWBTextLink
+{
+    bool seen = false;
+    int32_t kind = 0;
+    YDKString target;
+};
 YDKPtr<YOSSVGText> YOSIWBReadText(YOSXMLElement* element, YOSIWBCounters& counters,
-                                  YOSIWBExtensionRegistrar* registrar);
+                                  YOSIWBExtensionRegistrar* registrar, YOSIWBTextLink* link = nullptr);

@@ -53,6 +53,15 @@ YDKPtr<YOSIWBElementExt> ReadElement(YOSXMLElement* element)
 void AddElement(YOSXMLElement* element, YOSIWBDocument& document, YOSIWBExtensionReport& report)
 {
     YDKPtr<YOSIWBElementExt> extension = ReadElement(element);
+    // A later record for the id (a group's member list) merges only what it
+    // says: its missing flags would otherwise unlock and unmark the element.
+    if (!document.FindExtension(YOSIWBDocument::kElement, extension->GetRef()).IsNull())
+    {
+        if (YOSIWBAttribute(element, L"background").empty())
+            extension->background = 0;
+        if (YOSIWBAttribute(element, L"locked").empty())
+            extension->locked = 0;
+    }
     // Files of other whiteboards repeat ids on every page: a merge is no
     // failure.
     if (!document.AddExtension(YOSIWBDocument::kElement, extension->GetRef(), extension.Get()))

@@ -15,7 +15,11 @@ class RecordingSink : public YOSIWBElementSink
 {
 public:
     void PageBegun(YOSSVGPage* page) override { calls += L"[" + IwbWide(page->GetId()); }
-    void ElementFinished(YOSIWBObject*, bool grouped) override { calls += grouped ? L" g" : L" e"; }
+    int32_t ElementFinished(YOSIWBObject*, YOSIWBFinish how) override
+    {
+        calls += how == YOSIWBFinish::Grouped ? L" g" : L" e";
+        return 0;
+    }
     void PageEnded(YOSSVGPage*) override { calls += L"]"; }
     std::wstring calls;
 };

@@ -1,0 +1,149 @@
+// The document manager of one host window: owns the document, its page
+// template and grid options, relays the document's, the host window's, the
+// editor tools' and the object view's events to the registered views and
+// controls, tracks the modified state and runs the document commands.
+//
+// Threads: the GTK thread for everything but Retain and Release. Events of
+// the message manager and of the editor tools reach it through the kit's
+// event manager on the GTK thread; document events as they are cast.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "YDKEventManager.h"
+#include "YDKPtr.h"
+#include "YOMDocumentManager.h"
+#include "yom/YOMObjectModel.h"
+
+class YOMClipboardManager;
+
+// The command codes of the full-state broadcast, in their order.
+extern const uint32_t YOM_ALL_COMMAND_STATES[66];
+
+class YOMDocumentManagerImpl final : public YOMDocumentManager,
+                                     public YOSEventListenerCallback,
+                                     public YOMEditorToolsManagerCallback
+{
+public:
+    YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* name, uint32_t flags);
+
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL GetName(YOSString** out) override;
+    uint32_t GetFlags() override { return m_nFlags; }
+    YOSBOOL Open(const wchar_t* path, uint32_t flags, const YOM_DEVICE_INFO* preferred) override;
+    YOSBOOL Import(const wchar_t* path, uint32_t kind) override;
+    YOSBOOL LoadDocument(const wchar_t* path) override;
+    YOSBOOL Save(const wchar_t* path) override;
+    YOSBOOL GetFilePath(YOSString** out) override;
+    YOSBOOL GetFolder(YOSString** out) override;
+    YOSBOOL GetFileName(YOSString** out) override;
+    YOSBOOL GetDocument(YOMDocument** out) override;
+    YOSBOOL IsModified() override { return m_bModified ? 1 : 0; }
+    YOSBOOL GetPageTemplate(YOMPage** out) override;
+    YOSBOOL GetSnapToGrid() override { return m_bSnapToGrid ? 1 : 0; }
+    YOSBOOL GetSnapToAngle() override { return m_bSnapToAngle ? 1 : 0; }
+    YOSBOOL GetDisplayGrid() override { return m_bDisplayGrid ? 1 : 0; }
+    uint32_t GetGridSpacing() override { return m_nGridSpacing; }
+    YOSBOOL GetHost(YWSWindow** out) override;
+    void AddView(YOMView* view) override;
+    void RemoveView(YOMView* view) override;
+    void SetActiveView(YOMView* view) override;
+    YOSBOOL GetActiveView(YOMView** out) override;
+    void AddControl(YOMControl* control) override;
+    void RemoveControl(YOMControl* control) override;
+    void AddUserValue(uint32_t value) override { m_userValues.push_back(value); }
+    uint32_t GetUserValueCount() override { return static_cast<uint32_t>(m_userValues.size()); }
+    uint32_t GetUserValue(uint32_t index) override
+    {
+        return index < m_userValues.size() ? m_userValues[index] : 0;
+    }
+    void UpdateCommandStates(const uint32_t* codes, uint32_t count) override;
+    void ExecuteCommand(uint32_t code, const wchar_t* data) override;
+    void GetCommandState(YOM_COMMAND_STATE* state) override;
+    void SetEditMode(int32_t mode) override;
+    int32_t GetEditMode() override { return m_nEditMode; }
+    uint32_t RunExclusive(YOMExclusiveOperation* operation, void* a, void* b) override;
+    YOSBOOL GetExclusiveOperation(YOMExclusiveOperation** out) override;
+    void SetDevice(YCSDevice* device) override;
+    YOSBOOL GetDevice(YCSDevice** out) override;
+    YOSBOOL GetDeviceStrokeBuilder(YOMStrokeBuilder** out) override;
+    uint32_t GetManagerId() override { return m_nManagerId; }
+    YOSBOOL GetInteractiveDevice(YCSDevice** out) override;
+    YOSBOOL GetLiveInk(YOSInterface** out) override;
+    YOSBOOL GetDragSource(YWSWindow** out) override;
+    uint32_t DoDragDrop(YWSWindow* source, YWSDataObject* data, uint32_t allowed) override;
+
+    // YOSEventListenerCallback.
+    void OnEvent(YOSEvent* event) override;
+    // YOMEditorToolsManagerCallback.
+    void EditorToolsAdded(YOMEditorTools* tools) override;
+    void EditorToolsRemoved(YOMEditorTools* tools) override;
+
+    // Replaces the document (none: detaches it), hands it to the views and
+    // controls and takes its page template.
+    void SetDocument(YOMDocument* document);
+    void SetModified(bool modified);
+    // The 66 states to every control.
+    void RefreshCommandStates();
+    // A message box over the host, caption the manager's name; the answer
+    // (4 yes, 8 no, other cancel).
+    uint32_t ShowMessage(const wchar_t* text, uint32_t flags);
+
+private:
+    ~YOMDocumentManagerImpl() override;
+
+    void _RelayDocumentEvent(YOSEvent* event, uint32_t group, uint32_t code, bool quiet);
+    void _OnWindowEvent(YOSEvent* event, uint32_t group, uint32_t code);
+    void _OnObjectViewEvent(YOSEvent* event, uint32_t group, uint32_t code);
+    void _OnEditorToolsEvent(YOSEvent* event, uint32_t group, uint32_t code);
+    void _OnKey(uint8_t key);
+    void _InsertCaptured(YOSInterface* object, uint32_t code);
+    void _PushPageStates();
+    void _SendPageNumber();
+    void _SendStates(const std::vector<YOMControl*>& controls, const uint32_t* codes, uint32_t count);
+    bool _Policy(uint32_t kind, uint32_t id);
+    bool _IsCurrentManager();
+    bool _HostFullScreen();
+    void _AddToolsSource(YOMEditorTools* tools);
+    void _RemoveToolsSource(YOMEditorTools* tools);
+    uint32_t _PasteState();
+    bool _OwnHandler(uint32_t code, const wchar_t* data);
+
+    std::atomic<int32_t> m_nRefCount{1};
+    std::wstring m_name;
+    uint32_t m_nFlags;
+    YDKPtr<YWSWindow> m_host;
+    std::wstring m_filePath;
+    YDKPtr<YOMDocument> m_document;
+    YDKPtr<YOMPage> m_pageTemplate;
+    bool m_bModified = false;
+    bool m_bSnapToGrid = true;
+    bool m_bSnapToAngle = true;
+    bool m_bDisplayGrid = false;
+    uint32_t m_nGridSpacing = 5;
+    YDKPtr<YOSEventListener> m_listener;
+    YDKEventManager* m_pEventManager = nullptr;
+    std::vector<YOMView*> m_views;
+    YDKPtr<YOMView> m_activeView;
+    std::vector<YOMControl*> m_controls;
+    bool m_bHostFullScreen = false;
+    std::vector<uint32_t> m_userValues;
+    int32_t m_nEditMode = -1;
+    YDKPtr<YOMExclusiveOperation> m_exclusive;
+    uint16_t m_nWindowMessage = 0xFFFF;
+    uint32_t m_nManagerId;
+    uint32_t m_nQuietType = 0;
+    YDKPtr<YWSWindow> m_dragSource;
+    bool m_bDragging = false;
+    std::map<YOMEditorTools*, YDKPtr<YOSEventSource>> m_toolsSources;
+    YDKPtr<YOSEventSource> m_messageSource;
+    bool m_bToolsCallback = false;
+    // Set while the destructor runs: events then go nowhere.
+    bool m_bDestroying = false;
+};

@@ -1,0 +1,77 @@
+// Lists of model objects as the object view's helpers walk them.
+#pragma once
+
+#include <vector>
+
+#include "YDKGlobals.h"
+#include "YDKPtr.h"
+#include "YOSObject.h"
+#include "yom/YOMObjectModel.h"
+
+// The model objects of a collection in its order (other items are skipped).
+inline std::vector<YDKPtr<YOMObject>> YOMObjectsOf(YOSCollection* collection)
+{
+    std::vector<YDKPtr<YOMObject>> objects;
+    YDKPtr<YOSEnumeration> items;
+    if (collection == nullptr || !collection->CreateEnumeration(&items) || items.IsNull())
+        return objects;
+    while (items->HasMore())
+    {
+        // Collections hand out their elements without a reference.
+        YOSInterface* item = nullptr;
+        if (!items->GetNext(&item) || item == nullptr)
+            continue;
+        YDKPtr<YOMObject> object;
+        if (item->QueryInterface(IID_YOMObject, object.Receive()) && !object.IsNull())
+            objects.push_back(object);
+    }
+    return objects;
+}
+
+inline std::vector<YDKPtr<YOMObject>> YOMChildrenOf(YOMObject* object)
+{
+    std::vector<YDKPtr<YOMObject>> children;
+    const uint32_t count = object != nullptr ? object->GetChildCount() : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (object->GetChild(i, &child) && !child.IsNull())
+            children.push_back(child);
+    }
+    return children;
+}
+
+inline YDKPtr<YOSList> YOMNewList()
+{
+    YDKPtr<YOSList> list;
+    if (!g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateList(&list);
+    return list;
+}
+
+inline YDKPtr<YOSList> YOMListOf(const std::vector<YDKPtr<YOMObject>>& objects)
+{
+    YDKPtr<YOSList> list = YOMNewList();
+    if (!list.IsNull())
+        for (const YDKPtr<YOMObject>& object : objects)
+            list->AddTail(object);
+    return list;
+}
+
+// Appends to the list, made on first use.
+inline void YOMAppendTo(YOSList** list, YOMObject* object)
+{
+    if (*list == nullptr)
+        *list = YOMNewList().Detach();
+    if (*list != nullptr)
+        (*list)->AddTail(object);
+}
+
+// The object behind an interface pointer of the model, or null.
+template <class T> YDKPtr<T> YOMAs(YOSInterface* object)
+{
+    YDKPtr<T> result;
+    if (object != nullptr)
+        object->QueryInterface(YOSIdOf<T>(), result.Receive());
+    return result;
+}

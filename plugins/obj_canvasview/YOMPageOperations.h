@@ -1,0 +1,66 @@
+// Operations on whole pages and documents of the object model: blank and
+// untouched tests, the default page and document, page reset and page
+// property copy, the printed page's layout, and small services (the x20
+// scaling of capture-device units, the recogniser lookup, the locale test,
+// the fixed-aspect-ratio test). GTK thread (they change documents).
+#pragma once
+
+#include <cstdint>
+
+#include "YOSGeometry.h"
+
+class YGSPrinterGraphics;
+class YOMDocument;
+class YOMObject;
+class YOMPage;
+class YOSCollection;
+
+// The page of a new document.
+constexpr float YOM_PAGE_WIDTH = 1366.0f;
+constexpr float YOM_PAGE_HEIGHT = 768.0f;
+
+// Page flags of ResetPage and CopyPageProperties.
+constexpr uint32_t YOM_PAGE_COLOR = 0x01;
+constexpr uint32_t YOM_PAGE_BACKGROUND_IMAGE = 0x02;
+constexpr uint32_t YOM_PAGE_BACKGROUND_MODE = 0x04;
+constexpr uint32_t YOM_PAGE_OBJECTS = 0x08;
+constexpr uint32_t YOM_PAGE_ANIMATIONS = 0x10;
+constexpr uint32_t YOM_PAGE_ITEMS = 0x20;
+constexpr uint32_t YOM_PAGE_METADATA = 0x40;
+// Activity pages keep their transitions; the page template's paste.
+constexpr uint32_t YOM_PAGE_ACTIVITY_RESET = 0x6F;
+constexpr uint32_t YOM_PAGE_TEMPLATE_PASTE = 0x2E;
+
+// DrawPrintPage flags.
+constexpr uint32_t YOM_PRINT_FRAME = 0x01;
+constexpr uint32_t YOM_PRINT_HEADER = 0x02;
+constexpr uint32_t YOM_PRINT_FOOTER = 0x04;
+constexpr uint32_t YOM_PRINT_NUMBER = 0x08;
+
+bool IsBlankPage(YOMObject* page);
+bool IsUntouchedDocument(YOMObject* document);
+// Keeps the first corner and the angle.
+void ResizeObjectTo(YOMObject* object, float right, float bottom);
+bool CreateDefaultPage(YOMPage** out);
+bool CreateDefaultDocument(YOMDocument** out);
+void ResetPage(YOMObject* page, uint32_t flags);
+void CopyPageProperties(YOMObject* target, YOMObject* source, uint32_t flags);
+// A page of zero or non-finite size is not drawn; false then.
+bool DrawPrintPage(YGSPrinterGraphics* graphics, YOMObject* page, uint32_t flags, const wchar_t* header,
+                   const wchar_t* footer, int32_t number);
+YOSSIZE GetPageSizeTwentieths(YOMObject* object);
+inline YOSPOINT ScalePointBy20(const YOSPOINT& point)
+{
+    return YOSPOINT{point.x * 20.0f, point.y * 20.0f};
+}
+inline float ScaleBy20(float value)
+{
+    return value * 20.0f;
+}
+// -1 without a recogniser of the kind; found ids are kept per kind.
+int32_t GetRecognizerId(uint32_t kind);
+// Forgets the kept ids (the recogniser manager changed).
+void ResetRecognizerIds();
+bool IsUSEnglishLocale();
+bool IsFixedAspectRatio(YOMObject* object);
+bool AreAllFixedAspectRatio(YOSCollection* objects);
