@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -497,12 +498,18 @@ TEST_F(TrayMenuTest, FortyEntriesWithLongCommandLinesAllAppearAndLaunchWhole)
     ASSERT_TRUE(traytest::WaitForEndedRuns(2));
     const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
     ASSERT_EQ(runs.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
+    // The two programs run at once and may end in either order.
+    for (const traytest::ProbeRun& run : runs)
     {
-        const size_t n = i == 0 ? 0 : kManyEntries - 1;
-        ASSERT_EQ(runs[i].arguments.size(), 1u);
-        EXPECT_NE(runs[i].arguments[0].find("VALUE=\"" + ManyValue(n) + "\""), std::string::npos);
-        EXPECT_GT(runs[i].arguments[0].size(), 2000u);
+        ASSERT_EQ(run.arguments.size(), 1u);
+        EXPECT_GT(run.arguments[0].size(), 2000u);
+    }
+    for (size_t n : {size_t(0), kManyEntries - 1})
+    {
+        const std::string value = "VALUE=\"" + ManyValue(n) + "\"";
+        EXPECT_EQ(1, std::count_if(runs.begin(), runs.end(), [&](const traytest::ProbeRun& run) {
+                      return run.arguments[0].find(value) != std::string::npos;
+                  })) << n;
     }
 }
 
