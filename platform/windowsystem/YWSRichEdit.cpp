@@ -695,11 +695,13 @@ gboolean RichOnExposeBullets(GtkWidget* widget, GdkEventExpose* event, gpointer 
         pango_layout_get_pixel_size(layout, &width, &glyphHeight);
         GdkRectangle at{};
         gtk_text_view_get_iter_location(view, &line, &at);
-        // In the indent a list adds, its bottom on the line's: a bullet
-        // centred, a number ending just before the text.
+        // In the slot just before the line's first character, its bottom on
+        // the line's: a bullet centred, a number ending just before the text.
+        // A centred or right-aligned line starts past its indent.
         const double slot = 20 * data->scaleX;
-        const double left =
-            p.level * slot + (p.listType >= kListBullet1 ? (slot - width) / 2 : std::max(0.0, slot * 0.75 - width));
+        const double textStart = std::max<double>(at.x, (p.level + 1) * slot);
+        const double left = textStart - slot +
+                            (p.listType >= kListBullet1 ? (slot - width) / 2 : std::max(0.0, slot * 0.75 - width));
         int x = 0, y = 0;
         gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT, static_cast<int>(left),
                                               at.y + at.height - glyphHeight, &x, &y);

@@ -375,6 +375,24 @@ TEST(RichEdit, BulletsShowAGlyphAndKeepThroughTheRtfRoundTrip)
     EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) > 4; }));
     EXPECT_EQ(InkIn(fixture.view, BulletSlot(fixture.view, 1)), 0);
 
+    // A centred line's glyph moves with its text, out of the left indent.
+    fixture.edit->SetSelection(0, 0);
+    ASSERT_TRUE(fixture.edit->SetParagraphAlignment(YWS_ALIGN_CENTER));
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) == 0; }));
+    GtkTextIter first;
+    gtk_text_buffer_get_iter_at_line(gtk_text_view_get_buffer(GTK_TEXT_VIEW(fixture.view)), &first, 0);
+    GdkRectangle textAt{};
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(fixture.view), &first, &textAt);
+    GdkRectangle before = BulletSlot(fixture.view, 0);
+    int startX = 0, unusedY = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(fixture.view), GTK_TEXT_WINDOW_TEXT, textAt.x, 0, &startX,
+                                          &unusedY);
+    before.x = startX - 20;
+    EXPECT_GT(textAt.x, 40) << "the line is centred";
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, before) > 4; }));
+    ASSERT_TRUE(fixture.edit->SetParagraphAlignment(YWS_ALIGN_LEFT));
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(fixture.view, BulletSlot(fixture.view, 0)) > 4; }));
+
     // Through RTF and back: the same list, drawn again; the writer stable.
     const std::string written = fixture.Rich();
     ASSERT_TRUE(fixture.edit->SetRichText(YDKFromUTF8(written.c_str()).c_str()));
