@@ -68,19 +68,22 @@ bool BlockFinite(float value)
     return std::isfinite(value);
 }
 
-// The points of a stroke are most of a block: a test the compiler can
-// vectorise (kept out of line: inlined into the record reader it is not).
-// A value is infinite or NaN when all its exponent bits are set.
-[[gnu::noinline]] bool BlockAllFinite(const YOSPOINT* points, size_t count)
+// The points of a stroke are most of a block: copied out of it and tested
+// in one pass the compiler can vectorise (kept out of line: inlined into
+// the record reader it is not). A value is infinite or NaN when all its
+// exponent bits are set. False when one is.
+[[gnu::noinline]] bool BlockCopyFinitePoints(const uint8_t* from, size_t count, YOSPOINT* to)
 {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(points);
+    static_assert(sizeof(YOSPOINT) == 8, "points are two 32-bit floats");
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(to);
     const size_t words = count * 2;
     uint32_t bad = 0;
     for (size_t i = 0; i < words; ++i)
     {
         uint32_t bits;
-        std::memcpy(&bits, bytes + i * 4, 4);
+        std::memcpy(&bits, from + i * 4, 4);
         bad |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+        std::memcpy(bytes + i * 4, &bits, 4);
     }
     return bad == 0;
 }
@@ -863,10 +866,10 @@ public:
             return false;
         if (m_points.size() < count)
             m_points.resize(count);
-        if (!Take(m_points.data(), size_t(count) * sizeof(YOSPOINT)))
+        if (!BlockCopyFinitePoints(m_p, count, m_points.data()))
             return false;
-        if (!BlockAllFinite(m_points.data(), count))
-            return false;
+        m_p += size_t(count) * sizeof(YOSPOINT);
+        m_left -= size_t(count) * sizeof(YOSPOINT);
         points = m_points.data();
         return true;
     }
@@ -1439,7 +1442,7 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
     }
     if (!RegionAreas(object, depth))
         return false;
-    out = object;
+    out.Attach(object.Detach());
     return true;
 }
 } // namespace
