@@ -148,7 +148,10 @@ YOMPasteTextStyle YOMPasteTextStyleOfEditor(YOMTextEditorImpl* editor)
 YOMClipboardManagerImpl::YOMClipboardManagerImpl(uint32_t objectFormat)
     : m_objectFormat(objectFormat),
       // The view's editor as it is at the paste, not at start-up.
-      m_textStyle([] { return YOMPasteTextStyleOfEditor(YOMGlobals().textEditor.Get()); })
+      m_textStyle([] {
+          const YDKPtr<YOMTextEditorImpl> editor = YOMGlobals().textEditor;
+          return YOMPasteTextStyleOfEditor(editor.Get());
+      })
 {
 }
 
