@@ -17,6 +17,7 @@
 #include "YOMObjectDataBlock.h"
 #include "YOMObjectsFromFiles.h"
 #include "YOMSettingsManagerImpl.h"
+#include "YOMTextEditorImpl.h"
 #include "YOSDebug.h"
 #include "YOSFileSystem.h"
 #include "YOSGeometry.h"
@@ -134,7 +135,25 @@ YOMPasteTextStyle YOMPasteTextStyleOf(uint32_t mask, const wchar_t* face, float 
     return result;
 }
 
-YOMClipboardManagerImpl::YOMClipboardManagerImpl(uint32_t objectFormat) : m_objectFormat(objectFormat) {}
+YOMPasteTextStyle YOMPasteTextStyleOfEditor(YOMTextEditorImpl* editor)
+{
+    if (editor == nullptr)
+        return YOMPasteTextStyle();
+    // One read under the editor's lock: a paste never mixes two styles.
+    const YOM_TEXT_STYLE current = editor->GetAllProperties();
+    return YOMPasteTextStyleOf(current.styleMask, current.fontFace.c_str(), current.fontSize, current.textColor,
+                               current.textStyle, current.textStyleMask, static_cast<uint32_t>(current.alignment));
+}
+
+YOMClipboardManagerImpl::YOMClipboardManagerImpl(uint32_t objectFormat)
+    : m_objectFormat(objectFormat),
+      // The view's editor as it is at the paste, not at start-up.
+      m_textStyle([] {
+          const YDKPtr<YOMTextEditorImpl> editor = YOMGlobals().textEditor;
+          return YOMPasteTextStyleOfEditor(editor.Get());
+      })
+{
+}
 
 YOMClipboardManagerImpl::~YOMClipboardManagerImpl()
 {

@@ -15,6 +15,7 @@
 
 class YGSGraphics;
 class YOMObject;
+class YOMTextEditorImpl;
 class YOSList;
 class YOSString;
 
@@ -42,6 +43,9 @@ struct YOMPasteTextStyle
 // centre.
 YOMPasteTextStyle YOMPasteTextStyleOf(uint32_t mask, const wchar_t* face, float size, uint32_t color,
                                       uint32_t style, uint32_t styleMask, uint32_t alignment);
+// The pasted-text style of the text editor's current properties; without
+// an editor 18-point black, left-aligned.
+YOMPasteTextStyle YOMPasteTextStyleOfEditor(YOMTextEditorImpl* editor);
 
 class YOMClipboardManagerImpl : public YDKCounted<YOMClipboardManager>
 {
@@ -69,8 +73,9 @@ public:
     // data holds no readable block.
     bool LoadInkFromClipboard(YWSDataObject* data, bool loadObjects);
 
-    // Where the text editor's current style comes from once there is one;
-    // without a source pasted text is 18-point black.
+    // Where pasted plain text takes its style from: by default the view's
+    // text editor (YOMGlobals().textEditor) at the time of the paste;
+    // without an editor or a source, 18-point black.
     void SetTextStyleSource(std::function<YOMPasteTextStyle()> source) { m_textStyle = std::move(source); }
 
     uint32_t GetObjectFormat() const { return m_objectFormat; }

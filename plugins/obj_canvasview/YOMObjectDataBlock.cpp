@@ -38,7 +38,8 @@ namespace
 constexpr uint32_t kBlockAllSteps = 0x7fffffffu;
 constexpr size_t kBlockTagSize = 16;
 // The smallest object record: the fixed part and four counts.
-constexpr uint64_t kBlockMinRecord = 53 + 16;
+constexpr size_t kBlockFixedRecord = 53;
+constexpr uint64_t kBlockMinRecord = kBlockFixedRecord + 16;
 // Recordings are drawn into bitmaps up to this many pixels a side.
 constexpr uint32_t kBlockRasterSide = 8192;
 static_assert(sizeof(YOSIID) == kBlockTagSize, "tags are 16 bytes");
@@ -65,6 +66,26 @@ bool BlockSkipped(uint32_t type)
 bool BlockFinite(float value)
 {
     return std::isfinite(value);
+}
+
+// The points of a stroke are most of a block: copied out of it and tested
+// in one pass the compiler can vectorise (kept out of line: inlined into
+// the record reader it is not). A value is infinite or NaN when all its
+// exponent bits are set. False when one is.
+[[gnu::noinline]] bool BlockCopyFinitePoints(const uint8_t* from, size_t count, YOSPOINT* to)
+{
+    static_assert(sizeof(YOSPOINT) == 8, "points are two 32-bit floats");
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(to);
+    const size_t words = count * 2;
+    uint32_t bad = 0;
+    for (size_t i = 0; i < words; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, from + i * 4, 4);
+        bad |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+        std::memcpy(bytes + i * 4, &bits, 4);
+    }
+    return bad == 0;
 }
 
 // ---- writing
@@ -801,7 +822,7 @@ YDKPtr<YOMAttachment> BlockAttachment(const std::wstring& stored, bool folder)
 class YOMBlockReader
 {
 public:
-    YOMBlockReader(const uint8_t* bytes, size_t size) : m_p(bytes), m_left(size) {}
+    YOMBlockReader(const uint8_t* bytes, size_t size) : m_p(bytes), m_left(size), m_objects(BlockObjects()) {}
 
     size_t Left() const { return m_left; }
     bool Take(void* out, size_t size)
@@ -835,17 +856,21 @@ public:
             text.resize(end);
         return true;
     }
-    bool Points(std::vector<YOSPOINT>& points)
+    // A point list into the reader's own buffer, valid until the next call:
+    // the creators copy the points anyway.
+    bool Points(const YOSPOINT*& points, uint32_t& count)
     {
-        uint32_t count = 0;
+        count = 0;
+        points = nullptr;
         if (!U32(count) || !Room(count, sizeof(YOSPOINT)))
             return false;
-        points.resize(count);
-        if (!Take(points.data(), size_t(count) * sizeof(YOSPOINT)))
+        if (m_points.size() < count)
+            m_points.resize(count);
+        if (!BlockCopyFinitePoints(m_p, count, m_points.data()))
             return false;
-        for (const YOSPOINT& point : points)
-            if (!BlockFinite(point.x) || !BlockFinite(point.y))
-                return false;
+        m_p += size_t(count) * sizeof(YOSPOINT);
+        m_left -= size_t(count) * sizeof(YOSPOINT);
+        points = m_points.data();
         return true;
     }
 
@@ -853,6 +878,7 @@ public:
     bool LoadYOSObjectFromMemory(uint32_t depth, YDKPtr<YOSInterface>& out);
     bool ImageRecord(YDKPtr<YGSImage>& out);
     bool ChildList(uint32_t depth, YDKPtr<YOSList>& out);
+    bool ChildrenInto(uint32_t depth, YOMObject* container);
 
 private:
     bool ShapeBody(uint32_t depth, YDKPtr<YOSShape>& out);
@@ -862,6 +888,9 @@ private:
 
     const uint8_t* m_p;
     size_t m_left;
+    // Looked up once a block, not once a record.
+    YDKPtr<YOMObjectFactory> m_objects;
+    std::vector<YOSPOINT> m_points;
 };
 
 struct YOMBlockRecord
@@ -886,6 +915,23 @@ bool YOMBlockReader::ChildList(uint32_t depth, YDKPtr<YOSList>& out)
         if (out.IsNull() && (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&out) || out.IsNull()))
             return false;
         out->AddTail(child.Get());
+    }
+    return true;
+}
+
+// The children straight into their container, one InsertChild each: a
+// list between costs an allocation a child, and AddChildren compares every
+// child with all before it (a layer of thousands of strokes).
+bool YOMBlockReader::ChildrenInto(uint32_t depth, YOMObject* container)
+{
+    uint32_t count = 0;
+    if (!U32(count) || !Room(count, kBlockMinRecord))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (!ObjectRecord(depth + 1, child) || !container->InsertChild(child, 0xFFFFFFFFu))
+            return false;
     }
     return true;
 }
@@ -1019,12 +1065,12 @@ bool YOMBlockReader::ShapeBody(uint32_t depth, YDKPtr<YOSShape>& out)
     }
     case YOS_SHAPE_POLYGON:
     {
-        std::vector<YOSPOINT> points;
-        if (!Points(points))
+        const YOSPOINT* points = nullptr;
+        uint32_t count = 0;
+        if (!Points(points, count))
             return false;
         YDKPtr<YOSPolygonShape> polygon;
-        if (!points.empty() &&
-            g_oGeometryFactory->CreatePolygonShape(points.data(), uint32_t(points.size()), nullptr, &polygon))
+        if (count > 0 && g_oGeometryFactory->CreatePolygonShape(points, count, nullptr, &polygon))
             out.Attach(polygon.Detach());
         return true;
     }
@@ -1172,11 +1218,11 @@ bool YOMBlockReader::RegionAreas(YOMObject* object, uint32_t depth)
     uint32_t count = 0;
     if (!U32(count))
         return false;
-    YDKPtr<YOMRegion> region = BlockAs<YOMRegion>(object);
     if (count == 0)
         return true;
-    YDKPtr<YOMObjectFactory> objects = BlockObjects();
-    if (region.IsNull() || objects.IsNull() || !Room(count, kBlockTagSize + 4))
+    YDKPtr<YOMRegion> region = BlockAs<YOMRegion>(object);
+    YOMObjectFactory* objects = m_objects.Get();
+    if (region.IsNull() || objects == nullptr || !Room(count, kBlockTagSize + 4))
         return false;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -1209,13 +1255,25 @@ bool YOMBlockReader::RegionAreas(YOMObject* object, uint32_t depth)
 bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
 {
     out.Release();
-    YDKPtr<YOMObjectFactory> objects = BlockObjects();
+    YOMObjectFactory* objects = m_objects.Get();
     YOMBlockRecord r;
-    uint32_t aux[2];
-    if (depth > YOM_BLOCK_MAX_DEPTH || objects.IsNull() || !U32(r.type) || !F32(r.x1) || !F32(r.y1) ||
-        !F32(r.x2) || !F32(r.y2) || !F32(r.angle) || !Take(aux, sizeof(aux)) || !F32(r.width) ||
-        !U32(r.lineColor) || !U32(r.lineStyle) || !U32(r.lineEnds) || !U32(r.fill) || !Byte(r.transparency))
+    uint8_t fixed[kBlockFixedRecord];
+    if (depth > YOM_BLOCK_MAX_DEPTH || objects == nullptr || !Take(fixed, sizeof(fixed)))
         return false;
+    // type, corners, angle, two aux words (not read back), width, colour,
+    // style, ends, fill, transparency.
+    std::memcpy(&r.type, fixed, 4);
+    std::memcpy(&r.x1, fixed + 4, 4);
+    std::memcpy(&r.y1, fixed + 8, 4);
+    std::memcpy(&r.x2, fixed + 12, 4);
+    std::memcpy(&r.y2, fixed + 16, 4);
+    std::memcpy(&r.angle, fixed + 20, 4);
+    std::memcpy(&r.width, fixed + 32, 4);
+    std::memcpy(&r.lineColor, fixed + 36, 4);
+    std::memcpy(&r.lineStyle, fixed + 40, 4);
+    std::memcpy(&r.lineEnds, fixed + 44, 4);
+    std::memcpy(&r.fill, fixed + 48, 4);
+    r.transparency = fixed[52];
     for (float value : {r.x1, r.y1, r.x2, r.y2, r.angle, r.width})
         if (!BlockFinite(value))
             return false;
@@ -1264,19 +1322,20 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
     case YOM_OBJECT_POLYGON:
     case YOM_OBJECT_STROKE:
     {
-        std::vector<YOSPOINT> points;
+        const YOSPOINT* points = nullptr;
+        uint32_t pointCount = 0;
         uint32_t shapeKind = 0;
         YDKPtr<YOSInterface> geometry;
         if (r.type == YOM_OBJECT_POLYGON && (!U32(shapeKind) || !LoadYOSObjectFromMemory(depth + 1, geometry)))
             return false;
-        if (!Points(points) || points.empty())
+        if (!Points(points, pointCount) || pointCount == 0)
             return false;
         if (r.type == YOM_OBJECT_POLYGON)
-            objects->CreatePolygon(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, points.data(), uint32_t(points.size()),
-                                   r.width, r.lineColor, r.lineStyle, r.fill, r.transparency, &object);
+            objects->CreatePolygon(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, points, pointCount, r.width,
+                                   r.lineColor, r.lineStyle, r.fill, r.transparency, &object);
         else
-            objects->CreateStroke(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, points.data(), uint32_t(points.size()),
-                                  r.width, r.lineColor, r.lineStyle, r.fill, r.transparency, &object);
+            objects->CreateStroke(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, points, pointCount, r.width,
+                                  r.lineColor, r.lineStyle, r.fill, r.transparency, &object);
         break;
     }
     case YOM_OBJECT_TEXT:
@@ -1307,18 +1366,23 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
         break;
     }
     case YOM_OBJECT_GROUP:
-    case YOM_OBJECT_LAYER:
-    case YOM_OBJECT_STROKE_COLLECTION:
     {
+        // The group takes its children from page coordinates into its frame.
         YDKPtr<YOSList> children;
         if (!ChildList(depth, children))
             return false;
-        if (r.type == YOM_OBJECT_GROUP)
-            objects->CreateGroup(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, children, &object);
-        else if (r.type == YOM_OBJECT_LAYER)
-            objects->CreateLayer(nullptr, children, &object);
+        objects->CreateGroup(nullptr, r.x1, r.y1, r.x2, r.y2, r.angle, children, &object);
+        break;
+    }
+    case YOM_OBJECT_LAYER:
+    case YOM_OBJECT_STROKE_COLLECTION:
+    {
+        if (r.type == YOM_OBJECT_LAYER)
+            objects->CreateLayer(nullptr, nullptr, &object);
         else
-            objects->CreateStrokeCollection(nullptr, children, &object);
+            objects->CreateStrokeCollection(nullptr, nullptr, &object);
+        if (object.IsNull() || !ChildrenInto(depth, object))
+            return false;
         break;
     }
     case YOM_OBJECT_PAGE:
@@ -1361,7 +1425,10 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
         if (!value.IsNull())
             object->SetMetadata(entry.first.c_str(), value, 0);
     }
-    YDKPtr<YOMAnimation> animation = BlockAs<YOMAnimation>(object);
+    // Asking for the animation makes it: only when there is one to give.
+    YDKPtr<YOMAnimation> animation;
+    if (!steps.empty() || !options.empty())
+        animation = BlockAs<YOMAnimation>(object);
     if (!animation.IsNull())
     {
         // The block keeps no step kinds: page steps are transitions, an
@@ -1375,7 +1442,7 @@ bool YOMBlockReader::ObjectRecord(uint32_t depth, YDKPtr<YOMObject>& out)
     }
     if (!RegionAreas(object, depth))
         return false;
-    out = object;
+    out.Attach(object.Detach());
     return true;
 }
 } // namespace

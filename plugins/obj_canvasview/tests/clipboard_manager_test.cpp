@@ -8,8 +8,10 @@
 #include "YDKFacilities.h"
 #include "YDKImage.h"
 #include "YOMClipboardManagerImpl.h"
+#include "YOMCanvasViewGlobals.h"
 #include "YOMObjectDataBlock.h"
 #include "YOMStructuralDump.h"
+#include "YOMTextEditorImpl.h"
 #include "YorelFacilityDouble.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -381,6 +383,56 @@ TEST_F(ClipboardManager, TextBecomesATextBoxOfThePage)
     EXPECT_EQ(YGS_TEXT_ALIGN_CENTER, centred.alignment);
     EXPECT_EQ(18.0f, centred.size);
     EXPECT_EQ(0xFF000000u, centred.color);
+}
+
+// Without a source of its own the manager asks the view's text editor at
+// each paste: face, size, colour, style and alignment where the editor's
+// style mask holds them, 18-point black where it does not or there is none.
+TEST_F(ClipboardManager, PlainTextTakesTheTextEditorsStyle)
+{
+    YDKPtr<YOMTextEditorImpl> held = YOMGlobals().textEditor;
+    YDKPtr<YOMTextEditorImpl> editor;
+    editor.Attach(new YOMTextEditorImpl());
+    YOMGlobals().textEditor = editor;
+    YDKPtr<cliptest::FakeDataObject> data = Data(YWS_DATA_KIND_CLIPBOARD, false);
+    data->SetData(YWS_DATA_TEXT, String(L"pasted words"));
+    auto pasted = [&]() -> std::wstring {
+        YDKPtr<YOSList> list;
+        YDKPtr<YOSString> rtf;
+        if (!m_manager->Paste(data, nullptr, YOM_PASTE_OBJECTS, 0, &list, nullptr, nullptr) || list.IsNull() ||
+            !At(list, 0)->GetText(&rtf) || rtf.IsNull())
+            return std::wstring();
+        return rtf->GetBuffer();
+    };
+    editor->SetAllProperties(0x1F00, 0x1F00, L"Serif", 24.0f, 0xFF0000FFu, 1, 1, 2, 0);
+    std::wstring rtf = pasted();
+    EXPECT_NE(std::wstring::npos, rtf.find(L"Serif")) << std::string(rtf.begin(), rtf.end());
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\fs48"));
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\blue255"));
+    EXPECT_NE(std::wstring::npos, rtf.find(L"{\\b pasted words}"));
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\qc"));
+
+    // The style at the paste, not the one the manager was made with.
+    editor->SetFontSize(30.0f);
+    editor->SetTextAlignment(1);
+    rtf = pasted();
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\fs60"));
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\qr"));
+
+    // Bits outside the editor's mask keep the defaults.
+    editor->SetAllProperties(0x200, 0x1F00, L"Serif", 12.0f, 0xFF0000FFu, 1, 1, 2, 0);
+    rtf = pasted();
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\fs24"));
+    EXPECT_EQ(std::wstring::npos, rtf.find(L"Serif"));
+    EXPECT_EQ(std::wstring::npos, rtf.find(L"\\blue255"));
+    EXPECT_EQ(std::wstring::npos, rtf.find(L"\\qc"));
+    EXPECT_EQ(std::wstring::npos, rtf.find(L"{\\b pasted words}"));
+
+    YOMGlobals().textEditor.Release();
+    rtf = pasted();
+    EXPECT_NE(std::wstring::npos, rtf.find(L"\\fs36")) << "18 points without an editor";
+    EXPECT_EQ(std::wstring::npos, rtf.find(L"\\blue255"));
+    YOMGlobals().textEditor = held;
 }
 
 TEST_F(ClipboardManager, PicturesPasteAtTheirNaturalSize)

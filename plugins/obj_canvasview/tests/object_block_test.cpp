@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "ClipboardTestSupport.h"
 #include "DocumentTestSupport.h"
@@ -463,11 +464,34 @@ TEST_F(ObjectBlock, BadBlocksFailWhole)
         deepGroups.Record(YOM_OBJECT_GROUP, 0, 0, 10, 10).NoExtras().U32(1);
     deepGroups.Record(YOM_OBJECT_RECTANGLE, 0, 0, 10, 10).NoExtras().U32(0);
     const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    // A stroke of `count` points, one of them (at `at`) replaced.
+    auto stroke = [](uint32_t count, uint32_t at, YOSPOINT bad) {
+        Bytes record;
+        record.Record(YOM_OBJECT_STROKE, 0, 0, 10, 10).NoExtras().U32(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const YOSPOINT point = i == at ? bad : YOSPOINT{float(i), float(i)};
+            record.F32(point.x).F32(point.y);
+        }
+        return record.U32(0);
+    };
+    auto container = [&stroke](uint32_t type, const Bytes& child) {
+        return Bytes().Record(type, 0, 0, 10, 10).NoExtras().U32(2).Append(stroke(3, 9, {})).Append(child).U32(0);
+    };
+    const Bytes page = Bytes().Record(YOM_OBJECT_PAGE, 0, 0, 10, 10).NoExtras().U32(0).Byte(0).U32(0).U32(0);
+    const Bytes box = Bytes().Record(YOM_OBJECT_RECTANGLE, 0, 0, 1, 1).NoExtras().U32(0);
     const struct
     {
         const char* name;
         Bytes bytes;
     } cases[] = {
+        {"NaN first point", header(1).Append(stroke(50, 0, {nan, 0}))},
+        {"infinite point in the middle", header(1).Append(stroke(50, 25, {0, inf}))},
+        {"-infinite last point of an odd count", header(1).Append(stroke(3, 2, {-inf, 0}))},
+        {"NaN point of a stroke in a layer", header(1).Append(container(YOM_OBJECT_LAYER, stroke(7, 6, {0, nan})))},
+        {"page in a layer", header(1).Append(container(YOM_OBJECT_LAYER, page))},
+        {"rectangle in a stroke collection", header(1).Append(container(YOM_OBJECT_STROKE_COLLECTION, box))},
         {"more objects than bytes", header(3).Record(YOM_OBJECT_RECTANGLE, 0, 0, 1, 1).NoExtras().U32(0)},
         {"unknown type", header(1).Record(0x4000, 0, 0, 1, 1).NoExtras().U32(0)},
         {"unknown tag", header(1).Record(YOM_OBJECT_RECTANGLE, 0, 0, 1, 1).U32(1).Text(L"K").Tag(IID_YOSMap).U32(0)},
@@ -491,6 +515,17 @@ TEST_F(ObjectBlock, BadBlocksFailWhole)
     {
         EXPECT_TRUE(Read(c.bytes.bytes, &fine).IsNull()) << c.name;
         EXPECT_FALSE(fine) << c.name;
+    }
+    // The same containers of strokes alone are read, children in order.
+    for (uint32_t type : {uint32_t(YOM_OBJECT_LAYER), uint32_t(YOM_OBJECT_STROKE_COLLECTION)})
+    {
+        YDKPtr<YOMObject> read = First(Read(header(1).Append(container(type, stroke(5, 9, {}))).bytes, &fine));
+        ASSERT_FALSE(read.IsNull()) << type;
+        EXPECT_TRUE(fine);
+        ASSERT_EQ(2u, read->GetChildCount());
+        YDKPtr<YOMObject> second;
+        ASSERT_TRUE(read->GetChild(1, &second));
+        EXPECT_EQ(5u, second->GetPointCount());
     }
     // 60 levels are still read.
     Bytes shallow = header(1).Record(YOM_OBJECT_RECTANGLE, 0, 0, 1, 1).U32(1).Text(L"K");
