@@ -13,7 +13,9 @@
 #include "YDKServices.h"
 #include "YOSDebug.h"
 #include "YOSSystem.h"
+#include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
+#include "yis/YISManager.h"
 
 namespace
 {
@@ -406,6 +408,28 @@ int32_t GetRecognizerId(uint32_t kind)
             cache = recognizer->GetId();
     }
     return cache;
+}
+
+bool IsCurrentInteractiveTarget(YCSDevice* device, bool check)
+{
+    YDKPtr<YISManager> manager;
+    if (device == nullptr || g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YISManager, manager.Receive()) ||
+        manager.IsNull())
+        return false;
+    YCSDevice* held = nullptr;
+    if (!manager->GetActiveTarget(&held) || held == nullptr)
+        return false;
+    YDKPtr<YCSDevice> target;
+    target.Attach(held);
+    return target->GetDeviceID() == device->GetDeviceID() && !(check && YDKDeviceTreeHasFlag(device));
+}
+
+bool DisableInteractiveMode()
+{
+    YDKPtr<YISManager> manager;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YISManager, manager.Receive()) || manager.IsNull())
+        return false;
+    return manager->Enable(0) != 0;
 }
 
 void ResetRecognizerIds()

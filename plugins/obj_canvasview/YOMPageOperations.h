@@ -9,6 +9,7 @@
 
 #include "YOSGeometry.h"
 
+class YCSDevice;
 class YGSPrinterGraphics;
 class YOMDocument;
 class YOMObject;
@@ -62,5 +63,11 @@ int32_t GetRecognizerId(uint32_t kind);
 // Forgets the kept ids (the recogniser manager changed).
 void ResetRecognizerIds();
 bool IsUSEnglishLocale();
+// Whether the interactive system drives this device now (same device id);
+// with `check`, only when no device in its tree carries the hardware's
+// feature bit 3. False without the interactive system.
+bool IsCurrentInteractiveTarget(YCSDevice* device, bool check);
+// Turns interactive mode off; false without the interactive system.
+bool DisableInteractiveMode();
 bool IsFixedAspectRatio(YOMObject* object);
 bool AreAllFixedAspectRatio(YOSCollection* objects);

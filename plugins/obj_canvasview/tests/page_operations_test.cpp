@@ -14,7 +14,9 @@
 #include "YOMPageOperations.h"
 #include "YOMPastePlacement.h"
 #include "YorelCounted.h"
+#include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
+#include "yis/YISManager.h"
 
 namespace
 {
@@ -107,6 +109,69 @@ public:
     }
     int32_t handwriting = 0;
     int asked[3] = {0, 0, 0};
+};
+
+// A capture device known only by its id.
+class FakeDevice final : public yoreldouble::Counted<YCSDevice>
+{
+public:
+    explicit FakeDevice(uint32_t id) : m_nId(id) {}
+    YOSBOOL GetName(YOSString**) override { return 0; }
+    void SetName(const wchar_t*) override {}
+    YOSBOOL GetDescription(YOSString**) override { return 0; }
+    void SetDescription(const wchar_t*) override {}
+    uint32_t GetFlags() override { return 0; }
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    YOSBOOL GetOwner(YCSDeviceClass**) override { return 0; }
+    uint32_t GetInstanceNumber() override { return 0; }
+    uint32_t GetDeviceID() override { return m_nId; }
+    uint32_t GetNetID() override { return 0; }
+    YOSBOOL Disconnect() override { return 0; }
+    YOSBOOL Connect(YOSInterface*) override { return 0; }
+    YOSBOOL IsConnected() override { return 0; }
+    YOSBOOL QueryHardwareInterface(const YOSIID&, void**) override { return 0; }
+    YOSBOOL SetShape(YOSShape*) override { return 0; }
+    YOSBOOL GetShape(YOSShape**) override { return 0; }
+    YOSBOOL HasParent() override { return 0; }
+    YOSBOOL GetParent(YCSDevice**) override { return 0; }
+    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
+    uint32_t GetRelationship() override { return 0; }
+    YOSBOOL SetRelationship(uint32_t) override { return 0; }
+    YOSBOOL GetPlacement(YOSTransform**) override { return 0; }
+    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
+    YOSBOOL HasChildren() override { return 0; }
+    YOSBOOL GetChildren(YOSArray**) override { return 0; }
+    void Draw(YGSGraphics*, uint32_t) override {}
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+
+private:
+    uint32_t m_nId;
+};
+
+// The interactive system: the device it drives while on, and its switch.
+class FakeInteractiveSystem final : public yoreldouble::Counted<YISManager>
+{
+public:
+    YOSBOOL Enable(YOSBOOL on) override
+    {
+        enables.push_back(on);
+        if (on == 0)
+            target.Release();
+        return 1;
+    }
+    YOSBOOL GetActiveTarget(YCSDevice** out) override
+    {
+        *out = target.Get();
+        if (*out == nullptr)
+            return 0;
+        (*out)->Retain();
+        return 1;
+    }
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
+    YOSBOOL SetMode(uint32_t) override { return 0; }
+    YDKPtr<YCSDevice> target;
+    std::vector<YOSBOOL> enables;
 };
 
 class PageOperations : public GraphicsTest
@@ -340,6 +405,31 @@ TEST_F(PageOperations, RecognizerIdsAreKeptPerKindAndAskedAgainWhileMissing)
     EXPECT_EQ(GetRecognizerId(YOM_RECOGNIZER_SHAPE), -1);
     EXPECT_EQ(recognizers->asked[0], 1);
     EXPECT_EQ(recognizers->asked[1], 2) << "asked again while none exists";
+}
+
+TEST_F(PageOperations, TheInteractiveSystemsTargetIsFoundByDeviceIdAndTurnedOff)
+{
+    YDKPtr<YCSDevice> board, other;
+    board.Attach(new FakeDevice(7));
+    other.Attach(new FakeDevice(8));
+    EXPECT_FALSE(IsCurrentInteractiveTarget(board, true)) << "no interactive system";
+    EXPECT_FALSE(DisableInteractiveMode());
+
+    FakeInteractiveSystem* system = new FakeInteractiveSystem();
+    ASSERT_TRUE(m_core.Root()->RegisterInterface(IID_YISManager, system));
+    EXPECT_FALSE(IsCurrentInteractiveTarget(board, false)) << "interactive mode off";
+    // A copy of the driven device: the same id is the same device.
+    system->target.Attach(new FakeDevice(7));
+    EXPECT_TRUE(IsCurrentInteractiveTarget(board, false));
+    EXPECT_TRUE(IsCurrentInteractiveTarget(board, true)) << "no device of its tree has the feature bit";
+    EXPECT_FALSE(IsCurrentInteractiveTarget(other, true));
+    EXPECT_FALSE(IsCurrentInteractiveTarget(nullptr, false));
+
+    EXPECT_TRUE(DisableInteractiveMode());
+    EXPECT_EQ(system->enables, std::vector<YOSBOOL>{0});
+    EXPECT_FALSE(IsCurrentInteractiveTarget(board, false));
+    m_core.Root()->UnregisterInterface(IID_YISManager);
+    system->Release();
 }
 
 TEST_F(PageOperations, FixedAspectRatioOfSelections)
