@@ -418,6 +418,38 @@ TEST_F(RecoveryTest, OpenHookRestoresOnlyWithoutARecoveryPath)
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(RecoveryTest, DocumentManagerHooksTakePartOnlyWithTheRecoveryFlag)
+{
+    Start();
+    YSASetRecoveryManager(m_recovery);
+    m_recovery->Enable(0);
+    RecordingManager taking(L"Notebook");
+    RecordingManager other(L"Notebook", YOM_DM_OPEN);
+    YDKPtr<YOMDocument> first = Lesson(L"first");
+    YDKPtr<YOMDocument> second = Lesson(L"second");
+    YDKPtr<YOMDocument> foreign = Lesson(L"foreign");
+    YSARecoveryDocumentChanged(&taking, nullptr, first);
+    YSARecoveryModifiedChanged(&taking, first, true);
+    YSARecoveryDocumentChanged(&other, nullptr, foreign);
+    YSARecoveryModifiedChanged(&other, foreign, true);
+    const std::string firstPath = m_recovery->GetRecoveryFilePath(&taking, first);
+    ASSERT_TRUE(WaitFor([&] { return Exists(firstPath); }));
+    // Replaced: the old copy goes, the new document starts unmodified.
+    YSARecoveryDocumentChanged(&taking, first, second);
+    ASSERT_TRUE(WaitFor([&] { return !Exists(firstPath); }));
+    ASSERT_TRUE(WaitPasses(1));
+    EXPECT_TRUE(Names(m_recovery->GetFolder(), ".irf").empty());
+    YSARecoveryModifiedChanged(&taking, second, true);
+    ASSERT_TRUE(WaitFor([&] { return Exists(m_recovery->GetRecoveryFilePath(&taking, second)); }));
+    EXPECT_EQ(Names(m_recovery->GetFolder(), ".irf").size(), 1u);
+    // Without a worker a removed entry goes at once, with no file touched.
+    m_recovery->Enable(1);
+    YSARecoveryDocumentChanged(&taking, second, nullptr);
+    m_recovery->Enable(0);
+    ASSERT_TRUE(WaitPasses(1));
+    EXPECT_TRUE(Names(m_recovery->GetFolder(), ".irf").empty());
+}
+
 TEST_F(RecoveryTest, AFailedWriteKeepsThePreviousCopy)
 {
     Start();
