@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,6 +451,38 @@ TEST_F(RecoveryTest, DocumentManagerHooksTakePartOnlyWithTheRecoveryFlag)
     EXPECT_TRUE(Names(m_recovery->GetFolder(), ".irf").empty());
 }
 
+TEST_F(RecoveryTest, AFolderThatIsNotOursSwitchesRecoveryOff)
+{
+    // The folder's place, learnt from a first instance.
+    Start();
+    const std::string folder = m_recovery->GetFolder();
+    m_recovery->Release();
+    m_recovery = nullptr;
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    const std::string elsewhere = std::string(std::getenv("HOME")) + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::vector<std::function<void()>> cases = {
+        [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0); },
+        [&] { WriteFile(folder, "a file"); },
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        cases[i]();
+        YSARecoveryManager* recovery = new YSARecoveryManager(kInterval);
+        EXPECT_FALSE(recovery->IsEnabled()) << i;
+        RecordingManager manager(L"Notebook");
+        YDKPtr<YOMDocument> document = Lesson(L"a");
+        recovery->AddDocument(&manager, document);
+        recovery->CloseDocument(document, true);
+        recovery->Enable(0);
+        EXPECT_FALSE(recovery->IsRunning()) << i;
+        recovery->Restore(&manager);
+        recovery->Release();
+        EXPECT_TRUE(Names(elsewhere, "").size() == 2u) << i << ": only . and ..";
+        ::unlink(folder.c_str());
+    }
+}
+
 TEST_F(RecoveryTest, AFailedWriteKeepsThePreviousCopy)
 {
     Start();
@@ -608,26 +641,38 @@ TEST_F(RecoveryCrashTest, YesImportsTheKilledProgramsCopy)
 
 TEST_F(RecoveryCrashTest, KilledDuringWritesLeavesAWholeCopy)
 {
-    // Kills at spread points of the write cycle of a 2 MB lesson; every
-    // copy left loads and holds one of the versions.
+    // A kill at a random point of the passes over a 2 MB lesson, again and
+    // again for at most 60 s: every copy left loads and holds one version.
     Start();
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> delay(0, 1500);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int rounds = 0;
-    for (; rounds < 6 && std::chrono::steady_clock::now() < deadline; ++rounds)
+    for (; rounds < 200 && std::chrono::steady_clock::now() < deadline; ++rounds)
     {
         std::unique_ptr<yoreltest::ProcessPeer> peer = Peer(true);
         std::string copied = peer->WaitLine("copied ");
         ASSERT_FALSE(copied.empty());
         copied = copied.substr(7);
-        // A kill somewhere inside the next passes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(37 * rounds + 50));
+        // Every other round the kill comes after later writes (the copy
+        // already holds version 1), not only around the first one.
+        if (rounds % 2 == 1)
+        {
+            ASSERT_FALSE(peer->WaitLine("version 1").empty());
+        }
+        const int wait = delay(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         Kill(*peer);
         YDKPtr<YOMObject> loaded = Load(copied);
-        ASSERT_FALSE(loaded.IsNull()) << "round " << rounds;
+        ASSERT_FALSE(loaded.IsNull()) << "round " << rounds << ", killed after " << wait << " ms";
         const std::wstring name = PageName(loaded);
         EXPECT_TRUE(name == L"crashed" || name.compare(0, 1, L"v") == 0) << YDKToUTF8(name.c_str());
+        if (rounds % 2 == 1)
+        {
+            EXPECT_NE(name, L"crashed") << "the copy went back to an older version";
+        }
         ::unlink(copied.c_str());
     }
-    EXPECT_GT(rounds, 0);
+    EXPECT_GT(rounds, 3);
 }
 } // namespace
