@@ -553,9 +553,11 @@ void YSARecoveryManager::_Pass(bool stopping)
         if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&list) || list.IsNull())
             continue;
         list->AddTail(static_cast<YOMObject*>(shared->snapshot.Get()));
-        // The atomic save keeps the previous copy whole on any failure.
+        // The atomic save keeps the previous copy whole on any failure. The
+        // snapshot is detached and its links stay absolute (the copy is
+        // read back from this folder): no changeable copy to rewrite them.
         const uint32_t code =
-            SaveDocumentToPath(shared->serializer, list, YDKFromUTF8(path.c_str()).c_str(), 0, 0, nullptr, nullptr);
+            shared->serializer->Save(list, YDKFromUTF8(path.c_str()).c_str(), 0, 0, nullptr, nullptr, 1);
         if (code != YOM_SERIALIZER_OK)
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"The recovery copy %hs could not be written (%u); the previous one stays",
