@@ -334,6 +334,10 @@ TEST_F(RecoveryTest, RestoreOffersEndedInstancesOnlyAndImportsInNameOrder)
     Fabricate("ink_notebook_" + dead + "_0x00000001.irf", L"one");
     Fabricate("ink_notebook_" + std::string(reused) + "_0x00000003.irf", L"three");
     WriteFile(folder + "/id_" + std::string(reused) + ".rid", "");
+    // A backup left by an older build's unfinished write: its main file
+    // may be half written and goes; the backup is offered.
+    Fabricate("_ink_notebook_" + dead + "_0x00000007.irf", L"backup");
+    WriteFile(folder + "/ink_notebook_" + dead + "_0x00000007.irf", "PK half");
     // Not a zip: fails its import, the others still import.
     WriteFile(folder + "/ink_notebook_" + dead + "_0x00000004.irf", "not a lesson");
     // A running instance (its id file locked) and another manager's copy.
@@ -363,15 +367,17 @@ TEST_F(RecoveryTest, RestoreOffersEndedInstancesOnlyAndImportsInNameOrder)
     RestoreRecoveredDocuments(m_recovery, &manager);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], L"Notebook");
-    const std::vector<std::string> offered = {"ink_notebook_" + dead + "_0x00000001.irf",
+    const std::vector<std::string> offered = {"_ink_notebook_" + dead + "_0x00000007.irf",
+                                              "ink_notebook_" + dead + "_0x00000001.irf",
                                               "ink_notebook_" + dead + "_0x00000002.irf",
                                               "ink_notebook_" + dead + "_0x00000004.irf",
                                               "ink_notebook_" + std::string(reused) + "_0x00000003.irf"};
     EXPECT_EQ(manager.imports, offered);
-    EXPECT_EQ(manager.kinds, std::vector<uint32_t>(4, YOM_IMPORT_RECOVERY));
-    ASSERT_EQ(manager.documents.size(), 3u);
-    EXPECT_EQ(PageName(manager.documents[0]), L"one");
-    EXPECT_EQ(PageName(manager.documents[2]), L"three");
+    EXPECT_EQ(manager.kinds, std::vector<uint32_t>(5, YOM_IMPORT_RECOVERY));
+    ASSERT_EQ(manager.documents.size(), 4u);
+    EXPECT_EQ(PageName(manager.documents[0]), L"backup");
+    EXPECT_EQ(PageName(manager.documents[1]), L"one");
+    EXPECT_EQ(PageName(manager.documents[3]), L"three");
     // Loaded ones are gone; the broken one, the live instance's, the other
     // manager's and our own stay; dead id files go, live ones stay.
     std::vector<std::string> left = {"ink_notebook_" + dead + "_0x00000004.irf",
@@ -481,6 +487,46 @@ TEST_F(RecoveryTest, AFolderThatIsNotOursSwitchesRecoveryOff)
         EXPECT_TRUE(Names(elsewhere, "").size() == 2u) << i << ": only . and ..";
         ::unlink(folder.c_str());
     }
+}
+
+TEST_F(RecoveryTest, EditsFromAMainLoopTimerDuringFiftyPasses)
+{
+    // Under ThreadSanitizer this shows whether the worker ever reaches the
+    // live document; here every copy must load and the last change arrive.
+    Start(20);
+    RecordingManager manager(L"Notebook");
+    YDKPtr<YOMDocument> document = Lesson(L"start");
+    m_recovery->AddDocument(&manager, document);
+    m_recovery->CloseDocument(document, true);
+    m_recovery->Enable(0);
+    struct Editor
+    {
+        YOMDocument* document;
+        int edits = 0;
+    } editor{document.Get()};
+    const guint timer = g_timeout_add(
+        2,
+        [](gpointer data) -> gboolean {
+            Editor* e = static_cast<Editor*>(data);
+            YDKPtr<YOMObject> page, layer, rect;
+            e->document->GetChild(0, &page);
+            page->SetMetadata(L"NAME", String((L"edit " + std::to_wstring(++e->edits)).c_str()), 0);
+            page->GetChild(0, &layer);
+            if (layer->GetChild(0, &rect))
+                rect->Offset(1, 1);
+            return G_SOURCE_CONTINUE;
+        },
+        &editor);
+    ASSERT_TRUE(WaitPasses(50));
+    g_source_remove(timer);
+    const std::string path = m_recovery->GetRecoveryFilePath(&manager, document);
+    const std::wstring last = L"edit " + std::to_wstring(editor.edits);
+    ASSERT_TRUE(WaitFor([&] {
+        YDKPtr<YOMObject> loaded;
+        return LoadDocumentFile(YDKFromUTF8(path.c_str()).c_str(), nullptr, nullptr, &loaded) == 0 &&
+               PageName(loaded) == last;
+    }));
+    EXPECT_GT(editor.edits, 10);
 }
 
 TEST_F(RecoveryTest, AFailedWriteKeepsThePreviousCopy)
