@@ -29,6 +29,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
 #include "YOMDocumentManager.h"
+#include "YOMDocumentManagerImpl.h"
 #include "recovery/YSARecoveryManager.h"
 
 namespace
@@ -455,6 +456,35 @@ TEST_F(RecoveryTest, DocumentManagerHooksTakePartOnlyWithTheRecoveryFlag)
     m_recovery->Enable(0);
     ASSERT_TRUE(WaitPasses(1));
     EXPECT_TRUE(Names(m_recovery->GetFolder(), ".irf").empty());
+}
+
+TEST_F(RecoveryTest, TheDocumentManagerCallsTheHooks)
+{
+    Start();
+    YSASetRecoveryManager(m_recovery);
+    m_recovery->Enable(0);
+    YOMDocumentManagerImpl* manager = new YOMDocumentManagerImpl(nullptr, L"Notebook", YOM_DM_RECOVERY);
+    YDKPtr<YOMDocument> first;
+    ASSERT_TRUE(manager->GetDocument(&first));
+    const std::string firstPath = m_recovery->GetRecoveryFilePath(manager, first);
+    // Its modified flag reaches the entry: a copy; saved: gone.
+    manager->SetModified(true);
+    ASSERT_TRUE(WaitFor([&] { return Exists(firstPath); }));
+    manager->SetModified(false);
+    ASSERT_TRUE(WaitFor([&] { return !Exists(firstPath); }));
+    // Another document in its place, changed, then the manager goes: so does
+    // the copy.
+    manager->SetModified(true);
+    ASSERT_TRUE(WaitFor([&] { return Exists(firstPath); }));
+    YDKPtr<YOMDocument> second = Lesson(L"second");
+    manager->SetDocument(second);
+    ASSERT_TRUE(WaitFor([&] { return !Exists(firstPath); }));
+    manager->SetModified(false);
+    manager->SetModified(true);
+    const std::string secondPath = m_recovery->GetRecoveryFilePath(manager, second);
+    ASSERT_TRUE(WaitFor([&] { return Exists(secondPath); }));
+    manager->Release();
+    ASSERT_TRUE(WaitFor([&] { return !Exists(secondPath); }));
 }
 
 TEST_F(RecoveryTest, AFolderThatIsNotOursSwitchesRecoveryOff)
