@@ -450,7 +450,8 @@ void YSARecoveryManager::_Run()
         bool stopping = false;
         {
             std::unique_lock<std::mutex> guard(m_waitLock);
-            stopping = m_wake.wait_for(guard, std::chrono::milliseconds(m_nInterval), [this] { return m_bStop.load(); });
+            stopping =
+                m_wake.wait_for(guard, std::chrono::milliseconds(m_nInterval), [this] { return m_bStop.load(); });
         }
         _Pass(stopping);
         ++m_nPasses;
@@ -654,10 +655,10 @@ void YSARecoveryManager::Restore(YOMDocumentManager* manager)
         if (name[0] == '_')
         {
             const std::string main = name.substr(1);
-            auto found = std::find(mine.begin(), mine.end(), main);
-            if (found == mine.end())
+            const std::string instance = InstanceOfFile(main);
+            if (instance.empty() || std::find(mine.begin(), mine.end(), main) == mine.end())
                 continue;
-            if (!RecoveryInstanceAlive(m_folder + "/id_" + InstanceOfFile(main) + ".rid"))
+            if (!RecoveryInstanceAlive(m_folder + "/id_" + instance + ".rid"))
             {
                 ::unlink((m_folder + "/" + main).c_str());
                 mine.erase(std::find(mine.begin(), mine.end(), main));
@@ -681,7 +682,8 @@ void YSARecoveryManager::Restore(YOMDocumentManager* manager)
         }
         const wchar_t* text = YDKGetModuleString(L"STR_RECOVERY");
         if (text == nullptr)
-            text = L"The lessons below were not saved when the program ended. Do you want to restore them?";
+            text = L"Lessons that were open when the program last ended unexpectedly can be restored. Restore them "
+                   L"now?";
         const uint32_t answer = prompt ? prompt(text, managerName.c_str(), kRecoveryBoxFlags)
                                        : YDKMessageBox(nullptr, text, managerName.c_str(), kRecoveryBoxFlags);
         for (const std::string& name : recoverable)

@@ -26,6 +26,8 @@
 #include "FileTestHelpers.h"
 #include "ProcessPeer.h"
 #include "YDKPlatform.h"
+#include "YDKServices.h"
+#include "YDKXMLUtils.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
 #include "YOMDocumentManager.h"
@@ -361,7 +363,8 @@ TEST_F(RecoveryTest, RestoreOffersEndedInstancesOnlyAndImportsInNameOrder)
     m_recovery->SetPrompt([&](const wchar_t* text, const wchar_t* caption, uint32_t flags) {
         asked.push_back(caption);
         EXPECT_EQ(flags, 12u);
-        EXPECT_STRNE(text, L"STR_RECOVERY");
+        const wchar_t* resource = YDKGetModuleString(L"STR_RECOVERY");
+        EXPECT_TRUE(resource != nullptr && std::wstring(text) == resource) << "the archive's text";
         return 4u;
     });
     RecordingManager manager(L"Notebook");
@@ -405,6 +408,48 @@ TEST_F(RecoveryTest, RestoreOffersEndedInstancesOnlyAndImportsInNameOrder)
     RestoreRecoveredDocuments(m_recovery, &sorter);
     EXPECT_EQ(asked.size(), 2u);
     ::close(held);
+}
+
+// The text of STR_RECOVERY in one index of the staged archive; empty when
+// missing.
+std::wstring ArchiveText(const wchar_t* entry)
+{
+    YDKPtr<YOSZipFileIO> zip;
+    zip.Attach(new YOSZipFileIOImpl());
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSXMLElement> root, table;
+    YDKPtr<YOSList> strings;
+    if (!zip->Open(YDKFromUTF8((yoreltest::StageDir() + "/resources/obj_canvasview.yrf").c_str()).c_str(),
+                   YOS_IO_READ) ||
+        !zip->OpenEntry(entry) || !g_oXMLFactory->CreateDocument(&document) || !document->Load(zip) ||
+        !document->GetDocumentElement(&root))
+        return std::wstring();
+    table.Attach(YDKGetChildElement(root, L"STRINGTABLE"));
+    if (!YDKGetChildElements(table, L"STRING", &strings) || strings.IsNull())
+        return std::wstring();
+    std::wstring found;
+    YOSInterface* item = nullptr;
+    while (strings->PopHead(&item))
+    {
+        YDKPtr<YOSXMLElement> element;
+        element.Attach(static_cast<YOSXMLElement*>(item));
+        YDKPtr<YOSString> name, text;
+        if (element->GetAttribute(L"NAME", &name) && !name.IsNull() &&
+            std::wstring(name->GetBuffer()) == L"STR_RECOVERY" && YDKGetElementText(element, &text) &&
+            !text.IsNull())
+            found = text->GetBuffer();
+    }
+    return found;
+}
+
+TEST_F(RecoveryTest, TheQuestionIsInEveryIndexOfTheArchive)
+{
+    const std::wstring english = ArchiveText(L"resource.xml");
+    EXPECT_FALSE(english.empty());
+    EXPECT_EQ(ArchiveText(L"resource[en_us].xml"), english);
+    const std::wstring german = ArchiveText(L"resource[de_de].xml");
+    EXPECT_FALSE(german.empty());
+    EXPECT_NE(german, english);
 }
 
 TEST_F(RecoveryTest, OpenHookRestoresOnlyWithoutARecoveryPath)
