@@ -597,8 +597,12 @@ void YSARecoveryManager::_Decline(const std::string& file)
     if (!RecoveryOwnFolder(declined))
         return;
     const std::string from = m_folder + "/" + file;
-    if (::rename(from.c_str(), (declined + "/" + file).c_str()) != 0)
+    const std::string to = declined + "/" + file;
+    if (::rename(from.c_str(), to.c_str()) != 0)
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The recovery copy %hs cannot be set aside (%d)", from.c_str(), errno);
+    else
+        // Its age in this folder counts from now.
+        ::utimensat(AT_FDCWD, to.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
 }
 
 void YSARecoveryManager::_PurgeDeclined()
@@ -612,8 +616,7 @@ void YSARecoveryManager::_PurgeDeclined()
     {
         const std::string path = declined + "/" + name;
         struct stat info;
-        // The move to this folder sets the change time.
-        if (::lstat(path.c_str(), &info) == 0 && now - info.st_ctime > kRecoveryDeclinedAge)
+        if (::lstat(path.c_str(), &info) == 0 && now - info.st_mtime > kRecoveryDeclinedAge)
             ::unlink(path.c_str());
     }
 }

@@ -407,6 +407,21 @@ TEST_F(RecoveryTest, RestoreOffersEndedInstancesOnlyAndImportsInNameOrder)
               (std::vector<std::string>{"ink_sorter_" + dead + "_0x00000001.irf"}));
     RestoreRecoveredDocuments(m_recovery, &sorter);
     EXPECT_EQ(asked.size(), 2u);
+
+    // Declined copies go after 7 days in that folder, not before.
+    const std::string declined = folder + "/declined/ink_sorter_" + dead + "_0x00000001.irf";
+    const auto age = [&](time_t days) {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - days * 24 * 3600 - 60;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ::utimensat(AT_FDCWD, declined.c_str(), times, 0);
+    };
+    age(6);
+    RestoreRecoveredDocuments(m_recovery, &sorter);
+    EXPECT_TRUE(Exists(declined));
+    age(7);
+    RestoreRecoveredDocuments(m_recovery, &sorter);
+    EXPECT_FALSE(Exists(declined));
     ::close(held);
 }
 
