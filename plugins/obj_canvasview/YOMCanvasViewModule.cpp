@@ -15,6 +15,7 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "recovery/YSARecoveryManager.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -69,6 +70,13 @@ YOMCanvasViewModule::YOMCanvasViewModule(YOSRoot* root)
 }
 
 YOMCanvasViewModule::~YOMCanvasViewModule() = default;
+
+uint32_t YOMCanvasViewModule::s_nRecoveryInterval = YSA_RECOVERY_INTERVAL_MS;
+
+void YOMCanvasViewModule::SetRecoveryIntervalForTests(uint32_t milliseconds)
+{
+    s_nRecoveryInterval = milliseconds;
+}
 
 bool YOMCanvasViewModule::FindCommand(const wchar_t* name, uint32_t* code) const
 {
@@ -139,6 +147,18 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
                    static_cast<YOMEditorToolsManager*>(globals.editorToolsManager.Get())))
         return 0;
 
+    // The copies of open lessons, where lessons are edited.
+    if (!m_bHost)
+    {
+        YDKPtr<YSARecoveryManager> recovery;
+        recovery.Attach(new YSARecoveryManager(s_nRecoveryInterval));
+        YSASetRecoveryManager(recovery);
+        globals.settingsManager->SetRecoveryHook([] {
+            if (YDKPtr<YSARecoveryManager> manager = YSAGetRecoveryManager())
+                manager->Enable(0);
+        });
+    }
+
     // Only the system program's process has a command manager.
     YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
     if (commands.IsNull())
@@ -169,6 +189,9 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     globals.windowMessage = 0xFFFF;
     globals.drawFlag = globals.hitKind1 = globals.hitKind2 = 0xFFFFFFFFu;
     YOMSetMessageManager(nullptr);
+    if (!globals.settingsManager.IsNull())
+        globals.settingsManager->SetRecoveryHook(nullptr);
+    YSASetRecoveryManager(nullptr);
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;
@@ -196,12 +219,16 @@ YOSBOOL YOMCanvasViewModule::OnServiceStart()
         YOMSetMessageManager(new YOMMessageManager(!m_bHost));
     if (!globals.editorToolsManager.IsNull())
         globals.editorToolsManager->Initialize();
+    if (YDKPtr<YSARecoveryManager> recovery = YSAGetRecoveryManager())
+        recovery->Enable(0);
     return 0;
 }
 
 YOSBOOL YOMCanvasViewModule::OnServiceStop()
 {
     YOMCanvasViewGlobals& globals = YOMGlobals();
+    if (YDKPtr<YSARecoveryManager> recovery = YSAGetRecoveryManager())
+        recovery->Enable(1);
     YOMSetMessageManager(nullptr);
     if (!globals.textEditor.IsNull())
         globals.textEditor->EndEdit();

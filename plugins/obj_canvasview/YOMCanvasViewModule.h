@@ -29,6 +29,9 @@ public:
     const std::vector<std::pair<std::wstring, uint32_t>>& GetCommandTable() const { return m_commands; }
     // False for a name that is not in the table.
     bool FindCommand(const wchar_t* name, uint32_t* code) const;
+    // The recovery copies' interval of the modules made after the call
+    // (test programs only; the shipped program keeps ten minutes).
+    static void SetRecoveryIntervalForTests(uint32_t milliseconds);
 
 protected:
     YOSBOOL CreateServices() override;
@@ -41,4 +44,5 @@ private:
     int m_nCommandsRegistered = 0;
     bool m_bWindowMessage = false;
     std::vector<std::pair<std::wstring, uint32_t>> m_commands;
+    static uint32_t s_nRecoveryInterval;
 };

@@ -15,6 +15,7 @@
 #include "YOMPageOperations.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOSSystem.h"
+#include "recovery/YSARecoveryManager.h"
 #include "yws/YWSEvents.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -233,6 +234,7 @@ void YOMDocumentManagerImpl::SetDocument(YOMDocument* document)
 {
     if (document == m_document.Get())
         return;
+    YSARecoveryDocumentChanged(this, m_document.Get(), document);
     if (!m_document.IsNull() && !m_listener.IsNull())
         m_document->RemoveListener(m_listener);
     m_document = YDKPtr<YOMDocument>(document);
@@ -406,6 +408,7 @@ void YOMDocumentManagerImpl::SetModified(bool modified)
     if (modified == m_bModified)
         return;
     m_bModified = modified;
+    YSARecoveryModifiedChanged(this, m_document.Get(), modified);
     const std::vector<YOMControl*> controls = m_controls;
     for (YOMControl* control : controls)
         control->UpdateTitle(modified ? 1 : 0);

@@ -17,6 +17,8 @@
 #include "YOMDocumentManager.h"
 #include "YOMMessageManager.h"
 #include "YOMTextEditorImpl.h"
+#include "YOMSettingsManagerImpl.h"
+#include "recovery/YSARecoveryManager.h"
 #include "YorelFacilityDouble.h"
 #include "YorelTestSupport.h"
 
@@ -302,5 +304,30 @@ TEST(CanvasViewModule, TheToolCommandsAreRegisteredWhereACommandManagerIsAndTake
             EXPECT_FALSE(Has(core.Root(), id)) << refused;
         core.Root()->UnregisterInterface(IID_YCECommandManager);
     }
+}
+TEST(CanvasViewModuleRecovery, TheWorkerRunsWhileTheServicesRunAndAutoRecoveryIsOn)
+{
+    ModuleCore core(false, true);
+    YOMCanvasViewModule::SetRecoveryIntervalForTests(300);
+    ASSERT_TRUE(core.Module()->Initialize());
+    YDKPtr<YSARecoveryManager> recovery = YSAGetRecoveryManager();
+    ASSERT_FALSE(recovery.IsNull());
+    EXPECT_FALSE(recovery->IsRunning());
+    core.Module()->OnServiceStart();
+    EXPECT_TRUE(recovery->IsRunning());
+    // The settings manager's change of options switches it at once.
+    YOMSettingsManagerImpl* settings = YOMGlobals().settingsManager.Get();
+    YOM_OPTIONS options = settings->Options();
+    options.autoRecovery = false;
+    settings->SetOptions(options, nullptr);
+    EXPECT_FALSE(recovery->IsRunning());
+    options.autoRecovery = true;
+    settings->SetOptions(options, nullptr);
+    EXPECT_TRUE(recovery->IsRunning());
+    core.Module()->OnServiceStop();
+    EXPECT_FALSE(recovery->IsRunning());
+    EXPECT_TRUE(core.Module()->Shutdown());
+    EXPECT_TRUE(YSAGetRecoveryManager().IsNull());
+    YOMCanvasViewModule::SetRecoveryIntervalForTests(YSA_RECOVERY_INTERVAL_MS);
 }
 } // namespace
