@@ -38,14 +38,15 @@ void YOSIWBNames::Enter(YOSXMLElement* element)
             YDKPtr<YOSXMLAttribute> attribute;
             if (item == nullptr || !item->QueryInterface(IID_YOSXMLAttribute, reinterpret_cast<void**>(&attribute)))
                 continue;
-            YDKPtr<YOSString> name, value;
+            YDKPtr<YOSString> name;
             attribute->GetName(&name);
-            attribute->GetValue(&value);
             const std::wstring key = Text(name.Get());
-            if (key == L"xmlns")
-                scope[L""] = Text(value.Get());
-            else if (key.compare(0, 6, L"xmlns:") == 0)
-                scope[key.substr(6)] = Text(value.Get());
+            // Values only of declarations: the others may be long ("points").
+            if (key.compare(0, 5, L"xmlns") != 0 || (key.size() != 5 && key[5] != L':'))
+                continue;
+            YDKPtr<YOSString> value;
+            attribute->GetValue(&value);
+            scope[key.size() == 5 ? std::wstring() : key.substr(6)] = Text(value.Get());
         }
     }
     m_scopes.push_back(std::move(scope));
