@@ -159,9 +159,20 @@ std::wstring YOSNodeText::ToWide() const
 {
     if (IsWide())
         return std::wstring(Wide(), m_nUnits);
-    std::wstring wide;
-    wide.reserve(m_nUnits);
-    ForEach([&wide](wchar_t c) { wide.push_back(c); });
+    // Never more characters than bytes: filled in place, runs of ASCII in a
+    // tight loop.
+    std::wstring wide(m_nUnits, L'\0');
+    wchar_t* out = &wide[0];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(Bytes());
+    const unsigned char* end = p + m_nUnits;
+    while (p != end)
+    {
+        while (p != end && *p < 0x80)
+            *out++ = static_cast<wchar_t>(*p++);
+        if (p != end)
+            *out++ = static_cast<wchar_t>(YOSNextUTF8(p));
+    }
+    wide.resize(static_cast<size_t>(out - wide.data()));
     return wide;
 }
 

@@ -311,9 +311,27 @@ std::wstring YOSIWBFormatOpacity(uint8_t alpha)
     return std::wstring(buffer, result.ptr);
 }
 
+std::wstring YOSIWBDecimal(int64_t value)
+{
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
+    return std::wstring(buffer, end);
+}
+
 std::wstring YOSIWBFormatRgb(uint8_t red, uint8_t green, uint8_t blue)
 {
-    return L"rgb(" + std::to_wstring(red) + L"," + std::to_wstring(green) + L"," + std::to_wstring(blue) + L")";
+    std::wstring text = L"rgb(";
+    for (const uint8_t value : {red, green, blue})
+    {
+        if (value >= 100)
+            text += static_cast<wchar_t>(L'0' + value / 100);
+        if (value >= 10)
+            text += static_cast<wchar_t>(L'0' + value / 10 % 10);
+        text += static_cast<wchar_t>(L'0' + value % 10);
+        text += L',';
+    }
+    text.back() = L')';
+    return text;
 }
 
 bool YOSIWBParsePoints(const wchar_t* text, size_t length, std::vector<YOSIWBPoint>* out)
@@ -325,23 +343,27 @@ bool YOSIWBParsePoints(const wchar_t* text, size_t length, std::vector<YOSIWBPoi
         return false;
     const wchar_t* p = text;
     const wchar_t* end = text + length;
+    // Points are mostly one blank apart.
+    out->reserve(static_cast<size_t>(std::count(text, end, L' ')) + 1);
     while (p < end)
     {
         p = SkipSpace(p, end);
         if (p >= end)
             break;
-        const wchar_t* tokenEnd = p;
-        while (tokenEnd < end && !YOSIWBIsSpace(*tokenEnd))
-            ++tokenEnd;
+        // No number holds a blank, so each stops inside its token without
+        // looking for the token's end first; only the second one, which
+        // would skip blanks before it, must not start at one.
         YOSIWBPoint point = {0.0f, 0.0f};
         const wchar_t* q = p;
-        if (YOSIWBReadFloat(q, tokenEnd, &point.x) && q < tokenEnd && *q == L',')
+        if (YOSIWBReadFloat(q, end, &point.x) && q < end && *q == L',' && q + 1 < end && !YOSIWBIsSpace(q[1]))
         {
             ++q;
-            YOSIWBReadFloat(q, tokenEnd, &point.y);
+            YOSIWBReadFloat(q, end, &point.y);
         }
         out->push_back(point);
-        p = tokenEnd;
+        while (q < end && !YOSIWBIsSpace(*q))
+            ++q;
+        p = q;
     }
     return !out->empty();
 }
@@ -352,8 +374,9 @@ std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count)
     if (points == nullptr || count == 0)
         return text;
     // Each point goes through a small buffer, then straight into the wide
-    // text: no narrow copy of the whole.
-    text.reserve(count * 16);
+    // text, which grows only for unusually long numbers.
+    text.resize(count * 24);
+    size_t used = 0;
     char buffer[2 * 64 + 2];
     for (size_t i = 0; i < count; ++i)
     {
@@ -363,8 +386,15 @@ std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count)
         end = Format3(end, points[i].x);
         *end++ = ',';
         end = Format3(end, points[i].y);
-        text.append(buffer, end);
+        const size_t length = static_cast<size_t>(end - buffer);
+        if (text.size() - used < length)
+            text.resize(text.size() * 2 + length);
+        wchar_t* out = &text[used];
+        for (size_t c = 0; c < length; ++c)
+            out[c] = static_cast<wchar_t>(buffer[c]);
+        used += length;
     }
+    text.resize(used);
     return text;
 }
 
