@@ -1,5 +1,6 @@
 #include "YOSXMLWriter.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,9 @@ bool YOSXMLIsAsciiNameChar(wchar_t c)
     return YOSXMLIsAsciiNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
 }
 
+// Names up to this length are checked without the set of good names.
+constexpr size_t kYOSXMLShortName = 64;
+
 // The target "xml" in any case is reserved for the declaration.
 bool YOSXMLIsReservedTarget(const std::wstring& target)
 {
@@ -81,6 +85,16 @@ bool YOSXMLWriter::_CheckName(const YOSNodeText& name)
 {
     if (name.IsEmpty())
         return false;
+    // Short ASCII names are checked on the spot: cheaper than remembering
+    // them, and built trees hold a text of their own for every name.
+    if (!name.IsWide() && name.Units() <= kYOSXMLShortName)
+    {
+        const char* p = name.Bytes();
+        const char* end = p + name.Units();
+        if (std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return YOSXMLIsAsciiNameStart(static_cast<wchar_t>(*p)) &&
+                   std::all_of(p, end, [](char c) { return YOSXMLIsAsciiNameChar(static_cast<wchar_t>(c)); });
+    }
     if (m_goodNames.count(&name) != 0)
         return true;
     const std::wstring wide = name.ToWide();
