@@ -425,23 +425,38 @@ bool YOSXMLMayEscape(uint32_t c)
 }
 } // namespace
 
+namespace
+{
+// Bytes of ASCII as UTF-16 units, in one piece.
+void YOSXMLAppendAscii(std::u16string& out, const unsigned char* from, const unsigned char* to)
+{
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(to - from));
+    char16_t* unit = &out[at];
+    while (from != to)
+        *unit++ = static_cast<char16_t>(*from++);
+}
+} // namespace
+
 void YOSXMLWriter::_Escaped(const YOSNodeText& text, bool attribute)
 {
     std::u16string& out = m_out.Buffer();
     if (!text.IsWide())
     {
-        // ASCII straight across; the rest decoded as it comes.
+        // Runs of ASCII that need no reference go straight across; the rest
+        // is decoded as it comes.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
         const unsigned char* end = p + text.Units();
         while (p != end)
         {
-            const uint32_t c = *p;
-            if (c < 0x80 && !YOSXMLMayEscape(c))
-            {
-                out.push_back(static_cast<char16_t>(c));
+            const unsigned char* run = p;
+            while (p != end && *p < 0x80 && !YOSXMLMayEscape(*p))
                 ++p;
-                continue;
-            }
+            if (p != run)
+                YOSXMLAppendAscii(out, run, p);
+            if (p == end)
+                break;
+            const uint32_t c = *p;
             const uint32_t ch = c < 0x80 ? *p++ : YOSNextUTF8(p);
             const char* reference = c < 0x80 ? YOSXMLReference(ch, attribute) : nullptr;
             if (reference != nullptr)
@@ -471,9 +486,12 @@ void YOSXMLWriter::_Text(const YOSNodeText& text)
         const unsigned char* end = p + text.Units();
         while (p != end)
         {
-            if (*p < 0x80)
-                out.push_back(static_cast<char16_t>(*p++));
-            else
+            const unsigned char* run = p;
+            while (p != end && *p < 0x80)
+                ++p;
+            if (p != run)
+                YOSXMLAppendAscii(out, run, p);
+            if (p != end)
                 YOSAppendUTF16(out, static_cast<wchar_t>(YOSNextUTF8(p)));
         }
         return;
