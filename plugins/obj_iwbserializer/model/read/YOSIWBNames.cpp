@@ -1,5 +1,7 @@
 #include "YOSIWBNames.h"
 
+#include <cwchar>
+
 #include "YDKPtr.h"
 #include "YOSIWBDocument.h"
 #include "YOSObject.h"
@@ -40,10 +42,13 @@ void YOSIWBNames::Enter(YOSXMLElement* element)
                 continue;
             YDKPtr<YOSString> name;
             attribute->GetName(&name);
-            const std::wstring key = Text(name.Get());
             // Values only of declarations: the others may be long ("points").
-            if (key.compare(0, 5, L"xmlns") != 0 || (key.size() != 5 && key[5] != L':'))
+            // Names are looked at in place, most are not declarations.
+            const wchar_t* text = !name.IsNull() ? name->GetBuffer() : nullptr;
+            const size_t length = text != nullptr ? name->GetLength() : 0;
+            if (length < 5 || std::wmemcmp(text, L"xmlns", 5) != 0 || (length != 5 && text[5] != L':'))
                 continue;
+            const std::wstring key(text, length);
             YDKPtr<YOSString> value;
             attribute->GetValue(&value);
             scope[key.size() == 5 ? std::wstring() : key.substr(6)] = Text(value.Get());
