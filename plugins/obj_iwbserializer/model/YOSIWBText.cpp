@@ -370,13 +370,12 @@ bool YOSIWBParsePoints(const wchar_t* text, size_t length, std::vector<YOSIWBPoi
 
 std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count)
 {
-    std::wstring text;
     if (points == nullptr || count == 0)
-        return text;
-    // Each point goes through a small buffer, then straight into the wide
-    // text, which grows only for unusually long numbers.
-    text.resize(count * 24);
-    size_t used = 0;
+        return std::wstring();
+    // Narrow first, where appending is cheap, then widened once at its
+    // final length.
+    std::string text;
+    text.reserve(count * 24);
     char buffer[2 * 64 + 2];
     for (size_t i = 0; i < count; ++i)
     {
@@ -386,16 +385,9 @@ std::wstring YOSIWBFormatPoints(const YOSIWBPoint* points, size_t count)
         end = Format3(end, points[i].x);
         *end++ = ',';
         end = Format3(end, points[i].y);
-        const size_t length = static_cast<size_t>(end - buffer);
-        if (text.size() - used < length)
-            text.resize(text.size() * 2 + length);
-        wchar_t* out = &text[used];
-        for (size_t c = 0; c < length; ++c)
-            out[c] = static_cast<wchar_t>(buffer[c]);
-        used += length;
+        text.append(buffer, end);
     }
-    text.resize(used);
-    return text;
+    return std::wstring(text.begin(), text.end());
 }
 
 bool YOSIWBParseViewBox(const wchar_t* text, float out[4])
