@@ -110,6 +110,20 @@ const YOSNodeText* YOSNodeText::FromWide(const wchar_t* text, size_t length)
 {
     if (length == 0)
         return Empty();
+    // ASCII goes in as its bytes: a quarter of the room, and the writers
+    // copy it in runs. Its UTF-8 and wide forms read alike everywhere.
+    const wchar_t* end = text + length;
+    const wchar_t* p = text;
+    while (p != end && static_cast<uint32_t>(*p) < 0x80)
+        ++p;
+    if (p == end)
+    {
+        YOSNodeText* bytes = _Make(nullptr, length, false);
+        char* out = const_cast<char*>(bytes->Bytes());
+        for (size_t i = 0; i < length; ++i)
+            out[i] = static_cast<char>(text[i]);
+        return bytes;
+    }
     YOSNodeText* copy = _Make(nullptr, length, true);
     std::memcpy(const_cast<wchar_t*>(copy->Wide()), text, length * sizeof(wchar_t));
     return copy;
@@ -145,9 +159,20 @@ std::wstring YOSNodeText::ToWide() const
 {
     if (IsWide())
         return std::wstring(Wide(), m_nUnits);
-    std::wstring wide;
-    wide.reserve(m_nUnits);
-    ForEach([&wide](wchar_t c) { wide.push_back(c); });
+    // Never more characters than bytes: filled in place, runs of ASCII in a
+    // tight loop.
+    std::wstring wide(m_nUnits, L'\0');
+    wchar_t* out = &wide[0];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(Bytes());
+    const unsigned char* end = p + m_nUnits;
+    while (p != end)
+    {
+        while (p != end && *p < 0x80)
+            *out++ = static_cast<wchar_t>(*p++);
+        if (p != end)
+            *out++ = static_cast<wchar_t>(YOSNextUTF8(p));
+    }
+    wide.resize(static_cast<size_t>(out - wide.data()));
     return wide;
 }
 

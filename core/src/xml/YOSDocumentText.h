@@ -71,8 +71,8 @@ inline uint32_t YOSNextUTF8(const unsigned char*& p)
 }
 
 // A text a node keeps: well-formed UTF-8 as a reader found it, until a
-// caller sets another, which is kept as the wide characters given. The
-// characters follow the record in memory. A record in a document's region
+// caller sets another, which is kept as the wide characters given (as its
+// bytes when it is all ASCII). The characters follow the record in memory. A record in a document's region
 // lives as long as the region; one of the node's own goes with Free.
 class YOSNodeText
 {
@@ -82,7 +82,8 @@ public:
     // A copy of the bytes (well-formed UTF-8) in the region, or on the heap
     // without one.
     static const YOSNodeText* FromUTF8(YOSDocumentArena* arena, const char* bytes, size_t length);
-    // An own copy of the wide characters; null gives the empty text.
+    // An own copy of the wide characters (of their bytes when all are
+    // ASCII); null gives the empty text.
     static const YOSNodeText* FromWide(const wchar_t* text);
     static const YOSNodeText* FromWide(const wchar_t* text, size_t length);
     // An own copy of any text.

@@ -1,5 +1,6 @@
 #include "YOSXMLWriter.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,9 @@ bool YOSXMLIsAsciiNameChar(wchar_t c)
     return YOSXMLIsAsciiNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
 }
 
+// Names up to this length are checked without the set of good names.
+constexpr size_t kYOSXMLShortName = 64;
+
 // The target "xml" in any case is reserved for the declaration.
 bool YOSXMLIsReservedTarget(const std::wstring& target)
 {
@@ -81,6 +85,16 @@ bool YOSXMLWriter::_CheckName(const YOSNodeText& name)
 {
     if (name.IsEmpty())
         return false;
+    // Short ASCII names are checked on the spot: cheaper than remembering
+    // them, and built trees hold a text of their own for every name.
+    if (!name.IsWide() && name.Units() <= kYOSXMLShortName)
+    {
+        const char* p = name.Bytes();
+        const char* end = p + name.Units();
+        if (std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return YOSXMLIsAsciiNameStart(static_cast<wchar_t>(*p)) &&
+                   std::all_of(p, end, [](char c) { return YOSXMLIsAsciiNameChar(static_cast<wchar_t>(c)); });
+    }
     if (m_goodNames.count(&name) != 0)
         return true;
     const std::wstring wide = name.ToWide();
@@ -411,23 +425,38 @@ bool YOSXMLMayEscape(uint32_t c)
 }
 } // namespace
 
+namespace
+{
+// Bytes of ASCII as UTF-16 units, in one piece.
+void YOSXMLAppendAscii(std::u16string& out, const unsigned char* from, const unsigned char* to)
+{
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(to - from));
+    char16_t* unit = &out[at];
+    while (from != to)
+        *unit++ = static_cast<char16_t>(*from++);
+}
+} // namespace
+
 void YOSXMLWriter::_Escaped(const YOSNodeText& text, bool attribute)
 {
     std::u16string& out = m_out.Buffer();
     if (!text.IsWide())
     {
-        // ASCII straight across; the rest decoded as it comes.
+        // Runs of ASCII that need no reference go straight across; the rest
+        // is decoded as it comes.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
         const unsigned char* end = p + text.Units();
         while (p != end)
         {
-            const uint32_t c = *p;
-            if (c < 0x80 && !YOSXMLMayEscape(c))
-            {
-                out.push_back(static_cast<char16_t>(c));
+            const unsigned char* run = p;
+            while (p != end && *p < 0x80 && !YOSXMLMayEscape(*p))
                 ++p;
-                continue;
-            }
+            if (p != run)
+                YOSXMLAppendAscii(out, run, p);
+            if (p == end)
+                break;
+            const uint32_t c = *p;
             const uint32_t ch = c < 0x80 ? *p++ : YOSNextUTF8(p);
             const char* reference = c < 0x80 ? YOSXMLReference(ch, attribute) : nullptr;
             if (reference != nullptr)
@@ -457,9 +486,12 @@ void YOSXMLWriter::_Text(const YOSNodeText& text)
         const unsigned char* end = p + text.Units();
         while (p != end)
         {
-            if (*p < 0x80)
-                out.push_back(static_cast<char16_t>(*p++));
-            else
+            const unsigned char* run = p;
+            while (p != end && *p < 0x80)
+                ++p;
+            if (p != run)
+                YOSXMLAppendAscii(out, run, p);
+            if (p != end)
                 YOSAppendUTF16(out, static_cast<wchar_t>(YOSNextUTF8(p)));
         }
         return;

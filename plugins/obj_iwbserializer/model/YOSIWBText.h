@@ -37,6 +37,8 @@ void YOSIWBAppendFormat3(std::string& out, float value);
 std::wstring YOSIWBFormatOpacity(uint8_t alpha);
 // "rgb(%d,%d,%d)".
 std::wstring YOSIWBFormatRgb(uint8_t red, uint8_t green, uint8_t blue);
+// "%d" (std::to_wstring goes through swprintf, slow for every element).
+std::wstring YOSIWBDecimal(int64_t value);
 
 // A "points" text: tokens between white space, each read as "%f,%f"; a
 // coordinate that does not read is 0. Replaces *out; true when it holds at

@@ -17,13 +17,13 @@ bool IsLineShape(const YDKString& text)
 // ---- YOSSVGElement
 
 YOSSVGElement::YOSSVGElement(YOSIWBCounters& counters)
-    : m_id(std::to_wstring(counters.Next(YOSIWBCounter::Element)).c_str())
+    : m_id(YOSIWBDecimal(counters.Next(YOSIWBCounter::Element)).c_str())
 {
 }
 
 YOSSVGElement::YOSSVGElement(YOSIWBCounters& counters, float x, float y, float width, float height)
     : m_x(x), m_y(y), m_width(width), m_height(height),
-      m_id(std::to_wstring(counters.Next(YOSIWBCounter::Element)).c_str())
+      m_id(YOSIWBDecimal(counters.Next(YOSIWBCounter::Element)).c_str())
 {
 }
 

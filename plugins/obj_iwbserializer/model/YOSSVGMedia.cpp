@@ -5,12 +5,13 @@
 #include <string>
 
 #include "YOSIWBDocument.h"
+#include "YOSIWBText.h"
 
 namespace
 {
 YDKString MediaCountedId(const wchar_t* prefix, YOSIWBCounters& counters, YOSIWBCounter kind)
 {
-    return YDKString((prefix + std::to_wstring(counters.Next(kind))).c_str());
+    return YDKString((prefix + YOSIWBDecimal(counters.Next(kind))).c_str());
 }
 
 bool MediaWriteId(YOSIWBAttributeWriter& writer, const YDKString& id)

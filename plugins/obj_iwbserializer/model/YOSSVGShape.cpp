@@ -6,7 +6,7 @@ namespace
 {
 YDKString CountedId(const wchar_t* prefix, YOSIWBCounters& counters, YOSIWBCounter kind)
 {
-    return YDKString((prefix + std::to_wstring(counters.Next(kind))).c_str());
+    return YDKString((prefix + YOSIWBDecimal(counters.Next(kind))).c_str());
 }
 
 // "id" when the element has one, on a node that must be an element.
@@ -42,7 +42,7 @@ YOSBOOL YOSSVGShape::WriteStroke(YOSXMLNode* node)
             writer.Set(L"stroke-linecap", cap.GetBuffer());
         std::wstring text;
         for (size_t i = 0; i < dashes.size(); ++i)
-            text += (i == 0 ? L"" : L",") + std::to_wstring(dashes[i]);
+            text += (i == 0 ? L"" : L",") + YOSIWBDecimal(dashes[i]);
         writer.Set(L"stroke-dasharray", text);
     }
     return writer.Ok() ? 1 : 0;

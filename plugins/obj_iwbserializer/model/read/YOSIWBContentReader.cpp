@@ -180,9 +180,11 @@ Natives Finish(YOSSVGElement& element, YOSIWBFinish how, ReaderState& state)
 
 std::vector<YOSIWBPoint> Points(YOSXMLElement* element)
 {
-    const std::wstring text = YOSIWBAttribute(element, L"points");
+    // Read where the attribute's copy holds it: the text is most of a file.
+    YDKPtr<YOSString> text;
     std::vector<YOSIWBPoint> points;
-    YOSIWBParsePoints(text.c_str(), text.size(), &points);
+    if (element->GetAttribute(L"points", &text) && !text.IsNull() && text->GetBuffer() != nullptr)
+        YOSIWBParsePoints(text->GetBuffer(), text->GetLength(), &points);
     return points;
 }
 

@@ -1,5 +1,7 @@
 #include "YOSIWBNames.h"
 
+#include <cwchar>
+
 #include "YDKPtr.h"
 #include "YOSIWBDocument.h"
 #include "YOSObject.h"
@@ -38,14 +40,18 @@ void YOSIWBNames::Enter(YOSXMLElement* element)
             YDKPtr<YOSXMLAttribute> attribute;
             if (item == nullptr || !item->QueryInterface(IID_YOSXMLAttribute, reinterpret_cast<void**>(&attribute)))
                 continue;
-            YDKPtr<YOSString> name, value;
+            YDKPtr<YOSString> name;
             attribute->GetName(&name);
+            // Values only of declarations: the others may be long ("points").
+            // Names are looked at in place, most are not declarations.
+            const wchar_t* text = !name.IsNull() ? name->GetBuffer() : nullptr;
+            const size_t length = text != nullptr ? name->GetLength() : 0;
+            if (length < 5 || std::wmemcmp(text, L"xmlns", 5) != 0 || (length != 5 && text[5] != L':'))
+                continue;
+            const std::wstring key(text, length);
+            YDKPtr<YOSString> value;
             attribute->GetValue(&value);
-            const std::wstring key = Text(name.Get());
-            if (key == L"xmlns")
-                scope[L""] = Text(value.Get());
-            else if (key.compare(0, 6, L"xmlns:") == 0)
-                scope[key.substr(6)] = Text(value.Get());
+            scope[key.size() == 5 ? std::wstring() : key.substr(6)] = Text(value.Get());
         }
     }
     m_scopes.push_back(std::move(scope));

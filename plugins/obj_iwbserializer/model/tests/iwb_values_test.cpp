@@ -1,7 +1,10 @@
 // The interchange model's values: colours, fonts, the colour-name table,
 // file extensions, bounds, transforms, strokes, the number texts and the
 // per-document id counters.
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,6 +347,57 @@ TEST_F(IwbValuesTest, NumberTexts)
     EXPECT_EQ(YOSIWBFormatOpacity(128), L"0.5");
     EXPECT_EQ(YOSIWBFormatOpacity(0), L"0.0");
     EXPECT_EQ(YOSIWBFormatRgb(1, 20, 255), L"rgb(1,20,255)");
+}
+
+// The integer shortcuts of "%.3f" and of reading agree with the general
+// conversions everywhere: ties, the edges of the exact ranges, subnormals
+// and values far outside them.
+TEST_F(IwbValuesTest, NumberShortcutsAgreeWithFullConversions)
+{
+    const auto printed = [](float value) {
+        char buffer[128];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
+                                                          std::chars_format::fixed, 3);
+        return std::wstring(buffer, result.ptr);
+    };
+    std::vector<float> values = {0.0625f, 0.1875f, -0.1875f, 1.0625f, 0.0005f, 0.0015f, -0.0f, 1e-45f, -1e-45f,
+                                 8589934592.0f, 5.36870912e8f, 9.0071993e15f, 1.1529215e18f, 1e20f, -3.4e38f};
+    std::mt19937 random(61);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint32_t bits = random();
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof(value));
+        if (std::isfinite(value))
+            values.push_back(value);
+        values.push_back(static_cast<float>(static_cast<int32_t>(random() % 4000000) - 2000000) / 1000.0f);
+    }
+    for (const float value : values)
+        ASSERT_EQ(YOSIWBFormat3(value), printed(value)) << value;
+
+    const auto parsed = [](const std::string& text) {
+        float value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<std::string> texts = {"16777216", "16777217", "16777218.5", "1677721.7", "0.1", "0.3", "-0.0",
+                                      "0.0000000001", "0.00000000001", "99999999.9", "4294967296.5",
+                                      "00000000000000000001.5"};
+    for (int i = 0; i < 100000; ++i)
+    {
+        std::string text = std::to_string(random() % 100000000);
+        text.insert(random() % (text.size() + 1), ".");
+        texts.push_back((random() % 2 == 0 ? "-" : "") + text);
+    }
+    for (const std::string& text : texts)
+    {
+        const std::wstring wide(text.begin(), text.end());
+        const wchar_t* p = wide.c_str();
+        float value = 42;
+        ASSERT_TRUE(YOSIWBReadFloat(p, wide.c_str() + wide.size(), &value)) << text;
+        const float expected = parsed(text);
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof(value)), 0) << text;
+    }
 }
 
 TEST_F(IwbValuesTest, PointsAndViewBoxTexts)
