@@ -1,6 +1,7 @@
 #include "YSASinglePageWindow.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "YDKEventManager.h"
@@ -35,6 +36,15 @@ constexpr uint32_t kPageViewScrollStyle = 0x1002 | YWS_SCROLL_BAR_HORIZONTAL | Y
 constexpr uint32_t kPageViewCanvasStyle = 0xA09002;
 constexpr uint32_t kPageViewPlainCanvasStyle = 0x9002;
 const YWS_INPUT_INFO kPageViewDefaultInput = {1, -1, -1, 1};
+
+// A document event carried to the GTK thread, holding what it names.
+struct PageViewPostedCall
+{
+    YDKPtr<YOMView> view;
+    uint32_t kind;
+    YDKPtr<YOSInterface> first;
+    YDKPtr<YOSInterface> second;
+};
 
 bool PageViewIsEmpty(const YOSRECT& r)
 {
@@ -277,8 +287,56 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     OnCurrentPageChanged(document, page);
 }
 
+bool YSASinglePageWindow::_OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second)
+{
+    if (std::this_thread::get_id() == m_viewThread)
+        return true;
+    assert(!"a document event reached the page view off the GTK thread");
+    YDK_LOG(YOS_LOG_TRACE, static_cast<YOMView*>(this), L"Document event %u carried to the GTK thread",
+            static_cast<unsigned>(kind));
+    if (m_pEventManager != nullptr && !m_bDestroying)
+    {
+        auto* call = new PageViewPostedCall{YDKPtr<YOMView>(this), static_cast<uint32_t>(kind),
+                                            YDKPtr<YOSInterface>(first), YDKPtr<YOSInterface>(second)};
+        if (m_pEventManager->PostCall(&YSASinglePageWindow::_RunPosted, call) < 0)
+            delete call;
+    }
+    return false;
+}
+
+uint32_t YSASinglePageWindow::_RunPosted(void* argument)
+{
+    std::unique_ptr<PageViewPostedCall> call(static_cast<PageViewPostedCall*>(argument));
+    auto* view = static_cast<YSASinglePageWindow*>(call->view.Get());
+    switch (call->kind)
+    {
+    case POSTED_OBJECT:
+        view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()), static_cast<YOMObject*>(call->second.Get()));
+        break;
+    case POSTED_PAGE:
+        view->OnCurrentPageChanged(static_cast<YOMDocument*>(call->first.Get()),
+                                   static_cast<YOMObject*>(call->second.Get()));
+        break;
+    case POSTED_CONTAINER:
+        view->OnActiveContainerChanged(nullptr, static_cast<YOMObject*>(call->second.Get()));
+        break;
+    default:
+        view->OnPageRedraw(nullptr, 0);
+        break;
+    }
+    return 0;
+}
+
+void YSASinglePageWindow::OnPageRedraw(YOMObject*, uint32_t)
+{
+    if (_OnViewThread(POSTED_REDRAW, nullptr, nullptr))
+        Invalidate();
+}
+
 void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject* page)
 {
+    if (!_OnViewThread(POSTED_PAGE, document, page))
+        return;
     if (m_bDestroying || document == nullptr || document != m_document.Get())
         return;
     m_page = YDKPtr<YOMObject>(page);
@@ -293,12 +351,13 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
 
 void YSASinglePageWindow::OnActiveContainerChanged(YOMObject*, YOMObject* container)
 {
-    m_container = YDKPtr<YOMObject>(container);
+    if (_OnViewThread(POSTED_CONTAINER, nullptr, container))
+        m_container = YDKPtr<YOMObject>(container);
 }
 
 void YSASinglePageWindow::OnContainerRedraw(YOMObject*)
 {
-    if (m_pWindow != nullptr && m_pWindow->IsVisible())
+    if (_OnViewThread(POSTED_REDRAW, nullptr, nullptr) && m_pWindow != nullptr && m_pWindow->IsVisible())
         Invalidate();
 }
 
@@ -372,7 +431,7 @@ bool YSASinglePageWindow::_OnPage(YOMObject* object, YOMObject* parent)
 
 void YSASinglePageWindow::_ObjectChanged(YOMObject* object, YOMObject* parent)
 {
-    if (m_bDestroying || !_OnPage(object, parent))
+    if (m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent) || !_OnPage(object, parent))
         return;
     YOSRECT area = object->GetBoundsAt(m_transform);
     if (!PageViewFinite(area))
@@ -1053,7 +1112,8 @@ void YSASinglePageWindow::OnObjectDraw(YOMObject* object, YGSGraphics* graphics,
     {
         if (m_regionManager)
             m_regionManager->DrawValidation(object, graphics);
-        if (ours)
+        // Another thread drawing the page (a thumbnail) leaves the map alone.
+        if (ours && std::this_thread::get_id() == m_viewThread)
         {
             const YOSRECT drawn = object->GetBoundsAt(m_transform);
             if (PageViewFinite(drawn))

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "YDKPtr.h"
@@ -129,6 +130,8 @@ public:
     void DeselectAll() override {}
     void SetActive(YOSBOOL) override {}
     void OnObjectChanged(YOMObject* object) override { _ObjectChanged(object, nullptr); }
+    // Document events of another thread (a detached document being loaded
+    // or saved) are handled on the GTK thread through the event manager.
     void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
     void OnObjectNotify2(YOMObject*) override {}
     void OnObjectRedraw(YOMObject* object) override { _ObjectChanged(object, nullptr); }
@@ -138,7 +141,7 @@ public:
     void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
     void OnObjectAdded(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
     void OnObjectRemoved(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
-    void OnPageRedraw(YOMObject*, uint32_t) override { Invalidate(); }
+    void OnPageRedraw(YOMObject*, uint32_t) override;
     void OnActiveContainerChanged(YOMObject* page, YOMObject* container) override;
     void OnContainerRedraw(YOMObject* container) override;
     void OnRegionsChanged() override;
@@ -248,6 +251,16 @@ private:
     uint32_t _DrawFlag();
     bool _PageSize(float* width, float* height);
     void _ObjectChanged(YOMObject* object, YOMObject* parent);
+    // False (after posting the event to the GTK thread) on another thread.
+    enum PostedKind
+    {
+        POSTED_OBJECT,
+        POSTED_PAGE,
+        POSTED_CONTAINER,
+        POSTED_REDRAW
+    };
+    bool _OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second);
+    static uint32_t _RunPosted(void* call);
     bool _OnPage(YOMObject* object, YOMObject* parent);
     bool _ScrollBarVisible(uint32_t kind, YWSScrollBar** out);
     void _RefreshZoomStates();
@@ -299,4 +312,6 @@ private:
     float m_fOriginX = 0;
     float m_fOriginY = 0;
     bool m_bDestroying = false;
+    // Views are made on the GTK thread.
+    std::thread::id m_viewThread = std::this_thread::get_id();
 };
