@@ -1070,8 +1070,11 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         graphics->SaveState();
         graphics->SetTransform(_Origin());
         graphics->SetClipPath(nullptr, YGS_CLIP_REPLACE);
+        // The opacity is no part of the saved state.
+        const uint8_t opacity = graphics->GetOpacity();
         graphics->SetOpacity(kPageViewTrashCanOpacity);
         graphics->DrawImage(m_trashCan, can.left, can.top);
+        graphics->SetOpacity(opacity);
         graphics->RestoreState();
     }
     YDKPtr<YWSScrollBar> bar;
@@ -1215,6 +1218,13 @@ void YSASinglePageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics,
     area = {std::max(0.0f, area.left), std::max(0.0f, area.top), std::min(cw, area.right), std::min(ch, area.bottom)};
     const bool inside = !PageViewIsEmpty(area) && dirty.left >= area.left && dirty.top >= area.top &&
                         dirty.right <= area.right && dirty.bottom <= area.bottom;
+    // A scroll moves the shown pixels and exposes only a strip; what stays
+    // in place on the screen (the trash can, the full-screen frame) moved
+    // with them, so the whole visible area is painted again.
+    const bool scrolled = m_visiblePainted.left != area.left || m_visiblePainted.top != area.top;
+    m_visiblePainted = area;
+    if (scrolled && !PageViewIsEmpty(area))
+        m_canvas->Invalidate(1, &area);
     if (inside && m_ink && m_ink->SetPage(m_page, m_transform, m_canvas, &area))
         m_ink->Paint(graphics, dirty);
     else

@@ -311,6 +311,8 @@ private:
     // The canvas pixel at (0, 0) of the graphics being painted.
     float m_fOriginX = 0;
     float m_fOriginY = 0;
+    // The visible area of the last paint.
+    YOSRECT m_visiblePainted = {0, 0, 0, 0};
     bool m_bDestroying = false;
     // Views are made on the GTK thread.
     std::thread::id m_viewThread = std::this_thread::get_id();

@@ -256,9 +256,17 @@ protected:
         YOMGlobals().settingsManager->SetSettings(1, 0, 0, 1, 0, 0, 0, 0, 1, 1, nullptr);
         YOMGlobals().settingsManager->SetGridSettings(0, 0, 0, 5, nullptr);
         m_factory.Attach(new YOMCanvasViewFactoryImpl());
+        // The plug-in's own pictures, as its module binds them.
+        m_savedImages = g_oImageTable;
+        YDKPtr<YOSResource> archive;
+        YDKPtr<YOSResourceProperty> table;
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &archive));
+        ASSERT_TRUE(archive->GetProperty(L"IMAGETABLE", &table));
+        ASSERT_TRUE(table.QueryInterface(g_oImageTable));
     }
     void TearDown() override
     {
+        g_oImageTable = m_savedImages;
         m_views.clear();
         m_managers.clear();
         for (YDKPtr<YWSWindow>& window : m_windows)
@@ -413,6 +421,7 @@ protected:
     }
 
     YDKPtr<YOMCanvasViewFactoryImpl> m_factory;
+    YDKPtr<YGSImageTable> m_savedImages;
     std::vector<YDKPtr<YOMView>> m_views;
     std::vector<YDKPtr<YOMDocumentManager>> m_managers;
     std::vector<YDKPtr<YWSWindow>> m_windows;
@@ -735,6 +744,44 @@ TEST_F(PageViewTest, FullScreenBandAndFrameOnlyWithoutScrollBars)
     EXPECT_FALSE(view->IsFullScreen());
 }
 
+// The trash can sits translucent in the lower right corner of the visible
+// area while the view flag and the option are on.
+TEST_F(PageViewTest, TrashCanFollowsFlagAndOption)
+{
+    YDKPtr<YWSWindow> host = Host(800, 600);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1366, 768));
+    struct Case
+    {
+        uint32_t flags;
+        YOSBOOL option;
+        bool shown;
+    };
+    const Case cases[] = {{YSA_VIEW_FLAGS_NOTEBOOK, 1, true},
+                          {YSA_VIEW_FLAGS_NOTEBOOK, 0, false},
+                          {YSA_VIEW_FLAGS_NOTEBOOK & ~YSA_VIEW_FLAG_TRASHCAN, 1, false}};
+    for (const Case& c : cases)
+    {
+        YOMGlobals().settingsManager->SetSettings(1, 0, 0, 1, 0, 0, 0, 0, c.option, 1, nullptr);
+        YSASinglePageWindow* view = View(manager, c.flags);
+        ASSERT_TRUE(Place(view, 800, 600));
+        const YOSRECT can = view->GetTrashCanRect();
+        ASSERT_GT(can.right - can.left, 0.0f);
+        EXPECT_LT(can.right, 800.0f);
+        YDKPtr<YGSGraphics> rendered;
+        ASSERT_TRUE(view->RenderPage(800, 600, &rendered));
+        const uint32_t pixel = RenderedPixel(rendered, static_cast<int>((can.left + can.right) / 2),
+                                             static_cast<int>((can.top + can.bottom) / 2));
+        EXPECT_EQ(pixel != kBackground, c.shown) << std::hex << pixel;
+        // Translucent: lighter than the picture's own grey.
+        if (c.shown)
+        {
+            EXPECT_GT(Channel(pixel, 0), 175u);
+        }
+        m_views.pop_back();
+    }
+}
+
 TEST_F(PageViewTest, RubberBandsOfZeroExtentAreNotDrawn)
 {
     YDKPtr<YWSWindow> host = Host(400, 300);
@@ -944,7 +991,8 @@ TEST_F(PageViewTest, FaultyGridSpacingsAndPageSizesDoNotHang)
         {
             Watchdog watchdog(std::chrono::seconds(2), "grid spacing");
             EXPECT_TRUE(view->RenderPage(400, 300, &rendered)) << spacing;
-            Flush(view);
+            view->Invalidate();
+            view->GetCanvas()->Update();
         }
         m_views.pop_back();
         manager->Release();
@@ -961,7 +1009,8 @@ TEST_F(PageViewTest, FaultyGridSpacingsAndPageSizesDoNotHang)
         {
             Watchdog watchdog(std::chrono::seconds(2), "settings spacing");
             EXPECT_TRUE(view->RenderPage(400, 300, &rendered)) << spacing;
-            Flush(view);
+            view->Invalidate();
+            view->GetCanvas()->Update();
         }
     }
     struct Size
@@ -986,7 +1035,8 @@ TEST_F(PageViewTest, FaultyGridSpacingsAndPageSizesDoNotHang)
         {
             Watchdog watchdog(std::chrono::seconds(2), "page size");
             EXPECT_TRUE(view->RenderPage(400, 300, &rendered));
-            Flush(view);
+            view->Invalidate();
+            view->GetCanvas()->Update();
         }
         m_views.pop_back();
         manager->Release();
