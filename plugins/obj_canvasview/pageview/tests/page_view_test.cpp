@@ -524,6 +524,30 @@ TEST_F(PageViewTest, CreationNeedsAManagerAndWorksWithoutAWindow)
     m_views.push_back(made);
 }
 
+// A document without a current page shows the empty canvas.
+TEST_F(PageViewTest, DocumentWithoutPagesShowsAnEmptyCanvas)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateDocument(nullptr, List({}), &document));
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(view->GetWindow(&window));
+    window->SetBounds(0, 0, 400, 300);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(view->GetSelectionObjectCount(), 1u);
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+    for (int y : {0, 150, 299})
+        EXPECT_EQ(RenderedPixel(rendered, 200, y), kBackground) << y;
+    EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_ZOOM_IN, nullptr), 1u);
+    YOM_COMMAND_STATE in{YOM_COMMAND_ZOOM_IN, 1, 1, 0, 0, nullptr, nullptr};
+    ASSERT_TRUE(view->GetCommandState(&in));
+    EXPECT_FALSE(in.enabled);
+}
+
 // Every operation of a fresh view, with and without a document.
 TEST_F(PageViewTest, EveryOperationAnswersItsNeutralValue)
 {
