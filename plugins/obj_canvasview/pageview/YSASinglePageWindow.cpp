@@ -888,6 +888,19 @@ YOSRECT YSASinglePageWindow::GetTrashCanRect()
     return {left, top, left + w, top + h};
 }
 
+bool YSASinglePageWindow::IsOverTrashCan(const YOSPOINT& point, bool force)
+{
+    if ((m_nFlags & YSA_VIEW_FLAG_TRASHCAN) == 0 || !PageViewSetting(&YOMSettingsManagerImpl::GetTrashcan, 0))
+        return false;
+    YDKPtr<YWSWindow> source;
+    if (!force && !m_pManager->GetDragSource(&source))
+        return false;
+    const YOSRECT can = GetTrashCanRect();
+    return !PageViewIsEmpty(can) && point.x >= can.left - kPageViewTolerance &&
+           point.x <= can.right + kPageViewTolerance && point.y >= can.top - kPageViewTolerance &&
+           point.y <= can.bottom + kPageViewTolerance;
+}
+
 // ---- drawing
 
 uint32_t YSASinglePageWindow::_DrawFlag()

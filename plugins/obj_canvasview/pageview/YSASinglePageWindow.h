@@ -216,6 +216,8 @@ public:
     // The selection rubber band of an input (page units); null removes it.
     void SetRubberBand(uint32_t input, const YOSRECT* rect);
     YOSRECT GetTrashCanRect();
+    // Only while a drag of the manager runs, or when forced.
+    bool IsOverTrashCan(const YOSPOINT& canvasPoint, bool force);
 
     // State the commands and tests read.
     float GetZoom() const { return m_fZoom; }

@@ -524,6 +524,71 @@ TEST_F(PageViewTest, CreationNeedsAManagerAndWorksWithoutAWindow)
     m_views.push_back(made);
 }
 
+// The view transform with and without the scroll, centring a page point,
+// a two-finger pan and scrolling a rectangle into view.
+TEST_F(PageViewTest, ViewTransformAndScrolling)
+{
+    YDKPtr<YWSWindow> host = Host(600, 450);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1000, 750));
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 500, 375));
+    view->ZoomIn();
+    view->ZoomIn();
+    ASSERT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    YDKPtr<YWSWindow> window;
+    view->GetWindow(&window);
+    YDKPtr<YWSScrollBar> bars[2];
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bars[0]));
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bars[1]));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return bars[0]->IsVisible() && bars[1]->IsVisible(); }));
+
+    view->ScrollToCenter({600, 400});
+    const YOSRECT visible = Visible(view);
+    EXPECT_NEAR((visible.left + visible.right) / 2, 600, 1.0f);
+    EXPECT_NEAR((visible.top + visible.bottom) / 2, 400, 1.0f);
+    YDKPtr<YOSTransform> zoom, scrolled, identity;
+    ASSERT_TRUE(view->GetViewTransform(3, &zoom));
+    ASSERT_TRUE(view->GetViewTransform(2, &scrolled));
+    ASSERT_TRUE(view->GetViewTransform(1, &identity));
+    EXPECT_TRUE(identity->IsIdentity());
+    YOSPOINT a = {250, 125}, b = a;
+    zoom->TransformPoint(a);
+    scrolled->TransformPoint(b);
+    EXPECT_NEAR(a.x, 250, 0.01f);
+    EXPECT_NEAR(b.x - a.x, visible.left, 0.01f);
+    EXPECT_NEAR(b.y - a.y, visible.top, 0.01f);
+
+    // Fingers moving by (30, 20) pull the page along.
+    const YSA_TOUCH_POINTS first = {{100, 100}, {100, 100}, {130, 120}};
+    const YSA_TOUCH_POINTS second = {{200, 100}, {200, 100}, {230, 120}};
+    view->PanByTouches(0, first, second);
+    const YOSRECT panned = Visible(view);
+    EXPECT_NEAR(panned.left, visible.left - 30, 1.0f);
+    EXPECT_NEAR(panned.top, visible.top - 20, 1.0f);
+
+    view->ScrollToShowRect({900, 700, 950, 740});
+    const YOSRECT shown = Visible(view);
+    EXPECT_GE(shown.right, 950.0f);
+    EXPECT_GE(shown.bottom, 740.0f);
+    view->ScrollToShowRect({-5, -5, 10, 10});
+    EXPECT_EQ(view->GetScrollOffset().x, 0.0f);
+    EXPECT_EQ(view->GetScrollOffset().y, 0.0f);
+
+    // The trash can answers only while a drag runs, or when forced.
+    const YOSRECT can = view->GetTrashCanRect();
+    const YOSPOINT inside = {(can.left + can.right) / 2, (can.top + can.bottom) / 2};
+    EXPECT_FALSE(view->IsOverTrashCan(inside, false));
+    YDKPtr<YOMView> notebook(View(manager, YSA_VIEW_FLAGS_NOTEBOOK));
+    auto* withCan = static_cast<YSASinglePageWindow*>(notebook.Get());
+    const YOSRECT canRect = withCan->GetTrashCanRect();
+    const YOSPOINT onCan = {canRect.left, canRect.bottom};
+    EXPECT_TRUE(withCan->IsOverTrashCan(onCan, true));
+    EXPECT_FALSE(withCan->IsOverTrashCan(onCan, false));
+    EXPECT_FALSE(withCan->IsOverTrashCan({canRect.left - 1, canRect.top}, true));
+}
+
 // A document without a current page shows the empty canvas.
 TEST_F(PageViewTest, DocumentWithoutPagesShowsAnEmptyCanvas)
 {
