@@ -1,5 +1,5 @@
-// The object view factory. The views are not part of the plug-in yet: their
-// creators answer false and leave out null.
+// The object view factory: document managers and page views; the other
+// view creators answer false and leave out null until their views come.
 #pragma once
 
 #include "YDKCounted.h"

@@ -111,8 +111,8 @@ class YOMDocumentManager;
 class YOMView;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. The view creators answer false with a null out value until the
-// views are part of the plug-in.
+// plug-in. Page views are made; the other view creators answer false with a
+// null out value until their views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
