@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DocumentManagerStub.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
@@ -131,6 +133,15 @@ bool Near(uint32_t a, uint32_t b, uint32_t tolerance = 2)
             static_cast<int>(tolerance))
             return false;
     return true;
+}
+
+// The process's resident memory.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A manager of its own for the faults: the grid options as given, the draw
@@ -1049,10 +1060,13 @@ TEST_F(PageViewTest, PageImageMatchesAFreshRender)
     EXPECT_EQ(view->GetLiveInk()->GetPageDrawCount(), draws) << "a move draws only its rectangle";
 
     // Zoom 16: the canvas is 16 times the page, the image the visible area.
+    const size_t before = ResidentBytes();
     while (view->GetZoom() < 16)
         view->ZoomIn();
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    view->ScrollToShowRect({0, 0, 1, 1});
     Flush(view);
+    EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(64) << 20);
     const YOSRECT area = view->GetLiveInk()->GetArea();
     const double bytes = double(area.right - area.left) * double(area.bottom - area.top) * 4;
     EXPECT_LT(bytes, 64.0 * 1024 * 1024);
