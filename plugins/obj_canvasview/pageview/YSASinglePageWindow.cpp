@@ -14,6 +14,7 @@
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMObjectGeometry.h"
 #include "YOMSettingsManagerImpl.h"
+#include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
@@ -1017,6 +1018,18 @@ void YSASinglePageWindow::_DrawPageContent(YGSGraphics* graphics, const YOSRECT&
                                     YGS_LINE_CAP_STYLE_SQUARE, YGS_LINE_JOIN_STYLE_MITER);
             }
         }
+        // A connected interactive device draws its picture in its own units.
+        YDKPtr<YCSDevice> device;
+        if (m_pManager->GetInteractiveDevice(&device) && !device.IsNull() && device->IsConnected())
+        {
+            YDKPtr<YOSTransform> units;
+            if (g_oGeometryFactory->CreateScaling(20.0, 20.0, &units) && !units.IsNull())
+            {
+                units->Append(transform);
+                graphics->SetTransform(units);
+                device->Draw(graphics, 0);
+            }
+        }
     }
     graphics->RestoreState();
 }
@@ -1034,6 +1047,14 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         {
             if (selection->GetChildCount() == 0)
                 continue;
+            // Objects not (yet) on the page, such as those being inserted.
+            for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
+            {
+                YDKPtr<YOMObject> child;
+                if (selection->GetChild(i, &child) && !child.IsNull() &&
+                    (m_container.IsNull() || m_container->IndexOfChild(child) < 0))
+                    child->Draw(graphics, 0);
+            }
             graphics->SaveState();
             graphics->SetClipPath(nullptr, YGS_CLIP_REPLACE);
             selection->Draw(graphics, 0);
