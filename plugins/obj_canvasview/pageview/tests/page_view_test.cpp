@@ -600,6 +600,31 @@ TEST_F(PageViewTest, ViewTransformAndScrolling)
     EXPECT_FALSE(withCan->IsOverTrashCan({canRect.left - 1, canRect.top}, true));
 }
 
+// A document event of another thread is handled on the GTK thread (debug
+// builds stop at the assertion instead).
+TEST_F(PageViewTest, EventsOfAnotherThreadAreHandledOnTheGtkThread)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds assert the thread of document events";
+#else
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YDKPtr<YOMDocument> document = Document(400, 300);
+    YDKPtr<YOMPage> wide;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 800, 200, 0xFFFFFFFFu, List({}), &wide);
+    ASSERT_TRUE(document->AppendChild(wide));
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 400, 300));
+    const float before = view->GetPageRect().bottom - view->GetPageRect().top;
+    std::thread worker([&] { view->OnCurrentPageChanged(document, wide); });
+    worker.join();
+    EXPECT_EQ(view->GetPageRect().bottom - view->GetPageRect().top, before) << "not on the worker";
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return std::fabs(view->GetPageRect().bottom - view->GetPageRect().top - before) > 1; }));
+#endif
+}
+
 // A document without a current page shows the empty canvas.
 TEST_F(PageViewTest, DocumentWithoutPagesShowsAnEmptyCanvas)
 {
