@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSASinglePageWindow.h"
 
 namespace
 {
@@ -26,9 +27,22 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow* host, const w
     return 1;
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface*, YOSInterface*, YOSInterface** out)
+YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface* first, YOSInterface* second, YOSInterface** out)
 {
-    return Nothing(out);
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YDKPtr<YOMDocumentManager> manager;
+    YDKPtr<YWSWindow> parent;
+    if (first == nullptr || !first->QueryInterface(IID_YOMDocumentManager, manager.Receive()))
+        return 0;
+    if (second != nullptr)
+        second->QueryInterface(IID_YWSWindow, parent.Receive());
+    YOMView* view = nullptr;
+    if (!YSASinglePageWindow::Create(manager, parent, YSA_PAGE_VIEW_ARGS(), &view))
+        return 0;
+    *out = view;
+    return 1;
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface*, YOSInterface*, YOSInterface** out)
@@ -49,4 +63,32 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface*, YOSI
 YOSBOOL YOMCanvasViewFactoryImpl::CreateSelectionManager(YOSInterface*, YOSInterface** out)
 {
     return Nothing(out);
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOMDocumentManager* manager, YWSWindow* parent,
+                                                       uint32_t hostKind, uint32_t flags, uint32_t background,
+                                                       uint32_t fullScreenBackground, uint32_t pageBorder,
+                                                       uint32_t pageShadow, uint32_t selectionLine,
+                                                       uint32_t selectionFill, float handleSize, uint32_t handle,
+                                                       uint32_t rotationHandle, uint32_t rubberBandFill,
+                                                       uint32_t rubberBandBorder, uint32_t zoomBandFill,
+                                                       uint32_t zoomBandBorder, YOMView** out)
+{
+    YSA_PAGE_VIEW_ARGS args;
+    args.hostKind = hostKind;
+    args.flags = flags;
+    args.background = background;
+    args.fullScreenBackground = fullScreenBackground;
+    args.pageBorder = pageBorder;
+    args.pageShadow = pageShadow;
+    args.selectionLine = selectionLine;
+    args.selectionFill = selectionFill;
+    args.handleSize = handleSize;
+    args.handle = handle;
+    args.rotationHandle = rotationHandle;
+    args.rubberBandFill = rubberBandFill;
+    args.rubberBandBorder = rubberBandBorder;
+    args.zoomBandFill = zoomBandFill;
+    args.zoomBandBorder = zoomBandBorder;
+    return YSASinglePageWindow::Create(manager, parent, args, out) ? 1 : 0;
 }

@@ -1,5 +1,5 @@
-// The object view factory. The views are not part of the plug-in yet: their
-// creators answer false and leave out null.
+// The object view factory: document managers and page views; the other
+// view creators answer false and leave out null until their views come.
 #pragma once
 
 #include "YDKCounted.h"
@@ -16,4 +16,10 @@ public:
     YOSBOOL CreateFileAttachmentView(YOSInterface* first, YOSInterface* second, YOSInterface** out) override;
     YOSBOOL CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second, YOSInterface** out) override;
     YOSBOOL CreateSelectionManager(YOSInterface* view, YOSInterface** out) override;
+    YOSBOOL CreateSinglePageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t hostKind, uint32_t flags,
+                                 uint32_t background, uint32_t fullScreenBackground, uint32_t pageBorder,
+                                 uint32_t pageShadow, uint32_t selectionLine, uint32_t selectionFill, float handleSize,
+                                 uint32_t handle, uint32_t rotationHandle, uint32_t rubberBandFill,
+                                 uint32_t rubberBandBorder, uint32_t zoomBandFill, uint32_t zoomBandBorder,
+                                 YOMView** out) override;
 };

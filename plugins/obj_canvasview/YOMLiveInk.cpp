@@ -42,12 +42,27 @@ YOMLiveInk::~YOMLiveInk() = default;
 
 bool YOMLiveInk::SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* window)
 {
+    return SetPage(page, transform, window, nullptr);
+}
+
+bool YOMLiveInk::SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* window, const YOSRECT* area)
+{
     if (window == nullptr || g_oGeometryFactory.IsNull())
         return false;
-    float width = 0, height = 0;
-    window->GetClientSize(&width, &height);
+    float left = 0, top = 0, width = 0, height = 0;
+    if (area != nullptr && std::isfinite(area->left) && std::isfinite(area->top) && std::isfinite(area->right) &&
+        std::isfinite(area->bottom))
+    {
+        left = std::floor(area->left);
+        top = std::floor(area->top);
+        width = area->right - left;
+        height = area->bottom - top;
+    }
+    else
+        window->GetClientSize(&width, &height);
     const uint32_t w = static_cast<uint32_t>(std::max(1.0f, std::ceil(width)));
     const uint32_t h = static_cast<uint32_t>(std::max(1.0f, std::ceil(height)));
+    const bool sameOrigin = left == m_fOriginX && top == m_fOriginY;
     bool sameTransform = false;
     if (!m_transform.IsNull() && transform != nullptr)
     {
@@ -58,23 +73,29 @@ bool YOMLiveInk::SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* wi
     }
     else
         sameTransform = m_transform.IsNull() && transform == nullptr;
-    if (page == m_page.Get() && window == m_window.Get() && sameTransform && w == m_nWidth && h == m_nHeight &&
-        !m_image.IsNull())
+    if (page == m_page.Get() && window == m_window.Get() && sameTransform && sameOrigin && w == m_nWidth &&
+        h == m_nHeight && !m_image.IsNull())
         return true;
+    m_fOriginX = left;
+    m_fOriginY = top;
     m_page = YDKPtr<YOMObject>(page);
     m_window = YDKPtr<YWSWindow>(window);
     m_transform.Release();
     m_inverse.Release();
+    m_imageTransform.Release();
     // Copies: the caller may change its transform afterwards.
     g_oGeometryFactory->CreateTransform(&m_transform);
     g_oGeometryFactory->CreateTransform(&m_inverse);
-    if (m_transform.IsNull() || m_inverse.IsNull())
+    g_oGeometryFactory->CreateTransform(&m_imageTransform);
+    if (m_transform.IsNull() || m_inverse.IsNull() || m_imageTransform.IsNull())
         return false;
     if (transform != nullptr)
     {
         m_transform->Assign(transform);
         m_inverse->SetInverse(transform);
+        m_imageTransform->Assign(transform);
     }
+    m_imageTransform->Translate(-m_fOriginX, -m_fOriginY);
     if (w != m_nWidth || h != m_nHeight)
     {
         m_image.Release();
@@ -91,9 +112,41 @@ void YOMLiveInk::InvalidatePage()
     m_bStale = true;
 }
 
+void YOMLiveInk::InvalidateRect(const YOSRECT& rect)
+{
+    if (m_image.IsNull() || m_bStale || g_oGeometryFactory.IsNull())
+        return;
+    const YOSRECT image = _ToImage(rect);
+    const float left = std::max(0.0f, std::floor(image.left)), top = std::max(0.0f, std::floor(image.top));
+    const float right = std::min(static_cast<float>(m_nWidth), std::ceil(image.right));
+    const float bottom = std::min(static_cast<float>(m_nHeight), std::ceil(image.bottom));
+    if (!(right > left && bottom > top))
+        return;
+    YDKPtr<YOSRectShape> clip;
+    if (!g_oGeometryFactory->CreateRectShape(left, top, right, bottom, nullptr, &clip))
+        return;
+    m_image->SaveState();
+    m_image->SetTransform(nullptr);
+    m_image->SetClipPath(clip, YGS_CLIP_REPLACE);
+    if (m_pPainter != nullptr)
+        m_pPainter->PaintPageImage(m_image, {left + m_fOriginX, top + m_fOriginY, right + m_fOriginX,
+                                             bottom + m_fOriginY}, m_fOriginX, m_fOriginY);
+    else
+    {
+        m_image->SetAntialias(1);
+        m_image->FillRectangle(left, top, right, bottom, 0xFFFFFFFFu);
+        if (!m_page.IsNull())
+        {
+            _SetViewTransform(m_image);
+            m_page->Draw(m_image, 0);
+        }
+    }
+    m_image->RestoreState();
+}
+
 void YOMLiveInk::_SetViewTransform(YGSGraphics* graphics)
 {
-    graphics->SetTransform(m_transform);
+    graphics->SetTransform(m_imageTransform.IsNull() ? m_transform.Get() : m_imageTransform.Get());
 }
 
 bool YOMLiveInk::_EnsureImage()
@@ -110,9 +163,17 @@ bool YOMLiveInk::_EnsureImage()
         return true;
     m_bStale = false;
     m_image->BeginDraw();
-    m_image->SetAntialias(1);
-    m_image->FillRectangle(0, 0, static_cast<float>(m_nWidth), static_cast<float>(m_nHeight), 0xFFFFFFFFu);
-    if (!m_page.IsNull())
+    if (m_pPainter != nullptr)
+    {
+        m_pPainter->PaintPageImage(m_image, GetArea(), m_fOriginX, m_fOriginY);
+        ++m_nPageDraws;
+    }
+    else
+    {
+        m_image->SetAntialias(1);
+        m_image->FillRectangle(0, 0, static_cast<float>(m_nWidth), static_cast<float>(m_nHeight), 0xFFFFFFFFu);
+    }
+    if (m_pPainter == nullptr && !m_page.IsNull())
     {
         m_image->SaveState();
         _SetViewTransform(m_image);
@@ -194,15 +255,17 @@ void YOMLiveInk::_DrawPath(Live& live)
 void YOMLiveInk::_RedrawInk(const YOSRECT& dirty)
 {
     YDKPtr<YOSRectShape> clip;
+    const YOSRECT at = _ToImage(dirty);
     if (IsEmpty(dirty) || m_before.IsNull() || g_oGeometryFactory.IsNull() ||
-        !g_oGeometryFactory->CreateRectShape(dirty.left, dirty.top, dirty.right, dirty.bottom, nullptr, &clip))
+        !g_oGeometryFactory->CreateRectShape(at.left, at.top, at.right, at.bottom, nullptr, &clip))
         return;
     std::vector<Live*> running;
     for (auto& entry : m_live)
         if (entry.second.ink)
             running.push_back(&entry.second);
     std::sort(running.begin(), running.end(), [](const Live* a, const Live* b) { return a->started < b->started; });
-    m_before->CopyFromGraphics(m_image, dirty.left, dirty.top, dirty.right, dirty.bottom, dirty.left, dirty.top);
+    const YOSRECT image = _ToImage(dirty);
+    m_before->CopyFromGraphics(m_image, image.left, image.top, image.right, image.bottom, image.left, image.top);
     m_image->SaveState();
     m_image->SetClipPath(clip, YGS_CLIP_REPLACE);
     _SetViewTransform(m_image);
@@ -369,11 +432,12 @@ void YOMLiveInk::Paint(YGSGraphics* graphics, const YOSRECT& dirty)
 {
     if (graphics == nullptr || !_EnsureImage())
         return;
-    const float left = std::max(0.0f, dirty.left), top = std::max(0.0f, dirty.top);
-    const float right = std::min(static_cast<float>(m_nWidth), dirty.right);
-    const float bottom = std::min(static_cast<float>(m_nHeight), dirty.bottom);
+    const YOSRECT area = GetArea();
+    const float left = std::max(area.left, dirty.left), top = std::max(area.top, dirty.top);
+    const float right = std::min(area.right, dirty.right);
+    const float bottom = std::min(area.bottom, dirty.bottom);
     if (right > left && bottom > top)
-        m_image->CopyFromGraphics(graphics, left, top, right, bottom, left, top);
+        m_image->CopyFromGraphics(graphics, left, top, right, bottom, left - m_fOriginX, top - m_fOriginY);
     bool shapes = false;
     for (const auto& entry : m_live)
         shapes = shapes || !entry.second.ink;
@@ -381,7 +445,7 @@ void YOMLiveInk::Paint(YGSGraphics* graphics, const YOSRECT& dirty)
         return;
     graphics->SaveState();
     graphics->SetAntialias(1);
-    _SetViewTransform(graphics);
+    graphics->SetTransform(m_transform);
     for (auto& entry : m_live)
         if (!entry.second.ink)
             entry.second.tool->Draw(graphics, 0);

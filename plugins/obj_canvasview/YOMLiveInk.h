@@ -35,6 +35,16 @@ class YGSOffScreenGraphics;
 class YWSWindow;
 class YOSTransform;
 
+// Draws what the image holds where a view shows more than the model's page
+// (its background, grid and frames): the window rectangle `area` into a
+// graphics whose pixel (0, 0) is the window's (originX, originY).
+class YOMLiveInkPainter
+{
+public:
+    virtual ~YOMLiveInkPainter() {}
+    virtual void PaintPageImage(YGSGraphics* graphics, const YOSRECT& area, float originX, float originY) = 0;
+};
+
 class YOMLiveInk
 {
 public:
@@ -48,8 +58,21 @@ public:
     // The image is drawn again when any of the three or the window's size
     // changed. False without a window or graphics.
     bool SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* window);
+    // The same, keeping only the part `area` of a window larger than any
+    // image should be (a zoomed canvas): window coordinates.
+    bool SetPage(YOMObject* page, YOSTransform* transform, YWSWindow* window, const YOSRECT* area);
     // The page's content changed: the image is drawn again before it is used.
     void InvalidatePage();
+    // Only this window rectangle changed: drawn again into the image, clipped.
+    void InvalidateRect(const YOSRECT& rect);
+    // Not owned; null draws the page on white as the model draws it.
+    void SetPainter(YOMLiveInkPainter* painter) { m_pPainter = painter; m_bStale = true; }
+    // The window rectangle the image holds.
+    YOSRECT GetArea() const
+    {
+        return {m_fOriginX, m_fOriginY, m_fOriginX + static_cast<float>(m_nWidth),
+                m_fOriginY + static_cast<float>(m_nHeight)};
+    }
 
     // Window coordinates; `tick` in milliseconds. False when the input has
     // no tool set, its tool makes nothing, or the point is no number.
@@ -94,11 +117,21 @@ private:
     void _DrawBefore(YOMObject* made);
     void _Flush(const YOSRECT& rect);
     void _SetViewTransform(YGSGraphics* graphics);
+    // Window to image coordinates.
+    YOSRECT _ToImage(const YOSRECT& rect) const
+    {
+        return {rect.left - m_fOriginX, rect.top - m_fOriginY, rect.right - m_fOriginX, rect.bottom - m_fOriginY};
+    }
 
     YDKPtr<YOMEditorToolsManager> m_manager;
     YDKPtr<YOMObject> m_page;
     YDKPtr<YOSTransform> m_transform;
     YDKPtr<YOSTransform> m_inverse;
+    // Page units to the image's pixels.
+    YDKPtr<YOSTransform> m_imageTransform;
+    YOMLiveInkPainter* m_pPainter = nullptr;
+    float m_fOriginX = 0;
+    float m_fOriginY = 0;
     YDKPtr<YWSWindow> m_window;
     YDKPtr<YGSOffScreenGraphics> m_image;
     // The page before the running translucent strokes.

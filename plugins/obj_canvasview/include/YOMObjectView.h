@@ -108,10 +108,11 @@ public:
 };
 
 class YOMDocumentManager;
+class YOMView;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. The view creators answer false with a null out value until the
-// views are part of the plug-in.
+// plug-in. Page views are made; the other view creators answer false with a
+// null out value until their views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
@@ -122,6 +123,19 @@ public:
     virtual YOSBOOL CreateFileAttachmentView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateSelectionManager(YOSInterface* view, YOSInterface** out) = 0;
+    // The page view with its seventeen creation arguments: the document
+    // manager, the parent (null: the manager's), the host kind, the view
+    // flags, then the background, full-screen background, page border, page
+    // shadow, selection line and fill colours, the handle size, the handle,
+    // rotation handle, rubber band fill and border and zoom band fill and
+    // border colours. The short form above takes the manager and the parent
+    // with the notebook's values for the rest.
+    virtual YOSBOOL CreateSinglePageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t hostKind,
+                                         uint32_t flags, uint32_t background, uint32_t fullScreenBackground,
+                                         uint32_t pageBorder, uint32_t pageShadow, uint32_t selectionLine,
+                                         uint32_t selectionFill, float handleSize, uint32_t handle,
+                                         uint32_t rotationHandle, uint32_t rubberBandFill, uint32_t rubberBandBorder,
+                                         uint32_t zoomBandFill, uint32_t zoomBandBorder, YOMView** out) = 0;
 };
 
 // ---- editor tools

@@ -1,0 +1,321 @@
+// The page view: the current page of a document manager's document in a
+// scrolling canvas, fitted to the window or at one of fourteen zoom levels,
+// drawn with its grid, border and shadow and the overlays of the tools.
+//
+// The page as the model draws it (background, grid, marks of the draw
+// passes, border and shadow) is kept by the live ink's image of the visible
+// area; a paint copies its rectangle from there and draws the overlays over
+// it. The image is drawn again on a zoom, scroll, page or size change; an
+// object change draws only its rectangle again.
+//
+// Threads: the GTK thread, except Retain and Release. Handlers hold a
+// reference while they run, so a host may let go of the view from inside one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "YDKPtr.h"
+#include "YDKWindow.h"
+#include "YOMLiveInk.h"
+#include "YOMView.h"
+#include "YSAPageViewInterfaces.h"
+
+class YDKEventManager;
+class YGSBitmapImage;
+class YOMPage;
+
+// View flags (creation argument 4); other bits are ignored.
+constexpr uint32_t YSA_VIEW_FLAG_FULLSCREEN_FRAME = 0x1;
+constexpr uint32_t YSA_VIEW_FLAG_TRASHCAN = 0x2;
+constexpr uint32_t YSA_VIEW_FLAG_PAGE_BORDER = 0x4;
+constexpr uint32_t YSA_VIEW_FLAG_PAGE_SHADOW = 0x8;
+constexpr uint32_t YSA_VIEW_FLAG_SIMPLE_MENU = 0x10;
+constexpr uint32_t YSA_VIEW_FLAG_NO_CONTEXT_MENU = 0x20;
+constexpr uint32_t YSA_VIEW_FLAG_NO_ACTIVITY_EDIT = 0x40;
+constexpr uint32_t YSA_VIEW_FLAG_NO_ACTIVITY_REFRESH = 0x80;
+constexpr uint32_t YSA_VIEW_FLAG_NO_FOCUS = 0x100;
+constexpr uint32_t YSA_VIEW_FLAG_PLAIN_CANVAS = 0x200;
+constexpr uint32_t YSA_VIEW_FLAGS_KNOWN = 0x3FF;
+// What the notebook, the document camera viewer and the collaboration
+// student window pass.
+constexpr uint32_t YSA_VIEW_FLAGS_NOTEBOOK = 0xE;
+constexpr uint32_t YSA_VIEW_FLAGS_CAMERA = 0x14;
+constexpr uint32_t YSA_VIEW_FLAGS_STUDENT = 0x3E4;
+
+// Colours of the creation arguments as the notebook passes them.
+constexpr uint32_t YSA_COLOR_BACKGROUND = 0xFFF6F8FC;
+constexpr uint32_t YSA_COLOR_FULLSCREEN_BACKGROUND = 0xFF000000;
+constexpr uint32_t YSA_COLOR_PAGE_BORDER = 0xFFA7BAE4;
+constexpr uint32_t YSA_COLOR_PAGE_SHADOW = 0xFFA7BAE4;
+constexpr uint32_t YSA_COLOR_SELECTION_LINE = 0xFF000000;
+constexpr uint32_t YSA_COLOR_SELECTION_FILL = 0;
+constexpr float YSA_HANDLE_SIZE = 16.0f;
+constexpr uint32_t YSA_COLOR_HANDLE = 0xFFFFFFFF;
+constexpr uint32_t YSA_COLOR_ROTATION_HANDLE = 0xFF00FF00;
+constexpr uint32_t YSA_COLOR_RUBBER_BAND_FILL = 0x280000FF;
+constexpr uint32_t YSA_COLOR_RUBBER_BAND_BORDER = 0xFF0000FF;
+constexpr uint32_t YSA_COLOR_ZOOM_BAND_FILL = 0x285C5C5C;
+constexpr uint32_t YSA_COLOR_ZOOM_BAND_BORDER = 0xFF5C5C5C;
+// The full-screen band and frame.
+constexpr uint32_t YSA_COLOR_FULLSCREEN_BAND = 0x3C000000;
+constexpr uint32_t YSA_COLOR_FULLSCREEN_FRAME = 0xFF00FF00;
+// Grid lines: every fifth drawn line strong.
+constexpr uint32_t YSA_COLOR_GRID_STRONG = 0x32000000;
+constexpr uint32_t YSA_COLOR_GRID_WEAK = 0x0F000000;
+
+// The creation arguments after the document manager and parent.
+struct YSA_PAGE_VIEW_ARGS
+{
+    uint32_t hostKind = 1;
+    uint32_t flags = YSA_VIEW_FLAGS_NOTEBOOK;
+    uint32_t background = YSA_COLOR_BACKGROUND;
+    uint32_t fullScreenBackground = YSA_COLOR_FULLSCREEN_BACKGROUND;
+    uint32_t pageBorder = YSA_COLOR_PAGE_BORDER;
+    uint32_t pageShadow = YSA_COLOR_PAGE_SHADOW;
+    uint32_t selectionLine = YSA_COLOR_SELECTION_LINE;
+    uint32_t selectionFill = YSA_COLOR_SELECTION_FILL;
+    float handleSize = YSA_HANDLE_SIZE;
+    uint32_t handle = YSA_COLOR_HANDLE;
+    uint32_t rotationHandle = YSA_COLOR_ROTATION_HANDLE;
+    uint32_t rubberBandFill = YSA_COLOR_RUBBER_BAND_FILL;
+    uint32_t rubberBandBorder = YSA_COLOR_RUBBER_BAND_BORDER;
+    uint32_t zoomBandFill = YSA_COLOR_ZOOM_BAND_FILL;
+    uint32_t zoomBandBorder = YSA_COLOR_ZOOM_BAND_BORDER;
+};
+
+// The 14 zoom levels; the canvas stays within this many pixels.
+constexpr uint32_t YSA_ZOOM_LEVEL_COUNT = 14;
+extern const float YSA_ZOOM_LEVELS[YSA_ZOOM_LEVEL_COUNT];
+constexpr float YSA_CANVAS_LIMIT = 32767.0f;
+// The least zoom when the page is too large for every level.
+constexpr float YSA_ZOOM_FLOOR = 0.01f;
+// The grid spacing drawn with, whatever the options say.
+constexpr uint32_t YSA_GRID_SPACING_MIN = 1;
+constexpr uint32_t YSA_GRID_SPACING_MAX = 1000;
+
+// The points of one touch as the two-finger pan reads them (canvas units).
+struct YSA_TOUCH_POINTS
+{
+    YOSPOINT start;
+    YOSPOINT previous;
+    YOSPOINT current;
+};
+
+class YSASinglePageWindow final : public YOMView,
+                                  public YSATextObjectEditorNotify,
+                                  public YDKWindow<YWSScrollWindow>,
+                                  private YOMLiveInkPainter
+{
+public:
+    // False (and null) without a document manager.
+    static bool Create(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args,
+                       YOMView** out);
+
+    // YOSInterface.
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    // YOMView.
+    YOSBOOL GetWindow(YWSWindow** out) override;
+    YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
+    uint32_t GetCommandSupport(uint32_t index) override;
+    YOSBOOL QuerySelection(uint32_t) override { return 0; }
+    YOSBOOL GetSelectedObjects(YOMObject** out) override;
+    void DeselectAll() override {}
+    void SetActive(YOSBOOL) override {}
+    void OnObjectChanged(YOMObject* object) override { _ObjectChanged(object, nullptr); }
+    // Document events of another thread (a detached document being loaded
+    // or saved) are handled on the GTK thread through the event manager.
+    void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
+    void OnObjectNotify2(YOMObject*) override {}
+    void OnObjectRedraw(YOMObject* object) override { _ObjectChanged(object, nullptr); }
+    void OnObjectNotify4(YOMObject*) override {}
+    void OnObjectNotify5(YOMObject*) override {}
+    void OnObjectDraw(YOMObject* object, YGSGraphics* graphics, uint32_t flags, uint32_t pass) override;
+    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
+    void OnObjectAdded(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
+    void OnObjectRemoved(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
+    void OnPageRedraw(YOMObject*, uint32_t) override;
+    void OnActiveContainerChanged(YOMObject* page, YOMObject* container) override;
+    void OnContainerRedraw(YOMObject* container) override;
+    void OnRegionsChanged() override;
+    void SetDocument(YOMDocument* document) override;
+    void OnCurrentPageChanged(YOMDocument* document, YOMObject* page) override;
+    void OnDocumentModified() override {}
+    void OnEditorToolChanged(YOMEditorTools*) override {}
+    void OnEditorToolNotify(YOMEditorTools*) override {}
+    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override {}
+    void OnSelectionObjectChanged(YOMObject*) override {}
+    void OnSelectionNotify1() override {}
+    void OnSelectionNotify2() override {}
+    void PrepareMediaObject(YOMObject*) override {}
+    YOSBOOL GetCommandState(YOM_COMMAND_STATE* state) override;
+    uint32_t ExecuteCommand(uint32_t code, const wchar_t* data) override;
+    YOSBOOL RenderPage(float width, float height, YGSGraphics** out) override;
+    void RedrawTool(YOMToolObject*) override {}
+    void Redraw() override { UpdateDirtyRect(false); }
+    void Invalidate() override;
+    void ZoomToFit() override;
+    void SaveViewState() override;
+    void RestoreViewState() override;
+    void SetFullScreen(YOSBOOL on) override;
+    void InsertObject(YOSInterface*, uint32_t) override {}
+    void SetObjectPen(YOMObjectPen* pen, YGSBitmapImage* cursor, float hotX, float hotY) override;
+    void SetTabletTool(YOMToolObject* tool, uint32_t code) override;
+    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
+    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
+    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
+    void ApplyRemoteObjectChanged(YOMObject*) override {}
+    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
+    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
+    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
+    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
+    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
+    void SetPenInputCallback(YOMPenInputCallback* callback, YOSBOOL drawLocally) override;
+    void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
+    void OnConvertStep(int32_t) override {}
+    void OnDocumentLoaded() override {}
+    void SetFullScreenBorder(YOSBOOL) override {}
+    void RefreshAll() override { Invalidate(); }
+
+    // YSATextObjectEditorNotify: in-place text editing comes later.
+    uint32_t OnTextEditorChanged() override { return 0; }
+    void OnTextEditorDone() override {}
+    void OnTextEditorFramePressed(uint32_t, float, float) override {}
+    void OnTextEditorHandlePressed(uint32_t, uint32_t, float, float) override {}
+
+    // Window events: each holds a reference to the view while it runs.
+    void OnEvent(YOSEvent* event) override;
+    void OnWindowSize(YWSWindow* window) override;
+    void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) override;
+
+    // The dirty rectangle (page units): grown by changes, flushed as one
+    // repaint of the canvas, at once when asked.
+    void AddDirtyRect(const YOSRECT& rect);
+    const YOSRECT& GetDirtyRect() const { return m_dirty; }
+    void UpdateDirtyRect(bool immediate);
+    // Zoom commands; both answer 1.
+    uint32_t ZoomIn();
+    uint32_t ZoomOut();
+    // The page's layout for the window's size (fit or the kept zoom).
+    void Layout();
+    // A new transform: the zoom (flag 2) then, without flag 1, the scroll.
+    bool GetViewTransform(uint32_t flags, YOSTransform** out);
+    YOSPOINT GetScrollOffset();
+    void ScrollToCenter(const YOSPOINT& pagePoint);
+    void ScrollToShowRect(const YOSRECT& canvasRect);
+    // One step of a two-finger pan; bit 0 of state: already panning.
+    void PanByTouches(uint32_t state, const YSA_TOUCH_POINTS& first, const YSA_TOUCH_POINTS& second);
+    // The selection rubber band of an input (page units); null removes it.
+    void SetRubberBand(uint32_t input, const YOSRECT* rect);
+    YOSRECT GetTrashCanRect();
+    // Only while a drag of the manager runs, or when forced.
+    bool IsOverTrashCan(const YOSPOINT& canvasPoint, bool force);
+
+    // State the commands and tests read.
+    float GetZoom() const { return m_fZoom; }
+    bool IsFit() const { return m_bFit; }
+    bool IsFullScreen() const { return m_bFullScreen; }
+    uint32_t GetUsableZoomLevels() const { return m_nUsableLevels; }
+    uint32_t GetViewFlags() const { return m_nFlags; }
+    uint32_t GetHostKind() const { return m_nHostKind; }
+    YOSRECT GetPageRect() const { return m_pageRect; }
+    size_t GetSelectionObjectCount() const { return m_selections.size(); }
+    YWSWindow* GetCanvas() const { return m_canvas.Get(); }
+    YOMLiveInk* GetLiveInk() const { return m_ink.get(); }
+    bool HasObjectPen() const { return m_bObjectPen; }
+
+private:
+    YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args);
+    ~YSASinglePageWindow() override;
+
+    // YOMLiveInkPainter: the page without overlays.
+    void PaintPageImage(YGSGraphics* graphics, const YOSRECT& area, float originX, float originY) override;
+
+    bool _MakeSelection(YOMObject** out);
+    void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect);
+    void _PaintPage(YGSGraphics* graphics, const YOSRECT& canvasRect);
+    void _DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect);
+    void _DrawOverlays(YGSGraphics* graphics, const YOSRECT& pageRect);
+    void _SetDrawClip(YGSGraphics* graphics, uint32_t flags, const YOSRECT& pageRect);
+    // The view transform, then the paint origin (drawing into the image).
+    YDKPtr<YOSTransform> _PaintTransform(uint32_t flags);
+    YDKPtr<YOSTransform> _Origin();
+    YOSRECT _ToPage(const YOSRECT& canvasRect);
+    void _DrawGrid(YGSGraphics* graphics);
+    uint32_t _DrawFlag();
+    bool _PageSize(float* width, float* height);
+    void _ObjectChanged(YOMObject* object, YOMObject* parent);
+    // False (after posting the event to the GTK thread) on another thread.
+    enum PostedKind
+    {
+        POSTED_OBJECT,
+        POSTED_PAGE,
+        POSTED_CONTAINER,
+        POSTED_REDRAW
+    };
+    bool _OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second);
+    static uint32_t _RunPosted(void* call);
+    bool _OnPage(YOMObject* object, YOMObject* parent);
+    bool _ScrollBarVisible(uint32_t kind, YWSScrollBar** out);
+    void _RefreshZoomStates();
+    float _LargestUsableLevel() const;
+    YOSRECT _VisibleArea();
+    void _DetachWindows();
+
+    std::atomic<int32_t> m_nRefCount{1};
+    YOMDocumentManager* m_pManager;
+    std::unique_ptr<YSARegionManager> m_regionManager;
+    uint32_t m_nFlags;
+    YSA_PAGE_VIEW_ARGS m_args;
+    uint32_t m_nHostKind;
+    YDKPtr<YWSWindow> m_canvas;
+    YDKEventManager* m_pEventManager = nullptr;
+    YDKPtr<YOSTransform> m_transform;
+    YOSRECT m_pageRect = {0, 0, 0, 0};
+    YOSRECT m_dirty = {0, 0, 0, 0};
+    bool m_bFullScreen = false;
+    bool m_bFit = true;
+    float m_fZoom = 0;
+    uint32_t m_nUsableLevels = YSA_ZOOM_LEVEL_COUNT;
+    int32_t m_nSavedX = -1;
+    int32_t m_nSavedY = -1;
+    bool m_bSavedFit = true;
+    float m_fSavedZoom = 0;
+    YDKPtr<YOMDocument> m_document;
+    YDKPtr<YOMObject> m_page;
+    YDKPtr<YOMObject> m_container;
+    std::vector<YDKPtr<YOMObject>> m_selections;
+    YDKPtr<YGSBitmapImage> m_trashCan;
+    YDKPtr<YGSBitmapImage> m_editModeOn;
+    YDKPtr<YGSBitmapImage> m_editModeOff;
+    bool m_bObjectPen = false;
+    YDKPtr<YOMObjectPen> m_objectPen;
+    YDKPtr<YGSBitmapImage> m_objectPenCursor;
+    YOSPOINT m_penHotSpot = {0, 0};
+    YDKPtr<YOMToolObject> m_tabletTool;
+    uint32_t m_nTabletToolCode = 0xFFFFFFFFu;
+    YOMPenInputCallback* m_pPenInputCallback = nullptr;
+    bool m_bDrawLocally = false;
+    uint32_t m_nDefaultToolsUid = 0xFFFFFFFFu;
+    std::map<uint32_t, YOSRECT> m_rubberBands;
+    // Where each object of the page was last drawn (canvas units, by id):
+    // what a change leaves behind.
+    std::map<uint32_t, YOSRECT> m_drawnBounds;
+    std::unique_ptr<YOMLiveInk> m_ink;
+    // The canvas pixel at (0, 0) of the graphics being painted.
+    float m_fOriginX = 0;
+    float m_fOriginY = 0;
+    // The visible area of the last paint.
+    YOSRECT m_visiblePainted = {0, 0, 0, 0};
+    bool m_bDestroying = false;
+    // Views are made on the GTK thread.
+    std::thread::id m_viewThread = std::this_thread::get_id();
+};

@@ -1,0 +1,1227 @@
+// The page view on the real window system, graphics and object model on the
+// test's X server, with a document manager of the plug-in: construction and
+// attachment, the neutral answers of a fresh view, drawing probed by pixels
+// of RenderPage and of the screen, fitting and the zoom levels, the page
+// image against a fresh render, and the grid and page-size faults under a
+// watchdog.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "DocumentManagerStub.h"
+#include "WindowTestSupport.h"
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YOMCanvasViewFactoryImpl.h"
+#include "YOMCanvasViewGlobals.h"
+#include "YOMCodes.h"
+#include "YOMDocumentManagerImpl.h"
+#include "YOMEditorToolsManagerImpl.h"
+#include "YOMSettingsManagerImpl.h"
+#include "YSASinglePageWindow.h"
+#include "YorelTestSupport.h"
+#include "ygs/YGSGraphics.h"
+#include "yom/YOMObjectModel.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace
+{
+YOSRoot* CoreRoot()
+{
+    return yoreltest::Process().core->Root();
+}
+
+class ModelEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, m_loader.Receive()));
+        YDKPtr<YOSInterface> model;
+        if (!CoreRoot()->GetInterface(IID_YOMObjectFactory, model.Receive()))
+        {
+            ASSERT_TRUE(m_loader->LoadModule(yoreltest::Wide(OBJECTMODEL_PLUGIN).c_str(), &m_module));
+            ASSERT_TRUE(CoreRoot()->AddModule(m_module));
+        }
+    }
+    void TearDown() override
+    {
+        if (m_module != nullptr)
+        {
+            CoreRoot()->RemoveModule(m_module);
+            m_loader->UnloadModule(m_module);
+        }
+        m_loader.Release();
+    }
+
+private:
+    YDKPtr<YOSLoader> m_loader;
+    YOSModule* m_module = nullptr;
+};
+
+::testing::Environment* const g_windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
+::testing::Environment* const g_modelEnvironment = ::testing::AddGlobalTestEnvironment(new ModelEnvironment());
+
+constexpr uint32_t kBackground = YSA_COLOR_BACKGROUND & 0xFFFFFF;
+constexpr uint32_t kBorder = YSA_COLOR_PAGE_BORDER & 0xFFFFFF;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Ends the process when a case runs longer than its deadline: a hang fails
+// the test instead of stalling it.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::milliseconds limit, const char* what)
+        : m_thread([this, limit, what] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_done.wait_for(lock, limit, [this] { return m_bDone; }))
+              {
+                  fprintf(stderr, "watchdog: %s did not end within %lld ms\n", what,
+                          static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_bDone = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    std::thread m_thread;
+};
+
+// 0xRRGGBB of an opaque pixel of a RenderPage result.
+uint32_t RenderedPixel(YGSGraphics* graphics, int x, int y)
+{
+    auto* image = static_cast<YGSOffScreenGraphics*>(graphics);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(image->GetPixelData());
+    return pixels[static_cast<size_t>(y) * graphics->GetWidth() + static_cast<size_t>(x)] & 0xFFFFFF;
+}
+
+uint32_t Channel(uint32_t rgb, int shift)
+{
+    return (rgb >> shift) & 0xFF;
+}
+
+bool Near(uint32_t a, uint32_t b, uint32_t tolerance = 2)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>(Channel(a, shift)) - static_cast<int>(Channel(b, shift))) >
+            static_cast<int>(tolerance))
+            return false;
+    return true;
+}
+
+// The process's resident memory.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A manager of its own for the faults: the grid options as given, the draw
+// events of its document relayed to its views as the plug-in's manager does.
+class GridManager final : public canvastest::StubDocumentManager, public YOSEventListenerCallback
+{
+public:
+    GridManager(YOMDocument* document, YWSWindow* host, uint32_t spacing)
+        : m_document(document), m_host(host), m_nSpacing(spacing)
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        m_document->AddListener(m_listener);
+    }
+    ~GridManager() override { m_document->RemoveListener(m_listener); }
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOMDocumentManager>(this, id, out);
+    }
+    YOSBOOL GetDisplayGrid() override { return 1; }
+    uint32_t GetGridSpacing() override { return m_nSpacing; }
+    YOSBOOL GetHost(YWSWindow** out) override
+    {
+        *out = m_host.Get();
+        (*out)->Retain();
+        return 1;
+    }
+    void AddView(YOMView* view) override
+    {
+        m_views.push_back(view);
+        view->SetDocument(m_document);
+    }
+    void RemoveView(YOMView* view) override
+    {
+        m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOM_DRAW_EVENT_RECORD* draw = YOMDrawEventRecord(event);
+        if (draw == nullptr)
+            return;
+        for (YOMView* view : m_views)
+            view->OnObjectDraw(static_cast<YOMObject*>(YOMEventValue(event, 1)),
+                               static_cast<YGSGraphics*>(YOMEventValue(event, 2)),
+                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(YOMEventValue(event, 3))),
+                               draw->pass);
+    }
+
+private:
+    YDKPtr<YOMDocument> m_document;
+    YDKPtr<YWSWindow> m_host;
+    uint32_t m_nSpacing;
+    YDKPtr<YOSEventListener> m_listener;
+    std::vector<YOMView*> m_views;
+    std::atomic<int32_t> m_count{1};
+};
+
+// An outside pen that counts its live draws.
+class CountingPen final : public YOMObjectPen
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
+    uint32_t GetObjectType() override { return 0x40; }
+    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override { return 1; }
+    YOSBOOL OnMove(float, float, uint32_t, uint32_t, float) override { return 1; }
+    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 0, 0}; }
+    YOSBOOL Draw(YGSGraphics*, uint32_t) override
+    {
+        ++draws;
+        return 1;
+    }
+    uint32_t GetPointCount() override { return 0; }
+    const YOSPOINT* GetPoints() override { return nullptr; }
+    float GetLineWidth() override { return 1; }
+    YOSBOOL SetLineWidth(float) override { return 1; }
+    uint32_t GetLineColor() override { return 0xFF000000; }
+    YOSBOOL SetLineColor(uint32_t) override { return 1; }
+    uint32_t GetLineStyle() override { return 0; }
+    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
+    uint32_t GetFillColor() override { return 0; }
+    YOSBOOL SetFillColor(uint32_t) override { return 1; }
+    uint32_t GetTransparency() override { return 255; }
+    YOSBOOL SetTransparency(uint32_t) override { return 1; }
+    int draws = 0;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+class PageViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(YOMRegisterEventTypes());
+        ASSERT_TRUE(YDKEventManager::InitializeMessages());
+        YOMGlobals().objectFactory.Release();
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMObjectFactory, YOMGlobals().objectFactory.Receive()));
+        YOMGlobals().editorToolsManager.Attach(new YOMEditorToolsManagerImpl(true));
+        YOMGlobals().editorToolsManager->Initialize();
+        YOMGlobals().settingsManager.Attach(new YOMSettingsManagerImpl());
+        // Antialiasing, full-screen border and trash can on; no grid.
+        YOMGlobals().settingsManager->SetSettings(1, 0, 0, 1, 0, 0, 0, 0, 1, 1, nullptr);
+        YOMGlobals().settingsManager->SetGridSettings(0, 0, 0, 5, nullptr);
+        m_factory.Attach(new YOMCanvasViewFactoryImpl());
+        // The plug-in's own pictures, as its module binds them.
+        m_savedImages = g_oImageTable;
+        YDKPtr<YOSResource> archive;
+        YDKPtr<YOSResourceProperty> table;
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &archive));
+        ASSERT_TRUE(archive->GetProperty(L"IMAGETABLE", &table));
+        ASSERT_TRUE(table.QueryInterface(g_oImageTable));
+    }
+    void TearDown() override
+    {
+        g_oImageTable = m_savedImages;
+        m_views.clear();
+        m_managers.clear();
+        for (YDKPtr<YWSWindow>& window : m_windows)
+            window->Destroy();
+        m_windows.clear();
+        YOMGlobals().settingsManager.Release();
+        YOMGlobals().editorToolsManager->Shutdown();
+        YOMGlobals().editorToolsManager.Release();
+        YOMGlobals().objectFactory.Release();
+        YDKEventManager::UninitializeMessages();
+    }
+
+    YDKPtr<YWSWindow> Host(float width, float height)
+    {
+        YDKPtr<YWSWindow> window;
+        EXPECT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 20, 20, width, height, 0x14000, 0, nullptr, &window));
+        m_windows.push_back(window);
+        window->Show(1);
+        return window;
+    }
+    YDKPtr<YOMDocumentManager> Manager(YWSWindow* host)
+    {
+        YDKPtr<YOMDocumentManager> manager;
+        EXPECT_TRUE(m_factory->CreateDocumentManager(host, L"Notebook", 0x0F, &manager));
+        m_managers.push_back(manager);
+        return manager;
+    }
+    static YDKPtr<YOSList> List(std::initializer_list<YOSInterface*> items)
+    {
+        YDKPtr<YOSList> list;
+        g_oObjectFactory->CreateList(&list);
+        for (YOSInterface* item : items)
+            list->AddTail(item);
+        return list;
+    }
+    static YDKPtr<YOMDocument> Document(float width, float height, std::initializer_list<YOSInterface*> objects = {})
+    {
+        YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
+        YDKPtr<YOMObject> layer;
+        factory->CreateLayer(nullptr, List(objects), &layer);
+        YDKPtr<YOMPage> page;
+        factory->CreatePage(nullptr, width, height, 0xFFFFFFFFu, List({layer.Get()}), &page);
+        YDKPtr<YOMDocument> document;
+        factory->CreateDocument(nullptr, List({page.Get()}), &document);
+        document->FinishBuild();
+        document->PrepareForUse();
+        return document;
+    }
+    static YDKPtr<YOMObject> Rect(float x1, float y1, float x2, float y2, uint32_t fill)
+    {
+        YDKPtr<YOMObject> object;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, x1, y1, x2, y2, 0.0f, 2.0f, 0xFF000000u, 0, fill, 255,
+                                                   &object);
+        return object;
+    }
+    static void Attach(YOMDocumentManager* manager, YOMDocument* document)
+    {
+        static_cast<YOMDocumentManagerImpl*>(manager)->SetDocument(document);
+    }
+    YSASinglePageWindow* View(YOMDocumentManager* manager, uint32_t flags, YWSWindow* parent = nullptr)
+    {
+        YDKPtr<YOMView> view;
+        EXPECT_TRUE(m_factory->CreateSinglePageView(manager, parent, 1, flags, YSA_COLOR_BACKGROUND,
+                                                    YSA_COLOR_FULLSCREEN_BACKGROUND, YSA_COLOR_PAGE_BORDER,
+                                                    YSA_COLOR_PAGE_SHADOW, YSA_COLOR_SELECTION_LINE,
+                                                    YSA_COLOR_SELECTION_FILL, YSA_HANDLE_SIZE, YSA_COLOR_HANDLE,
+                                                    YSA_COLOR_ROTATION_HANDLE, YSA_COLOR_RUBBER_BAND_FILL,
+                                                    YSA_COLOR_RUBBER_BAND_BORDER, YSA_COLOR_ZOOM_BAND_FILL,
+                                                    YSA_COLOR_ZOOM_BAND_BORDER, &view));
+        if (view.IsNull())
+            return nullptr;
+        m_views.push_back(view);
+        return static_cast<YSASinglePageWindow*>(view.Get());
+    }
+    // Places the view's window at the host's origin and waits for its layout.
+    static bool Place(YSASinglePageWindow* view, float width, float height)
+    {
+        YDKPtr<YWSWindow> window;
+        if (!view->GetWindow(&window))
+            return false;
+        window->SetBounds(0, 0, width, height);
+        return yoreltest::PumpUntil([&] {
+            float w = 0, h = 0;
+            window->GetClientSize(&w, &h);
+            return w > 0 && h > 0 && view->GetZoom() > 0 && SettledZoom(view);
+        });
+    }
+    // The layout has caught up with the window's size.
+    static bool SettledZoom(YSASinglePageWindow* view)
+    {
+        YDKPtr<YWSWindow> window;
+        view->GetWindow(&window);
+        float w = 0, h = 0, cw = 0, ch = 0;
+        window->GetClientSize(&w, &h);
+        view->GetCanvas()->GetSize(&cw, &ch);
+        return cw >= w - 0.5f && ch >= h - 0.5f;
+    }
+    // The window's pixels of a canvas rectangle, as 0xRRGGBB rows.
+    static std::vector<uint32_t> Screen(YSASinglePageWindow* view, const YOSRECT& rect)
+    {
+        std::vector<uint32_t> pixels;
+        YOSPOINT origin = {rect.left, rect.top};
+        if (!g_oWindowSystem->ClientToScreen(view->GetCanvas(), &origin))
+            return pixels;
+        const int w = static_cast<int>(rect.right - rect.left), h = static_cast<int>(rect.bottom - rect.top);
+        YDKPtr<YGSBitmapImage> shot;
+        if (!g_oWindowSystem->CaptureScreen(origin.x, origin.y, static_cast<float>(w), static_cast<float>(h),
+                                            &shot))
+            return pixels;
+        std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+        if (!shot->GetPixelData(bgra.data()))
+            return pixels;
+        pixels.resize(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint32_t(bgra[i * 4 + 2]) << 16) | (uint32_t(bgra[i * 4 + 1]) << 8) | bgra[i * 4];
+        return pixels;
+    }
+    // Paints pending exposes of the view's canvas.
+    static void Flush(YSASinglePageWindow* view)
+    {
+        view->GetCanvas()->Update();
+        yoreltest::PumpFor(std::chrono::milliseconds(100));
+        view->GetCanvas()->Update();
+        gdk_flush();
+    }
+    static YOSRECT Visible(YSASinglePageWindow* view)
+    {
+        YDKPtr<YWSWindow> window;
+        view->GetWindow(&window);
+        float w = 0, h = 0;
+        window->GetClientSize(&w, &h);
+        const YOSPOINT offset = view->GetScrollOffset();
+        return {offset.x, offset.y, offset.x + w, offset.y + h};
+    }
+    // Mismatching pixels between the window and a fresh render of the same
+    // canvas area.
+    static size_t CompareWithRender(YSASinglePageWindow* view)
+    {
+        const YOSRECT visible = Visible(view);
+        const std::vector<uint32_t> screen = Screen(view, visible);
+        YDKPtr<YGSGraphics> rendered;
+        if (screen.empty() || !view->RenderPage(visible.right, visible.bottom, &rendered))
+            return SIZE_MAX;
+        size_t wrong = 0;
+        const int w = static_cast<int>(visible.right - visible.left), h = static_cast<int>(visible.bottom - visible.top);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!Near(screen[static_cast<size_t>(y) * w + x],
+                          RenderedPixel(rendered, x + static_cast<int>(visible.left), y + static_cast<int>(visible.top))))
+                    ++wrong;
+        return wrong;
+    }
+
+    YDKPtr<YOMCanvasViewFactoryImpl> m_factory;
+    YDKPtr<YGSImageTable> m_savedImages;
+    std::vector<YDKPtr<YOMView>> m_views;
+    std::vector<YDKPtr<YOMDocumentManager>> m_managers;
+    std::vector<YDKPtr<YWSWindow>> m_windows;
+};
+
+TEST_F(PageViewTest, ConstructionAndAttachment)
+{
+    YDKPtr<YWSWindow> host = Host(640, 480);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YSASinglePageWindow* view = View(manager, 0xFFFFF00E);
+    ASSERT_NE(view, nullptr);
+    yoreltest::ExpectInterfaceContract(static_cast<YOMView*>(view), {IID_YOMView});
+
+    // No parent given: the manager's host window is the parent.
+    YDKPtr<YWSWindow> window, parent;
+    ASSERT_TRUE(view->GetWindow(&window));
+    ASSERT_TRUE(window->GetParent(&parent));
+    EXPECT_EQ(parent.Get(), host.Get());
+    // Unknown flag bits are dropped.
+    EXPECT_EQ(view->GetViewFlags(), 0x00Eu);
+    // The manager's current document at creation: one selection object.
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(manager->GetDocument(&document));
+    EXPECT_EQ(view->GetSelectionObjectCount(), 1u);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        size_t selections;
+    };
+    const Step steps[] = {
+        {"same document twice", [&] { view->SetDocument(document); view->SetDocument(document); }, 1},
+        {"null twice", [&] { view->SetDocument(nullptr); view->SetDocument(nullptr); }, 0},
+        {"attached again", [&] { view->SetDocument(document); }, 1},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(view->GetSelectionObjectCount(), step.selections) << step.what;
+    }
+
+    // Dirty rectangles without width or height are neither flushed nor cleared.
+    const YOSRECT thin[] = {{10, 10, 10, 50}, {10, 10, 50, 10}, {10, 10, 10, 10}};
+    for (const YOSRECT& rect : thin)
+    {
+        YSASinglePageWindow* fresh = view;
+        fresh->UpdateDirtyRect(false);
+        fresh->AddDirtyRect(rect);
+        fresh->UpdateDirtyRect(true);
+        EXPECT_EQ(fresh->GetDirtyRect().right, rect.right);
+        EXPECT_EQ(fresh->GetDirtyRect().bottom, rect.bottom);
+        fresh->AddDirtyRect({0, 0, 0, 0});
+    }
+    // Hidden: a flush clears the rectangle without a repaint.
+    view->AddDirtyRect({0, 0, 100, 100});
+    window->Show(0);
+    view->UpdateDirtyRect(false);
+    EXPECT_EQ(view->GetDirtyRect().right, 0.0f);
+    window->Show(1);
+
+    // Command support: 0-6 always, 7 and 8 ask the selection, others never.
+    for (uint32_t index = 0; index < 12; ++index)
+        EXPECT_EQ(view->GetCommandSupport(index), index <= 6 ? 1u : (index <= 8 ? 2u : 0u)) << index;
+
+    // An outside pen is stored, drawn over the page and removed by null.
+    CountingPen* pen = new CountingPen();
+    view->SetObjectPen(pen, nullptr, 3, 4);
+    EXPECT_TRUE(view->HasObjectPen());
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(100, 100, &rendered));
+    EXPECT_EQ(pen->draws, 1);
+    view->SetObjectPen(nullptr, nullptr, 0, 0);
+    EXPECT_FALSE(view->HasObjectPen());
+    pen->Release();
+}
+
+TEST_F(PageViewTest, CreationNeedsAManagerAndWorksWithoutAWindow)
+{
+    YDKPtr<YOMView> view;
+    EXPECT_FALSE(m_factory->CreateSinglePageView(nullptr, nullptr, 1, 0xE, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0,
+                                                 &view));
+    EXPECT_TRUE(view.IsNull());
+    YDKPtr<YOSInterface> any;
+    EXPECT_FALSE(m_factory->CreateSinglePageView(nullptr, nullptr, &any));
+    // A manager without a host: no window, but a working view.
+    YDKPtr<YOMDocumentManager> manager = Manager(nullptr);
+    YSASinglePageWindow* bare = View(manager, 0xE);
+    ASSERT_NE(bare, nullptr);
+    YDKPtr<YWSWindow> window;
+    EXPECT_FALSE(bare->GetWindow(&window));
+    EXPECT_EQ(bare->GetSelectionObjectCount(), 1u);
+    // The short form makes the notebook's view.
+    YDKPtr<YWSWindow> host = Host(320, 240);
+    YDKPtr<YOMDocumentManager> hosted = Manager(host);
+    ASSERT_TRUE(m_factory->CreateSinglePageView(hosted, host, &any));
+    YDKPtr<YOMView> made;
+    ASSERT_TRUE(any->QueryInterface(IID_YOMView, made.Receive()));
+    EXPECT_EQ(static_cast<YSASinglePageWindow*>(made.Get())->GetViewFlags(), YSA_VIEW_FLAGS_NOTEBOOK);
+    m_views.push_back(made);
+}
+
+// The view transform with and without the scroll, centring a page point,
+// a two-finger pan and scrolling a rectangle into view.
+TEST_F(PageViewTest, ViewTransformAndScrolling)
+{
+    YDKPtr<YWSWindow> host = Host(600, 450);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1000, 750));
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 500, 375));
+    view->ZoomIn();
+    view->ZoomIn();
+    ASSERT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    YDKPtr<YWSWindow> window;
+    view->GetWindow(&window);
+    YDKPtr<YWSScrollBar> bars[2];
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bars[0]));
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bars[1]));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return bars[0]->IsVisible() && bars[1]->IsVisible(); }));
+
+    view->ScrollToCenter({600, 400});
+    const YOSRECT visible = Visible(view);
+    EXPECT_NEAR((visible.left + visible.right) / 2, 600, 1.0f);
+    EXPECT_NEAR((visible.top + visible.bottom) / 2, 400, 1.0f);
+    YDKPtr<YOSTransform> zoom, scrolled, identity;
+    ASSERT_TRUE(view->GetViewTransform(3, &zoom));
+    ASSERT_TRUE(view->GetViewTransform(2, &scrolled));
+    ASSERT_TRUE(view->GetViewTransform(1, &identity));
+    EXPECT_TRUE(identity->IsIdentity());
+    YOSPOINT a = {250, 125}, b = a;
+    zoom->TransformPoint(a);
+    scrolled->TransformPoint(b);
+    EXPECT_NEAR(a.x, 250, 0.01f);
+    EXPECT_NEAR(b.x - a.x, visible.left, 0.01f);
+    EXPECT_NEAR(b.y - a.y, visible.top, 0.01f);
+
+    // Fingers moving by (30, 20) pull the page along.
+    const YSA_TOUCH_POINTS first = {{100, 100}, {100, 100}, {130, 120}};
+    const YSA_TOUCH_POINTS second = {{200, 100}, {200, 100}, {230, 120}};
+    view->PanByTouches(0, first, second);
+    const YOSRECT panned = Visible(view);
+    EXPECT_NEAR(panned.left, visible.left - 30, 1.0f);
+    EXPECT_NEAR(panned.top, visible.top - 20, 1.0f);
+
+    view->ScrollToShowRect({900, 700, 950, 740});
+    const YOSRECT shown = Visible(view);
+    EXPECT_GE(shown.right, 950.0f);
+    EXPECT_GE(shown.bottom, 740.0f);
+    view->ScrollToShowRect({-5, -5, 10, 10});
+    EXPECT_EQ(view->GetScrollOffset().x, 0.0f);
+    EXPECT_EQ(view->GetScrollOffset().y, 0.0f);
+
+    // The trash can answers only while a drag runs, or when forced.
+    const YOSRECT can = view->GetTrashCanRect();
+    const YOSPOINT inside = {(can.left + can.right) / 2, (can.top + can.bottom) / 2};
+    EXPECT_FALSE(view->IsOverTrashCan(inside, false));
+    YDKPtr<YOMView> notebook(View(manager, YSA_VIEW_FLAGS_NOTEBOOK));
+    auto* withCan = static_cast<YSASinglePageWindow*>(notebook.Get());
+    const YOSRECT canRect = withCan->GetTrashCanRect();
+    const YOSPOINT onCan = {canRect.left, canRect.bottom};
+    EXPECT_TRUE(withCan->IsOverTrashCan(onCan, true));
+    EXPECT_FALSE(withCan->IsOverTrashCan(onCan, false));
+    EXPECT_FALSE(withCan->IsOverTrashCan({canRect.left - 1, canRect.top}, true));
+}
+
+// A document event of another thread is handled on the GTK thread (debug
+// builds stop at the assertion instead).
+TEST_F(PageViewTest, EventsOfAnotherThreadAreHandledOnTheGtkThread)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds assert the thread of document events";
+#else
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YDKPtr<YOMDocument> document = Document(400, 300);
+    YDKPtr<YOMPage> wide;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 800, 200, 0xFFFFFFFFu, List({}), &wide);
+    ASSERT_TRUE(document->AppendChild(wide));
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 400, 300));
+    const float before = view->GetPageRect().bottom - view->GetPageRect().top;
+    std::thread worker([&] { view->OnCurrentPageChanged(document, wide); });
+    worker.join();
+    EXPECT_EQ(view->GetPageRect().bottom - view->GetPageRect().top, before) << "not on the worker";
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return std::fabs(view->GetPageRect().bottom - view->GetPageRect().top - before) > 1; }));
+#endif
+}
+
+// A document without a current page shows the empty canvas.
+TEST_F(PageViewTest, DocumentWithoutPagesShowsAnEmptyCanvas)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateDocument(nullptr, List({}), &document));
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(view->GetWindow(&window));
+    window->SetBounds(0, 0, 400, 300);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(view->GetSelectionObjectCount(), 1u);
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+    for (int y : {0, 150, 299})
+        EXPECT_EQ(RenderedPixel(rendered, 200, y), kBackground) << y;
+    EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_ZOOM_IN, nullptr), 1u);
+    YOM_COMMAND_STATE in{YOM_COMMAND_ZOOM_IN, 1, 1, 0, 0, nullptr, nullptr};
+    ASSERT_TRUE(view->GetCommandState(&in));
+    EXPECT_FALSE(in.enabled);
+}
+
+// Every operation of a fresh view, with and without a document.
+TEST_F(PageViewTest, EveryOperationAnswersItsNeutralValue)
+{
+    YDKPtr<YWSWindow> host = Host(320, 240);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    YSASinglePageWindow* page = View(manager, 0xE);
+    ASSERT_NE(page, nullptr);
+    YOMView* view = page;
+    YDKPtr<YOMDocument> document;
+    manager->GetDocument(&document);
+    for (bool attached : {true, false})
+    {
+        view->SetDocument(attached ? document.Get() : nullptr);
+        YDKPtr<YOMDocumentManager> owner;
+        EXPECT_TRUE(view->GetDocumentManager(&owner));
+        EXPECT_EQ(owner.Get(), manager.Get());
+        EXPECT_FALSE(view->QuerySelection(3));
+        YDKPtr<YOMObject> selected;
+        EXPECT_EQ(view->GetSelectedObjects(&selected) != 0, attached);
+        view->DeselectAll();
+        view->SetActive(1);
+        view->SetActive(0);
+        view->OnObjectChanged(nullptr);
+        view->OnObjectMetadataChanged(nullptr, nullptr);
+        view->OnObjectNotify2(nullptr);
+        view->OnObjectRedraw(nullptr);
+        view->OnObjectNotify4(nullptr);
+        view->OnObjectNotify5(nullptr);
+        view->OnObjectDraw(nullptr, nullptr, 0, 1);
+        uint32_t code = 7;
+        view->OnObjectHitTest(nullptr, 0, 0, 0, nullptr, 3, &code);
+        EXPECT_EQ(code, 7u);
+        view->OnObjectAdded(nullptr, nullptr);
+        view->OnObjectRemoved(nullptr, nullptr);
+        view->OnPageRedraw(nullptr, 0);
+        view->OnActiveContainerChanged(nullptr, nullptr);
+        view->OnContainerRedraw(nullptr);
+        view->OnRegionsChanged();
+        view->OnCurrentPageChanged(nullptr, nullptr);
+        view->OnDocumentModified();
+        view->OnEditorToolChanged(nullptr);
+        view->OnEditorToolNotify(nullptr);
+        view->OnToolPropertiesChanged(nullptr, 0);
+        view->OnSelectionObjectChanged(nullptr);
+        view->OnSelectionNotify1();
+        view->OnSelectionNotify2();
+        view->PrepareMediaObject(nullptr);
+        YOM_COMMAND_STATE state{YOM_COMMAND_COPY, 0, 0, 0, 0, nullptr, nullptr};
+        EXPECT_FALSE(view->GetCommandState(&state));
+        EXPECT_FALSE(view->GetCommandState(nullptr));
+        EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_COPY, nullptr), 0u);
+        YDKPtr<YGSGraphics> graphics;
+        EXPECT_FALSE(view->RenderPage(0, 10, &graphics));
+        EXPECT_FALSE(view->RenderPage(NAN, 10, &graphics));
+        EXPECT_FALSE(view->RenderPage(10, 10, nullptr));
+        view->RedrawTool(nullptr);
+        view->Redraw();
+        view->Invalidate();
+        view->ZoomToFit();
+        view->SaveViewState();
+        view->RestoreViewState();
+        view->SetFullScreen(7);
+        EXPECT_FALSE(page->IsFullScreen());
+        view->InsertObject(nullptr, 0);
+        view->SetObjectPen(nullptr, nullptr, NAN, NAN);
+        view->SetTabletTool(nullptr, 0);
+        const YOSPOINT point = {1, 2};
+        view->OnTabletDown(point, 0, nullptr);
+        view->OnTabletMove(point, 0, nullptr, 0);
+        view->OnTabletUp(point, 0, nullptr);
+        view->ApplyRemoteObjectChanged(nullptr);
+        view->ApplyRemoteMetadataChanged(nullptr, nullptr);
+        view->ApplyRemoteObjectAdded(nullptr, nullptr, 0);
+        view->ApplyRemoteObjectRemoved(nullptr, nullptr);
+        view->ApplyRemoteAnimation(nullptr, 0);
+        view->ApplyRemoteSelection(nullptr, 0);
+        view->SetPenInputCallback(nullptr, 1);
+        view->DrawStrokeInProgress(nullptr);
+        view->OnConvertStep(1);
+        view->OnDocumentLoaded();
+        view->SetFullScreenBorder(1);
+        view->RefreshAll();
+        EXPECT_EQ(page->OnTextEditorChanged(), 0u);
+        page->OnTextEditorDone();
+        page->OnTextEditorFramePressed(0, 1, 1);
+        page->OnTextEditorHandlePressed(0, 1, 1, 1);
+        ASSERT_TRUE(view->RenderPage(50, 40, &graphics));
+        EXPECT_EQ(RenderedPixel(graphics, 5, 5), kBackground) << "attached " << attached;
+    }
+}
+
+// The notebook's view of a 1366 x 768 page fitted into 800 x 600: border,
+// shadow and 20 pixels of slack on the tighter side; the screenshot of the
+// fitted page with grid is kept.
+TEST_F(PageViewTest, FittedPageShowsBorderShadowAndSlack)
+{
+    YOMGlobals().settingsManager->SetGridSettings(0, 0, 1, 10, nullptr);
+    YDKPtr<YWSWindow> host = Host(800, 600);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1366, 768, {Rect(100, 100, 500, 400, 0xFF3366CCu).Get()}));
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    ASSERT_TRUE(Place(view, 800, 600));
+    EXPECT_TRUE(view->IsFit());
+    const YOSRECT page = view->GetPageRect();
+    EXPECT_NEAR(page.right - page.left, 780, 1.0f) << "20 pixels of slack across";
+    EXPECT_NEAR(page.left, 10, 0.5f);
+    EXPECT_NEAR(page.top, (600 - (page.bottom - page.top)) / 2, 0.5f);
+
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+    const int l = static_cast<int>(std::ceil(page.left)), t = static_cast<int>(std::ceil(page.top));
+    for (int y = t - 3; y < t + 3; ++y)
+    // A one-pixel line on a whole coordinate takes the pixel before it.
+    EXPECT_EQ(RenderedPixel(rendered, l - 4, 200), kBackground);
+    EXPECT_EQ(RenderedPixel(rendered, l - 1, 200), kBorder);
+    EXPECT_EQ(RenderedPixel(rendered, 200, t - 1), kBorder);
+    EXPECT_EQ(RenderedPixel(rendered, 200, t - 3), kBackground);
+    EXPECT_EQ(RenderedPixel(rendered, 200, t + 1), kWhite);
+
+    // The window: the shadow along the right and bottom edges.
+    Flush(view);
+    const int r = static_cast<int>(std::ceil(page.right)), b = static_cast<int>(std::ceil(page.bottom));
+    const std::vector<uint32_t> screen = Screen(view, {0, 0, 800, 600});
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    for (int y = b - 3; y < b + 6; ++y)
+    EXPECT_EQ(screen[300 * 800 + r - 1], kBorder);
+    EXPECT_EQ(screen[300 * 800 + r], kBackground);
+    for (int d : {1, 2})
+    {
+        EXPECT_EQ(screen[300 * 800 + r + d], YSA_COLOR_PAGE_SHADOW & 0xFFFFFF) << d;
+        EXPECT_EQ(screen[(b + d) * 800 + 300], YSA_COLOR_PAGE_SHADOW & 0xFFFFFF) << d;
+    }
+    EXPECT_EQ(screen[300 * 800 + r + 3], kBackground);
+    EXPECT_EQ(screen[(b + 2) * 800 + l], kBackground) << "the shadow starts 3 pixels in";
+    EXPECT_EQ(CompareWithRender(view), 0u);
+    YOSPOINT origin = {0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(view->GetCanvas(), &origin));
+    yoreltest::SaveScreen("page_view_fitted_grid.png", static_cast<int>(origin.x), static_cast<int>(origin.y), 800,
+                          600);
+}
+
+// The grid at zoom 1: spacing 2 draws every 4th line, every 20th strong; a
+// page of 1000 x 750 has lines up to 750 inclusive.
+TEST_F(PageViewTest, GridSkipsLinesCloserThanFivePixels)
+{
+    struct Case
+    {
+        int32_t spacing;
+        int weak;   // a drawn weak line's unit
+        int strong; // a strong line's unit
+        int none;   // a unit without a line
+    };
+    const Case cases[] = {{2, 8, 40, 4}, {5, 5, 25, 7}};
+    for (const Case& c : cases)
+    {
+        YOMGlobals().settingsManager->SetGridSettings(0, 0, 1, c.spacing, nullptr);
+        YDKPtr<YWSWindow> host = Host(1000, 750);
+        YDKPtr<YOMDocumentManager> manager = Manager(host);
+        Attach(manager, Document(1000, 750));
+        YSASinglePageWindow* view = View(manager, 0);
+        ASSERT_TRUE(Place(view, 1000, 750));
+        ASSERT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+        YDKPtr<YGSGraphics> rendered;
+        ASSERT_TRUE(view->RenderPage(1000, 750, &rendered));
+        // The darkest of the two columns a line between pixels may touch.
+        auto column = [&](int x) {
+            return std::min(Channel(RenderedPixel(rendered, x, 301), 0), Channel(RenderedPixel(rendered, x - 1, 301), 0));
+        };
+        EXPECT_EQ(column(c.none), 0xFFu) << c.spacing;
+        EXPECT_LT(column(c.weak), 0xFFu) << c.spacing;
+        EXPECT_LT(column(c.strong), column(c.weak)) << c.spacing;
+        if (c.spacing == 5)
+        {
+            // The line at 750 is the page's last row.
+            const uint32_t last = std::min(Channel(RenderedPixel(rendered, 2, 749), 0),
+                                           Channel(RenderedPixel(rendered, 2, 748), 0));
+            EXPECT_LT(last, 0xFFu);
+        }
+    }
+}
+
+TEST_F(PageViewTest, FullScreenBandAndFrameOnlyWithoutScrollBars)
+{
+    YDKPtr<YWSWindow> host = Host(640, 480);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1366, 768));
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK | YSA_VIEW_FLAG_FULLSCREEN_FRAME);
+    ASSERT_TRUE(Place(view, 640, 480));
+    view->SetFullScreen(1);
+    EXPECT_TRUE(view->IsFullScreen());
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(640, 480, &rendered));
+    for (int x = 0; x < 20; ++x)
+    EXPECT_EQ(RenderedPixel(rendered, 320, 0), YSA_COLOR_FULLSCREEN_FRAME & 0xFFFFFF);
+    // The page fills the width: the band darkens its white.
+    const uint32_t banded = RenderedPixel(rendered, 8, 240);
+    EXPECT_LT(Channel(banded, 0), 0xF0u);
+    EXPECT_GT(Channel(banded, 0), 0x80u);
+    EXPECT_EQ(RenderedPixel(rendered, 320, 240), kWhite);
+
+    // Zoomed in, the bars show: neither band nor frame.
+    view->ZoomIn();
+    view->ZoomIn();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return view->GetScrollOffset().x >= 0 && SettledZoom(view); }));
+    YDKPtr<YWSScrollBar> bar;
+    YDKPtr<YWSWindow> window;
+    view->GetWindow(&window);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        bar.Release();
+        return window->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bar) && bar->IsVisible();
+    }));
+    rendered.Release();
+    const YOSRECT visible = Visible(view);
+    ASSERT_TRUE(view->RenderPage(visible.right, visible.bottom, &rendered));
+    const uint32_t top = RenderedPixel(rendered, static_cast<int>(visible.left) + 100, static_cast<int>(visible.top) + 1);
+    EXPECT_NE(top, YSA_COLOR_FULLSCREEN_FRAME & 0xFFFFFF);
+    view->SetFullScreen(0);
+    EXPECT_FALSE(view->IsFullScreen());
+}
+
+// The trash can sits translucent in the lower right corner of the visible
+// area while the view flag and the option are on.
+TEST_F(PageViewTest, TrashCanFollowsFlagAndOption)
+{
+    YDKPtr<YWSWindow> host = Host(800, 600);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1366, 768));
+    struct Case
+    {
+        uint32_t flags;
+        YOSBOOL option;
+        bool shown;
+    };
+    const Case cases[] = {{YSA_VIEW_FLAGS_NOTEBOOK, 1, true},
+                          {YSA_VIEW_FLAGS_NOTEBOOK, 0, false},
+                          {YSA_VIEW_FLAGS_NOTEBOOK & ~YSA_VIEW_FLAG_TRASHCAN, 1, false}};
+    for (const Case& c : cases)
+    {
+        YOMGlobals().settingsManager->SetSettings(1, 0, 0, 1, 0, 0, 0, 0, c.option, 1, nullptr);
+        YSASinglePageWindow* view = View(manager, c.flags);
+        ASSERT_TRUE(Place(view, 800, 600));
+        const YOSRECT can = view->GetTrashCanRect();
+        ASSERT_GT(can.right - can.left, 0.0f);
+        EXPECT_LT(can.right, 800.0f);
+        YDKPtr<YGSGraphics> rendered;
+        ASSERT_TRUE(view->RenderPage(800, 600, &rendered));
+        const uint32_t pixel = RenderedPixel(rendered, static_cast<int>((can.left + can.right) / 2),
+                                             static_cast<int>((can.top + can.bottom) / 2));
+        EXPECT_EQ(pixel != kBackground, c.shown) << std::hex << pixel;
+        // Translucent: lighter than the picture's own grey.
+        if (c.shown)
+        {
+            EXPECT_GT(Channel(pixel, 0), 175u);
+        }
+        m_views.pop_back();
+    }
+}
+
+TEST_F(PageViewTest, RubberBandsOfZeroExtentAreNotDrawn)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(400, 300));
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 400, 300));
+    struct Case
+    {
+        YOSRECT band;
+        bool drawn;
+    };
+    const Case cases[] = {{{100, 100, 100, 100}, false}, {{100, 50, 100, 200}, true}, {{50, 50, 150, 150}, true}};
+    for (const Case& c : cases)
+    {
+        view->SetRubberBand(0xFFFE, &c.band);
+        YDKPtr<YGSGraphics> rendered;
+        ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+        YOSPOINT at = {100, 120};
+        YDKPtr<YOSTransform> transform;
+        ASSERT_TRUE(view->GetViewTransform(3, &transform));
+        transform->TransformPoint(at);
+        uint32_t pixel = kWhite;
+        for (int dx = -1; dx <= 1; ++dx)
+            if (RenderedPixel(rendered, static_cast<int>(at.x) + dx, static_cast<int>(at.y)) != kWhite)
+                pixel = RenderedPixel(rendered, static_cast<int>(at.x) + dx, static_cast<int>(at.y));
+        EXPECT_EQ(pixel != kWhite, c.drawn) << c.band.left << "," << c.band.top << " " << std::hex << pixel;
+    }
+    view->SetRubberBand(0xFFFE, nullptr);
+}
+
+TEST_F(PageViewTest, FitFollowsTheWindowUntilAZoomCommand)
+{
+    YDKPtr<YWSWindow> host = Host(900, 700);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1000, 750));
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 800, 600));
+    EXPECT_NEAR(view->GetZoom(), 0.8f, 0.0001f);
+    YDKPtr<YWSWindow> window;
+    view->GetWindow(&window);
+    window->SetBounds(0, 0, 500, 375);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::fabs(view->GetZoom() - 0.5f) < 0.0001f; }));
+    EXPECT_TRUE(view->IsFit());
+
+    view->ZoomIn();
+    EXPECT_FALSE(view->IsFit());
+    EXPECT_NEAR(view->GetZoom(), 0.66f, 0.0001f);
+    window->SetBounds(0, 0, 800, 600);
+    yoreltest::PumpUntil([&] { return SettledZoom(view); }, std::chrono::seconds(2));
+    EXPECT_NEAR(view->GetZoom(), 0.66f, 0.0001f) << "a zoom command ends fitting";
+
+    // Zoom steps: the table's neighbours, 0.25 the floor.
+    struct Step
+    {
+        uint32_t command;
+        float from;
+        float to;
+    };
+    const Step steps[] = {{YOM_COMMAND_ZOOM_IN, 0.66f, 1}, {YOM_COMMAND_ZOOM_IN, 1, 2}, {YOM_COMMAND_ZOOM_OUT, 2, 1},
+                          {YOM_COMMAND_ZOOM_OUT, 1, 0.66f}, {YOM_COMMAND_ZOOM_OUT, 0.66f, 0.5f},
+                          {YOM_COMMAND_ZOOM_OUT, 0.5f, 0.33f}, {YOM_COMMAND_ZOOM_OUT, 0.33f, 0.25f},
+                          {YOM_COMMAND_ZOOM_OUT, 0.25f, 0.25f}};
+    for (const Step& step : steps)
+    {
+        ASSERT_NEAR(view->GetZoom(), step.from, 0.0001f);
+        EXPECT_EQ(view->ExecuteCommand(step.command, nullptr), 1u);
+        EXPECT_NEAR(view->GetZoom(), step.to, 0.0001f) << step.command << " from " << step.from;
+    }
+    // From 0.7 (a fit between levels) zoom in gives 1.
+    view->ZoomToFit();
+    EXPECT_TRUE(view->IsFit());
+    window->SetBounds(0, 0, 700, 525);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::fabs(view->GetZoom() - 0.7f) < 0.0001f; }));
+    view->ZoomIn();
+    EXPECT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+
+    // Save and restore: zoom, fit and the scroll positions.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    YDKPtr<YWSScrollBar> bar;
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bar));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return bar->IsVisible() != 0; }));
+    bar->SetPosition(60);
+    view->SaveViewState();
+    view->ZoomToFit();
+    yoreltest::PumpUntil([&] { return SettledZoom(view); }, std::chrono::seconds(2));
+    EXPECT_TRUE(view->IsFit());
+    view->RestoreViewState();
+    EXPECT_FALSE(view->IsFit());
+    EXPECT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return std::fabs(bar->GetPosition() - 60) < 0.5f; }))
+        << bar->GetPosition();
+    // Full screen round trip keeps them too; other values change nothing.
+    view->SetFullScreen(1);
+    view->SetFullScreen(5);
+    EXPECT_TRUE(view->IsFullScreen());
+    view->ZoomIn();
+    view->SetFullScreen(0);
+    EXPECT_NEAR(view->GetZoom(), 1.0f, 0.0001f);
+    EXPECT_FALSE(view->IsFit());
+}
+
+TEST_F(PageViewTest, UsableLevelsFollowThePageSize)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    struct Case
+    {
+        float width;
+        float height;
+        uint32_t levels;
+    };
+    const Case cases[] = {{200, 150, 14}, {3000, 2000, 12}, {200000, 150, 0}};
+    for (const Case& c : cases)
+    {
+        YDKPtr<YOMDocumentManager> manager = Manager(host);
+        Attach(manager, Document(c.width, c.height));
+        YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+        ASSERT_TRUE(Place(view, 400, 300));
+        EXPECT_EQ(view->GetUsableZoomLevels(), c.levels) << c.width;
+        YOM_COMMAND_STATE in{YOM_COMMAND_ZOOM_IN, 0, 0, 0, 0, nullptr, nullptr};
+        YOM_COMMAND_STATE out{YOM_COMMAND_ZOOM_OUT, 0, 0, 0, 0, nullptr, nullptr};
+        ASSERT_TRUE(view->GetCommandState(&in));
+        ASSERT_TRUE(view->GetCommandState(&out));
+        EXPECT_EQ(in.enabled != 0, c.levels > 0) << c.width;
+        if (c.levels == 0)
+        {
+            EXPECT_GE(view->GetZoom(), YSA_ZOOM_FLOOR);
+            EXPECT_FALSE(out.enabled);
+            const float zoom = view->GetZoom();
+            view->ZoomIn();
+            view->ZoomOut();
+            EXPECT_EQ(view->GetZoom(), zoom);
+            EXPECT_TRUE(view->IsFit());
+            float cw = 0, ch = 0;
+            view->GetCanvas()->GetSize(&cw, &ch);
+            EXPECT_LE(cw, YSA_CANVAS_LIMIT);
+        }
+        m_views.back()->SetDocument(nullptr);
+    }
+}
+
+// The window shows what a fresh render shows after a zoom, a scroll and an
+// object move, and a zoom-16 view keeps an image of the visible area only.
+TEST_F(PageViewTest, PageImageMatchesAFreshRender)
+{
+    YDKPtr<YOMObject> moving = Rect(200, 200, 400, 300, 0xFFCC3333u);
+    YOMGlobals().settingsManager->SetGridSettings(0, 0, 1, 10, nullptr);
+    YDKPtr<YWSWindow> host = Host(640, 480);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(1366, 768, {Rect(50, 50, 300, 150, 0xFF3366CCu).Get(), moving.Get()}));
+    YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+    ASSERT_TRUE(Place(view, 640, 480));
+    Flush(view);
+    EXPECT_EQ(CompareWithRender(view), 0u) << "fitted";
+
+    view->ZoomIn();
+    view->ZoomIn();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    Flush(view);
+    EXPECT_EQ(CompareWithRender(view), 0u) << "zoomed";
+
+    YDKPtr<YWSWindow> window;
+    view->GetWindow(&window);
+    YDKPtr<YWSScrollBar> bar;
+    ASSERT_TRUE(window->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bar));
+    bar->SetPosition(bar->GetPosition() + 137);
+    Flush(view);
+    EXPECT_EQ(CompareWithRender(view), 0u) << "scrolled";
+
+    const uint32_t draws = view->GetLiveInk()->GetPageDrawCount();
+    YDKPtr<YOMDocument> document;
+    manager->GetDocument(&document);
+    moving->Offset(-120, 40);
+    Flush(view);
+    EXPECT_EQ(CompareWithRender(view), 0u) << "moved";
+    EXPECT_EQ(view->GetLiveInk()->GetPageDrawCount(), draws) << "a move draws only its rectangle";
+
+    // Zoom 16: the canvas is 16 times the page, the image the visible area.
+    const size_t before = ResidentBytes();
+    while (view->GetZoom() < 16)
+        view->ZoomIn();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(view); }));
+    view->ScrollToShowRect({0, 0, 1, 1});
+    Flush(view);
+    EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(64) << 20);
+    const YOSRECT area = view->GetLiveInk()->GetArea();
+    const double bytes = double(area.right - area.left) * double(area.bottom - area.top) * 4;
+    EXPECT_LT(bytes, 64.0 * 1024 * 1024);
+    EXPECT_LE(area.right - area.left, 640.0f);
+    float cw = 0, ch = 0;
+    view->GetCanvas()->GetSize(&cw, &ch);
+    EXPECT_GT(cw, 20000.0f);
+    EXPECT_EQ(CompareWithRender(view), 0u) << "zoom 16";
+}
+
+// Grid spacings the options should never give and pages without a size draw
+// at once, each case under a watchdog.
+TEST_F(PageViewTest, FaultyGridSpacingsAndPageSizesDoNotHang)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    const uint32_t spacings[] = {0, static_cast<uint32_t>(-5), 1000000000u, 1};
+    for (uint32_t spacing : spacings)
+    {
+        YDKPtr<YOMDocument> document = Document(1366, 768);
+        GridManager* manager = new GridManager(document, host, spacing);
+        YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Place(view, 400, 300));
+        YDKPtr<YGSGraphics> rendered;
+        {
+            Watchdog watchdog(std::chrono::seconds(2), "grid spacing");
+            EXPECT_TRUE(view->RenderPage(400, 300, &rendered)) << spacing;
+            view->Invalidate();
+            view->GetCanvas()->Update();
+        }
+        m_views.pop_back();
+        manager->Release();
+    }
+    // Through the settings the spacing is clamped before it reaches a manager.
+    for (int32_t spacing : {0, -5, 1000000000})
+    {
+        YOMGlobals().settingsManager->SetGridSettings(0, 0, 1, spacing, nullptr);
+        YDKPtr<YOMDocumentManager> manager = Manager(host);
+        EXPECT_GE(manager->GetGridSpacing(), 1u);
+        YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+        ASSERT_TRUE(Place(view, 400, 300));
+        YDKPtr<YGSGraphics> rendered;
+        {
+            Watchdog watchdog(std::chrono::seconds(2), "settings spacing");
+            EXPECT_TRUE(view->RenderPage(400, 300, &rendered)) << spacing;
+            view->Invalidate();
+            view->GetCanvas()->Update();
+        }
+    }
+    struct Size
+    {
+        float width;
+        float height;
+    };
+    const Size sizes[] = {{0, 0}, {NAN, NAN}, {-10, 500}, {INFINITY, 10}};
+    for (const Size& size : sizes)
+    {
+        YDKPtr<YOMDocument> document = Document(100, 100);
+        YDKPtr<YOMPage> page;
+        ASSERT_TRUE(document->GetCurrentPage(&page));
+        page->SetBounds(0, 0, size.width, size.height, 0);
+        GridManager* manager = new GridManager(document, host, 5);
+        YSASinglePageWindow* view = View(manager, YSA_VIEW_FLAGS_NOTEBOOK);
+        ASSERT_TRUE(Place(view, 400, 300));
+        EXPECT_TRUE(std::isfinite(view->GetZoom()));
+        const YOSRECT rect = view->GetPageRect();
+        EXPECT_TRUE(std::isfinite(rect.right) && std::isfinite(rect.bottom));
+        YDKPtr<YGSGraphics> rendered;
+        {
+            Watchdog watchdog(std::chrono::seconds(2), "page size");
+            EXPECT_TRUE(view->RenderPage(400, 300, &rendered));
+            view->Invalidate();
+            view->GetCanvas()->Update();
+        }
+        m_views.pop_back();
+        manager->Release();
+    }
+}
+
+// A host that lets go of the view from inside a command keeps it alive
+// until the command returns.
+TEST_F(PageViewTest, ReleasedFromItsOwnHandler)
+{
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocumentManager> manager = Manager(host);
+    Attach(manager, Document(800, 600));
+    YDKPtr<YOMView> view;
+    ASSERT_TRUE(m_factory->CreateSinglePageView(manager, host, 1, YSA_VIEW_FLAGS_NOTEBOOK, 0, 0, 0, 0, 0, 0, 16, 0,
+                                                0, 0, 0, 0, 0, &view));
+    auto* page = static_cast<YSASinglePageWindow*>(view.Get());
+    ASSERT_TRUE(Place(page, 400, 300));
+    // The manager's command-state refresh runs inside ZoomIn; a control
+    // standing for the host drops the last reference there.
+    class Dropper final : public YOMControl
+    {
+    public:
+        explicit Dropper(YDKPtr<YOMView>* view) : m_pView(view) {}
+        void OnCommandStates(const YOM_COMMAND_STATE*, uint32_t) override
+        {
+            if (armed)
+                m_pView->Release();
+        }
+        bool armed = false;
+        YOSBOOL ExecuteCommand(uint32_t) override { return 0; }
+        void OnLoadBegin() override {}
+        void OnLoadEnd() override {}
+        void OnLoadProgress(uint32_t, uint32_t, uint32_t) override {}
+        void OnSaveBegin() override {}
+        void OnSaveEnd() override {}
+        void OnSaveProgress(uint32_t, uint32_t, uint32_t) override {}
+        void OnConvertBegin() override {}
+        void OnConvertEnd() override {}
+        void OnConvertProgress(uint32_t) override {}
+        void OnDeviceConnected(YCSDevice*) override {}
+        void OnDeviceDisconnected() override {}
+        void OnDeviceConnection(YCSDevice*) override {}
+        void OnDocumentChanged(YOMDocument*) override {}
+        void UpdateTitle(YOSBOOL) override {}
+        void UpdatePageNumber(int32_t, uint32_t) override {}
+        YOSBOOL OnOpenRequest(const wchar_t*, uint32_t, YOSBOOL, uint32_t*) override { return 0; }
+        void OnClosing() override {}
+
+    private:
+        YDKPtr<YOMView>* m_pView;
+    };
+    Dropper dropper(std::addressof(view));
+    manager->AddControl(&dropper);
+    dropper.armed = true;
+    EXPECT_EQ(page->ExecuteCommand(YOM_COMMAND_ZOOM_IN, nullptr), 1u);
+    EXPECT_TRUE(view.IsNull());
+    manager->RemoveControl(&dropper);
+}
+} // namespace
