@@ -185,8 +185,8 @@ int32_t CompareImages(YGSImage* a, YGSImage* b)
     return size == 0 ? 0 : YDKSign(std::memcmp(x.data(), y.data(), size));
 }
 
-template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector<T>>& a,
-                                         const std::shared_ptr<const std::vector<T>>& b)
+// Shared points or times: by count, then bytes.
+template <class Shared> int32_t CompareShared(const Shared& a, const Shared& b)
 {
     if (a == b)
         return 0;
@@ -194,7 +194,7 @@ template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector
     const size_t nb = b ? b->size() : 0;
     if (int32_t o = Order(na, nb))
         return o;
-    return na == 0 ? 0 : YDKSign(std::memcmp(a->data(), b->data(), na * sizeof(T)));
+    return na == 0 ? 0 : YDKSign(std::memcmp(a->data(), b->data(), na * sizeof(*a->data())));
 }
 } // namespace
 
@@ -432,7 +432,7 @@ YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_
         return 0;
     YOMChange change(this);
     change.NoteState(this);
-    m_points = count != 0 ? std::make_shared<const std::vector<YOSPOINT>>(points, points + count) : nullptr;
+    m_points = count != 0 ? YOMPoints::Make(points, count) : nullptr;
     m_times = count != 0 && times != nullptr ? std::make_shared<const std::vector<uint32_t>>(times, times + count)
                                              : nullptr;
     change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
