@@ -59,31 +59,32 @@ void ShareId(uint32_t id)
     ++LiveIds()[id];
 }
 
-// Every coordinate finite: not all exponent bits set. Blocks of a fixed
-// length without an early exit, so that the compiler vectorises the test
-// (a stroke's points are read and checked by the thousand when pasting).
+// Every coordinate finite: not all exponent bits set. Four words at a time
+// in vector registers (the plain loop the compiler leaves scalar), without
+// an early exit: a paste checks thousands of strokes' points.
 bool YOMNodePointsFinite(const YOSPOINT* points, uint32_t count)
 {
     static_assert(sizeof(YOSPOINT) == 2 * sizeof(uint32_t), "points are two 32-bit floats");
-    constexpr size_t kBlock = 16;
+    typedef uint32_t Words __attribute__((vector_size(16)));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
     const size_t words = size_t(count) * 2;
-    uint32_t bad = 0;
+    const Words exponent = {0x7F800000u, 0x7F800000u, 0x7F800000u, 0x7F800000u};
+    Words bad = {0, 0, 0, 0};
     size_t i = 0;
-    for (; i + kBlock <= words && bad == 0; i += kBlock)
+    for (; i + 4 <= words; i += 4)
     {
-        uint32_t block[kBlock];
-        std::memcpy(block, bytes + i * 4, sizeof(block));
-        for (size_t k = 0; k < kBlock; ++k)
-            bad |= static_cast<uint32_t>((block[k] & 0x7F800000u) == 0x7F800000u);
+        Words v;
+        std::memcpy(&v, bytes + i * 4, sizeof(v));
+        bad |= reinterpret_cast<Words>((v & exponent) == exponent);
     }
-    for (; i < words && bad == 0; ++i)
+    uint32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+    for (; i < words; ++i)
     {
         uint32_t bits;
         std::memcpy(&bits, bytes + i * 4, 4);
-        bad |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+        any |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
     }
-    return bad == 0;
+    return any == 0;
 }
 
 // The node of an object whose whole is exactly of the class `Node`.
