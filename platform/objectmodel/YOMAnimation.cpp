@@ -291,10 +291,10 @@ YOMNodeState Posed(const YOMNodeState& rest, const Combined& pose)
     state.second = pose.Map(rest, rest.second);
     if (HasPoints(rest))
     {
-        auto points = std::make_shared<std::vector<YOSPOINT>>();
-        points->reserve(rest.points->size());
+        YOMPointsPtr points = YOMPoints::Make(nullptr, rest.points->size());
+        YOSPOINT* to = points.Mutable()->data();
         for (const YOSPOINT& p : *rest.points)
-            points->push_back(pose.Map(rest, p));
+            *to++ = pose.Map(rest, p);
         state.points = std::move(points);
     }
     return state;
@@ -391,17 +391,16 @@ void Show(YOMNode* node, YOMFacets& facets, const YOMNodeState& state, YOMDocume
 }
 
 // Points for a posed frame: a buffer nobody else holds, else a new one.
-const std::shared_ptr<std::vector<YOSPOINT>>& PointsBuffer(YOMFacets& facets, size_t count)
+const YOMPointsPtr& PointsBuffer(YOMFacets& facets, size_t count)
 {
-    for (std::shared_ptr<std::vector<YOSPOINT>>& buffer : facets.posedPoints)
+    for (YOMPointsPtr& buffer : facets.posedPoints)
         if (!buffer || buffer.use_count() == 1)
         {
-            if (!buffer)
-                buffer = std::make_shared<std::vector<YOSPOINT>>();
-            buffer->resize(count);
+            if (!buffer || buffer->size() != count)
+                buffer = YOMPoints::Make(nullptr, count);
             return buffer;
         }
-    facets.posedPoints[0] = std::make_shared<std::vector<YOSPOINT>>(count);
+    facets.posedPoints[0] = YOMPoints::Make(nullptr, count);
     return facets.posedPoints[0];
 }
 
@@ -473,9 +472,9 @@ void ShowPosedAt(YOMNode* node, YOMFacets* facets, const YOSPOINT& restFirst, co
     {
         const float cx = (restFirst.x + restSecond.x) / 2;
         const float cy = (restFirst.y + restSecond.y) / 2;
-        const std::shared_ptr<std::vector<YOSPOINT>>& buffer = PointsBuffer(*facets, facets->rest->points->size());
-        const std::vector<YOSPOINT>& from = *facets->rest->points;
-        std::vector<YOSPOINT>& to = *buffer;
+        const YOMPointsPtr& buffer = PointsBuffer(*facets, facets->rest->points->size());
+        const YOMPoints& from = *facets->rest->points;
+        YOMPoints& to = *buffer.Mutable();
         for (size_t i = 0; i < from.size(); ++i)
             to[i] = YOSPOINT{cx + (from[i].x - cx) * pose.sx + pose.dx, cy + (from[i].y - cy) * pose.sy + pose.dy};
         node->ShowPose(box.first, box.second, box.alpha, buffer);

@@ -90,7 +90,7 @@ struct YOMFacets
     float progress = 1.0f;
     // Posed copies of the rest points, reused by later frames while nobody
     // else holds them; the one shown and the pose it shows.
-    std::shared_ptr<std::vector<YOSPOINT>> posedPoints[2];
+    YOMPointsPtr posedPoints[2];
     const YOSPOINT* posedShown = nullptr;
     float posedPose[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     // Pages: the objects of their layers that may play.

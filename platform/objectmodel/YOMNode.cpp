@@ -5,7 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "YDKGlobals.h"
 #include "YDKObject.h"
@@ -55,6 +57,43 @@ void ShareId(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(g_idLock);
     ++LiveIds()[id];
+}
+
+// Every coordinate finite: not all exponent bits set. Four words at a time
+// in vector registers (the plain loop the compiler leaves scalar), without
+// an early exit: a paste checks thousands of strokes' points.
+bool YOMNodePointsFinite(const YOSPOINT* points, uint32_t count)
+{
+    static_assert(sizeof(YOSPOINT) == 2 * sizeof(uint32_t), "points are two 32-bit floats");
+    typedef uint32_t Words __attribute__((vector_size(16)));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
+    const size_t words = size_t(count) * 2;
+    const Words exponent = {0x7F800000u, 0x7F800000u, 0x7F800000u, 0x7F800000u};
+    Words bad = {0, 0, 0, 0};
+    size_t i = 0;
+    for (; i + 4 <= words; i += 4)
+    {
+        Words v;
+        std::memcpy(&v, bytes + i * 4, sizeof(v));
+        bad |= reinterpret_cast<Words>((v & exponent) == exponent);
+    }
+    uint32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+    for (; i < words; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + i * 4, 4);
+        any |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return any == 0;
+}
+
+// The node of an object whose whole is exactly of the class `Node`.
+template <class Node> bool YOMNodeOfExactly(const std::type_info& type, void* whole, YOMNode*& node)
+{
+    if (&type != &typeid(Node))
+        return false;
+    node = static_cast<Node*>(whole);
+    return true;
 }
 
 bool IsPageObjectKind(uint32_t kind)
@@ -147,8 +186,8 @@ int32_t CompareImages(YGSImage* a, YGSImage* b)
     return size == 0 ? 0 : YDKSign(std::memcmp(x.data(), y.data(), size));
 }
 
-template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector<T>>& a,
-                                         const std::shared_ptr<const std::vector<T>>& b)
+// Shared points or times: by count, then bytes.
+template <class Shared> int32_t CompareShared(const Shared& a, const Shared& b)
 {
     if (a == b)
         return 0;
@@ -156,7 +195,7 @@ template <class T> int32_t CompareShared(const std::shared_ptr<const std::vector
     const size_t nb = b ? b->size() : 0;
     if (int32_t o = Order(na, nb))
         return o;
-    return na == 0 ? 0 : YDKSign(std::memcmp(a->data(), b->data(), na * sizeof(T)));
+    return na == 0 ? 0 : YDKSign(std::memcmp(a->data(), b->data(), na * sizeof(*a->data())));
 }
 } // namespace
 
@@ -221,7 +260,22 @@ void YOMNode::ReleaseChildren()
 
 YOMNode* YOMNode::Of(YOSInterface* object)
 {
-    return object != nullptr ? dynamic_cast<YOMNode*>(object) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    // The cast across from the interface half walks the class tree and
+    // compares type names as strings: the classes most objects are made of
+    // are told first by their type's address, the same answer for less.
+    const std::type_info& type = typeid(*object);
+    void* whole = dynamic_cast<void*>(object);
+    YOMNode* node = nullptr;
+    if (YOMNodeOfExactly<YOMObjectImpl<YOMInkStroke>>(type, whole, node) ||
+        YOMNodeOfExactly<YOMObjectImpl<YOMObject>>(type, whole, node) ||
+        YOMNodeOfExactly<YOMObjectImpl<YOMObjectContainer>>(type, whole, node) ||
+        YOMNodeOfExactly<YOMTextObjectImpl>(type, whole, node) ||
+        YOMNodeOfExactly<YOMObjectImpl<YOMImageObject>>(type, whole, node) ||
+        YOMNodeOfExactly<YOMPageImpl>(type, whole, node) || YOMNodeOfExactly<YOMDocumentImpl>(type, whole, node))
+        return node;
+    return dynamic_cast<YOMNode*>(object);
 }
 
 YOMNode* YOMNode::Create(uint32_t kind)
@@ -370,10 +424,7 @@ YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_
         YDK_LOG(YOS_LOG_STATUS, this, L"SetPoints refused: object %u of kind 0x%x has no points", m_nId, m_nKind);
         return 0;
     }
-    bool finite = points != nullptr || count == 0;
-    for (uint32_t i = 0; finite && i < count; ++i)
-        finite = std::isfinite(points[i].x) && std::isfinite(points[i].y);
-    if (!finite)
+    if ((points == nullptr && count != 0) || !YOMNodePointsFinite(points, count))
     {
         YDK_LOG(YOS_LOG_STATUS, this, L"SetPoints refused on object %u: no points or one not finite", m_nId);
         return 0;
@@ -382,7 +433,7 @@ YOSBOOL YOMNode::SetPoints(const YOSPOINT* points, uint32_t count, const uint32_
         return 0;
     YOMChange change(this);
     change.NoteState(this);
-    m_points = count != 0 ? std::make_shared<const std::vector<YOSPOINT>>(points, points + count) : nullptr;
+    m_points = count != 0 ? YOMPoints::Make(points, count) : nullptr;
     m_times = count != 0 && times != nullptr ? std::make_shared<const std::vector<uint32_t>>(times, times + count)
                                              : nullptr;
     change.Cast(YOM_EVENT_CONTENT_CHANGED, this);
@@ -684,12 +735,13 @@ bool YOMNode::_ChildrenOf(YOSList* list, const wchar_t* operation, std::vector<Y
         YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused on object %u: no list or no container", operation, m_nId);
         return false;
     }
+    std::unordered_set<YOMNode*> taken;
     while (items->HasMore())
     {
         YOSInterface* item = nullptr; // not retained by the enumeration
         items->GetNext(&item);
         YOMNode* node = Of(item);
-        if (node == nullptr || node->m_pParent != this || std::find(out.begin(), out.end(), node) != out.end())
+        if (node == nullptr || node->m_pParent != this || !taken.insert(node).second)
         {
             YDK_LOG(YOS_LOG_STATUS, this, L"%ls refused on object %u: an element is no child of it or comes twice",
                     operation, m_nId);
@@ -739,6 +791,9 @@ YOSBOOL YOMNode::AddChildren(YOSList* children, uint32_t)
     if (children == nullptr)
         return 0;
     std::vector<YDKPtr<YOMObject>> objects;
+    // Those taken so far, to find one that comes twice without comparing
+    // each with all before it (a layer of thousands of strokes).
+    std::unordered_set<YOMObject*> taken;
     YDKPtr<YOSEnumeration> items;
     if (!children->CreateEnumeration(&items) || items.IsNull())
         return 0;
@@ -753,12 +808,11 @@ YOSBOOL YOMNode::AddChildren(YOSList* children, uint32_t)
             YDK_LOG(YOS_LOG_STATUS, this, L"AddChildren refused on object %u: an element cannot be added", m_nId);
             return 0;
         }
-        for (const YDKPtr<YOMObject>& earlier : objects)
-            if (earlier.Get() == object.Get())
-            {
-                YDK_LOG(YOS_LOG_STATUS, this, L"AddChildren refused on object %u: an element comes twice", m_nId);
-                return 0;
-            }
+        if (!taken.insert(object.Get()).second)
+        {
+            YDK_LOG(YOS_LOG_STATUS, this, L"AddChildren refused on object %u: an element comes twice", m_nId);
+            return 0;
+        }
         objects.push_back(object);
     }
     YOMChange change(this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "YOMPoints.h"
 #include "yom/YOMObjectModel.h"
 
 class YOMDocumentImpl;
@@ -39,7 +40,7 @@ struct YOMNodeState
     uint8_t transparency;
     uint8_t styleFlag;
     bool visible;
-    std::shared_ptr<const std::vector<YOSPOINT>> points;
+    YOMPointsPtr points;
     std::shared_ptr<const std::vector<uint32_t>> times;
 };
 
@@ -222,7 +223,7 @@ public:
     void RestoreState(const YOMNodeState& state);
     // Playback shows another place and transparency, nothing else.
     void ShowPose(const YOSPOINT& first, const YOSPOINT& second, uint8_t transparency,
-                  const std::shared_ptr<const std::vector<YOSPOINT>>& points)
+                  const YOMPointsPtr& points)
     {
         // Member by member: a frame computes them in float registers, and a
         // whole-point copy would go through memory and stall.
@@ -301,7 +302,7 @@ private:
     float m_fLineWidth = 1.0f;
     uint8_t m_nTransparency = 255;
     // Immutable once made: clones and snapshots share them.
-    std::shared_ptr<const std::vector<YOSPOINT>> m_points;
+    YOMPointsPtr m_points;
     uint32_t m_nLineColor = 0xFF000000u;
     uint32_t m_nLineStyle = 0;
     uint32_t m_nLineEnds = 0;

@@ -142,8 +142,8 @@ void YOMNode::Translate(float dx, float dy)
     m_second.y += dy;
     if (m_points && !m_points->empty())
     {
-        auto moved = std::make_shared<std::vector<YOSPOINT>>(*m_points);
-        for (YOSPOINT& point : *moved)
+        YOMPointsPtr moved = YOMPoints::Make(m_points->data(), m_points->size());
+        for (YOSPOINT& point : *moved.Mutable())
         {
             point.x += dx;
             point.y += dy;
@@ -164,8 +164,8 @@ void YOMNode::_ScaleContent(const YOMBox& from, const YOMBox& to, YOMChange& cha
     const float sy = Ratio(from.second.y - from.first.y, to.second.y - to.first.y);
     if (m_points && !m_points->empty())
     {
-        auto scaled = std::make_shared<std::vector<YOSPOINT>>(*m_points);
-        for (YOSPOINT& point : *scaled)
+        YOMPointsPtr scaled = YOMPoints::Make(m_points->data(), m_points->size());
+        for (YOSPOINT& point : *scaled.Mutable())
             point = YOSPOINT{to.first.x + (point.x - from.first.x) * sx, to.first.y + (point.y - from.first.y) * sy};
         m_points = std::move(scaled);
     }

@@ -2,6 +2,7 @@
 // treated as one object.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
@@ -63,6 +64,7 @@ public:
             return 0;
         node->RetainNode();
         m_strokes.insert(m_strokes.begin() + std::min<size_t>(index, m_strokes.size()), node);
+        m_held.insert(node);
         return 1;
     }
     YOSBOOL AddChildren(YOSList* children, uint32_t) override
@@ -71,13 +73,20 @@ public:
         if (!Nodes(children, nodes))
             return 0;
         YOMNode* first = m_strokes.empty() ? (nodes.empty() ? nullptr : nodes.front()) : m_strokes.front();
+        // Those listed more than once, found without comparing each with
+        // all the others.
+        std::unordered_set<YOMNode*> seen, twice;
         for (YOMNode* node : nodes)
-            if (!_CanHold(node, first) || std::count(nodes.begin(), nodes.end(), node) > 1)
+            if (!seen.insert(node).second)
+                twice.insert(node);
+        for (YOMNode* node : nodes)
+            if (!_CanHold(node, first) || twice.count(node) != 0)
                 return 0;
         for (YOMNode* node : nodes)
         {
             node->RetainNode();
             m_strokes.push_back(node);
+            m_held.insert(node);
         }
         return 1;
     }
@@ -87,6 +96,7 @@ public:
             return 0;
         YOMNode* node = m_strokes[index];
         m_strokes.erase(m_strokes.begin() + index);
+        m_held.erase(node);
         node->ReleaseNode();
         return 1;
     }
@@ -105,6 +115,7 @@ public:
         for (YOMNode* stroke : m_strokes)
             stroke->ReleaseNode();
         m_strokes.clear();
+        m_held.clear();
         return 1;
     }
     YOSBOOL AttachToSelection(YOMObject* selection) override
@@ -251,7 +262,7 @@ public:
         const wchar_t* why = nullptr;
         if (node == nullptr || node->GetType() != YOM_OBJECT_STROKE)
             why = L"not a stroke";
-        else if (_Index(node) >= 0)
+        else if (m_held.count(node) != 0)
             why = L"already held";
         else if (first != nullptr && first->Parent() != node->Parent())
             why = L"strokes of two layers";
@@ -337,6 +348,8 @@ private:
     }
 
     std::vector<YOMNode*> m_strokes; // held
+    // The same strokes, to refuse one held already without a search.
+    std::unordered_set<YOMNode*> m_held;
     // The document of the selection it is bound to.
     YOMDocumentImpl* m_pBound = nullptr; // held
 };

@@ -306,12 +306,12 @@ bool EntryParser::_Points(YOMNode*, const wchar_t* slice, bool times, YOMNodeSta
     const uint64_t bytes = count * 8 + (times ? count * 4 : 0);
     if (offset > m_points.size() || bytes > m_points.size() - offset)
         return false;
-    std::vector<YOSPOINT> points(count);
-    std::memcpy(points.data(), m_points.data() + offset, count * 8);
-    for (const YOSPOINT& point : points)
+    YOMPointsPtr points = YOMPoints::Make(nullptr, count);
+    std::memcpy(points.Mutable()->data(), m_points.data() + offset, count * 8);
+    for (const YOSPOINT& point : *points)
         if (!std::isfinite(point.x) || !std::isfinite(point.y))
             return false;
-    state.points = std::make_shared<const std::vector<YOSPOINT>>(std::move(points));
+    state.points = std::move(points);
     if (times)
     {
         std::vector<uint32_t> values(count);

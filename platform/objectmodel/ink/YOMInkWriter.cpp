@@ -301,7 +301,7 @@ private:
         return true;
     }
 
-    void _AppendPoints(const std::vector<YOSPOINT>& points, const std::vector<uint32_t>* times)
+    void _AppendPoints(const YOMPoints& points, const std::vector<uint32_t>* times)
     {
         static_assert(sizeof(YOSPOINT) == 8, "points are two floats");
         const size_t at = m_bin.size();

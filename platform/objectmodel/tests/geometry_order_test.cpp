@@ -1,6 +1,9 @@
 // Geometry of objects (scaling content into new boxes, bounding rectangles,
 // children of groups in page coordinates), stacking order and grouping.
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "ObjectModelTestSupport.h"
 
@@ -242,6 +245,10 @@ TEST_F(GeometryTest, BadValuesAreRefusedAndChangeNothing)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const YOSPOINT badPoints[] = {{0, 0}, {nan, 1}};
+    // Long runs are tested in blocks: a bad value inside one and in the tail.
+    std::vector<YOSPOINT> badInBlock(37, YOSPOINT{1, 2}), badInTail(37, YOSPOINT{1, 2});
+    badInBlock[11].y = -inf;
+    badInTail[36].x = nan;
     const std::vector<std::pair<const char*, std::function<YOSBOOL()>>> cases = {
         {"NaN corner", [&] { return stroke->SetBounds(nan, 0, 1, 1, 0); }},
         {"infinite angle", [&] { return stroke->SetBounds(0, 0, 1, 1, inf); }},
@@ -253,12 +260,29 @@ TEST_F(GeometryTest, BadValuesAreRefusedAndChangeNothing)
         {"line ends out of their table", [&] { return stroke->SetLineEnds(4); }},
         {"style byte above 255", [&] { return stroke->SetStyleFlag(256); }},
         {"a point not finite", [&] { return stroke->SetPoints(badPoints, 2, nullptr); }},
+        {"a long run, one point infinite", [&] { return stroke->SetPoints(badInBlock.data(), 37, nullptr); }},
+        {"a long run, its last point NaN", [&] { return stroke->SetPoints(badInTail.data(), 37, nullptr); }},
+        {"no points but a count", [&] { return stroke->SetPoints(nullptr, 3, nullptr); }},
     };
     for (const auto& c : cases)
     {
         EXPECT_FALSE(c.second()) << c.first;
         EXPECT_EQ(0, stroke->Compare(before)) << c.first;
     }
+}
+
+TEST_F(GeometryTest, ExtremeFinitePointsAreKept)
+{
+    std::vector<YOSPOINT> points(37, YOSPOINT{1, 2});
+    points[3] = YOSPOINT{std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    points[20] = YOSPOINT{std::numeric_limits<float>::denorm_min(), -0.0f};
+    points[36] = YOSPOINT{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::min()};
+    YDKPtr<YOMObject> stroke = Make(YOM_OBJECT_STROKE);
+    ASSERT_TRUE(stroke->SetPoints(points.data(), 37, nullptr));
+    ASSERT_EQ(37u, stroke->GetPointCount());
+    EXPECT_EQ(0, std::memcmp(points.data(), stroke->GetPoints(), points.size() * sizeof(YOSPOINT)));
+    EXPECT_TRUE(stroke->SetPoints(nullptr, 0, nullptr));
+    EXPECT_EQ(0u, stroke->GetPointCount());
 }
 
 // ---- stacking order and groups

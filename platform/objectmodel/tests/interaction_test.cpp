@@ -603,6 +603,42 @@ TEST_F(CollectionTest, HitsAndGroupsAsItsStrokes)
     EXPECT_EQ(layer->Compare(before), 0);
 }
 
+// What it holds stays known through removals: a stroke taken out may come
+// back, one held is refused wherever it comes in a list.
+TEST_F(CollectionTest, RefusesAStrokeHeldAlreadyAfterRemovalsAndInLongLists)
+{
+    ASSERT_TRUE(collection->RemoveChild(s1));
+    EXPECT_TRUE(collection->InsertChild(s1, 0));
+    EXPECT_FALSE(collection->InsertChild(s1, 2));
+    ASSERT_TRUE(collection->RemoveAllChildren());
+    EXPECT_TRUE(collection->AddChildren(List({s2, s1}), 0));
+    EXPECT_EQ(collection->IndexOfChild(s1), 1);
+
+    std::vector<YDKPtr<YOMObject>> loose;
+    for (int i = 0; i < 40; ++i)
+        loose.push_back(Stroke(4, float(i)));
+    YDKPtr<YOMObject> pasted;
+    ASSERT_TRUE(Factory()->CreateStrokeCollection(nullptr, List({loose[0], loose[1]}), &pasted));
+    std::vector<YDKPtr<YOMObject>> twice(loose.begin() + 2, loose.end());
+    twice.push_back(loose[20]);
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    for (const YDKPtr<YOMObject>& stroke : twice)
+        list->AddTail(stroke.Get());
+    EXPECT_FALSE(pasted->AddChildren(list, 0)) << "one listed twice";
+    list->AddTail(loose[0].Get());
+    EXPECT_FALSE(pasted->AddChildren(list, 0)) << "one held already";
+    EXPECT_EQ(pasted->GetChildCount(), 2u);
+    twice.pop_back();
+    g_oObjectFactory->CreateList(&list);
+    for (const YDKPtr<YOMObject>& stroke : twice)
+        list->AddTail(stroke.Get());
+    ASSERT_TRUE(pasted->AddChildren(list, 0));
+    ASSERT_EQ(pasted->GetChildCount(), 40u);
+    for (uint32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(pasted->IndexOfChild(loose[i]), int32_t(i));
+}
+
 TEST_F(CollectionTest, TakesOnlyStrokesOfOneLayerOrOfNone)
 {
     YDKPtr<YOMObject> elsewhere = Stroke();

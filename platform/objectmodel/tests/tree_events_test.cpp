@@ -194,6 +194,16 @@ TEST_F(TreeEventsTest, RefusedChangesAnswerFalseAndChangeAndCastNothing)
          }},
         {"a list with a foreign element", [](World& t) { return t.layer0->AddChildren(List({t.c, t.a}), 0); }},
         {"a list naming an object twice", [](World& t) { return t.layer1->AddChildren(List({t.c, t.c}), 0); }},
+        {"a long list naming an object twice far apart",
+         [](World& t) {
+             YDKPtr<YOSList> list;
+             g_oObjectFactory->CreateList(&list);
+             list->AddTail(t.c.Get());
+             for (int i = 0; i < 50; ++i)
+                 list->AddTail(t.make.Rect(float(i), 0).Get());
+             list->AddTail(t.c.Get());
+             return t.layer1->AddChildren(list, 0);
+         }},
         {"points of a rectangle", [](World& t) {
              const YOSPOINT point{1, 1};
              return t.a->SetPoints(&point, 1, nullptr);
