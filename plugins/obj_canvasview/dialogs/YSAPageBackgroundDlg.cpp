@@ -82,7 +82,7 @@ void EmptyObjectLayer(YOMPage* page)
             break;
 }
 
-std::wstring ExtensionOf(const std::wstring& path)
+std::wstring BackgroundFileExtension(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L'/');
     const size_t dot = path.find_last_of(L'.');
@@ -95,7 +95,7 @@ std::wstring ExtensionOf(const std::wstring& path)
 YDKPtr<YOMObject> YSALoadBackgroundImage(const std::wstring& path)
 {
     YDKPtr<YOMObject> object;
-    const std::wstring extension = ExtensionOf(path);
+    const std::wstring extension = BackgroundFileExtension(path);
     if (extension.empty() || !IsPictureFileType(extension.c_str()))
         return object;
     YDKPtr<YGSBitmapImage> picture = YOMLoadPictureFile(path.c_str(), extension);

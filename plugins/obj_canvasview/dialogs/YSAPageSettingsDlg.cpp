@@ -39,7 +39,7 @@ bool ParseSizePair(const wchar_t* text, int* width, int* height)
     return *width > 0 && *height > 0;
 }
 
-YOSRECT ShapeRect(YOSShape* shape)
+YOSRECT SurfaceRectOf(YOSShape* shape)
 {
     return shape != nullptr ? shape->GetBounds() : YOSRECT{0, 0, 0, 0};
 }
@@ -318,7 +318,7 @@ void YSAPageSettingsDlg::_FillSizeList()
                 {
                     YOSInterface* item = nullptr; // borrowed
                     surfaces->GetAt(i, &item);
-                    const YOSRECT rect = ShapeRect(YOMAs<YOSShape>(item));
+                    const YOSRECT rect = SurfaceRectOf(YOMAs<YOSShape>(item));
                     _AddDeviceSize(rect.right - rect.left, rect.bottom - rect.top);
                 }
             }
@@ -334,7 +334,7 @@ void YSAPageSettingsDlg::_FillSizeList()
         {
             YDKPtr<YOSShape> shape;
             m_device->GetShape(&shape);
-            const YOSRECT rect = ShapeRect(shape);
+            const YOSRECT rect = SurfaceRectOf(shape);
             _AddDeviceSize(rect.right - rect.left, rect.bottom - rect.top);
         }
         if (owner.IsNull() || (owner->GetStyle() & YCS_CLASS_SELECTABLE_SHAPE) == 0)

@@ -766,6 +766,22 @@ TEST_F(PAGE_DIALOGS_SUITE, PageSettingsCommandResizesThePagesInOneStep)
         return 1u;
     });
     EXPECT_FLOAT_EQ(WidthOf(YOMChildrenOf(document)[0]), 1366.0f);
+    // New pages only: the template alone changes.
+    Script newPages;
+    newPages.Then("shown", [&] { return yoreltest::TopLevelTitled(title) != nullptr; }, [&] {
+        GtkWindow* top = yoreltest::TopLevelTitled(title);
+        EXPECT_TRUE(Choose(top, Text(L"STR_PAGE_SIZE_CUSTOM")));
+        EXPECT_TRUE(Choose(top, Text(L"STR_APPLY_TO_NEW_PAGES")));
+        TypeInEntry(top, "1366", "1280");
+        Press(top, Text(L"STR_PAGE_DIALOG_OK"));
+    });
+    newPages.Run([&] {
+        manager->ExecuteCommand(YOM_COMMAND_PAGE_SETTINGS_DIALOG, nullptr);
+        return 1u;
+    });
+    for (const YDKPtr<YOMObject>& page : YOMChildrenOf(document))
+        EXPECT_FLOAT_EQ(WidthOf(page), 1366.0f);
+    EXPECT_FLOAT_EQ(WidthOf(Template()), 1280.0f);
 }
 
 // ---- page background
