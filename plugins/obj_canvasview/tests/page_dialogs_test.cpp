@@ -927,7 +927,13 @@ TEST_F(PAGE_DIALOGS_SUITE, BackgroundPicksRecentPicturesAndDropsOnesThatNoLonger
                 [&] { EXPECT_FALSE(again.UseImageFile(text)); });
     second.Then("the picture error", [] { return yoreltest::ShownMessageDialog() != nullptr; },
                 [&] { AnswerMessageBox(); });
-    second.Then("back", [] { return yoreltest::ShownMessageDialog() == nullptr; }, [&] {
+    // A picture wider than the decoder takes: the same error.
+    const std::wstring wide = WritePicture("wide.png", 32768, 1);
+    second.Then("back", [] { return yoreltest::ShownMessageDialog() == nullptr; },
+                [&] { EXPECT_FALSE(again.UseImageFile(wide)); });
+    second.Then("the picture error again", [] { return yoreltest::ShownMessageDialog() != nullptr; },
+                [&] { AnswerMessageBox(); });
+    second.Then("back again", [] { return yoreltest::ShownMessageDialog() == nullptr; }, [&] {
         EXPECT_EQ(again.GetRecentFiles(), std::vector<std::wstring>{kept});
         Press(yoreltest::TopLevelTitled(title), Text(L"STR_PAGE_DIALOG_CANCEL"));
     });
