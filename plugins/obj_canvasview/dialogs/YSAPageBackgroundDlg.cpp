@@ -72,7 +72,7 @@ int32_t ReadRecentMode(YDKRegistryKey& key, const std::wstring& name, bool* pres
     return IsBackgroundMode(mode) ? mode : YOM_BACKGROUND_PLACE;
 }
 
-void EmptyObjectLayer(YOMPage* page)
+void EmptyPreviewLayer(YOMPage* page)
 {
     YDKPtr<YOMObject> layer;
     if (page == nullptr || !page->GetObjectLayer(&layer) || layer.IsNull())
@@ -130,7 +130,7 @@ YSAPageBackgroundDlg::YSAPageBackgroundDlg(YOMDocument* document, YOSCollection*
         }
     }
     m_previewPage = YSAClonePage(source);
-    EmptyObjectLayer(m_previewPage);
+    EmptyPreviewLayer(m_previewPage);
     m_restorePage = YSAClonePage(m_previewPage);
     const bool ids = !g_oWindowSystem.IsNull();
     m_nNoneId = ids ? g_oWindowSystem->CreateId() : YWS_ID_NONE;
@@ -696,7 +696,7 @@ void YSAPageBackgroundDlg::OnWindowDropEnter(YWSWindow* sender, uint8_t, float, 
     if (!image.IsNull())
     {
         m_hoverPage = YSAClonePage(m_previewPage);
-        EmptyObjectLayer(m_hoverPage);
+        EmptyPreviewLayer(m_hoverPage);
         if (!m_hoverPage.IsNull())
             m_hoverPage->SetBackgroundImage(image, _ChosenMode(YOM_BACKGROUND_PLACE));
     }

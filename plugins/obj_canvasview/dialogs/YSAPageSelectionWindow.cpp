@@ -23,7 +23,7 @@ const PictureSizeRow kPictureSizes[] = {
 };
 
 // The digits from `at` up to a non-digit; false for more than six.
-bool ReadPageNumber(const std::wstring& part, size_t* at, uint32_t* value, bool* any)
+bool ReadRangeNumber(const std::wstring& part, size_t* at, uint32_t* value, bool* any)
 {
     *value = 0;
     *any = false;
@@ -53,12 +53,12 @@ bool YSAParsePageRanges(const std::wstring& text, uint32_t pageCount, std::set<u
         size_t at = 0;
         uint32_t first = 0, last = 0;
         bool hasFirst = false, hasLast = false;
-        if (!ReadPageNumber(part, &at, &first, &hasFirst))
+        if (!ReadRangeNumber(part, &at, &first, &hasFirst))
             return false;
         if (at < part.size() && part[at] == L'-')
         {
             ++at;
-            if (!ReadPageNumber(part, &at, &last, &hasLast))
+            if (!ReadRangeNumber(part, &at, &last, &hasLast))
                 return false;
         }
         if (at != part.size())

@@ -625,7 +625,9 @@ bool YSAPageSettingsDlg::_OnOK()
         ShowMessage(m_title.c_str(), message.c_str(), YWS_MB_OK);
         return false;
     }
-    if (!m_device.IsNull() && m_bSetNewPageSize && !g_oGeometryFactory.IsNull())
+    // A dimension the pages did not share is no surface size: the board
+    // keeps its surface then.
+    if (!m_device.IsNull() && m_bSetNewPageSize && !g_oGeometryFactory.IsNull() && m_fWidth > 0 && m_fHeight > 0)
     {
         YDKPtr<YOSRectShape> shape;
         if (g_oGeometryFactory->CreateRectShape(0, 0, m_fWidth / 20.0f, m_fHeight / 20.0f, nullptr, &shape) &&
