@@ -306,7 +306,21 @@ private:
 class Board final : public yoreldouble::Counted<YCSSimpleDevice, YCSDevice>
 {
 public:
-    explicit Board(BoardClass* owner) : m_owner(owner) {}
+    // simple false: a device that does not answer YCSSimpleDevice, whose
+    // surface is its shape.
+    explicit Board(BoardClass* owner, bool simple = true, YOSRECT shape = {0, 0, 48, 36})
+        : m_owner(owner), m_bSimple(simple), m_shape(shape)
+    {
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (!m_bSimple && YOSIsEqualId(id, IID_YCSSimpleDevice))
+        {
+            *out = nullptr;
+            return 0;
+        }
+        return yoreldouble::Counted<YCSSimpleDevice, YCSDevice>::QueryInterface(id, out);
+    }
     YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(L"Board", out); }
     void SetName(const wchar_t*) override {}
     YOSBOOL GetDescription(YOSString** out) override { return GetName(out); }
@@ -339,8 +353,10 @@ public:
     }
     YOSBOOL GetShape(YOSShape** out) override
     {
-        *out = nullptr;
-        return 0;
+        YDKPtr<YOSRectShape> shape;
+        g_oGeometryFactory->CreateRectShape(m_shape.left, m_shape.top, m_shape.right, m_shape.bottom, nullptr, &shape);
+        *out = shape.Detach();
+        return *out != nullptr;
     }
     YOSBOOL HasParent() override { return 0; }
     YOSBOOL GetParent(YCSDevice** out) override
@@ -377,5 +393,7 @@ public:
 
 private:
     YDKPtr<BoardClass> m_owner;
+    bool m_bSimple;
+    YOSRECT m_shape;
 };
 } // namespace pagedialogs

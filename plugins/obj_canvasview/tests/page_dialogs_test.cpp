@@ -600,6 +600,54 @@ TEST_F(PAGE_DIALOGS_SUITE, PageSettingsListABoardsSurfacesInItsUnits)
 }
 
 #if PAGE_DIALOGS_ALL
+TEST_F(PAGE_DIALOGS_SUITE, PageSettingsOfABoardWithoutLimitsKeepTheGeneralOnes)
+{
+    // A device that is no simple device lists its own surface and gives no
+    // limits; a class without selectable surfaces keeps the box off.
+    YDKPtr<pagedialogs::BoardStyle> style;
+    style.Attach(new pagedialogs::BoardStyle({}, {0, 0}, {0, 0}));
+    YDKPtr<pagedialogs::BoardClass> owner;
+    owner.Attach(new pagedialogs::BoardClass(0, style));
+    YDKPtr<pagedialogs::Board> board;
+    board.Attach(new pagedialogs::Board(owner, false, YOSRECT{0, 0, 64, 48}));
+    YDKPtr<YOMDocument> document = Document({Page(1366, 768)});
+    YSAPageSettingsDlg dialog(L"Lesson", document, nullptr, true, board, 1366, 768);
+    const std::string title = Text(L"STR_PAGE_SETUP_TITLE");
+    std::string message;
+    Script script;
+    script.Then("shown", [&] { return yoreltest::TopLevelTitled(title) != nullptr; }, [&] {
+        GtkWindow* top = yoreltest::TopLevelTitled(title);
+        EXPECT_EQ(ItemTexts(Control(dialog, L"DROP_DOWN_SIZE_LIST")),
+                  (std::vector<std::string>{"Board 64\" x 48\"", Text(L"STR_PAGE_SIZE_CUSTOM")}));
+        EXPECT_EQ(Control(dialog, L"CHECK_BOX_SET_NEW_PAGE_SIZE")->GetCheck(), 0u);
+        EXPECT_EQ(Control(dialog, L"CHECK_BOX_SET_NEW_PAGE_SIZE")->IsEnabled(), 0);
+        EXPECT_TRUE(Choose(top, Text(L"STR_PAGE_SIZE_CUSTOM")));
+        EXPECT_TRUE(Type(top, Control(dialog, L"EDIT_PAGE_WIDTH"), "385"));
+        Press(top, Text(L"STR_PAGE_DIALOG_OK"));
+    });
+    script.Then("the limits", [] { return yoreltest::ShownMessageDialog() != nullptr; },
+                [&] { message = AnswerMessageBox(); });
+    script.Then("still open", [&] {
+        return yoreltest::ShownMessageDialog() == nullptr && yoreltest::TopLevelTitled(title) != nullptr;
+    }, [&] {
+        GtkWindow* top = yoreltest::TopLevelTitled(title);
+        EXPECT_TRUE(Type(top, Control(dialog, L"EDIT_PAGE_WIDTH"), "384"));
+        Press(top, Text(L"STR_PAGE_DIALOG_OK"));
+    });
+    EXPECT_EQ(script.Run([&] { return dialog.DoModal(nullptr); }), 1u);
+    const std::string inches = Text(L"STR_PAGE_SIZE_INCHES");
+    EXPECT_EQ(message, Utf8(YSAFillText(YSAModuleText(L"STR_PAGE_SIZE_GENERAL_ERROR"),
+                                        {L"12.00 x 12.00 " + YSAModuleText(L"STR_PAGE_SIZE_INCHES"),
+                                         L"384.00 x 384.00 " + YSAModuleText(L"STR_PAGE_SIZE_INCHES")})));
+    float width = 0, height = 0;
+    dialog.GetPageSize(&width, &height);
+    EXPECT_FLOAT_EQ(width, 7680.0f);
+    EXPECT_FALSE(dialog.GetSetNewPageSize());
+    EXPECT_EQ(board->shapesSet, 0);
+}
+#endif
+
+#if PAGE_DIALOGS_ALL
 TEST_F(PAGE_DIALOGS_SUITE, PageSettingsReadTheNumberedSizesUntilOneIsMissing)
 {
     struct ListCase
