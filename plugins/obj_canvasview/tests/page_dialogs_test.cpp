@@ -19,6 +19,7 @@
 #include "YDKRegistryKey.h"
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCanvasViewGlobals.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMCodes.h"
 #include "YOMDocumentManagerImpl.h"
 #include "YOMEditorToolsManagerImpl.h"
@@ -1081,6 +1082,46 @@ TEST_F(PAGE_DIALOGS_SUITE, BackgroundPreviewShowsEachModeAndTakesDrops)
     EXPECT_EQ(script.Run([&] { return dialog.DoModal(nullptr); }), 1u);
     EXPECT_TRUE(dialog.ImageSet());
     EXPECT_TRUE(StoredPaths().empty()) << "a dropped picture is no recent file";
+}
+
+TEST_F(PAGE_DIALOGS_SUITE, BackgroundTakesAPageDroppedFromTheSuite)
+{
+    // A page copied in the suite's own format: its colour shows at once, its
+    // picture and objects once it is dropped.
+    const uint32_t format = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+    YOMGlobals().clipboardManager.Attach(new YOMClipboardManagerImpl(format));
+    YDKPtr<YOMPage> source = Page(1366, 768, 0xFF00FF00u);
+    source->SetBackgroundImage(YSALoadBackgroundImage(WritePicture("page.png")), YOM_BACKGROUND_CENTRE);
+    YDKPtr<YOMObject> layer, box;
+    source->GetObjectLayer(&layer);
+    YOMGlobals().objectFactory->CreateRectangle(nullptr, 10, 10, 60, 50, 0.0f, 1.0f, 0xFF000000u, 0, 0xFF3366CCu,
+                                                255, &box);
+    layer->AppendChild(box);
+    YDKPtr<YWSDataObject> data;
+    ASSERT_TRUE(g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data));
+    YOMGlobals().clipboardManager->SetObjects(YWS_DATA_KIND_DRAG, YOM_PASTE_PAGES, 0, YOMListOf({YOMAs<YOMObject>(source)}));
+    YOMGlobals().clipboardManager->RenderData(data, format, 0xFFFFFFFFu);
+
+    YDKPtr<YOMDocument> document = Document({Page(1366, 768)});
+    YSAPageBackgroundDlg dialog(document, nullptr, true);
+    const std::string title = Text(L"STR_PAGE_BACKGROUND_TITLE");
+    Script script;
+    script.Then("shown", [&] { return yoreltest::TopLevelTitled(title) != nullptr; }, [&] {
+        YDKPtr<YWSWindow> preview = Control(dialog, L"WINDOW_PREVIEW");
+        uint32_t effect = 0;
+        dialog.OnWindowDropEnter(preview, 0, 20, 20, data, YWS_DROP_COPY, &effect);
+        EXPECT_EQ(effect, YWS_DROP_COPY);
+        EXPECT_EQ(dialog.GetPreviewPage()->GetBackgroundColor(), 0xFF00FF00u) << "the colour at once";
+        dialog.OnWindowDropOver(preview, 0, 22, 22, data, YWS_DROP_COPY, &effect);
+        dialog.OnWindowDropDrop(preview, 0, 22, 22, data, YWS_DROP_COPY, &effect);
+        YDKPtr<YOMObject> image, droppedLayer;
+        EXPECT_TRUE(dialog.GetPreviewPage()->GetBackgroundImage(&image) && !image.IsNull());
+        ASSERT_TRUE(dialog.GetPreviewPage()->GetObjectLayer(&droppedLayer));
+        EXPECT_EQ(droppedLayer->GetChildCount(), 1u) << "the dropped page's objects";
+        Press(yoreltest::TopLevelTitled(title), Text(L"STR_PAGE_DIALOG_CANCEL"));
+    });
+    EXPECT_EQ(script.Run([&] { return dialog.DoModal(nullptr); }), 2u);
+    YOMGlobals().clipboardManager.Release();
 }
 
 TEST_F(PAGE_DIALOGS_SUITE, BackgroundCopyFlagsFollowWhatWasSet)
