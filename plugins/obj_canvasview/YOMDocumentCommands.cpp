@@ -11,6 +11,7 @@
 #include "YOMMessageManager.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
+#include "dialogs/YSAPageDialogCommands.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -223,6 +224,8 @@ void YOMDocumentManagerImpl::ExecuteCommand(uint32_t code, const wchar_t* data)
     for (YOMControl* control : controls)
         if (control->ExecuteCommand(code))
             return;
+    if (YSAPageDialogCommands::Execute(*this, code))
+        return;
     _OwnHandler(code, data);
 }
 

@@ -146,4 +146,7 @@ private:
     bool m_bToolsCallback = false;
     // Set while the destructor runs: events then go nowhere.
     bool m_bDestroying = false;
+
+    // The page dialog commands (dialogs/YSAPageDialogCommands.h).
+    friend class YSAPageDialogCommands;
 };
