@@ -1,0 +1,390 @@
+// A program of the document managers' bus tests: a bus client on the X
+// server with the real window-system, graphics and object-model plug-ins,
+// the editor tools and message managers made as the module makes them, and
+// one document manager (through the view factory) on a top-level window,
+// with a document of three pages and a view without a window of its own.
+// Commands on standard input, one a line; answers on standard output:
+//   activate      activates the host window; once it is active and the
+//                 manager current here -> activated 1 (0: not within a minute)
+//   passon CODE   the manager passes the command CODE(hex) on -> passon
+//   accepts CODE  whether the manager takes CODE(hex) now -> accepts 0|1
+//   page          -> page N (the current page's index)
+//   gettool       -> tool HEX (the default input's tool)
+//   quit          -> bye
+// Every command event of the default tool set reaches this program's own
+// event manager on the host window after the document manager's, and is
+// printed there as "seen CODE(hex)": once a command is seen, the manager has
+// had it too. It says "ready PID" once its services run.
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKPlatform.h"
+#include "YDKServices.h"
+#include "YOMCanvasViewFactoryImpl.h"
+#include "YOMCanvasViewGlobals.h"
+#include "YOMCodes.h"
+#include "YOMDocumentManagerImpl.h"
+#include "YOMEditorToolsManagerImpl.h"
+#include "YOMEvents.h"
+#include "YOMMessageManager.h"
+#include "YOSCore.h"
+#include "YOSMainLoop.h"
+#include "yom/YOMObjectModel.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace
+{
+std::mutex g_peerOutput;
+
+void Say(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_peerOutput);
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string HexText(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", value);
+    return text;
+}
+
+// Runs the function on the main loop (the GTK thread) and waits for it.
+template <class F> auto OnGtkLoop(F function) -> decltype(function())
+{
+    using Result = decltype(function());
+    struct Call
+    {
+        F function;
+        std::promise<Result> done;
+    };
+    Call call{function, {}};
+    std::future<Result> result = call.done.get_future();
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            Call* call = static_cast<Call*>(data);
+            call->done.set_value(call->function());
+            return G_SOURCE_REMOVE;
+        },
+        &call);
+    return result.get();
+}
+
+// A view that handles nothing itself, so the manager's own handler turns
+// the pages; it has no window, so making it active activates nothing.
+class QuietView final : public YOMViewBase
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOMView>(this, id, out);
+    }
+    YOSBOOL GetWindow(YWSWindow** out) override { return Nothing(out); }
+    YOSBOOL GetDocumentManager(YOMDocumentManager** out) override { return Nothing(out); }
+    uint32_t GetCommandSupport(uint32_t) override { return YOM_SUPPORT_NEVER; }
+    YOSBOOL QuerySelection(uint32_t) override { return 0; }
+    YOSBOOL GetSelectedObjects(YOMObject** out) override { return Nothing(out); }
+    void DeselectAll() override {}
+    void SetActive(YOSBOOL) override {}
+    void OnObjectChanged(YOMObject*) override {}
+    void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
+    void OnObjectNotify2(YOMObject*) override {}
+    void OnObjectRedraw(YOMObject*) override {}
+    void OnObjectNotify4(YOMObject*) override {}
+    void OnObjectNotify5(YOMObject*) override {}
+    void OnObjectDraw(YOMObject*, YGSGraphics*, uint32_t, uint32_t) override {}
+    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
+    void OnObjectAdded(YOMObject*, YOMObject*) override {}
+    void OnObjectRemoved(YOMObject*, YOMObject*) override {}
+    void OnPageRedraw(YOMObject*, uint32_t) override {}
+    void OnActiveContainerChanged(YOMObject*, YOMObject*) override {}
+    void OnContainerRedraw(YOMObject*) override {}
+    void OnRegionsChanged() override {}
+    void SetDocument(YOMDocument*) override {}
+    void OnCurrentPageChanged(YOMDocument*, YOMObject*) override {}
+    void OnDocumentModified() override {}
+    void OnEditorToolChanged(YOMEditorTools*) override {}
+    void OnEditorToolNotify(YOMEditorTools*) override {}
+    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override {}
+    void OnSelectionObjectChanged(YOMObject*) override {}
+    void OnSelectionNotify1() override {}
+    void OnSelectionNotify2() override {}
+    void PrepareMediaObject(YOMObject*) override {}
+    YOSBOOL GetCommandState(YOM_COMMAND_STATE*) override { return 0; }
+    uint32_t ExecuteCommand(uint32_t, const wchar_t*) override { return 0; }
+    YOSBOOL RenderPage(float, float, YGSGraphics** out) override { return Nothing(out); }
+    void RedrawTool(YOMToolObject*) override {}
+    void Redraw() override {}
+    void Invalidate() override {}
+    void ZoomToFit() override {}
+    void SaveViewState() override {}
+    void RestoreViewState() override {}
+    void SetFullScreen(YOSBOOL) override {}
+    void InsertObject(YOSInterface*, uint32_t) override {}
+    void SetObjectPen(YOMObjectPen*, YGSBitmapImage*, float, float) override {}
+    void SetTabletTool(YOMToolObject*, uint32_t) override {}
+    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
+    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
+    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
+    void ApplyRemoteObjectChanged(YOMObject*) override {}
+    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
+    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
+    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
+    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
+    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
+    void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
+
+private:
+    template <class T> static YOSBOOL Nothing(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    std::atomic<int32_t> m_count{1};
+};
+
+// Hears the default tool set's command events through an event manager of
+// its own on the host window, made after the document manager's.
+class CommandWitness final : public YOSEventListenerCallback
+{
+public:
+    CommandWitness(YWSWindow* host, YOSEventSource* source) : m_host(host), m_source(source)
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        host->AddCallback(m_listener);
+        m_events = new YDKEventManager(host, m_listener);
+        m_events->AddListener(source);
+    }
+    ~CommandWitness() override
+    {
+        m_events->RemoveListener(m_source);
+        m_host->RemoveCallback(m_listener, 1);
+        m_events->Release();
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        if (m_events->DispatchEvent(event))
+            return;
+        const YOS_EVENT_ID id = event->GetCode();
+        if (YOSEventTypeNumber(id) == YOMEventType(YOM_TYPE_OBJECT_VIEW) &&
+            YOSEventGroup(id) == YOM_OBJECT_VIEW_GROUP_COMMAND && YOSEventCode(id) == 0)
+            Say("seen " + HexText(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event->GetData()->data))));
+    }
+
+private:
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YOSEventSource> m_source;
+    YDKPtr<YOSEventListener> m_listener;
+    YDKEventManager* m_events = nullptr;
+};
+
+struct Notebook
+{
+    YDKPtr<YWSWindow> host;
+    YDKPtr<YOMDocumentManager> manager;
+    YDKPtr<YOMDocument> document;
+    YDKPtr<YOMEditorTools> tools;
+    QuietView* view = nullptr;
+    std::unique_ptr<CommandWitness> witness;
+};
+
+bool OpenNotebook(Notebook& notebook)
+{
+    if (!YOMGlobals().editorToolsManager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &notebook.tools))
+        return false;
+    YDKPtr<YOMCanvasViewFactoryImpl> factory;
+    factory.Attach(new YOMCanvasViewFactoryImpl());
+    if (!g_oWindowFactory->CreateWindow(L"Notebook", 80, 80, 400, 300, 0x14000, 0, nullptr, &notebook.host) ||
+        !factory->CreateDocumentManager(notebook.host, L"Notebook", 0, &notebook.manager) ||
+        !notebook.manager->GetDocument(&notebook.document))
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        YDKPtr<YOMPage> page;
+        if (!YOMGlobals().objectFactory->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, nullptr, &page) ||
+            !notebook.document->AppendChild(page))
+            return false;
+    }
+    notebook.view = new QuietView();
+    notebook.manager->AddView(notebook.view);
+    notebook.manager->SetActiveView(notebook.view);
+    YDKPtr<YOSEventSource> source;
+    if (!notebook.tools->GetEventSource(&source))
+        return false;
+    notebook.witness.reset(new CommandWitness(notebook.host, source));
+    notebook.host->Show(1);
+    return true;
+}
+
+void CloseNotebook(Notebook& notebook)
+{
+    notebook.witness.reset();
+    if (!notebook.manager.IsNull() && notebook.view != nullptr)
+        notebook.manager->RemoveView(notebook.view);
+    notebook.manager.Release();
+    notebook.document.Release();
+    notebook.tools.Release();
+    if (notebook.view != nullptr)
+        notebook.view->Release();
+    if (!notebook.host.IsNull())
+        notebook.host->Destroy();
+    notebook.host.Release();
+}
+
+// Activates the window until it is active and its manager current here.
+bool Activate(Notebook& notebook)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    auto lastAsk = std::chrono::steady_clock::time_point();
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const bool done = OnGtkLoop([&] {
+            YOMMessageManager* messages = YOMGetMessageManager().Get();
+            if (notebook.host->IsActive() && messages->IsCurrentManager(notebook.manager))
+                return true;
+            // Asked again now and then: a window just mapped may refuse the focus.
+            if (std::chrono::steady_clock::now() - lastAsk > std::chrono::seconds(2))
+            {
+                notebook.host->Activate();
+                lastAsk = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+        if (done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void FollowCommands(Notebook& notebook)
+{
+    for (std::string line; std::getline(std::cin, line);)
+    {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        uint32_t code = 0;
+        if (command == "activate")
+            Say(std::string("activated ") + (Activate(notebook) ? "1" : "0"));
+        else if (command == "passon" && words >> std::hex >> code)
+        {
+            OnGtkLoop([&] {
+                notebook.manager->AddUserValue(code);
+                return true;
+            });
+            Say("passon");
+        }
+        else if (command == "accepts" && words >> std::hex >> code)
+        {
+            const bool accepts = OnGtkLoop(
+                [&] { return YOMGetMessageManager()->AcceptsCommand(notebook.manager.Get(), code); });
+            Say(std::string("accepts ") + (accepts ? "1" : "0"));
+        }
+        else if (command == "page")
+            Say("page " + std::to_string(OnGtkLoop([&] { return notebook.document->GetCurrentPageIndex(); })));
+        else if (command == "gettool")
+            Say("tool " + HexText(notebook.tools->GetTool(nullptr)));
+        else if (command == "quit")
+            break;
+        else
+            Say("unknown");
+    }
+}
+} // namespace
+
+int main()
+{
+    YOSInstallGdkLock();
+    if (!gtk_init_check(nullptr, nullptr))
+    {
+        Say("failed no X server");
+        return 1;
+    }
+    YOSCore* core = CreateCore(2);
+    YOSRoot* root = core->GetRoot();
+    const YOSIID wanted = IID_YWSWindowSystem;
+    YDKPtr<YOSLoader> loader;
+    YOSModule* model = nullptr;
+    // The start sequence on this thread, so the window system takes it as
+    // the GTK thread; its services join the bus.
+    if (!YDKBindCoreServices(root, nullptr) ||
+        !core->RunWithArguments(YOS_CORE_RUN_SERVICES, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, &wanted, 1) ||
+        !LoadWindowSystemFacility() || !LoadImageTableFacility() ||
+        !root->GetInterface(IID_YOSLoader, loader.Receive()) ||
+        !loader->LoadModule(YDKFromUTF8(OBJECTMODEL_PLUGIN).c_str(), &model) || !root->AddModule(model))
+    {
+        Say("failed");
+        return 1;
+    }
+    YOSSetMainLoopRunning(true);
+    YOMRegisterEventTypes();
+    YDKEventManager::InitializeMessages();
+    root->GetInterface(IID_YOMObjectFactory, YOMGlobals().objectFactory.Receive());
+    YOMGlobals().editorToolsManager.Attach(new YOMEditorToolsManagerImpl(false));
+    YOMGlobals().editorToolsManager->Initialize();
+    YOMSetMessageManager(new YOMMessageManager(true));
+    {
+        Notebook notebook;
+        if (YOMGlobals().objectFactory.IsNull() || !OpenNotebook(notebook))
+        {
+            Say("failed");
+            return 1;
+        }
+        Say("ready " + std::to_string(::getpid()));
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        std::thread commands([loop, &notebook] {
+            FollowCommands(notebook);
+            // Queued, so that it also ends a loop that has not begun yet.
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(data));
+                    return G_SOURCE_REMOVE;
+                },
+                loop);
+        });
+        g_main_loop_run(loop);
+        commands.join();
+        g_main_loop_unref(loop);
+        CloseNotebook(notebook);
+    }
+    YOMSetMessageManager(nullptr);
+    YOMGlobals().editorToolsManager->Shutdown();
+    YOMGlobals().editorToolsManager.Release();
+    YOMGlobals().objectFactory.Release();
+    YDKEventManager::UninitializeMessages();
+    YOSSetMainLoopRunning(false);
+    root->RemoveModule(model);
+    loader->UnloadModule(model);
+    loader.Release();
+    UnloadWindowSystemFacility();
+    UnloadImageTableFacility();
+    core->Quit();
+    YDKReleaseCoreServices();
+    root->Release();
+    core->Release();
+    Say("bye");
+    return 0;
+}
