@@ -773,6 +773,39 @@ TEST_F(DocumentManagerTest, OneExclusiveOperationAtATime)
     dropping->Release();
 }
 
+// While a real message box of the manager shows, the host lets go of the
+// manager; the box is answered afterwards and the manager goes only then.
+TEST_F(DocumentManagerTest, AHostThatDropsTheManagerInsideAMessageBoxSurvives)
+{
+    struct Dropping
+    {
+        YDKPtr<YOMDocumentManager> held;
+        bool answered = false;
+    } state;
+    state.held = Create(m_host, 0);
+    YOMDocumentManagerImpl* manager = static_cast<YOMDocumentManagerImpl*>(state.held.Get());
+    const guint timer = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Dropping* dropping = static_cast<Dropping*>(data);
+            GtkWidget* box = yoreltest::ShownMessageDialog();
+            if (box == nullptr)
+                return G_SOURCE_CONTINUE;
+            dropping->held.Release();
+            GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
+            if (ok != nullptr)
+                gtk_button_clicked(GTK_BUTTON(ok));
+            dropping->answered = ok != nullptr;
+            return G_SOURCE_REMOVE;
+        },
+        &state);
+    manager->ShowMessage(L"The host lets go meanwhile.", YWS_MB_OK);
+    EXPECT_TRUE(state.answered);
+    EXPECT_TRUE(state.held.IsNull());
+    if (!state.answered)
+        g_source_remove(timer);
+}
+
 TEST_F(DocumentManagerTest, AViewThatEditsWhileTheManagerGoesDoesNotBringItBack)
 {
     YDKPtr<YOMDocumentManager> manager = Create(m_host, 0);
