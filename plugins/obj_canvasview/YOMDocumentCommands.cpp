@@ -113,6 +113,10 @@ uint32_t YOMDocumentManagerImpl::_PasteState()
         mask |= YOM_PASTE_PAGE_PROPERTIES;
     if ((m_nFlags & YOM_DM_IMPORT) && _Policy(3, 12))
         mask |= YOM_PASTE_DOCUMENTS;
+    // The object view's own data pastes whatever the mask.
+    const uint32_t own = YOMGlobals().objectDataFormat;
+    if (own != 0 && data->HasFormat(own))
+        return 1;
     YDKPtr<YOMClipboardManager> clipboard;
     if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&clipboard) || clipboard.IsNull())
         return 0;

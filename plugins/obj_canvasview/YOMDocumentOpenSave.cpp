@@ -597,7 +597,10 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         manager->FindSerializer(extension.c_str(), &task->serializer);
         YOMSerializer* serializer = task->serializer.Get();
         bool ready = serializer != nullptr && (serializer->GetCapabilities() & YOM_SERIALIZER_WRITE) != 0;
-        const bool choosePages = ready && (serializer->GetFlags(YOM_SERIALIZER_WRITE) & YOM_OBJECT_PAGE) != 0;
+        // A writer of pages that cannot write whole documents gets the
+        // pages the user picks.
+        const uint32_t writes = ready ? serializer->GetFlags(YOM_SERIALIZER_WRITE) : 0;
+        const bool choosePages = (writes & YOM_OBJECT_PAGE) != 0 && (writes & YOM_OBJECT_DOCUMENT) == 0;
         const bool askSize = ready && (serializer->GetCapabilities() & kCapabilityPageSize) != 0;
         YOMPageChoice choice;
         if (ready && (choosePages || askSize))
