@@ -28,6 +28,7 @@
 #include "YOMDocumentManagerImpl.h"
 #include "YOMDocumentFiles.h"
 #include "YOMDocumentPrompts.h"
+#include "YOMHyperlinks.h"
 #include "FileTestHelpers.h"
 #include "InkTestFiles.h"
 #include "YOSFileSystem.h"
@@ -239,12 +240,17 @@ public:
     YOSBOOL ExecuteCommand(uint32_t code) override
     {
         executed.push_back(code);
-        return 0;
+        return handles.count(code) != 0;
     }
     void OnLoadBegin() override { notes.push_back("OnLoadBegin"); }
     void OnLoadEnd() override { notes.push_back("OnLoadEnd"); }
     void OnLoadProgress(uint32_t, uint32_t, uint32_t) override {}
-    void OnSaveBegin() override { notes.push_back("OnSaveBegin"); }
+    void OnSaveBegin() override
+    {
+        notes.push_back("OnSaveBegin");
+        if (onSaveBegin)
+            onSaveBegin();
+    }
     void OnSaveEnd() override { notes.push_back("OnSaveEnd"); }
     void OnSaveProgress(uint32_t, uint32_t, uint32_t) override {}
     void OnConvertBegin() override {}
@@ -270,6 +276,8 @@ public:
     std::vector<bool> titles;
     std::vector<std::pair<int32_t, uint32_t>> pages;
     std::vector<std::string> notes;
+    std::set<uint32_t> handles;
+    std::function<void()> onSaveBegin;
 };
 
 class RecordingClipboard final : public yoreldouble::Counted<YOMClipboardManager>
@@ -2072,5 +2080,170 @@ TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
         << "carried out once the load ended";
     manager->RemoveView(view);
     view->Release();
+}
+
+TEST_F(DocumentFilesTest, ControlsGetCommandsInRegistrationOrder)
+{
+    RecordingControl second;
+    m_manager->AddControl(&second);
+    m_control.handles.insert(YOM_COMMAND_OPEN);
+    second.handles.insert(YOM_COMMAND_OPEN);
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    EXPECT_EQ(m_control.executed, std::vector<uint32_t>{YOM_COMMAND_OPEN});
+    EXPECT_TRUE(second.executed.empty()) << "the first control handled it";
+    EXPECT_TRUE(m_dialogs->shown.empty());
+    m_control.handles.clear();
+    second.handles.clear();
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    EXPECT_EQ(second.executed, std::vector<uint32_t>{YOM_COMMAND_OPEN});
+    EXPECT_EQ(m_dialogs->shown.size(), 1u) << "then the manager's own handler";
+    m_manager->RemoveControl(&second);
+}
+
+TEST_F(DocumentFilesTest, ASaveWritesTheDocumentAsItWasWhenTheSaveBegan)
+{
+    // Many objects on the first page, with a page link by id to the second.
+    AddPages(1);
+    YDKPtr<YOMDocument> document = Document();
+    YDKPtr<YOMObject> page, second, layer;
+    document->GetChild(0, &page);
+    document->GetChild(1, &second);
+    page->GetChild(0, &layer);
+    for (int i = 0; i < 2000; ++i)
+    {
+        YDKPtr<YOMObject> rect;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, float(i % 100), float(i / 100), float(i % 100) + 5,
+                                                    float(i / 100) + 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255,
+                                                    &rect);
+        layer->AppendChild(rect);
+    }
+    YDKPtr<YOMObject> linked;
+    layer->GetChild(7, &linked);
+    wchar_t pageLink[32];
+    std::swprintf(pageLink, 32, L"page://0x%X", second->GetId());
+    YDKPtr<YOSString> linkText;
+    g_oObjectFactory->CreateString(pageLink, &linkText);
+    linked->SetMetadata(L"HYPERLINK", linkText, 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_manager->IsModified() != 0; }));
+    const uint32_t atStart = layer->GetChildCount();
+    const uint32_t firstId = [&] {
+        YDKPtr<YOMObject> object;
+        layer->GetChild(0, &object);
+        return object->GetId();
+    }();
+    // The GTK thread edits once the write has its snapshot.
+    m_control.onSaveBegin = [&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            YDKPtr<YOMObject> rect;
+            YOMGlobals().objectFactory->CreateRectangle(nullptr, 0, 0, 5, 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE,
+                                                        255, &rect);
+            layer->AppendChild(rect);
+        }
+    };
+    const std::string target = Path("race.ink");
+    m_dialogs->Answer(target);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    ASSERT_TRUE(Settled());
+    m_control.onSaveBegin = nullptr;
+    EXPECT_EQ(layer->GetChildCount(), atStart + 200);
+    EXPECT_TRUE(m_manager->IsModified()) << "the edits made meanwhile are not in the file";
+    EXPECT_EQ(FilePath(), yoreltest::Wide(target));
+
+    YDKPtr<YOMObject> back, backPage, backLayer;
+    ASSERT_EQ(LoadDocumentFile(yoreltest::Wide(target).c_str(), nullptr, nullptr, &back), 0u);
+    back->GetChild(0, &backPage);
+    backPage->GetChild(0, &backLayer);
+    EXPECT_EQ(backLayer->GetChildCount(), atStart);
+    // Ids and the link as the document held them (a load in this process
+    // gives the objects new ids).
+    inktest::Entries entries = inktest::ReadEntries(target);
+    const std::string* firstPage = inktest::Find(entries, "pages/p0001.xml");
+    const std::string* secondPage = inktest::Find(entries, "pages/p0002.xml");
+    ASSERT_TRUE(firstPage != nullptr && secondPage != nullptr);
+    EXPECT_NE(firstPage->find(" ID=\"" + std::to_string(firstId) + "\""), std::string::npos) << "ids kept";
+    EXPECT_NE(secondPage->find("<PAGE ID=\"" + std::to_string(second->GetId()) + "\""), std::string::npos);
+    EXPECT_NE(firstPage->find(YDKToUTF8(pageLink)), std::string::npos) << "the page link names its page";
+}
+
+// ---- printing
+
+std::string PdfPages(const std::string& pdf)
+{
+    std::string info;
+    if (!yoreltest::PumpUntil([&] {
+            info.clear();
+            return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &info) == 0 &&
+                   info.find("Pages:") != std::string::npos;
+        }, std::chrono::seconds(60)))
+        return "(none)";
+    const size_t at = info.find_first_not_of(' ', info.find("Pages:") + 6);
+    return info.substr(at, info.find('\n', at) - at);
+}
+
+YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf)
+{
+    YDKPtr<YGSPrinterGraphics> pages;
+    GtkPrinter* printer = nullptr;
+    gtk_enumerate_printers(&CollectFilePrinter, &printer, nullptr, FALSE);
+    if (!yoreltest::PumpUntil([&] { return printer != nullptr; }))
+        return pages;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    GtkPageSetup* setup = gtk_page_setup_new();
+    YGS_GRAPHICS_INFO info{};
+    info.size = sizeof(info);
+    info.flags = YGS_GRAPHICS_FLAG_PRINTER;
+    info.printer = printer;
+    info.pageSetup = setup;
+    info.printSettings = settings;
+    YDKPtr<YGSGraphicsFactory> factory;
+    YDKPtr<YGSGraphics> graphics;
+    if (CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()) &&
+        factory->CreatePrinterGraphics(&info, &graphics))
+        graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive());
+    g_object_unref(settings);
+    g_object_unref(setup);
+    g_object_unref(printer);
+    return pages;
+}
+
+TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPages)
+{
+    AddPages(2);
+    Document()->SetCurrentPageIndex(1);
+    m_dialogs->print.Attach(new ScriptedPrintDialog());
+    ScriptedPrintDialog* dialog = m_dialogs->print.Get();
+
+    // Preselection: the current page when the view allows it, else the
+    // selected pages, else all.
+    dialog->result = YWS_RESULT_CANCEL;
+    m_view->support[5] = YOM_SUPPORT_ALWAYS;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED | YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->pageCount, 3u);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->currentPage, 2u);
+    EXPECT_EQ(dialog->graphicsAsked, 0) << "Cancel prints nothing";
+
+    m_view->support[5] = YOM_SUPPORT_NEVER;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_ALL);
+
+    // All three pages to a PDF file, then the typed pages 1 and 3.
+    const std::string all = Path("all.pdf");
+    dialog->result = YWS_RESULT_OK;
+    dialog->graphics = FilePrinterGraphics(all);
+    ASSERT_FALSE(dialog->graphics.IsNull());
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(all), "3");
+    const std::string typed = Path("typed.pdf");
+    dialog->graphics = FilePrinterGraphics(typed);
+    dialog->chosen = YWS_PRINT_TYPED;
+    dialog->typed = {1, 3, 9};
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(typed), "2") << "page 9 does not exist";
 }
 } // namespace
