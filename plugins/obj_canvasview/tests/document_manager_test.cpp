@@ -1808,6 +1808,14 @@ TEST_F(DocumentFilesTest, ImportAndInsertGoThroughTheView)
     m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Inserts(), std::vector<std::string>{"InsertObject 0"});
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 12);
+    gdk_pixbuf_fill(picture, 0x336699FFu);
+    ASSERT_TRUE(gdk_pixbuf_save(picture, Path("picture.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(picture);
+    m_dialogs->Answer(Path("picture.png"));
+    m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
+    EXPECT_EQ(Inserts(), std::vector<std::string>{"InsertObject 0"}) << "a picture as an object";
+    EXPECT_FALSE(Impl()->IsBusy());
     yoreltest::WriteFile(Path("clip.zzz"), "nothing");
     BoxAnswers boxes;
     m_dialogs->Answer(Path("clip.zzz"));
