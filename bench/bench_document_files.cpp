@@ -143,7 +143,9 @@ void BM_DocumentSaveAndOpen(benchmark::State& state)
         Ticker ticker;
         const guint source = g_timeout_add(1, &Ticker::Tick, &ticker);
         const Clock::time_point begin = Clock::now();
-        manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+        // SAVE's own handler (no view here to route it through).
+        if (!manager->SaveFlow(false, false))
+            state.SkipWithError("the save did not start");
         const double call = Micros(begin, Clock::now());
         ticker.last = Clock::now();
         ticker.longest = 0;

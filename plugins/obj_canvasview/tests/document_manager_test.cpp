@@ -2254,4 +2254,97 @@ TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPag
     m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
     EXPECT_EQ(PdfPages(typed), "2") << "page 9 does not exist";
 }
+
+// The graphics plug-in's factory with the default printer made a printer of
+// the test's.
+class DefaultPrinterFactory final : public yoreldouble::Counted<YGSGraphicsFactory>
+{
+public:
+    explicit DefaultPrinterFactory(YGSGraphicsFactory* real) : m_real(real) {}
+    YOSBOOL CreateGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
+    {
+        return m_real->CreateGraphics(info, out);
+    }
+    YOSBOOL CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out) override
+    {
+        return m_real->CreateImageGraphics(image, out);
+    }
+    YOSBOOL CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out) override
+    {
+        return m_real->CreateBitmapImage(width, height, out);
+    }
+    YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) override
+    {
+        return m_real->CreateOffScreenGraphics(width, height, out);
+    }
+    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
+    {
+        return m_real->CreatePrinterGraphics(info, out);
+    }
+    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override
+    {
+        ++defaults;
+        *out = printer.Get();
+        if (*out == nullptr)
+            return 0;
+        (*out)->Retain();
+        return 1;
+    }
+    YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return m_real->CreateSystemGraphics(out); }
+    YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override
+    {
+        return m_real->CreateGroupGraphics(width, height, out);
+    }
+    YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
+    {
+        return m_real->LoadImage(stream, mimeType, out);
+    }
+    YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
+                                      YGSBitmapImage** out) override
+    {
+        return m_real->CreateBitmapImageFromData(width, height, pixels, out);
+    }
+    YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override
+    {
+        return m_real->LoadImageResource(number, out);
+    }
+    YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) override
+    {
+        return m_real->GetResourceImage(name, out);
+    }
+    YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color, uint32_t style,
+                            int32_t alignment, YOSString** out) override
+    {
+        return m_real->ConvertRichText(text, face, size, color, style, alignment, out);
+    }
+
+    YDKPtr<YGSPrinterGraphics> printer;
+    int defaults = 0;
+
+private:
+    YGSGraphicsFactory* m_real;
+};
+
+TEST_F(DocumentFilesTest, TheDevicePrintButtonPrintsTheCurrentPageWithoutADialog)
+{
+    AddPages(2);
+    Document()->SetCurrentPageIndex(2);
+    m_dialogs->print.Attach(new ScriptedPrintDialog());
+    YDKPtr<YGSGraphicsFactory> real = g_oGraphicsFactory;
+    YDKPtr<DefaultPrinterFactory> factory;
+    factory.Attach(new DefaultPrinterFactory(real));
+    const std::string pdf = Path("current.pdf");
+    factory->printer = FilePrinterGraphics(pdf);
+    ASSERT_FALSE(factory->printer.IsNull());
+    g_oGraphicsFactory = YDKPtr<YGSGraphicsFactory>(factory.Get());
+    Impl()->PrintCurrentPage();
+    g_oGraphicsFactory = real;
+    EXPECT_EQ(factory->defaults, 1);
+    EXPECT_EQ(m_dialogs->print->pageCount, 0u) << "no print dialog";
+    EXPECT_EQ(PdfPages(pdf), "1");
+    std::string text;
+    ASSERT_EQ(YDKRunProcess("pdftotext", {"pdftotext", "-layout", pdf, "-"}, YDK_PROCESS_CAPTURE_OUTPUT, &text), 0);
+    EXPECT_NE(text.find("3"), std::string::npos) << "the current page's number: " << text;
+    EXPECT_NE(text.find("STR_UNTITLED"), std::string::npos) << "the job of an untitled lesson: " << text;
+}
 } // namespace
