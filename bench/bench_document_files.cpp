@@ -42,19 +42,17 @@ YDKPtr<YOMDocument> MakeLesson(YOMObjectFactory* factory)
     for (int s = 0; s < kStrokes; ++s)
     {
         std::vector<YOSPOINT> points{{x(random), y(random)}};
-        for (int i = 1; i < 50; ++i)
-            points.push_back({points.back().x + 1 + step(random), points.back().y + step(random)});
-        float left = points[0].x, top = points[0].y, right = left, bottom = top;
-        for (const YOSPOINT& p : points)
+        YOSRECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+        while (points.size() < 50)
         {
-            left = std::min(left, p.x);
-            top = std::min(top, p.y);
-            right = std::max(right, p.x);
-            bottom = std::max(bottom, p.y);
+            const YOSPOINT next{points.back().x + 1 + step(random), points.back().y + step(random)};
+            box = {std::min(box.left, next.x), std::min(box.top, next.y), std::max(box.right, next.x),
+                   std::max(box.bottom, next.y)};
+            points.push_back(next);
         }
         YDKPtr<YOMObject> stroke;
-        factory->CreateStroke(nullptr, left, top, right, bottom, 0, points.data(), uint32_t(points.size()), 3,
-                              0xFF203080u, 0, YOM_COLOR_NONE, 255, &stroke);
+        factory->CreateStroke(nullptr, box.left, box.top, box.right, box.bottom, 0, points.data(),
+                              uint32_t(points.size()), 3, 0xFF203080u, 0, YOM_COLOR_NONE, 255, &stroke);
         strokes->AddTail(stroke);
     }
     YDKPtr<YOMObject> layer;
@@ -71,22 +69,6 @@ YDKPtr<YOMDocument> MakeLesson(YOMObjectFactory* factory)
     document->FinishBuild();
     document->PrepareForUse();
     return document;
-}
-
-struct Range
-{
-    double low = 1e300, high = 0;
-    void Add(double value)
-    {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-};
-
-void Put(benchmark::State& state, const char* name, const Range& range)
-{
-    state.counters[std::string("min_") + name] = range.low;
-    state.counters[std::string("max_") + name] = range.high;
 }
 
 // Ticks of the main loop every millisecond; the longest gap between two.

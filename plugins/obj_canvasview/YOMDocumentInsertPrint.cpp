@@ -27,19 +27,6 @@ constexpr uint32_t kInsertFailureBox = 0x40001;
 // DrawPrintPage: header, frame and page number.
 constexpr uint32_t kPrintFlags = 11;
 
-const wchar_t* InsertPrintText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
-
-std::wstring InsertPrintFormat(const wchar_t* key, const std::wstring& argument)
-{
-    std::wstring format = InsertPrintText(key);
-    const size_t at = format.find(L"%ls");
-    return at == std::wstring::npos ? format : format.replace(at, 3, argument);
-}
-
 // Objects of every layer of the page, detached from it, in order.
 std::vector<YDKPtr<YOMObject>> TakeObjectsOfPage(YOMObject* page)
 {
@@ -110,10 +97,10 @@ void YOMDocumentManagerImpl::_InsertFileDialog()
     }
     const bool media = IsMediaFileType(extension.c_str());
     const std::wstring text =
-        media ? InsertPrintFormat(L"STR_INVALID_MULTIMEDIA_CLIP_MESSAGE", path)
-              : InsertPrintFormat(L"STR_INVALID_FILE_MESSAGE", path);
+        media ? YOMFormatModuleText(L"STR_INVALID_MULTIMEDIA_CLIP_MESSAGE", path)
+              : YOMFormatModuleText(L"STR_INVALID_FILE_MESSAGE", path);
     YDKPtr<YWSWindow> host = m_host;
-    YDKMessageBox(host, text.c_str(), InsertPrintText(media ? L"STR_INVALID_CLIP_TITLE" : L"STR_INVALID_FILE_TITLE"),
+    YDKMessageBox(host, text.c_str(), YOMModuleText(media ? L"STR_INVALID_CLIP_TITLE" : L"STR_INVALID_FILE_TITLE"),
                   kInsertFailureBox);
 }
 
@@ -166,7 +153,7 @@ void YOMDocumentManagerImpl::_OpenRecentFile(uint32_t n)
 std::wstring YOMDocumentManagerImpl::_JobName()
 {
     const std::wstring name = GetFileNameOfPath(m_filePath.c_str()).GetBuffer();
-    return name.empty() ? InsertPrintText(L"STR_UNTITLED") : name;
+    return name.empty() ? YOMModuleText(L"STR_UNTITLED") : name;
 }
 
 void YOMDocumentManagerImpl::_PrintPages(YGSPrinterGraphics* graphics, const std::vector<uint32_t>& numbers)

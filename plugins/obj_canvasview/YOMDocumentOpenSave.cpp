@@ -48,45 +48,10 @@ constexpr uint32_t kWriteKinds = 3072;
 constexpr uint32_t kCapabilityPageSize = 0x04;
 constexpr uint32_t kCapabilityTemplate = 0x08;
 
-// The items of a collection, each retained, in order.
-std::vector<YDKPtr<YOSInterface>> OpenSaveItemsOf(YOSCollection* collection)
-{
-    std::vector<YDKPtr<YOSInterface>> items;
-    YDKPtr<YOSEnumeration> each;
-    if (collection == nullptr || !collection->CreateEnumeration(&each) || each.IsNull())
-        return items;
-    while (each->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        if (each->GetNext(&item) && item != nullptr)
-            items.push_back(YDKPtr<YOSInterface>(item));
-    }
-    return items;
-}
-
 uint32_t RunStoredFunction(void* function)
 {
     (*static_cast<const std::function<void()>*>(function))();
     return 0;
-}
-
-const wchar_t* OpenSaveText(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
-
-// The table's text with its one %ls (or %s) filled with the argument.
-std::wstring FormatText(const wchar_t* key, const std::wstring& argument)
-{
-    std::wstring format = OpenSaveText(key);
-    for (const wchar_t* marker : {L"%ls", L"%s"})
-    {
-        const size_t at = format.find(marker);
-        if (at != std::wstring::npos)
-            return format.replace(at, std::wcslen(marker), argument);
-    }
-    return format;
 }
 
 YDKPtr<YOSFileSystem> OpenSaveFileSystem()
@@ -140,7 +105,7 @@ std::vector<YDKPtr<YOMSerializer>> Serializers(uint32_t direction, uint32_t kind
     YDKPtr<YOSList> list;
     if (manager.IsNull() || !manager->GetSerializers(direction, 0, kinds, &list, 1) || list.IsNull())
         return found;
-    for (const YDKPtr<YOSInterface>& item : OpenSaveItemsOf(list))
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(list))
     {
         YDKPtr<YOMSerializer> serializer = YOMAs<YOMSerializer>(item);
         if (!serializer.IsNull())
@@ -271,7 +236,7 @@ bool YOMDocumentManagerImpl::_ChooseOpenFile(uint32_t kind, std::wstring* path)
     const std::vector<YDKPtr<YOMSerializer>> readers = Serializers(YOM_SERIALIZER_READ, kReadKinds);
     if (kind == 2)
     {
-        const uint32_t all = dialog->AddFilter(0, OpenSaveText(L"STR_ALL_FILES"));
+        const uint32_t all = dialog->AddFilter(0, YOMModuleText(L"STR_ALL_FILES"));
         for (const YDKPtr<YOMSerializer>& reader : readers)
             dialog->AddFilterPattern(all, reader->GetExtension());
     }
@@ -424,11 +389,11 @@ bool YOMDocumentManagerImpl::_ReactToLoadFailure(uint32_t code, const std::wstri
         return true;
     }
     case YOM_SERIALIZER_OPEN_ELSEWHERE:
-        ShowMessage(FormatText(L"STR_LOAD_FAIL_APPLICATION_OPEN", L"Word").c_str(), kFailureBox);
+        ShowMessage(YOMFormatModuleText(L"STR_LOAD_FAIL_APPLICATION_OPEN", L"Word").c_str(), kFailureBox);
         return false;
     default: key = L"STR_LOAD_FAIL_GENERIC"; break;
     }
-    ShowMessage(FormatText(key, path).c_str(), kFailureBox);
+    ShowMessage(YOMFormatModuleText(key, path).c_str(), kFailureBox);
     return false;
 }
 
@@ -497,7 +462,7 @@ YOSBOOL YOMDocumentManagerImpl::LoadDocument(const wchar_t* path)
     const uint32_t code = serializer->Load(list, path, nullptr, nullptr, 1);
     YDKPtr<YOMDocument> document;
     if (code == 0)
-        for (const YDKPtr<YOSInterface>& item : OpenSaveItemsOf(list))
+        for (const YDKPtr<YOSInterface>& item : YOMItemsOf(list))
             if ((document = YOMAs<YOMDocument>(item)))
                 break;
     if ((m_nFlags & YOM_DM_RECENT_FILES) != 0 && extension == kInkExtension)
@@ -563,7 +528,7 @@ bool YOMDocumentManagerImpl::_ChooseSaveFile(std::wstring* path)
         if (IsNativeSerializer(writer))
             dialog->SetDefaultFilter(index);
     }
-    dialog->SetFileName(m_filePath.empty() ? OpenSaveText(L"STR_UNTITLED") : m_filePath.c_str());
+    dialog->SetFileName(m_filePath.empty() ? YOMModuleText(L"STR_UNTITLED") : m_filePath.c_str());
     m_host->Activate();
     if (RunFileDialogAndRememberPath(dialog, m_host) != YWS_RESULT_OK)
         return false;
@@ -735,7 +700,7 @@ void YOMDocumentManagerImpl::_SaveDone(const SaveTask& task, uint32_t result)
     if (result != 0)
     {
         const wchar_t* key = IsReadOnlyFile(task.path) ? L"STR_SAVE_FAIL_READ_ONLY" : L"STR_SAVE_FAIL_GENERIC";
-        ShowMessage(FormatText(key, task.path).c_str(), kFailureBox);
+        ShowMessage(YOMFormatModuleText(key, task.path).c_str(), kFailureBox);
         return;
     }
     if (!task.native)
@@ -809,7 +774,7 @@ uint32_t YOMDocumentManagerImpl::AskSaveDocument(bool synchronous)
             if (!m_host->IsActive())
                 m_host->Activate();
             const uint32_t pressed =
-                ShowMessage(OpenSaveText(L"STR_ASK_SAVE_DOCUMENT"), shuttingDown ? kYesNo : kYesNoCancel);
+                ShowMessage(YOMModuleText(L"STR_ASK_SAVE_DOCUMENT"), shuttingDown ? kYesNo : kYesNoCancel);
             if (pressed == YOM_ANSWER_YES)
             {
                 // The busy mark of this question must not read as another

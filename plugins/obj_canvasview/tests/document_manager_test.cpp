@@ -29,6 +29,7 @@
 #include "YOMDocumentFiles.h"
 #include "YOMDocumentPrompts.h"
 #include "YOMHyperlinks.h"
+#include "ScriptedFileDialog.h"
 #include "FileTestHelpers.h"
 #include "InkTestFiles.h"
 #include "YOSFileSystem.h"
@@ -958,22 +959,26 @@ bool DarkRow(GdkPixbuf* page, int y, int x0, int x1)
     return dark > (x1 - x0) * 8 / 10;
 }
 
-TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
+// GTK's "Print to File" printer writing a PDF to the path, on A4 in portrait
+// when asked, else on GTK's default paper.
+YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf, bool a4 = false)
 {
+    YDKPtr<YGSPrinterGraphics> pages;
     GtkPrinter* printer = nullptr;
     gtk_enumerate_printers(&CollectFilePrinter, &printer, nullptr, FALSE);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return printer != nullptr; })) << "GTK's \"Print to File\" printer";
-    std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
-    ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
-    const std::string pdf = folder + "/pages.pdf";
+    if (!yoreltest::PumpUntil([&] { return printer != nullptr; }))
+        return pages;
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     GtkPageSetup* setup = gtk_page_setup_new();
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size(setup, a4);
-    gtk_paper_size_free(a4);
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    if (a4)
+    {
+        GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+        gtk_page_setup_set_paper_size(setup, paper);
+        gtk_paper_size_free(paper);
+        gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    }
     YGS_GRAPHICS_INFO info{};
     info.size = sizeof(info);
     info.flags = YGS_GRAPHICS_FLAG_PRINTER;
@@ -981,14 +986,23 @@ TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPages
     info.pageSetup = setup;
     info.printSettings = settings;
     YDKPtr<YGSGraphicsFactory> factory;
-    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()));
     YDKPtr<YGSGraphics> graphics;
-    ASSERT_TRUE(factory->CreatePrinterGraphics(&info, &graphics));
+    if (CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()) &&
+        factory->CreatePrinterGraphics(&info, &graphics))
+        graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive());
     g_object_unref(settings);
     g_object_unref(setup);
     g_object_unref(printer);
-    YDKPtr<YGSPrinterGraphics> pages;
-    ASSERT_TRUE(graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive()));
+    return pages;
+}
+
+TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
+{
+    std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
+    ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+    const std::string pdf = folder + "/pages.pdf";
+    YDKPtr<YGSPrinterGraphics> pages = FilePrinterGraphics(pdf, true);
+    ASSERT_FALSE(pages.IsNull()) << "GTK's \"Print to File\" printer";
 
     // A wide page, a page of no size (from a damaged file), another page.
     YOMObjectFactory* model = YOMGlobals().objectFactory.Get();
@@ -1060,44 +1074,14 @@ TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPages
 
 namespace
 {
-// A file dialog that answers as scripted and notes what it was shown.
-class ScriptedFileDialog final : public yoreldouble::Counted<YWSFileDialog>
+template <class T> YOSBOOL HandOutRetained(T* object, T** out)
 {
-public:
-    uint32_t DoModal(YWSWindow*) override { return result; }
-    uint32_t AddFilter(uint32_t, const wchar_t* title) override
-    {
-        filters.push_back({title != nullptr ? title : L"", {}});
-        return static_cast<uint32_t>(filters.size() - 1);
-    }
-    YOSBOOL AddFilterPattern(uint32_t index, const wchar_t* pattern) override
-    {
-        if (index >= filters.size())
-            return 0;
-        filters[index].second.push_back(pattern);
-        return 1;
-    }
-    YOSBOOL SetDefaultFilter(uint32_t index) override
-    {
-        defaultFilter = static_cast<int32_t>(index);
-        return 1;
-    }
-    YOSBOOL SetFileName(const wchar_t* name) override
-    {
-        proposed = name != nullptr ? name : L"";
-        return 1;
-    }
-    YOSBOOL GetFolder(YOSString** out) override { return g_oObjectFactory->CreateString(folder.c_str(), out); }
-    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(name.c_str(), out); }
-
-    uint32_t result = YWS_RESULT_OK;
-    std::wstring folder;
-    std::wstring name;
-    std::wstring proposed;
-    int32_t defaultFilter = -1;
-    bool save = false;
-    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> filters;
-};
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
 
 class ScriptedPrintDialog final : public yoreldouble::Counted<YWSPrintDialog>
 {
@@ -1120,11 +1104,7 @@ public:
     YOSBOOL GetPrinterGraphics(YGSPrinterGraphics** out) override
     {
         ++graphicsAsked;
-        *out = graphics.Get();
-        if (*out == nullptr)
-            return 0;
-        (*out)->Retain();
-        return 1;
+        return HandOutRetained(graphics.Get(), out);
     }
 
     uint32_t result = YWS_RESULT_OK;
@@ -2189,72 +2169,6 @@ std::string PdfPages(const std::string& pdf)
     return info.substr(at, info.find('\n', at) - at);
 }
 
-YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf)
-{
-    YDKPtr<YGSPrinterGraphics> pages;
-    GtkPrinter* printer = nullptr;
-    gtk_enumerate_printers(&CollectFilePrinter, &printer, nullptr, FALSE);
-    if (!yoreltest::PumpUntil([&] { return printer != nullptr; }))
-        return pages;
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    GtkPageSetup* setup = gtk_page_setup_new();
-    YGS_GRAPHICS_INFO info{};
-    info.size = sizeof(info);
-    info.flags = YGS_GRAPHICS_FLAG_PRINTER;
-    info.printer = printer;
-    info.pageSetup = setup;
-    info.printSettings = settings;
-    YDKPtr<YGSGraphicsFactory> factory;
-    YDKPtr<YGSGraphics> graphics;
-    if (CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()) &&
-        factory->CreatePrinterGraphics(&info, &graphics))
-        graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive());
-    g_object_unref(settings);
-    g_object_unref(setup);
-    g_object_unref(printer);
-    return pages;
-}
-
-TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPages)
-{
-    AddPages(2);
-    Document()->SetCurrentPageIndex(1);
-    m_dialogs->print.Attach(new ScriptedPrintDialog());
-    ScriptedPrintDialog* dialog = m_dialogs->print.Get();
-
-    // Preselection: the current page when the view allows it, else the
-    // selected pages, else all.
-    dialog->result = YWS_RESULT_CANCEL;
-    m_view->support[5] = YOM_SUPPORT_ALWAYS;
-    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
-    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED | YWS_PRINT_CURRENT);
-    EXPECT_EQ(dialog->pageCount, 3u);
-    EXPECT_EQ(dialog->preselected, YWS_PRINT_CURRENT);
-    EXPECT_EQ(dialog->currentPage, 2u);
-    EXPECT_EQ(dialog->graphicsAsked, 0) << "Cancel prints nothing";
-
-    m_view->support[5] = YOM_SUPPORT_NEVER;
-    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
-    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED);
-    EXPECT_EQ(dialog->preselected, YWS_PRINT_ALL);
-
-    // All three pages to a PDF file, then the typed pages 1 and 3.
-    const std::string all = Path("all.pdf");
-    dialog->result = YWS_RESULT_OK;
-    dialog->graphics = FilePrinterGraphics(all);
-    ASSERT_FALSE(dialog->graphics.IsNull());
-    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
-    EXPECT_EQ(PdfPages(all), "3");
-    const std::string typed = Path("typed.pdf");
-    dialog->graphics = FilePrinterGraphics(typed);
-    dialog->chosen = YWS_PRINT_TYPED;
-    dialog->typed = {1, 3, 9};
-    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
-    EXPECT_EQ(PdfPages(typed), "2") << "page 9 does not exist";
-}
-
 // The graphics plug-in's factory with the default printer made a printer of
 // the test's.
 class DefaultPrinterFactory final : public yoreldouble::Counted<YGSGraphicsFactory>
@@ -2284,11 +2198,7 @@ public:
     YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override
     {
         ++defaults;
-        *out = printer.Get();
-        if (*out == nullptr)
-            return 0;
-        (*out)->Retain();
-        return 1;
+        return HandOutRetained<YGSGraphics>(printer.Get(), out);
     }
     YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return m_real->CreateSystemGraphics(out); }
     YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override
@@ -2325,25 +2235,59 @@ private:
     YGSGraphicsFactory* m_real;
 };
 
-TEST_F(DocumentFilesTest, TheDevicePrintButtonPrintsTheCurrentPageWithoutADialog)
+TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPagesAndTheDeviceTheCurrentOne)
 {
     AddPages(2);
-    Document()->SetCurrentPageIndex(2);
+    Document()->SetCurrentPageIndex(1);
     m_dialogs->print.Attach(new ScriptedPrintDialog());
+    ScriptedPrintDialog* dialog = m_dialogs->print.Get();
+
+    // Preselection: the current page when the view allows it, else the
+    // selected pages, else all.
+    dialog->result = YWS_RESULT_CANCEL;
+    m_view->support[5] = YOM_SUPPORT_ALWAYS;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED | YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->pageCount, 3u);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->currentPage, 2u);
+    EXPECT_EQ(dialog->graphicsAsked, 0) << "Cancel prints nothing";
+
+    m_view->support[5] = YOM_SUPPORT_NEVER;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_ALL);
+
+    // All three pages to a PDF file, then the typed pages 1 and 3.
+    const std::string all = Path("all.pdf");
+    dialog->result = YWS_RESULT_OK;
+    dialog->graphics = FilePrinterGraphics(all);
+    ASSERT_FALSE(dialog->graphics.IsNull());
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(all), "3");
+    const std::string typed = Path("typed.pdf");
+    dialog->graphics = FilePrinterGraphics(typed);
+    dialog->chosen = YWS_PRINT_TYPED;
+    dialog->typed = {1, 3, 9};
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(typed), "2") << "page 9 does not exist";
+    // The device's print button: the current page on the default printer.
+    Document()->SetCurrentPageIndex(2);
+    dialog->pageCount = 0;
     YDKPtr<YGSGraphicsFactory> real = g_oGraphicsFactory;
     YDKPtr<DefaultPrinterFactory> factory;
     factory.Attach(new DefaultPrinterFactory(real));
-    const std::string pdf = Path("current.pdf");
-    factory->printer = FilePrinterGraphics(pdf);
+    const std::string current = Path("current.pdf");
+    factory->printer = FilePrinterGraphics(current);
     ASSERT_FALSE(factory->printer.IsNull());
     g_oGraphicsFactory = YDKPtr<YGSGraphicsFactory>(factory.Get());
     Impl()->PrintCurrentPage();
     g_oGraphicsFactory = real;
     EXPECT_EQ(factory->defaults, 1);
-    EXPECT_EQ(m_dialogs->print->pageCount, 0u) << "no print dialog";
-    EXPECT_EQ(PdfPages(pdf), "1");
+    EXPECT_EQ(dialog->pageCount, 0u) << "no print dialog";
+    EXPECT_EQ(PdfPages(current), "1");
     std::string text;
-    ASSERT_EQ(YDKRunProcess("pdftotext", {"pdftotext", "-layout", pdf, "-"}, YDK_PROCESS_CAPTURE_OUTPUT, &text), 0);
+    ASSERT_EQ(YDKRunProcess("pdftotext", {"pdftotext", "-layout", current, "-"}, YDK_PROCESS_CAPTURE_OUTPUT, &text), 0);
     EXPECT_NE(text.find("3"), std::string::npos) << "the current page's number: " << text;
     EXPECT_NE(text.find("STR_UNTITLED"), std::string::npos) << "the job of an untitled lesson: " << text;
 }
