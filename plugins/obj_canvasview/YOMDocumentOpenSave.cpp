@@ -74,6 +74,9 @@ uint32_t FileAttributes(const std::wstring& path, bool* exists)
 
 bool IsReadOnlyFile(const std::wstring& path)
 {
+    // An empty path would name the current folder.
+    if (path.empty())
+        return false;
     bool exists = false;
     const uint32_t attributes = FileAttributes(path, &exists);
     return exists && (attributes & YOS_FILE_ATTRIBUTE_READONLY) != 0;
