@@ -2291,4 +2291,37 @@ TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPag
     EXPECT_NE(text.find("3"), std::string::npos) << "the current page's number: " << text;
     EXPECT_NE(text.find("STR_UNTITLED"), std::string::npos) << "the job of an untitled lesson: " << text;
 }
+
+TEST_F(DocumentFilesTest, TheSynchronousLoadAndSaveFailSilently)
+{
+    const std::string lesson = Lesson("sync.ink");
+    yoreltest::WriteFile(Path("garbled.ink"), "no zip");
+    BoxAnswers boxes;
+    YDKPtr<YOMDocument> before = Document();
+    for (const std::string& bad : {Path("missing.ink"), Path("garbled.ink"), Path("noextension"), Path("x.qqq")})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m_manager->LoadDocument(yoreltest::Wide(bad).c_str()));
+        EXPECT_EQ(Document().Get(), before.Get());
+    }
+    EXPECT_FALSE(Recent(Path("missing.ink")));
+    ASSERT_TRUE(m_manager->LoadDocument(yoreltest::Wide(lesson).c_str()));
+    EXPECT_EQ(Document()->GetPageCount(), 3u);
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_TRUE(Recent(lesson));
+
+    Edit();
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("noextension")).c_str()));
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("x.qqq")).c_str()));
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("fails.bad")).c_str()));
+    EXPECT_TRUE(m_manager->IsModified());
+    const std::string copy = Path("copy.ink");
+    ASSERT_TRUE(m_manager->Save(yoreltest::Wide(copy).c_str()));
+    EXPECT_EQ(FilePath(), yoreltest::Wide(copy)) << "saved under a new name";
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_TRUE(Exists(copy));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(boxes.boxes.empty()) << "no message on any of them";
+}
 } // namespace
