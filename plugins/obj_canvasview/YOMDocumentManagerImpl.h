@@ -200,4 +200,6 @@ private:
     bool m_bUntitledNext = false;
     uint32_t m_nLastSave = 0;
     bool m_bLastWasSave = false;
+    // Held from the start of a background load or save to its end.
+    YDKPtr<YOMDocumentManagerImpl> m_operationHold;
 };

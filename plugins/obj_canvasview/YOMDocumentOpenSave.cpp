@@ -182,9 +182,11 @@ YOMPageSelectionPrompt* YOMGetPageSelectionPrompt()
     return g_pPageSelectionPrompt;
 }
 
+// The manager outlives its tasks through its own operation hold, which the
+// GTK thread lets go of: the last reference never goes on another thread.
 struct YOMDocumentManagerImpl::LoadTask
 {
-    YDKPtr<YOMDocumentManagerImpl> manager;
+    YOMDocumentManagerImpl* manager = nullptr;
     std::wstring path;
     bool import = false;
     bool untitled = false;
@@ -192,7 +194,7 @@ struct YOMDocumentManagerImpl::LoadTask
 
 struct YOMDocumentManagerImpl::SaveTask
 {
-    YDKPtr<YOMDocumentManagerImpl> manager;
+    YOMDocumentManagerImpl* manager = nullptr;
     YDKPtr<YOMSerializer> serializer;
     YDKPtr<YOSList> objects;
     std::wstring path;
@@ -307,16 +309,18 @@ bool YOMDocumentManagerImpl::_StartLoad(const std::wstring& path, bool import)
     if (m_pEventManager == nullptr)
         return false;
     auto* task = new LoadTask();
-    task->manager = YDKPtr<YOMDocumentManagerImpl>(this);
+    task->manager = this;
     task->path = path;
     task->import = import;
     task->untitled = m_bUntitledNext || IsRecoveryFile(path);
     ++m_nBusy;
     m_bOwnProcessing = true;
     m_bLastWasSave = false;
+    m_operationHold = YDKPtr<YOMDocumentManagerImpl>(this);
     if (!m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_LoadThread, task, true))
     {
         delete task;
+        m_operationHold.Release();
         m_bOwnProcessing = false;
         --m_nBusy;
         _CarryOutPendingClose();
@@ -328,7 +332,7 @@ bool YOMDocumentManagerImpl::_StartLoad(const std::wstring& path, bool import)
 uint32_t YOMDocumentManagerImpl::_LoadThread(void* data)
 {
     std::unique_ptr<LoadTask> task(static_cast<LoadTask*>(data));
-    YOMDocumentManagerImpl* manager = task->manager.Get();
+    YOMDocumentManagerImpl* manager = task->manager;
     manager->_OnGtk([&] {
         const std::vector<YOMControl*> controls = manager->m_controls;
         for (YOMControl* control : controls)
@@ -620,7 +624,7 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
         }
         if (ready && !task->objects.IsNull())
         {
-            task->manager = self;
+            task->manager = this;
             task->path = target;
             task->native = extension == kInkExtension;
             task->width = askSize ? choice.width : 0;
@@ -635,13 +639,17 @@ bool YOMDocumentManagerImpl::SaveFlow(bool saveAs, bool synchronous)
             else
             {
                 m_bOwnProcessing = true;
+                m_operationHold = self;
                 started = m_pEventManager != nullptr &&
                           m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_SaveThread, task.get(),
                                                                  true);
                 if (started)
                     task.release();
                 else
+                {
+                    m_operationHold.Release();
                     m_bOwnProcessing = false;
+                }
             }
         }
     }
@@ -746,6 +754,7 @@ void YOMDocumentManagerImpl::_EndOfOperation()
         return;
     m_bOwnProcessing = false;
     YDKPtr<YOMDocumentManagerImpl> self(this);
+    m_operationHold.Release();
     std::wstring pending;
     pending.swap(m_pendingOpen);
     const bool saved = m_bLastWasSave && m_nLastSave == 0;
