@@ -66,6 +66,23 @@ inline double Micros(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
 
+// The lowest and highest of the runs' figures, reported as min_ and max_.
+struct Range
+{
+    double low = 1e300, high = 0;
+    void Add(double value)
+    {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+};
+
+inline void Put(benchmark::State& state, const char* name, const Range& range)
+{
+    state.counters[std::string("min_") + name] = range.low;
+    state.counters[std::string("max_") + name] = range.high;
+}
+
 // Runs the main loop here until the flag is set.
 inline void PumpUntil(const std::atomic<bool>& flag)
 {

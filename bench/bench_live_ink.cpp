@@ -305,22 +305,6 @@ Timing Drive(Display* injector, Probe* probe, int ox, int oy)
     return timing;
 }
 
-struct Range
-{
-    double low = 1e300, high = 0;
-    void Add(double value)
-    {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-};
-
-void Put(benchmark::State& state, const char* name, const Range& range)
-{
-    state.counters[std::string("min_") + name] = range.low;
-    state.counters[std::string("max_") + name] = range.high;
-}
-
 void BM_LiveInk(benchmark::State& state)
 {
     WindowSystem& system = System();

@@ -15,6 +15,7 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "dialogs/YSAPagePrompts.h"
 #include "recovery/YSARecoveryManager.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
@@ -159,6 +160,9 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         });
     }
 
+    // Exports and protected files ask through the page dialogs.
+    YSARegisterPagePrompts();
+
     // Only the system program's process has a command manager.
     YDKPtr<YCECommandManager> commands = FromRoot<YCECommandManager>();
     if (commands.IsNull())
@@ -192,6 +196,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     if (!globals.settingsManager.IsNull())
         globals.settingsManager->SetRecoveryHook(nullptr);
     YSASetRecoveryManager(nullptr);
+    YSAUnregisterPagePrompts();
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;

@@ -5,6 +5,8 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKObject.h"
+#include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManager.h"
 #include "YOMCodes.h"
 #include "YOMDocumentManagerImpl.h"
@@ -29,6 +31,23 @@ namespace
 {
 constexpr uint32_t kRecentFile = 0x80000000u;
 constexpr uint32_t kConnectDevice = 0x80001000u;
+constexpr uint32_t kEditActivity = 0x2003;
+constexpr uint32_t kRefreshActivity = 0x2004;
+constexpr uint32_t kInsertFromFile = 0xF000;
+
+// The CLONE metadata of the first selected object.
+bool FirstSelectedIsClone(YOMView* view)
+{
+    YDKPtr<YOMObject> selection;
+    if (!view->GetSelection(&selection) || selection.IsNull())
+        return false;
+    const std::vector<YDKPtr<YOMObject>> selected = YOMChildrenOf(selection);
+    YDKPtr<YOSObject> value;
+    if (selected.empty() || !selected.front()->GetMetadata(L"CLONE", &value) || value.IsNull())
+        return false;
+    uint32_t number = 0;
+    return YDKObjectHandler<uint32_t>::GetValue(value, number) ? number != 0 : true;
+}
 
 bool IsDynamicCode(uint32_t code)
 {
@@ -95,6 +114,10 @@ uint32_t YOMDocumentManagerImpl::_PasteState()
         mask |= YOM_PASTE_PAGE_PROPERTIES;
     if ((m_nFlags & YOM_DM_IMPORT) && _Policy(3, 12))
         mask |= YOM_PASTE_DOCUMENTS;
+    // The object view's own data pastes whatever the mask.
+    const uint32_t own = YOMGlobals().objectDataFormat;
+    if (own != 0 && data->HasFormat(own))
+        return 1;
     YDKPtr<YOMClipboardManager> clipboard;
     if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&clipboard) || clipboard.IsNull())
         return 0;
@@ -132,8 +155,26 @@ void YOMDocumentManagerImpl::GetCommandState(YOM_COMMAND_STATE* state)
     case YOM_COMMAND_SELECT_ALL: enable(view->IsCommandEnabled(2) == 0); break;
     case YOM_COMMAND_UNDO: enable(!m_document.IsNull() && m_document->CanUndo()); break;
     case YOM_COMMAND_REDO: enable(!m_document.IsNull() && m_document->CanRedo()); break;
-    case YOM_COMMAND_PAGE_NEW:
-    case YOM_COMMAND_PAGE_NEW_ACTIVITY: enable(_Policy(2, 11)); break;
+    case YOM_COMMAND_PAGE_NEW: enable(_Policy(2, 11)); break;
+    // Activities need the wizard.
+    case YOM_COMMAND_PAGE_NEW_ACTIVITY: enable(!YOMGlobals().wizardFactory.IsNull() && _Policy(2, 11)); break;
+    case kEditActivity:
+    case kRefreshActivity:
+    {
+        if (YOMGlobals().wizardFactory.IsNull())
+            break;
+        const uint32_t support = view->GetCommandAvailability(code == kEditActivity ? 7 : 8);
+        if (support == YOM_SUPPORT_ALWAYS)
+            enable(true);
+        else if (support == YOM_SUPPORT_ASK && !m_document.IsNull())
+        {
+            YDKPtr<YOMPage> page;
+            YDKPtr<YOSObject> data;
+            enable(m_document->GetCurrentPage(&page) && !page.IsNull() &&
+                   page->GetMetadata(L"SAVED_ACTIVITY_DATA", &data) && !data.IsNull());
+        }
+        break;
+    }
     case YOM_COMMAND_PAGE_COPY: enable(_Policy(4, 13) && _Policy(2, 11)); break;
     case YOM_COMMAND_PAGE_FORWARD:
     case YOM_COMMAND_PAGE_END: enable(pageCount > 1 && current >= 0 && current < pageCount - 1); break;
@@ -146,8 +187,12 @@ void YOMDocumentManagerImpl::GetCommandState(YOM_COMMAND_STATE* state)
     case YOM_COMMAND_GROUP: enable(view->IsCommandEnabled(3) != 0); break;
     case YOM_COMMAND_UNGROUP: enable(view->IsCommandEnabled(4) != 0); break;
     case YOM_COMMAND_ACTIONS:
-    case YOM_COMMAND_HYPERLINK:
-    case YOM_COMMAND_CLONE: enable(view->IsCommandEnabled(6) != 0); break;
+    case YOM_COMMAND_HYPERLINK: enable(view->IsCommandEnabled(6) != 0); break;
+    case YOM_COMMAND_CLONE:
+        enable(view->IsCommandEnabled(6) != 0);
+        if (state->enabled)
+            state->checked = FirstSelectedIsClone(view) ? 1 : 0;
+        break;
     case YOM_COMMAND_RECOGNIZE_INK: enable(view->IsCommandEnabled(7) != 0); break;
     case YOM_COMMAND_RECOGNIZE_SHAPE: enable(view->IsCommandEnabled(8) != 0); break;
     case YOM_COMMAND_ANIMATION: enable(view->IsCommandEnabled(20) != 0); break;
@@ -229,8 +274,28 @@ void YOMDocumentManagerImpl::ExecuteCommand(uint32_t code, const wchar_t* data)
     _OwnHandler(code, data);
 }
 
-bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t*)
+bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
 {
+    switch (code)
+    {
+    case YOM_COMMAND_OPEN: OpenOrImport(nullptr, 1, false); return true;
+    case YOM_COMMAND_SAVE: SaveFlow(false, false); return true;
+    case YOM_COMMAND_SAVE_AS: SaveFlow(true, false); return true;
+    case YOM_COMMAND_IMPORT: OpenOrImport(nullptr, 2, true); return true;
+    case YOM_COMMAND_PRINT: Print(); return true;
+    case YOM_COMMAND_INSERT_FILE_DIALOG: _InsertFileDialog(); return true;
+    default: break;
+    }
+    if (code >= kInsertFromFile && code <= kInsertFromFile + 3)
+    {
+        _InsertFromFile(code - kInsertFromFile, data);
+        return true;
+    }
+    if (code >= kRecentFile && code < kRecentFile + 4)
+    {
+        _OpenRecentFile(code - kRecentFile);
+        return true;
+    }
     if (m_document.IsNull())
         return false;
     YDKPtr<YOMDocument> document = m_document;

@@ -108,7 +108,6 @@ YDKString GetFileNameOfPath(const wchar_t* path)
 uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgressReceiver* listener,
                           YOMObject** out)
 {
-    (void)password;
     if (out != nullptr)
         *out = nullptr;
     YDKPtr<YOMSerializerManager> manager = YOMFindSerializerManager();
@@ -127,7 +126,11 @@ uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgr
     YDKPtr<YOSList> objects;
     if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&objects) || objects.IsNull())
         return kNoSerializer;
-    const uint32_t code = serializer->Load(objects, path, nullptr, listener, 1);
+    // A reader of protected files takes the password as the load's value.
+    YDKPtr<YOSString> secret;
+    if (password != nullptr && *password != 0)
+        g_oObjectFactory->CreateString(password, &secret);
+    const uint32_t code = serializer->Load(objects, path, secret.Get(), listener, 1);
     YOSInterface* head = nullptr;
     YDKPtr<YOMObject> document;
     if (!objects->IsEmpty() && objects->GetHead(&head) && head != nullptr)

@@ -30,7 +30,8 @@ YDKString GetFileNameOfPath(const wchar_t* path);
 // Loads the file through the serializer of its extension (the native "ink"
 // one when that cannot read documents); out gets the first object read,
 // with its file links made absolute. 1 without any serializer, else the
-// serializer's code. The password is not passed on.
+// serializer's code. A password goes to the serializer as the load's value
+// (a string).
 uint32_t LoadDocumentFile(const wchar_t* path, const wchar_t* password, YOMProgressReceiver* listener,
                           YOMObject** out);
 // Only ".ink" files; true when one loaded with code 0 and gave a document.

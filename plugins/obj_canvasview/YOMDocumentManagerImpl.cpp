@@ -173,27 +173,6 @@ YOSBOOL YOMDocumentManagerImpl::GetName(YOSString** out)
     return HandOutString(m_name, out);
 }
 
-// Opening, importing, loading and saving come with the file commands.
-YOSBOOL YOMDocumentManagerImpl::Open(const wchar_t*, uint32_t, const YOM_DEVICE_INFO*)
-{
-    return 0;
-}
-
-YOSBOOL YOMDocumentManagerImpl::Import(const wchar_t*, uint32_t)
-{
-    return 0;
-}
-
-YOSBOOL YOMDocumentManagerImpl::LoadDocument(const wchar_t*)
-{
-    return 0;
-}
-
-YOSBOOL YOMDocumentManagerImpl::Save(const wchar_t*)
-{
-    return 0;
-}
-
 YOSBOOL YOMDocumentManagerImpl::GetFilePath(YOSString** out)
 {
     if (m_filePath.empty())
@@ -422,6 +401,13 @@ void YOMDocumentManagerImpl::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    if (_IsProcessingDone(event))
+    {
+        // The background load or save has ended and the host is enabled again.
+        YDKPtr<YOMDocumentManagerImpl> self(this);
+        _EndOfOperation();
+        return;
+    }
     const YOS_EVENT_RECORD* record = event->GetData();
     if (record == nullptr)
         return;
@@ -574,7 +560,9 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
     if (record == nullptr || m_host.IsNull())
         return;
     const bool fromHost = record->sender == static_cast<void*>(m_host.Get());
-    if (group == YWS_GROUP_WINDOW)
+    if (group == YWS_GROUP_CLOSE && code == YWS_EVENT_CLOSE_REQUEST && fromHost)
+        _OnCloseRequest(record->close.answer);
+    else if (group == YWS_GROUP_WINDOW)
     {
         if (code == YWS_EVENT_ACTIVE_CHANGED && fromHost && m_host->IsActive())
         {

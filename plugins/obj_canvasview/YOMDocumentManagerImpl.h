@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "yom/YOMObjectModel.h"
 
 class YOMClipboardManager;
+class YGSPrinterGraphics;
 
 // The command codes of the full-state broadcast, in their order.
 extern const uint32_t YOM_ALL_COMMAND_STATES[66];
@@ -88,12 +90,28 @@ public:
     // Replaces the document (none: detaches it), hands it to the views and
     // controls and takes its page template.
     void SetDocument(YOMDocument* document);
+    // The same with the file it came from: the file path when it is native.
+    void SetDocument(YOMDocument* document, const wchar_t* path);
     void SetModified(bool modified);
     // The 66 states to every control.
     void RefreshCommandStates();
     // A message box over the host, caption the manager's name; the answer
     // (4 yes, 8 no, other cancel).
     uint32_t ShowMessage(const wchar_t* text, uint32_t flags);
+
+    // The open/import flow: kind 0 a given path, 1 the open dialog, 2-4
+    // imports, 5 a kept recovery file; forced offers import even for kind 1.
+    void OpenOrImport(const wchar_t* path, uint32_t kind, bool forced);
+    // 1 stop, 2 a save ran (or another operation is running), 3 go on.
+    uint32_t AskSaveDocument(bool synchronous);
+    // Asynchronous: true when a save started. Synchronous: true only when
+    // the document was written (answer 0).
+    bool SaveFlow(bool saveAs, bool synchronous);
+    void Print();
+    void PrintCurrentPage();
+    // A load or save of this manager runs (or its end is still to come).
+    bool IsBusy() const { return m_nBusy != 0; }
+    bool IsClosePending() const { return m_bClosePending; }
 
 private:
     ~YOMDocumentManagerImpl() override;
@@ -114,6 +132,31 @@ private:
     void _RemoveToolsSource(YOMEditorTools* tools);
     uint32_t _PasteState();
     bool _OwnHandler(uint32_t code, const wchar_t* data);
+
+    struct LoadTask;
+    struct SaveTask;
+    // Runs the function on the GTK thread and waits for it; false when it
+    // could not run.
+    bool _OnGtk(const std::function<void()>& function);
+    bool _ChooseOpenFile(uint32_t kind, std::wstring* path);
+    bool _ChooseSaveFile(std::wstring* path);
+    bool _StartLoad(const std::wstring& path, bool import);
+    static uint32_t _LoadThread(void* task);
+    bool _ReactToLoadFailure(uint32_t code, const std::wstring& path, std::wstring* password);
+    void _FinishLoad(YOMObject* loaded, const std::wstring& path, bool import, bool untitled);
+    static uint32_t _SaveThread(void* task);
+    uint32_t _WriteSave(SaveTask& task);
+    void _SaveDone(const SaveTask& task, uint32_t result);
+    void _EndOfOperation();
+    bool _IsProcessingDone(YOSEvent* event);
+    void _OnCloseRequest(uint8_t* answer);
+    bool _MayClose();
+    void _CarryOutPendingClose();
+    void _InsertFileDialog();
+    void _InsertFromFile(uint32_t n, const wchar_t* path);
+    void _OpenRecentFile(uint32_t n);
+    std::wstring _JobName();
+    void _PrintPages(YGSPrinterGraphics* graphics, const std::vector<uint32_t>& numbers);
 
     std::atomic<int32_t> m_nRefCount{1};
     std::wstring m_name;
@@ -149,4 +192,16 @@ private:
 
     // The page dialog commands (dialogs/YSAPageDialogCommands.h).
     friend class YSAPageDialogCommands;
+    // Loads and saves: the busy count, a close refused while one ran, the
+    // file to open once the save the user asked for has written, the
+    // untitled mark of the next load, the last save's answer.
+    int32_t m_nBusy = 0;
+    bool m_bOwnProcessing = false;
+    bool m_bClosePending = false;
+    std::wstring m_pendingOpen;
+    bool m_bUntitledNext = false;
+    uint32_t m_nLastSave = 0;
+    bool m_bLastWasSave = false;
+    // Held from the start of a background load or save to its end.
+    YDKPtr<YOMDocumentManagerImpl> m_operationHold;
 };

@@ -65,11 +65,6 @@ YDKPtr<YOSList> MediaPatterns(YMSMultimediaManager* manager, uint32_t kind)
     return patterns;
 }
 
-const wchar_t* Title(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
 
 // A string element, or a kit box of one (the image manager's lists).
 bool TextOf(YOSInterface* item, std::wstring* out)
@@ -234,13 +229,13 @@ void GetPictureFileFilter(YWSFileDialog* dialog)
 {
     YDKPtr<YOSList> patterns;
     GetImageFilePatterns(&patterns);
-    AddFileFilter(dialog, 0, Title(L"STR_PICTURE_FILES"), patterns, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_PICTURE_FILES"), patterns, -1);
 }
 
 void GetAudioFileFilter(YWSFileDialog* dialog)
 {
     YDKPtr<YMSMultimediaManager> manager = YOMBoundService(g_oMultimediaDevices);
-    AddFileFilter(dialog, 0, Title(L"STR_AUDIO_FILES"), MediaPatterns(manager, YMS_MEDIA_AUDIO), -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_AUDIO_FILES"), MediaPatterns(manager, YMS_MEDIA_AUDIO), -1);
 }
 
 void AddInsertFileFilters(YWSFileDialog* dialog)
@@ -272,14 +267,32 @@ void AddInsertFileFilters(YWSFileDialog* dialog)
     YDKPtr<YOSList> video = MediaPatterns(media, YMS_MEDIA_VIDEO);
     YDKPtr<YOSList> flash = MediaPatterns(media, YMS_MEDIA_FLASH);
 
-    const int32_t all = AddFileFilter(dialog, 0, Title(L"STR_ALL_FILES"), documents, -1);
+    const int32_t all = AddFileFilter(dialog, 0, YOMModuleText(L"STR_ALL_FILES"), documents, -1);
     AddFileFilter(dialog, 0, nullptr, pictures, all);
     AddFileFilter(dialog, 0, nullptr, video, all);
     AddFileFilter(dialog, 0, nullptr, audio, all);
     AddFileFilter(dialog, 0, nullptr, flash, all);
-    AddFileFilter(dialog, 0, Title(L"STR_DOCUMENT_FILES"), documents, -1);
-    AddFileFilter(dialog, 0, Title(L"STR_PICTURE_FILES"), pictures, -1);
-    AddFileFilter(dialog, 0, Title(L"STR_VIDEO_FILES"), video, -1);
-    AddFileFilter(dialog, 0, Title(L"STR_AUDIO_FILES"), audio, -1);
-    AddFileFilter(dialog, 0, Title(L"STR_FLASH_FILES"), flash, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_DOCUMENT_FILES"), documents, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_PICTURE_FILES"), pictures, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_VIDEO_FILES"), video, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_AUDIO_FILES"), audio, -1);
+    AddFileFilter(dialog, 0, YOMModuleText(L"STR_FLASH_FILES"), flash, -1);
+}
+
+const wchar_t* YOMModuleText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+std::wstring YOMFormatModuleText(const wchar_t* key, const std::wstring& argument)
+{
+    std::wstring format = YOMModuleText(key);
+    for (const wchar_t* marker : {L"%ls", L"%s"})
+    {
+        const size_t at = format.find(marker);
+        if (at != std::wstring::npos)
+            return format.replace(at, std::wstring(marker).size(), argument);
+    }
+    return format;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "YDKString.h"
 
@@ -36,3 +37,8 @@ void GetPictureFileFilter(YWSFileDialog* dialog);
 void GetAudioFileFilter(YWSFileDialog* dialog);
 // All files, documents, pictures, video, audio and Flash, in that order.
 void AddInsertFileFilters(YWSFileDialog* dialog);
+
+// The string table's text of the key (the key itself without one), and the
+// same with its one %ls filled with the argument.
+const wchar_t* YOMModuleText(const wchar_t* key);
+std::wstring YOMFormatModuleText(const wchar_t* key, const std::wstring& argument);

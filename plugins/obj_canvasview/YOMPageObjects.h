@@ -8,19 +8,29 @@
 #include "YOSObject.h"
 #include "yom/YOMObjectModel.h"
 
+// Every item of a collection in its order, retained.
+inline std::vector<YDKPtr<YOSInterface>> YOMItemsOf(YOSCollection* collection)
+{
+    std::vector<YDKPtr<YOSInterface>> items;
+    YDKPtr<YOSEnumeration> each;
+    if (collection == nullptr || !collection->CreateEnumeration(&each) || each.IsNull())
+        return items;
+    while (each->HasMore())
+    {
+        // Collections hand out their elements without a reference.
+        YOSInterface* item = nullptr;
+        if (each->GetNext(&item) && item != nullptr)
+            items.push_back(YDKPtr<YOSInterface>(item));
+    }
+    return items;
+}
+
 // The model objects of a collection in its order (other items are skipped).
 inline std::vector<YDKPtr<YOMObject>> YOMObjectsOf(YOSCollection* collection)
 {
     std::vector<YDKPtr<YOMObject>> objects;
-    YDKPtr<YOSEnumeration> items;
-    if (collection == nullptr || !collection->CreateEnumeration(&items) || items.IsNull())
-        return objects;
-    while (items->HasMore())
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(collection))
     {
-        // Collections hand out their elements without a reference.
-        YOSInterface* item = nullptr;
-        if (!items->GetNext(&item) || item == nullptr)
-            continue;
         YDKPtr<YOMObject> object;
         if (item->QueryInterface(IID_YOMObject, object.Receive()) && !object.IsNull())
             objects.push_back(object);

@@ -55,7 +55,10 @@ class YOMDocumentManager : public YOSInterface
 public:
     virtual YOSBOOL GetName(YOSString** out) = 0;
     virtual uint32_t GetFlags() = 0;
-    // preferred: the device to connect, or null.
+    // preferred: the device to connect, or null. Flag 0x2 keeps the next
+    // document untitled. A kept recovery file ("irf", or Import with
+    // YOM_IMPORT_RECOVERY) opens untitled and modified and is removed once
+    // it loaded; one that does not load stays.
     virtual YOSBOOL Open(const wchar_t* path, uint32_t flags, const YOM_DEVICE_INFO* preferred) = 0;
     virtual YOSBOOL Import(const wchar_t* path, uint32_t kind) = 0;
     virtual YOSBOOL LoadDocument(const wchar_t* path) = 0;

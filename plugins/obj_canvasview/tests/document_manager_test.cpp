@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -24,6 +26,14 @@
 #include "YOMClipboardManager.h"
 #include "YOMCodes.h"
 #include "YOMDocumentManagerImpl.h"
+#include "YOMDocumentFiles.h"
+#include "YOMDocumentPrompts.h"
+#include "YOMHyperlinks.h"
+#include "ScriptedFileDialog.h"
+#include "FileTestHelpers.h"
+#include "InkTestFiles.h"
+#include "YOSFileSystem.h"
+#include "YOSSystem.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMEvents.h"
 #include "YOMMessageManager.h"
@@ -116,8 +126,11 @@ public:
     YOSBOOL QuerySelection(uint32_t query) override { return enabled.count(query) != 0; }
     YOSBOOL GetSelectedObjects(YOMObject** out) override
     {
-        *out = nullptr;
-        return 0;
+        *out = selection.Get();
+        if (*out == nullptr)
+            return 0;
+        (*out)->Retain();
+        return 1;
     }
     void DeselectAll() override { Note("DeselectAll"); }
     void SetActive(YOSBOOL active) override
@@ -189,6 +202,7 @@ public:
     void ApplyRemoteSelection(YOSList*, uint32_t) override {}
     void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
     void SetFullScreenBorder(YOSBOOL on) override { Note("SetFullScreenBorder " + std::to_string(on)); }
+    void OnDocumentLoaded() override { ++loaded; }
 
     std::vector<std::string> Take()
     {
@@ -203,6 +217,8 @@ public:
     YDKPtr<YWSWindow> window;
     YOMDocument* document = nullptr;
     std::function<void()> onDeactivate;
+    YDKPtr<YOMObject> selection;
+    int loaded = 0;
 
 private:
     void Note(const std::string& line) { log.push_back(line); }
@@ -225,13 +241,18 @@ public:
     YOSBOOL ExecuteCommand(uint32_t code) override
     {
         executed.push_back(code);
-        return 0;
+        return handles.count(code) != 0;
     }
-    void OnLoadBegin() override {}
-    void OnLoadEnd() override {}
+    void OnLoadBegin() override { notes.push_back("OnLoadBegin"); }
+    void OnLoadEnd() override { notes.push_back("OnLoadEnd"); }
     void OnLoadProgress(uint32_t, uint32_t, uint32_t) override {}
-    void OnSaveBegin() override {}
-    void OnSaveEnd() override {}
+    void OnSaveBegin() override
+    {
+        notes.push_back("OnSaveBegin");
+        if (onSaveBegin)
+            onSaveBegin();
+    }
+    void OnSaveEnd() override { notes.push_back("OnSaveEnd"); }
     void OnSaveProgress(uint32_t, uint32_t, uint32_t) override {}
     void OnConvertBegin() override {}
     void OnConvertEnd() override {}
@@ -242,14 +263,22 @@ public:
     void OnDocumentChanged(YOMDocument*) override {}
     void UpdateTitle(YOSBOOL modified) override { titles.push_back(modified != 0); }
     void UpdatePageNumber(int32_t index, uint32_t count) override { pages.push_back({index, count}); }
-    YOSBOOL OnOpenRequest(const wchar_t*, uint32_t, YOSBOOL, uint32_t*) override { return 0; }
-    void OnClosing() override {}
+    YOSBOOL OnOpenRequest(const wchar_t*, uint32_t kind, YOSBOOL allowed, uint32_t* mode) override
+    {
+        notes.push_back("OnOpenRequest " + std::to_string(kind) + " " + std::to_string(allowed) + " " +
+                        std::to_string(*mode));
+        return 0;
+    }
+    void OnClosing() override { notes.push_back("OnClosing"); }
 
     std::vector<std::vector<uint32_t>> batches;
     std::map<uint32_t, bool> enabled;
     std::vector<uint32_t> executed;
     std::vector<bool> titles;
     std::vector<std::pair<int32_t, uint32_t>> pages;
+    std::vector<std::string> notes;
+    std::set<uint32_t> handles;
+    std::function<void()> onSaveBegin;
 };
 
 class RecordingClipboard final : public yoreldouble::Counted<YOMClipboardManager>
@@ -266,7 +295,11 @@ public:
         return 0;
     }
     uint32_t GetDropEffect(uint32_t) override { return 0; }
-    uint32_t GetPasteKind(YWSDataObject*, uint32_t, YOSBOOL*) override { return 0; }
+    uint32_t GetPasteKind(YWSDataObject*, uint32_t mask, YOSBOOL*) override
+    {
+        masks.push_back(mask);
+        return pasteKind & mask;
+    }
     uint32_t GetPasteTag(YWSDataObject*, uint32_t, YOSBOOL*) override { return 0; }
     YOSBOOL Paste(YWSDataObject*, YOMObject*, uint32_t, uint32_t, YOSList** out, YOSBOOL*, YOSString**) override
     {
@@ -282,6 +315,8 @@ public:
         uint32_t background;
     };
     std::vector<Render> renders;
+    uint32_t pasteKind = 0;
+    std::vector<uint32_t> masks;
 };
 
 // Runs a function as the exclusive operation.
@@ -957,22 +992,26 @@ bool DarkRow(GdkPixbuf* page, int y, int x0, int x1)
     return dark > (x1 - x0) * 8 / 10;
 }
 
-TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
+// GTK's "Print to File" printer writing a PDF to the path, on A4 in portrait
+// when asked, else on GTK's default paper.
+YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf, bool a4 = false)
 {
+    YDKPtr<YGSPrinterGraphics> pages;
     GtkPrinter* printer = nullptr;
     gtk_enumerate_printers(&CollectFilePrinter, &printer, nullptr, FALSE);
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return printer != nullptr; })) << "GTK's \"Print to File\" printer";
-    std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
-    ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
-    const std::string pdf = folder + "/pages.pdf";
+    if (!yoreltest::PumpUntil([&] { return printer != nullptr; }))
+        return pages;
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     GtkPageSetup* setup = gtk_page_setup_new();
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size(setup, a4);
-    gtk_paper_size_free(a4);
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    if (a4)
+    {
+        GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+        gtk_page_setup_set_paper_size(setup, paper);
+        gtk_paper_size_free(paper);
+        gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    }
     YGS_GRAPHICS_INFO info{};
     info.size = sizeof(info);
     info.flags = YGS_GRAPHICS_FLAG_PRINTER;
@@ -980,14 +1019,23 @@ TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPages
     info.pageSetup = setup;
     info.printSettings = settings;
     YDKPtr<YGSGraphicsFactory> factory;
-    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()));
     YDKPtr<YGSGraphics> graphics;
-    ASSERT_TRUE(factory->CreatePrinterGraphics(&info, &graphics));
+    if (CoreRoot()->GetInterface(IID_YGSGraphicsFactory, factory.Receive()) &&
+        factory->CreatePrinterGraphics(&info, &graphics))
+        graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive());
     g_object_unref(settings);
     g_object_unref(setup);
     g_object_unref(printer);
-    YDKPtr<YGSPrinterGraphics> pages;
-    ASSERT_TRUE(graphics->QueryInterface(IID_YGSPrinterGraphics, pages.Receive()));
+    return pages;
+}
+
+TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
+{
+    std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
+    ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+    const std::string pdf = folder + "/pages.pdf";
+    YDKPtr<YGSPrinterGraphics> pages = FilePrinterGraphics(pdf, true);
+    ASSERT_FALSE(pages.IsNull()) << "GTK's \"Print to File\" printer";
 
     // A wide page, a page of no size (from a damaged file), another page.
     YOMObjectFactory* model = YOMGlobals().objectFactory.Get();
@@ -1052,5 +1100,1261 @@ TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPages
     EXPECT_NEAR(frameTop - headerRule, footerRule - frameBottom, 60) << "centred in the band";
     EXPECT_EQ(PagePixel(page, width / 2, (frameTop + frameBottom) / 2), 0xFFFFFFu) << "a blank page inside";
     g_object_unref(page);
+}
+} // namespace
+
+// ---- command states, opening, importing, saving, asking, closing, printing
+
+namespace
+{
+template <class T> YOSBOOL HandOutRetained(T* object, T** out)
+{
+    *out = object;
+    if (object == nullptr)
+        return 0;
+    object->Retain();
+    return 1;
+}
+
+class ScriptedPrintDialog final : public yoreldouble::Counted<YWSPrintDialog>
+{
+public:
+    YOSBOOL SetRange(uint32_t kind, uint32_t current, const uint32_t* pages, uint32_t count) override
+    {
+        preselected = kind;
+        currentPage = current;
+        preselectedPages.assign(pages, pages + count);
+        return 1;
+    }
+    uint32_t DoModal(YWSWindow*) override { return result; }
+    uint32_t GetRangeKind() override { return chosen != 0 ? chosen : preselected; }
+    uint32_t GetPages(uint32_t* pages, uint32_t capacity) override
+    {
+        for (uint32_t i = 0; pages != nullptr && i < capacity && i < typed.size(); ++i)
+            pages[i] = typed[i];
+        return static_cast<uint32_t>(typed.size());
+    }
+    YOSBOOL GetPrinterGraphics(YGSPrinterGraphics** out) override
+    {
+        ++graphicsAsked;
+        return HandOutRetained(graphics.Get(), out);
+    }
+
+    uint32_t result = YWS_RESULT_OK;
+    uint32_t chosen = 0;
+    std::vector<uint32_t> typed;
+    YDKPtr<YGSPrinterGraphics> graphics;
+    uint32_t offered = 0;
+    uint32_t pageCount = 0;
+    uint32_t preselected = 0;
+    uint32_t currentPage = 0;
+    std::vector<uint32_t> preselectedPages;
+    int graphicsAsked = 0;
+};
+
+// The real window factory with the file and print dialogs scripted.
+class ScriptedWindowFactory final : public yoreldouble::Counted<YWSWindowFactory>
+{
+public:
+    explicit ScriptedWindowFactory(YWSWindowFactory* real) : m_real(real) {}
+
+    YOSBOOL CreateWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                         YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateWindow(name, x, y, w, h, style, flags, parent, out);
+    }
+    YOSBOOL CreateMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags, YWSMessageBox** out) override
+    {
+        return m_real->CreateMessageBox(caption, text, flags, out);
+    }
+    uint32_t RegisterDataFormat(const YOSGUID& id) override { return m_real->RegisterDataFormat(id); }
+    YOSBOOL CreateDataObject(uint32_t kind, YWSDataObject** out) override { return m_real->CreateDataObject(kind, out); }
+    YOSBOOL CreateFileDialog(const wchar_t*, YWSWindow*, YWSFileDialog** out) override { return Next(false, out); }
+    YOSBOOL CreateSaveFileDialog(const wchar_t*, YWSWindow*, YWSFileDialog** out) override { return Next(true, out); }
+    YOSBOOL CreateColorDialog(uint32_t argb, YWSColorDialog** out) override
+    {
+        return m_real->CreateColorDialog(argb, out);
+    }
+    YOSBOOL CreatePrintDialog(uint32_t, uint32_t pageCount, uint32_t kinds, YWSPrintDialog** out) override
+    {
+        if (print.IsNull())
+            return 0;
+        print->offered = kinds;
+        print->pageCount = pageCount;
+        print->Retain();
+        *out = print.Get();
+        return 1;
+    }
+    YOSBOOL CreateScrollWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                               YWSWindow* parent, YWSScrollWindow** out) override
+    {
+        return m_real->CreateScrollWindow(name, x, y, w, h, style, flags, parent, out);
+    }
+    YOSBOOL CreateVirtualScrollWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style,
+                                      uint32_t flags, YWSWindow* parent, YWSVirtualScrollWindow** out) override
+    {
+        return m_real->CreateVirtualScrollWindow(name, x, y, w, h, style, flags, parent, out);
+    }
+    YOSBOOL CreateDockWindow(const wchar_t* title, uint32_t style, float x, float y, float w, float h,
+                             uint32_t location, uint32_t allowed, YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateDockWindow(title, style, x, y, w, h, location, allowed, parent, out);
+    }
+    YOSBOOL CreateStatusBar(const wchar_t* name, uint32_t flags, YWSWindow* parent, YWSWindow** out) override
+    {
+        return m_real->CreateStatusBar(name, flags, parent, out);
+    }
+    YOSBOOL CreateButtonWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style,
+                               uint32_t flags, YWSWindow* parent, uint16_t item, const wchar_t* text,
+                               YWSWindow** out) override
+    {
+        return m_real->CreateButtonWindow(name, x, y, w, h, style, flags, parent, item, text, out);
+    }
+    YOSBOOL CreateRichEdit(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                           YWSWindow* parent, const wchar_t* text, YOSTransform* scale,
+                           YWSRichEditWindow** out) override
+    {
+        return m_real->CreateRichEdit(name, x, y, w, h, style, flags, parent, text, scale, out);
+    }
+    YOSBOOL CreateSlider(const wchar_t* name, float x, float y, float w, float h, uint32_t style, YWSWindow* parent,
+                         int32_t min, int32_t max, int32_t step, YWSSliderWindow** out) override
+    {
+        return m_real->CreateSlider(name, x, y, w, h, style, parent, min, max, step, out);
+    }
+    YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values, uint32_t mask,
+                             YWSFontDialog** out) override
+    {
+        return m_real->CreateFontDialog(face, size, argb, values, mask, out);
+    }
+
+    // The dialogs handed out next, in order; without one a dialog cancels.
+    ScriptedFileDialog* Answer(const std::string& path, uint32_t result = YWS_RESULT_OK)
+    {
+        ScriptedFileDialog* dialog = new ScriptedFileDialog();
+        dialog->result = result;
+        const size_t slash = path.rfind('/');
+        dialog->folder = yoreltest::Wide(path.substr(0, slash + 1));
+        dialog->name = yoreltest::Wide(path.substr(slash + 1));
+        m_queue.push_back(YDKPtr<ScriptedFileDialog>());
+        m_queue.back().Attach(dialog);
+        return dialog;
+    }
+    std::vector<YDKPtr<ScriptedFileDialog>> shown;
+    YDKPtr<ScriptedPrintDialog> print;
+
+private:
+    YOSBOOL Next(bool save, YWSFileDialog** out)
+    {
+        YDKPtr<ScriptedFileDialog> dialog;
+        if (m_queue.empty())
+        {
+            dialog.Attach(new ScriptedFileDialog());
+            dialog->result = YWS_RESULT_CANCEL;
+        }
+        else
+        {
+            dialog = m_queue.front();
+            m_queue.erase(m_queue.begin());
+        }
+        dialog->save = save;
+        shown.push_back(dialog);
+        dialog->Retain();
+        *out = dialog.Get();
+        return 1;
+    }
+
+    YWSWindowFactory* m_real;
+    std::vector<YDKPtr<ScriptedFileDialog>> m_queue;
+};
+
+// Answers the message boxes the GTK thread shows, in order, noting each.
+class BoxAnswers
+{
+public:
+    struct Box
+    {
+        std::string text;
+        bool cancel;
+        int type;
+    };
+    BoxAnswers() { m_source = g_timeout_add(10, &BoxAnswers::Tick, this); }
+    ~BoxAnswers() { g_source_remove(m_source); }
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const Box& box : boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+    // Pressed in order; once they run out, OK (or cancel).
+    std::vector<uint32_t> answers;
+    std::vector<Box> boxes;
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        BoxAnswers* self = static_cast<BoxAnswers*>(data);
+        GtkWidget* dialog = yoreltest::ShownMessageDialog();
+        if (dialog == nullptr || g_object_get_data(G_OBJECT(dialog), "answered") != nullptr)
+            return TRUE;
+        g_object_set_data(G_OBJECT(dialog), "answered", dialog);
+        gchar* text = nullptr;
+        GtkMessageType type = GTK_MESSAGE_OTHER;
+        g_object_get(dialog, "text", &text, "message-type", &type, nullptr);
+        const bool cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), YWS_MB_CANCEL) != nullptr;
+        self->boxes.push_back({text != nullptr ? text : "", cancel, static_cast<int>(type)});
+        g_free(text);
+        uint32_t answer = cancel ? YWS_MB_CANCEL : YWS_MB_OK;
+        if (!self->answers.empty())
+        {
+            answer = self->answers.front();
+            self->answers.erase(self->answers.begin());
+        }
+        gtk_dialog_response(GTK_DIALOG(dialog), static_cast<gint>(answer));
+        return TRUE;
+    }
+    guint m_source = 0;
+};
+
+// A serializer of the test: "lock" reads only with the password "secret",
+// "lsn" reads any file, "pdf" writes chosen pages at a size, "html" writes
+// with a template, "bad" never writes; "slow" waits until let go.
+class FakeSerializer final : public yoreldouble::Counted<YOMSerializer>
+{
+public:
+    FakeSerializer(const wchar_t* extension, uint32_t capabilities, uint32_t writeKinds)
+        : m_extension(extension), m_description(std::wstring(L"Fake ") + extension), m_capabilities(capabilities),
+          m_writeKinds(writeKinds)
+    {
+    }
+    const wchar_t* GetExtension() override { return m_extension.c_str(); }
+    const wchar_t* GetDescription() override { return m_description.c_str(); }
+    uint32_t GetCapabilities() override { return m_capabilities; }
+    uint32_t GetFlags(uint32_t direction) override
+    {
+        return direction == YOM_SERIALIZER_WRITE ? m_writeKinds : YOM_OBJECT_DOCUMENT;
+    }
+    uint32_t Load(YOSList* objects, const wchar_t*, YOSInterface* value, YOMProgressReceiver*, uint32_t) override
+    {
+        YDKPtr<YOSString> password = YOMAs<YOSString>(value);
+        passwords.push_back(password.IsNull() ? L"" : password->GetBuffer());
+        while (m_extension == L"slow" && !release.load())
+            usleep(1000);
+        if (m_extension == L"lock" && passwords.back() != L"secret")
+            return YOM_SERIALIZER_PASSWORD_NEEDED;
+        YDKPtr<YOMDocument> document;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOSList> pages = YOMNewList();
+        YOMGlobals().objectFactory->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, nullptr, &page);
+        pages->AddTail(static_cast<YOMObject*>(page.Get()));
+        YOMGlobals().objectFactory->CreateDocument(nullptr, pages, &document);
+        document->FinishBuild();
+        document->PrepareForUse();
+        objects->AddTail(static_cast<YOMObject*>(document.Get()));
+        return 0;
+    }
+    uint32_t Save(YOSList* objects, const wchar_t* path, float width, float height, YOSInterface* value,
+                  YOMProgressReceiver*, uint32_t) override
+    {
+        saved.clear();
+        for (const YDKPtr<YOMObject>& object : YOMObjectsOf(objects))
+            saved.push_back(object->GetType());
+        savedPath = path;
+        savedWidth = width;
+        savedHeight = height;
+        YDKPtr<YOSString> text = YOMAs<YOSString>(value);
+        savedTemplate = text.IsNull() ? L"" : text->GetBuffer();
+        if (m_extension == L"bad")
+            return YOM_SERIALIZER_FAILED;
+        yoreltest::WriteFile(YDKToUTF8(path), "fake");
+        return 0;
+    }
+
+    std::vector<std::wstring> passwords;
+    std::vector<uint32_t> saved;
+    std::wstring savedPath;
+    std::wstring savedTemplate;
+    float savedWidth = 0;
+    float savedHeight = 0;
+    std::atomic<bool> release{false};
+
+private:
+    std::wstring m_extension;
+    std::wstring m_description;
+    uint32_t m_capabilities;
+    uint32_t m_writeKinds;
+};
+
+class ScriptedPasswords final : public YOMPasswordPrompt
+{
+public:
+    bool AskPassword(YWSWindow*, const wchar_t*, std::wstring* password) override
+    {
+        ++asked;
+        if (answers.empty())
+            return false;
+        *password = answers.front();
+        answers.erase(answers.begin());
+        return true;
+    }
+    std::vector<std::wstring> answers;
+    int asked = 0;
+};
+
+class ScriptedPages final : public YOMPageSelectionPrompt
+{
+public:
+    bool ChoosePages(YWSWindow*, YOMDocument*, bool choosePages, bool askSize, YOMPageChoice* choice) override
+    {
+        asked.push_back({choosePages, askSize});
+        *choice = answer;
+        return !cancel;
+    }
+    YOMPageChoice answer;
+    bool cancel = false;
+    std::vector<std::pair<bool, bool>> asked;
+};
+
+class DocumentFilesTest : public DocumentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        m_real = g_oWindowFactory;
+        m_dialogs.Attach(new ScriptedWindowFactory(m_real.Get()));
+        g_oWindowFactory = YDKPtr<YWSWindowFactory>(m_dialogs.Get());
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMSerializerManager, m_serializers.Receive()));
+        for (auto* fake : {Fake(L"lock", YOM_SERIALIZER_READ, 0), Fake(L"lsn", YOM_SERIALIZER_READ, 0),
+                           Fake(L"pdf", YOM_SERIALIZER_WRITE | 0x04, YOM_OBJECT_PAGE),
+                           Fake(L"html", YOM_SERIALIZER_WRITE | 0x08, YOM_OBJECT_DOCUMENT),
+                           Fake(L"bad", YOM_SERIALIZER_WRITE, YOM_OBJECT_DOCUMENT),
+                           Fake(L"slow", YOM_SERIALIZER_READ, 0)})
+            m_serializers->AddSerializer(fake);
+        YOMSetPasswordPrompt(&m_passwords);
+        YOMSetPageSelectionPrompt(&m_pages);
+        m_folder = inktest::NewFolder("files");
+        // Recent files on, as the notebook makes its managers.
+        m_manager->RemoveControl(&m_control);
+        m_manager = Create(m_host, 0x4F);
+        m_manager->AddControl(&m_control);
+        m_view->support[3] = YOM_SUPPORT_ALWAYS;
+        Activate();
+    }
+    void TearDown() override
+    {
+        for (auto& fake : m_fakes)
+            m_serializers->RemoveSerializer(fake.first.c_str());
+        m_fakes.clear();
+        m_serializers.Release();
+        YOMSetPasswordPrompt(nullptr);
+        YOMSetPageSelectionPrompt(nullptr);
+        g_oWindowFactory = m_real;
+        m_dialogs.Release();
+        DocumentManagerTest::TearDown();
+    }
+    FakeSerializer* Fake(const wchar_t* extension, uint32_t capabilities, uint32_t writeKinds)
+    {
+        YDKPtr<FakeSerializer>& fake = m_fakes[extension];
+        fake.Attach(new FakeSerializer(extension, capabilities, writeKinds));
+        return fake.Get();
+    }
+    FakeSerializer* Serializer(const wchar_t* extension) { return m_fakes[extension].Get(); }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    // A lesson of `pages` pages, the first holding `objects` rectangles.
+    std::string Lesson(const std::string& name, uint32_t pages = 3, uint32_t objects = 1)
+    {
+        YDKPtr<YOSList> list = YOMNewList();
+        for (uint32_t p = 0; p < pages; ++p)
+        {
+            YDKPtr<YOSList> children = YOMNewList();
+            for (uint32_t i = 0; p == 0 && i < objects; ++i)
+            {
+                YDKPtr<YOMObject> rect;
+                YOMGlobals().objectFactory->CreateRectangle(nullptr, 10.0f * i, 10, 10.0f * i + 40, 50, 0, 1,
+                                                            0xFF000000u, 0, YOM_COLOR_NONE, 255, &rect);
+                children->AddTail(rect.Get());
+            }
+            YDKPtr<YOMObject> layer;
+            YOMGlobals().objectFactory->CreateLayer(nullptr, children, &layer);
+            YDKPtr<YOSList> layers = YOMNewList();
+            layers->AddTail(layer.Get());
+            YDKPtr<YOMPage> page;
+            YOMGlobals().objectFactory->CreatePage(nullptr, 1366, 768, 0xFFFFFFFFu, layers, &page);
+            list->AddTail(static_cast<YOMObject*>(page.Get()));
+        }
+        YDKPtr<YOMDocument> document;
+        YOMGlobals().objectFactory->CreateDocument(nullptr, list, &document);
+        document->FinishBuild();
+        document->PrepareForUse();
+        YDKPtr<YOMSerializer> ink;
+        m_serializers->FindSerializer(L"ink", &ink);
+        YDKPtr<YOSList> one = YOMNewList();
+        one->AddTail(static_cast<YOMObject*>(document.Get()));
+        const std::string path = Path(name);
+        EXPECT_EQ(ink->Save(one, yoreltest::Wide(path).c_str(), 0, 0, nullptr, nullptr, 1), 0u);
+        return path;
+    }
+    // Waits until the manager's load or save has ended.
+    bool Settled()
+    {
+        return yoreltest::PumpUntil([&] { return !Impl()->IsBusy(); }, std::chrono::seconds(60));
+    }
+    std::wstring FilePath()
+    {
+        YDKPtr<YOSString> path;
+        return m_manager->GetFilePath(&path) && !path.IsNull() ? path->GetBuffer() : L"";
+    }
+    void Edit()
+    {
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer, object;
+        Document()->GetCurrentPage(&page);
+        page->GetActiveChild(&layer);
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, 0, 0, 5, 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255,
+                                                    &object);
+        layer->AppendChild(object);
+        yoreltest::PumpUntil([&] { return m_manager->IsModified() != 0; });
+    }
+    std::vector<std::string> Inserts()
+    {
+        std::vector<std::string> inserts;
+        for (const std::string& line : m_view->Take())
+            if (line.rfind("InsertObject", 0) == 0)
+                inserts.push_back(line);
+        return inserts;
+    }
+    static bool Recent(const std::string& path)
+    {
+        const std::vector<std::wstring> recent = YOMGetMessageManager()->GetRecentFiles();
+        return std::find(recent.begin(), recent.end(), yoreltest::Wide(path)) != recent.end();
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0;
+    }
+    uint8_t RequestClose(YWSWindow* host, YOMDocumentManagerImpl* manager = nullptr)
+    {
+        uint8_t answer = 0xFF;
+        YWS_EVENT_RECORD record =
+            YWSMakeEventRecord(YOMEventType(YOM_TYPE_KIT), YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST, host);
+        record.close.answer = &answer;
+        YDKPtr<YOSEvent> event;
+        EXPECT_TRUE(g_oEventFactory->CreateEvent(reinterpret_cast<YOS_EVENT_RECORD*>(&record), &event));
+        (manager != nullptr ? manager : Impl())->OnEvent(event);
+        return answer;
+    }
+
+    YDKPtr<YWSWindowFactory> m_real;
+    YDKPtr<ScriptedWindowFactory> m_dialogs;
+    YDKPtr<YOMSerializerManager> m_serializers;
+    std::map<std::wstring, YDKPtr<FakeSerializer>> m_fakes;
+    ScriptedPasswords m_passwords;
+    ScriptedPages m_pages;
+    std::string m_folder;
+};
+
+YOM_COMMAND_STATE StateOf(YOMDocumentManager* manager, uint32_t code, bool label = false)
+{
+    YOM_COMMAND_STATE state{};
+    state.code = code;
+    state.wantsLabel = label ? 1 : 0;
+    manager->GetCommandState(&state);
+    return state;
+}
+
+TEST_F(DocumentManagerTest, CommandStatesFollowTheViewsPoliciesCodeByCode)
+{
+    const struct
+    {
+        uint32_t code;
+        std::map<uint32_t, uint32_t> support;
+        std::set<uint32_t> enabled;
+        bool expected;
+    } table[] = {
+        {0x0, {}, {}, true},
+        {0x4, {}, {}, true},
+        {0x2005, {}, {}, true},
+        {0x3, {{3, 2}}, {12}, true},
+        {0x3, {{3, 2}}, {}, false},
+        {0x3, {{3, 1}}, {}, true},
+        {0x1000, {}, {1}, true},
+        {0x1003, {}, {}, false},
+        {0x1004, {}, {2}, false},
+        {0x1004, {}, {}, true},
+        {0x1005, {}, {}, false},
+        {0x2000, {{2, 2}}, {11}, true},
+        {0x2001, {{2, 1}, {4, 0}}, {}, false},
+        {0x2001, {{2, 1}, {4, 2}}, {13}, true},
+        {0x2002, {{2, 1}}, {}, false}, // no wizard
+        {0x2003, {{7, 1}}, {}, false},
+        {0x3000, {}, {}, false},
+        {0x3001, {}, {}, false},
+        {0x6003, {}, {19}, true},
+        {0x7000, {}, {3}, true},
+        {0x7001, {}, {3}, false},
+        {0x8002, {}, {5}, true},
+        {0x9002, {}, {6}, true},
+        {0x90005, {}, {20}, true},
+        {0x9004, {}, {8}, true},
+        {0xA000, {}, {}, false},
+        {0xB000, {}, {}, false},
+        {0xC001, {{0, 1}}, {}, true},
+        {0xC002, {}, {}, true},
+        {0xC003, {{1, 2}}, {10}, true},
+        {0xC005, {{6, 1}}, {}, false}, // no page transitions flag
+        {0xD000, {}, {}, true},
+        {0xE002, {}, {17}, true},
+        {0xF002, {}, {}, true},
+        {0x80001000, {}, {}, false},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(std::to_string(row.code));
+        EXPECT_FALSE(StateOf(m_manager, row.code).enabled) << "no active view: disabled";
+        m_view->support = row.support;
+        m_view->enabled = row.enabled;
+        Activate();
+        EXPECT_EQ(StateOf(m_manager, row.code).enabled != 0, row.expected);
+        m_manager->SetActiveView(nullptr);
+    }
+}
+
+TEST_F(DocumentManagerTest, PasteFollowsTheClipboardsContent)
+{
+    m_view->support = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    Activate();
+    RecordingClipboard* manager = Clipboard();
+    YDKPtr<YWSDataObject> data;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&data));
+    YDKPtr<YWSClipboard> clipboard;
+    ASSERT_TRUE(data->QueryInterface(IID_YWSClipboard, clipboard.Receive()));
+    auto put = [&](uint32_t format) {
+        YDKPtr<YWSDataObject> content;
+        ASSERT_TRUE(g_oWindowFactory->CreateDataObject(&content));
+        YDKPtr<YOSString> text;
+        g_oObjectFactory->CreateString(L"/lessons/a.ink", &text);
+        ASSERT_TRUE(content->SetFormatData(format, text, 0));
+        ASSERT_TRUE(clipboard->SetDataObject(content));
+    };
+    EXPECT_FALSE(StateOf(m_manager, YOM_COMMAND_PASTE).enabled) << "nothing the manager can paste";
+    ASSERT_FALSE(manager->masks.empty());
+    EXPECT_EQ(manager->masks.back(), 0x0Fu) << "objects, pages, page data and documents";
+    manager->pasteKind = 8;
+    EXPECT_TRUE(StateOf(m_manager, YOM_COMMAND_PASTE).enabled) << "a file list the clipboard manager takes";
+    m_view->support = {{1, 0}};
+    manager->pasteKind = 1;
+    EXPECT_FALSE(StateOf(m_manager, YOM_COMMAND_PASTE).enabled) << "objects not allowed here";
+    EXPECT_EQ(manager->masks.back(), 0x0u);
+
+    YOMGlobals().objectDataFormat = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+    put(YOMGlobals().objectDataFormat);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return StateOf(m_manager, YOM_COMMAND_PASTE).enabled != 0; }))
+        << "the object view's own format";
+    YOMGlobals().objectDataFormat = 0;
+}
+
+TEST_F(DocumentFilesTest, RecentFilesHaveLabelsAndPagesTurnOnlyWhereThereAreMore)
+{
+    YOMMessageManager* messages = YOMGetMessageManager().Get();
+    messages->AddRecentFile(L"/lessons/old.ink");
+    messages->AddRecentFile(L"/lessons/doc.ink");
+    YOM_COMMAND_STATE first = StateOf(m_manager, 0x80000000u, true);
+    EXPECT_TRUE(first.enabled);
+    EXPECT_TRUE(first.hasLabel);
+    ASSERT_NE(first.label, nullptr);
+    EXPECT_STREQ(first.label->GetBuffer(), L"&1 doc.ink");
+    YOMClearCommandState(first);
+    YOM_COMMAND_STATE third = StateOf(m_manager, 0x80000002u, true);
+    EXPECT_FALSE(third.enabled);
+    EXPECT_FALSE(third.hasLabel);
+    EXPECT_EQ(third.label, nullptr);
+
+    EXPECT_FALSE(StateOf(m_manager, YOM_COMMAND_PAGE_FORWARD).enabled) << "one page";
+    m_manager->ExecuteCommand(YOM_COMMAND_PAGE_FORWARD, nullptr);
+    EXPECT_EQ(Document()->GetCurrentPageIndex(), 0);
+    EXPECT_TRUE(m_dialogs->shown.empty());
+}
+
+TEST_F(DocumentFilesTest, NoActiveViewMeansNoCommandAndAViewThatSavesItselfKeepsTheManagerOut)
+{
+    m_manager->SetActiveView(nullptr);
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    EXPECT_TRUE(m_dialogs->shown.empty()) << "OPEN without a view does nothing";
+    Activate();
+    m_view->handles.insert(YOM_COMMAND_SAVE);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    EXPECT_TRUE(m_dialogs->shown.empty()) << "the view saved";
+}
+
+TEST_F(DocumentFilesTest, OpenLoadsInTheBackgroundAndShowsTheFile)
+{
+    const std::string lesson = Lesson("lesson.ink");
+    m_dialogs->Answer(lesson);
+    bool disabledWhileLoading = false;
+    m_control.notes.clear();
+    YDKPtr<YOMDocument> before = Document();
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    disabledWhileLoading = Impl()->IsBusy() && !m_host->IsEnabled();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(disabledWhileLoading) << "the host waits for the load";
+    EXPECT_TRUE(m_host->IsEnabled());
+    ASSERT_EQ(m_dialogs->shown.size(), 1u);
+    const ScriptedFileDialog& dialog = *m_dialogs->shown[0];
+    YDKPtr<YOMSerializer> ink;
+    m_serializers->FindSerializer(L"ink", &ink);
+    ASSERT_FALSE(dialog.filters.empty());
+    EXPECT_EQ(dialog.filters[0].first, ink->GetDescription()) << "the native filter first";
+    EXPECT_EQ(dialog.filters[0].second, std::vector<std::wstring>{L"ink"});
+    EXPECT_EQ(dialog.defaultFilter, 0) << "and selected";
+    EXPECT_NE(Document().Get(), before.Get());
+    EXPECT_EQ(Document()->GetPageCount(), 3u);
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(m_manager->GetFileName(&name));
+    EXPECT_STREQ(name->GetBuffer(), L"lesson.ink");
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_EQ(m_control.pages.back(), (std::pair<int32_t, uint32_t>{0, 3}));
+    EXPECT_EQ(m_view->loaded, 1);
+    EXPECT_EQ(m_control.notes, (std::vector<std::string>{"OnOpenRequest 1 1 1", "OnLoadBegin", "OnLoadEnd"}));
+    EXPECT_EQ(YOMGetMessageManager()->GetRecentFiles().front(), yoreltest::Wide(lesson));
+}
+
+TEST_F(DocumentFilesTest, FilesThatDoNotLoadAreReportedAndKeepTheDocument)
+{
+    const std::string newer = Lesson("newer.ink");
+    inktest::Entries entries = inktest::ReadEntries(newer);
+    inktest::ReplaceText(*inktest::Find(entries, "document.xml"), "MIN_READER=\"1\"", "MIN_READER=\"3\"");
+    ASSERT_TRUE(inktest::WriteEntries(newer, entries));
+    yoreltest::WriteFile(Path("garbled.ink"), "this is no zip");
+    const struct
+    {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {Path("missing.ink"), "STR_LOAD_FAIL_FILE_NOT_FOUND"},
+        {Path("garbled.ink"), "STR_LOAD_FAIL_INVALID_FILE_FORMAT"},
+        {newer, "STR_LOAD_FAIL_NEWER_VERSION"},
+    };
+    YDKPtr<YOMDocument> before = Document();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        BoxAnswers boxes;
+        YOMGetMessageManager()->AddRecentFile(yoreltest::Wide(c.path).c_str());
+        m_manager->ExecuteCommand(0x80000000u, nullptr);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(boxes.boxes[0].type, GTK_MESSAGE_ERROR);
+        EXPECT_EQ(Document().Get(), before.Get());
+        EXPECT_FALSE(m_manager->IsModified());
+        const std::vector<std::wstring> recent = YOMGetMessageManager()->GetRecentFiles();
+        EXPECT_EQ(std::count(recent.begin(), recent.end(), yoreltest::Wide(c.path)), 0) << "out of the recent files";
+    }
+    EXPECT_TRUE(Exists(Path("garbled.ink"))) << "nothing deleted";
+}
+
+TEST_F(DocumentFilesTest, ForeignAndUntitledOpensStayOutOfTheRecentFiles)
+{
+    yoreltest::WriteFile(Path("other.lsn"), "other");
+    m_manager->Open(yoreltest::Wide(Path("other.lsn")).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_view->loaded, 1);
+    EXPECT_EQ(FilePath(), L"") << "a non-native file opens untitled";
+    EXPECT_TRUE(m_manager->IsModified()) << "and modified, so that saving asks for a name";
+
+    const std::string lesson = Lesson("kept.ink");
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    m_manager->Open(yoreltest::Wide(lesson).c_str(), 0x2, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT"});
+    EXPECT_EQ(m_view->loaded, 2);
+    EXPECT_EQ(FilePath(), L"") << "open flag 0x2";
+    EXPECT_FALSE(Recent(lesson));
+    m_manager->Open(yoreltest::Wide(lesson).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson)) << "only the next document";
+}
+
+TEST_F(DocumentFilesTest, APasswordIsAskedUntilRightOrCancelled)
+{
+    yoreltest::WriteFile(Path("locked.lock"), "locked");
+    YDKPtr<YOMDocument> before = Document();
+    BoxAnswers boxes;
+    m_passwords.answers = {L"wrong"};
+    m_manager->Open(yoreltest::Wide(Path("locked.lock")).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_passwords.asked, 2) << "wrong, then Cancel";
+    EXPECT_EQ(Serializer(L"lock")->passwords, (std::vector<std::wstring>{L"", L"wrong"}));
+    EXPECT_EQ(Document().Get(), before.Get());
+    EXPECT_TRUE(boxes.boxes.empty()) << "Cancel ends silently";
+
+    m_passwords.answers = {L"secret"};
+    m_manager->Open(yoreltest::Wide(Path("locked.lock")).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Document().Get(), before.Get());
+    EXPECT_EQ(Serializer(L"lock")->passwords.back(), L"secret");
+}
+
+TEST_F(DocumentFilesTest, ImportAndInsertGoThroughTheView)
+{
+    const std::string lesson = Lesson("part.ink");
+    m_dialogs->Answer(lesson);
+    m_manager->ExecuteCommand(YOM_COMMAND_IMPORT, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Inserts(), std::vector<std::string>{"InsertObject 0"}) << "the pages through the view";
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), L"");
+    ASSERT_EQ(m_dialogs->shown.size(), 1u);
+    EXPECT_EQ(m_dialogs->shown[0]->defaultFilter, -1) << "import has no default filter";
+    EXPECT_EQ(m_dialogs->shown[0]->filters[0].first, L"STR_ALL_FILES");
+
+    // The insert dialog: a document is imported, a file of no kind refused.
+    m_view->support[1] = YOM_SUPPORT_ALWAYS;
+    m_dialogs->Answer(lesson);
+    m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Inserts(), std::vector<std::string>{"InsertObject 0"});
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 12);
+    gdk_pixbuf_fill(picture, 0x336699FFu);
+    ASSERT_TRUE(gdk_pixbuf_save(picture, Path("picture.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(picture);
+    m_dialogs->Answer(Path("picture.png"));
+    m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
+    EXPECT_EQ(Inserts(), std::vector<std::string>{"InsertObject 0"}) << "a picture as an object";
+    EXPECT_FALSE(Impl()->IsBusy());
+    yoreltest::WriteFile(Path("clip.zzz"), "nothing");
+    BoxAnswers boxes;
+    m_dialogs->Answer(Path("clip.zzz"));
+    m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_INVALID_FILE_MESSAGE"});
+    EXPECT_EQ(boxes.boxes[0].type, GTK_MESSAGE_WARNING);
+    EXPECT_TRUE(Inserts().empty());
+}
+
+TEST_F(DocumentFilesTest, InsertFromFileTakesObjectsAPageOrTheDocument)
+{
+    const std::string one = Lesson("one.ink", 1, 1);
+    const std::string three = Lesson("three.ink", 2, 3);
+    const struct
+    {
+        uint32_t code;
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {0xF000, one, "InsertObject 0"},   {0xF000, three, "InsertObject 0"}, {0xF001, three, "InsertObject 0"},
+        {0xF002, three, "InsertObject 1"}, {0xF003, three, "InsertObject 0"}, {0xF001, Path("none.ink"), nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.path);
+        m_manager->ExecuteCommand(c.code, yoreltest::Wide(c.path).c_str());
+        const std::vector<std::string> expected =
+            c.expected != nullptr ? std::vector<std::string>{c.expected} : std::vector<std::string>{};
+        EXPECT_EQ(Inserts(), expected);
+    }
+}
+
+TEST_F(DocumentFilesTest, RecoveryFilesGoOnlyOnceTheyLoaded)
+{
+    const std::string kept = Lesson("kept.ink");
+    const std::string recovery = Path("kept.irf");
+    ASSERT_EQ(::rename(kept.c_str(), recovery.c_str()), 0);
+    m_manager->Open(yoreltest::Wide(recovery).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Document()->GetPageCount(), 3u);
+    EXPECT_EQ(FilePath(), L"") << "untitled";
+    EXPECT_FALSE(Exists(recovery)) << "deleted once loaded";
+    EXPECT_FALSE(Recent(recovery));
+
+    const std::string damaged = Path("damaged.irf");
+    yoreltest::WriteFile(damaged, "half a lesson");
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    YDKPtr<YOMDocument> before = Document();
+    m_manager->Import(yoreltest::Wide(damaged).c_str(), YOM_IMPORT_RECOVERY);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Document().Get(), before.Get());
+    EXPECT_TRUE(Exists(damaged)) << "the only copy of the work stays";
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT", "STR_LOAD_FAIL_INVALID_FILE_FORMAT"}));
+}
+
+TEST_F(DocumentFilesTest, SaveAsksForANameOnceAndClearsTheMark)
+{
+    Edit();
+    const std::string target = Path("saved.ink");
+    m_dialogs->Answer(target);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(m_dialogs->shown.size(), 1u);
+    const ScriptedFileDialog& dialog = *m_dialogs->shown[0];
+    EXPECT_TRUE(dialog.save);
+    EXPECT_EQ(dialog.proposed, L"STR_UNTITLED");
+    ASSERT_GE(dialog.defaultFilter, 0);
+    EXPECT_EQ(dialog.filters[static_cast<size_t>(dialog.defaultFilter)].second, std::vector<std::wstring>{L"ink"});
+    EXPECT_TRUE(Exists(target));
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(target));
+    EXPECT_EQ(YOMGetMessageManager()->GetRecentFiles().front(), yoreltest::Wide(target));
+
+    Edit();
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_dialogs->shown.size(), 1u) << "a titled document saves without asking";
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(target));
+    YDKPtr<YOMObject> back;
+    ASSERT_EQ(LoadDocumentFile(yoreltest::Wide(target).c_str(), nullptr, nullptr, &back), 0u);
+    YDKPtr<YOMObject> page, layer;
+    ASSERT_TRUE(back->GetChild(0, &page));
+    ASSERT_TRUE(page->GetChild(0, &layer));
+    EXPECT_EQ(layer->GetChildCount(), 2u) << "both edits are in the file";
+}
+
+TEST_F(DocumentFilesTest, AReadOnlyTargetIsNeitherReplacedNorMarkedSaved)
+{
+    const std::string target = Path("locked.ink");
+    yoreltest::WriteFile(target, "the old lesson");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    Edit();
+    BoxAnswers boxes;
+    m_dialogs->Answer(target);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_SAVE_FAIL_READ_ONLY"});
+    EXPECT_EQ(yoreltest::ReadFile(target), "the old lesson");
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), L"");
+
+    // A folder given as the file.
+    ::mkdir(Path("folder.ink").c_str(), 0755);
+    m_dialogs->Answer(Path("folder.ink"));
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return boxes.boxes.size() == 2; }));
+    EXPECT_EQ(boxes.boxes[1].text, "STR_SAVE_FAIL_GENERIC");
+    EXPECT_TRUE(m_manager->IsModified());
+}
+
+TEST_F(DocumentFilesTest, ExportsWriteChosenPagesOrATemplateAndLeaveTheDocumentAsItWas)
+{
+    AddPages(2);
+    const std::string lesson = Path("lesson.ink");
+    ASSERT_TRUE(m_manager->Save(yoreltest::Wide(lesson).c_str()));
+    Edit();
+    m_pages.answer.pages = {0, 2};
+    m_pages.answer.width = 800;
+    m_pages.answer.height = 600;
+    m_dialogs->Answer(Path("out.pdf"));
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_pages.asked, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    FakeSerializer* pdf = Serializer(L"pdf");
+    EXPECT_EQ(pdf->saved, (std::vector<uint32_t>{YOM_OBJECT_PAGE, YOM_OBJECT_PAGE}));
+    EXPECT_EQ(pdf->savedWidth, 800.0f);
+    EXPECT_EQ(pdf->savedHeight, 600.0f);
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+
+    // html: the application folder's template, '#' made '_'.
+    YDKPtr<YOSFileSystem> fileSystem;
+    ASSERT_TRUE(g_oSystem->GetFileSystem(&fileSystem));
+    ASSERT_TRUE(fileSystem->ChangeDirectory(YOS_FOLDER_APPLICATION));
+    YDKPtr<YOSString> application;
+    ASSERT_TRUE(fileSystem->GetCurrentDirectory(&application));
+    std::string html = YDKToUTF8(application->GetBuffer());
+    while (!html.empty() && html.back() == '/')
+        html.pop_back();
+    html += "/html";
+    FakeSerializer* writer = Serializer(L"html");
+    m_dialogs->Answer(Path("a#b.html"));
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(writer->savedPath.empty()) << "no template: no export";
+    ::mkdir(html.c_str(), 0755);
+    yoreltest::WriteFile(html + "/default", "<html/>");
+    m_dialogs->Answer(Path("a#b.html"));
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(writer->savedPath, yoreltest::Wide(Path("a_b.html")));
+    EXPECT_TRUE(Exists(Path("a_b.html")));
+    EXPECT_EQ(writer->savedTemplate, yoreltest::Wide(html + "/default"));
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    ::unlink((html + "/default").c_str());
+    ::rmdir(html.c_str());
+}
+
+TEST_F(DocumentFilesTest, OpeningAModifiedDocumentAsksFirst)
+{
+    const std::string next = Lesson("next.ink");
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> answers;
+        std::string saveAs; // the save dialog's answer, empty: none
+        bool opens;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"yes", {YWS_MB_YES}, Path("first.ink"), true, {"STR_ASK_SAVE_DOCUMENT"}},
+        {"yes, save fails", {YWS_MB_YES}, Path("first.bad"), false,
+         {"STR_ASK_SAVE_DOCUMENT", "STR_SAVE_FAIL_GENERIC"}},
+        {"no", {YWS_MB_NO}, "", true, {"STR_ASK_SAVE_DOCUMENT"}},
+        {"cancel", {YWS_MB_CANCEL}, "", false, {"STR_ASK_SAVE_DOCUMENT"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_manager->RemoveControl(&m_control);
+        m_manager->RemoveView(m_view);
+        m_manager = Create(m_host, 0x4F);
+        Activate();
+        Edit();
+        YDKPtr<YOMDocument> before = Document();
+        BoxAnswers boxes;
+        boxes.answers = c.answers;
+        m_dialogs->Answer(next);
+        if (!c.saveAs.empty())
+            m_dialogs->Answer(c.saveAs);
+        m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return boxes.boxes.size() >= c.boxes.size(); }));
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_TRUE(boxes.boxes[0].cancel);
+        EXPECT_EQ(Document().Get() != before.Get(), c.opens);
+        if (c.opens)
+            EXPECT_EQ(FilePath(), yoreltest::Wide(next));
+        else
+            EXPECT_TRUE(m_manager->IsModified()) << "the document as it was";
+        if (c.saveAs == Path("first.ink"))
+        {
+            EXPECT_TRUE(Exists(c.saveAs));
+        }
+    }
+
+    // Flag 0x400: never asked.
+    m_manager->RemoveView(m_view);
+    m_manager = Create(m_host, 0x44F);
+    Activate();
+    Edit();
+    BoxAnswers boxes;
+    m_manager->Open(yoreltest::Wide(next).c_str(), 0, nullptr);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(FilePath(), yoreltest::Wide(next));
+}
+
+TEST_F(DocumentFilesTest, CloseWaitsForTheSaveAndStaysWhenItFails)
+{
+    Edit();
+    {
+        // A failing save, then a cancelled save dialog: the window stays.
+        BoxAnswers boxes;
+        boxes.answers = {YWS_MB_YES, YWS_MB_OK, YWS_MB_YES, YWS_MB_CANCEL};
+        m_dialogs->Answer(Path("close.bad"));
+        m_dialogs->Answer(Path("close.ink"), YWS_RESULT_CANCEL);
+        EXPECT_EQ(RequestClose(m_host), 1);
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT", "STR_SAVE_FAIL_GENERIC",
+                                                            "STR_ASK_SAVE_DOCUMENT", "STR_ASK_SAVE_DOCUMENT"}));
+        EXPECT_TRUE(m_manager->IsModified());
+        EXPECT_FALSE(Exists(Path("close.ink")));
+    }
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_YES};
+    m_dialogs->Answer(Path("close.ink"));
+    m_control.notes.clear();
+    EXPECT_EQ(RequestClose(m_host), 0) << "closes once the file is written";
+    EXPECT_TRUE(Exists(Path("close.ink")));
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_EQ(m_control.notes.front(), "OnClosing");
+}
+
+TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
+{
+    YDKPtr<YWSWindow> host = TopLevel(L"Loading");
+    host->Show(1);
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+    RecordingView* view = new RecordingView();
+    view->window = host;
+    manager->AddView(view);
+    manager->SetActiveView(view);
+    yoreltest::WriteFile(Path("long.slow"), "slow");
+    // A foreign file opens modified: the carried-out close asks.
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_NO};
+    manager->Open(yoreltest::Wide(Path("long.slow")).c_str(), 0, nullptr);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_TRUE(impl->IsBusy());
+    EXPECT_EQ(RequestClose(host, impl), 1) << "refused while loading";
+    EXPECT_TRUE(impl->IsClosePending());
+    Serializer(L"slow")->release = true;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return host->IsDestroyed() != 0; }, std::chrono::seconds(60)))
+        << "carried out once the load ended";
+    manager->RemoveView(view);
+    view->Release();
+}
+
+TEST_F(DocumentFilesTest, ControlsGetCommandsInRegistrationOrder)
+{
+    RecordingControl second;
+    m_manager->AddControl(&second);
+    m_control.handles.insert(YOM_COMMAND_OPEN);
+    second.handles.insert(YOM_COMMAND_OPEN);
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    EXPECT_EQ(m_control.executed, std::vector<uint32_t>{YOM_COMMAND_OPEN});
+    EXPECT_TRUE(second.executed.empty()) << "the first control handled it";
+    EXPECT_TRUE(m_dialogs->shown.empty());
+    m_control.handles.clear();
+    second.handles.clear();
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    EXPECT_EQ(second.executed, std::vector<uint32_t>{YOM_COMMAND_OPEN});
+    EXPECT_EQ(m_dialogs->shown.size(), 1u) << "then the manager's own handler";
+    m_manager->RemoveControl(&second);
+}
+
+TEST_F(DocumentFilesTest, ASaveWritesTheDocumentAsItWasWhenTheSaveBegan)
+{
+    // Many objects on the first page, with a page link by id to the second.
+    AddPages(1);
+    YDKPtr<YOMDocument> document = Document();
+    YDKPtr<YOMObject> page, second, layer;
+    document->GetChild(0, &page);
+    document->GetChild(1, &second);
+    page->GetChild(0, &layer);
+    for (int i = 0; i < 2000; ++i)
+    {
+        YDKPtr<YOMObject> rect;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, float(i % 100), float(i / 100), float(i % 100) + 5,
+                                                    float(i / 100) + 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255,
+                                                    &rect);
+        layer->AppendChild(rect);
+    }
+    YDKPtr<YOMObject> linked;
+    layer->GetChild(7, &linked);
+    wchar_t pageLink[32];
+    std::swprintf(pageLink, 32, L"page://0x%X", second->GetId());
+    YDKPtr<YOSString> linkText;
+    g_oObjectFactory->CreateString(pageLink, &linkText);
+    linked->SetMetadata(L"HYPERLINK", linkText, 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_manager->IsModified() != 0; }));
+    const uint32_t atStart = layer->GetChildCount();
+    const uint32_t firstId = [&] {
+        YDKPtr<YOMObject> object;
+        layer->GetChild(0, &object);
+        return object->GetId();
+    }();
+    // The GTK thread edits once the write has its snapshot.
+    m_control.onSaveBegin = [&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            YDKPtr<YOMObject> rect;
+            YOMGlobals().objectFactory->CreateRectangle(nullptr, 0, 0, 5, 5, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE,
+                                                        255, &rect);
+            layer->AppendChild(rect);
+        }
+    };
+    const std::string target = Path("race.ink");
+    m_dialogs->Answer(target);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    ASSERT_TRUE(Settled());
+    m_control.onSaveBegin = nullptr;
+    EXPECT_EQ(layer->GetChildCount(), atStart + 200);
+    EXPECT_TRUE(m_manager->IsModified()) << "the edits made meanwhile are not in the file";
+    EXPECT_EQ(FilePath(), yoreltest::Wide(target));
+
+    YDKPtr<YOMObject> back, backPage, backLayer;
+    ASSERT_EQ(LoadDocumentFile(yoreltest::Wide(target).c_str(), nullptr, nullptr, &back), 0u);
+    back->GetChild(0, &backPage);
+    backPage->GetChild(0, &backLayer);
+    EXPECT_EQ(backLayer->GetChildCount(), atStart);
+    // Ids and the link as the document held them (a load in this process
+    // gives the objects new ids).
+    inktest::Entries entries = inktest::ReadEntries(target);
+    const std::string* firstPage = inktest::Find(entries, "pages/p0001.xml");
+    const std::string* secondPage = inktest::Find(entries, "pages/p0002.xml");
+    ASSERT_TRUE(firstPage != nullptr && secondPage != nullptr);
+    EXPECT_NE(firstPage->find(" ID=\"" + std::to_string(firstId) + "\""), std::string::npos) << "ids kept";
+    EXPECT_NE(secondPage->find("<PAGE ID=\"" + std::to_string(second->GetId()) + "\""), std::string::npos);
+    EXPECT_NE(firstPage->find(YDKToUTF8(pageLink)), std::string::npos) << "the page link names its page";
+}
+
+// ---- printing
+
+std::string PdfPages(const std::string& pdf)
+{
+    std::string info;
+    if (!yoreltest::PumpUntil([&] {
+            info.clear();
+            return YDKRunProcess("pdfinfo", {"pdfinfo", pdf}, YDK_PROCESS_CAPTURE_OUTPUT, &info) == 0 &&
+                   info.find("Pages:") != std::string::npos;
+        }, std::chrono::seconds(60)))
+        return "(none)";
+    const size_t at = info.find_first_not_of(' ', info.find("Pages:") + 6);
+    return info.substr(at, info.find('\n', at) - at);
+}
+
+// The graphics plug-in's factory with the default printer made a printer of
+// the test's.
+class DefaultPrinterFactory final : public yoreldouble::Counted<YGSGraphicsFactory>
+{
+public:
+    explicit DefaultPrinterFactory(YGSGraphicsFactory* real) : m_real(real) {}
+    YOSBOOL CreateGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
+    {
+        return m_real->CreateGraphics(info, out);
+    }
+    YOSBOOL CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out) override
+    {
+        return m_real->CreateImageGraphics(image, out);
+    }
+    YOSBOOL CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out) override
+    {
+        return m_real->CreateBitmapImage(width, height, out);
+    }
+    YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) override
+    {
+        return m_real->CreateOffScreenGraphics(width, height, out);
+    }
+    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
+    {
+        return m_real->CreatePrinterGraphics(info, out);
+    }
+    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override
+    {
+        ++defaults;
+        return HandOutRetained<YGSGraphics>(printer.Get(), out);
+    }
+    YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return m_real->CreateSystemGraphics(out); }
+    YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override
+    {
+        return m_real->CreateGroupGraphics(width, height, out);
+    }
+    YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
+    {
+        return m_real->LoadImage(stream, mimeType, out);
+    }
+    YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
+                                      YGSBitmapImage** out) override
+    {
+        return m_real->CreateBitmapImageFromData(width, height, pixels, out);
+    }
+    YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override
+    {
+        return m_real->LoadImageResource(number, out);
+    }
+    YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) override
+    {
+        return m_real->GetResourceImage(name, out);
+    }
+    YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color, uint32_t style,
+                            int32_t alignment, YOSString** out) override
+    {
+        return m_real->ConvertRichText(text, face, size, color, style, alignment, out);
+    }
+
+    YDKPtr<YGSPrinterGraphics> printer;
+    int defaults = 0;
+
+private:
+    YGSGraphicsFactory* m_real;
+};
+
+TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPagesAndTheDeviceTheCurrentOne)
+{
+    AddPages(2);
+    Document()->SetCurrentPageIndex(1);
+    m_dialogs->print.Attach(new ScriptedPrintDialog());
+    ScriptedPrintDialog* dialog = m_dialogs->print.Get();
+
+    // Preselection: the current page when the view allows it, else the
+    // selected pages, else all.
+    dialog->result = YWS_RESULT_CANCEL;
+    m_view->support[5] = YOM_SUPPORT_ALWAYS;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED | YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->pageCount, 3u);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_CURRENT);
+    EXPECT_EQ(dialog->currentPage, 2u);
+    EXPECT_EQ(dialog->graphicsAsked, 0) << "Cancel prints nothing";
+
+    m_view->support[5] = YOM_SUPPORT_NEVER;
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(dialog->offered, YWS_PRINT_ALL | YWS_PRINT_TYPED);
+    EXPECT_EQ(dialog->preselected, YWS_PRINT_ALL);
+
+    // All three pages to a PDF file, then the typed pages 1 and 3.
+    const std::string all = Path("all.pdf");
+    dialog->result = YWS_RESULT_OK;
+    dialog->graphics = FilePrinterGraphics(all);
+    ASSERT_FALSE(dialog->graphics.IsNull());
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(all), "3");
+    const std::string typed = Path("typed.pdf");
+    dialog->graphics = FilePrinterGraphics(typed);
+    dialog->chosen = YWS_PRINT_TYPED;
+    dialog->typed = {1, 3, 9};
+    m_manager->ExecuteCommand(YOM_COMMAND_PRINT, nullptr);
+    EXPECT_EQ(PdfPages(typed), "2") << "page 9 does not exist";
+    // The device's print button: the current page on the default printer.
+    Document()->SetCurrentPageIndex(2);
+    dialog->pageCount = 0;
+    YDKPtr<YGSGraphicsFactory> real = g_oGraphicsFactory;
+    YDKPtr<DefaultPrinterFactory> factory;
+    factory.Attach(new DefaultPrinterFactory(real));
+    const std::string current = Path("current.pdf");
+    factory->printer = FilePrinterGraphics(current);
+    ASSERT_FALSE(factory->printer.IsNull());
+    g_oGraphicsFactory = YDKPtr<YGSGraphicsFactory>(factory.Get());
+    Impl()->PrintCurrentPage();
+    g_oGraphicsFactory = real;
+    EXPECT_EQ(factory->defaults, 1);
+    EXPECT_EQ(dialog->pageCount, 0u) << "no print dialog";
+    EXPECT_EQ(PdfPages(current), "1");
+    std::string text;
+    ASSERT_EQ(YDKRunProcess("pdftotext", {"pdftotext", "-layout", current, "-"}, YDK_PROCESS_CAPTURE_OUTPUT, &text), 0);
+    EXPECT_NE(text.find("3"), std::string::npos) << "the current page's number: " << text;
+    EXPECT_NE(text.find("STR_UNTITLED"), std::string::npos) << "the job of an untitled lesson: " << text;
+}
+
+TEST_F(DocumentFilesTest, TheSynchronousLoadAndSaveFailSilently)
+{
+    const std::string lesson = Lesson("sync.ink");
+    yoreltest::WriteFile(Path("garbled.ink"), "no zip");
+    BoxAnswers boxes;
+    YDKPtr<YOMDocument> before = Document();
+    for (const std::string& bad : {Path("missing.ink"), Path("garbled.ink"), Path("noextension"), Path("x.qqq")})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m_manager->LoadDocument(yoreltest::Wide(bad).c_str()));
+        EXPECT_EQ(Document().Get(), before.Get());
+    }
+    EXPECT_FALSE(Recent(Path("missing.ink")));
+    ASSERT_TRUE(m_manager->LoadDocument(yoreltest::Wide(lesson).c_str()));
+    EXPECT_EQ(Document()->GetPageCount(), 3u);
+    EXPECT_EQ(FilePath(), yoreltest::Wide(lesson));
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_TRUE(Recent(lesson));
+
+    Edit();
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("noextension")).c_str()));
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("x.qqq")).c_str()));
+    EXPECT_FALSE(m_manager->Save(yoreltest::Wide(Path("fails.bad")).c_str()));
+    EXPECT_TRUE(m_manager->IsModified());
+    const std::string copy = Path("copy.ink");
+    ASSERT_TRUE(m_manager->Save(yoreltest::Wide(copy).c_str()));
+    EXPECT_EQ(FilePath(), yoreltest::Wide(copy)) << "saved under a new name";
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_TRUE(Exists(copy));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(boxes.boxes.empty()) << "no message on any of them";
 }
 } // namespace

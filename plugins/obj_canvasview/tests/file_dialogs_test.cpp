@@ -10,6 +10,7 @@
 #include "YDKFacilities.h"
 #include "YDKRegistryKey.h"
 #include "YOMFileDialogs.h"
+#include "ScriptedFileDialog.h"
 #include "YorelCounted.h"
 #include "yms/YMSMultimedia.h"
 #include "yws/YWSDataTransfer.h"
@@ -18,33 +19,6 @@
 namespace
 {
 using doctest::GraphicsTest;
-
-// A dialog answering `result` with `folder`, writing its filters down.
-class FakeFileDialog final : public yoreldouble::Counted<YWSFileDialog>
-{
-public:
-    uint32_t DoModal(YWSWindow*) override { return result; }
-    uint32_t AddFilter(uint32_t, const wchar_t* title) override
-    {
-        filters.push_back({title != nullptr ? title : L"(null)", {}});
-        return static_cast<uint32_t>(filters.size() - 1);
-    }
-    YOSBOOL AddFilterPattern(uint32_t index, const wchar_t* pattern) override
-    {
-        if (index >= filters.size())
-            return 0;
-        filters[index].second.push_back(pattern);
-        return 1;
-    }
-    YOSBOOL SetDefaultFilter(uint32_t) override { return 1; }
-    YOSBOOL SetFileName(const wchar_t*) override { return 1; }
-    YOSBOOL GetFolder(YOSString** out) override { return g_oObjectFactory->CreateString(folder.c_str(), out); }
-    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"a.ink", out); }
-
-    uint32_t result = 1;
-    std::wstring folder;
-    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> filters;
-};
 
 class FakeWindowFactory final : public yoreldouble::Counted<YWSWindowFactory>
 {
@@ -105,13 +79,13 @@ public:
 
     // "open <folder>" or "save (none)" for each dialog made.
     std::vector<std::wstring> made;
-    YDKPtr<FakeFileDialog> last;
+    YDKPtr<ScriptedFileDialog> last;
 
 private:
     YOSBOOL Dialog(const wchar_t* kind, const wchar_t* folder, YWSFileDialog** out)
     {
         made.push_back(std::wstring(kind) + L" " + (folder != nullptr ? folder : L"(none)"));
-        last.Attach(new FakeFileDialog());
+        last.Attach(new ScriptedFileDialog());
         last->Retain();
         *out = last.Get();
         return 1;
@@ -234,7 +208,7 @@ TEST_F(FileDialogs, InsertDialogHasSixFiltersAllFilesFirst)
     ASSERT_GT(pictures->GetCount(), 0u);
 
     // Without a multimedia manager the media filters hold only their titles.
-    FakeFileDialog bare;
+    ScriptedFileDialog bare;
     bare.Retain();
     AddInsertFileFilters(&bare);
     ASSERT_EQ(6u, bare.filters.size());
@@ -242,7 +216,7 @@ TEST_F(FileDialogs, InsertDialogHasSixFiltersAllFilesFirst)
     EXPECT_EQ(std::vector<std::wstring>{}, bare.filters[5].second);
 
     WithMedia();
-    FakeFileDialog dialog;
+    ScriptedFileDialog dialog;
     dialog.Retain();
     AddInsertFileFilters(&dialog);
     ASSERT_EQ(6u, dialog.filters.size());
@@ -261,7 +235,7 @@ TEST_F(FileDialogs, InsertDialogHasSixFiltersAllFilesFirst)
     all.insert(all.end(), {L"*.mp4", L"*.mp3", L"*.swf"});
     EXPECT_EQ(all, dialog.filters[0].second);
 
-    FakeFileDialog single;
+    ScriptedFileDialog single;
     single.Retain();
     GetPictureFileFilter(&single);
     GetAudioFileFilter(&single);
