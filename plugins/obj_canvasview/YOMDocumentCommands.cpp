@@ -268,6 +268,6 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t*)
         UpdateCommandStates(codes, 1);
         return true;
     }
-    default: return false;
+    default: return _CaptureCommand(code);
     }
 }

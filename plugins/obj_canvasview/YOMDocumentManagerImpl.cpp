@@ -82,8 +82,7 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
     YDKPtr<YOMDocument> document;
     if (CreateDefaultDocument(&document))
         SetDocument(document);
-    // No screen capture window in this build: SCREEN_CAPTURE stays disabled.
-    m_nFlags &= ~YOM_DM_SCREEN_CAPTURE;
+    _CreateCaptureWindow();
     if (host != nullptr)
     {
         m_host = YDKPtr<YWSWindow>(host);
@@ -128,6 +127,7 @@ YOMDocumentManagerImpl::~YOMDocumentManagerImpl()
     // Views told to let go below may change the document; its events must
     // not retain a manager whose count is already 0.
     m_bDestroying = true;
+    _ReleaseCaptureWindow();
     YDKPtr<YOMEditorToolsManagerImpl> toolsManager = YOMGlobals().editorToolsManager;
     if (m_bToolsCallback && !toolsManager.IsNull())
         toolsManager->RemoveCallback(this);

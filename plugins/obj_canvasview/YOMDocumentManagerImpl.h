@@ -19,6 +19,7 @@
 #include "yom/YOMObjectModel.h"
 
 class YOMClipboardManager;
+class YSAScreenCaptureWindow;
 
 // The command codes of the full-state broadcast, in their order.
 extern const uint32_t YOM_ALL_COMMAND_STATES[66];
@@ -146,4 +147,18 @@ private:
     bool m_bToolsCallback = false;
     // Set while the destructor runs: events then go nowhere.
     bool m_bDestroying = false;
+
+    // The screen capture window and the page transition dialog
+    // (YOMDocumentCaptureCommands.cpp).
+public:
+    // The capture window of a manager made with YOM_DM_SCREEN_CAPTURE; null
+    // without one (not retained).
+    YSAScreenCaptureWindow* GetScreenCaptureWindow() const { return m_pCaptureWindow; }
+
+private:
+    void _CreateCaptureWindow();
+    void _ReleaseCaptureWindow();
+    // SCREEN_CAPTURE and PAGE_TRANSITION_DIALOG; false for other codes.
+    bool _CaptureCommand(uint32_t code);
+    YSAScreenCaptureWindow* m_pCaptureWindow = nullptr;
 };

@@ -34,6 +34,7 @@
 #include "ygs/YGSGraphics.h"
 #include "YorelCounted.h"
 #include "YorelTestSupport.h"
+#include "capture/YSAScreenCaptureWindow.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -1021,3 +1022,39 @@ TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPages
     g_object_unref(page);
 }
 } // namespace
+
+// A manager made with the screen capture flag keeps its window: SCREEN_CAPTURE
+// is enabled and starts a capture over the whole desktop; the manager let go
+// of mid-capture gives the desktop back. Without the flag the command is off.
+TEST_F(DocumentManagerTest, ScreenCaptureWindowLivesWithItsManager)
+{
+    const auto enabled = [](YOMDocumentManager* manager) {
+        YOM_COMMAND_STATE state{};
+        state.code = YOM_COMMAND_SCREEN_CAPTURE;
+        manager->GetCommandState(&state);
+        YOMClearCommandState(state);
+        return state.enabled != 0;
+    };
+    Activate();
+    EXPECT_FALSE(enabled(m_manager));
+    EXPECT_EQ(Impl()->GetScreenCaptureWindow(), nullptr);
+
+    YDKPtr<YWSWindow> host = TopLevel(L"Capturing notebook");
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x0F | YOM_DM_SCREEN_CAPTURE);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_NE(impl->GetScreenCaptureWindow(), nullptr);
+    RecordingView* view = new RecordingView();
+    view->window = host;
+    manager->AddView(view);
+    manager->SetActiveView(view);
+    EXPECT_TRUE(enabled(manager));
+    YDKPtr<YWSWindow> window(impl->GetScreenCaptureWindow()->GetWindow());
+    manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->IsVisible() && window->IsFullScreen(); }));
+    EXPECT_TRUE(impl->GetScreenCaptureWindow()->IsActive());
+    manager->RemoveView(view);
+    view->Release();
+    manager.Release();
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_TRUE(window->IsDestroyed());
+}
