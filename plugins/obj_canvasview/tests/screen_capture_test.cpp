@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "OwnXServer.h"
 #include "WindowTestSupport.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -483,5 +484,92 @@ TEST_F(ScreenCapture, FreehandOutlineIsBounded)
     EXPECT_EQ(outside, 0);
     m_capture->FinishCapture(true);
     EXPECT_EQ(m_recorder.Statuses(), std::vector<uint32_t>({0, 1}));
+}
+
+// Two monitors of different sizes on an X server of the test's own (Xinerama),
+// the checks in a child process of this program on it; skipped when no
+// layout gives GDK two monitors here.
+constexpr const char* kCaptureChildVariable = "YSA_CAPTURE_TWO_MONITOR_CHILD";
+constexpr int kCaptureOneMonitor = 77;
+
+TEST(ScreenCaptureTwoMonitors, SecondScreensButtonGivesAPageOfThatScreen)
+{
+    if (std::getenv(kCaptureChildVariable) != nullptr)
+        GTEST_SKIP() << "the parent's case";
+    yoreltest::OwnServer server({"-screen", "0", "800x600x24", "-screen", "1", "640x480x24"});
+    if (server.display < 0)
+        GTEST_SKIP() << "no X server of our own";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("DISPLAY", (":" + std::to_string(server.display)).c_str(), 1);
+        setenv(kCaptureChildVariable, "1", 1);
+        unsetenv("YOREL_LOG_NAME");
+        std::string self = "/proc/self/exe";
+        std::string filter = "--gtest_filter=ScreenCaptureTwoMonitors.ChecksOnTheChildsServer";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        execv(self.c_str(), argv);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result == kCaptureOneMonitor)
+        GTEST_SKIP() << "Xvfb gives GDK one monitor here";
+    EXPECT_EQ(result, 0) << "the checks on two monitors failed (their output is above)";
+}
+
+TEST(ScreenCaptureTwoMonitors, ChecksOnTheChildsServer)
+{
+    if (std::getenv(kCaptureChildVariable) == nullptr)
+        GTEST_SKIP() << "runs in the child on a server of two monitors";
+    if (g_oWindowSystem->GetScreenCount() != 2)
+    {
+        fprintf(stderr, "%u monitor(s) here\n", g_oWindowSystem->GetScreenCount());
+        _exit(kCaptureOneMonitor);
+    }
+    ASSERT_TRUE(YOMRegisterEventTypes());
+    YOMGlobals().objectFactory.Release();
+    ASSERT_TRUE(CaptureCoreRoot()->GetInterface(IID_YOMObjectFactory, YOMGlobals().objectFactory.Receive()));
+    YSAScreenCaptureWindow* capture = new YSAScreenCaptureWindow();
+    CaptureRecorder recorder;
+    YDKPtr<YOSEventListener> listener;
+    g_oEventFactory->CreateEventListener(&recorder, 0, &listener);
+    capture->AddListener(listener);
+    g_oWindowSystem->PostCommand(capture->GetWindow(), YSA_CAPTURE_START, 3);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return capture->IsActive() && capture->GetWindow()->IsFullScreen(); }));
+    ASSERT_EQ(capture->GetButtonRects().size(), 8u);
+    const YOSRECT button = capture->GetButtonRects()[7];
+    EXPECT_GE(button.left, 800.0f);
+    const int x = int((button.left + button.right) / 2);
+    const int y = int((button.top + button.bottom) / 2);
+    int localX = 0;
+    int localY = 0;
+    GdkWindow* gdk = yoreltest::WindowUnderPointer(x, y, &localX, &localY);
+    ASSERT_NE(gdk, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] {
+        float w = 0, h = 0;
+        capture->GetWindow()->GetClientSize(&w, &h);
+        return w >= 1440 && h >= 600;
+    }));
+    gdk = yoreltest::WindowUnderPointer(x, y, &localX, &localY);
+    gdk_test_simulate_button(gdk, localX, localY, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(gdk, localX, localY, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return recorder.Ended(); }));
+    ASSERT_EQ(recorder.Results().size(), 1u);
+    EXPECT_EQ(recorder.Results()[0].code, 2u);
+    YDKPtr<YOMPage> page;
+    recorder.Results()[0].object.QueryInterface(page);
+    ASSERT_FALSE(page.IsNull());
+    YDKPtr<YOMObject> background;
+    ASSERT_TRUE(page->GetBackgroundImage(&background));
+    EXPECT_EQ(page->GetBackgroundMode(), 17);
+    YDKPtr<YGSImage> image;
+    ASSERT_TRUE(background->GetImage(&image));
+    EXPECT_EQ(image->GetWidth(), 640u);
+    EXPECT_EQ(image->GetHeight(), 480u);
+    capture->RemoveListener(listener);
+    capture->Release();
+    YOMGlobals().objectFactory.Release();
 }
 } // namespace
