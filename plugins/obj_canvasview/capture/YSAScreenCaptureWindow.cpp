@@ -64,6 +64,13 @@ bool CaptureContains(const YOSRECT& r, const YOSPOINT& p)
 }
 } // namespace
 
+bool YSACanCaptureDesktop(const YOSRECT& desktop)
+{
+    const float width = desktop.right - desktop.left;
+    const float height = desktop.bottom - desktop.top;
+    return width >= 1.0f && height >= 1.0f && width <= kLargestDesktop && height <= kLargestDesktop;
+}
+
 YSAScreenCaptureWindow::YSAScreenCaptureWindow()
 {
     if (!g_oEventFactory.IsNull())
@@ -211,9 +218,7 @@ bool YSAScreenCaptureWindow::_Layout()
         return false;
     const float width = desktop.right - desktop.left;
     const float height = desktop.bottom - desktop.top;
-    // A monitor reported as 0 x 0 or a layout beyond X11's range makes no
-    // bitmap: the capture fails instead.
-    if (!(width >= 1.0f && height >= 1.0f && width <= kLargestDesktop && height <= kLargestDesktop))
+    if (!YSACanCaptureDesktop(desktop))
     {
         YDK_LOG(YOS_LOG_STATUS, static_cast<YOSEventCaster*>(this), L"Desktop (%f, %f, %f, %f) cannot be captured",
                 double(desktop.left), double(desktop.top), double(desktop.right), double(desktop.bottom));

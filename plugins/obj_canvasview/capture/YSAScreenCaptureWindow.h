@@ -40,6 +40,11 @@ constexpr float YSA_CAPTURE_DRAG_THRESHOLD = 16.0f;
 // The veil: grey at three quarters opacity.
 constexpr uint32_t YSA_CAPTURE_VEIL = 0xC0C0C0C0u;
 
+// Whether a desktop rectangle can be captured: at least 1 x 1 and at most
+// 32767 in each direction (a monitor reported as 0 x 0 or a layout beyond
+// X11's coordinates makes no bitmap; the capture fails instead).
+bool YSACanCaptureDesktop(const YOSRECT& desktop);
+
 class YSAScreenCaptureWindow final : public YDKWindow<YWSWindow>, public YOSEventCaster
 {
 public:

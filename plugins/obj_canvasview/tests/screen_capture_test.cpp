@@ -258,6 +258,23 @@ protected:
     GdkWindow* m_gdk = nullptr;
 };
 
+TEST(ScreenCaptureDesktop, ZeroOrGiantDesktopsAreNotCaptured)
+{
+    const float nan = std::nanf("");
+    const struct
+    {
+        YOSRECT desktop;
+        bool captured;
+    } cases[] = {
+        {{0, 0, 1024, 768}, true},     {{0, 0, 0, 0}, false},         {{0, 0, 1366, 0}, false},
+        {{0, 0, 32767, 600}, true},    {{0, 0, 32768, 600}, false},   {{-20000, 0, 20000, 768}, false},
+        {{0, 0, 1024, 40000}, false},  {{0, 0, nan, 768}, false},     {{100, 100, 100.5f, 200}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YSACanCaptureDesktop(c.desktop), c.captured)
+            << c.desktop.left << " " << c.desktop.top << " " << c.desktop.right << " " << c.desktop.bottom;
+}
+
 TEST_F(ScreenCapture, VeilsThePatternAndShowsOneTabBar)
 {
     Start();
