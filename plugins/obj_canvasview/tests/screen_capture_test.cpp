@@ -445,6 +445,8 @@ TEST_F(ScreenCapture, ScreenButtonMakesAPageOfTheScreen)
 
 TEST_F(ScreenCapture, UnknownCommandsAreIgnored)
 {
+    // The caster answers only the root interface.
+    yoreltest::ExpectInterfaceContract(static_cast<YOSEventCaster*>(m_capture), {});
     for (uint16_t command : {uint16_t(3), uint16_t(7), uint16_t(0x8000)})
         g_oWindowSystem->SendCommand(m_capture->GetWindow(), command, 3);
     yoreltest::PumpFor(std::chrono::milliseconds(50));
