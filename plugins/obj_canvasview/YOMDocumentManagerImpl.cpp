@@ -15,6 +15,7 @@
 #include "YOMPageOperations.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOSSystem.h"
+#include "capture/YSAScreenCaptureWindow.h"
 #include "yws/YWSEvents.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -607,6 +608,8 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
         if (data != nullptr && !g_oRoot.IsNull() && g_oRoot->GetInterface(&clipboard) && !clipboard.IsNull())
             clipboard->RenderData(data, record->drag.value, 0xFFFFFFFFu);
     }
+    else if (group == YWS_GROUP_CLOSE && fromHost && m_pCaptureWindow != nullptr)
+        m_pCaptureWindow->FinishCapture(true); // a capture does not outlive its notebook's window
 }
 
 void YOMDocumentManagerImpl::_OnKey(uint8_t key)

@@ -1055,6 +1055,15 @@ TEST_F(DocumentManagerTest, ScreenCaptureWindowLivesWithItsManager)
     manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->IsVisible() && window->IsFullScreen(); }));
     EXPECT_TRUE(impl->GetScreenCaptureWindow()->IsActive());
+    // The notebook's window asked to close: the capture ends.
+    std::swap(m_manager, manager);
+    SendWindowEvent(YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST, host);
+    std::swap(m_manager, manager);
+    EXPECT_FALSE(impl->GetScreenCaptureWindow()->IsActive());
+    EXPECT_FALSE(window->IsFullScreen());
+    // Started again, and the manager let go of meanwhile.
+    manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->IsVisible() && window->IsFullScreen(); }));
     manager->RemoveView(view);
     view->Release();
     manager.Release();
