@@ -336,6 +336,6 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
         UpdateCommandStates(codes, 1);
         return true;
     }
-    default: return false;
+    default: return _CaptureCommand(code);
     }
 }

@@ -16,6 +16,7 @@
 #include "YOMSettingsManagerImpl.h"
 #include "YOSSystem.h"
 #include "recovery/YSARecoveryManager.h"
+#include "capture/YSAScreenCaptureWindow.h"
 #include "yws/YWSEvents.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -83,8 +84,7 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
     YDKPtr<YOMDocument> document;
     if (CreateDefaultDocument(&document))
         SetDocument(document);
-    // No screen capture window in this build: SCREEN_CAPTURE stays disabled.
-    m_nFlags &= ~YOM_DM_SCREEN_CAPTURE;
+    _CreateCaptureWindow();
     if (host != nullptr)
     {
         m_host = YDKPtr<YWSWindow>(host);
@@ -129,6 +129,7 @@ YOMDocumentManagerImpl::~YOMDocumentManagerImpl()
     // Views told to let go below may change the document; its events must
     // not retain a manager whose count is already 0.
     m_bDestroying = true;
+    _ReleaseCaptureWindow();
     YDKPtr<YOMEditorToolsManagerImpl> toolsManager = YOMGlobals().editorToolsManager;
     if (m_bToolsCallback && !toolsManager.IsNull())
         toolsManager->RemoveCallback(this);
@@ -598,6 +599,8 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
         if (data != nullptr && !g_oRoot.IsNull() && g_oRoot->GetInterface(&clipboard) && !clipboard.IsNull())
             clipboard->RenderData(data, record->drag.value, 0xFFFFFFFFu);
     }
+    else if (group == YWS_GROUP_CLOSE && fromHost && m_pCaptureWindow != nullptr)
+        m_pCaptureWindow->FinishCapture(true); // a capture does not outlive its notebook's window
 }
 
 void YOMDocumentManagerImpl::_OnKey(uint8_t key)

@@ -21,6 +21,7 @@
 
 class YOMClipboardManager;
 class YGSPrinterGraphics;
+class YSAScreenCaptureWindow;
 
 // The command codes of the full-state broadcast, in their order.
 extern const uint32_t YOM_ALL_COMMAND_STATES[66];
@@ -204,4 +205,17 @@ private:
     bool m_bLastWasSave = false;
     // Held from the start of a background load or save to its end.
     YDKPtr<YOMDocumentManagerImpl> m_operationHold;
+    // The screen capture window and the page transition dialog
+    // (YOMDocumentCaptureCommands.cpp).
+public:
+    // The capture window of a manager made with YOM_DM_SCREEN_CAPTURE; null
+    // without one (not retained).
+    YSAScreenCaptureWindow* GetScreenCaptureWindow() const { return m_pCaptureWindow; }
+
+private:
+    void _CreateCaptureWindow();
+    void _ReleaseCaptureWindow();
+    // SCREEN_CAPTURE and PAGE_TRANSITION_DIALOG; false for other codes.
+    bool _CaptureCommand(uint32_t code);
+    YSAScreenCaptureWindow* m_pCaptureWindow = nullptr;
 };

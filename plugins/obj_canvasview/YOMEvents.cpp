@@ -214,3 +214,28 @@ YOSBOOL MakeStyleChangeEvent(YOSEventSource* sender, const YOM_STYLE_CHANGE_EVEN
     copy.base.senderAccessor = &YOSEventValueAccessor;
     return g_oEventFactory->CreateEvent(&copy.base, out) && *out != nullptr;
 }
+
+YOSBOOL CastObjectViewEvent(YOSEventCasterControl* caster, void* sender, uint32_t group, uint32_t code,
+                            YOSInterface* object)
+{
+    if (caster == nullptr || g_oEventFactory.IsNull())
+        return 0;
+    YOS_EVENT_RECORD record = Record(object != nullptr ? YOS_EVENT_RECORD_LONG_SIZE : YOS_EVENT_RECORD_SHORT_SIZE,
+                                     YOM_TYPE_OBJECT_VIEW, group, code, sender);
+    YDKPtr<YOSEvent> event;
+    if (object != nullptr)
+    {
+        record.data = object;
+        record.dataAccessor = &YOMReturnIfKindOne;
+        // A listener may queue the event past this call.
+        YOSEventTriggerCallback* trigger = HoldingTrigger(object);
+        if (!g_oEventFactory->CreateTriggerEvent(&record, trigger, &event) || event.IsNull())
+        {
+            trigger->OnTrigger();
+            return 0;
+        }
+    }
+    else if (!g_oEventFactory->CreateEvent(&record, &event))
+        return 0;
+    return !event.IsNull() && caster->Cast(event);
+}

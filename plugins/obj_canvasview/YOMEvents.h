@@ -68,3 +68,8 @@ struct YOM_STYLE_CHANGE_EVENT_RECORD
 // `text` null: the command carries none.
 YOSBOOL MakeToolsCommandEvent(YOSEventSource* sender, int32_t command, const wchar_t* text, YOSEvent** out);
 YOSBOOL MakeStyleChangeEvent(YOSEventSource* sender, const YOM_STYLE_CHANGE_EVENT_RECORD& record, YOSEvent** out);
+// An object-view event cast to a caster's listeners (the screen capture
+// window's status and results): the object, when given, is the data of
+// kind 1 and is held until the event is gone.
+YOSBOOL CastObjectViewEvent(YOSEventCasterControl* caster, void* sender, uint32_t group, uint32_t code,
+                            YOSInterface* object);

@@ -41,9 +41,13 @@
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
 #include "YDKPlatform.h"
+#include "YOSFileSystem.h"
+#include "YOSSystem.h"
+#include "yom/YOMFacets.h"
 #include "ygs/YGSGraphics.h"
 #include "YorelCounted.h"
 #include "YorelTestSupport.h"
+#include "capture/YSAScreenCaptureWindow.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -2083,6 +2087,26 @@ TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
     host->Show(1);
     YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+// A manager made with the screen capture flag keeps its window: SCREEN_CAPTURE
+// is enabled and starts a capture over the whole desktop; the manager let go
+// of mid-capture gives the desktop back. Without the flag the command is off.
+TEST_F(DocumentManagerTest, ScreenCaptureWindowLivesWithItsManager)
+{
+    const auto enabled = [](YOMDocumentManager* manager) {
+        YOM_COMMAND_STATE state{};
+        state.code = YOM_COMMAND_SCREEN_CAPTURE;
+        manager->GetCommandState(&state);
+        YOMClearCommandState(state);
+        return state.enabled != 0;
+    };
+    Activate();
+    EXPECT_FALSE(enabled(m_manager));
+    EXPECT_EQ(Impl()->GetScreenCaptureWindow(), nullptr);
+
+    YDKPtr<YWSWindow> host = TopLevel(L"Capturing notebook");
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x0F | YOM_DM_SCREEN_CAPTURE);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_NE(impl->GetScreenCaptureWindow(), nullptr);
     RecordingView* view = new RecordingView();
     view->window = host;
     manager->AddView(view);
@@ -2358,3 +2382,79 @@ TEST_F(DocumentFilesTest, TheSynchronousLoadAndSaveFailSilently)
     EXPECT_TRUE(boxes.boxes.empty()) << "no message on any of them";
 }
 } // namespace
+    EXPECT_TRUE(enabled(manager));
+    YDKPtr<YWSWindow> window(impl->GetScreenCaptureWindow()->GetWindow());
+    manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->IsVisible() && window->IsFullScreen(); }));
+    EXPECT_TRUE(impl->GetScreenCaptureWindow()->IsActive());
+    // The notebook's window asked to close: the capture ends.
+    std::swap(m_manager, manager);
+    SendWindowEvent(YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST, host);
+    std::swap(m_manager, manager);
+    EXPECT_FALSE(impl->GetScreenCaptureWindow()->IsActive());
+    EXPECT_FALSE(window->IsFullScreen());
+    // Started again, and the manager let go of meanwhile.
+    manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return window->IsVisible() && window->IsFullScreen(); }));
+    manager->RemoveView(view);
+    view->Release();
+    manager.Release();
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+// PAGE_TRANSITION_DIALOG runs the dialog over the document's current page:
+// it starts on the sample that page matches ("No transition"), and OK (its
+// default button) ends it, leaving the page as that sample.
+TEST_F(DocumentManagerTest, PageTransitionCommandRunsTheDialogOnTheCurrentPage)
+{
+    // The object view's layouts and texts, and the built samples.
+    ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &g_oResource));
+    ASSERT_TRUE(LoadWindowSystemFacility());
+    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMSerializerManager, YOMGlobals().serializerManager.Receive()));
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> user;
+    ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
+                files->GetCurrentDirectory(&user));
+    const std::string folder = YDKToUTF8(user->GetBuffer()) + "/transitions";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp " TRANSITION_SAMPLES_DIR "/page_none.ink " TRANSITION_SAMPLES_DIR
+                           "/page_fade.ink '" + folder + "/'")
+                              .c_str()),
+              0);
+    YDKPtr<YWSWindow> host = TopLevel(L"Transitions notebook");
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x0F | YOM_DM_PAGE_TRANSITIONS);
+    RecordingView* view = new RecordingView();
+    view->window = host;
+    view->support[6] = YOM_SUPPORT_ALWAYS;
+    manager->AddView(view);
+    manager->SetActiveView(view);
+    YDKPtr<YOMDocument> document;
+    manager->GetDocument(&document);
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(document->GetCurrentPage(&page));
+    bool pressed = false;
+    const guint source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            GtkWindow* dialog = yoreltest::TopLevelTitled("Page Transition");
+            if (dialog == nullptr)
+                return TRUE;
+            *static_cast<bool*>(data) = true;
+            gtk_window_activate_default(dialog);
+            return FALSE;
+        },
+        &pressed);
+    manager->ExecuteCommand(YOM_COMMAND_PAGE_TRANSITION_DIALOG, nullptr);
+    if (!pressed)
+        g_source_remove(source);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(YOMAs<YOMAnimation>(page.Get())->GetCount(YOM_ANIMATION_TRANSITION), 0u);
+    EXPECT_EQ(yoreltest::TopLevelTitled("Page Transition"), nullptr);
+    manager->RemoveView(view);
+    view->Release();
+    manager.Release();
+    YOMGlobals().serializerManager.Release();
+    g_oResource.Release();
+    LoadWindowSystemFacility();
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
