@@ -220,6 +220,7 @@ private:
     bool m_bStopping = false;
     YOSMessageBusConnection* m_pConnection = nullptr;
     YOSEventSource* m_pConnectionSource = nullptr;
+    YOSMessageBusPump* const m_pPump; // follows m_pConnection
     std::recursive_mutex m_stateLock;
     // Guards the request counter and the waiting registrations.
     std::mutex m_requestLock;
