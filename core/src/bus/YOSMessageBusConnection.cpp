@@ -22,7 +22,7 @@ namespace yosmessagebusconnection
 constexpr int kDrainPieces = 64;
 // The reader thread reads again once no thread has pumped for this long,
 // so that the socket is never left unread while its pumper works.
-constexpr long kPumpHandBackMs = 2;
+constexpr long kPumpHandBackMs = 5;
 
 int64_t NowNs()
 {
@@ -446,47 +446,96 @@ bool YOSMessageBusConnection::PumpFor(YOSEventQueueImpl* queue, int64_t deadline
 
 bool YOSMessageBusConnection::Enqueue(YOSMessageBusPacket* packet)
 {
+    if (!Append(packet))
+        return false;
+    Flush();
+    return IsOpen();
+}
+
+bool YOSMessageBusConnection::Append(YOSMessageBusPacket* packet)
+{
     if (!IsOpen() || packet == nullptr)
         return false;
     if (m_pWriter == nullptr || m_pTimedSocket == nullptr)
         return Write(packet);
-    const uint32_t total = packet->GetTotal();
-    bool socketFailed = false;
     bool overflow = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        // The stall clock starts when bytes begin to wait.
+        if (m_sendQueue.empty())
+            m_nLastProgressMs = YOSMessageBusNowMs();
+        packet->Retain();
+        m_sendQueue.push_back(Outgoing{packet, 0});
+        m_nSendBytes += packet->GetTotal();
+        const Outgoing& head = m_sendQueue.front();
+        overflow = m_nSendBytes - (head.packet->GetTotal() - head.offset) > YOS_MSGBUS_SEND_QUEUE_LIMIT;
+    }
+    if (overflow)
+    {
+        _Fail(L"send queue over 8 MiB");
+        return false;
+    }
+    return true;
+}
+
+void YOSMessageBusConnection::Flush()
+{
+    bool failed = false;
     bool tell = false;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        uint32_t offset = 0;
-        if (m_sendQueue.empty())
-        {
-            // The fast road: the socket takes the frame at once, on the
-            // routing thread.
-            int32_t sent = 0;
-            socketFailed = !m_pTimedSocket->SendNow(packet->GetBuffer(), static_cast<int32_t>(total), &sent);
-            offset = static_cast<uint32_t>(sent);
-            if (!socketFailed && offset == total)
-                return true;
-            m_nLastProgressMs = YOSMessageBusNowMs();
-        }
-        if (!socketFailed)
-        {
-            packet->Retain();
-            m_sendQueue.push_back(Outgoing{packet, offset});
-            m_nSendBytes += total - offset;
-            const Outgoing& head = m_sendQueue.front();
-            overflow = m_nSendBytes - (head.packet->GetTotal() - head.offset) > YOS_MSGBUS_SEND_QUEUE_LIMIT;
-            tell = !overflow && !m_bWatched;
-            m_bWatched = m_bWatched || tell;
-        }
+        // The writer drains a queue it was told of, as the socket takes it.
+        if (m_bWatched || m_sendQueue.empty() || !IsOpen())
+            return;
+        tell = _WriteQueue(&failed) && !failed;
+        m_bWatched = tell;
     }
-    if (socketFailed || overflow)
-    {
-        _Fail(overflow ? L"send queue over 8 MiB" : nullptr);
-        return false;
-    }
-    if (tell)
+    if (failed)
+        _Fail(nullptr);
+    else if (tell)
         m_pWriter->WatchBacklog(this);
-    return true;
+}
+
+bool YOSMessageBusConnection::_WriteQueue(bool* failed)
+{
+    *failed = false;
+    while (!m_sendQueue.empty())
+    {
+        // Every frame waiting goes in one call, as far as the socket
+        // takes them.
+        iovec pieces[yosmessagebusconnection::kDrainPieces];
+        int count = 0;
+        for (auto it = m_sendQueue.begin(); it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces;
+             ++it, ++count)
+        {
+            pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
+            pieces[count].iov_len = it->packet->GetTotal() - it->offset;
+        }
+        size_t sent = 0;
+        if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
+        {
+            *failed = true;
+            return false;
+        }
+        if (sent == 0)
+            return true;
+        m_nLastProgressMs = YOSMessageBusNowMs();
+        m_nSendBytes -= sent;
+        while (sent > 0)
+        {
+            Outgoing& head = m_sendQueue.front();
+            const size_t left = head.packet->GetTotal() - head.offset;
+            if (sent < left)
+            {
+                head.offset += static_cast<uint32_t>(sent);
+                return true;
+            }
+            sent -= left;
+            head.packet->Release();
+            m_sendQueue.pop_front();
+        }
+    }
+    return false;
 }
 
 bool YOSMessageBusConnection::Drain()
@@ -494,46 +543,11 @@ bool YOSMessageBusConnection::Drain()
     bool failed = false;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        while (!m_sendQueue.empty())
-        {
-            // Every frame waiting goes in one call, as far as the socket
-            // takes them.
-            iovec pieces[yosmessagebusconnection::kDrainPieces];
-            int count = 0;
-            for (auto it = m_sendQueue.begin();
-                 it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces; ++it, ++count)
-            {
-                pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
-                pieces[count].iov_len = it->packet->GetTotal() - it->offset;
-            }
-            size_t sent = 0;
-            if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
-            {
-                failed = true;
-                break;
-            }
-            if (sent == 0)
-                return true;
-            m_nLastProgressMs = YOSMessageBusNowMs();
-            m_nSendBytes -= sent;
-            while (sent > 0)
-            {
-                Outgoing& head = m_sendQueue.front();
-                const size_t left = head.packet->GetTotal() - head.offset;
-                if (sent < left)
-                {
-                    head.offset += static_cast<uint32_t>(sent);
-                    return true;
-                }
-                sent -= left;
-                head.packet->Release();
-                m_sendQueue.pop_front();
-            }
-        }
+        const bool waiting = _WriteQueue(&failed);
         if (!failed)
         {
-            m_bWatched = false;
-            return false;
+            m_bWatched = waiting;
+            return waiting;
         }
     }
     _Fail(nullptr);

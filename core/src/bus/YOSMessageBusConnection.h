@@ -7,8 +7,9 @@
 // from yet has no thread: the host's watcher reads its first frame with
 // ReadFirstFrameNow, and starts the reader once it proved itself.
 //
-// Writers: the host queues with Enqueue under its route lock, one frame at a
-// time, and its watcher drains the queue; a client's senders use
+// Writers: the host appends under its route lock, one frame at a time, and
+// writes the queues once the lock is let go of; its watcher drains what the
+// sockets did not take; a client's senders use
 // WriteOrQueue from any thread, and its bus thread WriteQueued (and Write
 // during the connection step, before any sender can reach the connection).
 #pragma once
@@ -95,10 +96,16 @@ public:
     // Writes one whole frame, waiting until the socket takes it. A failure
     // closes the connection and posts its closed event.
     bool Write(const YOSMessageBusPacket* packet);
-    // Never waiting: when nothing is queued, writes at once what the socket
-    // takes; the rest waits in the send queue, which the writer drains. A
-    // queue over its bound fails the connection. False when it failed.
+    // Never waiting: Append, then Flush. False when it failed.
     bool Enqueue(YOSMessageBusPacket* packet);
+    // Never waiting: puts the frame at the end of the send queue (the
+    // routing order). A queue over its bound fails the connection. False
+    // when it failed.
+    bool Append(YOSMessageBusPacket* packet);
+    // Never waiting: writes what the socket takes of the send queue, in one
+    // call for many frames, unless the writer drains it already; the rest
+    // waits for the writer.
+    void Flush();
     // On the writer's thread: writes what the socket takes now; whether
     // bytes still wait (false also when the connection failed).
     bool Drain();
@@ -161,6 +168,9 @@ private:
     // Checks and hands on one whole frame (allocated with new[]), taking it.
     bool _Deliver(uint8_t* frame);
     bool _WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset);
+    // With m_sendLock held: writes what the socket takes now; whether bytes
+    // still wait.
+    bool _WriteQueue(bool* failed);
     // With m_sendLock held: lets go of every queued frame.
     void _ClearSendQueue();
     // The common end of every failure: closed, and told to the bus thread once.
