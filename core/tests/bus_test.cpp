@@ -1072,3 +1072,45 @@ TEST_F(BusClientTest, ListenersGetEveryFrameWholeAndInOrderWhicheverThreadReadsI
     client->OnServiceStop();
     client->Release();
 }
+
+// The echo of a member's frame waits for the next frame to that member, so
+// that a question and its answer wake the member once: it comes in order
+// with the answer, by itself when no answer comes, and while the member
+// keeps sending without a pause.
+TEST_F(BusHostTest, TheSendersEchoComesWithTheAnswerAloneOrWhileItKeepsSending)
+{
+    int32_t askerId = 0;
+    int32_t answererId = 0;
+    auto asker = NewMember(&askerId);
+    auto answerer = NewMember(&answererId);
+    Frame frame;
+    ASSERT_TRUE(asker->Send(askerId, answererId, 0x7501, {1}));
+    ASSERT_TRUE(answerer->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7501; }));
+    ASSERT_TRUE(answerer->Send(answererId, askerId, 0x7502, {2}));
+    ASSERT_TRUE(asker->Read(&frame));
+    EXPECT_EQ(frame.flags, 0x7501) << "the echo first";
+    ASSERT_TRUE(asker->Read(&frame));
+    EXPECT_EQ(frame.flags, 0x7502);
+    // Nobody answers: the echo comes by itself.
+    ASSERT_TRUE(asker->Send(askerId, answererId, 0x7503, {3}));
+    EXPECT_TRUE(asker->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7503; }));
+
+    // A member that never pauses still hears its frames while it sends.
+    std::atomic<bool> heard{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread sender([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!heard && asker->Send(askerId, answererId, 0x7504, {4}))
+        {
+            if (std::chrono::steady_clock::now() > limit)
+            {
+                gaveUp = true;
+                return;
+            }
+        }
+    });
+    EXPECT_TRUE(asker->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7504; }, std::chrono::seconds(40)));
+    heard = true;
+    sender.join();
+    EXPECT_FALSE(gaveUp) << "heard only once the sending stopped";
+}

@@ -23,6 +23,8 @@ constexpr int kDrainPieces = 64;
 // The reader thread reads again once no thread has pumped for this long,
 // so that the socket is never left unread while its pumper works.
 constexpr long kPumpHandBackMs = 5;
+// A deferred echo waits at most about this long for the peer's next frame.
+constexpr long kDeferredFlushMs = 1;
 
 int64_t NowNs()
 {
@@ -375,7 +377,7 @@ bool YOSMessageBusConnection::_ReadSome()
         _Fail(nullptr);
         return false;
     }
-    const bool ok = _ReceiveMore(true) && _DispatchBuffered();
+    const bool ok = _FlushWhenQuiet() && _ReceiveMore(true) && _DispatchBuffered();
     {
         std::lock_guard<std::mutex> guard(m_roleLock);
         m_eReading = Reading::None;
@@ -478,12 +480,60 @@ bool YOSMessageBusConnection::Append(YOSMessageBusPacket* packet)
     return true;
 }
 
+bool YOSMessageBusConnection::AppendDeferred(YOSMessageBusPacket* packet)
+{
+    if (!Append(packet))
+        return false;
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    if (!m_bFlushDue)
+        m_nDeferredSinceMs = YOSMessageBusNowMs();
+    m_bFlushDue = true;
+    return true;
+}
+
+bool YOSMessageBusConnection::_FlushWhenQuiet()
+{
+    long left = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        if (!m_bFlushDue)
+            return true;
+        if (m_sendQueue.empty() || m_bWatched)
+        {
+            m_bFlushDue = false;
+            return true;
+        }
+        // A peer that keeps sending gets its echoes within the same bound.
+        left = m_nDeferredSinceMs + yosmessagebusconnection::kDeferredFlushMs - YOSMessageBusNowMs();
+    }
+    if (left <= 0)
+    {
+        Flush();
+        return true;
+    }
+    const int fd = BeginPoll();
+    if (fd < 0)
+    {
+        _Fail(nullptr);
+        return false;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left));
+    EndPoll();
+    // Quiet: the deferred frames go now. Else they go with the next frame
+    // routed to this peer, or after its next frame.
+    if (ready == 0)
+        Flush();
+    return true;
+}
+
 void YOSMessageBusConnection::Flush()
 {
     bool failed = false;
     bool tell = false;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
+        m_bFlushDue = false;
         // The writer drains a queue it was told of, as the socket takes it.
         if (m_bWatched || m_sendQueue.empty() || !IsOpen())
             return;

@@ -106,6 +106,9 @@ public:
     // call for many frames, unless the writer drains it already; the rest
     // waits for the writer.
     void Flush();
+    // Append, the write left to the next Flush, which the reader thread
+    // makes itself once the frame has waited about 1 ms.
+    bool AppendDeferred(YOSMessageBusPacket* packet);
     // On the writer's thread: writes what the socket takes now; whether
     // bytes still wait (false also when the connection failed).
     bool Drain();
@@ -154,6 +157,9 @@ private:
 
     // The reader thread's turn: one receive and the frames it completed.
     bool _ReadSome();
+    // Before the reader's receive: writes a deferred frame once the peer
+    // has sent nothing for a moment; false when the connection failed.
+    bool _FlushWhenQuiet();
     bool _AcceptOne();
     // The reader thread's wait for the socket to be its to read; false when
     // the connection closed.
@@ -198,6 +204,8 @@ private:
     std::deque<Outgoing> m_sendQueue;
     size_t m_nSendBytes = 0;
     bool m_bWatched = false;
+    bool m_bFlushDue = false; // a deferred frame waits for a Flush
+    long m_nDeferredSinceMs = 0;
     long m_nLastProgressMs = 0;
     // The first frame as far as it came (watcher thread only).
     std::vector<uint8_t> m_first;

@@ -78,6 +78,11 @@ public:
     RoutingScope(const RoutingScope&) = delete;
     RoutingScope& operator=(const RoutingScope&) = delete;
 
+    // The member whose frame this thread routes: its echo of that frame
+    // waits for the member's next frame or its reader's short wait.
+    void DeferEchoTo(int32_t id) { m_nDeferEchoTo = id; }
+    bool DefersEchoTo(int32_t id) const { return id == m_nDeferEchoTo; }
+
     void Append(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
     {
         if (!connection->Append(packet))
@@ -100,6 +105,7 @@ private:
     std::mutex& m_lock;
     const void* const m_pOuter;
     RoutingScope* const m_pOuterScope;
+    int32_t m_nDeferEchoTo = YOS_MSGBUS_NO_ID;
     // Retained once per frame appended; a queue already written is skipped.
     YOSMessageBusConnection* m_appended[kInline];
     size_t m_nAppended = 0;
@@ -113,6 +119,18 @@ void AppendRouted(YOSMessageBusConnection* connection, YOSMessageBusPacket* pack
         t_pScope->Append(connection, packet);
     else
         connection->Enqueue(packet);
+}
+
+// Queues the echo of a frame for the member that sent it: it goes out with
+// the next frame for that member (typically the answer the frame asked
+// for), so that the member wakes once for both, or when its reader has
+// waited a moment for more.
+void AppendEcho(int32_t id, YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+{
+    if (t_pScope != nullptr && t_pScope->DefersEchoTo(id))
+        connection->AppendDeferred(packet);
+    else
+        AppendRouted(connection, packet);
 }
 
 void DetachQueue(YOSMessageBusConnection* connection, YOSEventQueue* queue)
@@ -299,6 +317,7 @@ void YOSMessageBusHost::_Dispatch(YOSEvent* event)
 bool YOSMessageBusHost::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
     yosmessagebushost::RoutingScope route(this, m_routeLock);
+    route.DeferEchoTo(connection->GetId());
     return _OnIncoming(packet, connection->GetId());
 }
 
@@ -518,7 +537,7 @@ void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
         yosmessagebushost::AppendRouted(addressed->second, packet);
     for (auto& entry : m_connections)
         if (entry.first != destination)
-            yosmessagebushost::AppendRouted(entry.second, packet);
+            yosmessagebushost::AppendEcho(entry.first, entry.second, packet);
 }
 
 void YOSMessageBusHost::_AnnounceRelease(int32_t id)
