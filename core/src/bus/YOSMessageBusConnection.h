@@ -1,8 +1,9 @@
 // One TCP connection of the bus with a thread of its own ("Message Bus
 // Thread") that only reads frames, or, for the host's listening connection,
-// only accepts. It hands each frame to its frame handler on that thread, in
-// the order of arrival (or, without a handler, to the bus thread as a
-// private event), and its failure and new connections to the bus thread as
+// only accepts. It hands each frame to its frame handler on that thread (or
+// on a thread pumping a client's queue, see PumpFor), in the order of
+// arrival (or, without a handler, to the bus thread as a private event),
+// and its failure and new connections to the bus thread as
 // private events on its event source. A connection the host has not heard
 // from yet has no thread: the host's watcher reads its first frame with
 // ReadFirstFrameNow, and starts the reader once it proved itself.
