@@ -22,6 +22,8 @@
 #include "BusTestSupport.h"
 #include "LogRingReader.h"
 #include "YOSCore.h"
+#include "YOSEventHostImpl.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSMessageBusImpl.h"
 #include "YOSMessageBusPacket.h"
 #include "YOSMessageBusPortFile.h"
@@ -918,4 +920,197 @@ TEST_F(BusClientTest, ConnectionsWaitingToAuthenticateAreBoundedWithoutAThreadEa
     EXPECT_TRUE(silent[kSilent - kept]->ClosedWithin(std::chrono::seconds(10)));
     client->OnServiceStop();
     client->Release();
+}
+
+namespace
+{
+// Counts the frames from one source that reach a filtered event host: a
+// listener whose thread never reads the connection itself.
+class FilteredCount final : public YOSEventListenerCallback, public YOSEventQueueFilter
+{
+public:
+    explicit FilteredCount(int32_t source) : m_nSource(source) {}
+    bool WantsEvent(YOSEvent* event) override
+    {
+        const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
+        return message != nullptr && message->source == m_nSource;
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        if (const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event))
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_flags.push_back(message->flags);
+        }
+        m_changed.notify_all();
+    }
+    bool WaitFor(int32_t flags)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return std::find(m_flags.begin(), m_flags.end(), flags) != m_flags.end();
+        });
+    }
+    std::vector<int32_t> Flags()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_flags;
+    }
+
+private:
+    const int32_t m_nSource;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<int32_t> m_flags;
+};
+} // namespace
+
+// Whichever thread reads a client's connection (its reader thread, or a
+// thread waiting on a listening queue), every listener gets every frame whole
+// and in order, frames around and beyond the read buffer among them; once
+// nobody waits on a queue, the reader thread serves the other listeners.
+TEST_F(BusClientTest, ListenersGetEveryFrameWholeAndInOrderWhicheverThreadReadsIt)
+{
+    YOSMessageBusClient* client = new YOSMessageBusClient();
+    YOSEventSource* caster = nullptr;
+    ASSERT_TRUE(client->GetEventCaster(&caster));
+    YOSEventQueue* queue = nullptr;
+    ASSERT_TRUE(g_pYOSEventFactory->CreateEventQueue(&queue));
+    ASSERT_TRUE(caster->AddListener(queue));
+    ASSERT_TRUE(client->OnServiceStart());
+    int32_t rawId = 0;
+    auto raw = NewMember(&rawId);
+    FilteredCount counted(rawId);
+    YOSEventHost* host = nullptr;
+    YOSEventListener* listener = nullptr;
+    ASSERT_TRUE(g_pYOSEventFactory->CreateEventHost(&host));
+    ASSERT_TRUE(g_pYOSEventFactory->CreateEventListener(&counted, 0, &listener));
+    ASSERT_TRUE(static_cast<YOSEventHostImpl*>(host)->AddFilteredSource(caster, listener, &counted));
+    // The raw member reads its own frames back, to the last one the test
+    // sends, so that its socket never stalls.
+    struct Drain
+    {
+        std::thread thread;
+        ~Drain()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } drain;
+    drain.thread = std::thread([&raw] {
+        Frame frame;
+        raw->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7402; }, std::chrono::seconds(120));
+    });
+    {
+        bustest::MessageRecorder recorder(client);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }));
+        const int32_t clientId = client->GetClientId();
+        // 23 bytes of frame around each payload; the read buffer is 16 KiB.
+        const std::vector<size_t> sizes = {0, 1, 64, 16360, 16361, 16362, 16384, 70000, 200000, 5, 16361, 2};
+        auto byteOf = [](size_t frame, size_t at) { return static_cast<uint8_t>(frame * 31 + at); };
+        std::vector<uint8_t> all;
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            std::vector<uint8_t> payload(sizes[i]);
+            for (size_t j = 0; j < payload.size(); ++j)
+                payload[j] = byteOf(i, j);
+            const std::vector<uint8_t> frame = bustest::Encode(rawId, clientId, 0x7300 + static_cast<int32_t>(i), payload);
+            all.insert(all.end(), frame.begin(), frame.end());
+        }
+        ASSERT_TRUE(raw->Write(all));
+        auto whole = [&](size_t i, int32_t flags, size_t length, const uint8_t* payload) {
+            if (flags != 0x7300 + static_cast<int32_t>(i) || length != sizes[i])
+                return false;
+            for (size_t j = 0; j < length; ++j)
+                if (payload[j] != byteOf(i, j))
+                    return false;
+            return true;
+        };
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            bool found = false;
+            YOSEvent* event = nullptr;
+            while (!found && static_cast<YOSEventQueueImpl*>(queue)->PopWithin(20000, &event, nullptr))
+            {
+                const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
+                if (message != nullptr && message->source == rawId)
+                {
+                    EXPECT_TRUE(whole(i, message->flags, message->payloadLength, YOSMessagePayload(message))) << i;
+                    found = true;
+                }
+                event->Release();
+            }
+            ASSERT_TRUE(found) << "frame " << i;
+        }
+        const int32_t last = 0x7300 + static_cast<int32_t>(sizes.size() - 1);
+        ASSERT_TRUE(recorder.WaitFor([&](const Frame& f) { return f.flags == last; }));
+        std::vector<Frame> recorded;
+        for (const Frame& frame : recorder.Frames())
+            if (frame.source == rawId)
+                recorded.push_back(frame);
+        ASSERT_EQ(recorded.size(), sizes.size());
+        for (size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_TRUE(whole(i, recorded[i].flags, recorded[i].payload.size(), recorded[i].payload.data())) << i;
+        ASSERT_TRUE(counted.WaitFor(last));
+    }
+    // Nobody waits on a queue now: the filtered host still hears each frame.
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        ASSERT_TRUE(raw->Send(rawId, client->GetClientId(), 0x7400 + k, {static_cast<uint8_t>(k)}));
+        EXPECT_TRUE(counted.WaitFor(0x7400 + k)) << k;
+    }
+    std::vector<int32_t> order = counted.Flags();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order.size(), 12u + 3u);
+    drain.thread.join();
+    static_cast<YOSEventHostImpl*>(host)->RemoveSource(caster, listener);
+    host->Release();
+    listener->Release();
+    caster->RemoveListener(queue);
+    queue->Release();
+    caster->Release();
+    client->OnServiceStop();
+    client->Release();
+}
+
+// The echo of a member's frame waits for the next frame to that member, so
+// that a question and its answer wake the member once: it comes in order
+// with the answer, by itself when no answer comes, and while the member
+// keeps sending without a pause.
+TEST_F(BusHostTest, TheSendersEchoComesWithTheAnswerAloneOrWhileItKeepsSending)
+{
+    int32_t askerId = 0;
+    int32_t answererId = 0;
+    auto asker = NewMember(&askerId);
+    auto answerer = NewMember(&answererId);
+    Frame frame;
+    ASSERT_TRUE(asker->Send(askerId, answererId, 0x7501, {1}));
+    ASSERT_TRUE(answerer->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7501; }));
+    ASSERT_TRUE(answerer->Send(answererId, askerId, 0x7502, {2}));
+    ASSERT_TRUE(asker->Read(&frame));
+    EXPECT_EQ(frame.flags, 0x7501) << "the echo first";
+    ASSERT_TRUE(asker->Read(&frame));
+    EXPECT_EQ(frame.flags, 0x7502);
+    // Nobody answers: the echo comes by itself.
+    ASSERT_TRUE(asker->Send(askerId, answererId, 0x7503, {3}));
+    EXPECT_TRUE(asker->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7503; }));
+
+    // A member that never pauses still hears its frames while it sends.
+    std::atomic<bool> heard{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread sender([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!heard && asker->Send(askerId, answererId, 0x7504, {4}))
+        {
+            if (std::chrono::steady_clock::now() > limit)
+            {
+                gaveUp = true;
+                return;
+            }
+        }
+    });
+    EXPECT_TRUE(asker->ReadUntil(&frame, [](const Frame& f) { return f.flags == 0x7504; }, std::chrono::seconds(40)));
+    heard = true;
+    sender.join();
+    EXPECT_FALSE(gaveUp) << "heard only once the sending stopped";
 }

@@ -4,8 +4,12 @@
 #include "events_test_support.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 
+#include "YOSCoreFunctions.h"
 #include "YOSDebugImpl.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSEventHostImpl.h"
 #include "YOSObject.h"
 #include "YOSThreadImpl.h"
@@ -458,4 +462,178 @@ TEST_F(EventSources, AFilteredHostIsHandedOnlyTheEventsItsFilterWants)
     ASSERT_TRUE(plain.WaitForCount(7));
     EXPECT_EQ(even.asked, 6);
     plainHost->RemoveSource(source, plainListener);
+}
+
+namespace
+{
+// A pump that does what the test last told it: post an event through its
+// source on the waiting thread, refuse, or wait for an interrupt or the
+// waiter's deadline.
+class ScriptedPump final : public YOSEventQueuePump
+{
+public:
+    enum class Mode
+    {
+        Post,
+        Refuse,
+        WaitForInterrupt
+    };
+
+    explicit ScriptedPump(YOSEventSource* source) : m_pSource(source) {}
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
+    }
+    bool Pump(YOSEventQueueImpl*, int64_t deadlineNs) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++calls;
+        pumpingThread = YOSGetThreadId();
+        m_changed.notify_all();
+        if (mode == Mode::Refuse)
+            return false;
+        if (mode == Mode::Post)
+        {
+            lock.unlock();
+            YOS_EVENT_RECORD record{};
+            record.size = YOS_EVENT_RECORD_LONG_SIZE;
+            record.id = 77;
+            record.sender = m_pSource;
+            record.senderAccessor = &YOSEventValueAccessor;
+            record.dataAccessor = &YOSEventValueAccessor;
+            YOSEvent* event = nullptr;
+            g_pYOSEventFactory->CreateEvent(&record, &event);
+            m_pSource->Post(event);
+            event->Release();
+            return true;
+        }
+        ++waiting;
+        m_changed.notify_all();
+        const auto until = deadlineNs != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs))
+                                           : std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        m_changed.wait_until(lock, until, [this] { return m_bInterrupted; });
+        m_bInterrupted = false;
+        --waiting;
+        return true;
+    }
+    void Interrupt() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++interrupts;
+        m_bInterrupted = true;
+        m_changed.notify_all();
+    }
+    bool WaitUntilWaiting()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return waiting > 0; });
+    }
+
+    std::mutex m_lock;
+    Mode mode = Mode::Post;
+    int calls = 0;
+    int interrupts = 0;
+    int waiting = 0;
+    int32_t pumpingThread = 0;
+
+private:
+    std::condition_variable m_changed;
+    YOSEventSource* m_pSource;
+    bool m_bInterrupted = false;
+    std::atomic<int32_t> m_count{1};
+};
+
+void SetPumpMode(ScriptedPump* pump, ScriptedPump::Mode mode)
+{
+    std::lock_guard<std::mutex> lock(pump->m_lock);
+    pump->mode = mode;
+}
+} // namespace
+
+// A queue subscribed to a source with a pump is filled by its own waiting
+// thread; a pump that cannot run leaves the usual wait, a push from another
+// thread ends a pumping wait (also once the queue left the source), and a
+// filtered subscription never pumps.
+TEST_F(EventSources, AWaitingThreadPumpsItsQueueAndOtherPushesInterruptIt)
+{
+    YDKPtr<YOSEventSource> source = NewSource();
+    ScriptedPump* pump = new ScriptedPump(source);
+    static_cast<YOSEventSourceCoreImpl*>(source.Get())->SetQueuePump(pump);
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+    YOSEventQueueImpl* own = static_cast<YOSEventQueueImpl*>(queue.Get());
+    ASSERT_TRUE(source->AddListener(queue));
+
+    YOSEvent* event = nullptr;
+    ASSERT_TRUE(queue->Pop(&event));
+    EXPECT_EQ(event->GetCode(), 77u);
+    event->Release();
+    EXPECT_EQ(pump->pumpingThread, YOSGetThreadId()) << "pumped on the popping thread";
+
+    // Refused: the popper waits for a post from elsewhere.
+    SetPumpMode(pump, ScriptedPump::Mode::Refuse);
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Post(source, 5);
+    });
+    ASSERT_TRUE(queue->Pop(&event));
+    EXPECT_EQ(event->GetCode(), 5u);
+    event->Release();
+    poster.join();
+
+    // A pump waiting for its origin is interrupted by another thread's push.
+    SetPumpMode(pump, ScriptedPump::Mode::WaitForInterrupt);
+    std::thread pusher([&] {
+        ASSERT_TRUE(pump->WaitUntilWaiting());
+        Post(source, 6);
+    });
+    ASSERT_TRUE(queue->Pop(&event));
+    EXPECT_EQ(event->GetCode(), 6u);
+    event->Release();
+    pusher.join();
+
+    // The waiter's deadline bounds the pump.
+    bool timedOut = false;
+    EXPECT_FALSE(own->PopWithin(30, &event, &timedOut));
+    EXPECT_TRUE(timedOut);
+
+    // Left the source while pumping: the end-of-loop push still gets through.
+    std::thread remover([&] {
+        ASSERT_TRUE(pump->WaitUntilWaiting());
+        source->RemoveListener(queue);
+        queue->Push(nullptr);
+    });
+    EXPECT_FALSE(queue->Pop(&event));
+    remover.join();
+    {
+        std::lock_guard<std::mutex> lock(pump->m_lock);
+        EXPECT_GE(pump->interrupts, 2);
+    }
+
+    // A filtered subscription is never pumped.
+    struct Everything final : YOSEventQueueFilter
+    {
+        bool WantsEvent(YOSEvent*) override { return true; }
+    } everything;
+    YDKPtr<YOSEventQueue> filtered = NewQueue();
+    ASSERT_TRUE(static_cast<YOSEventSourceCoreImpl*>(source.Get())->AddFilteredListener(filtered, &everything));
+    int calls = 0;
+    {
+        std::lock_guard<std::mutex> lock(pump->m_lock);
+        calls = pump->calls;
+    }
+    EXPECT_FALSE(static_cast<YOSEventQueueImpl*>(filtered.Get())->PopWithin(20, &event, &timedOut));
+    {
+        std::lock_guard<std::mutex> lock(pump->m_lock);
+        EXPECT_EQ(pump->calls, calls);
+    }
+    source->RemoveListener(filtered);
+    pump->Release();
 }

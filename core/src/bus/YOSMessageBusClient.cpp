@@ -53,11 +53,18 @@ void YOSSetMessageBusLauncher(YOSMessageBusLauncher launcher)
     __atomic_store_n(&yosmessagebusclient::s_pfnLauncher, launcher, __ATOMIC_RELEASE);
 }
 
-YOSMessageBusClient::YOSMessageBusClient() = default;
+YOSMessageBusClient::YOSMessageBusClient() : m_pPump(new YOSMessageBusPump())
+{
+    // A thread waiting on a queue that listens here reads the frames itself.
+    if (YOSEventSourceCoreImpl* caster = dynamic_cast<YOSEventSourceCoreImpl*>(m_pCaster))
+        caster->SetQueuePump(m_pPump);
+}
 
 YOSMessageBusClient::~YOSMessageBusClient()
 {
     OnServiceStop();
+    m_pPump->SetConnection(nullptr);
+    m_pPump->Release();
 }
 
 bool YOSMessageBusClient::IsConnected()
@@ -235,6 +242,7 @@ void YOSMessageBusClient::_OnTick()
     }
     m_pConnection = connection;
     m_pConnectionSource = source;
+    m_pPump->SetConnection(connection);
     {
         std::lock_guard<std::mutex> timer(m_timerLock);
         m_bTicking = false;
@@ -308,6 +316,7 @@ bool YOSMessageBusClient::_DropConnection()
     YOSEventSource* source = m_pConnectionSource;
     m_pConnection = nullptr;
     m_pConnectionSource = nullptr;
+    m_pPump->SetConnection(nullptr);
     if (connection != nullptr)
         connection->Close();
     if (source != nullptr)

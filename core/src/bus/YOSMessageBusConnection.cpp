@@ -1,8 +1,13 @@
 #include "YOSMessageBusConnection.h"
 
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -15,6 +20,18 @@ namespace yosmessagebusconnection
 {
 // Frames of a send queue written by one call at most.
 constexpr int kDrainPieces = 64;
+// The reader thread reads again once no thread has pumped for this long,
+// so that the socket is never left unread while its pumper works.
+constexpr long kPumpHandBackMs = 5;
+// A deferred echo waits at most about this long for the peer's next frame.
+constexpr long kDeferredFlushMs = 1;
+
+int64_t NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 } // namespace yosmessagebusconnection
 
 long YOSMessageBusNowMs()
@@ -42,6 +59,7 @@ YOSMessageBusConnection::~YOSMessageBusConnection()
     }
     YOSSafeRelease(m_pSocket);
     YOSSafeRelease(m_pEventSource);
+    delete[] m_pLong;
 }
 
 YOSBOOL YOSMessageBusConnection::QueryInterface(const YOSIID& id, void** out)
@@ -87,6 +105,11 @@ void YOSMessageBusConnection::Shutdown()
 {
     if (__atomic_exchange_n(&m_bOpen, false, __ATOMIC_ACQ_REL) && m_pSocket != nullptr)
         m_pSocket->Close();
+    // A reader thread waiting for a pumper's turn to end sees the close.
+    {
+        std::lock_guard<std::mutex> guard(m_roleLock);
+    }
+    m_roleChanged.notify_all();
 }
 
 void YOSMessageBusConnection::Close()
@@ -110,8 +133,7 @@ void YOSMessageBusConnection::_Fail(const wchar_t* why)
     // The first to fail tells, before the closed socket makes others fail
     // with no reason.
     const bool told = __atomic_exchange_n(&m_bFailureTold, true, __ATOMIC_ACQ_REL);
-    if (__atomic_exchange_n(&m_bOpen, false, __ATOMIC_ACQ_REL) && m_pSocket != nullptr)
-        m_pSocket->Close();
+    Shutdown();
     if (told)
         return;
     {
@@ -185,94 +207,385 @@ bool YOSMessageBusConnection::_WriteFrom(const YOSMessageBusPacket* packet, uint
     return true;
 }
 
-bool YOSMessageBusConnection::_ReceiveSome(void* buffer, uint32_t size, int32_t* received)
+bool YOSMessageBusConnection::_ReceiveSome(void* buffer, uint32_t size, bool wait, int32_t* received)
 {
     // Waiting in the receive itself: no attempt that finds nothing, no
     // wake-ups while the peer is quiet.
-    const YOSBOOL ok = m_pTimedSocket != nullptr
-                           ? m_pTimedSocket->ReceiveWaiting(buffer, static_cast<int32_t>(size), received)
-                           : m_pSocket->Receive(buffer, static_cast<int32_t>(size), received);
+    YOSBOOL ok = 0;
+    if (m_pTimedSocket == nullptr)
+        ok = m_pSocket->Receive(buffer, static_cast<int32_t>(size), received);
+    else if (wait)
+        ok = m_pTimedSocket->ReceiveWaiting(buffer, static_cast<int32_t>(size), received);
+    else
+        ok = m_pTimedSocket->ReceiveNow(buffer, static_cast<int32_t>(size), received);
     if (!ok)
         _Fail(nullptr);
     return ok != 0;
 }
 
-bool YOSMessageBusConnection::_ReceiveExactly(uint8_t* buffer, uint32_t size)
+bool YOSMessageBusConnection::_ReceiveMore(bool wait)
 {
-    uint32_t done = 0;
-    while (done < size)
+    int32_t received = 0;
+    if (m_pLong != nullptr)
     {
-        // Bytes read ahead with an earlier frame come first.
-        if (m_nAheadUsed < m_nAheadSize)
+        // The buffer is empty while a long frame comes: a large rest goes
+        // straight into its frame.
+        uint32_t total = 0;
+        std::memcpy(&total, m_pLong, sizeof(total));
+        if (total - m_nLongHave >= sizeof(m_ahead))
         {
-            const uint32_t take = std::min(m_nAheadSize - m_nAheadUsed, size - done);
-            std::memcpy(buffer + done, m_ahead + m_nAheadUsed, take);
-            m_nAheadUsed += take;
-            done += take;
-            continue;
-        }
-        int32_t received = 0;
-        if (size - done >= sizeof(m_ahead))
-        {
-            // A large payload goes straight into its frame.
-            if (!_ReceiveSome(buffer + done, size - done, &received))
+            if (!_ReceiveSome(m_pLong + m_nLongHave, total - m_nLongHave, wait, &received))
                 return false;
-            done += static_cast<uint32_t>(received);
+            m_nLongHave += static_cast<uint32_t>(received);
+            return true;
+        }
+    }
+    // Small reads take whatever has arrived, so that frames that come
+    // together cost one receive.
+    if (!_ReceiveSome(m_ahead + m_nAheadSize, static_cast<uint32_t>(sizeof(m_ahead)) - m_nAheadSize, wait, &received))
+        return false;
+    m_nAheadSize += static_cast<uint32_t>(received);
+    return true;
+}
+
+bool YOSMessageBusConnection::_Deliver(uint8_t* frame)
+{
+    if (!YOSMessageBusPacket::IsConsistent(frame))
+    {
+        delete[] frame;
+        _Fail(L"frame length disagrees with its payload length");
+        return false;
+    }
+    YOSMessageBusPacket* packet = YOSMessageBusPacket::Adopt(frame);
+    bool keep = true;
+    if (m_pHandler != nullptr)
+        keep = m_pHandler->OnFrame(this, packet);
+    else
+        YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_INCOMING, packet,
+                        GetId());
+    packet->Release();
+    if (!keep)
+        _Fail(nullptr);
+    return keep;
+}
+
+bool YOSMessageBusConnection::_DispatchBuffered()
+{
+    for (;;)
+    {
+        if (m_pLong != nullptr)
+        {
+            uint32_t total = 0;
+            std::memcpy(&total, m_pLong, sizeof(total));
+            const uint32_t take = std::min(m_nAheadSize - m_nAheadUsed, total - m_nLongHave);
+            std::memcpy(m_pLong + m_nLongHave, m_ahead + m_nAheadUsed, take);
+            m_nAheadUsed += take;
+            m_nLongHave += take;
+            if (m_nLongHave < total)
+                break;
+            uint8_t* frame = m_pLong;
+            m_pLong = nullptr;
+            m_nLongHave = 0;
+            if (!_Deliver(frame))
+                return false;
             continue;
         }
-        // Small reads take whatever has arrived, so that frames that come
-        // together cost one receive.
-        if (!_ReceiveSome(m_ahead, sizeof(m_ahead), &received))
+        const uint32_t have = m_nAheadSize - m_nAheadUsed;
+        if (have < sizeof(uint32_t))
+            break;
+        uint32_t total = 0;
+        std::memcpy(&total, m_ahead + m_nAheadUsed, sizeof(total));
+        // The length comes from the peer: bound it before allocating.
+        if (!YOSMessageBusPacket::IsValidTotal(total, YOS_MSGBUS_MAX_FRAME))
+        {
+            _Fail(L"frame length out of range");
             return false;
-        m_nAheadSize = static_cast<uint32_t>(received);
+        }
+        if (have < total && total <= sizeof(m_ahead))
+            break;
+        uint8_t* frame = new (std::nothrow) uint8_t[total];
+        if (frame == nullptr)
+        {
+            _Fail(L"no memory for a frame");
+            return false;
+        }
+        const uint32_t take = std::min(have, total);
+        std::memcpy(frame, m_ahead + m_nAheadUsed, take);
+        m_nAheadUsed += take;
+        if (take < total)
+        {
+            // Longer than the buffer: the rest is received into the frame.
+            m_pLong = frame;
+            m_nLongHave = take;
+            break;
+        }
+        if (!_Deliver(frame))
+            return false;
+    }
+    // What is left of an incomplete frame moves to the front.
+    if (m_nAheadUsed > 0)
+    {
+        std::memmove(m_ahead, m_ahead + m_nAheadUsed, m_nAheadSize - m_nAheadUsed);
+        m_nAheadSize -= m_nAheadUsed;
         m_nAheadUsed = 0;
+    }
+    return true;
+}
+
+bool YOSMessageBusConnection::_TakeReadRole()
+{
+    std::unique_lock<std::mutex> guard(m_roleLock);
+    for (;;)
+    {
+        if (!IsOpen())
+            return false;
+        const long now = YOSMessageBusNowMs();
+        if (m_eReading == Reading::Pump)
+        {
+            // A short pump ends without telling: look again soon. A long one
+            // tells its end.
+            const long age = now - m_nPumpStartMs;
+            if (age < yosmessagebusconnection::kPumpHandBackMs)
+            {
+                m_roleChanged.wait_for(guard, std::chrono::milliseconds(yosmessagebusconnection::kPumpHandBackMs - age));
+            }
+            else
+            {
+                m_bReaderWaitsForPump = true;
+                m_roleChanged.wait(guard);
+                m_bReaderWaitsForPump = false;
+            }
+            continue;
+        }
+        const long quiet = now - m_nLastPumpMs;
+        if (m_nLastPumpMs != 0 && quiet >= 0 && quiet < yosmessagebusconnection::kPumpHandBackMs)
+        {
+            // A pumper is likely back in a moment.
+            m_roleChanged.wait_for(guard, std::chrono::milliseconds(yosmessagebusconnection::kPumpHandBackMs - quiet));
+            continue;
+        }
+        m_eReading = Reading::Reader;
+        return true;
+    }
+}
+
+bool YOSMessageBusConnection::_ReadSome()
+{
+    // A Close between two frames is reported like one during a wait.
+    if (!IsOpen() || !_TakeReadRole())
+    {
+        _Fail(nullptr);
+        return false;
+    }
+    const bool ok = _FlushWhenQuiet() && _ReceiveMore(true) && _DispatchBuffered();
+    {
+        std::lock_guard<std::mutex> guard(m_roleLock);
+        m_eReading = Reading::None;
+    }
+    return ok;
+}
+
+bool YOSMessageBusConnection::PumpFor(YOSEventQueueImpl* queue, int64_t deadlineNs, int interruptFd)
+{
+    if (m_pTimedSocket == nullptr || interruptFd < 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_roleLock);
+        const long now = YOSMessageBusNowMs();
+        // Even a pumper that finds the socket taken keeps the reader thread
+        // back after its current receive.
+        m_nLastPumpMs = now;
+        if (!IsOpen() || m_eReading != Reading::None)
+            return false;
+        m_eReading = Reading::Pump;
+        m_nPumpStartMs = now;
+    }
+    bool ok = true;
+    while (ok && !queue->HasEntries())
+    {
+        timespec limit{};
+        if (deadlineNs != 0)
+        {
+            const int64_t left = deadlineNs - yosmessagebusconnection::NowNs();
+            if (left <= 0)
+                break;
+            limit.tv_sec = static_cast<time_t>(left / 1000000000);
+            limit.tv_nsec = static_cast<long>(left % 1000000000);
+        }
+        const int fd = BeginPoll();
+        if (fd < 0)
+        {
+            _Fail(nullptr);
+            break;
+        }
+        pollfd entries[2] = {{fd, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+        const int ready = ::ppoll(entries, 2, deadlineNs != 0 ? &limit : nullptr, nullptr);
+        EndPoll();
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if (entries[1].revents != 0)
+        {
+            uint64_t count = 0;
+            if (::read(interruptFd, &count, sizeof(count)) < 0)
+            {
+                // Already drained by an earlier wake.
+            }
+        }
+        if (entries[0].revents != 0)
+            ok = _ReceiveMore(false) && _DispatchBuffered();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_roleLock);
+        m_eReading = Reading::None;
+        m_nLastPumpMs = YOSMessageBusNowMs();
+        if (m_bReaderWaitsForPump)
+            m_roleChanged.notify_all();
     }
     return true;
 }
 
 bool YOSMessageBusConnection::Enqueue(YOSMessageBusPacket* packet)
 {
+    if (!Append(packet))
+        return false;
+    Flush();
+    return IsOpen();
+}
+
+bool YOSMessageBusConnection::Append(YOSMessageBusPacket* packet)
+{
     if (!IsOpen() || packet == nullptr)
         return false;
     if (m_pWriter == nullptr || m_pTimedSocket == nullptr)
         return Write(packet);
-    const uint32_t total = packet->GetTotal();
-    bool socketFailed = false;
     bool overflow = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        // The stall clock starts when bytes begin to wait.
+        if (m_sendQueue.empty())
+            m_nLastProgressMs = YOSMessageBusNowMs();
+        packet->Retain();
+        m_sendQueue.push_back(Outgoing{packet, 0});
+        m_nSendBytes += packet->GetTotal();
+        const Outgoing& head = m_sendQueue.front();
+        overflow = m_nSendBytes - (head.packet->GetTotal() - head.offset) > YOS_MSGBUS_SEND_QUEUE_LIMIT;
+    }
+    if (overflow)
+    {
+        _Fail(L"send queue over 8 MiB");
+        return false;
+    }
+    return true;
+}
+
+bool YOSMessageBusConnection::AppendDeferred(YOSMessageBusPacket* packet)
+{
+    if (!Append(packet))
+        return false;
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    if (!m_bFlushDue)
+        m_nDeferredSinceMs = YOSMessageBusNowMs();
+    m_bFlushDue = true;
+    return true;
+}
+
+bool YOSMessageBusConnection::_FlushWhenQuiet()
+{
+    long left = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        if (!m_bFlushDue)
+            return true;
+        if (m_sendQueue.empty() || m_bWatched)
+        {
+            m_bFlushDue = false;
+            return true;
+        }
+        // A peer that keeps sending gets its echoes within the same bound.
+        left = m_nDeferredSinceMs + yosmessagebusconnection::kDeferredFlushMs - YOSMessageBusNowMs();
+    }
+    if (left <= 0)
+    {
+        Flush();
+        return true;
+    }
+    const int fd = BeginPoll();
+    if (fd < 0)
+    {
+        _Fail(nullptr);
+        return false;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left));
+    EndPoll();
+    // Quiet: the deferred frames go now. Else they go with the next frame
+    // routed to this peer, or after its next frame.
+    if (ready == 0)
+        Flush();
+    return true;
+}
+
+void YOSMessageBusConnection::Flush()
+{
+    bool failed = false;
     bool tell = false;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        uint32_t offset = 0;
-        if (m_sendQueue.empty())
-        {
-            // The fast road: the socket takes the frame at once, on the
-            // routing thread.
-            int32_t sent = 0;
-            socketFailed = !m_pTimedSocket->SendNow(packet->GetBuffer(), static_cast<int32_t>(total), &sent);
-            offset = static_cast<uint32_t>(sent);
-            if (!socketFailed && offset == total)
-                return true;
-            m_nLastProgressMs = YOSMessageBusNowMs();
-        }
-        if (!socketFailed)
-        {
-            packet->Retain();
-            m_sendQueue.push_back(Outgoing{packet, offset});
-            m_nSendBytes += total - offset;
-            const Outgoing& head = m_sendQueue.front();
-            overflow = m_nSendBytes - (head.packet->GetTotal() - head.offset) > YOS_MSGBUS_SEND_QUEUE_LIMIT;
-            tell = !overflow && !m_bWatched;
-            m_bWatched = m_bWatched || tell;
-        }
+        m_bFlushDue = false;
+        // The writer drains a queue it was told of, as the socket takes it.
+        if (m_bWatched || m_sendQueue.empty() || !IsOpen())
+            return;
+        tell = _WriteQueue(&failed) && !failed;
+        m_bWatched = tell;
     }
-    if (socketFailed || overflow)
-    {
-        _Fail(overflow ? L"send queue over 8 MiB" : nullptr);
-        return false;
-    }
-    if (tell)
+    if (failed)
+        _Fail(nullptr);
+    else if (tell)
         m_pWriter->WatchBacklog(this);
-    return true;
+}
+
+bool YOSMessageBusConnection::_WriteQueue(bool* failed)
+{
+    *failed = false;
+    while (!m_sendQueue.empty())
+    {
+        // Every frame waiting goes in one call, as far as the socket
+        // takes them.
+        iovec pieces[yosmessagebusconnection::kDrainPieces];
+        int count = 0;
+        for (auto it = m_sendQueue.begin(); it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces;
+             ++it, ++count)
+        {
+            pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
+            pieces[count].iov_len = it->packet->GetTotal() - it->offset;
+        }
+        size_t sent = 0;
+        if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
+        {
+            *failed = true;
+            return false;
+        }
+        if (sent == 0)
+            return true;
+        m_nLastProgressMs = YOSMessageBusNowMs();
+        m_nSendBytes -= sent;
+        while (sent > 0)
+        {
+            Outgoing& head = m_sendQueue.front();
+            const size_t left = head.packet->GetTotal() - head.offset;
+            if (sent < left)
+            {
+                head.offset += static_cast<uint32_t>(sent);
+                return true;
+            }
+            sent -= left;
+            head.packet->Release();
+            m_sendQueue.pop_front();
+        }
+    }
+    return false;
 }
 
 bool YOSMessageBusConnection::Drain()
@@ -280,46 +593,11 @@ bool YOSMessageBusConnection::Drain()
     bool failed = false;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        while (!m_sendQueue.empty())
-        {
-            // Every frame waiting goes in one call, as far as the socket
-            // takes them.
-            iovec pieces[yosmessagebusconnection::kDrainPieces];
-            int count = 0;
-            for (auto it = m_sendQueue.begin();
-                 it != m_sendQueue.end() && count < yosmessagebusconnection::kDrainPieces; ++it, ++count)
-            {
-                pieces[count].iov_base = const_cast<uint8_t*>(it->packet->GetBuffer() + it->offset);
-                pieces[count].iov_len = it->packet->GetTotal() - it->offset;
-            }
-            size_t sent = 0;
-            if (!IsOpen() || !m_pTimedSocket->SendPiecesNow(pieces, count, &sent))
-            {
-                failed = true;
-                break;
-            }
-            if (sent == 0)
-                return true;
-            m_nLastProgressMs = YOSMessageBusNowMs();
-            m_nSendBytes -= sent;
-            while (sent > 0)
-            {
-                Outgoing& head = m_sendQueue.front();
-                const size_t left = head.packet->GetTotal() - head.offset;
-                if (sent < left)
-                {
-                    head.offset += static_cast<uint32_t>(sent);
-                    return true;
-                }
-                sent -= left;
-                head.packet->Release();
-                m_sendQueue.pop_front();
-            }
-        }
+        const bool waiting = _WriteQueue(&failed);
         if (!failed)
         {
-            m_bWatched = false;
-            return false;
+            m_bWatched = waiting;
+            return waiting;
         }
     }
     _Fail(nullptr);
@@ -405,56 +683,6 @@ int YOSMessageBusConnection::ReadFirstFrameNow(uint32_t maxTotal, YOSMessageBusP
     return 1;
 }
 
-bool YOSMessageBusConnection::_ReadPacket()
-{
-    // A Close between two frames is reported like one during a wait.
-    if (!IsOpen())
-    {
-        _Fail(nullptr);
-        return false;
-    }
-    uint8_t head[4];
-    if (!_ReceiveExactly(head, sizeof(head)))
-        return false;
-    uint32_t total = 0;
-    std::memcpy(&total, head, sizeof(total));
-    // The length comes from the peer: bound it before allocating.
-    if (!YOSMessageBusPacket::IsValidTotal(total, YOS_MSGBUS_MAX_FRAME))
-    {
-        _Fail(L"frame length out of range");
-        return false;
-    }
-    uint8_t* frame = new (std::nothrow) uint8_t[total];
-    if (frame == nullptr)
-    {
-        _Fail(L"no memory for a frame");
-        return false;
-    }
-    std::memcpy(frame, head, sizeof(head));
-    if (!_ReceiveExactly(frame + sizeof(head), total - static_cast<uint32_t>(sizeof(head))))
-    {
-        delete[] frame;
-        return false;
-    }
-    if (!YOSMessageBusPacket::IsConsistent(frame))
-    {
-        delete[] frame;
-        _Fail(L"frame length disagrees with its payload length");
-        return false;
-    }
-    YOSMessageBusPacket* packet = YOSMessageBusPacket::Adopt(frame);
-    bool keep = true;
-    if (m_pHandler != nullptr)
-        keep = m_pHandler->OnFrame(this, packet);
-    else
-        YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_INCOMING, packet,
-                        GetId());
-    packet->Release();
-    if (!keep)
-        _Fail(nullptr);
-    return keep;
-}
-
 bool YOSMessageBusConnection::_AcceptOne()
 {
     if (!IsOpen())
@@ -500,8 +728,60 @@ void YOSMessageBusConnection::Run()
 {
     // No yield between frames: the next wait gives the processor up anyway,
     // and a yield under load delays the next frame.
-    while (m_bAcceptMode ? _AcceptOne() : _ReadPacket())
+    while (m_bAcceptMode ? _AcceptOne() : _ReadSome())
     {
     }
     Release();
+}
+
+YOSMessageBusPump::YOSMessageBusPump() : m_nInterrupt(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+YOSMessageBusPump::~YOSMessageBusPump()
+{
+    YOSSafeRelease(m_pConnection);
+    if (m_nInterrupt >= 0)
+        ::close(m_nInterrupt);
+}
+
+YOSBOOL YOSMessageBusPump::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
+}
+
+void YOSMessageBusPump::SetConnection(YOSMessageBusConnection* connection)
+{
+    if (connection != nullptr)
+        connection->Retain();
+    YOSMessageBusConnection* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        old = m_pConnection;
+        m_pConnection = connection;
+    }
+    YOSSafeRelease(old);
+}
+
+bool YOSMessageBusPump::Pump(YOSEventQueueImpl* queue, int64_t deadlineNs)
+{
+    YOSMessageBusConnection* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        connection = m_pConnection;
+        if (connection != nullptr)
+            connection->Retain();
+    }
+    if (connection == nullptr)
+        return false;
+    const bool pumped = connection->PumpFor(queue, deadlineNs, m_nInterrupt);
+    connection->Release();
+    return pumped;
+}
+
+void YOSMessageBusPump::Interrupt()
+{
+    const uint64_t one = 1;
+    if (m_nInterrupt >= 0 && ::write(m_nInterrupt, &one, sizeof(one)) < 0)
+    {
+        // The counter is full: a wake is pending anyway.
+    }
 }

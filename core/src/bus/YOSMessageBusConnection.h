@@ -1,23 +1,27 @@
 // One TCP connection of the bus with a thread of its own ("Message Bus
 // Thread") that only reads frames, or, for the host's listening connection,
-// only accepts. It hands each frame to its frame handler on that thread, in
-// the order of arrival (or, without a handler, to the bus thread as a
-// private event), and its failure and new connections to the bus thread as
+// only accepts. It hands each frame to its frame handler on that thread (or
+// on a thread pumping a client's queue, see PumpFor), in the order of
+// arrival (or, without a handler, to the bus thread as a private event),
+// and its failure and new connections to the bus thread as
 // private events on its event source. A connection the host has not heard
 // from yet has no thread: the host's watcher reads its first frame with
 // ReadFirstFrameNow, and starts the reader once it proved itself.
 //
-// Writers: the host queues with Enqueue under its route lock, one frame at a
-// time, and its watcher drains the queue; a client's senders use
+// Writers: the host appends under its route lock, one frame at a time, and
+// writes the queues once the lock is let go of; its watcher drains what the
+// sockets did not take; a client's senders use
 // WriteOrQueue from any thread, and its bus thread WriteQueued (and Write
 // during the connection step, before any sender can reach the connection).
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
 
 #include "YOSCoreGlobals.h"
+#include "YOSEventSourceImpl.h"
 #include "YOSMessageBus.h"
 
 class YOSSocket;
@@ -93,10 +97,19 @@ public:
     // Writes one whole frame, waiting until the socket takes it. A failure
     // closes the connection and posts its closed event.
     bool Write(const YOSMessageBusPacket* packet);
-    // Never waiting: when nothing is queued, writes at once what the socket
-    // takes; the rest waits in the send queue, which the writer drains. A
-    // queue over its bound fails the connection. False when it failed.
+    // Never waiting: Append, then Flush. False when it failed.
     bool Enqueue(YOSMessageBusPacket* packet);
+    // Never waiting: puts the frame at the end of the send queue (the
+    // routing order). A queue over its bound fails the connection. False
+    // when it failed.
+    bool Append(YOSMessageBusPacket* packet);
+    // Never waiting: writes what the socket takes of the send queue, in one
+    // call for many frames, unless the writer drains it already; the rest
+    // waits for the writer.
+    void Flush();
+    // Append, the write left to the next Flush, which the reader thread
+    // makes itself once the frame has waited about 1 ms.
+    bool AppendDeferred(YOSMessageBusPacket* packet);
     // On the writer's thread: writes what the socket takes now; whether
     // bytes still wait (false also when the connection failed).
     bool Drain();
@@ -118,6 +131,12 @@ public:
     bool WriteOrQueue(YOSMessageBusPacket* packet);
     // On the bus thread, for an outgoing event made by WriteOrQueue.
     bool WriteQueued(const YOSMessageBusPacket* packet, uint32_t offset);
+    // On a thread waiting for `queue` (see YOSEventQueuePump): reads and
+    // hands on frames itself until the queue holds an entry, the deadline
+    // passes or `interruptFd` becomes readable. False when the socket is
+    // another thread's to read now. The reader thread reads again once no
+    // thread has pumped for a short while.
+    bool PumpFor(YOSEventQueueImpl* queue, int64_t deadlineNs, int interruptFd);
 
     void Run() override;
 
@@ -129,14 +148,36 @@ private:
         uint32_t offset;
     };
 
-    bool _ReadPacket();
+    // Who reads the socket: nobody, the reader thread or a pumping thread.
+    enum class Reading
+    {
+        None,
+        Reader,
+        Pump
+    };
+
+    // The reader thread's turn: one receive and the frames it completed.
+    bool _ReadSome();
+    // Before the reader's receive: writes a deferred frame once the peer
+    // has sent nothing for a moment; false when the connection failed.
+    bool _FlushWhenQuiet();
     bool _AcceptOne();
-    // One receive of up to `size` bytes, waiting until some come; a
+    // The reader thread's wait for the socket to be its to read; false when
+    // the connection closed.
+    bool _TakeReadRole();
+    // One receive of up to `size` bytes, waiting until some come or not; a
     // failure fails the connection.
-    bool _ReceiveSome(void* buffer, uint32_t size, int32_t* received);
-    // Receives exactly `size` bytes; false on any failure.
-    bool _ReceiveExactly(uint8_t* buffer, uint32_t size);
+    bool _ReceiveSome(void* buffer, uint32_t size, bool wait, int32_t* received);
+    // One receive into the read-ahead buffer or the long frame under way.
+    bool _ReceiveMore(bool wait);
+    // Hands on every complete frame received; false when the connection failed.
+    bool _DispatchBuffered();
+    // Checks and hands on one whole frame (allocated with new[]), taking it.
+    bool _Deliver(uint8_t* frame);
     bool _WriteFrom(const YOSMessageBusPacket* packet, uint32_t offset);
+    // With m_sendLock held: writes what the socket takes now; whether bytes
+    // still wait.
+    bool _WriteQueue(bool* failed);
     // With m_sendLock held: lets go of every queued frame.
     void _ClearSendQueue();
     // The common end of every failure: closed, and told to the bus thread once.
@@ -164,12 +205,46 @@ private:
     std::deque<Outgoing> m_sendQueue;
     size_t m_nSendBytes = 0;
     bool m_bWatched = false;
+    bool m_bFlushDue = false; // a deferred frame waits for a Flush
+    long m_nDeferredSinceMs = 0;
     long m_nLastProgressMs = 0;
     // The first frame as far as it came (watcher thread only).
     std::vector<uint8_t> m_first;
     uint32_t m_nFirstHave = 0;
-    // Bytes received beyond the frame being read (reader thread only).
+    // Bytes received and not yet handed on, and a frame longer than the
+    // buffer as far as it came (whoever holds the read role only).
     uint8_t m_ahead[16384];
     uint32_t m_nAheadSize = 0;
     uint32_t m_nAheadUsed = 0;
+    uint8_t* m_pLong = nullptr;
+    uint32_t m_nLongHave = 0;
+    // The read role, when a pump began and when one last wished or ended,
+    // and whether the reader thread waits for a long pump to end.
+    std::mutex m_roleLock;
+    std::condition_variable m_roleChanged;
+    Reading m_eReading = Reading::None;
+    long m_nPumpStartMs = 0;
+    long m_nLastPumpMs = 0;
+    bool m_bReaderWaitsForPump = false;
+};
+
+// The pump of a client's listening queues: the thread that waits for bus
+// frames reads them off the connection itself.
+class YOSMessageBusPump final : public YOSEventQueuePump
+{
+    YOS_IMPLEMENT_ATOMIC_COUNT();
+
+public:
+    YOSMessageBusPump();
+    ~YOSMessageBusPump() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    // The connection to pump, or null (retained).
+    void SetConnection(YOSMessageBusConnection* connection);
+    bool Pump(YOSEventQueueImpl* queue, int64_t deadlineNs) override;
+    void Interrupt() override;
+
+private:
+    const int m_nInterrupt; // an eventfd
+    std::mutex m_lock;
+    YOSMessageBusConnection* m_pConnection = nullptr;
 };

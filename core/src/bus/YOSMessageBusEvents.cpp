@@ -1,5 +1,6 @@
 #include "YOSMessageBusEvents.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 
 namespace yosmessagebusevents
 {
+constexpr size_t kLocalRecordBytes = 512;
+
 // Posts a MESSAGE record built on the heap; the event copies it. The trigger
 // (deleting itself) runs once every listener is done with the event.
 YOSBOOL PostMessage(YOSEventSource* caster, int32_t source, int32_t destination, int32_t flags,
@@ -18,7 +21,9 @@ YOSBOOL PostMessage(YOSEventSource* caster, int32_t source, int32_t destination,
     if (caster == nullptr || factory == nullptr)
         return 0;
     const size_t size = sizeof(YOS_MSGBUS_MESSAGE_RECORD) + length;
-    void* memory = std::malloc(size);
+    // Most frames are small: their record is built on the stack.
+    alignas(std::max_align_t) uint8_t local[kLocalRecordBytes];
+    void* memory = size <= sizeof(local) ? static_cast<void*>(local) : std::malloc(size);
     if (memory == nullptr)
         return 0;
     YOS_MSGBUS_MESSAGE_RECORD* record = static_cast<YOS_MSGBUS_MESSAGE_RECORD*>(memory);
@@ -46,7 +51,8 @@ YOSBOOL PostMessage(YOSEventSource* caster, int32_t source, int32_t destination,
     {
         trigger->OnTrigger();
     }
-    std::free(memory);
+    if (memory != local)
+        std::free(memory);
     return posted;
 }
 } // namespace yosmessagebusevents

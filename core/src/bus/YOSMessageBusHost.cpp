@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "YOSMessageBusConnection.h"
 #include "YOSMessageBusEvents.h"
@@ -46,19 +47,91 @@ bool ReadName(const YOS_MSGBUS_REGISTER_DATA& data, std::wstring* name)
 // The host whose route lock the current thread holds, if any.
 thread_local const void* t_pRouting = nullptr;
 
+class RoutingScope;
+// The routing scope of the current thread, if any.
+thread_local RoutingScope* t_pScope = nullptr;
+
 // Marks the thread as routing for `host` while it holds the route lock.
+// Frames are appended to the members' send queues under the lock, in the
+// routing order, and written once it is let go of: a member's turn-around
+// never waits for the lock while this thread writes.
 class RoutingScope
 {
 public:
-    RoutingScope(const void* host, std::mutex& lock) : m_guard(lock), m_pOuter(t_pRouting) { t_pRouting = host; }
-    ~RoutingScope() { t_pRouting = m_pOuter; }
+    RoutingScope(const void* host, std::mutex& lock)
+        : m_lock(lock), m_pOuter(t_pRouting), m_pOuterScope(t_pScope)
+    {
+        m_lock.lock();
+        t_pRouting = host;
+        t_pScope = this;
+    }
+    ~RoutingScope()
+    {
+        t_pRouting = m_pOuter;
+        t_pScope = m_pOuterScope;
+        m_lock.unlock();
+        for (size_t i = 0; i < m_nAppended; ++i)
+            _Flush(m_appended[i]);
+        for (YOSMessageBusConnection* connection : m_more)
+            _Flush(connection);
+    }
     RoutingScope(const RoutingScope&) = delete;
     RoutingScope& operator=(const RoutingScope&) = delete;
 
+    // The member whose frame this thread routes: its echo of that frame
+    // waits for the member's next frame or its reader's short wait.
+    void DeferEchoTo(int32_t id) { m_nDeferEchoTo = id; }
+    bool DefersEchoTo(int32_t id) const { return id == m_nDeferEchoTo; }
+
+    void Append(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+    {
+        if (!connection->Append(packet))
+            return;
+        connection->Retain();
+        if (m_nAppended < kInline)
+            m_appended[m_nAppended++] = connection;
+        else
+            m_more.push_back(connection);
+    }
+
 private:
-    std::lock_guard<std::mutex> m_guard;
+    static constexpr size_t kInline = 16;
+    static void _Flush(YOSMessageBusConnection* connection)
+    {
+        connection->Flush();
+        connection->Release();
+    }
+
+    std::mutex& m_lock;
     const void* const m_pOuter;
+    RoutingScope* const m_pOuterScope;
+    int32_t m_nDeferEchoTo = YOS_MSGBUS_NO_ID;
+    // Retained once per frame appended; a queue already written is skipped.
+    YOSMessageBusConnection* m_appended[kInline];
+    size_t m_nAppended = 0;
+    std::vector<YOSMessageBusConnection*> m_more;
 };
+
+// Queues a routed frame for a member: written when the routing ends.
+void AppendRouted(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+{
+    if (t_pScope != nullptr)
+        t_pScope->Append(connection, packet);
+    else
+        connection->Enqueue(packet);
+}
+
+// Queues the echo of a frame for the member that sent it: it goes out with
+// the next frame for that member (typically the answer the frame asked
+// for), so that the member wakes once for both, or when its reader has
+// waited a moment for more.
+void AppendEcho(int32_t id, YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
+{
+    if (t_pScope != nullptr && t_pScope->DefersEchoTo(id))
+        connection->AppendDeferred(packet);
+    else
+        AppendRouted(connection, packet);
+}
 
 void DetachQueue(YOSMessageBusConnection* connection, YOSEventQueue* queue)
 {
@@ -244,6 +317,7 @@ void YOSMessageBusHost::_Dispatch(YOSEvent* event)
 bool YOSMessageBusHost::OnFrame(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet)
 {
     yosmessagebushost::RoutingScope route(this, m_routeLock);
+    route.DeferEchoTo(connection->GetId());
     return _OnIncoming(packet, connection->GetId());
 }
 
@@ -451,7 +525,7 @@ void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
     {
         auto found = m_connections.find(id);
         if (found != m_connections.end())
-            found->second->Enqueue(packet);
+            yosmessagebushost::AppendRouted(found->second, packet);
         return;
     }
     // Every relayed frame reaches the host's own listeners too.
@@ -460,10 +534,10 @@ void YOSMessageBusHost::_Route(YOSMessageBusPacket* packet, int32_t id)
     const int32_t destination = packet->GetDestination();
     auto addressed = m_connections.find(destination);
     if (addressed != m_connections.end())
-        addressed->second->Enqueue(packet);
+        yosmessagebushost::AppendRouted(addressed->second, packet);
     for (auto& entry : m_connections)
         if (entry.first != destination)
-            entry.second->Enqueue(packet);
+            yosmessagebushost::AppendEcho(entry.first, entry.second, packet);
 }
 
 void YOSMessageBusHost::_AnnounceRelease(int32_t id)

@@ -8,7 +8,9 @@
 // event sources. Frames are handled on the reader thread of the connection
 // they arrive on, one frame of the whole host at a time (the route lock), so
 // that every client sees the frames in the same order; a client delivers its
-// frames to the listeners of its process from its reader thread. The host
+// frames to the listeners of its process from whichever thread reads its
+// connection: a thread waiting on a listening queue reads it itself, the
+// reader thread once nobody has for a few milliseconds. The host
 // has a watcher thread besides: it reads the first frame of connections that
 // have not proved themselves (they get their reader once proven) and drains
 // the send queues of members whose sockets do not take a frame at once, so
@@ -220,6 +222,7 @@ private:
     bool m_bStopping = false;
     YOSMessageBusConnection* m_pConnection = nullptr;
     YOSEventSource* m_pConnectionSource = nullptr;
+    YOSMessageBusPump* const m_pPump; // follows m_pConnection
     std::recursive_mutex m_stateLock;
     // Guards the request counter and the waiting registrations.
     std::mutex m_requestLock;

@@ -45,8 +45,10 @@ YOSEventQueueList::~YOSEventQueueList()
     }
 }
 
-YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue, YOSEventQueueFilter* filter)
+YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue, YOSEventQueueFilter* filter, bool* changed)
 {
+    if (changed != nullptr)
+        *changed = false;
     if (queue == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -55,12 +57,16 @@ YOSBOOL YOSEventQueueList::Add(YOSEventQueue* queue, YOSEventQueueFilter* filter
         m_filters.push_back(filter);
         if (m_pOwner != nullptr)
             m_pOwner->Retain();
+        if (changed != nullptr)
+            *changed = true;
     }
     return 1;
 }
 
-YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue)
+YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue, bool* changed)
 {
+    if (changed != nullptr)
+        *changed = false;
     bool removed = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -75,6 +81,8 @@ YOSBOOL YOSEventQueueList::Remove(YOSEventQueue* queue)
     // Outside the lock: the owner's last reference may go here.
     if (removed)
     {
+        if (changed != nullptr)
+            *changed = true;
         queue->Release();
         if (m_pOwner != nullptr)
             m_pOwner->Release();
@@ -116,6 +124,45 @@ YOSEventSourceCoreImpl::~YOSEventSourceCoreImpl()
 {
     for (YOSEventHook* hook : m_hooks)
         hook->Release();
+    YOSSafeRelease(m_pPump);
+}
+
+void YOSEventSourceCoreImpl::SetQueuePump(YOSEventQueuePump* pump)
+{
+    if (pump != nullptr)
+        pump->Retain();
+    YOSSafeRelease(m_pPump);
+    m_pPump = pump;
+}
+
+YOSBOOL YOSEventSourceCoreImpl::AddFilteredListener(YOSEventQueue* queue, YOSEventQueueFilter* filter)
+{
+    bool added = false;
+    const YOSBOOL result = m_queues.Add(queue, filter, &added);
+    // A filtered listener takes few of the events: its thread would pump
+    // for the others, and wake them, while it waits for its own.
+    if (added && filter == nullptr && m_pPump != nullptr)
+    {
+        if (YOSEventQueueImpl* own = dynamic_cast<YOSEventQueueImpl*>(queue))
+            own->AttachPump(m_pPump);
+    }
+    return result;
+}
+
+YOSBOOL YOSEventSourceCoreImpl::RemoveListener(YOSEventQueue* queue)
+{
+    // Held across the removal: the list's reference may be the last.
+    if (queue != nullptr)
+        queue->Retain();
+    bool removed = false;
+    const YOSBOOL result = m_queues.Remove(queue, &removed);
+    if (removed && m_pPump != nullptr)
+    {
+        if (YOSEventQueueImpl* own = dynamic_cast<YOSEventQueueImpl*>(queue))
+            own->DetachPump(m_pPump);
+    }
+    YOSSafeRelease(queue);
+    return result;
 }
 
 YOSBOOL YOSEventSourceCoreImpl::QueryInterface(const YOSIID& id, void** out)
@@ -200,6 +247,7 @@ YOSBOOL YOSEventSourceCoreImpl::RemoveHook(YOSEventHook* hook)
 
 YOSEventQueueImpl::~YOSEventQueueImpl()
 {
+    YOSSafeRelease(m_pPump);
     for (YOSEvent* event : m_events)
     {
         if (event != nullptr)
@@ -214,8 +262,30 @@ YOSBOOL YOSEventQueueImpl::QueryInterface(const YOSIID& id, void** out)
 
 bool YOSEventQueueImpl::_WaitFilled(std::unique_lock<std::mutex>& guard, int64_t deadlineNs)
 {
+    // A pump that could not run this time round: wait as usual until woken.
+    bool refused = false;
     while (m_events.empty())
     {
+        if (m_pPump != nullptr && m_nPumpingThread == 0 && !refused)
+        {
+            // This thread reads the events' origin itself; a push from
+            // another thread interrupts it.
+            YOSEventQueuePump* pump = m_pPump;
+            pump->Retain();
+            m_pPumping = pump;
+            m_nPumpingThread = YOSGetThreadId();
+            guard.unlock();
+            const bool pumped = pump->Pump(this, deadlineNs);
+            guard.lock();
+            m_nPumpingThread = 0;
+            m_pPumping = nullptr;
+            pump->Release();
+            refused = !pumped;
+            if (pumped && m_events.empty() && deadlineNs != 0 && deadlineNs <= yoseventsourceimpl::MonotonicNs())
+                return false;
+            // Entries pushed meanwhile woke nobody: look again first.
+            continue;
+        }
         timespec limit{};
         if (deadlineNs != 0)
         {
@@ -236,6 +306,7 @@ bool YOSEventQueueImpl::_WaitFilled(std::unique_lock<std::mutex>& guard, int64_t
         // meanwhile is used up.
         if (m_nWakesSent > 0)
             --m_nWakesSent;
+        refused = false;
     }
     return true;
 }
@@ -262,13 +333,65 @@ YOSBOOL YOSEventQueueImpl::Push(YOSEvent* event)
     if (event != nullptr)
         event->Retain();
     bool wake = false;
+    YOSEventQueuePump* interrupt = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.push_back(event);
         wake = _TakeWake();
+        interrupt = _PumpToInterrupt();
     }
     _WakeOne(wake);
+    _Interrupt(interrupt);
     return 1;
+}
+
+YOSEventQueuePump* YOSEventQueueImpl::_PumpToInterrupt()
+{
+    // The pumping thread's own pushes it sees when its pump returns.
+    if (m_pPumping == nullptr || m_nPumpingThread == YOSGetThreadId())
+        return nullptr;
+    m_pPumping->Retain();
+    return m_pPumping;
+}
+
+void YOSEventQueueImpl::_Interrupt(YOSEventQueuePump* pump)
+{
+    if (pump == nullptr)
+        return;
+    pump->Interrupt();
+    pump->Release();
+}
+
+bool YOSEventQueueImpl::HasEntries()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return !m_events.empty();
+}
+
+void YOSEventQueueImpl::AttachPump(YOSEventQueuePump* pump)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pPump == nullptr)
+    {
+        pump->Retain();
+        m_pPump = pump;
+    }
+    if (m_pPump == pump)
+        ++m_nPumpAttachments;
+}
+
+void YOSEventQueueImpl::DetachPump(YOSEventQueuePump* pump)
+{
+    YOSEventQueuePump* gone = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pPump != pump || m_nPumpAttachments == 0 || --m_nPumpAttachments != 0)
+            return;
+        gone = m_pPump;
+        m_pPump = nullptr;
+    }
+    // A pumping thread holds a reference of its own.
+    gone->Release();
 }
 
 YOSBOOL YOSEventQueueImpl::Pop(YOSEvent** out)
@@ -328,13 +451,16 @@ void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
     if (entries.empty())
         return;
     bool wake = false;
+    YOSEventQueuePump* interrupt = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.insert(m_events.begin(), entries.begin(), entries.end());
         wake = _TakeWake();
+        interrupt = _PumpToInterrupt();
     }
     entries.clear();
     _WakeOne(wake);
+    _Interrupt(interrupt);
 }
 
 // ---- YOSEventListenerCoreImpl

@@ -25,6 +25,23 @@ public:
     virtual bool WantsEvent(YOSEvent* event) = 0;
 };
 
+class YOSEventQueueImpl;
+
+// Lets a thread that waits on an empty queue produce the queue's events
+// itself (a bus client reading its connection) instead of being woken by
+// the thread that would: one thread wake-up less per event.
+class YOSEventQueuePump : public YOSInterface
+{
+public:
+    // Called without the queue's lock while `queue` is empty: produces
+    // events until `queue` holds one, the deadline (monotonic nanoseconds,
+    // 0: none) passed or Interrupt was called. False when it cannot pump now;
+    // the caller then waits as usual.
+    virtual bool Pump(YOSEventQueueImpl* queue, int64_t deadlineNs) = 0;
+    // A push from another thread into a queue being pumped: Pump returns.
+    virtual void Interrupt() = 0;
+};
+
 // The queues subscribed to one source, shared by event sources and timers.
 // The owner is retained once per queue held, so it outlives every
 // subscription. Push runs under the listener lock, which is recursive.
@@ -38,8 +55,9 @@ public:
     YOSEventQueueList& operator=(const YOSEventQueueList&) = delete;
 
     // A queue already subscribed keeps its filter.
-    YOSBOOL Add(YOSEventQueue* queue, YOSEventQueueFilter* filter = nullptr);
-    YOSBOOL Remove(YOSEventQueue* queue);
+    // `changed`, when given, tells whether the queue was added or removed.
+    YOSBOOL Add(YOSEventQueue* queue, YOSEventQueueFilter* filter = nullptr, bool* changed = nullptr);
+    YOSBOOL Remove(YOSEventQueue* queue, bool* changed = nullptr);
     YOSBOOL Has(YOSEventQueue* queue);
     // Pushes into every queue in order; 0 when any refused (the others still
     // get the event).
@@ -61,14 +79,14 @@ public:
     YOSEventSourceCoreImpl(YOSInterface* owner, YOSEventSourceCallback* callback);
     ~YOSEventSourceCoreImpl() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-    YOSBOOL AddListener(YOSEventQueue* queue) override { return m_queues.Add(queue); }
-    YOSBOOL RemoveListener(YOSEventQueue* queue) override { return m_queues.Remove(queue); }
+    YOSBOOL AddListener(YOSEventQueue* queue) override { return AddFilteredListener(queue, nullptr); }
+    YOSBOOL RemoveListener(YOSEventQueue* queue) override;
     YOSBOOL HasListener(YOSEventQueue* queue) override { return m_queues.Has(queue); }
     // A listener that gets only the events `filter` wants.
-    YOSBOOL AddFilteredListener(YOSEventQueue* queue, YOSEventQueueFilter* filter)
-    {
-        return m_queues.Add(queue, filter);
-    }
+    YOSBOOL AddFilteredListener(YOSEventQueue* queue, YOSEventQueueFilter* filter);
+    // Before the first listener: the pump that queues subscribed here wait
+    // with (retained).
+    void SetQueuePump(YOSEventQueuePump* pump);
     // Sender check, pre-filter, hooks in order, then every subscribed queue.
     YOSBOOL Post(YOSEvent* event) override;
     YOSBOOL AddHook(YOSEventHook* hook) override;
@@ -92,6 +110,7 @@ private:
     std::vector<YOSEventHook*> m_hooks; // one reference each
     // Read without the lock, so that a source without hooks posts without it.
     std::atomic<size_t> m_nHooks{0};
+    YOSEventQueuePump* m_pPump = nullptr; // retained
 };
 
 // A FIFO of events; null entries are real entries (they end a host's loop).
@@ -116,6 +135,13 @@ public:
     void PopAll(std::deque<YOSEvent*>& into);
     void PushFront(std::deque<YOSEvent*>& entries);
 
+    // Whether an entry waits.
+    bool HasEntries();
+    // The pump a waiting popper produces events with, once per subscription
+    // to the pump's source.
+    void AttachPump(YOSEventQueuePump* pump);
+    void DetachPump(YOSEventQueuePump* pump);
+
 private:
     // Waits, with the lock held on entry and exit, until the queue holds an
     // entry or the deadline (monotonic nanoseconds, 0: none) passed; false
@@ -126,6 +152,11 @@ private:
     bool _TakeWake();
     // Outside the lock, when _TakeWake answered true.
     void _WakeOne(bool wake);
+    // With the lock held, after a push: the pump to interrupt (retained),
+    // when another thread pumps for this queue.
+    YOSEventQueuePump* _PumpToInterrupt();
+    // Outside the lock: interrupts and lets go of it, if any.
+    static void _Interrupt(YOSEventQueuePump* pump);
 
     // A futex word of its own instead of a condition variable: a woken
     // popper takes the lock as it is, not as contended, so that handing an
@@ -135,6 +166,13 @@ private:
     uint32_t m_nWaiters = 0;        // under m_lock
     uint32_t m_nWakesSent = 0;      // under m_lock: wakes no waiter has returned from yet
     uint32_t m_nPushes = 0;         // the futex word; changed under m_lock
+    // Under m_lock: the pump (retained, with its attachments counted), and
+    // the pump a thread pumps for this queue (its reference the thread's,
+    // kept though the pump be detached meanwhile) with that thread.
+    YOSEventQueuePump* m_pPump = nullptr;
+    uint32_t m_nPumpAttachments = 0;
+    YOSEventQueuePump* m_pPumping = nullptr;
+    int32_t m_nPumpingThread = 0;
 };
 
 // Calls its callback, under its own lock when it has one, so that one
