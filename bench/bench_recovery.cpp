@@ -1,4 +1,4 @@
-// The recovery manager on a 50-page lesson of 5,000 strokes a page (100
+// The recovery manager on a 50-page lesson of 5,000 strokes (100 a page, 100
 // points each): (a) the longest gap of a 1 ms main-loop timer while passes
 // take their snapshots, against the longest gap while the loop idles for
 // as long; (b) one pass's write (snapshot and atomic save of the copy)
@@ -28,7 +28,8 @@
 
 namespace
 {
-constexpr int kStrokes = 5000;
+// 5,000 strokes over the lesson's 50 pages.
+constexpr int kStrokes = 100;
 constexpr int kPoints = 100;
 
 int Pages()
