@@ -394,6 +394,9 @@ TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
         ASSERT_EQ(lively.Read(8, std::chrono::seconds(30)), Frame(Text("ping")));
         longestPause = std::max(longestPause, std::chrono::steady_clock::now() - before);
         ++exchanged;
+        // Paced: hundreds of exchanges across the send limit show a hold-up
+        // as well as a busy loop would, without its CPU.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     flood.join();
     EXPECT_GT(exchanged, 0);
