@@ -566,6 +566,28 @@ TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneCom
     EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 late", "apply 1 comer", "resynced"}));
 }
 
+// With the services stopped no event host runs to answer a creation's
+// connect: both sides are made without waiting for one, and the owner
+// connects once the services start.
+TEST_F(MessageObjects, SidesMadeWhileTheServicesAreStoppedDoNotWaitForThem)
+{
+    m_pCore->StopServices();
+    const auto start = std::chrono::steady_clock::now();
+    auto owner = std::make_unique<Side>();
+    const int32_t kinds[] = {0, 1};
+    ASSERT_TRUE(m_pFactory->CreateMessageObject(L"Paused", YOS_MSGOBJ_OWNER, &owner->user, kinds, 2, &owner->object));
+    auto client = NewSide(L"Paused", YOS_MSGOBJ_CLIENT);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, static_cast<long long>(YOS_MSGOBJ_CONNECT_LIMIT_MS)) << "neither side waits out the limit";
+    EXPECT_EQ(owner->object->GetOwnerId(), YOS_MSGBUS_NO_ID);
+
+    // The owner's queued connect is handled once they start.
+    ASSERT_TRUE(m_pCore->StartServices());
+    EXPECT_TRUE(yoreltest::WaitFor([&owner] { return owner->object->GetOwnerId() != YOS_MSGBUS_NO_ID; },
+                                   std::chrono::seconds(20)));
+}
+
 TEST_F(MessageObjects, AClientThatNeverFoundItsOwnerDeliversItsEventsToItsOwnListeners)
 {
     // (A client whose owner's process went is covered by the vote model's

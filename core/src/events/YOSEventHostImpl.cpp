@@ -229,6 +229,12 @@ void YOSEventHostImpl::StartThread()
         m_bLoopActive = false;
 }
 
+bool YOSEventHostImpl::IsDispatching()
+{
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    return m_bWanted && m_bLoopActive;
+}
+
 void YOSEventHostImpl::StopThread()
 {
     std::unique_lock<std::mutex> guard(m_threadLock);

@@ -43,6 +43,9 @@ public:
     // services run. Both are safe on the host's own thread.
     void StartThread();
     void StopThread();
+    // Whether the thread runs and is to go on: what is posted now gets
+    // handled without a later start.
+    bool IsDispatching();
 
 private:
     ~YOSEventHostImpl() override;

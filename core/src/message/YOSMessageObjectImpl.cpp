@@ -332,7 +332,15 @@ bool YOSMessageObjectCoreImpl::_PostConnect(uint32_t limitMs)
     }
     m_pConnectSource->Post(event);
     event.Release();
+    if (!_HostRuns())
+        return false;
     return done->Wait(limitMs > 0 ? limitMs : 1) != 0;
+}
+
+bool YOSMessageObjectCoreImpl::_HostRuns() const
+{
+    YOSEventHostImpl* host = dynamic_cast<YOSEventHostImpl*>(m_pHost);
+    return host == nullptr || host->IsDispatching();
 }
 
 bool YOSMessageObjectCoreImpl::_Send(int32_t source, int32_t destination, int32_t flags, const void* payload,
@@ -453,7 +461,12 @@ YOSMessageObjectHost::YOSMessageObjectHost(const wchar_t* name, YOSMessageObject
 
 void YOSMessageObjectHost::Connect()
 {
-    if (!_PostConnect(YOS_MSGOBJ_CONNECT_LIMIT_MS))
+    if (_PostConnect(YOS_MSGOBJ_CONNECT_LIMIT_MS))
+        return;
+    if (!_HostRuns())
+        YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
+                L"Message object '%ls' connects when the services start", m_name.c_str());
+    else
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
                 L"Message object '%ls' not connected within %u ms", m_name.c_str(), YOS_MSGOBJ_CONNECT_LIMIT_MS);
 }
@@ -589,6 +602,14 @@ void YOSMessageObjectClient::Connect()
         if (left > 0)
         {
             _PostConnect(static_cast<uint32_t>(left));
+            if (!_HostRuns())
+            {
+                // Nothing answers before the services start.
+                YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
+                        L"Message object '%ls' synchronises when the services start", m_name.c_str());
+                m_pSyncEvent->Set();
+                return;
+            }
             const int64_t wait = deadline - yosmessageobject::NowMs();
             if (m_pSyncEvent->Wait(static_cast<uint32_t>(wait > 500 ? 500 : (wait > 0 ? wait : 1))))
             {

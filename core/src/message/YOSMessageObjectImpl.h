@@ -106,8 +106,12 @@ protected:
         return __atomic_load_n(&m_bClosed, __ATOMIC_ACQUIRE) ? nullptr : m_pCallback;
     }
     // The synthetic connect, handled on the event-host thread like any bus
-    // event; waits until it was handled or the limit passed.
+    // event; waits until it was handled or the limit passed. With the
+    // services stopped it only posts: the event waits in the host's queue
+    // for their start, so a wait could only run out.
     bool _PostConnect(uint32_t limitMs);
+    // Whether the object's event host runs its thread (the services run).
+    bool _HostRuns() const;
     // Sends one frame through the process's bus; false when refused.
     bool _Send(int32_t source, int32_t destination, int32_t flags, const void* payload = nullptr,
                uint32_t length = 0);

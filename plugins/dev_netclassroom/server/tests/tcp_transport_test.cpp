@@ -39,9 +39,15 @@ namespace
 class RawSocket
 {
 public:
-    explicit RawSocket(uint16_t port)
+    // receiveBuffer: a small window for a peer that is to stall, so that a
+    // sender fills it at once (set before connecting, as the window is).
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+        {
+            EXPECT_EQ(::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -356,7 +362,7 @@ TEST_F(TCPFramingTest, PeerAddressIsTheLoopback)
 TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
 {
     StartServer();
-    RawSocket stalled(port);
+    RawSocket stalled(port, 4096);
     std::shared_ptr<Accepted> stuck = Nth(0);
     RawSocket lively(port);
     std::shared_ptr<Accepted> other = Nth(1);
@@ -370,7 +376,9 @@ TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
     std::atomic<bool> done(false);
     std::chrono::steady_clock::duration failedAfter{};
     std::thread flood([&]() {
-        const std::vector<uint8_t> big(65536, 1);
+        // Larger than the socket buffers and the small window together: the
+        // first send stalls, and its own deadline ends it.
+        const std::vector<uint8_t> big(16 << 20, 1);
         const auto start = std::chrono::steady_clock::now();
         while (true)
         {
@@ -394,6 +402,9 @@ TEST_F(TCPFramingTest, StalledDeviceCannotHoldUpTheOthers)
         ASSERT_EQ(lively.Read(8, std::chrono::seconds(30)), Frame(Text("ping")));
         longestPause = std::max(longestPause, std::chrono::steady_clock::now() - before);
         ++exchanged;
+        // Paced: hundreds of exchanges across the send limit show a hold-up
+        // as well as a busy loop would, without its CPU.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     flood.join();
     EXPECT_GT(exchanged, 0);
