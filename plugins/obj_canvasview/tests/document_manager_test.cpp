@@ -41,16 +41,14 @@
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
 #include "YDKPlatform.h"
-#include "YOSFileSystem.h"
-#include "YOSSystem.h"
-#include "yom/YOMFacets.h"
 #include "ygs/YGSGraphics.h"
 #include "YorelCounted.h"
 #include "YorelTestSupport.h"
-#include "capture/YSAScreenCaptureWindow.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
+#include "yom/YOMFacets.h"
+#include "capture/YSAScreenCaptureWindow.h"
 
 namespace
 {
@@ -2087,26 +2085,6 @@ TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
     host->Show(1);
     YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
-// A manager made with the screen capture flag keeps its window: SCREEN_CAPTURE
-// is enabled and starts a capture over the whole desktop; the manager let go
-// of mid-capture gives the desktop back. Without the flag the command is off.
-TEST_F(DocumentManagerTest, ScreenCaptureWindowLivesWithItsManager)
-{
-    const auto enabled = [](YOMDocumentManager* manager) {
-        YOM_COMMAND_STATE state{};
-        state.code = YOM_COMMAND_SCREEN_CAPTURE;
-        manager->GetCommandState(&state);
-        YOMClearCommandState(state);
-        return state.enabled != 0;
-    };
-    Activate();
-    EXPECT_FALSE(enabled(m_manager));
-    EXPECT_EQ(Impl()->GetScreenCaptureWindow(), nullptr);
-
-    YDKPtr<YWSWindow> host = TopLevel(L"Capturing notebook");
-    YDKPtr<YOMDocumentManager> manager = Create(host, 0x0F | YOM_DM_SCREEN_CAPTURE);
-    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
-    ASSERT_NE(impl->GetScreenCaptureWindow(), nullptr);
     RecordingView* view = new RecordingView();
     view->window = host;
     manager->AddView(view);
@@ -2381,7 +2359,31 @@ TEST_F(DocumentFilesTest, TheSynchronousLoadAndSaveFailSilently)
     yoreltest::PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(boxes.boxes.empty()) << "no message on any of them";
 }
-} // namespace
+
+// A manager made with the screen capture flag keeps its window: SCREEN_CAPTURE
+// is enabled and starts a capture over the whole desktop; the manager let go
+// of mid-capture gives the desktop back. Without the flag the command is off.
+TEST_F(DocumentManagerTest, ScreenCaptureWindowLivesWithItsManager)
+{
+    const auto enabled = [](YOMDocumentManager* manager) {
+        YOM_COMMAND_STATE state{};
+        state.code = YOM_COMMAND_SCREEN_CAPTURE;
+        manager->GetCommandState(&state);
+        YOMClearCommandState(state);
+        return state.enabled != 0;
+    };
+    Activate();
+    EXPECT_FALSE(enabled(m_manager));
+    EXPECT_EQ(Impl()->GetScreenCaptureWindow(), nullptr);
+
+    YDKPtr<YWSWindow> host = TopLevel(L"Capturing notebook");
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x0F | YOM_DM_SCREEN_CAPTURE);
+    auto* impl = static_cast<YOMDocumentManagerImpl*>(manager.Get());
+    ASSERT_NE(impl->GetScreenCaptureWindow(), nullptr);
+    RecordingView* view = new RecordingView();
+    view->window = host;
+    manager->AddView(view);
+    manager->SetActiveView(view);
     EXPECT_TRUE(enabled(manager));
     YDKPtr<YWSWindow> window(impl->GetScreenCaptureWindow()->GetWindow());
     manager->ExecuteCommand(YOM_COMMAND_SCREEN_CAPTURE, nullptr);
@@ -2458,3 +2460,4 @@ TEST_F(DocumentManagerTest, PageTransitionCommandRunsTheDialogOnTheCurrentPage)
     LoadWindowSystemFacility();
     std::system(("rm -rf '" + folder + "'").c_str());
 }
+} // namespace
