@@ -146,6 +146,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
 YSASinglePageWindow::~YSASinglePageWindow()
 {
     m_bDestroying = true;
+    _DropInputs();
     m_regionManager.reset();
     m_pManager->RemoveView(this);
     _DetachWindows();
