@@ -155,11 +155,8 @@ uint32_t YSASinglePageWindow::GetInputTool(const YWS_INPUT_INFO& info, YOMToolOb
     YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
     if (manager == nullptr || !manager->GetEditorTools(info, &tools) || tools.IsNull())
         return YOM_TOOL_SELECTION;
-    YDKPtr<YOMToolObject> tool;
-    const uint32_t code = tools->GetTool(&tool);
-    if (out != nullptr)
-        *out = tool.Detach();
-    return code;
+    // The current tool object is made only when asked for.
+    return tools->GetTool(out);
 }
 
 uint32_t YSASinglePageWindow::CreateInputTool(const YWS_INPUT_INFO& info, YOMToolObject** out)
@@ -219,8 +216,9 @@ bool YSASinglePageWindow::GetEditorToolsFromUID(uint32_t uid, YOMEditorTools** o
     if (manager != nullptr && manager->GetAllEditorTools(&all) && !all.IsNull())
         for (uint32_t i = 0; i < all->GetCount(); ++i)
         {
-            YDKPtr<YOSInterface> item;
-            if (!all->GetAt(i, &item) || item.IsNull())
+            // The array lends its elements.
+            YOSInterface* item = nullptr;
+            if (!all->GetAt(i, &item) || item == nullptr)
                 continue;
             YDKPtr<YOMEditorTools> tools = YOMAs<YOMEditorTools>(item);
             if (!tools.IsNull() && tools->GetUID() == uid)
