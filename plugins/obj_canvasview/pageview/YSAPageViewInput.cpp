@@ -887,6 +887,9 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
         record.screen[0] = point.screenStart;
         record.screen[1] = point.screenLast;
         record.screen[2] = point.screenCurrent;
+        record.canvas[0] = point.canvasStart;
+        record.canvas[1] = point.canvasLast;
+        record.canvas[2] = point.canvasCurrent;
         record.value = value;
         if (point.state == YWS_TOUCH_PRESSED)
         {
@@ -919,6 +922,77 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
             _TouchEnd(id);
         }
     }
+    // Two fingers of the selection tool pan and pinch the page.
+    std::vector<uint32_t> touches;
+    bool selecting = true;
+    for (const auto& record : m_inputRecords)
+        if (record.second.type == 2)
+        {
+            touches.push_back(record.first);
+            selecting = selecting && record.second.code == YOM_TOOL_SELECTION;
+        }
+    if (touches.size() == 2 && selecting)
+        TrackTwoFingerGesture(touches, false);
+    else if (touches.size() < 2)
+        m_gestureStates.clear();
+}
+
+void YSASinglePageWindow::PinchZoom(uint32_t state, uint32_t first, uint32_t second)
+{
+    const auto a = m_inputRecords.find(first), b = m_inputRecords.find(second);
+    if (a == m_inputRecords.end() || b == m_inputRecords.end() || m_nUsableLevels == 0)
+        return;
+    if ((state & 2) == 0)
+        m_fPinchStartZoom = m_fZoom;
+    const float started = PageInputDistance(a->second.canvas[0], b->second.canvas[0]);
+    const float now = PageInputDistance(a->second.canvas[2], b->second.canvas[2]);
+    if (!(started > 0) || !(m_fZoom > 0))
+        return;
+    const float z = std::max(std::min(now / started * m_fPinchStartZoom, _LargestUsableLevel()), YSA_ZOOM_LEVELS[0]);
+    if (std::fabs(z - m_fZoom) < 0.0001f)
+        return;
+    const YOSRECT visible = _VisibleArea();
+    YOSPOINT c = {(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
+    YOSPOINT m = {(a->second.canvas[2].x + b->second.canvas[2].x) / 2,
+                  (a->second.canvas[2].y + b->second.canvas[2].y) / 2};
+    m_transform->InverseTransformPoint(c);
+    m_transform->InverseTransformPoint(m);
+    const float ratio = z / m_fZoom;
+    // The point between the fingers stays in place.
+    const YOSPOINT centre = {m.x + (c.x - m.x) / ratio, m.y + (c.y - m.y) / ratio};
+    m_bFit = false;
+    m_fZoom = z;
+    Layout();
+    ScrollToCenter(centre);
+    Invalidate();
+    _RefreshZoomStates();
+}
+
+void YSASinglePageWindow::TrackTwoFingerGesture(const std::vector<uint32_t>& touches, bool end)
+{
+    if (touches.size() != 2)
+        return;
+    const auto a = m_inputRecords.find(touches[0]), b = m_inputRecords.find(touches[1]);
+    if (a == m_inputRecords.end() || b == m_inputRecords.end() || a->second.type != 2 || b->second.type != 2)
+        return;
+    const uint32_t key = std::min(touches[0], touches[1]);
+    uint32_t state = m_gestureStates[key];
+    const InputRecord& p = a->second;
+    const InputRecord& q = b->second;
+    const YOSPOINT startMid = {(p.canvas[0].x + q.canvas[0].x) / 2, (p.canvas[0].y + q.canvas[0].y) / 2};
+    const YOSPOINT nowMid = {(p.canvas[2].x + q.canvas[2].x) / 2, (p.canvas[2].y + q.canvas[2].y) / 2};
+    if ((state & 1) != 0 || PageInputDistance(startMid, nowMid) > 15)
+    {
+        PanByTouches(state, {p.canvas[0], p.canvas[1], p.canvas[2]}, {q.canvas[0], q.canvas[1], q.canvas[2]});
+        state |= 1;
+    }
+    const float change = std::fabs(PageInputDistance(p.canvas[2], q.canvas[2]) - PageInputDistance(p.canvas[0], q.canvas[0]));
+    if ((state & 2) != 0 || change > 10)
+    {
+        PinchZoom(state, touches[0], touches[1]);
+        state |= 2;
+    }
+    m_gestureStates[key] = end ? 0 : state;
 }
 
 void YSASinglePageWindow::OnWindowTouchEnd(YWSWindow* window, uint32_t, uint8_t, uint32_t count,

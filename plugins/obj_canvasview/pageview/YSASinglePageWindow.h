@@ -135,9 +135,9 @@ public:
     YOSBOOL GetWindow(YWSWindow** out) override;
     YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
     uint32_t GetCommandSupport(uint32_t index) override;
-    YOSBOOL QuerySelection(uint32_t) override { return 0; }
+    YOSBOOL QuerySelection(uint32_t kind) override;
     YOSBOOL GetSelectedObjects(YOMObject** out) override;
-    void DeselectAll() override {}
+    void DeselectAll() override;
     // An inactive view lets go of the pointers it holds.
     void SetActive(YOSBOOL active) override;
     void OnObjectChanged(YOMObject* object) override { _ObjectChanged(object, nullptr); }
@@ -246,6 +246,23 @@ public:
     size_t GetPendingRecognitionCount() const { return m_pendingRecognition.size(); }
     bool IsInputDown(uint32_t id) const;
 
+    // Selections per input: update brackets per tools UID, attaching and
+    // clearing.
+    void BeginUpdateSelection(uint32_t uid);
+    void EndUpdateSelection(bool changed, uint32_t uid);
+    uint32_t GetUpdateDepth(uint32_t uid) const;
+    bool GetInputSelection(uint32_t input, YOMObject** out);
+    bool GetFreeSelection(YOMObject** out);
+    void AttachInputToSelection(uint32_t input, YOMObject* selection);
+    void DetachInputFromSelection(uint32_t input, YOMObject* selection);
+    void DetachSelection(YOMObject* selection);
+    void ClearCurrentSelections(bool force);
+    uint32_t GetNumberOfInputsDown(uint32_t excluded) const;
+    bool AreInputsDown() const { return GetNumberOfInputsDown(YSA_NO_INPUT) != 0; }
+    // Two fingers: bit 0 of the state pans, bit 1 pinches.
+    void PinchZoom(uint32_t state, uint32_t first, uint32_t second);
+    void TrackTwoFingerGesture(const std::vector<uint32_t>& touches, bool end);
+
     // The dirty rectangle (page units): grown by changes, flushed as one
     // repaint of the canvas, at once when asked.
     void AddDirtyRect(const YOSRECT& rect);
@@ -332,6 +349,7 @@ private:
         bool down = false;
         uint32_t flags = 0;
         YOSPOINT screen[3] = {{0, 0}, {0, 0}, {0, 0}};
+        YOSPOINT canvas[3] = {{0, 0}, {0, 0}, {0, 0}}; // touch: start, last, current
         YWS_INPUT_INFO info = {1, -1, -1, 1};
         uint32_t value = 0;
         bool drawing = false; // a drawing tool or the eraser runs
@@ -369,6 +387,19 @@ private:
     std::map<uint32_t, uint32_t> m_inputToolCodes;
     std::map<uint32_t, InputRecord> m_inputRecords;
     std::vector<YDKPtr<YOMObject>> m_pendingRecognition;
+    struct SelectionCount
+    {
+        uint32_t depth = 0;
+        uint32_t changed = 0;
+    };
+    std::map<uint32_t, SelectionCount> m_updateCounts;
+    std::map<uint32_t, uint32_t> m_gestureStates;
+    float m_fPinchStartZoom = 0;
+    std::map<uint32_t, YOMObject*> m_inputSelections;   // held in m_selections
+    std::map<uint32_t, std::vector<uint32_t>> m_attachedInputs; // selection id
+    std::map<uint32_t, uint32_t> m_selectionInputs;
+    std::map<uint32_t, uint32_t> m_ownerTools;
+    std::map<uint32_t, uint32_t> m_ownerInputs;
     bool m_bReplaying = false;
     uint32_t m_nContextMenuInput = 0xFFFFFFFFu;
     YOSPOINT m_lastPress = {0, 0};

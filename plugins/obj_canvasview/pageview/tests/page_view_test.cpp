@@ -1263,11 +1263,11 @@ protected:
     }
     // A 300 x 200 page fitted in a 500 x 375 view, the default input's tool
     // the given one.
-    void Open(uint32_t tool)
+    void Open(uint32_t tool, float width = 300, float height = 200)
     {
         m_host = Host(600, 450);
         m_manager = Manager(m_host);
-        m_document = Document(300, 200);
+        m_document = Document(width, height);
         Attach(m_manager, m_document);
         m_view = View(m_manager, 0);
         ASSERT_NE(m_view, nullptr);
@@ -1625,5 +1625,138 @@ TEST_F(PageViewInputTest, ManyInputsAtOnce)
     }
     m_view->OnTabletUp({270, 60}, 0, nullptr);
     EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_PEN);
+}
+
+TEST_F(PageViewInputTest, SelectionBookkeeping)
+{
+    Open(YOM_TOOL_SELECTION);
+    // A view that never selected answers kind 0, and nothing else.
+    EXPECT_TRUE(m_view->QuerySelection(0));
+    for (uint32_t kind : {1u, 2u, 3u, 4u, 6u, 19u, 20u})
+        EXPECT_FALSE(m_view->QuerySelection(kind)) << kind;
+
+    // Brackets nest; an unmatched end is logged and changes nothing.
+    const uint32_t uid = m_tools->GetUID();
+    m_view->BeginUpdateSelection(uid);
+    m_view->BeginUpdateSelection(uid);
+    m_view->EndUpdateSelection(true, uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 1u);
+    m_view->EndUpdateSelection(false, uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 0u);
+    m_view->EndUpdateSelection(true, 0x4242);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "before beggining update selection").empty());
+
+    // Each input holds its own selection object.
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    Drag({{20, 100}, {60, 100}});
+    ASSERT_EQ(Count(), 0u); // SELECTION draws nothing
+    m_tools->SetTool(YOM_TOOL_PEN);
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    ASSERT_EQ(Count(), 2u);
+    YDKPtr<YOMObject> a, b, mine, theirs;
+    Layer()->GetChild(0, &a);
+    Layer()->GetChild(1, &b);
+    ASSERT_TRUE(m_view->GetFreeSelection(&mine));
+    m_view->AttachInputToSelection(YSA_INPUT_MOUSE, mine);
+    ASSERT_TRUE(m_view->GetFreeSelection(&theirs));
+    EXPECT_NE(mine.Get(), theirs.Get());
+    m_view->AttachInputToSelection(48, theirs);
+    mine->AddChild(a);
+    mine->AddChild(b);
+    theirs->AddChild(a);
+    EXPECT_FALSE(m_view->QuerySelection(0));
+    EXPECT_TRUE(m_view->QuerySelection(1));
+    EXPECT_TRUE(m_view->QuerySelection(19));
+    EXPECT_TRUE(m_view->QuerySelection(3));
+    EXPECT_FALSE(m_view->QuerySelection(20)); // two selection objects
+    YDKPtr<YOMObject> held;
+    EXPECT_TRUE(m_view->GetInputSelection(48, &held));
+    EXPECT_EQ(held.Get(), theirs.Get());
+
+    // Unforced clearing leaves attached selections alone; a detached one
+    // goes.
+    m_view->DetachInputFromSelection(48, theirs);
+    EXPECT_FALSE(m_view->GetInputSelection(48, &held));
+    m_view->ClearCurrentSelections(false);
+    EXPECT_EQ(mine->GetChildCount(), 2u);
+    EXPECT_EQ(theirs->GetChildCount(), 0u);
+    EXPECT_EQ(m_view->GetSelectionObjectCount(), 1u);
+    // Forced clearing is refused while an input is down...
+    Drag({{100, 100}, {120, 100}}, YWS_INPUT_INFO_MOUSE, false);
+    EXPECT_TRUE(m_view->AreInputsDown());
+    m_view->ClearCurrentSelections(true);
+    EXPECT_EQ(mine->GetChildCount(), 2u);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "called with force while inputs are down").empty());
+    const YOSPOINT up = Canvas(120, 100);
+    m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, up.x, up.y, 1, -1, -1, 1, 0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+    // ... and empties everything, keeping one empty selection object.
+    m_view->DeselectAll();
+    EXPECT_EQ(m_view->GetSelectionObjectCount(), 1u);
+    EXPECT_TRUE(m_view->QuerySelection(0));
+    EXPECT_FALSE(m_view->GetInputSelection(YSA_INPUT_MOUSE, &held));
+}
+
+TEST_F(PageViewInputTest, TwoFingersPinchAroundTheirMidpointAndPan)
+{
+    Open(YOM_TOOL_SELECTION, 1000, 750);
+    while (m_view->GetZoom() > 1.0f + 0.0001f)
+        m_view->ZoomOut();
+    while (m_view->GetZoom() < 1.0f - 0.0001f)
+        m_view->ZoomIn();
+    YDKPtr<YWSWindow> scroller;
+    m_view->GetWindow(&scroller);
+    YDKPtr<YWSScrollBar> bars[2];
+    ASSERT_TRUE(scroller->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bars[0]));
+    ASSERT_TRUE(scroller->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bars[1]));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return bars[0]->IsVisible() && bars[1]->IsVisible(); }));
+    m_view->ScrollToCenter({250, 200});
+    YWSWindow* c = m_view->GetCanvas();
+    const float zoom = m_view->GetZoom();
+    const YWS_TOUCH_POINT down[] = {Touch(11, YWS_TOUCH_PRESSED, 240, 200), Touch(12, YWS_TOUCH_PRESSED, 260, 200)};
+    m_view->OnWindowTouchBegin(c, 0, 0, 2, down, 0);
+    // Less than 10 pixels of spread: no pinch yet.
+    YWS_TOUCH_POINT moved[] = {down[0], down[1]};
+    for (YWS_TOUCH_POINT& t : moved)
+        t.state = YWS_TOUCH_MOVED;
+    moved[0].canvasLast = moved[0].canvasCurrent;
+    moved[1].canvasLast = moved[1].canvasCurrent;
+    moved[0].canvasCurrent.x -= 2;
+    moved[1].canvasCurrent.x += 2;
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, moved, 0);
+    EXPECT_NEAR(m_view->GetZoom(), zoom, 0.0001f);
+    // Spread to twice the distance: the zoom doubles, the midpoint stays.
+    const YOSPOINT mid = {(down[0].canvasCurrent.x + down[1].canvasCurrent.x) / 2, down[0].canvasCurrent.y};
+    const YOSPOINT window = {mid.x - m_view->GetScrollOffset().x, mid.y - m_view->GetScrollOffset().y};
+    const float half = (down[1].canvasCurrent.x - down[0].canvasCurrent.x) / 2;
+    moved[0].canvasCurrent.x = mid.x - 2 * half;
+    moved[1].canvasCurrent.x = mid.x + 2 * half;
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, moved, 0);
+    EXPECT_NEAR(m_view->GetZoom(), 2 * zoom, 0.01f);
+    const YOSPOINT after = Canvas(250, 200);
+    EXPECT_NEAR(after.x - m_view->GetScrollOffset().x, window.x, 2.0f);
+    EXPECT_NEAR(after.y - m_view->GetScrollOffset().y, window.y, 2.0f);
+    YWS_TOUCH_POINT up[] = {moved[0], moved[1]};
+    for (YWS_TOUCH_POINT& t : up)
+        t.state = YWS_TOUCH_RELEASED;
+    m_view->OnWindowTouchEnd(c, 0, 0, 2, up, 0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+
+    // Both fingers moving 40 pixels the same way pull the page along.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(m_view); }));
+    const YOSPOINT before = m_view->GetScrollOffset();
+    YWS_TOUCH_POINT pan[] = {Touch(21, YWS_TOUCH_PRESSED, 240, 200), Touch(22, YWS_TOUCH_PRESSED, 260, 200)};
+    m_view->OnWindowTouchBegin(c, 0, 0, 2, pan, 0);
+    for (YWS_TOUCH_POINT& t : pan)
+    {
+        t.state = YWS_TOUCH_MOVED;
+        t.canvasLast = t.canvasCurrent;
+        t.canvasCurrent.x -= 40;
+    }
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, pan, 0);
+    EXPECT_NEAR(m_view->GetScrollOffset().x, before.x + 40, 1.5f);
+    EXPECT_NEAR(m_view->GetZoom(), 2 * zoom, 0.01f);
 }
 } // namespace
