@@ -1759,4 +1759,24 @@ TEST_F(PageViewInputTest, TwoFingersPinchAroundTheirMidpointAndPan)
     EXPECT_NEAR(m_view->GetScrollOffset().x, before.x + 40, 1.5f);
     EXPECT_NEAR(m_view->GetZoom(), 2 * zoom, 0.01f);
 }
+
+// An eraser held when the view goes inactive ends its gesture: the change
+// group closes, and the erasing is one undo step.
+TEST_F(PageViewInputTest, InactiveViewEndsAHeldEraser)
+{
+    Open(YOM_TOOL_PEN);
+    Drag({{100, 20}, {100, 180}});
+    ASSERT_EQ(Count(), 1u);
+    m_tools->SetTool(YOM_TOOL_ERASER);
+    m_tools->SetLineWidth(YOM_TOOL_ERASER, 10.0f);
+    Drag({{80, 100}, {95, 100}, {105, 100}, {120, 100}}, YWS_INPUT_INFO_MOUSE, false);
+    EXPECT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    m_view->SetActive(0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+    EXPECT_EQ(Count(), 2u);
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 1u);
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 0u);
+}
 } // namespace
