@@ -8,6 +8,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCodes.h"
 #include "YOMEditorToolsManagerImpl.h"
+#include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YSASinglePageWindow.h"
 #include "yom/YOMObjectModel.h"
@@ -17,6 +18,7 @@ namespace
 constexpr uint32_t kSelectionTypeGroup = 256;
 constexpr uint32_t kSelectionTypeMultimedia = 128;
 constexpr uint32_t kSelectionTypeCollection = 8192;
+constexpr uint32_t kSelectionTypeStroke = 64;
 } // namespace
 
 void YSASinglePageWindow::BeginUpdateSelection(uint32_t uid)
@@ -232,4 +234,68 @@ YOSBOOL YSASinglePageWindow::QuerySelection(uint32_t kind)
     }
     default: return 0; // 2, and the recognisers and locks to come
     }
+}
+
+void YSASinglePageWindow::SelectOnly(YOMObject* selection, YOMObject* object, uint32_t uid)
+{
+    if (selection == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    selection->RemoveAllChildren();
+    if (object != nullptr)
+        selection->AddChild(object);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::AddToSelection(YOMObject* selection, YOMObject* object, uint32_t uid)
+{
+    if (selection == nullptr || object == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
+    YDKPtr<YOMObject> candidate;
+    int32_t at = -1;
+    if (object->GetType() == kSelectionTypeStroke && factory != nullptr)
+        for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            if (!selection->GetChild(i, &child) || child.IsNull())
+                continue;
+            float angle = 0;
+            const bool unrotated = child->GetType() == kSelectionTypeCollection &&
+                                   child->GetGeometry(nullptr, nullptr, &angle) && angle > -0.0001f &&
+                                   angle < 0.0001f;
+            if (child->GetType() == kSelectionTypeStroke || unrotated)
+            {
+                candidate = child;
+                at = static_cast<int32_t>(i);
+            }
+        }
+    YDKPtr<YOSList> strokes;
+    if (!candidate.IsNull() && CollectLeafObjects(candidate, &strokes) && !strokes.IsNull() &&
+        strokes->GetCount() > 0)
+    {
+        selection->RemoveChildAt(static_cast<uint32_t>(at));
+        strokes->AddTail(object);
+        YDKPtr<YOMObject> layer(m_container);
+        YDKPtr<YOSList> ordered;
+        if (!layer.IsNull() && GetSelectedChildrenInOrder(layer, strokes, &ordered) && !ordered.IsNull() &&
+            ordered->GetCount() == strokes->GetCount())
+            strokes = ordered;
+        YDKPtr<YOMObject> collection;
+        if (factory->CreateStrokeCollection(nullptr, strokes, &collection) && !collection.IsNull())
+        {
+            collection->AttachToSelection(selection);
+            selection->AddChild(collection);
+        }
+        else
+        {
+            // No collection: the strokes stay selected one by one.
+            selection->InsertChild(candidate, static_cast<uint32_t>(at));
+            selection->AddChild(object);
+        }
+    }
+    else
+        selection->AddChild(object);
+    EndUpdateSelection(true, uid);
 }

@@ -257,6 +257,11 @@ public:
     void DetachInputFromSelection(uint32_t input, YOMObject* selection);
     void DetachSelection(YOMObject* selection);
     void ClearCurrentSelections(bool force);
+    // Content changes, each in an update bracket of the tools; strokes
+    // added beside an unrotated stroke or collection merge into one
+    // stroke collection.
+    void SelectOnly(YOMObject* selection, YOMObject* object, uint32_t uid);
+    void AddToSelection(YOMObject* selection, YOMObject* object, uint32_t uid);
     uint32_t GetNumberOfInputsDown(uint32_t excluded) const;
     bool AreInputsDown() const { return GetNumberOfInputsDown(YSA_NO_INPUT) != 0; }
     // Two fingers: bit 0 of the state pans, bit 1 pinches.

@@ -1779,4 +1779,37 @@ TEST_F(PageViewInputTest, InactiveViewEndsAHeldEraser)
     m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
     EXPECT_EQ(Count(), 0u);
 }
+
+// Strokes added to a selection merge into one stroke collection; other
+// objects stay apart; selecting one object alone empties the rest.
+TEST_F(PageViewInputTest, StrokesMergeIntoACollection)
+{
+    Open(YOM_TOOL_PEN);
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    Drag({{20, 100}, {60, 100}});
+    ASSERT_EQ(Count(), 3u);
+    YDKPtr<YOMObject> strokes[3], rect = Rect(150, 20, 200, 60, 0xFF00FF00u);
+    for (uint32_t i = 0; i < 3; ++i)
+        Layer()->GetChild(i, &strokes[i]);
+    Layer()->AddChild(rect);
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(m_view->GetFreeSelection(&selection));
+    const uint32_t uid = m_tools->GetUID();
+    m_view->AddToSelection(selection, strokes[0], uid);
+    m_view->AddToSelection(selection, rect, uid);
+    m_view->AddToSelection(selection, strokes[2], uid);
+    m_view->AddToSelection(selection, strokes[1], uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 0u);
+    ASSERT_EQ(selection->GetChildCount(), 2u);
+    YDKPtr<YOMObject> merged;
+    ASSERT_TRUE(selection->GetChild(1, &merged));
+    EXPECT_EQ(merged->GetType(), 8192u);
+    EXPECT_EQ(merged->GetChildCount(), 3u);
+    EXPECT_TRUE(m_view->QuerySelection(3));
+    m_view->SelectOnly(selection, rect, uid);
+    EXPECT_EQ(selection->GetChildCount(), 1u);
+    EXPECT_TRUE(m_view->QuerySelection(20));
+    EXPECT_TRUE(m_view->QuerySelection(6));
+}
 } // namespace
