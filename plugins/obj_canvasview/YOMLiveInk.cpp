@@ -309,23 +309,31 @@ bool YOMLiveInk::PenDown(const YWS_INPUT_INFO& input, float x, float y, float, u
     YOSPOINT point;
     if (m_manager.IsNull() || !_EnsureImage() || !_ToPage(x, y, &point))
         return false;
-    const auto earlier = m_live.find(KeyOf(input));
-    if (earlier != m_live.end())
-    {
-        // A press whose stroke before it never got its release: that one
-        // is dropped, and its pixels with it.
-        const Live dropped = earlier->second;
-        m_live.erase(earlier);
-        if (dropped.ink)
-            _RedrawInk(dropped.bounds);
-        _Flush(dropped.bounds);
-    }
+    _DropRunning(input);
     YDKPtr<YOMEditorTools> tools;
     if (!m_manager->GetEditorTools(input, &tools) || tools.IsNull())
         return false;
+    YDKPtr<YOMToolObject> made;
+    const uint32_t tool = tools->CreateToolObject(&made);
+    return _Start(input, made, tool, point, tick, 0, 0);
+}
+
+bool YOMLiveInk::PenDown(const YWS_INPUT_INFO& input, YOMToolObject* object, uint32_t tool, float x, float y,
+                         uint32_t value, uint32_t drawFlags, float grid)
+{
+    YOSPOINT point;
+    if (object == nullptr || !_EnsureImage() || !_ToPage(x, y, &point))
+        return false;
+    _DropRunning(input);
+    return _Start(input, object, tool, point, value, drawFlags, grid);
+}
+
+bool YOMLiveInk::_Start(const YWS_INPUT_INFO& input, YOMToolObject* object, uint32_t tool, const YOSPOINT& point,
+                        uint32_t value, uint32_t drawFlags, float grid)
+{
     Live live;
-    const uint32_t tool = tools->CreateToolObject(&live.tool);
-    if (live.tool.IsNull() || !live.tool->OnDown(point.x, point.y, tick, 0, 0))
+    live.tool = YDKPtr<YOMToolObject>(object);
+    if (live.tool.IsNull() || !live.tool->OnDown(point.x, point.y, value, drawFlags, grid))
         return false;
     live.ink = live.tool->GetObjectType() == 0x40;
     live.color = live.tool->GetLineColor();
@@ -450,4 +458,23 @@ void YOMLiveInk::Paint(YGSGraphics* graphics, const YOSRECT& dirty)
         if (!entry.second.ink)
             entry.second.tool->Draw(graphics, 0);
     graphics->RestoreState();
+}
+
+bool YOMLiveInk::IsDown(const YWS_INPUT_INFO& input) const
+{
+    return m_live.find(KeyOf(input)) != m_live.end();
+}
+
+void YOMLiveInk::_DropRunning(const YWS_INPUT_INFO& input)
+{
+    const auto earlier = m_live.find(KeyOf(input));
+    if (earlier == m_live.end())
+        return;
+    // A press whose stroke before it never got its release: that one is
+    // dropped, and its pixels with it.
+    const Live dropped = earlier->second;
+    m_live.erase(earlier);
+    if (dropped.ink)
+        _RedrawInk(dropped.bounds);
+    _Flush(dropped.bounds);
 }

@@ -80,6 +80,12 @@ public:
     // its speed, from the ticks, as the model draws the finished stroke.
     bool PenDown(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
     bool PenMove(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick);
+    // A press with a tool object the caller made (a view's tool of an
+    // input, an outside pen); the input info is only the stroke's key.
+    bool PenDown(const YWS_INPUT_INFO& input, YOMToolObject* tool, uint32_t code, float x, float y,
+                 uint32_t value, uint32_t drawFlags, float grid);
+    // Whether the input has a stroke running.
+    bool IsDown(const YWS_INPUT_INFO& input) const;
     // The finished object, detached, for the caller to add to the page.
     bool PenUp(const YWS_INPUT_INFO& input, float x, float y, float pressure, uint32_t tick, YOMObject** out);
 
@@ -104,6 +110,9 @@ private:
         uint64_t started = 0; // running strokes are drawn in this order
     };
 
+    bool _Start(const YWS_INPUT_INFO& input, YOMToolObject* object, uint32_t tool, const YOSPOINT& point,
+                uint32_t value, uint32_t drawFlags, float grid);
+    void _DropRunning(const YWS_INPUT_INFO& input);
     bool _EnsureImage();
     bool _ToPage(float x, float y, YOSPOINT* point);
     YOSRECT _Segment(const YOSPOINT* points, uint32_t count, float width);

@@ -146,6 +146,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
 YSASinglePageWindow::~YSASinglePageWindow()
 {
     m_bDestroying = true;
+    _DropInputs();
     m_regionManager.reset();
     m_pManager->RemoveView(this);
     _DetachWindows();
@@ -257,6 +258,11 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     YDKPtr<YOMDocument> keep(document);
     m_document.Release();
     m_selections.clear();
+    m_inputSelections.clear();
+    m_attachedInputs.clear();
+    m_selectionInputs.clear();
+    m_ownerTools.clear();
+    m_ownerInputs.clear();
     m_page.Release();
     m_container.Release();
     m_drawnBounds.clear();

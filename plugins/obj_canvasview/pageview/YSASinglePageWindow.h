@@ -98,6 +98,16 @@ constexpr float YSA_ZOOM_FLOOR = 0.01f;
 constexpr uint32_t YSA_GRID_SPACING_MIN = 1;
 constexpr uint32_t YSA_GRID_SPACING_MAX = 1000;
 
+// An input the view ignores.
+constexpr uint32_t YSA_NO_INPUT = 0xFFFFFFFFu;
+constexpr uint32_t YSA_INPUT_MOUSE = 0xFFFE;
+constexpr uint32_t YSA_INPUT_TABLET = 0xFFFD;
+constexpr uint32_t YSA_TOUCH_IDS = 48;
+constexpr uint32_t YSA_DEVICE_ID_LAST = 0xFFF0;
+constexpr uint32_t YSA_TOOL_OBJECT_PEN = 0x50000000;
+// A stroke is finished at this many points and a new one begins.
+constexpr uint32_t YSA_STROKE_POINT_LIMIT = 100000;
+
 // The points of one touch as the two-finger pan reads them (canvas units).
 struct YSA_TOUCH_POINTS
 {
@@ -125,10 +135,11 @@ public:
     YOSBOOL GetWindow(YWSWindow** out) override;
     YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
     uint32_t GetCommandSupport(uint32_t index) override;
-    YOSBOOL QuerySelection(uint32_t) override { return 0; }
+    YOSBOOL QuerySelection(uint32_t kind) override;
     YOSBOOL GetSelectedObjects(YOMObject** out) override;
-    void DeselectAll() override {}
-    void SetActive(YOSBOOL) override {}
+    void DeselectAll() override;
+    // An inactive view lets go of the pointers it holds.
+    void SetActive(YOSBOOL active) override;
     void OnObjectChanged(YOMObject* object) override { _ObjectChanged(object, nullptr); }
     // Document events of another thread (a detached document being loaded
     // or saved) are handled on the GTK thread through the event manager.
@@ -150,7 +161,7 @@ public:
     void OnDocumentModified() override {}
     void OnEditorToolChanged(YOMEditorTools*) override {}
     void OnEditorToolNotify(YOMEditorTools*) override {}
-    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override {}
+    void OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t mask) override;
     void OnSelectionObjectChanged(YOMObject*) override {}
     void OnSelectionNotify1() override {}
     void OnSelectionNotify2() override {}
@@ -168,9 +179,10 @@ public:
     void InsertObject(YOSInterface*, uint32_t) override {}
     void SetObjectPen(YOMObjectPen* pen, YGSBitmapImage* cursor, float hotX, float hotY) override;
     void SetTabletTool(YOMToolObject* tool, uint32_t code) override;
-    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
+    // The tablet path: page points, input id 0xFFFD, the tablet tool.
+    void OnTabletDown(const YOSPOINT& point, uint32_t value, void*) override;
+    void OnTabletUp(const YOSPOINT& point, uint32_t value, void*) override;
+    void OnTabletMove(const YOSPOINT& point, uint32_t value, void*, uint32_t touching) override;
     void ApplyRemoteObjectChanged(YOMObject*) override {}
     void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
     void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
@@ -195,6 +207,66 @@ public:
     void OnWindowSize(YWSWindow* window) override;
     void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
                       int32_t bottom) override;
+
+    // Pointer and touch input of the canvas, each routed to the tool of
+    // its input.
+    void OnWindowMouseDown(YWSWindow* window, uint8_t button, float x, float y, int32_t kind, int32_t id,
+                           int32_t device, int32_t flags, uint32_t value) override;
+    void OnWindowMouseMove(YWSWindow* window, uint8_t button, float x, float y, int32_t kind, int32_t id,
+                           int32_t device, int32_t flags, uint32_t value) override;
+    void OnWindowMouseUp(YWSWindow* window, uint8_t button, float x, float y, int32_t kind, int32_t id,
+                         int32_t device, int32_t flags, uint32_t value) override;
+    void OnWindowTouchBegin(YWSWindow* window, uint32_t, uint8_t, uint32_t count, const YWS_TOUCH_POINT* points,
+                            uint32_t value) override;
+    void OnWindowTouchUpdate(YWSWindow* window, uint32_t, uint8_t, uint32_t count, const YWS_TOUCH_POINT* points,
+                             uint32_t value) override;
+    void OnWindowTouchEnd(YWSWindow* window, uint32_t, uint8_t, uint32_t count, const YWS_TOUCH_POINT* points,
+                          uint32_t value) override;
+
+    // Input ids: touch points 0 to 47 (remapped for the life of a touch),
+    // devices and inputs without a device 48 to 0xFFF0, the mouse 0xFFFE,
+    // the tablet 0xFFFD. YSA_NO_INPUT for input the view ignores.
+    uint32_t GetInputId(const YWS_INPUT_INFO& info);
+    uint32_t GetTouchInputId(int32_t touchId, bool assign);
+    // The editor tools UID of an input id; 0xFFFFFFFF when unknown.
+    uint32_t GetInputToolsUid(uint32_t id) const;
+    uint32_t GetInputTool(const YWS_INPUT_INFO& info, YOMToolObject** out);
+    uint32_t CreateInputTool(const YWS_INPUT_INFO& info, YOMToolObject** out);
+    void RememberInputTool(uint32_t id, uint32_t code, YOMToolObject* tool);
+    bool LookupInputTool(uint32_t id, uint32_t* code, YOMToolObject** out);
+    void ForgetInputTool(uint32_t id);
+    bool HasRememberedTools() const { return !m_inputTools.empty(); }
+    bool GetEditorToolsFromUID(uint32_t uid, YOMEditorTools** out);
+    // Finishes every held pointer at its last point.
+    void ReleaseHeldInputs();
+    // A finished object of a drawing tool joins the page's active container
+    // as one undo step, unless it is held back or empty.
+    void FinishDrawnObject(YOMObject* made, uint32_t code);
+    // Strokes of the shape recognition tool waiting for recognition.
+    size_t GetPendingRecognitionCount() const { return m_pendingRecognition.size(); }
+    bool IsInputDown(uint32_t id) const;
+
+    // Selections per input: update brackets per tools UID, attaching and
+    // clearing.
+    void BeginUpdateSelection(uint32_t uid);
+    void EndUpdateSelection(bool changed, uint32_t uid);
+    uint32_t GetUpdateDepth(uint32_t uid) const;
+    bool GetInputSelection(uint32_t input, YOMObject** out);
+    bool GetFreeSelection(YOMObject** out);
+    void AttachInputToSelection(uint32_t input, YOMObject* selection);
+    void DetachInputFromSelection(uint32_t input, YOMObject* selection);
+    void DetachSelection(YOMObject* selection);
+    void ClearCurrentSelections(bool force);
+    // Content changes, each in an update bracket of the tools; strokes
+    // added beside an unrotated stroke or collection merge into one
+    // stroke collection.
+    void SelectOnly(YOMObject* selection, YOMObject* object, uint32_t uid);
+    void AddToSelection(YOMObject* selection, YOMObject* object, uint32_t uid);
+    uint32_t GetNumberOfInputsDown(uint32_t excluded) const;
+    bool AreInputsDown() const { return GetNumberOfInputsDown(YSA_NO_INPUT) != 0; }
+    // Two fingers: bit 0 of the state pans, bit 1 pinches.
+    void PinchZoom(uint32_t state, uint32_t first, uint32_t second);
+    void TrackTwoFingerGesture(const std::vector<uint32_t>& touches, bool end);
 
     // The dirty rectangle (page units): grown by changes, flushed as one
     // repaint of the canvas, at once when asked.
@@ -269,6 +341,73 @@ private:
     float _LargestUsableLevel() const;
     YOSRECT _VisibleArea();
     void _DetachWindows();
+
+    // Input routing.
+    struct InputRecord
+    {
+        int32_t type = 1; // 1 pointer, 2 touch
+        uint32_t id = 0;
+        uint8_t button = 0;
+        YOSPOINT start = {0, 0};
+        YOSPOINT previous = {0, 0};
+        YOSPOINT current = {0, 0};
+        bool down = false;
+        uint32_t flags = 0;
+        YOSPOINT screen[3] = {{0, 0}, {0, 0}, {0, 0}};
+        YOSPOINT canvas[3] = {{0, 0}, {0, 0}, {0, 0}}; // touch: start, last, current
+        YWS_INPUT_INFO info = {1, -1, -1, 1};
+        uint32_t value = 0;
+        bool drawing = false; // a drawing tool or the eraser runs
+        bool erasing = false; // the eraser's change group is open
+        uint32_t code = 0;
+        float eraserRadius = 0;
+    };
+    bool _PrepareInk();
+    YWS_INPUT_INFO _InkKey(uint32_t id) const;
+    uint32_t _DrawFlags(uint32_t code, float* grid);
+    bool _ToPagePoint(const YOSPOINT& canvas, YOSPOINT* page);
+    YOSPOINT _ToCanvasPoint(const YOSPOINT& page);
+    InputRecord* _PointerRecord(uint32_t id, const YWS_INPUT_INFO& info, const YOSPOINT& point, uint8_t button,
+                                bool create, const wchar_t* handler);
+    // The press, motion and release of a tool; points in page units.
+    void _ToolDown(InputRecord& record, uint32_t code, YOMToolObject* tool);
+    void _ToolMove(InputRecord& record);
+    void _ToolUp(InputRecord& record);
+    void _Erase(InputRecord& record);
+    void _EndErase(InputRecord& record);
+    void _ZoomGesture(uint32_t id);
+    void _TouchDown(InputRecord& record, uint32_t code, YOMToolObject* tool);
+    void _TouchEnd(uint32_t id);
+    void _Touch(YWSWindow* window, uint32_t count, const YWS_TOUCH_POINT* points, uint32_t value, bool beginning);
+    void _ReplayRelease(InputRecord& record);
+    void _DropInputs();
+    bool _PenReported(uint32_t code) const;
+
+    std::map<std::vector<int32_t>, uint32_t> m_inputIds;
+    std::map<uint32_t, YWS_INPUT_INFO> m_inputInfos;
+    std::map<int32_t, uint32_t> m_noDeviceIds;
+    std::map<int32_t, uint32_t> m_touchSlots;
+    std::map<uint32_t, uint32_t> m_inputToolsUids;
+    std::map<uint32_t, YDKPtr<YOMToolObject>> m_inputTools;
+    std::map<uint32_t, uint32_t> m_inputToolCodes;
+    std::map<uint32_t, InputRecord> m_inputRecords;
+    std::vector<YDKPtr<YOMObject>> m_pendingRecognition;
+    struct SelectionCount
+    {
+        uint32_t depth = 0;
+        uint32_t changed = 0;
+    };
+    std::map<uint32_t, SelectionCount> m_updateCounts;
+    std::map<uint32_t, uint32_t> m_gestureStates;
+    float m_fPinchStartZoom = 0;
+    std::map<uint32_t, YOMObject*> m_inputSelections;   // held in m_selections
+    std::map<uint32_t, std::vector<uint32_t>> m_attachedInputs; // selection id
+    std::map<uint32_t, uint32_t> m_selectionInputs;
+    std::map<uint32_t, uint32_t> m_ownerTools;
+    std::map<uint32_t, uint32_t> m_ownerInputs;
+    bool m_bReplaying = false;
+    uint32_t m_nContextMenuInput = 0xFFFFFFFFu;
+    YOSPOINT m_lastPress = {0, 0};
 
     std::atomic<int32_t> m_nRefCount{1};
     YOMDocumentManager* m_pManager;

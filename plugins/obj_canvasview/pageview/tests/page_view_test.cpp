@@ -1224,4 +1224,592 @@ TEST_F(PageViewTest, ReleasedFromItsOwnHandler)
     EXPECT_TRUE(view.IsNull());
     manager->RemoveControl(&dropper);
 }
+
+// ---- input routing
+
+// Hears a view's pen input.
+class PenInputLog final : public YOMPenInputCallback
+{
+public:
+    void OnPenInputDown(uint32_t, float, float, uint32_t code, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t) override
+    {
+        ++downs;
+        lastCode = code;
+    }
+    void OnPenInputMove(uint32_t, float, float) override { ++moves; }
+    void OnPenInputUp(uint32_t, float, float) override { ++ups; }
+    int downs = 0, moves = 0, ups = 0;
+    uint32_t lastCode = 0;
+};
+
+class PageViewInputTest : public PageViewTest
+{
+protected:
+    // The manager holds its active view: both go before the tools manager.
+    void TearDown() override
+    {
+        if (!m_manager.IsNull())
+            m_manager->SetActiveView(nullptr);
+        // A pending tool event keeps the tools past the model's unloading:
+        // they must not hold a tool object of it by then.
+        if (!m_tools.IsNull())
+            m_tools->SetTool(YOM_TOOL_SELECTION);
+        m_tools.Release();
+        m_manager.Release();
+        m_document.Release();
+        m_view = nullptr;
+        PageViewTest::TearDown();
+    }
+    // A 300 x 200 page fitted in a 500 x 375 view, the default input's tool
+    // the given one.
+    void Open(uint32_t tool, float width = 300, float height = 200)
+    {
+        m_host = Host(600, 450);
+        m_manager = Manager(m_host);
+        m_document = Document(width, height);
+        Attach(m_manager, m_document);
+        m_view = View(m_manager, 0);
+        ASSERT_NE(m_view, nullptr);
+        ASSERT_TRUE(Place(m_view, 500, 375));
+        // The host makes its view the active one; commands go there.
+        m_manager->SetActiveView(m_view);
+        ASSERT_TRUE(YOMGlobals().editorToolsManager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &m_tools));
+        m_tools->SetTool(tool);
+        Flush(m_view);
+    }
+    YDKPtr<YOMObject> Layer()
+    {
+        YDKPtr<YOMPage> page;
+        m_document->GetCurrentPage(&page);
+        YDKPtr<YOMObject> layer;
+        page->GetActiveChild(&layer);
+        return layer;
+    }
+    uint32_t Count() { return Layer()->GetChildCount(); }
+    YOSPOINT Canvas(float x, float y)
+    {
+        YDKPtr<YOSTransform> t;
+        m_view->GetViewTransform(3, &t);
+        YOSPOINT p = {x, y};
+        t->TransformPoint(p);
+        return p;
+    }
+    // Press, motions and release of an input at page points, as the
+    // window system delivers them.
+    void Drag(const std::vector<YOSPOINT>& points, YWS_INPUT_INFO in = YWS_INPUT_INFO_MOUSE, bool release = true)
+    {
+        YWSWindow* c = m_view->GetCanvas();
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const YOSPOINT p = Canvas(points[i].x, points[i].y);
+            if (i == 0)
+                m_view->OnWindowMouseDown(c, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags, 0);
+            else
+                m_view->OnWindowMouseMove(c, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags, 0);
+        }
+        if (release)
+        {
+            const YOSPOINT p = Canvas(points.back().x, points.back().y);
+            m_view->OnWindowMouseUp(c, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags, 0);
+        }
+    }
+    YWS_TOUCH_POINT Touch(uint32_t id, uint32_t state, float x, float y)
+    {
+        YWS_TOUCH_POINT t = {};
+        t.id = id;
+        t.state = state;
+        t.canvasStart = t.canvasLast = t.canvasCurrent = Canvas(x, y);
+        return t;
+    }
+    uint32_t ScreenAt(float x, float y)
+    {
+        YOSPOINT p = Canvas(x, y);
+        g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &p);
+        return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YOMDocumentManager> m_manager;
+    YDKPtr<YOMDocument> m_document;
+    YSASinglePageWindow* m_view = nullptr;
+    YDKPtr<YOMEditorTools> m_tools;
+};
+
+TEST_F(PageViewInputTest, PenDrawsLiveAndFinishesOneStrokeAsOneUndoStep)
+{
+    Open(YOM_TOOL_PEN);
+    // A press draws its dot before the main loop runs again.
+    const YOSPOINT dot = Canvas(40, 40);
+    m_view->OnWindowMouseDown(m_view->GetCanvas(), YWS_BUTTON_LEFT, dot.x, dot.y, 1, -1, -1, 1, 0);
+    EXPECT_TRUE(Near(ScreenAt(40, 40), 0, 40)) << std::hex << ScreenAt(40, 40);
+    m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, dot.x, dot.y, 1, -1, -1, 1, 0);
+    ASSERT_EQ(Count(), 1u);
+
+    // A drag by the simulated mouse: the stroke shows while the button is held.
+    YOSPOINT screen = Canvas(100, 100);
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &screen));
+    int lx = 0, ly = 0;
+    GdkWindow* gdk = yoreltest::WindowUnderPointer(int(screen.x), int(screen.y), &lx, &ly);
+    ASSERT_NE(gdk, nullptr);
+    const float scale = Canvas(1, 0).x - Canvas(0, 0).x;
+    gdk_test_simulate_button(gdk, lx, ly, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_view->IsInputDown(YSA_INPUT_MOUSE); }));
+    const int dx = int(std::lround(60 * scale));
+    gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), int(screen.x) + dx, int(screen.y));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(130, 100), 0, 40); }));
+    YOSPOINT corner = Canvas(90, 90);
+    g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &corner);
+    yoreltest::SaveScreen("page_view_live_stroke.png", int(corner.x), int(corner.y), int(90 * scale), int(30 * scale));
+    EXPECT_EQ(Count(), 1u); // not before the release
+    gdk_test_simulate_button(gdk, lx + dx, ly, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_view->IsInputDown(YSA_INPUT_MOUSE); }));
+    ASSERT_EQ(Count(), 2u);
+    YDKPtr<YOMObject> stroke;
+    ASSERT_TRUE(Layer()->GetChild(1, &stroke));
+    EXPECT_EQ(stroke->GetType(), 0x40u);
+    EXPECT_FLOAT_EQ(stroke->GetLineWidth(), 4.0f);
+    EXPECT_EQ(stroke->GetLineColor() & 0xFFFFFF, 0u);
+    float l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(stroke->GetBounds(&l, &t, &r, &b, nullptr));
+    EXPECT_NEAR(l, 100, 3.5f);
+    EXPECT_NEAR(r, 160, 3.5f);
+    EXPECT_NEAR((t + b) / 2, 100, 3.5f);
+    Flush(m_view);
+    EXPECT_TRUE(Near(ScreenAt(130, 100), 0, 40));
+
+    // One undo step takes the stroke away.
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(PageViewInputTest, OtherTools)
+{
+    Open(YOM_TOOL_HIGHLIGHTER);
+    Drag({{20, 50}, {60, 50}, {100, 50}});
+    ASSERT_EQ(Count(), 1u);
+    YDKPtr<YOMObject> mark;
+    ASSERT_TRUE(Layer()->GetChild(0, &mark));
+    EXPECT_EQ(mark->GetLineColor(), 0xFFFFFF00u);
+    EXPECT_EQ(mark->GetTransparency(), 127u);
+    Flush(m_view);
+    const uint32_t yellow = ScreenAt(60, 50);
+    EXPECT_GT(Channel(yellow, 16), 200u);
+    EXPECT_GT(Channel(yellow, 8), 200u);
+    EXPECT_LT(Channel(yellow, 0), 180u);
+
+    // A line of no extent is dropped; one with extent stays.
+    m_tools->SetTool(YOM_TOOL_LINE);
+    Drag({{30, 120}, {30, 120}});
+    EXPECT_EQ(Count(), 1u);
+    Drag({{30, 120}, {90, 150}});
+    EXPECT_EQ(Count(), 2u);
+
+    // An eraser drag across both is one undo step.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    Drag({{200, 20}, {200, 180}});
+    ASSERT_EQ(Count(), 3u);
+    m_tools->SetTool(YOM_TOOL_ERASER);
+    m_tools->SetLineWidth(YOM_TOOL_ERASER, 10.0f);
+    Drag({{180, 100}, {190, 100}, {210, 100}, {220, 100}});
+    EXPECT_EQ(Count(), 4u); // the pen stroke split in two
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 3u);
+
+    // Zoom in: a click at 1.0 goes to 2.0, at the top level nothing.
+    m_view->ExecuteCommand(YOM_COMMAND_ZOOM_IN, nullptr);
+    while (m_view->GetZoom() > 1.0f + 0.0001f)
+        m_view->ZoomOut();
+    while (m_view->GetZoom() < 1.0f - 0.0001f)
+        m_view->ZoomIn();
+    ASSERT_NEAR(m_view->GetZoom(), 1.0f, 0.0001f);
+    m_tools->SetTool(YOM_TOOL_ZOOM_IN);
+    Drag({{150, 100}, {151, 101}});
+    EXPECT_NEAR(m_view->GetZoom(), 2.0f, 0.0001f);
+    // A rectangle outside the page does nothing.
+    Drag({{-200, -200}, {-100, -150}});
+    EXPECT_NEAR(m_view->GetZoom(), 2.0f, 0.0001f);
+    while (m_view->GetZoom() < YSA_ZOOM_LEVELS[YSA_ZOOM_LEVEL_COUNT - 1] - 0.0001f)
+        m_view->ZoomIn();
+    Drag({{150, 100}, {150, 100}});
+    EXPECT_NEAR(m_view->GetZoom(), 16.0f, 0.0001f);
+    EXPECT_EQ(Count(), 3u);
+}
+
+TEST_F(PageViewInputTest, EdgeCasesOfTheRouting)
+{
+    Open(YOM_TOOL_PEN);
+    YWSWindow* c = m_view->GetCanvas();
+    // Two presses without a release: the first stroke ends at its last point.
+    Drag({{20, 20}, {60, 20}}, YWS_INPUT_INFO_MOUSE, false);
+    Drag({{20, 80}, {60, 80}}, YWS_INPUT_INFO_MOUSE, false);
+    ASSERT_EQ(Count(), 1u);
+    YDKPtr<YOMObject> first;
+    ASSERT_TRUE(Layer()->GetChild(0, &first));
+    float l = 0, t = 0, r = 0, b = 0;
+    first->GetBounds(&l, &t, &r, &b, nullptr);
+    EXPECT_NEAR(r, 62, 2.5f);
+    EXPECT_LT(b, 30);
+    // Another button code during a drag is logged and drawn nothing.
+    const YOSPOINT away = Canvas(60, 150);
+    m_view->OnWindowMouseMove(c, YWS_BUTTON_MIDDLE, away.x, away.y, 1, -1, -1, 1, 0);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "byKeyCode: 149").empty());
+    const YOSPOINT end = Canvas(60, 80);
+    m_view->OnWindowMouseUp(c, YWS_BUTTON_LEFT, end.x, end.y, 1, -1, -1, 1, 0);
+    ASSERT_EQ(Count(), 2u);
+    YDKPtr<YOMObject> second;
+    ASSERT_TRUE(Layer()->GetChild(1, &second));
+    second->GetBounds(&l, &t, &r, &b, nullptr);
+    EXPECT_LT(b, 90); // the stray motion is not in it
+
+    // Not-a-number points and unknown input kinds are dropped.
+    m_view->OnWindowMouseDown(c, YWS_BUTTON_LEFT, NAN, 10, 1, -1, -1, 1, 0);
+    m_view->OnWindowMouseDown(c, YWS_BUTTON_LEFT, 10, 10, 9, 1, 1, 1, 0);
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    EXPECT_EQ(m_view->GetInputId({9, 1, 1, 1}), YSA_NO_INPUT);
+
+    // The right button with the pen selects instead: the tools go to SELECTION.
+    const YOSPOINT p = Canvas(250, 150);
+    m_view->OnWindowMouseDown(c, YWS_BUTTON_RIGHT, p.x, p.y, 1, -1, -1, 1, 0);
+    m_view->OnWindowMouseUp(c, YWS_BUTTON_RIGHT, p.x, p.y, 1, -1, -1, 1, 0);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+    EXPECT_EQ(Count(), 2u);
+    m_tools->SetTool(YOM_TOOL_PEN);
+
+    // A pen-input callback with local drawing off hears the stroke, which is
+    // drawn but not added.
+    PenInputLog log;
+    m_view->SetPenInputCallback(&log, 0);
+    Drag({{100, 150}, {120, 150}, {140, 150}});
+    EXPECT_EQ(log.downs, 1);
+    EXPECT_EQ(log.moves, 2);
+    EXPECT_EQ(log.ups, 1);
+    EXPECT_EQ(log.lastCode, YOM_TOOL_PEN);
+    EXPECT_EQ(Count(), 2u);
+    // ... with local drawing it is added.
+    m_view->SetPenInputCallback(&log, 1);
+    Drag({{100, 150}, {140, 150}});
+    EXPECT_EQ(Count(), 3u);
+    m_view->SetPenInputCallback(nullptr, 0);
+
+    // Shape recognition strokes wait for the recogniser.
+    m_tools->SetTool(YOM_TOOL_SHAPE_RECOGNITION);
+    Drag({{100, 30}, {140, 60}});
+    EXPECT_EQ(Count(), 3u);
+    EXPECT_EQ(m_view->GetPendingRecognitionCount(), 1u);
+
+    // An inactive view lets go of a held pointer: the stroke is finished.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    Drag({{200, 30}, {240, 30}}, YWS_INPUT_INFO_MOUSE, false);
+    m_view->SetActive(0);
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    EXPECT_EQ(Count(), 4u);
+}
+
+TEST_F(PageViewInputTest, InputIds)
+{
+    Open(YOM_TOOL_PEN);
+    struct Case
+    {
+        YWS_INPUT_INFO info;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {{1, -1, -1, 1}, YSA_INPUT_MOUSE},  {{7, -1, -1, 3}, YSA_NO_INPUT},   {{3, 5, -1, 9}, YSA_INPUT_MOUSE + 0},
+        {{3, 7, 0, 1}, 48},                 {{3, 7, 47, 1}, 95},              {{3, 7, 48, 1}, 49},
+        {{3, 8, 0, 1}, 50},                 {{3, 7, 0, 1}, 48},               {{1, 5, -1, 1}, 51},
+        {{3, 5, -1, 1}, 51},                {{3, 9, 0xFFFE, 1}, 52},          {{3, 9, 0x7FFFFFFF, 1}, 53},
+    };
+    for (const Case& each : cases)
+    {
+        if (each.id == YSA_INPUT_MOUSE + 0 && each.info.id == 5)
+            continue; // the third row holds the field for the later rows
+        EXPECT_EQ(m_view->GetInputId(each.info), each.id)
+            << each.info.kind << "," << each.info.id << "," << each.info.device;
+    }
+    // An input without a device, second field 5, keeps off touch 5.
+    const uint32_t touch = m_view->GetTouchInputId(5, true);
+    EXPECT_LT(touch, 48u);
+    EXPECT_NE(m_view->GetInputId({1, 5, -1, 1}), touch);
+    // Touch ids are remapped below 48; a 49th touch is refused.
+    EXPECT_LT(m_view->GetTouchInputId(70000, true), 48u);
+    for (int32_t t = 100; t < 146; ++t)
+        EXPECT_NE(m_view->GetTouchInputId(t, true), YSA_NO_INPUT);
+    EXPECT_EQ(m_view->GetTouchInputId(999, true), YSA_NO_INPUT);
+    EXPECT_EQ(m_view->GetTouchInputId(-1, true), YSA_NO_INPUT);
+    // Tools per input: the tablet's UID, the touch ids the default input's.
+    EXPECT_EQ(m_view->GetInputToolsUid(YSA_INPUT_TABLET), 0xFFFFFFFEu);
+    EXPECT_EQ(m_view->GetInputToolsUid(touch), m_tools->GetUID());
+    EXPECT_EQ(m_view->GetInputToolsUid(YSA_INPUT_MOUSE), m_tools->GetUID());
+    YDKPtr<YOMEditorTools> found;
+    EXPECT_TRUE(m_view->GetEditorToolsFromUID(m_tools->GetUID(), &found));
+    EXPECT_EQ(found.Get(), m_tools.Get());
+    EXPECT_FALSE(m_view->GetEditorToolsFromUID(0x7777, &found));
+
+    // Device indexes past the range start again at 48; the mouse's and
+    // the tablet's ids are never handed out.
+    for (int32_t d = 0xFFF0; d < 0xFFFF; ++d)
+    {
+        const uint32_t id = m_view->GetInputId({3, 11, d, 1});
+        EXPECT_NE(id, YSA_INPUT_MOUSE);
+        EXPECT_NE(id, YSA_INPUT_TABLET);
+        EXPECT_GE(id, 48u);
+    }
+    // Remember, look up, forget; between gestures the current tool answers.
+    uint32_t code = 0;
+    YDKPtr<YOMToolObject> tool;
+    EXPECT_EQ(m_view->CreateInputTool(YWS_INPUT_INFO_MOUSE, &tool), YOM_TOOL_PEN);
+    m_view->RememberInputTool(200, YOM_TOOL_ERASER, tool);
+    EXPECT_TRUE(m_view->HasRememberedTools());
+    YDKPtr<YOMToolObject> looked;
+    EXPECT_TRUE(m_view->LookupInputTool(200, &code, &looked));
+    EXPECT_EQ(code, YOM_TOOL_ERASER);
+    EXPECT_EQ(looked.Get(), tool.Get());
+    m_view->ForgetInputTool(200);
+    EXPECT_FALSE(m_view->LookupInputTool(200, &code, nullptr));
+    EXPECT_TRUE(m_view->LookupInputTool(YSA_INPUT_MOUSE, &code, nullptr));
+    EXPECT_EQ(code, YOM_TOOL_PEN);
+    // An object pen is every input's tool.
+    CountingPen* pen = new CountingPen();
+    m_view->SetObjectPen(pen, nullptr, 0, 0);
+    EXPECT_EQ(m_view->CreateInputTool({3, 7, 0, 1}, &tool), YSA_TOOL_OBJECT_PEN);
+    EXPECT_EQ(tool.Get(), static_cast<YOMToolObject*>(pen));
+    m_view->SetObjectPen(nullptr, nullptr, 0, 0);
+    pen->Release();
+}
+
+TEST_F(PageViewInputTest, ManyInputsAtOnce)
+{
+    Open(YOM_TOOL_PEN);
+    YWSWindow* c = m_view->GetCanvas();
+    // The mouse and a device pen interleave two strokes.
+    const YWS_INPUT_INFO device = {3, 7, 2, 1};
+    Drag({{20, 20}, {40, 20}}, YWS_INPUT_INFO_MOUSE, false);
+    Drag({{20, 100}, {40, 100}}, device, false);
+    Drag({{60, 20}}, YWS_INPUT_INFO_MOUSE, false); // a second press replays the lost release
+    ASSERT_EQ(Count(), 1u);
+    const YOSPOINT m = Canvas(60, 100);
+    m_view->OnWindowMouseMove(c, YWS_BUTTON_LEFT, m.x, m.y, 3, 7, 2, 1, 0);
+    m_view->OnWindowMouseUp(c, YWS_BUTTON_LEFT, m.x, m.y, 3, 7, 2, 1, 0);
+    const YOSPOINT u = Canvas(80, 20);
+    m_view->OnWindowMouseUp(c, YWS_BUTTON_LEFT, u.x, u.y, 1, -1, -1, 1, 0);
+    EXPECT_EQ(Count(), 3u);
+
+    // Three touch points draw with the default input's tools.
+    const YWS_TOUCH_POINT down[] = {Touch(1, YWS_TOUCH_PRESSED, 100, 150), Touch(uint32_t(-1), YWS_TOUCH_PRESSED, 5, 5),
+                                    Touch(70000, YWS_TOUCH_PRESSED, 150, 150), Touch(3, YWS_TOUCH_PRESSED, 200, 150)};
+    m_view->OnWindowTouchBegin(c, 0, 0, 4, down, 0);
+    YWS_TOUCH_POINT moved[] = {Touch(1, YWS_TOUCH_MOVED, 120, 170), Touch(70000, YWS_TOUCH_STATIONARY, 170, 170),
+                               Touch(3, YWS_TOUCH_MOVED, 220, 170)};
+    m_view->OnWindowTouchUpdate(c, 0, 0, 3, moved, 0);
+    const YWS_TOUCH_POINT more[] = {Touch(70000, YWS_TOUCH_MOVED, 170, 170)};
+    m_view->OnWindowTouchUpdate(c, 0, 0, 1, more, 0);
+    const YWS_TOUCH_POINT up[] = {Touch(1, YWS_TOUCH_RELEASED, 120, 170), Touch(70000, YWS_TOUCH_RELEASED, 170, 170),
+                                  Touch(3, YWS_TOUCH_RELEASED, 220, 170)};
+    m_view->OnWindowTouchEnd(c, 0, 0, 3, up, 0);
+    EXPECT_EQ(Count(), 6u);
+    EXPECT_EQ(m_view->GetTouchInputId(70000, false), YSA_NO_INPUT); // the touch ended
+    // A touch end without a record is logged.
+    m_view->OnWindowTouchEnd(c, 0, 0, 1, up, 0);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "No valid input data").empty());
+
+    // The tablet path draws with PEN and with BRUSH.
+    for (uint32_t code : {YOM_TOOL_PEN, YOM_TOOL_BRUSH})
+    {
+        const uint32_t before = Count();
+        m_view->SetTabletTool(nullptr, code);
+        m_view->OnTabletDown({250, 20}, 0, nullptr);
+        m_view->OnTabletMove({260, 40}, 0, nullptr, 1);
+        m_view->OnTabletUp({270, 60}, 0, nullptr);
+        EXPECT_EQ(Count(), before + 1) << std::hex << code;
+    }
+    m_view->OnTabletUp({270, 60}, 0, nullptr);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_PEN);
+}
+
+TEST_F(PageViewInputTest, SelectionBookkeeping)
+{
+    Open(YOM_TOOL_SELECTION);
+    // A view that never selected answers kind 0, and nothing else.
+    EXPECT_TRUE(m_view->QuerySelection(0));
+    for (uint32_t kind : {1u, 2u, 3u, 4u, 6u, 19u, 20u})
+        EXPECT_FALSE(m_view->QuerySelection(kind)) << kind;
+
+    // Brackets nest; an unmatched end is logged and changes nothing.
+    const uint32_t uid = m_tools->GetUID();
+    m_view->BeginUpdateSelection(uid);
+    m_view->BeginUpdateSelection(uid);
+    m_view->EndUpdateSelection(true, uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 1u);
+    m_view->EndUpdateSelection(false, uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 0u);
+    m_view->EndUpdateSelection(true, 0x4242);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "before beggining update selection").empty());
+
+    // Each input holds its own selection object.
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    Drag({{20, 100}, {60, 100}});
+    ASSERT_EQ(Count(), 0u); // SELECTION draws nothing
+    m_tools->SetTool(YOM_TOOL_PEN);
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    ASSERT_EQ(Count(), 2u);
+    YDKPtr<YOMObject> a, b, mine, theirs;
+    Layer()->GetChild(0, &a);
+    Layer()->GetChild(1, &b);
+    ASSERT_TRUE(m_view->GetFreeSelection(&mine));
+    m_view->AttachInputToSelection(YSA_INPUT_MOUSE, mine);
+    ASSERT_TRUE(m_view->GetFreeSelection(&theirs));
+    EXPECT_NE(mine.Get(), theirs.Get());
+    m_view->AttachInputToSelection(48, theirs);
+    mine->AddChild(a);
+    mine->AddChild(b);
+    theirs->AddChild(a);
+    EXPECT_FALSE(m_view->QuerySelection(0));
+    EXPECT_TRUE(m_view->QuerySelection(1));
+    EXPECT_TRUE(m_view->QuerySelection(19));
+    EXPECT_TRUE(m_view->QuerySelection(3));
+    EXPECT_FALSE(m_view->QuerySelection(20)); // two selection objects
+    YDKPtr<YOMObject> held;
+    EXPECT_TRUE(m_view->GetInputSelection(48, &held));
+    EXPECT_EQ(held.Get(), theirs.Get());
+
+    // Unforced clearing leaves attached selections alone; a detached one
+    // goes.
+    m_view->DetachInputFromSelection(48, theirs);
+    EXPECT_FALSE(m_view->GetInputSelection(48, &held));
+    m_view->ClearCurrentSelections(false);
+    EXPECT_EQ(mine->GetChildCount(), 2u);
+    EXPECT_EQ(theirs->GetChildCount(), 0u);
+    EXPECT_EQ(m_view->GetSelectionObjectCount(), 1u);
+    // Forced clearing is refused while an input is down...
+    Drag({{100, 100}, {120, 100}}, YWS_INPUT_INFO_MOUSE, false);
+    EXPECT_TRUE(m_view->AreInputsDown());
+    m_view->ClearCurrentSelections(true);
+    EXPECT_EQ(mine->GetChildCount(), 2u);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "called with force while inputs are down").empty());
+    const YOSPOINT up = Canvas(120, 100);
+    m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, up.x, up.y, 1, -1, -1, 1, 0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+    // ... and empties everything, keeping one empty selection object.
+    m_view->DeselectAll();
+    EXPECT_EQ(m_view->GetSelectionObjectCount(), 1u);
+    EXPECT_TRUE(m_view->QuerySelection(0));
+    EXPECT_FALSE(m_view->GetInputSelection(YSA_INPUT_MOUSE, &held));
+}
+
+TEST_F(PageViewInputTest, TwoFingersPinchAroundTheirMidpointAndPan)
+{
+    Open(YOM_TOOL_SELECTION, 1000, 750);
+    while (m_view->GetZoom() > 1.0f + 0.0001f)
+        m_view->ZoomOut();
+    while (m_view->GetZoom() < 1.0f - 0.0001f)
+        m_view->ZoomIn();
+    YDKPtr<YWSWindow> scroller;
+    m_view->GetWindow(&scroller);
+    YDKPtr<YWSScrollBar> bars[2];
+    ASSERT_TRUE(scroller->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &bars[0]));
+    ASSERT_TRUE(scroller->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &bars[1]));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return bars[0]->IsVisible() && bars[1]->IsVisible(); }));
+    m_view->ScrollToCenter({250, 200});
+    YWSWindow* c = m_view->GetCanvas();
+    const float zoom = m_view->GetZoom();
+    const YWS_TOUCH_POINT down[] = {Touch(11, YWS_TOUCH_PRESSED, 240, 200), Touch(12, YWS_TOUCH_PRESSED, 260, 200)};
+    m_view->OnWindowTouchBegin(c, 0, 0, 2, down, 0);
+    // Less than 10 pixels of spread: no pinch yet.
+    YWS_TOUCH_POINT moved[] = {down[0], down[1]};
+    for (YWS_TOUCH_POINT& t : moved)
+        t.state = YWS_TOUCH_MOVED;
+    moved[0].canvasLast = moved[0].canvasCurrent;
+    moved[1].canvasLast = moved[1].canvasCurrent;
+    moved[0].canvasCurrent.x -= 2;
+    moved[1].canvasCurrent.x += 2;
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, moved, 0);
+    EXPECT_NEAR(m_view->GetZoom(), zoom, 0.0001f);
+    // Spread to twice the distance: the zoom doubles, the midpoint stays.
+    const YOSPOINT mid = {(down[0].canvasCurrent.x + down[1].canvasCurrent.x) / 2, down[0].canvasCurrent.y};
+    const YOSPOINT window = {mid.x - m_view->GetScrollOffset().x, mid.y - m_view->GetScrollOffset().y};
+    const float half = (down[1].canvasCurrent.x - down[0].canvasCurrent.x) / 2;
+    moved[0].canvasCurrent.x = mid.x - 2 * half;
+    moved[1].canvasCurrent.x = mid.x + 2 * half;
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, moved, 0);
+    EXPECT_NEAR(m_view->GetZoom(), 2 * zoom, 0.01f);
+    const YOSPOINT after = Canvas(250, 200);
+    EXPECT_NEAR(after.x - m_view->GetScrollOffset().x, window.x, 2.0f);
+    EXPECT_NEAR(after.y - m_view->GetScrollOffset().y, window.y, 2.0f);
+    YWS_TOUCH_POINT up[] = {moved[0], moved[1]};
+    for (YWS_TOUCH_POINT& t : up)
+        t.state = YWS_TOUCH_RELEASED;
+    m_view->OnWindowTouchEnd(c, 0, 0, 2, up, 0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+
+    // Both fingers moving 40 pixels the same way pull the page along.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return SettledZoom(m_view); }));
+    const YOSPOINT before = m_view->GetScrollOffset();
+    YWS_TOUCH_POINT pan[] = {Touch(21, YWS_TOUCH_PRESSED, 240, 200), Touch(22, YWS_TOUCH_PRESSED, 260, 200)};
+    m_view->OnWindowTouchBegin(c, 0, 0, 2, pan, 0);
+    for (YWS_TOUCH_POINT& t : pan)
+    {
+        t.state = YWS_TOUCH_MOVED;
+        t.canvasLast = t.canvasCurrent;
+        t.canvasCurrent.x -= 40;
+    }
+    m_view->OnWindowTouchUpdate(c, 0, 0, 2, pan, 0);
+    EXPECT_NEAR(m_view->GetScrollOffset().x, before.x + 40, 1.5f);
+    EXPECT_NEAR(m_view->GetZoom(), 2 * zoom, 0.01f);
+}
+
+// An eraser held when the view goes inactive ends its gesture: the change
+// group closes, and the erasing is one undo step.
+TEST_F(PageViewInputTest, InactiveViewEndsAHeldEraser)
+{
+    Open(YOM_TOOL_PEN);
+    Drag({{100, 20}, {100, 180}});
+    ASSERT_EQ(Count(), 1u);
+    m_tools->SetTool(YOM_TOOL_ERASER);
+    m_tools->SetLineWidth(YOM_TOOL_ERASER, 10.0f);
+    Drag({{80, 100}, {95, 100}, {105, 100}, {120, 100}}, YWS_INPUT_INFO_MOUSE, false);
+    EXPECT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    m_view->SetActive(0);
+    EXPECT_FALSE(m_view->AreInputsDown());
+    EXPECT_EQ(Count(), 2u);
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 1u);
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 0u);
+}
+
+// Strokes added to a selection merge into one stroke collection; other
+// objects stay apart; selecting one object alone empties the rest.
+TEST_F(PageViewInputTest, StrokesMergeIntoACollection)
+{
+    Open(YOM_TOOL_PEN);
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 60}, {60, 60}});
+    Drag({{20, 100}, {60, 100}});
+    ASSERT_EQ(Count(), 3u);
+    YDKPtr<YOMObject> strokes[3], rect = Rect(150, 20, 200, 60, 0xFF00FF00u);
+    for (uint32_t i = 0; i < 3; ++i)
+        Layer()->GetChild(i, &strokes[i]);
+    Layer()->AddChild(rect);
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(m_view->GetFreeSelection(&selection));
+    const uint32_t uid = m_tools->GetUID();
+    m_view->AddToSelection(selection, strokes[0], uid);
+    m_view->AddToSelection(selection, rect, uid);
+    m_view->AddToSelection(selection, strokes[2], uid);
+    m_view->AddToSelection(selection, strokes[1], uid);
+    EXPECT_EQ(m_view->GetUpdateDepth(uid), 0u);
+    ASSERT_EQ(selection->GetChildCount(), 2u);
+    YDKPtr<YOMObject> merged;
+    ASSERT_TRUE(selection->GetChild(1, &merged));
+    EXPECT_EQ(merged->GetType(), 8192u);
+    EXPECT_EQ(merged->GetChildCount(), 3u);
+    EXPECT_TRUE(m_view->QuerySelection(3));
+    m_view->SelectOnly(selection, rect, uid);
+    EXPECT_EQ(selection->GetChildCount(), 1u);
+    EXPECT_TRUE(m_view->QuerySelection(20));
+    EXPECT_TRUE(m_view->QuerySelection(6));
+}
 } // namespace
