@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <cstdio>
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -141,9 +142,10 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
 
     if (!g_oWindowTable.IsNull())
     {
+        // The hot keys are attached later, to the main window first: the
+        // window system sends a table's keys to the window it was first
+        // attached for, and only the main window hears commands.
         g_oWindowTable->CreateMenu(L"MENU_NOTEBOOK", 0x1002, m_pWindow, &m_oMenu);
-        if (!m_oMenu.IsNull())
-            g_oWindowTable->AttachHotKeys(m_oMenu, L"HOT_KEY_NOTEBOOK");
         g_oWindowTable->CreateToolbar(L"TOOLBAR_NOTEBOOK", 0x1402, screen.left, screen.top, YWS_DOCK_TOP, 0x13,
                                       m_pWindow, &m_oToolbar);
     }
