@@ -16,11 +16,8 @@ namespace
 bool YSAReadDeviceId(const std::wstring& text, uint32_t out[3])
 {
     unsigned int a = 0, b = 0, c = 0;
-    wchar_t tail = 0;
-    // Every number must be there; trailing text other than the closing
-    // bracket makes the id unreadable.
-    const int n = std::swscanf(text.c_str(), L"0X%8X-0X%8X-0X%8X%lc", &a, &b, &c, &tail);
-    if (n < 3 || (n == 4 && tail != L'>'))
+    // All three numbers must be there; what follows them is not read.
+    if (std::swscanf(text.c_str(), L"0X%8X-0X%8X-0X%8X", &a, &b, &c) != 3)
         return false;
     out[0] = a;
     out[1] = b;

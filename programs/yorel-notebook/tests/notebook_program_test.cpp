@@ -1,0 +1,93 @@
+// The staged notebook end to end on this test's X server: each test runs it
+// from a temporary installation with a HOME of its own, drives it with
+// xdotool and ends every program it started.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+// The standard output of a shell command; empty when it failed.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return std::string();
+    }
+    return out;
+}
+
+// The first visible window whose title holds the text, or empty.
+std::string VisibleWindow(const std::string& title)
+{
+    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+    const size_t end = id.find('\n');
+    return end == std::string::npos ? id : id.substr(0, end);
+}
+
+class NotebookProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedHome = std::getenv("HOME");
+        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(m_home.c_str(), 0700);
+        ::setenv("HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
+
+    std::string m_savedHome;
+    std::string m_home;
+};
+
+TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ASSERT_GT(notebook.Pid(), 0);
+        // An untitled lesson in the program's main window.
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            window = VisibleWindow(" - ");
+            return !window.empty() && !VisibleWindow("Untitled - ").empty();
+        }, std::chrono::seconds(90)));
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_main_window.png";
+        // The page view paints after the window shows: wait for a screenshot
+        // that holds the page's white.
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (std::system(("import -window root " + shot + " 2>/dev/null").c_str()) != 0)
+                return false;
+            return Output("convert " + shot + " -crop 40x40+640+380 -format '%[fx:minima.r]' info:") == "1";
+        }, std::chrono::seconds(30)));
+
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    // The system program the notebook started is the only one left.
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
