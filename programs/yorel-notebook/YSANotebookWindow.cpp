@@ -125,7 +125,6 @@ void YSAWritePair(YDKRegistryKey& key, const wchar_t* name, float a, float b)
 YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlags, const uint32_t* device,
                                      bool showProperties)
 {
-    (void)showProperties;
     if (g_oWindowFactory.IsNull() || g_oWindowSystem.IsNull())
         return;
     const std::wstring name = YSAText(L"STR_NOTEBOOK_NAME");
@@ -191,6 +190,7 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
     {
         m_oManager->AddControl(this);
         m_bControlAdded = true;
+        _CreateTabView(showProperties);
         views->CreateSinglePageView(m_oManager, nullptr, 1, 14, 0xFFF6F8FC, 0xFF000000, 0xFFA7BAE4, 0xFFA7BAE4,
                                     0xFF000000, 0, 16.0f, 0xFFFFFFFF, 0xFF00FF00, 0x280000FF, 0xFF0000FF,
                                     0x285C5C5C, 0xFF5C5C5C, &m_oPageView);
@@ -230,7 +230,7 @@ YSANotebookWindow::~YSANotebookWindow()
     if (m_pWindow != nullptr && !m_pWindow->IsDestroyed())
         m_pWindow->Close();
     if (!g_oWindowSystem.IsNull())
-        for (uint16_t id : {m_nPagePane, m_nMessagePane, m_nDownloadInkPane})
+        for (uint16_t id : {m_nPagePane, m_nMessagePane, m_nDownloadInkPane, m_tabIds[0], m_tabIds[1], m_tabIds[2]})
             if (id != 0xFFFF)
                 g_oWindowSystem->ReleaseId(id);
     if (m_pWindow != nullptr && m_pListener != nullptr)
@@ -242,6 +242,7 @@ YSANotebookWindow::~YSANotebookWindow()
         m_oManager->SetActiveView(nullptr);
     }
     m_oPageView.Release();
+    m_pTabView.reset();
     m_oManager.Release();
     if (m_pWindow != nullptr)
         m_pWindow->Release();
@@ -262,6 +263,56 @@ int32_t YSANotebookWindow::Release()
     if (count <= 0)
         delete this;
     return count;
+}
+
+void YSANotebookWindow::_CreateTabView(bool showProperties)
+{
+    m_pTabView = std::make_unique<YSATabViewWindow>(m_oManager.Get(), YSAText(L"STR_TAB_VIEW").c_str(), 0x9002, 150,
+                                                    150, YWS_DOCK_RIGHT, YWS_DOCK_LEFT | YWS_DOCK_RIGHT, m_pWindow);
+    if (!m_pTabView->IsValid())
+    {
+        m_pTabView.reset();
+        return;
+    }
+    for (uint16_t& id : m_tabIds)
+        id = g_oWindowSystem->AllocateId();
+    YDKPtr<YOMCanvasViewFactory> views;
+    g_oRoot->GetInterface(IID_YOMCanvasViewFactory, views.Receive());
+    typedef YOSBOOL (YOMCanvasViewFactory::*Creator)(YOSInterface*, YOSInterface*, YOSInterface**);
+    const struct
+    {
+        Creator create;
+        const wchar_t* name;
+        const wchar_t* image;
+        uint16_t id;
+        bool wanted;
+    } tabs[] = {
+        {&YOMCanvasViewFactory::CreateMultiPageView, L"STR_THUMBNAILS", L"IMAGE_TAB_THUMBNAILS", m_tabIds[0], true},
+        {&YOMCanvasViewFactory::CreateFileAttachmentView, L"STR_FILE_ATTACHMENT", L"IMAGE_TAB_ATTACHMENTS",
+         m_tabIds[1], true},
+        {&YOMCanvasViewFactory::CreateObjectPropertiesView, L"STR_PROPERTIES_TAB", L"IMAGE_TAB_PROPERTIES",
+         m_tabIds[2], showProperties},
+    };
+    // Views the object view cannot make yet are skipped, as windows that
+    // cannot be created are.
+    for (const auto& tab : tabs)
+    {
+        if (!tab.wanted || views.IsNull())
+            continue;
+        YDKPtr<YOSInterface> made;
+        if (!((*views).*tab.create)(m_oManager, m_pTabView->GetClientWindow(), &made) || made.IsNull())
+            continue;
+        YDKPtr<YOMView> view;
+        YDKPtr<YWSWindow> window;
+        YDKPtr<YGSBitmapImage> icon;
+        if (!made->QueryInterface(IID_YOMView, view.Receive()) || !view->GetWindow(&window))
+            continue;
+        YDKGetImage(tab.image, &icon);
+        m_pTabView->AddTab(view, window, YSAText(tab.name).c_str(), icon, tab.id);
+    }
+    m_pTabView->SelectTab(0);
+    m_pTabView->GetWindow()->SetMinimumSize(100, 0);
+    m_pTabView->GetWindow()->SetMaximumSize(300, 10000);
 }
 
 void YSANotebookWindow::_FillCommandMap()
@@ -322,6 +373,20 @@ void YSANotebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
         dockToolbar(YWS_DOCK_BOTTOM, kToolbarBottom);
     else if (id == m_viewOptions[kToolbarFloat])
         dockToolbar(YWS_DOCK_FLOATING, kToolbarFloat);
+    else if (id == m_viewOptions[kTabViewOff])
+    {
+        if (m_pTabView)
+            m_pTabView->GetWindow()->Show(0);
+    }
+    else if ((id == m_viewOptions[kTabViewLeft] || id == m_viewOptions[kTabViewRight]) && m_pTabView)
+    {
+        const bool left = id == m_viewOptions[kTabViewLeft];
+        m_pTabView->GetWindow()->Show(1);
+        m_pTabView->GetWindow()->SetDockLocation(left ? YWS_DOCK_LEFT : YWS_DOCK_RIGHT, 0);
+        _CheckItem(m_viewOptions[kTabViewOff], false);
+        _CheckItem(m_viewOptions[kTabViewLeft], left);
+        _CheckItem(m_viewOptions[kTabViewRight], !left);
+    }
     else if (id == m_viewOptions[kStatusBar])
     {
         if (!m_oStatusBar.IsNull())
@@ -341,6 +406,9 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
                 m_oMenu->Show(1);
             if (!m_oStatusBar.IsNull() && !m_oMenu.IsNull())
                 m_oStatusBar->Show(m_oMenu->IsItemChecked(m_viewOptions[kStatusBar]));
+            if (m_pTabView && !m_oMenu.IsNull())
+                m_pTabView->GetWindow()->Show(m_oMenu->IsItemChecked(m_viewOptions[kTabViewLeft]) ||
+                                              m_oMenu->IsItemChecked(m_viewOptions[kTabViewRight]));
         }
         else
         {
@@ -349,6 +417,8 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
                 m_oMenu->Show(0);
             if (!m_oStatusBar.IsNull())
                 m_oStatusBar->Show(0);
+            if (m_pTabView)
+                m_pTabView->GetWindow()->Show(0);
         }
         m_bFullScreenSwitch = false;
         return 0;
@@ -417,6 +487,14 @@ void YSANotebookWindow::_UpdateViewOptionMarks()
     }
     if (!m_oStatusBar.IsNull())
         _CheckItem(m_viewOptions[kStatusBar], m_oStatusBar->IsVisible() != 0);
+    if (m_pTabView)
+    {
+        YWSWindow* dock = m_pTabView->GetWindow();
+        const bool visible = dock->IsVisible() != 0;
+        _CheckItem(m_viewOptions[kTabViewOff], !visible);
+        _CheckItem(m_viewOptions[kTabViewLeft], visible && dock->GetDockLocation() == YWS_DOCK_LEFT);
+        _CheckItem(m_viewOptions[kTabViewRight], visible && dock->GetDockLocation() == YWS_DOCK_RIGHT);
+    }
 }
 
 void YSANotebookWindow::OnWindowGroup160Code6(YWSWindow*)
@@ -729,6 +807,15 @@ void YSANotebookWindow::SaveLayout()
     YDKRegistryKey key(1, 2, kLayoutKey, true);
     if (key.IsNull())
         return;
+    if (m_pTabView)
+    {
+        YWSWindow* dock = m_pTabView->GetWindow();
+        key.SetBool(L"Show Tab View", dock->IsVisible() != 0);
+        key.SetInt(L"Tab View Dock Location", static_cast<int32_t>(dock->GetDockLocation()));
+        float w = 0, h = 0;
+        if (dock->GetSize(&w, &h))
+            YSAWritePair(key, L"Tab View Dock Size", w, h);
+    }
     if (!m_oStatusBar.IsNull())
         key.SetBool(L"Show Status Bar", m_oStatusBar->IsVisible() != 0);
     if (!m_oToolbar.IsNull())
@@ -750,6 +837,23 @@ void YSANotebookWindow::LoadLayout()
     bool value = true;
     if (!m_oStatusBar.IsNull() && key.GetBool(L"Show Status Bar", &value))
         m_oStatusBar->Show(value ? 1 : 0);
+    _LoadToolbarLayout(key);
+    if (!m_pTabView)
+        return;
+    YWSWindow* dock = m_pTabView->GetWindow();
+    if (key.GetBool(L"Show Tab View", &value))
+        dock->Show(value ? 1 : 0);
+    int32_t location = 0;
+    if (key.GetInt(L"Tab View Dock Location", &location) &&
+        (location == static_cast<int32_t>(YWS_DOCK_LEFT) || location == static_cast<int32_t>(YWS_DOCK_RIGHT)))
+        dock->SetDockLocation(static_cast<uint32_t>(location), 0);
+    float w = 0, h = 0;
+    if (YSAReadPair(key, L"Tab View Dock Size", &w, &h) && w > 0 && h > 0)
+        dock->SetSize(w, h);
+}
+
+void YSANotebookWindow::_LoadToolbarLayout(YDKRegistryKey& key)
+{
     if (m_oToolbar.IsNull())
         return;
     bool showToolbar = true;

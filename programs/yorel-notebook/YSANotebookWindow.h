@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "YDKWindow.h"
 #include "YOMDocumentManager.h"
 #include "YOMView.h"
+#include "YSATabViewWindow.h"
 
+class YDKRegistryKey;
 class YGSBitmapImage;
 
 // Window event codes the kit's template leaves unnamed.
@@ -46,6 +49,7 @@ public:
     YWSWindow* GetToolbar() const { return m_oToolbar.Get(); }
     YWSWindow* GetStatusBar() const { return m_oStatusBar.Get(); }
     YWSWindow* GetMenuBar() const { return m_oMenu.Get(); }
+    YSATabViewWindow* GetTabView() const { return m_pTabView.get(); }
     uint16_t GetItemForCode(uint32_t code) const;
     uint32_t GetCodeForItem(uint16_t item) const;
     uint16_t GetMessagePaneId() const { return m_nMessagePane; }
@@ -94,6 +98,8 @@ public:
 
 private:
     void _FillCommandMap();
+    void _CreateTabView(bool showProperties);
+    void _LoadToolbarLayout(YDKRegistryKey& key);
     void _PushStatus(uint32_t kind, const std::wstring& text, YGSBitmapImage* image, bool show);
     void _PopStatus(uint32_t kind, bool show);
     void _ShowStatus(const YSA_STATUS_DATA* entry);
@@ -109,6 +115,8 @@ private:
     YDKPtr<YWSWindow> m_oMenu;
     YDKPtr<YWSWindow> m_oToolbar;
     YDKPtr<YWSWindow> m_oStatusBar;
+    std::unique_ptr<YSATabViewWindow> m_pTabView;
+    uint16_t m_tabIds[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     std::map<uint16_t, uint32_t> m_commands;
     std::map<uint32_t, uint16_t> m_items;
     uint16_t m_nPagePane = 0xFFFF;
