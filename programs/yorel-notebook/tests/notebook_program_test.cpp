@@ -3,7 +3,9 @@
 // xdotool and ends every program it started.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -88,6 +90,52 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     // The system program the notebook started is the only one left.
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The switches the core appends to the file entries are never documents:
+// the lesson stays untitled, and nothing asks about a file named "-noui".
+TEST_F(NotebookProgramTest, StartSwitchesOpenNoDocument)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {"-d", "-noui"});
+        ASSERT_GT(notebook.Pid(), 0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Without one of its three factories the notebook makes no window and ends
+// with status 1.
+TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        // system/ without the vote view placeholder.
+        const std::string system = installation.Dir() + "/system";
+        char staged[4096] = {};
+        ASSERT_GT(::readlink(system.c_str(), staged, sizeof(staged) - 1), 0);
+        ASSERT_EQ(::unlink(system.c_str()), 0);
+        ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+        DIR* folder = ::opendir(staged);
+        ASSERT_NE(folder, nullptr);
+        while (struct dirent* entry = ::readdir(folder))
+        {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "crs_pollview_standin.so")
+                ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
+        }
+        ::closedir(folder);
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(120)), 1);
+        EXPECT_TRUE(VisibleWindow(" - ").empty());
+    }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace
