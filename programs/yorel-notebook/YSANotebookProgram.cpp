@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "YDKFacilities.h"
+#include "YCMComponentManager.h"
 #include "YDKGlobals.h"
 #include "YOMObjectView.h"
 #include "YOSApplication.h"
@@ -94,6 +95,9 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
 
     if (only)
     {
+        YDKPtr<YCMComponentManager> components;
+        if (g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive()) && !components.IsNull())
+            components->ShowSplashWindow(-1);
         YDKPtr<YOSApplication> tools = YSAFindTools();
         if (!tools.IsNull())
         {

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cstdio>
 
+#include "YCMComponentManager.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKImage.h"
@@ -432,6 +433,8 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
             m_pWindow->Close();
         return 1;
     case 0x40000002:
+        if (YDKPtr<YCMComponentManager> components = _ComponentManager())
+            components->ShowAboutWindow(m_pWindow, nullptr);
         return 1;
     case 0x40000003:
         _LaunchApplication(L"bus:settings", L"\"<SETTINGS PROPERTY_NOTEBOOK_SETTINGS>\"");
@@ -446,6 +449,8 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
         _LaunchApplication(L"bus:gallery", L"\"<MARKUPS>\"");
         return 1;
     case 0x40000007:
+        if (YDKPtr<YCMComponentManager> components = _ComponentManager())
+            components->CheckForUpdates();
         return 1;
     case 0x40000008:
         YDKShowHelp(kHelpTopic);
@@ -453,6 +458,14 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
     default:
         return 0;
     }
+}
+
+YDKPtr<YCMComponentManager> YSANotebookWindow::_ComponentManager()
+{
+    YDKPtr<YCMComponentManager> components;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive());
+    return components;
 }
 
 void YSANotebookWindow::_LaunchApplication(const wchar_t* name, const wchar_t* commandLine)

@@ -15,6 +15,7 @@
 #include "YOMView.h"
 #include "YSATabViewWindow.h"
 
+class YCMComponentManager;
 class YDKRegistryKey;
 class YGSBitmapImage;
 
@@ -106,6 +107,7 @@ private:
     void _UpdateViewOptionMarks();
     void _CheckItem(uint16_t id, bool on);
     void _AttachHotKeysRecursively(const wchar_t* table, YWSWindow* window);
+    YDKPtr<YCMComponentManager> _ComponentManager();
     void _LaunchApplication(const wchar_t* name, const wchar_t* commandLine);
     bool _IsFullScreen();
 
