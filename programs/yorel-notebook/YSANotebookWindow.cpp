@@ -15,6 +15,7 @@
 #include "YOSApplication.h"
 #include "YOSResource.h"
 #include "YOSSystem.h"
+#include "ycs/YCSDevices.h"
 #include "YSANotebookStart.h"
 #include "YSANotebookText.h"
 #include "ygs/YGSGraphics.h"
@@ -645,11 +646,17 @@ void YSANotebookWindow::OnDeviceDisconnected()
 {
     _PopStatus(2, true);
 }
-void YSANotebookWindow::OnDeviceConnection(YCSDevice*)
+void YSANotebookWindow::OnDeviceConnection(YCSDevice* device)
 {
-    // Device names and class icons come with the device system's views.
+    std::wstring name;
+    YDKPtr<YOSString> text;
+    if (device != nullptr && device->GetName(&text) && !text.IsNull() && text->GetBuffer() != nullptr)
+        name = text->GetBuffer();
+    const bool connected = device != nullptr && device->IsConnected() != 0;
+    const std::wstring label = YSAText(connected ? L"STR_CONNECT_TO_DEVICE" : L"STR_DISCONNECTED_FROM_DEVICE");
+    // The class icon waits for the device classes' pictures.
     _PopStatus(2, false);
-    _PushStatus(2, YSAText(L"STR_CONNECT_TO_DEVICE"), nullptr, true);
+    _PushStatus(2, name.empty() ? label : label + L" " + name, nullptr, true);
 }
 
 void YSANotebookWindow::OnDocumentChanged(YOMDocument*)

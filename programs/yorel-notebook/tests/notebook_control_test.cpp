@@ -25,11 +25,11 @@ TEST(NotebookStatus, TheStackFollowsBeginsEndsAndProgress)
     typedef std::vector<std::pair<uint32_t, std::wstring>> Entries;
     // Without a string table a text is its key.
     window.OnDeviceAttached(nullptr);
-    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_CONNECT_TO_DEVICE"}}));
+    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_DISCONNECTED_FROM_DEVICE"}}));
     window.OnLoadBegin();
-    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_CONNECT_TO_DEVICE"}, {0, L"STR_LOADING"}}));
+    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_DISCONNECTED_FROM_DEVICE"}, {0, L"STR_LOADING"}}));
     window.OnLoadEnd();
-    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_CONNECT_TO_DEVICE"}}));
+    EXPECT_EQ(Stack(window), (Entries{{2, L"STR_DISCONNECTED_FROM_DEVICE"}}));
     // An end without a begin removes nothing.
     window.OnLoadEnd();
     window.OnConvertEnd();
