@@ -430,8 +430,15 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
     case 0xD000:
         return 1;
     case 0x40000001:
+        // Closing from code raises no close request: what a close request
+        // does is done here first.
         if (m_pWindow != nullptr)
-            m_pWindow->Close();
+        {
+            uint8_t keep = 0;
+            OnWindowClose(m_pWindow, &keep);
+            if (keep == 0)
+                m_pWindow->Close();
+        }
         return 1;
     case 0x40000002:
         if (YDKPtr<YCMComponentManager> components = _ComponentManager())

@@ -138,4 +138,53 @@ TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
+
+// The colour of one screen pixel as six hex digits, or empty.
+std::string Pixel(int x, int y)
+{
+    std::string out = Output("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                             " -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null");
+    return out.substr(0, 6);
+}
+
+int ScreenHeight()
+{
+    const std::string geometry = Output("xdotool getdisplaygeometry");
+    const size_t blank = geometry.find(' ');
+    return blank == std::string::npos ? 0 : std::atoi(geometry.c_str() + blank + 1);
+}
+
+// The status bar hidden from the View menu stays hidden in the next run:
+// the exit command saves the layout as a close request does.
+TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        const std::string program = installation.Dir() + "/yorel-notebook";
+        const int bottom = ScreenHeight() - 13;
+        ASSERT_GT(bottom, 0);
+        const std::string pageBackground = "F6F8FC";
+        {
+            ProcessPeer notebook(program.c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                           std::chrono::seconds(90)));
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) != pageBackground && !Pixel(5, bottom).empty(); }));
+            // View, then its seventh entry: "Status Bar".
+            EXPECT_EQ(std::system("xdotool mousemove 105 13 click 1 sleep 0.5 key Down Down Down Down Down Down Return"),
+                      0);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+            EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+        }
+        ProcessPeer notebook(program.c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        // The page view reaches down to the bottom edge, where the bar was.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
 } // namespace
