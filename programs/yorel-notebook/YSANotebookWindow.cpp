@@ -1,6 +1,7 @@
 #include "YSANotebookWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <cstdio>
@@ -108,8 +109,14 @@ bool YSAReadPair(YDKRegistryKey& key, const wchar_t* name, float* a, float* b)
         return false;
     uint32_t words[2];
     std::memcpy(words, &bits, sizeof(words));
-    std::memcpy(a, &words[0], sizeof(float));
-    std::memcpy(b, &words[1], sizeof(float));
+    float first = 0, second = 0;
+    std::memcpy(&first, &words[0], sizeof(float));
+    std::memcpy(&second, &words[1], sizeof(float));
+    // A stored pair that is no position keeps the default.
+    if (!std::isfinite(first) || !std::isfinite(second))
+        return false;
+    *a = first;
+    *b = second;
     return true;
 }
 
