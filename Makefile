@@ -47,7 +47,7 @@ $(RELEASE_DIR)/build.ninja:
 
 run: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@sh scripts/run-suite $(RELEASE_DIR)/stage
+	@sh scripts/run-suite $(RELEASE_DIR)/stage $(FILES)
 
 $(BENCH_DIR)/build.ninja:
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF -DYOREL_BENCH=ON

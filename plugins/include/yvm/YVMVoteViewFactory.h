@@ -1,0 +1,22 @@
+// The vote view factory: managers and toolbars of the classroom-response
+// views. Only what the notebook asks for at start is declared so far.
+#pragma once
+
+#include <cstdint>
+
+#include "YOSIds.h"
+#include "YOSInterface.h"
+
+class YWSWindow;
+
+YOS_DEFINE_IID(YVMVoteViewFactory, 0x3C1E6A52, 0x9D04, 0x4B8E, 0xA1, 0x57, 0x2E, 0x90, 0x6B, 0xD3, 0x48, 0xC5);
+
+class YVMVoteViewFactory : public YOSInterface
+{
+public:
+    // A new vote view manager for the window (a YVMVoteViewManager).
+    virtual YOSBOOL CreateManager(YWSWindow* window, YOSInterface** out) = 0;
+    // A new vote toolbar working with the manager (a YVMVoteViewToolbar).
+    virtual YOSBOOL CreateToolbar(uint32_t flags, YOSInterface* object, YOSInterface* manager, YWSWindow* parent,
+                                  YOSInterface** out) = 0;
+};

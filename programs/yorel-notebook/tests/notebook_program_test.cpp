@@ -1,0 +1,190 @@
+// The staged notebook end to end on this test's X server: each test runs it
+// from a temporary installation with a HOME of its own, drives it with
+// xdotool and ends every program it started.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+
+// The standard output of a shell command; empty when it failed.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return std::string();
+    }
+    return out;
+}
+
+// The first visible window whose title holds the text, or empty.
+std::string VisibleWindow(const std::string& title)
+{
+    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+    const size_t end = id.find('\n');
+    return end == std::string::npos ? id : id.substr(0, end);
+}
+
+class NotebookProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedHome = std::getenv("HOME");
+        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(m_home.c_str(), 0700);
+        ::setenv("HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
+
+    std::string m_savedHome;
+    std::string m_home;
+};
+
+TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ASSERT_GT(notebook.Pid(), 0);
+        // An untitled lesson in the program's main window.
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            window = VisibleWindow(" - ");
+            return !window.empty() && !VisibleWindow("Untitled - ").empty();
+        }, std::chrono::seconds(90)));
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_main_window.png";
+        // The page view paints after the window shows: wait for a screenshot
+        // that holds the page's white.
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (std::system(("import -window root " + shot + " 2>/dev/null").c_str()) != 0)
+                return false;
+            return Output("convert " + shot + " -crop 40x40+640+380 -format '%[fx:minima.r]' info:") == "1";
+        }, std::chrono::seconds(30)));
+
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    // The system program the notebook started is the only one left.
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The switches the core appends to the file entries are never documents:
+// the lesson stays untitled, and nothing asks about a file named "-noui".
+TEST_F(NotebookProgramTest, StartSwitchesOpenNoDocument)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {"-d", "-noui"});
+        ASSERT_GT(notebook.Pid(), 0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Without one of its three factories the notebook makes no window and ends
+// with status 1.
+TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        // system/ without the vote view placeholder.
+        const std::string system = installation.Dir() + "/system";
+        char staged[4096] = {};
+        ASSERT_GT(::readlink(system.c_str(), staged, sizeof(staged) - 1), 0);
+        ASSERT_EQ(::unlink(system.c_str()), 0);
+        ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+        DIR* folder = ::opendir(staged);
+        ASSERT_NE(folder, nullptr);
+        while (struct dirent* entry = ::readdir(folder))
+        {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "crs_pollview_standin.so")
+                ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
+        }
+        ::closedir(folder);
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(120)), 1);
+        EXPECT_TRUE(VisibleWindow(" - ").empty());
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The colour of one screen pixel as six hex digits, or empty.
+std::string Pixel(int x, int y)
+{
+    std::string out = Output("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                             " -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null");
+    return out.substr(0, 6);
+}
+
+int ScreenHeight()
+{
+    const std::string geometry = Output("xdotool getdisplaygeometry");
+    const size_t blank = geometry.find(' ');
+    return blank == std::string::npos ? 0 : std::atoi(geometry.c_str() + blank + 1);
+}
+
+// The status bar hidden from the View menu stays hidden in the next run:
+// the exit command saves the layout as a close request does.
+TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        const std::string program = installation.Dir() + "/yorel-notebook";
+        const int bottom = ScreenHeight() - 13;
+        ASSERT_GT(bottom, 0);
+        const std::string pageBackground = "F6F8FC";
+        {
+            ProcessPeer notebook(program.c_str(), {});
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                           std::chrono::seconds(90)));
+            ASSERT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) != pageBackground && !Pixel(5, bottom).empty(); }));
+            // View, then its seventh entry: "Status Bar".
+            EXPECT_EQ(std::system("xdotool mousemove 105 13 click 1 sleep 0.5 key Down Down Down Down Down Down Return"),
+                      0);
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+            EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+            EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+        }
+        ProcessPeer notebook(program.c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        // The page view reaches down to the bottom edge, where the bar was.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
