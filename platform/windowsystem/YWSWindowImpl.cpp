@@ -1084,6 +1084,15 @@ void YWSWindowImpl::OnActiveChanged()
         Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_ACTIVE_CHANGED);
 }
 
+YOSBOOL YWSWindowImpl::RequestClose()
+{
+    if (m_bClosing || IsDestroyed())
+        return 0;
+    YDKPtr<YWSWindowImpl> self(this);
+    OnDeleteRequest();
+    return m_bClosing || IsDestroyed() ? 1 : 0;
+}
+
 int YWSWindowImpl::OnDeleteRequest()
 {
     if (m_bClosing)

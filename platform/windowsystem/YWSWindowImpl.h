@@ -106,6 +106,7 @@ public:
     YOSBOOL Activate() override;
     YOSBOOL IsActive() override;
     YOSBOOL Close() override;
+    YOSBOOL RequestClose() override;
     YOSBOOL Destroy() override;
     YOSBOOL IsDestroyed() override { return m_bDead.load() ? 1 : 0; }
     YOSBOOL SetText(const wchar_t* text) override;

@@ -437,15 +437,10 @@ YOSBOOL YSANotebookWindow::ExecuteCommand(uint32_t code)
     case 0xD000:
         return 1;
     case 0x40000001:
-        // Closing from code raises no close request: what a close request
-        // does is done here first.
+        // As the user's close: the document manager may ask to save first
+        // and keep the window.
         if (m_pWindow != nullptr)
-        {
-            uint8_t keep = 0;
-            OnWindowClose(m_pWindow, &keep);
-            if (keep == 0)
-                m_pWindow->Close();
-        }
+            m_pWindow->RequestClose();
         return 1;
     case 0x40000002:
         if (YDKPtr<YCMComponentManager> components = _ComponentManager())

@@ -173,6 +173,9 @@ public:
     // the window is delivering an event, the destruction waits until that
     // delivery has returned; the window hears no other event meanwhile.
     virtual YOSBOOL Close() = 0;
+    // Closes as a user's close does: 161/0 first, and a listener that keeps
+    // the window keeps it open. True when the window went.
+    virtual YOSBOOL RequestClose() = 0;
     virtual YOSBOOL Destroy() = 0;
     virtual YOSBOOL IsDestroyed() = 0;
 

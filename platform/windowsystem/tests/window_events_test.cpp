@@ -281,6 +281,22 @@ TEST_F(WindowEventsTest, ACloseRequestTheListenerAnswersKeepsTheWindowOtherwiseI
     EXPECT_EQ(otherEvents.Count(YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST), 0u);
     EXPECT_EQ(otherEvents.Count(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED), 1u);
     EXPECT_EQ(yoreltest::TopLevelTitled("Closed"), nullptr);
+
+    // A close from code that asks first, as the user's does.
+    YWSWindow* asked = ShownTopLevel(L"Asked");
+    EventRecorder askedEvents;
+    uint8_t kept = 1;
+    askedEvents.hook = [&](const HeardEvent& e) {
+        if (e.group == YWS_GROUP_CLOSE)
+            *e.record.close.answer = kept;
+    };
+    ASSERT_TRUE(askedEvents.Watch(asked));
+    EXPECT_FALSE(asked->RequestClose());
+    EXPECT_FALSE(asked->IsDestroyed());
+    kept = 0;
+    EXPECT_TRUE(asked->RequestClose());
+    ASSERT_TRUE(PumpUntil([&] { return asked->IsDestroyed() != 0; }));
+    EXPECT_EQ(askedEvents.Count(YWS_GROUP_CLOSE, YWS_EVENT_CLOSE_REQUEST), 2u);
 }
 
 TEST_F(WindowEventsTest, DestroyingAWindowWhileItDeliversWaitsAndThenItHearsNothingMore)
