@@ -111,25 +111,7 @@ YSAPageBackgroundDlg::YSAPageBackgroundDlg(YOMDocument* document, YOSCollection*
       m_bNoSelection(noSelection || pageSelection == nullptr),
       m_pages(YOMNewList())
 {
-    YDKPtr<YOMObject> source;
-    if (m_pDocument != nullptr)
-    {
-        if (m_bNoSelection)
-        {
-            YDKPtr<YOMPage> current;
-            m_pDocument->GetCurrentPage(&current);
-            source = YOMAs<YOMObject>(current);
-        }
-        else
-        {
-            std::vector<YDKPtr<YOMObject>> pages = YSASelectedPages(m_pSelection);
-            if (!pages.empty())
-                source = pages.back();
-            else if (m_pDocument->GetPageCount() > 0)
-                m_pDocument->GetChild(m_pDocument->GetPageCount() - 1, &source);
-        }
-    }
-    m_previewPage = YSAClonePage(source);
+    m_previewPage = YSAClonePage(YSADialogSourcePage(m_pDocument, m_bNoSelection ? nullptr : m_pSelection));
     EmptyPreviewLayer(m_previewPage);
     m_restorePage = YSAClonePage(m_previewPage);
     const bool ids = !g_oWindowSystem.IsNull();

@@ -261,3 +261,22 @@ void YSADrawPagePreview(YWSWindow* preview, YGSGraphics* graphics, YOMObject* pa
     NormalizeRect(frame);
     graphics->DrawRectangle(frame.left, frame.top, frame.right - 1, frame.bottom - 1, 0xFF8197C5u, 1.0f, 0, 0);
 }
+
+YDKPtr<YOMObject> YSADialogSourcePage(YOMDocument* document, YOSCollection* selection)
+{
+    YDKPtr<YOMObject> source;
+    if (document == nullptr)
+        return source;
+    if (selection == nullptr)
+    {
+        YDKPtr<YOMPage> current;
+        document->GetCurrentPage(&current);
+        return YOMAs<YOMObject>(current);
+    }
+    std::vector<YDKPtr<YOMObject>> pages = YSASelectedPages(selection);
+    if (!pages.empty())
+        return pages.back();
+    if (document->GetPageCount() > 0)
+        document->GetChild(document->GetPageCount() - 1, &source);
+    return source;
+}

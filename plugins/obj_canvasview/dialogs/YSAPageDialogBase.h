@@ -71,6 +71,9 @@ bool YSAParseNumber(const std::wstring& text, double* out);
 YDKPtr<YOMPage> YSAClonePage(YOMObject* page);
 // The pages among the selected objects, in their order.
 std::vector<YDKPtr<YOMObject>> YSASelectedPages(YOSCollection* selection);
+// The page a dialog starts from: the current page without a selection, else
+// the last selected page, else the document's last page.
+YDKPtr<YOMObject> YSADialogSourcePage(YOMDocument* document, YOSCollection* selection);
 // Same image: both missing, or both present and Compare 0.
 bool YSASameImage(YOMObject* a, YOMObject* b);
 // The preview drawing of the page dialogs: background, the page fitted into

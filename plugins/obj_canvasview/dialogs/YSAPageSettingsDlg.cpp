@@ -59,25 +59,7 @@ YSAPageSettingsDlg::YSAPageSettingsDlg(const wchar_t* title, YOMDocument* docume
       m_fUnitFactor(IsUSEnglishLocale() ? 20.0f : kUnitsPerCentimetre),
       m_lookup(&YDKGetModuleString)
 {
-    YDKPtr<YOMObject> source;
-    if (m_pDocument != nullptr)
-    {
-        if (m_bNoSelection)
-        {
-            YDKPtr<YOMPage> current;
-            m_pDocument->GetCurrentPage(&current);
-            source = YOMAs<YOMObject>(current);
-        }
-        else
-        {
-            std::vector<YDKPtr<YOMObject>> pages = YSASelectedPages(m_pSelection);
-            if (!pages.empty())
-                source = pages.back();
-            else if (m_pDocument->GetPageCount() > 0)
-                m_pDocument->GetChild(m_pDocument->GetPageCount() - 1, &source);
-        }
-    }
-    m_previewPage = YSAClonePage(source);
+    m_previewPage = YSAClonePage(YSADialogSourcePage(m_pDocument, m_bNoSelection ? nullptr : m_pSelection));
 }
 
 YSAPageSettingsDlg::~YSAPageSettingsDlg()

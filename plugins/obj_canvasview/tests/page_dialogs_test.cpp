@@ -39,6 +39,7 @@
 #include "dialogs/YSAPageSettingsDlg.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
+#include "ModelTestEnvironment.h"
 
 namespace
 {
@@ -54,33 +55,7 @@ YOSRoot* CoreRoot()
     return yoreltest::Process().core->Root();
 }
 
-class ModelEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, m_loader.Receive()));
-        YDKPtr<YOSInterface> model;
-        if (!CoreRoot()->GetInterface(IID_YOMObjectFactory, model.Receive()))
-        {
-            ASSERT_TRUE(m_loader->LoadModule(yoreltest::Wide(OBJECTMODEL_PLUGIN).c_str(), &m_module));
-            ASSERT_TRUE(CoreRoot()->AddModule(m_module));
-        }
-    }
-    void TearDown() override
-    {
-        if (m_module != nullptr)
-        {
-            CoreRoot()->RemoveModule(m_module);
-            m_loader->UnloadModule(m_module);
-        }
-        m_loader.Release();
-    }
-
-private:
-    YDKPtr<YOSLoader> m_loader;
-    YOSModule* m_module = nullptr;
-};
+using canvastest::ModelEnvironment;
 
 // The same cases run again in a program whose core starts in German
 // (PAGE_DIALOGS_LANG); the locale is fixed for a core's life.

@@ -35,6 +35,7 @@
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
+#include "ModelTestEnvironment.h"
 
 namespace
 {
@@ -43,33 +44,7 @@ YOSRoot* CoreRoot()
     return yoreltest::Process().core->Root();
 }
 
-class ModelEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, m_loader.Receive()));
-        YDKPtr<YOSInterface> model;
-        if (!CoreRoot()->GetInterface(IID_YOMObjectFactory, model.Receive()))
-        {
-            ASSERT_TRUE(m_loader->LoadModule(yoreltest::Wide(OBJECTMODEL_PLUGIN).c_str(), &m_module));
-            ASSERT_TRUE(CoreRoot()->AddModule(m_module));
-        }
-    }
-    void TearDown() override
-    {
-        if (m_module != nullptr)
-        {
-            CoreRoot()->RemoveModule(m_module);
-            m_loader->UnloadModule(m_module);
-        }
-        m_loader.Release();
-    }
-
-private:
-    YDKPtr<YOSLoader> m_loader;
-    YOSModule* m_module = nullptr;
-};
+using canvastest::ModelEnvironment;
 
 ::testing::Environment* const g_windowEnvironment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
