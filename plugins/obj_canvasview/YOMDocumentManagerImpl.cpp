@@ -561,6 +561,10 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
     if (record == nullptr || m_host.IsNull())
         return;
     const bool fromHost = record->sender == static_cast<void*>(m_host.Get());
+    // A capture does not outlive its notebook's window, nor a request to
+    // close it.
+    if (group == YWS_GROUP_CLOSE && fromHost && m_pCaptureWindow != nullptr)
+        m_pCaptureWindow->FinishCapture(true);
     if (group == YWS_GROUP_CLOSE && code == YWS_EVENT_CLOSE_REQUEST && fromHost)
         _OnCloseRequest(record->close.answer);
     else if (group == YWS_GROUP_WINDOW)
@@ -599,8 +603,6 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
         if (data != nullptr && !g_oRoot.IsNull() && g_oRoot->GetInterface(&clipboard) && !clipboard.IsNull())
             clipboard->RenderData(data, record->drag.value, 0xFFFFFFFFu);
     }
-    else if (group == YWS_GROUP_CLOSE && fromHost && m_pCaptureWindow != nullptr)
-        m_pCaptureWindow->FinishCapture(true); // a capture does not outlive its notebook's window
 }
 
 void YOMDocumentManagerImpl::_OnKey(uint8_t key)
