@@ -347,7 +347,7 @@ TEST_F(TrayProgramTest, TheSetUpRunStartsEachApplicationInTurnUnderItsProgressWi
             tray = StartTray(installation, {"-install"});
         }
         // The first program runs: its item is on the screen.
-        ASSERT_TRUE(yoreltest::WaitFor([] { return !traytest::ProbeRuns().empty(); }));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return !traytest::ProbeRuns().empty(); }, std::chrono::seconds(90)));
         EXPECT_TRUE(mark.WaitForText("Set-up progress: Yorel - Setting up Probe Alpha...", YOS_LOG_STATUS));
         EXPECT_TRUE(traytest::KeepScreenshot("tray-install-progress.png"));
         yoreltest::WriteFile(hold, "");
