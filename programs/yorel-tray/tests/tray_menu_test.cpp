@@ -438,8 +438,11 @@ TEST_F(TrayMenuTest, EntriesGroupByLevelBeforeTheFixedItemsAndStartTheirApplicat
     ChooseFromTray("Board");
     ChooseFromTray("Recorder");
     ASSERT_TRUE(traytest::WaitForEndedRuns(2));
-    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    // The two programs may record their start in either order under load.
+    std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
     ASSERT_EQ(runs.size(), 2u);
+    if (runs[0].name != "menu_alpha")
+        std::swap(runs[0], runs[1]);
     EXPECT_EQ(runs[0].name, "menu_alpha");
     ASSERT_EQ(runs[0].arguments.size(), 1u) << "the COMMAND element is one command word";
     const std::string word = runs[0].arguments[0];
