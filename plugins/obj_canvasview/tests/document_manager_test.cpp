@@ -50,6 +50,7 @@
 #include "yom/YOMFacets.h"
 #include "capture/YSAScreenCaptureWindow.h"
 #include "ModelTestEnvironment.h"
+#include "RecordingView.h"
 
 namespace
 {
@@ -64,143 +65,7 @@ using canvastest::ModelEnvironment;
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
 ::testing::Environment* const g_modelEnvironment = ::testing::AddGlobalTestEnvironment(new ModelEnvironment());
 
-// Records every call by name; answers the policies and enabled ids it is
-// given.
-class RecordingView final : public YOMViewBase
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMView>(this, id, out);
-    }
-
-    YOSBOOL GetWindow(YWSWindow** out) override
-    {
-        Note("GetWindow");
-        *out = window.Get();
-        if (*out != nullptr)
-            (*out)->Retain();
-        return *out != nullptr;
-    }
-    YOSBOOL GetDocumentManager(YOMDocumentManager** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    uint32_t GetCommandSupport(uint32_t index) override
-    {
-        auto it = support.find(index);
-        return it != support.end() ? it->second : 0;
-    }
-    YOSBOOL QuerySelection(uint32_t query) override { return enabled.count(query) != 0; }
-    YOSBOOL GetSelectedObjects(YOMObject** out) override
-    {
-        *out = selection.Get();
-        if (*out == nullptr)
-            return 0;
-        (*out)->Retain();
-        return 1;
-    }
-    void DeselectAll() override { Note("DeselectAll"); }
-    void SetActive(YOSBOOL active) override
-    {
-        Note("SetActive " + std::to_string(active));
-        if (!active && onDeactivate)
-            onDeactivate();
-    }
-    void OnObjectChanged(YOMObject*) override { Note("OnObjectChanged"); }
-    void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override { Note("OnObjectMetadataChanged"); }
-    void OnObjectNotify2(YOMObject*) override { Note("OnObjectNotify2"); }
-    void OnObjectRedraw(YOMObject*) override { Note("OnObjectRedraw"); }
-    void OnObjectNotify4(YOMObject*) override { Note("OnObjectNotify4"); }
-    void OnObjectNotify5(YOMObject*) override { Note("OnObjectNotify5"); }
-    void OnObjectDraw(YOMObject*, YGSGraphics*, uint32_t, uint32_t) override { Note("OnObjectDraw"); }
-    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override
-    {
-        Note("OnObjectHitTest");
-    }
-    void OnObjectAdded(YOMObject*, YOMObject*) override { Note("OnObjectAdded"); }
-    void OnObjectRemoved(YOMObject*, YOMObject*) override { Note("OnObjectRemoved"); }
-    void OnPageRedraw(YOMObject*, uint32_t) override { Note("OnPageRedraw"); }
-    void OnActiveContainerChanged(YOMObject*, YOMObject*) override { Note("OnActiveContainerChanged"); }
-    void OnContainerRedraw(YOMObject*) override { Note("OnContainerRedraw"); }
-    void OnRegionsChanged() override { Note("OnRegionsChanged"); }
-    void SetDocument(YOMDocument* document) override
-    {
-        Note("SetDocument");
-        this->document = document;
-    }
-    void OnCurrentPageChanged(YOMDocument*, YOMObject*) override { Note("OnCurrentPageChanged"); }
-    void OnDocumentModified() override { Note("OnDocumentModified"); }
-    void OnEditorToolChanged(YOMEditorTools*) override { Note("OnEditorToolChanged"); }
-    void OnEditorToolNotify(YOMEditorTools*) override { Note("OnEditorToolNotify"); }
-    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override { Note("OnToolPropertiesChanged"); }
-    void OnSelectionObjectChanged(YOMObject*) override { Note("OnSelectionObjectChanged"); }
-    void OnSelectionNotify1() override { Note("OnSelectionNotify1"); }
-    void OnSelectionNotify2() override { Note("OnSelectionNotify2"); }
-    void PrepareMediaObject(YOMObject*) override { Note("PrepareMediaObject"); }
-    YOSBOOL GetCommandState(YOM_COMMAND_STATE*) override { return 0; }
-    uint32_t ExecuteCommand(uint32_t code, const wchar_t*) override
-    {
-        Note("ExecuteCommand " + std::to_string(code));
-        return handles.count(code) != 0;
-    }
-    YOSBOOL RenderPage(float, float, YGSGraphics** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    void RedrawTool(YOMToolObject*) override {}
-    void Redraw() override { Note("Redraw"); }
-    void Invalidate() override {}
-    void ZoomToFit() override {}
-    void SaveViewState() override {}
-    void RestoreViewState() override {}
-    void SetFullScreen(YOSBOOL) override {}
-    void InsertObject(YOSInterface*, uint32_t kind) override { Note("InsertObject " + std::to_string(kind)); }
-    void SetObjectPen(YOMObjectPen*, YGSBitmapImage*, float, float) override {}
-    void SetTabletTool(YOMToolObject*, uint32_t) override {}
-    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
-    void ApplyRemoteObjectChanged(YOMObject*) override {}
-    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
-    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
-    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
-    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
-    void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
-    void SetFullScreenBorder(YOSBOOL on) override { Note("SetFullScreenBorder " + std::to_string(on)); }
-    void OnDocumentLoaded() override { ++loaded; }
-
-    std::vector<std::string> Take()
-    {
-        std::vector<std::string> taken;
-        taken.swap(log);
-        return taken;
-    }
-    std::vector<std::string> log;
-    std::map<uint32_t, uint32_t> support;
-    std::set<uint32_t> enabled;
-    std::set<uint32_t> handles;
-    YDKPtr<YWSWindow> window;
-    YOMDocument* document = nullptr;
-    std::function<void()> onDeactivate;
-    YDKPtr<YOMObject> selection;
-    int loaded = 0;
-
-private:
-    void Note(const std::string& line) { log.push_back(line); }
-    std::atomic<int32_t> m_count{1};
-};
+using canvastest::RecordingView;
 
 class RecordingControl final : public YOMControl
 {
