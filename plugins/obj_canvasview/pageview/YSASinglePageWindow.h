@@ -291,6 +291,27 @@ public:
     // Only while a drag of the manager runs, or when forced.
     bool IsOverTrashCan(const YOSPOINT& canvasPoint, bool force);
 
+    // Entry points the gestures, commands, notifications and drag and drop
+    // call of each other; each file fills its own.
+    // Drag and drop (YSAPageViewDragDrop.cpp): a drag of an input's
+    // selection from a page point, returning when the drag has ended; the
+    // trash-can feedback of a selection moved inside the view; visibility
+    // of objects with their repaint.
+    void StartDrag(uint32_t input, float x, float y, YOMObject* selection);
+    void UpdateTrashHover(float x, float y, const std::vector<uint32_t>& inputs, YOMObject* selection, bool* over);
+    void SetObjectsVisible(YOSList* objects, bool visible);
+    // Playback (YSAPageViewAnimation.cpp): the next click animation of an
+    // object.
+    void PlayNextClickAnimation(YOMObject* object, YOSList* kinds);
+    // Object commands (YSAPageViewCommands.cpp): deletes a selection's
+    // objects, or the current selection without one.
+    void DeleteSelection(YOMObject* selection);
+    // Notifications and text editing (YSAPageViewNotify.cpp): the canvas
+    // cursor of an input at a page point; the in-place editor.
+    void UpdateCursor(float x, float y, const YWS_INPUT_INFO& info);
+    void BeginTextEditing(YOMObject* text);
+    void EndTextEditing(bool select);
+
     // State the commands and tests read.
     float GetZoom() const { return m_fZoom; }
     bool IsFit() const { return m_bFit; }
