@@ -17,6 +17,7 @@
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManagerImpl.h"
 #include "YOMDocumentManager.h"
+#include "YOMFileDialogs.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
 #include "YSASinglePageWindow.h"
@@ -118,9 +119,8 @@ bool DragImportable(const std::wstring& path, const wchar_t** why)
     }
     const size_t slash = path.find_last_of(L'/');
     const size_t dot = path.find_last_of(L'.');
-    YDKPtr<YOMSerializerManager> serializers = YOMBoundService(YOMGlobals().serializerManager);
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) || dot + 1 >= path.size() ||
-        serializers.IsNull() || !serializers->IsImportable(path.substr(dot + 1).c_str()))
+        !IsDocumentFileType(path.substr(dot + 1).c_str()))
     {
         *why = L"has no known extension";
         return false;
@@ -727,8 +727,12 @@ void YSASinglePageWindow::OnWindowDropDrop(YWSWindow*, uint8_t, float x, float y
                 _DropBackground();
             break;
         case YOM_PASTE_OBJECTS:
-            if (deleted)
+            // On the trash can objects go, never onto the page.
+            if (deleted || trash)
+            {
+                UpdateDragFeedback(selection, data, point.x, point.y, 0);
                 break;
+            }
             UpdateDragFeedback(selection, data, point.x, point.y, 0);
             selection->SetDragging(0);
             if (chosen == 0)
