@@ -16,11 +16,13 @@
 #include "YDKGlobals.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManagerImpl.h"
+#include "YOMCursorManager.h"
 #include "YOMDocumentManager.h"
 #include "YOMFileDialogs.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
 #include "YSASinglePageWindow.h"
+#include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
@@ -34,6 +36,7 @@ constexpr uint32_t kDragCopyKey = 79;
 constexpr uint32_t kDragMenuFlags = 0x10001000;
 constexpr int32_t kDragBackgroundMode = 17;
 constexpr uint32_t kDragBackgroundFlags = 110;
+constexpr uint32_t kDragMoveCursor = 3;
 
 YOMClipboardManager* DragClipboard()
 {
@@ -813,8 +816,17 @@ void YSASinglePageWindow::OnWindowDropFeedback(YWSWindow*, uint8_t, float x, flo
         UpdateDragFeedback(selection, data, point.x, point.y, effect);
         UpdateDirtyRect(false);
     }
-    else if (effect == YWS_DROP_MOVE && flag != nullptr)
-        *flag = 2;
+    else if (effect == YWS_DROP_MOVE)
+    {
+        float hot[2] = {0, 0};
+        YOMCursorManager* cursors = YOMGlobals().cursorManager.Get();
+        YGSImage* image = cursors != nullptr ? cursors->GetCursor(kDragMoveCursor, hot) : nullptr;
+        YDKPtr<YGSBitmapImage> bitmap = image != nullptr ? YOMAs<YGSBitmapImage>(image) : YDKPtr<YGSBitmapImage>();
+        if (!bitmap.IsNull() && !m_canvas.IsNull())
+            m_canvas->SetCursor(bitmap, hot[0], hot[1]);
+        if (flag != nullptr)
+            *flag = 2;
+    }
 }
 
 // ---- the source side

@@ -466,4 +466,185 @@ TEST_F(PageViewDragDropTest, DroppedLessonFilesAreCheckedAndCapped)
     rmdir((dir + "/folder.ink").c_str());
     rmdir(dir.c_str());
 }
+// The feedback states of an own drag as the pointer goes over the page, the
+// trash can and out, then a cancel that leaves the page as it was.
+TEST_F(PageViewDragDropTest, OwnDragFeedbackFollowsThePointer)
+{
+    YDKPtr<YOMObject> selection = SelectRect();
+    const YOSPOINT from = Canvas(70, 60), to = Canvas(170, 110);
+    struct Seen
+    {
+        uint32_t state;
+        bool visible;
+        uint32_t selected;
+    };
+    std::vector<Seen> seen;
+    auto note = [&] { seen.push_back({m_view->GetDragFeedbackState(), m_rect->IsVisible() != 0,
+                                      selection->GetChildCount()}); };
+    m_manager->script = [&](YWSDataObject* data) -> uint32_t {
+        Enter(data, from);
+        note();
+        Over(data, to);
+        note();
+        Over(data, to, YWS_DROP_COPY); // the copy key
+        note();
+        Over(data, TrashCan());
+        Over(data, TrashCan());
+        note();
+        Over(data, to);
+        Over(data, to);
+        note();
+        Leave(data, to);
+        note();
+        uint32_t flag = 0;
+        m_view->OnWindowDropFeedback(m_view->GetCanvas(), 1, 0, 0, data, YWS_DROP_COPY, &flag);
+        note();
+        m_view->OnWindowDropFeedback(m_view->GetCanvas(), 1, 0, 0, data, YWS_DROP_NONE, &flag);
+        note();
+        return YWS_DROP_NONE;
+    };
+    m_view->StartDrag(YSA_INPUT_MOUSE, 70, 60, selection);
+    const Seen expected[] = {
+        {1, true, 1},  // over the page, moving the source
+        {1, true, 1},
+        {2, true, 0},  // copies: not on the page yet, shown by the view
+        {3, false, 0}, // over the trash can
+        {1, true, 1},  // back over the page
+        {3, false, 0}, // moved out
+        {4, true, 0},  // out with the copy key
+        {0, true, 1},  // no effect: the source objects selected again
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].state, expected[i].state);
+        EXPECT_EQ(seen[i].visible, expected[i].visible);
+        EXPECT_EQ(seen[i].selected, expected[i].selected);
+    }
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_TRUE(m_rect->IsVisible());
+    EXPECT_NEAR(Corner(m_rect).x, 40, 0.01);
+}
+
+TEST_F(PageViewDragDropTest, GesturesOverTheTrashCanHideTheirSelection)
+{
+    YDKPtr<YOMObject> selection = SelectRect();
+    YDKPtr<YOSTransform> t;
+    m_view->GetViewTransform(3, &t);
+    YOSPOINT can = TrashCan();
+    t->InverseTransformPoint(can);
+    const struct
+    {
+        YOSPOINT at;
+        bool over;
+    } rows[] = {{{70, 60}, false}, {can, true}, {can, true}, {{70, 60}, false}};
+    for (const auto& row : rows)
+    {
+        bool over = !row.over;
+        m_view->UpdateTrashHover(row.at.x, row.at.y, {YSA_INPUT_MOUSE}, selection, &over);
+        EXPECT_EQ(over, row.over);
+        EXPECT_EQ(m_rect->IsVisible() != 0, !row.over);
+    }
+}
+
+TEST_F(PageViewDragDropTest, ASecondaryButtonDropOfACopyOnlySourceAsksAndClosingDropsNothing)
+{
+    Watchdog watchdog(std::chrono::seconds(60), "the drag-drop menu");
+    YDKPtr<YOMObject> theirs = Rect(0, 0, 30, 20, 0);
+    YDKPtr<YWSDataObject> data = DataOf(YOM_PASTE_OBJECTS, {theirs.Get()});
+    const YOSPOINT at = Canvas(150, 100);
+    // The plug-in's menus, strings and their item ids.
+    const YDKPtr<YOSResource> savedResource = g_oResource;
+    const YDKPtr<YOSStringTable> savedStrings = g_oStringTable;
+    const YDKPtr<YWSWindowTable> savedWindows = g_oWindowTable;
+    YDKPtr<YOSResource> archive;
+    ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &archive));
+    YDKPtr<YOSResourceProperty> strings, windows;
+    ASSERT_TRUE(archive->GetProperty(L"STRINGTABLE", &strings));
+    ASSERT_TRUE(archive->GetProperty(L"WINDOWTABLE", &windows));
+    g_oResource = archive;
+    ASSERT_TRUE(strings.QueryInterface(g_oStringTable));
+    ASSERT_TRUE(windows.QueryInterface(g_oWindowTable));
+    Enter(data, at, YWS_DROP_COPY, 148);
+    // Closes the menu once it shows, noting whether "move" may be chosen.
+    struct Probe
+    {
+        bool found = false;
+        bool moveEnabled = true;
+        int items = 0;
+    } probe;
+    const guint timer = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto* probe = static_cast<Probe*>(data);
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* each = windows; each != nullptr && !probe->found; each = each->next)
+            {
+                GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
+                if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child))
+                    continue;
+                GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+                probe->items = static_cast<int>(g_list_length(items));
+                if (probe->items >= 2)
+                    probe->moveEnabled = gtk_widget_is_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))) != 0;
+                g_list_free(items);
+                probe->found = true;
+                gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+            }
+            g_list_free(windows);
+            return probe->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        },
+        &probe);
+    EXPECT_EQ(Drop(data, at, YWS_DROP_COPY), YWS_DROP_NONE);
+    if (!probe.found)
+        g_source_remove(timer);
+    EXPECT_TRUE(probe.found);
+    EXPECT_EQ(probe.items, 2);
+    EXPECT_FALSE(probe.moveEnabled);
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_FALSE(m_document->CanUndo());
+    g_oWindowTable = savedWindows;
+    g_oStringTable = savedStrings;
+    g_oResource = savedResource;
+}
+
+TEST_F(PageViewDragDropTest, ADroppedPageHandsItsBackgroundAndObjectsOver)
+{
+    YDKPtr<YOMObject> layer;
+    YOMGlobals().objectFactory->CreateLayer(nullptr, List({Rect(5, 5, 25, 25, 0).Get()}), &layer);
+    YDKPtr<YOMPage> page;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 300, 200, 0xFF00FF00u, List({layer.Get()}), &page);
+    YDKPtr<YWSDataObject> data = DataOf(YOM_PASTE_PAGE_PROPERTIES, {page.Get()});
+    EXPECT_EQ(Enter(data, Canvas(100, 100)), YWS_DROP_MOVE);
+    EXPECT_EQ(Drop(data, Canvas(100, 100)), YWS_DROP_MOVE);
+    EXPECT_EQ(Count(), 2u);
+    // Without the manager's background flag the same drop is refused.
+    m_manager->flags = 0x0D;
+    YDKPtr<YWSDataObject> refused = DataOf(YOM_PASTE_PAGE_PROPERTIES, {page.Get()});
+    EXPECT_EQ(Enter(refused, Canvas(100, 100)), YWS_DROP_NONE);
+    EXPECT_EQ(Drop(refused, Canvas(100, 100)), YWS_DROP_NONE);
+    EXPECT_EQ(Count(), 2u);
+}
+
+// A drop elsewhere may close this view's notebook inside the drag loop.
+TEST_F(PageViewDragDropTest, TheViewMayGoInsideItsOwnDragLoop)
+{
+    YDKPtr<YOMObject> selection = SelectRect();
+    m_manager->script = [&](YWSDataObject* data) -> uint32_t {
+        Enter(data, Canvas(70, 60));
+        Over(data, Canvas(170, 110));
+        Leave(data, Canvas(170, 110));
+        // The host lets go of its view and its window.
+        m_view = nullptr;
+        m_views.clear();
+        m_host->Destroy();
+        return YWS_DROP_MOVE;
+    };
+    YSASinglePageWindow* view = m_view;
+    view->StartDrag(YSA_INPUT_MOUSE, 70, 60, selection);
+    // The view is gone; the moved objects' document is left consistent.
+    EXPECT_FALSE(m_document->CanRedo());
+    EXPECT_LE(Count(), 1u);
+}
 } // namespace dragdroptest
