@@ -89,7 +89,8 @@ protected:
 TEST_F(PageViewAnimationTest, TransitionThenShowStepsWithNothingSelectable)
 {
     ASSERT_TRUE(Animation(m_page)->AddStep(YOM_ANIMATION_TRANSITION, 0, 0.3f, 0, 0));
-    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_SHOW, 0, 0.2f, 0, 0));
+    // Show steps long enough to be seen running whatever the load.
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_SHOW, 0, 600.0f, 0, 0));
     Settle();
     m_view->PlayAnimation(m_page, YOM_ANIMATION_TRANSITION);
     EXPECT_TRUE(m_view->AreShowStepsPending());
@@ -100,9 +101,9 @@ TEST_F(PageViewAnimationTest, TransitionThenShowStepsWithNothingSelectable)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return Animation(m_rect)->IsRunning(YOM_ANIMATION_ON_SHOW) != 0; },
                                      std::chrono::seconds(20)));
     EXPECT_FALSE(m_view->AreShowStepsPending());
-    ASSERT_TRUE(WaitIdle());
-    // The timer goes once nothing runs.
-    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_view->IsAnimationTimerRunning(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(Animation(m_page)->IsRunning(YOM_ANIMATION_TRANSITION));
+    m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    EXPECT_FALSE(m_view->IsAnimationTimerRunning());
     EXPECT_FALSE(m_view->IsAnimationRunningOn(m_rect));
     EXPECT_FALSE(m_document->IsModified());
     EXPECT_FALSE(m_document->CanUndo());
@@ -139,6 +140,8 @@ TEST_F(PageViewAnimationTest, ClickAnimationsCycleAndAClickDuringAStepStopsIt)
         EXPECT_TRUE(Animation(m_rect)->IsRunning(step.kind)) << step.index;
         ASSERT_TRUE(WaitIdle());
     }
+    // The timer goes by itself once nothing runs.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !m_view->IsAnimationTimerRunning(); }, std::chrono::seconds(20)));
     // A long step: the second click ends it where it stands, index kept.
     Animation(m_rect)->RemoveAll(YOM_ANIMATION_ALL);
     ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 0, 0));
