@@ -245,6 +245,7 @@ void YSASinglePageWindow::_DragEmpty(YOMObject* selection)
 
 void YSASinglePageWindow::_DragReset(YOMObject* selection)
 {
+    _DragDirty();
     m_dragShift = {0, 0};
     if (selection != nullptr)
         AddDirtyRect(selection->GetBoundsAt(nullptr));
@@ -272,13 +273,48 @@ void YSASinglePageWindow::_DragFollow(YOMObject* selection, float x, float y, bo
                 dy = std::round((top + dy) / grid) * grid - top;
             }
         }
+        _DragDirty();
         m_dragShift = {dx, dy};
+        _DragDirty();
         if (selection == nullptr || !selection->IsDragging())
             _DragCommitShift(selection);
     }
     m_dragLast = {x, y};
     if (selection != nullptr)
         AddDirtyRect(selection->GetBoundsAt(nullptr));
+}
+
+bool YSASinglePageWindow::_DragShown() const
+{
+    return m_bDropActive && (m_nFeedbackState == 1 || m_nFeedbackState == 2 || m_nFeedbackState == 5) &&
+           !m_dragSelected.empty();
+}
+
+void YSASinglePageWindow::_DragDirty()
+{
+    for (const YDKPtr<YOMObject>& object : m_dragSelected)
+    {
+        const YOSRECT r = object->GetBoundsAt(nullptr);
+        // Antialiased edges reach a little past the bounds.
+        AddDirtyRect({r.left + m_dragShift.x - 2, r.top + m_dragShift.y - 2, r.right + m_dragShift.x + 2,
+                      r.bottom + m_dragShift.y + 2});
+    }
+}
+
+void YSASinglePageWindow::_DrawDragOverlay(YGSGraphics* graphics, YOSTransform* view)
+{
+    if (!_DragShown() || view == nullptr || g_oGeometryFactory.IsNull())
+        return;
+    YDKPtr<YOSTransform> shifted;
+    if (!g_oGeometryFactory->CreateTransform(&shifted) || shifted.IsNull())
+        return;
+    shifted->SetTranslation(m_dragShift.x, m_dragShift.y);
+    shifted->Append(view);
+    graphics->SaveState();
+    graphics->SetTransform(shifted);
+    for (const YDKPtr<YOMObject>& object : m_dragSelected)
+        object->Draw(graphics, 0);
+    graphics->RestoreState();
 }
 
 void YSASinglePageWindow::_DragCommitShift(YOMObject*)

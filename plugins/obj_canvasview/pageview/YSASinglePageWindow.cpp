@@ -1073,6 +1073,7 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
             selection->Draw(graphics, 0);
             graphics->RestoreState();
         }
+        _DrawDragOverlay(graphics, transform);
         if (!m_objectPen.IsNull())
             m_objectPen->Draw(graphics, 0);
         for (const auto& band : m_rubberBands)
@@ -1119,7 +1120,9 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         graphics->SetClipPath(nullptr, YGS_CLIP_REPLACE);
         // The opacity is no part of the saved state.
         const uint8_t opacity = graphics->GetOpacity();
-        graphics->SetOpacity(kPageViewTrashCanOpacity);
+        // Opaque while something hovers over it.
+        if (m_dropTrash.empty())
+            graphics->SetOpacity(kPageViewTrashCanOpacity);
         graphics->DrawImage(m_trashCan, can.left, can.top);
         graphics->SetOpacity(opacity);
         graphics->RestoreState();

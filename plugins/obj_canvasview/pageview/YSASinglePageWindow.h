@@ -551,6 +551,10 @@ private:
     void _DragFollow(YOMObject* selection, float x, float y, bool same);
     void _DragCommitShift(YOMObject* selection);
     bool _DragSelection(const wchar_t* handler, YOMObject** out);
+    // The dragged objects where a drop would put them; their area.
+    void _DrawDragOverlay(YGSGraphics* graphics, YOSTransform* view);
+    void _DragDirty();
+    bool _DragShown() const;
     void _DropEnd(YOMObject* selection, bool fromElsewhere, bool repaint);
     uint32_t _DropMenuEffect(float x, float y, uint32_t allowed, uint32_t proposed);
     void _DropPages();

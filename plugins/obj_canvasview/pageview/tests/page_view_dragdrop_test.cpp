@@ -647,4 +647,52 @@ TEST_F(PageViewDragDropTest, TheViewMayGoInsideItsOwnDragLoop)
     EXPECT_FALSE(m_document->CanRedo());
     EXPECT_LE(Count(), 1u);
 }
+// What a drag shows: objects from elsewhere under the pointer while it is
+// over the page, and an opaque trash can while something hovers over it.
+TEST_F(PageViewDragDropTest, DraggedObjectsAndTheTrashCanOnScreen)
+{
+    auto pixel = [&](const YOSPOINT& canvas) {
+        YOSPOINT p = canvas;
+        g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &p);
+        return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    YDKPtr<YOMObject> theirs = Rect(0, 0, 40, 30, 0xFF00C000u);
+    YDKPtr<YWSDataObject> data = DataOf(YOM_PASTE_OBJECTS, {theirs.Get()});
+    const YOSPOINT at = Canvas(220, 150);
+    Enter(data, at);
+    Over(data, at);
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(pixel(at), 0x00C000, 8); }, std::chrono::seconds(10)))
+        << std::hex << pixel(at);
+    Leave(data, at);
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(pixel(at), kWhite, 8); }, std::chrono::seconds(10)))
+        << std::hex << pixel(at);
+
+    const YOSRECT can = m_view->GetTrashCanRect();
+    const YOSRECT visible = Visible(m_view);
+    const YOSRECT shot = {can.left - visible.left, can.top - visible.top, can.right - visible.left,
+                          can.bottom - visible.top};
+    YOSPOINT origin = {can.left, can.top};
+    g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &origin);
+    Flush(m_view);
+    const std::vector<uint32_t> faint = Screen(m_view, can);
+    YDKPtr<YOMObject> selection = SelectRect();
+    YDKPtr<YOSTransform> t;
+    m_view->GetViewTransform(3, &t);
+    YOSPOINT over = TrashCan();
+    t->InverseTransformPoint(over);
+    bool hovering = false;
+    m_view->UpdateTrashHover(over.x, over.y, {YSA_INPUT_MOUSE}, selection, &hovering);
+    ASSERT_TRUE(hovering);
+    Flush(m_view);
+    std::vector<uint32_t> opaque;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        opaque = Screen(m_view, can);
+        return !opaque.empty() && opaque != faint;
+    }, std::chrono::seconds(10)));
+    yoreltest::SaveScreen("page_view_trash_can_hover.png", static_cast<int>(origin.x) - 200,
+                          static_cast<int>(origin.y) - 150, static_cast<int>(shot.right - shot.left) + 200,
+                          static_cast<int>(shot.bottom - shot.top) + 150);
+}
 } // namespace dragdroptest
