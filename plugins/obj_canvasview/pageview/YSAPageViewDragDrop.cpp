@@ -21,6 +21,7 @@
 #include "YOMFileDialogs.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
+#include "YOMPastePlacement.h"
 #include "YSASinglePageWindow.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
@@ -784,9 +785,11 @@ void YSASinglePageWindow::OnWindowDropDrop(YWSWindow*, uint8_t, float x, float y
                 if ((m_nFeedbackState == 2 || m_nFeedbackState == 5) && !m_container.IsNull())
                 {
                     YDKPtr<YOMObject> layer(m_container);
+                    // One vote question at most on a page.
                     for (const YDKPtr<YOMObject>& object : m_droppedObjects)
-                        if (layer->AppendChild(object))
-                            dropped = true;
+                        FilterVoteQuestionObject(layer, object);
+                    for (const YDKPtr<YOMObject>& object : m_droppedObjects)
+                        dropped = dropped || layer->IndexOfChild(object) >= 0;
                     _DragSelectObjects(selection, DragList(m_droppedObjects));
                 }
                 else
