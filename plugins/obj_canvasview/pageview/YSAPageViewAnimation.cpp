@@ -3,6 +3,7 @@
 //
 // Playback changes only what is drawn (the model casts them as quiet
 // events): nothing here opens a change group or marks the document.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -100,10 +101,26 @@ void YSASinglePageWindow::PlayAnimation(YOMObject* object, uint32_t kind)
                 selection->RemoveChild(object);
                 EndUpdateSelection(true, uid);
             }
-    AddDirtyRect(changed);
+    _AnimationDirty(changed);
     UpdateDirtyRect(false);
     if (m_animationTimer.IsNull() || !m_bAnimationTimerRunning)
         _StartAnimationTimer();
+}
+
+void YSASinglePageWindow::_AnimationDirty(const YOSRECT& changed)
+{
+    if (!(changed.right > changed.left && changed.bottom > changed.top))
+        return;
+    AddDirtyRect(changed);
+    // The kept image of the page holds the old state of that area.
+    if (m_ink && !m_transform.IsNull())
+    {
+        YOSPOINT a = {changed.left, changed.top}, b = {changed.right, changed.bottom};
+        m_transform->TransformPoint(a);
+        m_transform->TransformPoint(b);
+        m_ink->InvalidateRect({std::floor(std::min(a.x, b.x)) - 2, std::floor(std::min(a.y, b.y)) - 2,
+                               std::ceil(std::max(a.x, b.x)) + 2, std::ceil(std::max(a.y, b.y)) + 2});
+    }
 }
 
 void YSASinglePageWindow::_StartAnimationTimer()
@@ -178,7 +195,7 @@ void YSASinglePageWindow::AnimationTick(bool noRepaint)
     m_nLastAnimationStep = now;
     YOSRECT changed = {0, 0, 0, 0};
     const uint32_t state = animation->Update(YOM_ANIMATION_ALL, static_cast<float>(now) / 1000.0f, &changed);
-    AddDirtyRect(changed);
+    _AnimationDirty(changed);
     if (!noRepaint)
         UpdateDirtyRect(false);
     if (state == YOM_ANIMATION_PLAYING || animation->IsRunning(YOM_ANIMATION_ALL))
@@ -201,7 +218,11 @@ void YSASinglePageWindow::StopPageAnimations(uint32_t mask, bool reset)
     if (!animation.IsNull() && animation->IsRunning(mask))
     {
         if (reset)
+        {
             animation->Reset(mask, 1);
+            // Objects jump back to rest wherever they were.
+            Invalidate();
+        }
         else
             animation->Stop(mask);
     }

@@ -538,6 +538,7 @@ private:
     // (YSAPageViewAnimation.cpp, YSAPageViewDragDrop.cpp,
     // YSAPageViewShapes.cpp).
     void _StartAnimationTimer();
+    void _AnimationDirty(const YOSRECT& changed);
     void _StopAnimationTimer();
     YDKPtr<YOSTimerEventSource> m_animationTimer;
     bool m_bAnimationTimerRunning = false;

@@ -197,6 +197,24 @@ TEST_F(PageViewAnimationTest, TicksCloserThanTheIntervalAdvanceOnce)
     m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
 }
 
+// Playback repaints what it moves, past the view's kept image of the page.
+TEST_F(PageViewAnimationTest, PlaybackShowsOnScreen)
+{
+    Flush(m_view);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(80, 70), 0xFF0000, 8); }, std::chrono::seconds(10)));
+    // From far off the page towards its place, slowly.
+    ASSERT_TRUE(Animation(m_rect)->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 600.0f, 5000, 5000, 0));
+    m_view->PlayAnimation(m_rect, YOM_ANIMATION_ON_CLICK);
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(80, 70), kWhite, 8); }, std::chrono::seconds(10)))
+        << std::hex << ScreenAt(80, 70);
+    // Reset puts it back at rest.
+    m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(80, 70), 0xFF0000, 8); }, std::chrono::seconds(10)))
+        << std::hex << ScreenAt(80, 70);
+}
+
 TEST_F(PageViewAnimationTest, AnObjectStartingToAnimateLeavesItsSelection)
 {
     ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 0, 0));
