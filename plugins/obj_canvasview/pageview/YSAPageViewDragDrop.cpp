@@ -697,21 +697,29 @@ void YSASinglePageWindow::_DropBackground()
 
 void YSASinglePageWindow::_DropFiles()
 {
+    // An import may run dialogs and nested loops: the list is ours.
+    const std::vector<std::wstring> paths = m_droppedPaths;
     uint32_t imported = 0;
-    for (const std::wstring& path : m_droppedPaths)
+    for (size_t i = 0; i < paths.size(); ++i)
     {
-        const wchar_t* why = nullptr;
+        const std::wstring& path = paths[i];
         if (imported >= kMaxDroppedFiles)
-            why = L"is beyond the files one drop takes";
-        else if (!DragImportable(path, &why))
-            ;
-        else
         {
-            m_pManager->Import(path.c_str(), YOM_IMPORT_DOCUMENT_FILE);
-            ++imported;
+            // One line for the rest: a drop may name any number of files.
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this),
+                    L"Dropped files: %u from %ls on skipped, one drop imports %u at most",
+                    static_cast<unsigned>(paths.size() - i), path.c_str(),
+                    static_cast<unsigned>(kMaxDroppedFiles));
+            break;
+        }
+        const wchar_t* why = nullptr;
+        if (!DragImportable(path, &why))
+        {
+            YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"Dropped file %ls %ls: skipped", path.c_str(), why);
             continue;
         }
-        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"Dropped file %ls %ls: skipped", path.c_str(), why);
+        m_pManager->Import(path.c_str(), YOM_IMPORT_DOCUMENT_FILE);
+        ++imported;
     }
 }
 
