@@ -13,6 +13,7 @@
 #include <string>
 
 #include "YDKFacilities.h"
+#include "YDKEventManager.h"
 #include "YDKGlobals.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManagerImpl.h"
@@ -26,6 +27,7 @@
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
+#include "yws/YWSEvents.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -131,6 +133,22 @@ bool DragImportable(const std::wstring& path, const wchar_t** why)
     }
     return true;
 }
+// Hears the drag-drop menu's command on the canvas while the menu is shown,
+// beside whatever the view's own command handler does with it.
+class DragMenuChoice final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event != nullptr ? event->GetCode() : 0;
+        if (event == nullptr || YOSEventTypeNumber(id) != g_nWindowEventType ||
+            YOSEventGroup(id) != YWS_GROUP_PAINT || YOSEventCode(id) != YWS_EVENT_COMMAND)
+            return;
+        if (const YWS_EVENT_RECORD* record = YWSEventRecord(event))
+            chosen = static_cast<uint16_t>(record->command.command & 0xFFFFu);
+    }
+    uint16_t chosen = 0;
+};
 } // namespace
 
 // ---- visibility and the trash can
@@ -661,8 +679,18 @@ uint32_t YSASinglePageWindow::_DropMenuEffect(float x, float y, uint32_t allowed
     menu->EnableItem(move, (allowed & YWS_DROP_MOVE) != 0 ? 1 : 0);
     m_nDragMenuChoice = 0;
     YDKPtr<YOMView> hold(this);
-    const bool chosen = m_canvas->TrackPopupMenu(menu, x, y) != 0;
+    YDKPtr<YWSWindow> canvas(m_canvas);
+    DragMenuChoice heard;
+    YDKPtr<YOSEventListener> listener;
+    if (!g_oEventFactory.IsNull() && g_oEventFactory->CreateEventListener(&heard, 0, &listener) &&
+        !listener.IsNull())
+        canvas->AddCallback(listener);
+    const bool chosen = canvas->TrackPopupMenu(menu, x, y) != 0;
+    if (!listener.IsNull())
+        canvas->RemoveCallback(listener, 1);
     menu->Destroy();
+    if (m_nDragMenuChoice == 0)
+        m_nDragMenuChoice = heard.chosen;
     if (!chosen || m_nDragMenuChoice == 0)
         return 0;
     if (m_nDragMenuChoice == copy)

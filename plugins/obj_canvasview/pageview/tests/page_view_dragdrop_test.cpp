@@ -548,12 +548,9 @@ TEST_F(PageViewDragDropTest, GesturesOverTheTrashCanHideTheirSelection)
     }
 }
 
-TEST_F(PageViewDragDropTest, ASecondaryButtonDropOfACopyOnlySourceAsksAndClosingDropsNothing)
+TEST_F(PageViewDragDropTest, ASecondaryButtonDropOfACopyOnlySourceAsks)
 {
     Watchdog watchdog(std::chrono::seconds(60), "the drag-drop menu");
-    YDKPtr<YOMObject> theirs = Rect(0, 0, 30, 20, 0);
-    YDKPtr<YWSDataObject> data = DataOf(YOM_PASTE_OBJECTS, {theirs.Get()});
-    const YOSPOINT at = Canvas(150, 100);
     // The plug-in's menus, strings and their item ids.
     const YDKPtr<YOSResource> savedResource = g_oResource;
     const YDKPtr<YOSStringTable> savedStrings = g_oStringTable;
@@ -566,44 +563,65 @@ TEST_F(PageViewDragDropTest, ASecondaryButtonDropOfACopyOnlySourceAsksAndClosing
     g_oResource = archive;
     ASSERT_TRUE(strings.QueryInterface(g_oStringTable));
     ASSERT_TRUE(windows.QueryInterface(g_oWindowTable));
-    Enter(data, at, YWS_DROP_COPY, 148);
-    // Closes the menu once it shows, noting whether "move" may be chosen.
+    // Once the menu shows: notes whether "move" may be chosen, then closes
+    // it or chooses "copy".
     struct Probe
     {
+        bool choose = false;
         bool found = false;
         bool moveEnabled = true;
         int items = 0;
-    } probe;
-    const guint timer = g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-            auto* probe = static_cast<Probe*>(data);
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* each = windows; each != nullptr && !probe->found; each = each->next)
-            {
-                GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
-                if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child))
-                    continue;
-                GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-                probe->items = static_cast<int>(g_list_length(items));
-                if (probe->items >= 2)
-                    probe->moveEnabled = gtk_widget_is_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))) != 0;
-                g_list_free(items);
-                probe->found = true;
-                gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
-            }
-            g_list_free(windows);
-            return probe->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-        },
-        &probe);
-    EXPECT_EQ(Drop(data, at, YWS_DROP_COPY), YWS_DROP_NONE);
-    if (!probe.found)
-        g_source_remove(timer);
-    EXPECT_TRUE(probe.found);
-    EXPECT_EQ(probe.items, 2);
-    EXPECT_FALSE(probe.moveEnabled);
-    EXPECT_EQ(Count(), 1u);
-    EXPECT_FALSE(m_document->CanUndo());
+    };
+    const struct
+    {
+        const char* name;
+        bool choose;
+        uint32_t effect;
+        uint32_t count;
+    } rows[] = {{"closed", false, YWS_DROP_NONE, 1}, {"copy chosen", true, YWS_DROP_COPY, 2}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        YDKPtr<YOMObject> theirs = Rect(0, 0, 30, 20, 0);
+        YDKPtr<YWSDataObject> data = DataOf(YOM_PASTE_OBJECTS, {theirs.Get()});
+        const YOSPOINT at = Canvas(150, 100);
+        Enter(data, at, YWS_DROP_COPY, 148);
+        Probe probe;
+        probe.choose = row.choose;
+        const guint timer = g_timeout_add(
+            50,
+            [](gpointer data) -> gboolean {
+                auto* probe = static_cast<Probe*>(data);
+                GList* windows = gtk_window_list_toplevels();
+                for (GList* each = windows; each != nullptr && !probe->found; each = each->next)
+                {
+                    GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
+                    if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child))
+                        continue;
+                    GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+                    probe->items = static_cast<int>(g_list_length(items));
+                    if (probe->items >= 2)
+                        probe->moveEnabled = gtk_widget_is_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))) != 0;
+                    probe->found = true;
+                    if (probe->choose && probe->items >= 1)
+                        gtk_menu_shell_activate_item(GTK_MENU_SHELL(child), GTK_WIDGET(g_list_nth_data(items, 0)),
+                                                     TRUE);
+                    else
+                        gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+                    g_list_free(items);
+                }
+                g_list_free(windows);
+                return probe->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+            },
+            &probe);
+        EXPECT_EQ(Drop(data, at, YWS_DROP_COPY), row.effect);
+        if (!probe.found)
+            g_source_remove(timer);
+        EXPECT_TRUE(probe.found);
+        EXPECT_EQ(probe.items, 2);
+        EXPECT_FALSE(probe.moveEnabled);
+        EXPECT_EQ(Count(), row.count);
+    }
     g_oWindowTable = savedWindows;
     g_oStringTable = savedStrings;
     g_oResource = savedResource;
