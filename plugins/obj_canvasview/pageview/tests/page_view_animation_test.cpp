@@ -215,6 +215,23 @@ TEST_F(PageViewAnimationTest, PlaybackShowsOnScreen)
         << std::hex << ScreenAt(80, 70);
 }
 
+TEST_F(PageViewAnimationTest, TheTimerRunsOnlyWhileTheViewIsShown)
+{
+    ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 600.0f, 0, 0));
+    m_view->PlayAnimation(m_rect, YOM_ANIMATION_ON_CLICK);
+    ASSERT_TRUE(m_view->IsAnimationTimerRunning());
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(m_view->GetWindow(&window));
+    window->Show(0);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !m_view->IsAnimationTimerRunning(); }, std::chrono::seconds(20)));
+    window->Show(1);
+    m_view->Invalidate();
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_view->IsAnimationTimerRunning(); }, std::chrono::seconds(20)));
+    m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    EXPECT_FALSE(m_view->IsAnimationTimerRunning());
+}
+
 TEST_F(PageViewAnimationTest, AnObjectStartingToAnimateLeavesItsSelection)
 {
     ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 0, 0));
