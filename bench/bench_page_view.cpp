@@ -5,10 +5,16 @@
 // (b) a repaint of the whole page (the image drawn again and shown), against
 //     the object model drawing the page into an off-screen graphics of the
 //     same size directly (goal <= 1.2x).
+// (c) a frame of a page transition against a repaint of the whole page
+//     (below).
 // Each side's fastest of many turns taken in alternation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "BenchRatio.h"
 #include "BenchWindowSystem.h"
@@ -21,6 +27,7 @@
 #include "YOMSettingsManagerImpl.h"
 #include "YSASinglePageWindow.h"
 #include "ygs/YGSGraphics.h"
+#include "yom/YOMFacets.h"
 #include "yom/YOMObjectModel.h"
 
 namespace
@@ -210,10 +217,72 @@ void BM_PageViewRepaint(benchmark::State& state)
             });
     }
 }
+
+// (c) One frame of a page transition on a page of 500 strokes at
+//     1366 x 768: a timer step (the time since the last step past the
+//     interval, the wait not counted) to pixels flushed, against a repaint
+//     of the whole page (goal <= 1.2x); and the slowest steps of a 50 ms
+//     timer (p99 goal <= 20 ms).
+void BM_PageViewTransitionFrame(benchmark::State& state)
+{
+    typedef std::chrono::steady_clock Clock;
+    Fixture fixture;
+    YDKPtr<YOMDocument> document = MakeDocument(fixture.objects, 500);
+    YDKPtr<YOMPage> page;
+    document->GetCurrentPage(&page);
+    YDKPtr<YOMAnimation> animation;
+    page->QueryInterface(IID_YOMAnimation, animation.Receive());
+    // A long fade, so that every frame changes the whole page.
+    animation->AddStep(YOM_ANIMATION_TRANSITION, 0, 3600.0f, 0, 0);
+    {
+        Host ours(fixture.factory, document, 0);
+        YSASinglePageWindow* view = ours.View();
+        view->PlayAnimation(page, YOM_ANIMATION_TRANSITION);
+        // The benchmark steps the frames itself.
+        view->PauseAnimations();
+        Settle();
+        view->GetCanvas()->Update();
+        double best[2] = {0, 0};
+        std::vector<double> frames;
+        int turn = 0;
+        for (auto _ : state)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const int which = (turn + side) % 2;
+                if (which == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(51));
+                const Clock::time_point start = Clock::now();
+                if (which == 0)
+                    view->AnimationTick(false);
+                else
+                    view->Invalidate();
+                view->GetCanvas()->Update();
+                gdk_flush();
+                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                if (which == 0)
+                    frames.push_back(seconds);
+                if (turn == 0 || seconds < best[which])
+                    best[which] = seconds;
+            }
+            ++turn;
+        }
+        if (!animation->IsRunning(YOM_ANIMATION_TRANSITION))
+            state.SkipWithError("the transition ended");
+        std::sort(frames.begin(), frames.end());
+        state.counters["ours_ms"] = best[0] * 1000;
+        state.counters["reference_ms"] = best[1] * 1000;
+        state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
+        state.counters["p99_frame_ms"] =
+            frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)] * 1000;
+        view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PageViewFlush)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageViewRepaint)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageViewTransitionFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

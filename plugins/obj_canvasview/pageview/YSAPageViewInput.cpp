@@ -516,6 +516,7 @@ void YSASinglePageWindow::FinishDrawnObject(YOMObject* made, uint32_t code)
     {
         // Waits for the recogniser, which draws or adds it.
         m_pendingRecognition.push_back(object);
+        RecognizeShapes();
         add = false;
     }
     if (!add)

@@ -125,6 +125,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
         {
             m_pWindow->SetContent(m_canvas);
             m_canvas->SetFocusable((m_nFlags & YSA_VIEW_FLAG_NO_FOCUS) != 0 ? 0 : 1);
+            m_canvas->EnableDragDrop(1);
             // The canvas paints whether or not a document is attached.
             if (m_pListener != nullptr)
                 m_canvas->AddCallback(m_pListener);
@@ -146,6 +147,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
 YSASinglePageWindow::~YSASinglePageWindow()
 {
     m_bDestroying = true;
+    _StopAnimationTimer();
     _DropInputs();
     m_regionManager.reset();
     m_pManager->RemoveView(this);
@@ -346,6 +348,11 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         return;
     if (m_bDestroying || document == nullptr || document != m_document.Get())
         return;
+    if (page != m_page.Get())
+    {
+        StopPageAnimations(YOM_ANIMATION_ALL, true);
+        ClearRecognitionStrokes();
+    }
     m_page = YDKPtr<YOMObject>(page);
     m_container.Release();
     if (page != nullptr)
@@ -1066,6 +1073,7 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
             selection->Draw(graphics, 0);
             graphics->RestoreState();
         }
+        _DrawDragOverlay(graphics, transform);
         if (!m_objectPen.IsNull())
             m_objectPen->Draw(graphics, 0);
         for (const auto& band : m_rubberBands)
@@ -1112,7 +1120,9 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         graphics->SetClipPath(nullptr, YGS_CLIP_REPLACE);
         // The opacity is no part of the saved state.
         const uint8_t opacity = graphics->GetOpacity();
-        graphics->SetOpacity(kPageViewTrashCanOpacity);
+        // Opaque while something hovers over it.
+        if (m_dropTrash.empty())
+            graphics->SetOpacity(kPageViewTrashCanOpacity);
         graphics->DrawImage(m_trashCan, can.left, can.top);
         graphics->SetOpacity(opacity);
         graphics->RestoreState();
@@ -1239,6 +1249,8 @@ void YSASinglePageWindow::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    if (OnAnimationEvent(event))
+        return;
     // A host may let go of the view from inside a handler.
     YDKPtr<YOMView> hold(this);
     YDKWindow<YWSScrollWindow>::OnEvent(event);
@@ -1252,6 +1264,9 @@ void YSASinglePageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics,
     const YOSRECT dirty = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                            static_cast<float>(bottom)};
     m_fOriginX = m_fOriginY = 0;
+    // A timer stopped while the view was hidden.
+    if (!m_animationTimer.IsNull() && !m_bAnimationTimerRunning)
+        _StartAnimationTimer();
     YOSRECT area = _VisibleArea();
     float cw = 0, ch = 0;
     m_canvas->GetSize(&cw, &ch);

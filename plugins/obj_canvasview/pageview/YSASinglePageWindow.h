@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,8 +160,9 @@ public:
     void SetDocument(YOMDocument* document) override;
     void OnCurrentPageChanged(YOMDocument* document, YOMObject* page) override;
     void OnDocumentModified() override {}
-    void OnEditorToolChanged(YOMEditorTools*) override {}
-    void OnEditorToolNotify(YOMEditorTools*) override {}
+    // A tool without the recognition bit ends the group of recognized strokes.
+    void OnEditorToolChanged(YOMEditorTools* tools) override;
+    void OnEditorToolNotify(YOMEditorTools* tools) override;
     void OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t mask) override;
     void OnSelectionObjectChanged(YOMObject*) override {}
     void OnSelectionNotify1() override {}
@@ -187,7 +189,8 @@ public:
     void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
     void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
     void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
-    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
+    // Plays the kind on the object of the current page with the same id text.
+    void ApplyRemoteAnimation(YOMObject* remote, uint32_t kind) override;
     void ApplyRemoteSelection(YOSList*, uint32_t) override {}
     void SetPenInputCallback(YOMPenInputCallback* callback, YOSBOOL drawLocally) override;
     void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
@@ -324,6 +327,59 @@ public:
     YWSWindow* GetCanvas() const { return m_canvas.Get(); }
     YOMLiveInk* GetLiveInk() const { return m_ink.get(); }
     bool HasObjectPen() const { return m_bObjectPen; }
+
+    // Animation playback, drag and drop, shape recognition
+    // (YSAPageViewAnimation.cpp, YSAPageViewDragDrop.cpp,
+    // YSAPageViewShapes.cpp).
+    // Starts the steps of a kind on an object or the page; a transition
+    // (kind 1) is followed by the page's show steps.
+    void PlayAnimation(YOMObject* object, uint32_t kind);
+    // One step of the timer; the drop handlers step without repainting.
+    void AnimationTick(bool noRepaint);
+    void PauseAnimations();
+    void ResumeAnimations();
+    // Ends the page's animations of the mask; the timer goes when nothing
+    // runs any more.
+    void StopPageAnimations(uint32_t mask, bool reset);
+    bool AreShowStepsPending() const { return m_bShowStepsPending; }
+    bool AreAnimationsPaused() const { return m_bAnimationsPaused; }
+    bool IsAnimationTimerRunning() const { return m_bAnimationTimerRunning; }
+    // While a transition waits for its show steps every object counts.
+    bool IsAnimationRunningOn(YOMObject* object);
+    // The timer event (object view group 2, code 1); false for others.
+    bool OnAnimationEvent(YOSEvent* event);
+
+    // Drop kinds this view takes by the document manager's flags.
+    uint32_t GetAcceptedDropKinds();
+    void UpdateDragFeedback(YOMObject* selection, YWSDataObject* data, float x, float y, uint32_t effect);
+    uint32_t GetDragFeedbackState() const { return m_nFeedbackState; }
+    bool IsOwnDragRunning() const { return m_bOwnDrag; }
+    uint32_t GetDragInput() const { return m_nDragInput; }
+    // The menu command handler stores the chosen drag-drop item here.
+    void SetDragDropMenuChoice(uint32_t id) { m_nDragMenuChoice = id; }
+    void OnWindowDropEnter(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
+                           uint32_t allowed, uint32_t* effect) override;
+    void OnWindowDropOver(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
+                          uint32_t allowed, uint32_t* effect) override;
+    void OnWindowDropLeave(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
+                           uint32_t allowed, uint32_t* effect) override;
+    void OnWindowDropDrop(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
+                          uint32_t allowed, uint32_t* effect) override;
+    void OnWindowDropFeedback(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
+                              uint32_t effect, uint32_t* flag) override;
+    // The most dropped files one drop imports.
+    static constexpr uint32_t kMaxDroppedFiles = 32;
+
+    // Shape recognition of the strokes of the shape recognition tool.
+    void RecognizeShapes();
+    void AddRecognizedShapes();
+    void ClearRecognitionStrokes();
+    // Undo (before the document's) and redo (after it) of the stroke lists.
+    void UndoRecognitionStroke();
+    void RedoRecognitionStroke();
+    size_t GetUndoneRecognitionCount() const { return m_undoneRecognition.size(); }
+    size_t GetRecognitionResultCount() const { return m_recognitionResults.size(); }
+    size_t GetCurrentRecognitionCount() const { return m_nRecognitionCount; }
 
 private:
     YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args);
@@ -478,4 +534,58 @@ private:
     bool m_bDestroying = false;
     // Views are made on the GTK thread.
     std::thread::id m_viewThread = std::this_thread::get_id();
+    // Animation playback, drag and drop, shape recognition
+    // (YSAPageViewAnimation.cpp, YSAPageViewDragDrop.cpp,
+    // YSAPageViewShapes.cpp).
+    void _StartAnimationTimer();
+    void _AnimationDirty(const YOSRECT& changed);
+    void _StopAnimationTimer();
+    YDKPtr<YOSTimerEventSource> m_animationTimer;
+    bool m_bAnimationTimerRunning = false;
+    bool m_bShowStepsPending = false;
+    bool m_bAnimationsPaused = false;
+    uint32_t m_nLastAnimationStep = 0;
+
+    void _DragSelectObjects(YOMObject* selection, YOSList* objects);
+    void _DragEmpty(YOMObject* selection);
+    void _DragReset(YOMObject* selection);
+    void _DragFollow(YOMObject* selection, float x, float y, bool same);
+    void _DragCommitShift(YOMObject* selection);
+    bool _DragSelection(const wchar_t* handler, YOMObject** out);
+    // The dragged objects where a drop would put them; their area.
+    void _DrawDragOverlay(YGSGraphics* graphics, YOSTransform* view);
+    void _DragDirty();
+    bool _DragShown() const;
+    void _DropEnd(YOMObject* selection, bool fromElsewhere, bool repaint);
+    uint32_t _DropMenuEffect(float x, float y, uint32_t allowed, uint32_t proposed);
+    void _DropPages();
+    void _DropBackground();
+    void _DropFiles();
+    void _DropDeleteSelection(YOMObject* selection);
+    bool _DropKindAndObjects(YWSDataObject* data, uint32_t allowed, uint32_t* effect);
+    uint32_t m_nDragInput = 0xFFFF;
+    bool m_bOwnDrag = false;
+    bool m_bDropActive = false;
+    uint8_t m_nDragButton = 0;
+    uint32_t m_nDropKind = 0;
+    uint32_t m_nFeedbackState = 0;
+    bool m_bPageDropOverride = false;
+    uint32_t m_nDragMenuChoice = 0;
+    std::vector<YDKPtr<YOMObject>> m_dragSources;
+    std::vector<YDKPtr<YOMObject>> m_droppedObjects;
+    std::vector<std::wstring> m_droppedPaths;
+    // What the selection shows during the drag (held or not).
+    std::vector<YDKPtr<YOMObject>> m_dragSelected;
+    std::map<uint32_t, YDKPtr<YOMObject>> m_dragAnchors;
+    YOSPOINT m_dragOrigin = {0, 0};
+    YOSPOINT m_dragLast = {0, 0};
+    // The shift the dragged selection shows and a drop applies.
+    YOSPOINT m_dragShift = {0, 0};
+    std::map<uint32_t, uint32_t> m_dropTrash;
+    std::map<uint32_t, uint32_t> m_transientInputs;
+    std::map<uint32_t, bool> m_gestureUndoGroups;
+
+    std::vector<YDKPtr<YOMObject>> m_undoneRecognition;
+    std::vector<std::vector<YDKPtr<YOMObject>>> m_recognitionResults;
+    size_t m_nRecognitionCount = 0;
 };
