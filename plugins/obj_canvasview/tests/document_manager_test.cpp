@@ -1773,8 +1773,11 @@ TEST_F(DocumentFilesTest, CopiedObjectsStillPasteAfterTheNotebookClosed)
     host->Destroy();
     manager.Release();
     yoreltest::PumpFor(std::chrono::milliseconds(100));
+    // Read as another program reads them: from the clipboard's bytes alone.
+    YDKPtr<YOMClipboardManagerImpl> reader;
+    reader.Attach(new YOMClipboardManagerImpl(format));
     YDKPtr<YOSList> pasted;
-    ASSERT_TRUE(objects->Paste(clipboard, nullptr, YOM_PASTE_OBJECTS, 0, &pasted, nullptr, nullptr));
+    ASSERT_TRUE(reader->Paste(clipboard, nullptr, YOM_PASTE_OBJECTS, 0, &pasted, nullptr, nullptr));
     ASSERT_EQ(pasted->GetCount(), 2u);
     YOSInterface* last = nullptr;
     YDKPtr<YOMObject> object;
