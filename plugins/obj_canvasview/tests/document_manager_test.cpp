@@ -2207,8 +2207,8 @@ TEST_F(DocumentFilesTest, StrokesDrawnWhileTheFileIsWrittenStayOutOfIt)
         for (int k = 0; k < 16; ++k)
             points[k] = YOSPOINT{x + float(k) * 0.5f, y + float(k % 3)};
         YDKPtr<YOMObject> object;
-        YOMGlobals().objectFactory->CreateStroke(nullptr, x, y, x + 8, y + 2, 0, points, 16, 2.0f, 0xFF000000u, 0,
-                                                 YOM_COLOR_NONE, 255, &object);
+        YOMGlobals().objectFactory->CreateStroke(i == 0 ? L"first-stroke" : nullptr, x, y, x + 8, y + 2, 0, points, 16,
+                                                 2.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &object);
         return object;
     };
     for (int i = 0; i < 5000; ++i)
@@ -2272,6 +2272,7 @@ TEST_F(DocumentFilesTest, StrokesDrawnWhileTheFileIsWrittenStayOutOfIt)
     for (YOMObject* kept : {first.Get(), last.Get()})
         EXPECT_NE(firstPage->find(" ID=\"" + std::to_string(kept->GetId()) + "\""), std::string::npos) << "ids kept";
     EXPECT_NE(firstPage->find(YDKToUTF8(pageLink)), std::string::npos) << "the page link names its page";
+    EXPECT_NE(firstPage->find("first-stroke"), std::string::npos) << "id texts kept";
 }
 
 // ---- printing
