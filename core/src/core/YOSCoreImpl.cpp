@@ -297,6 +297,10 @@ void YOSCoreImpl::_ShutdownServices()
         static_cast<YOSThreadManagerImpl*>(threads)->Shutdown();
     if (YOSServiceManager* services = g_pYOSServiceManager.Get())
         static_cast<YOSServiceManagerImpl*>(services)->Shutdown();
+    // A stopped thread's procedure goes on after its end event, into the
+    // services released below.
+    if (!YOSWaitForEndingThreads(10000))
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"A thread was still ending when the core let go of its services");
 
     for (const yoscoreimpl::Release& r : yoscoreimpl::kReleases)
     {

@@ -3,6 +3,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "YOSEventPosting.h"
 #include "YOSEventSourceImpl.h"
 #include "YOSEvents.h"
@@ -12,6 +16,13 @@
 namespace yosthreadimpl
 {
 constexpr const wchar_t* kSystemThreadName = L"System Thread";
+
+// Procedures past their end event that still hold their own reference: its
+// release reaches the core's services, which must outlive it.
+std::mutex s_endingLock;
+std::condition_variable s_endingDone;
+int s_nEnding = 0;
+thread_local bool t_bEnding = false;
 
 void SleepMilliseconds(uint32_t milliseconds)
 {
@@ -178,9 +189,27 @@ void YOSThreadCoreImpl::_Run()
     m_bHasThread = false;
     m_nState &= ~(YOS_THREAD_STATE_RUNNING | YOS_THREAD_STATE_SUSPENDED);
     _PostStateEvents({YOS_STATE_EVENT_CHANGED, YOS_STATE_EVENT_RUNNING_CHANGED, YOS_THREAD_EVENT_ENDED});
+    {
+        std::lock_guard<std::mutex> guard(yosthreadimpl::s_endingLock);
+        ++yosthreadimpl::s_nEnding;
+        yosthreadimpl::t_bEnding = true;
+    }
     m_pEndEvent->Set();
     m_pLock->Unlock();
     Release();
+    std::lock_guard<std::mutex> guard(yosthreadimpl::s_endingLock);
+    --yosthreadimpl::s_nEnding;
+    yosthreadimpl::t_bEnding = false;
+    yosthreadimpl::s_endingDone.notify_all();
+}
+
+bool YOSWaitForEndingThreads(uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> guard(yosthreadimpl::s_endingLock);
+    // A release of an ending procedure may itself end the core.
+    const int own = yosthreadimpl::t_bEnding ? 1 : 0;
+    return yosthreadimpl::s_endingDone.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                                [own] { return yosthreadimpl::s_nEnding <= own; });
 }
 
 YOSBOOL YOSThreadCoreImpl::Stop()

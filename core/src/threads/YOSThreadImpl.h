@@ -17,6 +17,10 @@
 
 class YOSThreadManagerImpl;
 
+// Waits until every thread procedure that announced its end has also let go
+// of its last reference; false when some had not within the time.
+bool YOSWaitForEndingThreads(uint32_t milliseconds);
+
 class YOSThreadCoreImpl final : public YOSThread
 {
 public:

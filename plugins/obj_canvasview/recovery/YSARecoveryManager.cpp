@@ -149,9 +149,24 @@ bool RecoveryInstanceAlive(const std::string& idPath)
     return alive;
 }
 
+// The main loop hands a hop from the worker to the GTK thread under its own
+// lock, which ThreadSanitizer cannot see; this one it can.
+std::mutex s_recoveryHopHandOff;
+
+std::shared_ptr<YSARecoveryHop>* RecoveryHandHop(const std::shared_ptr<YSARecoveryHop>& hop)
+{
+    std::lock_guard<std::mutex> guard(s_recoveryHopHandOff);
+    return new std::shared_ptr<YSARecoveryHop>(hop);
+}
+
 gboolean RecoveryHopDispatch(gpointer data)
 {
-    YSARecoveryHop* hop = static_cast<std::shared_ptr<YSARecoveryHop>*>(data)->get();
+    std::shared_ptr<YSARecoveryHop> shared;
+    {
+        std::lock_guard<std::mutex> handOff(s_recoveryHopHandOff);
+        shared = *static_cast<std::shared_ptr<YSARecoveryHop>*>(data);
+    }
+    YSARecoveryHop* hop = shared.get();
     std::lock_guard<std::mutex> guard(hop->lock);
     if (hop->state != 0)
         return G_SOURCE_REMOVE;
@@ -164,6 +179,7 @@ gboolean RecoveryHopDispatch(gpointer data)
 
 void RecoveryHopFree(gpointer data)
 {
+    std::lock_guard<std::mutex> guard(s_recoveryHopHandOff);
     delete static_cast<std::shared_ptr<YSARecoveryHop>*>(data);
 }
 } // namespace
@@ -493,8 +509,7 @@ bool YSARecoveryManager::_Hop(YSARecoveryHop* hop, const std::shared_ptr<YSAReco
     }
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &RecoveryHopDispatch, new std::shared_ptr<YSARecoveryHop>(shared),
-                          &RecoveryHopFree);
+    g_source_set_callback(source, &RecoveryHopDispatch, RecoveryHandHop(shared), &RecoveryHopFree);
     g_source_attach(source, nullptr);
     bool taken = false;
     {

@@ -5,6 +5,7 @@
 // answers on standard output:
 //   addrecent PATH              -> added
 //   storedrecent                -> storedrecent PATH|PATH...  (the registry value)
+//   recent                      -> recent PATH|PATH...  (the message manager's list)
 //   options FLAGS(hex)          SetSettings from the flags    -> options
 //   grid SNAP ANGLE DISPLAY SPACING                           -> grid
 //   getoptions                  -> optionflags FLAGS(hex)
@@ -129,6 +130,13 @@ void FollowCommands(YOMMessageManager* messages, YOMSettingsManagerImpl* setting
         else if (command == "storedrecent")
         {
             Say("storedrecent " + StoredRecentFiles());
+        }
+        else if (command == "recent")
+        {
+            std::string list;
+            for (const std::wstring& file : messages->GetRecentFiles())
+                list += (list.empty() ? "" : "|") + YDKToUTF8(file.c_str());
+            Say("recent " + list);
         }
         else if (command == "options")
         {

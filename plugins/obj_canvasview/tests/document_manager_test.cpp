@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManager.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMCodes.h"
 #include "YOMDocumentManagerImpl.h"
 #include "YOMDocumentFiles.h"
@@ -47,9 +49,12 @@
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
+#include "yms/YMSMultimedia.h"
 #include "yom/YOMFacets.h"
 #include "capture/YSAScreenCaptureWindow.h"
 #include "ModelTestEnvironment.h"
+#include "YOMStructuralDump.h"
+#include "ProcessPeer.h"
 #include "RecordingView.h"
 
 namespace
@@ -1564,6 +1569,27 @@ TEST_F(DocumentFilesTest, OpenLoadsInTheBackgroundAndShowsTheFile)
     EXPECT_EQ(m_view->loaded, 1);
     EXPECT_EQ(m_control.notes, (std::vector<std::string>{"OnOpenRequest 1 1 1", "OnLoadBegin", "OnLoadEnd"}));
     EXPECT_EQ(YOMGetMessageManager()->GetRecentFiles().front(), yoreltest::Wide(lesson));
+
+    // A program started afterwards under the same home has it first too.
+    // This process's core took its home when it started, before this case.
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> user;
+    ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
+                files->GetCurrentDirectory(&user));
+    const std::string userFolder = YDKToUTF8(user->GetBuffer());
+    ASSERT_EQ(userFolder.substr(userFolder.rfind('/')), "/.yorel");
+    const std::string caseHome = std::getenv("HOME");
+    ::setenv("HOME", userFolder.substr(0, userFolder.rfind('/')).c_str(), 1);
+    yoreltest::ProcessPeer peer(CANVASVIEW_PEER, {"client"});
+    ::setenv("HOME", caseHome.c_str(), 1);
+    ASSERT_FALSE(peer.WaitLine("ready", 0, std::chrono::seconds(120)).empty()) << ::testing::PrintToString(peer.Lines());
+    const size_t from = peer.LineCount();
+    peer.Command("recent");
+    const std::string recent = peer.WaitLine("recent", from, std::chrono::seconds(120));
+    EXPECT_EQ(recent.substr(0, recent.find('|')), "recent " + lesson);
+    peer.Command("quit");
+    EXPECT_FALSE(peer.WaitLine("bye", from, std::chrono::seconds(120)).empty());
+    EXPECT_EQ(peer.WaitExit(std::chrono::seconds(120)), 0);
 }
 
 TEST_F(DocumentFilesTest, FilesThatDoNotLoadAreReportedAndKeepTheDocument)
@@ -1679,6 +1705,88 @@ TEST_F(DocumentFilesTest, ImportAndInsertGoThroughTheView)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_INVALID_FILE_MESSAGE"});
     EXPECT_EQ(boxes.boxes[0].type, GTK_MESSAGE_WARNING);
     EXPECT_TRUE(Inserts().empty());
+}
+
+// Clips of "mp4" files are media here; none of them can be made.
+class NoClipsMedia final : public yoreldouble::Counted<YMSMultimediaManager>
+{
+public:
+    YOSBOOL EnumerateDevices(uint32_t, YMSDeviceEnumeration** out, uint32_t) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL IsSupportedExtension(const wchar_t* extension) override { return std::wstring(extension) == L"mp4"; }
+};
+
+TEST_F(DocumentFilesTest, AClipThatCannotBeMadeIsReportedAsAnInvalidClip)
+{
+    YDKPtr<NoClipsMedia> media;
+    media.Attach(new NoClipsMedia());
+    g_oMultimediaDevices = YDKPtr<YMSMultimediaManager>(media.Get());
+    m_view->support[1] = YOM_SUPPORT_ALWAYS;
+    yoreltest::WriteFile(Path("clip.mp4"), "not a clip");
+    BoxAnswers boxes;
+    m_dialogs->Answer(Path("clip.mp4"));
+    m_manager->ExecuteCommand(YOM_COMMAND_INSERT_FILE_DIALOG, nullptr);
+    g_oMultimediaDevices.Release();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"STR_INVALID_MULTIMEDIA_CLIP_MESSAGE"});
+    EXPECT_EQ(boxes.boxes[0].type, GTK_MESSAGE_WARNING) << "box flags 0x40001";
+    EXPECT_FALSE(boxes.boxes[0].cancel);
+    EXPECT_TRUE(Inserts().empty());
+    EXPECT_FALSE(m_manager->IsModified());
+}
+
+// Objects a view copied are offered on the notebook's window and made when
+// read; the close makes them at once, so that they paste after the window went.
+TEST_F(DocumentFilesTest, CopiedObjectsStillPasteAfterTheNotebookClosed)
+{
+    const uint32_t format = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+    YDKPtr<YOMClipboardManagerImpl> objects;
+    objects.Attach(new YOMClipboardManagerImpl(format));
+    ASSERT_TRUE(CoreRoot()->RegisterInterface(IID_YOMClipboardManager, objects.Get()));
+    struct Unregister
+    {
+        ~Unregister() { CoreRoot()->UnregisterInterface(IID_YOMClipboardManager); }
+    } unregister;
+
+    YDKPtr<YWSWindow> host = TopLevel(L"Copying notebook");
+    host->Show(1);
+    YDKPtr<YOMDocumentManager> manager = Create(host, 0x4F);
+    YDKPtr<YOSList> copied = YOMNewList();
+    for (float left : {10.0f, 200.0f})
+    {
+        YDKPtr<YOMObject> rect;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, left, 20, left + 50, 70, 0, 1, 0xFF000000u, 0,
+                                                    YOM_COLOR_NONE, 255, &rect);
+        copied->AddTail(rect.Get());
+    }
+    YDKPtr<YWSDataObject> clipboard;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&clipboard));
+    objects->SetObjects(clipboard->GetKind(), YOM_PASTE_OBJECTS, 0, copied);
+    ASSERT_TRUE(clipboard->Clear() && clipboard->OfferFormat(format, 0, host));
+    copied.Release();
+
+    EXPECT_EQ(RequestClose(host, static_cast<YOMDocumentManagerImpl*>(manager.Get())), 0);
+    // The window system destroys a window whose close was not refused.
+    host->Destroy();
+    manager.Release();
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    // Read as another program reads them: from the clipboard's bytes alone.
+    YDKPtr<YOMClipboardManagerImpl> reader;
+    reader.Attach(new YOMClipboardManagerImpl(format));
+    YDKPtr<YOSList> pasted;
+    ASSERT_TRUE(reader->Paste(clipboard, nullptr, YOM_PASTE_OBJECTS, 0, &pasted, nullptr, nullptr));
+    ASSERT_EQ(pasted->GetCount(), 2u);
+    YOSInterface* last = nullptr;
+    YDKPtr<YOMObject> object;
+    ASSERT_TRUE(pasted->GetTail(&last) && last->QueryInterface(IID_YOMObject, object.Receive()));
+    YOSPOINT a{}, b{};
+    float angle = 0;
+    object->GetGeometry(&a, &b, &angle);
+    EXPECT_EQ(a.x, 200.0f);
+    EXPECT_EQ(b.y, 70.0f);
 }
 
 TEST_F(DocumentFilesTest, InsertFromFileTakesObjectsAPageOrTheDocument)
@@ -1920,6 +2028,59 @@ TEST_F(DocumentFilesTest, CloseWaitsForTheSaveAndStaysWhenItFails)
     EXPECT_EQ(m_control.notes.front(), "OnClosing");
 }
 
+// A process of its own (the state does not go back): at session end another
+// program ends this one with SIGUSR1, which the core turns into a shutdown.
+class DocumentShutdownTest : public DocumentFilesTest
+{
+protected:
+    static bool BeginSessionEnd()
+    {
+        return ::kill(::getpid(), SIGUSR1) == 0 &&
+               yoreltest::PumpUntil([] { return g_oSystem->IsShuttingDown() != 0; }, std::chrono::seconds(60));
+    }
+};
+
+TEST_F(DocumentShutdownTest, WhileTheSystemShutsDownTheQuestionHasNoCancel)
+{
+    Edit();
+    {
+        // Before: yes, no and cancel; cancel keeps the window.
+        BoxAnswers boxes;
+        boxes.answers = {YWS_MB_CANCEL};
+        EXPECT_EQ(RequestClose(m_host), 1);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].cancel);
+    }
+    ASSERT_FALSE(g_oSystem->IsShuttingDown());
+    ASSERT_TRUE(BeginSessionEnd());
+
+    // An open asks yes or no only; no opens at once.
+    const std::string next = Lesson("next.ink");
+    {
+        BoxAnswers boxes;
+        boxes.answers = {YWS_MB_NO};
+        m_manager->Open(yoreltest::Wide(next).c_str(), 0, nullptr);
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(boxes.Texts(), std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT"});
+        EXPECT_FALSE(boxes.boxes[0].cancel) << "no cancel while the system shuts down";
+        EXPECT_EQ(FilePath(), yoreltest::Wide(next));
+    }
+    // The close: yes saves the lesson, and the window may go.
+    Edit();
+    BoxAnswers boxes;
+    boxes.answers = {YWS_MB_YES};
+    EXPECT_EQ(RequestClose(m_host), 0);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{"STR_ASK_SAVE_DOCUMENT"});
+    EXPECT_FALSE(boxes.boxes[0].cancel);
+    EXPECT_FALSE(m_manager->IsModified()) << "written before the window goes";
+    YDKPtr<YOMObject> back;
+    ASSERT_EQ(LoadDocumentFile(yoreltest::Wide(next).c_str(), nullptr, nullptr, &back), 0u);
+    YDKPtr<YOMObject> page, layer;
+    back->GetChild(0, &page);
+    page->GetChild(0, &layer);
+    EXPECT_EQ(layer->GetChildCount(), 2u) << "the fixture's rectangle and the edit";
+}
+
 TEST_F(DocumentFilesTest, ACloseDuringALoadHappensWhenTheLoadEnds)
 {
     YDKPtr<YWSWindow> host = TopLevel(L"Loading");
@@ -2027,6 +2188,91 @@ TEST_F(DocumentFilesTest, ASaveWritesTheDocumentAsItWasWhenTheSaveBegan)
     EXPECT_NE(firstPage->find(" ID=\"" + std::to_string(firstId) + "\""), std::string::npos) << "ids kept";
     EXPECT_NE(secondPage->find("<PAGE ID=\"" + std::to_string(second->GetId()) + "\""), std::string::npos);
     EXPECT_NE(firstPage->find(YDKToUTF8(pageLink)), std::string::npos) << "the page link names its page";
+}
+
+// The GTK thread draws strokes from a timer while a lesson of 5,000 strokes
+// is written (under ThreadSanitizer: with no race reported): the file holds
+// the lesson as it was when the save began, ids and the page link included.
+TEST_F(DocumentFilesTest, StrokesDrawnWhileTheFileIsWrittenStayOutOfIt)
+{
+    AddPages(1);
+    YDKPtr<YOMDocument> document = Document();
+    YDKPtr<YOMObject> page, second, layer;
+    document->GetChild(0, &page);
+    document->GetChild(1, &second);
+    page->GetChild(0, &layer);
+    const auto stroke = [](int i) {
+        const float x = float(i % 100) * 12, y = float(i / 100) * 14;
+        YOSPOINT points[16];
+        for (int k = 0; k < 16; ++k)
+            points[k] = YOSPOINT{x + float(k) * 0.5f, y + float(k % 3)};
+        YDKPtr<YOMObject> object;
+        YOMGlobals().objectFactory->CreateStroke(i == 0 ? L"first-stroke" : nullptr, x, y, x + 8, y + 2, 0, points, 16,
+                                                 2.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &object);
+        return object;
+    };
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(layer->AppendChild(stroke(i)));
+    YDKPtr<YOMObject> first, last;
+    layer->GetChild(0, &first);
+    layer->GetChild(4999, &last);
+    wchar_t pageLink[32];
+    std::swprintf(pageLink, 32, L"page://0x%X", second->GetId());
+    YDKPtr<YOSString> linkText;
+    g_oObjectFactory->CreateString(pageLink, &linkText);
+    last->SetMetadata(L"HYPERLINK", linkText, 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_manager->IsModified() != 0; }));
+    const std::string atStart = YOMStructuralDump(document.Get());
+
+    struct Drawer
+    {
+        std::function<YDKPtr<YOMObject>(int)> stroke;
+        YOMObject* layer;
+        YOMDocumentManagerImpl* manager;
+        int drawn = 0;
+        int whileBusy = 0;
+        guint timer = 0;
+        ~Drawer()
+        {
+            if (timer != 0)
+                g_source_remove(timer);
+        }
+    } drawer{stroke, layer.Get(), Impl()};
+    drawer.timer = g_timeout_add(
+        1,
+        [](gpointer data) -> gboolean {
+            Drawer* d = static_cast<Drawer*>(data);
+            for (int i = 0; i < 10 && d->drawn < 1000; ++i, ++d->drawn)
+            {
+                d->layer->AppendChild(d->stroke(5000 + d->drawn));
+                d->whileBusy += d->manager->IsBusy() ? 1 : 0;
+            }
+            if (d->drawn < 1000)
+                return G_SOURCE_CONTINUE;
+            d->timer = 0;
+            return G_SOURCE_REMOVE;
+        },
+        &drawer);
+    const std::string target = Path("drawn.ink");
+    m_dialogs->Answer(target);
+    m_manager->ExecuteCommand(YOM_COMMAND_SAVE, nullptr);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return drawer.drawn == 1000; }));
+    EXPECT_GT(drawer.whileBusy, 0) << "strokes were drawn while the file was written";
+    EXPECT_EQ(layer->GetChildCount(), 6000u);
+    EXPECT_TRUE(m_manager->IsModified()) << "the strokes drawn meanwhile are not in the file";
+    EXPECT_EQ(FilePath(), yoreltest::Wide(target));
+
+    YDKPtr<YOMObject> back;
+    ASSERT_EQ(LoadDocumentFile(yoreltest::Wide(target).c_str(), nullptr, nullptr, &back), 0u);
+    EXPECT_EQ(YOMStructuralDump(back.Get()), atStart) << "the lesson as it was when the save began";
+    inktest::Entries entries = inktest::ReadEntries(target);
+    const std::string* firstPage = inktest::Find(entries, "pages/p0001.xml");
+    ASSERT_TRUE(firstPage != nullptr);
+    for (YOMObject* kept : {first.Get(), last.Get()})
+        EXPECT_NE(firstPage->find(" ID=\"" + std::to_string(kept->GetId()) + "\""), std::string::npos) << "ids kept";
+    EXPECT_NE(firstPage->find(YDKToUTF8(pageLink)), std::string::npos) << "the page link names its page";
+    EXPECT_NE(firstPage->find("first-stroke"), std::string::npos) << "id texts kept";
 }
 
 // ---- printing
