@@ -2333,7 +2333,7 @@ protected:
         DocumentFilesTest::TearDown();
     }
     static std::string Text(const wchar_t* key) { return pagedialogs::Utf8(YSAModuleText(key)); }
-    // The shown dialog of that title that no step has answered yet.
+    // The shown dialog of that title that no step has claimed yet.
     static GtkWindow* Fresh(const std::string& title)
     {
         GtkWindow* found = nullptr;
@@ -2349,7 +2349,7 @@ protected:
         g_list_free(all);
         return found;
     }
-    // That dialog, marked so that the next step waits for the next one.
+    // That dialog, claimed: the next step waits for the next one.
     static GtkWindow* Take(const std::string& title)
     {
         GtkWindow* window = Fresh(title);
@@ -2432,8 +2432,8 @@ TEST_F(DocumentDialogsTest, ExportsWriteThePagesAndSizePickedInTheDialog)
         pdf->savedWidths.clear();
         m_dialogs->Answer(Path("out.pdf"));
         pagedialogs::Script script;
-        script.Then("the page selection", [&] { return Fresh(title) != nullptr; }, [&] {
-            GtkWindow* top = Take(title);
+        GtkWindow* top = nullptr;
+        script.Then("the page selection", [&] { return (top = Take(title)) != nullptr; }, [&] {
             EXPECT_TRUE(Checked(top, Text(L"STR_SELECT_ALL_PAGES"))) << "all pages offered first";
             EXPECT_EQ(ChosenSize(top), Text(L"STR_SIZE_MEDIUM"));
             if (c.typed != nullptr)
@@ -2471,8 +2471,8 @@ TEST_F(DocumentDialogsTest, ExportsWriteThePagesAndSizePickedInTheDialog)
     m_dialogs->Answer(Path("out.pdf"));
     std::string message;
     pagedialogs::Script script;
-    script.Then("the page selection", [&] { return Fresh(title) != nullptr; }, [&] {
-        GtkWindow* top = Take(title);
+    GtkWindow* top = nullptr;
+    script.Then("the page selection", [&] { return (top = Take(title)) != nullptr; }, [&] {
         EXPECT_TRUE(TypeInto(top, "2-4"));
         EXPECT_TRUE(pagedialogs::Press(top, Text(L"STR_PAGE_DIALOG_OK")));
     });
@@ -2524,10 +2524,14 @@ TEST_F(DocumentDialogsTest, APasswordIsTypedUntilRightOrCancelled)
         YDKPtr<YOMDocument> before = Document();
         BoxAnswers boxes;
         pagedialogs::Script script;
-        for (const Answer& answer : c.answers)
-            script.Then(std::string("asked, answering ") + answer.typed, [&] { return Fresh(title) != nullptr; },
-                        [&, answer] {
-                            GtkWindow* top = Take(title);
+        // Each step claims its dialog when it sees it: under load the next
+        // step may look before this one acts.
+        std::vector<GtkWindow*> claimed(c.answers.size(), nullptr);
+        for (size_t i = 0; i < c.answers.size(); ++i)
+            script.Then(std::string("asked, answering ") + c.answers[i].typed,
+                        [&, i] { return (claimed[i] = Take(title)) != nullptr; },
+                        [&, i, answer = c.answers[i]] {
+                            GtkWindow* top = claimed[i];
                             GtkWidget* focus = gtk_window_get_focus(top);
                             EXPECT_TRUE(focus != nullptr && GTK_IS_ENTRY(focus)) << "the edit has the focus";
                             EXPECT_TRUE(TypeInto(top, answer.typed));
