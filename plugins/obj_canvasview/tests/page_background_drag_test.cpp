@@ -70,10 +70,11 @@ private:
     Display* m_pDisplay;
 };
 
-// On the hand's thread: until the condition holds, false after 30 s.
-bool AwaitOnHand(const std::function<bool()>& condition)
+// On the hand's thread: until the condition holds, false after the bound.
+bool AwaitOnHand(const std::function<bool()>& condition,
+                 std::chrono::milliseconds bound = std::chrono::milliseconds(30000))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + bound;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > end)
@@ -232,7 +233,13 @@ TEST_F(PageBackgroundDragTest, APictureDraggedOntoThePreviewWithThePointerIsShow
             if (AwaitOnHand([&] { return dragger.started.load(); }))
             {
                 hand.Glide(int(from.x), int(from.y), int(to.x), int(to.y));
-                AwaitOnHand([&] { return watcher.over.load(); });
+                // Moves made before the drag took the pointer go unheard:
+                // nudge until the preview hears one.
+                for (int nudge = 0; nudge < 600 && !watcher.over.load(); ++nudge)
+                {
+                    hand.MoveTo(int(to.x) + (nudge % 2) * 4, int(to.y) + (nudge % 2) * 4);
+                    AwaitOnHand([&] { return watcher.over.load(); }, std::chrono::milliseconds(50));
+                }
                 hand.Glide(int(to.x), int(to.y), int(to.x) + 5, int(to.y) + 5);
             }
             hand.Button(false);
