@@ -24,7 +24,8 @@ public:
 };
 
 // What the page selection answers: page indices (from 0, in document
-// order) and, when a size was asked, the size in pixels (-1 when none).
+// order) and, when a size was asked, the size in pixels (-1 when none;
+// 0 x 0 keeps each page's own size).
 struct YOMPageChoice
 {
     std::vector<uint32_t> pages;

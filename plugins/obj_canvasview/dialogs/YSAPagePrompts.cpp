@@ -62,11 +62,13 @@ public:
                 pages.push_back(i);
         }
         choice->pages = pages;
-        int32_t width = 0, height = 0;
+        // 0 x 0 (the original size) is a size too: the pictures keep their
+        // own; only a size not given ends the export.
+        int32_t width = -1, height = -1;
         if (askSize)
             question->GetPictureSize(&width, &height);
-        choice->width = width > 0 && height > 0 ? width : -1;
-        choice->height = width > 0 && height > 0 ? height : -1;
+        choice->width = width >= 0 && height >= 0 ? width : -1;
+        choice->height = width >= 0 && height >= 0 ? height : -1;
         return true;
     }
 };

@@ -52,6 +52,9 @@
 #include "yms/YMSMultimedia.h"
 #include "yom/YOMFacets.h"
 #include "capture/YSAScreenCaptureWindow.h"
+#include "dialogs/YSAPageDialogBase.h"
+#include "dialogs/YSAPagePrompts.h"
+#include "PageDialogTestSupport.h"
 #include "ModelTestEnvironment.h"
 #include "YOMStructuralDump.h"
 #include "ProcessPeer.h"
@@ -1207,8 +1210,14 @@ public:
                   YOMProgressReceiver*, uint32_t) override
     {
         saved.clear();
+        savedWidths.clear();
         for (const YDKPtr<YOMObject>& object : YOMObjectsOf(objects))
+        {
             saved.push_back(object->GetType());
+            float l = 0, t = 0, r = 0, b = 0;
+            object->GetBounds(&l, &t, &r, &b, nullptr);
+            savedWidths.push_back(r - l);
+        }
         savedPath = path;
         savedWidth = width;
         savedHeight = height;
@@ -1222,6 +1231,7 @@ public:
 
     std::vector<std::wstring> passwords;
     std::vector<uint32_t> saved;
+    std::vector<float> savedWidths; // of each object written
     std::wstring savedPath;
     std::wstring savedTemplate;
     float savedWidth = 0;
@@ -2545,5 +2555,245 @@ TEST_F(DocumentManagerTest, PageTransitionCommandRunsTheDialogOnTheCurrentPage)
     g_oResource.Release();
     LoadWindowSystemFacility();
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The files' fixture with the host's own page selection and password
+// dialogs in place of the scripted answers, driven as the user drives them.
+class DocumentDialogsTest : public DocumentFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFilesTest::SetUp();
+        ASSERT_TRUE(pagedialogs::BindCanvasViewArchive());
+        YSARegisterPagePrompts();
+    }
+    void TearDown() override
+    {
+        YSAUnregisterPagePrompts();
+        // The window table is the window-system plug-in's: it goes first.
+        g_oWindowTable.Release();
+        g_oStringTable.Release();
+        g_oResource.Release();
+        LoadWindowSystemFacility();
+        DocumentFilesTest::TearDown();
+    }
+    static std::string Text(const wchar_t* key) { return pagedialogs::Utf8(YSAModuleText(key)); }
+    // The shown dialog of that title that no step has claimed yet.
+    static GtkWindow* Fresh(const std::string& title)
+    {
+        GtkWindow* found = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* item = all; item != nullptr; item = item->next)
+        {
+            GtkWindow* window = GTK_WINDOW(item->data);
+            const gchar* text = gtk_window_get_title(window);
+            if (text != nullptr && title == text && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+                g_object_get_data(G_OBJECT(window), "answered") == nullptr)
+                found = window;
+        }
+        g_list_free(all);
+        return found;
+    }
+    // That dialog, claimed: the next step waits for the next one.
+    static GtkWindow* Take(const std::string& title)
+    {
+        GtkWindow* window = Fresh(title);
+        if (window != nullptr)
+            g_object_set_data(G_OBJECT(window), "answered", window);
+        return window;
+    }
+    // The dialog's one edit given the text, as the user types it.
+    static bool TypeInto(GtkWindow* top, const std::string& text)
+    {
+        GtkWidget* entry = pagedialogs::FindIn(GTK_WIDGET(top), [](GtkWidget* widget) { return GTK_IS_ENTRY(widget); });
+        if (entry == nullptr)
+            return false;
+        gtk_widget_grab_focus(entry);
+        gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+        return true;
+    }
+    static bool Checked(GtkWindow* top, const std::string& label)
+    {
+        GtkWidget* radio = pagedialogs::FindIn(GTK_WIDGET(top), [&](GtkWidget* widget) {
+            const gchar* text = GTK_IS_TOGGLE_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : nullptr;
+            return text != nullptr && label == text;
+        });
+        return radio != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(radio));
+    }
+    static std::string ChosenSize(GtkWindow* top)
+    {
+        GtkWidget* combo = pagedialogs::FindIn(GTK_WIDGET(top), [](GtkWidget* widget) { return GTK_IS_COMBO_BOX(widget); });
+        GtkTreeIter iter;
+        if (combo == nullptr || !gtk_combo_box_get_active_iter(GTK_COMBO_BOX(combo), &iter))
+            return "<none>";
+        gchar* label = nullptr;
+        gtk_tree_model_get(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)), &iter, 1, &label, -1);
+        const std::string text = label != nullptr ? label : "";
+        g_free(label);
+        return text;
+    }
+};
+
+// Save as a writer of pages at a picture size: the page selection dialog
+// offers all pages at the medium size, and the pages and size picked there
+// are what the writer gets; a range beyond the lesson is refused in the
+// dialog, and Cancel writes nothing.
+TEST_F(DocumentDialogsTest, ExportsWriteThePagesAndSizePickedInTheDialog)
+{
+    YDKPtr<YOMDocument> document = Document();
+    for (float width : {1100.0f, 1200.0f})
+    {
+        YDKPtr<YOMPage> page;
+        ASSERT_TRUE(YOMGlobals().objectFactory->CreatePage(nullptr, width, 768, YOM_COLOR_NONE, nullptr, &page));
+        ASSERT_TRUE(document->AppendChild(page));
+    }
+    document->SetCurrentPageIndex(1);
+    document->ResetUndo();
+    const std::string title = Text(L"STR_PAGE_SELECTION_WINDOW");
+    struct ExportCase
+    {
+        const char* what;
+        const char* typed;      // custom pages; null: none typed
+        const wchar_t* radio;   // a page choice clicked; null: none
+        const wchar_t* size;    // a size chosen; null: the offered one
+        const wchar_t* button;
+        std::vector<float> widths; // of the pages written; empty: nothing written
+        float width, height;
+    };
+    const ExportCase cases[] = {
+        {"pages 1 and 3, large", "1,3", nullptr, L"STR_SIZE_LARGE", L"STR_PAGE_DIALOG_OK", {1366, 1200}, 1366, 768},
+        {"all pages as offered", nullptr, nullptr, nullptr, L"STR_PAGE_DIALOG_OK", {1366, 1100, 1200}, 640, 480},
+        {"the current page, small", nullptr, L"STR_SELECT_CURRENT_PAGE", L"STR_SIZE_SMALL", L"STR_PAGE_DIALOG_OK",
+         {1100}, 448, 336},
+        {"a range named twice, original size", "3,2-3", nullptr, L"STR_SIZE_ORIGINAL", L"STR_PAGE_DIALOG_OK",
+         {1100, 1200}, 0, 0},
+        {"cancelled", "1", nullptr, nullptr, L"STR_PAGE_DIALOG_CANCEL", {}, 0, 0},
+    };
+    FakeSerializer* pdf = Serializer(L"pdf");
+    for (const ExportCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pdf->saved.clear();
+        pdf->savedWidths.clear();
+        m_dialogs->Answer(Path("out.pdf"));
+        pagedialogs::Script script;
+        GtkWindow* top = nullptr;
+        script.Then("the page selection", [&] { return (top = Take(title)) != nullptr; }, [&] {
+            EXPECT_TRUE(Checked(top, Text(L"STR_SELECT_ALL_PAGES"))) << "all pages offered first";
+            EXPECT_EQ(ChosenSize(top), Text(L"STR_SIZE_MEDIUM"));
+            if (c.typed != nullptr)
+            {
+                EXPECT_TRUE(TypeInto(top, c.typed));
+                EXPECT_TRUE(Checked(top, Text(L"STR_SELECT_CUSTOM_PAGES"))) << "typing picks the pages";
+            }
+            if (c.radio != nullptr)
+            {
+                EXPECT_TRUE(pagedialogs::Press(top, Text(c.radio)));
+            }
+            if (c.size != nullptr)
+            {
+                EXPECT_TRUE(pagedialogs::Choose(top, Text(c.size)));
+            }
+            EXPECT_TRUE(pagedialogs::Press(top, Text(c.button)));
+        });
+        script.Run([&] {
+            m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+            EXPECT_TRUE(Settled());
+            return 0u;
+        });
+        EXPECT_EQ(pdf->savedWidths, c.widths);
+        if (!c.widths.empty())
+        {
+            EXPECT_EQ(pdf->savedWidth, c.width);
+            EXPECT_EQ(pdf->savedHeight, c.height);
+        }
+    }
+    EXPECT_TRUE(m_pages.asked.empty()) << "the scripted answers stayed out";
+    EXPECT_EQ(Document().Get(), document.Get());
+
+    // A range beyond the last page: the dialog says so and stays open.
+    pdf->saved.clear();
+    m_dialogs->Answer(Path("out.pdf"));
+    std::string message;
+    pagedialogs::Script script;
+    GtkWindow* top = nullptr;
+    script.Then("the page selection", [&] { return (top = Take(title)) != nullptr; }, [&] {
+        EXPECT_TRUE(TypeInto(top, "2-4"));
+        EXPECT_TRUE(pagedialogs::Press(top, Text(L"STR_PAGE_DIALOG_OK")));
+    });
+    script.Then("the error", [] { return yoreltest::ShownMessageDialog() != nullptr; },
+                [&] { message = pagedialogs::AnswerMessageBox(); });
+    script.Then("still open", [&] {
+        return yoreltest::ShownMessageDialog() == nullptr && yoreltest::TopLevelTitled(title) != nullptr;
+    }, [&] { pagedialogs::Press(yoreltest::TopLevelTitled(title), Text(L"STR_PAGE_DIALOG_CANCEL")); });
+    script.Run([&] {
+        m_manager->ExecuteCommand(YOM_COMMAND_SAVE_AS, nullptr);
+        EXPECT_TRUE(Settled());
+        return 0u;
+    });
+    EXPECT_EQ(message, Text(L"STR_INVALID_PAGE_RANGE"));
+    EXPECT_TRUE(pdf->saved.empty());
+}
+
+// Opening a protected file: the password dialog asks until the file opens
+// or the user cancels; each typed text is tried once, and Cancel ends the
+// open without a word, keeping the document.
+TEST_F(DocumentDialogsTest, APasswordIsTypedUntilRightOrCancelled)
+{
+    const std::string locked = Path("locked.lock");
+    yoreltest::WriteFile(locked, "locked");
+    const std::string title = Text(L"STR_NOTEBOOK_PASSWORD_TITLE");
+    struct Answer
+    {
+        const char* typed;
+        bool ok;
+    };
+    struct PasswordCase
+    {
+        const char* what;
+        std::vector<Answer> answers;
+        std::vector<std::wstring> tried;
+        bool opens;
+    };
+    const PasswordCase cases[] = {
+        {"cancelled at once", {{"secret", false}}, {L""}, false},
+        {"wrong, then cancelled", {{"wrong", true}, {"secret", false}}, {L"", L"wrong"}, false},
+        {"empty, then cancelled", {{"", true}, {"", false}}, {L"", L""}, false},
+        {"wrong, then right", {{"wrong", true}, {"secret", true}}, {L"", L"wrong", L"secret"}, true},
+    };
+    FakeSerializer* lock = Serializer(L"lock");
+    for (const PasswordCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        lock->passwords.clear();
+        YDKPtr<YOMDocument> before = Document();
+        BoxAnswers boxes;
+        pagedialogs::Script script;
+        // Each step claims its dialog when it sees it: under load the next
+        // step may look before this one acts.
+        std::vector<GtkWindow*> claimed(c.answers.size(), nullptr);
+        for (size_t i = 0; i < c.answers.size(); ++i)
+            script.Then(std::string("asked, answering ") + c.answers[i].typed,
+                        [&, i] { return (claimed[i] = Take(title)) != nullptr; },
+                        [&, i, answer = c.answers[i]] {
+                            GtkWindow* top = claimed[i];
+                            GtkWidget* focus = gtk_window_get_focus(top);
+                            EXPECT_TRUE(focus != nullptr && GTK_IS_ENTRY(focus)) << "the edit has the focus";
+                            EXPECT_TRUE(TypeInto(top, answer.typed));
+                            EXPECT_TRUE(pagedialogs::Press(
+                                top, Text(answer.ok ? L"STR_PAGE_DIALOG_OK" : L"STR_PAGE_DIALOG_CANCEL")));
+                        });
+        script.Run([&] {
+            m_manager->Open(yoreltest::Wide(locked).c_str(), 0, nullptr);
+            EXPECT_TRUE(Settled());
+            return 0u;
+        });
+        EXPECT_EQ(lock->passwords, c.tried);
+        EXPECT_EQ(Document().Get() != before.Get(), c.opens);
+        EXPECT_TRUE(boxes.boxes.empty()) << "no message either way";
+        EXPECT_EQ(Fresh(title), nullptr) << "no dialog left over";
+    }
+    EXPECT_EQ(m_passwords.asked, 0) << "the scripted answers stayed out";
 }
 } // namespace
