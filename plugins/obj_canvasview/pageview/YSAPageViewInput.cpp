@@ -231,13 +231,13 @@ bool YSASinglePageWindow::GetEditorToolsFromUID(uint32_t uid, YOMEditorTools** o
     return false;
 }
 
-void YSASinglePageWindow::OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t)
+void YSASinglePageWindow::OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t mask)
 {
     if (m_document.IsNull() || tools == nullptr)
         return;
     YDKPtr<YOMView> hold(this);
-    // Applying the properties to what the input selected comes with the
-    // object gestures; the repaint is due whatever the tool.
+    _ApplyToolProperties(tools, mask);
+    // The repaint is due whatever the tool.
     UpdateDirtyRect(false);
 }
 

@@ -232,7 +232,10 @@ YOSBOOL YSASinglePageWindow::QuerySelection(uint32_t kind)
         YDKPtr<YOMObject> child;
         return one && m_selections[0]->GetChild(0, &child) && !child.IsNull();
     }
-    default: return 0; // 2, and the recognisers and locks to come
+    case 7:
+    case 8: return n > 0 && _QueryRecognition(kind);
+    case 16: return _AnyObjectLocked();
+    default: return 0; // 2
     }
 }
 
