@@ -381,7 +381,7 @@ bool YSASinglePageWindow::_MenusReady()
             {
                 const uint16_t before = at > 0 ? m_menuNoSelection->GetItemIdAt(at - 1) : YWS_ID_NONE;
                 m_menuNoSelection->DeleteItem(id);
-                if (at > 0)
+                if (at > 0 && before != YWS_ID_NONE)
                     m_menuNoSelection->DeleteItem(before);
             }
         }
@@ -407,7 +407,8 @@ void YSASinglePageWindow::_PruneSeparators(YWSWindow* menu)
     {
         const uint16_t id = menu->GetItemIdAt(i);
         const bool is = separator(id);
-        if (is && previous)
+        // A separator without a name cannot be told from the others.
+        if (is && previous && id != YWS_ID_NONE)
         {
             menu->DeleteItem(id);
             continue;
@@ -416,7 +417,7 @@ void YSASinglePageWindow::_PruneSeparators(YWSWindow* menu)
         ++i;
     }
     const uint32_t count = menu->GetItemCount();
-    if (count > 0 && separator(menu->GetItemIdAt(count - 1)))
+    if (count > 0 && menu->GetItemIdAt(count - 1) != YWS_ID_NONE && separator(menu->GetItemIdAt(count - 1)))
         menu->DeleteItem(menu->GetItemIdAt(count - 1));
 }
 
@@ -481,14 +482,14 @@ void YSASinglePageWindow::_PrepareContextMenu(YWSWindow* menu, bool selected)
             g_oObjectFactory->GetMacroValue(L"%CLOSE%", &text);
         YDKPtr<YGSBitmapImage> image;
         YDKGetImage(L"IMAGE_CLOSE", &image);
-        menu->AppendItem(YWS_ID_NONE, nullptr, nullptr);
+        menu->AppendItem(CommandsItemId(L"MENU_ITEM_CLOSE_SEPARATOR"), nullptr, nullptr);
         menu->AppendItem(close, text.IsNull() ? L"Close" : text->GetBuffer(), image);
     }
     else if (!m_bFullScreen && at != YWS_NO_INDEX)
     {
         const uint16_t before = at > 0 ? menu->GetItemIdAt(at - 1) : YWS_ID_NONE;
         menu->DeleteItem(close);
-        if (at > 0)
+        if (at > 0 && before != YWS_ID_NONE)
             menu->DeleteItem(before);
     }
 }
@@ -619,7 +620,7 @@ void YSASinglePageWindow::ShowActivityMenu()
             return;
         const uint16_t before = at > 0 ? menu->GetItemIdAt(at - 1) : YWS_ID_NONE;
         menu->DeleteItem(id);
-        if (at > 0)
+        if (at > 0 && before != YWS_ID_NONE)
             menu->DeleteItem(before);
     };
     auto remove = [&](uint16_t id) {

@@ -653,3 +653,205 @@ TEST_F(PageViewCommandsTest, HostThatDropsTheViewInsideTheDialogSurvives)
     EXPECT_TRUE(a->GetParent(&parent) && !parent.IsNull()) << "the earlier steps stay";
 }
 } // namespace commandstest
+
+namespace commandstest
+{
+using yoreltest::ChooseItem;
+using yoreltest::DismissMenu;
+using yoreltest::MenuItemLabeled;
+using yoreltest::MenusLetGo;
+using yoreltest::MenuVisit;
+using yoreltest::SaveScreenOf;
+
+// The labels of a shown menu's top level, separators as "-".
+std::vector<std::string> MenuLabels(GtkWidget* shell)
+{
+    std::vector<std::string> labels;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* child = children; child != nullptr; child = child->next)
+    {
+        if (!gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            continue;
+        if (GTK_IS_SEPARATOR_MENU_ITEM(child->data))
+        {
+            labels.push_back("-");
+            continue;
+        }
+        const gchar* text = GTK_IS_MENU_ITEM(child->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(child->data)) : nullptr;
+        labels.push_back(text != nullptr ? text : "");
+    }
+    g_list_free(children);
+    return labels;
+}
+
+bool Contains(const std::vector<std::string>& labels, const std::string& label)
+{
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+// No separator first, last or after another.
+bool TidySeparators(YWSWindow* menu)
+{
+    bool previous = true;
+    const uint32_t count = menu->GetItemCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YOSString> text;
+        const bool separator = !menu->GetItemText(menu->GetItemIdAt(i), &text) || text->GetLength() == 0;
+        if (separator && previous)
+            return false;
+        previous = separator;
+    }
+    return !previous || count == 0;
+}
+
+TEST_F(PageViewCommandsTest, MenusHoldEveryItemTheViewFetches)
+{
+    const wchar_t* menus[] = {L"MENU_SINGLE_PAGE_SELECTION", L"MENU_SINGLE_PAGE_NO_SELECTION",
+                              L"MENU_SINGLE_PAGE_SIMPLE", L"MENU_ACTIVITY", L"MENU_DRAG_DROP"};
+    std::vector<YDKPtr<YWSWindow>> made;
+    for (const wchar_t* name : menus)
+    {
+        YDKPtr<YWSWindow> menu;
+        ASSERT_TRUE(g_oWindowTable->CreateMenu(name, YWS_MENU_POPUP, nullptr, &menu)) << YDKToUTF8(name);
+        made.push_back(menu);
+    }
+    // The close item is the view's own; collaboration has a menu of its own.
+    const wchar_t* items[] = {
+        L"MENU_ITEM_UNDO", L"MENU_ITEM_REDO", L"MENU_ITEM_COPY", L"MENU_ITEM_CUT", L"MENU_ITEM_PASTE",
+        L"MENU_ITEM_ALIGN_LEFT", L"MENU_ITEM_ALIGN_CENTER", L"MENU_ITEM_ALIGN_RIGHT", L"MENU_ITEM_ALIGN_TOP",
+        L"MENU_ITEM_ALIGN_MIDDLE", L"MENU_ITEM_ALIGN_BOTTOM", L"MENU_ITEM_LOCK", L"MENU_ITEM_UNLOCK_ALL",
+        L"MENU_ITEM_FIXED_ASPECT_RATIO", L"MENU_ITEM_NEW_ACTIVITY", L"MENU_ITEM_EDIT_ACTIVITY",
+        L"MENU_ITEM_REFRESH_ACTIVITY", L"MENU_ITEM_SOLVE_ACTIVITY", L"MENU_ITEM_CHECK_ACTIVITY",
+        L"MENU_ITEM_RESET_ACTIVITY", L"MENU_ITEM_GROUP", L"MENU_ITEM_UNGROUP", L"MENU_ITEM_FRONT", L"MENU_ITEM_BACK",
+        L"MENU_ITEM_FORWARD", L"MENU_ITEM_BACKWARD", L"MENU_ITEM_ACTIONS", L"MENU_ITEM_HYPERLINK",
+        L"MENU_ITEM_CLONE", L"MENU_ITEM_ANIMATION", L"MENU_ITEM_RECOGNIZE_TEXT", L"MENU_ITEM_RECOGNIZE_SHAPES",
+        L"MENU_ITEM_SET_BACKGROUND", L"MENU_ITEM_PAGE_TRANSITION", L"MENU_ITEM_GRID", L"MENU_ITEM_DRAG_COPY",
+        L"MENU_ITEM_DRAG_MOVE"};
+    for (const wchar_t* item : items)
+    {
+        const uint16_t id = g_oWindowTable->GetItemId(item);
+        bool found = false;
+        for (const YDKPtr<YWSWindow>& menu : made)
+        {
+            YDKPtr<YOSString> text;
+            found = found || (menu->GetItemText(id, &text) && text->GetLength() > 0);
+        }
+        EXPECT_TRUE(found) << YDKToUTF8(item);
+    }
+    YDKPtr<YOSString> problems;
+    for (const wchar_t* name : menus)
+    {
+        ASSERT_TRUE(g_oWindowTable->CheckLayout(name, &problems));
+        EXPECT_EQ(YDKToUTF8(problems->GetBuffer()), "") << YDKToUTF8(name);
+    }
+    for (YDKPtr<YWSWindow>& menu : made)
+        menu->Destroy();
+}
+
+TEST_F(PageViewCommandsTest, ContextMenus)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    YWSWindow* canvas = m_view->GetCanvas();
+    const uint16_t close = g_oWindowTable->GetItemId(L"MENU_ITEM_CLOSE");
+    {
+        SCOPED_TRACE("a right click on empty page: the no-selection menu");
+        std::vector<std::string> labels;
+        MenuVisit visit([&](GtkWidget* shown) {
+            labels = MenuLabels(shown);
+            SaveScreenOf("page_view_no_selection_menu.png", shown, 20);
+            DismissMenu(shown);
+        });
+        const YOSPOINT at = Canvas(200, 150);
+        m_view->OnWindowContextMenu(canvas, at.x, at.y);
+        EXPECT_TRUE(visit.visited);
+        EXPECT_TRUE(Contains(labels, "Paste"));
+        EXPECT_FALSE(Contains(labels, "Cut"));
+        EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+        ASSERT_TRUE(MenusLetGo());
+    }
+    {
+        SCOPED_TRACE("on a selected object: the selection menu; its choice runs through the manager");
+        Select({a});
+        std::vector<std::string> labels;
+        MenuVisit visit([&](GtkWidget* shown) {
+            labels = MenuLabels(shown);
+            SaveScreenOf("page_view_selection_menu.png", shown, 20);
+            ChooseItem(shown, MenuItemLabeled(shown, "Lock"));
+        });
+        const YOSPOINT at = Canvas(40, 40);
+        m_view->OnWindowContextMenu(canvas, at.x, at.y);
+        EXPECT_TRUE(visit.visited);
+        EXPECT_TRUE(Contains(labels, "Cut"));
+        EXPECT_TRUE(Contains(labels, "Group"));
+        EXPECT_TRUE(YSASinglePageWindow::IsObjectLocked(a));
+        ASSERT_TRUE(MenusLetGo());
+    }
+    {
+        SCOPED_TRACE("the keyboard's menu with nothing selected opens at the canvas origin");
+        m_view->DeselectAll();
+        int x = -1000, y = -1000;
+        MenuVisit visit([&](GtkWidget* shown) {
+            gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(shown)), &x, &y);
+            DismissMenu(shown);
+        });
+        m_view->OnWindowContextMenu(canvas, -1, -1);
+        EXPECT_TRUE(visit.visited);
+        YOSPOINT origin = {0, 0};
+        g_oWindowSystem->ClientToScreen(canvas, &origin);
+        EXPECT_NEAR(x, origin.x, 2);
+        EXPECT_NEAR(y, origin.y, 2);
+        ASSERT_TRUE(MenusLetGo());
+    }
+    {
+        SCOPED_TRACE("full screen ends the menu with a separator and the close item, until it ends");
+        m_view->SetFullScreen(1);
+        MenuVisit visit([&](GtkWidget* shown) { DismissMenu(shown); });
+        m_view->OnWindowContextMenu(canvas, -1, -1);
+        YWSWindow* menu = m_view->GetContextMenu(false);
+        ASSERT_NE(menu, nullptr);
+        const uint32_t count = menu->GetItemCount();
+        ASSERT_GE(count, 2u);
+        EXPECT_EQ(menu->GetItemIdAt(count - 1), close);
+        YDKPtr<YOSString> text;
+        EXPECT_TRUE(!menu->GetItemText(menu->GetItemIdAt(count - 2), &text) || text->GetLength() == 0);
+        ASSERT_TRUE(MenusLetGo());
+        m_view->SetFullScreen(0);
+        MenuVisit again([&](GtkWidget* shown) { DismissMenu(shown); });
+        m_view->OnWindowContextMenu(canvas, -1, -1);
+        EXPECT_EQ(menu->FindItem(close), YWS_NO_INDEX);
+        EXPECT_TRUE(TidySeparators(menu));
+        ASSERT_TRUE(MenusLetGo());
+    }
+}
+
+TEST_F(PageViewCommandsTest, MenusWithoutContextMenuOrBackgroundItems)
+{
+    YDKPtr<YWSWindow> host = Host(600, 450);
+    // Neither backgrounds (0x2) nor transitions (0x200).
+    YDKPtr<YOMDocumentManager> manager;
+    ASSERT_TRUE(m_factory->CreateDocumentManager(host, L"Notebook", 0x0D, &manager));
+    m_managers.push_back(manager);
+    YDKPtr<YOMDocument> document = Document(300, 200);
+    Attach(manager, document);
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_NE(view, nullptr);
+    YWSWindow* menu = view->GetContextMenu(false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->FindItem(g_oWindowTable->GetItemId(L"MENU_ITEM_SET_BACKGROUND")), YWS_NO_INDEX);
+    EXPECT_EQ(menu->FindItem(g_oWindowTable->GetItemId(L"MENU_ITEM_PAGE_TRANSITION")), YWS_NO_INDEX);
+    EXPECT_NE(menu->FindItem(g_oWindowTable->GetItemId(L"MENU_ITEM_GRID")), YWS_NO_INDEX);
+    EXPECT_TRUE(TidySeparators(menu));
+
+    // With NO_CONTEXT_MENU a right click shows nothing.
+    YSASinglePageWindow* quiet = View(manager, YSA_VIEW_FLAG_NO_CONTEXT_MENU);
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_TRUE(Place(quiet, 400, 300));
+    MenuVisit visit([&](GtkWidget* shown) { DismissMenu(shown); });
+    quiet->OnWindowContextMenu(quiet->GetCanvas(), 50, 50);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(visit.visited);
+    manager->SetActiveView(nullptr);
+}
+} // namespace commandstest
