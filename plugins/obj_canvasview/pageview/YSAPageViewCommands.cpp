@@ -844,21 +844,32 @@ void YSASinglePageWindow::_ApplyToolProperties(YOMEditorTools* given, uint32_t m
     if (tools->GetTool(nullptr) != YOM_TOOL_SELECTION)
         return;
     YDKPtr<YOMObject> selection;
-    if (!_CmdToolsSelection(tools->GetUID(), &selection))
+    if (!_CmdToolsSelection(tools->GetUID(), &selection) || m_document.IsNull())
         return;
-    uint32_t color = 0, style = 0, ends = 0;
-    float width = 0;
-    uint8_t alpha = 0;
-    if ((mask & 0x10) && tools->GetCurrentFillColor(&color))
-        selection->SetFillColor(color);
-    if ((mask & 0x8) && tools->GetCurrentArrowStyle(&ends))
-        selection->SetLineEnds(ends);
-    if ((mask & 0x2) && tools->GetCurrentLineColor(&color))
-        selection->SetLineColor(color);
-    if ((mask & 0x4) && tools->GetCurrentLineStyle(&style))
-        selection->SetLineStyle(style);
-    if ((mask & 0x1) && tools->GetCurrentLineWidth(&width))
-        selection->SetLineWidth(width);
-    if ((mask & 0x20) && tools->GetCurrentTransparency(&alpha))
-        selection->SetAlpha(alpha);
+    // The values the tools hold for their selection: pushed by the view or
+    // set one at a time by a tool bar.
+    const uint32_t held = mask & (tools->GetStyleMask() | tools->GetStyleFlags());
+    if ((held & 0x3F) == 0)
+        return;
+    // Selection objects keep no style: each selected object takes it, as
+    // one undo step.
+    YDKPtr<YOMDocument> document(m_document);
+    document->BeginChangeGroup(0);
+    for (const YDKPtr<YOMObject>& object : YOMChildrenOf(selection))
+    {
+        if (held & YOM_TOOL_PROPERTY_FILL_COLOR)
+            object->SetFillColor(tools->GetStyleFillColor());
+        if (held & 0x8)
+            object->SetLineEnds(tools->GetStyleArrowStyle());
+        if (held & 0x2)
+            object->SetLineColor(tools->GetStyleLineColor());
+        if (held & 0x4)
+            object->SetLineStyle(tools->GetStyleLineStyle());
+        if (held & 0x1)
+            object->SetLineWidth(tools->GetStyleLineWidth());
+        if (held & 0x20)
+            object->SetAlpha(tools->GetStyleTransparency());
+        AddDirtyRect(object->GetBoundsAt(nullptr));
+    }
+    document->EndChangeGroup(0);
 }

@@ -760,6 +760,7 @@ TEST_F(PageViewCommandsTest, ContextMenus)
         std::vector<std::string> labels;
         MenuVisit visit([&](GtkWidget* shown) {
             labels = MenuLabels(shown);
+            yoreltest::PumpFor(std::chrono::milliseconds(150));
             SaveScreenOf("page_view_no_selection_menu.png", shown, 20);
             DismissMenu(shown);
         });
@@ -777,6 +778,7 @@ TEST_F(PageViewCommandsTest, ContextMenus)
         std::vector<std::string> labels;
         MenuVisit visit([&](GtkWidget* shown) {
             labels = MenuLabels(shown);
+            yoreltest::PumpFor(std::chrono::milliseconds(150));
             SaveScreenOf("page_view_selection_menu.png", shown, 20);
             ChooseItem(shown, MenuItemLabeled(shown, "Lock"));
         });
@@ -853,5 +855,93 @@ TEST_F(PageViewCommandsTest, MenusWithoutContextMenuOrBackgroundItems)
     yoreltest::PumpFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(visit.visited);
     manager->SetActiveView(nullptr);
+}
+} // namespace commandstest
+
+namespace commandstest
+{
+// A shape recognizer that turns whatever it is given into one rectangle.
+class RectangleRecognizer final : public YOMInkRecognizer
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOMInkRecognizer>(this, id, out);
+    }
+    int32_t GetId() override { return 4711; }
+    uint32_t GetKind() override { return YOM_RECOGNIZER_SHAPE; }
+    YOSBOOL CanRecognize(YOMObject*) override { return 1; }
+    YOSBOOL Recognize(YOSList* strokes, YOSList** out, uint32_t, uint32_t) override
+    {
+        given = strokes != nullptr ? strokes->GetCount() : 0;
+        ++calls;
+        g_oObjectFactory->CreateList(out);
+        YDKPtr<YOMObject> box;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, 0, 0, 50, 30, 0, 1, 0xFF000000u, 0, 0, 255, &box);
+        (*out)->AddTail(box);
+        return 1;
+    }
+    uint32_t given = 0;
+    int calls = 0;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+TEST_F(PageViewCommandsTest, RecognizeShapeHandsTheStrokesToTheRecognizer)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> s1 = Add(Stroke(30, 100)), s2 = Add(Stroke(60, 100));
+    SelectCollection({s1, s2});
+    // Without a recognizer the command does nothing and is disabled.
+    EXPECT_FALSE(State(YOM_COMMAND_RECOGNIZE_SHAPE).first);
+    EXPECT_EQ(Run(YOM_COMMAND_RECOGNIZE_SHAPE), 1u);
+    EXPECT_EQ(Count(), 2u);
+
+    YDKPtr<YOMRecognizerManager> manager;
+    ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMRecognizerManager, manager.Receive()));
+    RectangleRecognizer* recognizer = new RectangleRecognizer();
+    ASSERT_TRUE(manager->AddRecognizer(recognizer));
+    YOMGlobals().recognizerManager = manager;
+    ResetRecognizerIds();
+    EXPECT_TRUE(State(YOM_COMMAND_RECOGNIZE_SHAPE).first);
+    EXPECT_FALSE(State(YOM_COMMAND_RECOGNIZE_INK).first) << "no handwriting recognizer";
+    EXPECT_EQ(Run(YOM_COMMAND_RECOGNIZE_SHAPE), 1u);
+    EXPECT_EQ(recognizer->calls, 1);
+    EXPECT_EQ(recognizer->given, 2u);
+    EXPECT_EQ(Count(), 1u) << "the strokes became one rectangle";
+    manager->RemoveRecognizer(recognizer);
+    recognizer->Release();
+    YOMGlobals().recognizerManager.Release();
+    ResetRecognizerIds();
+}
+
+TEST_F(PageViewCommandsTest, ToolPropertiesReachTheSelectionOfTheirTools)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    Select({a});
+    const uint32_t line = a->GetLineColor();
+    const uint32_t fill = a->GetFillColor();
+    // A notification while the tool is not SELECTION changes no object.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    m_tools->SetStyleLineColor(0xFF00AA00u);
+    m_view->OnToolPropertiesChanged(m_tools, 0x12);
+    EXPECT_EQ(a->GetLineColor(), line);
+    m_tools->SetTool(YOM_TOOL_SELECTION);
+    // A tool bar sets the selection's line colour only; the notification
+    // names line and fill colour.
+    m_tools->SetStyleLineColor(0xFF0000AAu);
+    m_view->OnToolPropertiesChanged(m_tools, 0x12);
+    EXPECT_EQ(a->GetLineColor(), 0xFF0000AAu);
+    EXPECT_EQ(a->GetFillColor(), fill);
 }
 } // namespace commandstest
