@@ -361,9 +361,10 @@ uint32_t YSASinglePageWindow::PasteClipboard()
         // Data the clipboard claims to hold that could not be read.
         YDKPtr<YWSDataObject> board;
         YDKPtr<YOMClipboardManager> clipboard = ObjectCommandsClipboard();
+        const uint32_t own = YOMGlobals().objectDataFormat;
         const bool offered = !clipboard.IsNull() && !g_oWindowSystem.IsNull() &&
                              g_oWindowSystem->GetClipboard(&board) && !board.IsNull() &&
-                             clipboard->GetDataKind(board, accepted) != 0;
+                             ((own != 0 && board->HasFormat(own)) || clipboard->GetDataKind(board, accepted) != 0);
         if (offered)
         {
             YDKPtr<YWSWindow> parent;

@@ -13,6 +13,7 @@
 #include "MenuTestSupport.h"
 #include "PageViewFixture.h"
 #include "YOMClipboardManagerImpl.h"
+#include "YOMFileDialogs.h"
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
@@ -943,5 +944,98 @@ TEST_F(PageViewCommandsTest, ToolPropertiesReachTheSelectionOfTheirTools)
     m_view->OnToolPropertiesChanged(m_tools, 0x12);
     EXPECT_EQ(a->GetLineColor(), 0xFF0000AAu);
     EXPECT_EQ(a->GetFillColor(), fill);
+}
+} // namespace commandstest
+
+namespace commandstest
+{
+// Answers the next message box with OK, keeping its text.
+struct MessageBoxAnswer
+{
+    std::string text;
+    bool answered = false;
+    guint source = 0;
+    MessageBoxAnswer() { source = g_timeout_add(20, &MessageBoxAnswer::Tick, this); }
+    ~MessageBoxAnswer()
+    {
+        if (!answered)
+            g_source_remove(source);
+    }
+    static gboolean Tick(gpointer data)
+    {
+        MessageBoxAnswer* self = static_cast<MessageBoxAnswer*>(data);
+        GtkWidget* box = yoreltest::ShownMessageDialog();
+        if (box == nullptr || !gtk_widget_get_mapped(box))
+            return TRUE;
+        gchar* text = nullptr;
+        g_object_get(box, "text", &text, nullptr);
+        self->text = text != nullptr ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
+        self->answered = true;
+        return FALSE;
+    }
+};
+
+TEST_F(PageViewCommandsTest, RefusedClipboardDataLeavesThePageAlone)
+{
+    Open(YOM_TOOL_SELECTION);
+    Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    const uint32_t format = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+    YDKPtr<YOMClipboardManagerImpl> clipboard;
+    clipboard.Attach(new YOMClipboardManagerImpl(format));
+    ASSERT_TRUE(CoreRoot()->RegisterInterface(IID_YOMClipboardManager, static_cast<YOMClipboardManager*>(clipboard.Get())));
+    YOMGlobals().objectDataFormat = format;
+    // Bytes in the object format that are no block.
+    YDKPtr<YWSDataObject> board;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    const char junk[] = "no block of objects at all";
+    YDKPtr<YOSData> data;
+    g_oObjectFactory->CreateData(junk, sizeof(junk), 0, &data);
+    ASSERT_TRUE(board->SetData(format, data));
+    const uint32_t before = Count();
+    {
+        MessageBoxAnswer answer;
+        EXPECT_EQ(Run(YOM_COMMAND_PASTE), 1u);
+        EXPECT_TRUE(answer.answered);
+        EXPECT_EQ(answer.text, YDKToUTF8(YOMModuleText(L"STR_INVALID_FILE_MESSAGE")));
+    }
+    EXPECT_EQ(Count(), before);
+    board->Clear();
+    CoreRoot()->UnregisterInterface(IID_YOMClipboardManager);
+    YOMGlobals().objectDataFormat = 0;
+}
+
+TEST_F(PageViewCommandsTest, PageCommandsGoToTheManager)
+{
+    Open(YOM_TOOL_SELECTION);
+    FakeTextEditor editor;
+    m_view->SetCommandTextEditor(&editor);
+    // The view ends editing and leaves the page command to the manager.
+    for (uint32_t code = YOM_COMMAND_PAGE_NEW; code <= 0x2004; ++code)
+        EXPECT_EQ(Run(code), 0u) << std::hex << code;
+    EXPECT_EQ(editor.calls, "");
+    m_view->SetCommandTextEditor(nullptr);
+}
+
+TEST_F(PageViewCommandsTest, HostThatDropsTheViewInsideTheMenuSurvives)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    Select({a});
+    YSASinglePageWindow* view = m_view;
+    MenuVisit visit([&](GtkWidget* shown) {
+        // The host goes away while the menu is open.
+        m_manager->SetActiveView(nullptr);
+        m_views.clear();
+        m_view = nullptr;
+        ChooseItem(shown, MenuItemLabeled(shown, "Lock"));
+    });
+    YDKPtr<YWSWindow> canvas(view->GetCanvas());
+    const YOSPOINT at = Canvas(40, 40);
+    view->OnWindowContextMenu(canvas, at.x, at.y);
+    EXPECT_TRUE(visit.visited);
+    EXPECT_FALSE(YSASinglePageWindow::IsObjectLocked(a)) << "no active view took the command";
+    ASSERT_TRUE(MenusLetGo());
 }
 } // namespace commandstest
