@@ -131,6 +131,26 @@ bool CommandsByteSet(YOMObject* object, const wchar_t* key)
     return true;
 }
 
+// The feature keys a click or drag action may name; any other word counts
+// as no action (and names no entry to remove).
+bool CommandsFeatureKey(const std::wstring& word)
+{
+    return word == L"HYPERLINK" || word == L"CLONE" || word == L"AUDIO" || word == L"ANIMATION";
+}
+
+// CLONE: a one-byte value; a text other than "1" or "0" counts as absent.
+bool CommandsCloneOn(YOMObject* object)
+{
+    YDKPtr<YOSObject> value;
+    if (object == nullptr || !object->GetMetadata(L"CLONE", &value) || value.IsNull())
+        return false;
+    YDKPtr<YOSData> data = YOMAs<YOSData>(value);
+    if (!data.IsNull())
+        return data->GetSize() > 0 && data->GetData()[0] != 0;
+    YDKPtr<YOSString> text = YOMAs<YOSString>(value);
+    return !text.IsNull() && text->GetBuffer() != nullptr && std::wcscmp(text->GetBuffer(), L"1") == 0;
+}
+
 void CommandsSetText(YOMObject* object, const wchar_t* key, const wchar_t* text)
 {
     YDKPtr<YOSString> value;
@@ -756,9 +776,13 @@ uint32_t YSASinglePageWindow::_ToggleClone()
             SelectOnly(selection, group, GetCommandToolsUid(YSA_INPUT_MOUSE));
         }
     }
-    const std::wstring onClick = CommandsMetadataText(target, L"ONCLICK");
-    const std::wstring onDrag = CommandsMetadataText(target, L"ONDRAG");
-    const bool on = CommandsByteSet(target, L"CLONE");
+    std::wstring onClick = CommandsMetadataText(target, L"ONCLICK");
+    std::wstring onDrag = CommandsMetadataText(target, L"ONDRAG");
+    if (!CommandsFeatureKey(onClick))
+        onClick.clear();
+    if (!CommandsFeatureKey(onDrag))
+        onDrag.clear();
+    const bool on = CommandsCloneOn(target);
     auto switchOff = [&](const wchar_t* key) {
         if (key != nullptr)
             target->SetMetadata(key, nullptr, 0);

@@ -621,6 +621,14 @@ TEST_F(PageViewCommandsTest, FeatureDialogsAndClones)
         EXPECT_FALSE(Has(a, L"ONDRAG"));
         EXPECT_FALSE(Has(a, L"CLONE"));
         EXPECT_FALSE(Has(a, L"CLONE_Z_ORDER"));
+        // A drag action that is no known word names no entry to remove.
+        YDKPtr<YOSString> word;
+        g_oObjectFactory->CreateString(L"FIXED_ASPECT_RATIO", &word);
+        a->SetMetadata(L"ONDRAG", word, 0);
+        a->SetMetadata(L"FIXED_ASPECT_RATIO", word, 0);
+        EXPECT_EQ(Run(YOM_COMMAND_CLONE), 1u);
+        EXPECT_TRUE(Has(a, L"FIXED_ASPECT_RATIO"));
+        EXPECT_EQ(Text(a, L"ONDRAG"), L"CLONE");
         m_view->DeselectAll();
     }
 }
