@@ -687,6 +687,22 @@ uint32_t YSASinglePageWindow::EditObjectAnimation()
     return _RunFeatureDialog(1, nullptr, nullptr);
 }
 
+bool YSASinglePageWindow::_GroupFeatureTarget(YOMObject* selection, YDKPtr<YOMObject>& target)
+{
+    // Features belong to one object: a stroke collection becomes a group.
+    if (target->GetType() != kCommandsStrokeCollection)
+        return false;
+    YDKPtr<YOSList> strokes;
+    YDKPtr<YOMObject> layer(m_container);
+    YDKPtr<YOMObject> group;
+    if (layer.IsNull() || !CollectLeafObjects(target, &strokes) || strokes.IsNull() ||
+        !layer->GroupObjects(strokes, 1, &group) || group.IsNull())
+        return false;
+    target = group;
+    SelectOnly(selection, group, GetCommandToolsUid(YSA_INPUT_MOUSE));
+    return true;
+}
+
 uint32_t YSASinglePageWindow::_RunFeatureDialog(int kind, const wchar_t* key, const wchar_t* value)
 {
     if (m_selections.size() != 1 || m_selections[0]->GetChildCount() == 0 || m_document.IsNull())
@@ -698,20 +714,7 @@ uint32_t YSASinglePageWindow::_RunFeatureDialog(int kind, const wchar_t* key, co
     YDKPtr<YOMObject> target;
     selection->GetChild(0, &target);
     document->BeginChangeGroup(0);
-    bool grouped = false;
-    if (target->GetType() == kCommandsStrokeCollection)
-    {
-        YDKPtr<YOSList> strokes;
-        YDKPtr<YOMObject> layer(m_container);
-        YDKPtr<YOMObject> group;
-        if (!layer.IsNull() && CollectLeafObjects(target, &strokes) && !strokes.IsNull() &&
-            layer->GroupObjects(strokes, 1, &group) && !group.IsNull())
-        {
-            target = group;
-            grouped = true;
-            SelectOnly(selection, group, GetCommandToolsUid(YSA_INPUT_MOUSE));
-        }
-    }
+    const bool grouped = _GroupFeatureTarget(selection, target);
     std::unique_ptr<YSAFeatureDialog> dialog;
     if (kind == 0 && CommandsActionsCreator())
     {
@@ -764,18 +767,7 @@ uint32_t YSASinglePageWindow::_ToggleClone()
     YDKPtr<YOMObject> target;
     selection->GetChild(0, &target);
     document->BeginChangeGroup(0);
-    if (target->GetType() == kCommandsStrokeCollection)
-    {
-        YDKPtr<YOSList> strokes;
-        YDKPtr<YOMObject> layer(m_container);
-        YDKPtr<YOMObject> group;
-        if (!layer.IsNull() && CollectLeafObjects(target, &strokes) && !strokes.IsNull() &&
-            layer->GroupObjects(strokes, 1, &group) && !group.IsNull())
-        {
-            target = group;
-            SelectOnly(selection, group, GetCommandToolsUid(YSA_INPUT_MOUSE));
-        }
-    }
+    _GroupFeatureTarget(selection, target);
     std::wstring onClick = CommandsMetadataText(target, L"ONCLICK");
     std::wstring onDrag = CommandsMetadataText(target, L"ONDRAG");
     if (!CommandsFeatureKey(onClick))

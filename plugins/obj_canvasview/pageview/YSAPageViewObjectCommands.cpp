@@ -3,6 +3,7 @@
 // order, fixed aspect ratio, the fill tool's press and the eraser's radius.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -215,7 +216,7 @@ void YSASinglePageWindow::_CmdReplaceSelection(YOMObject* selection, uint32_t ui
     EndUpdateSelection(true, uid);
 }
 
-void YSASinglePageWindow::_CmdSelectForInputs(const std::vector<YDKPtr<YOMObject>>& objects)
+void YSASinglePageWindow::_CmdForEachInput(const std::function<void(YOMObject*, uint32_t)>& fill)
 {
     std::vector<uint32_t> inputs;
     for (const auto& entry : m_inputToolsUids)
@@ -228,13 +229,16 @@ void YSASinglePageWindow::_CmdSelectForInputs(const std::vector<YDKPtr<YOMObject
         YDKPtr<YOMObject> selection;
         if (!GetFreeSelection(&selection))
             return;
-        uint32_t uid = GetCommandToolsUid(input);
+        const uint32_t uid = GetCommandToolsUid(input);
         AttachInputToSelection(input, selection);
-        if (uid == 0xFFFFFFFFu)
-            uid = m_nDefaultToolsUid;
-        _CmdReplaceSelection(selection, uid, objects);
+        fill(selection, uid);
         AddDirtyRect(selection->GetBoundsAt(nullptr));
     }
+}
+
+void YSASinglePageWindow::_CmdSelectForInputs(const std::vector<YDKPtr<YOMObject>>& objects)
+{
+    _CmdForEachInput([&](YOMObject* selection, uint32_t uid) { _CmdReplaceSelection(selection, uid, objects); });
 }
 
 // ---- delete, cut, copy, paste
@@ -430,21 +434,7 @@ uint32_t YSASinglePageWindow::SelectAll()
             !collection.IsNull())
             strokes = {collection};
     }
-    std::vector<uint32_t> inputs;
-    for (const auto& entry : m_inputToolsUids)
-        if (entry.first != YSA_INPUT_TABLET)
-            inputs.push_back(entry.first);
-    if (inputs.empty())
-        inputs.push_back(YSA_INPUT_MOUSE);
-    for (uint32_t input : inputs)
-    {
-        YDKPtr<YOMObject> selection;
-        if (!GetFreeSelection(&selection))
-            break;
-        uint32_t uid = GetCommandToolsUid(input);
-        AttachInputToSelection(input, selection);
-        if (uid == 0xFFFFFFFFu)
-            uid = m_nDefaultToolsUid;
+    _CmdForEachInput([&](YOMObject* selection, uint32_t uid) {
         BeginUpdateSelection(uid);
         for (const YDKPtr<YOMObject>& object : others)
             AddToSelection(selection, object, uid);
@@ -455,8 +445,7 @@ uint32_t YSASinglePageWindow::SelectAll()
             selection->AddChild(stroke);
         }
         EndUpdateSelection(false, uid);
-        AddDirtyRect(selection->GetBoundsAt(nullptr));
-    }
+    });
     UpdateDirtyRect(false);
     return 1;
 }

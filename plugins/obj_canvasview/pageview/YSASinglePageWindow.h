@@ -581,6 +581,7 @@ private:
     bool _AnyObjectLocked();
     uint32_t _RunFeatureDialog(int kind, const wchar_t* key, const wchar_t* value);
     uint32_t _ToggleClone();
+    bool _GroupFeatureTarget(YOMObject* selection, YDKPtr<YOMObject>& target);
     // The objects of one selection object, collections as their strokes,
     // in page order; the owner tools of a selection (false without owner).
     std::vector<YDKPtr<YOMObject>> _CmdSelectionObjects(YOMObject* selection, bool flatten);
@@ -590,6 +591,7 @@ private:
     // Every input with editor tools, each with its first free selection
     // object filled with the objects.
     void _CmdSelectForInputs(const std::vector<YDKPtr<YOMObject>>& objects);
+    void _CmdForEachInput(const std::function<void(YOMObject*, uint32_t)>& fill);
     bool _CmdToolsSelection(uint32_t uid, YOMObject** out);
     void _CmdInsertAndSelect(YOMObject* object);
     void _ApplyToolProperties(YOMEditorTools* tools, uint32_t mask);
