@@ -687,34 +687,36 @@ uint32_t YSASinglePageWindow::EditObjectAnimation()
     return _RunFeatureDialog(1, nullptr, nullptr);
 }
 
-bool YSASinglePageWindow::_GroupFeatureTarget(YOMObject* selection, YDKPtr<YOMObject>& target)
+bool YSASinglePageWindow::_BeginFeature(YDKPtr<YOMObject>& selection, YDKPtr<YOMObject>& target, bool* grouped)
 {
-    // Features belong to one object: a stroke collection becomes a group.
-    if (target->GetType() != kCommandsStrokeCollection)
+    *grouped = false;
+    if (m_selections.size() != 1 || m_selections[0]->GetChildCount() == 0 || m_document.IsNull())
         return false;
+    selection = m_selections[0];
+    selection->GetChild(0, &target);
+    m_document->BeginChangeGroup(0);
+    // Features belong to one object: a stroke collection becomes a group.
     YDKPtr<YOSList> strokes;
     YDKPtr<YOMObject> layer(m_container);
     YDKPtr<YOMObject> group;
-    if (layer.IsNull() || !CollectLeafObjects(target, &strokes) || strokes.IsNull() ||
-        !layer->GroupObjects(strokes, 1, &group) || group.IsNull())
-        return false;
+    if (target->GetType() != kCommandsStrokeCollection || layer.IsNull() || !CollectLeafObjects(target, &strokes) ||
+        strokes.IsNull() || !layer->GroupObjects(strokes, 1, &group) || group.IsNull())
+        return true;
     target = group;
+    *grouped = true;
     SelectOnly(selection, group, GetCommandToolsUid(YSA_INPUT_MOUSE));
     return true;
 }
 
 uint32_t YSASinglePageWindow::_RunFeatureDialog(int kind, const wchar_t* key, const wchar_t* value)
 {
-    if (m_selections.size() != 1 || m_selections[0]->GetChildCount() == 0 || m_document.IsNull())
-        return 1;
     // The dialog runs a nested loop in which the host may let go of us.
     YDKPtr<YOMView> hold(this);
     YDKPtr<YOMDocument> document(m_document);
-    YDKPtr<YOMObject> selection(m_selections[0]);
-    YDKPtr<YOMObject> target;
-    selection->GetChild(0, &target);
-    document->BeginChangeGroup(0);
-    const bool grouped = _GroupFeatureTarget(selection, target);
+    YDKPtr<YOMObject> selection, target;
+    bool grouped = false;
+    if (!_BeginFeature(selection, target, &grouped))
+        return 1;
     std::unique_ptr<YSAFeatureDialog> dialog;
     if (kind == 0 && CommandsActionsCreator())
     {
@@ -759,15 +761,12 @@ uint32_t YSASinglePageWindow::_RunFeatureDialog(int kind, const wchar_t* key, co
 
 uint32_t YSASinglePageWindow::_ToggleClone()
 {
-    if (m_selections.size() != 1 || m_selections[0]->GetChildCount() == 0 || m_document.IsNull())
-        return 1;
     YDKPtr<YOMView> hold(this);
     YDKPtr<YOMDocument> document(m_document);
-    YDKPtr<YOMObject> selection(m_selections[0]);
-    YDKPtr<YOMObject> target;
-    selection->GetChild(0, &target);
-    document->BeginChangeGroup(0);
-    _GroupFeatureTarget(selection, target);
+    YDKPtr<YOMObject> selection, target;
+    bool grouped = false;
+    if (!_BeginFeature(selection, target, &grouped))
+        return 1;
     std::wstring onClick = CommandsMetadataText(target, L"ONCLICK");
     std::wstring onDrag = CommandsMetadataText(target, L"ONDRAG");
     if (!CommandsFeatureKey(onClick))

@@ -581,7 +581,9 @@ private:
     bool _AnyObjectLocked();
     uint32_t _RunFeatureDialog(int kind, const wchar_t* key, const wchar_t* value);
     uint32_t _ToggleClone();
-    bool _GroupFeatureTarget(YOMObject* selection, YDKPtr<YOMObject>& target);
+    // Exactly one selection with an object: its first object, grouped when
+    // a stroke collection, inside a change group the caller closes.
+    bool _BeginFeature(YDKPtr<YOMObject>& selection, YDKPtr<YOMObject>& target, bool* grouped);
     // The objects of one selection object, collections as their strokes,
     // in page order; the owner tools of a selection (false without owner).
     std::vector<YDKPtr<YOMObject>> _CmdSelectionObjects(YOMObject* selection, bool flatten);

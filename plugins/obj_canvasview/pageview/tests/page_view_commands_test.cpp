@@ -17,6 +17,7 @@
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
+#include "YorelCounted.h"
 #include "yws/YWSDataTransfer.h"
 
 namespace commandstest
@@ -870,21 +871,9 @@ TEST_F(PageViewCommandsTest, MenusWithoutContextMenuOrBackgroundItems)
 namespace commandstest
 {
 // A shape recognizer that turns whatever it is given into one rectangle.
-class RectangleRecognizer final : public YOMInkRecognizer
+class RectangleRecognizer final : public yoreldouble::Counted<YOMInkRecognizer>
 {
 public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YOMInkRecognizer>(this, id, out);
-    }
     int32_t GetId() override { return 4711; }
     uint32_t GetKind() override { return YOM_RECOGNIZER_SHAPE; }
     YOSBOOL CanRecognize(YOMObject*) override { return 1; }
@@ -900,9 +889,6 @@ public:
     }
     uint32_t given = 0;
     int calls = 0;
-
-private:
-    std::atomic<int32_t> m_count{1};
 };
 
 TEST_F(PageViewCommandsTest, RecognizeShapeHandsTheStrokesToTheRecognizer)
