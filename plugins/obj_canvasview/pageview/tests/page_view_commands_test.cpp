@@ -11,6 +11,8 @@
 #define YWS_LAYOUT_FIXTURES ""
 #endif
 #include "MenuTestSupport.h"
+#include "PeerProcess.h"
+#include "YOMStructuralDump.h"
 #include "PageViewFixture.h"
 #include "YOMClipboardManagerImpl.h"
 #include "YOMFileDialogs.h"
@@ -1031,5 +1033,99 @@ TEST_F(PageViewCommandsTest, HostThatDropsTheViewInsideTheMenuSurvives)
     EXPECT_TRUE(visit.visited);
     EXPECT_FALSE(YSASinglePageWindow::IsObjectLocked(a)) << "no active view took the command";
     ASSERT_TRUE(MenusLetGo());
+}
+} // namespace commandstest
+
+namespace commandstest
+{
+// The objects the copying program puts on its page and copies.
+std::vector<YDKPtr<YOMObject>> TransferObjects()
+{
+    const YOSPOINT points[] = {{30, 100}, {50, 105}, {70, 95}};
+    YDKPtr<YOMObject> stroke, box;
+    YOMGlobals().objectFactory->CreateStroke(nullptr, 30, 95, 70, 105, 0, points, 3, 3, 0xFF0000FFu, 0,
+                                             YOM_COLOR_NONE, 255, &stroke);
+    YOMGlobals().objectFactory->CreateRectangle(nullptr, 120, 20, 180, 70, 0.0f, 2.0f, 0xFF000000u, 0, 0xFFFF0000u,
+                                                255, &box);
+    return {stroke, box};
+}
+
+// Both programs serve and read the object format through the plug-in's
+// clipboard manager, as its module registers it.
+class TransferPeer : public PageViewCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewCommandsTest::SetUp();
+        m_nFormat = g_oWindowFactory->RegisterDataFormat(YOM_OBJECT_DATA_FORMAT_ID);
+        m_clipboard.Attach(new YOMClipboardManagerImpl(m_nFormat));
+        ASSERT_TRUE(CoreRoot()->RegisterInterface(IID_YOMClipboardManager,
+                                                  static_cast<YOMClipboardManager*>(m_clipboard.Get())));
+        YOMGlobals().objectDataFormat = m_nFormat;
+    }
+    void TearDown() override
+    {
+        CoreRoot()->UnregisterInterface(IID_YOMClipboardManager);
+        YOMGlobals().objectDataFormat = 0;
+        PageViewCommandsTest::TearDown();
+    }
+    uint32_t m_nFormat = 0;
+    YDKPtr<YOMClipboardManagerImpl> m_clipboard;
+};
+
+// The copying program: "copy" selects its objects and runs COPY.
+TEST_F(TransferPeer, Serve)
+{
+    if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
+        GTEST_SKIP() << "runs only as the copying program of the two-program paste";
+    Open(YOM_TOOL_SELECTION);
+    yoreltest::LineReader input;
+    input.SetFd(0);
+    auto reply = [](const std::string& text) {
+        std::printf("PEER:%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    reply("ready");
+    for (;;)
+    {
+        std::string line;
+        if (!yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) ||
+            line.empty() || line == "quit")
+        {
+            reply("bye");
+            return;
+        }
+        if (line == "copy")
+        {
+            YDKPtr<YOMObject> selection = Select({});
+            for (const YDKPtr<YOMObject>& object : TransferObjects())
+                selection->AddChild(Add(object));
+            reply(Run(YOM_COMMAND_COPY) == 1 ? "ok" : "failed");
+        }
+        else
+            reply("unknown");
+    }
+}
+
+TEST_F(TransferPeer, CopyInOneProgramPastesEqualObjectsInTheOther)
+{
+    if (std::getenv("YWS_TRANSFER_PEER") != nullptr)
+        GTEST_SKIP();
+    Open(YOM_TOOL_SELECTION);
+    yoreltest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    ASSERT_EQ("ok", peer.Ask("copy"));
+    YDKPtr<YWSDataObject> board;
+    ASSERT_TRUE(g_oWindowSystem->GetClipboard(&board));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return board->HasFormat(m_nFormat) != 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(Run(YOM_COMMAND_PASTE), 1u);
+    const std::vector<YDKPtr<YOMObject>> pasted = YOMChildrenOf(Layer());
+    const std::vector<YDKPtr<YOMObject>> expected = TransferObjects();
+    ASSERT_EQ(pasted.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(YOMStructuralDump(pasted[i]), YOMStructuralDump(expected[i])) << i;
+    EXPECT_EQ(SelectedCount(), 2u);
+    EXPECT_TRUE(peer.Stop());
 }
 } // namespace commandstest
