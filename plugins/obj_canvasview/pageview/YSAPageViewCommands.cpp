@@ -657,7 +657,9 @@ void YSASinglePageWindow::ShowActivityMenu()
     }
     else
     {
-        menu->EnableItem(check, 0);
+        // Checking on request only makes sense for delayed feedback.
+        YDKPtr<YOMObject> activity = YOMAs<YOMObject>(data);
+        menu->EnableItem(check, CommandsMetadataText(activity, L"FEEDBACK") == L"DELAYED" ? 1 : 0);
         const bool noEdit = (m_nFlags & YSA_VIEW_FLAG_NO_ACTIVITY_EDIT) != 0;
         const bool noRefresh = (m_nFlags & YSA_VIEW_FLAG_NO_ACTIVITY_REFRESH) != 0;
         if (noEdit && noRefresh)

@@ -1129,3 +1129,48 @@ TEST_F(TransferPeer, CopyInOneProgramPastesEqualObjectsInTheOther)
     EXPECT_TRUE(peer.Stop());
 }
 } // namespace commandstest
+
+namespace commandstest
+{
+TEST_F(PageViewCommandsTest, ActivityMenuFollowsThePagesActivity)
+{
+    Open(YOM_TOOL_SELECTION);
+    struct Shown
+    {
+        std::vector<std::string> labels;
+        bool checkEnabled = false;
+    };
+    auto show = [&]() {
+        Shown shown;
+        MenuVisit visit([&](GtkWidget* menu) {
+            shown.labels = MenuLabels(menu);
+            GtkWidget* check = MenuItemLabeled(menu, "Check");
+            shown.checkEnabled = check != nullptr && gtk_widget_is_sensitive(check);
+            DismissMenu(menu);
+        });
+        m_view->ShowActivityMenu();
+        EXPECT_TRUE(visit.visited);
+        EXPECT_TRUE(MenusLetGo());
+        return shown;
+    };
+    // No saved activity: neither edit nor refresh, and nothing to check.
+    Shown plain = show();
+    EXPECT_TRUE(Contains(plain.labels, "Solve"));
+    EXPECT_FALSE(Contains(plain.labels, "Edit Activity..."));
+    EXPECT_FALSE(Contains(plain.labels, "Refresh Activity"));
+    EXPECT_FALSE(plain.checkEnabled);
+    EXPECT_NE(plain.labels.back(), "-");
+    // A saved activity with delayed feedback.
+    YDKPtr<YOMObject> activity = Rect(0, 0, 1, 1, 0);
+    YDKPtr<YOSString> delayed;
+    g_oObjectFactory->CreateString(L"DELAYED", &delayed);
+    activity->SetMetadata(L"FEEDBACK", delayed, 0);
+    YDKPtr<YOMPage> page;
+    m_document->GetCurrentPage(&page);
+    page->SetMetadata(L"SAVED_ACTIVITY_DATA", activity, 0);
+    Shown saved = show();
+    EXPECT_TRUE(Contains(saved.labels, "Edit Activity..."));
+    EXPECT_TRUE(Contains(saved.labels, "Refresh Activity"));
+    EXPECT_TRUE(saved.checkEnabled);
+}
+} // namespace commandstest
