@@ -600,6 +600,12 @@ void YSASinglePageWindow::OnWindowCommand(YWSWindow* menu, uint16_t id)
     if (menu == nullptr || m_bDestroying)
         return;
     YDKPtr<YOMView> hold(this);
+    // The drag and drop's menu: its choice is read when the menu returns.
+    if (id == CommandsItemId(L"MENU_ITEM_DRAG_COPY") || id == CommandsItemId(L"MENU_ITEM_DRAG_MOVE"))
+    {
+        m_nDragMenuChoice = id;
+        return;
+    }
     const uint32_t sender = menu->GetId();
     const bool ours = (m_pWindow != nullptr && sender == m_pWindow->GetId()) ||
                       (!m_canvas.IsNull() && sender == m_canvas->GetId()) ||

@@ -417,6 +417,10 @@ public:
     // The editor tools UID of an input, asked of the tools manager again
     // when the input's first lookup found none; 0xFFFFFFFF when unknown.
     uint32_t GetCommandToolsUid(uint32_t input);
+    // The item chosen in the drag and drop's menu (YWS_ID_NONE: none yet);
+    // the drag and drop clears it before showing the menu.
+    uint16_t GetDragMenuChoice() const { return m_nDragMenuChoice; }
+    void ClearDragMenuChoice() { m_nDragMenuChoice = 0xFFFF; }
     // Whether the object's LOCKED byte is set.
     static bool IsObjectLocked(YOMObject* object);
 
@@ -605,6 +609,7 @@ private:
     bool m_bMenusMade = false;
     YOSPOINT m_activityMenuPoint = {0, 0};
     YSAPageViewTextCommands* m_pCommandEditor = nullptr;
+    uint16_t m_nDragMenuChoice = 0xFFFF;
     // Strokes of the shape recognition taken back by an undo.
     std::vector<YDKPtr<YOMObject>> m_undoneRecognition;
 };

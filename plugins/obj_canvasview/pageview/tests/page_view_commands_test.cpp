@@ -508,6 +508,16 @@ TEST_F(PageViewCommandsTest, CopyStackingAspectRatioAndFill)
         b->SetMetadata(L"ONCLICK", click, 0);
         m_view->FillAt(YWS_BUTTON_LEFT, (rb.left + rb.right) / 2, (rb.top + rb.bottom) / 2, YWS_INPUT_INFO_MOUSE);
         EXPECT_EQ(b->GetFillColor(), old);
+        // A locked object keeps its fill.
+        const YOSRECT ra = Bounds(a);
+        const uint32_t locked = a->GetFillColor();
+        YDKPtr<YOSData> one;
+        const uint8_t byte = 1;
+        g_oObjectFactory->CreateData(&byte, 1, 0, &one);
+        a->SetMetadata(L"LOCKED", one, 0);
+        m_view->FillAt(YWS_BUTTON_LEFT, (ra.left + ra.right) / 2, (ra.top + ra.bottom) / 2, YWS_INPUT_INFO_MOUSE);
+        EXPECT_EQ(a->GetFillColor(), locked);
+        a->SetMetadata(L"LOCKED", nullptr, 0);
         YDKPtr<YOMPage> page;
         m_document->GetCurrentPage(&page);
         m_view->FillAt(YWS_BUTTON_LEFT, 290, 190, YWS_INPUT_INFO_MOUSE);
@@ -1172,5 +1182,20 @@ TEST_F(PageViewCommandsTest, ActivityMenuFollowsThePagesActivity)
     EXPECT_TRUE(Contains(saved.labels, "Edit Activity..."));
     EXPECT_TRUE(Contains(saved.labels, "Refresh Activity"));
     EXPECT_TRUE(saved.checkEnabled);
+}
+} // namespace commandstest
+
+namespace commandstest
+{
+TEST_F(PageViewCommandsTest, UndoAndRedoMoveStrokesWaitingForShapeRecognition)
+{
+    Open(YOM_TOOL_SHAPE_RECOGNITION);
+    Drag({{20, 20}, {60, 40}, {40, 80}});
+    ASSERT_EQ(m_view->GetPendingRecognitionCount(), 1u);
+    EXPECT_EQ(Run(YOM_COMMAND_UNDO), 1u);
+    EXPECT_EQ(m_view->GetPendingRecognitionCount(), 0u);
+    EXPECT_EQ(Run(YOM_COMMAND_REDO), 1u);
+    EXPECT_EQ(m_view->GetPendingRecognitionCount(), 1u);
+    m_tools->SetTool(YOM_TOOL_SELECTION);
 }
 } // namespace commandstest
