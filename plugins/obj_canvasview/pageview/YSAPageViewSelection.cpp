@@ -196,6 +196,9 @@ void YSASinglePageWindow::DeselectAll()
 
 YOSBOOL YSASinglePageWindow::QuerySelection(uint32_t kind)
 {
+    // While text is edited only the edited text's selection counts.
+    if (m_pCommandEditor != nullptr)
+        return kind == 0 ? !m_pCommandEditor->HasSelectedText() : kind == 1 && m_pCommandEditor->HasSelectedText();
     uint32_t n = 0;
     bool group = false, several = false;
     for (const YDKPtr<YOMObject>& selection : m_selections)

@@ -133,6 +133,8 @@ public:
     virtual bool CanPaste() = 0;
     virtual bool CanUndo() = 0;
     virtual bool CanRedo() = 0;
+    // Whether some of the edited text is selected.
+    virtual bool HasSelectedText() = 0;
     // 0 left, 1 right, 2 centre.
     virtual uint32_t GetParagraphAlignment() = 0;
     virtual void SetParagraphAlignment(uint32_t alignment) = 0;

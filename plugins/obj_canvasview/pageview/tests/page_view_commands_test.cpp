@@ -57,10 +57,12 @@ public:
     bool CanPaste() override { return true; }
     bool CanUndo() override { return false; }
     bool CanRedo() override { return true; }
+    bool HasSelectedText() override { return selected; }
     uint32_t GetParagraphAlignment() override { return alignment; }
     void SetParagraphAlignment(uint32_t value) override { alignment = value; }
     void ShowFontDialog() override { calls += "font "; }
     uint32_t alignment = 0;
+    bool selected = true;
     std::string calls;
 };
 
@@ -545,6 +547,12 @@ TEST_F(PageViewCommandsTest, CopyStackingAspectRatioAndFill)
         Run(YOM_COMMAND_COPY);
         Run(YOM_COMMAND_FONT_DIALOG);
         EXPECT_EQ(editor.calls, "copy font ");
+        // The edited text's selection stands for the objects'.
+        EXPECT_TRUE(m_view->QuerySelection(1));
+        EXPECT_FALSE(m_view->QuerySelection(19));
+        editor.selected = false;
+        EXPECT_TRUE(m_view->QuerySelection(0));
+        EXPECT_FALSE(m_view->QuerySelection(1));
         m_view->SetCommandTextEditor(nullptr);
     }
 }
