@@ -1498,6 +1498,11 @@ bool YOMReadObjectBlock(const uint8_t* bytes, size_t size, uint32_t* kinds, uint
     YOMBlockReader reader(bytes + 8, size - 8);
     if (!reader.U32(count) || !reader.Room(count, kBlockMinRecord))
         return false;
+    if (count > YOM_BLOCK_MAX_OBJECTS)
+    {
+        YOM_CLIPBOARD_LOG(L"A block of %u objects is refused.\n", count);
+        return false;
+    }
     YDKPtr<YOSList> list;
     for (uint32_t i = 0; i < count; ++i)
     {

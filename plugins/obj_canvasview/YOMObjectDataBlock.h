@@ -41,6 +41,8 @@ constexpr uint64_t YOM_BLOCK_RAW_IMAGE_PIXELS = 200000;
 constexpr uint64_t YOM_BLOCK_ATTACHMENT_MAX_BYTES = 512ull * 1024 * 1024;
 constexpr uint64_t YOM_BLOCK_ATTACHMENT_MAX_FILES = 10000;
 constexpr uint32_t YOM_BLOCK_ATTACHMENT_FOLDERS = 1000;
+// A block of more objects than this is refused whole.
+constexpr uint32_t YOM_BLOCK_MAX_OBJECTS = 100000;
 // The page id a copied page-id link gets: one no page has.
 constexpr const wchar_t* YOM_BLOCK_NO_PAGE_LINK = L"page://0xFFFFFFFF";
 

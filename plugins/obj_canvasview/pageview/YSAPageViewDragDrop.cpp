@@ -677,7 +677,7 @@ uint32_t YSASinglePageWindow::_DropMenuEffect(float x, float y, uint32_t allowed
     const uint16_t copy = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_COPY");
     const uint16_t move = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_MOVE");
     menu->EnableItem(move, (allowed & YWS_DROP_MOVE) != 0 ? 1 : 0);
-    m_nDragMenuChoice = 0;
+    ClearDragMenuChoice();
     YDKPtr<YOMView> hold(this);
     YDKPtr<YWSWindow> canvas(m_canvas);
     DragMenuChoice heard;
@@ -689,9 +689,9 @@ uint32_t YSASinglePageWindow::_DropMenuEffect(float x, float y, uint32_t allowed
     if (!listener.IsNull())
         canvas->RemoveCallback(listener, 1);
     menu->Destroy();
-    if (m_nDragMenuChoice == 0)
-        m_nDragMenuChoice = heard.chosen;
-    if (!chosen || m_nDragMenuChoice == 0)
+    if (m_nDragMenuChoice == 0xFFFF && heard.chosen != 0)
+        m_nDragMenuChoice = static_cast<uint16_t>(heard.chosen);
+    if (!chosen || m_nDragMenuChoice == 0xFFFF)
         return 0;
     if (m_nDragMenuChoice == copy)
         return YWS_DROP_COPY;

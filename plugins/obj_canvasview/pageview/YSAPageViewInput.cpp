@@ -231,13 +231,13 @@ bool YSASinglePageWindow::GetEditorToolsFromUID(uint32_t uid, YOMEditorTools** o
     return false;
 }
 
-void YSASinglePageWindow::OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t)
+void YSASinglePageWindow::OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t mask)
 {
     if (m_document.IsNull() || tools == nullptr)
         return;
     YDKPtr<YOMView> hold(this);
-    // Applying the properties to what the input selected comes with the
-    // object gestures; the repaint is due whatever the tool.
+    _ApplyToolProperties(tools, mask);
+    // The repaint is due whatever the tool.
     UpdateDirtyRect(false);
 }
 
@@ -353,7 +353,7 @@ void YSASinglePageWindow::_ToolDown(InputRecord& record, uint32_t code, YOMToolO
     {
         record.drawing = true;
         record.previous = record.current;
-        record.eraserRadius = tool != nullptr ? tool->GetLineWidth() * 0.5f : 0.0f;
+        record.eraserRadius = GetEraserRadius(tool);
         if (!m_document.IsNull() && !record.erasing)
         {
             m_document->BeginChangeGroup(0);
@@ -361,6 +361,8 @@ void YSASinglePageWindow::_ToolDown(InputRecord& record, uint32_t code, YOMToolO
         }
         _Erase(record);
     }
+    else if ((code & YOM_TOOL_CATEGORY_FILL) != 0)
+        FillAt(record.type == 2 ? YWS_BUTTON_LEFT : record.button, record.current.x, record.current.y, record.info);
     else if (code == YOM_TOOL_ZOOM_IN)
     {
         const YOSRECT band = {record.current.x, record.current.y, record.current.x, record.current.y};

@@ -196,6 +196,9 @@ void YSASinglePageWindow::DeselectAll()
 
 YOSBOOL YSASinglePageWindow::QuerySelection(uint32_t kind)
 {
+    // While text is edited only the edited text's selection counts.
+    if (m_pCommandEditor != nullptr)
+        return kind == 0 ? !m_pCommandEditor->HasSelectedText() : kind == 1 && m_pCommandEditor->HasSelectedText();
     uint32_t n = 0;
     bool group = false, several = false;
     for (const YDKPtr<YOMObject>& selection : m_selections)
@@ -232,7 +235,10 @@ YOSBOOL YSASinglePageWindow::QuerySelection(uint32_t kind)
         YDKPtr<YOMObject> child;
         return one && m_selections[0]->GetChild(0, &child) && !child.IsNull();
     }
-    default: return 0; // 2, and the recognisers and locks to come
+    case 7:
+    case 8: return n > 0 && _QueryRecognition(kind);
+    case 16: return _AnyObjectLocked();
+    default: return 0; // 2
     }
 }
 

@@ -580,49 +580,7 @@ void YSASinglePageWindow::_RefreshZoomStates()
         m_pManager->UpdateCommandStates(codes, 3);
 }
 
-YOSBOOL YSASinglePageWindow::GetCommandState(YOM_COMMAND_STATE* state)
-{
-    if (state == nullptr)
-        return 0;
-    const bool document = !m_document.IsNull() && !m_page.IsNull();
-    switch (state->code)
-    {
-    case YOM_COMMAND_ZOOM_IN:
-        state->enabled = document && m_nUsableLevels > 0 && m_fZoom < _LargestUsableLevel() - kPageViewTolerance;
-        state->checked = 0;
-        return 1;
-    case YOM_COMMAND_ZOOM_OUT:
-        state->enabled = document && m_nUsableLevels > 0 && m_fZoom > YSA_ZOOM_LEVELS[0] + kPageViewTolerance;
-        state->checked = 0;
-        return 1;
-    case YOM_COMMAND_ZOOM_FULL:
-        state->enabled = document && m_nUsableLevels > 0;
-        state->checked = m_bFit ? 1 : 0;
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-uint32_t YSASinglePageWindow::ExecuteCommand(uint32_t code, const wchar_t*)
-{
-    YDKPtr<YOMView> hold(this);
-    switch (code)
-    {
-    case YOM_COMMAND_ZOOM_IN:
-        return ZoomIn();
-    case YOM_COMMAND_ZOOM_OUT:
-        return ZoomOut();
-    case YOM_COMMAND_ZOOM_FULL:
-        // With no usable level fit is the only mode.
-        m_bFit = m_nUsableLevels == 0 ? true : !m_bFit;
-        Layout();
-        _RefreshZoomStates();
-        return 1;
-    default:
-        return 0;
-    }
-}
+// ExecuteCommand and GetCommandState: YSAPageViewCommands.cpp.
 
 // ---- zoom and layout
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +118,43 @@ struct YSA_TOUCH_POINTS
     YOSPOINT current;
 };
 
+class YWSWindow;
+// The text commands the in-place editor takes while it is open.
+class YSAPageViewTextCommands
+{
+public:
+    virtual ~YSAPageViewTextCommands() {}
+    virtual void Copy() = 0;
+    virtual void Cut() = 0;
+    virtual void Paste() = 0;
+    virtual void Delete() = 0;
+    virtual void SelectAll() = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    virtual bool CanPaste() = 0;
+    virtual bool CanUndo() = 0;
+    virtual bool CanRedo() = 0;
+    // Whether some of the edited text is selected.
+    virtual bool HasSelectedText() = 0;
+    // 0 left, 1 right, 2 centre.
+    virtual uint32_t GetParagraphAlignment() = 0;
+    virtual void SetParagraphAlignment(uint32_t alignment) = 0;
+    virtual void ShowFontDialog() = 0;
+};
+
+// A feature dialog run modally over a parent: 1 OK, anything else cancels.
+class YSAFeatureDialog
+{
+public:
+    virtual ~YSAFeatureDialog() {}
+    virtual uint32_t DoModal(YWSWindow* parent) = 0;
+};
+// The actions dialog: document, folder of its file (or null), target,
+// feature key and value (or null). The animation dialog: target and page.
+using YSAActionsDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog>(
+    YOMDocument*, const wchar_t*, YOMObject*, const wchar_t*, const wchar_t*)>;
+using YSAAnimationDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog>(YOMObject*, YOMObject*)>;
+
 class YSASinglePageWindow final : public YOMView,
                                   public YSATextObjectEditorNotify,
                                   public YDKWindow<YWSScrollWindow>,
@@ -178,7 +216,7 @@ public:
     void SaveViewState() override;
     void RestoreViewState() override;
     void SetFullScreen(YOSBOOL on) override;
-    void InsertObject(YOSInterface*, uint32_t) override {}
+    void InsertObject(YOSInterface* object, uint32_t flags) override;
     void SetObjectPen(YOMObjectPen* pen, YGSBitmapImage* cursor, float hotX, float hotY) override;
     void SetTabletTool(YOMToolObject* tool, uint32_t code) override;
     // The tablet path: page points, input id 0xFFFD, the tablet tool.
@@ -355,8 +393,6 @@ public:
     uint32_t GetDragFeedbackState() const { return m_nFeedbackState; }
     bool IsOwnDragRunning() const { return m_bOwnDrag; }
     uint32_t GetDragInput() const { return m_nDragInput; }
-    // The menu command handler stores the chosen drag-drop item here.
-    void SetDragDropMenuChoice(uint32_t id) { m_nDragMenuChoice = id; }
     void OnWindowDropEnter(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
                            uint32_t allowed, uint32_t* effect) override;
     void OnWindowDropOver(YWSWindow* window, uint8_t button, float x, float y, YWSDataObject* data,
@@ -380,6 +416,68 @@ public:
     size_t GetUndoneRecognitionCount() const { return m_undoneRecognition.size(); }
     size_t GetRecognitionResultCount() const { return m_recognitionResults.size(); }
     size_t GetCurrentRecognitionCount() const { return m_nRecognitionCount; }
+    // Commands, command states, context menus and object commands
+    // (YSAPageViewCommands.cpp, YSAPageViewObjectCommands.cpp).
+    // The command-state groups the hosts' controls are refreshed with.
+    void UpdateZoomCommandStates();
+    void UpdateUndoCommandStates();
+    void UpdateTextCommandStates();
+    void UpdatePasteCommandState();
+    void UpdateSelectionCommandStates();
+    // The in-place editor the text commands go to while it is open (null
+    // when none); the editor's owner sets and clears it.
+    void SetCommandTextEditor(YSAPageViewTextCommands* editor) { m_pCommandEditor = editor; }
+    YSAPageViewTextCommands* GetCommandTextEditor() const { return m_pCommandEditor; }
+    // Creators of the actions and animation dialogs; none opens no dialog.
+    static void SetActionsDialogCreator(YSAActionsDialogCreator creator);
+    static void SetAnimationDialogCreator(YSAAnimationDialogCreator creator);
+    // The context menu at a canvas point; (-1, -1) is the keyboard's menu.
+    void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
+    void OnWindowCommand(YWSWindow* menu, uint16_t id) override;
+    void ShowActivityMenu();
+    uint32_t ToggleFitToWindow();
+    static float GetAlignmentEdge(YOMObject* object, uint32_t code);
+    uint32_t EditObjectFeature(const wchar_t* key, const wchar_t* value);
+    uint32_t EditObjectAnimation();
+    uint32_t RecognizeSelection(uint32_t kind);
+    // The object commands; each answers 1 unless said otherwise.
+    uint32_t CopySelection();
+    uint32_t CutSelection();
+    uint32_t PasteClipboard();
+    uint32_t SelectAll();
+    uint32_t UndoCommand();
+    uint32_t RedoCommand();
+    uint32_t GroupSelection();
+    uint32_t UngroupSelection();
+    uint32_t LockSelection();
+    // 0 without a page layer.
+    uint32_t UnlockAll();
+    // Answers 0, as the document manager expects of it.
+    uint32_t AlignSelection(uint32_t code);
+    // FRONT, BACK, FORWARD or BACKWARD.
+    uint32_t ChangeStackingOrder(uint32_t code);
+    // 0 without a selection.
+    uint32_t ToggleFixedAspectRatio();
+    // The selected objects of every selection object, bottom first.
+    bool GetSelectedInStackOrder(YOSList** out);
+    // Position in the container (a collection: its first stroke's); -1.
+    static int32_t GetStackIndex(YOMObject* object, YOMObject* container);
+    // The fill tool's press at a page point.
+    void FillAt(uint32_t button, float x, float y, const YWS_INPUT_INFO& info);
+    // The eraser's radius for a tool: half its line width.
+    static float GetEraserRadius(YOMToolObject* tool);
+    int32_t GetIndexAfterCurrentPage();
+    // The menus as made (tests read them); null until the first menu.
+    YWSWindow* GetContextMenu(bool selection);
+    // The editor tools UID of an input, asked of the tools manager again
+    // when the input's first lookup found none; 0xFFFFFFFF when unknown.
+    uint32_t GetCommandToolsUid(uint32_t input);
+    // The item chosen in the drag and drop's menu (YWS_ID_NONE: none yet);
+    // the drag and drop clears it before showing the menu.
+    uint16_t GetDragMenuChoice() const { return m_nDragMenuChoice; }
+    void ClearDragMenuChoice() { m_nDragMenuChoice = 0xFFFF; }
+    // Whether the object's LOCKED byte is set.
+    static bool IsObjectLocked(YOMObject* object);
 
 private:
     YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args);
@@ -570,7 +668,6 @@ private:
     uint32_t m_nDropKind = 0;
     uint32_t m_nFeedbackState = 0;
     bool m_bPageDropOverride = false;
-    uint32_t m_nDragMenuChoice = 0;
     std::vector<YDKPtr<YOMObject>> m_dragSources;
     std::vector<YDKPtr<YOMObject>> m_droppedObjects;
     std::vector<std::wstring> m_droppedPaths;
@@ -588,4 +685,37 @@ private:
     std::vector<YDKPtr<YOMObject>> m_undoneRecognition;
     std::vector<std::vector<YDKPtr<YOMObject>>> m_recognitionResults;
     size_t m_nRecognitionCount = 0;
+    // Commands (YSAPageViewCommands.cpp, YSAPageViewObjectCommands.cpp).
+    bool _MenusReady();
+    void _PrepareContextMenu(YWSWindow* menu, bool selected);
+    void _PruneSeparators(YWSWindow* menu);
+    bool _QueryRecognition(uint32_t kind);
+    bool _AnyObjectLocked();
+    uint32_t _RunFeatureDialog(int kind, const wchar_t* key, const wchar_t* value);
+    uint32_t _ToggleClone();
+    // Exactly one selection with an object: its first object, grouped when
+    // a stroke collection, inside a change group the caller closes.
+    bool _BeginFeature(YDKPtr<YOMObject>& selection, YDKPtr<YOMObject>& target, bool* grouped);
+    // The objects of one selection object, collections as their strokes,
+    // in page order; the owner tools of a selection (false without owner).
+    std::vector<YDKPtr<YOMObject>> _CmdSelectionObjects(YOMObject* selection, bool flatten);
+    bool _CmdOwnerTools(YOMObject* selection, uint32_t* uid) const;
+    void _CmdClearSelection(YOMObject* selection, uint32_t uid);
+    void _CmdReplaceSelection(YOMObject* selection, uint32_t uid, const std::vector<YDKPtr<YOMObject>>& objects);
+    // Every input with editor tools, each with its first free selection
+    // object filled with the objects.
+    void _CmdSelectForInputs(const std::vector<YDKPtr<YOMObject>>& objects);
+    void _CmdForEachInput(const std::function<void(YOMObject*, uint32_t)>& fill);
+    bool _CmdToolsSelection(uint32_t uid, YOMObject** out);
+    void _CmdInsertAndSelect(YOMObject* object);
+    void _ApplyToolProperties(YOMEditorTools* tools, uint32_t mask);
+    YDKPtr<YWSWindow> m_menuSelection;
+    YDKPtr<YWSWindow> m_menuNoSelection;
+    YDKPtr<YWSWindow> m_menuSimple;
+    YDKPtr<YWSWindow> m_openMenu;
+    YDKPtr<YWSWindow> m_activityMenu;
+    bool m_bMenusMade = false;
+    YOSPOINT m_activityMenuPoint = {0, 0};
+    YSAPageViewTextCommands* m_pCommandEditor = nullptr;
+    uint16_t m_nDragMenuChoice = 0xFFFF;
 };

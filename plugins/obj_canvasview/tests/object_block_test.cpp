@@ -616,4 +616,21 @@ TEST_F(ObjectBlock, ClipsMustNameRegularFiles)
     ASSERT_FALSE(entry.IsNull());
     EXPECT_EQ(Wide(m_dir + "/film.mp4::clips/a.mp4"), m_media.created.back());
 }
+TEST_F(ObjectBlock, ABlockOfTooManyObjectsIsRefusedWhole)
+{
+    // The same small rectangle written once more than the bound allows.
+    YDKPtr<YOMObject> box = Rect();
+    YDKPtr<YOSList> many = List({});
+    for (uint32_t i = 0; i <= YOM_BLOCK_MAX_OBJECTS; ++i)
+        many->AddTail(box.Get());
+    std::vector<uint8_t> block;
+    YOMWriteObjectBlock(1, 0, many, &block);
+    bool fine = true;
+    EXPECT_TRUE(Read(block, &fine).IsNull());
+    EXPECT_FALSE(fine);
+    // A block within the bound still reads.
+    fine = false;
+    EXPECT_FALSE(Read(Block({box.Get()}), &fine).IsNull());
+    EXPECT_TRUE(fine);
+}
 } // namespace

@@ -275,7 +275,9 @@ TEST_F(PageViewTest, EveryOperationAnswersItsNeutralValue)
         YOM_COMMAND_STATE state{YOM_COMMAND_COPY, 0, 0, 0, 0, nullptr, nullptr};
         EXPECT_FALSE(view->GetCommandState(&state));
         EXPECT_FALSE(view->GetCommandState(nullptr));
-        EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_COPY, nullptr), 0u);
+        // Copy is the view's even with nothing to copy; open is not.
+        EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_COPY, nullptr), 1u);
+        EXPECT_EQ(view->ExecuteCommand(YOM_COMMAND_OPEN, nullptr), 0u);
         YDKPtr<YGSGraphics> graphics;
         EXPECT_FALSE(view->RenderPage(0, 10, &graphics));
         EXPECT_FALSE(view->RenderPage(NAN, 10, &graphics));
