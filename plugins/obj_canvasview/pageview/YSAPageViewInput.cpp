@@ -503,6 +503,14 @@ void YSASinglePageWindow::FinishDrawnObject(YOMObject* made, uint32_t code)
     if (made == nullptr)
         return;
     YDKPtr<YOMObject> object(made);
+    if (code == YOM_TOOL_TEXT)
+    {
+        // Edited at once; it joins the page when the edit ends with text.
+        Invalidate();
+        BeginTextEditing(made);
+        UpdateDirtyRect(false);
+        return;
+    }
     bool add = !m_document.IsNull() && !m_page.IsNull();
     if (m_pPenInputCallback != nullptr && !m_bDrawLocally)
         add = false; // reported to the callback, drawn, not added
@@ -599,6 +607,7 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
     }
     if (button != YWS_BUTTON_LEFT)
         return;
+    EndTextEditing(false);
     record->down = true;
     record->value = value;
     YDKPtr<YOMToolObject> tool;
@@ -1069,5 +1078,8 @@ void YSASinglePageWindow::_DropInputs()
 void YSASinglePageWindow::SetActive(YOSBOOL active)
 {
     if (!active)
+    {
         ReleaseHeldInputs();
+        EndTextEditing(false);
+    }
 }

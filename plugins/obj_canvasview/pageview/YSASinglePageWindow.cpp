@@ -340,22 +340,6 @@ void YSASinglePageWindow::OnPageRedraw(YOMObject*, uint32_t)
         Invalidate();
 }
 
-void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject* page)
-{
-    if (!_OnViewThread(POSTED_PAGE, document, page))
-        return;
-    if (m_bDestroying || document == nullptr || document != m_document.Get())
-        return;
-    m_page = YDKPtr<YOMObject>(page);
-    m_container.Release();
-    if (page != nullptr)
-        page->GetActiveChild(&m_container);
-    m_drawnBounds.clear();
-    m_dirty = {0, 0, 0, 0};
-    Layout();
-    Invalidate();
-}
-
 void YSASinglePageWindow::OnActiveContainerChanged(YOMObject*, YOMObject* container)
 {
     if (_OnViewThread(POSTED_CONTAINER, nullptr, container))
@@ -378,13 +362,24 @@ void YSASinglePageWindow::OnRegionsChanged()
 
 void YSASinglePageWindow::AddDirtyRect(const YOSRECT& rect)
 {
-    if (!PageViewFinite(rect))
+    if (!PageViewFinite(rect) || rect.left == rect.right || rect.top == rect.bottom)
         return;
-    const bool empty = std::fabs(m_dirty.right - m_dirty.left) < kPageViewTolerance &&
+    const bool empty = std::fabs(m_dirty.right - m_dirty.left) < kPageViewTolerance ||
                        std::fabs(m_dirty.bottom - m_dirty.top) < kPageViewTolerance;
-    m_dirty = empty ? rect
-                    : YOSRECT{std::min(m_dirty.left, rect.left), std::min(m_dirty.top, rect.top),
-                              std::max(m_dirty.right, rect.right), std::max(m_dirty.bottom, rect.bottom)};
+    YOSRECT r = rect;
+    NormalizeRect(r);
+    m_dirty = empty ? r
+                    : YOSRECT{std::min(m_dirty.left, r.left), std::min(m_dirty.top, r.top),
+                              std::max(m_dirty.right, r.right), std::max(m_dirty.bottom, r.bottom)};
+    // Another view has the user: this one shows changes at once. Windows
+    // are told apart by themselves: every view's scroll window has id 0.
+    YDKPtr<YOMView> active;
+    if (m_bDestroying || !m_pManager->GetActiveView(&active) || active.IsNull() ||
+        active.Get() == static_cast<YOMView*>(this))
+        return;
+    YDKPtr<YWSWindow> window;
+    if (m_pWindow != nullptr && active->GetWindow(&window) && window.Get() != m_pWindow)
+        UpdateDirtyRect(false);
 }
 
 void YSASinglePageWindow::UpdateDirtyRect(bool immediate)

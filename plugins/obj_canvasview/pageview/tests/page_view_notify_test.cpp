@@ -1,0 +1,576 @@
+// The page view's notifications: repaint collection, page changes, the
+// mirroring of a remote copy by id text, the cursor of each tool and hover,
+// in-place text editing with a scripted editor, and focus.
+#include <gtest/gtest.h>
+
+#include "PageViewFixture.h"
+#include "YOMCursorManager.h"
+#include "YOMPageObjects.h"
+#include "YSATextObjectEditorWindow.h"
+
+namespace notifytest
+{
+using namespace pageviewtest;
+
+// Stands for the in-place editor: records where and at which zoom it was
+// made, takes a scripted text and empties an existing text's container as
+// the editor does.
+class FakeEditor final : public YSATextObjectEditorWindow
+{
+public:
+    FakeEditor(YOMObject* text, YWSWindow* parent, YSATextObjectEditorNotify* notify) : m_object(text)
+    {
+        YDKPtr<YOSTransform> transform;
+        static_cast<YSASinglePageWindow*>(notify)->GetViewTransform(2, &transform);
+        zoom = static_cast<float>(transform->GetM11());
+        YOSPOINT a = {0, 0}, b = {0, 0};
+        text->GetGeometry(&a, &b, nullptr);
+        width = std::floor(std::fabs(b.x - a.x) * zoom);
+        height = std::ceil(std::fabs(b.y - a.y) * zoom);
+        g_oWindowFactory->CreateWindow(L"FAKE_TEXT_EDITOR", 0, 0, width, height, 0x9002, 0, parent, &m_frame);
+        YDKPtr<YOMObject> up;
+        text->GetParent(&up);
+        // A text on a page starts with its own text.
+        this->text = up.IsNull() ? L"" : L"old";
+        ++made;
+        last = this;
+    }
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+        {
+            if (last == this)
+                last = nullptr;
+            ++released;
+            if (!m_frame.IsNull())
+                m_frame->Destroy();
+            delete this;
+        }
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
+    }
+    YOSBOOL GetFrame(YWSWindow** out) override
+    {
+        *out = YDKPtr<YWSWindow>(m_frame).Detach();
+        return *out != nullptr;
+    }
+    YOSBOOL CommitText(YOSBOOL, YOMObject** out) override
+    {
+        YDKPtr<YOMObject> up;
+        m_object->GetParent(&up);
+        if (text.empty() && !up.IsNull())
+            up->RemoveChild(m_object);
+        *out = YDKPtr<YOMObject>(m_object).Detach();
+        return 1;
+    }
+    YOSBOOL IsEmpty() override { return text.empty(); }
+    YOSBOOL HasTextChanged() override { return 0; }
+    void Copy() override {}
+    void Cut() override {}
+    void Paste() override {}
+    void Clear() override {}
+    void SelectAll() override {}
+    void Undo() override {}
+    void Redo() override {}
+    YOSBOOL CanPaste() override { return 0; }
+    YOSBOOL CanUndo() override { return 0; }
+    YOSBOOL CanRedo() override { return 0; }
+    YOSBOOL HasSelectionRange() override { return 0; }
+    int32_t GetParagraphAlignment() override { return 0; }
+    void SetParagraphAlignment(int32_t) override {}
+    void ShowFontDialog() override {}
+
+    static YSATextObjectEditorWindow* Create(YOMObject* text, YWSWindow* parent, uint32_t, uint32_t,
+                                             YSATextObjectEditorNotify* notify, YOMDocumentManager*)
+    {
+        return new FakeEditor(text, parent, notify);
+    }
+    YWSWindow* Frame() { return m_frame.Get(); }
+    YOMObject* Object() { return m_object.Get(); }
+
+    std::wstring text;
+    float zoom = 0, width = 0, height = 0;
+    static inline FakeEditor* last = nullptr;
+    static inline int made = 0;
+    static inline int released = 0;
+
+private:
+    YDKPtr<YOMObject> m_object;
+    YDKPtr<YWSWindow> m_frame;
+    std::atomic<int32_t> m_count{1};
+};
+
+// An outside pen that records the draw flags of its moves.
+class FlagPen final : public YOMObjectPen
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
+    uint32_t GetObjectType() override { return 0x40; }
+    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override { return 1; }
+    YOSBOOL OnMove(float, float, uint32_t, uint32_t flags, float) override
+    {
+        moveFlags.push_back(flags);
+        return 1;
+    }
+    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
+    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
+    uint32_t GetPointCount() override { return 0; }
+    const YOSPOINT* GetPoints() override { return nullptr; }
+    float GetLineWidth() override { return 1; }
+    YOSBOOL SetLineWidth(float) override { return 1; }
+    uint32_t GetLineColor() override { return 0xFF000000; }
+    YOSBOOL SetLineColor(uint32_t) override { return 1; }
+    uint32_t GetLineStyle() override { return 0; }
+    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
+    uint32_t GetFillColor() override { return 0; }
+    YOSBOOL SetFillColor(uint32_t) override { return 1; }
+    uint32_t GetTransparency() override { return 255; }
+    YOSBOOL SetTransparency(uint32_t) override { return 1; }
+    std::vector<uint32_t> moveFlags;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+// Counts the change events of a document that a peer would be sent.
+class ChangeCounter final : public YOSEventListenerCallback
+{
+public:
+    explicit ChangeCounter(YOMDocument* document) : m_document(document)
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        m_document->AddListener(m_listener);
+    }
+    ~ChangeCounter() override { m_document->RemoveListener(m_listener); }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_ID id = event->GetCode();
+        const bool drawing = YOSEventGroup(id) == 0 && (YOSEventCode(id) == 6 || YOSEventCode(id) == 7);
+        if (YOSEventTypeNumber(id) == YOMEventType(YOM_TYPE_DOCUMENT) && !drawing)
+            ++changes;
+    }
+    int changes = 0;
+
+private:
+    YDKPtr<YOMDocument> m_document;
+    YDKPtr<YOSEventListener> m_listener;
+};
+
+std::wstring IdText(YOMObject* object)
+{
+    YDKPtr<YOSString> text;
+    return object != nullptr && object->GetIdText(&text) ? std::wstring(text->GetBuffer()) : std::wstring();
+}
+
+YDKPtr<YOSString> Text(const wchar_t* value)
+{
+    YDKPtr<YOSString> text;
+    g_oObjectFactory->CreateString(value, &text);
+    return text;
+}
+
+class PageViewNotifyTest : public PageViewInputTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewInputTest::SetUp();
+        if (YOMGlobals().cursorManager.IsNull())
+        {
+            YOMGlobals().cursorManager.Attach(new YOMCursorManager());
+            m_bOwnCursors = true;
+        }
+        FakeEditor::made = FakeEditor::released = 0;
+    }
+    void TearDown() override
+    {
+        YSASetTextObjectEditorCreator(nullptr);
+        if (m_view != nullptr)
+            m_view->EndTextEditing(false);
+        if (m_bOwnCursors)
+            YOMGlobals().cursorManager.Release();
+        PageViewInputTest::TearDown();
+    }
+    // A rectangle on the current page, outside any undo step.
+    YDKPtr<YOMObject> Put(float x1, float y1, float x2, float y2)
+    {
+        YDKPtr<YOMObject> object = Rect(x1, y1, x2, y2, 0xFFFF0000u);
+        Layer()->AppendChild(object);
+        IdText(object);
+        m_document->ResetUndo();
+        m_document->ResetModified();
+        return object;
+    }
+    YDKPtr<YOMObject> Selection()
+    {
+        YDKPtr<YOMObject> selection;
+        EXPECT_TRUE(m_view->GetFreeSelection(&selection));
+        return selection;
+    }
+    void Select(YOMObject* object) { m_view->SelectOnly(Selection(), object, m_tools->GetUID()); }
+    uint32_t SelectedCount()
+    {
+        YDKPtr<YOMObject> selected;
+        m_view->GetSelectedObjects(&selected);
+        return selected.IsNull() ? 0 : selected->GetChildCount();
+    }
+    uint32_t CursorAt(float x, float y)
+    {
+        m_view->UpdateCursor(x, y, YWS_INPUT_INFO_MOUSE);
+        return m_view->GetCursorKind();
+    }
+    static bool SameRect(const YOSRECT& a, const YOSRECT& b, float tolerance = 0.01f)
+    {
+        return std::fabs(a.left - b.left) < tolerance && std::fabs(a.top - b.top) < tolerance &&
+               std::fabs(a.right - b.right) < tolerance && std::fabs(a.bottom - b.bottom) < tolerance;
+    }
+
+    bool m_bOwnCursors = false;
+};
+
+// ---- repaint collection and page changes
+
+TEST_F(PageViewNotifyTest, DirtyRectangles)
+{
+    Open(YOM_TOOL_SELECTION);
+    m_view->UpdateDirtyRect(false);
+    struct Case
+    {
+        const char* name;
+        std::vector<YOSRECT> added;
+        bool flushBetween;
+        YOSRECT expected;
+    };
+    const Case cases[] = {
+        {"zero width", {{5, 5, 5, 20}}, false, {0, 0, 0, 0}},
+        {"zero height", {{5, 5, 20, 5}}, false, {0, 0, 0, 0}},
+        {"union", {{0, 0, 10, 10}, {20, 20, 30, 30}}, false, {0, 0, 30, 30}},
+        {"after a flush it replaces", {{0, 0, 10, 10}, {20, 20, 30, 30}}, true, {20, 20, 30, 30}},
+        {"reversed corners", {{10, 10, 0, 0}}, false, {0, 0, 10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        m_view->UpdateDirtyRect(false);
+        for (size_t i = 0; i < c.added.size(); ++i)
+        {
+            if (c.flushBetween && i > 0)
+                m_view->UpdateDirtyRect(false);
+            m_view->AddDirtyRect(c.added[i]);
+        }
+        EXPECT_TRUE(SameRect(m_view->GetDirtyRect(), c.expected)) << c.name;
+    }
+
+    // Grown by 2 canvas pixels with its edges out to whole pixels.
+    m_view->UpdateDirtyRect(false);
+    m_view->InvalidatePageRect({10.3f, 20.6f, 40.2f, 50.1f});
+    const YOSRECT dirty = m_view->GetDirtyRect();
+    const YOSPOINT a = Canvas(dirty.left, dirty.top), b = Canvas(dirty.right, dirty.bottom);
+    const YOSPOINT c = Canvas(10.3f, 20.6f), d = Canvas(40.2f, 50.1f);
+    EXPECT_NEAR(a.x, std::floor(c.x - 2), 0.01);
+    EXPECT_NEAR(a.y, std::floor(c.y - 2), 0.01);
+    EXPECT_NEAR(b.x, std::ceil(d.x + 2), 0.01);
+    EXPECT_NEAR(b.y, std::ceil(d.y + 2), 0.01);
+
+    // While another view has the user, each rectangle is repainted at once.
+    YSASinglePageWindow* other = View(m_manager, 0);
+    ASSERT_NE(other, nullptr);
+    m_view->UpdateDirtyRect(false);
+    m_manager->SetActiveView(other);
+    m_view->AddDirtyRect({0, 0, 10, 10});
+    EXPECT_TRUE(SameRect(m_view->GetDirtyRect(), {0, 0, 0, 0})) << "flushed at once";
+    m_manager->SetActiveView(m_view);
+    m_view->AddDirtyRect({0, 0, 10, 10});
+    EXPECT_TRUE(SameRect(m_view->GetDirtyRect(), {0, 0, 10, 10})) << "waits for the flush";
+}
+
+TEST_F(PageViewNotifyTest, PageChanges)
+{
+    Open(YOM_TOOL_PEN);
+    YDKPtr<YOMObject> rect = Put(200, 120, 260, 180);
+    YDKPtr<YOMPage> first;
+    m_document->GetCurrentPage(&first);
+    YDKPtr<YOMPage> second;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 300, 200, 0xFFFFFFFFu, List({}), &second);
+    ASSERT_TRUE(m_document->AppendChild(second));
+
+    // The current page again: only the previous-page index is reset.
+    Select(rect);
+    m_view->OnCurrentPageChanged(m_document, first);
+    EXPECT_EQ(m_view->GetPreviousPageIndex(), -1);
+    EXPECT_EQ(SelectedCount(), 1u);
+
+    // A held mouse ends with a release at its previous point, then the
+    // selections are cleared.
+    const uint32_t before = Count();
+    Drag({{50, 50}, {80, 60}, {100, 70}}, YWS_INPUT_INFO_MOUSE, false);
+    ASSERT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    m_view->OnCurrentPageChanged(m_document, second);
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    EXPECT_EQ(m_view->GetPreviousPageIndex(), 0);
+    EXPECT_EQ(SelectedCount(), 0u);
+    YDKPtr<YOMObject> firstLayer;
+    first->GetActiveChild(&firstLayer);
+    ASSERT_EQ(firstLayer->GetChildCount(), before + 1) << "the stroke stays on the page it was drawn on";
+    YDKPtr<YOMObject> stroke;
+    firstLayer->GetChild(before, &stroke);
+    ASSERT_GT(stroke->GetPointCount(), 0u);
+    const YOSPOINT end = stroke->GetPoints()[stroke->GetPointCount() - 1];
+    EXPECT_NEAR(end.x, 80, 1.0);
+    EXPECT_NEAR(end.y, 60, 1.0);
+
+    // A touch point gets no release, and the forced clear does nothing.
+    m_tools->SetTool(YOM_TOOL_SELECTION);
+    m_view->OnCurrentPageChanged(m_document, first);
+    Select(rect);
+    YWS_TOUCH_POINT touch = Touch(5, YWS_TOUCH_PRESSED, 20, 20);
+    m_view->OnWindowTouchBegin(m_view->GetCanvas(), 0, 0, 1, &touch, 0);
+    ASSERT_EQ(m_view->GetNumberOfInputsDown(YSA_NO_INPUT), 1u);
+    m_view->OnCurrentPageChanged(m_document, second);
+    EXPECT_EQ(m_view->GetNumberOfInputsDown(YSA_NO_INPUT), 1u);
+    EXPECT_EQ(SelectedCount(), 1u);
+    touch.state = YWS_TOUCH_RELEASED;
+    m_view->OnWindowTouchEnd(m_view->GetCanvas(), 0, 0, 1, &touch, 0);
+}
+
+// A host that lets go of the view on the page change does not end it
+// inside the sequence.
+TEST_F(PageViewNotifyTest, ReleasedDuringAPageChange)
+{
+    Open(YOM_TOOL_PEN);
+    YDKPtr<YOMView> extra(m_view);
+    YDKPtr<YOMPage> second;
+    YOMGlobals().objectFactory->CreatePage(nullptr, 300, 200, 0xFFFFFFFFu, List({}), &second);
+    ASSERT_TRUE(m_document->AppendChild(second));
+    // The release replayed at the page change lets go of the last extra
+    // reference, as a host closing on the event would.
+    class Dropper final : public YOMPenInputCallback
+    {
+    public:
+        explicit Dropper(YDKPtr<YOMView>* view) : m_pView(view) {}
+        void OnPenInputDown(uint32_t, float, float, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                            uint32_t) override
+        {
+        }
+        void OnPenInputMove(uint32_t, float, float) override {}
+        void OnPenInputUp(uint32_t, float, float) override { m_pView->Release(); }
+
+    private:
+        YDKPtr<YOMView>* m_pView;
+    };
+    Dropper dropper(std::addressof(extra));
+    m_view->SetPenInputCallback(&dropper, 1);
+    Drag({{50, 50}, {60, 60}}, YWS_INPUT_INFO_MOUSE, false);
+    m_view->OnCurrentPageChanged(m_document, second);
+    EXPECT_TRUE(extra.IsNull());
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    m_view->SetPenInputCallback(nullptr, 0);
+}
+
+// ---- mirroring a remote copy
+
+class PageViewMirrorTest : public PageViewNotifyTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewNotifyTest::SetUp();
+        Open(YOM_TOOL_SELECTION);
+        m_left = Put(20, 20, 60, 60);
+        m_right = Put(100, 20, 140, 60);
+        ASSERT_TRUE(m_document->CopyForSave(&m_remote));
+        YDKPtr<YOMPage> page;
+        m_remote->GetCurrentPage(&page);
+        page->GetActiveChild(&m_remoteLayer);
+        m_remoteLeft = Find(m_left);
+        m_remoteRight = Find(m_right);
+        ASSERT_FALSE(m_remoteLeft.IsNull());
+        ASSERT_FALSE(m_remoteRight.IsNull());
+        m_counter = std::make_unique<ChangeCounter>(m_document);
+    }
+    void TearDown() override
+    {
+        m_counter.reset();
+        PageViewNotifyTest::TearDown();
+    }
+    YDKPtr<YOMObject> Find(YOMObject* local)
+    {
+        for (uint32_t i = 0; i < m_remoteLayer->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            m_remoteLayer->GetChild(i, &child);
+            if (IdText(child) == IdText(local))
+                return child;
+        }
+        return nullptr;
+    }
+    // Nothing mirrored enters the local history or goes back to the peer.
+    void ExpectQuiet(const char* what)
+    {
+        EXPECT_FALSE(m_document->CanUndo()) << what;
+        EXPECT_FALSE(m_document->IsModified()) << what;
+        EXPECT_EQ(m_counter->changes, 0) << what;
+    }
+
+    YDKPtr<YOMObject> m_left, m_right;
+    YDKPtr<YOMDocument> m_remote;
+    YDKPtr<YOMObject> m_remoteLayer, m_remoteLeft, m_remoteRight;
+    std::unique_ptr<ChangeCounter> m_counter;
+};
+
+TEST_F(PageViewMirrorTest, MovesAndMetadataArriveByIdText)
+{
+    // An unselected object takes the remote geometry.
+    m_remoteLeft->SetBounds(30, 40, 70, 80, 0);
+    m_view->ApplyRemoteObjectChanged(m_remoteLeft);
+    YOSPOINT a = {0, 0}, b = {0, 0};
+    float angle = 0;
+    m_left->GetGeometry(&a, &b, &angle);
+    EXPECT_EQ(a.x, 30);
+    EXPECT_EQ(b.y, 80);
+
+    // A selected one sets its follow-rotation flags only on an angle change.
+    YDKPtr<YOMObject> selection = Selection();
+    Select(m_right);
+    struct Move
+    {
+        float angle;
+        bool flagged;
+    };
+    for (const Move& move : {Move{30, true}, Move{30, false}, Move{0, true}})
+    {
+        m_remoteRight->SetBounds(110, 30, 150, 70, move.angle);
+        EXPECT_TRUE(m_view->MirrorObjectChanged(m_remoteRight));
+        m_right->GetGeometry(&a, &b, &angle);
+        EXPECT_EQ(angle, move.angle);
+        EXPECT_EQ(a.x, 110);
+        EXPECT_EQ((selection->GetChildFlags(m_right) & 0x44) == 0x44, move.flagged) << move.angle;
+    }
+    m_remoteLeft->SetMetadata(L"ONCLICK", Text(L"HYPERLINK"), 0);
+    EXPECT_TRUE(m_view->MirrorMetadataChanged(m_remoteLeft, L"ONCLICK"));
+    YDKPtr<YOSObject> value;
+    ASSERT_TRUE(m_left->GetMetadata(L"ONCLICK", &value));
+    EXPECT_EQ(std::wstring(YOMAs<YOSString>(value)->GetBuffer()), L"HYPERLINK");
+    ExpectQuiet("moves and metadata");
+}
+
+TEST_F(PageViewMirrorTest, AddedAndRemovedObjects)
+{
+    YDKPtr<YOMObject> added = Rect(200, 100, 250, 150, 0xFF00FF00u);
+    m_remoteLayer->AppendChild(added);
+    const uint32_t count = Count();
+    // An index past the end appends a copy with the same id text.
+    m_view->ApplyRemoteObjectAdded(m_remoteLayer, added, 10000);
+    ASSERT_EQ(Count(), count + 1);
+    YDKPtr<YOMObject> local;
+    Layer()->GetChild(count, &local);
+    EXPECT_NE(local.Get(), added.Get());
+    EXPECT_EQ(IdText(local), IdText(added));
+    YDKPtr<YOMObject> parent;
+    added->GetParent(&parent);
+    EXPECT_EQ(parent.Get(), m_remoteLayer.Get()) << "the peer keeps its own object";
+
+    struct Refused
+    {
+        const char* name;
+        YOMObject* parent;
+        YOMObject* object;
+    };
+    YDKPtr<YOMObject> huge = Rect(0, 0, 2000000, 10, 0);
+    const Refused refused[] = {
+        {"an id text already here", m_remoteLayer, added},
+        {"a parent that is no layer", m_remoteLeft, huge},
+        {"bounds past the limit", m_remoteLayer, huge},
+    };
+    for (const Refused& r : refused)
+    {
+        EXPECT_FALSE(m_view->MirrorObjectAdded(r.parent, r.object, 0)) << r.name;
+        EXPECT_EQ(Count(), count + 1) << r.name;
+    }
+    // The model keeps numbers only; a peer's geometry is checked all the same.
+    struct Geometry
+    {
+        YOSPOINT a, b;
+        float angle;
+        bool sound;
+    };
+    const Geometry geometries[] = {
+        {{0, 0}, {10, 10}, 0, true},
+        {{NAN, 0}, {10, 10}, 0, false},
+        {{0, 0}, {10, INFINITY}, 0, false},
+        {{0, 0}, {10, 10}, NAN, false},
+        {{-600000, 0}, {600000, 10}, 0, false},
+        {{0, 0}, {1000000, 10}, 0, true},
+    };
+    for (const Geometry& g : geometries)
+        EXPECT_EQ(YSASinglePageWindow::IsSoundRemoteGeometry(g.a, g.b, g.angle), g.sound)
+            << g.a.x << " " << g.b.y << " " << g.angle;
+    EXPECT_TRUE(m_view->MirrorObjectRemoved(m_remoteLayer, m_remoteRight));
+    EXPECT_EQ(Count(), count);
+    EXPECT_FALSE(m_view->MirrorObjectRemoved(m_remoteLayer, m_remoteRight)) << "gone already";
+    ExpectQuiet("adds and removes");
+}
+
+TEST_F(PageViewMirrorTest, SelectionsArriveByIdText)
+{
+    YDKPtr<YOMObject> group;
+    YOMGlobals().objectFactory->CreateContainer(nullptr, List({}), &group);
+    ASSERT_FALSE(group.IsNull());
+    YDKPtr<YOMObject> stranger = Rect(1, 1, 2, 2, 0);
+    struct Case
+    {
+        const char* name;
+        std::vector<YOMObject*> remote;
+        uint32_t selected;
+    };
+    const Case cases[] = {
+        {"both", {m_remoteLeft, m_remoteRight}, 2},
+        {"one with one unknown", {m_remoteRight, stranger}, 1},
+        {"none", {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        YDKPtr<YOMObject> container;
+        std::vector<YDKPtr<YOMObject>> copies;
+        // The remote selection holds copies of the same id texts.
+        YDKPtr<YOSList> members = List({});
+        for (YOMObject* object : c.remote)
+        {
+            YDKPtr<YOSObject> copy;
+            object->Clone(&copy);
+            YDKPtr<YOMObject> made = YOMAs<YOMObject>(copy);
+            made->SetIdText(IdText(object).c_str());
+            copies.push_back(made);
+            members->AddTail(made);
+        }
+        YOMGlobals().objectFactory->CreateGroup(nullptr, 0, 0, 300, 200, 0, members, &container);
+        ASSERT_FALSE(container.IsNull()) << c.name;
+        EXPECT_EQ(container->GetType(), 256u);
+        EXPECT_TRUE(m_view->MirrorSelection(container, 0)) << c.name;
+        EXPECT_EQ(SelectedCount(), c.selected) << c.name;
+    }
+    // Not a group: false, but the mouse takes the state.
+    EXPECT_FALSE(m_view->MirrorSelection(m_remoteLeft, 2));
+    EXPECT_EQ(m_view->GetNotifySelectionState(YSA_INPUT_MOUSE), 2u);
+    m_view->ApplyRemoteSelection(nullptr, 0);
+    EXPECT_EQ(m_view->GetNotifySelectionState(YSA_INPUT_MOUSE), 0u);
+    ExpectQuiet("selections");
+}
+} // namespace notifytest
