@@ -654,6 +654,9 @@ uint32_t YSASinglePageWindow::_CursorHoverKind(const YOSPOINT& point)
             hitSelection->GetSelectedObjectAt(point.x, point.y, 0, m_transform, &object);
         else
             hitSelection->GetChild(index, &object);
+        // A frame's handle may lie off its one member's ink.
+        if (object.IsNull() && hitSelection->GetChildCount() == 1)
+            hitSelection->GetChild(0, &object);
         YOSPOINT c1 = {0, 0}, c2 = {0, 0};
         float angle = 0;
         if (!object.IsNull())

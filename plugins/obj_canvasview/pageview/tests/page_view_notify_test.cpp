@@ -469,6 +469,9 @@ TEST_F(PageViewMirrorTest, MovesAndMetadataArriveByIdText)
     ASSERT_TRUE(m_left->GetMetadata(L"ONCLICK", &value));
     EXPECT_EQ(std::wstring(YOMAs<YOSString>(value)->GetBuffer()), L"HYPERLINK");
     ExpectQuiet("moves and metadata");
+    // The counter hears a change of the user's own.
+    m_left->Offset(1, 1);
+    EXPECT_GT(m_counter->changes, 0);
 }
 
 TEST_F(PageViewMirrorTest, AddedAndRemovedObjects)
@@ -572,5 +575,246 @@ TEST_F(PageViewMirrorTest, SelectionsArriveByIdText)
     m_view->ApplyRemoteSelection(nullptr, 0);
     EXPECT_EQ(m_view->GetNotifySelectionState(YSA_INPUT_MOUSE), 0u);
     ExpectQuiet("selections");
+}
+
+// ---- cursors
+
+TEST_F(PageViewNotifyTest, CursorOfEachTool)
+{
+    Open(YOM_TOOL_SELECTION);
+    struct Case
+    {
+        uint32_t tool;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {YOM_TOOL_PEN, 9},        {YOM_TOOL_SHAPE_RECOGNITION, 9}, {YOM_TOOL_HIGHLIGHTER, 10},
+        {YOM_TOOL_BRUSH, 22},     {YOM_TOOL_LINE, 8},              {YOM_TOOL_ELLIPSE, 8},
+        {YOM_TOOL_TEXT, 8},       {YOM_TOOL_ERASER, 11},           {YOM_TOOL_ZOOM_IN, 12},
+        {YOM_TOOL_ZOOM_OUT, 13},  {YOM_TOOL_FILL, 21},             {YOM_TOOL_SELECTION, 4},
+    };
+    for (const Case& c : cases)
+    {
+        m_tools->SetTool(c.tool);
+        EXPECT_EQ(CursorAt(5, 5), c.kind) << std::hex << c.tool;
+        EXPECT_EQ(m_view->GetShownCursorKind(), c.kind) << std::hex << c.tool;
+    }
+    // At the zoom limits the zoom tools show that they can go no further.
+    while (m_view->GetZoom() < YSA_ZOOM_LEVELS[m_view->GetUsableZoomLevels() - 1] - 0.0001f)
+        m_view->ZoomIn();
+    m_tools->SetTool(YOM_TOOL_ZOOM_IN);
+    EXPECT_EQ(CursorAt(5, 5), 14u);
+    m_tools->SetTool(YOM_TOOL_ZOOM_OUT);
+    EXPECT_EQ(CursorAt(5, 5), 13u);
+    while (m_view->GetZoom() > YSA_ZOOM_LEVELS[0] + 0.0001f)
+        m_view->ZoomOut();
+    EXPECT_EQ(CursorAt(5, 5), 14u);
+
+    // Two devices with tool sets of their own: always the pointer.
+    YDKPtr<YOMEditorTools> first, second;
+    ASSERT_TRUE(YOMGlobals().editorToolsManager->GetEditorTools({3, YOM_DEVICE_TYPE_OWN_TOOLS, 1, 1}, &first));
+    ASSERT_TRUE(YOMGlobals().editorToolsManager->GetEditorTools({3, YOM_DEVICE_TYPE_OWN_TOOLS, 2, 1}, &second));
+    ASSERT_TRUE(yoreltest::PumpUntil([] { return YOMGlobals().editorToolsManager->CountEditorTools() >= 2; }));
+    for (uint32_t tool : {YOM_TOOL_PEN, YOM_TOOL_ERASER, YOM_TOOL_FILL})
+    {
+        m_tools->SetTool(tool);
+        m_view->UpdateCursor(5, 5, YWS_INPUT_INFO_MOUSE);
+        EXPECT_EQ(m_view->GetShownCursorKind(), 4u) << std::hex << tool;
+    }
+    second->SetTool(YOM_TOOL_SELECTION);
+    first->SetTool(YOM_TOOL_SELECTION);
+}
+
+TEST_F(PageViewNotifyTest, CursorOverHandlesAndFeatures)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> rect = Put(100, 60, 200, 140);
+    YDKPtr<YOMObject> linked = Put(20, 150, 60, 190);
+    linked->SetMetadata(L"ONCLICK", Text(L"HYPERLINK"), 0);
+    linked->SetMetadata(L"ONDRAG", Text(L"CLONE"), 0);
+    YDKPtr<YOMObject> cloned = Put(240, 150, 280, 190);
+    cloned->SetMetadata(L"ONCLICK", Text(L"CLONE"), 0);
+    cloned->SetMetadata(L"ONDRAG", Text(L"CLONE"), 0);
+    EXPECT_EQ(CursorAt(40, 170), 20u) << "a click and a drag feature that differ";
+    EXPECT_EQ(CursorAt(260, 170), 19u) << "clone both ways";
+    EXPECT_EQ(CursorAt(150, 100), 3u) << "an object";
+    EXPECT_EQ(CursorAt(5, 5), 4u) << "the empty page";
+
+    // Handles 0 to 3 run clockwise from the top-left corner; turned by 90
+    // degrees each takes the cursor two handles on.
+    YDKPtr<YOMObject> selection = Selection();
+    struct Case
+    {
+        float angle;
+        uint32_t kinds[4];
+    };
+    const Case cases[] = {{0, {1, 6, 2, 5}}, {90, {2, 5, 1, 6}}};
+    for (const Case& c : cases)
+    {
+        rect->SetBounds(100, 60, 200, 140, c.angle);
+        Select(rect);
+        // The frame follows the turned object, as after a turn by its handle.
+        selection->SetChildFlags(rect, c.angle != 0 ? 0x44 : 0);
+        selection->RefreshSelection();
+        YDKPtr<YOSTransform> transform;
+        m_view->GetViewTransform(3, &transform);
+        YOSPOINT handles[YOM_HANDLE_COUNT];
+        ASSERT_TRUE(selection->GetHandlePoints(transform, handles));
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(CursorAt(handles[i].x, handles[i].y), c.kinds[i]) << c.angle << " handle " << i;
+        EXPECT_EQ(CursorAt(handles[8].x, handles[8].y), 7u) << "rotation handle at " << c.angle;
+    }
+    // A rubber band shows the pointer.
+    m_view->SetNotifySelectionState(YSA_INPUT_MOUSE, 2);
+    EXPECT_EQ(CursorAt(150, 100), 4u);
+    m_view->SetNotifySelectionState(YSA_INPUT_MOUSE, 0);
+}
+
+// ---- in-place text editing
+
+class PageViewTextEditTest : public PageViewNotifyTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewNotifyTest::SetUp();
+        YSASetTextObjectEditorCreator(&FakeEditor::Create);
+    }
+    YDKPtr<YOMObject> PutText(float x1, float y1, float x2, float y2)
+    {
+        YDKPtr<YOMObject> text;
+        YOMGlobals().objectFactory->CreateText(nullptr, x1, y1, x2, y2, 0.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255,
+                                               L"", &text);
+        Layer()->AppendChild(text);
+        m_document->ResetUndo();
+        return text;
+    }
+};
+
+TEST_F(PageViewTextEditTest, TextToolOpensTheEditorAtThePageZoom)
+{
+    Open(YOM_TOOL_TEXT);
+    while (m_view->GetZoom() < 2 - 0.0001f)
+        m_view->ZoomIn();
+    ASSERT_NEAR(m_view->GetZoom(), 2, 0.0001);
+    const uint32_t count = Count();
+    Drag({{50, 50}, {90, 60}, {120, 80}});
+    ASSERT_TRUE(m_view->IsTextEditing());
+    FakeEditor* editor = FakeEditor::last;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FLOAT_EQ(editor->zoom, 2);
+    float w = 0, h = 0;
+    editor->Frame()->GetSize(&w, &h);
+    YOSPOINT a = {0, 0}, b = {0, 0};
+    editor->Object()->GetGeometry(&a, &b, nullptr);
+    EXPECT_NEAR(w, std::floor(std::fabs(b.x - a.x) * 2), 1);
+    EXPECT_NEAR(h, std::ceil(std::fabs(b.y - a.y) * 2), 1);
+    EXPECT_TRUE(editor->Frame()->IsVisible());
+    EXPECT_EQ(Count(), count) << "joins the page when the edit ends";
+
+    // "Hello", then Escape: added and selected.
+    editor->text = L"Hello";
+    m_view->OnTextEditorDone();
+    EXPECT_FALSE(m_view->IsTextEditing());
+    EXPECT_EQ(FakeEditor::released, 1);
+    ASSERT_EQ(Count(), count + 1);
+    EXPECT_EQ(SelectedCount(), 1u);
+    EXPECT_TRUE(m_document->CanUndo()) << "one undo step";
+
+    // Left empty: not added.
+    Drag({{150, 100}, {200, 130}});
+    ASSERT_TRUE(m_view->IsTextEditing());
+    m_view->OnTextEditorDone();
+    EXPECT_EQ(Count(), count + 1);
+    // Without an editor the TEXT tool does nothing.
+    YSASetTextObjectEditorCreator(nullptr);
+    Drag({{150, 100}, {200, 130}});
+    EXPECT_FALSE(m_view->IsTextEditing());
+    EXPECT_EQ(Count(), count + 1);
+}
+
+TEST_F(PageViewTextEditTest, WhatEndsAnEdit)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> first = PutText(20, 20, 120, 60);
+    YDKPtr<YOMObject> second = PutText(20, 100, 120, 140);
+    YDKPtr<YWSWindow> window;
+    m_view->GetWindow(&window);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { m_view->OnTextEditorDone(); }, true},
+        {"a press on the frame", [&] { m_view->OnTextEditorFramePressed(YSA_INPUT_MOUSE, 1, 1); }, true},
+        {"a press on a handle", [&] { m_view->OnTextEditorHandlePressed(YSA_INPUT_MOUSE, 2, 1, 1); }, true},
+        {"another view active", [&] { m_view->SetActive(0); }, false},
+        {"the view hidden",
+         [&] {
+             window->Show(0);
+             m_view->OnWindowShow(window);
+             window->Show(1);
+         },
+         false},
+        {"a press on the canvas", [&] { Drag({{250, 180}}); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_view->DeselectAll();
+        m_view->BeginTextEditing(first);
+        ASSERT_TRUE(m_view->IsTextEditing()) << c.name;
+        EXPECT_FALSE(first->IsVisible()) << "hidden while edited";
+        c.end();
+        EXPECT_FALSE(m_view->IsTextEditing()) << c.name;
+        EXPECT_TRUE(first->IsVisible()) << c.name;
+        EXPECT_EQ(SelectedCount(), c.selected ? 1u : 0u) << c.name;
+    }
+
+    // A second edit commits the first without selecting it.
+    const int released = FakeEditor::released;
+    m_view->BeginTextEditing(first);
+    m_view->BeginTextEditing(second);
+    EXPECT_EQ(FakeEditor::released, released + 1);
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_FALSE(second->IsVisible());
+    EXPECT_EQ(FakeEditor::last->Object(), second.Get());
+
+    // Emptying an existing text removes its object.
+    const uint32_t count = Count();
+    FakeEditor::last->text.clear();
+    m_view->OnTextEditorDone();
+    EXPECT_EQ(Count(), count - 1);
+    EXPECT_EQ(SelectedCount(), 0u);
+}
+
+TEST_F(PageViewTextEditTest, FocusLossReleasesAHeldButton)
+{
+    Open(YOM_TOOL_PEN);
+    const uint32_t count = Count();
+    Drag({{50, 50}, {80, 60}, {100, 70}}, YWS_INPUT_INFO_MOUSE, false);
+    ASSERT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    YWS_TOUCH_POINT touch = Touch(3, YWS_TOUCH_PRESSED, 200, 150);
+    m_view->OnWindowTouchBegin(m_view->GetCanvas(), 0, 0, 1, &touch, 0);
+    // Another window of the host takes the focus.
+    YDKPtr<YWSWindow> other;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"OTHER", 0, 400, 50, 20, 0x9002, 0, m_host, &other));
+    m_windows.push_back(other);
+    other->SetFocusable(1);
+    other->Show(1);
+    other->SetFocus();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_view->GetCanvas()->HasFocus(); }));
+    m_view->OnWindowFocusChanged(m_view->GetCanvas());
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    EXPECT_EQ(m_view->GetNumberOfInputsDown(YSA_NO_INPUT), 1u) << "the touch goes on";
+    ASSERT_GE(Count(), count + 1);
+    YDKPtr<YOMObject> stroke;
+    Layer()->GetChild(count, &stroke);
+    const YOSPOINT end = stroke->GetPoints()[stroke->GetPointCount() - 1];
+    EXPECT_NEAR(end.x, 80, 1.0);
+    EXPECT_NEAR(end.y, 60, 1.0);
+    touch.state = YWS_TOUCH_RELEASED;
+    m_view->OnWindowTouchEnd(m_view->GetCanvas(), 0, 0, 1, &touch, 0);
 }
 } // namespace notifytest
