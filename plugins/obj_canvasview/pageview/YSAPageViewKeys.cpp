@@ -79,9 +79,15 @@ void YSASinglePageWindow::OnWindowKeyDown(YWSWindow* window, uint8_t key)
             const float dx = key == kKeyLeft ? -step : key == kKeyRight ? step : 0.0f;
             const float dy = key == kKeyUp ? -step : key == kKeyDown ? step : 0.0f;
             const YOSRECT before = _ToPage(selected->GetBoundsAt(m_transform));
+            // One undo step; a selection object moves no members itself.
             if (!m_document.IsNull())
                 m_document->BeginChangeGroup(0);
-            selected->Offset(dx, dy);
+            for (uint32_t i = 0; i < selected->GetChildCount(); ++i)
+            {
+                YDKPtr<YOMObject> child;
+                if (selected->GetChild(i, &child) && !child.IsNull())
+                    child->Offset(dx, dy);
+            }
             if (!m_document.IsNull())
                 m_document->EndChangeGroup(0);
             for (const YDKPtr<YOMObject>& selection : m_selections)
