@@ -817,4 +817,89 @@ TEST_F(PageViewTextEditTest, FocusLossReleasesAHeldButton)
     touch.state = YWS_TOUCH_RELEASED;
     m_view->OnWindowTouchEnd(m_view->GetCanvas(), 0, 0, 1, &touch, 0);
 }
+
+// ---- a runaway stroke
+
+// A pen that claims as many points as it was moved, from a given start.
+class CountingPointsPen final : public YOMObjectPen
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
+    uint32_t GetObjectType() override { return 0x40; }
+    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override
+    {
+        ++downs;
+        points = 1;
+        return 1;
+    }
+    YOSBOOL OnMove(float, float, uint32_t, uint32_t, float) override
+    {
+        ++points;
+        return 1;
+    }
+    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
+    {
+        ++ups;
+        pointsAtUp.push_back(points);
+        *out = nullptr;
+        return 0;
+    }
+    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
+    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
+    uint32_t GetPointCount() override { return points; }
+    const YOSPOINT* GetPoints() override { return nullptr; }
+    float GetLineWidth() override { return 1; }
+    YOSBOOL SetLineWidth(float) override { return 1; }
+    uint32_t GetLineColor() override { return 0xFF000000; }
+    YOSBOOL SetLineColor(uint32_t) override { return 1; }
+    uint32_t GetLineStyle() override { return 0; }
+    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
+    uint32_t GetFillColor() override { return 0; }
+    YOSBOOL SetFillColor(uint32_t) override { return 1; }
+    uint32_t GetTransparency() override { return 255; }
+    YOSBOOL SetTransparency(uint32_t) override { return 1; }
+    uint32_t points = 0;
+    int downs = 0, ups = 0;
+    std::vector<uint32_t> pointsAtUp;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+TEST_F(PageViewNotifyTest, RunawayStrokeIsCutAtTheLimit)
+{
+    Open(YOM_TOOL_PEN);
+    CountingPointsPen* pen = new CountingPointsPen();
+    m_view->SetObjectPen(pen, nullptr, 0, 0);
+    Drag({{10, 10}, {11, 10}}, YWS_INPUT_INFO_MOUSE, false);
+    ASSERT_EQ(pen->downs, 1);
+    // The stroke stands just short of the limit: the move that reaches it
+    // finishes the stroke and the next one starts where it ended.
+    pen->points = YSA_STROKE_POINT_LIMIT - 2;
+    for (float x : {12.0f, 13.0f, 14.0f})
+    {
+        const YOSPOINT p = Canvas(x, 10);
+        const YWS_INPUT_INFO in = YWS_INPUT_INFO_MOUSE;
+        m_view->OnWindowMouseMove(m_view->GetCanvas(), YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device,
+                                  in.flags, 0);
+    }
+    EXPECT_EQ(pen->ups, 1);
+    EXPECT_EQ(pen->downs, 2);
+    ASSERT_EQ(pen->pointsAtUp.size(), 1u);
+    EXPECT_GE(pen->pointsAtUp[0], YSA_STROKE_POINT_LIMIT);
+    EXPECT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE)) << "the input goes on drawing";
+    const YOSPOINT end = Canvas(14, 10);
+    m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, end.x, end.y, 1, -1, -1, 1, 0);
+    EXPECT_EQ(pen->ups, 2);
+    m_view->SetObjectPen(nullptr, nullptr, 0, 0);
+    pen->Release();
+}
 } // namespace notifytest
