@@ -806,6 +806,7 @@ void YSASinglePageWindow::OnTabletUp(const YOSPOINT& point, uint32_t value, void
 
 void YSASinglePageWindow::_TouchDown(InputRecord& record, uint32_t code, YOMToolObject* tool)
 {
+    EndTextEditing(false);
     YDKPtr<YOMView> active;
     if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
         m_pManager->SetActiveView(this);

@@ -587,13 +587,57 @@ void YSASinglePageWindow::_SetCursorKind(uint32_t kind)
     m_nShownCursorKind = kind;
 }
 
-void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools*)
+void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools* changed)
 {
     if (m_bDestroying)
         return;
     YDKPtr<YOMView> hold(this);
+    if (m_document.IsNull())
+    {
+        // At construction: the default input's cursor.
+        UpdateCursor(0, 0, kNotifyDefaultInput);
+        return;
+    }
     EndTextEditing(false);
-    UpdateCursor(0, 0, kNotifyDefaultInput);
+    YDKPtr<YOMEditorTools> tools(changed);
+    YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
+    if (tools.IsNull() && manager != nullptr)
+        manager->GetEditorTools(kNotifyDefaultInput, &tools);
+    if (tools.IsNull())
+        return;
+    const uint32_t uid = tools->GetUID();
+    const uint32_t code = tools->GetTool(nullptr);
+    const bool zoom = code == YOM_TOOL_ZOOM_IN || code == YOM_TOOL_ZOOM_OUT;
+    if (code != YOM_TOOL_SELECTION && !zoom)
+    {
+        for (const auto& input : m_inputInfos)
+            if (GetInputToolsUid(input.first) == uid)
+                UpdateCursor(0, 0, input.second);
+        // The mouse shows the default tools' cursor before its first event.
+        if (uid == m_nDefaultToolsUid && m_inputInfos.find(YSA_INPUT_MOUSE) == m_inputInfos.end())
+            UpdateCursor(0, 0, kNotifyDefaultInput);
+    }
+    const std::vector<YDKPtr<YOMObject>> selections = m_selections;
+    for (const YDKPtr<YOMObject>& selection : selections)
+    {
+        const auto owner = m_ownerTools.find(selection->GetId());
+        if (owner == m_ownerTools.end() || owner->second != uid)
+            continue;
+        if (code == YOM_TOOL_SELECTION)
+            selection->SetSelectionMode(YOM_SELECTION_MODE_HANDLES);
+        else if (zoom)
+            selection->SetSelectionMode(YOM_SELECTION_MODE_FRAME);
+        if (code != YOM_TOOL_SELECTION && !AreInputsDown() && selection->GetChildCount() > 0)
+        {
+            AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
+            BeginUpdateSelection(uid);
+            selection->RemoveAllChildren();
+            EndUpdateSelection(true, uid);
+        }
+    }
+    if ((code & YOM_TOOL_CATEGORY_RECOGNITION) == 0)
+        m_pendingRecognition.clear();
+    UpdateDirtyRect(false);
 }
 
 uint32_t YSASinglePageWindow::_CursorFeatureKind(const YOSPOINT& point, uint32_t input, bool* drag)

@@ -625,6 +625,36 @@ TEST_F(PageViewNotifyTest, CursorOfEachTool)
     first->SetTool(YOM_TOOL_SELECTION);
 }
 
+// A tool change shows the new tool's cursor and ends an edit unselected.
+TEST_F(PageViewNotifyTest, ToolChangeSetsTheCursor)
+{
+    Open(YOM_TOOL_SELECTION);
+    struct Case
+    {
+        uint32_t tool;
+        bool passTools;
+        uint32_t kind;
+    };
+    const Case cases[] = {{YOM_TOOL_PEN, true, 9}, {YOM_TOOL_ERASER, false, 11}, {YOM_TOOL_FILL, true, 21}};
+    for (const Case& c : cases)
+    {
+        m_tools->SetTool(c.tool);
+        m_view->OnEditorToolChanged(c.passTools ? m_tools.Get() : nullptr);
+        EXPECT_EQ(m_view->GetShownCursorKind(), c.kind) << std::hex << c.tool;
+    }
+    YSASetTextObjectEditorCreator(&FakeEditor::Create);
+    YDKPtr<YOMObject> text;
+    YOMGlobals().objectFactory->CreateText(nullptr, 20, 20, 120, 60, 0.0f, 0xFF000000u, 0, YOM_COLOR_NONE, 255, L"",
+                                           &text);
+    Layer()->AppendChild(text);
+    m_view->BeginTextEditing(text);
+    ASSERT_TRUE(m_view->IsTextEditing());
+    m_tools->SetTool(YOM_TOOL_PEN);
+    m_view->OnEditorToolChanged(m_tools);
+    EXPECT_FALSE(m_view->IsTextEditing());
+    EXPECT_EQ(SelectedCount(), 0u);
+}
+
 TEST_F(PageViewNotifyTest, CursorOverHandlesAndFeatures)
 {
     Open(YOM_TOOL_SELECTION);
