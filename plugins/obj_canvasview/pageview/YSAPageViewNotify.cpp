@@ -174,7 +174,7 @@ void YSASinglePageWindow::OnObjectChanged(YOMObject* object)
     if (object == m_page.Get())
     {
         // A new page size lays the view out again.
-        if (_OnViewThread(POSTED_PAGE, m_document, object))
+        if (_OnViewThread(POSTED_OBJECT, object, nullptr))
         {
             Layout();
             Invalidate();
@@ -360,15 +360,10 @@ bool YSASinglePageWindow::MirrorObjectChanged(YOMObject* remote)
         const YOSRECT before = NotifyGrow(local->GetBoundingRect(), 10);
         local->SetBounds(a.x, a.y, b.x, b.y, angle);
         const YOSRECT after = NotifyGrow(local->GetBoundingRect(), 10);
-        for (const YOSRECT& r : {before, after})
-        {
-            // The page image holds the old pixels: mirrored changes reach
-            // no notification.
-            const YOSPOINT p = _ToCanvasPoint({r.left, r.top}), q = _ToCanvasPoint({r.right, r.bottom});
-            if (m_ink)
-                m_ink->InvalidateRect({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)});
-            AddDirtyRect(r);
-        }
+        // The page image follows the change's own notification, which the
+        // manager relays for quiet changes too.
+        AddDirtyRect(before);
+        AddDirtyRect(after);
     }
     else if (free)
     {
@@ -378,18 +373,12 @@ bool YSASinglePageWindow::MirrorObjectChanged(YOMObject* remote)
         {
             if (NotifyIdText(child) != text)
                 continue;
-            const YOSRECT before = child->GetBoundsAt(m_transform);
             float old = 0;
             child->GetGeometry(nullptr, nullptr, &old);
             child->SetBounds(a.x, a.y, b.x, b.y, angle);
             uint32_t flags = selection->GetChildFlags(child);
             flags = old != angle ? (flags | YOM_SELECTION_FOLLOW_ROTATION) : (flags & ~YOM_SELECTION_FOLLOW_ROTATION);
             selection->SetChildFlags(child, flags);
-            if (m_ink)
-            {
-                m_ink->InvalidateRect(before);
-                m_ink->InvalidateRect(child->GetBoundsAt(m_transform));
-            }
             break;
         }
         selection->RefreshSelection();
@@ -448,10 +437,7 @@ bool YSASinglePageWindow::MirrorObjectAdded(YOMObject* parent, YOMObject* remote
         if (!layer->InsertChild(local, at))
             return false;
     }
-    const YOSRECT bounds = NotifyGrow(local->GetBoundingRect(), 2);
-    if (m_ink)
-        m_ink->InvalidateRect(NotifyGrow(local->GetBoundsAt(m_transform), 2));
-    AddDirtyRect(bounds);
+    AddDirtyRect(NotifyGrow(local->GetBoundingRect(), 2));
     UpdateDirtyRect(false);
     return true;
 }
@@ -467,8 +453,6 @@ bool YSASinglePageWindow::MirrorObjectRemoved(YOMObject* parent, YOMObject* remo
     if (!_FindLocal(remote, &idText, &local) || local.IsNull() || !m_page->GetActiveChild(&layer) || layer.IsNull())
         return false;
     AddDirtyRect(NotifyGrow(local->GetBoundingRect(), 2));
-    if (m_ink)
-        m_ink->InvalidateRect(NotifyGrow(local->GetBoundsAt(m_transform), 2));
     // Selections let go of it first: they hold what they show.
     for (const YDKPtr<YOMObject>& selection : m_selections)
         if (selection->IndexOfChild(local) >= 0)
@@ -794,6 +778,18 @@ void YSASinglePageWindow::UpdateCursor(float x, float y, const YWS_INPUT_INFO& i
 
 // ---- in-place text editing
 
+void YSASinglePageWindow::_SetVisibleQuietly(YOMObject* object, bool visible)
+{
+    // Hidden only while edited: an undo must not hide the text, nor a peer
+    // see it go.
+    YDKPtr<YOMDocument> document(m_document);
+    if (!document.IsNull())
+        document->BeginRemoteChange();
+    object->SetVisible(visible ? 1 : 0);
+    if (!document.IsNull())
+        document->EndRemoteChange();
+}
+
 bool YSASinglePageWindow::GetTextEditor(YSATextObjectEditorWindow** out)
 {
     *out = nullptr;
@@ -817,7 +813,7 @@ void YSASinglePageWindow::BeginTextEditing(YOMObject* text)
                 object->GetId());
         return;
     }
-    object->SetVisible(0);
+    _SetVisibleQuietly(object, false);
     InvalidatePageRect(object->GetBoundingRect());
     ClearCurrentSelections(true);
     UpdateDirtyRect(false);
@@ -827,7 +823,7 @@ void YSASinglePageWindow::BeginTextEditing(YOMObject* text)
     if (editor.IsNull() || !editor->GetFrame(&frame) || frame.IsNull())
     {
         // No editor: the object stays as it was.
-        object->SetVisible(1);
+        _SetVisibleQuietly(object, true);
         InvalidatePageRect(object->GetBoundingRect());
         UpdateDirtyRect(false);
         return;
@@ -878,7 +874,7 @@ void YSASinglePageWindow::EndTextEditing(bool select)
                 document->EndChangeGroup(0);
             }
         }
-        object->SetVisible(1);
+        _SetVisibleQuietly(object, true);
     }
     if (!frame.IsNull())
     {

@@ -318,7 +318,11 @@ uint32_t YSASinglePageWindow::_RunPosted(void* argument)
     switch (call->kind)
     {
     case POSTED_OBJECT:
-        view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()), static_cast<YOMObject*>(call->second.Get()));
+        if (call->second.IsNull())
+            view->OnObjectChanged(static_cast<YOMObject*>(call->first.Get()));
+        else
+            view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()),
+                                 static_cast<YOMObject*>(call->second.Get()));
         break;
     case POSTED_PAGE:
         view->OnCurrentPageChanged(static_cast<YOMDocument*>(call->first.Get()),

@@ -531,6 +531,7 @@ private:
     void _ReleasePointersAt(bool touchToo);
     void _KeyRedrawTool(bool keyDown);
     void _KeyRefreshRubberBand();
+    void _SetVisibleQuietly(YOMObject* object, bool visible);
     YDKPtr<YSATextObjectEditorWindow> m_textEditor;
     int32_t m_nPreviousPage = -1;
     uint32_t m_nCursorKind = 0;

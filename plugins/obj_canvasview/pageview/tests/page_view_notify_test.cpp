@@ -445,6 +445,10 @@ TEST_F(PageViewMirrorTest, MovesAndMetadataArriveByIdText)
     m_left->GetGeometry(&a, &b, &angle);
     EXPECT_EQ(a.x, 30);
     EXPECT_EQ(b.y, 80);
+    // The window shows it moved: its old corner is page again.
+    Flush(m_view);
+    EXPECT_TRUE(Near(ScreenAt(65, 75), 0xFF0000, 8)) << std::hex << ScreenAt(65, 75);
+    EXPECT_TRUE(Near(ScreenAt(25, 25), kWhite, 8)) << std::hex << ScreenAt(25, 25);
 
     // A selected one sets its follow-rotation flags only on an angle change.
     YDKPtr<YOMObject> selection = Selection();
@@ -811,6 +815,8 @@ TEST_F(PageViewTextEditTest, WhatEndsAnEdit)
     EXPECT_FALSE(second->IsVisible());
     EXPECT_EQ(FakeEditor::last->Object(), second.Get());
 
+    // Hiding while edited is no step of the history.
+    EXPECT_FALSE(m_document->CanUndo());
     // Emptying an existing text removes its object.
     const uint32_t count = Count();
     FakeEditor::last->text.clear();
