@@ -293,9 +293,8 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
 
 // ---- mirroring a remote copy
 
-bool YSASinglePageWindow::_FindLocal(YOMObject* remote, YOSString** idText, YOMObject** local)
+bool YSASinglePageWindow::_LocalOf(YOMObject* remote, YOMObject* layer, YOMObject** local)
 {
-    *idText = nullptr;
     *local = nullptr;
     if (remote == nullptr || m_document.IsNull())
         return false;
@@ -305,10 +304,20 @@ bool YSASinglePageWindow::_FindLocal(YOMObject* remote, YOSString** idText, YOMO
     const uint32_t id = m_document->FindObjectByIdText(text.c_str());
     if (id == 0)
         return false;
-    remote->GetIdText(idText);
-    YDKPtr<YOMObject> layer;
-    if (!m_page.IsNull() && m_page->GetActiveChild(&layer) && !layer.IsNull())
+    if (layer != nullptr)
         layer->FindChild(id, local);
+    return true;
+}
+
+bool YSASinglePageWindow::_FindLocal(YOMObject* remote, YOSString** idText, YOMObject** local)
+{
+    *idText = nullptr;
+    YDKPtr<YOMObject> layer;
+    if (!m_page.IsNull())
+        m_page->GetActiveChild(&layer);
+    if (!_LocalOf(remote, layer, local))
+        return false;
+    remote->GetIdText(idText);
     return true;
 }
 
@@ -495,17 +504,6 @@ uint32_t YSASinglePageWindow::SelectRemoteObjects(YOMObject* selection, YOMObjec
 {
     if (selection == nullptr || layer == nullptr || container == nullptr || m_document.IsNull())
         return 0;
-    const auto localOf = [this, layer](YOMObject* remote, YOMObject** out) {
-        *out = nullptr;
-        const std::wstring text = NotifyIdText(remote);
-        if (!NotifyIsGuidText(text))
-            return false;
-        const uint32_t id = m_document->FindObjectByIdText(text.c_str());
-        if (id == 0)
-            return false;
-        layer->FindChild(id, out);
-        return true;
-    };
     YDKPtr<YOSList> found = YOMNewList();
     if (found.IsNull())
         return 0;
@@ -513,7 +511,7 @@ uint32_t YSASinglePageWindow::SelectRemoteObjects(YOMObject* selection, YOMObjec
     for (const YDKPtr<YOMObject>& child : YOMChildrenOf(container))
     {
         YDKPtr<YOMObject> local;
-        if (!localOf(child, &local))
+        if (!_LocalOf(child, layer, &local))
             continue;
         if (!local.IsNull())
         {
@@ -528,7 +526,7 @@ uint32_t YSASinglePageWindow::SelectRemoteObjects(YOMObject* selection, YOMObjec
         for (const YDKPtr<YOMObject>& member : YOMChildrenOf(child))
         {
             YDKPtr<YOMObject> mine;
-            if (localOf(member, &mine) && !mine.IsNull())
+            if (_LocalOf(member, layer, &mine) && !mine.IsNull())
                 members.push_back(mine);
         }
         YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();

@@ -523,6 +523,7 @@ private:
     std::thread::id m_viewThread = std::this_thread::get_id();
     // Notifications, text editing and keys (YSAPageViewNotify.cpp,
     // YSAPageViewKeys.cpp).
+    bool _LocalOf(YOMObject* remote, YOMObject* layer, YOMObject** local);
     bool _FindLocal(YOMObject* remote, YOSString** idText, YOMObject** local);
     bool _RemoteBoundsSound(YOMObject* remote);
     void _SetCursorKind(uint32_t kind);

@@ -11,51 +11,6 @@ using namespace pageviewtest;
 
 constexpr uint8_t kLeft = 100, kUp = 101, kRight = 102, kDown = 103;
 
-// An outside pen that records the draw flags of its moves.
-class KeysFlagPen final : public YOMObjectPen
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
-    uint32_t GetObjectType() override { return 0x40; }
-    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override { return 1; }
-    YOSBOOL OnMove(float, float, uint32_t, uint32_t flags, float) override
-    {
-        moveFlags.push_back(flags);
-        return 1;
-    }
-    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
-    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
-    uint32_t GetPointCount() override { return 0; }
-    const YOSPOINT* GetPoints() override { return nullptr; }
-    float GetLineWidth() override { return 1; }
-    YOSBOOL SetLineWidth(float) override { return 1; }
-    uint32_t GetLineColor() override { return 0xFF000000; }
-    YOSBOOL SetLineColor(uint32_t) override { return 1; }
-    uint32_t GetLineStyle() override { return 0; }
-    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
-    uint32_t GetFillColor() override { return 0; }
-    YOSBOOL SetFillColor(uint32_t) override { return 1; }
-    uint32_t GetTransparency() override { return 255; }
-    YOSBOOL SetTransparency(uint32_t) override { return 1; }
-    std::vector<uint32_t> moveFlags;
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
-
 class PageViewKeysTest : public PageViewInputTest
 {
 protected:
@@ -149,7 +104,7 @@ TEST_F(PageViewKeysTest, ArrowsScrollWithoutASelection)
 TEST_F(PageViewKeysTest, ModifierKeysReachADrawingAndARubberBandAtOnce)
 {
     Open(YOM_TOOL_SELECTION);
-    KeysFlagPen* pen = new KeysFlagPen();
+    RecordingPen* pen = new RecordingPen();
     m_view->SetObjectPen(pen, nullptr, 0, 0);
     Drag({{50, 50}, {80, 70}}, YWS_INPUT_INFO_MOUSE, false);
     pen->moveFlags.clear();

@@ -105,51 +105,6 @@ private:
     std::atomic<int32_t> m_count{1};
 };
 
-// An outside pen that records the draw flags of its moves.
-class FlagPen final : public YOMObjectPen
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
-    uint32_t GetObjectType() override { return 0x40; }
-    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override { return 1; }
-    YOSBOOL OnMove(float, float, uint32_t, uint32_t flags, float) override
-    {
-        moveFlags.push_back(flags);
-        return 1;
-    }
-    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
-    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
-    uint32_t GetPointCount() override { return 0; }
-    const YOSPOINT* GetPoints() override { return nullptr; }
-    float GetLineWidth() override { return 1; }
-    YOSBOOL SetLineWidth(float) override { return 1; }
-    uint32_t GetLineColor() override { return 0xFF000000; }
-    YOSBOOL SetLineColor(uint32_t) override { return 1; }
-    uint32_t GetLineStyle() override { return 0; }
-    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
-    uint32_t GetFillColor() override { return 0; }
-    YOSBOOL SetFillColor(uint32_t) override { return 1; }
-    uint32_t GetTransparency() override { return 255; }
-    YOSBOOL SetTransparency(uint32_t) override { return 1; }
-    std::vector<uint32_t> moveFlags;
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
-
 // Counts the change events of a document that a peer would be sent.
 class ChangeCounter final : public YOSEventListenerCallback
 {
@@ -856,64 +811,10 @@ TEST_F(PageViewTextEditTest, FocusLossReleasesAHeldButton)
 
 // ---- a runaway stroke
 
-// A pen that claims as many points as it was moved, from a given start.
-class CountingPointsPen final : public YOMObjectPen
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
-    uint32_t GetObjectType() override { return 0x40; }
-    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override
-    {
-        ++downs;
-        points = 1;
-        return 1;
-    }
-    YOSBOOL OnMove(float, float, uint32_t, uint32_t, float) override
-    {
-        ++points;
-        return 1;
-    }
-    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
-    {
-        ++ups;
-        pointsAtUp.push_back(points);
-        *out = nullptr;
-        return 0;
-    }
-    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
-    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
-    uint32_t GetPointCount() override { return points; }
-    const YOSPOINT* GetPoints() override { return nullptr; }
-    float GetLineWidth() override { return 1; }
-    YOSBOOL SetLineWidth(float) override { return 1; }
-    uint32_t GetLineColor() override { return 0xFF000000; }
-    YOSBOOL SetLineColor(uint32_t) override { return 1; }
-    uint32_t GetLineStyle() override { return 0; }
-    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
-    uint32_t GetFillColor() override { return 0; }
-    YOSBOOL SetFillColor(uint32_t) override { return 1; }
-    uint32_t GetTransparency() override { return 255; }
-    YOSBOOL SetTransparency(uint32_t) override { return 1; }
-    uint32_t points = 0;
-    int downs = 0, ups = 0;
-    std::vector<uint32_t> pointsAtUp;
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
-
 TEST_F(PageViewNotifyTest, RunawayStrokeIsCutAtTheLimit)
 {
     Open(YOM_TOOL_PEN);
-    CountingPointsPen* pen = new CountingPointsPen();
+    RecordingPen* pen = new RecordingPen();
     m_view->SetObjectPen(pen, nullptr, 0, 0);
     Drag({{10, 10}, {11, 10}}, YWS_INPUT_INFO_MOUSE, false);
     ASSERT_EQ(pen->downs, 1);
@@ -927,14 +828,14 @@ TEST_F(PageViewNotifyTest, RunawayStrokeIsCutAtTheLimit)
         m_view->OnWindowMouseMove(m_view->GetCanvas(), YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device,
                                   in.flags, 0);
     }
-    EXPECT_EQ(pen->ups, 1);
+    EXPECT_EQ(pen->pointsAtUp.size(), 1u);
     EXPECT_EQ(pen->downs, 2);
     ASSERT_EQ(pen->pointsAtUp.size(), 1u);
     EXPECT_GE(pen->pointsAtUp[0], YSA_STROKE_POINT_LIMIT);
     EXPECT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE)) << "the input goes on drawing";
     const YOSPOINT end = Canvas(14, 10);
     m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, end.x, end.y, 1, -1, -1, 1, 0);
-    EXPECT_EQ(pen->ups, 2);
+    EXPECT_EQ(pen->pointsAtUp.size(), 2u);
     m_view->SetObjectPen(nullptr, nullptr, 0, 0);
     pen->Release();
 }
