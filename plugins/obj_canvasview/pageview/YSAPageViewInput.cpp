@@ -422,10 +422,15 @@ void YSASinglePageWindow::_ToolUp(InputRecord& record)
             _Erase(record);
         _EndErase(record);
     }
-    else if (code == YOM_TOOL_ZOOM_IN)
-        _ZoomGesture(record.id);
-    else if (code == YOM_TOOL_ZOOM_OUT)
-        ZoomOut();
+    else if (code == YOM_TOOL_ZOOM_IN || code == YOM_TOOL_ZOOM_OUT)
+    {
+        if (code == YOM_TOOL_ZOOM_IN)
+            _ZoomGesture(record.id);
+        else
+            ZoomOut();
+        // At a zoom limit the tool shows it can go no further.
+        UpdateCursor(record.current.x, record.current.y, record.type == 2 ? kPageInputDefault : record.info);
+    }
 }
 
 void YSASinglePageWindow::_Erase(InputRecord& record)
@@ -667,7 +672,11 @@ void YSASinglePageWindow::OnWindowMouseMove(YWSWindow* window, uint8_t button, f
             return;
     }
     if (button != YWS_BUTTON_LEFT || !record->down)
+    {
+        if (code == YOM_TOOL_ZOOM_IN || code == YOM_TOOL_ZOOM_OUT)
+            UpdateCursor(point.x, point.y, info);
         return;
+    }
     record->value = value;
     _ToolMove(*record);
 }

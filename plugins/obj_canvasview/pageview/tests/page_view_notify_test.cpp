@@ -565,9 +565,13 @@ TEST_F(PageViewNotifyTest, CursorOfEachTool)
     EXPECT_EQ(CursorAt(5, 5), 14u);
     m_tools->SetTool(YOM_TOOL_ZOOM_OUT);
     EXPECT_EQ(CursorAt(5, 5), 13u);
-    while (m_view->GetZoom() > YSA_ZOOM_LEVELS[0] + 0.0001f)
+    while (m_view->GetZoom() > YSA_ZOOM_LEVELS[0] + 0.1f)
         m_view->ZoomOut();
-    EXPECT_EQ(CursorAt(5, 5), 14u);
+    // The click that reaches the lowest level shows it at once.
+    EXPECT_EQ(CursorAt(5, 5), 13u);
+    Drag({{5, 5}});
+    EXPECT_NEAR(m_view->GetZoom(), YSA_ZOOM_LEVELS[0], 0.0001);
+    EXPECT_EQ(m_view->GetCursorKind(), 14u);
 
     // Two devices with tool sets of their own: always the pointer.
     YDKPtr<YOMEditorTools> first, second;
