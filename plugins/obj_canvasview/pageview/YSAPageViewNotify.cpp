@@ -232,7 +232,7 @@ void YSASinglePageWindow::OnSelectionObjectChanged(YOMObject* selection)
         }
 }
 
-void YSASinglePageWindow::_ReleasePointersAt(bool)
+void YSASinglePageWindow::_ReleaseHeldPointers()
 {
     std::vector<uint32_t> held;
     for (const auto& record : m_inputRecords)
@@ -243,11 +243,16 @@ void YSASinglePageWindow::_ReleasePointersAt(bool)
         const auto found = m_inputRecords.find(id);
         if (found == m_inputRecords.end() || !found->second.down || m_canvas.IsNull())
             continue;
-        const auto known = m_inputInfos.find(id);
-        if (known == m_inputInfos.end() && id != YSA_INPUT_TABLET)
-            found->second.info = kNotifyDefaultInput;
-        // A primary release at the last point the record took.
-        _ReplayRelease(found->second);
+        // A primary release at the last point the record took; the tablet
+        // has its own path, which a mouse release would not reach.
+        if (id == YSA_INPUT_TABLET)
+            OnTabletUp(found->second.previous, found->second.value, nullptr);
+        else
+        {
+            const auto known = m_inputInfos.find(id);
+            found->second.info = known != m_inputInfos.end() ? known->second : kNotifyDefaultInput;
+            _ReplayRelease(found->second);
+        }
     }
 }
 
@@ -268,7 +273,7 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         return;
     if (!m_page.IsNull())
     {
-        _ReleasePointersAt(false);
+        _ReleaseHeldPointers();
         EndTextEditing(false);
         ClearCurrentSelections(true);
         if (m_regionManager)
@@ -943,7 +948,7 @@ void YSASinglePageWindow::OnWindowFocusChanged(YWSWindow* window)
     if (!window->HasFocus())
     {
         // Held buttons end where they were last seen; touch points go on.
-        _ReleasePointersAt(false);
+        _ReleaseHeldPointers();
         return;
     }
     YDKPtr<YOSArray> all;

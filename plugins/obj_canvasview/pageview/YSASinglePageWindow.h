@@ -529,7 +529,7 @@ private:
     void _SetCursorKind(uint32_t kind);
     uint32_t _CursorFeatureKind(const YOSPOINT& point, uint32_t input, bool* drag);
     uint32_t _CursorHoverKind(const YOSPOINT& point);
-    void _ReleasePointersAt(bool touchToo);
+    void _ReleaseHeldPointers();
     void _KeyRedrawTool(bool keyDown);
     void _KeyRefreshRubberBand();
     void _SetVisibleQuietly(YOMObject* object, bool visible);

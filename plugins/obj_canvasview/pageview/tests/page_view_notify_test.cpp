@@ -291,6 +291,18 @@ TEST_F(PageViewNotifyTest, PageChanges)
     EXPECT_NEAR(end.x, 80, 1.0);
     EXPECT_NEAR(end.y, 60, 1.0);
 
+    // A held tablet pen ends on its own path.
+    m_view->OnCurrentPageChanged(m_document, first);
+    m_view->SetTabletTool(nullptr, YOM_TOOL_PEN);
+    m_view->OnTabletDown({150, 100}, 0, nullptr);
+    m_view->OnTabletMove({170, 110}, 0, nullptr, 1);
+    ASSERT_TRUE(m_view->IsInputDown(YSA_INPUT_TABLET));
+    const uint32_t strokes = firstLayer->GetChildCount();
+    m_view->OnCurrentPageChanged(m_document, second);
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_TABLET));
+    EXPECT_EQ(firstLayer->GetChildCount(), strokes + 1);
+    m_view->SetTabletTool(nullptr, 0);
+
     // A touch point gets no release, and the forced clear does nothing.
     m_tools->SetTool(YOM_TOOL_SELECTION);
     m_view->OnCurrentPageChanged(m_document, first);
