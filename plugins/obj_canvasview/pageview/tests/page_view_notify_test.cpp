@@ -256,6 +256,36 @@ TEST_F(PageViewNotifyTest, DirtyRectangles)
     EXPECT_TRUE(SameRect(m_view->GetDirtyRect(), {0, 0, 10, 10})) << "waits for the flush";
 }
 
+// A selection object of the view repaints its frame; a new page size lays
+// the view out again.
+TEST_F(PageViewNotifyTest, SelectionAndPageObjectChanges)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> rect = Put(100, 60, 200, 140);
+    YDKPtr<YOMObject> selection = Selection();
+    Select(rect);
+    m_view->UpdateDirtyRect(false);
+    YDKPtr<YOMObject> stranger;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateSelection(nullptr, 16, 0, 0, 0, 0, m_document, &stranger));
+    m_view->OnSelectionObjectChanged(stranger);
+    EXPECT_TRUE(SameRect(m_view->GetDirtyRect(), {0, 0, 0, 0})) << "not one of the view's";
+    m_view->OnSelectionObjectChanged(selection);
+    const YOSRECT dirty = m_view->GetDirtyRect();
+    EXPECT_LE(dirty.left, 100);
+    EXPECT_LE(dirty.top, 60);
+    EXPECT_GE(dirty.right, 200);
+    EXPECT_GE(dirty.bottom, 140);
+
+    YDKPtr<YOMPage> page;
+    m_document->GetCurrentPage(&page);
+    const YOSRECT before = m_view->GetPageRect();
+    ASSERT_TRUE(page->SetBounds(0, 0, 600, 200, 0));
+    m_view->OnObjectChanged(page);
+    const YOSRECT after = m_view->GetPageRect();
+    EXPECT_NEAR((after.right - after.left) / (after.bottom - after.top), 3.0, 0.05);
+    EXPECT_LT(after.bottom - after.top, (before.bottom - before.top) * 0.6f);
+}
+
 TEST_F(PageViewNotifyTest, PageChanges)
 {
     Open(YOM_TOOL_PEN);
