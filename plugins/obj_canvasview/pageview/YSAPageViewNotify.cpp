@@ -849,7 +849,8 @@ void YSASinglePageWindow::EndTextEditing(bool select)
 {
     if (m_textEditor.IsNull())
         return;
-    YDKPtr<YOMView> hold(this);
+    // The destructor ends an edit too: no reference is taken then.
+    YDKPtr<YOMView> hold(m_bDestroying ? nullptr : static_cast<YOMView*>(this));
     YDKPtr<YSATextObjectEditorWindow> editor = m_textEditor;
     m_textEditor.Release();
     YDKPtr<YWSWindow> frame;

@@ -146,6 +146,8 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
 YSASinglePageWindow::~YSASinglePageWindow()
 {
     m_bDestroying = true;
+    // The editor's frame is a window of the canvas: it goes first, its text kept.
+    EndTextEditing(false);
     _DropInputs();
     m_regionManager.reset();
     m_pManager->RemoveView(this);

@@ -826,6 +826,24 @@ TEST_F(PageViewTextEditTest, WhatEndsAnEdit)
     EXPECT_EQ(SelectedCount(), 0u);
 }
 
+// A view let go of while editing ends the edit first, keeping the text.
+TEST_F(PageViewTextEditTest, ViewReleasedWhileEditing)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> text = PutText(20, 20, 120, 60);
+    m_view->BeginTextEditing(text);
+    ASSERT_TRUE(m_view->IsTextEditing());
+    FakeEditor::last->text = L"kept";
+    m_manager->SetActiveView(nullptr);
+    m_views.clear();
+    m_view = nullptr;
+    EXPECT_EQ(FakeEditor::released, FakeEditor::made);
+    EXPECT_TRUE(text->IsVisible());
+    YDKPtr<YOMObject> parent;
+    text->GetParent(&parent);
+    EXPECT_EQ(parent.Get(), Layer().Get());
+}
+
 TEST_F(PageViewTextEditTest, FocusLossReleasesAHeldButton)
 {
     Open(YOM_TOOL_PEN);
