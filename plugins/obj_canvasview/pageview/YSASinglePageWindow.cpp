@@ -258,6 +258,9 @@ YOSBOOL YSASinglePageWindow::GetSelectedObjects(YOMObject** out)
 void YSASinglePageWindow::SetDocument(YOMDocument* document)
 {
     YDKPtr<YOMDocument> keep(document);
+    // An edit ends in the document it began in.
+    if (document != m_document.Get())
+        EndTextEditing(false);
     m_document.Release();
     m_selections.clear();
     m_inputSelections.clear();

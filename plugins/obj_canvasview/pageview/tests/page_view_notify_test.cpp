@@ -794,6 +794,12 @@ TEST_F(PageViewTextEditTest, WhatEndsAnEdit)
          },
          false},
         {"a press on the canvas", [&] { Drag({{250, 180}}); }, false},
+        {"the document detached",
+         [&] {
+             m_view->SetDocument(nullptr);
+             m_view->SetDocument(m_document);
+         },
+         false},
     };
     for (const Case& c : cases)
     {
