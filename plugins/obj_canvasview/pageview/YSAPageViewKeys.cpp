@@ -8,16 +8,18 @@
 #include "YOMDocumentManager.h"
 #include "YSASinglePageWindow.h"
 #include "yom/YOMObjectModel.h"
+#include "yws/YWSEvents.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
 {
-constexpr uint8_t kKeyLeft = 100;
-constexpr uint8_t kKeyUp = 101;
-constexpr uint8_t kKeyRight = 102;
-constexpr uint8_t kKeyDown = 103;
-constexpr uint8_t kKeyAdd = 78;
-constexpr uint8_t kKeyToggle = 79;
+constexpr uint8_t kKeyLeft = YWS_KEY_LEFT;
+constexpr uint8_t kKeyUp = YWS_KEY_UP;
+constexpr uint8_t kKeyRight = YWS_KEY_RIGHT;
+constexpr uint8_t kKeyDown = YWS_KEY_DOWN;
+// The gestures' add (Shift) and toggle (Control) keys.
+constexpr uint8_t kKeyAdd = YWS_KEY_SHIFT;
+constexpr uint8_t kKeyToggle = YWS_KEY_CONTROL;
 constexpr uint8_t kKeyNone = 0xFF;
 constexpr uint32_t kKeyRubberBandState = 2;
 

@@ -9,7 +9,7 @@ namespace keystest
 {
 using namespace pageviewtest;
 
-constexpr uint8_t kLeft = 100, kUp = 101, kRight = 102, kDown = 103;
+constexpr uint8_t kLeft = YWS_KEY_LEFT, kUp = YWS_KEY_UP, kRight = YWS_KEY_RIGHT, kDown = YWS_KEY_DOWN;
 
 class PageViewKeysTest : public PageViewInputTest
 {
@@ -108,10 +108,10 @@ TEST_F(PageViewKeysTest, ModifierKeysReachADrawingAndARubberBandAtOnce)
     m_view->SetObjectPen(pen, nullptr, 0, 0);
     Drag({{50, 50}, {80, 70}}, YWS_INPUT_INFO_MOUSE, false);
     pen->moveFlags.clear();
-    Key(78);
+    Key(YWS_KEY_SHIFT);
     ASSERT_EQ(pen->moveFlags.size(), 1u);
     EXPECT_EQ(pen->moveFlags[0] & 4, 4u);
-    Key(78, false);
+    Key(YWS_KEY_SHIFT, false);
     ASSERT_EQ(pen->moveFlags.size(), 2u);
     EXPECT_EQ(pen->moveFlags[1] & 4, 0u);
     Drag({{80, 70}}, YWS_INPUT_INFO_MOUSE, true);
@@ -122,13 +122,13 @@ TEST_F(PageViewKeysTest, ModifierKeysReachADrawingAndARubberBandAtOnce)
     Drag({{20, 20}, {60, 60}}, YWS_INPUT_INFO_MOUSE, false);
     m_view->SetNotifySelectionState(YSA_INPUT_MOUSE, 2);
     const uint32_t before = m_view->GetRubberBandRefreshCount();
-    Key(79);
+    Key(YWS_KEY_CONTROL);
     EXPECT_EQ(m_view->GetRubberBandRefreshCount(), before + 1);
-    Key(79);
+    Key(YWS_KEY_CONTROL);
     EXPECT_EQ(m_view->GetRubberBandRefreshCount(), before + 1) << "auto-repeat";
-    Key(78);
+    Key(YWS_KEY_SHIFT);
     EXPECT_EQ(m_view->GetRubberBandRefreshCount(), before + 2);
-    Key(78, false);
+    Key(YWS_KEY_SHIFT, false);
     EXPECT_EQ(m_view->GetRubberBandRefreshCount(), before + 3);
     EXPECT_EQ(m_view->GetLastKey(), 0xFF);
     m_view->SetNotifySelectionState(YSA_INPUT_MOUSE, 0);
