@@ -7,6 +7,9 @@
 //     same size directly (goal <= 1.2x).
 // (c) a frame of a page transition against a repaint of the whole page
 //     (below).
+// (d) a move of one stroke made on a remote copy of the page, mirrored by
+//     id text and flushed, against the same stroke moved locally (Offset)
+//     and flushed (goal <= 1.5x).
 // Each side's fastest of many turns taken in alternation.
 #include <benchmark/benchmark.h>
 
@@ -278,8 +281,64 @@ void BM_PageViewTransitionFrame(benchmark::State& state)
         view->StopPageAnimations(YOM_ANIMATION_ALL, true);
     }
 }
+
+// (d)
+void BM_PageViewRemoteMove(benchmark::State& state)
+{
+    Fixture fixture;
+    {
+        Host ours(fixture.factory, fixture.full, 0);
+        YDKPtr<YOMPage> page;
+        fixture.full->GetCurrentPage(&page);
+        YDKPtr<YOMObject> layer, local;
+        page->GetActiveChild(&layer);
+        layer->GetChild(layer->GetChildCount() / 2, &local);
+        YDKPtr<YOSString> idText;
+        local->GetIdText(&idText);
+        YDKPtr<YOMDocument> copy;
+        fixture.full->CopyForSave(&copy);
+        YDKPtr<YOMPage> remotePage;
+        copy->GetCurrentPage(&remotePage);
+        YDKPtr<YOMObject> remoteLayer, remote;
+        remotePage->GetActiveChild(&remoteLayer);
+        for (uint32_t i = 0; i < remoteLayer->GetChildCount() && remote.IsNull(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            YDKPtr<YOSString> text;
+            remoteLayer->GetChild(i, &child);
+            if (child->GetIdText(&text) && std::wstring(text->GetBuffer()) == idText->GetBuffer())
+                remote = child;
+        }
+        if (remote.IsNull())
+        {
+            state.SkipWithError("no remote copy of the stroke");
+            return;
+        }
+        float step = 5;
+        RunRatio(
+            state,
+            [&] {
+                // The peer moved its stroke to where the local one is, and on.
+                YOSPOINT a = {0, 0}, b = {0, 0};
+                float angle = 0;
+                local->GetGeometry(&a, &b, &angle);
+                step = -step;
+                remote->SetBounds(a.x + step, a.y, b.x + step, b.y, angle);
+                ours.View()->ApplyRemoteObjectChanged(remote);
+                ours.View()->GetCanvas()->Update();
+                return true;
+            },
+            [&] {
+                step = -step;
+                local->Offset(step, 0);
+                ours.View()->GetCanvas()->Update();
+                return true;
+            });
+    }
+}
 } // namespace
 
+BENCHMARK(BM_PageViewRemoteMove)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageViewFlush)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageViewRepaint)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageViewTransitionFrame)->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -424,10 +424,15 @@ void YSASinglePageWindow::_ToolUp(InputRecord& record)
             _Erase(record);
         _EndErase(record);
     }
-    else if (code == YOM_TOOL_ZOOM_IN)
-        _ZoomGesture(record.id);
-    else if (code == YOM_TOOL_ZOOM_OUT)
-        ZoomOut();
+    else if (code == YOM_TOOL_ZOOM_IN || code == YOM_TOOL_ZOOM_OUT)
+    {
+        if (code == YOM_TOOL_ZOOM_IN)
+            _ZoomGesture(record.id);
+        else
+            ZoomOut();
+        // At a zoom limit the tool shows it can go no further.
+        UpdateCursor(record.current.x, record.current.y, record.type == 2 ? kPageInputDefault : record.info);
+    }
 }
 
 void YSASinglePageWindow::_Erase(InputRecord& record)
@@ -505,6 +510,14 @@ void YSASinglePageWindow::FinishDrawnObject(YOMObject* made, uint32_t code)
     if (made == nullptr)
         return;
     YDKPtr<YOMObject> object(made);
+    if (code == YOM_TOOL_TEXT)
+    {
+        // Edited at once; it joins the page when the edit ends with text.
+        Invalidate();
+        BeginTextEditing(made);
+        UpdateDirtyRect(false);
+        return;
+    }
     bool add = !m_document.IsNull() && !m_page.IsNull();
     if (m_pPenInputCallback != nullptr && !m_bDrawLocally)
         add = false; // reported to the callback, drawn, not added
@@ -602,6 +615,7 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
     }
     if (button != YWS_BUTTON_LEFT)
         return;
+    EndTextEditing(false);
     record->down = true;
     record->value = value;
     YDKPtr<YOMToolObject> tool;
@@ -661,7 +675,11 @@ void YSASinglePageWindow::OnWindowMouseMove(YWSWindow* window, uint8_t button, f
             return;
     }
     if (button != YWS_BUTTON_LEFT || !record->down)
+    {
+        if (code == YOM_TOOL_ZOOM_IN || code == YOM_TOOL_ZOOM_OUT)
+            UpdateCursor(point.x, point.y, info);
         return;
+    }
     record->value = value;
     _ToolMove(*record);
 }
@@ -800,6 +818,7 @@ void YSASinglePageWindow::OnTabletUp(const YOSPOINT& point, uint32_t value, void
 
 void YSASinglePageWindow::_TouchDown(InputRecord& record, uint32_t code, YOMToolObject* tool)
 {
+    EndTextEditing(false);
     YDKPtr<YOMView> active;
     if (!m_pManager->GetActiveView(&active) || active.Get() != static_cast<YOMView*>(this))
         m_pManager->SetActiveView(this);
@@ -1072,5 +1091,8 @@ void YSASinglePageWindow::_DropInputs()
 void YSASinglePageWindow::SetActive(YOSBOOL active)
 {
     if (!active)
+    {
         ReleaseHeldInputs();
+        EndTextEditing(false);
+    }
 }

@@ -147,7 +147,7 @@ void YSASinglePageWindow::OnEditorToolNotify(YOMEditorTools* tools)
         ClearRecognitionStrokes();
 }
 
-void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools* tools)
+void YSASinglePageWindow::ShapesToolChanged(YOMEditorTools* tools)
 {
     // Another tool ends the group: the next stroke no longer replaces the
     // shapes drawn so far.

@@ -148,6 +148,8 @@ YSASinglePageWindow::~YSASinglePageWindow()
 {
     m_bDestroying = true;
     _StopAnimationTimer();
+    // The editor's frame is a window of the canvas: it goes first, its text kept.
+    EndTextEditing(false);
     _DropInputs();
     m_regionManager.reset();
     m_pManager->RemoveView(this);
@@ -258,6 +260,9 @@ YOSBOOL YSASinglePageWindow::GetSelectedObjects(YOMObject** out)
 void YSASinglePageWindow::SetDocument(YOMDocument* document)
 {
     YDKPtr<YOMDocument> keep(document);
+    // An edit ends in the document it began in.
+    if (document != m_document.Get())
+        EndTextEditing(false);
     m_document.Release();
     m_selections.clear();
     m_inputSelections.clear();
@@ -320,7 +325,11 @@ uint32_t YSASinglePageWindow::_RunPosted(void* argument)
     switch (call->kind)
     {
     case POSTED_OBJECT:
-        view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()), static_cast<YOMObject*>(call->second.Get()));
+        if (call->second.IsNull())
+            view->OnObjectChanged(static_cast<YOMObject*>(call->first.Get()));
+        else
+            view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()),
+                                 static_cast<YOMObject*>(call->second.Get()));
         break;
     case POSTED_PAGE:
         view->OnCurrentPageChanged(static_cast<YOMDocument*>(call->first.Get()),
@@ -340,27 +349,6 @@ void YSASinglePageWindow::OnPageRedraw(YOMObject*, uint32_t)
 {
     if (_OnViewThread(POSTED_REDRAW, nullptr, nullptr))
         Invalidate();
-}
-
-void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject* page)
-{
-    if (!_OnViewThread(POSTED_PAGE, document, page))
-        return;
-    if (m_bDestroying || document == nullptr || document != m_document.Get())
-        return;
-    if (page != m_page.Get())
-    {
-        StopPageAnimations(YOM_ANIMATION_ALL, true);
-        ClearRecognitionStrokes();
-    }
-    m_page = YDKPtr<YOMObject>(page);
-    m_container.Release();
-    if (page != nullptr)
-        page->GetActiveChild(&m_container);
-    m_drawnBounds.clear();
-    m_dirty = {0, 0, 0, 0};
-    Layout();
-    Invalidate();
 }
 
 void YSASinglePageWindow::OnActiveContainerChanged(YOMObject*, YOMObject* container)
@@ -385,13 +373,24 @@ void YSASinglePageWindow::OnRegionsChanged()
 
 void YSASinglePageWindow::AddDirtyRect(const YOSRECT& rect)
 {
-    if (!PageViewFinite(rect))
+    if (!PageViewFinite(rect) || rect.left == rect.right || rect.top == rect.bottom)
         return;
-    const bool empty = std::fabs(m_dirty.right - m_dirty.left) < kPageViewTolerance &&
+    const bool empty = std::fabs(m_dirty.right - m_dirty.left) < kPageViewTolerance ||
                        std::fabs(m_dirty.bottom - m_dirty.top) < kPageViewTolerance;
-    m_dirty = empty ? rect
-                    : YOSRECT{std::min(m_dirty.left, rect.left), std::min(m_dirty.top, rect.top),
-                              std::max(m_dirty.right, rect.right), std::max(m_dirty.bottom, rect.bottom)};
+    YOSRECT r = rect;
+    NormalizeRect(r);
+    m_dirty = empty ? r
+                    : YOSRECT{std::min(m_dirty.left, r.left), std::min(m_dirty.top, r.top),
+                              std::max(m_dirty.right, r.right), std::max(m_dirty.bottom, r.bottom)};
+    // Another view has the user: this one shows changes at once. Windows
+    // are told apart by themselves: every view's scroll window has id 0.
+    YDKPtr<YOMView> active;
+    if (m_bDestroying || !m_pManager->GetActiveView(&active) || active.IsNull() ||
+        active.Get() == static_cast<YOMView*>(this))
+        return;
+    YDKPtr<YWSWindow> window;
+    if (m_pWindow != nullptr && active->GetWindow(&window) && window.Get() != m_pWindow)
+        UpdateDirtyRect(false);
 }
 
 void YSASinglePageWindow::UpdateDirtyRect(bool immediate)

@@ -26,6 +26,7 @@
 #include "YOMLiveInk.h"
 #include "YOMView.h"
 #include "YSAPageViewInterfaces.h"
+#include "YSATextObjectEditorWindow.h"
 
 class YDKEventManager;
 class YGSBitmapImage;
@@ -179,18 +180,18 @@ public:
     void DeselectAll() override;
     // An inactive view lets go of the pointers it holds.
     void SetActive(YOSBOOL active) override;
-    void OnObjectChanged(YOMObject* object) override { _ObjectChanged(object, nullptr); }
+    void OnObjectChanged(YOMObject* object) override;
     // Document events of another thread (a detached document being loaded
     // or saved) are handled on the GTK thread through the event manager.
     void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
     void OnObjectNotify2(YOMObject*) override {}
-    void OnObjectRedraw(YOMObject* object) override { _ObjectChanged(object, nullptr); }
+    void OnObjectRedraw(YOMObject* object) override;
     void OnObjectNotify4(YOMObject*) override {}
     void OnObjectNotify5(YOMObject*) override {}
     void OnObjectDraw(YOMObject* object, YGSGraphics* graphics, uint32_t flags, uint32_t pass) override;
     void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
-    void OnObjectAdded(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
-    void OnObjectRemoved(YOMObject* parent, YOMObject* object) override { _ObjectChanged(object, parent); }
+    void OnObjectAdded(YOMObject* parent, YOMObject* object) override;
+    void OnObjectRemoved(YOMObject* parent, YOMObject* object) override;
     void OnPageRedraw(YOMObject*, uint32_t) override;
     void OnActiveContainerChanged(YOMObject* page, YOMObject* container) override;
     void OnContainerRedraw(YOMObject* container) override;
@@ -198,18 +199,17 @@ public:
     void SetDocument(YOMDocument* document) override;
     void OnCurrentPageChanged(YOMDocument* document, YOMObject* page) override;
     void OnDocumentModified() override {}
-    // A tool without the recognition bit ends the group of recognized strokes.
     void OnEditorToolChanged(YOMEditorTools* tools) override;
     void OnEditorToolNotify(YOMEditorTools* tools) override;
     void OnToolPropertiesChanged(YOMEditorTools* tools, uint32_t mask) override;
-    void OnSelectionObjectChanged(YOMObject*) override {}
+    void OnSelectionObjectChanged(YOMObject* selection) override;
     void OnSelectionNotify1() override {}
     void OnSelectionNotify2() override {}
     void PrepareMediaObject(YOMObject*) override {}
     YOSBOOL GetCommandState(YOM_COMMAND_STATE* state) override;
     uint32_t ExecuteCommand(uint32_t code, const wchar_t* data) override;
     YOSBOOL RenderPage(float width, float height, YGSGraphics** out) override;
-    void RedrawTool(YOMToolObject*) override {}
+    void RedrawTool(YOMToolObject* tool) override;
     void Redraw() override { UpdateDirtyRect(false); }
     void Invalidate() override;
     void ZoomToFit() override;
@@ -223,13 +223,23 @@ public:
     void OnTabletDown(const YOSPOINT& point, uint32_t value, void*) override;
     void OnTabletUp(const YOSPOINT& point, uint32_t value, void*) override;
     void OnTabletMove(const YOSPOINT& point, uint32_t value, void*, uint32_t touching) override;
-    void ApplyRemoteObjectChanged(YOMObject*) override {}
-    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
-    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
     // Plays the kind on the object of the current page with the same id text.
     void ApplyRemoteAnimation(YOMObject* remote, uint32_t kind) override;
-    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
+    void ApplyRemoteObjectChanged(YOMObject* remote) override { MirrorObjectChanged(remote); }
+    void ApplyRemoteMetadataChanged(YOMObject* remote, const wchar_t* key) override
+    {
+        MirrorMetadataChanged(remote, key);
+    }
+    void ApplyRemoteObjectAdded(YOMObject* parent, YOMObject* remote, uint32_t index) override
+    {
+        MirrorObjectAdded(parent, remote, index);
+    }
+    void ApplyRemoteObjectRemoved(YOMObject* remote, YOMObject* parent) override
+    {
+        MirrorObjectRemoved(parent, remote);
+    }
+    // The remote container comes as an interface of the model.
+    void ApplyRemoteSelection(YOSList* container, uint32_t state) override;
     void SetPenInputCallback(YOMPenInputCallback* callback, YOSBOOL drawLocally) override;
     void DrawStrokeInProgress(YOMStrokeBuilder*) override {}
     void OnConvertStep(int32_t) override {}
@@ -237,11 +247,11 @@ public:
     void SetFullScreenBorder(YOSBOOL) override {}
     void RefreshAll() override { Invalidate(); }
 
-    // YSATextObjectEditorNotify: in-place text editing comes later.
-    uint32_t OnTextEditorChanged() override { return 0; }
-    void OnTextEditorDone() override {}
-    void OnTextEditorFramePressed(uint32_t, float, float) override {}
-    void OnTextEditorHandlePressed(uint32_t, uint32_t, float, float) override {}
+    // YSATextObjectEditorNotify.
+    uint32_t OnTextEditorChanged() override;
+    void OnTextEditorDone() override;
+    void OnTextEditorFramePressed(uint32_t input, float x, float y) override;
+    void OnTextEditorHandlePressed(uint32_t input, uint32_t handle, float x, float y) override;
 
     // Window events: each holds a reference to the view while it runs.
     void OnEvent(YOSEvent* event) override;
@@ -410,6 +420,8 @@ public:
     void RecognizeShapes();
     void AddRecognizedShapes();
     void ClearRecognitionStrokes();
+    // A tool without the recognition bit ends the group of recognized strokes.
+    void ShapesToolChanged(YOMEditorTools* tools);
     // Undo (before the document's) and redo (after it) of the stroke lists.
     void UndoRecognitionStroke();
     void RedoRecognitionStroke();
@@ -478,6 +490,37 @@ public:
     void ClearDragMenuChoice() { m_nDragMenuChoice = 0xFFFF; }
     // Whether the object's LOCKED byte is set.
     static bool IsObjectLocked(YOMObject* object);
+    // Notifications, remote mirroring, cursors, in-place text editing and
+    // focus (YSAPageViewNotify.cpp); keys (YSAPageViewKeys.cpp).
+    // The rectangle (page units) grown by two canvas pixels to whole pixels.
+    void InvalidatePageRect(const YOSRECT& rect);
+    // Changes of a remote copy of the document, matched by id text; each
+    // answers whether it changed the local page.
+    bool MirrorObjectChanged(YOMObject* remote);
+    bool MirrorMetadataChanged(YOMObject* remote, const wchar_t* key);
+    bool MirrorObjectAdded(YOMObject* parent, YOMObject* remote, uint32_t index);
+    bool MirrorObjectRemoved(YOMObject* parent, YOMObject* remote);
+    bool MirrorSelection(YOMObject* container, uint32_t state);
+    uint32_t SelectRemoteObjects(YOMObject* selection, YOMObject* layer, YOMObject* container);
+    // Finite and within 1,000,000 units: what a peer may put on the page.
+    static bool IsSoundRemoteGeometry(const YOSPOINT& first, const YOSPOINT& second, float angle);
+    bool IsTextEditing() const { return !m_textEditor.IsNull(); }
+    bool GetTextEditor(YSATextObjectEditorWindow** out);
+    void OnWindowFocusChanged(YWSWindow* window);
+    void OnWindowShow(YWSWindow* window);
+    void OnWindowGroup160Code2(YWSWindow* window) override { OnWindowFocusChanged(window); }
+    void OnWindowGroup160Code6(YWSWindow* window) override { OnWindowShow(window); }
+    void OnWindowKeyDown(YWSWindow* window, uint8_t key) override;
+    void OnWindowKeyUp(YWSWindow* window, uint8_t key) override;
+    // The selection state of an input as the cursor reads it (0 none).
+    uint32_t GetNotifySelectionState(uint32_t input) const;
+    void SetNotifySelectionState(uint32_t input, uint32_t state);
+    // The kind UpdateCursor last chose and the one the canvas last got.
+    uint32_t GetCursorKind() const { return m_nCursorKind; }
+    uint32_t GetShownCursorKind() const { return m_nShownCursorKind; }
+    int32_t GetPreviousPageIndex() const { return m_nPreviousPage; }
+    uint8_t GetLastKey() const { return m_nLastKey; }
+    uint32_t GetRubberBandRefreshCount() const { return m_nRubberBandRefreshes; }
 
 private:
     YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args);
@@ -718,4 +761,24 @@ private:
     YOSPOINT m_activityMenuPoint = {0, 0};
     YSAPageViewTextCommands* m_pCommandEditor = nullptr;
     uint16_t m_nDragMenuChoice = 0xFFFF;
+    // Notifications, text editing and keys (YSAPageViewNotify.cpp,
+    // YSAPageViewKeys.cpp).
+    bool _LocalOf(YOMObject* remote, YOMObject* layer, YOMObject** local);
+    bool _FindLocal(YOMObject* remote, YOSString** idText, YOMObject** local);
+    bool _RemoteBoundsSound(YOMObject* remote);
+    void _SetCursorKind(uint32_t kind);
+    uint32_t _CursorFeatureKind(const YOSPOINT& point, uint32_t input, bool* drag);
+    uint32_t _CursorHoverKind(const YOSPOINT& point);
+    void _ReleaseHeldPointers();
+    void _KeyRedrawTool(bool keyDown);
+    void _KeyRefreshRubberBand();
+    void _SetVisibleQuietly(YOMObject* object, bool visible);
+    YDKPtr<YSATextObjectEditorWindow> m_textEditor;
+    int32_t m_nPreviousPage = -1;
+    uint32_t m_nCursorKind = 0;
+    bool m_bCursorDragFeature = false;
+    uint32_t m_nShownCursorKind = 0;
+    uint8_t m_nLastKey = 0xFF;
+    uint32_t m_nRubberBandRefreshes = 0;
+    std::map<uint32_t, uint32_t> m_notifySelectionStates;
 };

@@ -521,3 +521,65 @@ protected:
     YDKPtr<YOMEditorTools> m_tools;
 };
 } // namespace pageviewtest
+
+namespace pageviewtest
+{
+// An outside pen that records what it was handed: presses, the draw flags
+// of its moves and releases; it claims as many points as it was moved.
+class RecordingPen final : public YOMObjectPen
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSInterface>(this, id, out);
+    }
+    uint32_t GetObjectType() override { return 0x40; }
+    YOSBOOL OnDown(float, float, uint32_t, uint32_t, float) override
+    {
+        ++downs;
+        points = 1;
+        return 1;
+    }
+    YOSBOOL OnMove(float, float, uint32_t, uint32_t flags, float) override
+    {
+        ++points;
+        moveFlags.push_back(flags);
+        return 1;
+    }
+    YOSBOOL OnUp(float, float, uint32_t, uint32_t, float, YOMObject** out) override
+    {
+        pointsAtUp.push_back(points);
+        *out = nullptr;
+        return 0;
+    }
+    YOSRECT GetBounds(YOSTransform*) override { return {0, 0, 1, 1}; }
+    YOSBOOL Draw(YGSGraphics*, uint32_t) override { return 1; }
+    uint32_t GetPointCount() override { return points; }
+    const YOSPOINT* GetPoints() override { return nullptr; }
+    float GetLineWidth() override { return 1; }
+    YOSBOOL SetLineWidth(float) override { return 1; }
+    uint32_t GetLineColor() override { return 0xFF000000; }
+    YOSBOOL SetLineColor(uint32_t) override { return 1; }
+    uint32_t GetLineStyle() override { return 0; }
+    YOSBOOL SetLineStyle(uint32_t) override { return 1; }
+    uint32_t GetFillColor() override { return 0; }
+    YOSBOOL SetFillColor(uint32_t) override { return 1; }
+    uint32_t GetTransparency() override { return 255; }
+    YOSBOOL SetTransparency(uint32_t) override { return 1; }
+    uint32_t points = 0;
+    int downs = 0;
+    std::vector<uint32_t> moveFlags;
+    std::vector<uint32_t> pointsAtUp;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+} // namespace pageviewtest

@@ -51,8 +51,9 @@ TEST_F(PageViewTest, ConstructionAndAttachment)
         EXPECT_EQ(view->GetSelectionObjectCount(), step.selections) << step.what;
     }
 
-    // Dirty rectangles without width or height are neither flushed nor cleared.
-    const YOSRECT thin[] = {{10, 10, 10, 50}, {10, 10, 50, 10}, {10, 10, 10, 10}};
+    // Dirty rectangles without width or height are neither flushed nor cleared
+    // (AddDirtyRect itself drops those of exactly no extent).
+    const YOSRECT thin[] = {{10, 10, 10.00005f, 50}, {10, 10, 50, 10.00005f}, {10, 10, 10.00005f, 10.00005f}};
     for (const YOSRECT& rect : thin)
     {
         YSASinglePageWindow* fresh = view;
