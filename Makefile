@@ -9,9 +9,6 @@ BENCH_DIR   ?= build-bench
 FUZZ_DIR    ?= build-fuzz
 FUZZ_SECONDS ?= 600
 JOBS        ?= $(shell nproc)
-# Many tests wait on peer processes, displays and timers rather than the
-# CPU: twice the cores keeps both busy (the suite holds at three times).
-TEST_JOBS   ?= $(shell expr 2 \* $$(nproc))
 
 # ccache shares hits between clones of the project on this machine.
 export CCACHE_BASEDIR  ?= $(abspath $(CURDIR)/..)
@@ -41,7 +38,7 @@ build: deps $(BUILD_DIR)/build.ninja
 # Ends by checking that no process the tests started is still running.
 test: build
 	@status=0; \
-	(cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600) || status=1; \
+	(cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
 	sh scripts/check-test-processes $(BUILD_DIR) || status=1; \
 	exit $$status
 
