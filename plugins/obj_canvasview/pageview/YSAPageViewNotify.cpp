@@ -805,6 +805,34 @@ bool YSASinglePageWindow::GetTextEditor(YSATextObjectEditorWindow** out)
     return true;
 }
 
+// The page's text commands reach the open in-place editor through this.
+class YSAEditorTextCommands final : public YSAPageViewTextCommands
+{
+public:
+    explicit YSAEditorTextCommands(YSATextObjectEditorWindow* editor) : m_editor(editor) {}
+    void Copy() override { m_editor->Copy(); }
+    void Cut() override { m_editor->Cut(); }
+    void Paste() override { m_editor->Paste(); }
+    void Delete() override { m_editor->Clear(); }
+    void SelectAll() override { m_editor->SelectAll(); }
+    void Undo() override { m_editor->Undo(); }
+    void Redo() override { m_editor->Redo(); }
+    bool CanPaste() override { return m_editor->CanPaste() != 0; }
+    bool CanUndo() override { return m_editor->CanUndo() != 0; }
+    bool CanRedo() override { return m_editor->CanRedo() != 0; }
+    bool HasSelectedText() override { return m_editor->HasSelectionRange() != 0; }
+    // A mixed selection answers none of the three.
+    uint32_t GetParagraphAlignment() override { return static_cast<uint32_t>(m_editor->GetParagraphAlignment()); }
+    void SetParagraphAlignment(uint32_t alignment) override
+    {
+        m_editor->SetParagraphAlignment(static_cast<int32_t>(alignment));
+    }
+    void ShowFontDialog() override { m_editor->ShowFontDialog(); }
+
+private:
+    YDKPtr<YSATextObjectEditorWindow> m_editor;
+};
+
 void YSASinglePageWindow::BeginTextEditing(YOMObject* text)
 {
     if (text == nullptr || m_bDestroying || m_canvas.IsNull())
@@ -835,6 +863,8 @@ void YSASinglePageWindow::BeginTextEditing(YOMObject* text)
         return;
     }
     m_textEditor = editor;
+    m_editorCommands.reset(new YSAEditorTextCommands(editor));
+    SetCommandTextEditor(m_editorCommands.get());
     YOSPOINT a = {0, 0}, b = {0, 0};
     object->GetGeometry(&a, &b, nullptr);
     const YOSPOINT centre = _ToCanvasPoint({(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f});
@@ -856,6 +886,9 @@ void YSASinglePageWindow::EndTextEditing(bool select)
     YDKPtr<YOMView> hold(m_bDestroying ? nullptr : static_cast<YOMView*>(this));
     YDKPtr<YSATextObjectEditorWindow> editor = m_textEditor;
     m_textEditor.Release();
+    if (GetCommandTextEditor() == m_editorCommands.get())
+        SetCommandTextEditor(nullptr);
+    m_editorCommands.reset();
     YDKPtr<YWSWindow> frame;
     editor->GetFrame(&frame);
     if (!frame.IsNull())

@@ -774,6 +774,8 @@ private:
     void _KeyRefreshRubberBand();
     void _SetVisibleQuietly(YOMObject* object, bool visible);
     YDKPtr<YSATextObjectEditorWindow> m_textEditor;
+    // The text commands' way to the open editor.
+    std::unique_ptr<YSAPageViewTextCommands> m_editorCommands;
     int32_t m_nPreviousPage = -1;
     uint32_t m_nCursorKind = 0;
     bool m_bCursorDragFeature = false;

@@ -81,8 +81,8 @@ public:
     YOSBOOL CanUndo() override { return 0; }
     YOSBOOL CanRedo() override { return 0; }
     YOSBOOL HasSelectionRange() override { return 0; }
-    int32_t GetParagraphAlignment() override { return 0; }
-    void SetParagraphAlignment(int32_t) override {}
+    int32_t GetParagraphAlignment() override { return alignment; }
+    void SetParagraphAlignment(int32_t value) override { alignment = value; }
     void ShowFontDialog() override {}
 
     static YSATextObjectEditorWindow* Create(YOMObject* text, YWSWindow* parent, uint32_t, uint32_t,
@@ -94,6 +94,7 @@ public:
     YOMObject* Object() { return m_object.Get(); }
 
     std::wstring text;
+    int32_t alignment = 0;
     float zoom = 0, width = 0, height = 0;
     static inline FakeEditor* last = nullptr;
     static inline int made = 0;
@@ -746,6 +747,11 @@ TEST_F(PageViewTextEditTest, TextToolOpensTheEditorAtThePageZoom)
     EXPECT_NEAR(h, std::ceil(std::fabs(b.y - a.y) * 2), 1);
     EXPECT_TRUE(editor->Frame()->IsVisible());
     EXPECT_EQ(Count(), count) << "joins the page when the edit ends";
+    // The page's paragraph commands reach the open editor.
+    EXPECT_EQ(m_view->ExecuteCommand(YOM_COMMAND_PARAGRAPH_CENTER, nullptr), 1u);
+    EXPECT_EQ(editor->alignment, 2);
+    EXPECT_EQ(m_view->ExecuteCommand(YOM_COMMAND_PARAGRAPH_RIGHT, nullptr), 1u);
+    EXPECT_EQ(editor->alignment, 1);
 
     // "Hello", then Escape: added and selected.
     editor->text = L"Hello";
