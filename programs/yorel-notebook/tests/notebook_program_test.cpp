@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -23,45 +24,9 @@ namespace
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
-// The standard output of a shell command; empty when it failed.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            return std::string();
-    }
-    return out;
-}
-
-// The first visible window whose title holds the text, or empty.
-std::string VisibleWindow(const std::string& title)
-{
-    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-    const size_t end = id.find('\n');
-    return end == std::string::npos ? id : id.substr(0, end);
-}
-
-class NotebookProgramTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_savedHome = std::getenv("HOME");
-        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(m_home.c_str(), 0700);
-        ::setenv("HOME", m_home.c_str(), 1);
-    }
-    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
-
-    std::string m_savedHome;
-    std::string m_home;
-};
+using notebooktest::Output;
+using notebooktest::VisibleWindow;
+using NotebookProgramTest = notebooktest::NotebookHomeTest;
 
 TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
 {
