@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,65 @@ TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
         EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
+
+namespace
+{
+// The lines of $HOME/probe.log that record a start of the probe named.
+size_t ProbeStarts(const std::string& home, const std::string& name)
+{
+    std::ifstream log(home + "/probe.log");
+    size_t starts = 0;
+    for (std::string line; std::getline(log, line);)
+        starts += line.rfind("start\t" + name + "\t", 0) == 0 ? 1 : 0;
+    return starts;
+}
+
+// Ctrl+Q to the window on top and waits until the window is gone.
+bool CloseTopWindow(const std::string& title)
+{
+    return std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q") == 0 &&
+           yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
+}
+
+// The first notebook starts the tools program; a second one started while it
+// runs does not, opens its first file itself and hands the next one to a
+// new notebook process.
+TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANewProcess)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        // A recording stand-in of the tools program.
+        ::symlink(TRAY_PROBE, (installation.Dir() + "/tools_probe").c_str());
+        yoreltest::WriteZip(installation.AppsDir() + "/tools_probe.ymf",
+                            {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                               "SYSNAME=\"bus:tools\" NAME=\"Tools\" "
+                                               "TARGET=\"%SYSTEM_OS%::tools_probe\" SYSINSTANCE=\"yes\"/>"}});
+        for (const char* name : {"a", "b"})
+            notebooktest::WriteOnePageLesson(m_home + "/" + name + ".ink", 800, 600);
+
+        ProcessPeer first("/bin/sh", {"-c", "exec /bin/sh \"$0\" \"$1\" >/dev/null", RUN_SUITE, installation.Dir()});
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return ProbeStarts(m_home, "tools_probe") == 1; }));
+
+        ProcessPeer second((installation.Dir() + "/yorel-notebook").c_str(),
+                           {m_home + "/a.ink", m_home + "/b.ink"});
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("a.ink - ").empty(); }, std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("b.ink - ").empty(); }, std::chrono::seconds(90)));
+
+        // The newest window is on top: the third notebook, then the second.
+        EXPECT_TRUE(CloseTopWindow("b.ink - "));
+        EXPECT_TRUE(CloseTopWindow("a.ink - "));
+        EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_TRUE(CloseTopWindow("Untitled - "));
+        EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
+        // Every notebook has ended: none but the first started the tools.
+        EXPECT_EQ(ProbeStarts(m_home, "tools_probe"), 1u);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
