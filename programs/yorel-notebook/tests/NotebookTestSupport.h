@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TestInstallation.h"
 
@@ -65,6 +66,18 @@ inline int Luma(long rgb)
     const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
               b = static_cast<int>(rgb & 0xFF);
     return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
+// The arguments of /bin/sh that run the start script on an installation
+// with the files: the script starts the system program, then becomes the
+// notebook. Neither writes to the caller's pipe, which the system program
+// would hold past the notebook's end.
+inline std::vector<std::string> RunSuiteArguments(const std::string& script, const std::string& installation,
+                                                  const std::vector<std::string>& files)
+{
+    std::vector<std::string> arguments = {"-c", "exec /bin/sh \"$0\" \"$@\" >/dev/null", script, installation};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return arguments;
 }
 
 // Each test runs with a HOME of its own beside the runner's.

@@ -84,11 +84,7 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         const std::vector<ScreenPoint> path = StrokePath();
         const ScreenPoint middle = path[10];
         {
-            // The start script starts the system program, then becomes the
-            // notebook. Neither writes to the peer's pipe: the system program
-            // outlives the notebook, and the pipe would never end.
-            ProcessPeer notebook("/bin/sh", {"-c", "exec /bin/sh \"$0\" \"$1\" \"$2\" >/dev/null", RUN_SUITE,
-                                             installation.Dir(), lesson});
+            ProcessPeer notebook("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
             ASSERT_GT(notebook.Pid(), 0);
             std::string window;
             ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("lesson.ink - ")).empty(); },

@@ -191,7 +191,7 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         for (const char* name : {"a", "b"})
             notebooktest::WriteOnePageLesson(m_home + "/" + name + ".ink", 800, 600);
 
-        ProcessPeer first("/bin/sh", {"-c", "exec /bin/sh \"$0\" \"$1\" >/dev/null", RUN_SUITE, installation.Dir()});
+        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
                                        std::chrono::seconds(90)));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return ProbeStarts(m_home, "tools_probe") == 1; }));
@@ -209,6 +209,34 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
         // Every notebook has ended: none but the first started the tools.
         EXPECT_EQ(ProbeStarts(m_home, "tools_probe"), 1u);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// A path that looks like command-line syntax (a command word, a switch, a
+// percent sign) travels to the new notebook as a file URI and opens as
+// itself. (A quotation mark cannot be tried this way: the start-up code
+// joins the program's own arguments between quotes without escaping them.)
+TEST_F(NotebookProgramTest, AFurtherFileWithCommandLineSyntaxInItsNameOpensAsItself)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string plain = m_home + "/first.ink";
+        const std::string tricky = m_home + "/a <CONNECT=x> 100% -d.ink";
+        notebooktest::WriteOnePageLesson(plain, 800, 600);
+        notebooktest::WriteOnePageLesson(tricky, 800, 600);
+        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {plain, tricky}));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("first.ink - ").empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("<CONNECT=x> 100% -d.ink - ").empty(); },
+                                       std::chrono::seconds(90)));
+        const std::string window = VisibleWindow("<CONNECT=x> 100% -d.ink - ");
+        EXPECT_EQ(notebooktest::WindowTitle(window).rfind("a <CONNECT=x> 100% -d.ink - ", 0), 0u)
+            << notebooktest::WindowTitle(window);
+        EXPECT_TRUE(CloseTopWindow("<CONNECT=x> 100% -d.ink - "));
+        EXPECT_TRUE(CloseTopWindow("first.ink - "));
+        EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
