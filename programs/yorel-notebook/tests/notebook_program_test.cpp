@@ -157,14 +157,25 @@ TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
 
 namespace
 {
-// The lines of $HOME/probe.log that record a start of the probe named.
-size_t ProbeStarts(const std::string& home, const std::string& name)
+// The processes that started as the tools stand-in, from $HOME/launches.log.
+std::vector<pid_t> ToolsStarts(const std::string& home)
 {
-    std::ifstream log(home + "/probe.log");
-    size_t starts = 0;
+    std::ifstream log(home + "/launches.log");
+    std::vector<pid_t> starts;
     for (std::string line; std::getline(log, line);)
-        starts += line.rfind("start\t" + name + "\t", 0) == 0 ? 1 : 0;
+        if (line.find(" as bus:tools") != std::string::npos)
+            starts.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
     return starts;
+}
+
+// Whether the process runs: there and no zombie.
+bool Runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
 // Ctrl+Q to the window on top and waits until the window is gone.
@@ -174,27 +185,40 @@ bool CloseTopWindow(const std::string& title)
            yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
 }
 
+// While it lives, a launched app_peer runs as the application named.
+class LaunchedPeerAs
+{
+public:
+    explicit LaunchedPeerAs(const char* sysName) { ::setenv("APP_PEER_LAUNCHED_AS", sysName, 1); }
+    ~LaunchedPeerAs() { ::unsetenv("APP_PEER_LAUNCHED_AS"); }
+    LaunchedPeerAs(const LaunchedPeerAs&) = delete;
+    LaunchedPeerAs& operator=(const LaunchedPeerAs&) = delete;
+};
+
 // The first notebook starts the tools program; a second one started while it
 // runs does not, opens its first file itself and hands the next one to a
-// new notebook process.
+// new notebook process. The tools program outlives every notebook but the
+// last, whose exit ends it.
 TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANewProcess)
 {
     yoreltest::AdoptedPrograms adopted;
+    const LaunchedPeerAs tools("bus:tools");
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // A recording stand-in of the tools program.
-        ::symlink(TRAY_PROBE, (installation.Dir() + "/tools_probe").c_str());
-        yoreltest::WriteZip(installation.AppsDir() + "/tools_probe.ymf",
+        // A stand-in of the tools program that joins the running list.
+        ::symlink(APP_PEER, (installation.Dir() + "/tools_peer").c_str());
+        yoreltest::WriteZip(installation.AppsDir() + "/tools_peer.ymf",
                             {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
                                                "SYSNAME=\"bus:tools\" NAME=\"Tools\" "
-                                               "TARGET=\"%SYSTEM_OS%::tools_probe\" SYSINSTANCE=\"yes\"/>"}});
+                                               "TARGET=\"%SYSTEM_OS%::tools_peer\" SYSINSTANCE=\"yes\"/>"}});
         for (const char* name : {"a", "b"})
             notebooktest::WriteOnePageLesson(m_home + "/" + name + ".ink", 800, 600);
 
         ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
                                        std::chrono::seconds(90)));
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return ProbeStarts(m_home, "tools_probe") == 1; }));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ToolsStarts(m_home).size() == 1; }));
+        const pid_t toolsPid = ToolsStarts(m_home)[0];
 
         ProcessPeer second((installation.Dir() + "/yorel-notebook").c_str(),
                            {m_home + "/a.ink", m_home + "/b.ink"});
@@ -205,10 +229,12 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_TRUE(CloseTopWindow("b.ink - "));
         EXPECT_TRUE(CloseTopWindow("a.ink - "));
         EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_TRUE(Runs(toolsPid)) << "a notebook still runs";
         EXPECT_TRUE(CloseTopWindow("Untitled - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
-        // Every notebook has ended: none but the first started the tools.
-        EXPECT_EQ(ProbeStarts(m_home, "tools_probe"), 1u);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); })) << "the last notebook ends the tools";
+        // None but the first notebook started the tools.
+        EXPECT_EQ(ToolsStarts(m_home).size(), 1u);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
