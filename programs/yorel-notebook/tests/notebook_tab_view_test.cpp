@@ -46,6 +46,13 @@ class TabViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The notebook's own pictures, as its program binds them.
+        m_savedImages = g_oImageTable;
+        YDKPtr<YOSResource> archive;
+        YDKPtr<YOSResourceProperty> table;
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"app_notebook.yrf", L"resource.xml", &archive));
+        ASSERT_TRUE(archive->GetProperty(L"IMAGETABLE", &table));
+        ASSERT_TRUE(table.QueryInterface(g_oImageTable));
         ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 20, 20, 400, 400, 0x14000, 0, nullptr, &m_host));
         m_host->Show(1);
         m_view = new YSATabViewWindow(&m_manager, L"Side Panel", 0x9002, 150, 300, 8, 12, m_host);
@@ -58,6 +65,7 @@ protected:
             window->Destroy();
         if (!m_host.IsNull())
             m_host->Destroy();
+        g_oImageTable = m_savedImages;
     }
     YDKPtr<YGSBitmapImage> Icon(uint32_t width, uint32_t height)
     {
@@ -79,6 +87,7 @@ protected:
         return button != nullptr && button->GetCheck() != 0;
     }
 
+    YDKPtr<YGSImageTable> m_savedImages;
     ViewRecordingManager m_manager;
     YDKPtr<YWSWindow> m_host;
     YSATabViewWindow* m_view = nullptr;
@@ -180,5 +189,26 @@ TEST_F(TabViewTest, TheStripsBackgroundFrameAndContentPlace)
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return frameAt(h / 2) && at(w / 2, h / 2) == 0x3573D7u; }))
         << std::hex << at(1, h / 2) << " " << at(2, h / 2) << " " << at(w / 2, h / 2);
     EXPECT_EQ(at(10, h / 3), 0x3573D7u);
+}
+
+// A button shows its icon centred on the strip's colour; the current tab's
+// button has the foreground picture's white frame over it.
+TEST_F(TabViewTest, TheCurrentTabsButtonShowsTheForegroundOverItsIcon)
+{
+    YDKPtr<YGSBitmapImage> icon = Icon(8, 8);
+    m_view->AddTab(nullptr, Content(), L"One", icon, 11);
+    m_view->AddTab(nullptr, Content(), L"Two", icon, 12);
+    ASSERT_TRUE(m_view->SelectTabById(12));
+    const auto at = [&](uint16_t id, float px, float py) {
+        YOSPOINT p = {px, py};
+        g_oWindowSystem->ClientToScreen(m_view->GetTabButton(id), &p);
+        return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    // A corner pixel of each button: the frame on the current one only.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return at(12, 1, 1) == 0xFFFFFFu && at(11, 1, 1) == 0x3573D7u; }))
+        << std::hex << at(12, 1, 1) << " " << at(11, 1, 1);
+    ASSERT_TRUE(m_view->SelectTabById(11));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return at(11, 1, 1) == 0xFFFFFFu && at(12, 1, 1) == 0x3573D7u; }))
+        << std::hex << at(11, 1, 1) << " " << at(12, 1, 1);
 }
 } // namespace
