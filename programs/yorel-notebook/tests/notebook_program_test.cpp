@@ -120,6 +120,11 @@ int ScreenHeight()
     return blank == std::string::npos ? 0 : std::atoi(geometry.c_str() + blank + 1);
 }
 
+int ScreenWidth()
+{
+    return std::atoi(Output("xdotool getdisplaygeometry").c_str());
+}
+
 // The status bar hidden from the View menu stays hidden in the next run:
 // the exit command saves the layout as a close request does.
 TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
@@ -263,6 +268,49 @@ TEST_F(NotebookProgramTest, AFurtherFileWithCommandLineSyntaxInItsNameOpensAsIts
         EXPECT_TRUE(CloseTopWindow("<CONNECT=x> 100% -d.ink - "));
         EXPECT_TRUE(CloseTopWindow("first.ink - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The main window's width and height from the window system, or 0 x 0.
+std::pair<int, int> WindowSize(const std::string& window)
+{
+    const std::string shell = Output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    const size_t w = shell.find("WIDTH="), h = shell.find("HEIGHT=");
+    if (w == std::string::npos || h == std::string::npos)
+        return {0, 0};
+    return {std::atoi(shell.c_str() + w + 6), std::atoi(shell.c_str() + h + 7)};
+}
+
+// Full screen from the toolbar hides the status bar and the side panel; the
+// toolbar's button again brings back both, as their menu items are checked.
+TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        const std::string pageBackground = "F6F8FC", panel = "3573D7";
+        // The side panel's strip on the right, the status bar at the bottom.
+        const auto barsShown = [&] {
+            const std::pair<int, int> size = WindowSize(window);
+            return size.first > 200 && Pixel(size.first - 60, 300) == panel &&
+                   Pixel(5, size.second - 13) != pageBackground && !Pixel(5, size.second - 13).empty();
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(barsShown));
+        // "Full Screen", the last button of the toolbar under the menu bar.
+        EXPECT_EQ(std::system("xdotool mousemove 748 45 click 1"), 0);
+        const int bottom = ScreenHeight() - 13;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+        EXPECT_NE(Pixel(ScreenWidth() - 60, 300), panel);
+        // In full screen the toolbar stands at the top of the screen.
+        EXPECT_EQ(std::system("xdotool mousemove 748 18 click 1"), 0);
+        EXPECT_TRUE(yoreltest::WaitFor(barsShown));
+        EXPECT_EQ(std::system("xdotool mousemove 300 300 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
