@@ -481,11 +481,21 @@ uint32_t YOMEditorToolsImpl::CreateToolObject(YOMToolObject** out)
     return m_nTool;
 }
 
+void YOMEditorToolsImpl::ReleaseToolObjects()
+{
+    YDKPtr<YOMToolObject> object;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_bToolObjectsReleased = true;
+        object.Attach(m_toolObject.Detach());
+    }
+}
+
 YDKPtr<YOMToolObject> YOMEditorToolsImpl::_MakeObject(const YOM_PEN_INFO& info)
 {
     YDKPtr<YOMToolObject> object;
     YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
-    if (factory == nullptr)
+    if (factory == nullptr || m_bToolObjectsReleased)
         return object;
     switch (info.kind)
     {

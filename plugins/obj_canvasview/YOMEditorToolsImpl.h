@@ -147,6 +147,11 @@ public:
     YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
     void OnEvent(YOSEvent*) override {}
 
+    // The manager's shutdown: the current tool object goes, and no other is
+    // made. A pending event may keep the set alive past the object model's
+    // unloading, when releasing one of its objects would run unloaded code.
+    void ReleaseToolObjects();
+
     // For tests and the manager.
     uint32_t GetSettingsIndex() const { return m_nSettingsIndex; }
     const YWS_INPUT_INFO& GetInput() const { return m_input; }
@@ -189,6 +194,7 @@ private:
     std::map<uint32_t, YOM_PEN_INFO> m_tools;
     uint32_t m_nTool;
     YDKPtr<YOMToolObject> m_toolObject;
+    bool m_bToolObjectsReleased = false;
     YOM_EDITOR_STYLE_DATA m_style;
     // Read by the GTK thread and the bus thread without the state lock.
     std::atomic<uint32_t> m_nMode{0xFFFFFFFFu};

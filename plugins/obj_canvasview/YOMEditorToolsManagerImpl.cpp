@@ -67,11 +67,24 @@ void YOMEditorToolsManagerImpl::Shutdown()
     m_workChanged.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    std::lock_guard<std::mutex> guard(m_noticeLock);
-    if (m_idleSource != 0)
-        g_source_remove(m_idleSource);
-    m_idleSource = 0;
-    m_notices.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_noticeLock);
+        if (m_idleSource != 0)
+            g_source_remove(m_idleSource);
+        m_idleSource = 0;
+        m_notices.clear();
+    }
+    // A tool set may outlive the manager (a pending tool event holds it) and
+    // the object model: its tool object goes while the model is there.
+    std::shared_ptr<const Table> table;
+    {
+        std::lock_guard<std::mutex> guard(m_snapshotLock);
+        table = m_snapshot;
+    }
+    if (table != nullptr)
+        for (const auto& entry : *table)
+            if (!entry.second.IsNull())
+                entry.second->ReleaseToolObjects();
 }
 
 YOSBOOL YOMEditorToolsManagerImpl::QueryInterface(const YOSIID& id, void** out)

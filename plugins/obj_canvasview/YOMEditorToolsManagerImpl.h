@@ -54,7 +54,8 @@ public:
     // `owner`: this process hosts the bus.
     explicit YOMEditorToolsManagerImpl(bool owner);
     ~YOMEditorToolsManagerImpl() override;
-    // Stops the worker and drops undelivered notices; the module's unload.
+    // Stops the worker, drops undelivered notices and has every tool set let
+    // go of its tool object; the module's unload, before the model goes.
     void Shutdown();
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;

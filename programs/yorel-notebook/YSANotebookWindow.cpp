@@ -229,6 +229,7 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
             info.deviceId = device[1];
             info.netId = device[2];
         }
+        m_bLoadAsked = document != nullptr && document[0] != L'\0';
         m_oManager->Open(document != nullptr && document[0] != L'\0' ? document : nullptr, startFlags,
                          device != nullptr ? &info : nullptr);
     }
@@ -615,6 +616,7 @@ void YSANotebookWindow::OnLoadBegin()
 }
 void YSANotebookWindow::OnLoadEnd()
 {
+    m_bLoadAsked = false;
     _PopStatus(0, true);
 }
 void YSANotebookWindow::OnSaveBegin()
@@ -713,7 +715,7 @@ YOSBOOL YSANotebookWindow::OnOpenRequest(const wchar_t* path, uint32_t kind, YOS
         YDKPtr<YOSString> fileName;
         const bool named = !m_oManager.IsNull() && m_oManager->GetFileName(&fileName) && !fileName.IsNull() &&
                            fileName->GetBuffer() != nullptr && fileName->GetBuffer()[0] != L'\0';
-        if (!m_oManager.IsNull() && !named && !m_oManager->IsModified())
+        if (!m_oManager.IsNull() && !named && !m_oManager->IsModified() && !m_bLoadAsked)
         {
             *mode = 1;
             return 1;
@@ -742,7 +744,10 @@ void YSANotebookWindow::OpenExternalFile(const wchar_t* path)
     uint32_t mode = 0;
     OnOpenRequest(path, 1, 1, &mode);
     if (mode == 1 && !m_oManager.IsNull())
+    {
+        m_bLoadAsked = true;
         m_oManager->LoadDocument(path);
+    }
 }
 
 // ---- window events

@@ -128,4 +128,7 @@ private:
     uint16_t m_viewOptions[10] = {};
     bool m_bFullScreenSwitch = false;
     bool m_bControlAdded = false;
+    // A document load asked for and not ended yet: until it ends, the lesson
+    // is not the empty one that a further file may take.
+    bool m_bLoadAsked = false;
 };

@@ -4,6 +4,7 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKImage.h"
 #include "ygs/YGSGraphics.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -86,7 +87,7 @@ void YSATabViewWindow::InsertTab(uint16_t index, YOMView* view, YWSWindow* windo
     if (!tab.button.IsNull())
     {
         tab.button->SetCheck(0);
-        tab.button->SetImages(icon, icon, icon, icon);
+        _SetTabImage(tab, icon);
     }
     if (!tab.window.IsNull())
         tab.window->Show(0);
@@ -129,6 +130,29 @@ bool YSATabViewWindow::SelectTab(uint16_t index)
     if (!m_oStrip.IsNull())
         m_oStrip->Invalidate(1, nullptr);
     return true;
+}
+
+void YSATabViewWindow::_SetTabImage(Tab& tab, YGSBitmapImage* icon)
+{
+    YDKPtr<YGSBitmapImage> foreground;
+    YDKGetImage(L"IMAGE_TAB_FOREGROUND", &foreground);
+    // The drawn picture, or the icon itself when no graphics can be made.
+    const auto draw = [&](YDKPtr<YGSGraphics>& graphics, bool overlaid) -> YGSBitmapImage* {
+        graphics.Release();
+        if (g_oGraphicsFactory.IsNull() || !g_oGraphicsFactory->CreateBitmapImage(32, 32, &graphics) ||
+            graphics.IsNull())
+            return icon;
+        graphics->FillRectangle(0, 0, kTabButton, kTabButton, kTabBackground);
+        graphics->DrawImage(icon, 16 - static_cast<float>(icon->GetWidth()) * 0.5f,
+                            16 - static_cast<float>(icon->GetHeight()) * 0.5f);
+        if (overlaid && !foreground.IsNull())
+            graphics->DrawImage(foreground, 0, 0);
+        YGSBitmapImage* drawn = nullptr;
+        return graphics->GetImage(&drawn) && drawn != nullptr ? drawn : icon;
+    };
+    YGSBitmapImage* plain = draw(tab.plainArt, false);
+    YGSBitmapImage* checked = draw(tab.checkedArt, true);
+    tab.button->SetImages(plain, plain, checked, plain);
 }
 
 uint16_t YSATabViewWindow::FindTab(uint16_t id) const

@@ -14,6 +14,7 @@
 #include "YOMView.h"
 
 class YGSBitmapImage;
+class YGSGraphics;
 
 constexpr uint16_t YSA_NO_TAB = 0xFFFF;
 
@@ -59,8 +60,14 @@ private:
         std::wstring name;
         YDKPtr<YGSBitmapImage> image;
         YDKPtr<YWSWindow> button;
+        // The button's pictures are drawn into these and live with them.
+        YDKPtr<YGSGraphics> plainArt;
+        YDKPtr<YGSGraphics> checkedArt;
     };
     void _Layout();
+    // The button's pictures: the icon centred on the strip's colour, and the
+    // same with the foreground picture over it while the tab is current.
+    void _SetTabImage(Tab& tab, YGSBitmapImage* icon);
     void _DropTab(Tab& tab);
 
     YOMDocumentManager* m_pManager = nullptr;

@@ -297,8 +297,12 @@ int TrayMain(const wchar_t* commandLine, bool userInterface)
     }
     s_pTrayCore = core;
     s_pTrayCore->Retain();
+    // The object view module owns the editor tools of every program and
+    // answers the tool commands of pads and buttons: it runs here, where the
+    // command manager is.
+    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory};
     const YOSBOOL result = core->RunApplication(kTrayApplicationId, kTrayApplicationFlags, &YOSPrivateCoreCallbackFn,
-                                                nullptr, &IID_YWSWindowSystem, 1, commandLine);
+                                                nullptr, wanted, 2, commandLine);
     s_pTrayCore->Release();
     s_pTrayCore = nullptr;
     core->Release();

@@ -21,7 +21,9 @@
 // Usage: app_peer host|client [sysname]; without arguments it is the system
 // program a bus client starts: it notes its start in $HOME/launches.log, hosts
 // the bus as "bus:system" and runs until SIGTERM or SIGUSR1, unless an
-// earlier copy does (then it ends at once).
+// earlier copy does (then it ends at once). Launched with APP_PEER_LAUNCHED_AS
+// naming an application, it is instead a client running as that application
+// (noted "<pid> as <sysname>"), until a signal.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -368,6 +370,9 @@ int main(int argc, char** argv)
         std::fputs("usage: app_peer [host|client [sysname]]\n", stderr);
         return 2;
     }
+    const char* launchedAs = launched ? std::getenv("APP_PEER_LAUNCHED_AS") : nullptr;
+    if (launchedAs != nullptr && *launchedAs == 0)
+        launchedAs = nullptr;
     if (launched)
     {
         // The output descriptors are the starting client's (and its test's):
@@ -380,11 +385,20 @@ int main(int argc, char** argv)
         ::close(null);
         if (errors >= 0)
             ::close(errors);
-        if (!BecomeTheLaunchedHost())
+        if (launchedAs != nullptr)
+        {
+            if (FILE* file = std::fopen(InHome("launches.log").c_str(), "a"))
+            {
+                std::fprintf(file, "%d as %s\n", static_cast<int>(::getpid()), launchedAs);
+                std::fclose(file);
+            }
+        }
+        else if (!BecomeTheLaunchedHost())
             return 0;
     }
-    const bool host = launched || std::strcmp(argv[1], "host") == 0;
-    const std::wstring sysName = launched ? L"bus:system" : (argc == 3 ? YDKFromUTF8(argv[2]) : L"");
+    const bool host = launched ? launchedAs == nullptr : std::strcmp(argv[1], "host") == 0;
+    const std::wstring sysName = launched ? (launchedAs != nullptr ? YDKFromUTF8(launchedAs) : L"bus:system")
+                                          : (argc == 3 ? YDKFromUTF8(argv[2]) : L"");
 
     g_loop = g_main_loop_new(nullptr, FALSE);
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)

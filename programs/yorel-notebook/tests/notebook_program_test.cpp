@@ -10,10 +10,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -23,45 +25,9 @@ namespace
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
-// The standard output of a shell command; empty when it failed.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            return std::string();
-    }
-    return out;
-}
-
-// The first visible window whose title holds the text, or empty.
-std::string VisibleWindow(const std::string& title)
-{
-    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-    const size_t end = id.find('\n');
-    return end == std::string::npos ? id : id.substr(0, end);
-}
-
-class NotebookProgramTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_savedHome = std::getenv("HOME");
-        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(m_home.c_str(), 0700);
-        ::setenv("HOME", m_home.c_str(), 1);
-    }
-    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
-
-    std::string m_savedHome;
-    std::string m_home;
-};
+using notebooktest::Output;
+using notebooktest::VisibleWindow;
+using NotebookProgramTest = notebooktest::NotebookHomeTest;
 
 TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
 {
@@ -154,6 +120,11 @@ int ScreenHeight()
     return blank == std::string::npos ? 0 : std::atoi(geometry.c_str() + blank + 1);
 }
 
+int ScreenWidth()
+{
+    return std::atoi(Output("xdotool getdisplaygeometry").c_str());
+}
+
 // The status bar hidden from the View menu stays hidden in the next run:
 // the exit command saves the layout as a close request does.
 TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
@@ -183,6 +154,162 @@ TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
         // The page view reaches down to the bottom edge, where the bar was.
         EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
         EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
+
+namespace
+{
+// The processes that started as the tools stand-in, from $HOME/launches.log.
+std::vector<pid_t> ToolsStarts(const std::string& home)
+{
+    std::ifstream log(home + "/launches.log");
+    std::vector<pid_t> starts;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" as bus:tools") != std::string::npos)
+            starts.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
+    return starts;
+}
+
+// Whether the process runs: there and no zombie.
+bool Runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// Ctrl+Q to the window on top and waits until the window is gone.
+bool CloseTopWindow(const std::string& title)
+{
+    return std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q") == 0 &&
+           yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
+}
+
+// While it lives, a launched app_peer runs as the application named.
+class LaunchedPeerAs
+{
+public:
+    explicit LaunchedPeerAs(const char* sysName) { ::setenv("APP_PEER_LAUNCHED_AS", sysName, 1); }
+    ~LaunchedPeerAs() { ::unsetenv("APP_PEER_LAUNCHED_AS"); }
+    LaunchedPeerAs(const LaunchedPeerAs&) = delete;
+    LaunchedPeerAs& operator=(const LaunchedPeerAs&) = delete;
+};
+
+// The first notebook starts the tools program; a second one started while it
+// runs does not, opens its first file itself and hands the next one to a
+// new notebook process. The tools program outlives every notebook but the
+// last, whose exit ends it.
+TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANewProcess)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const LaunchedPeerAs tools("bus:tools");
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        // A stand-in of the tools program that joins the running list.
+        ::symlink(APP_PEER, (installation.Dir() + "/tools_peer").c_str());
+        yoreltest::WriteZip(installation.AppsDir() + "/tools_peer.ymf",
+                            {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                               "SYSNAME=\"bus:tools\" NAME=\"Tools\" "
+                                               "TARGET=\"%SYSTEM_OS%::tools_peer\" SYSINSTANCE=\"yes\"/>"}});
+        for (const char* name : {"a", "b"})
+            notebooktest::WriteOnePageLesson(m_home + "/" + name + ".ink", 800, 600);
+
+        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ToolsStarts(m_home).size() == 1; }));
+        const pid_t toolsPid = ToolsStarts(m_home)[0];
+
+        ProcessPeer second((installation.Dir() + "/yorel-notebook").c_str(),
+                           {m_home + "/a.ink", m_home + "/b.ink"});
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("a.ink - ").empty(); }, std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("b.ink - ").empty(); }, std::chrono::seconds(90)));
+
+        // The newest window is on top: the third notebook, then the second.
+        EXPECT_TRUE(CloseTopWindow("b.ink - "));
+        EXPECT_TRUE(CloseTopWindow("a.ink - "));
+        EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_TRUE(Runs(toolsPid)) << "a notebook still runs";
+        EXPECT_TRUE(CloseTopWindow("Untitled - "));
+        EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); })) << "the last notebook ends the tools";
+        // None but the first notebook started the tools.
+        EXPECT_EQ(ToolsStarts(m_home).size(), 1u);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// A path that looks like command-line syntax (a command word, a switch, a
+// percent sign) travels to the new notebook as a file URI and opens as
+// itself. (A quotation mark cannot be tried this way: the start-up code
+// joins the program's own arguments between quotes without escaping them.)
+TEST_F(NotebookProgramTest, AFurtherFileWithCommandLineSyntaxInItsNameOpensAsItself)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string plain = m_home + "/first.ink";
+        const std::string tricky = m_home + "/a <CONNECT=x> 100% -d.ink";
+        notebooktest::WriteOnePageLesson(plain, 800, 600);
+        notebooktest::WriteOnePageLesson(tricky, 800, 600);
+        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {plain, tricky}));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("first.ink - ").empty(); },
+                                       std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("<CONNECT=x> 100% -d.ink - ").empty(); },
+                                       std::chrono::seconds(90)));
+        const std::string window = VisibleWindow("<CONNECT=x> 100% -d.ink - ");
+        EXPECT_EQ(notebooktest::WindowTitle(window).rfind("a <CONNECT=x> 100% -d.ink - ", 0), 0u)
+            << notebooktest::WindowTitle(window);
+        EXPECT_TRUE(CloseTopWindow("<CONNECT=x> 100% -d.ink - "));
+        EXPECT_TRUE(CloseTopWindow("first.ink - "));
+        EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The main window's width and height from the window system, or 0 x 0.
+std::pair<int, int> WindowSize(const std::string& window)
+{
+    const std::string shell = Output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    const size_t w = shell.find("WIDTH="), h = shell.find("HEIGHT=");
+    if (w == std::string::npos || h == std::string::npos)
+        return {0, 0};
+    return {std::atoi(shell.c_str() + w + 6), std::atoi(shell.c_str() + h + 7)};
+}
+
+// Full screen from the toolbar hides the status bar and the side panel; the
+// toolbar's button again brings back both, as their menu items are checked.
+TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        const std::string pageBackground = "F6F8FC", panel = "3573D7";
+        // The side panel's strip on the right, the status bar at the bottom.
+        const auto barsShown = [&] {
+            const std::pair<int, int> size = WindowSize(window);
+            return size.first > 200 && Pixel(size.first - 60, 300) == panel &&
+                   Pixel(5, size.second - 13) != pageBackground && !Pixel(5, size.second - 13).empty();
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(barsShown));
+        // "Full Screen", the last button of the toolbar under the menu bar.
+        EXPECT_EQ(std::system("xdotool mousemove 748 45 click 1"), 0);
+        const int bottom = ScreenHeight() - 13;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Pixel(5, bottom) == pageBackground; }));
+        EXPECT_NE(Pixel(ScreenWidth() - 60, 300), panel);
+        // In full screen the toolbar stands at the top of the screen.
+        EXPECT_EQ(std::system("xdotool mousemove 748 18 click 1"), 0);
+        EXPECT_TRUE(yoreltest::WaitFor(barsShown));
+        EXPECT_EQ(std::system("xdotool mousemove 300 300 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

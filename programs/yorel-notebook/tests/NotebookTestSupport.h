@@ -1,0 +1,174 @@
+// What the notebook's process tests share: shell output, windows found by
+// title, screen pixels, a HOME of each test's own, an X server of a given
+// size and a one-page lesson.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TestInstallation.h"
+
+namespace notebooktest
+{
+// The standard output of a shell command; empty when it failed.
+inline std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return std::string();
+    }
+    return out;
+}
+
+// The first visible window whose title holds the text, or empty.
+inline std::string VisibleWindow(const std::string& title)
+{
+    std::string id = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+    const size_t end = id.find('\n');
+    return end == std::string::npos ? id : id.substr(0, end);
+}
+
+// The title of a window, without its line end.
+inline std::string WindowTitle(const std::string& window)
+{
+    std::string title = Output("xdotool getwindowname " + window + " 2>/dev/null");
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+        title.pop_back();
+    return title;
+}
+
+// The colour of a pixel of a picture file as 0xRRGGBB, or -1.
+inline long PicturePixel(const std::string& picture, int x, int y)
+{
+    const std::string out = Output("convert " + picture + " -depth 8 -format '%[hex:p{" + std::to_string(x) + "," +
+                                   std::to_string(y) + "}]' info: 2>/dev/null");
+    return out.size() < 6 ? -1 : std::strtol(out.substr(0, 6).c_str(), nullptr, 16);
+}
+
+inline int Luma(long rgb)
+{
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
+// The arguments of /bin/sh that run the start script on an installation
+// with the files: the script starts the system program, then becomes the
+// notebook. Neither writes to the caller's pipe, which the system program
+// would hold past the notebook's end.
+inline std::vector<std::string> RunSuiteArguments(const std::string& script, const std::string& installation,
+                                                  const std::vector<std::string>& files)
+{
+    std::vector<std::string> arguments = {"-c", "exec /bin/sh \"$0\" \"$@\" >/dev/null", script, installation};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return arguments;
+}
+
+// Each test runs with a HOME of its own beside the runner's.
+class NotebookHomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedHome = std::getenv("HOME");
+        m_home = m_savedHome + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(m_home.c_str(), 0700);
+        ::setenv("HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
+
+    std::string m_savedHome;
+    std::string m_home;
+};
+
+// An X server of the given screen size for this process and its children
+// while the object lives; the server picks a free display itself.
+class OwnXServer
+{
+public:
+    OwnXServer(int width, int height)
+    {
+        const char* saved = std::getenv("DISPLAY");
+        m_bHadDisplay = saved != nullptr;
+        if (saved != nullptr)
+            m_savedDisplay = saved;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            ::close(fds[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(fds[0]);
+        if (m_pid > 0 && !number.empty())
+        {
+            m_display = ":" + number;
+            ::setenv("DISPLAY", m_display.c_str(), 1);
+        }
+    }
+    ~OwnXServer()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_bHadDisplay)
+            ::setenv("DISPLAY", m_savedDisplay.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    bool Running() const { return !m_display.empty(); }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_savedDisplay;
+    bool m_bHadDisplay = false;
+};
+
+// A lesson of one empty page of the given size.
+inline void WriteOnePageLesson(const std::string& path, int width, int height)
+{
+    yoreltest::WriteZip(path, {{L"mimetype", "application/x-yorel-ink"},
+                               {L"document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<INKDOC VERSION=\"1\" MIN_READER=\"1\" ID=\"1\" CURRENT_PAGE=\"0\" "
+                                                 "PAD=\"0\"><PAGE FILE=\"pages/p0001.xml\"/></INKDOC>"},
+                               {L"pages/p0001.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE ID=\"2\" W=\"" +
+                                                        std::to_string(width) + "\" H=\"" + std::to_string(height) +
+                                                        "\" COLOR=\"FFFFFFFF\" ACTIVE_LAYER=\"0\"><LAYER ID=\"3\">"
+                                                        "</LAYER></PAGE>"}});
+}
+} // namespace notebooktest
