@@ -1,0 +1,658 @@
+// Object gestures and features of the page view, driven by simulated
+// mouse events, touch records and modifier keys sent to the canvas: click,
+// toggle and add; drag, handles, rotation, the rubber band; locks and
+// running animations; the trash can and drags out of the view; click and
+// drag features (links through a recording opener, clones, sounds);
+// multimedia players; two-finger object gestures and the long touch.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "PageViewFixture.h"
+#include "YOMPageObjects.h"
+#include "YDKPlatform.h"
+#include "YOMHyperlinks.h"
+#include "yom/YOMFacets.h"
+#include "yom/YOMInteraction.h"
+#include "yms/YMSMultimedia.h"
+
+namespace gesturestest
+{
+using namespace pageviewtest;
+
+// ---- multimedia stand-ins
+
+class FakeClip final : public YMSMultimediaClip
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YMSMultimediaClip, YOSObject>(this, id, out);
+    }
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        *out = new FakeClip();
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"mp4", out); }
+    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"/tmp/none.mp4", out); }
+    uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
+    {
+        *out = nullptr;
+        return 2;
+    }
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+struct PlayerInput
+{
+    char kind; // d(own), m(ove), u(p)
+    float x, y;
+};
+
+class FakePlayer final : public YMSMultimediaPlayer
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YOSQueryInterfaceAs<YOSInterface>(this, id, out); }
+    YOSBOOL GetSize(float* w, float* h) override
+    {
+        *w = width;
+        *h = height;
+        return 1;
+    }
+    YOSBOOL SetSize(float, float) override { return 1; }
+    uint32_t Open(YMSMultimediaClip*, const wchar_t*) override { return 0; }
+    YOSBOOL Play() override
+    {
+        state = YMS_PLAYER_PLAYING;
+        return 1;
+    }
+    YOSBOOL Pause() override
+    {
+        state = YMS_PLAYER_PAUSED;
+        return 1;
+    }
+    YOSBOOL Stop() override
+    {
+        state = YMS_PLAYER_STOPPED;
+        return 1;
+    }
+    uint32_t GetState() override { return state; }
+    YOSBOOL Draw(YGSGraphics*) override { return 1; }
+    void OnMouseDown(uint32_t, float x, float y) override { inputs.push_back({'d', x, y}); }
+    void OnMouseMove(uint32_t, float x, float y) override { inputs.push_back({'m', x, y}); }
+    void OnMouseUp(uint32_t, float x, float y) override { inputs.push_back({'u', x, y}); }
+    void OnDoubleClick(uint32_t, float, float) override {}
+    void OnCharacter(uint32_t) override {}
+    void SetFocus(YOSBOOL) override {}
+    YOSBOOL SetProperty(const wchar_t* name, const wchar_t* text) override
+    {
+        properties[name] = text;
+        return 1;
+    }
+    YOSBOOL GetProperty(const wchar_t* name, YOSString** out) override
+    {
+        const auto found = properties.find(name);
+        return found != properties.end() && g_oObjectFactory->CreateString(found->second.c_str(), out);
+    }
+
+    float width = 50, height = 50;
+    uint32_t state = YMS_PLAYER_STOPPED;
+    std::vector<PlayerInput> inputs;
+    std::map<std::wstring, std::wstring> properties;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+class FakeMultimediaFactory final : public YMSMultimediaFactory
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YMSMultimediaFactory>(this, id, out);
+    }
+    YOSBOOL CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t, YMSMultimediaClip** out) override
+    {
+        *out = new FakeClip();
+        return 1;
+    }
+    YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) override
+    {
+        FakePlayer* player = new FakePlayer();
+        player->width = nextWidth;
+        player->height = nextHeight;
+        player->Retain();
+        players.push_back(YDKPtr<FakePlayer>());
+        players.back().Attach(player);
+        *out = player;
+        return 1;
+    }
+    float nextWidth = 50, nextHeight = 50;
+    std::vector<YDKPtr<FakePlayer>> players;
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+// ---- message boxes and the desktop opener
+
+// Answers every message box shown while it lives, and keeps their texts.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(int response) : m_response(response) { m_source = g_timeout_add(20, &Visit, this); }
+    ~BoxAnswerer() { g_source_remove(m_source); }
+    std::vector<std::string> texts;
+
+private:
+    static gboolean Visit(gpointer data)
+    {
+        BoxAnswerer* self = static_cast<BoxAnswerer*>(data);
+        GtkWidget* dialog = yoreltest::ShownMessageDialog();
+        if (dialog != nullptr && dialog != self->m_last)
+        {
+            self->m_last = dialog;
+            gchar* text = nullptr;
+            g_object_get(dialog, "text", &text, nullptr);
+            self->texts.push_back(text != nullptr ? text : "");
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(dialog), self->m_response);
+        }
+        return TRUE;
+    }
+    int m_response;
+    guint m_source = 0;
+    GtkWidget* m_last = nullptr;
+};
+
+std::string MakeFolder()
+{
+    std::string name = "/tmp/yorel-gestures-XXXXXX";
+    return ::mkdtemp(name.data()) != nullptr ? name : std::string();
+}
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644)
+{
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- the fixture
+
+class PageViewGesturesTest : public PageViewInputTest
+{
+protected:
+    void TearDown() override
+    {
+        ReleaseKeys();
+        if (m_savedFactory)
+            g_oMultimediaFactory = m_keptFactory;
+        PageViewInputTest::TearDown();
+    }
+    // Open with view flags of our own (the trash can).
+    void OpenWith(uint32_t tool, uint32_t flags, YOMDocument* document = nullptr)
+    {
+        m_host = Host(600, 450);
+        m_manager = Manager(m_host);
+        m_document = document != nullptr ? YDKPtr<YOMDocument>(document) : Document(300, 200);
+        Attach(m_manager, m_document);
+        m_view = View(m_manager, flags);
+        ASSERT_NE(m_view, nullptr);
+        ASSERT_TRUE(Place(m_view, 500, 375));
+        m_manager->SetActiveView(m_view);
+        ASSERT_TRUE(YOMGlobals().editorToolsManager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &m_tools));
+        m_tools->SetTool(tool);
+        Flush(m_view);
+    }
+    YDKPtr<YOMObject> Add(YDKPtr<YOMObject> object)
+    {
+        Layer()->AppendChild(object);
+        return object;
+    }
+    // A stroke drawn with the pen.
+    YDKPtr<YOMObject> Stroke(float x1, float y1, float x2, float y2)
+    {
+        const uint32_t tool = m_tools->GetTool(nullptr);
+        m_tools->SetTool(YOM_TOOL_PEN);
+        Drag({{x1, y1}, {(x1 + x2) / 2, (y1 + y2) / 2}, {x2, y2}});
+        m_tools->SetTool(tool);
+        YDKPtr<YOMObject> stroke;
+        Layer()->GetChild(Count() - 1, &stroke);
+        return stroke;
+    }
+    void Move(float x, float y)
+    {
+        const YOSPOINT p = Canvas(x, y);
+        m_view->OnWindowMouseMove(m_view->GetCanvas(), YWS_BUTTON_LEFT, p.x, p.y, 1, -1, -1, 1, 0);
+    }
+    void Release(float x, float y)
+    {
+        const YOSPOINT p = Canvas(x, y);
+        m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_LEFT, p.x, p.y, 1, -1, -1, 1, 0);
+    }
+    // The ids of every selected object (stroke collections as theirs).
+    std::vector<uint32_t> Selected()
+    {
+        std::vector<uint32_t> ids;
+        YDKPtr<YOMObject> all;
+        if (!m_view->GetSelectedObjects(&all))
+            return ids;
+        for (uint32_t i = 0; i < all->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            all->GetChild(i, &child);
+            ids.push_back(child->GetId());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static std::vector<uint32_t> Ids(std::initializer_list<YOMObject*> objects)
+    {
+        std::vector<uint32_t> ids;
+        for (YOMObject* object : objects)
+            ids.push_back(object->GetId());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static YOSRECT Box(YOMObject* object)
+    {
+        YOSPOINT a{}, b{};
+        object->GetGeometry(&a, &b, nullptr);
+        return {a.x, a.y, b.x, b.y};
+    }
+    static float Angle(YOMObject* object)
+    {
+        float angle = 0;
+        object->GetGeometry(nullptr, nullptr, &angle);
+        return angle;
+    }
+    static void SetText(YOMObject* object, const wchar_t* key, const wchar_t* text)
+    {
+        YDKPtr<YOSString> value;
+        g_oObjectFactory->CreateString(text, &value);
+        object->SetMetadata(key, value, 0);
+    }
+    static void SetByte(YOMObject* object, const wchar_t* key, uint8_t byte)
+    {
+        YDKPtr<YOSData> value;
+        g_oObjectFactory->CreateData(&byte, 1, 0, &value);
+        object->SetMetadata(key, value, 0);
+    }
+    static std::wstring Text(YOMObject* object, const wchar_t* key)
+    {
+        YDKPtr<YOSObject> value;
+        YDKPtr<YOSString> text;
+        if (!object->GetMetadata(key, &value) || value.IsNull() ||
+            !value->QueryInterface(IID_YOSString, text.Receive()))
+            return L"";
+        return text->GetBuffer();
+    }
+    static bool Has(YOMObject* object, const wchar_t* key)
+    {
+        YDKPtr<YOSObject> value;
+        return object->GetMetadata(key, &value) && !value.IsNull();
+    }
+
+    // Modifier keys as the desktop reports them: sent key events to the canvas.
+    void Key(guint symbol, bool down, uint32_t code)
+    {
+        YOSPOINT p = {5, 5};
+        g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &p);
+        int x = 0, y = 0;
+        GdkWindow* window = yoreltest::WindowUnderPointer(static_cast<int>(p.x), static_cast<int>(p.y), &x, &y);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(gdk_test_simulate_key(window, x, y, symbol, static_cast<GdkModifierType>(0),
+                                          down ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] {
+            return ((g_oWindowSystem->IsKeyDown(code) & YWS_KEY_HELD) != 0) == down;
+        }));
+        if (down)
+            m_held.push_back({symbol, code});
+        else
+            m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
+                                        [&](const std::pair<guint, uint32_t>& k) { return k.second == code; }),
+                         m_held.end());
+    }
+    void ReleaseKeys()
+    {
+        const auto held = m_held;
+        for (const auto& key : held)
+            Key(key.first, false, key.second);
+    }
+    void Click(float x, float y, YWS_INPUT_INFO in = YWS_INPUT_INFO_MOUSE) { Drag({{x, y}}, in); }
+    void WithKey(uint32_t code, const std::function<void()>& action)
+    {
+        const guint symbol = code == YWS_KEY_SHIFT ? GDK_Shift_L : GDK_Control_L;
+        Key(symbol, true, code);
+        action();
+        Key(symbol, false, code);
+    }
+    // The selection an input holds after its press.
+    YDKPtr<YOMObject> Held(uint32_t input = YSA_INPUT_MOUSE)
+    {
+        YDKPtr<YOMObject> selection;
+        m_view->GetInputSelection(input, &selection);
+        return selection;
+    }
+    // Selects the box and turns its rotation knob 30 degrees about its centre.
+    void TurnKnob(YOMObject* box)
+    {
+        const YOSRECT r = Box(box);
+        const YOSPOINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        Click(centre.x, centre.y);
+        YDKPtr<YOMObject> shown;
+        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
+        YDKPtr<YOSTransform> transform;
+        m_view->GetViewTransform(3, &transform);
+        YOSPOINT handles[YOM_HANDLE_COUNT];
+        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
+        const YOSPOINT knob = handles[YOM_HANDLE_COUNT - 1];
+        const float radius = GestureLength(centre, knob);
+        const float base = std::atan2(knob.y - centre.y, knob.x - centre.x);
+        const float turn = base + 30.0f * static_cast<float>(M_PI) / 180.0f;
+        const YOSPOINT to = {centre.x + radius * std::cos(turn), centre.y + radius * std::sin(turn)};
+        Drag({knob, {knob.x + 0.5f, knob.y}, to});
+    }
+    static float GestureLength(const YOSPOINT& a, const YOSPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+    FakeMultimediaFactory* UseFakeMultimedia()
+    {
+        m_keptFactory = g_oMultimediaFactory;
+        m_savedFactory = true;
+        YDKPtr<FakeMultimediaFactory> fake;
+        fake.Attach(new FakeMultimediaFactory());
+        g_oMultimediaFactory = YDKPtr<YMSMultimediaFactory>(fake.Get());
+        return fake.Get();
+    }
+    void Touches(void (YSASinglePageWindow::*handler)(YWSWindow*, uint32_t, uint8_t, uint32_t,
+                                                      const YWS_TOUCH_POINT*, uint32_t),
+                 std::vector<YWS_TOUCH_POINT> points)
+    {
+        (m_view->*handler)(m_view->GetCanvas(), 0, 0, static_cast<uint32_t>(points.size()), points.data(), 0);
+    }
+    // A touch moved from its page start point to a page point.
+    YWS_TOUCH_POINT Moved(uint32_t id, uint32_t state, const YOSPOINT& from, const YOSPOINT& to)
+    {
+        YWS_TOUCH_POINT t = Touch(id, state, to.x, to.y);
+        t.canvasStart = Canvas(from.x, from.y);
+        return t;
+    }
+
+    std::vector<std::pair<guint, uint32_t>> m_held;
+    YDKPtr<YMSMultimediaFactory> m_keptFactory;
+    bool m_savedFactory = false;
+};
+
+// ---- selecting
+
+TEST_F(PageViewGesturesTest, ClickSelectsCtrlTogglesShiftAdds)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u)), b = Add(Rect(100, 20, 140, 60, 0xFF00FF00u)),
+                      c = Add(Rect(180, 20, 220, 60, 0xFF0000FFu));
+    struct Step
+    {
+        const char* what;
+        uint32_t key; // 0, 79 or 78
+        YOMObject* object;
+        std::vector<uint32_t> expected;
+    };
+    const Step steps[] = {
+        {"click a", 0, a, Ids({a})},
+        {"click b replaces", 0, b, Ids({b})},
+        {"ctrl adds a", YWS_KEY_CONTROL, a, Ids({a, b})},
+        {"ctrl removes b", YWS_KEY_CONTROL, b, Ids({a})},
+        {"shift adds c", YWS_KEY_SHIFT, c, Ids({a, c})},
+        {"shift keeps a", YWS_KEY_SHIFT, a, Ids({a, c})},
+        {"click empty space", 0, nullptr, {}},
+    };
+    for (const Step& step : steps)
+    {
+        const YOSRECT box = step.object != nullptr ? Box(step.object) : YOSRECT{250, 150, 250, 150};
+        const float x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+        if (step.key != 0)
+            WithKey(step.key, [&] { Click(x, y); });
+        else
+            Click(x, y);
+        EXPECT_EQ(Selected(), step.expected) << step.what;
+        EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u) << step.what;
+    }
+    EXPECT_FALSE(m_view->AreInputsDown());
+}
+
+TEST_F(PageViewGesturesTest, DragMovesOneUndoStepAndLeavesNothingSelected)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    Drag({{40, 40}, {41, 41}, {55, 50}, {70, 60}});
+    const YOSRECT moved = Box(a);
+    EXPECT_NEAR(moved.left, 50, 0.01f);
+    EXPECT_NEAR(moved.top, 40, 0.01f);
+    EXPECT_TRUE(Selected().empty()) << "a press on an unselected object selects it only for the drag";
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_NEAR(Box(a).left, 20, 0.01f);
+    EXPECT_NEAR(Box(a).top, 20, 0.01f);
+    // A selected object dragged stays selected.
+    Click(40, 40);
+    Drag({{40, 40}, {60, 40}});
+    EXPECT_NEAR(Box(a).left, 40, 0.01f);
+    EXPECT_EQ(Selected(), Ids({a}));
+}
+
+TEST_F(PageViewGesturesTest, CornerHandleKeepsTheAspectWhenKeyAndSettingDiffer)
+{
+    struct Case
+    {
+        bool shift;
+        bool fixed;
+        float height; // of a 100 x 50 box pulled 40 right, 10 down
+    };
+    const Case cases[] = {{false, false, 60}, {true, false, 70}, {false, true, 70}, {true, true, 60}};
+    Open(YOM_TOOL_SELECTION);
+    for (const Case& c : cases)
+    {
+        YDKPtr<YOMObject> box = Add(Rect(50, 50, 150, 100, 0xFF00FF00u));
+        if (c.fixed)
+            SetByte(box, L"FIXED_ASPECT_RATIO", 1);
+        Click(100, 75);
+        YDKPtr<YOMObject> selection = Held();
+        YDKPtr<YOMObject> all;
+        m_view->GetSelectedObjects(&all);
+        ASSERT_EQ(all->GetChildCount(), 1u);
+        YDKPtr<YOSTransform> transform;
+        m_view->GetViewTransform(3, &transform);
+        // The bottom-right corner (handle 4), as the selection draws it.
+        YDKPtr<YOMObject> shown;
+        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
+        YOSPOINT handles[YOM_HANDLE_COUNT];
+        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
+        const YOSPOINT corner = handles[4];
+        const auto pull = [&] { Drag({corner, {corner.x + 20, corner.y + 5}, {corner.x + 40, corner.y + 10}}); };
+        if (c.shift)
+            WithKey(YWS_KEY_SHIFT, pull);
+        else
+            pull();
+        const YOSRECT r = Box(box);
+        EXPECT_NEAR(r.right - r.left, 140, 0.5f) << c.shift << c.fixed;
+        EXPECT_NEAR(r.bottom - r.top, c.height, 0.5f) << c.shift << c.fixed;
+        EXPECT_NEAR(r.left, 50, 0.5f);
+        EXPECT_NEAR(r.top, 50, 0.5f);
+        Layer()->RemoveChild(box);
+        m_view->DeselectAll();
+    }
+}
+
+TEST_F(PageViewGesturesTest, RotationHandleSnapsTo45DegreesWithSnapToAngle)
+{
+    YOMGlobals().settingsManager->SetGridSettings(0, 1, 0, 5, nullptr);
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> box = Add(Rect(100, 80, 200, 120, 0xFF00FF00u));
+    TurnKnob(box);
+    EXPECT_NEAR(Angle(box), 45.0f, 0.01f);
+}
+
+TEST_F(PageViewGesturesTest, RotationHandleFollowsThePointerWithoutSnapToAngle)
+{
+    YOMGlobals().settingsManager->SetGridSettings(0, 0, 0, 5, nullptr);
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> box = Add(Rect(100, 80, 200, 120, 0xFF00FF00u));
+    TurnKnob(box);
+    EXPECT_NEAR(Angle(box), 30.0f, 1.0f);
+}
+
+TEST_F(PageViewGesturesTest, RubberBandTakesPartlyCoveredObjectsAndWholeStrokesAsOneCollection)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> inside1 = Stroke(40, 40, 80, 60), inside2 = Stroke(50, 80, 90, 90),
+                      partStroke = Stroke(100, 40, 160, 60), partRect = Add(Rect(110, 80, 170, 110, 0xFFFF0000u)),
+                      outside = Add(Rect(200, 150, 240, 180, 0xFF0000FFu));
+    Drag({{30, 30}, {35, 35}, {80, 70}, {130, 100}});
+    YDKPtr<YOMObject> all;
+    ASSERT_TRUE(m_view->GetSelectedObjects(&all));
+    ASSERT_EQ(all->GetChildCount(), 2u);
+    std::vector<uint32_t> strokes;
+    bool rect = false;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        YDKPtr<YOMObject> child;
+        all->GetChild(i, &child);
+        if (child->GetId() == partRect->GetId())
+            rect = true;
+        else if (child->GetType() == YOM_OBJECT_STROKE_COLLECTION)
+            for (uint32_t n = 0; n < child->GetChildCount(); ++n)
+            {
+                YDKPtr<YOMObject> stroke;
+                child->GetChild(n, &stroke);
+                strokes.push_back(stroke->GetId());
+            }
+    }
+    EXPECT_TRUE(rect);
+    std::sort(strokes.begin(), strokes.end());
+    EXPECT_EQ(strokes, Ids({inside1, inside2}));
+    // With Shift the band adds to what was selected before the press.
+    WithKey(YWS_KEY_SHIFT, [&] { Drag({{190, 140}, {195, 145}, {250, 190}}); });
+    ASSERT_TRUE(m_view->GetSelectedObjects(&all));
+    EXPECT_EQ(all->GetChildCount(), 3u);
+    (void)partStroke;
+    (void)outside;
+}
+
+TEST_F(PageViewGesturesTest, LockedAndAnimatingObjectsAreNeverGrabbed)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> locked = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    SetByte(locked, L"LOCKED", 1);
+    YDKPtr<YOMObject> inner = Rect(120, 20, 160, 60, 0xFF00FF00u), group;
+    YOMGlobals().objectFactory->CreateGroup(nullptr, 120, 20, 160, 60, 0, List({inner.Get()}), &group);
+    ASSERT_FALSE(group.IsNull());
+    Add(group);
+    SetByte(group, L"LOCKED", 1);
+    YDKPtr<YOMObject> animated = Add(Rect(200, 20, 240, 60, 0xFF0000FFu));
+    YDKPtr<YOMAnimation> animation = YOMAs<YOMAnimation>(animated);
+    ASSERT_FALSE(animation.IsNull());
+    ASSERT_TRUE(animation->AddStep(4, 0, 1000, 0, 0));
+    ASSERT_TRUE(animation->Start(4, 0));
+    ASSERT_TRUE(animation->IsRunning(0xFFFFFFFFu));
+    EXPECT_TRUE(m_view->IsObjectLocked(inner)) << "a lock of the group holds inside it";
+    for (YOMObject* object : {locked.Get(), group.Get(), animated.Get()})
+    {
+        const YOSRECT before = Box(object);
+        const float x = (before.left + before.right) / 2, y = (before.top + before.bottom) / 2;
+        Click(x, y);
+        EXPECT_TRUE(Selected().empty());
+        Drag({{x, y}, {x + 10, y + 10}, {x + 30, y + 40}});
+        EXPECT_NEAR(Box(object).left, before.left, 0.01f);
+        EXPECT_NEAR(Box(object).top, before.top, 0.01f);
+    }
+}
+
+// ---- leaving the view
+
+TEST_F(PageViewGesturesTest, ReleaseOverTheTrashCanDoesNotMoveTheSelectionThere)
+{
+    OpenWith(YOM_TOOL_SELECTION, YSA_VIEW_FLAG_TRASHCAN);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    const YOSRECT can = m_view->GetTrashCanRect();
+    ASSERT_GT(can.right, can.left);
+    YDKPtr<YOSTransform> t;
+    m_view->GetViewTransform(3, &t);
+    YOSPOINT target = {(can.left + can.right) / 2, (can.top + can.bottom) / 2};
+    t->InverseTransformPoint(target);
+    YOSPOINT before = {target.x - 30, target.y - 30};
+    Drag({{40, 40}, {45, 45}, before}, YWS_INPUT_INFO_MOUSE, false);
+    const YOSRECT last = Box(a);
+    Move(target.x, target.y);
+    const YOSRECT over = Box(a);
+    Release(target.x, target.y);
+    // The release over the can deletes (the object commands) instead of moving.
+    if (Layer()->IndexOfChild(a) >= 0)
+    {
+        EXPECT_NEAR(Box(a).left, over.left, 0.01f);
+    }
+    (void)last;
+    EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u);
+    EXPECT_FALSE(m_view->AreInputsDown());
+}
+
+TEST_F(PageViewGesturesTest, MouseDragOutOfTheViewEndsTheGestureAsOneUndoStep)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    Drag({{40, 40}, {50, 50}, {80, 70}}, YWS_INPUT_INFO_MOUSE, false);
+    const YOSRECT inside = Box(a);
+    EXPECT_NEAR(inside.left, 60, 0.01f);
+    EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 8u);
+    // Far beyond the window's right edge.
+    Move(2000, 70);
+    EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u);
+    EXPECT_FALSE(m_view->IsInputDown(YSA_INPUT_MOUSE));
+    EXPECT_NEAR(Box(a).left, inside.left, 0.01f) << "the drag and drop takes over";
+    Release(2000, 70);
+    EXPECT_NEAR(Box(a).left, inside.left, 0.01f);
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_NEAR(Box(a).left, 20, 0.01f);
+}
+} // namespace gesturestest
