@@ -153,7 +153,8 @@ void YSASinglePageWindow::OnObjectHitTest(YOMObject* object, float x, float y, u
             return;
         }
         const uint32_t own = YOMHitKind(*hit);
-        if (!locked && (own == YOM_HIT_INSIDE || own == 162))
+        // A lock keeps an object in place, not its click or drag action.
+        if (own == YOM_HIT_INSIDE || own == 162)
         {
             *hit = 0xFFFF0000u | _HitKindB();
             m_bInHitTest = false;

@@ -418,6 +418,8 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
                     }
                 }
             }
+            else if (GetPlayerOf(media, &player))
+                DeactivateMultimedia(); // a player without a picture takes no input
             else
             {
                 DeactivateMultimedia();

@@ -708,6 +708,8 @@ void YSASinglePageWindow::OnWindowMouseUp(YWSWindow* window, uint8_t button, flo
         record->down = false;
         return;
     }
+    if (record->drawing && PageInputIsDrawing(code) && _ClickThroughDrawing(*record))
+        return;
     if (_PenReported(code))
         _ToolUp(*record);
     ForgetInputTool(input);
@@ -862,6 +864,7 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
     YDKPtr<YOMView> hold(this);
     if (beginning)
         m_canvas->SetFocus();
+    std::vector<uint32_t> moved;
     for (uint32_t i = 0; i < std::min(count, YWS_TOUCH_POINT_MAX); ++i)
     {
         const YWS_TOUCH_POINT point = points[i];
@@ -918,8 +921,10 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
                 continue;
             if (m_pPenInputCallback != nullptr)
                 m_pPenInputCallback->OnPenInputMove(YWS_BUTTON_LEFT, current.x, current.y);
+            // The tools move once every point of the event is in: two
+            // fingers on one object are judged together.
             if (_PenReported(code))
-                _ToolMove(record);
+                moved.push_back(id);
         }
         else if (point.state == YWS_TOUCH_RELEASED)
         {
@@ -933,6 +938,12 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
             }
             _TouchEnd(id);
         }
+    }
+    for (uint32_t id : moved)
+    {
+        const auto record = m_inputRecords.find(id);
+        if (record != m_inputRecords.end() && record->second.type == 2)
+            _ToolMove(record->second);
     }
     // Two fingers of the selection tool pan and pinch the page.
     std::vector<uint32_t> touches;
@@ -1084,4 +1095,37 @@ void YSASinglePageWindow::SetActive(YOSBOOL active)
 {
     if (!active)
         ReleaseHeldInputs();
+}
+
+bool YSASinglePageWindow::_ClickThroughDrawing(InputRecord& record)
+{
+    // A short pen click on a player or on an object animated by a click is
+    // a click on that object: it goes to the selection tool, not the page.
+    YDKPtr<YOMObject> media;
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT inPlayer;
+    if (PageInputDistance(record.start, record.previous) >= kPageInputClick ||
+        (!FindMultimediaAt(record.start, &media, &player, &inPlayer) && !HasClickAnimationAt(record.start)))
+        return false;
+    YDKPtr<YOMEditorTools> tools;
+    YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
+    if (manager == nullptr || !manager->GetEditorTools(record.info, &tools) || tools.IsNull())
+        return false;
+    record.drawing = false;
+    YDKPtr<YOMObject> dropped;
+    const YOSPOINT at = _ToCanvasPoint(record.current);
+    m_ink->PenUp(_InkKey(record.id), at.x, at.y, 1.0f, record.value, &dropped);
+    Invalidate();
+    ForgetInputTool(record.id);
+    record.down = false;
+    tools->SetTool(YOM_TOOL_SELECTION);
+    const YOSPOINT start = _ToCanvasPoint(record.start);
+    const YWS_INPUT_INFO info = record.info;
+    const uint32_t value = record.value;
+    const bool replaying = m_bReplaying;
+    m_bReplaying = true;
+    OnWindowMouseDown(m_canvas, YWS_BUTTON_LEFT, start.x, start.y, info.kind, info.id, info.device, info.flags, value);
+    OnWindowMouseUp(m_canvas, YWS_BUTTON_LEFT, start.x, start.y, info.kind, info.id, info.device, info.flags, value);
+    m_bReplaying = replaying;
+    return true;
 }

@@ -655,4 +655,481 @@ TEST_F(PageViewGesturesTest, MouseDragOutOfTheViewEndsTheGestureAsOneUndoStep)
     m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
     EXPECT_NEAR(Box(a).left, 20, 0.01f);
 }
+// ---- features: links
+
+// The desktop opener replaced by a script on PATH that writes its
+// arguments, one a line, to a file.
+class RecordingOpener
+{
+public:
+    RecordingOpener()
+    {
+        m_folder = MakeFolder();
+        const std::string bin = m_folder + "/bin";
+        ::mkdir(bin.c_str(), 0755);
+        record = m_folder + "/argv";
+        WriteFile(bin + "/xdg-open",
+                  "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record +
+                      ".tmp\" && mv \"" + record + ".tmp\" \"" + record + "\"\n",
+                  0755);
+        const char* path = std::getenv("PATH");
+        m_path = path != nullptr ? path : "";
+        ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
+    }
+    ~RecordingOpener() { ::setenv("PATH", m_path.c_str(), 1); }
+    void Reset() { std::remove(record.c_str()); }
+    // The argument lines the opener got, after waiting for them.
+    std::vector<std::string> Wait()
+    {
+        std::vector<std::string> lines;
+        if (!yoreltest::PumpUntil([&] { return ::access(record.c_str(), R_OK) == 0; }))
+            return lines;
+        std::istringstream in(ReadFile(record));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool Ran() const { return ::access(record.c_str(), F_OK) == 0; }
+    const std::string& Folder() const { return m_folder; }
+    std::string record;
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+class PageViewGesturesLinkTest : public PageViewGesturesTest
+{
+protected:
+    // Three pages, the last named "Third"; the lesson's file in the
+    // opener's folder, with two attachments.
+    void OpenLesson(RecordingOpener& opener)
+    {
+        YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
+        std::vector<YDKPtr<YOMPage>> pages(3);
+        for (auto& page : pages)
+        {
+            YDKPtr<YOMObject> layer;
+            factory->CreateLayer(nullptr, List({}), &layer);
+            factory->CreatePage(nullptr, 300, 200, 0xFFFFFFFFu, List({layer.Get()}), &page);
+        }
+        SetText(pages[2], L"NAME", L"Third");
+        YDKPtr<YOMDocument> document;
+        factory->CreateDocument(nullptr, List({pages[0].Get(), pages[1].Get(), pages[2].Get()}), &document);
+        document->FinishBuild();
+        document->PrepareForUse();
+        YDKPtr<YOSList> attachments = List({});
+        for (const char* name : {"notes.txt", "evil.desktop"})
+        {
+            const std::string file = m_real + "/" + name;
+            YDKPtr<YOSString> entry;
+            g_oObjectFactory->CreateString(YDKFromUTF8(file.c_str()).c_str(), &entry);
+            attachments->AddTail(entry);
+        }
+        document->SetMetadata(L"ATTACHMENT", attachments, 0);
+        m_thirdId = pages[2]->GetId();
+        OpenWith(YOM_TOOL_SELECTION, 0, document);
+        static_cast<YOMDocumentManagerImpl*>(m_manager.Get())
+            ->SetDocument(m_document, YDKFromUTF8((m_real + "/lesson.ink").c_str()).c_str());
+        m_link = Add(Rect(100, 60, 200, 140, 0xFF00FF00u));
+        SetText(m_link, L"ONCLICK", L"HYPERLINK");
+        (void)opener;
+    }
+    void SetUp() override
+    {
+        PageViewGesturesTest::SetUp();
+        char* real = realpath(m_opener.Folder().c_str(), nullptr);
+        m_real = real != nullptr ? real : m_opener.Folder();
+        free(real);
+        WriteFile(m_real + "/doc.pdf", "%PDF");
+        WriteFile(m_real + "/notes.txt", "notes");
+        WriteFile(m_real + "/evil.desktop", "[Desktop Entry]\nExec=xterm\n");
+        WriteFile(m_real + "/run.sh", "#!/bin/sh\n", 0755);
+        WriteFile(m_real + "/secret.pdf", "%PDF", 0);
+        WriteFile(m_real + "/a b'\";c.pdf", "%PDF");
+    }
+    RecordingOpener m_opener;
+    std::string m_real;
+    uint32_t m_thirdId = 0;
+    YDKPtr<YOMObject> m_link;
+};
+
+TEST_F(PageViewGesturesLinkTest, LinksChangePagesOpenOnlySafeTargetsAndAskForFiles)
+{
+    OpenLesson(m_opener);
+    char third[32];
+    std::snprintf(third, sizeof third, "page://0x%X", m_thirdId);
+    enum Outcome
+    {
+        PAGE,     // the current page becomes `page`
+        OPENED,   // the opener gets exactly `argument`, after a question when `asked`
+        REFUSED,  // the failure message, nothing opened
+        DECLINED, // asked, answered No, nothing opened
+        IGNORED   // nothing at all
+    };
+    struct Case
+    {
+        std::string link;
+        Outcome outcome;
+        int page;
+        std::string argument;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"page://next", PAGE, 1, "", false},
+        {third, PAGE, 2, "", false},
+        {"page://\"Third\"", PAGE, 2, "", false},
+        {"http://x", OPENED, 0, "http://x", false},
+        {"javascript:alert(1)", REFUSED, 0, "", false},
+        {"smb://host/share", REFUSED, 0, "", false},
+        {"foo:bar", REFUSED, 0, "", false},
+        {"file://./doc.pdf", OPENED, 0, m_real + "/doc.pdf", true},
+        {"file://./doc.pdf", DECLINED, 0, "", true},
+        {"file://./a b'\";c.pdf", OPENED, 0, m_real + "/a b'\";c.pdf", true},
+        {"file://../../../../usr/bin/xterm", REFUSED, 0, "", false},
+        {"file://./run.sh", REFUSED, 0, "", false},
+        {"file://./secret.pdf", REFUSED, 0, "", false},
+        {"attach://notes.txt", OPENED, 0, m_real + "/notes.txt", true},
+        {"attach://evil.desktop", REFUSED, 0, "", false},
+        {"http://" + std::string(3000, 'x'), IGNORED, 0, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.link.substr(0, 60));
+        m_opener.Reset();
+        m_document->SetCurrentPageIndex(0);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_document->GetCurrentPageIndex() == 0; }));
+        SetText(m_link, L"HYPERLINK", YDKFromUTF8(c.link.c_str()).c_str());
+        std::vector<std::string> boxes;
+        {
+            BoxAnswerer answer(c.outcome == DECLINED ? YWS_MB_NO : (c.asked ? YWS_MB_YES : YWS_MB_OK));
+            Click(150, 100);
+            boxes = answer.texts;
+        }
+        EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u);
+        switch (c.outcome)
+        {
+        case PAGE:
+            EXPECT_EQ(m_document->GetCurrentPageIndex(), c.page);
+            EXPECT_TRUE(boxes.empty());
+            break;
+        case OPENED:
+        {
+            const std::vector<std::string> argv = m_opener.Wait();
+            ASSERT_EQ(argv.size(), 2u);
+            EXPECT_EQ(argv[0], "1");
+            EXPECT_EQ(argv[1], c.argument);
+            ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+            if (c.asked)
+            {
+                EXPECT_NE(boxes[0].find(c.argument), std::string::npos) << boxes[0];
+            }
+            break;
+        }
+        case REFUSED:
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_FALSE(m_opener.Ran());
+            break;
+        case DECLINED:
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_FALSE(m_opener.Ran());
+            break;
+        case IGNORED:
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_FALSE(m_opener.Ran());
+            break;
+        }
+        EXPECT_EQ(Selected(), std::vector<uint32_t>()) << "a link object is not selected by its click";
+    }
+}
+
+TEST_F(PageViewGesturesLinkTest, ReleaseOffTheObjectFollowsNothing)
+{
+    OpenLesson(m_opener);
+    SetText(m_link, L"HYPERLINK", L"page://next");
+    Drag({{150, 100}, {160, 100}, {260, 180}});
+    EXPECT_EQ(m_document->GetCurrentPageIndex(), 0);
+    // Words that are no feature do nothing.
+    SetText(m_link, L"ONCLICK", L"NONSENSE");
+    Click(150, 100);
+    EXPECT_EQ(m_document->GetCurrentPageIndex(), 0);
+    Drag({{150, 100}, {150, 101}});
+    EXPECT_EQ(m_document->GetCurrentPageIndex(), 0);
+}
+
+// ---- features: clones
+
+TEST_F(PageViewGesturesTest, CloneZOrderPlacesTheClone)
+{
+    struct Case
+    {
+        const wchar_t* order;
+        int32_t index; // of the clone in [x, source, y]
+    };
+    const Case cases[] = {{L"BELOW", 1}, {L"TOP", 3}, {L"BOTTOM", 0}, {nullptr, 2}, {L"SIDEWAYS", 2}};
+    Open(YOM_TOOL_SELECTION);
+    for (const Case& c : cases)
+    {
+        while (Count() > 0)
+            Layer()->RemoveChildAt(0);
+        YDKPtr<YOMObject> x = Add(Rect(10, 10, 50, 50, 0xFFFF0000u)), source = Add(Rect(100, 60, 160, 120, 0xFF00FF00u)),
+                          y = Add(Rect(250, 150, 290, 190, 0xFF0000FFu));
+        SetText(source, L"ONCLICK", L"CLONE");
+        SetByte(source, L"CLONE", 1);
+        SetByte(source, L"LOCKED", 1);
+        if (c.order != nullptr)
+            SetText(source, L"CLONE_Z_ORDER", c.order);
+        Click(130, 90);
+        ASSERT_EQ(Count(), 4u);
+        YDKPtr<YOMObject> clone;
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            YDKPtr<YOMObject> child;
+            Layer()->GetChild(i, &child);
+            if (child.Get() != x.Get() && child.Get() != source.Get() && child.Get() != y.Get())
+            {
+                clone = child;
+                EXPECT_EQ(static_cast<int32_t>(i), c.index) << (c.order ? "order" : "none");
+            }
+        }
+        ASSERT_FALSE(clone.IsNull());
+        for (const wchar_t* key : {L"CLONE", L"CLONE_Z_ORDER", L"LOCKED", L"ONCLICK"})
+            EXPECT_FALSE(Has(clone, key));
+        EXPECT_TRUE(Has(source, L"CLONE"));
+    }
+}
+
+TEST_F(PageViewGesturesTest, DragCloneDragsACloneWithoutTheCloneFeaturesAsOneUndoStep)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> source = Add(Rect(100, 60, 160, 120, 0xFF00FF00u));
+    SetText(source, L"ONDRAG", L"CLONE");
+    SetByte(source, L"CLONE", 1);
+    SetByte(source, L"LOCKED", 1);
+    Drag({{130, 90}, {135, 95}, {200, 150}, {230, 170}});
+    ASSERT_EQ(Count(), 2u);
+    EXPECT_NEAR(Box(source).left, 100, 0.01f);
+    YDKPtr<YOMObject> clone;
+    Layer()->GetChild(1, &clone);
+    EXPECT_NEAR(Box(clone).left, 200, 0.01f);
+    EXPECT_NEAR(Box(clone).top, 140, 0.01f);
+    for (const wchar_t* key : {L"CLONE", L"CLONE_Z_ORDER", L"LOCKED", L"ONDRAG"})
+        EXPECT_FALSE(Has(clone, key));
+    EXPECT_TRUE(Selected().empty());
+    m_manager->ExecuteCommand(YOM_COMMAND_UNDO, nullptr);
+    EXPECT_EQ(Count(), 1u);
+}
+
+// ---- features: sounds, players and the edit-mode mark
+
+TEST_F(PageViewGesturesTest, AudioClickTogglesPlayAndPause)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> speaker = Add(Rect(100, 60, 160, 120, 0xFF00FF00u));
+    SetText(speaker, L"ONCLICK", L"AUDIO");
+    YDKPtr<FakeClip> clip;
+    clip.Attach(new FakeClip());
+    speaker->SetMetadata(L"AUDIO", clip, 0);
+    Click(130, 90);
+    ASSERT_EQ(factory->players.size(), 1u);
+    EXPECT_EQ(factory->players[0]->state, YMS_PLAYER_PLAYING);
+    Click(130, 90);
+    EXPECT_EQ(factory->players[0]->state, YMS_PLAYER_PAUSED);
+    Click(130, 90);
+    EXPECT_EQ(factory->players[0]->state, YMS_PLAYER_PLAYING);
+    EXPECT_EQ(factory->players.size(), 1u);
+    EXPECT_EQ(m_view->GetSoundPlayerCount(), 1u);
+}
+
+class PageViewGesturesMediaTest : public PageViewGesturesTest
+{
+protected:
+    YDKPtr<YOMObject> Media(float x1, float y1, float x2, float y2)
+    {
+        YDKPtr<FakeClip> clip;
+        clip.Attach(new FakeClip());
+        YDKPtr<YOMObject> media;
+        YOMGlobals().objectFactory->CreateRotatedMultimediaObject(x1, y1, x2, y2, 0, clip, nullptr, 255, &media);
+        if (!media.IsNull())
+            Add(media);
+        return media;
+    }
+};
+
+TEST_F(PageViewGesturesMediaTest, PlayerGetsPressMoveAndReleaseInPictureCoordinates)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    ASSERT_FALSE(media.IsNull());
+    m_view->PrepareMediaObject(media);
+    ASSERT_EQ(factory->players.size(), 1u);
+    FakePlayer* player = factory->players[0];
+    const float grow = media->GetLineWidth() / 2;
+    const float scale = 50.0f / (100 + 2 * grow);
+    const auto picture = [&](float x, float y) { return YOSPOINT{(x - 100 + grow) * scale, (y - 50 + grow) * scale}; };
+    Drag({{150, 100}, {160, 110}, {170, 120}});
+    ASSERT_EQ(player->inputs.size(), 4u);
+    const char kinds[] = {'d', 'm', 'm', 'u'};
+    const YOSPOINT at[] = {picture(150, 100), picture(160, 110), picture(170, 120), picture(170, 120)};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(player->inputs[i].kind, kinds[i]);
+        EXPECT_NEAR(player->inputs[i].x, at[i].x, 0.05f);
+        EXPECT_NEAR(player->inputs[i].y, at[i].y, 0.05f);
+    }
+    EXPECT_NEAR(Box(media).left, 100, 0.01f) << "a player's press does not move its object";
+
+    // A short pen click on the player is a click of the selection tool.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    player->inputs.clear();
+    Drag({{150, 100}, {151, 100}});
+    EXPECT_EQ(Count(), 1u) << "no stroke";
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+    ASSERT_EQ(player->inputs.size(), 2u);
+    EXPECT_EQ(player->inputs[0].kind, 'd');
+    EXPECT_EQ(player->inputs[1].kind, 'u');
+}
+
+TEST_F(PageViewGesturesMediaTest, PlayerWithoutAPictureTakesNoInput)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    factory->nextWidth = factory->nextHeight = 0;
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    m_view->PrepareMediaObject(media);
+    ASSERT_EQ(factory->players.size(), 1u);
+    Drag({{150, 100}, {160, 110}});
+    EXPECT_TRUE(factory->players[0]->inputs.empty());
+}
+
+TEST_F(PageViewGesturesMediaTest, EditModeMarkTogglesEditMode)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> media = Media(50, 40, 250, 180);
+    SetText(media, L"YM_EDIT_MODE", L"FALSE");
+    m_view->PrepareMediaObject(media);
+    YOSRECT mark;
+    float angle = 0;
+    bool on = true;
+    ASSERT_TRUE(m_view->GetEditModeMark(media, &mark, &angle, &on));
+    EXPECT_FALSE(on);
+    ASSERT_GT(mark.right, mark.left);
+    const float x = (mark.left + mark.right) / 2, y = (mark.top + mark.bottom) / 2;
+    for (const wchar_t* expected : {L"TRUE", L"FALSE", L"TRUE"})
+    {
+        Click(x, y);
+        EXPECT_EQ(Text(media, L"YM_EDIT_MODE"), expected);
+    }
+    EXPECT_TRUE(factory->players[0]->inputs.empty()) << "the mark is not the player's";
+}
+
+// ---- touch
+
+TEST_F(PageViewGesturesTest, TwoFingersMoveTurnOrScalePastTheirThresholds)
+{
+    struct Case
+    {
+        const char* what;
+        float dx, spread, turn; // canvas pixels, pixels, degrees
+        uint32_t decided;
+    };
+    const Case cases[] = {
+        {"move 25 px", 25, 0, 0, 1},    {"move 10 px", 10, 0, 0, 0}, {"turn 20 degrees", 0, 0, 20, 4},
+        {"turn 3 degrees", 0, 0, 3, 0}, {"spread 24 px", 0, 24, 0, 2}, {"spread 8 px", 0, 8, 0, 0},
+    };
+    Open(YOM_TOOL_SELECTION);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        while (Count() > 0)
+            Layer()->RemoveChildAt(0);
+        m_view->DeselectAll();
+        YDKPtr<YOMObject> box = Add(Rect(100, 60, 200, 140, 0xFF00FF00u));
+        const YOSPOINT a = {130, 100}, b = {170, 100};
+        Touches(&YSASinglePageWindow::OnWindowTouchBegin, {Touch(1, YWS_TOUCH_PRESSED, a.x, a.y)});
+        Touches(&YSASinglePageWindow::OnWindowTouchBegin, {Touch(2, YWS_TOUCH_PRESSED, b.x, b.y)});
+        // Canvas positions of the fingers after the motion.
+        const YOSPOINT ca = Canvas(a.x, a.y), cb = Canvas(b.x, b.y);
+        const YOSPOINT mid = {(ca.x + cb.x) / 2, (ca.y + cb.y) / 2};
+        const float half = (cb.x - ca.x) / 2 + c.spread / 2, turn = c.turn * static_cast<float>(M_PI) / 180.0f;
+        const YOSPOINT na = {mid.x + c.dx - half * std::cos(turn), mid.y - half * std::sin(turn)};
+        const YOSPOINT nb = {mid.x + c.dx + half * std::cos(turn), mid.y + half * std::sin(turn)};
+        YWS_TOUCH_POINT moved[] = {Touch(1, YWS_TOUCH_MOVED, a.x, a.y), Touch(2, YWS_TOUCH_MOVED, b.x, b.y)};
+        moved[0].canvasCurrent = na;
+        moved[1].canvasCurrent = nb;
+        // Over six steps, as fingers move.
+        YOSPOINT last[] = {ca, cb};
+        for (int step = 1; step <= 6; ++step)
+        {
+            for (int f = 0; f < 2; ++f)
+            {
+                const YOSPOINT from = f == 0 ? ca : cb, to = f == 0 ? na : nb;
+                moved[f].canvasLast = last[f];
+                moved[f].canvasCurrent = {from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6};
+                last[f] = moved[f].canvasCurrent;
+            }
+            Touches(&YSASinglePageWindow::OnWindowTouchUpdate, {moved[0], moved[1]});
+        }
+        YDKPtr<YOMObject> held = Held(m_view->GetTouchInputId(1, false));
+        ASSERT_FALSE(held.IsNull());
+        EXPECT_EQ(m_view->GetTwoFingerValue(held), c.decided);
+        const YOSRECT r = Box(box);
+        const float zoom = m_view->GetZoom();
+        switch (c.decided)
+        {
+        case 1: EXPECT_NEAR(r.left, 100 + c.dx / zoom, 0.5f); break;
+        case 4: EXPECT_NEAR(Angle(box), c.turn, 0.5f); break;
+        case 2: EXPECT_GT(r.right - r.left, 100.5f); break;
+        default:
+            EXPECT_NEAR(r.left, 100, 0.01f);
+            EXPECT_NEAR(r.right - r.left, 100, 0.01f);
+            EXPECT_NEAR(Angle(box), 0, 0.01f);
+        }
+        YWS_TOUCH_POINT up[] = {moved[0], moved[1]};
+        for (YWS_TOUCH_POINT& t : up)
+            t.state = YWS_TOUCH_RELEASED;
+        Touches(&YSASinglePageWindow::OnWindowTouchEnd, {up[0], up[1]});
+        EXPECT_FALSE(m_view->AreInputsDown());
+    }
+}
+
+TEST_F(PageViewGesturesTest, LongTouchAsksForTheContextMenuAndKeepsTheSelection)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u)), b = Add(Rect(100, 20, 140, 60, 0xFF00FF00u));
+    Drag({{10, 10}, {20, 20}, {150, 70}});
+    ASSERT_EQ(Selected(), Ids({a, b}));
+    Touches(&YSASinglePageWindow::OnWindowTouchBegin, {Touch(7, YWS_TOUCH_PRESSED, 40, 40)});
+    const uint32_t input = m_view->GetTouchInputId(7, false);
+    yoreltest::PumpFor(std::chrono::milliseconds(750));
+    Touches(&YSASinglePageWindow::OnWindowTouchEnd, {Touch(7, YWS_TOUCH_RELEASED, 40, 40)});
+    EXPECT_EQ(m_view->GetContextMenuInput(), input);
+    EXPECT_EQ(Selected(), Ids({a, b}));
+    // A short touch selects the object alone.
+    Touches(&YSASinglePageWindow::OnWindowTouchBegin, {Touch(8, YWS_TOUCH_PRESSED, 40, 40)});
+    Touches(&YSASinglePageWindow::OnWindowTouchEnd, {Touch(8, YWS_TOUCH_RELEASED, 40, 40)});
+    EXPECT_EQ(Selected(), Ids({a}));
+}
+
+TEST_F(PageViewGesturesTest, RightPressSelectsWhatIsUnderItUnlessASelectionIsThere)
+{
+    Open(YOM_TOOL_PEN);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u)), b = Add(Rect(100, 20, 140, 60, 0xFF00FF00u));
+    const auto right = [&](float x, float y) {
+        const YOSPOINT p = Canvas(x, y);
+        m_view->OnWindowMouseDown(m_view->GetCanvas(), YWS_BUTTON_RIGHT, p.x, p.y, 1, -1, -1, 1, 0);
+        m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_RIGHT, p.x, p.y, 1, -1, -1, 1, 0);
+    };
+    right(40, 40);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+    EXPECT_EQ(Selected(), Ids({a}));
+    Drag({{10, 10}, {20, 20}, {150, 70}});
+    ASSERT_EQ(Selected(), Ids({a, b}));
+    right(120, 40);
+    EXPECT_EQ(Selected(), Ids({a, b}));
+    EXPECT_EQ(m_view->GetContextMenuInput(), YSA_INPUT_MOUSE);
+}
 } // namespace gesturestest
