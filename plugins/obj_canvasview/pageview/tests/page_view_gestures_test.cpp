@@ -157,6 +157,7 @@ public:
         FakePlayer* player = new FakePlayer();
         player->width = nextWidth;
         player->height = nextHeight;
+        player->properties = nextProperties;
         player->Retain();
         players.push_back(YDKPtr<FakePlayer>());
         players.back().Attach(player);
@@ -164,6 +165,7 @@ public:
         return 1;
     }
     float nextWidth = 50, nextHeight = 50;
+    std::map<std::wstring, std::wstring> nextProperties;
     std::vector<YDKPtr<FakePlayer>> players;
 
 private:
@@ -226,6 +228,12 @@ std::string ReadFile(const std::string& path)
 class PageViewGesturesTest : public PageViewInputTest
 {
 protected:
+    // A message box nobody answers would stall the run.
+    void SetUp() override
+    {
+        m_watchdog = std::make_unique<Watchdog>(std::chrono::minutes(3), "a gesture case");
+        PageViewInputTest::SetUp();
+    }
     void TearDown() override
     {
         ReleaseKeys();
@@ -421,6 +429,7 @@ protected:
         return t;
     }
 
+    std::unique_ptr<Watchdog> m_watchdog;
     std::vector<std::pair<guint, uint32_t>> m_held;
     YDKPtr<YMSMultimediaFactory> m_keptFactory;
     bool m_savedFactory = false;
@@ -1131,5 +1140,61 @@ TEST_F(PageViewGesturesTest, RightPressSelectsWhatIsUnderItUnlessASelectionIsThe
     right(120, 40);
     EXPECT_EQ(Selected(), Ids({a, b}));
     EXPECT_EQ(m_view->GetContextMenuInput(), YSA_INPUT_MOUSE);
+}
+TEST_F(PageViewGesturesMediaTest, PlayerPropertiesLoadByTheirDescription)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    Open(YOM_TOOL_SELECTION);
+    factory->nextProperties = {
+        {L"YM_PROPERTIES", L"<PROPERTIES><PROPERTY NAME=\"YM_VOLUME\" READ_ONLY=\"FALSE\" SERIALIZE=\"TRUE\"/>"
+                           L"<PROPERTY NAME=\"YM_LOOP\" READ_ONLY=\"false\"/><PROPERTY READ_ONLY=\"FALSE\"/>"
+                           L"<PROPERTY NAME=\"YM_DATA\" TYPE=\"XML\"/></PROPERTIES>"},
+        {L"YM_VOLUME", L"7"},
+        {L"YM_LOOP", L"yes"},
+        {L"YM_DATA", L"<a/>"}};
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    SetText(media, L"YM_VOLUME", L"3");
+    m_view->PrepareMediaObject(media);
+    ASSERT_EQ(factory->players.size(), 1u);
+    FakePlayer* player = factory->players[0];
+    EXPECT_EQ(player->properties[L"YM_VOLUME"], L"3") << "a stored writable value goes to the player";
+    EXPECT_EQ(Text(media, L"YM_LOOP"), L"yes");
+    uint32_t flags = 0;
+    ASSERT_TRUE(media->GetMetadataFlags(L"YM_LOOP", &flags));
+    EXPECT_EQ(flags, 7u) << "not serialized";
+    EXPECT_EQ(Text(media, L"_TYPE_YM_VOLUME"), L"STRING");
+    EXPECT_EQ(Text(media, L"_TYPE_YM_DATA"), L"XML");
+    const auto byte = [&](const wchar_t* key) {
+        YDKPtr<YOSObject> value;
+        YDKPtr<YOSData> data;
+        if (!media->GetMetadata(key, &value) || value.IsNull() || !value->QueryInterface(IID_YOSData, data.Receive()) ||
+            data->GetSize() != 1)
+            return -1;
+        return static_cast<int>(data->GetData()[0]);
+    };
+    EXPECT_EQ(byte(L"_READ_ONLY_YM_VOLUME"), 0);
+    EXPECT_EQ(byte(L"_SERIALIZE_YM_VOLUME"), 1);
+    EXPECT_EQ(byte(L"_READ_ONLY_YM_LOOP"), 1) << "only FALSE makes a property writable";
+    EXPECT_EQ(byte(L"_SERIALIZE_YM_LOOP"), 0);
+
+    // A description that does not parse loads nothing.
+    factory->nextProperties = {{L"YM_PROPERTIES", L"<PROPERTIES><PROPERTY NAME="}, {L"YM_SPEED", L"2"}};
+    YDKPtr<YOMObject> broken = Media(10, 10, 90, 90);
+    m_view->PrepareMediaObject(broken);
+    EXPECT_FALSE(Has(broken, L"YM_SPEED"));
+    EXPECT_FALSE(Has(broken, L"_TYPE_YM_SPEED"));
+}
+
+TEST_F(PageViewGesturesTest, ModifierKeysMakeAnActionObjectSelectable)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> link = Add(Rect(100, 60, 200, 140, 0xFF00FF00u));
+    // A clone feature without its CLONE mark: the click fires nothing.
+    SetText(link, L"ONCLICK", L"CLONE");
+    Click(150, 100);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(Count(), 1u);
+    WithKey(YWS_KEY_SHIFT, [&] { Click(150, 100); });
+    EXPECT_EQ(Selected(), Ids({link}));
 }
 } // namespace gesturestest
