@@ -794,6 +794,34 @@ void YSASinglePageWindow::_TwoFingerStep(const std::vector<uint32_t>& holders, Y
 
 // ---- release
 
+void YSASinglePageWindow::_ForgetGestures()
+{
+    // The document that goes keeps no change group or bracket of ours open.
+    std::vector<uint32_t> inputs;
+    for (const auto& gesture : m_gestures)
+        inputs.push_back(gesture.first);
+    for (uint32_t input : inputs)
+    {
+        _CloseBracket(input, false);
+        GestureRecord& gesture = _Gesture(input);
+        if (!m_document.IsNull() && gesture.changeGroup)
+            m_document->EndChangeGroup(0);
+        if (!m_document.IsNull() && gesture.cloneDrag)
+            m_document->EndChangeGroup(0);
+    }
+    m_gestures.clear();
+    m_previousSelections.clear();
+    m_twoFingerValues.clear();
+    m_rubberBands.clear();
+    m_players.clear();
+    m_soundPlayers.clear();
+    m_activeMedia.Release();
+    m_activePlayer.Release();
+    m_activeFrame.Release();
+    m_currentMedia.Release();
+    m_bMultimediaPressed = false;
+}
+
 void YSASinglePageWindow::_EndGesture(uint32_t input, YOMObject* selection)
 {
     _CloseBracket(input, false);

@@ -256,6 +256,7 @@ YOSBOOL YSASinglePageWindow::GetSelectedObjects(YOMObject** out)
 void YSASinglePageWindow::SetDocument(YOMDocument* document)
 {
     YDKPtr<YOMDocument> keep(document);
+    _ForgetGestures();
     m_document.Release();
     m_selections.clear();
     m_inputSelections.clear();

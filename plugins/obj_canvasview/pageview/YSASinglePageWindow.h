@@ -586,6 +586,8 @@ private:
     bool _JoinSelection(uint32_t input, YOMObject* selection);
     std::vector<uint32_t> _Holders(YOMObject* selection) const;
     bool _ClickThroughDrawing(InputRecord& record);
+    // Ends the gestures and players of the document that goes.
+    void _ForgetGestures();
     // The mouse's tools have the UID 0xFFFFFFFF: presence is what counts.
     bool _HasToolsUid(uint32_t input) const { return input == YSA_INPUT_TABLET || m_inputToolsUids.count(input) != 0; }
     void _MoveSelection(uint32_t input, YOMObject* selection, const YOSPOINT& delta);

@@ -1197,4 +1197,19 @@ TEST_F(PageViewGesturesTest, ModifierKeysMakeAnActionObjectSelectable)
     WithKey(YWS_KEY_SHIFT, [&] { Click(150, 100); });
     EXPECT_EQ(Selected(), Ids({link}));
 }
+TEST_F(PageViewGesturesTest, ADocumentReplacedMidDragKeepsItsMoveAsOneUndoStep)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> a = Add(Rect(20, 20, 60, 60, 0xFFFF0000u));
+    YDKPtr<YOMDocument> first = m_document;
+    Drag({{40, 40}, {50, 50}, {80, 70}}, YWS_INPUT_INFO_MOUSE, false);
+    ASSERT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 8u);
+    m_document = Document(300, 200);
+    Attach(m_manager, m_document);
+    EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u);
+    Release(80, 70);
+    ASSERT_TRUE(first->CanUndo());
+    first->Undo();
+    EXPECT_NEAR(Box(a).left, 20, 0.01f) << "the whole move in one step";
+}
 } // namespace gesturestest
