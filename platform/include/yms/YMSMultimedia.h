@@ -10,8 +10,10 @@ class YMSAudioPlayer : public YOSInterface
 {
 };
 
+class YGSGraphics;
 class YGSImage;
 class YMSMultimediaClip;
+class YMSMultimediaPlayer;
 class YOSList;
 
 // Clip flags: 1 copies the media out at creation, so the source may go
@@ -33,6 +35,49 @@ public:
             *out = nullptr;
         return 0;
     }
+    // A new player, closed; refused until a multimedia system plays media.
+    virtual YOSBOOL CreatePlayer(YMSMultimediaPlayer** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+};
+
+// Player states (GetState).
+constexpr uint32_t YMS_PLAYER_STOPPED = 0;
+constexpr uint32_t YMS_PLAYER_PLAYING = 1;
+constexpr uint32_t YMS_PLAYER_PAUSED = 2;
+
+// Plays one clip into a picture of its own size; input points are in that
+// picture's coordinates. Properties are texts by name: "YM_PROPERTIES" is
+// an XML description (root PROPERTIES, PROPERTY elements with NAME,
+// READ_ONLY, SERIALIZE and TYPE) of the others. Players post their state
+// changes (group 1) and property changes (group 2) to the view that made
+// them. GTK thread.
+class YMSMultimediaPlayer : public YOSInterface
+{
+public:
+    // The natural picture size; 0 x 0 when there is nothing to show.
+    virtual YOSBOOL GetSize(float* width, float* height) = 0;
+    virtual YOSBOOL SetSize(float width, float height) = 0;
+    // 0 when the clip opened; the attachment name may be null.
+    virtual uint32_t Open(YMSMultimediaClip* clip, const wchar_t* attachment) = 0;
+    virtual YOSBOOL Play() = 0;
+    virtual YOSBOOL Pause() = 0;
+    virtual YOSBOOL Stop() = 0;
+    virtual uint32_t GetState() = 0;
+    // The current picture at (0, 0) of the graphics' transform.
+    virtual YOSBOOL Draw(YGSGraphics* graphics) = 0;
+    virtual void OnMouseDown(uint32_t button, float x, float y) = 0;
+    virtual void OnMouseMove(uint32_t button, float x, float y) = 0;
+    virtual void OnMouseUp(uint32_t button, float x, float y) = 0;
+    virtual void OnDoubleClick(uint32_t button, float x, float y) = 0;
+    virtual void OnCharacter(uint32_t character) = 0;
+    virtual void SetFocus(YOSBOOL focus) = 0;
+    virtual YOSBOOL SetProperty(const wchar_t* name, const wchar_t* text) = 0;
+    // False when the player has no such property.
+    virtual YOSBOOL GetProperty(const wchar_t* name, YOSString** out) = 0;
 };
 
 // One piece of media.

@@ -117,20 +117,6 @@ std::wstring CommandsMetadataText(YOMObject* object, const wchar_t* key)
     return text.IsNull() || text->GetBuffer() == nullptr ? std::wstring() : std::wstring(text->GetBuffer());
 }
 
-bool CommandsByteSet(YOMObject* object, const wchar_t* key)
-{
-    YDKPtr<YOSObject> value;
-    if (object == nullptr || !object->GetMetadata(key, &value) || value.IsNull())
-        return false;
-    YDKPtr<YOSData> data = YOMAs<YOSData>(value);
-    if (!data.IsNull())
-        return data->GetSize() > 0 && data->GetData()[0] != 0;
-    YDKPtr<YOSString> text = YOMAs<YOSString>(value);
-    if (!text.IsNull())
-        return text->GetLength() > 0 && text->GetAt(0) != L'0';
-    return true;
-}
-
 // The feature keys a click or drag action may name; any other word counts
 // as no action (and names no entry to remove).
 bool CommandsFeatureKey(const std::wstring& word)
@@ -360,11 +346,6 @@ bool YSASinglePageWindow::_QueryRecognition(uint32_t kind)
         if (selection->GetChildCount() > 0 && manager->CanRecognize(id, selection))
             return true;
     return false;
-}
-
-bool YSASinglePageWindow::IsObjectLocked(YOMObject* object)
-{
-    return CommandsByteSet(object, L"LOCKED");
 }
 
 bool YSASinglePageWindow::_AnyObjectLocked()

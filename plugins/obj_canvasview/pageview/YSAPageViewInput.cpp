@@ -55,9 +55,21 @@ uint32_t YSASinglePageWindow::GetInputId(const YWS_INPUT_INFO& info)
 {
     if (info.kind < 1 || info.kind > 3)
         return YSA_NO_INPUT;
+    // The tools of an input may be made after its first event.
+    const auto remember = [this, &info](uint32_t id) {
+        if (m_inputToolsUids.find(id) != m_inputToolsUids.end())
+            return;
+        YDKPtr<YOMEditorTools> tools;
+        YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
+        if (manager != nullptr && manager->GetEditorTools(info, &tools) && !tools.IsNull())
+            m_inputToolsUids[id] = tools->GetUID();
+    };
     const auto known = m_inputIds.find(PageInputKey(info));
     if (known != m_inputIds.end())
+    {
+        remember(known->second);
         return known->second;
+    }
     uint32_t id = YSA_NO_INPUT;
     const auto taken = [this](uint32_t c) {
         return m_inputInfos.count(c) != 0 || c == YSA_INPUT_MOUSE || c == YSA_INPUT_TABLET;
@@ -96,13 +108,7 @@ uint32_t YSASinglePageWindow::GetInputId(const YWS_INPUT_INFO& info)
     }
     m_inputIds[PageInputKey(info)] = id;
     m_inputInfos[id] = info;
-    if (m_inputToolsUids.find(id) == m_inputToolsUids.end())
-    {
-        YDKPtr<YOMEditorTools> tools;
-        YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
-        if (manager != nullptr && manager->GetEditorTools(info, &tools) && !tools.IsNull())
-            m_inputToolsUids[id] = tools->GetUID();
-    }
+    remember(id);
     return id;
 }
 
@@ -339,7 +345,9 @@ bool YSASinglePageWindow::_PenReported(uint32_t code) const
 void YSASinglePageWindow::_ToolDown(InputRecord& record, uint32_t code, YOMToolObject* tool)
 {
     record.code = code;
-    if (PageInputIsDrawing(code))
+    if (code == YOM_TOOL_SELECTION)
+        OnSelectionDown(record.id, _InputMode(record));
+    else if (PageInputIsDrawing(code))
     {
         if (tool == nullptr || !_PrepareInk())
             return;
@@ -372,7 +380,9 @@ void YSASinglePageWindow::_ToolDown(InputRecord& record, uint32_t code, YOMToolO
 
 void YSASinglePageWindow::_ToolMove(InputRecord& record)
 {
-    if (PageInputIsDrawing(record.code) && record.drawing)
+    if (record.code == YOM_TOOL_SELECTION)
+        OnSelectionMove(record.id, _InputMode(record));
+    else if (PageInputIsDrawing(record.code) && record.drawing)
     {
         const YOSPOINT at = _ToCanvasPoint(record.current);
         m_ink->PenMove(_InkKey(record.id), at.x, at.y, 1.0f, record.value);
@@ -408,7 +418,9 @@ void YSASinglePageWindow::_ToolMove(InputRecord& record)
 void YSASinglePageWindow::_ToolUp(InputRecord& record)
 {
     const uint32_t code = record.code;
-    if (PageInputIsDrawing(code))
+    if (code == YOM_TOOL_SELECTION)
+        OnSelectionUp(record.id, _InputMode(record));
+    else if (PageInputIsDrawing(code))
     {
         if (!record.drawing)
             return;
@@ -598,9 +610,14 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
     if (button == YWS_BUTTON_RIGHT)
     {
         m_nContextMenuInput = input;
+        DeactivateMultimedia();
         YDKPtr<YOMEditorTools> tools;
         YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
-        if (m_objectPen.IsNull() && manager != nullptr && manager->GetEditorTools(info, &tools) && !tools.IsNull())
+        // On a selection the menu is the selection's: nothing changes.
+        YDKPtr<YOMObject> hitSelection;
+        uint32_t hit = 0;
+        if (!_SelectionHitAt(point, input, &hitSelection, &hit) && m_objectPen.IsNull() && manager != nullptr &&
+            manager->GetEditorTools(info, &tools) && !tools.IsNull())
         {
             tools->SetTool(YOM_TOOL_SELECTION);
             const bool replaying = m_bReplaying;
@@ -634,12 +651,7 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
         }
     }
     if (code == YOM_TOOL_SELECTION)
-    {
-        // Object gestures take the press.
-        record->code = code;
         m_lastPress = point;
-        return;
-    }
     _ToolDown(*record, code, tool);
 }
 
@@ -717,6 +729,8 @@ void YSASinglePageWindow::OnWindowMouseUp(YWSWindow* window, uint8_t button, flo
         record->down = false;
         return;
     }
+    if (record->drawing && PageInputIsDrawing(code) && _ClickThroughDrawing(*record))
+        return;
     if (_PenReported(code))
         _ToolUp(*record);
     ForgetInputTool(input);
@@ -872,6 +886,7 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
     YDKPtr<YOMView> hold(this);
     if (beginning)
         m_canvas->SetFocus();
+    std::vector<uint32_t> moved;
     for (uint32_t i = 0; i < std::min(count, YWS_TOUCH_POINT_MAX); ++i)
     {
         const YWS_TOUCH_POINT point = points[i];
@@ -928,8 +943,10 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
                 continue;
             if (m_pPenInputCallback != nullptr)
                 m_pPenInputCallback->OnPenInputMove(YWS_BUTTON_LEFT, current.x, current.y);
+            // The tools move once every point of the event is in: two
+            // fingers on one object are judged together.
             if (_PenReported(code))
-                _ToolMove(record);
+                moved.push_back(id);
         }
         else if (point.state == YWS_TOUCH_RELEASED)
         {
@@ -944,6 +961,12 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
             _TouchEnd(id);
         }
     }
+    for (uint32_t id : moved)
+    {
+        const auto record = m_inputRecords.find(id);
+        if (record != m_inputRecords.end() && record->second.type == 2)
+            _ToolMove(record->second);
+    }
     // Two fingers of the selection tool pan and pinch the page.
     std::vector<uint32_t> touches;
     bool selecting = true;
@@ -951,7 +974,9 @@ void YSASinglePageWindow::_Touch(YWSWindow* window, uint32_t count, const YWS_TO
         if (record.second.type == 2)
         {
             touches.push_back(record.first);
-            selecting = selecting && record.second.code == YOM_TOOL_SELECTION;
+            // Touches on objects move the objects, not the page.
+            const uint32_t state = GetSelectionState(record.first);
+            selecting = selecting && record.second.code == YOM_TOOL_SELECTION && (state == 0 || state == 2 || state == 9);
         }
     if (touches.size() == 2 && selecting)
         TrackTwoFingerGesture(touches, false);
@@ -1095,4 +1120,37 @@ void YSASinglePageWindow::SetActive(YOSBOOL active)
         ReleaseHeldInputs();
         EndTextEditing(false);
     }
+}
+
+bool YSASinglePageWindow::_ClickThroughDrawing(InputRecord& record)
+{
+    // A short pen click on a player or on an object animated by a click is
+    // a click on that object: it goes to the selection tool, not the page.
+    YDKPtr<YOMObject> media;
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT inPlayer;
+    if (PageInputDistance(record.start, record.previous) >= kPageInputClick ||
+        (!FindMultimediaAt(record.start, &media, &player, &inPlayer) && !HasClickAnimationAt(record.start)))
+        return false;
+    YDKPtr<YOMEditorTools> tools;
+    YOMEditorToolsManagerImpl* manager = YOMGlobals().editorToolsManager.Get();
+    if (manager == nullptr || !manager->GetEditorTools(record.info, &tools) || tools.IsNull())
+        return false;
+    record.drawing = false;
+    YDKPtr<YOMObject> dropped;
+    const YOSPOINT at = _ToCanvasPoint(record.current);
+    m_ink->PenUp(_InkKey(record.id), at.x, at.y, 1.0f, record.value, &dropped);
+    Invalidate();
+    ForgetInputTool(record.id);
+    record.down = false;
+    tools->SetTool(YOM_TOOL_SELECTION);
+    const YOSPOINT start = _ToCanvasPoint(record.start);
+    const YWS_INPUT_INFO info = record.info;
+    const uint32_t value = record.value;
+    const bool replaying = m_bReplaying;
+    m_bReplaying = true;
+    OnWindowMouseDown(m_canvas, YWS_BUTTON_LEFT, start.x, start.y, info.kind, info.id, info.device, info.flags, value);
+    OnWindowMouseUp(m_canvas, YWS_BUTTON_LEFT, start.x, start.y, info.kind, info.id, info.device, info.flags, value);
+    m_bReplaying = replaying;
+    return true;
 }

@@ -985,7 +985,8 @@ void YSASinglePageWindow::OnWindowFocusChanged(YWSWindow* window)
     if (!window->HasFocus())
     {
         // Held buttons end where they were last seen; touch points go on.
-        _ReleaseHeldPointers();
+        if (!m_bHandingKeyboardToPlayer)
+            _ReleaseHeldPointers();
         return;
     }
     YDKPtr<YOSArray> all;

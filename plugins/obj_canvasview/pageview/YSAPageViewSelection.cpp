@@ -3,6 +3,9 @@
 // commands ask.
 #include <algorithm>
 
+#include "YDKUtils.h"
+#include "yom/YOMFacets.h"
+
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YOMCanvasViewGlobals.h"
@@ -41,10 +44,12 @@ void YSASinglePageWindow::EndUpdateSelection(bool changed, uint32_t uid)
         ++count.changed;
     if (count.depth != 0)
         return;
-    // The owning tools show the selection's properties once per change;
-    // the properties themselves come with the object gestures.
+    // The hosts' controls follow the selection once per bracket.
+    const bool any = count.changed != 0;
     count = SelectionCount{};
     UpdateDirtyRect(false);
+    if (any)
+        UpdateSelectionCommandStates();
 }
 
 uint32_t YSASinglePageWindow::GetUpdateDepth(uint32_t uid) const
@@ -248,14 +253,14 @@ void YSASinglePageWindow::SelectOnly(YOMObject* selection, YOMObject* object, ui
         return;
     BeginUpdateSelection(uid);
     selection->RemoveAllChildren();
-    if (object != nullptr)
+    if (object != nullptr && IsSelectable(object))
         selection->AddChild(object);
     EndUpdateSelection(true, uid);
 }
 
 void YSASinglePageWindow::AddToSelection(YOMObject* selection, YOMObject* object, uint32_t uid)
 {
-    if (selection == nullptr || object == nullptr)
+    if (selection == nullptr || object == nullptr || !IsSelectable(object))
         return;
     BeginUpdateSelection(uid);
     YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
@@ -304,4 +309,260 @@ void YSASinglePageWindow::AddToSelection(YOMObject* selection, YOMObject* object
     else
         selection->AddChild(object);
     EndUpdateSelection(true, uid);
+}
+
+namespace
+{
+bool SelectionUnrotatedCollection(YOMObject* object)
+{
+    float angle = 0;
+    return object != nullptr && object->GetType() == kSelectionTypeCollection &&
+           object->GetGeometry(nullptr, nullptr, &angle) && angle > -0.0001f && angle < 0.0001f;
+}
+
+// The selectable objects of a list, in a new list.
+YDKPtr<YOSList> SelectionSelectable(YSASinglePageWindow* view, YOSList* objects)
+{
+    YDKPtr<YOSList> kept = YOMNewList();
+    if (objects == nullptr || kept.IsNull())
+        return kept;
+    for (const YDKPtr<YOMObject>& object : YOMObjectsOf(objects))
+        if (view->IsSelectable(object))
+            kept->AddTail(object);
+    return kept;
+}
+} // namespace
+
+bool YSASinglePageWindow::IsObjectAnimating(YOMObject* object)
+{
+    if (m_bAnimationPending)
+        return true;
+    YDKPtr<YOMAnimation> animation = YOMAs<YOMAnimation>(object);
+    return !animation.IsNull() && animation->IsRunning(0xFFFFFFFFu) != 0;
+}
+
+bool YSASinglePageWindow::IsSelectable(YOMObject* object)
+{
+    return object != nullptr && !IsObjectAnimating(object) && !IsObjectLocked(object);
+}
+
+bool YSASinglePageWindow::IsInSelection(YOMObject* selection, YOMObject* object)
+{
+    if (selection == nullptr || object == nullptr)
+        return false;
+    YDKPtr<YOMObject> found;
+    if (selection->FindChild(object->GetId(), &found) && !found.IsNull())
+        return true;
+    for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (selection->GetChild(i, &child) && !child.IsNull() && child->GetType() == kSelectionTypeCollection &&
+            child->FindChild(object->GetId(), &found) && !found.IsNull())
+            return true;
+    }
+    return false;
+}
+
+bool YSASinglePageWindow::FindSelectionOf(YOMObject* object, YOMObject** out)
+{
+    *out = nullptr;
+    for (const YDKPtr<YOMObject>& selection : m_selections)
+        if (IsInSelection(selection, object))
+        {
+            *out = YDKPtr<YOMObject>(selection).Detach();
+            return true;
+        }
+    return false;
+}
+
+void YSASinglePageWindow::RemoveFromSelection(YOMObject* selection, YOMObject* object, uint32_t uid)
+{
+    if (selection == nullptr || object == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    if (object->GetType() == kSelectionTypeStroke)
+    {
+        // A stroke leaves the collection that holds it; the rest stay
+        // selected, as one collection while there are several.
+        for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            YDKPtr<YOSList> leaves;
+            if (!selection->GetChild(i, &child) || !SelectionUnrotatedCollection(child) ||
+                !CollectLeafObjects(child, &leaves) || leaves.IsNull())
+                continue;
+            YDKPtr<YOSList> rest = YOMNewList();
+            bool held = false;
+            for (const YDKPtr<YOMObject>& leaf : YOMObjectsOf(leaves))
+            {
+                if (leaf->GetId() == object->GetId())
+                    held = true;
+                else
+                    rest->AddTail(leaf);
+            }
+            if (!held)
+                continue;
+            selection->RemoveChildAt(i);
+            if (rest->GetCount() == 1)
+                selection->AddChild(YOMObjectsOf(rest)[0]);
+            else if (rest->GetCount() > 1)
+            {
+                YDKPtr<YOSList> ordered;
+                YDKPtr<YOMObject> collection;
+                YOMObjectFactory* factory = YOMGlobals().objectFactory.Get();
+                if (!m_container.IsNull() && GetSelectedChildrenInOrder(m_container, rest, &ordered) &&
+                    !ordered.IsNull() && ordered->GetCount() == rest->GetCount())
+                    rest = ordered;
+                if (factory != nullptr && factory->CreateStrokeCollection(nullptr, rest, &collection) &&
+                    !collection.IsNull())
+                {
+                    collection->AttachToSelection(selection);
+                    selection->AddChild(collection);
+                }
+                else
+                    selection->AddChildren(rest, 1);
+            }
+            EndUpdateSelection(true, uid);
+            return;
+        }
+    }
+    selection->RemoveChild(object);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::AddListToSelection(YOMObject* selection, YOSList* objects, uint32_t uid)
+{
+    if (selection == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    YDKPtr<YOSList> kept = SelectionSelectable(this, objects);
+    if (!kept.IsNull() && kept->GetCount() > 0)
+        selection->AddChildren(kept, 1);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::ReplaceSelection(YOMObject* selection, uint32_t uid, YOSList* objects)
+{
+    if (selection == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    selection->RemoveAllChildren();
+    YDKPtr<YOSList> kept = SelectionSelectable(this, objects);
+    if (objects != nullptr && !kept.IsNull() && kept->GetCount() > 0)
+        selection->AddChildren(kept, 1);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::ToggleWithPrevious(uint32_t input, YOMObject* selection, YOMObject* object)
+{
+    const uint32_t uid = GetInputToolsUid(input);
+    if (!_HasToolsUid(input) || selection == nullptr || object == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    if (WasPreviouslySelected(input, object))
+        RemoveFromSelection(selection, object, uid);
+    else if (IsSelectable(object))
+        selection->AddChild(object);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::ToggleListWithPrevious(uint32_t input, YOMObject* selection, YOSList* objects)
+{
+    const uint32_t uid = GetInputToolsUid(input);
+    if (!_HasToolsUid(input) || selection == nullptr || objects == nullptr)
+        return;
+    BeginUpdateSelection(uid);
+    for (const YDKPtr<YOMObject>& object : YOMObjectsOf(objects))
+        ToggleWithPrevious(input, selection, object);
+    EndUpdateSelection(true, uid);
+}
+
+void YSASinglePageWindow::StorePreviousSelection(uint32_t input)
+{
+    YDKPtr<YOMObject> selection;
+    if (!GetInputSelection(input, &selection))
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"StorePreviousSelection: ERROR: No selection object found!");
+        return;
+    }
+    std::vector<YDKPtr<YOMObject>>& stored = m_previousSelections[input];
+    stored.clear();
+    for (uint32_t i = 0; i < selection->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (selection->GetChild(i, &child) && !child.IsNull())
+            stored.push_back(child);
+    }
+}
+
+void YSASinglePageWindow::RestorePreviousSelection(uint32_t input)
+{
+    const auto stored = m_previousSelections.find(input);
+    if (stored == m_previousSelections.end())
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"RestorePreviousSelection: ERROR: No previous selection found!");
+        return;
+    }
+    YDKPtr<YOMObject> selection;
+    if (!GetInputSelection(input, &selection))
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"RestorePreviousSelection: ERROR: No selection object found!");
+        return;
+    }
+    const uint32_t uid = GetInputToolsUid(input);
+    if (!_HasToolsUid(input))
+        return;
+    const std::vector<YDKPtr<YOMObject>> objects = stored->second;
+    BeginUpdateSelection(uid);
+    ReplaceSelection(selection, uid, nullptr);
+    for (const YDKPtr<YOMObject>& object : objects)
+        AddToSelection(selection, object, uid);
+    EndUpdateSelection(true, uid);
+}
+
+bool YSASinglePageWindow::WasPreviouslySelected(uint32_t input, YOMObject* object)
+{
+    const auto stored = m_previousSelections.find(input);
+    if (stored == m_previousSelections.end() || object == nullptr)
+        return false;
+    const uint32_t id = object->GetId();
+    for (const YDKPtr<YOMObject>& each : stored->second)
+    {
+        YDKPtr<YOMObject> found;
+        if (each->GetId() == id ||
+            (each->GetType() == kSelectionTypeCollection && each->FindChild(id, &found) && !found.IsNull()))
+            return true;
+    }
+    return false;
+}
+
+void YSASinglePageWindow::ClearPreviousSelection(uint32_t input)
+{
+    m_previousSelections.erase(input);
+}
+
+void YSASinglePageWindow::ClearSelection(YOMObject* selection, uint32_t uid)
+{
+    if (selection == nullptr)
+        return;
+    YDKPtr<YOMObject> keep(selection);
+    BeginUpdateSelection(uid);
+    AddDirtyRect(selection->GetBoundsAt(nullptr));
+    selection->RemoveAllChildren();
+    if (AreInputsDown())
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this),
+                L"ClearSelection: ClearSelection called with force while inputs are down!");
+    else
+    {
+        const uint32_t id = selection->GetId();
+        m_ownerTools.erase(id);
+        m_ownerInputs.erase(id);
+        DetachSelection(selection);
+        const auto found = std::find(m_selections.begin(), m_selections.end(), keep);
+        if (m_selections.size() > 1 && found != m_selections.end())
+            m_selections.erase(found);
+    }
+    YDKPtr<YOMEditorTools> tools;
+    const bool other = GetEditorToolsFromUID(uid, &tools) && tools->GetTool(nullptr) != YOM_TOOL_SELECTION;
+    EndUpdateSelection(!other, uid);
 }

@@ -263,6 +263,7 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     // An edit ends in the document it began in.
     if (document != m_document.Get())
         EndTextEditing(false);
+    _ForgetGestures();
     m_document.Release();
     m_selections.clear();
     m_inputSelections.clear();

@@ -27,6 +27,7 @@
 #include "YOMView.h"
 #include "YSAPageViewInterfaces.h"
 #include "YSATextObjectEditorWindow.h"
+#include "yms/YMSMultimedia.h"
 
 class YDKEventManager;
 class YGSBitmapImage;
@@ -189,9 +190,10 @@ public:
     void OnObjectNotify4(YOMObject*) override {}
     void OnObjectNotify5(YOMObject*) override {}
     void OnObjectDraw(YOMObject* object, YGSGraphics* graphics, uint32_t flags, uint32_t pass) override;
-    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
     void OnObjectAdded(YOMObject* parent, YOMObject* object) override;
     void OnObjectRemoved(YOMObject* parent, YOMObject* object) override;
+    void OnObjectHitTest(YOMObject* object, float x, float y, uint32_t mode, YOSTransform* transform, uint32_t pass,
+                         uint32_t* hit) override;
     void OnPageRedraw(YOMObject*, uint32_t) override;
     void OnActiveContainerChanged(YOMObject* page, YOMObject* container) override;
     void OnContainerRedraw(YOMObject* container) override;
@@ -205,7 +207,7 @@ public:
     void OnSelectionObjectChanged(YOMObject* selection) override;
     void OnSelectionNotify1() override {}
     void OnSelectionNotify2() override {}
-    void PrepareMediaObject(YOMObject*) override {}
+    void PrepareMediaObject(YOMObject* object) override;
     YOSBOOL GetCommandState(YOM_COMMAND_STATE* state) override;
     uint32_t ExecuteCommand(uint32_t code, const wchar_t* data) override;
     YOSBOOL RenderPage(float width, float height, YGSGraphics** out) override;
@@ -488,8 +490,6 @@ public:
     // the drag and drop clears it before showing the menu.
     uint16_t GetDragMenuChoice() const { return m_nDragMenuChoice; }
     void ClearDragMenuChoice() { m_nDragMenuChoice = 0xFFFF; }
-    // Whether the object's LOCKED byte is set.
-    static bool IsObjectLocked(YOMObject* object);
     // Notifications, remote mirroring, cursors, in-place text editing and
     // focus (YSAPageViewNotify.cpp); keys (YSAPageViewKeys.cpp).
     // The rectangle (page units) grown by two canvas pixels to whole pixels.
@@ -521,6 +521,74 @@ public:
     int32_t GetPreviousPageIndex() const { return m_nPreviousPage; }
     uint8_t GetLastKey() const { return m_nLastKey; }
     uint32_t GetRubberBandRefreshCount() const { return m_nRubberBandRefreshes; }
+    // Object gestures (YSAPageViewGestures.cpp): the selection tool's press,
+    // motion and release of an input, points in its record; mode 0x11 the
+    // mouse, 0x12 touch, 0x312 the tablet.
+    void OnSelectionDown(uint32_t input, uint32_t mode);
+    void OnSelectionMove(uint32_t input, uint32_t mode);
+    void OnSelectionUp(uint32_t input, uint32_t mode);
+    // 0 none, 1 click, 2 rubber band, 3 rotate, 4 handle, 5 multimedia,
+    // 6 feature, 7 edit mark, 8 drag, 9 two fingers.
+    uint32_t GetSelectionState(uint32_t input) const;
+    // Phase 0 while moving, 2 at the release.
+    bool FireFeature(uint32_t input, const wchar_t* key, uint32_t phase, const YOSPOINT& point);
+    bool CloneObject(uint32_t input, YOMObject* object, bool forDrag);
+    void UpdateSelectionRectangle(uint32_t input, const YOSPOINT& point, bool final);
+    // A two-finger object gesture decided for a selection: bit 0 move,
+    // bit 1 scale, bit 2 rotate.
+    uint32_t GetTwoFingerValue(YOMObject* selection) const;
+    // The input whose press asked for the context menu (a right press or
+    // a long touch).
+    uint32_t GetContextMenuInput() const { return m_nContextMenuInput; }
+
+    // Object features (YSAPageViewFeatures.cpp).
+    bool HasClickOrDragAction(YOMObject* object);
+    // The object's LOCKED byte, or that of a group holding it.
+    static bool IsObjectLocked(YOMObject* object);
+    bool GetActionAt(const wchar_t* key, const YOSPOINT& point, YOMObject** out, std::wstring* value);
+    bool IsSameActionAt(const wchar_t* key, const YOSPOINT& first, const YOSPOINT& second, YOMObject** out,
+                        std::wstring* value);
+    bool FindObjectAtHit(YOMObject* container, uint32_t index, const YOSPOINT& point, YOMObject** out);
+    bool HasClickAnimationAt(const YOSPOINT& point);
+    // False after the failure was reported.
+    bool FollowHyperlink(const wchar_t* link);
+    bool ToggleSound(YOMObject* object, YMSMultimediaClip* clip);
+    // The edit-mode mark of a multimedia object (page units, unturned) and
+    // the turn of the object about its centre.
+    bool GetEditModeMark(YOMObject* object, YOSRECT* mark, float* angle, bool* on);
+    bool GetPlayerOf(YOMObject* object, YMSMultimediaPlayer** out);
+    bool FindObjectOfPlayer(YMSMultimediaPlayer* player, YOMObject** out);
+    // The object with a player under a page point and the point in its
+    // player's picture.
+    bool FindMultimediaAt(const YOSPOINT& point, YOMObject** object, YMSMultimediaPlayer** player,
+                          YOSPOINT* inPlayer);
+    bool ActivateMultimedia(YOMObject* object, YMSMultimediaPlayer* player);
+    void DeactivateMultimedia() { ActivateMultimedia(nullptr, nullptr); }
+    bool GetActiveMultimedia(YOMObject** object, YMSMultimediaPlayer** player, const YOSPOINT* page,
+                             YOSPOINT* inPlayer);
+    void SetMultimediaPressed(bool pressed) { m_bMultimediaPressed = pressed && !m_activeMedia.IsNull(); }
+    bool IsMultimediaPressed() const { return m_bMultimediaPressed; }
+    void PrepareMediaObjects(YOMObject* container);
+    void ForgetMediaObject(YOMObject* object);
+    bool LoadMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player);
+    size_t GetSoundPlayerCount() const { return m_soundPlayers.size(); }
+
+    // Selection content (YSAPageViewSelection.cpp).
+    bool IsSelectable(YOMObject* object);
+    bool IsObjectAnimating(YOMObject* object);
+    void RemoveFromSelection(YOMObject* selection, YOMObject* object, uint32_t uid);
+    void AddListToSelection(YOMObject* selection, YOSList* objects, uint32_t uid);
+    void ReplaceSelection(YOMObject* selection, uint32_t uid, YOSList* objects);
+    void ToggleWithPrevious(uint32_t input, YOMObject* selection, YOMObject* object);
+    void ToggleListWithPrevious(uint32_t input, YOMObject* selection, YOSList* objects);
+    void StorePreviousSelection(uint32_t input);
+    void RestorePreviousSelection(uint32_t input);
+    bool WasPreviouslySelected(uint32_t input, YOMObject* object);
+    void ClearPreviousSelection(uint32_t input);
+    void ClearSelection(YOMObject* selection, uint32_t uid);
+    bool FindSelectionOf(YOMObject* object, YOMObject** out);
+    // Whether the object, or a stroke collection holding it, is selected.
+    bool IsInSelection(YOMObject* selection, YOMObject* object);
 
 private:
     YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow* parent, const YSA_PAGE_VIEW_ARGS& args);
@@ -774,6 +842,8 @@ private:
     void _KeyRefreshRubberBand();
     void _SetVisibleQuietly(YOMObject* object, bool visible);
     YDKPtr<YSATextObjectEditorWindow> m_textEditor;
+    // Set while the canvas hands the keyboard to an activated player.
+    bool m_bHandingKeyboardToPlayer = false;
     // The text commands' way to the open editor.
     std::unique_ptr<YSAPageViewTextCommands> m_editorCommands;
     int32_t m_nPreviousPage = -1;
@@ -783,4 +853,68 @@ private:
     uint8_t m_nLastKey = 0xFF;
     uint32_t m_nRubberBandRefreshes = 0;
     std::map<uint32_t, uint32_t> m_notifySelectionStates;
+    // Object gestures and features (YSAPageViewGestures.cpp,
+    // YSAPageViewFeatures.cpp).
+    struct GestureRecord
+    {
+        uint32_t state = 0;
+        uint32_t handle = 0;
+        YDKPtr<YOMObject> grabbed;
+        YOSPOINT centre = {0, 0};
+        // The grabbed object's geometry at the press.
+        YOSPOINT first = {0, 0};
+        YOSPOINT second = {0, 0};
+        float angle = 0;
+        bool haveGeometry = false;
+        // What the drag has moved so far.
+        YOSPOINT moved = {0, 0};
+        bool transient = false;
+        bool dragging = false;
+        bool cloneDrag = false;
+        bool changeGroup = false;
+        bool multimediaPress = false;
+        bool bracket = false;
+        uint32_t bracketUid = 0;
+        bool overTrash = false;
+        uint32_t pressTime = 0;
+        bool timed = false;
+        // Two fingers: where the other finger was when the step began.
+        float fingerAngle = 0;
+        float fingerDistance = 0;
+    };
+    GestureRecord& _Gesture(uint32_t input) { return m_gestures[input]; }
+    void _OpenBracket(uint32_t input);
+    void _CloseBracket(uint32_t input, bool changed);
+    bool _DragStep(uint32_t input, YOMObject* selection, bool final);
+    void _TwoFingerStep(const std::vector<uint32_t>& holders, YOMObject* selection, bool final, bool* over);
+    bool _JoinSelection(uint32_t input, YOMObject* selection);
+    std::vector<uint32_t> _Holders(YOMObject* selection) const;
+    bool _ClickThroughDrawing(InputRecord& record);
+    // Ends the gestures and players of the document that goes.
+    void _ForgetGestures();
+    // The mouse's tools have the UID 0xFFFFFFFF: presence is what counts.
+    bool _HasToolsUid(uint32_t input) const { return input == YSA_INPUT_TABLET || m_inputToolsUids.count(input) != 0; }
+    void _MoveSelection(uint32_t input, YOMObject* selection, const YOSPOINT& delta);
+    void _RestoreGrabbedGeometry(GestureRecord& gesture);
+    void _EndGesture(uint32_t input, YOMObject* selection);
+    bool _SelectionHitAt(const YOSPOINT& point, uint32_t skipInput, YOMObject** out, uint32_t* code);
+    bool _KeyHeld(uint32_t code) const;
+    uint32_t _InputMode(const InputRecord& record) const;
+    uint32_t _HitKindA();
+    uint32_t _HitKindB();
+    bool _ReportLinkFailure(const wchar_t* link);
+    YDKPtr<YOSTransform> _PlayerFrame(YOMObject* object, float width, float height, bool useSize);
+    std::map<uint32_t, GestureRecord> m_gestures;
+    std::map<uint32_t, std::vector<YDKPtr<YOMObject>>> m_previousSelections;
+    std::map<uint32_t, uint32_t> m_twoFingerValues;
+    std::map<YOMObject*, std::pair<YDKPtr<YOMObject>, YDKPtr<YMSMultimediaPlayer>>> m_players;
+    std::map<uint32_t, YDKPtr<YMSMultimediaPlayer>> m_soundPlayers;
+    YDKPtr<YOMObject> m_activeMedia;
+    YDKPtr<YMSMultimediaPlayer> m_activePlayer;
+    YDKPtr<YOSTransform> m_activeFrame;
+    YDKPtr<YOMObject> m_currentMedia;
+    bool m_bMultimediaPressed = false;
+    bool m_bPropertiesLoaded = true;
+    bool m_bInHitTest = false;
+    bool m_bAnimationPending = false;
 };
