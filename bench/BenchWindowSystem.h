@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRanges.h"
 #include "YDKFacilities.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -31,13 +32,9 @@ namespace benchwindows
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-inline double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+using benchranges::Percentile;
+using benchranges::Put;
+using benchranges::Range;
 
 // Samples of ours and of the reference, taken in turns so that a busy
 // moment of the machine falls on both alike.
@@ -64,23 +61,6 @@ inline void Report(benchmark::State& state, const Samples& samples)
 inline double Micros(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-// The lowest and highest of the runs' figures, reported as min_ and max_.
-struct Range
-{
-    double low = 1e300, high = 0;
-    void Add(double value)
-    {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-};
-
-inline void Put(benchmark::State& state, const char* name, const Range& range)
-{
-    state.counters[std::string("min_") + name] = range.low;
-    state.counters[std::string("max_") + name] = range.high;
 }
 
 // Runs the main loop here until the flag is set.

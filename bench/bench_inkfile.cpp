@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "BenchStrokes.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
 #include "YOMInkSerializer.h"
@@ -49,70 +50,21 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-struct World
+struct World : benchstrokes::LessonWorld
 {
-    World()
+    World() : LessonWorld("/tmp/bench-ink-XXXXXX", false)
     {
-        char pattern[] = "/tmp/bench-ink-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
         serializer.Attach(new YOMInkSerializer());
         const long before = StatusValue("VmRSS:");
-        YDKPtr<YOSList> pages;
-        g_oObjectFactory->CreateList(&pages);
-        std::vector<YOSPOINT> points(kPoints);
-        std::vector<uint32_t> times(kPoints);
-        for (int p = 0; p < kPages; ++p)
-        {
-            YDKPtr<YOMObject> layer;
-            factory->CreateLayer(nullptr, nullptr, &layer);
-            for (int s = 0; s < kStrokes; ++s)
-            {
-                for (int i = 0; i < kPoints; ++i)
-                {
-                    points[size_t(i)] = YOSPOINT{float(s % 1000) + i * 0.5f, float(s / 1000) * 3.25f + i};
-                    times[size_t(i)] = uint32_t(s * 16 + i * 7);
-                }
-                YDKPtr<YOMObject> stroke;
-                factory->CreateStroke(nullptr, float(s % 1000), float(s / 1000) * 3.25f, float(s % 1000) + 8,
-                                      float(s / 1000) * 3.25f + 15, 0, points.data(), kPoints, 3, 0xFF203040u, 0,
-                                      YOM_COLOR_NONE, 255, &stroke);
-                stroke->SetPoints(points.data(), kPoints, times.data());
-                layer->AppendChild(stroke);
-            }
-            YDKPtr<YOSList> layers;
-            g_oObjectFactory->CreateList(&layers);
-            layers->AddTail(layer);
-            YDKPtr<YOMPage> page;
-            factory->CreatePage(nullptr, 1024, 768, 0xFFFFFFFFu, layers, &page);
-            pages->AddTail(page);
-        }
-        factory->CreateDocument(nullptr, pages, &document);
-        document->FinishBuild();
-        document->PrepareForUse();
+        BuildLesson({kPages, kStrokes, kPoints, 0.5f, 1.0f, true});
         documentKiB = StatusValue("VmRSS:") - before;
-        g_oObjectFactory->CreateList(&list);
-        list->AddTail(document);
     }
     ~World()
     {
-        list.Release();
-        document.Release();
+        DropLesson();
         serializer.Release();
-        factory.Release();
-        kit.reset();
-        core->Release();
-        std::system(("rm -rf " + dir).c_str());
     }
-    std::string dir;
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
     YDKPtr<YOMSerializer> serializer;
-    YDKPtr<YOMDocument> document;
-    YDKPtr<YOSList> list;
     long documentKiB = 0;
 };
 

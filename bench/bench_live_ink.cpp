@@ -7,20 +7,17 @@
 // that strokes the same segment and flushes the same way. Three runs each;
 // counters are ranges over the runs (min_, max_). Goals: p99 at most 4 ms,
 // median at most 1.5 x the reference's, the 5,000-stroke median within 20 %
-// of the 50-stroke one, every press drawn in its own dispatch.
+// of the 50-stroke one, every press drawn in its own dispatch. The same
+// input through the page view, against the live ink alone, follows.
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
+#include "BenchPen.h"
 
 #include <cmath>
 #include <map>
-#include <random>
 
-#include "BenchWindowSystem.h"
-#include "YDKWindow.h"
+#include "BenchPageView.h"
+#include "BenchStrokes.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMCodes.h"
 #include "YOMEditorToolsManagerImpl.h"
@@ -32,31 +29,20 @@
 namespace
 {
 using namespace benchwindows;
+using namespace benchpen;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kGap = 20;
-constexpr int kPresses = 200;
-constexpr int kMovesPerPress = 10;
 constexpr int kRuns = 3;
 constexpr float kStrokeWidth = 3;
 constexpr uint32_t kInk = 0xFF203080u;
 
-using Paths = std::vector<std::vector<YOSPOINT>>;
+using benchstrokes::Paths;
 
 Paths MakePaths(int count)
 {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> x(10, kWidth - 110), y(10, kHeight - 10), step(-4, 4);
-    Paths paths;
-    for (int s = 0; s < count; ++s)
-    {
-        std::vector<YOSPOINT> points{{x(random), y(random)}};
-        for (int i = 1; i < 50; ++i)
-            points.push_back({points.back().x + 2 + step(random), points.back().y + step(random)});
-        paths.push_back(points);
-    }
-    return paths;
+    return benchstrokes::RandomWalks(7, count, 50, 10, kWidth - 110, 10, kHeight - 10);
 }
 
 YDKPtr<YOMObject> MakePage(YOMObjectFactory* factory, const Paths& paths)
@@ -64,20 +50,7 @@ YDKPtr<YOMObject> MakePage(YOMObjectFactory* factory, const Paths& paths)
     YDKPtr<YOSList> strokes;
     g_oObjectFactory->CreateList(&strokes);
     for (const std::vector<YOSPOINT>& points : paths)
-    {
-        float left = points[0].x, top = points[0].y, right = left, bottom = top;
-        for (const YOSPOINT& p : points)
-        {
-            left = std::min(left, p.x);
-            top = std::min(top, p.y);
-            right = std::max(right, p.x);
-            bottom = std::max(bottom, p.y);
-        }
-        YDKPtr<YOMObject> stroke;
-        factory->CreateStroke(nullptr, left, top, right, bottom, 0, points.data(), uint32_t(points.size()),
-                              kStrokeWidth, kInk, 0, YOM_COLOR_NONE, 255, &stroke);
-        strokes->AddTail(stroke);
-    }
+        strokes->AddTail(benchstrokes::MakeStroke(factory, points, kStrokeWidth, kInk));
     YDKPtr<YOMObject> layer;
     factory->CreateLayer(nullptr, strokes, &layer);
     YDKPtr<YOSList> layers;
@@ -87,66 +60,6 @@ YDKPtr<YOMObject> MakePage(YOMObjectFactory* factory, const Paths& paths)
     factory->CreatePage(nullptr, kWidth, kHeight, 0xFFFFFFFFu, layers, &page);
     return YDKPtr<YOMObject>(page.Get());
 }
-
-// When the handler of the last injected event finished its flush.
-struct Probe
-{
-    Clock::time_point done;
-    bool seen = false;
-    bool pressDrawn = false;
-};
-
-// The live ink on an owner-drawn window.
-class InkView : public YDKWindow<YWSWindow>
-{
-public:
-    InkView(YWSWindow* window, YOMLiveInk* ink, Probe* probe) : m_pWindow(window), m_pInk(ink), m_pProbe(probe)
-    {
-        m_pWindow->AddCallback(m_pListener);
-    }
-    ~InkView() override { m_pWindow->RemoveCallback(m_pListener, 1); }
-    void OnWindowDraw(YWSWindow*, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom) override
-    {
-        m_pInk->Paint(graphics, YOSRECT{float(left), float(top), float(right), float(bottom)});
-    }
-    void OnWindowMouseDown(YWSWindow*, uint8_t, float x, float y, int32_t, int32_t, int32_t, int32_t,
-                           uint32_t) override
-    {
-        m_bDown = m_pInk->PenDown(YWS_INPUT_INFO_MOUSE, x, y, 1, ++m_nTick);
-        Done(m_bDown);
-    }
-    void OnWindowMouseMove(YWSWindow*, uint8_t, float x, float y, int32_t, int32_t, int32_t, int32_t,
-                           uint32_t) override
-    {
-        if (m_bDown)
-            m_pInk->PenMove(YWS_INPUT_INFO_MOUSE, x, y, 1, ++m_nTick);
-        Done(false);
-    }
-    void OnWindowMouseUp(YWSWindow*, uint8_t, float x, float y, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t) override
-    {
-        // The page gets the stroke as a page view would add it.
-        YDKPtr<YOMObject> stroke;
-        m_pInk->PenUp(YWS_INPUT_INFO_MOUSE, x, y, 1, ++m_nTick, &stroke);
-        m_bDown = false;
-        Done(false);
-    }
-
-private:
-    void Done(bool pressDrawn)
-    {
-        gdk_flush(); // XSync
-        m_pProbe->done = Clock::now();
-        m_pProbe->seen = true;
-        m_pProbe->pressDrawn = pressDrawn;
-    }
-    YWSWindow* m_pWindow;
-    YOMLiveInk* m_pInk;
-    Probe* m_pProbe;
-    bool m_bDown = false;
-    uint32_t m_nTick = 0;
-};
 
 // The reference: a GTK drawing area over a cairo image of the page.
 struct Plain
@@ -249,62 +162,6 @@ cairo_surface_t* PlainImage(const Paths& paths)
     return surface;
 }
 
-void Settle()
-{
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-    gdk_display_sync(gdk_display_get_default());
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-}
-
-struct Timing
-{
-    std::vector<double> moves;
-    std::vector<double> presses;
-    int pressesDrawn = 0;
-};
-
-// Injects one event and serves the main loop until its handler flushed.
-template <class Inject> double Inject1(Display* injector, Probe* probe, Inject inject)
-{
-    probe->seen = false;
-    const Clock::time_point begin = Clock::now();
-    inject();
-    XFlush(injector);
-    const Clock::time_point limit = begin + std::chrono::seconds(5);
-    while (!probe->seen && Clock::now() < limit)
-        g_main_context_iteration(nullptr, TRUE);
-    return probe->seen ? Micros(begin, probe->done) : 5e6;
-}
-
-// 200 presses of 10 moves each at the window whose client starts at (ox, oy).
-Timing Drive(Display* injector, Probe* probe, int ox, int oy)
-{
-    Timing timing;
-    std::mt19937 random(3);
-    std::uniform_int_distribution<int> x(40, kWidth - 80), y(40, kHeight - 40);
-    for (int p = 0; p < kPresses; ++p)
-    {
-        int px = ox + x(random), py = oy + y(random);
-        Inject1(injector, probe, [&] { XTestFakeMotionEvent(injector, -1, px, py, CurrentTime); });
-        timing.presses.push_back(Inject1(injector, probe, [&] { XTestFakeButtonEvent(injector, 1, True, CurrentTime); }));
-        timing.pressesDrawn += probe->pressDrawn ? 1 : 0;
-        for (int m = 0; m < kMovesPerPress; ++m)
-        {
-            px += 3;
-            py += (m % 2 == 0) ? 2 : -1;
-            timing.moves.push_back(
-                Inject1(injector, probe, [&] { XTestFakeMotionEvent(injector, -1, px, py, CurrentTime); }));
-        }
-        Inject1(injector, probe, [&] { XTestFakeButtonEvent(injector, 1, False, CurrentTime); });
-        Settle();
-    }
-    return timing;
-}
-
 void BM_LiveInk(benchmark::State& state)
 {
     WindowSystem& system = System();
@@ -362,8 +219,8 @@ void BM_LiveInk(benchmark::State& state)
             for (int i = 0; i < 50; ++i)
                 Settle();
 
-            const Timing ours = Drive(injector, &probe, 0, 0);
-            const Timing reference = Drive(injector, &probe, kWidth + kGap, 0);
+            const Timing ours = Drive(injector, &probe, 0, 0, kWidth, kHeight);
+            const Timing reference = Drive(injector, &probe, kWidth + kGap, 0, kWidth, kHeight);
             const double median = Percentile(ours.moves, 0.5);
             if (strokes == 5000)
             {
@@ -403,9 +260,168 @@ void BM_LiveInk(benchmark::State& state)
     YOMGlobals().objectFactory.Release();
     XCloseDisplay(injector);
 }
+
+// The page view's input key of the mouse's stroke.
+constexpr YWS_INPUT_INFO kPageMouseInk = {0, 0xFFFE, 0, 0};
+
+// Added to the page view's canvas after the view, it hears each pointer
+// event once the view's own handler, and so its flush, has returned.
+class PageProbe : public YDKWindow<YWSWindow>
+{
+public:
+    PageProbe(YSASinglePageWindow* view, Probe* probe) : m_pView(view), m_pProbe(probe)
+    {
+        m_pView->GetCanvas()->AddCallback(m_pListener);
+    }
+    ~PageProbe() override { m_pView->GetCanvas()->RemoveCallback(m_pListener, 1); }
+    void OnWindowMouseDown(YWSWindow*, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t, uint32_t) override
+    {
+        m_pProbe->Done(m_pView->GetLiveInk() != nullptr && m_pView->GetLiveInk()->IsDown(kPageMouseInk));
+    }
+    void OnWindowMouseMove(YWSWindow*, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t, uint32_t) override
+    {
+        m_pProbe->Done(false);
+    }
+    void OnWindowMouseUp(YWSWindow*, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t, uint32_t) override
+    {
+        m_pProbe->Done(false);
+    }
+
+private:
+    YSASinglePageWindow* m_pView;
+    Probe* m_pProbe;
+};
+
+// Where the pen goes: the page's rectangle on the screen.
+struct PenArea
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+PenArea PageArea(benchpageview::Host& host)
+{
+    YOSPOINT origin = {0, 0};
+    g_oWindowSystem->ClientToScreen(host.View()->GetCanvas(), &origin);
+    const YOSRECT page = host.View()->GetPageRect();
+    return {int(origin.x + page.left), int(origin.y + page.top), int(page.right - page.left),
+            int(page.bottom - page.top)};
+}
+
+// Pen input through the page view with the pen tool: 2,000 moves and 200
+// presses on a page of 5,000 strokes of 50 points (1366 x 768 fitted into
+// 800 x 600), against the live ink alone on the same page with the view's
+// transform on a window at the canvas's place, and the page view on a page
+// of 50 strokes; the three in turns, each on a fresh page, three runs.
+// Goals: median at most 4 ms and p99 at most 8 ms over moves and presses,
+// the median move at most 1.3 x the live ink alone's and within 20 % of the
+// 50-stroke page's, every press drawn in its own dispatch. (Each page gains
+// the 200 strokes drawn on it.)
+void BM_PageViewPen(benchmark::State& state)
+{
+    benchpageview::Fixture fixture;
+    Display* injector = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+    if (injector == nullptr)
+    {
+        state.SkipWithError("no second display connection");
+        return;
+    }
+    YDKPtr<YOMEditorTools> tools;
+    YOMGlobals().editorToolsManager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools);
+    tools->SetTool(YOM_TOOL_PEN);
+    tools->SetLineColor(YOM_TOOL_PEN, kInk);
+    tools->SetLineWidth(YOM_TOOL_PEN, kStrokeWidth);
+
+    Range all, allP99, median, p99, pressMedian, pressP99, drawn, pageDraws, inkMedian, inkP99, inkRatio, smallMedian, growth;
+    bool placed = true;
+    for (int run = 0; run < kRuns && placed; ++run)
+    {
+        PenArea area;
+        Timing ours, small;
+        {
+            YDKPtr<YOMDocument> document = benchpageview::MakeDocument(fixture.objects, 5000);
+            benchpageview::Host host(fixture.factory, document, 0);
+            Probe probe;
+            PageProbe listener(host.View(), &probe);
+            area = PageArea(host);
+            placed = area.width > 160 && area.height > 120;
+            if (!placed)
+                break;
+            const uint32_t draws = host.View()->GetLiveInk()->GetPageDrawCount();
+            ours = Drive(injector, &probe, area.x, area.y, area.width, area.height);
+            pageDraws.Add(host.View()->GetLiveInk()->GetPageDrawCount() - draws);
+
+            // The live ink alone on the same page, as the view shows it.
+            YDKPtr<YOMPage> page;
+            document->GetCurrentPage(&page);
+            YDKPtr<YOSTransform> transform;
+            host.View()->GetViewTransform(3, &transform);
+            float width = 0, height = 0;
+            host.View()->GetCanvas()->GetClientSize(&width, &height);
+            YOSPOINT origin = {0, 0};
+            g_oWindowSystem->ClientToScreen(host.View()->GetCanvas(), &origin);
+            host.top->Show(0);
+            benchpageview::SettleView();
+            YOMLiveInk ink(YOMGlobals().editorToolsManager);
+            YDKPtr<YWSWindow> top, child;
+            g_oWindowFactory->CreateWindow(L"Live ink", origin.x, origin.y, width, height, 0x14000, 0, nullptr, &top);
+            g_oWindowFactory->CreateWindow(L"WINDOW_PAGE", 0, 0, width, height, 0x14000, 0, top, &child);
+            InkView view(child, &ink, &probe);
+            top->Show(1);
+            ink.SetPage(YDKPtr<YOMObject>(page.Get()), transform, child);
+            for (int i = 0; i < 50; ++i)
+                Settle();
+            const Timing alone = Drive(injector, &probe, area.x, area.y, area.width, area.height);
+            inkMedian.Add(Percentile(alone.moves, 0.5));
+            inkP99.Add(Percentile(alone.moves, 0.99));
+            inkRatio.Add(Percentile(ours.moves, 0.5) / Percentile(alone.moves, 0.5));
+            top->Destroy();
+            Settle();
+        }
+        {
+            YDKPtr<YOMDocument> document = benchpageview::MakeDocument(fixture.objects, 50);
+            benchpageview::Host host(fixture.factory, document, 0);
+            Probe probe;
+            PageProbe listener(host.View(), &probe);
+            small = Drive(injector, &probe, area.x, area.y, area.width, area.height);
+        }
+        Settle();
+        std::vector<double> events = ours.moves;
+        events.insert(events.end(), ours.presses.begin(), ours.presses.end());
+        all.Add(Percentile(events, 0.5));
+        allP99.Add(Percentile(events, 0.99));
+        median.Add(Percentile(ours.moves, 0.5));
+        p99.Add(Percentile(ours.moves, 0.99));
+        pressMedian.Add(Percentile(ours.presses, 0.5));
+        pressP99.Add(Percentile(ours.presses, 0.99));
+        drawn.Add(ours.pressesDrawn);
+        smallMedian.Add(Percentile(small.moves, 0.5));
+        growth.Add(Percentile(ours.moves, 0.5) / Percentile(small.moves, 0.5));
+    }
+    for (auto _ : state)
+    {
+    }
+    if (!placed)
+        state.SkipWithError("the page view shows no page to draw on");
+    Put(state, "median_us", all);
+    Put(state, "p99_us", allP99);
+    Put(state, "move_median_us", median);
+    Put(state, "move_p99_us", p99);
+    Put(state, "press_median_us", pressMedian);
+    Put(state, "press_p99_us", pressP99);
+    Put(state, "presses_drawn_in_dispatch", drawn);
+    Put(state, "page_draws", pageDraws);
+    Put(state, "ink_alone_median_us", inkMedian);
+    Put(state, "ink_alone_p99_us", inkP99);
+    Put(state, "vs_ink_alone", inkRatio);
+    Put(state, "median_50_strokes_us", smallMedian);
+    Put(state, "growth_5000_vs_50", growth);
+    tools.Release();
+    XCloseDisplay(injector);
+}
 } // namespace
 
 BENCHMARK(BM_LiveInk)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageViewPen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

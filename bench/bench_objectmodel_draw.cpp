@@ -11,6 +11,7 @@
 
 #include "BenchGraphics.h"
 #include "BenchRatio.h"
+#include "BenchStrokes.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YOMObjectFactoryImpl.h"
@@ -31,27 +32,9 @@ struct Lesson
     Lesson() : kit(graphics.root, nullptr)
     {
         factory.Attach(new YOMObjectFactoryImpl());
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> x(20, kWidth - 120), y(20, kHeight - 120), step(-4, 4);
-        for (int s = 0; s < kStrokes; ++s)
-        {
-            std::vector<YOSPOINT> points{{x(random), y(random)}};
-            for (int i = 1; i < kPoints; ++i)
-                points.push_back(YOSPOINT{points.back().x + 2 + step(random), points.back().y + step(random)});
-            float left = points[0].x, top = points[0].y, right = left, bottom = top;
-            for (const YOSPOINT& p : points)
-            {
-                left = std::min(left, p.x);
-                top = std::min(top, p.y);
-                right = std::max(right, p.x);
-                bottom = std::max(bottom, p.y);
-            }
-            YDKPtr<YOMObject> stroke;
-            factory->CreateStroke(nullptr, left, top, right, bottom, 0, points.data(), kPoints, kLineWidth, kInk, 0,
-                                  YOM_COLOR_NONE, 255, &stroke);
-            layer.push_back(points);
-            strokes.push_back(stroke);
-        }
+        layer = benchstrokes::RandomWalks(7, kStrokes, kPoints, 20, kWidth - 120, 20, kHeight - 120);
+        for (const std::vector<YOSPOINT>& points : layer)
+            strokes.push_back(benchstrokes::MakeStroke(factory, points, kLineWidth, kInk));
         YDKPtr<YOSList> list;
         g_oObjectFactory->CreateList(&list);
         for (YOMObject* stroke : strokes)

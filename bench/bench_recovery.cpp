@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "BenchStrokes.h"
 #include "DocumentManagerStub.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
@@ -53,17 +54,10 @@ public:
     uint32_t GetFlags() override { return YOM_DM_RECOVERY; }
 };
 
-struct World
+struct World : benchstrokes::LessonWorld
 {
-    World()
+    World() : LessonWorld("/tmp/bench-recovery-XXXXXX", true)
     {
-        char pattern[] = "/tmp/bench-recovery-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        // The recovery folder lies under HOME.
-        ::setenv("HOME", dir.c_str(), 1);
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
         YOMSerializerManagerImpl* serializers = new YOMSerializerManagerImpl();
         YOMInkSerializer* ink = new YOMInkSerializer();
         serializers->AddSerializer(ink);
@@ -71,48 +65,14 @@ struct World
         ink->Release();
         YOMGlobals().serializerManager.Attach(serializers);
         YOMGlobals().objectFactory = factory;
-
-        YDKPtr<YOSList> pages;
-        g_oObjectFactory->CreateList(&pages);
-        std::vector<YOSPOINT> points(kPoints);
-        for (int p = 0; p < Pages(); ++p)
-        {
-            YDKPtr<YOMObject> layer;
-            factory->CreateLayer(nullptr, nullptr, &layer);
-            for (int s = 0; s < kStrokes; ++s)
-            {
-                for (int i = 0; i < kPoints; ++i)
-                    points[size_t(i)] = YOSPOINT{float(s % 1000) + i * 0.25f, float(s / 1000) * 3.25f + i * 0.5f};
-                YDKPtr<YOMObject> stroke;
-                factory->CreateStroke(nullptr, float(s % 1000), float(s / 1000) * 3.25f, float(s % 1000) + 25,
-                                      float(s / 1000) * 3.25f + 50, 0, points.data(), kPoints, 3, 0xFF203040u, 0,
-                                      YOM_COLOR_NONE, 255, &stroke);
-                layer->AppendChild(stroke);
-            }
-            YDKPtr<YOSList> layers;
-            g_oObjectFactory->CreateList(&layers);
-            layers->AddTail(layer);
-            YDKPtr<YOMPage> page;
-            factory->CreatePage(nullptr, 1024, 768, 0xFFFFFFFFu, layers, &page);
-            pages->AddTail(page);
-        }
-        factory->CreateDocument(nullptr, pages, &document);
-        document->FinishBuild();
-        document->PrepareForUse();
-        g_oObjectFactory->CreateList(&list);
-        list->AddTail(static_cast<YOMObject*>(document.Get()));
+        BuildLesson({Pages(), kStrokes, kPoints, 0.25f, 0.5f, false});
     }
     ~World()
     {
-        list.Release();
-        document.Release();
+        DropLesson();
         serializer.Release();
         YOMGlobals().serializerManager.Release();
         YOMGlobals().objectFactory.Release();
-        factory.Release();
-        kit.reset();
-        core->Release();
-        std::system(("rm -rf " + dir).c_str());
     }
     void Touch()
     {
@@ -123,13 +83,7 @@ struct World
         page->SetMetadata(L"NAME", name, 0);
     }
 
-    std::string dir;
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
     YDKPtr<YOMSerializer> serializer;
-    YDKPtr<YOMDocument> document;
-    YDKPtr<YOSList> list;
     int version = 0;
 };
 

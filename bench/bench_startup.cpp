@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchXServer.h"
 #include "StartupProbe.h"
 
 namespace
@@ -226,34 +227,6 @@ BENCHMARK(BM_ExecToStartWarmWithHost)->UseManualTime()->Iterations(10)->Unit(ben
 BENCHMARK_CAPTURE(BM_TrayExecToPortFile, cold, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TrayExecToPortFile, warm, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// An X server of the run's own when there is no display, so the program
-// opens one as it would on a desktop; without Xvfb it runs without display.
-pid_t StartXServer()
-{
-    if (std::getenv("DISPLAY") != nullptr)
-        return -1;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(fds[1], 3);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char display[32] = {};
-    const ssize_t n = pid > 0 ? ::read(fds[0], display, sizeof(display) - 1) : -1;
-    ::close(fds[0]);
-    if (n <= 0)
-        return -1;
-    ::setenv("DISPLAY", (":" + std::string(display, static_cast<size_t>(n) - (display[n - 1] == '\n'))).c_str(), 1);
-    return pid;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -268,17 +241,13 @@ int main(int argc, char** argv)
     g_program = tree + "/" + fs::path(YSP_PROBE).filename().string();
     g_tray = tree + "/yorel-tray";
     ::setenv("YOREL_LOG_NAME", ("yorelLogBench-" + std::to_string(::getpid())).c_str(), 1);
-    const pid_t xserver = StartXServer();
+    const pid_t xserver = benchxserver::Start("1024x768x24");
     std::printf("display: %s\n", std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "none");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (xserver > 0)
-    {
-        ::kill(xserver, SIGTERM);
-        ::waitpid(xserver, nullptr, 0);
-    }
+    benchxserver::Stop(xserver);
     fs::remove_all(g_scratch);
     return 0;
 }

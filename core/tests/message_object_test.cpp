@@ -567,13 +567,15 @@ TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneCom
 }
 
 // With the services stopped no event host runs to answer a creation's
-// connect: both sides are made without waiting for one, and the owner
-// connects once the services start.
+// connect: both sides are made without waiting for one, and both connect
+// once the services start: the client gets the owner's state and what the
+// owner writes after.
 TEST_F(MessageObjects, SidesMadeWhileTheServicesAreStoppedDoNotWaitForThem)
 {
     m_pCore->StopServices();
     const auto start = std::chrono::steady_clock::now();
     auto owner = std::make_unique<Side>();
+    owner->user.Set(0, "before");
     const int32_t kinds[] = {0, 1};
     ASSERT_TRUE(m_pFactory->CreateMessageObject(L"Paused", YOS_MSGOBJ_OWNER, &owner->user, kinds, 2, &owner->object));
     auto client = NewSide(L"Paused", YOS_MSGOBJ_CLIENT);
@@ -586,6 +588,13 @@ TEST_F(MessageObjects, SidesMadeWhileTheServicesAreStoppedDoNotWaitForThem)
     ASSERT_TRUE(m_pCore->StartServices());
     EXPECT_TRUE(yoreltest::WaitFor([&owner] { return owner->object->GetOwnerId() != YOS_MSGBUS_NO_ID; },
                                    std::chrono::seconds(20)));
+    // So does the client's: it synchronises with the owner's state...
+    EXPECT_TRUE(client->lines.WaitFor("apply 0 before")) << "the client synchronises once the services start";
+    EXPECT_EQ(client->object->GetOwnerId(), owner->object->GetOwnerId());
+    // ...and hears what the owner writes from then on.
+    owner->Publish(0, "after");
+    EXPECT_TRUE(client->lines.WaitFor("apply 0 after"));
+    EXPECT_EQ(client->user.Get(0), "after");
 }
 
 TEST_F(MessageObjects, AClientThatNeverFoundItsOwnerDeliversItsEventsToItsOwnListeners)

@@ -231,6 +231,17 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
     if (!YOSWriteMessageBusPort(static_cast<int32_t>(port), m_secret, sizeof(m_secret)))
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
                 L"The message bus port file is held by another host; clients will not find port %u", port);
+    // Ids handed out while stopped are not this run's (the event hosts start
+    // before the bus, so a message object made meanwhile may connect before
+    // the reset above): their holders take them again, as a client's members
+    // do when its connection comes.
+    bool stale = false;
+    {
+        std::lock_guard<std::recursive_mutex> ids(m_idLock);
+        std::swap(stale, m_bIdsWhileStopped);
+    }
+    if (stale)
+        YOSPostBusStatus(m_pCaster, YOS_MSGBUS_ALL_ID, YOS_MSGBUS_STATUS_CONNECTED);
     return 1;
 }
 
@@ -488,6 +499,8 @@ int32_t YOSMessageBusHost::AcquireId(const wchar_t* name, uint8_t owner)
 int32_t YOSMessageBusHost::AcquireIdFor(const wchar_t* name, bool owner, int32_t connectionId)
 {
     std::lock_guard<std::recursive_mutex> ids(m_idLock);
+    if (!_IsRunning())
+        m_bIdsWhileStopped = true;
     int32_t id = YOS_MSGBUS_NO_ID;
     if (name == nullptr || name[0] == L'\0')
     {

@@ -134,6 +134,8 @@ private:
     void _SignalIfNoConnections();
 
     int32_t m_nNextId = 0;
+    // Under m_idLock: an id was handed out while the bus did not run.
+    bool m_bIdsWhileStopped = false;
     bool m_bRunning = false;
     uint32_t m_nPort = 0;
     YOSMessageBusConnection* m_pListener = nullptr;
