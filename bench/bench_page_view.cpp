@@ -104,7 +104,7 @@ void BM_PageViewTransitionFrame(benchmark::State& state)
         view->PlayAnimation(page, YOM_ANIMATION_TRANSITION);
         // The benchmark steps the frames itself.
         view->PauseAnimations();
-        Settle();
+        SettleView();
         view->GetCanvas()->Update();
         double best[2] = {0, 0};
         std::vector<double> frames;
