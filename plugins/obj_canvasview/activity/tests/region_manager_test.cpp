@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "ObjectModelTestSupport.h"
+#include "YOMFacetsImpl.h"
+#include "YOMNode.h"
 #include "activity/YSARegionManager.h"
 
 namespace
@@ -312,6 +314,31 @@ TEST_F(RegionManagerTest, PageBuildFindsItemsAndTheStandardSizeAndClearAlwaysEmp
     manager.SetDocument(nullptr);
     manager.Build();
     EXPECT_TRUE(manager.GetSubAreas().empty());
+}
+
+TEST_F(RegionManagerTest, AnInactiveRegionLeavesNoStaleSubAreaForTheNextPage)
+{
+    YDKPtr<YOMPage> first = Page({Layer()});
+    YDKPtr<YOMRegion> region;
+    ASSERT_TRUE(first->QueryInterface(IID_YOMRegion, region.Receive()));
+    ASSERT_TRUE(region->AddArea(Area({false, {0, 0, 100, 100}, L"COLOR", L"red"})));
+    ASSERT_TRUE(region->AddArea(Area({false, {300, 0, 400, 100}, L"COLOR", L"blue"})));
+    YOMFacetsOf(YOMNode::Of(first)).regionActive = false;
+    YDKPtr<YOMPage> second = Page({Layer()});
+    ASSERT_TRUE(second->QueryInterface(IID_YOMRegion, region.Receive()));
+    ASSERT_TRUE(region->AddArea(Area({false, {0, 200, 100, 300}, L"SHAPE", L"round"})));
+    YDKPtr<YOMDocument> document = Document({first, second});
+    ASSERT_TRUE(document->SetActiveChildIndex(0));
+
+    YSARegionManager manager(nullptr, nullptr);
+    manager.SetDocument(document);
+    EXPECT_FALSE(manager.IsBuilt());
+    EXPECT_EQ(manager.GetSubAreas().size(), 2u);
+
+    ASSERT_TRUE(document->SetActiveChildIndex(1));
+    manager.Refresh();
+    EXPECT_TRUE(manager.IsBuilt());
+    EXPECT_EQ(Dump(manager), std::vector<std::string>{"0,200,100,300 SHAPE=round"});
 }
 
 TEST(RegionLayoutTest, LayoutRectCentresTheGridWithAFifthAbove)
