@@ -522,3 +522,28 @@ void YSARegionManager::UpdateStandardSize(const YOSRECT& home)
     m_fStandardW = std::min(std::max(m_fStandardW, home.right - home.left), kYSAStandardSizeCap);
     m_fStandardH = std::min(std::max(m_fStandardH, home.bottom - home.top), kYSAStandardSizeCap);
 }
+
+void YSARegionManager::FitObjectToTile(YOMObject* item, float tw, float th) const
+{
+    if (item == nullptr)
+        return;
+    YOSRECT source{};
+    if (!YSAGetHomeLocation(item, &source))
+        source = item->GetBoundingRect();
+    float width = 0, height = 0;
+    YSAFitSizeToTile(source.right - source.left, source.bottom - source.top, tw, th, m_fStandardW, m_fStandardH,
+                     &width, &height);
+    YOSPOINT first{}, second{};
+    float angle = 0;
+    if (!item->GetRect(&first, &second, &angle))
+        return;
+    item->SetRect(first.x, first.y, first.x + width, first.y + height, 0.0f);
+}
+
+void YSARegionManager::MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point)
+{
+    if (object == nullptr)
+        return;
+    const YOSRECT r = object->GetBoundingRect();
+    object->Offset(point.x - (r.left + r.right) * 0.5f, point.y - (r.top + r.bottom) * 0.5f, 0, 0);
+}

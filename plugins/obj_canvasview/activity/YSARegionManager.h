@@ -133,6 +133,12 @@ public:
     // the root, in walk order.
     static std::vector<YDKPtr<YOMObject>> CollectItems(YOMObject* root);
 
+    // Scales the item (from its home size when it has one) into a tile of
+    // (tw, th), keeping its top-left corner; the angle becomes 0.
+    void FitObjectToTile(YOMObject* item, float tw, float th) const;
+    // Moves the object so the centre of its bounding rectangle is the point.
+    static void MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point);
+
     float GetStandardWidth() const { return m_fStandardW; }
     float GetStandardHeight() const { return m_fStandardH; }
 

@@ -341,6 +341,40 @@ TEST_F(RegionManagerTest, AnInactiveRegionLeavesNoStaleSubAreaForTheNextPage)
     EXPECT_EQ(Dump(manager), std::vector<std::string>{"0,200,100,300 SHAPE=round"});
 }
 
+TEST_F(RegionManagerTest, ItemsFitTheirTileFromTheirHomeSizeAndMoveByTheirCentre)
+{
+    YDKPtr<YOMObject> item = Rect(20, 30);
+    Home(item, 0, 0, 200, 100);
+    Attribute(item, L"COLOR", {L"red"});
+    YDKPtr<YOMPage> page = Page({Layer({item})});
+    YDKPtr<YOMRegion> region;
+    ASSERT_TRUE(page->QueryInterface(IID_YOMRegion, region.Receive()));
+    ASSERT_TRUE(region->AddArea(Area({false, {0, 0, 500, 500}, L"COLOR", L"red"})));
+    YDKPtr<YOMDocument> document = Document({page});
+    YSARegionManager manager(nullptr, nullptr);
+    manager.SetDocument(document);
+    ASSERT_EQ(manager.GetStandardWidth(), 200.0f);
+
+    struct Case
+    {
+        float tw, th;
+        const char* rect;
+    } cases[] = {{50, 50, "20,30,70,55"}, {250, 250, "20,30,220,130"}, {100, 20, "20,30,60,50"}};
+    for (const Case& c : cases)
+    {
+        manager.FitObjectToTile(item, c.tw, c.th);
+        YOSPOINT first{}, second{};
+        float angle = -1;
+        ASSERT_TRUE(item->GetRect(&first, &second, &angle));
+        EXPECT_EQ(RectText(YOSRECT{first.x, first.y, second.x, second.y}), c.rect) << c.tw << "x" << c.th;
+        EXPECT_EQ(angle, 0.0f);
+    }
+    YSARegionManager::MoveObjectCentreTo(item, YOSPOINT{300, 300});
+    const YOSRECT moved = item->GetBoundingRect();
+    EXPECT_FLOAT_EQ((moved.left + moved.right) * 0.5f, 300.0f);
+    EXPECT_FLOAT_EQ((moved.top + moved.bottom) * 0.5f, 300.0f);
+}
+
 TEST(RegionLayoutTest, LayoutRectCentresTheGridWithAFifthAbove)
 {
     struct Case
