@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "YOSInterface.h"
+#include "activity/YSARegionManager.h"
 #include "yom/YOMInteraction.h"
 
 class YGSGraphics;
@@ -45,22 +46,4 @@ public:
     virtual void OnTextEditorDone() = 0;
     virtual void OnTextEditorFramePressed(uint32_t input, float x, float y) = 0;
     virtual void OnTextEditorHandlePressed(uint32_t input, uint32_t handle, float x, float y) = 0;
-};
-
-// The regions of activity pages of one page view. Until activity pages come
-// it keeps the document and lays nothing out.
-class YSARegionManager
-{
-public:
-    YSARegionManager(YOMDocumentManager* manager, YOMView* view) : m_pManager(manager), m_pView(view) {}
-    void SetDocument(YOMDocument* document) { m_pDocument = document; }
-    void Refresh() {}
-    void Reset() {}
-    void BeginDrop() {}
-    void DrawValidation(YOMObject*, YGSGraphics*) {}
-
-private:
-    YOMDocumentManager* m_pManager;
-    YOMView* m_pView;
-    YOMDocument* m_pDocument = nullptr;
 };
