@@ -1,0 +1,751 @@
+#include "YSASelectionManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "YDKGeometry.h"
+#include "YDKWindow.h"
+#include "YOMDocumentManager.h"
+#include "YOMView.h"
+#include "ygs/YGSGraphics.h"
+
+namespace
+{
+constexpr uint8_t kSelKeyActivate = 74;
+constexpr uint8_t kSelKeyEnd = 92;
+constexpr uint8_t kSelKeyHome = 93;
+constexpr uint8_t kSelKeyBack = 100;
+constexpr uint8_t kSelKeyUp = 101;
+constexpr uint8_t kSelKeyForward = 102;
+constexpr uint8_t kSelKeyDown = 103;
+constexpr uint32_t kSelKeyShift = 78;
+constexpr uint32_t kSelKeyCtrl = 79;
+constexpr float kSelBandMinimum = 4.0f;
+
+bool SelNear(float a, float b)
+{
+    return std::fabs(a - b) < YDK_GEOMETRY_TOLERANCE;
+}
+
+// Counts the distinct values within the tolerance.
+uint32_t SelDistinctCount(std::vector<float> values)
+{
+    std::sort(values.begin(), values.end());
+    uint32_t count = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (i == 0 || !SelNear(values[i], values[i - 1]))
+            ++count;
+    return count;
+}
+} // namespace
+
+YSASelectionManager::YSASelectionManager(YOMView* owner, YWSWindow* window, YOMSelectionManagerCallback* callback,
+                                         const YSA_SELECTION_MANAGER_ARGS& args)
+    : m_pOwner(owner), m_pWindow(window), m_pCallback(callback), m_args(args)
+{
+    if (m_pWindow == nullptr || g_oEventFactory.IsNull())
+        return;
+    m_nWindowEventType = g_oEventFactory->RegisterEventType(&YDK_EVENT_TYPE_KIT);
+    if (g_oEventFactory->CreateEventListener(this, 0, &m_pListener))
+        m_pWindow->AddCallback(m_pListener);
+}
+
+YSASelectionManager::~YSASelectionManager()
+{
+    if (m_pListener != nullptr)
+    {
+        if (m_pWindow != nullptr)
+            m_pWindow->RemoveCallback(m_pListener, 1);
+        m_pListener->Release();
+    }
+}
+
+YOSBOOL YSASelectionManager::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YOMSelectionManager>(this, id, out);
+}
+
+uint32_t YSASelectionManager::GetSelectedCount()
+{
+    return static_cast<uint32_t>(m_selection.size());
+}
+
+int32_t YSASelectionManager::GetSelectedItem(uint32_t position)
+{
+    return position < m_selection.size() ? static_cast<int32_t>(m_selection[position]) : -1;
+}
+
+YOSBOOL YSASelectionManager::IsSelected(uint32_t index)
+{
+    return std::binary_search(m_selection.begin(), m_selection.end(), index) ? 1 : 0;
+}
+
+void YSASelectionManager::ClearSelection()
+{
+    m_selection.clear();
+    m_nFocus = -1;
+}
+
+void YSASelectionManager::Select(uint32_t index)
+{
+    m_nFocus = static_cast<int32_t>(index);
+    auto at = std::lower_bound(m_selection.begin(), m_selection.end(), index);
+    if (at != m_selection.end() && *at == index)
+        return;
+    if (at == m_selection.end())
+    {
+        m_selection.push_back(index);
+        // The insertion point follows the largest selected index.
+        m_nInsertion = index + 1;
+        return;
+    }
+    m_selection.insert(at, index);
+}
+
+void YSASelectionManager::Deselect(uint32_t index)
+{
+    auto at = std::lower_bound(m_selection.begin(), m_selection.end(), index);
+    if (at != m_selection.end() && *at == index)
+        m_selection.erase(at);
+    if (m_selection.empty())
+        m_nInsertion = 0;
+}
+
+int32_t YSASelectionManager::GetFocusItem()
+{
+    if (m_nFocus < 0 || static_cast<uint32_t>(m_nFocus) >= m_pCallback->GetItemCount())
+        return -1;
+    return m_nFocus;
+}
+
+uint32_t YSASelectionManager::GetInsertionIndex()
+{
+    return std::min(m_nInsertion, m_pCallback->GetItemCount());
+}
+
+void YSASelectionManager::SetInsertionIndex(uint32_t index)
+{
+    m_nInsertion = index;
+}
+
+void YSASelectionManager::EnsureVisible(uint32_t index)
+{
+    if (m_pWindow == nullptr)
+        return;
+    const YOSRECT rect = m_pCallback->GetItemRect(index);
+    struct Axis
+    {
+        uint32_t kind;
+        float low;
+        float high;
+        float spacing;
+    };
+    const Axis axes[] = {{YWS_SCROLL_BAR_VERTICAL, rect.top, rect.bottom, m_args.verticalSpacing},
+                         {YWS_SCROLL_BAR_HORIZONTAL, rect.left, rect.right, m_args.horizontalSpacing}};
+    for (const Axis& axis : axes)
+    {
+        YDKPtr<YWSScrollBar> bar;
+        if (!m_pWindow->GetScrollBar(axis.kind, &bar) || bar.IsNull() || !bar->IsVisible())
+            continue;
+        const float position = bar->GetPosition();
+        const float page = bar->GetPageSize();
+        if (axis.high + axis.spacing > position + page)
+            bar->SetPosition(static_cast<float>(static_cast<int32_t>(axis.high + axis.spacing - page)));
+        else if (axis.low - axis.spacing < position)
+            bar->SetPosition(static_cast<float>(static_cast<int32_t>(axis.low - axis.spacing)));
+    }
+    m_pWindow->Invalidate(1, nullptr);
+}
+
+int32_t YSASelectionManager::HitTest(float x, float y)
+{
+    const uint32_t count = m_pCallback->GetItemCount();
+    const bool list = (m_args.layoutFlags & YSA_SELECTION_LIST_LAYOUT) != 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YOSRECT r = m_pCallback->GetItemRect(i);
+        if (list)
+        {
+            r.left -= m_args.horizontalSpacing;
+            r.right += m_args.horizontalSpacing;
+        }
+        if (YDKPointInRect(x, y, r))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+uint32_t YSASelectionManager::InsertionIndexAt(float x, float y)
+{
+    const uint32_t count = m_pCallback->GetItemCount();
+    const bool list = (m_args.layoutFlags & YSA_SELECTION_LIST_LAYOUT) != 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const YOSRECT r = m_pCallback->GetItemRect(i);
+        if (list)
+        {
+            if (r.top > y)
+                return i;
+            if (y < r.bottom + m_args.verticalSpacing)
+                return i + 1;
+            continue;
+        }
+        if (!(r.top < y && y < r.bottom))
+            continue;
+        if (r.left > x)
+            return i;
+        if (x < r.right + m_args.horizontalSpacing)
+            return i + 1;
+    }
+    return count;
+}
+
+void YSASelectionManager::Changed()
+{
+    m_pCallback->OnSelectionChanged();
+    m_pCallback->Redraw();
+}
+
+void YSASelectionManager::SelectOnly(uint32_t index)
+{
+    ClearSelection();
+    Select(index);
+}
+
+bool YSASelectionManager::IsKeyHeld(uint32_t code)
+{
+    return !g_oWindowSystem.IsNull() && (g_oWindowSystem->IsKeyDown(code) & YWS_KEY_HELD) != 0;
+}
+
+bool YSASelectionManager::CreateDragData(YWSDataObject** out)
+{
+    return !g_oWindowFactory.IsNull() && g_oWindowFactory->CreateDataObject(out);
+}
+
+uint32_t YSASelectionManager::RunDrag(YWSDataObject* data, uint32_t allowed)
+{
+    if (m_pWindow == nullptr)
+        return 0;
+    YDKPtr<YOMDocumentManager> manager;
+    if (m_pOwner != nullptr && m_pOwner->GetDocumentManager(&manager) && !manager.IsNull())
+        return manager->DoDragDrop(m_pWindow, data, allowed);
+    return m_pWindow->DoDragDrop(data, allowed);
+}
+
+void YSASelectionManager::OnPointerPress(uint8_t button, float x, float y)
+{
+    if (m_bButtonDown)
+        OnPointerRelease(YWS_BUTTON_LEFT, m_lastPoint.x, m_lastPoint.y);
+    m_bButtonDown = true;
+    m_lastPoint = {x, y};
+    const bool ctrl = IsKeyHeld(kSelKeyCtrl);
+    const bool shift = IsKeyHeld(kSelKeyShift);
+
+    const int32_t hit = HitTest(x, y);
+    if (hit < 0)
+    {
+        m_bRubberBand = true;
+        m_bandStart = m_bandCurrent = {x, y};
+        m_baseSelection.clear();
+        if (!ctrl && !shift)
+            ClearSelection();
+        m_baseSelection = m_selection;
+        m_pCallback->OnSelectionChanging();
+        m_pCallback->Redraw();
+        return;
+    }
+    const uint32_t item = static_cast<uint32_t>(hit);
+    if (button == YWS_BUTTON_LEFT)
+    {
+        if (!ctrl && !shift && !IsSelected(item))
+            SelectOnly(item);
+        else if (shift && !IsSelected(item))
+        {
+            const int32_t focus = GetFocusItem();
+            const uint32_t anchor = focus < 0 ? 0 : static_cast<uint32_t>(focus);
+            m_selection.clear();
+            if (anchor < item)
+                for (uint32_t i = anchor + 1; i <= item; ++i)
+                    Select(i);
+            else
+                for (uint32_t i = anchor; i-- > item;)
+                    Select(i);
+            Select(anchor);
+        }
+        Changed();
+    }
+    else if (button == YWS_BUTTON_RIGHT)
+    {
+        if (!IsSelected(item))
+            SelectOnly(item);
+        Changed();
+    }
+}
+
+void YSASelectionManager::OnPointerMove(float x, float y)
+{
+    if (!m_bButtonDown)
+        return;
+    m_lastPoint = {x, y};
+    m_nInsertion = InsertionIndexAt(x, y);
+    const bool ctrl = IsKeyHeld(kSelKeyCtrl);
+    if (m_bRubberBand)
+    {
+        m_bandCurrent = {x, y};
+        const YOSRECT band = YDKNormalizeRect(m_bandStart.x, m_bandStart.y, x, y);
+        m_selection.clear();
+        const uint32_t count = m_pCallback->GetItemCount();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const bool meets = YDKRectsIntersect(m_pCallback->GetItemRect(i), band);
+            const bool wasSelected = std::binary_search(m_baseSelection.begin(), m_baseSelection.end(), i);
+            // Ctrl toggles the items under the band.
+            if (wasSelected ? !(ctrl && meets) : meets)
+                Select(i);
+        }
+        m_pCallback->OnSelectionChanging();
+        m_pCallback->Redraw();
+        return;
+    }
+    const int32_t hit = HitTest(x, y);
+    if (ctrl && hit >= 0 && !IsSelected(static_cast<uint32_t>(hit)))
+    {
+        Select(static_cast<uint32_t>(hit));
+        Changed();
+    }
+    if (hit >= 0 || m_selection.empty())
+        return;
+    StartDrag();
+}
+
+void YSASelectionManager::StartDrag()
+{
+    m_bButtonDown = false;
+    YDKPtr<YWSDataObject> data;
+    if (!CreateDragData(&data))
+        return;
+    const uint32_t allowed = m_pCallback->BeginDrag(data);
+    m_bDraggingOut = true;
+    const uint32_t effect = RunDrag(data, allowed);
+    m_bDraggingOut = false;
+    if (effect == 2)
+        m_pCallback->DeleteDraggedItems();
+    m_pCallback->EndDrag(data);
+}
+
+void YSASelectionManager::OnPointerRelease(uint8_t button, float x, float y)
+{
+    if (!m_bButtonDown)
+        return;
+    m_lastPoint = {x, y};
+    const bool ctrl = IsKeyHeld(kSelKeyCtrl);
+    const bool shift = IsKeyHeld(kSelKeyShift);
+    if (m_bRubberBand)
+    {
+        const YOSRECT band = YDKNormalizeRect(m_bandStart.x, m_bandStart.y, m_bandCurrent.x, m_bandCurrent.y);
+        const bool real = band.right - band.left > kSelBandMinimum && band.bottom - band.top > kSelBandMinimum;
+        m_bRubberBand = false;
+        Changed();
+        m_bandStart = m_bandCurrent = {0, 0};
+        m_baseSelection.clear();
+        if (real)
+        {
+            m_bButtonDown = false;
+            return;
+        }
+    }
+    if (button == YWS_BUTTON_LEFT)
+    {
+        const int32_t hit = HitTest(x, y);
+        if (hit >= 0)
+        {
+            const uint32_t item = static_cast<uint32_t>(hit);
+            if (ctrl && !shift)
+            {
+                if (IsSelected(item))
+                    Deselect(item);
+                else
+                    Select(item);
+            }
+            else if (!ctrl && !shift && IsSelected(item))
+                SelectOnly(item);
+        }
+        Changed();
+    }
+    m_bButtonDown = false;
+}
+
+void YSASelectionManager::OnDoubleClick(uint8_t button, float x, float y)
+{
+    if (button != YWS_BUTTON_LEFT)
+        return;
+    const int32_t hit = HitTest(x, y);
+    if (hit >= 0)
+        m_pCallback->OnItemActivate(static_cast<uint32_t>(hit));
+}
+
+void YSASelectionManager::OnFocusChange()
+{
+    if (m_pWindow == nullptr)
+        return;
+    if (!m_pWindow->HasFocus() && m_bButtonDown)
+        OnPointerRelease(YWS_BUTTON_LEFT, m_lastPoint.x, m_lastPoint.y);
+    m_pWindow->Invalidate(1, nullptr);
+}
+
+void YSASelectionManager::OnContextMenuRequest(float x, float y)
+{
+    m_bButtonDown = false;
+    if (SelNear(x, -1) && SelNear(y, -1))
+    {
+        // From the keyboard: a point inside the first visible selected item.
+        x = y = 0;
+        YOSRECT visible{0, 0, 0, 0};
+        bool haveVisible = false;
+        if (m_pWindow != nullptr)
+        {
+            float w = 0, h = 0;
+            m_pWindow->GetClientSize(&w, &h);
+            visible = {0, 0, w, h};
+            haveVisible = true;
+            YDKPtr<YWSWindow> child(m_pWindow);
+            float offsetX = 0, offsetY = 0;
+            for (;;)
+            {
+                float px = 0, py = 0;
+                child->GetPosition(&px, &py);
+                offsetX += px;
+                offsetY += py;
+                YDKPtr<YWSWindow> parent;
+                if (!child->GetParent(&parent) || parent.IsNull())
+                    break;
+                float pw = 0, ph = 0;
+                parent->GetClientSize(&pw, &ph);
+                visible = YDKIntersectRect(visible, YOSRECT{-offsetX, -offsetY, pw - offsetX, ph - offsetY});
+                child = parent;
+            }
+        }
+        bool found = false;
+        for (uint32_t index : m_selection)
+        {
+            const YOSRECT r = m_pCallback->GetItemRect(index);
+            if (haveVisible && !YDKRectsIntersect(r, visible))
+                continue;
+            const YOSPOINT centre = YDKGetRectCenter(r.left, r.top, r.right, r.bottom);
+            const YOSPOINT candidates[] = {
+                centre, {r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+            for (const YOSPOINT& p : candidates)
+                if (!haveVisible || YDKPointInRect(p.x, p.y, visible))
+                {
+                    x = p.x;
+                    y = p.y;
+                    found = true;
+                    break;
+                }
+            if (found)
+                break;
+        }
+    }
+    m_pCallback->OnContextMenu(x, y);
+}
+
+uint32_t YSASelectionManager::ColumnCount()
+{
+    const uint32_t count = m_pCallback->GetItemCount();
+    std::vector<float> lefts;
+    lefts.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        lefts.push_back(m_pCallback->GetItemRect(i).left);
+    return std::max<uint32_t>(1, SelDistinctCount(lefts));
+}
+
+bool YSASelectionManager::SelectionIsRun() const
+{
+    return m_selection.empty() || m_selection.back() - m_selection.front() + 1 == m_selection.size();
+}
+
+void YSASelectionManager::OnKey(uint8_t key)
+{
+    const uint32_t count = m_pCallback->GetItemCount();
+    switch (key)
+    {
+    case kSelKeyActivate:
+        if (GetFocusItem() != -1)
+            m_pCallback->OnItemActivate(static_cast<uint32_t>(GetFocusItem()));
+        return;
+    case kSelKeyEnd:
+    case kSelKeyHome:
+    {
+        if (count == 0)
+            return;
+        const uint32_t target = key == kSelKeyEnd ? count - 1 : 0;
+        SelectOnly(target);
+        EnsureVisible(target);
+        Changed();
+        return;
+    }
+    case kSelKeyBack:
+    case kSelKeyUp:
+    case kSelKeyForward:
+    case kSelKeyDown:
+        if (m_bButtonDown || m_bRubberBand || m_bDraggingOut || count == 0)
+            return;
+        ArrowKey(key, IsKeyHeld(kSelKeyShift));
+        return;
+    default:
+        return;
+    }
+}
+
+void YSASelectionManager::ArrowKey(uint8_t key, bool shift)
+{
+    const uint32_t n = m_pCallback->GetItemCount();
+    const uint32_t columns = ColumnCount();
+    int64_t target = 0;
+    int64_t anchor = 0;
+    if (!m_selection.empty())
+    {
+        // A focus item past the end (items went since) counts as the last.
+        int64_t d = m_nFocus < 0 ? -1 : std::min<int64_t>(m_nFocus, n - 1);
+        if (d < 0)
+            d = m_selection.back() < n ? m_selection.back() : n - 1;
+        switch (key)
+        {
+        case kSelKeyBack:
+            if ((n == 1 && columns == 1) || d == 0)
+                return;
+            target = d - 1;
+            break;
+        case kSelKeyForward:
+            if ((n == 1 && columns == 1) || d == static_cast<int64_t>(n) - 1)
+                return;
+            target = d + 1;
+            break;
+        case kSelKeyUp:
+            if (d < columns)
+                return;
+            target = d - columns;
+            break;
+        default:
+            target = d + columns;
+            if (target >= n)
+                return;
+            break;
+        }
+        anchor = d;
+    }
+    else if (!m_args.showInsertionMark)
+    {
+        target = 0;
+        shift = false;
+        anchor = 0;
+    }
+    else
+    {
+        const int64_t d = GetInsertionIndex();
+        anchor = d;
+        switch (key)
+        {
+        case kSelKeyBack:
+            shift = false;
+            if (d == 0)
+                return;
+            target = d - 1;
+            break;
+        case kSelKeyForward:
+            shift = false;
+            if (d == static_cast<int64_t>(n))
+                return;
+            target = d;
+            break;
+        case kSelKeyUp:
+            if (d < columns)
+                return;
+            target = d - columns;
+            anchor = d - 1;
+            break;
+        default:
+            if (d >= static_cast<int64_t>(n))
+                return;
+            target = d;
+            break;
+        }
+    }
+
+    if (!shift)
+        SelectOnly(static_cast<uint32_t>(target));
+    else
+    {
+        if (!SelectionIsRun())
+        {
+            ClearSelection();
+            Select(static_cast<uint32_t>(anchor));
+        }
+        int64_t fixed = anchor;
+        if (m_selection.size() > 1)
+        {
+            const int64_t first = m_selection.front();
+            const int64_t last = m_selection.back();
+            if (key == kSelKeyBack || key == kSelKeyUp)
+                fixed = anchor > first ? first : last;
+            else
+                fixed = (first != last && anchor < last) ? last : std::min(first, anchor);
+        }
+        ClearSelection();
+        Select(static_cast<uint32_t>(fixed));
+        const int64_t step = target >= fixed ? 1 : -1;
+        for (int64_t i = fixed; i != target;)
+        {
+            i += step;
+            Select(static_cast<uint32_t>(i));
+        }
+    }
+    EnsureVisible(static_cast<uint32_t>(target));
+    Changed();
+}
+
+bool YSASelectionManager::MapPoint(float& x, float& y)
+{
+    YDKPtr<YOSTransform> transform;
+    if (!m_pCallback->GetPointTransform(&transform) || transform.IsNull())
+        return false;
+    YOSPOINT p{x, y};
+    transform->TransformPoint(p);
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+void YSASelectionManager::OnEvent(YOSEvent* event)
+{
+    if (event == nullptr || m_nWindowEventType == 0)
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    if (YOSEventTypeNumber(id) != m_nWindowEventType)
+        return;
+    const YWS_EVENT_RECORD* record = YWSEventRecord(event);
+    if (record == nullptr || record->sender != m_pWindow)
+        return;
+    const uint32_t group = YOSEventGroup(id);
+    const uint32_t code = YOSEventCode(id);
+    if (group == YWS_GROUP_WINDOW && code == YWS_EVENT_FOCUS_CHANGED)
+    {
+        OnFocusChange();
+        return;
+    }
+    if (group != YWS_GROUP_INPUT)
+        return;
+    if (code == YWS_EVENT_KEY_DOWN)
+    {
+        OnKey(record->key.key);
+        return;
+    }
+    float x = record->mouse.x;
+    float y = record->mouse.y;
+    const uint8_t button = record->mouse.button;
+    switch (code)
+    {
+    case YWS_EVENT_MOUSE_MOVE:
+        MapPoint(x, y);
+        OnPointerMove(x, y);
+        break;
+    case YWS_EVENT_MOUSE_DOWN:
+        MapPoint(x, y);
+        OnPointerPress(button, x, y);
+        break;
+    case YWS_EVENT_MOUSE_UP:
+        MapPoint(x, y);
+        OnPointerRelease(button, x, y);
+        break;
+    case YWS_EVENT_BUTTON:
+        if (button == YWS_BUTTON_CONTEXT_MENU)
+        {
+            // A keyboard request (-1, -1) is not mapped.
+            if (!(SelNear(x, -1) && SelNear(y, -1)))
+                MapPoint(x, y);
+            OnContextMenuRequest(x, y);
+        }
+        break;
+    case YWS_EVENT_DOUBLE_CLICK:
+        MapPoint(x, y);
+        OnDoubleClick(button, x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void YSASelectionManager::Highlight(YGSGraphics* graphics, const YOSRECT& rect, uint32_t fill, uint32_t border)
+{
+    const YOSRECT r = YDKNormalizeRect(rect);
+    if (r.right - r.left <= kSelBandMinimum || r.bottom - r.top <= kSelBandMinimum)
+        return;
+    graphics->FillRectangle(r.left, r.top, r.right, r.bottom, fill);
+    graphics->DrawRectangle(r.left, r.top, r.right, r.bottom, border, 1.0f, 0, 0);
+}
+
+void YSASelectionManager::DrawInsertionMark(YGSGraphics* graphics)
+{
+    const uint32_t n = m_pCallback->GetItemCount();
+    if (n == 0)
+        return;
+    const uint32_t k = GetInsertionIndex();
+    YOSPOINT line[2];
+    if ((m_args.layoutFlags & YSA_SELECTION_LIST_LAYOUT) == 0)
+    {
+        const YOSRECT r = m_pCallback->GetItemRect(k < n ? k : n - 1);
+        float x = k < n ? r.left - m_args.horizontalSpacing / 2 : r.right + m_args.horizontalSpacing / 2;
+        if (k >= n && m_pWindow != nullptr)
+        {
+            // Never closer than 4 units to the right edge of the client.
+            float w = 0, h = 0;
+            m_pWindow->GetClientSize(&w, &h);
+            x = std::min(x, w - 4);
+        }
+        line[0] = {x, r.top};
+        line[1] = {x, r.bottom};
+    }
+    else
+    {
+        const YOSRECT r = m_pCallback->GetItemRect(k < n ? k : n - 1);
+        float y = r.top - m_args.verticalSpacing;
+        if (k == 0)
+            y = r.top - m_args.verticalSpacing / 2;
+        else if (k >= n)
+            y = r.bottom + m_args.verticalSpacing;
+        line[0] = {r.left, y};
+        line[1] = {r.right, y};
+    }
+    if (YDKPointsEqual(line[0], line[1]))
+        return;
+    graphics->DrawLines(line, 2, m_args.activeBorder, 1.0f, 0, 0, 0, 0);
+}
+
+void YSASelectionManager::Draw(YGSGraphics* graphics)
+{
+    if (graphics == nullptr)
+        return;
+    const bool focused = m_pWindow == nullptr || m_pWindow->HasFocus();
+    for (uint32_t index : m_selection)
+    {
+        uint32_t fill = m_args.activeFill;
+        uint32_t border = m_args.activeBorder;
+        m_pCallback->GetSelectionColors(index, &fill, &border);
+        if (!focused)
+        {
+            fill = m_args.inactiveFill;
+            border = m_args.inactiveBorder;
+        }
+        const YOSRECT r = m_pCallback->GetItemRect(index);
+        Highlight(graphics, YDKInflateRect(r.left, r.top, r.right, r.bottom, m_args.marginX, m_args.marginY), fill,
+                  border);
+    }
+    YOSRECT band = YDKNormalizeRect(m_bandStart.x, m_bandStart.y, m_bandCurrent.x, m_bandCurrent.y);
+    if (m_bRubberBand)
+        Highlight(graphics, band, m_args.activeFill, m_args.activeBorder);
+    const bool bigBand = m_bRubberBand && band.right - band.left > kSelBandMinimum &&
+                         band.bottom - band.top > kSelBandMinimum && !IsKeyHeld(kSelKeyCtrl) &&
+                         !IsKeyHeld(kSelKeyShift);
+    if (m_args.showInsertionMark && m_selection.empty() && !bigBand)
+        DrawInsertionMark(graphics);
+}

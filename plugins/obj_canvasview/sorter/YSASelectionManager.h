@@ -1,0 +1,109 @@
+// The selection manager of list-like views: a sorted set of selected item
+// indices with a focus item and an insertion index, driven by the view
+// window's events (clicks with Ctrl and Shift, rubber band, drag out, keys).
+// It listens to the window itself; the view only forwards its paint.
+#pragma once
+
+#include <vector>
+
+#include "YDKCounted.h"
+#include "YOMSelectionManager.h"
+#include "YOSEvents.h"
+
+class YOMView;
+class YWSWindow;
+
+struct YSA_SELECTION_MANAGER_ARGS
+{
+    uint32_t layoutFlags = 0; // bit 0: one column (list), else a grid
+    float horizontalSpacing = 0;
+    float verticalSpacing = 0;
+    float marginX = 0;
+    float marginY = 0;
+    float spare1 = 10;
+    float spare2 = 20;
+    bool showInsertionMark = false;
+    bool copyOnlyFromOutside = false;
+    uint32_t activeFill = 0;
+    uint32_t activeBorder = 0;
+    uint32_t inactiveFill = 0;
+    uint32_t inactiveBorder = 0;
+};
+
+constexpr uint32_t YSA_SELECTION_LIST_LAYOUT = 0x1;
+
+class YSASelectionManager : public YDKCounted<YOMSelectionManager>, public YOSEventListenerCallback
+{
+public:
+    // The window may be null (no events, no scrolling); neither the view,
+    // the window nor the callback is retained.
+    YSASelectionManager(YOMView* owner, YWSWindow* window, YOMSelectionManagerCallback* callback,
+                        const YSA_SELECTION_MANAGER_ARGS& args);
+    ~YSASelectionManager() override;
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    void Draw(YGSGraphics* graphics) override;
+    uint32_t GetSelectedCount() override;
+    int32_t GetSelectedItem(uint32_t position) override;
+    YOSBOOL IsSelected(uint32_t index) override;
+    void ClearSelection() override;
+    void Select(uint32_t index) override;
+    void Deselect(uint32_t index) override;
+    int32_t GetFocusItem() override;
+    uint32_t GetInsertionIndex() override;
+    void SetInsertionIndex(uint32_t index) override;
+    void EnsureVisible(uint32_t index) override;
+
+    void OnEvent(YOSEvent* event) override;
+
+    // The window's input, after the point transform; the event handler
+    // calls these.
+    void OnPointerPress(uint8_t button, float x, float y);
+    void OnPointerMove(float x, float y);
+    void OnPointerRelease(uint8_t button, float x, float y);
+    void OnDoubleClick(uint8_t button, float x, float y);
+    void OnKey(uint8_t key);
+    void OnContextMenuRequest(float x, float y);
+    void OnFocusChange();
+
+    int32_t HitTest(float x, float y);
+    uint32_t InsertionIndexAt(float x, float y);
+    bool IsRubberBandActive() const { return m_bRubberBand; }
+    bool IsButtonDown() const { return m_bButtonDown; }
+
+protected:
+    // Whether the modifier key (78 Shift, 79 Ctrl) is held.
+    virtual bool IsKeyHeld(uint32_t code);
+    // Runs a drag of this view's items; answers the effect.
+    virtual uint32_t RunDrag(YWSDataObject* data, uint32_t allowed);
+    virtual bool CreateDragData(YWSDataObject** out);
+
+private:
+    void StartDrag();
+    void SelectOnly(uint32_t index);
+    bool SelectionIsRun() const;
+    uint32_t ColumnCount();
+    void ArrowKey(uint8_t key, bool shift);
+    void Changed();
+    void Highlight(YGSGraphics* graphics, const YOSRECT& rect, uint32_t fill, uint32_t border);
+    void DrawInsertionMark(YGSGraphics* graphics);
+    bool MapPoint(float& x, float& y);
+
+    YOMView* m_pOwner;
+    YWSWindow* m_pWindow;
+    YOMSelectionManagerCallback* m_pCallback;
+    YSA_SELECTION_MANAGER_ARGS m_args;
+    YOSEventListener* m_pListener = nullptr;
+    uint32_t m_nWindowEventType = 0;
+    std::vector<uint32_t> m_selection; // ascending, no duplicates
+    bool m_bRubberBand = false;
+    YOSPOINT m_bandStart{0, 0};
+    YOSPOINT m_bandCurrent{0, 0};
+    std::vector<uint32_t> m_baseSelection;
+    int32_t m_nFocus = -1;
+    uint32_t m_nInsertion = 0;
+    bool m_bButtonDown = false;
+    YOSPOINT m_lastPoint{-1, -1};
+    bool m_bDraggingOut = false;
+};
