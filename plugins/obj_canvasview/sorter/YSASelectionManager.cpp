@@ -5,7 +5,11 @@
 
 #include "YDKGeometry.h"
 #include "YDKWindow.h"
+#include "YOMCanvasViewGlobals.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YOMDocumentManager.h"
+#include "YOMObjectGeometry.h"
+#include "YOMPageObjects.h"
 #include "YOMView.h"
 #include "ygs/YGSGraphics.h"
 
@@ -21,6 +25,7 @@ constexpr uint8_t kSelKeyDown = 103;
 constexpr uint32_t kSelKeyShift = 78;
 constexpr uint32_t kSelKeyCtrl = 79;
 constexpr float kSelBandMinimum = 4.0f;
+constexpr uint32_t kSelMenuFlags = 0x10001000;
 
 bool SelNear(float a, float b)
 {
@@ -43,6 +48,7 @@ YSASelectionManager::YSASelectionManager(YOMView* owner, YWSWindow* window, YOMS
                                          const YSA_SELECTION_MANAGER_ARGS& args)
     : m_pOwner(owner), m_pWindow(window), m_pCallback(callback), m_args(args)
 {
+    m_droppedObjects = YOMNewList();
     if (m_pWindow == nullptr || g_oEventFactory.IsNull())
         return;
     m_nWindowEventType = g_oEventFactory->RegisterEventType(&YDK_EVENT_TYPE_KIT);
@@ -624,13 +630,64 @@ void YSASelectionManager::OnEvent(YOSEvent* event)
     if (YOSEventTypeNumber(id) != m_nWindowEventType)
         return;
     const YWS_EVENT_RECORD* record = YWSEventRecord(event);
-    if (record == nullptr || record->sender != m_pWindow)
+    if (record == nullptr)
         return;
     const uint32_t group = YOSEventGroup(id);
     const uint32_t code = YOSEventCode(id);
+    if (m_pDragMenu != nullptr && record->sender == m_pDragMenu && group == YWS_GROUP_PAINT &&
+        code == YWS_EVENT_COMMAND)
+    {
+        if (m_pDragMenuResult != nullptr)
+            *m_pDragMenuResult = static_cast<uint16_t>(record->command.command & 0xFFFF);
+        return;
+    }
+    if (record->sender != m_pWindow)
+        return;
+    if (group == YWS_GROUP_PAINT && code == YWS_EVENT_COMMAND)
+    {
+        // The menu's choice reaches the window that tracks it.
+        if (m_pDragMenuResult != nullptr)
+            *m_pDragMenuResult = static_cast<uint16_t>(record->command.command & 0xFFFF);
+        return;
+    }
     if (group == YWS_GROUP_WINDOW && code == YWS_EVENT_FOCUS_CHANGED)
     {
         OnFocusChange();
+        return;
+    }
+    if (group == YWS_GROUP_DROP)
+    {
+        const YWS_DROP_PAYLOAD& drop = record->drop;
+        auto* data = static_cast<YWSDataObject*>(drop.data.value);
+        float dx = drop.mouse.x;
+        float dy = drop.mouse.y;
+        MapPoint(dx, dy);
+        switch (code)
+        {
+        case 0:
+            OnDropEnter(drop.mouse.button, dx, dy, data, drop.allowed, drop.effect);
+            break;
+        case 1:
+            OnDropOver(dx, dy, data, drop.allowed, drop.effect);
+            break;
+        case 2:
+            OnDropLeave(drop.effect);
+            break;
+        case 3:
+            OnDrop(drop.mouse.button, dx, dy, data, drop.allowed, drop.effect);
+            break;
+        case 4:
+            // Feedback: the arrow while something of ours may land here.
+            if (!m_pCallback->IsDropDisabled() && !IsKeyHeld(kSelKeyCtrl) && m_bDropOver && m_pWindow != nullptr)
+            {
+                m_pWindow->SetCursor(nullptr, 0, 0);
+                if (drop.effect != nullptr)
+                    *drop.effect = 2;
+            }
+            break;
+        default:
+            break;
+        }
         return;
     }
     if (group != YWS_GROUP_INPUT)
@@ -748,4 +805,241 @@ void YSASelectionManager::Draw(YGSGraphics* graphics)
                          !IsKeyHeld(kSelKeyShift);
     if (m_args.showInsertionMark && m_selection.empty() && !bigBand)
         DrawInsertionMark(graphics);
+}
+
+// ---- drops
+
+uint32_t YSASelectionManager::FindDropFormat(YWSDataObject* data, uint32_t acceptable)
+{
+    YOMClipboardManager* clipboard = YOMGlobals().clipboardManager.Get();
+    return clipboard != nullptr && data != nullptr ? clipboard->GetDropFormat(data, acceptable) : 0;
+}
+
+bool YSASelectionManager::PasteDropped(YWSDataObject* data, YOSList** out, uint8_t* pasteFlag)
+{
+    YOMClipboardManager* clipboard = YOMGlobals().clipboardManager.Get();
+    YOSBOOL fromFiles = 0;
+    if (clipboard == nullptr || data == nullptr ||
+        !clipboard->Paste(data, nullptr, m_pCallback->GetDropFormats(), m_pCallback->GetPasteOptions(), out,
+                          &fromFiles, nullptr))
+        return false;
+    *pasteFlag = fromFiles;
+    return true;
+}
+
+bool YSASelectionManager::HaveDroppedObjects()
+{
+    return !m_droppedObjects.IsNull() && m_droppedObjects->GetCount() > 0;
+}
+
+void YSASelectionManager::ClearDragData(bool keepOwn)
+{
+    if (YOMClipboardManager* clipboard = YOMGlobals().clipboardManager.Get())
+        clipboard->ClearDragData(keepOwn ? 1 : 0);
+}
+
+void YSASelectionManager::EmptyDropped()
+{
+    if (!m_droppedObjects.IsNull())
+        m_droppedObjects->RemoveAll();
+}
+
+uint32_t YSASelectionManager::DropEffect(uint32_t allowed)
+{
+    if (m_args.copyOnlyFromOutside && !m_bDraggingOut)
+        allowed &= ~static_cast<uint32_t>(YWS_DROP_MOVE);
+    if ((allowed & (YWS_DROP_COPY | YWS_DROP_MOVE)) == 0 || m_nDropFormat == 0)
+        return YWS_DROP_NONE;
+    if ((allowed & YWS_DROP_MOVE) != 0)
+        return (IsKeyHeld(kSelKeyCtrl) && (allowed & YWS_DROP_COPY) != 0) ? YWS_DROP_COPY : YWS_DROP_MOVE;
+    return YWS_DROP_COPY;
+}
+
+bool YSASelectionManager::IsDropPlace(float x, float y)
+{
+    const uint32_t targets = m_pCallback->GetDropTargets(m_nDropFormat);
+    if ((targets & 2) != 0 && HitTest(x, y) >= 0)
+        return true;
+    return (targets & 1) != 0;
+}
+
+void YSASelectionManager::OnDropEnter(uint8_t button, float x, float y, YWSDataObject* data, uint32_t allowed,
+                                      uint32_t* effect)
+{
+    YDKPtr<YOMDocumentManager> manager;
+    if (m_pOwner != nullptr && m_pOwner->GetDocumentManager(&manager) && !manager.IsNull())
+    {
+        YDKPtr<YOMView> active;
+        if (manager->GetActiveView(&active) && !active.IsNull() && active.Get() != m_pOwner)
+            manager->SetActiveView(m_pOwner);
+    }
+    if (m_pCallback->IsDropDisabled())
+        return;
+    m_bDropOver = true;
+    EmptyDropped();
+    m_nDropFormat = FindDropFormat(data, m_pCallback->GetDropFormats());
+    if (m_nDropFormat == 0 && !m_bDraggingOut)
+    {
+        m_pCallback->Redraw();
+        return;
+    }
+    m_nDropEffect = DropEffect(allowed);
+    if (effect != nullptr)
+        *effect = m_nDropEffect;
+    if (m_nDropEffect == 0)
+    {
+        m_pCallback->Redraw();
+        return;
+    }
+    m_lastPoint = {x, y};
+    m_nInsertion = InsertionIndexAt(x, y);
+    m_nDragButton = button;
+    YOSList* pasted = nullptr;
+    if (PasteDropped(data, &pasted, &m_nPasteFlag))
+    {
+        m_droppedObjects.Attach(pasted);
+        // The dropped objects start at 0, 0 so that views can place them.
+        if (!m_droppedObjects.IsNull())
+        {
+            const YOSRECT bounds = GetObjectsBounds(m_droppedObjects);
+            if (!SelNear(bounds.left, 0) || !SelNear(bounds.top, 0))
+            {
+                YDKPtr<YOSEnumeration> each;
+                if (m_droppedObjects->CreateEnumeration(&each) && !each.IsNull())
+                    while (each->HasMore())
+                    {
+                        YOSInterface* item = nullptr;
+                        if (!each->GetNext(&item))
+                            break;
+                        if (YDKPtr<YOMObject> object = YOMAs<YOMObject>(item); !object.IsNull())
+                            object->Offset(-bounds.left, -bounds.top);
+                    }
+            }
+        }
+    }
+    else
+    {
+        if (pasted != nullptr)
+            pasted->Release();
+        m_droppedObjects = YOMNewList();
+    }
+    if (!HaveDroppedObjects() && !m_bDraggingOut)
+    {
+        m_nDropFormat = 0;
+        m_nDropEffect = 0;
+        if (effect != nullptr)
+            *effect = 0;
+    }
+    else if (!IsDropPlace(x, y) && effect != nullptr)
+        *effect = 0;
+    m_pCallback->Redraw();
+}
+
+void YSASelectionManager::OnDropOver(float x, float y, YWSDataObject*, uint32_t allowed, uint32_t* effect)
+{
+    if (m_pCallback->IsDropDisabled())
+        return;
+    const uint32_t previous = m_nDropEffect;
+    m_lastPoint = {x, y};
+    m_nInsertion = InsertionIndexAt(x, y);
+    m_nDropEffect = DropEffect(allowed);
+    if (!IsDropPlace(x, y))
+        m_nDropEffect = 0;
+    if (effect != nullptr)
+        *effect = m_nDropEffect;
+    if (previous != 0 || m_nDropEffect != 0)
+        m_pCallback->Redraw();
+}
+
+void YSASelectionManager::OnDropLeave(uint32_t* effect)
+{
+    if (m_pCallback->IsDropDisabled())
+        return;
+    m_nDropEffect = 0;
+    EmptyDropped();
+    if (effect != nullptr)
+        *effect = 0;
+    m_bDropOver = false;
+    m_pCallback->Redraw();
+    ClearDragData(true);
+}
+
+void YSASelectionManager::OnDrop(uint8_t, float x, float y, YWSDataObject* data, uint32_t allowed,
+                                 uint32_t* effect)
+{
+    if (m_pCallback->IsDropDisabled())
+        return;
+    m_lastPoint = {x, y};
+    m_nInsertion = InsertionIndexAt(x, y);
+    m_nDropEffect = DropEffect(allowed);
+    int32_t out = static_cast<int32_t>(m_nDropEffect);
+    if (!IsDropPlace(x, y))
+        out = 0;
+    if (out != 0 && m_nDragButton == YWS_BUTTON_RIGHT)
+    {
+        out = m_pCallback->ChooseDropEffect(data, allowed, x, y);
+        if (out == -1)
+            out = ShowDragDropMenu(allowed, x, y);
+    }
+    if (out == 1 || out == 2)
+    {
+        const int32_t hit = HitTest(x, y);
+        const bool onto = (m_pCallback->GetDropTargets(m_nDropFormat) & 2) != 0 && hit >= 0;
+        // Drop places past the end are clamped by GetInsertionIndex.
+        const uint32_t target = onto ? static_cast<uint32_t>(hit) : GetInsertionIndex();
+        const bool leftWithoutCtrl = m_nDragButton == YWS_BUTTON_LEFT && !IsKeyHeld(kSelKeyCtrl);
+        if (m_bDraggingOut && (leftWithoutCtrl || out == 2))
+        {
+            // Our own items: moved here, so the drag source deletes nothing.
+            m_pCallback->MoveSelectedItems(target);
+            out = 0;
+        }
+        else
+            m_pCallback->DropItems(target, onto ? 1 : 0, x, y, data, m_droppedObjects, m_nDropFormat, 0,
+                                   m_nPasteFlag);
+    }
+    if (effect != nullptr)
+        *effect = static_cast<uint32_t>(std::max(out, 0));
+    m_nDropEffect = 0;
+    EmptyDropped();
+    m_bDropOver = false;
+    m_pCallback->Redraw();
+    ClearDragData(false);
+}
+
+void YSASelectionManager::DragMenuItems(uint32_t allowed, bool* move, bool* copy) const
+{
+    *move = m_bDraggingOut || (allowed & YWS_DROP_MOVE) != 0;
+    *copy = m_bDraggingOut || (allowed & YWS_DROP_COPY) != 0;
+}
+
+int32_t YSASelectionManager::ShowDragDropMenu(uint32_t allowed, float x, float y)
+{
+    YDKPtr<YWSWindow> menu;
+    if (g_oWindowTable.IsNull() || m_pWindow == nullptr ||
+        !g_oWindowTable->CreateMenu(L"MENU_DRAG_DROP", kSelMenuFlags, m_pWindow, &menu) || menu.IsNull())
+        return 0;
+    const uint16_t copyId = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_COPY");
+    const uint16_t moveId = g_oWindowTable->GetItemId(L"MENU_ITEM_DRAG_MOVE");
+    bool move = false, copy = false;
+    DragMenuItems(allowed, &move, &copy);
+    menu->EnableItem(moveId, move ? 1 : 0);
+    menu->EnableItem(copyId, copy ? 1 : 0);
+    uint16_t choice = YWS_ID_NONE;
+    m_pDragMenu = menu;
+    m_pDragMenuResult = &choice;
+    YDKPtr<YOSEventListener> listener(m_pListener);
+    if (!listener.IsNull())
+        menu->AddCallback(listener);
+    m_pWindow->TrackPopupMenu(menu, x, y);
+    if (!listener.IsNull())
+        menu->RemoveCallback(listener, 1);
+    m_pDragMenu = nullptr;
+    m_pDragMenuResult = nullptr;
+    menu->Destroy();
+    if (choice == copyId)
+        return 1;
+    if (choice == moveId)
+        return 2;
+    return 0;
 }

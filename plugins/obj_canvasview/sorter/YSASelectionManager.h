@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "YDKCounted.h"
+#include "YDKPtr.h"
 #include "YOMSelectionManager.h"
 #include "YOSEvents.h"
 
@@ -67,6 +68,18 @@ public:
     void OnContextMenuRequest(float x, float y);
     void OnFocusChange();
 
+    // Drops into the view (the 208 events); effect receives the answer.
+    void OnDropEnter(uint8_t button, float x, float y, YWSDataObject* data, uint32_t allowed, uint32_t* effect);
+    void OnDropOver(float x, float y, YWSDataObject* data, uint32_t allowed, uint32_t* effect);
+    void OnDropLeave(uint32_t* effect);
+    void OnDrop(uint8_t button, float x, float y, YWSDataObject* data, uint32_t allowed, uint32_t* effect);
+    // The standard move/copy menu; 1 copy, 2 move, 0 none.
+    virtual int32_t ShowDragDropMenu(uint32_t allowed, float x, float y);
+    // Which items of that menu are enabled.
+    void DragMenuItems(uint32_t allowed, bool* move, bool* copy) const;
+    bool IsDraggingOut() const { return m_bDraggingOut; }
+    uint32_t GetDropEffect() const { return m_nDropEffect; }
+
     int32_t HitTest(float x, float y);
     uint32_t InsertionIndexAt(float x, float y);
     bool IsRubberBandActive() const { return m_bRubberBand; }
@@ -78,6 +91,11 @@ protected:
     // Runs a drag of this view's items; answers the effect.
     virtual uint32_t RunDrag(YWSDataObject* data, uint32_t allowed);
     virtual bool CreateDragData(YWSDataObject** out);
+    // The clipboard manager's side of a drop.
+    virtual uint32_t FindDropFormat(YWSDataObject* data, uint32_t acceptable);
+    virtual bool PasteDropped(YWSDataObject* data, YOSList** out, uint8_t* pasteFlag);
+    virtual bool HaveDroppedObjects();
+    virtual void ClearDragData(bool keepOwn);
 
 private:
     void StartDrag();
@@ -89,6 +107,9 @@ private:
     void Highlight(YGSGraphics* graphics, const YOSRECT& rect, uint32_t fill, uint32_t border);
     void DrawInsertionMark(YGSGraphics* graphics);
     bool MapPoint(float& x, float& y);
+    uint32_t DropEffect(uint32_t allowed);
+    bool IsDropPlace(float x, float y);
+    void EmptyDropped();
 
     YOMView* m_pOwner;
     YWSWindow* m_pWindow;
@@ -106,4 +127,12 @@ private:
     bool m_bButtonDown = false;
     YOSPOINT m_lastPoint{-1, -1};
     bool m_bDraggingOut = false;
+    bool m_bDropOver = false;
+    uint32_t m_nDropEffect = 0;
+    uint32_t m_nDropFormat = 0;
+    YDKPtr<YOSList> m_droppedObjects;
+    uint8_t m_nPasteFlag = 0;
+    uint8_t m_nDragButton = 255;
+    YWSWindow* m_pDragMenu = nullptr;
+    uint16_t* m_pDragMenuResult = nullptr;
 };

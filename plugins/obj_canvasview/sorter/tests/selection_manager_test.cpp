@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,16 +48,18 @@ public:
     }
     void EndDrag(YWSDataObject*) override { calls.push_back("end"); }
     void DeleteDraggedItems() override { calls.push_back("delete"); }
-    void MoveSelectedItems(uint32_t) override { calls.push_back("move"); }
-    void DropItems(uint32_t, YOSBOOL, float, float, YWSDataObject*, YOSList*, uint32_t, uint32_t, uint8_t) override
+    void MoveSelectedItems(uint32_t index) override { calls.push_back("move " + std::to_string(index)); }
+    void DropItems(uint32_t index, YOSBOOL onto, float, float, YWSDataObject*, YOSList*, uint32_t format, uint32_t,
+                   uint8_t) override
     {
-        calls.push_back("drop");
+        calls.push_back("drop " + std::to_string(index) + (onto ? " onto " : " before ") + std::to_string(format));
     }
     void DrawDropTarget(YGSGraphics*, uint32_t, float, float, YOSList*, uint32_t) override {}
     int32_t ChooseDropEffect(YWSDataObject*, uint32_t, float, float) override { return -1; }
     uint32_t GetDropFormats() override { return 1; }
     uint32_t GetPasteOptions() override { return 256; }
-    uint32_t GetDropTargets(uint32_t) override { return 1; }
+    uint32_t dropTargets = 1;
+    uint32_t GetDropTargets(uint32_t) override { return dropTargets; }
     YOSBOOL GetPointTransform(YOSTransform** out) override
     {
         *out = nullptr;
@@ -76,6 +79,19 @@ public:
     bool shift = false;
     uint32_t dragEffect = 2;
     std::vector<uint32_t> selectedDuringDrag;
+    std::function<uint32_t()> duringDrag; // the drop the drag ends in
+    uint32_t dropFormat = 1;
+    bool dropHasObjects = true;
+    bool menuMove = false;
+    bool menuCopy = false;
+    int32_t menuChoice = 1;
+
+    int32_t ShowDragDropMenu(uint32_t allowed, float, float) override
+    {
+        m_pLog->calls.push_back("drag menu");
+        DragMenuItems(allowed, &menuMove, &menuCopy);
+        return menuChoice;
+    }
 
 protected:
     bool IsKeyHeld(uint32_t code) override { return code == 79 ? ctrl : code == 78 ? shift : false; }
@@ -89,8 +105,17 @@ protected:
         m_pLog->calls.push_back("drag " + std::to_string(allowed));
         for (uint32_t i = 0; i < GetSelectedCount(); ++i)
             selectedDuringDrag.push_back(static_cast<uint32_t>(GetSelectedItem(i)));
-        return dragEffect;
+        return duringDrag ? duringDrag() : dragEffect;
     }
+    uint32_t FindDropFormat(YWSDataObject*, uint32_t) override { return dropFormat; }
+    bool PasteDropped(YWSDataObject*, YOSList** out, uint8_t* flag) override
+    {
+        *out = nullptr;
+        *flag = 0;
+        return true;
+    }
+    bool HaveDroppedObjects() override { return dropHasObjects; }
+    void ClearDragData(bool keepOwn) override { m_pLog->calls.push_back(keepOwn ? "clear keep" : "clear"); }
 
 private:
     RecordingCallback* m_pLog;
@@ -324,6 +349,95 @@ TEST(SelectionManager, KeyboardContextMenuWithoutWindowUsesTheFirstSelectedItems
     EXPECT_EQ(callback.calls, (std::vector<std::string>{"menu 17 17", "menu 3 7"}));
     manager->Release();
 }
+
+TEST(SelectionManagerDrops, OwnItemsDroppedWithTheLeftButtonMoveAndReportNoEffect)
+{
+    RecordingCallback callback;
+    auto* manager = new ScriptedManager(&callback, YSA_SELECTION_MANAGER_ARGS());
+    uint32_t reported = 99;
+    manager->duringDrag = [&]() {
+        uint32_t effect = 99;
+        manager->OnDropEnter(YWS_BUTTON_LEFT, 11, 5, nullptr, 3, &effect);
+        EXPECT_EQ(effect, 2u);
+        manager->OnDrop(YWS_BUTTON_LEFT, 11, 5, nullptr, 3, &reported);
+        return reported;
+    };
+    RunScript(*manager, callback, "select 0;select 1;press 5 5;clear;move 5 40");
+    EXPECT_EQ(reported, 0u);
+    // Between the first two items: index 1.
+    EXPECT_EQ(callback.calls, (std::vector<std::string>{"begin", "drag 3", "move 1", "clear", "end"}));
+    EXPECT_EQ(manager->selectedDuringDrag, (std::vector<uint32_t>{0, 1}));
+    EXPECT_FALSE(manager->IsDraggingOut());
+    manager->Release();
+}
+
+struct DropCase
+{
+    const char* name;
+    uint8_t button;
+    uint32_t allowed;
+    bool ctrl;
+    bool copyOnlyFromOutside;
+    uint32_t format;
+    bool hasObjects;
+    uint32_t dropTargets;
+    float x, y;
+    uint32_t enterEffect;
+    uint32_t dropEffect;
+    std::vector<std::string> calls; // after the drop enter
+};
+
+// Drops from another view at (17,17) (on item 4) or (11,5) (between items 0 and 1).
+const DropCase kDropCases[] = {
+    {"LeftMoveBetweenItems", YWS_BUTTON_LEFT, 3, false, false, 1, true, 1, 11, 5, 2, 2,
+     {"drop 1 before 1", "clear"}},
+    {"CtrlMakesACopy", YWS_BUTTON_LEFT, 3, true, false, 1, true, 1, 11, 5, 1, 1, {"drop 1 before 1", "clear"}},
+    {"CopyOnlyFromOutsideNeverMoves", YWS_BUTTON_LEFT, 3, false, true, 1, true, 1, 11, 5, 1, 1,
+     {"drop 1 before 1", "clear"}},
+    {"OntoAnItem", YWS_BUTTON_LEFT, 2, false, false, 4, true, 2, 17, 17, 2, 2, {"drop 4 onto 4", "clear"}},
+    {"NoPlaceBetweenItemsForOntoOnlyFormats", YWS_BUTTON_LEFT, 3, false, false, 1, true, 2, 11, 5, 0, 0,
+     {"clear"}},
+    {"NoAcceptableFormat", YWS_BUTTON_LEFT, 3, false, false, 0, true, 1, 11, 5, 99, 0, {"clear"}},
+    {"NothingPasted", YWS_BUTTON_LEFT, 3, false, false, 1, false, 1, 11, 5, 0, 0, {"clear"}},
+    {"RightButtonCopyOnlyShowsTheMenuWithCopy", YWS_BUTTON_RIGHT, 1, false, false, 1, true, 1, 11, 5, 1, 1,
+     {"drag menu", "drop 1 before 1", "clear"}},
+};
+
+class SelectionManagerDropCases : public ::testing::TestWithParam<DropCase>
+{
+};
+
+TEST_P(SelectionManagerDropCases, EnterThenDrop)
+{
+    const DropCase& c = GetParam();
+    RecordingCallback callback;
+    callback.dropTargets = c.dropTargets;
+    YSA_SELECTION_MANAGER_ARGS args;
+    args.horizontalSpacing = 2;
+    args.copyOnlyFromOutside = c.copyOnlyFromOutside;
+    auto* manager = new ScriptedManager(&callback, args);
+    manager->ctrl = c.ctrl;
+    manager->dropFormat = c.format;
+    manager->dropHasObjects = c.hasObjects;
+    uint32_t effect = 99;
+    manager->OnDropEnter(c.button, c.x, c.y, nullptr, c.allowed, &effect);
+    EXPECT_EQ(effect, c.enterEffect);
+    callback.calls.clear();
+    effect = 99;
+    manager->OnDrop(c.button, c.x, c.y, nullptr, c.allowed, &effect);
+    EXPECT_EQ(effect, c.dropEffect);
+    EXPECT_EQ(callback.calls, c.calls);
+    if (c.button == YWS_BUTTON_RIGHT)
+    {
+        EXPECT_TRUE(manager->menuCopy);
+        EXPECT_FALSE(manager->menuMove);
+    }
+    EXPECT_EQ(manager->GetDropEffect(), 0u);
+    manager->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SelectionManagerDropCases, ::testing::ValuesIn(kDropCases),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return info.param.name; });
 
 TEST(SelectionManager, FactoryMakesAManagerAndRefusesNoCallback)
 {
