@@ -741,30 +741,32 @@ void YSASelectionManager::Highlight(YGSGraphics* graphics, const YOSRECT& rect, 
     graphics->DrawRectangle(r.left, r.top, r.right, r.bottom, border, 1.0f, 0, 0);
 }
 
-void YSASelectionManager::DrawInsertionMark(YGSGraphics* graphics)
+float YSASelectionManager::ClientWidth()
+{
+    float w = 0, h = 0;
+    if (m_pWindow == nullptr || !m_pWindow->GetClientSize(&w, &h))
+        return INFINITY;
+    return w;
+}
+
+bool YSASelectionManager::GetInsertionMark(YOSPOINT line[2])
 {
     const uint32_t n = m_pCallback->GetItemCount();
     if (n == 0)
-        return;
+        return false;
     const uint32_t k = GetInsertionIndex();
-    YOSPOINT line[2];
+    const YOSRECT r = m_pCallback->GetItemRect(k < n ? k : n - 1);
     if ((m_args.layoutFlags & YSA_SELECTION_LIST_LAYOUT) == 0)
     {
-        const YOSRECT r = m_pCallback->GetItemRect(k < n ? k : n - 1);
-        float x = k < n ? r.left - m_args.horizontalSpacing / 2 : r.right + m_args.horizontalSpacing / 2;
-        if (k >= n && m_pWindow != nullptr)
-        {
-            // Never closer than 4 units to the right edge of the client.
-            float w = 0, h = 0;
-            m_pWindow->GetClientSize(&w, &h);
-            x = std::min(x, w - 4);
-        }
+        float x = r.left - m_args.horizontalSpacing / 2;
+        // After the last item: never closer than 4 units to the right edge.
+        if (k >= n)
+            x = std::min(r.right + m_args.horizontalSpacing / 2, ClientWidth() - 4);
         line[0] = {x, r.top};
         line[1] = {x, r.bottom};
     }
     else
     {
-        const YOSRECT r = m_pCallback->GetItemRect(k < n ? k : n - 1);
         float y = r.top - m_args.verticalSpacing;
         if (k == 0)
             y = r.top - m_args.verticalSpacing / 2;
@@ -773,9 +775,14 @@ void YSASelectionManager::DrawInsertionMark(YGSGraphics* graphics)
         line[0] = {r.left, y};
         line[1] = {r.right, y};
     }
-    if (YDKPointsEqual(line[0], line[1]))
-        return;
-    graphics->DrawLines(line, 2, m_args.activeBorder, 1.0f, 0, 0, 0, 0);
+    return !YDKPointsEqual(line[0], line[1]);
+}
+
+void YSASelectionManager::DrawInsertionMark(YGSGraphics* graphics)
+{
+    YOSPOINT line[2];
+    if (GetInsertionMark(line))
+        graphics->DrawLines(line, 2, m_args.activeBorder, 1.0f, 0, 0, 0, 0);
 }
 
 void YSASelectionManager::Draw(YGSGraphics* graphics)

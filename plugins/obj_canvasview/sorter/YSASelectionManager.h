@@ -80,6 +80,9 @@ public:
     bool IsDraggingOut() const { return m_bDraggingOut; }
     uint32_t GetDropEffect() const { return m_nDropEffect; }
 
+    // The insertion mark's two ends; false when there is no line to draw.
+    bool GetInsertionMark(YOSPOINT line[2]);
+
     int32_t HitTest(float x, float y);
     uint32_t InsertionIndexAt(float x, float y);
     bool IsRubberBandActive() const { return m_bRubberBand; }
@@ -91,6 +94,8 @@ protected:
     // Runs a drag of this view's items; answers the effect.
     virtual uint32_t RunDrag(YWSDataObject* data, uint32_t allowed);
     virtual bool CreateDragData(YWSDataObject** out);
+    // The width of the window's client area; none without a window.
+    virtual float ClientWidth();
     // The clipboard manager's side of a drop.
     virtual uint32_t FindDropFormat(YWSDataObject* data, uint32_t acceptable);
     virtual bool PasteDropped(YWSDataObject* data, YOSList** out, uint8_t* pasteFlag);

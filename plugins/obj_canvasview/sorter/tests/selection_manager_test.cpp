@@ -85,6 +85,7 @@ public:
     bool menuMove = false;
     bool menuCopy = false;
     int32_t menuChoice = 1;
+    float clientWidth = 1000;
 
     int32_t ShowDragDropMenu(uint32_t allowed, float, float) override
     {
@@ -115,6 +116,7 @@ protected:
         return true;
     }
     bool HaveDroppedObjects() override { return dropHasObjects; }
+    float ClientWidth() override { return clientWidth; }
     void ClearDragData(bool keepOwn) override { m_pLog->calls.push_back(keepOwn ? "clear keep" : "clear"); }
 
 private:
@@ -438,6 +440,45 @@ TEST_P(SelectionManagerDropCases, EnterThenDrop)
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectionManagerDropCases, ::testing::ValuesIn(kDropCases),
                          [](const ::testing::TestParamInfo<DropCase>& info) { return info.param.name; });
+
+TEST(SelectionManager, InsertionMarkInBothLayouts)
+{
+    RecordingCallback callback;
+    YSA_SELECTION_MANAGER_ARGS args;
+    args.horizontalSpacing = 2;
+    args.verticalSpacing = 2;
+    auto* grid = new ScriptedManager(&callback, args);
+    YOSPOINT line[2];
+    grid->SetInsertionIndex(4);
+    ASSERT_TRUE(grid->GetInsertionMark(line));
+    EXPECT_FLOAT_EQ(line[0].x, 11); // left of item 4, half the spacing
+    EXPECT_FLOAT_EQ(line[0].y, 12);
+    EXPECT_FLOAT_EQ(line[1].y, 22);
+    grid->SetInsertionIndex(9);
+    ASSERT_TRUE(grid->GetInsertionMark(line));
+    EXPECT_FLOAT_EQ(line[0].x, 35); // right of the last item
+    // A narrow client keeps the mark 4 units inside its right edge.
+    grid->clientWidth = 37;
+    ASSERT_TRUE(grid->GetInsertionMark(line));
+    EXPECT_FLOAT_EQ(line[0].x, 33);
+    callback.count = 0;
+    EXPECT_FALSE(grid->GetInsertionMark(line));
+    grid->Release();
+
+    RecordingCallback column;
+    column.columns = 1;
+    args.layoutFlags = YSA_SELECTION_LIST_LAYOUT;
+    auto* list = new ScriptedManager(&column, args);
+    const std::pair<uint32_t, float> marks[] = {{0, -1}, {1, 10}, {9, 108}};
+    for (const auto& mark : marks)
+    {
+        list->SetInsertionIndex(mark.first);
+        ASSERT_TRUE(list->GetInsertionMark(line));
+        EXPECT_FLOAT_EQ(line[0].y, mark.second) << mark.first;
+        EXPECT_FLOAT_EQ(line[1].x - line[0].x, 10);
+    }
+    list->Release();
+}
 
 TEST(SelectionManager, FactoryMakesAManagerAndRefusesNoCallback)
 {
