@@ -789,13 +789,24 @@ void YSASelectionManager::Draw(YGSGraphics* graphics)
 {
     if (graphics == nullptr)
         return;
-    const bool focused = m_pWindow == nullptr || m_pWindow->HasFocus();
+    const uint32_t targets = m_bDropOver ? m_pCallback->GetDropTargets(m_nDropFormat) : 0;
+    int32_t dropTarget = -1;
+    if ((targets & 2) != 0)
+    {
+        dropTarget = HitTest(m_lastPoint.x, m_lastPoint.y);
+        if (dropTarget >= 0)
+            m_pCallback->DrawDropTarget(graphics, static_cast<uint32_t>(dropTarget), m_lastPoint.x, m_lastPoint.y,
+                                        m_droppedObjects, m_nDropFormat);
+    }
+    const bool inactive = m_bDropOver || (m_pWindow != nullptr && !m_pWindow->HasFocus());
     for (uint32_t index : m_selection)
     {
+        if (static_cast<int32_t>(index) == dropTarget)
+            continue;
         uint32_t fill = m_args.activeFill;
         uint32_t border = m_args.activeBorder;
         m_pCallback->GetSelectionColors(index, &fill, &border);
-        if (!focused)
+        if (inactive)
         {
             fill = m_args.inactiveFill;
             border = m_args.inactiveBorder;
@@ -804,13 +815,28 @@ void YSASelectionManager::Draw(YGSGraphics* graphics)
         Highlight(graphics, YDKInflateRect(r.left, r.top, r.right, r.bottom, m_args.marginX, m_args.marginY), fill,
                   border);
     }
-    YOSRECT band = YDKNormalizeRect(m_bandStart.x, m_bandStart.y, m_bandCurrent.x, m_bandCurrent.y);
+    if (dropTarget >= 0)
+    {
+        const YOSRECT r = m_pCallback->GetItemRect(static_cast<uint32_t>(dropTarget));
+        Highlight(graphics, YDKInflateRect(r.left, r.top, r.right, r.bottom, m_args.marginX, m_args.marginY),
+                  m_args.activeFill, m_args.activeBorder);
+    }
+    const YOSRECT band = YDKNormalizeRect(m_bandStart.x, m_bandStart.y, m_bandCurrent.x, m_bandCurrent.y);
     if (m_bRubberBand)
         Highlight(graphics, band, m_args.activeFill, m_args.activeBorder);
-    const bool bigBand = m_bRubberBand && band.right - band.left > kSelBandMinimum &&
-                         band.bottom - band.top > kSelBandMinimum && !IsKeyHeld(kSelKeyCtrl) &&
-                         !IsKeyHeld(kSelKeyShift);
-    if (m_args.showInsertionMark && m_selection.empty() && !bigBand)
+    if (!m_args.showInsertionMark)
+        return;
+    bool mark = false;
+    if (m_bDropOver)
+        mark = (targets & 1) != 0 && dropTarget < 0;
+    else
+    {
+        const bool bigBand = m_bRubberBand && band.right - band.left > kSelBandMinimum &&
+                             band.bottom - band.top > kSelBandMinimum && !IsKeyHeld(kSelKeyCtrl) &&
+                             !IsKeyHeld(kSelKeyShift);
+        mark = m_selection.empty() && !bigBand;
+    }
+    if (mark)
         DrawInsertionMark(graphics);
 }
 
