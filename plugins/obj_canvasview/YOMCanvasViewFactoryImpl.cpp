@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSASelectionManager.h"
 #include "YSASinglePageWindow.h"
 
 namespace
@@ -91,4 +92,34 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOMDocumentManager* manag
     args.zoomBandFill = zoomBandFill;
     args.zoomBandBorder = zoomBandBorder;
     return YSASinglePageWindow::Create(manager, parent, args, out) ? 1 : 0;
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateSelectionManager(
+    YOMView* owner, YWSWindow* window, YOMSelectionManagerCallback* callback, uint32_t layoutFlags,
+    float horizontalSpacing, float verticalSpacing, float marginX, float marginY, float spare1, float spare2,
+    YOSBOOL showInsertionMark, YOSBOOL copyOnlyFromOutside, uint32_t activeFill, uint32_t activeBorder,
+    uint32_t inactiveFill, uint32_t inactiveBorder, YOMSelectionManager** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    // The manager asks the callback for everything; it cannot work without one.
+    if (callback == nullptr)
+        return 0;
+    YSA_SELECTION_MANAGER_ARGS args;
+    args.layoutFlags = layoutFlags;
+    args.horizontalSpacing = horizontalSpacing;
+    args.verticalSpacing = verticalSpacing;
+    args.marginX = marginX;
+    args.marginY = marginY;
+    args.spare1 = spare1;
+    args.spare2 = spare2;
+    args.showInsertionMark = showInsertionMark != 0;
+    args.copyOnlyFromOutside = copyOnlyFromOutside != 0;
+    args.activeFill = activeFill;
+    args.activeBorder = activeBorder;
+    args.inactiveFill = inactiveFill;
+    args.inactiveBorder = inactiveBorder;
+    *out = new YSASelectionManager(owner, window, callback, args);
+    return 1;
 }

@@ -22,4 +22,9 @@ public:
                                  uint32_t handle, uint32_t rotationHandle, uint32_t rubberBandFill,
                                  uint32_t rubberBandBorder, uint32_t zoomBandFill, uint32_t zoomBandBorder,
                                  YOMView** out) override;
+    YOSBOOL CreateSelectionManager(YOMView* owner, YWSWindow* window, YOMSelectionManagerCallback* callback,
+                                   uint32_t layoutFlags, float horizontalSpacing, float verticalSpacing, float marginX,
+                                   float marginY, float spare1, float spare2, YOSBOOL showInsertionMark,
+                                   YOSBOOL copyOnlyFromOutside, uint32_t activeFill, uint32_t activeBorder,
+                                   uint32_t inactiveFill, uint32_t inactiveBorder, YOMSelectionManager** out) override;
 };

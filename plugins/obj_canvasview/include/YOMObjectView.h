@@ -109,6 +109,8 @@ public:
 
 class YOMDocumentManager;
 class YOMView;
+class YOMSelectionManager;
+class YOMSelectionManagerCallback;
 
 // Makes the object view's working objects for programs that do not link the
 // plug-in. Page views are made; the other view creators answer false with a
@@ -136,6 +138,17 @@ public:
                                          uint32_t selectionFill, float handleSize, uint32_t handle,
                                          uint32_t rotationHandle, uint32_t rubberBandFill, uint32_t rubberBandBorder,
                                          uint32_t zoomBandFill, uint32_t zoomBandBorder, YOMView** out) = 0;
+    // The selection manager of a list-like view (YOMSelectionManager.h):
+    // owner view (may be null), its window, the callback, layout flags, the
+    // horizontal and vertical spacing, the highlight margins, two spare
+    // values, show-insertion-mark, copy-only-from-outside, then the active
+    // fill and border and the inactive fill and border colours.
+    virtual YOSBOOL CreateSelectionManager(YOMView* owner, YWSWindow* window, YOMSelectionManagerCallback* callback,
+                                           uint32_t layoutFlags, float horizontalSpacing, float verticalSpacing,
+                                           float marginX, float marginY, float spare1, float spare2,
+                                           YOSBOOL showInsertionMark, YOSBOOL copyOnlyFromOutside,
+                                           uint32_t activeFill, uint32_t activeBorder, uint32_t inactiveFill,
+                                           uint32_t inactiveBorder, YOMSelectionManager** out) = 0;
 };
 
 // ---- editor tools
