@@ -202,10 +202,17 @@ void YSASinglePageWindow::OnObjectAdded(YOMObject* parent, YOMObject* object)
 {
     if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
         return;
+    DeactivateMultimedia();
     _ObjectChanged(object, parent);
+    // A hidden view makes no players; the page's entry prepares them.
+    if (m_pWindow == nullptr || !m_pWindow->IsVisible())
+        return;
     const uint32_t type = object->GetType();
-    if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager && m_pWindow != nullptr &&
-        m_pWindow->IsVisible())
+    if (type == YOM_OBJECT_MULTIMEDIA)
+        PrepareMediaObject(object);
+    else if (type == YOM_OBJECT_GROUP)
+        PrepareMediaObjects(object);
+    else if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager)
         m_regionManager->Refresh();
 }
 
@@ -213,10 +220,24 @@ void YSASinglePageWindow::OnObjectRemoved(YOMObject* parent, YOMObject* object)
 {
     if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
         return;
-    const uint32_t type = object->GetType();
-    if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager && m_pWindow != nullptr &&
-        m_pWindow->IsVisible())
-        m_regionManager->Refresh();
+    DeactivateMultimedia();
+    if (m_pWindow != nullptr && m_pWindow->IsVisible())
+    {
+        const uint32_t type = object->GetType();
+        if (type == YOM_OBJECT_MULTIMEDIA)
+            ForgetMediaObject(object);
+        else if (type == YOM_OBJECT_GROUP)
+            ForgetMediaObjects(object);
+        else
+        {
+            if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager)
+                m_regionManager->Refresh();
+            // A removed speaker falls silent; undo brings back the same player.
+            const auto sound = m_soundPlayers.find(object->GetId());
+            if (sound != m_soundPlayers.end())
+                sound->second->Stop();
+        }
+    }
     _ObjectChanged(object, parent);
 }
 
@@ -276,8 +297,11 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
     if (!m_page.IsNull())
     {
         _ReleaseHeldPointers();
+        DeactivateMultimedia();
         EndTextEditing(false);
         ClearCurrentSelections(true);
+        ForgetMediaObjects(m_page);
+        m_soundPlayers.clear();
         if (m_regionManager)
             m_regionManager->Reset();
         m_page.Release();
@@ -292,6 +316,7 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         next->GetActiveChild(&layer);
         OnActiveContainerChanged(next, layer);
         Layout();
+        PrepareMediaObjects(next);
         if (m_regionManager)
             m_regionManager->Refresh();
     }
