@@ -181,6 +181,14 @@ void YSASinglePageWindow::OnObjectChanged(YOMObject* object)
         }
         return;
     }
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT a, b;
+    float angle = 0, w = 0, h = 0;
+    // A resized medium plays at its new size.
+    if (object->GetType() == YOM_OBJECT_MULTIMEDIA && GetPlayerOf(object, &player) &&
+        object->GetGeometry(&a, &b, &angle) && player->GetSize(&w, &h) &&
+        (std::fabs(std::fabs(b.x - a.x) - w) > 0.0001f || std::fabs(std::fabs(b.y - a.y) - h) > 0.0001f))
+        player->SetSize(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     _ObjectChanged(object, nullptr);
 }
 

@@ -88,6 +88,11 @@ TEST_F(PageViewMediaTest, PlayersComeAndGoWithTheirObjects)
     m_view->PrepareMediaObject(media);
     EXPECT_EQ(m_fake->players.size(), 1u);
     EXPECT_EQ(m_view->GetPlayerCount(), 1u);
+    // A resized object resizes its player.
+    ASSERT_TRUE(media->SetBounds(100, 50, 260, 130, 0));
+    m_view->OnObjectChanged(media);
+    EXPECT_NEAR(m_fake->players[0]->askedWidth, 160, 0.01f);
+    EXPECT_NEAR(m_fake->players[0]->askedHeight, 80, 0.01f);
 
     // Media inside an added group get players too, and lose them with it.
     YDKPtr<YOMObject> inner = Media(20, 20, 60, 60);
