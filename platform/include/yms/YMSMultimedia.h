@@ -74,6 +74,9 @@ public:
     virtual void OnMouseUp(uint32_t button, float x, float y) = 0;
     virtual void OnDoubleClick(uint32_t button, float x, float y) = 0;
     virtual void OnCharacter(uint32_t character) = 0;
+    // Window-system key codes; players that take no keys ignore them.
+    virtual void OnKeyDown(uint32_t key) { (void)key; }
+    virtual void OnKeyUp(uint32_t key) { (void)key; }
     virtual void SetFocus(YOSBOOL focus) = 0;
     virtual YOSBOOL SetProperty(const wchar_t* name, const wchar_t* text) = 0;
     // False when the player has no such property.

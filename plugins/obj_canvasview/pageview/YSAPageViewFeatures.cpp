@@ -16,6 +16,7 @@
 #include "YOMDocumentManager.h"
 #include "YOMHyperlinks.h"
 #include "YOMLinkSafety.h"
+#include "YOMMediaProperties.h"
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YOSXML.h"
@@ -343,6 +344,10 @@ void YSASinglePageWindow::PrepareMediaObject(YOMObject* object)
     YDKPtr<YMSMultimediaClip> clip;
     if (media.IsNull() || !media->GetClip(&clip) || clip.IsNull() || g_oMultimediaFactory.IsNull())
         return;
+    // A second notice of the same object keeps the player it has, and
+    // where it is in its clip.
+    if (m_players.count(object) != 0)
+        return;
     YDKPtr<YMSMultimediaPlayer> player;
     if (!g_oMultimediaFactory->CreatePlayer(&player) || player.IsNull())
         return;
@@ -393,6 +398,49 @@ void YSASinglePageWindow::ForgetMediaObject(YOMObject* object)
     if (object == m_activeMedia.Get())
         DeactivateMultimedia();
     m_players.erase(object);
+}
+
+void YSASinglePageWindow::ForgetMediaObjects(YOMObject* container)
+{
+    if (container == nullptr)
+        return;
+    if (container->GetType() == YOM_OBJECT_PAGE)
+    {
+        DeactivateMultimedia();
+        m_players.clear();
+    }
+    for (uint32_t i = 0; i < container->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (!container->GetChild(i, &child) || child.IsNull())
+            continue;
+        if (child->GetType() == YOM_OBJECT_MULTIMEDIA)
+            ForgetMediaObject(child);
+        else if (child->GetType() == YOM_OBJECT_GROUP || child->GetType() == YOM_OBJECT_LAYER)
+            ForgetMediaObjects(child);
+    }
+}
+
+void YSASinglePageWindow::OnObjectMetadataChanged(YOMObject* object, const wchar_t* key)
+{
+    if (object == nullptr || key == nullptr || m_bDestroying || !m_bPropertiesLoaded ||
+        std::wcsstr(key, L"YM_") == nullptr)
+        return;
+    YDKPtr<YMSMultimediaPlayer> player;
+    if (!GetPlayerOf(object, &player) || player.IsNull())
+        return;
+    YDKPtr<YOSObject> value;
+    YDKPtr<YOSString> text;
+    if (!object->GetMetadata(key, &value) || value.IsNull())
+        return;
+    GetPropertyValueAsString(GetMultimediaPropertyType(object, key).GetBuffer(), value, &text);
+    if (text.IsNull())
+        return;
+    YDKPtr<YOSString> current;
+    if (player->GetProperty(key, &current) && !current.IsNull() &&
+        std::wcscmp(current->GetBuffer(), text->GetBuffer()) == 0)
+        return;
+    player->SetProperty(key, text->GetBuffer());
 }
 
 bool YSASinglePageWindow::GetPlayerOf(YOMObject* object, YMSMultimediaPlayer** out)

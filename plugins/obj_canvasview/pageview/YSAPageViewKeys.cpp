@@ -58,11 +58,28 @@ void YSASinglePageWindow::_KeyRefreshRubberBand()
     ++m_nRubberBandRefreshes;
 }
 
+bool YSASinglePageWindow::_KeyToActivePlayer(uint8_t key, bool down)
+{
+    YDKPtr<YOMObject> media;
+    YDKPtr<YMSMultimediaPlayer> player;
+    GetActiveMultimedia(&media, &player, nullptr, nullptr);
+    if (media.IsNull() || player.IsNull())
+        return false;
+    if (down)
+        player->OnKeyDown(key);
+    else
+        player->OnKeyUp(key);
+    return true;
+}
+
 void YSASinglePageWindow::OnWindowKeyDown(YWSWindow* window, uint8_t key)
 {
     if (window == nullptr || window != m_canvas.Get() || m_bDestroying)
         return;
     YDKPtr<YOMView> hold(this);
+    // An active player takes the keys; the last key stays as it was.
+    if (_KeyToActivePlayer(key, true))
+        return;
     if (KeyIsArrow(key))
     {
         YDKPtr<YOMObject> selected;
@@ -125,6 +142,8 @@ void YSASinglePageWindow::OnWindowKeyUp(YWSWindow* window, uint8_t key)
     if (window == nullptr || window != m_canvas.Get() || m_bDestroying)
         return;
     YDKPtr<YOMView> hold(this);
+    if (_KeyToActivePlayer(key, false))
+        return;
     if (m_nLastKey == kKeyAdd || m_nLastKey == kKeyToggle)
         _KeyRefreshRubberBand();
     m_nLastKey = kKeyNone;

@@ -181,6 +181,14 @@ void YSASinglePageWindow::OnObjectChanged(YOMObject* object)
         }
         return;
     }
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT a, b;
+    float angle = 0, w = 0, h = 0;
+    // A resized medium plays at its new size.
+    if (object->GetType() == YOM_OBJECT_MULTIMEDIA && GetPlayerOf(object, &player) &&
+        object->GetGeometry(&a, &b, &angle) && player->GetSize(&w, &h) &&
+        (std::fabs(std::fabs(b.x - a.x) - w) > 0.0001f || std::fabs(std::fabs(b.y - a.y) - h) > 0.0001f))
+        player->SetSize(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     _ObjectChanged(object, nullptr);
 }
 
@@ -202,10 +210,17 @@ void YSASinglePageWindow::OnObjectAdded(YOMObject* parent, YOMObject* object)
 {
     if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
         return;
+    DeactivateMultimedia();
     _ObjectChanged(object, parent);
+    // A hidden view makes no players; the page's entry prepares them.
+    if (m_pWindow == nullptr || !m_pWindow->IsVisible())
+        return;
     const uint32_t type = object->GetType();
-    if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager && m_pWindow != nullptr &&
-        m_pWindow->IsVisible())
+    if (type == YOM_OBJECT_MULTIMEDIA)
+        PrepareMediaObject(object);
+    else if (type == YOM_OBJECT_GROUP)
+        PrepareMediaObjects(object);
+    else if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager)
         m_regionManager->Refresh();
 }
 
@@ -213,10 +228,24 @@ void YSASinglePageWindow::OnObjectRemoved(YOMObject* parent, YOMObject* object)
 {
     if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
         return;
-    const uint32_t type = object->GetType();
-    if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager && m_pWindow != nullptr &&
-        m_pWindow->IsVisible())
-        m_regionManager->Refresh();
+    DeactivateMultimedia();
+    if (m_pWindow != nullptr && m_pWindow->IsVisible())
+    {
+        const uint32_t type = object->GetType();
+        if (type == YOM_OBJECT_MULTIMEDIA)
+            ForgetMediaObject(object);
+        else if (type == YOM_OBJECT_GROUP)
+            ForgetMediaObjects(object);
+        else
+        {
+            if ((type == kNotifyTypeRegionA || type == kNotifyTypeRegionB) && m_regionManager)
+                m_regionManager->Refresh();
+            // A removed speaker falls silent; undo brings back the same player.
+            const auto sound = m_soundPlayers.find(object->GetId());
+            if (sound != m_soundPlayers.end())
+                sound->second->Stop();
+        }
+    }
     _ObjectChanged(object, parent);
 }
 
@@ -276,8 +305,11 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
     if (!m_page.IsNull())
     {
         _ReleaseHeldPointers();
+        DeactivateMultimedia();
         EndTextEditing(false);
         ClearCurrentSelections(true);
+        ForgetMediaObjects(m_page);
+        m_soundPlayers.clear();
         if (m_regionManager)
             m_regionManager->Reset();
         m_page.Release();
@@ -292,6 +324,7 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         next->GetActiveChild(&layer);
         OnActiveContainerChanged(next, layer);
         Layout();
+        PrepareMediaObjects(next);
         if (m_regionManager)
             m_regionManager->Refresh();
     }

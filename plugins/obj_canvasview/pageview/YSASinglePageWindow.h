@@ -184,7 +184,8 @@ public:
     void OnObjectChanged(YOMObject* object) override;
     // Document events of another thread (a detached document being loaded
     // or saved) are handled on the GTK thread through the event manager.
-    void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
+    // A changed "YM_" value of a multimedia object reaches its player.
+    void OnObjectMetadataChanged(YOMObject* object, const wchar_t* key) override;
     void OnObjectNotify2(YOMObject*) override {}
     void OnObjectRedraw(YOMObject* object) override;
     void OnObjectNotify4(YOMObject*) override {}
@@ -570,6 +571,10 @@ public:
     bool IsMultimediaPressed() const { return m_bMultimediaPressed; }
     void PrepareMediaObjects(YOMObject* container);
     void ForgetMediaObject(YOMObject* object);
+    void ForgetMediaObjects(YOMObject* container);
+    // Hands a key to the active player; false when none is active.
+    bool _KeyToActivePlayer(uint8_t key, bool down);
+    size_t GetPlayerCount() const { return m_players.size(); }
     bool LoadMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player);
     size_t GetSoundPlayerCount() const { return m_soundPlayers.size(); }
 
