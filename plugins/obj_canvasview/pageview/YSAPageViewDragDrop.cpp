@@ -933,7 +933,8 @@ void YSASinglePageWindow::StartDrag(uint32_t input, float x, float y, YOMObject*
     if (!layer.IsNull())
         std::stable_sort(m_dragSources.begin(), m_dragSources.end(),
                          [&](const YDKPtr<YOMObject>& a, const YDKPtr<YOMObject>& b) {
-                             return layer->IndexOfChild(a) < layer->IndexOfChild(b);
+                             // A collection stands at its first stroke's place.
+                             return GetStackIndex(a, layer) < GetStackIndex(b, layer);
                          });
     m_dragSelected = m_dragSources;
     m_dragOrigin = m_dragLast = {x, y};
@@ -948,7 +949,14 @@ void YSASinglePageWindow::StartDrag(uint32_t input, float x, float y, YOMObject*
         data->OfferFormat(YOMGlobals().objectDataFormat, 0, owner);
     YOMClipboardManager* clipboard = DragClipboard();
     if (clipboard != nullptr)
-        clipboard->SetData(data->GetSource(), YOM_PASTE_OBJECTS, 0, DragList(m_dragSources));
+    {
+        // A collection travels as its strokes, as a copy does.
+        std::vector<YDKPtr<YOMObject>> offered;
+        for (const YDKPtr<YOMObject>& source : m_dragSources)
+            for (const YDKPtr<YOMObject>& leaf : GetPageObjectsOf(source))
+                offered.push_back(leaf);
+        clipboard->SetData(data->GetSource(), YOM_PASTE_OBJECTS, 0, DragList(offered));
+    }
     m_nFeedbackState = 1;
     PauseAnimations();
     document->BeginChangeGroup(0);
@@ -982,9 +990,10 @@ void YSASinglePageWindow::StartDrag(uint32_t input, float x, float y, YOMObject*
         {
             _DragEmpty(selection);
             std::vector<YDKPtr<YOMObject>> moved;
-            for (const YDKPtr<YOMObject>& object : m_dragSources)
-                if (!layer.IsNull() && layer->IndexOfChild(object) >= 0)
-                    moved.push_back(object);
+            for (const YDKPtr<YOMObject>& source : m_dragSources)
+                for (const YDKPtr<YOMObject>& object : GetPageObjectsOf(source))
+                    if (!layer.IsNull() && layer->IndexOfChild(object) >= 0)
+                        moved.push_back(object);
             if (!moved.empty())
                 layer->RemoveObjects(DragList(moved), 1);
         }

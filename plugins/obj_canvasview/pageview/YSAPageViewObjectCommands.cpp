@@ -294,6 +294,11 @@ uint32_t YSASinglePageWindow::CutSelection()
     return 1;
 }
 
+std::vector<YDKPtr<YOMObject>> YSASinglePageWindow::GetPageObjectsOf(YOMObject* object)
+{
+    return ObjectCommandsLeaves(object);
+}
+
 uint32_t YSASinglePageWindow::CopySelection()
 {
     YDKPtr<YOSList> list;
@@ -314,7 +319,7 @@ uint32_t YSASinglePageWindow::CopySelection()
             // object and would be lost on the way.
             std::vector<YDKPtr<YOMObject>> objects;
             for (const YDKPtr<YOMObject>& object : YOMObjectsOf(list))
-                for (const YDKPtr<YOMObject>& leaf : ObjectCommandsLeaves(object))
+                for (const YDKPtr<YOMObject>& leaf : GetPageObjectsOf(object))
                     objects.push_back(leaf);
             clipboard->SetData(data->GetSource(), YOM_PASTE_OBJECTS, 0, YOMListOf(objects));
             YDKPtr<YWSDataObject> board;

@@ -473,6 +473,9 @@ public:
     uint32_t ChangeStackingOrder(uint32_t code);
     // 0 without a selection.
     uint32_t ToggleFixedAspectRatio();
+    // The page objects a selected object stands for: a stroke collection's
+    // strokes, or the object itself.
+    static std::vector<YDKPtr<YOMObject>> GetPageObjectsOf(YOMObject* object);
     // The selected objects of every selection object, bottom first.
     bool GetSelectedInStackOrder(YOSList** out);
     // Position in the container (a collection: its first stroke's); -1.

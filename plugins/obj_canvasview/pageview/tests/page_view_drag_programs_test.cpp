@@ -35,17 +35,17 @@ using namespace pageviewtest;
 constexpr float kPeerLeft = 0;
 constexpr float kTargetLeft = 512;
 
-// Two rectangles, both programs' idea of the dragged objects. (Strokes a
-// rubber band takes travel as a stroke collection, which a drop between
-// programs does not carry yet.)
+// A rectangle and a stroke, both programs' idea of the dragged objects (the
+// rubber band takes the stroke as a stroke collection).
 std::vector<YDKPtr<YOMObject>> DraggedObjects()
 {
-    YDKPtr<YOMObject> frame, box;
+    YDKPtr<YOMObject> frame, stroke;
     YOMGlobals().objectFactory->CreateRectangle(nullptr, 30, 90, 70, 110, 0.0f, 3.0f, 0xFF0000FFu, 0, YOM_COLOR_NONE,
                                                 255, &frame);
-    YOMGlobals().objectFactory->CreateRectangle(nullptr, 120, 20, 180, 70, 0.0f, 2.0f, 0xFF000000u, 0, 0xFFFF0000u,
-                                                255, &box);
-    return {frame, box};
+    const YOSPOINT points[] = {{120, 20}, {150, 60}, {180, 70}};
+    YOMGlobals().objectFactory->CreateStroke(nullptr, 120, 20, 180, 70, 0, points, 3, 3, 0xFF000000u, 0,
+                                             YOM_COLOR_NONE, 255, &stroke);
+    return {frame, stroke};
 }
 
 YOSRECT BoundsOf(YOMObject* object)
@@ -179,9 +179,10 @@ TEST_F(TransferPeer, Serve)
             for (const YDKPtr<YOMObject>& object : DraggedObjects())
                 Layer()->AppendChild(object);
             Flush(m_view);
-            // Where a rubber band takes both objects, and the box to press on.
+            // Where a rubber band takes both objects, and a point of the stroke
+            // to press on.
             std::string points = "ok";
-            for (const YOSPOINT& at : {YOSPOINT{10, 5}, YOSPOINT{200, 120}, YOSPOINT{150, 45}})
+            for (const YOSPOINT& at : {YOSPOINT{10, 5}, YOSPOINT{200, 120}, YOSPOINT{150, 60}})
             {
                 const YOSPOINT p = OnScreen(at.x, at.y);
                 points += " " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
