@@ -24,6 +24,7 @@ int YDKProgramMain(int argc, char** argv, YDKProgramEntry entry);
 int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDisplay)>& body);
 
 // The arguments after the program name, each in double quotes, one blank
-// between them; an argument not valid in the locale's encoding is read as
-// UTF-8. Empty without arguments.
+// between them; quotes inside an argument are left out unless the line still
+// reads it as one word (a command word's attributes); an argument not valid
+// in the locale's encoding is read as UTF-8. Empty without arguments.
 std::wstring YDKJoinArguments(int argc, char** argv);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -27,6 +28,24 @@ std::wstring ProgramMainWiden(const char* argument)
     }
     return wide;
 }
+
+// The line has no escape for a quote. Quotes inside an argument (a command
+// word's attributes) are kept only when the reader still takes the argument
+// as one word: their count is even and no blank lies between an odd and an
+// even one. Otherwise they would end the argument early and let the rest read
+// as switches ("-install"), so they go.
+bool ProgramMainQuotesKeepWhole(const std::wstring& argument)
+{
+    bool inner = false;
+    for (const wchar_t c : argument)
+    {
+        if (c == L'"')
+            inner = !inner;
+        else if (c == L' ' && inner)
+            return false;
+    }
+    return !inner;
+}
 } // namespace
 
 std::wstring YDKJoinArguments(int argc, char** argv)
@@ -36,8 +55,11 @@ std::wstring YDKJoinArguments(int argc, char** argv)
     {
         if (i > 1)
             line.push_back(L' ');
+        std::wstring argument = ProgramMainWiden(argv[i] != nullptr ? argv[i] : "");
+        if (!ProgramMainQuotesKeepWhole(argument))
+            argument.erase(std::remove(argument.begin(), argument.end(), L'"'), argument.end());
         line.push_back(L'"');
-        line += ProgramMainWiden(argv[i] != nullptr ? argv[i] : "");
+        line += argument;
         line.push_back(L'"');
     }
     return line;

@@ -29,8 +29,11 @@ TEST(StartupMain, ArgumentsAreQuotedAndJoined)
     const Case cases[] = {
         {{}, L""},
         {{"a b", "c"}, L"\"a b\" \"c\""},
-        // A quote inside an argument is copied as it is.
-        {{"x\"y"}, L"\"x\"y\""},
+        // Quotes inside an argument are left out when they would end it and
+        // make the rest a switch; a command word's attributes keep theirs.
+        {{"x\"y"}, L"\"xy\""},
+        {{"a\" -install \"b.ink"}, L"\"a -install b.ink\""},
+        {{"<COMMAND NAME=\"X\" TOOL=\"PEN\"/>"}, L"\"<COMMAND NAME=\"X\" TOOL=\"PEN\"/>\""},
         {{""}, L"\"\""},
         {{"-d", "<CLOSE>"}, L"\"-d\" \"<CLOSE>\""},
         // Not readable in the C locale: taken as UTF-8.
