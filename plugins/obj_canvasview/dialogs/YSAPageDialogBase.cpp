@@ -280,3 +280,41 @@ YDKPtr<YOMObject> YSADialogSourcePage(YOMDocument* document, YOSCollection* sele
         document->GetChild(document->GetPageCount() - 1, &source);
     return source;
 }
+
+std::vector<YDKPtr<YOMObject>> YSAPageDialogBase::CollectApplyToPages(YOMDocument* document, YOSCollection* selection,
+                                                                      bool noSelection, YWSWindow* applyTo,
+                                                                      YWSWindow* setNewBox)
+{
+    std::vector<YDKPtr<YOMObject>> pages;
+    const uint16_t onePage = ItemId(L"ITEM_APPLY_TO_PAGE");
+    const uint16_t selected = ItemId(L"ITEM_APPLY_TO_SELECTED_PAGES");
+    if (noSelection)
+    {
+        if (applyTo != nullptr)
+        {
+            applyTo->SetSelection(onePage);
+            applyTo->DeleteItem(selected);
+        }
+        YDKPtr<YOMPage> current;
+        if (document != nullptr && document->GetCurrentPage(&current))
+            pages.push_back(YOMAs<YOMObject>(current));
+        return pages;
+    }
+    if (applyTo != nullptr)
+        applyTo->DeleteItem(onePage);
+    pages = YSASelectedPages(selection);
+    if (!pages.empty())
+    {
+        if (applyTo != nullptr)
+            applyTo->SetSelection(selected);
+        return pages;
+    }
+    if (applyTo != nullptr)
+    {
+        applyTo->DeleteItem(selected);
+        applyTo->SetSelection(ItemId(L"ITEM_APPLY_TO_NEW_PAGES"));
+    }
+    SetCheck(setNewBox, true);
+    Enable(setNewBox, false);
+    return YOMChildrenOf(document);
+}

@@ -46,6 +46,12 @@ protected:
     static void SetCheck(YWSWindow* window, bool check);
     static bool IsChecked(YWSWindow* window);
     static std::wstring TextOf(YWSWindow* window);
+    // The pages a page dialog starts from, with its apply-to list and its
+    // new-pages box set up: the current page without a selection, else the
+    // selected pages, else every page (applied to new pages).
+    static std::vector<YDKPtr<YOMObject>> CollectApplyToPages(YOMDocument* document, YOSCollection* selection,
+                                                              bool noSelection, YWSWindow* applyTo,
+                                                              YWSWindow* setNewBox);
 
     // Called once controls can be looked up (160/254 of the dialog).
     virtual void OnInitDialog() {}

@@ -153,43 +153,9 @@ void YSAPageSettingsDlg::_CheckAllPagesAlike()
 
 void YSAPageSettingsDlg::_CollectPages()
 {
-    std::vector<YDKPtr<YOMObject>> pages;
-    const uint16_t onePage = ItemId(L"ITEM_APPLY_TO_PAGE");
-    const uint16_t selected = ItemId(L"ITEM_APPLY_TO_SELECTED_PAGES");
+    const std::vector<YDKPtr<YOMObject>> pages =
+        CollectApplyToPages(m_pDocument, m_pSelection, m_bNoSelection, m_applyTo, m_setNewBox);
     const bool hasSelectedPages = !m_bNoSelection && !YSASelectedPages(m_pSelection).empty();
-    if (m_bNoSelection)
-    {
-        if (!m_applyTo.IsNull())
-        {
-            m_applyTo->SetSelection(onePage);
-            m_applyTo->DeleteItem(selected);
-        }
-        YDKPtr<YOMPage> current;
-        if (m_pDocument != nullptr && m_pDocument->GetCurrentPage(&current))
-            pages.push_back(YOMAs<YOMObject>(current));
-    }
-    else
-    {
-        if (!m_applyTo.IsNull())
-            m_applyTo->DeleteItem(onePage);
-        if (hasSelectedPages)
-        {
-            if (!m_applyTo.IsNull())
-                m_applyTo->SetSelection(selected);
-            pages = YSASelectedPages(m_pSelection);
-        }
-        else
-        {
-            if (!m_applyTo.IsNull())
-            {
-                m_applyTo->DeleteItem(selected);
-                m_applyTo->SetSelection(ItemId(L"ITEM_APPLY_TO_NEW_PAGES"));
-            }
-            SetCheck(m_setNewBox, true);
-            Enable(m_setNewBox, false);
-            pages = YOMChildrenOf(m_pDocument);
-        }
-    }
     float width = 0, height = 0;
     uint32_t color = YOM_COLOR_NONE;
     YDKPtr<YOMObject> image;
