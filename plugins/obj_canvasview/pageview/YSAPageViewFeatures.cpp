@@ -560,22 +560,25 @@ bool YSASinglePageWindow::OnMultimediaEvent(YOSEvent* event)
     if (YOSEventTypeNumber(id) != YOMEventType(YOM_TYPE_PLAYER))
         return false;
     const YOS_EVENT_RECORD* record = event->GetData();
-    YMSMultimediaPlayer* player =
-        record != nullptr ? static_cast<YMSMultimediaPlayer*>(YOSEventData(record)) : nullptr;
-    if (player == nullptr || m_bDestroying)
+    // The event names a player: only the view's own are asked anything.
+    const void* named = record != nullptr ? YOSEventData(record) : nullptr;
+    if (named == nullptr || m_bDestroying)
         return true;
     YDKPtr<YOMView> hold(this);
-    YDKPtr<YMSMultimediaPlayer> keep(player);
     if (YOSEventGroup(id) == YMS_EVENT_GROUP_PLAYER)
     {
         // A sound that ended is made again by the next click.
-        if (player->GetState() == YMS_PLAYER_STOPPED)
-            for (auto sound = m_soundPlayers.begin(); sound != m_soundPlayers.end();)
-                sound = sound->second.Get() == player ? m_soundPlayers.erase(sound) : std::next(sound);
+        for (auto sound = m_soundPlayers.begin(); sound != m_soundPlayers.end();)
+            sound = sound->second.Get() == named && sound->second->GetState() == YMS_PLAYER_STOPPED
+                        ? m_soundPlayers.erase(sound)
+                        : std::next(sound);
         return true;
     }
     YDKPtr<YOMObject> object;
-    if (YOSEventGroup(id) != YMS_EVENT_GROUP_CLIP || !FindObjectOfPlayer(player, &object) || object.IsNull())
+    YDKPtr<YMSMultimediaPlayer> player;
+    if (YOSEventGroup(id) != YMS_EVENT_GROUP_CLIP ||
+        !FindObjectOfPlayer(static_cast<YMSMultimediaPlayer*>(const_cast<void*>(named)), &object) ||
+        object.IsNull() || !GetPlayerOf(object, &player) || player.IsNull())
         return true;
     if (YOSEventCode(id) == YMS_EVENT_CLIP_PLAY_STATE)
     {
