@@ -12,6 +12,7 @@
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
 #include "YOSIds.h"
+#include "YorelCounted.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
 
@@ -192,22 +193,10 @@ private:
 };
 
 // The multimedia manager's caster, posting the events players post.
-class FakeMultimediaManager final : public YMSMultimediaManager
+class FakeMultimediaManager final : public yoreldouble::Counted<YMSMultimediaManager>
 {
 public:
     FakeMultimediaManager() { g_oEventFactory->CreateEventSource(this, nullptr, &m_caster); }
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YMSMultimediaManager>(this, id, out);
-    }
     YOSBOOL EnumerateDevices(uint32_t, YMSDeviceEnumeration** out, uint32_t) override
     {
         *out = nullptr;
@@ -247,7 +236,6 @@ public:
     }
 
 private:
-    ~FakeMultimediaManager() = default;
     YOS_EVENT_RECORD Header(YMSMultimediaPlayer* player, uint32_t group, uint32_t code, size_t size)
     {
         const uint32_t type = g_oEventFactory->RegisterEventType(&YMS_EVENT_TYPE_PLAYER);
@@ -270,6 +258,5 @@ private:
     YDKPtr<YOSEventSource> m_caster;
     std::vector<YDKPtr<YOSString>> m_texts;
     std::vector<YDKPtr<YMSMultimediaPlayer>> m_players;
-    std::atomic<int32_t> m_count{1};
 };
 } // namespace fakemultimedia

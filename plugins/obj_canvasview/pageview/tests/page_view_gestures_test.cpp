@@ -246,19 +246,26 @@ protected:
         m_view->GetInputSelection(input, &selection);
         return selection;
     }
+    // A handle of the selection showing the object, as the selection draws
+    // it; (-1, -1) when none shows it.
+    YOSPOINT HandleOf(YOMObject* object, uint32_t index)
+    {
+        YDKPtr<YOMObject> shown;
+        YDKPtr<YOSTransform> transform;
+        YOSPOINT handles[YOM_HANDLE_COUNT];
+        if (!m_view->FindSelectionOf(object, &shown) || !m_view->GetViewTransform(3, &transform) ||
+            !shown->GetHandlePoints(transform, handles) || index >= YOM_HANDLE_COUNT)
+            return {-1, -1};
+        return handles[index];
+    }
     // Selects the box and turns its rotation knob 30 degrees about its centre.
     void TurnKnob(YOMObject* box)
     {
         const YOSRECT r = Box(box);
         const YOSPOINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         Click(centre.x, centre.y);
-        YDKPtr<YOMObject> shown;
-        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
-        YDKPtr<YOSTransform> transform;
-        m_view->GetViewTransform(3, &transform);
-        YOSPOINT handles[YOM_HANDLE_COUNT];
-        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
-        const YOSPOINT knob = handles[YOM_HANDLE_COUNT - 1];
+        const YOSPOINT knob = HandleOf(box, YOM_HANDLE_COUNT - 1);
+        ASSERT_GE(knob.x, 0.0f);
         const float radius = GestureLength(centre, knob);
         const float base = std::atan2(knob.y - centre.y, knob.x - centre.x);
         const float turn = base + 30.0f * static_cast<float>(M_PI) / 180.0f;
@@ -371,14 +378,9 @@ TEST_F(PageViewGesturesTest, CornerHandleKeepsTheAspectWhenKeyAndSettingDiffer)
         YDKPtr<YOMObject> all;
         m_view->GetSelectedObjects(&all);
         ASSERT_EQ(all->GetChildCount(), 1u);
-        YDKPtr<YOSTransform> transform;
-        m_view->GetViewTransform(3, &transform);
-        // The bottom-right corner (handle 4), as the selection draws it.
-        YDKPtr<YOMObject> shown;
-        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
-        YOSPOINT handles[YOM_HANDLE_COUNT];
-        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
-        const YOSPOINT corner = handles[4];
+        // The bottom-right corner (handle 4).
+        const YOSPOINT corner = HandleOf(box, 4);
+        ASSERT_GE(corner.x, 0.0f);
         const auto pull = [&] { Drag({corner, {corner.x + 20, corner.y + 5}, {corner.x + 40, corner.y + 10}}); };
         if (c.shift)
             WithKey(YWS_KEY_SHIFT, pull);
@@ -847,6 +849,16 @@ protected:
             Add(media);
         return media;
     }
+    // The selection tool over a medium of 100 x 100 with its fake player.
+    YDKPtr<YOMObject> OpenWithPlayer(FakePlayer** player)
+    {
+        FakeMultimediaFactory* factory = UseFakeMultimedia();
+        Open(YOM_TOOL_SELECTION);
+        YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+        m_view->PrepareMediaObject(media);
+        *player = factory->players.size() == 1 ? factory->players[0].Get() : nullptr;
+        return media;
+    }
 };
 
 TEST_F(PageViewGesturesMediaTest, PlayerGetsPressMoveAndReleaseInPictureCoordinates)
@@ -889,12 +901,9 @@ TEST_F(PageViewGesturesMediaTest, PlayerGetsPressMoveAndReleaseInPictureCoordina
 // player only.
 TEST_F(PageViewGesturesMediaTest, DoubleClicksAndCharactersReachThePlayer)
 {
-    FakeMultimediaFactory* factory = UseFakeMultimedia();
-    Open(YOM_TOOL_SELECTION);
-    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
-    m_view->PrepareMediaObject(media);
-    ASSERT_EQ(factory->players.size(), 1u);
-    FakePlayer* player = factory->players[0];
+    FakePlayer* player = nullptr;
+    YDKPtr<YOMObject> media = OpenWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
     const float grow = media->GetLineWidth() / 2;
     const float scale = 50.0f / (100 + 2 * grow);
     const auto doubleClick = [&](float x, float y) {
@@ -928,11 +937,9 @@ TEST_F(PageViewGesturesMediaTest, DoubleClicksAndCharactersReachThePlayer)
 // the handle is let go, not while it moves.
 TEST_F(PageViewGesturesMediaTest, ResizedMediumTakesANewPreview)
 {
-    FakeMultimediaFactory* factory = UseFakeMultimedia();
-    Open(YOM_TOOL_SELECTION);
-    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
-    m_view->PrepareMediaObject(media);
-    ASSERT_EQ(factory->players.size(), 1u);
+    FakePlayer* player = nullptr;
+    YDKPtr<YOMObject> media = OpenWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
     YDKPtr<YOMMultimediaObject> medium = YOMAs<YOMMultimediaObject>(media.Get());
     const auto preview = [&]() {
         YDKPtr<YGSImage> image;
@@ -942,13 +949,8 @@ TEST_F(PageViewGesturesMediaTest, ResizedMediumTakesANewPreview)
     ASSERT_TRUE(preview().IsNull());
     // The modifier key lets the click select the medium.
     WithKey(YWS_KEY_SHIFT, [&] { Click(150, 100); });
-    YDKPtr<YOMObject> shown;
-    ASSERT_TRUE(m_view->FindSelectionOf(media, &shown));
-    YDKPtr<YOSTransform> transform;
-    m_view->GetViewTransform(3, &transform);
-    YOSPOINT handles[YOM_HANDLE_COUNT];
-    ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
-    const YOSPOINT corner = handles[4];
+    const YOSPOINT corner = HandleOf(media, 4);
+    ASSERT_GE(corner.x, 0.0f);
     Drag({corner, {corner.x + 20, corner.y + 10}, {corner.x + 40, corner.y + 20}}, YWS_INPUT_INFO_MOUSE, false);
     EXPECT_TRUE(preview().IsNull()) << "none while the handle moves";
     Release(corner.x + 40, corner.y + 20);

@@ -261,21 +261,9 @@ TEST_F(PageViewTest, EventsOfAnotherThreadAreHandledOnTheGtkThread)
 // units at the view's transform.
 TEST_F(PageViewTest, TheDevicesLiveInkIsDrawnOverThePage)
 {
-    class Ink final : public YOMDeviceLiveInk
+    class Ink final : public yoreldouble::Counted<YOMDeviceLiveInk>
     {
     public:
-        int32_t Retain() override { return ++m_count; }
-        int32_t Release() override
-        {
-            const int32_t count = --m_count;
-            if (count == 0)
-                delete this;
-            return count;
-        }
-        YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-        {
-            return YOSQueryInterfaceAs<YOMDeviceLiveInk>(this, id, out);
-        }
         void Draw(YGSGraphics* graphics, uint32_t flags) override
         {
             ++draws;
@@ -284,9 +272,6 @@ TEST_F(PageViewTest, TheDevicesLiveInkIsDrawnOverThePage)
         }
         int draws = 0;
         uint32_t lastFlags = 0xFFFFFFFFu;
-
-    private:
-        std::atomic<int32_t> m_count{1};
     };
     YDKPtr<YWSWindow> host = Host(400, 300);
     YDKPtr<YOMDocument> document = Document(400, 300);
