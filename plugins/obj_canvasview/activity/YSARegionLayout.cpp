@@ -1,0 +1,502 @@
+// Laying the items of each sub-area out: the reading order, the grid, the
+// placement and the scaling into tiles. Plain float arithmetic with the
+// floor and ceil steps where the layout rectangle and the grid need them.
+#include <algorithm>
+#include <cmath>
+
+#include "YDKGlobals.h"
+#include "YSARegionManager.h"
+#include "ygs/YGSGraphics.h"
+
+namespace
+{
+constexpr float kLayoutEpsilon = 0.0001f;
+
+const wchar_t* const kLayoutNoTileBit = L"Cannot Layout Objects: No layout tile bit is set "
+                                        L"(YOM_AREA_LAYOUT_TILE_VERTICAL or YOM_AREA_LAYOUT_TILE_HORIZONTAL required).";
+
+bool LayoutHasBoth(uint32_t flags, uint32_t pair)
+{
+    return (flags & pair) == pair;
+}
+
+YOSPOINT LayoutCentreOf(const YOSRECT& r)
+{
+    return YOSPOINT{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
+}
+
+// Steps are added one by one, so a row's last centre can land a rounding
+// error past the row's end; it still belongs to the row.
+bool LayoutPastEnd(float value, float end, float start)
+{
+    const float tolerance = kLayoutEpsilon * std::max({1.0f, std::fabs(end), std::fabs(start)});
+    return value > end + tolerance;
+}
+
+// A tile under one unit, or a sub-area without room for one whole tile,
+// means no layout.
+bool LayoutHoldsOneTile(const YOSRECT& bounds, float tw, float th)
+{
+    const float availW = (bounds.right - kYSALayoutMargin) - (bounds.left + kYSALayoutMargin);
+    const float availH = (bounds.bottom - kYSALayoutMargin) - (bounds.top + kYSALayoutMargin);
+    return tw >= 1.0f && th >= 1.0f && std::isfinite(tw) && std::isfinite(th) && tw <= availW + kLayoutEpsilon &&
+           th <= availH + kLayoutEpsilon;
+}
+
+// A count of tiles, kept within what the counters hold.
+uint64_t LayoutTileCount(float tiles)
+{
+    return uint64_t(std::floor(std::max(0.0f, std::min(tiles, 4e9f))));
+}
+
+struct LayoutPlacedItem
+{
+    YDKPtr<YOMObject> item;
+    YOSPOINT centre;
+};
+} // namespace
+
+YOSRECT YSAGetLayoutRect(const YOSRECT& bounds, uint32_t flags, float tw, float th)
+{
+    YOSRECT r{bounds.left + kYSALayoutMargin, bounds.top + kYSALayoutMargin, bounds.right - kYSALayoutMargin,
+              bounds.bottom - kYSALayoutMargin};
+    if (tw == 0 || th == 0)
+        return r;
+    // The spare room beside a whole number of tiles; a product within the
+    // epsilon of the length still fits.
+    auto spare = [](float length, float tile) {
+        if (!(length > 0) || !(tile > 0) || !std::isfinite(length / tile))
+            return 0.0f;
+        float k = std::floor(length / tile);
+        if ((k + 1) * tile <= length + kLayoutEpsilon)
+            k += 1;
+        while (k > 0 && k * tile > length + kLayoutEpsilon)
+            k -= 1;
+        return length - k * tile;
+    };
+    const float restW = spare(r.right - r.left, tw);
+    if (restW > 0)
+    {
+        r.left += std::floor(restW * 0.5f);
+        r.right -= std::floor(restW * 0.5f);
+    }
+    const float restH = spare(r.bottom - r.top, th);
+    if (restH > 0 && !LayoutHasBoth(flags, kYSALayoutSpread))
+    {
+        r.top += std::floor(restH * 0.2f);
+        r.bottom -= std::floor(restH * 0.8f);
+    }
+    r.left += tw / 2;
+    r.top += th / 2;
+    r.right -= tw / 2;
+    r.bottom -= th / 2;
+    return r;
+}
+
+bool YSACalculateGridSize(const YOSRECT& bounds, uint32_t flags, uint32_t n, float standardW, float standardH,
+                          float* tw, float* th)
+{
+    *tw = standardW;
+    *th = standardH;
+    if ((flags & kYSALayoutFitToGrid) == 0 ||
+        (std::fabs(standardW) < kLayoutEpsilon && std::fabs(standardH) < kLayoutEpsilon))
+        return true;
+    // A zero standard side would divide by zero below.
+    if (!(standardW >= 1.0f) || !(standardH >= 1.0f))
+        return false;
+    const float availW = (bounds.right - kYSALayoutMargin) - (bounds.left + kYSALayoutMargin);
+    const float availH = (bounds.bottom - kYSALayoutMargin) - (bounds.top + kYSALayoutMargin);
+    if (!(availW >= 1.0f) || !(availH >= 1.0f))
+        return false;
+    uint64_t rows = LayoutTileCount(availH / standardH);
+    uint64_t columns = LayoutTileCount(availW / standardW);
+    float w = standardW;
+    float h = standardH;
+    // Each pass adds a row or a column, so n passes always suffice.
+    for (uint32_t pass = 0; rows * columns < n && pass < n; ++pass)
+    {
+        if (flags & kYSALayoutRowTiling)
+        {
+            rows += 1;
+            h = std::floor(availH / float(rows));
+            w = std::floor(h * (standardW / standardH));
+            if (!(w >= 1.0f) || !(h >= 1.0f))
+                return false;
+            columns = LayoutTileCount(availW / w);
+        }
+        else if (flags & kYSALayoutColumnTiling)
+        {
+            columns += 1;
+            w = std::floor(availW / float(columns));
+            h = std::floor(w * (standardH / standardW));
+            if (!(w >= 1.0f) || !(h >= 1.0f))
+                return false;
+            rows = LayoutTileCount(availH / h);
+        }
+        else
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+            *tw = w;
+            *th = h;
+            return true;
+        }
+    }
+    // No whole tile fits: the sub-area is smaller than one tile.
+    if (rows * columns < n || rows == 0 || columns == 0)
+        return false;
+    *tw = w;
+    *th = h;
+    return true;
+}
+
+void YSAFitSizeToTile(float w, float h, float tw, float th, float standardW, float standardH, float* width,
+                      float* height)
+{
+    *width = w;
+    *height = h;
+    if (!(standardW > tw) && !(standardH > th))
+        return;
+    if (!(w > 0) || !(h > 0))
+        return;
+    if (w > h)
+    {
+        *width = tw;
+        *height = h / w * tw;
+        if (*height > th)
+        {
+            *height = th;
+            *width = w / h * th;
+        }
+    }
+    else
+    {
+        *height = th;
+        *width = w / h * th;
+        if (*width > tw)
+        {
+            *width = tw;
+            *height = h / w * tw;
+        }
+    }
+}
+
+void YSAGetNextLayoutPoint(YOSPOINT& p, float startX, float y1, float x2, float y2, float dx, float dy, uint32_t flags)
+{
+    if (LayoutHasBoth(flags, kYSALayoutSpread) && (flags & kYSALayoutFitToGrid) == 0)
+        p.y += dy;
+    else if (flags & kYSALayoutRowTiling)
+    {
+        p.x += dx;
+        if (!LayoutPastEnd(p.x, x2, startX))
+        {
+            if (dx == 0)
+                p.y += dy;
+        }
+        else
+        {
+            p.x = startX;
+            p.y += dy;
+            if (LayoutPastEnd(p.y, y2, y1))
+                p.y = y1 + 0.2f * dy;
+        }
+    }
+    else if (flags & kYSALayoutColumnTiling)
+    {
+        p.y += dy;
+        if (!LayoutPastEnd(p.y, y2, y1))
+        {
+            if (dy == 0)
+                p.x += dx;
+        }
+        else
+        {
+            p.y = y1;
+            p.x += dx;
+            if (LayoutPastEnd(p.x, x2, startX))
+            {
+                p.x = startX;
+                p.y = y1 + 0.2f * dy;
+            }
+        }
+    }
+    else
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+}
+
+// ---- the manager's layout
+
+bool YSARegionManager::CalculateGridSize(const YSARegionSubArea& sub, uint32_t n, float* tw, float* th) const
+{
+    const YOSRECT bounds = sub.GetBounds();
+    return YSACalculateGridSize(bounds, sub.GetLayoutFlags(), n, m_fStandardW, m_fStandardH, tw, th) &&
+           LayoutHoldsOneTile(bounds, *tw, *th);
+}
+
+bool YSARegionManager::GetCachedTileSize(const YSARegionSubArea& sub, float* tw, float* th) const
+{
+    const auto found = m_tileSizes.find(&sub);
+    if (found == m_tileSizes.end())
+        return false;
+    *tw = found->second.first;
+    *th = found->second.second;
+    return true;
+}
+
+void YSARegionManager::FitObjectToTile(YOMObject* item, float tw, float th)
+{
+    if (item == nullptr)
+        return;
+    YOSRECT source{};
+    if (YSAGetHomeLocation(item, &source))
+        _Redraw(_ItemArea(item));
+    else
+        source = item->GetBoundingRect();
+    float width = 0, height = 0;
+    YSAFitSizeToTile(source.right - source.left, source.bottom - source.top, tw, th, m_fStandardW, m_fStandardH, &width,
+                     &height);
+    YOSPOINT first{}, second{};
+    float angle = 0;
+    if (!item->GetRect(&first, &second, &angle))
+        return;
+    item->SetRect(first.x, first.y, first.x + width, first.y + height, 0.0f);
+}
+
+void YSARegionManager::MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point)
+{
+    if (object == nullptr)
+        return;
+    const YOSPOINT centre = LayoutCentreOf(object->GetBoundingRect());
+    const float dx = point.x - centre.x, dy = point.y - centre.y;
+    if ((dx != 0 || dy != 0) && std::isfinite(dx) && std::isfinite(dy))
+        object->Offset(dx, dy, 0, 0);
+}
+
+namespace
+{
+// The reading-order place of an item of that centre in the list: by tile
+// row then left to right (row tiling), or by tile column then top to
+// bottom (column tiling). False for neither.
+bool LayoutReadingOrderPlace(const std::vector<LayoutPlacedItem>& list, const YOSPOINT& c, const YOSPOINT& origin,
+                             float tw, float th, uint32_t flags, size_t* at)
+{
+    const bool rows = (flags & kYSALayoutRowTiling) != 0;
+    if (!rows && (flags & kYSALayoutColumnTiling) == 0)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+        return false;
+    }
+    *at = list.size();
+    // Without a usable tile there is no grid to read: the list order stays.
+    if (!(tw >= 1.0f) || !(th >= 1.0f))
+        return true;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const YOSPOINT o = list[i].centre;
+        if (rows)
+        {
+            const float row = th * std::floor((o.y - origin.y) / th);
+            if (row > c.y - origin.y || (c.y - origin.y < row + th && o.x > c.x))
+            {
+                *at = i;
+                return true;
+            }
+        }
+        else
+        {
+            const float column = tw * std::floor((o.x - origin.x) / tw);
+            if (column > c.x - origin.x || (c.x - origin.x < column + tw && o.y > c.y))
+            {
+                *at = i;
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+// The first tile's top-left corner for the sub-area's ordering tile size.
+YOSPOINT LayoutGridOrigin(const YOSRECT& bounds, uint32_t flags, float tw, float th)
+{
+    const YOSRECT r = YSAGetLayoutRect(bounds, flags, tw, th);
+    return YOSPOINT{r.left - tw / 2, r.top - th / 2};
+}
+} // namespace
+
+bool YSARegionManager::InsertObjectByPosition(YOMObject* item, const YSARegionSubArea& sub, ItemList& list)
+{
+    if (item == nullptr)
+        return false;
+    float tw = m_fStandardW, th = m_fStandardH;
+    GetCachedTileSize(sub, &tw, &th);
+    const uint32_t flags = sub.GetLayoutFlags();
+    const YOSPOINT origin = LayoutGridOrigin(sub.GetBounds(), flags, tw, th);
+    std::vector<LayoutPlacedItem> placed;
+    for (const YDKPtr<YOMObject>& each : list)
+        placed.push_back({each, LayoutCentreOf(each->GetBoundingRect())});
+    size_t at = 0;
+    if (!LayoutReadingOrderPlace(placed, LayoutCentreOf(item->GetBoundingRect()), origin, tw, th, flags, &at))
+        return false;
+    list.insert(list.begin() + std::ptrdiff_t(at), YDKPtr<YOMObject>(item));
+    return true;
+}
+
+std::vector<YSARegionManager::ItemList> YSARegionManager::CollectObjectsPerSubArea()
+{
+    std::vector<ItemList> lists(m_subAreas.size());
+    YDKPtr<YOMPage> page;
+    if (!m_bBuilt || !_CurrentPage(page))
+        return lists;
+    // Each sub-area's ordering grid, worked out once for all its items.
+    struct Grid
+    {
+        uint32_t flags;
+        float tw, th;
+        YOSPOINT origin;
+        std::vector<LayoutPlacedItem> placed;
+    };
+    std::vector<Grid> grids;
+    for (const SubArea& sub : m_subAreas)
+    {
+        Grid grid{sub->GetLayoutFlags(), m_fStandardW, m_fStandardH, {0, 0}, {}};
+        GetCachedTileSize(*sub, &grid.tw, &grid.th);
+        grid.origin = LayoutGridOrigin(sub->GetBounds(), grid.flags, grid.tw, grid.th);
+        grids.push_back(grid);
+    }
+    for (const YDKPtr<YOMObject>& item : CollectItems(page))
+    {
+        if (!IsActivityItem(item))
+            continue;
+        const YOSPOINT c = LayoutCentreOf(item->GetBoundingRect());
+        for (size_t i = 0; i < m_subAreas.size(); ++i)
+        {
+            if (!m_subAreas[i]->ContainsPoint(c.x, c.y))
+                continue;
+            Grid& grid = grids[i];
+            size_t at = 0;
+            if (LayoutReadingOrderPlace(grid.placed, c, grid.origin, grid.tw, grid.th, grid.flags, &at))
+                grid.placed.insert(grid.placed.begin() + std::ptrdiff_t(at), LayoutPlacedItem{item, c});
+            break;
+        }
+    }
+    for (size_t i = 0; i < grids.size(); ++i)
+        for (LayoutPlacedItem& entry : grids[i].placed)
+            lists[i].push_back(entry.item);
+    return lists;
+}
+
+bool YSARegionManager::LayoutObjectsInSubArea(const ItemList& list, const YSARegionSubArea& sub)
+{
+    const uint32_t flags = sub.GetLayoutFlags();
+    if (flags == 0 || list.empty())
+        return false;
+    const uint32_t n = uint32_t(std::min<size_t>(list.size(), UINT32_MAX));
+    float tw = 0, th = 0;
+    if (!CalculateGridSize(sub, n, &tw, &th))
+        return false;
+    const YOSRECT bounds = sub.GetBounds();
+    const YOSRECT r = YSAGetLayoutRect(bounds, flags, tw, th);
+    m_tileSizes[&sub] = std::make_pair(tw, th);
+    const bool fit = (flags & kYSALayoutFitToGrid) != 0;
+    YOSPOINT p{r.left, r.top};
+    float sx = 0, sy = 0;
+    if (LayoutHasBoth(flags, kYSALayoutSpread))
+    {
+        if (!fit)
+        {
+            p.x = (r.left + r.right) * 0.5f;
+            if (n >= 2)
+                sy = (r.bottom - r.top) / float(n - 1);
+            else
+                p.y = (r.top + r.bottom) * 0.5f;
+        }
+        else
+        {
+            const uint64_t columns = LayoutTileCount(((r.right + tw / 2) - (r.left - tw / 2)) / tw);
+            const uint64_t rows = LayoutTileCount(((r.bottom + th / 2) - (r.top - th / 2)) / th);
+            if (columns == 0 || rows == 0)
+                return false;
+            uint64_t c = columns, rr = rows;
+            if (flags & kYSALayoutRowTiling)
+            {
+                rr = (n + columns - 1) / columns;
+                if (rr == 1)
+                    c = n;
+            }
+            else if (flags & kYSALayoutColumnTiling)
+            {
+                c = (n + rows - 1) / rows;
+                rr = rows;
+                if (c == 1)
+                    rr = n;
+            }
+            else
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+            if (rr == 1)
+                p.y = (r.top + r.bottom) * 0.5f;
+            else
+                sy = (r.bottom - r.top) / float(rr - 1);
+            if (c == 1)
+                p.x = (r.left + r.right) * 0.5f;
+            else
+                sx = (r.right - r.left) / float(c - 1);
+        }
+        for (const YDKPtr<YOMObject>& item : list)
+        {
+            if (fit)
+                FitObjectToTile(item, tw, th);
+            MoveObjectCentreTo(item, p);
+            YSAGetNextLayoutPoint(p, r.left, r.top, r.right, r.bottom, sx, sy, flags);
+        }
+        _Redraw(bounds);
+    }
+    else if (LayoutHasBoth(flags, kYSALayoutBottomAnchor))
+    {
+        for (const YDKPtr<YOMObject>& item : list)
+        {
+            if (fit)
+                FitObjectToTile(item, tw, th);
+            const YOSRECT b = item->GetBoundingRect();
+            MoveObjectCentreTo(item, YOSPOINT{p.x, p.y + th * 0.5f - (b.bottom - b.top) * 0.5f});
+            YSAGetNextLayoutPoint(p, r.left, r.top, r.right, r.bottom, tw, th, flags);
+        }
+    }
+    else
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Cannot Layout Objects: This combination of anchor flags is not supported.");
+    return true;
+}
+
+void YSARegionManager::ReLayoutSubAreas()
+{
+    const std::vector<ItemList> lists = CollectObjectsPerSubArea();
+    // The marks overhang the items.
+    const float overhang = m_imageInvalid.IsNull() ? 0.0f : float(m_imageInvalid->GetWidth());
+    const std::vector<SubArea> subs = m_subAreas;
+    for (size_t i = 0; i < subs.size() && i < lists.size(); ++i)
+    {
+        if (!LayoutObjectsInSubArea(lists[i], *subs[i]))
+            continue;
+        if (subs[i]->GetShape() == nullptr)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Failed to Relayout a SubArea, SubArea has no base-shape");
+            continue;
+        }
+        YOSRECT r = subs[i]->GetBounds();
+        r.right += overhang;
+        r.bottom += overhang;
+        _Redraw(r);
+    }
+}
+
+void YSARegionManager::RefreshTileSizes()
+{
+    const std::vector<ItemList> lists = CollectObjectsPerSubArea();
+    for (size_t i = 0; i < m_subAreas.size() && i < lists.size(); ++i)
+    {
+        float tw = 0, th = 0;
+        const uint32_t n = uint32_t(std::min<size_t>(lists[i].size(), UINT32_MAX));
+        if (CalculateGridSize(*m_subAreas[i], n, &tw, &th))
+            m_tileSizes[m_subAreas[i].get()] = std::make_pair(tw, th);
+        else
+            m_tileSizes.erase(m_subAreas[i].get());
+    }
+}
