@@ -117,6 +117,12 @@ void YSARegionManager::_Redraw(const YOSRECT& rect)
         m_pView->RedrawPageRect(rect);
 }
 
+void YSARegionManager::_RedrawItem(YOMObject* item)
+{
+    if (m_pView != nullptr)
+        m_pView->RedrawPageRect(_ItemArea(item));
+}
+
 void YSARegionManager::ApplyFeedback(YOMObject* item, uint32_t action, uint32_t flags)
 {
     if (item == nullptr)
@@ -129,10 +135,10 @@ void YSARegionManager::ApplyFeedback(YOMObject* item, uint32_t action, uint32_t 
         YOSRECT home{};
         if (!YSAGetHomeLocation(item, &home))
             return;
-        _Redraw(_ItemArea(item));
+        _RedrawItem(item);
         item->SetRect(home.left, home.top, home.right, home.bottom, 0.0f);
         item->SetMetadata(L"VALIDATION", nullptr, metadataFlags);
-        _Redraw(_ItemArea(item));
+        _RedrawItem(item);
         break;
     }
     case kYSAActionMarkRight:
@@ -156,7 +162,7 @@ void YSARegionManager::_MarkItem(YOMObject* item, bool right, uint32_t metadataF
         return;
     item->SetMetadata(L"VALIDATION", value, metadataFlags);
     if (_Icon(item, right) != nullptr)
-        _Redraw(_ItemArea(item));
+        _RedrawItem(item);
 }
 
 void YSARegionManager::_MoveToCorrectSubArea(YOMObject* item)
@@ -167,7 +173,7 @@ void YSARegionManager::_MoveToCorrectSubArea(YOMObject* item)
         return;
     ++m_nMoveDepth;
     const SubArea target = FindCorrectSubArea(item);
-    _Redraw(_ItemArea(item));
+    _RedrawItem(item);
     if (!target)
         ApplyFeedback(item, kYSAActionSendHome, kYSAFeedbackFlags);
     else
@@ -245,7 +251,7 @@ void YSARegionManager::ClearValidation(const ItemList& objects)
         YDKPtr<YOSObject> value;
         if (object.IsNull() || !object->GetMetadata(L"VALIDATION", &value))
             continue;
-        _Redraw(_ItemArea(object));
+        _RedrawItem(object);
         object->SetMetadata(L"VALIDATION", nullptr, 4);
     }
 }

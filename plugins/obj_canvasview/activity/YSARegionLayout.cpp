@@ -49,11 +49,6 @@ uint64_t LayoutTileCount(float tiles)
     return uint64_t(std::floor(std::max(0.0f, std::min(tiles, 4e9f))));
 }
 
-struct LayoutPlacedItem
-{
-    YDKPtr<YOMObject> item;
-    YOSPOINT centre;
-};
 } // namespace
 
 YOSRECT YSAGetLayoutRect(const YOSRECT& bounds, uint32_t flags, float tw, float th)
@@ -242,83 +237,100 @@ bool YSARegionManager::GetCachedTileSize(const YSARegionSubArea& sub, float* tw,
     return true;
 }
 
-void YSARegionManager::FitObjectToTile(YOMObject* item, float tw, float th)
+bool YSARegionManager::_FitToTile(YOMObject* item, const YOSRECT& source, bool home, float tw, float th)
 {
-    if (item == nullptr)
-        return;
-    YOSRECT source{};
-    if (YSAGetHomeLocation(item, &source))
-        _Redraw(_ItemArea(item));
-    else
-        source = item->GetBoundingRect();
+    if (home)
+        _RedrawItem(item);
     float width = 0, height = 0;
     YSAFitSizeToTile(source.right - source.left, source.bottom - source.top, tw, th, m_fStandardW, m_fStandardH, &width,
                      &height);
     YOSPOINT first{}, second{};
     float angle = 0;
     if (!item->GetRect(&first, &second, &angle))
-        return;
+        return false;
+    // An item of that size already is left alone: nothing to record.
+    if (angle == 0 && second.x == first.x + width && second.y == first.y + height)
+        return false;
     item->SetRect(first.x, first.y, first.x + width, first.y + height, 0.0f);
+    return true;
 }
 
-void YSARegionManager::MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point)
+void YSARegionManager::FitObjectToTile(YOMObject* item, float tw, float th)
 {
-    if (object == nullptr)
+    if (item == nullptr)
         return;
-    const YOSPOINT centre = LayoutCentreOf(object->GetBoundingRect());
+    YOSRECT source{};
+    const bool home = YSAGetHomeLocation(item, &source);
+    _FitToTile(item, home ? source : item->GetBoundingRect(), home, tw, th);
+}
+
+namespace
+{
+void LayoutMoveCentre(YOMObject* object, const YOSRECT& bounds, const YOSPOINT& point)
+{
+    const YOSPOINT centre = LayoutCentreOf(bounds);
     const float dx = point.x - centre.x, dy = point.y - centre.y;
     if ((dx != 0 || dy != 0) && std::isfinite(dx) && std::isfinite(dy))
         object->Offset(dx, dy, 0, 0);
 }
 
-namespace
+} // namespace
+
+void YSARegionManager::MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point)
 {
-// The reading-order place of an item of that centre in the list: by tile
-// row then left to right (row tiling), or by tile column then top to
-// bottom (column tiling). False for neither.
-bool LayoutReadingOrderPlace(const std::vector<LayoutPlacedItem>& list, const YOSPOINT& c, const YOSPOINT& origin,
-                             float tw, float th, uint32_t flags, size_t* at)
-{
-    const bool rows = (flags & kYSALayoutRowTiling) != 0;
-    if (!rows && (flags & kYSALayoutColumnTiling) == 0)
-    {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
-        return false;
-    }
-    *at = list.size();
-    // Without a usable tile there is no grid to read: the list order stays.
-    if (!(tw >= 1.0f) || !(th >= 1.0f))
-        return true;
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        const YOSPOINT o = list[i].centre;
-        if (rows)
-        {
-            const float row = th * std::floor((o.y - origin.y) / th);
-            if (row > c.y - origin.y || (c.y - origin.y < row + th && o.x > c.x))
-            {
-                *at = i;
-                return true;
-            }
-        }
-        else
-        {
-            const float column = tw * std::floor((o.x - origin.x) / tw);
-            if (column > c.x - origin.x || (c.x - origin.x < column + tw && o.y > c.y))
-            {
-                *at = i;
-                return true;
-            }
-        }
-    }
-    return true;
+    if (object != nullptr)
+        LayoutMoveCentre(object, object->GetBoundingRect(), point);
 }
 
-// The first tile's top-left corner for the sub-area's ordering tile size.
-YOSPOINT LayoutGridOrigin(const YOSRECT& bounds, uint32_t flags, float tw, float th)
+namespace
 {
-    const YOSRECT r = YSAGetLayoutRect(bounds, flags, tw, th);
-    return YOSPOINT{r.left - tw / 2, r.top - th / 2};
+// What a sub-area's reading order is measured with.
+struct LayoutGrid
+{
+    uint32_t flags;
+    float tw, th;
+    YOSPOINT origin; // the first tile's top-left corner
+};
+
+LayoutGrid LayoutOrderingGrid(const YSARegionSubArea& sub, float tw, float th)
+{
+    const uint32_t flags = sub.GetLayoutFlags();
+    const YOSRECT r = YSAGetLayoutRect(sub.GetBounds(), flags, tw, th);
+    return LayoutGrid{flags, tw, th, YOSPOINT{r.left - tw / 2, r.top - th / 2}};
+}
+
+bool LayoutHasTiling(uint32_t flags)
+{
+    if ((flags & (kYSALayoutRowTiling | kYSALayoutColumnTiling)) != 0)
+        return true;
+    YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+    return false;
+}
+
+// The tile row (row tiling) or column (column tiling) of a centre, and its
+// offset from the first tile on that axis.
+float LayoutLine(const YOSPOINT& c, const LayoutGrid& grid, float* offset)
+{
+    const bool rows = (grid.flags & kYSALayoutRowTiling) != 0;
+    const float step = rows ? grid.th : grid.tw;
+    *offset = rows ? c.y - grid.origin.y : c.x - grid.origin.x;
+    return step * std::floor(*offset / step);
+}
+
+bool LayoutUsableGrid(const LayoutGrid& grid)
+{
+    return grid.tw >= 1.0f && grid.th >= 1.0f;
+}
+
+// Whether an item of centre c goes before the listed one of centre o and
+// tile line: by tile row then left to right (row tiling), or by tile column
+// then top to bottom (column tiling).
+bool LayoutGoesBefore(const YOSPOINT& c, float offset, const YOSPOINT& o, float line, const LayoutGrid& grid)
+{
+    const bool rows = (grid.flags & kYSALayoutRowTiling) != 0;
+    const float step = rows ? grid.th : grid.tw;
+    const bool further = rows ? o.x > c.x : o.y > c.y;
+    return line > offset || (offset < line + step && further);
 }
 } // namespace
 
@@ -328,63 +340,107 @@ bool YSARegionManager::InsertObjectByPosition(YOMObject* item, const YSARegionSu
         return false;
     float tw = m_fStandardW, th = m_fStandardH;
     GetCachedTileSize(sub, &tw, &th);
-    const uint32_t flags = sub.GetLayoutFlags();
-    const YOSPOINT origin = LayoutGridOrigin(sub.GetBounds(), flags, tw, th);
-    std::vector<LayoutPlacedItem> placed;
-    for (const YDKPtr<YOMObject>& each : list)
-        placed.push_back({each, LayoutCentreOf(each->GetBoundingRect())});
-    size_t at = 0;
-    if (!LayoutReadingOrderPlace(placed, LayoutCentreOf(item->GetBoundingRect()), origin, tw, th, flags, &at))
+    const LayoutGrid grid = LayoutOrderingGrid(sub, tw, th);
+    if (!LayoutHasTiling(grid.flags))
         return false;
+    size_t at = list.size();
+    if (LayoutUsableGrid(grid))
+    {
+        const YOSPOINT c = LayoutCentreOf(item->GetBoundingRect());
+        float offset = 0;
+        LayoutLine(c, grid, &offset);
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const YOSPOINT o = LayoutCentreOf(list[i]->GetBoundingRect());
+            float unused = 0;
+            if (LayoutGoesBefore(c, offset, o, LayoutLine(o, grid, &unused), grid))
+            {
+                at = i;
+                break;
+            }
+        }
+    }
     list.insert(list.begin() + std::ptrdiff_t(at), YDKPtr<YOMObject>(item));
     return true;
 }
 
-std::vector<YSARegionManager::ItemList> YSARegionManager::CollectObjectsPerSubArea()
+std::vector<std::vector<YSARegionManager::LayoutItem>> YSARegionManager::_CollectPerSubArea()
 {
-    std::vector<ItemList> lists(m_subAreas.size());
+    std::vector<std::vector<LayoutItem>> lists(m_subAreas.size());
     YDKPtr<YOMPage> page;
     if (!m_bBuilt || !_CurrentPage(page))
         return lists;
     // Each sub-area's ordering grid, worked out once for all its items.
-    struct Grid
-    {
-        uint32_t flags;
-        float tw, th;
-        YOSPOINT origin;
-        std::vector<LayoutPlacedItem> placed;
-    };
-    std::vector<Grid> grids;
+    std::vector<LayoutGrid> grids;
     for (const SubArea& sub : m_subAreas)
     {
-        Grid grid{sub->GetLayoutFlags(), m_fStandardW, m_fStandardH, {0, 0}, {}};
-        GetCachedTileSize(*sub, &grid.tw, &grid.th);
-        grid.origin = LayoutGridOrigin(sub->GetBounds(), grid.flags, grid.tw, grid.th);
-        grids.push_back(grid);
+        float tw = m_fStandardW, th = m_fStandardH;
+        GetCachedTileSize(*sub, &tw, &th);
+        grids.push_back(LayoutOrderingGrid(*sub, tw, th));
     }
-    for (const YDKPtr<YOMObject>& item : CollectItems(page))
+    std::vector<YOSRECT> homes;
+    const ItemList items = _CollectItems(page, &homes);
+    for (size_t n = 0; n < items.size(); ++n)
     {
-        if (!IsActivityItem(item))
-            continue;
-        const YOSPOINT c = LayoutCentreOf(item->GetBoundingRect());
+        const YOSRECT bounds = items[n]->GetBoundingRect();
+        const YOSPOINT c = LayoutCentreOf(bounds);
         for (size_t i = 0; i < m_subAreas.size(); ++i)
         {
             if (!m_subAreas[i]->ContainsPoint(c.x, c.y))
                 continue;
-            Grid& grid = grids[i];
-            size_t at = 0;
-            if (LayoutReadingOrderPlace(grid.placed, c, grid.origin, grid.tw, grid.th, grid.flags, &at))
-                grid.placed.insert(grid.placed.begin() + std::ptrdiff_t(at), LayoutPlacedItem{item, c});
+            if (IsActivityItem(items[n]) && LayoutHasTiling(grids[i].flags))
+            {
+                float offset = 0;
+                lists[i].push_back(LayoutItem{items[n], homes[n], bounds, c, LayoutLine(c, grids[i], &offset)});
+            }
             break;
         }
     }
-    for (size_t i = 0; i < grids.size(); ++i)
-        for (LayoutPlacedItem& entry : grids[i].placed)
-            lists[i].push_back(entry.item);
+    // Inserting each item before the first listed one it goes before keeps
+    // the lists sorted by tile line, then across, in page order where equal.
+    for (size_t i = 0; i < lists.size(); ++i)
+    {
+        if (!LayoutUsableGrid(grids[i]))
+            continue;
+        const bool rows = (grids[i].flags & kYSALayoutRowTiling) != 0;
+        std::stable_sort(lists[i].begin(), lists[i].end(), [rows](const LayoutItem& a, const LayoutItem& b) {
+            if (a.line != b.line)
+                return a.line < b.line;
+            return rows ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
+        });
+    }
+    return lists;
+}
+
+std::vector<YSARegionManager::ItemList> YSARegionManager::CollectObjectsPerSubArea()
+{
+    std::vector<ItemList> lists;
+    for (const std::vector<LayoutItem>& entries : _CollectPerSubArea())
+    {
+        lists.emplace_back();
+        for (const LayoutItem& entry : entries)
+            lists.back().push_back(entry.item);
+    }
     return lists;
 }
 
 bool YSARegionManager::LayoutObjectsInSubArea(const ItemList& list, const YSARegionSubArea& sub)
+{
+    std::vector<LayoutItem> entries;
+    for (const YDKPtr<YOMObject>& item : list)
+    {
+        if (item.IsNull())
+            continue;
+        const YOSRECT bounds = item->GetBoundingRect();
+        YOSRECT source{};
+        if (!YSAGetHomeLocation(item, &source))
+            source = bounds;
+        entries.push_back(LayoutItem{item, source, bounds, LayoutCentreOf(bounds), 0});
+    }
+    return _LayoutSubArea(entries, sub);
+}
+
+bool YSARegionManager::_LayoutSubArea(const std::vector<LayoutItem>& list, const YSARegionSubArea& sub)
 {
     const uint32_t flags = sub.GetLayoutFlags();
     if (flags == 0 || list.empty())
@@ -440,23 +496,21 @@ bool YSARegionManager::LayoutObjectsInSubArea(const ItemList& list, const YSAReg
             else
                 sx = (r.right - r.left) / float(c - 1);
         }
-        for (const YDKPtr<YOMObject>& item : list)
+        for (const LayoutItem& entry : list)
         {
-            if (fit)
-                FitObjectToTile(item, tw, th);
-            MoveObjectCentreTo(item, p);
+            const bool resized = fit && _FitToTile(entry.item, entry.source, true, tw, th);
+            LayoutMoveCentre(entry.item, resized ? entry.item->GetBoundingRect() : entry.bounds, p);
             YSAGetNextLayoutPoint(p, r.left, r.top, r.right, r.bottom, sx, sy, flags);
         }
         _Redraw(bounds);
     }
     else if (LayoutHasBoth(flags, kYSALayoutBottomAnchor))
     {
-        for (const YDKPtr<YOMObject>& item : list)
+        for (const LayoutItem& entry : list)
         {
-            if (fit)
-                FitObjectToTile(item, tw, th);
-            const YOSRECT b = item->GetBoundingRect();
-            MoveObjectCentreTo(item, YOSPOINT{p.x, p.y + th * 0.5f - (b.bottom - b.top) * 0.5f});
+            const bool resized = fit && _FitToTile(entry.item, entry.source, true, tw, th);
+            const YOSRECT b = resized ? entry.item->GetBoundingRect() : entry.bounds;
+            LayoutMoveCentre(entry.item, b, YOSPOINT{p.x, p.y + th * 0.5f - (b.bottom - b.top) * 0.5f});
             YSAGetNextLayoutPoint(p, r.left, r.top, r.right, r.bottom, tw, th, flags);
         }
     }
@@ -467,13 +521,13 @@ bool YSARegionManager::LayoutObjectsInSubArea(const ItemList& list, const YSAReg
 
 void YSARegionManager::ReLayoutSubAreas()
 {
-    const std::vector<ItemList> lists = CollectObjectsPerSubArea();
+    const std::vector<std::vector<LayoutItem>> lists = _CollectPerSubArea();
     // The marks overhang the items.
     const float overhang = m_imageInvalid.IsNull() ? 0.0f : float(m_imageInvalid->GetWidth());
     const std::vector<SubArea> subs = m_subAreas;
     for (size_t i = 0; i < subs.size() && i < lists.size(); ++i)
     {
-        if (!LayoutObjectsInSubArea(lists[i], *subs[i]))
+        if (!_LayoutSubArea(lists[i], *subs[i]))
             continue;
         if (subs[i]->GetShape() == nullptr)
         {
@@ -489,7 +543,7 @@ void YSARegionManager::ReLayoutSubAreas()
 
 void YSARegionManager::RefreshTileSizes()
 {
-    const std::vector<ItemList> lists = CollectObjectsPerSubArea();
+    const std::vector<std::vector<LayoutItem>> lists = _CollectPerSubArea();
     for (size_t i = 0; i < m_subAreas.size() && i < lists.size(); ++i)
     {
         float tw = 0, th = 0;

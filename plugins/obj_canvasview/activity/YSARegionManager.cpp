@@ -84,13 +84,17 @@ std::vector<std::wstring> RegionValueStrings(YOSObject* value)
     return strings;
 }
 
-void RegionCollectItems(YOMObject* object, std::vector<YDKPtr<YOMObject>>& items)
+void RegionCollectItems(YOMObject* object, std::vector<YDKPtr<YOMObject>>& items, std::vector<YOSRECT>* homes)
 {
     if (object == nullptr)
         return;
     YOSRECT home{};
     if (YSAGetHomeLocation(object, &home) && !object->IsSelected())
+    {
         items.push_back(YDKPtr<YOMObject>(object));
+        if (homes != nullptr)
+            homes->push_back(home);
+    }
     const uint32_t type = object->GetType();
     if (type != YOM_OBJECT_GROUP && type != YOM_OBJECT_LAYER && type != YOM_OBJECT_PAGE && type != YOM_OBJECT_SELECTION)
         return;
@@ -99,7 +103,7 @@ void RegionCollectItems(YOMObject* object, std::vector<YDKPtr<YOMObject>>& items
     {
         YDKPtr<YOMObject> child;
         if (object->GetChild(i, &child))
-            RegionCollectItems(child, items);
+            RegionCollectItems(child, items, homes);
     }
 }
 
@@ -187,6 +191,15 @@ uint32_t YSARegionSubArea::GetFeedback(uint32_t trigger, bool correct) const
     uint32_t right = 0, wrong = 0;
     m_areas.front()->GetFeedback(trigger, &right, &wrong);
     return correct ? right : wrong;
+}
+
+bool YSARegionSubArea::RulesOn(YOMObject* object) const
+{
+    uint32_t flags = 0;
+    for (const auto& rule : m_rules)
+        if (object != nullptr && object->GetMetadataFlags(rule.first.c_str(), &flags))
+            return true;
+    return false;
 }
 
 uint32_t YSARegionSubArea::Check(YOMObject* object) const
@@ -427,16 +440,22 @@ YSARegionManager::SubArea YSARegionManager::FindCorrectSubArea(YOMObject* object
 
 bool YSARegionManager::IsActivityItem(YOMObject* object) const
 {
+    // Some sub-area's check is not "none": the item carries one of its names.
     for (const auto& sub : m_subAreas)
-        if (sub->Check(object) != kYSACheckNone)
+        if (sub->RulesOn(object))
             return true;
     return false;
 }
 
 YSARegionManager::ItemList YSARegionManager::CollectItems(YOMObject* root)
 {
+    return _CollectItems(root, nullptr);
+}
+
+YSARegionManager::ItemList YSARegionManager::_CollectItems(YOMObject* root, std::vector<YOSRECT>* homes)
+{
     ItemList items;
-    RegionCollectItems(root, items);
+    RegionCollectItems(root, items, homes);
     return items;
 }
 

@@ -135,6 +135,8 @@ public:
     // 0 without an area.
     uint32_t GetFeedback(uint32_t trigger, bool correct) const;
 
+    // Whether the object carries one of the rules' names.
+    bool RulesOn(YOMObject* object) const;
     // kYSACheckNone when the object carries none of the rules' names,
     // kYSACheckRight when it carries every required value of every name,
     // else kYSACheckWrong.
@@ -240,6 +242,25 @@ public:
     void CheckActivity() { CheckAnswers(); }
 
 private:
+    // An item as the layout reads it once: where it fits from (its home),
+    // its bounds and centre, and its tile row or column for the reading
+    // order.
+    struct LayoutItem
+    {
+        YDKPtr<YOMObject> item;
+        YOSRECT source;
+        YOSRECT bounds;
+        YOSPOINT centre;
+        float line;
+    };
+    std::vector<std::vector<LayoutItem>> _CollectPerSubArea();
+    bool _LayoutSubArea(const std::vector<LayoutItem>& list, const YSARegionSubArea& sub);
+    // True when the item was resized.
+    bool _FitToTile(YOMObject* item, const YOSRECT& source, bool home, float tw, float th);
+    void _RedrawItem(YOMObject* item);
+    // The items and, when asked, their homes.
+    static ItemList _CollectItems(YOMObject* root, std::vector<YOSRECT>* homes);
+
     void OnEvent(YOSEvent* event) override;
     bool _OnViewThread() const { return std::this_thread::get_id() == m_viewThread; }
     // Runs the work now on the GTK thread, else hands it there.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "YDKEventManager.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YSASinglePageWindow.h"
 #include "yws/YWSWindowSystem.h"
