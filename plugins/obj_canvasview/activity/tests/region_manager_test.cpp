@@ -231,6 +231,36 @@ TEST_F(RegionManagerTest, PageBuildFindsItemsAndTheStandardSizeAndClearAlwaysEmp
     EXPECT_TRUE(manager.GetSubAreas().empty());
 }
 
+TEST_F(RegionManagerTest, FixturePageOfTwoGroupsOfThreeAreas)
+{
+    // Left: two boxes overlapping by 50 and a box below them; right: a box,
+    // an ellipse beside it and a box overlapping its bottom by 50.
+    YDKPtr<YOMDocument> document = ActivityDocument(
+        {}, {Area({false, {0, 0, 200, 200}, L"COLOR", L"red"}), Area({false, {150, 0, 350, 200}, L"COLOR", L"blue"}),
+             Area({false, {0, 300, 350, 400}, L"SIZE", L"big"}), Area({false, {500, 0, 700, 200}, L"SHAPE", L"round"}),
+             Area({true, {650, 0, 850, 200}, L"SHAPE", L"square"}),
+             Area({false, {500, 150, 700, 400}, L"SIZE", L"small"})});
+    YSARegionManager manager(nullptr, nullptr);
+    manager.SetDocument(document);
+    const std::vector<std::string> golden{
+        "150,0,200,200 COLOR=blue|red",
+        "0,0,150,200 COLOR=red",
+        "200,0,350,200 COLOR=blue",
+        "0,300,350,400 SIZE=big",
+        "500,150,700,200 SHAPE=round;SIZE=small",
+        "650,0,850,200 ellipse SHAPE=square",
+        "500,0,700,150 SHAPE=round",
+        "500,200,700,400 SIZE=small",
+    };
+    EXPECT_EQ(Dump(manager), golden);
+    // Where the ellipse covers the round box, the piece split off after the
+    // ellipse was made is found.
+    EXPECT_EQ(manager.FindSubAreaAt(600, 175), manager.GetSubAreas()[4]);
+    EXPECT_EQ(manager.FindSubAreaAt(690, 100), manager.GetSubAreas()[6]);
+    EXPECT_EQ(manager.FindSubAreaAt(800, 100), manager.GetSubAreas()[5]);
+    EXPECT_EQ(manager.FindSubAreaAt(400, 100), nullptr);
+}
+
 TEST_F(RegionManagerTest, AnInactiveRegionLeavesNoStaleSubAreaForTheNextPage)
 {
     YDKPtr<YOMPage> first = Page({Layer()});
