@@ -291,7 +291,7 @@ void YSARegionManager::DrawValidationMark(YOMObject* object, YGSGraphics* graphi
     graphics->SetTransform(previous);
 }
 
-void YSARegionManager::ResetAnswers()
+void YSARegionManager::_ActOnEveryItem(uint32_t action)
 {
     YDKPtr<YOMPage> page;
     if (!_CurrentPage(page))
@@ -300,8 +300,13 @@ void YSARegionManager::ResetAnswers()
     if (m_pView != nullptr)
         m_pView->ClearViewSelections();
     for (const YDKPtr<YOMObject>& item : CollectItems(page))
-        ApplyFeedback(item, kYSAActionSendHome, kYSAFeedbackFlags);
+        ApplyFeedback(item, action, kYSAFeedbackFlags);
     ReLayoutSubAreas();
+}
+
+void YSARegionManager::ResetAnswers()
+{
+    _ActOnEveryItem(kYSAActionSendHome);
 }
 
 void YSARegionManager::CheckAnswers()
@@ -326,15 +331,7 @@ void YSARegionManager::CheckAnswers()
 
 void YSARegionManager::SolveActivity()
 {
-    YDKPtr<YOMPage> page;
-    if (!_CurrentPage(page))
-        return;
-    FeedbackChange change(m_document);
-    if (m_pView != nullptr)
-        m_pView->ClearViewSelections();
-    for (const YDKPtr<YOMObject>& item : CollectItems(page))
-        ApplyFeedback(item, kYSAActionMoveToCorrect, kYSAFeedbackFlags);
-    ReLayoutSubAreas();
+    _ActOnEveryItem(kYSAActionMoveToCorrect);
 }
 
 void YSARegionManager::_RunAnswerKey(YOMObject* object, const std::wstring& key)

@@ -175,47 +175,45 @@ void YSAFitSizeToTile(float w, float h, float tw, float th, float standardW, flo
     }
 }
 
+namespace
+{
+// A step along the axis the tiles are filled on; past its end, back to its
+// start and a step across. True when that passes the end across too (the
+// grid is full).
+bool LayoutStep(float& along, float step, float alongStart, float alongEnd, float& across, float acrossStep,
+                float acrossStart, float acrossEnd)
+{
+    along += step;
+    if (!LayoutPastEnd(along, alongEnd, alongStart))
+    {
+        // A single line of tiles goes on across.
+        if (step == 0)
+            across += acrossStep;
+        return false;
+    }
+    along = alongStart;
+    across += acrossStep;
+    return LayoutPastEnd(across, acrossEnd, acrossStart);
+}
+} // namespace
+
 void YSAGetNextLayoutPoint(YOSPOINT& p, float startX, float y1, float x2, float y2, float dx, float dy, uint32_t flags)
 {
+    bool full = false;
     if (LayoutHasBoth(flags, kYSALayoutSpread) && (flags & kYSALayoutFitToGrid) == 0)
         p.y += dy;
     else if (flags & kYSALayoutRowTiling)
-    {
-        p.x += dx;
-        if (!LayoutPastEnd(p.x, x2, startX))
-        {
-            if (dx == 0)
-                p.y += dy;
-        }
-        else
-        {
-            p.x = startX;
-            p.y += dy;
-            if (LayoutPastEnd(p.y, y2, y1))
-                p.y = y1 + 0.2f * dy;
-        }
-    }
+        full = LayoutStep(p.x, dx, startX, x2, p.y, dy, y1, y2);
     else if (flags & kYSALayoutColumnTiling)
-    {
-        p.y += dy;
-        if (!LayoutPastEnd(p.y, y2, y1))
-        {
-            if (dy == 0)
-                p.x += dx;
-        }
-        else
-        {
-            p.y = y1;
-            p.x += dx;
-            if (LayoutPastEnd(p.x, x2, startX))
-            {
-                p.x = startX;
-                p.y = y1 + 0.2f * dy;
-            }
-        }
-    }
+        full = LayoutStep(p.y, dy, y1, y2, p.x, dx, startX, x2);
     else
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"%ls", kLayoutNoTileBit);
+    // A full grid starts again at the first tile, a fifth of a step lower.
+    if (full)
+    {
+        p.x = startX;
+        p.y = y1 + 0.2f * dy;
+    }
 }
 
 // ---- the manager's layout

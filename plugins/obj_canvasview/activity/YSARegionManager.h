@@ -273,6 +273,9 @@ private:
     void UpdateStandardSize(const YOSRECT& home);
     void _EvaluateItem(YOMObject* item, uint32_t trigger);
     void _ObjectsMoved(const ItemList& objects);
+    // The action on every item of the page shown, the selections cleared
+    // first, as one change of the document.
+    void _ActOnEveryItem(uint32_t action);
     void _MarkItem(YOMObject* item, bool right, uint32_t flags);
     void _MoveToCorrectSubArea(YOMObject* item);
     // The icon for an object's kind and a mark; null when missing.

@@ -4,11 +4,13 @@
 // the GTK thread, and the marks drawn turned with their objects.
 #include <thread>
 
+#include "MarkThreads.h"
 #include "PageViewFixture.h"
 
 namespace
 {
 using namespace pageviewtest;
+using regiontest::MarkThreads;
 
 ::testing::Environment* const g_activityWindows =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
@@ -17,34 +19,6 @@ using namespace pageviewtest;
 constexpr uint32_t kBoxFlags = 0x00110000u | 0x01000000u; // bottom-anchored rows
 constexpr uint32_t kGreenMark = 0x1E9E32;
 constexpr uint32_t kRedMark = 0xD22323;
-
-// The threads the marks were written on.
-class MarkThreads final : public YOSEventListenerCallback
-{
-public:
-    explicit MarkThreads(YOMDocument* document) : m_document(document)
-    {
-        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
-        m_document->AddListener(m_listener);
-    }
-    ~MarkThreads() override { m_document->RemoveListener(m_listener); }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        const wchar_t* key = static_cast<const wchar_t*>(YOMEventValue(event, 2));
-        if (YOSEventGroup(id) == 0 && YOSEventCode(id) == 1 && key != nullptr && std::wstring(key) == L"VALIDATION")
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            threads.push_back(std::this_thread::get_id());
-        }
-    }
-    std::mutex lock;
-    std::vector<std::thread::id> threads;
-
-private:
-    YOMDocument* m_document;
-    YDKPtr<YOSEventListener> m_listener;
-};
 
 class ActivityPageViewTest : public PageViewInputTest
 {
@@ -218,12 +192,7 @@ TEST_F(ActivityPageViewTest, AnAnswerKeyOfAWorkerIsAppliedOnTheGtkThreadAndShown
     });
     worker.join();
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return Mark(blue) == 0; }, std::chrono::seconds(20)));
-    {
-        std::lock_guard<std::mutex> guard(marks.lock);
-        ASSERT_FALSE(marks.threads.empty());
-        for (const std::thread::id& thread : marks.threads)
-            EXPECT_EQ(thread, std::this_thread::get_id()) << "a mark written off the GTK thread";
-    }
+    EXPECT_TRUE(marks.AllOnThisThread()) << "a mark written off the GTK thread";
     // The wrong mark shows without any other repaint.
     EXPECT_NEAR(Centre(blue).x, 40, 0.01f);
     ASSERT_TRUE(yoreltest::PumpUntil(

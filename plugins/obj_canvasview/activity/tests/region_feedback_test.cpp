@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "MarkThreads.h"
 #include "RegionTestSupport.h"
 
 namespace
@@ -210,34 +211,6 @@ TEST_F(RegionFeedbackTest, AMoveIntoABoxThatAsksForTheMoveAgainEnds)
     EXPECT_EQ(CentreText(blue), "450,38");
 }
 
-// The threads the marks were written on.
-class MarkThreads final : public YOSEventListenerCallback
-{
-public:
-    explicit MarkThreads(YOMDocument* document) : m_document(document)
-    {
-        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
-        m_document->AddListener(m_listener);
-    }
-    ~MarkThreads() override { m_document->RemoveListener(m_listener); }
-    void OnEvent(YOSEvent* event) override
-    {
-        const YOS_EVENT_ID id = event->GetCode();
-        const wchar_t* key = static_cast<const wchar_t*>(YOMEventValue(event, 2));
-        if (YOSEventGroup(id) == 0 && YOSEventCode(id) == 1 && key != nullptr && std::wstring(key) == L"VALIDATION")
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            threads.push_back(std::this_thread::get_id());
-        }
-    }
-    std::mutex lock;
-    std::vector<std::thread::id> threads;
-
-private:
-    YOMDocument* m_document;
-    YDKPtr<YOSEventListener> m_listener;
-};
-
 TEST_F(RegionFeedbackTest, AnswerKeysByValueQuietlyAndFromAnotherThread)
 {
     // Blue lies unmarked in A; a check marks it wrong, a reset sends it
@@ -296,10 +269,7 @@ TEST_F(RegionFeedbackTest, AnswerKeysByValueQuietlyAndFromAnotherThread)
     EXPECT_EQ(Mark(blue), kYSAUnmarked);
     EXPECT_EQ(view.RunPosted(), 2u);
     EXPECT_EQ(Mark(blue), kYSAMarkedWrong);
-    std::lock_guard<std::mutex> guard(marks.lock);
-    ASSERT_FALSE(marks.threads.empty());
-    for (const std::thread::id& thread : marks.threads)
-        EXPECT_EQ(thread, std::this_thread::get_id());
+    EXPECT_TRUE(marks.AllOnThisThread());
 }
 
 TEST_F(RegionFeedbackTest, AreaEventsOfThePageShownRebuildTheSubAreas)

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/CanvasFuzzEnvironment.h"
 #include "YOMObjectFactoryImpl.h"
 #include "activity/YSARegionManager.h"
+#include "tests/CanvasFuzzEnvironment.h"
 
 namespace
 {
