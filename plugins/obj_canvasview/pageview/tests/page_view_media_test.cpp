@@ -321,6 +321,11 @@ TEST_F(PageViewMediaTest, PlayersDrawTheirPicturesOnThePage)
     Put(Layer(), unplayed);
     EXPECT_EQ(m_view->GetPlayerCount(), 2u);
     EXPECT_EQ(pixel(50, 178), 0xFF0000u);
+    m_view->Invalidate();
+    Flush(m_view);
+    YOSPOINT origin = {0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &origin));
+    yoreltest::SaveScreen("page_view_media.png", static_cast<int>(origin.x), static_cast<int>(origin.y), 500, 375);
 }
 
 // Leaving a player keeps what it changed of the serialized values, as one

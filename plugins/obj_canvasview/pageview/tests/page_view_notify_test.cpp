@@ -699,6 +699,11 @@ TEST_F(PageViewNotifyTest, TabletPointerFollowsThePen)
     Flush(m_view);
     EXPECT_EQ(Count(), count + 1);
     EXPECT_EQ(CompareWithRender(m_view), 0u);
+    const YOSPOINT corner = Canvas(40, 40);
+    YOSPOINT origin = corner;
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &origin));
+    yoreltest::SaveScreen("page_view_tablet_pointer.png", static_cast<int>(origin.x), static_cast<int>(origin.y),
+                          static_cast<int>(Canvas(170, 140).x - corner.x), static_cast<int>(Canvas(170, 140).y - corner.y));
 
     // With the selection tool the tablet clicks and drags objects.
     YDKPtr<YOMObject> rect = Put(200, 120, 260, 180);
