@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSAMultiPageWindow.h"
 #include "YSASelectionManager.h"
 #include "YSASinglePageWindow.h"
 
@@ -46,9 +47,39 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface* first, YOSI
     return 1;
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface*, YOSInterface*, YOSInterface** out)
+YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface* first, YOSInterface* second, YOSInterface** out)
 {
-    return Nothing(out);
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YDKPtr<YOMDocumentManager> manager;
+    YDKPtr<YWSWindow> parent;
+    if (first == nullptr || !first->QueryInterface(IID_YOMDocumentManager, manager.Receive()))
+        return 0;
+    if (second != nullptr)
+        second->QueryInterface(IID_YWSWindow, parent.Receive());
+    YOMView* view = nullptr;
+    if (!YSAMultiPageWindow::Create(manager, parent, YSA_SORTER_ARGS(), &view))
+        return 0;
+    *out = view;
+    return 1;
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t flags,
+                                                      uint32_t background, uint32_t frame, uint32_t number,
+                                                      uint32_t activeFill, uint32_t activeBorder,
+                                                      uint32_t inactiveFill, uint32_t inactiveBorder, YOMView** out)
+{
+    YSA_SORTER_ARGS args;
+    args.flags = flags;
+    args.background = background;
+    args.frame = frame;
+    args.number = number;
+    args.activeFill = activeFill;
+    args.activeBorder = activeBorder;
+    args.inactiveFill = inactiveFill;
+    args.inactiveBorder = inactiveBorder;
+    return YSAMultiPageWindow::Create(manager, parent, args, out) ? 1 : 0;
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInterface*, YOSInterface** out)
