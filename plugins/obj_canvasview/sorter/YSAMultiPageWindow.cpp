@@ -263,8 +263,12 @@ void YSAMultiPageWindow::_ComputeThumbnailSize(bool updateStep)
             const int32_t h = static_cast<int32_t>(height);
             const uint32_t needed = m_document->GetChildCount() * static_cast<uint32_t>(w) + 20u;
             YOSSIZE bar{0, 0};
-            // The vertical bar will show and takes its width.
-            if (needed > static_cast<uint32_t>(h) && !g_oWindowSystem.IsNull() &&
+            // The vertical bar will show and takes its width; once it shows,
+            // this window system's size leaves it out already.
+            YDKPtr<YWSScrollBar> vertical;
+            const bool shown = m_pWindow->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &vertical) && !vertical.IsNull() &&
+                               vertical->IsVisible();
+            if (needed > static_cast<uint32_t>(h) && !shown && !g_oWindowSystem.IsNull() &&
                 g_oWindowSystem->GetMetric(YWS_SIZE_SCROLL_BAR, &bar))
                 m_nThumbnailSize = static_cast<int32_t>(width - bar.width) - 40;
             else
