@@ -539,7 +539,10 @@ void YSAMultiPageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, 
             continue;
         if (frameShown)
         {
-            graphics->DrawRectangle(frame.left, frame.top, frame.right, frame.bottom, m_args.frame, 1.0f, 0, 0);
+            // Lines run through pixel centres: the frame lies on the pixels
+            // around the square.
+            graphics->DrawRectangle(frame.left + 0.5f, frame.top + 0.5f, frame.right + 0.5f, frame.bottom + 0.5f,
+                                    m_args.frame, 1.0f, 0, 0);
             _DrawThumbnail(graphics, i, page);
         }
         if (bandShown)
@@ -585,7 +588,8 @@ void YSAMultiPageWindow::_DrawThumbnail(YGSGraphics* graphics, uint32_t index, Y
     YOSPOINT first{bounds.left, bounds.top}, second{bounds.right, bounds.bottom};
     fit->TransformPoint(first);
     fit->TransformPoint(second);
-    graphics->DrawRectangle(first.x - 1, first.y - 1, second.x, second.y, m_args.frame, 0.0f, 0, 0);
+    // On the pixels around the page's own (through their centres).
+    graphics->DrawRectangle(first.x - 0.5f, first.y - 0.5f, second.x + 0.5f, second.y + 0.5f, m_args.frame, 0.0f, 0, 0);
     // A connected interactive device draws its picture over the current page.
     YDKPtr<YCSDevice> device;
     if (m_pManager->GetInteractiveDevice(&device) && !device.IsNull() && device->IsConnected() &&

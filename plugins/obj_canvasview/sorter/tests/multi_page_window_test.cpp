@@ -11,6 +11,7 @@
 
 #include "DocumentManagerStub.h"
 #include "SorterFixture.h"
+#include "YDKGeometry.h"
 #include "YOMCodes.h"
 #include "YOMFileDialogs.h"
 #include "YOMObjectDataBlock.h"
@@ -27,6 +28,27 @@ using namespace sortertest;
     ::testing::AddGlobalTestEnvironment(new canvastest::ModelEnvironment());
 
 using Clock = std::chrono::steady_clock;
+
+// The labels of a shown menu's top level.
+std::vector<std::string> MenuLabels(GtkWidget* shell)
+{
+    std::vector<std::string> labels;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* child = children; child != nullptr; child = child->next)
+    {
+        const gchar* text = GTK_IS_MENU_ITEM(child->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(child->data)) : nullptr;
+        if (text != nullptr && gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            labels.push_back(text);
+    }
+    g_list_free(children);
+    return labels;
+}
+
+using yoreltest::ChooseItem;
+using yoreltest::DismissMenu;
+using yoreltest::MenuItemLabeled;
+using yoreltest::MenusLetGo;
+using yoreltest::MenuVisit;
 
 float ScrollBarWidth()
 {
@@ -525,5 +547,441 @@ TEST_F(SorterTest, NewAndCopiedPagesGoAfterTheCurrentPage)
         m_sorter = nullptr;
         m_pageView = nullptr;
     }
+}
+
+// The colour of a pixel under the selection's faint highlight (grey: the
+// list does not have the focus).
+uint32_t UnderHighlight(uint32_t rgb)
+{
+    const double a = 0x28 / 255.0;
+    const auto mix = [&](int shift) {
+        return static_cast<uint32_t>(std::lround(((rgb >> shift) & 0xFF) * (1 - a) + 0x5C * a)) << shift;
+    };
+    return mix(16) | mix(8) | mix(0);
+}
+
+bool Dark(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xFF) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80 && (rgb & 0xFF) < 0x80;
+}
+
+class SorterPixelsTest : public SorterTest
+{
+protected:
+    // The screen's pixels of a content row of the sorter from x0 to x1.
+    std::vector<uint32_t> Row(float y, float x0, float x1)
+    {
+        std::vector<uint32_t> row;
+        for (float x = x0; x < x1; x += 1)
+            row.push_back(PixelAt(x, y));
+        return row;
+    }
+    // Whether some pixel of the content rectangle is dark.
+    bool AnyDark(const YOSRECT& r)
+    {
+        for (float y = r.top; y < r.bottom; y += 1)
+            for (uint32_t rgb : Row(y, r.left, r.right))
+                if (Dark(rgb))
+                    return true;
+        return false;
+    }
+    void WaitForPageView()
+    {
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_pageView->GetZoom() > 0 && SettledZoom(m_pageView); }));
+    }
+};
+
+TEST_F(SorterPixelsTest, BesideThePageViewTheThumbnailsShowOutlinesNumbersAndANewStroke)
+{
+    Open(Pages(4), YSA_SORTER_PANEL, 180, 380, true);
+    WaitForPageView();
+    m_document->SetCurrentPageIndex(1);
+    ASSERT_EQ(Selected(), std::vector<uint32_t>{1}) << "the panel shows the current page";
+    Flush();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetThumbnailsDrawn() >= 2; }));
+    Flush();
+    YDKPtr<YOSTransform> fit = m_sorter->GetThumbnailTransform(1);
+    ASSERT_FALSE(fit.IsNull());
+    YOSPOINT first{0, 0}, second{400, 300};
+    fit->TransformPoint(first);
+    fit->TransformPoint(second);
+    const float middle = std::floor((first.y + second.y) / 2);
+    {
+        SCOPED_TRACE("the current page's outline in the frame colour, under its highlight");
+        EXPECT_TRUE(yoreltest::PumpUntil(
+            [&] { return Near(PixelAt(first.x - 1, middle), UnderHighlight(kFrame), 12); }))
+            << std::hex << PixelAt(first.x - 1, middle) << " wanted " << UnderHighlight(kFrame);
+        EXPECT_TRUE(Near(PixelAt(first.x + 2, middle), UnderHighlight(0xFFFFFF), 12)) << "the page";
+    }
+    {
+        SCOPED_TRACE("the number at the right of the band under each thumbnail");
+        for (uint32_t i : {0u, 1u})
+        {
+            const YOSRECT cell = m_sorter->GetItemRect(i);
+            const YOSRECT frame = YDKInflateRect(cell.left, cell.top, cell.right, cell.bottom, 1.0f);
+            // Below the selection's highlight, which reaches 4 under the square.
+            EXPECT_TRUE(AnyDark({frame.right - 14, frame.bottom + 6, frame.right, frame.bottom + 20})) << i;
+            EXPECT_FALSE(AnyDark({frame.left, frame.bottom + 6, frame.right - 20, frame.bottom + 20})) << i;
+        }
+    }
+    {
+        SCOPED_TRACE("a stroke drawn in the page view appears in the current page's thumbnail");
+        const uint32_t drawn = m_sorter->GetThumbnailsDrawn();
+        YDKPtr<YOMEditorTools> tools;
+        ASSERT_TRUE(YOMGlobals().editorToolsManager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools));
+        tools->SetTool(YOM_TOOL_PEN);
+        tools->SetCurrentLineWidth(30);
+        tools->SetCurrentLineColor(0xFF000000u);
+        YDKPtr<YOSTransform> view;
+        ASSERT_TRUE(m_pageView->GetViewTransform(3, &view));
+        const YOSPOINT path[] = {{40, 280}, {120, 282}, {200, 284}, {300, 286}, {380, 288}};
+        YOSPOINT thumb{200, 284};
+        fit->TransformPoint(thumb);
+        const uint32_t before = PixelAt(thumb.x, thumb.y);
+        YWSWindow* canvas = m_pageView->GetCanvas();
+        const YWS_INPUT_INFO in = YWS_INPUT_INFO_MOUSE;
+        for (size_t i = 0; i < 5; ++i)
+        {
+            YOSPOINT p = path[i];
+            view->TransformPoint(p);
+            if (i == 0)
+                m_pageView->OnWindowMouseDown(canvas, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags,
+                                              0);
+            else
+                m_pageView->OnWindowMouseMove(canvas, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags,
+                                              0);
+            if (i == 4)
+                m_pageView->OnWindowMouseUp(canvas, YWS_BUTTON_LEFT, p.x, p.y, in.kind, in.id, in.device, in.flags,
+                                            0);
+        }
+        tools->SetTool(YOM_TOOL_SELECTION);
+        Flush();
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return Dark(PixelAt(thumb.x, thumb.y)); }))
+            << std::hex << before << " then " << PixelAt(thumb.x, thumb.y);
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), drawn + 1) << "only that page's thumbnail again";
+    }
+    YOSPOINT origin{0, 0};
+    g_oWindowSystem->ClientToScreen(m_host, &origin);
+    yoreltest::SaveScreen("page_sorter_beside_page_view.png", static_cast<int>(origin.x), static_cast<int>(origin.y),
+                          700, 400);
+}
+
+TEST_F(SorterPixelsTest, AChangedPageIsDrawnAgainOnlyWhenItsCellIsShown)
+{
+    Open(Pages(6), 0, 600, 400, false);
+    Flush();
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetThumbnailsDrawn() == 6; }));
+    YDKPtr<YOSTransform> fit = m_sorter->GetThumbnailTransform(2);
+    YOSPOINT mark{330, 250};
+    fit->TransformPoint(mark);
+    const auto addMark = [&](uint32_t index) {
+        YDKPtr<YOMObject> layer;
+        YOMAs<YOMPage>(PageAt(index))->GetObjectLayer(&layer);
+        layer->AppendChild(Rect(300, 220, 360, 280, 0xFF000000u));
+    };
+    {
+        SCOPED_TRACE("a page that changes while shown");
+        addMark(4);
+        Flush();
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetThumbnailsDrawn() == 7; }));
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 7u);
+    }
+    {
+        SCOPED_TRACE("a page that changes while the list is hidden");
+        m_sorter->GetScrollWindow()->Show(0);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetScrollWindow()->IsVisible() == 0; }));
+        addMark(2);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 7u);
+        m_sorter->GetScrollWindow()->Show(1);
+        Flush();
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return Dark(PixelAt(mark.x, mark.y)); }))
+            << "shown again, the thumbnail is up to date";
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 8u);
+    }
+}
+
+TEST_F(SorterPixelsTest, DegeneratePagesAreEmptyCellsWithTheirNumber)
+{
+    const struct
+    {
+        const char* name;
+        float width, height;
+    } rows[] = {{"no size", 0, 0}, {"a negative width", -50, 30}, {"no height", 400, 0}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        YDKPtr<YOMDocument> document = Pages(3);
+        YDKPtr<YOMObject> odd;
+        document->GetChild(1, &odd);
+        odd->SetBounds(0, 0, row.width, row.height, 0);
+        Open(document, 0, 600, 400, false);
+        Flush();
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetThumbnailsDrawn() == 2; }));
+        yoreltest::PumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 2u) << "the other two pages only";
+        EXPECT_TRUE(m_sorter->GetThumbnailTransform(1).IsNull());
+        const YOSPOINT centre = Middle(1);
+        EXPECT_TRUE(Near(PixelAt(centre.x, centre.y), kBackground, 4)) << std::hex << PixelAt(centre.x, centre.y);
+        const YOSRECT cell = m_sorter->GetItemRect(1);
+        EXPECT_TRUE(AnyDark({cell.right - 14, cell.bottom + 3, cell.right + 1, cell.bottom + 21})) << "its number";
+        m_views.clear();
+        m_sorter = nullptr;
+    }
+}
+
+TEST_F(SorterTest, ContextMenusWithAndWithoutSelectedPages)
+{
+    Open(Pages(3), 0, 600, 400, true);
+    m_manager->SetActiveView(static_cast<YSASorterViewSide*>(m_sorter));
+    const struct
+    {
+        const char* name;
+        std::initializer_list<uint32_t> selected;
+        std::vector<std::string> shown, absent;
+        bool share;
+        const char* choose;
+        uint32_t pages;
+    } rows[] = {
+        {"one page selected", {1}, {"Cut", "Copy", "Paste", "New Page", "Share Page..."}, {}, true, "Copy", 3},
+        {"two pages selected", {0, 2}, {"Cut", "Share Page..."}, {}, false, nullptr, 3},
+        {"nothing selected", {}, {"Paste", "New Page", "Page Background...", "Page Transition..."}, {"Cut", "Copy"},
+         false, "New Page", 4},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Select(row.selected);
+        std::vector<std::string> labels;
+        bool share = false;
+        MenuVisit visit([&](GtkWidget* shown) {
+            labels = MenuLabels(shown);
+            if (GtkWidget* item = MenuItemLabeled(shown, "Share Page..."))
+                share = gtk_widget_is_sensitive(item) != 0;
+            if (row.selected.size() == 1)
+            {
+                yoreltest::PumpFor(std::chrono::milliseconds(150));
+                yoreltest::SaveScreenOf("page_sorter_selection_menu.png", shown, 20);
+            }
+            if (row.choose != nullptr)
+                ChooseItem(shown, MenuItemLabeled(shown, row.choose));
+            else
+                DismissMenu(shown);
+        });
+        const YOSPOINT at = row.selected.size() > 0 ? Middle(*row.selected.begin()) : YOSPOINT{5, 5};
+        Mouse(YWS_EVENT_BUTTON, at.x, at.y, YWS_BUTTON_CONTEXT_MENU);
+        EXPECT_TRUE(visit.visited);
+        for (const std::string& label : row.shown)
+            EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+        for (const std::string& label : row.absent)
+            EXPECT_EQ(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+        EXPECT_EQ(share, row.share);
+        EXPECT_EQ(m_document->GetChildCount(), row.pages);
+        EXPECT_EQ(m_sorter->GetShownMenu(), nullptr);
+        ASSERT_TRUE(MenusLetGo());
+    }
+}
+
+TEST_F(SorterTest, AHostThatLetsGoOfTheSorterInsideItsMenuSurvives)
+{
+    Open(Pages(3), 0, 600, 400, true);
+    Select({1});
+    MenuVisit visit([&](GtkWidget* shown) {
+        // The host goes away while the menu is open.
+        m_views.clear();
+        m_sorter = nullptr;
+        ChooseItem(shown, MenuItemLabeled(shown, "New Page"));
+    });
+    const YOSPOINT at = Middle(1);
+    Mouse(YWS_EVENT_BUTTON, at.x, at.y, YWS_BUTTON_CONTEXT_MENU);
+    EXPECT_TRUE(visit.visited);
+    EXPECT_EQ(m_document->GetChildCount(), 4u) << "the choice still reached the manager";
+    ASSERT_TRUE(MenusLetGo());
+}
+
+TEST_F(SorterTest, AHostThatLetsGoOfTheSorterInsideADragSurvives)
+{
+    m_host = Host(640, 440);
+    m_document = Pages(4);
+    YDKPtr<ScriptedManager> manager;
+    manager.Attach(new ScriptedManager(m_document, m_host));
+    m_managers.emplace_back(manager.Get());
+    m_manager = YDKPtr<YOMDocumentManager>(manager.Get());
+    MakeSorter(0, 600, 400);
+    const std::vector<uint32_t> before = PageIds();
+    Select({1, 2});
+    YDKPtr<YOMPage> arrived = MakePage(400, 300, 0xFF000000u);
+    manager->script = [&](YWSDataObject*, uint32_t allowed) -> uint32_t {
+        EXPECT_EQ(allowed, 3u);
+        // Meanwhile another view takes one dragged page away and puts a
+        // page in front; then the host lets go of the sorter.
+        YDKPtr<YOMObject> gone;
+        m_document->GetChild(2, &gone);
+        m_document->RemoveChild(gone);
+        m_document->InsertPage(0, arrived);
+        m_views.clear();
+        m_sorter = nullptr;
+        return YWS_DROP_MOVE;
+    };
+    const YOSPOINT on = Middle(1);
+    Mouse(YWS_EVENT_MOUSE_DOWN, on.x, on.y);
+    Mouse(YWS_EVENT_MOUSE_MOVE, 5, 5);
+    EXPECT_EQ(m_sorter, nullptr);
+    // The page still there went with the move; the page that had gone and
+    // the one that came stay as they were.
+    EXPECT_EQ(PageIds(), (std::vector<uint32_t>{arrived->GetId(), before[0], before[3]}));
+}
+
+TEST_F(SorterTest, PageDropsFromElsewhereThatCannotBeTakenInsertNothing)
+{
+    Open(Pages(2), 0, 600, 400, false);
+    const uint32_t format = YOMGlobals().objectDataFormat;
+    const auto raw = [&](std::vector<uint32_t> words) {
+        YDKPtr<YWSDataObject> data;
+        g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
+        YDKPtr<YOSData> bytes;
+        g_oObjectFactory->CreateData(words.data(), static_cast<uint32_t>(words.size() * 4), 0, &bytes);
+        data->SetFormatData(format, bytes, 0);
+        return data;
+    };
+    const auto pages = [&](uint32_t count) {
+        YDKPtr<YOSList> list = List({});
+        for (uint32_t i = 0; i < count; ++i)
+            list->AddTail(MakePage(40, 30, kPageColors[i % 10]));
+        YDKPtr<YWSDataObject> data;
+        g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
+        YOMClipboardManagerImpl* clipboard = YOMGlobals().clipboardManager.Get();
+        clipboard->SetObjects(YWS_DATA_KIND_DRAG, YOM_PASTE_PAGES, 0, list);
+        clipboard->RenderData(data, format, 0xFFFFFFFFu);
+        clipboard->ReleaseDragObjects(0);
+        return data;
+    };
+    const struct
+    {
+        const char* name;
+        YDKPtr<YWSDataObject> data;
+        uint32_t effect;
+        uint32_t pages;
+    } rows[] = {
+        {"a count of 501 pages", raw({YOM_PASTE_PAGES, 0, 501, 0, 0, 0, 0}), YWS_DROP_NONE, 2},
+        {"a block the reader refuses", raw({YOM_PASTE_PAGES, 0, 2, 0xFFFFFFFFu, 7, 7, 7}), YWS_DROP_NONE, 2},
+        {"501 real pages", pages(501), YWS_DROP_NONE, 2},
+        {"three pages", pages(3), YWS_DROP_MOVE, 5},
+    };
+    const YOSRECT cell = m_sorter->GetItemRect(1);
+    const YOSPOINT between{cell.left - 10, cell.top + 30};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        MessageBoxAnswer answer;
+        EXPECT_EQ(DropAt(row.data, between), row.effect) << "the other program keeps its pages";
+        EXPECT_EQ(m_document->GetChildCount(), row.pages);
+        if (row.effect == YWS_DROP_NONE)
+        {
+            EXPECT_TRUE(yoreltest::PumpUntil([&] { return answer.answered; }));
+            EXPECT_EQ(answer.text, YDKToUTF8(YOMModuleText(L"STR_PAGE_INSERT_FAILED")));
+        }
+        else
+        {
+            yoreltest::PumpFor(std::chrono::milliseconds(300));
+            EXPECT_FALSE(answer.answered);
+        }
+    }
+}
+
+TEST_F(SorterTest, InsertedPagesDocumentsObjectsAndBackgrounds)
+{
+    Open(Pages(3), 0, 600, 400, true);
+    m_manager->SetActiveView(static_cast<YSASorterViewSide*>(m_sorter));
+    {
+        SCOPED_TRACE("a page at the insertion index, selected and current");
+        Select({0});
+        YDKPtr<YOMPage> page = MakePage(400, 300, 0xFF000000u);
+        m_sorter->InsertObject(page, YOM_INSERT_OBJECTS);
+        EXPECT_EQ(PageAt(1).Get(), static_cast<YOMObject*>(page.Get()));
+        EXPECT_EQ(Selected(), std::vector<uint32_t>{1});
+        EXPECT_EQ(m_document->GetCurrentPageIndex(), 1);
+    }
+    {
+        SCOPED_TRACE("a document's pages, as one undo step");
+        Select({3});
+        YDKPtr<YOMDocument> inserted = Pages(2);
+        YDKPtr<YOMObject> a, b;
+        inserted->GetChild(0, &a);
+        inserted->GetChild(1, &b);
+        m_sorter->InsertObject(inserted, YOM_INSERT_OBJECTS);
+        ASSERT_EQ(m_document->GetChildCount(), 6u);
+        EXPECT_EQ(PageAt(4).Get(), a.Get());
+        EXPECT_EQ(PageAt(5).Get(), b.Get());
+        EXPECT_EQ(Selected(), (std::vector<uint32_t>{4, 5}));
+        EXPECT_EQ(m_document->GetCurrentPageIndex(), 5);
+        EXPECT_EQ(inserted->GetChildCount(), 0u);
+        ASSERT_TRUE(m_document->Undo());
+        EXPECT_EQ(m_document->GetChildCount(), 4u);
+    }
+    {
+        SCOPED_TRACE("an object: a copy centred on each selected page");
+        Select({0, 2});
+        m_sorter->InsertObject(Rect(0, 0, 40, 20, 0xFF000000u), YOM_INSERT_OBJECTS);
+        for (uint32_t index : {0u, 2u})
+        {
+            YDKPtr<YOMObject> layer, copy;
+            YOMAs<YOMPage>(PageAt(index))->GetObjectLayer(&layer);
+            ASSERT_EQ(layer->GetChildCount(), 2u) << index << ": its own rectangle and the copy";
+            layer->GetChild(1, &copy);
+            const YOSRECT r = GetObjectBounds(copy);
+            EXPECT_NEAR((r.left + r.right) / 2, 200, 0.01);
+            EXPECT_NEAR((r.top + r.bottom) / 2, 150, 0.01);
+        }
+        YDKPtr<YOMObject> layer;
+        YOMAs<YOMPage>(PageAt(1))->GetObjectLayer(&layer);
+        EXPECT_EQ(layer->GetChildCount(), 1u) << "pages not selected get none";
+    }
+    {
+        SCOPED_TRACE("a page as background of the selected pages");
+        Select({1});
+        m_sorter->InsertObject(MakePage(400, 300, 0xFF00FF00u), YOM_INSERT_PAGE_DATA);
+        YDKPtr<YOMObject> layer;
+        YOMAs<YOMPage>(PageAt(1))->GetObjectLayer(&layer);
+        EXPECT_EQ(layer->GetChildCount(), 2u) << "the source page's objects join its own";
+    }
+}
+
+TEST_F(SorterTest, CopyPasteSelectAllAndPageCopy)
+{
+    Open(Pages(3), 0, 600, 400, true);
+    m_manager->SetActiveView(static_cast<YSASorterViewSide*>(m_sorter));
+    const std::vector<uint32_t> before = PageIds();
+    Select({0, 1});
+    EXPECT_EQ(Run(YOM_COMMAND_COPY), 1u);
+    Select({2});
+    EXPECT_EQ(Run(YOM_COMMAND_PASTE), 1u);
+    ASSERT_EQ(m_document->GetChildCount(), 5u);
+    EXPECT_EQ(Selected(), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(PageAt(0)->Compare(PageAt(3)), 0);
+    EXPECT_EQ(PageAt(1)->Compare(PageAt(4)), 0);
+    EXPECT_EQ(std::count(before.begin(), before.end(), PageAt(3)->GetId()), 0) << "copies";
+    EXPECT_EQ(Run(YOM_COMMAND_SELECT_ALL), 1u);
+    EXPECT_EQ(Selected(), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    Select({1});
+    EXPECT_EQ(Run(YOM_COMMAND_PAGE_COPY), 1u);
+    ASSERT_EQ(m_document->GetChildCount(), 6u);
+    EXPECT_EQ(PageAt(1)->Compare(PageAt(2)), 0);
+    EXPECT_EQ(Selected(), std::vector<uint32_t>{2});
+    Select({1, 2});
+    EXPECT_EQ(Run(YOM_COMMAND_PAGE_COPY), 1u) << "answered, nothing done";
+    EXPECT_EQ(m_document->GetChildCount(), 6u);
+}
+
+TEST_F(SorterTest, ASelectionKeepsToItsPagesWhenOneGoes)
+{
+    Open(Pages(5), 0, 700, 400, false);
+    Select({1, 3});
+    m_document->RemoveChild(PageAt(2));
+    EXPECT_EQ(Selected(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(m_sorter->GetItemCount(), 4u);
+    m_document->RemoveChild(PageAt(1));
+    EXPECT_EQ(Selected(), std::vector<uint32_t>{1});
 }
 } // namespace
