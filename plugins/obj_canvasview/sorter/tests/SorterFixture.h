@@ -123,11 +123,11 @@ public:
         factory->CreatePage(nullptr, width, height, 0xFFFFFFFFu, List({layer.Get()}), &page);
         return page;
     }
-    static YDKPtr<YOMDocument> Pages(uint32_t count, float width = 400, float height = 300)
+    static YDKPtr<YOMDocument> Pages(uint32_t count, float width = 400, float height = 300, uint32_t firstColor = 0)
     {
         YDKPtr<YOSList> pages = List({});
         for (uint32_t i = 0; i < count; ++i)
-            pages->AddTail(MakePage(width, height, kPageColors[i % 10]));
+            pages->AddTail(MakePage(width, height, kPageColors[(firstColor + i) % 10]));
         YDKPtr<YOMDocument> document;
         YOMGlobals().objectFactory->CreateDocument(nullptr, pages, &document);
         document->FinishBuild();
