@@ -28,6 +28,8 @@ constexpr float kSorterSelectionValues[6] = {20.0f, 20.0f, 4.0f, 4.0f, 10.0f, 20
 constexpr float kSorterNumberSize = 10.0f;
 constexpr uint32_t kSorterNumberAlignment = YGS_TEXT_ALIGN_RIGHT | YGS_TEXT_ALIGN_BOTTOM;
 constexpr uint32_t kSorterMultimediaType = YOM_OBJECT_MULTIMEDIA;
+// Number pictures kept before they are made again.
+constexpr size_t kSorterNumberPictures = 1000;
 
 const wchar_t* const kSorterItemNames[] = {L"MENU_ITEM_COPY",          L"MENU_ITEM_CUT",
                                            L"MENU_ITEM_PASTE",         L"MENU_ITEM_NEW_PAGE",
@@ -543,21 +545,54 @@ void YSAMultiPageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, 
             // around the square.
             graphics->DrawRectangle(frame.left + 0.5f, frame.top + 0.5f, frame.right + 0.5f, frame.bottom + 0.5f,
                                     m_args.frame, 1.0f, 0, 0);
-            _DrawThumbnail(graphics, i, page);
+            _DrawThumbnail(graphics, i, page, update);
         }
         if (bandShown)
-        {
-            wchar_t number[16];
-            std::swprintf(number, 16, L"%d", static_cast<int>(m_document->IndexOfChild(page)) + 1);
-            graphics->DrawText(number, band.left, band.top, band.right, band.bottom, font.GetBuffer(),
-                               kSorterNumberSize, YGS_TEXT_STYLE_BOLD, 0, kSorterNumberAlignment, m_args.number);
-        }
+            _DrawNumber(graphics, static_cast<int32_t>(m_document->IndexOfChild(page)) + 1, band, update, font);
     }
     if (!m_selection.IsNull())
         m_selection->Draw(graphics);
 }
 
 // ---- thumbnails
+
+void YSAMultiPageWindow::_DrawNumber(YGSGraphics* graphics, int32_t number, const YOSRECT& band,
+                                     const YOSRECT& update, const YDKString& font)
+{
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%d", static_cast<int>(number));
+    // The band's rows under the frame's bottom line, kept as a picture: text
+    // takes longer to lay out than its picture to copy.
+    const int32_t width = static_cast<int32_t>(band.right - band.left);
+    const int32_t height = static_cast<int32_t>(band.bottom - band.top) - 1;
+    if (width != m_nNumberWidth || m_numbers.size() > kSorterNumberPictures)
+    {
+        m_numbers.clear();
+        m_nNumberWidth = width;
+    }
+    YDKPtr<YGSOffScreenGraphics>& picture = m_numbers[number];
+    if (picture.IsNull() && width > 0 && height > 0 && !g_oGraphicsFactory.IsNull() &&
+        g_oGraphicsFactory->CreateOffScreenGraphics(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                    &picture) &&
+        !picture.IsNull())
+    {
+        picture->BeginDraw();
+        picture->FillRectangle(0, 0, static_cast<float>(width), static_cast<float>(height), m_args.background);
+        picture->DrawText(text, 0, -1, static_cast<float>(width), static_cast<float>(height), font.GetBuffer(),
+                          kSorterNumberSize, YGS_TEXT_STYLE_BOLD, 0, kSorterNumberAlignment, m_args.number);
+        picture->EndDraw();
+    }
+    if (picture.IsNull())
+    {
+        graphics->DrawText(text, band.left, band.top, band.right, band.bottom, font.GetBuffer(), kSorterNumberSize,
+                           YGS_TEXT_STYLE_BOLD, 0, kSorterNumberAlignment, m_args.number);
+        return;
+    }
+    const float left = std::max(band.left, update.left), top = std::max(band.top + 1, update.top);
+    const float right = std::min(band.right, update.right), bottom = std::min(band.bottom, update.bottom);
+    if (left < right && top < bottom)
+        picture->CopyFromGraphics(graphics, left, top, right, bottom, left - band.left, top - band.top - 1);
+}
 
 YDKPtr<YOSTransform> YSAMultiPageWindow::GetThumbnailTransform(uint32_t index)
 {
@@ -574,20 +609,32 @@ YDKPtr<YOSTransform> YSAMultiPageWindow::GetThumbnailTransform(uint32_t index)
                                    cell.right, cell.bottom);
 }
 
-void YSAMultiPageWindow::_DrawThumbnail(YGSGraphics* graphics, uint32_t index, YOMPage* page)
+void YSAMultiPageWindow::_DrawThumbnail(YGSGraphics* graphics, uint32_t index, YOMPage* page,
+                                        const YOSRECT& update)
 {
     const YSA_PAGE_INFO& cell = m_cells[index];
     YDKPtr<YOSTransform> fit = GetThumbnailTransform(index);
     // A degenerate page is an empty cell with its number.
     if (fit.IsNull())
         return;
-    graphics->SaveState();
-    if (YGSOffScreenGraphics* image = _ThumbnailImage(page, static_cast<int32_t>(cell.right - cell.left)))
-        image->CopyFromGraphics(graphics, cell.left, cell.top);
     const YOSRECT bounds = GetObjectBounds(page);
     YOSPOINT first{bounds.left, bounds.top}, second{bounds.right, bounds.bottom};
     fit->TransformPoint(first);
     fit->TransformPoint(second);
+    graphics->SaveState();
+    if (YGSOffScreenGraphics* image = _ThumbnailImage(page, static_cast<int32_t>(cell.right - cell.left)))
+    {
+        // Only the page's pixels that this paint shows: the rest of the
+        // square is the background the paint began with, and every copied
+        // pixel travels to the display.
+        const float side = cell.right - cell.left + 1;
+        const float left = std::max({std::floor(first.x), cell.left, update.left});
+        const float top = std::max({std::floor(first.y), cell.top, update.top});
+        const float right = std::min({std::ceil(second.x) + 1, cell.left + side, update.right});
+        const float bottom = std::min({std::ceil(second.y) + 1, cell.top + side, update.bottom});
+        if (left < right && top < bottom)
+            image->CopyFromGraphics(graphics, left, top, right, bottom, left - cell.left, top - cell.top);
+    }
     // On the pixels around the page's own (through their centres).
     graphics->DrawRectangle(first.x - 0.5f, first.y - 0.5f, second.x + 0.5f, second.y + 0.5f, m_args.frame, 0.0f, 0, 0);
     // A connected interactive device draws its picture over the current page.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "YDKPtr.h"
+#include "YDKString.h"
 #include "YDKWindow.h"
 #include "YOMSelectionManager.h"
 #include "YOMView.h"
@@ -247,8 +248,10 @@ private:
     YOSPOINT _DropOffset(uint32_t index, float x, float y, YOSList* objects);
 
     // Drawing.
-    void _DrawThumbnail(YGSGraphics* graphics, uint32_t index, YOMPage* page);
+    void _DrawThumbnail(YGSGraphics* graphics, uint32_t index, YOMPage* page, const YOSRECT& update);
     YGSOffScreenGraphics* _ThumbnailImage(YOMPage* page, int32_t size);
+    void _DrawNumber(YGSGraphics* graphics, int32_t number, const YOSRECT& band, const YOSRECT& update,
+                     const YDKString& font);
     void _PruneThumbnails();
 
     std::atomic<int32_t> m_nRefCount{1};
@@ -296,5 +299,8 @@ private:
     };
     std::unordered_map<uint32_t, Thumbnail> m_thumbnails;
     uint64_t m_nPaints = 0;
+    // Pictures of the page numbers, for bands of this width.
+    std::unordered_map<int32_t, YDKPtr<YGSOffScreenGraphics>> m_numbers;
+    int32_t m_nNumberWidth = 0;
     uint32_t m_nThumbnailsDrawn = 0;
 };
