@@ -19,6 +19,7 @@
 #define YWS_LAYOUT_FIXTURES ""
 #endif
 #include "MenuTestSupport.h"
+#include "ClipboardTestSupport.h"
 #include "ModelTestEnvironment.h"
 #include "PageViewFixture.h"
 #include "YDKUtils.h"
@@ -42,33 +43,7 @@ constexpr uint32_t kManagerFlags = 1023;
 constexpr uint32_t kPageColors[] = {0xFFE04040u, 0xFF40A040u, 0xFF4040E0u, 0xFFE0C040u, 0xFF40C0C0u,
                                     0xFFC040C0u, 0xFF808080u, 0xFF804000u, 0xFF008080u, 0xFF400080u};
 
-// Answers the next message box with OK, keeping its text.
-struct MessageBoxAnswer
-{
-    std::string text;
-    bool answered = false;
-    guint source = 0;
-    MessageBoxAnswer() { source = g_timeout_add(20, &MessageBoxAnswer::Tick, this); }
-    ~MessageBoxAnswer()
-    {
-        if (!answered)
-            g_source_remove(source);
-    }
-    static gboolean Tick(gpointer data)
-    {
-        MessageBoxAnswer* self = static_cast<MessageBoxAnswer*>(data);
-        GtkWidget* box = yoreltest::ShownMessageDialog();
-        if (box == nullptr || !gtk_widget_get_mapped(box))
-            return TRUE;
-        gchar* text = nullptr;
-        g_object_get(box, "text", &text, nullptr);
-        self->text = text != nullptr ? text : "";
-        g_free(text);
-        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
-        self->answered = true;
-        return FALSE;
-    }
-};
+using yoreltest::MessageBoxAnswer;
 
 class SorterTest : public pageviewtest::PageViewTest
 {
@@ -287,13 +262,7 @@ public:
     // Drag data as another view's drag offers it: copies of the objects.
     static YDKPtr<YWSDataObject> DataOf(uint32_t kinds, std::initializer_list<YOSInterface*> items)
     {
-        YDKPtr<YWSDataObject> data;
-        g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
-        YOMClipboardManagerImpl* clipboard = YOMGlobals().clipboardManager.Get();
-        clipboard->SetObjects(YWS_DATA_KIND_DRAG, kinds, 0, List(items));
-        clipboard->RenderData(data, YOMGlobals().objectDataFormat, 0xFFFFFFFFu);
-        clipboard->ReleaseDragObjects(0);
-        return data;
+        return cliptest::DragDataOf(kinds, List(items));
     }
     // The screen's pixel at a content point of the sorter.
     uint32_t PixelAt(float x, float y)

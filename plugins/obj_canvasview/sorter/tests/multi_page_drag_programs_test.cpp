@@ -15,9 +15,7 @@
 #include "SorterFixture.h"
 
 // Xlib's macros (None, Bool...) come after every other header.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XTestHand.h"
 
 namespace sorterprogramstest
 {
@@ -152,37 +150,6 @@ TEST_F(TransferPeer, Serve)
     }
 }
 
-// The pointer's and keyboard's hand: XTest on a connection of its own.
-class Hand
-{
-public:
-    Hand() : m_pDisplay(XOpenDisplay(nullptr)) {}
-    ~Hand()
-    {
-        if (m_pDisplay != nullptr)
-            XCloseDisplay(m_pDisplay);
-    }
-    bool Ok() const { return m_pDisplay != nullptr; }
-    void MoveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_pDisplay, 1, down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    void Control(bool down)
-    {
-        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_Control_L), down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-
-private:
-    Display* m_pDisplay;
-};
-
 class PageSorterDragProgramsTest : public TransferPeer
 {
 protected:
@@ -204,30 +171,6 @@ protected:
         EXPECT_TRUE(m_peer.Stop());
         TransferPeer::TearDown();
     }
-    // Moves the pointer in steps while this program serves its windows.
-    void Glide(YOSPOINT from, YOSPOINT to)
-    {
-        for (int step = 1; step <= 20; ++step)
-        {
-            m_hand.MoveTo(static_cast<int>(from.x + (to.x - from.x) * step / 20),
-                          static_cast<int>(from.y + (to.y - from.y) * step / 20));
-            yoreltest::PumpFor(std::chrono::milliseconds(10));
-        }
-    }
-    // Nudges the pointer about the point until the condition holds: motions
-    // before the drag took the pointer are lost.
-    bool NudgeUntil(YOSPOINT at, const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int nudge = 0; !condition(); ++nudge)
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            m_hand.MoveTo(static_cast<int>(at.x) + (nudge % 2) * 4, static_cast<int>(at.y));
-            yoreltest::PumpUntil(condition, std::chrono::milliseconds(300));
-        }
-        return true;
-    }
     // Presses on the peer's selected pages, leaves them, drags into this
     // list between its pages 1 and 2 and drops, Ctrl held when copying.
     void DragFromPeerAndDrop(bool copy)
@@ -242,10 +185,10 @@ protected:
         m_hand.MoveTo(static_cast<int>(press.x), static_cast<int>(press.y));
         yoreltest::PumpFor(std::chrono::milliseconds(50));
         m_hand.Button(true);
-        Glide(press, gap);
+        m_hand.Glide(press, gap);
         ASSERT_EQ(m_peer.Next(std::chrono::seconds(30)), "dragging") << "the other program's drag begins";
-        Glide(gap, drop);
-        ASSERT_TRUE(NudgeUntil(drop, [&] { return Selection()->GetDropEffect() != 0; }))
+        m_hand.Glide(gap, drop);
+        ASSERT_TRUE(m_hand.NudgeUntil(drop, [&] { return Selection()->GetDropEffect() != 0; }))
             << "this list takes the other program's pages";
         if (copy)
         {
@@ -265,7 +208,7 @@ protected:
         ASSERT_NE(m_peer.Ask("colours"), "");
     }
 
-    Hand m_hand;
+    yoreltest::XTestHand m_hand;
     yoreltest::PeerProcess m_peer;
 };
 

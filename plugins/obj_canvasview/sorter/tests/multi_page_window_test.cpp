@@ -388,15 +388,31 @@ private:
     std::atomic<int32_t> m_count{1};
 };
 
-TEST_F(SorterTest, DroppedFilesAreImported)
+class SorterScriptedTest : public SorterTest
 {
-    m_host = Host(640, 440);
-    m_document = Pages(2);
-    YDKPtr<ScriptedManager> manager;
-    manager.Attach(new ScriptedManager(m_document, m_host));
-    m_managers.emplace_back(manager.Get());
-    m_manager = YDKPtr<YOMDocumentManager>(manager.Get());
-    MakeSorter(0, 600, 400);
+protected:
+    // A sorter of the pages on a manager of the test.
+    void OpenScripted(uint32_t pages)
+    {
+        m_host = Host(640, 440);
+        m_document = Pages(pages);
+        m_scripted.Attach(new ScriptedManager(m_document, m_host));
+        m_managers.emplace_back(m_scripted.Get());
+        m_manager = YDKPtr<YOMDocumentManager>(m_scripted.Get());
+        MakeSorter(0, 600, 400);
+    }
+    void TearDown() override
+    {
+        m_scripted.Release();
+        SorterTest::TearDown();
+    }
+    YDKPtr<ScriptedManager> m_scripted;
+};
+
+TEST_F(SorterScriptedTest, DroppedFilesAreImported)
+{
+    OpenScripted(2);
+    ScriptedManager* manager = m_scripted;
     YDKPtr<YOSList> files = List({});
     for (const wchar_t* path : {L"/tmp/a.ink", L"/tmp/b.ink"})
     {
@@ -800,15 +816,10 @@ TEST_F(SorterTest, AHostThatLetsGoOfTheSorterInsideItsMenuSurvives)
     ASSERT_TRUE(MenusLetGo());
 }
 
-TEST_F(SorterTest, AHostThatLetsGoOfTheSorterInsideADragSurvives)
+TEST_F(SorterScriptedTest, AHostThatLetsGoOfTheSorterInsideADragSurvives)
 {
-    m_host = Host(640, 440);
-    m_document = Pages(4);
-    YDKPtr<ScriptedManager> manager;
-    manager.Attach(new ScriptedManager(m_document, m_host));
-    m_managers.emplace_back(manager.Get());
-    m_manager = YDKPtr<YOMDocumentManager>(manager.Get());
-    MakeSorter(0, 600, 400);
+    OpenScripted(4);
+    ScriptedManager* manager = m_scripted;
     const std::vector<uint32_t> before = PageIds();
     Select({1, 2});
     YDKPtr<YOMPage> arrived = MakePage(400, 300, 0xFF000000u);
@@ -849,13 +860,7 @@ TEST_F(SorterTest, PageDropsFromElsewhereThatCannotBeTakenInsertNothing)
         YDKPtr<YOSList> list = List({});
         for (uint32_t i = 0; i < count; ++i)
             list->AddTail(MakePage(40, 30, kPageColors[i % 10]));
-        YDKPtr<YWSDataObject> data;
-        g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
-        YOMClipboardManagerImpl* clipboard = YOMGlobals().clipboardManager.Get();
-        clipboard->SetObjects(YWS_DATA_KIND_DRAG, YOM_PASTE_PAGES, 0, list);
-        clipboard->RenderData(data, format, 0xFFFFFFFFu);
-        clipboard->ReleaseDragObjects(0);
-        return data;
+        return cliptest::DragDataOf(YOM_PASTE_PAGES, list);
     };
     const struct
     {
