@@ -970,6 +970,8 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
             if (gesture.cloneDrag && !m_document.IsNull())
                 m_document->EndChangeGroup(0);
             gesture.cloneDrag = false;
+            if (m_regionManager)
+                m_regionManager->DropObjects(selection, current);
             if (gesture.changeGroup && !m_document.IsNull())
                 m_document->EndChangeGroup(0);
             gesture.changeGroup = false;

@@ -98,7 +98,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
                                          const YSA_PAGE_VIEW_ARGS& args)
     : m_pManager(manager), m_nFlags(args.flags & YSA_VIEW_FLAGS_KNOWN), m_args(args), m_nHostKind(args.hostKind)
 {
-    m_regionManager = std::make_unique<YSARegionManager>(manager, this);
+    m_regionManager = std::make_unique<YSARegionManager>(manager, static_cast<YSARegionView*>(this));
     g_oGeometryFactory->CreateTransform(&m_transform);
     m_ink = std::make_unique<YOMLiveInk>(YOMGlobals().editorToolsManager.Get());
     m_ink->SetPainter(this);

@@ -160,7 +160,8 @@ using YSAAnimationDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog
 class YSASinglePageWindow final : public YOMView,
                                   public YSATextObjectEditorNotify,
                                   public YDKWindow<YWSScrollWindow>,
-                                  private YOMLiveInkPainter
+                                  private YOMLiveInkPainter,
+                                  private YSARegionView
 {
 public:
     // False (and null) without a document manager.
@@ -450,6 +451,9 @@ public:
     void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
     void OnWindowCommand(YWSWindow* menu, uint16_t id) override;
     void ShowActivityMenu();
+    // Rebuilds the activity menu while it is open (YSAPageViewActivity.cpp).
+    void RefreshActivityMenu() override;
+    YSARegionManager* GetRegionManager() const { return m_regionManager.get(); }
     uint32_t ToggleFitToWindow();
     static float GetAlignmentEdge(YOMObject* object, uint32_t code);
     uint32_t EditObjectFeature(const wchar_t* key, const wchar_t* value);
@@ -604,6 +608,12 @@ private:
 
     // YOMLiveInkPainter: the page without overlays.
     void PaintPageImage(YGSGraphics* graphics, const YOSRECT& area, float originX, float originY) override;
+    // YSARegionView and the activity menu's items (YSAPageViewActivity.cpp).
+    void RedrawPageRect(const YOSRECT& rect) override;
+    void ClearViewSelections() override { DeselectAll(); }
+    bool PostToViewThread(std::function<void()> call) override;
+    bool _RunActivityItem(uint16_t id);
+    void _PrepareActivityMenu(YWSWindow* menu);
 
     bool _MakeSelection(YOMObject** out);
     void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect);
