@@ -33,19 +33,7 @@ YDKPtr<YOMDocument> MakeLesson(YOMObjectFactory* factory)
 {
     YDKPtr<YOSList> pages = NewList();
     for (int p = 0; p < kPages; ++p)
-    {
-        YDKPtr<YOSList> objects = NewList();
-        for (const std::vector<YOSPOINT>& points : benchstrokes::RandomWalks(
-                 static_cast<unsigned>(p + 1), kStrokesPerPage, 50, 10, kPageWidth - 120, 10, kPageHeight - 10))
-            objects->AddTail(benchstrokes::MakeStroke(factory, points, 3, 0xFF203080u));
-        YDKPtr<YOMObject> layer;
-        factory->CreateLayer(nullptr, objects, &layer);
-        YDKPtr<YOSList> layers = NewList();
-        layers->AddTail(layer);
-        YDKPtr<YOMPage> page;
-        factory->CreatePage(nullptr, kPageWidth, kPageHeight, 0xFFFFFFFFu, layers, &page);
-        pages->AddTail(page);
-    }
+        pages->AddTail(MakePage(factory, kStrokesPerPage, static_cast<unsigned>(p + 1)));
     YDKPtr<YOMDocument> document;
     factory->CreateDocument(nullptr, pages, &document);
     document->FinishBuild();
@@ -86,6 +74,15 @@ struct SorterHost
     YDKPtr<YOMDocumentManager> manager;
     YDKPtr<YOMView> view;
 };
+
+// An off-screen image of a thumbnail's cell with its right and bottom edge.
+YDKPtr<YGSOffScreenGraphics> CellImage(int32_t size)
+{
+    YDKPtr<YGSOffScreenGraphics> image;
+    g_oGraphicsFactory->CreateOffScreenGraphics(static_cast<uint32_t>(size + 1), static_cast<uint32_t>(size + 1),
+                                                &image);
+    return image;
+}
 
 // The thumbnail of a page into an off-screen image of the cell's size, as
 // a list would draw it without keeping anything.
@@ -128,9 +125,7 @@ void BM_PageSorterScrollToTheLastThumbnail(benchmark::State& state)
         fixture.lesson->GetPage(i, &page);
         pages.push_back(page);
     }
-    YDKPtr<YGSOffScreenGraphics> image;
-    g_oGraphicsFactory->CreateOffScreenGraphics(static_cast<uint32_t>(size + 1), static_cast<uint32_t>(size + 1),
-                                                &image);
+    YDKPtr<YGSOffScreenGraphics> image = CellImage(size);
     uint32_t drawnPerScroll = 0;
     RunRatio(
         state,
@@ -169,9 +164,7 @@ void BM_PageSorterOneStrokeAdded(benchmark::State& state)
     fixture.lesson->GetPage(1, &page);
     YDKPtr<YOMObject> layer;
     page->GetObjectLayer(&layer);
-    YDKPtr<YGSOffScreenGraphics> image;
-    g_oGraphicsFactory->CreateOffScreenGraphics(static_cast<uint32_t>(size + 1), static_cast<uint32_t>(size + 1),
-                                                &image);
+    YDKPtr<YGSOffScreenGraphics> image = CellImage(size);
     const std::vector<YOSPOINT> points =
         benchstrokes::RandomWalks(7, 1, 50, 100, kPageWidth - 200, 100, kPageHeight - 100).front();
     uint32_t most = 0;

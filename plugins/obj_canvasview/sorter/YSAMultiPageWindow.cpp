@@ -377,13 +377,6 @@ void YSAMultiPageWindow::RefreshAll()
     Invalidate();
 }
 
-YOSBOOL YSAMultiPageWindow::RenderPage(float, float, YGSGraphics** out)
-{
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
-}
-
 // ---- the document's changes
 
 YDKPtr<YOMObject> YSAMultiPageWindow::_PageOf(YOMObject* object)

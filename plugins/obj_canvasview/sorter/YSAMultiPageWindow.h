@@ -69,7 +69,7 @@ struct YSA_SORTER_ARGS
 
 // Two operations of the same name and signature with different work: each
 // side's Redraw gets a name of its own.
-class YSASorterViewSide : public YOMViewBase
+class YSASorterViewSide : public YOMNeutralView
 {
 public:
     void Redraw() final { RedrawView(); }
@@ -99,13 +99,12 @@ public:
     int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    // YOMView.
+    // YOMView; what the sorter does not do answers neutrally.
     YOSBOOL GetWindow(YWSWindow** out) override;
     YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
     uint32_t GetCommandSupport(uint32_t index) override;
     YOSBOOL QuerySelection(uint32_t query) override;
     YOSBOOL GetSelectedObjects(YOMObject** out) override;
-    void DeselectAll() override {}
     void SetActive(YOSBOOL active) override;
     void OnObjectChanged(YOMObject* object) override;
     void OnObjectMetadataChanged(YOMObject* object, const wchar_t* key) override;
@@ -113,48 +112,18 @@ public:
     void OnObjectRedraw(YOMObject* object) override { _ObjectPageChanged(object, true); }
     void OnObjectNotify4(YOMObject* object) override { _ObjectPageChanged(object, true); }
     void OnObjectNotify5(YOMObject* object) override { _ObjectPageChanged(object, true); }
-    void OnObjectDraw(YOMObject*, YGSGraphics*, uint32_t, uint32_t) override {}
-    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
     void OnObjectAdded(YOMObject* parent, YOMObject* object) override;
     void OnObjectRemoved(YOMObject* parent, YOMObject* object) override;
     // A page's colour or background: its thumbnail.
     void OnPageRedraw(YOMObject* page, uint32_t) override { _ObjectPageChanged(page, true); }
-    void OnActiveContainerChanged(YOMObject*, YOMObject*) override {}
     void OnContainerRedraw(YOMObject* container) override { _ObjectPageChanged(container, true); }
-    void OnRegionsChanged() override {}
     void SetDocument(YOMDocument* document) override;
     void OnCurrentPageChanged(YOMDocument* document, YOMObject* page) override;
-    void OnDocumentModified() override {}
-    void OnEditorToolChanged(YOMEditorTools*) override {}
-    void OnEditorToolNotify(YOMEditorTools*) override {}
-    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override {}
-    void OnSelectionObjectChanged(YOMObject*) override {}
-    void OnSelectionNotify1() override {}
-    void OnSelectionNotify2() override {}
-    void PrepareMediaObject(YOMObject*) override {}
     YOSBOOL GetCommandState(YOM_COMMAND_STATE* state) override;
     uint32_t ExecuteCommand(uint32_t code, const wchar_t* data) override;
-    YOSBOOL RenderPage(float, float, YGSGraphics** out) override;
-    void RedrawTool(YOMToolObject*) override {}
     void RedrawView() override { Invalidate(); }
     void Invalidate() override;
-    void ZoomToFit() override {}
-    void SaveViewState() override {}
-    void RestoreViewState() override {}
-    void SetFullScreen(YOSBOOL) override {}
     void InsertObject(YOSInterface* item, uint32_t kind) override;
-    void SetObjectPen(YOMObjectPen*, YGSBitmapImage*, float, float) override {}
-    void SetTabletTool(YOMToolObject*, uint32_t) override {}
-    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
-    void ApplyRemoteObjectChanged(YOMObject*) override {}
-    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
-    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
-    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
-    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
-    void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
     // The dialogs changed pages: every thumbnail is drawn again.
     void RefreshAll() override;
 

@@ -133,45 +133,9 @@ TEST_F(TransferPeer, Serve)
     if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
         GTEST_SKIP() << "runs only as the dragging program of the two-program drags";
     OpenAt(kPeerLeft);
-    yoreltest::LineReader input;
-    input.SetFd(0);
-    auto reply = [](const std::string& text) {
-        std::printf("PEER:%s\n", text.c_str());
-        std::fflush(stdout);
-    };
     // Says "dragging" once its view's drag and drop has begun.
-    struct DragWatch
-    {
-        YSASinglePageWindow* view;
-        bool said = false;
-    } watch{m_view};
-    const guint timer = g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            auto* w = static_cast<DragWatch*>(data);
-            if (w->view->IsOwnDragRunning() != w->said)
-            {
-                w->said = !w->said;
-                if (w->said)
-                {
-                    std::printf("PEER:dragging\n");
-                    std::fflush(stdout);
-                }
-            }
-            return TRUE;
-        },
-        &watch);
-    reply("ready");
-    for (;;)
-    {
-        std::string line;
-        if (!yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) ||
-            line.empty() || line == "quit")
-        {
-            g_source_remove(timer);
-            reply("bye");
-            return;
-        }
+    yoreltest::PeerWatch watch([&] { return m_view->IsOwnDragRunning(); }, "dragging");
+    yoreltest::ServePeer([&](const std::string& line) -> std::string {
         if (line == "open")
         {
             for (const YDKPtr<YOMObject>& object : DraggedObjects())
@@ -185,26 +149,25 @@ TEST_F(TransferPeer, Serve)
                 const YOSPOINT p = OnScreen(at.x, at.y);
                 points += " " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
             }
-            reply(points);
+            return points;
         }
-        else if (line == "selected")
+        if (line == "selected")
         {
             YDKPtr<YOMObject> selection;
             const bool any = m_view->GetSelectedObjects(&selection) && !selection.IsNull();
-            reply(std::to_string(any ? selection->GetChildCount() : 0));
+            return std::to_string(any ? selection->GetChildCount() : 0);
         }
-        else if (line == "count")
-            reply(std::to_string(Count()));
-        else if (line == "undo")
-            reply(Run(YOM_COMMAND_UNDO) == 1 ? std::to_string(Count()) : "failed");
-        else if (line == "same")
+        if (line == "count")
+            return std::to_string(Count());
+        if (line == "undo")
+            return Run(YOM_COMMAND_UNDO) == 1 ? std::to_string(Count()) : "failed";
+        if (line == "same")
         {
             std::string why;
-            reply(SameAsDragged(Objects(), &why) ? "yes" : "no");
+            return SameAsDragged(Objects(), &why) ? "yes" : "no";
         }
-        else
-            reply("unknown");
-    }
+        return "unknown";
+    });
 }
 
 class PageViewDragProgramsTest : public TransferPeer

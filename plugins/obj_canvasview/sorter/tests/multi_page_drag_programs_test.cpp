@@ -91,45 +91,9 @@ TEST_F(TransferPeer, Serve)
     if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
         GTEST_SKIP() << "runs only as the dragging program of the two-program drags";
     OpenAt(kPeerLeft, kPeerColors);
-    yoreltest::LineReader input;
-    input.SetFd(0);
-    auto reply = [](const std::string& text) {
-        std::printf("PEER:%s\n", text.c_str());
-        std::fflush(stdout);
-    };
     // Says "dragging" once its list's drag has begun.
-    struct DragWatch
-    {
-        YSASelectionManager* selection;
-        bool said = false;
-    } watch{Selection()};
-    const guint timer = g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            auto* w = static_cast<DragWatch*>(data);
-            if (w->selection->IsDraggingOut() != w->said)
-            {
-                w->said = !w->said;
-                if (w->said)
-                {
-                    std::printf("PEER:dragging\n");
-                    std::fflush(stdout);
-                }
-            }
-            return TRUE;
-        },
-        &watch);
-    reply("ready");
-    for (;;)
-    {
-        std::string line;
-        if (!yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) ||
-            line.empty() || line == "quit")
-        {
-            g_source_remove(timer);
-            reply("bye");
-            return;
-        }
+    yoreltest::PeerWatch watch([&] { return Selection()->IsDraggingOut(); }, "dragging");
+    yoreltest::ServePeer([&](const std::string& line) -> std::string {
         if (line == "open")
         {
             Select({1, 2, 3});
@@ -138,16 +102,15 @@ TEST_F(TransferPeer, Serve)
             const YOSRECT cell = m_sorter->GetItemRect(2);
             const YOSPOINT press = OnScreen(Middle(2));
             const YOSPOINT gap = OnScreen({(cell.left + cell.right) / 2, cell.bottom + 30});
-            reply("ok " + std::to_string(static_cast<int>(press.x)) + " " + std::to_string(static_cast<int>(press.y)) +
-                  " " + std::to_string(static_cast<int>(gap.x)) + " " + std::to_string(static_cast<int>(gap.y)));
+            return "ok " + std::to_string(static_cast<int>(press.x)) + " " + std::to_string(static_cast<int>(press.y)) +
+                   " " + std::to_string(static_cast<int>(gap.x)) + " " + std::to_string(static_cast<int>(gap.y));
         }
-        else if (line == "colours")
-            reply(Colours(m_document));
-        else if (line == "undo")
-            reply(m_document->Undo() ? Colours(m_document) : "failed");
-        else
-            reply("unknown");
-    }
+        if (line == "colours")
+            return Colours(m_document);
+        if (line == "undo")
+            return m_document->Undo() ? Colours(m_document) : "failed";
+        return "unknown";
+    });
 }
 
 class PageSorterDragProgramsTest : public TransferPeer
