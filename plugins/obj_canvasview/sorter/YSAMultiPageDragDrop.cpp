@@ -1,5 +1,6 @@
 // The page sorter's drags and drops: its pages dragged out or moved inside
 // the list, and pages, page backgrounds, objects and files dropped on it.
+#include <algorithm>
 #include <cstring>
 
 #include "YDKGeometry.h"
@@ -160,6 +161,9 @@ void YSAMultiPageWindow::DropItems(uint32_t index, YOSBOOL ontoItem, float x, fl
     YDKPtr<YOMView> hold(static_cast<YSASorterViewSide*>(this));
     YDKPtr<YOMDocument> document(m_document);
     const std::vector<YDKPtr<YOMObject>> dropped = YOMObjectsOf(objects);
+    // A place past the last page is the end of the list.
+    if (!ontoItem)
+        index = std::min(index, document->GetChildCount());
     switch (format)
     {
     case kSorterDropPages:

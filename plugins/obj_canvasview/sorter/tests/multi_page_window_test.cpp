@@ -318,6 +318,14 @@ TEST_F(SorterTest, PagesAndBackgroundsDropBetweenAndOntoPages)
         ASSERT_TRUE(m_document->Undo());
     }
     {
+        SCOPED_TRACE("a place past the last page is the end");
+        YDKPtr<YOMPage> page = MakePage(200, 100, 0xFF000000u);
+        m_sorter->DropItems(99, 0, 0, 0, nullptr, List({page.Get()}), YOM_PASTE_PAGES, 0, 0);
+        EXPECT_EQ(PageAt(3).Get(), static_cast<YOMObject*>(page.Get()));
+        EXPECT_EQ(Selected(), std::vector<uint32_t>{3});
+        ASSERT_TRUE(m_document->Undo());
+    }
+    {
         SCOPED_TRACE("a background onto a page");
         YDKPtr<YOMPage> source = MakePage(200, 100, 0xFF0000FFu);
         ASSERT_EQ(DropAt(DataOf(YOM_PASTE_PAGE_PROPERTIES, {source}), onto), YWS_DROP_MOVE);
@@ -704,17 +712,25 @@ TEST_F(SorterPixelsTest, AChangedPageIsDrawnAgainOnlyWhenItsCellIsShown)
         EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 7u);
     }
     {
+        SCOPED_TRACE("a change mirrored from elsewhere, outside the edit history");
+        m_document->BeginRemoteChange();
+        addMark(5);
+        m_document->EndRemoteChange();
+        Flush();
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetThumbnailsDrawn() == 8; }));
+    }
+    {
         SCOPED_TRACE("a page that changes while the list is hidden");
         m_sorter->GetScrollWindow()->Show(0);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_sorter->GetScrollWindow()->IsVisible() == 0; }));
         addMark(2);
         yoreltest::PumpFor(std::chrono::milliseconds(200));
-        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 7u);
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 8u);
         m_sorter->GetScrollWindow()->Show(1);
         Flush();
         EXPECT_TRUE(yoreltest::PumpUntil([&] { return Dark(PixelAt(mark.x, mark.y)); }))
             << "shown again, the thumbnail is up to date";
-        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 8u);
+        EXPECT_EQ(m_sorter->GetThumbnailsDrawn(), 9u);
     }
 }
 
