@@ -342,17 +342,6 @@ YOSRECT YSAMultiPageWindow::GetItemRect(uint32_t index)
     return YOSRECT{cell.left, cell.top, cell.right, cell.bottom};
 }
 
-YOSRECT YSAMultiPageWindow::GetCellOnScreen(uint32_t index)
-{
-    YOSRECT rect = GetItemRect(index);
-    const YOSRECT visible = GetClientRectWithoutScrollBars(m_pWindow);
-    rect.left -= visible.left;
-    rect.right -= visible.left;
-    rect.top -= visible.top;
-    rect.bottom -= visible.top;
-    return rect;
-}
-
 void YSAMultiPageWindow::_InvalidateContent(const YOSRECT& rect)
 {
     if (m_pWindow == nullptr)

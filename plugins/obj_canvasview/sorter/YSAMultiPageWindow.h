@@ -180,8 +180,6 @@ public:
     uint32_t GetThumbnailsDrawn() const { return m_nThumbnailsDrawn; }
     // The menu being shown, null when none.
     YWSWindow* GetShownMenu() const { return m_shownMenu.Get(); }
-    // The square of a cell in window (client) coordinates.
-    YOSRECT GetCellOnScreen(uint32_t index);
     // The transform that fits the page into its cell; none for a page that
     // cannot be fitted.
     YDKPtr<YOSTransform> GetThumbnailTransform(uint32_t index);
