@@ -534,6 +534,7 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
         if (manager == nullptr || !manager->GetEditorTools(info, &tools) || tools.IsNull())
             return;
         tools->SetTool(YOM_TOOL_SELECTION);
+        SetToolsSelectionProperties(tools, nullptr);
         if (!onPage)
             return;
         const bool replaying = m_bReplaying;
