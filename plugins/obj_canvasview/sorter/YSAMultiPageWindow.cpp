@@ -140,22 +140,12 @@ YOSBOOL YSAMultiPageWindow::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YSAMultiPageWindow::GetWindow(YWSWindow** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pWindow;
-    if (m_pWindow == nullptr)
-        return 0;
-    m_pWindow->Retain();
-    return 1;
+    return YOMHandOutPart(m_pWindow, out);
 }
 
 YOSBOOL YSAMultiPageWindow::GetDocumentManager(YOMDocumentManager** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pManager;
-    m_pManager->Retain();
-    return 1;
+    return YOMHandOutPart(m_pManager, out);
 }
 
 uint32_t YSAMultiPageWindow::GetCommandSupport(uint32_t index)
