@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchModelWorld.h"
 #include "YDKModule.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YOSCore.h"
@@ -22,24 +23,7 @@ constexpr float kRadius = 10.0f;
 
 typedef std::chrono::steady_clock Clock;
 
-struct BenchWorld
-{
-    BenchWorld()
-    {
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
-    }
-    ~BenchWorld()
-    {
-        factory.Release();
-        kit.reset();
-        core->Release();
-    }
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
-};
+typedef benchmodel::ModelWorld BenchWorld;
 
 // Short strokes over a 1000 x 750 page.
 std::vector<std::vector<YOSPOINT>> Strokes()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchModelWorld.h"
 #include "BenchRatio.h"
 #include "YDKModule.h"
 #include "YOMObjectFactoryImpl.h"
@@ -47,24 +48,7 @@ struct PlainPage
     std::vector<PlainStroke> strokes;
 };
 
-struct BenchWorld
-{
-    BenchWorld()
-    {
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
-    }
-    ~BenchWorld()
-    {
-        factory.Release();
-        kit.reset();
-        core->Release();
-    }
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
-};
+typedef benchmodel::ModelWorld BenchWorld;
 
 BenchWorld& World()
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModelWorld.h"
 #include "BenchRatio.h"
 #include "YDKModule.h"
 #include "YDKPlatform.h"
@@ -26,26 +27,14 @@ namespace
 constexpr size_t kAttachmentBytes = size_t(200) << 20;
 constexpr int kObjects = 500;
 
-struct BenchWorld
+struct BenchWorld : benchmodel::ModelWorld
 {
     BenchWorld()
     {
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
         char pattern[] = "/tmp/bench-facets-XXXXXX";
         folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     }
-    ~BenchWorld()
-    {
-        factory.Release();
-        kit.reset();
-        core->Release();
-        ::rmdir(folder.c_str());
-    }
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
+    ~BenchWorld() { ::rmdir(folder.c_str()); }
     std::string folder;
 };
 

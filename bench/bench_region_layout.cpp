@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchModelWorld.h"
 #include "YDKModule.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YOSCore.h"
@@ -23,24 +24,7 @@ constexpr float kTile = 40;
 
 typedef std::chrono::steady_clock Clock;
 
-struct RegionWorld
-{
-    RegionWorld()
-    {
-        core = CreateCore(2);
-        kit.reset(new YDKModule(core->GetRoot(), nullptr));
-        factory.Attach(new YOMObjectFactoryImpl());
-    }
-    ~RegionWorld()
-    {
-        factory.Release();
-        kit.reset();
-        core->Release();
-    }
-    YOSCore* core;
-    std::unique_ptr<YDKModule> kit;
-    YDKPtr<YOMObjectFactory> factory;
-};
+typedef benchmodel::ModelWorld RegionWorld;
 
 RegionWorld& World()
 {
