@@ -283,7 +283,8 @@ std::pair<int, int> WindowSize(const std::string& window)
 }
 
 // Full screen from the toolbar hides the status bar and the side panel; the
-// toolbar's button again brings back both, as their menu items are checked.
+// toolbar's button again brings back both, as their menu items are checked,
+// and the window at the size it had.
 TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -301,6 +302,7 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
                    Pixel(5, size.second - 13) != pageBackground && !Pixel(5, size.second - 13).empty();
         };
         ASSERT_TRUE(yoreltest::WaitFor(barsShown));
+        const std::pair<int, int> before = WindowSize(window);
         // "Full Screen", the last button of the toolbar under the menu bar.
         EXPECT_EQ(std::system("xdotool mousemove 748 45 click 1"), 0);
         const int bottom = ScreenHeight() - 13;
@@ -309,6 +311,8 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
         // In full screen the toolbar stands at the top of the screen.
         EXPECT_EQ(std::system("xdotool mousemove 748 18 click 1"), 0);
         EXPECT_TRUE(yoreltest::WaitFor(barsShown));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowSize(window) == before; }))
+            << WindowSize(window).first << " x " << WindowSize(window).second;
         EXPECT_EQ(std::system("xdotool mousemove 300 300 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
