@@ -107,15 +107,38 @@ void MenuPlace(GtkMenu*, gint* x, gint* y, gboolean* pushIn, gpointer point)
     *pushIn = TRUE;
 }
 
+// A text's "&" before a character marks its access key, as GTK's "_"
+// does; "&&" is an "&".
+std::string MenuMnemonicLabel(const std::wstring& text)
+{
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == L'_')
+            shown += L"__";
+        else if (text[i] == L'&' && i + 1 < text.size())
+        {
+            ++i;
+            if (text[i] != L'&')
+                shown += L'_';
+            shown += text[i] == L'_' ? std::wstring(L"__") : std::wstring(1, text[i]);
+        }
+        else
+            shown += text[i];
+    }
+    return YDKToUTF8(shown.c_str());
+}
+
 // The item's label: its text, after a check mark when it is checked but
 // has no check box of its own.
 void MenuLabel(GtkWidget* item)
 {
     if (GTK_IS_SEPARATOR_MENU_ITEM(item))
         return;
-    std::string label = YDKToUTF8(MenuItemText(item).c_str());
+    std::string label = MenuMnemonicLabel(MenuItemText(item));
     if (!GTK_IS_CHECK_MENU_ITEM(item) && g_object_get_data(G_OBJECT(item), kMenuItemChecked) != nullptr)
         label = kMenuCheckMark + label;
+    gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
     gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
 }
 

@@ -152,7 +152,8 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
 }
 
 // Items put under an item: they make it a sub-menu's item, which chooses
-// nothing itself; the last one deleted makes it a plain item again.
+// nothing itself; the last one deleted makes it a plain item again. An "&"
+// marks the access key, as GTK's "_" does.
 TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
 {
     MenuTable fixture;
@@ -170,13 +171,13 @@ TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
     // Past the end is last; the parent's own text and image stay.
     ASSERT_TRUE(menu->InsertSubItem(copy, 7, a, L"Alpha", nullptr));
     ASSERT_TRUE(menu->InsertSubItem(copy, 0, b, L"Beta", nullptr));
-    ASSERT_TRUE(menu->InsertSubItem(copy, 1, c, L"Gamma", nullptr));
+    ASSERT_TRUE(menu->InsertSubItem(copy, 1, c, L"&Gamma_1 && 2", nullptr));
     const uint16_t order[] = {b, c, a};
     ASSERT_EQ(menu->GetSubItemCount(copy), 3u);
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(menu->GetSubItemId(copy, i), order[i]) << i;
     EXPECT_EQ(menu->GetSubItemId(copy, 3), YWS_ID_NONE);
-    EXPECT_EQ(ItemText(menu, c), "Gamma");
+    EXPECT_EQ(ItemText(menu, c), "&Gamma_1 && 2");
     EXPECT_EQ(ItemText(menu, copy), "Copy");
     EXPECT_EQ(menu->GetItemCount(), 4u) << "the menu's own level is unchanged";
 
@@ -203,7 +204,7 @@ TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
         return commands.size() == 1 ? static_cast<uint16_t>(commands[0].record.command.command & 0xFFFF)
                                     : YWS_ID_NONE;
     };
-    EXPECT_EQ(choose("Copy", "Gamma"), c);
+    EXPECT_EQ(choose("Copy", "_Gamma__1 & 2"), c);
     EXPECT_EQ(choose("", "Copy"), YWS_ID_NONE) << "a sub-menu's item is no choice";
 
     for (uint16_t id : {b, c})
