@@ -105,6 +105,8 @@ private:
     void _PopStatus(uint32_t kind, bool show);
     void _ShowStatus(const YSA_STATUS_DATA* entry);
     void _UpdateViewOptionMarks();
+    void _UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint16_t item);
+    int32_t _DynamicItemIndex(uint32_t code, uint16_t item);
     void _CheckItem(uint16_t id, bool on);
     void _AttachHotKeysRecursively(const wchar_t* table, YWSWindow* window);
     YDKPtr<YCMComponentManager> _ComponentManager();
