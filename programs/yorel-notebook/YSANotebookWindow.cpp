@@ -27,7 +27,7 @@ namespace
 constexpr uint32_t kNoCommand = 0xFFFFFFFFu;
 constexpr uint32_t kFullScreenCommand = 0x4003;
 constexpr uint32_t kDownloadInkCommand = 0xB000;
-constexpr uint32_t kPrintSelfPacedTest = 0x40000009;
+constexpr uint32_t kPrintSelfPacedTest = YSA_COMMAND_PRINT_SELF_PACED_TEST;
 constexpr uint32_t kRecentFileBase = 0x80000000u;
 constexpr uint32_t kAttachDeviceBase = 0x80001000u;
 constexpr uint32_t kHelpItemId = 4;
@@ -205,6 +205,15 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
                                     0x285C5C5C, 0xFF5C5C5C, &m_oPageView);
         if (!m_oPageView.IsNull())
             m_oManager->SetActiveView(m_oPageView);
+        // A vote view that makes no pane leaves the notebook without one.
+        m_pVotePane = new YSAVoteViewWindow(m_oManager, m_pWindow);
+        if (!m_pVotePane->IsValid())
+        {
+            m_pVotePane->Release();
+            m_pVotePane = nullptr;
+        }
+        else
+            m_pVotePane->UpdateCommandState();
     }
     OnDocumentChanged(nullptr);
     _AttachHotKeysRecursively(L"HOT_KEY_NOTEBOOK", m_pWindow);
@@ -253,6 +262,9 @@ YSANotebookWindow::~YSANotebookWindow()
     }
     m_oPageView.Release();
     m_pTabView.reset();
+    if (m_pVotePane != nullptr)
+        m_pVotePane->Release();
+    m_pVotePane = nullptr;
     m_oManager.Release();
     if (m_pWindow != nullptr)
         m_pWindow->Release();
@@ -563,7 +575,7 @@ void YSANotebookWindow::OnCommandStates(const YOM_COMMAND_STATE* states, uint32_
                 m_oStatusBar->RemovePane(item);
         }
         if (state.code == kPrintSelfPacedTest && !m_oMenu.IsNull())
-            m_oMenu->EnableItem(item, 0); // no vote pane holds questions yet
+            m_oMenu->EnableItem(item, m_pVotePane != nullptr && m_pVotePane->HasQuestions() ? 1 : 0);
     }
 }
 
@@ -853,6 +865,13 @@ void YSANotebookWindow::OnWindowClose(YWSWindow* window, uint8_t* answer)
         return;
     if (answer != nullptr && *answer != 0)
         return;
+    // A running poll is stopped only when the user agrees.
+    if (m_pVotePane != nullptr && !m_pVotePane->CanClose())
+    {
+        if (answer != nullptr)
+            *answer = 1;
+        return;
+    }
     if (!_IsFullScreen())
         SaveLayout();
 }

@@ -14,6 +14,7 @@
 #include "YOMDocumentManager.h"
 #include "YOMView.h"
 #include "YSATabViewWindow.h"
+#include "YSAVoteViewWindow.h"
 
 class YCMComponentManager;
 class YDKRegistryKey;
@@ -51,6 +52,7 @@ public:
     YWSWindow* GetStatusBar() const { return m_oStatusBar.Get(); }
     YWSWindow* GetMenuBar() const { return m_oMenu.Get(); }
     YSATabViewWindow* GetTabView() const { return m_pTabView.get(); }
+    YSAVoteViewWindow* GetVotePane() const { return m_pVotePane; }
     uint16_t GetItemForCode(uint32_t code) const;
     uint32_t GetCodeForItem(uint16_t item) const;
     uint16_t GetMessagePaneId() const { return m_nMessagePane; }
@@ -120,6 +122,7 @@ private:
     YDKPtr<YWSWindow> m_oToolbar;
     YDKPtr<YWSWindow> m_oStatusBar;
     std::unique_ptr<YSATabViewWindow> m_pTabView;
+    YSAVoteViewWindow* m_pVotePane = nullptr;
     uint16_t m_tabIds[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     std::map<uint16_t, uint32_t> m_commands;
     std::map<uint32_t, uint16_t> m_items;

@@ -84,20 +84,7 @@ TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
     {
         TestInstallation installation;
         // system/ without the vote view placeholder.
-        const std::string system = installation.Dir() + "/system";
-        char staged[4096] = {};
-        ASSERT_GT(::readlink(system.c_str(), staged, sizeof(staged) - 1), 0);
-        ASSERT_EQ(::unlink(system.c_str()), 0);
-        ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
-        DIR* folder = ::opendir(staged);
-        ASSERT_NE(folder, nullptr);
-        while (struct dirent* entry = ::readdir(folder))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "crs_pollview_standin.so")
-                ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
-        }
-        ::closedir(folder);
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview_standin.so"));
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(120)), 1);
         EXPECT_TRUE(VisibleWindow(" - ").empty());
