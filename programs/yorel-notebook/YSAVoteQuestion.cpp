@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "YDKPtr.h"
+#include "YDKXMLUtils.h"
 #include "YOSXML.h"
 
 namespace
@@ -24,7 +25,7 @@ const YSAQuestionKind kQuestionKinds[] = {
     {L"ABC", 2, 3},    {L"ABCD", 2, 4},     {L"ABCDE", 2, 5},
 };
 
-// Calls visit with each child until it answers false.
+// Calls visit with each child node until it answers false.
 template <class Visit> void YSAEachChild(YOSXMLNode* node, Visit visit)
 {
     YDKPtr<YOSXMLNode> child;
@@ -39,26 +40,31 @@ template <class Visit> void YSAEachChild(YOSXMLNode* node, Visit visit)
     }
 }
 
-// The child as an element of that tag, or null.
-YDKPtr<YOSXMLElement> YSAElementOf(YOSXMLNode* node, const wchar_t* tag)
-{
-    YDKPtr<YOSXMLElement> element;
-    if (node->GetNodeType() != YOS_XML_ELEMENT_NODE || !node->QueryInterface(IID_YOSXMLElement, element.Receive()))
-        return element;
-    YDKPtr<YOSString> name;
-    if (!element->GetTagName(&name) || name.IsNull() || std::wcscmp(name->GetBuffer(), tag) != 0)
-        element.Release();
-    return element;
-}
-
 YDKPtr<YOSXMLElement> YSAFirstChild(YOSXMLNode* node, const wchar_t* tag)
 {
     YDKPtr<YOSXMLElement> found;
-    YSAEachChild(node, [&](YOSXMLNode* child) {
-        found = YSAElementOf(child, tag);
-        return found.IsNull();
-    });
+    if (node != nullptr)
+        found.Attach(YDKGetChildElement(node, tag));
     return found;
+}
+
+// The child elements of that tag, in order.
+std::vector<YDKPtr<YOSXMLElement>> YSAChildren(YOSXMLNode* node, const wchar_t* tag)
+{
+    std::vector<YDKPtr<YOSXMLElement>> children;
+    YDKPtr<YOSList> list;
+    if (node == nullptr || !YDKGetChildElements(node, tag, &list) || list.IsNull())
+        return children;
+    YOSInterface* item = nullptr;
+    while (list->PopHead(&item))
+    {
+        YDKPtr<YOSInterface> held;
+        held.Attach(item);
+        YDKPtr<YOSXMLElement> element;
+        if (item != nullptr && item->QueryInterface(IID_YOSXMLElement, element.Receive()))
+            children.push_back(element);
+    }
+    return children;
 }
 
 // The element's CDATA sections and text, in order, cut at the limit.
@@ -136,34 +142,25 @@ public:
     explicit YSAStringTable(YOSXMLElement* question)
     {
         YDKPtr<YOSXMLElement> resource = YSAFirstChild(question, L"RESOURCE");
-        m_table = YSAFirstChild(resource, L"STRINGTABLE");
-        size_t count = 0;
-        YSAEachChild(m_table, [&](YOSXMLNode* child) {
-            if (!YSAElementOf(child, L"STRING").IsNull())
-                ++count;
-            return count <= YSA_QUESTION_STRING_LIMIT;
-        });
+        m_strings = YSAChildren(YSAFirstChild(resource, L"STRINGTABLE"), L"STRING");
         // A table that large is not a question's: it is not used at all.
-        if (count > YSA_QUESTION_STRING_LIMIT)
-            m_table.Release();
+        if (m_strings.size() > YSA_QUESTION_STRING_LIMIT)
+            m_strings.clear();
     }
     // The named string's text, or the text itself when none is so named.
     std::wstring Resolve(const std::wstring& text) const
     {
-        std::wstring resolved = text;
-        YSAEachChild(m_table, [&](YOSXMLNode* child) {
-            YDKPtr<YOSXMLElement> string = YSAElementOf(child, L"STRING");
+        for (const YDKPtr<YOSXMLElement>& string : m_strings)
+        {
             bool named = false;
-            if (string.IsNull() || YSAAttribute(string, L"NAME", &named) != text || !named)
-                return true;
-            resolved = YSAContent(string);
-            return false;
-        });
-        return resolved;
+            if (YSAAttribute(string, L"NAME", &named) == text && named)
+                return YSAContent(string);
+        }
+        return text;
     }
 
 private:
-    YDKPtr<YOSXMLElement> m_table;
+    std::vector<YDKPtr<YOSXMLElement>> m_strings;
 };
 } // namespace
 
@@ -202,16 +199,15 @@ YSA_VOTE_QUESTION YSAReadVoteQuestion(YOSXMLElement* element)
     if (!text.IsNull())
         question.text = strings.Resolve(YSAContent(text));
     const uint32_t positions = question.type == 1 ? 2 : question.type == 2 ? 5 : 0;
-    YSAEachChild(element, [&](YOSXMLNode* child) {
-        YDKPtr<YOSXMLElement> answer = YSAElementOf(child, L"ANSWER");
-        if (answer.IsNull())
-            return true;
+    for (const YDKPtr<YOSXMLElement>& answer : YSAChildren(element, L"ANSWER"))
+    {
+        if (question.answers.size() == YSA_QUESTION_ANSWER_LIMIT)
+            break;
         const uint32_t position = static_cast<uint32_t>(question.answers.size());
         if (position < positions && YSAAttribute(answer, L"CORRECT") == L"YES")
             question.correctMask |= 1u << position;
         question.answers.push_back(strings.Resolve(YSAContent(answer)));
-        return question.answers.size() < YSA_QUESTION_ANSWER_LIMIT;
-    });
+    }
     // Free answers take any number; choices need as many as their kind.
     question.valid = question.type != 0 &&
                      (expected < 0 || question.answers.size() == static_cast<size_t>(expected));
