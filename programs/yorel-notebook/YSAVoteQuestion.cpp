@@ -25,21 +25,6 @@ const YSAQuestionKind kQuestionKinds[] = {
     {L"ABC", 2, 3},    {L"ABCD", 2, 4},     {L"ABCDE", 2, 5},
 };
 
-// Calls visit with each child node until it answers false.
-template <class Visit> void YSAEachChild(YOSXMLNode* node, Visit visit)
-{
-    YDKPtr<YOSXMLNode> child;
-    if (node == nullptr || !node->GetFirstChild(&child))
-        return;
-    while (!child.IsNull() && visit(child.Get()))
-    {
-        YDKPtr<YOSXMLNode> next;
-        if (!child->GetNextSibling(&next))
-            return;
-        child = std::move(next);
-    }
-}
-
 YDKPtr<YOSXMLElement> YSAFirstChild(YOSXMLNode* node, const wchar_t* tag)
 {
     YDKPtr<YOSXMLElement> found;
@@ -71,7 +56,7 @@ std::vector<YDKPtr<YOSXMLElement>> YSAChildren(YOSXMLNode* node, const wchar_t* 
 std::wstring YSAContent(YOSXMLNode* element)
 {
     std::wstring text;
-    YSAEachChild(element, [&](YOSXMLNode* child) {
+    YDKForEachChild(element, [&](YOSXMLNode* child) {
         const uint32_t kind = child->GetNodeType();
         if (kind != YOS_XML_CDATA_SECTION_NODE && kind != YOS_XML_TEXT_NODE)
             return true;
