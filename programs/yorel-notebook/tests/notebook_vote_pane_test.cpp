@@ -84,6 +84,26 @@ TEST_F(VotePaneTest, TheLaterOfTwoQuestionsOnAPageIsItsQuestion)
     EXPECT_FALSE(Shown());
 }
 
+// A layer taken out or put in whole takes its questions with it.
+TEST_F(VotePaneTest, ALayerTakenOutTakesItsQuestionWithIt)
+{
+    Pages(1);
+    MakePane();
+    YDKPtr<YOMObject> question = Question("ab");
+    YDKPtr<YOSList> children;
+    g_oObjectFactory->CreateList(&children);
+    children->AddTail(question);
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(m_model->CreateLayer(nullptr, children, &layer));
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(m_document->GetPage(0, &page));
+    ASSERT_TRUE(page->AppendChild(layer));
+    EXPECT_TRUE(m_pane->HasQuestions());
+    EXPECT_EQ(Meta(question, kNumber), L"1");
+    ASSERT_TRUE(page->RemoveChild(layer));
+    EXPECT_FALSE(m_pane->HasQuestions());
+}
+
 // What each request does, with a device connected; the request key is
 // removed in every case, also for a quiet write, which is heard once.
 TEST_F(VotePaneTest, ChangeModeRequestsOfTheCurrentPagesQuestion)
