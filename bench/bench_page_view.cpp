@@ -96,7 +96,7 @@ void BM_PageViewTransitionFrame(benchmark::State& state)
     document->GetCurrentPage(&page);
     YDKPtr<YOMAnimation> animation;
     page->QueryInterface(IID_YOMAnimation, animation.Receive());
-    // A long fade, so that every frame changes the whole page.
+    // A long fade, so that every frame reports the whole page changed.
     animation->AddStep(YOM_ANIMATION_TRANSITION, 0, 3600.0f, 0, 0);
     {
         Host ours(fixture.factory, document, 0);

@@ -855,13 +855,14 @@ bool YWSWindowImpl::BarGetPosition(float* x, float* y)
 
 bool YWSWindowImpl::BarGetSize(float* width, float* height)
 {
-    // What the bar takes on the screen once laid out; before that what it asks for.
+    // What the bar takes on the screen once laid out (a shown top-level lays
+    // out its bars before it maps them); before that what it asks for.
     float outWidth = m_fWidth;
     float outHeight = m_fHeight;
     GtkAllocation allocation{0, 0, 0, 0};
     if (m_pOuter != nullptr)
         gtk_widget_get_allocation(m_pOuter, &allocation);
-    if (m_pOuter != nullptr && gtk_widget_get_mapped(m_pOuter) && allocation.width > 1 && allocation.height > 1)
+    if (m_pOuter != nullptr && gtk_widget_get_visible(m_pOuter) && allocation.width > 1 && allocation.height > 1)
     {
         outWidth = static_cast<float>(allocation.width);
         outHeight = static_cast<float>(allocation.height);

@@ -57,6 +57,11 @@ void LayoutOnTextChanged(gpointer, gpointer data)
     static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_TEXT, 0);
 }
 
+gboolean LayoutOnExpose(GtkWidget*, GdkEventExpose* event, gpointer data)
+{
+    return static_cast<YWSWindowImpl*>(data)->OnLayoutExpose(event);
+}
+
 void LayoutOnChoice(GtkComboBox*, gpointer data)
 {
     static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_LIST, 0);
@@ -869,6 +874,11 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
             gtk_container_add(GTK_CONTAINER(host), outer);
         gtk_widget_show(outer);
         window->BuildFromLayout(outer, content);
+        if (kind == YWS_KIND_LAYOUT_WINDOW)
+        {
+            window->MarkPlacedInHost(x, y);
+            g_signal_connect(outer, "expose-event", G_CALLBACK(LayoutOnExpose), window);
+        }
     }
     m_pSystem->AddWindow(window);
     return window;

@@ -8,6 +8,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YWSBars.h"
 #include "YWSKeys.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowSystemImpl.h"
@@ -665,7 +666,26 @@ YOSBOOL YWSWindowImpl::_GetPair(const wchar_t* operation, const float& first, co
 
 YOSBOOL YWSWindowImpl::GetClientSize(float* width, float* height)
 {
-    // No frame, menu or bars in these windows: the client is the whole window.
+    // A dock's client is the part under its title once laid out.
+    if (m_nKind == YWS_KIND_DOCK_WINDOW)
+    {
+        const bool placed = YWSOnGtkThread(L"GetClientSize", [&]() -> bool {
+            GtkAllocation allocation{0, 0, 0, 0};
+            if (!_Usable(L"GetClientSize", false) || m_pClient == nullptr || !gtk_widget_get_visible(m_pClient))
+                return false;
+            gtk_widget_get_allocation(m_pClient, &allocation);
+            if (allocation.width <= 1 || allocation.height <= 1)
+                return false;
+            if (width != nullptr)
+                *width = static_cast<float>(allocation.width);
+            if (height != nullptr)
+                *height = static_cast<float>(allocation.height);
+            return true;
+        });
+        if (placed)
+            return 1;
+    }
+    // No frame, menu or bars in the other windows: the client is the whole window.
     return GetSize(width, height);
 }
 
@@ -911,13 +931,33 @@ void YWSWindowImpl::_Finish()
 
 int YWSWindowImpl::OnExpose(GdkEventExpose* event)
 {
-    if (m_bClosing || m_listeners.empty() || g_oGraphicsFactory.IsNull() || m_pClient == nullptr)
+    return _PaintExposed(event, m_pClient);
+}
+
+int YWSWindowImpl::OnLayoutExpose(GdkEventExpose* event)
+{
+    return _PaintExposed(event, m_pOuter);
+}
+
+int YWSWindowImpl::_PaintExposed(GdkEventExpose* event, GtkWidget* area)
+{
+    if (m_bClosing || m_listeners.empty() || g_oGraphicsFactory.IsNull() || area == nullptr)
         return FALSE;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    // A widget without a window of its own paints into its parent's, at its
+    // allocation there, before its children draw over it.
+    const bool own = gtk_widget_get_has_window(area) != FALSE;
+    const int originX = own ? 0 : allocation.x;
+    const int originY = own ? 0 : allocation.y;
     cairo_t* context = gdk_cairo_create(event->window);
     gdk_cairo_region(context, event->region);
     cairo_clip(context);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(m_pClient, &allocation);
+    if (!own)
+    {
+        cairo_rectangle(context, originX, originY, allocation.width, allocation.height);
+        cairo_clip(context);
+    }
     YGS_GRAPHICS_INFO info{};
     info.size = sizeof(info);
     info.context = context;
@@ -930,16 +970,34 @@ int YWSWindowImpl::OnExpose(GdkEventExpose* event)
     cairo_destroy(context);
     if (graphics == nullptr)
         return FALSE;
-    TranslateToContent(graphics);
     YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), YWS_GROUP_PAINT, YWS_EVENT_PAINT, this);
     record.paint.graphics = YWSReference(graphics);
-    const int32_t offsetX = static_cast<int32_t>(m_dOffsetX);
-    const int32_t offsetY = static_cast<int32_t>(m_dOffsetY);
-    record.paint.left = event->area.x + offsetX;
-    record.paint.top = event->area.y + offsetY;
-    record.paint.right = event->area.x + event->area.width + offsetX;
-    record.paint.bottom = event->area.y + event->area.height + offsetY;
-    Dispatch(record);
+    if (own)
+    {
+        TranslateToContent(graphics);
+        const int32_t offsetX = static_cast<int32_t>(m_dOffsetX);
+        const int32_t offsetY = static_cast<int32_t>(m_dOffsetY);
+        record.paint.left = event->area.x + offsetX;
+        record.paint.top = event->area.y + offsetY;
+        record.paint.right = event->area.x + event->area.width + offsetX;
+        record.paint.bottom = event->area.y + event->area.height + offsetY;
+    }
+    else
+    {
+        YOSTransform* transform = nullptr;
+        if (!g_oGeometryFactory.IsNull() &&
+            g_oGeometryFactory->CreateFromMatrix(YOSMATRIX{1, 0, double(originX), 0, 1, double(originY)}, &transform))
+        {
+            graphics->SetTransform(transform);
+            transform->Release();
+        }
+        record.paint.left = std::max(0, event->area.x - originX);
+        record.paint.top = std::max(0, event->area.y - originY);
+        record.paint.right = std::min(allocation.width, event->area.x + event->area.width - originX);
+        record.paint.bottom = std::min(allocation.height, event->area.y + event->area.height - originY);
+    }
+    if (record.paint.right > record.paint.left && record.paint.bottom > record.paint.top)
+        Dispatch(record);
     graphics->Release();
     return FALSE;
 }
@@ -948,6 +1006,17 @@ void YWSWindowImpl::OnSizeAllocate(int width, int height)
 {
     if (width == m_nAllocatedWidth && height == m_nAllocatedHeight)
         return;
+    // A dock's client gets its requisition from the dock's fixed first and
+    // the dock's size right after: only the second is its size. Reporting
+    // both made a client that lays out its children on 160/5 resize forever.
+    if (m_pParent != nullptr && m_pParent->m_nKind == YWS_KIND_DOCK_WINDOW && m_pParent->BarData() != nullptr &&
+        m_pParent->BarData()->client == this && m_pParent->m_pClient != nullptr)
+    {
+        GtkAllocation dock;
+        gtk_widget_get_allocation(m_pParent->m_pClient, &dock);
+        if (width != std::max(1, dock.width) || height != std::max(1, dock.height))
+            return;
+    }
     m_nAllocatedWidth = width;
     m_nAllocatedHeight = height;
     m_fWidth = static_cast<float>(width);

@@ -176,6 +176,8 @@ public:
 
     // Signal handlers (GTK thread).
     int OnExpose(GdkEventExpose* event);
+    // A layout window placed in a host: paint events under its controls.
+    int OnLayoutExpose(GdkEventExpose* event);
     void OnSizeAllocate(int width, int height);
     int OnButton(GdkEventButton* event);
     int OnMotion(GdkEventMotion* event);
@@ -244,6 +246,14 @@ public:
     // Placed by position in its parent's client (a GtkFixed or a scroll
     // window's GtkLayout).
     bool IsPlacedChild() const { return m_nKind == YWS_KIND_CHILD || IsScrolling() || m_bPlacedControl; }
+    // A layout window put at a place of its host's client: Move and SetSize
+    // place it there.
+    void MarkPlacedInHost(float x, float y)
+    {
+        m_bPlacedControl = true;
+        m_fX = x;
+        m_fY = y;
+    }
     // The scrolled bar's adjustment and widget; null for other windows.
     GtkAdjustment* ScrollAdjustment(bool vertical) const;
     GtkWidget* ScrollBarWidget(bool vertical) const;
@@ -341,6 +351,9 @@ private:
     // A control's own text (label, entry, drop-down entry); false for other windows.
     bool _SetControlText(const std::wstring& text);
     bool _GetControlText(std::wstring* text);
+    // 162/0 over the exposed part of the area (the client, or a layout
+    // window's outer widget).
+    int _PaintExposed(GdkEventExpose* event, GtkWidget* area);
     bool _IsLayoutTop() const { return m_nKind == YWS_KIND_DIALOG || m_nKind == YWS_KIND_LAYOUT_WINDOW; }
 
     std::atomic<int32_t> m_nRefCount{1};

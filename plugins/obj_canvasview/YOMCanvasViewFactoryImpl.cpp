@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSAObjectPropertiesWindow.h"
 #include "YSASelectionManager.h"
 #include "YSASinglePageWindow.h"
 
@@ -11,6 +12,18 @@ template <class T> YOSBOOL Nothing(T** out)
     if (out != nullptr)
         *out = nullptr;
     return 0;
+}
+
+// The short forms of the view creators: the document manager first, then
+// the parent window or none.
+bool ViewArguments(YOSInterface* first, YOSInterface* second, YDKPtr<YOMDocumentManager>& manager,
+                   YDKPtr<YWSWindow>& parent)
+{
+    if (first == nullptr || !first->QueryInterface(IID_YOMDocumentManager, manager.Receive()))
+        return false;
+    if (second != nullptr)
+        second->QueryInterface(IID_YWSWindow, parent.Receive());
+    return true;
 }
 } // namespace
 
@@ -35,10 +48,8 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface* first, YOSI
     *out = nullptr;
     YDKPtr<YOMDocumentManager> manager;
     YDKPtr<YWSWindow> parent;
-    if (first == nullptr || !first->QueryInterface(IID_YOMDocumentManager, manager.Receive()))
+    if (!ViewArguments(first, second, manager, parent))
         return 0;
-    if (second != nullptr)
-        second->QueryInterface(IID_YWSWindow, parent.Receive());
     YOMView* view = nullptr;
     if (!YSASinglePageWindow::Create(manager, parent, YSA_PAGE_VIEW_ARGS(), &view))
         return 0;
@@ -56,9 +67,22 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInt
     return Nothing(out);
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface*, YOSInterface*, YOSInterface** out)
+YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second,
+                                                             YOSInterface** out)
 {
-    return Nothing(out);
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YDKPtr<YOMDocumentManager> manager;
+    YDKPtr<YWSWindow> parent;
+    if (!ViewArguments(first, second, manager, parent))
+        return 0;
+    YOMView* view = nullptr;
+    if (!YSAObjectPropertiesWindow::Create(manager, parent, YSA_PROPERTIES_FLAGS, YSA_PROPERTIES_BACKGROUND,
+                                           YSA_PROPERTIES_COLOR_2, YSA_PROPERTIES_COLOR_3, &view))
+        return 0;
+    *out = view;
+    return 1;
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateSelectionManager(YOSInterface*, YOSInterface** out)

@@ -1,5 +1,6 @@
-// The object view factory: document managers and page views; the other
-// view creators answer false and leave out null until their views come.
+// The object view factory: document managers, page views and the object
+// properties panel; the other view creators answer false and leave out null
+// until their views come.
 #pragma once
 
 #include "YDKCounted.h"

@@ -309,14 +309,21 @@ void YOMEditorToolsImpl::Connect()
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
         m_object = object;
-        unpublished.swap(m_unpublished);
+        unpublished = m_unpublished;
     }
-    if (object.IsNull() || unpublished.empty())
+    if (object.IsNull())
         return;
-    object->Lock();
-    for (int32_t item : unpublished)
-        object->Post(item);
-    object->Unlock();
+    if (!unpublished.empty())
+    {
+        object->Lock();
+        for (int32_t item : unpublished)
+            object->Post(item);
+        object->Unlock();
+    }
+    // Handing the values out at the unlock took them off the list; one the
+    // object did not ask for must not hold the owner's values off for good.
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    m_unpublished.clear();
 }
 
 YOMEditorToolsImpl::~YOMEditorToolsImpl()
@@ -904,7 +911,9 @@ void YOMEditorToolsImpl::SendCommand(int32_t command, const wchar_t* text)
 
 void YOMEditorToolsImpl::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length)
 {
-    if (!m_bOwner && !_TakeEcho(kind, bytes, length))
+    // A client's own change not yet sent, made while its first
+    // synchronisation ran, is newer than what that synchronisation brings.
+    if (!m_bOwner && (_IsUnpublished(kind) || !_TakeEcho(kind, bytes, length)))
         return;
     // Every process gets its own publications back from the owner: a value
     // equal to the one held changes nothing and posts nothing.
@@ -1023,7 +1032,19 @@ YOSBOOL YOMEditorToolsImpl::_HandOut(int32_t kind, const std::vector<uint8_t>& b
         if (sent.size() > kMaxUnheardToolValues)
             sent.pop_front();
     }
+    if (!m_bOwner)
+    {
+        // On its way now: its echo decides from here.
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_unpublished.erase(std::remove(m_unpublished.begin(), m_unpublished.end(), kind), m_unpublished.end());
+    }
     return HandOutToolBytes(bytes, out);
+}
+
+bool YOMEditorToolsImpl::_IsUnpublished(int32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    return std::find(m_unpublished.begin(), m_unpublished.end(), kind) != m_unpublished.end();
 }
 
 bool YOMEditorToolsImpl::_TakeEcho(int32_t kind, const uint8_t* bytes, uint32_t length)

@@ -177,6 +177,7 @@ private:
     // A client: false for an owner's value sent before the owner had what
     // this process sent of the same item.
     bool _TakeEcho(int32_t kind, const uint8_t* bytes, uint32_t length);
+    bool _IsUnpublished(int32_t kind);
     YOSBOOL _HandOut(int32_t kind, const std::vector<uint8_t>& bytes, YOSData** out);
 
     const bool m_bOwner;

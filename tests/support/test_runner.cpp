@@ -2,8 +2,10 @@
 //
 //   yorel_test_runner [--timeout seconds] [--grace seconds] [NAME=VALUE ...] -- program [arguments]
 //
-// The program runs with the assignments, a log ring name and a temporary
-// folder (TMPDIR) of its own. The runner adopts every process the test
+// The program runs with the assignments, a log ring name, a temporary
+// folder (TMPDIR) and, unless an assignment names one, a home folder (HOME,
+// inside the temporary folder) of its own, so that no test touches the
+// user's settings. The runner adopts every process the test
 // leaves behind (it is their subreaper), so once the program has ended,
 // whatever of the test still runs after a grace period is named on standard
 // error, killed, and fails the run. The ring and the temporary folder go at
@@ -150,12 +152,15 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    bool homeAssigned = false;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first)
     {
         const char* equals = std::strchr(argv[first], '=');
         if (equals == nullptr || equals == argv[first])
             return Usage();
-        ::setenv(std::string(argv[first], static_cast<size_t>(equals - argv[first])).c_str(), equals + 1, 1);
+        const std::string name(argv[first], static_cast<size_t>(equals - argv[first]));
+        homeAssigned = homeAssigned || name == "HOME";
+        ::setenv(name.c_str(), equals + 1, 1);
     }
     if (first + 1 >= argc)
         return Usage();
@@ -173,7 +178,12 @@ int main(int argc, char** argv)
     folder.push_back(0);
     const bool ownFolder = ::mkdtemp(folder.data()) != nullptr;
     if (ownFolder)
+    {
         ::setenv("TMPDIR", folder.data(), 1);
+        const std::string home = std::string(folder.data()) + "/home";
+        if (!homeAssigned && ::mkdir(home.c_str(), 0700) == 0)
+            ::setenv("HOME", home.c_str(), 1);
+    }
 
     struct sigaction forward = {};
     forward.sa_handler = Forward;

@@ -3,6 +3,7 @@
 // "AUDIOTABLE" is its audio clip table.
 #pragma once
 
+#include "YOSEvents.h"
 #include "YOSObject.h"
 #include "YOSResource.h"
 
@@ -53,8 +54,8 @@ constexpr uint32_t YMS_PLAYER_PAUSED = 2;
 // picture's coordinates. Properties are texts by name: "YM_PROPERTIES" is
 // an XML description (root PROPERTIES, PROPERTY elements with NAME,
 // READ_ONLY, SERIALIZE and TYPE) of the others. Players post their state
-// changes (group 1) and property changes (group 2) to the view that made
-// them. GTK thread.
+// changes (group 1) and clip events (group 2) on the multimedia manager's
+// caster (YMS_EVENT_...). GTK thread.
 class YMSMultimediaPlayer : public YOSInterface
 {
 public:
@@ -109,9 +110,44 @@ public:
 constexpr uint32_t YMS_DEVICE_KIND_1 = 1;
 constexpr uint32_t YMS_DEVICE_KIND_2 = 2;
 
+// Events of the multimedia event type (YMS_EVENT_TYPE_PLAYER). Every record
+// holds the sender, then the player (YOS_EVENT_RECORD's data pair); the
+// poster keeps what the record names alive until the event is done.
+constexpr uint32_t YMS_EVENT_GROUP_PLAYER = 1;
+constexpr uint32_t YMS_EVENT_PLAYER_STATE = 0; // the player's state changed
+constexpr uint32_t YMS_EVENT_GROUP_CLIP = 2;
+constexpr uint32_t YMS_EVENT_CLIP_PLAY_STATE = 0; // YMS_PLAY_STATE_EVENT_RECORD
+constexpr uint32_t YMS_EVENT_CLIP_NOTIFY = 1;     // YMS_CLIP_NOTIFY_EVENT_RECORD
+// The event name of a clip notification whose value names a property the
+// clip changed.
+#define YMS_PROPERTY_CHANGED L"YMS_PROPERTY_CHANGED"
+
+struct YMS_PLAY_STATE_EVENT_RECORD
+{
+    YOS_EVENT_RECORD header;
+    uint32_t playing;
+};
+
+struct YMS_CLIP_NOTIFY_EVENT_RECORD
+{
+    YOS_EVENT_RECORD header;
+    YOSString* name;
+    YOSEventAccessor nameAccessor;
+    YOSString* value;
+    YOSEventAccessor valueAccessor;
+};
+
 class YMSMultimediaManager : public YOSInterface
 {
 public:
+    // The caster of the multimedia events, retained; none until a
+    // multimedia system plays media.
+    virtual YOSBOOL GetEventCaster(YOSEventSource** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
     // The devices of that kind; flags are kept for callers (pass 1).
     virtual YOSBOOL EnumerateDevices(uint32_t kind, YMSDeviceEnumeration** out, uint32_t flags) = 0;
     // Whether a clip can be made of files with the extension (without the

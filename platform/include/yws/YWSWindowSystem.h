@@ -687,7 +687,8 @@ public:
     // The layout placed inside the host at (x, y); size 0 is its natural size.
     virtual YOSBOOL CreateLayoutPanel(const wchar_t* layout, YWSWindow* parent, float x, float y, float width,
                                       float height, YWSWindow** out) = 0;
-    // A top-level without a parent, else a child in the parent's client area.
+    // A top-level without a parent, else a child in the parent's client area;
+    // the child's listeners hear 162/0 for its area, painted under its controls.
     virtual YOSBOOL CreateLayoutWindow(const wchar_t* layout, float x, float y, float width, float height,
                                        uint32_t style, uint32_t flags, YWSWindow* parent, YWSWindow** out) = 0;
 

@@ -558,6 +558,52 @@ TEST(DockWindows, DockAtTheSidesTakingTheirWidthFromTheClientWithinBounds)
     EXPECT_TRUE(bad.IsNull());
 }
 
+// A dock's client that places a child from the dock's client size on every
+// size change, as the notebook's tab view does: the layout settles at the
+// first show, and the size it reads is the area under the dock's title.
+TEST(DockWindows, AClientLayingOutOnEverySizeSettlesAtTheFirstShow)
+{
+    YDKPtr<YWSWindow> top;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Settling dock", 80, 60, 420, 300, 0, 0, nullptr, &top));
+    YDKPtr<YWSWindow> dock, strip, child;
+    ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Tabs", 0, 0, 0, 120, 100, YWS_DOCK_RIGHT, YWS_DOCK_RIGHT, top,
+                                                   &dock));
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"strip", 0, 0, 120, 100, 0, 0, top, &strip));
+    ASSERT_TRUE(dock->SetClient(strip));
+    YDKPtr<YWSWindow> content;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"content", 0, 0, 10, 10, 0, 0, strip, &content));
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"button", 0, 0, 32, 32, 0, 0, strip, &child));
+    EventRecorder sizes;
+    float dockWidth = 0, dockHeight = 0;
+    sizes.hook = [&](const HeardEvent& heard) {
+        if (heard.group != YWS_GROUP_WINDOW || heard.code != YWS_EVENT_SIZE_CHANGED)
+            return;
+        float w = 0, h = 0;
+        strip->GetClientSize(&w, &h);
+        content->SetBounds(3, 19, w - 6, h - 56);
+        dock->GetClientSize(&dockWidth, &dockHeight);
+        child->SetBounds(2, dockHeight - 33, 32, 32);
+    };
+    ASSERT_TRUE(sizes.Watch(strip));
+    top->Show(1);
+    ASSERT_TRUE(PumpUntil([] { return TopLevelTitled("Settling dock") != nullptr; }));
+    PumpFor(std::chrono::milliseconds(500));
+    const size_t settled = sizes.Count(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED);
+    EXPECT_GE(settled, 1u);
+    EXPECT_LE(settled, 4u);
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(sizes.Count(YWS_GROUP_WINDOW, YWS_EVENT_SIZE_CHANGED), settled) << "the layout goes on resizing";
+    float stripWidth = 0, stripHeight = 0, outerWidth = 0, outerHeight = 0;
+    strip->GetClientSize(&stripWidth, &stripHeight);
+    dock->GetSize(&outerWidth, &outerHeight);
+    EXPECT_EQ(dockHeight, stripHeight);
+    EXPECT_LT(dockHeight, outerHeight) << "the title is not the client's";
+    float x = 0, y = 0;
+    child->GetPosition(&x, &y);
+    EXPECT_EQ(y, stripHeight - 33);
+    top->Destroy();
+}
+
 TEST(StatusBars, PanesReadBackInOrderShowTextAndPicturesAndSendTheirIds)
 {
     BarsTable fixture;

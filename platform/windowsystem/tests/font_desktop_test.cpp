@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "ControlsTestSupport.h"
 #include "YOSObject.h"
@@ -265,7 +267,15 @@ TEST(Desktop, OpenUrlHandsOneArgumentToXdgOpenAndRefusesTheRest)
     const std::string arguments = opener.Arguments(3);
     ASSERT_EQ(chdir(cwd), 0);
     g_free(cwd);
-    EXPECT_EQ(arguments, dashed + "\n" + odd + "\n" + "https://example.org/a?b=c&d=$(e)\n");
+    // The three children run side by side: any order, one line each.
+    std::vector<std::string> given;
+    std::istringstream argumentLines(arguments);
+    for (std::string line; std::getline(argumentLines, line);)
+        given.push_back(line);
+    std::sort(given.begin(), given.end());
+    std::vector<std::string> expected = {dashed, odd, "https://example.org/a?b=c&d=$(e)"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(given, expected);
     EXPECT_FALSE(g_file_test((opener.folder + "/x").c_str(), G_FILE_TEST_EXISTS)) << "nothing else ran";
     // Only 0, 1 and 2 (and the listing's own descriptor) reach the child.
     const std::string fds = ReadAll(opener.folder + "/fds");

@@ -201,6 +201,50 @@ TEST(Layouts, AnItemIdIsOnePerNameForTheWholeProcess)
     window->Destroy();
 }
 
+// A layout window inside a host sits where SetBounds puts it and hears
+// paint events for its own area, drawn under its controls.
+TEST(LayoutWindows, AChildIsPlacedAndPaintsUnderItsControls)
+{
+    FixtureTable fixture;
+    ASSERT_FALSE(fixture.table.IsNull());
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Layout Host", 100, 100, 400, 300, 0, 0, nullptr, &host));
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(fixture.table->CreateLayoutWindow(L"LAYOUT_FIXTURE_WINDOW", 0, 0, 0, 0, 0x8000, 34, host, &strip));
+    EventRecorder recorder;
+    recorder.hook = [&](const HeardEvent& heard) {
+        if (heard.group != YWS_GROUP_PAINT || heard.code != YWS_EVENT_PAINT)
+            return;
+        EXPECT_GE(heard.record.paint.left, 0);
+        EXPECT_GE(heard.record.paint.top, 0);
+        EXPECT_LE(heard.record.paint.right, 300);
+        EXPECT_LE(heard.record.paint.bottom, 80);
+        // In the strip's own coordinates: its whole area is (0, 0)-(300, 80).
+        static_cast<YGSGraphics*>(YWSResolve(heard.record.paint.graphics))->FillRectangle(0, 0, 300, 80, 0xFFFF0000);
+    };
+    ASSERT_TRUE(recorder.Watch(strip));
+    ASSERT_TRUE(strip->SetBounds(40, 30, 300, 80));
+    host->Show(1);
+    YOSPOINT origin{0, 0};
+    // Red beyond the controls at the strip's right end, the host's own
+    // background left of the strip.
+    EXPECT_TRUE(PumpUntil([&] {
+        gdk_window_process_all_updates();
+        origin = YOSPOINT{0, 0};
+        if (!g_oWindowSystem->ClientToScreen(host, &origin))
+            return false;
+        const int x = static_cast<int>(origin.x), y = static_cast<int>(origin.y);
+        return ScreenPixel(x + 40 + 297, y + 30 + 40) == 0xFF0000 && ScreenPixel(x + 38, y + 70) != 0xFF0000 &&
+               ScreenPixel(x + 40 + 297, y + 30 + 82) != 0xFF0000;
+    }));
+    float x = 0, y = 0;
+    ASSERT_TRUE(strip->GetPosition(&x, &y));
+    EXPECT_EQ(x, 40.0f);
+    EXPECT_EQ(y, 30.0f);
+    strip->Destroy();
+    host->Destroy();
+}
+
 struct ModalCase
 {
     const char* what;

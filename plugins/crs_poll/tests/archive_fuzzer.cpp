@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -22,12 +23,8 @@ struct ArchiveFuzzModel
 {
     ArchiveFuzzModel()
     {
-        const char* home = std::getenv("HOME");
-        std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/archive-fuzz-XXXXXX";
-        char* folder = ::mkdtemp(&pattern[0]);
-        if (folder == nullptr)
-            std::abort();
-        path = std::string(folder) + "/input.yva";
+        folder = votefuzz::MakeFolder("archive-fuzz");
+        path = folder + "/input.yva";
         core = CreateCore(2);
         root = core->GetRoot();
         if (!YDKBindCoreServices(root, nullptr) || !YVMStartModel(L":memory:"))
@@ -36,17 +33,18 @@ struct ArchiveFuzzModel
     }
     static void TakeDown(ArchiveFuzzModel* model)
     {
-        ::unlink(model->path.c_str());
         model->serializer = nullptr;
         YVMStopModel();
         YDKReleaseCoreServices();
         model->root->Release();
         model->core->Release();
+        votefuzz::RemoveFolder(model->folder);
         delete model;
     }
     YOSCore* core = nullptr;
     YOSRoot* root = nullptr;
     YDKPtr<YVMSerializer> serializer;
+    std::string folder;
     std::string path;
 };
 

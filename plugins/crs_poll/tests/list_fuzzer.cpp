@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -20,12 +21,8 @@ struct ListFuzzModel
 {
     ListFuzzModel()
     {
-        const char* home = std::getenv("HOME");
-        std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/list-fuzz-XXXXXX";
-        char* folder = ::mkdtemp(&pattern[0]);
-        if (folder == nullptr)
-            std::abort();
-        path = std::string(folder) + "/input.csv";
+        folder = votefuzz::MakeFolder("list-fuzz");
+        path = folder + "/input.csv";
         core = CreateCore(2);
         root = core->GetRoot();
         if (!YDKBindCoreServices(root, nullptr) || !YVMStartModel(L":memory:"))
@@ -35,19 +32,20 @@ struct ListFuzzModel
     }
     static void TakeDown(ListFuzzModel* model)
     {
-        ::unlink(model->path.c_str());
         model->csv = nullptr;
         model->text = nullptr;
         YVMStopModel();
         YDKReleaseCoreServices();
         model->root->Release();
         model->core->Release();
+        votefuzz::RemoveFolder(model->folder);
         delete model;
     }
     YOSCore* core = nullptr;
     YOSRoot* root = nullptr;
     YDKPtr<YVMSerializer> csv;
     YDKPtr<YVMSerializer> text;
+    std::string folder;
     std::string path;
 };
 

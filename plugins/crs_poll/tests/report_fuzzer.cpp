@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -36,12 +37,7 @@ struct ReportFuzzModel
 {
     ReportFuzzModel()
     {
-        const char* home = std::getenv("HOME");
-        std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/report-fuzz-XXXXXX";
-        char* made = ::mkdtemp(&pattern[0]);
-        if (made == nullptr)
-            std::abort();
-        folder = made;
+        folder = votefuzz::MakeFolder("report-fuzz");
         core = CreateCore(2);
         root = core->GetRoot();
         if (!YDKBindCoreServices(root, nullptr) || !YVMStartModel(L":memory:"))
@@ -80,8 +76,6 @@ struct ReportFuzzModel
     }
     static void TakeDown(ReportFuzzModel* model)
     {
-        for (const char* name : {"/template.html", "/data.html"})
-            ::unlink((model->folder + name).c_str());
         model->report = nullptr;
         model->objects = nullptr;
         model->extra = nullptr;
@@ -89,6 +83,7 @@ struct ReportFuzzModel
         YDKReleaseCoreServices();
         model->root->Release();
         model->core->Release();
+        votefuzz::RemoveFolder(model->folder);
         delete model;
     }
     YOSCore* core = nullptr;

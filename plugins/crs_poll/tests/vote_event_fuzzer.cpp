@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -23,15 +24,11 @@ struct VoteFuzzModel
 {
     VoteFuzzModel()
     {
-        const char* home = std::getenv("HOME");
-        std::string pattern = std::string(home != nullptr ? home : "/tmp") + "/vote-fuzz-XXXXXX";
-        char* folder = ::mkdtemp(&pattern[0]);
-        if (folder == nullptr)
-            std::abort();
+        folder = votefuzz::MakeFolder("vote-fuzz");
         core = CreateCore(2);
         root = core->GetRoot();
         if (!YDKBindCoreServices(root, nullptr) ||
-            !YVMStartModel(YDKFromUTF8((std::string(folder) + "/gradebook.db").c_str()).c_str()))
+            !YVMStartModel(YDKFromUTF8((folder + "/gradebook.db").c_str()).c_str()))
             std::abort();
         YDKPtr<YVMClass> row;
         YDKPtr<YVMStudent> student;
@@ -46,8 +43,10 @@ struct VoteFuzzModel
         YDKReleaseCoreServices();
         model->root->Release();
         model->core->Release();
+        votefuzz::RemoveFolder(model->folder);
         delete model;
     }
+    std::string folder;
     YOSCore* core = nullptr;
     YOSRoot* root = nullptr;
 };

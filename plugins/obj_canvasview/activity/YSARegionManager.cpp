@@ -6,12 +6,12 @@
 
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
+#include "YDKImage.h"
 #include "YOMDocumentManager.h"
+#include "ygs/YGSGraphics.h"
 
 namespace
 {
-constexpr float kRegionEpsilon = 0.0001f;
-
 float RegionRectWidth(const YOSRECT& r)
 {
     return r.right - r.left;
@@ -40,8 +40,8 @@ bool RegionShapeRect(YOSShape* shape, YOSRECT* out)
 YDKPtr<YOSShape> RegionNewRectShape(const YOSRECT& r)
 {
     YDKPtr<YOSRectShape> shape;
-    if (g_oGeometryFactory.IsNull() || !g_oGeometryFactory->CreateRectShape(r.left, r.top, r.right, r.bottom, nullptr,
-                                                                            &shape))
+    if (g_oGeometryFactory.IsNull() ||
+        !g_oGeometryFactory->CreateRectShape(r.left, r.top, r.right, r.bottom, nullptr, &shape))
         return YDKPtr<YOSShape>();
     return YDKPtr<YOSShape>(static_cast<YOSShape*>(shape));
 }
@@ -84,24 +84,41 @@ std::vector<std::wstring> RegionValueStrings(YOSObject* value)
     return strings;
 }
 
-void RegionCollectItems(YOMObject* object, std::vector<YDKPtr<YOMObject>>& items)
+void RegionCollectItems(YOMObject* object, std::vector<YDKPtr<YOMObject>>& items, std::vector<YOSRECT>* homes)
 {
     if (object == nullptr)
         return;
     YOSRECT home{};
     if (YSAGetHomeLocation(object, &home) && !object->IsSelected())
+    {
         items.push_back(YDKPtr<YOMObject>(object));
+        if (homes != nullptr)
+            homes->push_back(home);
+    }
     const uint32_t type = object->GetType();
-    if (type != YOM_OBJECT_GROUP && type != YOM_OBJECT_LAYER && type != YOM_OBJECT_PAGE &&
-        type != YOM_OBJECT_SELECTION)
+    if (type != YOM_OBJECT_GROUP && type != YOM_OBJECT_LAYER && type != YOM_OBJECT_PAGE && type != YOM_OBJECT_SELECTION)
         return;
     const uint32_t count = object->GetChildCount();
     for (uint32_t i = 0; i < count; ++i)
     {
         YDKPtr<YOMObject> child;
         if (object->GetChild(i, &child))
-            RegionCollectItems(child, items);
+            RegionCollectItems(child, items, homes);
     }
+}
+
+uint32_t RegionObjectId(YOSInterface* object)
+{
+    YDKPtr<YOMObject> page;
+    if (object == nullptr || !object->QueryInterface(IID_YOMPage, page.Receive()) || page.IsNull())
+        return 0;
+    return page->GetId();
+}
+
+// Whether a child added or removed brings or takes items.
+bool RegionHoldsItems(YOMObject* object)
+{
+    return object != nullptr && !YSARegionManager::CollectItems(object).empty();
 }
 } // namespace
 
@@ -117,150 +134,6 @@ std::vector<YOSRECT> YSASplitRectAround(const YOSRECT& e, const YOSRECT& b)
     else if (e.bottom > b.bottom + kYSASplitThreshold)
         pieces.push_back(YOSRECT{e.left, b.bottom, e.right, e.bottom});
     return pieces;
-}
-
-YOSRECT YSAGetLayoutRect(const YOSRECT& bounds, uint32_t flags, float tw, float th)
-{
-    YOSRECT r{bounds.left + kYSALayoutMargin, bounds.top + kYSALayoutMargin, bounds.right - kYSALayoutMargin,
-              bounds.bottom - kYSALayoutMargin};
-    if (tw == 0 || th == 0)
-        return r;
-    // The spare room beside a whole number of tiles; a product within the
-    // epsilon of the length still fits.
-    auto spare = [](float length, float tile) {
-        if (!(length > 0) || !(tile > 0) || !std::isfinite(length / tile))
-            return 0.0f;
-        float k = std::floor(length / tile);
-        if ((k + 1) * tile <= length + kRegionEpsilon)
-            k += 1;
-        while (k > 0 && k * tile > length + kRegionEpsilon)
-            k -= 1;
-        return length - k * tile;
-    };
-    const float restW = spare(r.right - r.left, tw);
-    if (restW > 0)
-    {
-        r.left += std::floor(restW * 0.5f);
-        r.right -= std::floor(restW * 0.5f);
-    }
-    const float restH = spare(r.bottom - r.top, th);
-    if (restH > 0 && (flags & kYSALayoutSpread) != kYSALayoutSpread)
-    {
-        r.top += std::floor(restH * 0.2f);
-        r.bottom -= std::floor(restH * 0.8f);
-    }
-    r.left += tw / 2;
-    r.top += th / 2;
-    r.right -= tw / 2;
-    r.bottom -= th / 2;
-    return r;
-}
-
-bool YSACalculateGridSize(const YOSRECT& bounds, uint32_t flags, uint32_t n, float standardW, float standardH,
-                          float* tw, float* th)
-{
-    *tw = standardW;
-    *th = standardH;
-    if ((flags & kYSALayoutFitToGrid) == 0 ||
-        (std::fabs(standardW) < kRegionEpsilon && std::fabs(standardH) < kRegionEpsilon))
-        return true;
-    // A zero standard side would divide by zero below.
-    if (!(standardW >= 1.0f) || !(standardH >= 1.0f))
-        return false;
-    const float availW = (bounds.right - kYSALayoutMargin) - (bounds.left + kYSALayoutMargin);
-    const float availH = (bounds.bottom - kYSALayoutMargin) - (bounds.top + kYSALayoutMargin);
-    if (!(availW >= 1.0f) || !(availH >= 1.0f))
-        return false;
-    uint64_t rows = uint64_t(std::floor(std::max(0.0f, availH / standardH)));
-    uint64_t columns = uint64_t(std::floor(std::max(0.0f, availW / standardW)));
-    float w = standardW;
-    float h = standardH;
-    // Each pass adds a row or a column, so n passes always suffice.
-    for (uint32_t pass = 0; rows * columns < n && pass < n; ++pass)
-    {
-        if (flags & kYSALayoutRowTiling)
-        {
-            rows += 1;
-            h = std::floor(availH / float(rows));
-            w = std::floor(h * (standardW / standardH));
-            if (!(w >= 1.0f) || !(h >= 1.0f))
-                return false;
-            columns = uint64_t(std::floor(availW / w));
-        }
-        else if (flags & kYSALayoutColumnTiling)
-        {
-            columns += 1;
-            w = std::floor(availW / float(columns));
-            h = std::floor(w * (standardH / standardW));
-            if (!(w >= 1.0f) || !(h >= 1.0f))
-                return false;
-            rows = uint64_t(std::floor(availH / h));
-        }
-        else
-        {
-            *tw = w;
-            *th = h;
-            return true;
-        }
-    }
-    // No whole tile fits: the sub-area is smaller than one tile.
-    if (rows * columns < n || rows == 0 || columns == 0)
-        return false;
-    *tw = w;
-    *th = h;
-    return true;
-}
-
-void YSAFitSizeToTile(float w, float h, float tw, float th, float standardW, float standardH, float* width,
-                      float* height)
-{
-    *width = w;
-    *height = h;
-    if (!(standardW > tw) && !(standardH > th))
-        return;
-    if (!(w > 0) || !(h > 0))
-        return;
-    if (w > h)
-    {
-        *width = tw;
-        *height = h / w * tw;
-        if (*height > th)
-        {
-            *height = th;
-            *width = w / h * th;
-        }
-    }
-    else
-    {
-        *height = th;
-        *width = w / h * th;
-        if (*width > tw)
-        {
-            *width = tw;
-            *height = h / w * tw;
-        }
-    }
-}
-
-bool YSAGetHomeLocation(YOMObject* object, YOSRECT* out)
-{
-    if (object == nullptr)
-        return false;
-    YDKPtr<YOSObject> value;
-    if (!object->GetMetadata(L"HOME_LOCATION", &value) || value.IsNull())
-        return false;
-    YDKPtr<YOSData> data;
-    if (!value->QueryInterface(IID_YOSData, data.Receive()) || data.IsNull())
-        return false;
-    float v[4];
-    if (data->GetSize() != sizeof(v) || data->GetData() == nullptr)
-        return false;
-    std::memcpy(v, data->GetData(), sizeof(v));
-    for (float f : v)
-        if (!std::isfinite(f))
-            return false;
-    *out = YOSRECT{v[0], v[1], v[2], v[3]};
-    return true;
 }
 
 // ---- sub-areas
@@ -311,6 +184,24 @@ uint32_t YSARegionSubArea::GetLayoutFlags() const
     return m_areas.empty() ? 0 : m_areas.front()->GetFlags();
 }
 
+uint32_t YSARegionSubArea::GetFeedback(uint32_t trigger, bool correct) const
+{
+    if (m_areas.empty())
+        return 0;
+    uint32_t right = 0, wrong = 0;
+    m_areas.front()->GetFeedback(trigger, &right, &wrong);
+    return correct ? right : wrong;
+}
+
+bool YSARegionSubArea::RulesOn(YOMObject* object) const
+{
+    uint32_t flags = 0;
+    for (const auto& rule : m_rules)
+        if (object != nullptr && object->GetMetadataFlags(rule.first.c_str(), &flags))
+            return true;
+    return false;
+}
+
 uint32_t YSARegionSubArea::Check(YOMObject* object) const
 {
     if (object == nullptr)
@@ -334,20 +225,40 @@ uint32_t YSARegionSubArea::Check(YOMObject* object) const
 
 // ---- the manager
 
-YSARegionManager::YSARegionManager(YOMDocumentManager* manager, YOMView* view) : m_pManager(manager), m_pView(view)
+YSARegionManager::YSARegionManager(YOMDocumentManager* manager, YSARegionView* view)
+    : m_pManager(manager), m_pView(view), m_self(std::make_shared<YSARegionManager*>(this))
 {
+    if (!g_oEventFactory.IsNull())
+    {
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        // Answer keys written quietly come with the quiet type.
+        m_nDocumentType = g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_DOCUMENT);
+        m_nQuietType = g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_QUIET);
+    }
+    YDKGetImage(L"IMAGE_REGION_IMAGE_VALID", &m_imageValid);
+    YDKGetImage(L"IMAGE_REGION_IMAGE_INVALID", &m_imageInvalid);
+    YDKGetImage(L"IMAGE_REGION_TEXT_VALID", &m_textValid);
+    YDKGetImage(L"IMAGE_REGION_TEXT_INVALID", &m_textInvalid);
     YDKPtr<YOMDocument> document;
     if (m_pManager != nullptr && m_pManager->GetDocument(&document))
         SetDocument(document);
 }
 
-YSARegionManager::~YSARegionManager() = default;
+YSARegionManager::~YSARegionManager()
+{
+    if (!m_document.IsNull() && !m_listener.IsNull())
+        m_document->RemoveListener(m_listener);
+}
 
 void YSARegionManager::SetDocument(YOMDocument* document)
 {
     if (document == m_document)
         return;
+    if (!m_document.IsNull() && !m_listener.IsNull())
+        m_document->RemoveListener(m_listener);
     m_document = YDKPtr<YOMDocument>(document);
+    if (!m_document.IsNull() && !m_listener.IsNull())
+        m_document->AddListener(m_listener);
     Rebuild();
 }
 
@@ -355,7 +266,13 @@ void YSARegionManager::Clear()
 {
     m_regions.clear();
     m_subAreas.clear();
+    m_tileSizes.clear();
     m_bBuilt = false;
+}
+
+bool YSARegionManager::_CurrentPage(YDKPtr<YOMPage>& page) const
+{
+    return !m_document.IsNull() && m_document->GetCurrentPage(&page) && !page.IsNull();
 }
 
 void YSARegionManager::Build()
@@ -363,7 +280,7 @@ void YSARegionManager::Build()
     if (m_bBuilt || m_document.IsNull())
         return;
     YDKPtr<YOMPage> page;
-    if (!m_document->GetCurrentPage(&page) || page.IsNull())
+    if (!_CurrentPage(page))
         return;
     m_fStandardW = 0;
     m_fStandardH = 0;
@@ -375,9 +292,19 @@ void YSARegionManager::Build()
         return;
     for (const YDKPtr<YOMObject>& item : CollectItems(page))
     {
+        if (!IsActivityItem(item))
+            continue;
         YOSRECT home{};
-        if (IsActivityItem(item) && YSAGetHomeLocation(item, &home))
+        if (YSAGetHomeLocation(item, &home))
             UpdateStandardSize(home);
+        const YOSRECT r = item->GetBoundingRect();
+        const SubArea sub = FindSubAreaAt((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+        if (!sub)
+            continue;
+        // Opening a page shows the marks but never sends an item home.
+        const uint32_t action = sub->GetFeedback(kYSATriggerPlaced, sub->Check(item) == kYSACheckRight);
+        if (action != kYSAActionSendHome)
+            ApplyFeedback(item, action, kYSABuildFeedbackFlags);
     }
     m_bBuilt = true;
 }
@@ -388,11 +315,18 @@ void YSARegionManager::Rebuild()
     Build();
 }
 
+void YSARegionManager::Refresh()
+{
+    // The page view hears region changes on the thread that makes them.
+    _OnViewThreadOrPost([this] { Rebuild(); });
+}
+
 void YSARegionManager::AddRegion(YOMRegion* region)
 {
-    if (std::find(m_regions.begin(), m_regions.end(), region) != m_regions.end())
+    const uint32_t id = RegionObjectId(region);
+    if (std::find(m_regions.begin(), m_regions.end(), id) != m_regions.end())
         return;
-    m_regions.push_back(region);
+    m_regions.push_back(id);
     YDKPtr<YOSList> areas;
     if (!region->GetAreas(&areas) || areas.IsNull())
         return;
@@ -415,6 +349,7 @@ void YSARegionManager::AddRegionArea(YOMRegionArea* area)
 {
     if (area == nullptr)
         return;
+    m_tileSizes.clear();
     YDKPtr<YOSShape> shape;
     if (!area->GetShape(&shape) || shape.IsNull())
         return;
@@ -429,7 +364,7 @@ void YSARegionManager::AddRegionArea(YOMRegionArea* area)
     std::vector<YOSRECT> pending{YDKNormalizeRect(r)};
     for (size_t n = m_subAreas.size(); n-- > 0;)
     {
-        const std::shared_ptr<YSARegionSubArea> s = m_subAreas[n];
+        const SubArea s = m_subAreas[n];
         YOSRECT sr{};
         if (!RegionShapeRect(s->GetShape(), &sr) || !YDKRectsIntersect(sr, r))
             continue;
@@ -481,12 +416,13 @@ void YSARegionManager::AddRegionArea(YOMRegionArea* area)
 
 void YSARegionManager::RemoveRegionArea(YOMRegionArea* area)
 {
+    m_tileSizes.clear();
     for (size_t i = m_subAreas.size(); i-- > 0;)
         if (m_subAreas[i]->RemoveArea(area) && !m_subAreas[i]->HasAreas())
             m_subAreas.erase(m_subAreas.begin() + std::ptrdiff_t(i));
 }
 
-std::shared_ptr<YSARegionSubArea> YSARegionManager::FindSubAreaAt(float x, float y) const
+YSARegionManager::SubArea YSARegionManager::FindSubAreaAt(float x, float y) const
 {
     for (size_t i = m_subAreas.size(); i-- > 0;)
         if (m_subAreas[i]->ContainsPoint(x, y))
@@ -494,7 +430,7 @@ std::shared_ptr<YSARegionSubArea> YSARegionManager::FindSubAreaAt(float x, float
     return nullptr;
 }
 
-std::shared_ptr<YSARegionSubArea> YSARegionManager::FindCorrectSubArea(YOMObject* object) const
+YSARegionManager::SubArea YSARegionManager::FindCorrectSubArea(YOMObject* object) const
 {
     for (const auto& sub : m_subAreas)
         if (sub->Check(object) == kYSACheckRight)
@@ -504,16 +440,22 @@ std::shared_ptr<YSARegionSubArea> YSARegionManager::FindCorrectSubArea(YOMObject
 
 bool YSARegionManager::IsActivityItem(YOMObject* object) const
 {
+    // Some sub-area's check is not "none": the item carries one of its names.
     for (const auto& sub : m_subAreas)
-        if (sub->Check(object) != kYSACheckNone)
+        if (sub->RulesOn(object))
             return true;
     return false;
 }
 
-std::vector<YDKPtr<YOMObject>> YSARegionManager::CollectItems(YOMObject* root)
+YSARegionManager::ItemList YSARegionManager::CollectItems(YOMObject* root)
 {
-    std::vector<YDKPtr<YOMObject>> items;
-    RegionCollectItems(root, items);
+    return _CollectItems(root, nullptr);
+}
+
+YSARegionManager::ItemList YSARegionManager::_CollectItems(YOMObject* root, std::vector<YOSRECT>* homes)
+{
+    ItemList items;
+    RegionCollectItems(root, items, homes);
     return items;
 }
 
@@ -523,27 +465,93 @@ void YSARegionManager::UpdateStandardSize(const YOSRECT& home)
     m_fStandardH = std::min(std::max(m_fStandardH, home.bottom - home.top), kYSAStandardSizeCap);
 }
 
-void YSARegionManager::FitObjectToTile(YOMObject* item, float tw, float th) const
+// ---- document events
+
+void YSARegionManager::_OnViewThreadOrPost(std::function<void()> work)
 {
-    if (item == nullptr)
+    if (_OnViewThread())
+    {
+        work();
         return;
-    YOSRECT source{};
-    if (!YSAGetHomeLocation(item, &source))
-        source = item->GetBoundingRect();
-    float width = 0, height = 0;
-    YSAFitSizeToTile(source.right - source.left, source.bottom - source.top, tw, th, m_fStandardW, m_fStandardH,
-                     &width, &height);
-    YOSPOINT first{}, second{};
-    float angle = 0;
-    if (!item->GetRect(&first, &second, &angle))
-        return;
-    item->SetRect(first.x, first.y, first.x + width, first.y + height, 0.0f);
+    }
+    std::weak_ptr<YSARegionManager*> self = m_self;
+    // Without a view there is no way to the GTK thread: the change is left.
+    if (m_pView == nullptr || !m_pView->PostToViewThread([self, work] {
+            if (self.lock())
+                work();
+        }))
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"A document event of another thread could not reach the GTK thread");
 }
 
-void YSARegionManager::MoveObjectCentreTo(YOMObject* object, const YOSPOINT& point)
+void YSARegionManager::OnEvent(YOSEvent* event)
 {
-    if (object == nullptr)
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record == nullptr)
         return;
-    const YOSRECT r = object->GetBoundingRect();
-    object->Offset(point.x - (r.left + r.right) * 0.5f, point.y - (r.top + r.bottom) * 0.5f, 0, 0);
+    const uint32_t type = YOSEventTypeNumber(record->id);
+    if (type == 0 || (type != m_nDocumentType && type != m_nQuietType))
+        return;
+    const uint32_t group = YOSEventGroup(record->id);
+    const uint32_t code = YOSEventCode(record->id);
+    YOMObject* first = static_cast<YOMObject*>(YOMEventValue(event, 1));
+    if (group == 11 && code <= 1)
+    {
+        YDKPtr<YOMObject> region(first);
+        YDKPtr<YOMRegionArea> area(static_cast<YOMRegionArea*>(YOMEventValue(event, 2)));
+        _OnViewThreadOrPost([this, region, area, code] { _OnAreaEvent(region, area, code); });
+    }
+    else if (group == 0 && code == 1)
+    {
+        const wchar_t* key = static_cast<const wchar_t*>(YOMEventValue(event, 2));
+        if (first == nullptr || key == nullptr)
+            return;
+        YDKPtr<YOMObject> object(first);
+        // The key text lives only during the call; the value is read again
+        // when the work runs.
+        std::wstring name(key);
+        if (name != L"HOME_LOCATION" && name != L"YM_RESET_ANSWERS" && name != L"YM_SHOW_ANSWERS" &&
+            name != L"YM_DISPLAY_ANSWERS" && name != L"YM_ACTIVITY_SETTINGS")
+            return;
+        _OnViewThreadOrPost([this, object, name] { _OnMetadataEvent(object, name.c_str()); });
+    }
+    else if (group == 1 && code <= 1)
+    {
+        YDKPtr<YOMObject> child(static_cast<YOMObject*>(YOMEventValue(event, 2)));
+        if (!RegionHoldsItems(child))
+            return;
+        _OnViewThreadOrPost([this] { m_tileSizes.clear(); });
+    }
+}
+
+bool YSARegionManager::_IsPageRegionEvent(YOMObject* region)
+{
+    YDKPtr<YOMPage> page;
+    if (!_CurrentPage(page))
+        return false;
+    const uint32_t id = RegionObjectId(region);
+    return id != 0 && id == page->GetId();
+}
+
+void YSARegionManager::_OnAreaEvent(YOMObject* region, YOMRegionArea* area, uint32_t code)
+{
+    if (region == nullptr || area == nullptr || !_IsPageRegionEvent(region))
+        return;
+    const uint32_t id = RegionObjectId(region);
+    if (std::find(m_regions.begin(), m_regions.end(), id) == m_regions.end())
+        return;
+    if (code == 0)
+        AddRegionArea(area);
+    else
+        RemoveRegionArea(area);
+    Rebuild();
+}
+
+void YSARegionManager::_OnMetadataEvent(YOMObject* object, const wchar_t* key)
+{
+    if (std::wcscmp(key, L"HOME_LOCATION") == 0)
+    {
+        m_tileSizes.clear();
+        return;
+    }
+    _RunAnswerKey(object, key);
 }

@@ -176,7 +176,7 @@ std::wstring YSAFormatNumber(double value, int decimals)
     return result;
 }
 
-bool YSAParseNumber(const std::wstring& text, double* out)
+bool YSAParseNumber(const std::wstring& text, double* out, bool signedNumber)
 {
     const wchar_t mark = YSALocaleDecimalMark();
     size_t begin = text.find_first_not_of(L" \t");
@@ -184,6 +184,8 @@ bool YSAParseNumber(const std::wstring& text, double* out)
     if (begin == std::wstring::npos)
         return false;
     std::string plain;
+    if (signedNumber && (text[begin] == L'-' || text[begin] == L'+'))
+        plain += static_cast<char>(text[begin++]);
     bool seenMark = false;
     bool seenDigit = false;
     for (size_t i = begin; i <= end; ++i)

@@ -71,8 +71,9 @@ wchar_t YSALocaleDecimalMark();
 // The number as printf's "%.Nf" with the locale's decimal mark.
 std::wstring YSAFormatNumber(double value, int decimals);
 // A decimal number typed by the user: digits with at most one decimal mark
-// (the locale's), blanks around it allowed; false for anything else.
-bool YSAParseNumber(const std::wstring& text, double* out);
+// (the locale's), after a '-' or '+' when signed, blanks around it allowed;
+// false for anything else.
+bool YSAParseNumber(const std::wstring& text, double* out, bool signedNumber = false);
 // A clone of the page, or null.
 YDKPtr<YOMPage> YSAClonePage(YOMObject* page);
 // The pages among the selected objects, in their order.

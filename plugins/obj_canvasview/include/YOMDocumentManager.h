@@ -14,6 +14,7 @@
 #include "YOMView.h"
 
 class YCSDevice;
+class YGSGraphics;
 class YOMDocument;
 class YOMPage;
 class YOMStrokeBuilder;
@@ -49,6 +50,16 @@ class YOMExclusiveOperation : public YOSInterface
 public:
     virtual uint32_t Run(void* a, void* b) = 0;
 };
+
+// What the interactive device's pens show while they write, before their
+// strokes reach the page (GetLiveInk): the views draw it over the page at
+// their transform (page units). GTK thread.
+class YOMDeviceLiveInk : public YOSInterface
+{
+public:
+    virtual void Draw(YGSGraphics* graphics, uint32_t flags) = 0;
+};
+YOS_DEFINE_IID(YOMDeviceLiveInk, 0xD7041AD5, 0x671E, 0x4295, 0xB6, 0x9E, 0x54, 0x01, 0x6A, 0x9D, 0x05, 0x27);
 
 class YOMDocumentManager : public YOSInterface
 {

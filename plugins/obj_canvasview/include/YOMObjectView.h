@@ -113,8 +113,9 @@ class YOMSelectionManager;
 class YOMSelectionManagerCallback;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. Page views are made; the other view creators answer false with a
-// null out value until their views are part of the plug-in.
+// plug-in. Page views and the object properties panel are made; the other
+// view creators answer false with a null out value until their views are
+// part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
@@ -123,6 +124,8 @@ public:
     virtual YOSBOOL CreateSinglePageView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateMultiPageView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateFileAttachmentView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
+    // The document manager and the parent (null: the manager's host), with
+    // the notebook's flags and colours.
     virtual YOSBOOL CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second, YOSInterface** out) = 0;
     virtual YOSBOOL CreateSelectionManager(YOSInterface* view, YOSInterface** out) = 0;
     // The page view with its seventeen creation arguments: the document

@@ -101,26 +101,22 @@ void YSASinglePageWindow::PlayAnimation(YOMObject* object, uint32_t kind)
                 selection->RemoveChild(object);
                 EndUpdateSelection(true, uid);
             }
-    _AnimationDirty(changed);
+    _AnimationDirty(changed, object == m_page.Get() && animation->IsRunning(YOM_ANIMATION_TRANSITION));
     UpdateDirtyRect(false);
     if (m_animationTimer.IsNull() || !m_bAnimationTimerRunning)
         _StartAnimationTimer();
 }
 
-void YSASinglePageWindow::_AnimationDirty(const YOSRECT& changed)
+void YSASinglePageWindow::_AnimationDirty(const YOSRECT& changed, bool transition)
 {
-    if (!(changed.right > changed.left && changed.bottom > changed.top))
-        return;
-    AddDirtyRect(changed);
-    // The kept image of the page holds the old state of that area.
-    if (m_ink && !m_transform.IsNull())
-    {
-        YOSPOINT a = {changed.left, changed.top}, b = {changed.right, changed.bottom};
-        m_transform->TransformPoint(a);
-        m_transform->TransformPoint(b);
-        m_ink->InvalidateRect({std::floor(std::min(a.x, b.x)) - 2, std::floor(std::min(a.y, b.y)) - 2,
-                               std::ceil(std::max(a.x, b.x)) + 2, std::ceil(std::max(a.y, b.y)) + 2});
-    }
+    // A page transition reports the whole page, but changes nothing of it
+    // as the model draws it (the model leaves a transition's look to its
+    // views), and what playback moves meanwhile casts its own redraw: the
+    // kept image stays, and a frame is a copy of it.
+    if (transition)
+        AddDirtyRect(changed);
+    else
+        RedrawPageArea(changed);
 }
 
 void YSASinglePageWindow::_StartAnimationTimer()
@@ -194,8 +190,9 @@ void YSASinglePageWindow::AnimationTick(bool noRepaint)
     YDKPtr<YOMView> hold(this);
     m_nLastAnimationStep = now;
     YOSRECT changed = {0, 0, 0, 0};
+    const bool transition = animation->IsRunning(YOM_ANIMATION_TRANSITION) != 0;
     const uint32_t state = animation->Update(YOM_ANIMATION_ALL, static_cast<float>(now) / 1000.0f, &changed);
-    _AnimationDirty(changed);
+    _AnimationDirty(changed, transition);
     if (!noRepaint)
         UpdateDirtyRect(false);
     if (state == YOM_ANIMATION_PLAYING || animation->IsRunning(YOM_ANIMATION_ALL))

@@ -534,6 +534,7 @@ void YSASinglePageWindow::OnWindowContextMenu(YWSWindow* window, float x, float 
         if (manager == nullptr || !manager->GetEditorTools(info, &tools) || tools.IsNull())
             return;
         tools->SetTool(YOM_TOOL_SELECTION);
+        SetToolsSelectionProperties(tools, nullptr);
         if (!onPage)
             return;
         const bool replaying = m_bReplaying;
@@ -594,13 +595,8 @@ void YSASinglePageWindow::OnWindowCommand(YWSWindow* menu, uint16_t id)
                       (!m_activityMenu.IsNull() && sender == m_activityMenu->GetId());
     if (!ours)
         return;
-    if (id == CommandsItemId(L"MENU_ITEM_SOLVE_ACTIVITY") || id == CommandsItemId(L"MENU_ITEM_CHECK_ACTIVITY") ||
-        id == CommandsItemId(L"MENU_ITEM_RESET_ACTIVITY"))
-    {
-        // The region manager's activity actions come with activity pages.
-        Invalidate();
+    if (_RunActivityItem(id))
         return;
-    }
     for (const CommandsMenuItem& item : kCommandsMenuItems)
         if (item.command != kNoCommand && id == CommandsItemId(item.name))
         {
@@ -618,6 +614,14 @@ void YSASinglePageWindow::ShowActivityMenu()
         m_activityMenu.IsNull())
         return;
     YDKPtr<YWSWindow> menu(m_activityMenu);
+    _PrepareActivityMenu(menu);
+    m_pWindow->TrackPopupMenu(menu, m_activityMenuPoint.x, m_activityMenuPoint.y);
+    m_activityMenu.Release();
+}
+
+void YSASinglePageWindow::_PrepareActivityMenu(YWSWindow* activityMenu)
+{
+    YDKPtr<YWSWindow> menu(activityMenu);
     const uint16_t edit = CommandsItemId(L"MENU_ITEM_EDIT_ACTIVITY");
     const uint16_t refresh = CommandsItemId(L"MENU_ITEM_REFRESH_ACTIVITY");
     const uint16_t check = CommandsItemId(L"MENU_ITEM_CHECK_ACTIVITY");
@@ -659,8 +663,6 @@ void YSASinglePageWindow::ShowActivityMenu()
         else if (noRefresh)
             remove(refresh);
     }
-    m_pWindow->TrackPopupMenu(menu, m_activityMenuPoint.x, m_activityMenuPoint.y);
-    m_activityMenu.Release();
 }
 
 // ---- feature dialogs and clones

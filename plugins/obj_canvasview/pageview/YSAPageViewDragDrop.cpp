@@ -830,6 +830,8 @@ void YSASinglePageWindow::OnWindowDropDrop(YWSWindow*, uint8_t, float x, float y
                 }
                 else
                     dropped = m_nFeedbackState == 1;
+                if (m_regionManager)
+                    m_regionManager->DropObjects(selection, point);
                 if (!m_container.IsNull())
                     AddDirtyRect(m_container->GetBoundsAt(nullptr));
                 document->EndChangeGroup(0);
@@ -960,6 +962,8 @@ void YSASinglePageWindow::StartDrag(uint32_t input, float x, float y, YOMObject*
     m_nFeedbackState = 1;
     PauseAnimations();
     document->BeginChangeGroup(0);
+    if (m_regionManager)
+        m_regionManager->ClearValidation(selection);
 
     const uint32_t effect = m_pManager->DoDragDrop(canvas, data, kDragAllEffects);
 

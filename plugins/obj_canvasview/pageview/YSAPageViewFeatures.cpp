@@ -34,6 +34,8 @@ constexpr YOSGUID kFeatureHitKindB = {0x6B1E4F21, 0x51C7, 0x4D2A, {0x9E, 0x33, 0
 // Longer link texts are not followed.
 constexpr size_t kFeatureLinkLimit = 2048;
 constexpr float kFeatureMarkMargin = 10.0f;
+// The gestures' state of a press handed to a player.
+constexpr uint32_t kFeatureGestureMedia = 5;
 
 bool FeatureString(YOMObject* object, const wchar_t* key, std::wstring* out)
 {
@@ -423,8 +425,8 @@ void YSASinglePageWindow::ForgetMediaObjects(YOMObject* container)
 
 void YSASinglePageWindow::OnObjectMetadataChanged(YOMObject* object, const wchar_t* key)
 {
-    if (object == nullptr || key == nullptr || m_bDestroying || !m_bPropertiesLoaded ||
-        std::wcsstr(key, L"YM_") == nullptr)
+    if (object == nullptr || key == nullptr || m_bDestroying || std::wcsstr(key, L"YM_") == nullptr ||
+        !_OnViewThread(POSTED_METADATA, object, nullptr, key) || !m_bPropertiesLoaded)
         return;
     YDKPtr<YMSMultimediaPlayer> player;
     if (!GetPlayerOf(object, &player) || player.IsNull())
@@ -465,6 +467,238 @@ bool YSASinglePageWindow::FindObjectOfPlayer(YMSMultimediaPlayer* player, YOMObj
     return false;
 }
 
+void YSASinglePageWindow::ResetEditMode(YOMObject* object, YMSMultimediaPlayer* player)
+{
+    std::wstring mode;
+    if (object == nullptr || !FeatureString(object, L"YM_EDIT_MODE", &mode) || mode != L"TRUE")
+        return;
+    FeatureSetString(object, L"YM_EDIT_MODE", L"FALSE", 6);
+    if (player != nullptr)
+        player->SetProperty(L"YM_EDIT_MODE", L"FALSE");
+}
+
+YDKPtr<YGSBitmapImage> YSASinglePageWindow::MakePreviewImage(YMSMultimediaPlayer* player)
+{
+    YDKPtr<YGSBitmapImage> copy;
+    float w = 0, h = 0;
+    if (player == nullptr || g_oGraphicsFactory.IsNull() || !player->GetSize(&w, &h))
+        return copy;
+    // Whole pixels of the natural size, within what a surface may hold.
+    const float width = std::trunc(w), height = std::trunc(h);
+    if (!(width >= 1 && height >= 1 && width <= YSA_CANVAS_LIMIT && height <= YSA_CANVAS_LIMIT))
+        return copy;
+    YDKPtr<YGSGraphics> surface;
+    YGSBitmapImage* drawn = nullptr; // the surface's, not retained
+    if (!g_oGraphicsFactory->CreateBitmapImage(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                               &surface) ||
+        surface.IsNull())
+        return copy;
+    player->Draw(surface);
+    YDKPtr<YOSObject> clone;
+    if (surface->GetImage(&drawn) && drawn != nullptr && drawn->Clone(&clone) && !clone.IsNull())
+        copy = YDKPtr<YGSBitmapImage>(static_cast<YGSBitmapImage*>(clone.Get()));
+    return copy;
+}
+
+void YSASinglePageWindow::_StoreMultimediaValue(YOMObject* object, YMSMultimediaPlayer* player, const wchar_t* key,
+                                                YOSObject* value)
+{
+    YDKPtr<YOMDocument> document(m_document);
+    if (!document.IsNull())
+        document->BeginChangeGroup(0);
+    // The preview shows the clip as its properties leave it.
+    player->SetProperty(L"YMS_PREVIEW_IMAGE", L"TRUE");
+    object->SetMetadata(key, value, 0);
+    YDKPtr<YGSBitmapImage> preview = MakePreviewImage(player);
+    YDKPtr<YOMMultimediaObject> media = YOMAs<YOMMultimediaObject>(object);
+    if (!preview.IsNull() && !media.IsNull())
+        media->SetPreviewImage(preview);
+    player->SetProperty(L"YMS_PREVIEW_IMAGE", L"FALSE");
+    if (!document.IsNull())
+        document->EndChangeGroup(0);
+}
+
+bool YSASinglePageWindow::SaveMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player)
+{
+    YDKPtr<YOSList> keys;
+    if (object == nullptr || player == nullptr || !object->GetMetadataKeys(&keys) || keys.IsNull())
+        return false;
+    YDKPtr<YOMView> hold(this);
+    YDKPtr<YOMDocument> document(m_document);
+    if (!document.IsNull())
+        document->BeginChangeGroup(0);
+    bool stored = false;
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(keys))
+    {
+        YDKPtr<YOSString> key = YOMAs<YOSString>(item);
+        if (key.IsNull() || std::wcsstr(key->GetBuffer(), L"YM_") == nullptr ||
+            !IsMultimediaPropertySerialized(object, key->GetBuffer()))
+            continue;
+        const YDKString type = GetMultimediaPropertyType(object, key->GetBuffer());
+        YDKPtr<YOSString> current, kept;
+        YDKPtr<YOSObject> value, old;
+        if (!player->GetProperty(key->GetBuffer(), &current) || current.IsNull() ||
+            !SetPropertyValueFromString(type.GetBuffer(), current, &value) || value.IsNull())
+            continue;
+        if (object->GetMetadata(key->GetBuffer(), &old) && !old.IsNull())
+            GetPropertyValueAsString(type.GetBuffer(), old, &kept);
+        YDKPtr<YOSString> now;
+        GetPropertyValueAsString(type.GetBuffer(), value, &now);
+        if (!kept.IsNull() && !now.IsNull() && std::wcscmp(kept->GetBuffer(), now->GetBuffer()) == 0)
+            continue;
+        _StoreMultimediaValue(object, player, key->GetBuffer(), value);
+        stored = true;
+    }
+    if (!document.IsNull())
+        document->EndChangeGroup(0);
+    return stored;
+}
+
+bool YSASinglePageWindow::OnMultimediaEvent(YOSEvent* event)
+{
+    const YOS_EVENT_ID id = event->GetCode();
+    if (YOSEventTypeNumber(id) != YOMEventType(YOM_TYPE_PLAYER))
+        return false;
+    const YOS_EVENT_RECORD* record = event->GetData();
+    // The event names a player: only the view's own are asked anything.
+    const void* named = record != nullptr ? YOSEventData(record) : nullptr;
+    if (named == nullptr || m_bDestroying)
+        return true;
+    YDKPtr<YOMView> hold(this);
+    if (YOSEventGroup(id) == YMS_EVENT_GROUP_PLAYER)
+    {
+        // A sound that ended is made again by the next click.
+        for (auto sound = m_soundPlayers.begin(); sound != m_soundPlayers.end();)
+            sound = sound->second.Get() == named && sound->second->GetState() == YMS_PLAYER_STOPPED
+                        ? m_soundPlayers.erase(sound)
+                        : std::next(sound);
+        return true;
+    }
+    YDKPtr<YOMObject> object;
+    YDKPtr<YMSMultimediaPlayer> player;
+    if (YOSEventGroup(id) != YMS_EVENT_GROUP_CLIP ||
+        !FindObjectOfPlayer(static_cast<YMSMultimediaPlayer*>(const_cast<void*>(named)), &object) ||
+        object.IsNull() || !GetPlayerOf(object, &player) || player.IsNull())
+        return true;
+    if (YOSEventCode(id) == YMS_EVENT_CLIP_PLAY_STATE)
+    {
+        const bool playing = record->size >= sizeof(YMS_PLAY_STATE_EVENT_RECORD) &&
+                             reinterpret_cast<const YMS_PLAY_STATE_EVENT_RECORD*>(record)->playing != 0;
+        // A new picture of the clip.
+        RedrawPageArea(object->GetBoundsAt(nullptr));
+        // A clip pressed into playing shows its first frame under the press.
+        bool pressed = false;
+        if (playing && !g_oWindowSystem.IsNull() && (g_oWindowSystem->GetButtonState() & 0x7) != 0)
+            for (const auto& gesture : m_gestures)
+                pressed = pressed || gesture.second.state == kFeatureGestureMedia;
+        UpdateDirtyRect(pressed);
+        return true;
+    }
+    if (YOSEventCode(id) != YMS_EVENT_CLIP_NOTIFY || record->size < sizeof(YMS_CLIP_NOTIFY_EVENT_RECORD))
+        return true;
+    const auto* notify = reinterpret_cast<const YMS_CLIP_NOTIFY_EVENT_RECORD*>(record);
+    const auto text = [](YOSString* value, YOSEventAccessor accessor) -> YOSString* {
+        return accessor != nullptr ? static_cast<YOSString*>(accessor(value, 1)) : nullptr;
+    };
+    YOSString* name = text(notify->name, notify->nameAccessor);
+    YOSString* property = text(notify->value, notify->valueAccessor);
+    if (name == nullptr || property == nullptr || std::wcscmp(name->GetBuffer(), YMS_PROPERTY_CHANGED) != 0 ||
+        property->GetLength() == 0)
+        return true;
+    const std::wstring key(property->GetBuffer(), property->GetLength());
+    if (IsMultimediaPropertyReadOnly(object, key.c_str()))
+    {
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this),
+                L"MULTIMEDIA: Property changed on a read only property!: %ls\n", key.c_str());
+        return true;
+    }
+    const YDKString type = GetMultimediaPropertyType(object, key.c_str());
+    YDKPtr<YOSString> current;
+    YDKPtr<YOSObject> value, old;
+    const bool had = object->GetMetadata(key.c_str(), &old) && !old.IsNull();
+    if (!player->GetProperty(key.c_str(), &current) || current.IsNull())
+    {
+        if (had)
+            object->SetMetadata(key.c_str(), nullptr, 0);
+        return true;
+    }
+    if (!SetPropertyValueFromString(type.GetBuffer(), current, &value) || value.IsNull())
+        return true;
+    YDKPtr<YOSString> kept, now;
+    if (had)
+        GetPropertyValueAsString(type.GetBuffer(), old, &kept);
+    GetPropertyValueAsString(type.GetBuffer(), value, &now);
+    if (!kept.IsNull() && !now.IsNull() && std::wcscmp(kept->GetBuffer(), now->GetBuffer()) == 0)
+        return true;
+    // The player has the value already: the view only keeps it.
+    const bool loaded = m_bPropertiesLoaded;
+    m_bPropertiesLoaded = false;
+    if (IsMultimediaPropertySerialized(object, key.c_str()))
+        _StoreMultimediaValue(object, player, key.c_str(), value);
+    else
+        object->SetMetadata(key.c_str(), value, 6);
+    m_bPropertiesLoaded = loaded;
+    return true;
+}
+
+void YSASinglePageWindow::_OfferFlashPlayer(YOMObject* media)
+{
+    YDKPtr<YOMMultimediaObject> clipped = YOMAs<YOMMultimediaObject>(media);
+    YDKPtr<YMSMultimediaClip> clip;
+    YDKPtr<YOSString> type;
+    if (clipped.IsNull() || !clipped->GetClip(&clip) || clip.IsNull() || !clip->GetType(&type) || type.IsNull() ||
+        wcscasecmp(type->GetBuffer(), L"swf") != 0)
+        return;
+    YDKPtr<YOMView> hold(this);
+    YDKPtr<YOSString> name;
+    m_pManager->GetName(&name);
+    YDKPtr<YWSWindow> parent;
+    m_pManager->GetParentWindow(&parent);
+    const wchar_t* text = YDKGetModuleString(L"STR_INSTALL_FLASH");
+    if (YDKMessageBox(parent, text != nullptr ? text : L"", name.IsNull() ? L"" : name->GetBuffer(),
+                      YWS_MB_OK | YWS_MB_CANCEL) != YWS_MB_OK)
+        return;
+    const wchar_t* page = YDKGetModuleString(L"STR_FLASH_INSTALL_WEBPAGE");
+    if (page != nullptr && *page != 0 && !g_oWindowSystem.IsNull() && !g_oWindowSystem->OpenURL(page))
+        YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"The page %ls could not be opened", page);
+}
+
+void YSASinglePageWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t button, float x, float y, int32_t kind,
+                                                int32_t id, int32_t device, int32_t flags, uint32_t)
+{
+    if (window == nullptr || window != m_canvas.Get() || m_bDestroying || m_document.IsNull())
+        return;
+    YDKPtr<YOMView> hold(this);
+    const YWS_INPUT_INFO info = {kind, id, device, flags};
+    YOSPOINT point;
+    if (GetInputTool(info, nullptr) != YOM_TOOL_SELECTION || !_ToPagePoint({x, y}, &point))
+        return;
+    // The edited text takes its own double clicks.
+    YDKPtr<YSATextObjectEditorWindow> editor;
+    YDKPtr<YWSWindow> frame;
+    float fx = 0, fy = 0, fw = 0, fh = 0;
+    if (GetTextEditor(&editor) && editor->GetFrame(&frame) && !frame.IsNull() && frame->GetPosition(&fx, &fy) &&
+        frame->GetSize(&fw, &fh) && x >= fx && x <= fx + fw && y >= fy && y <= fy + fh)
+        return;
+    YDKPtr<YOMObject> object;
+    YDKPtr<YMSMultimediaPlayer> player;
+    YOSPOINT inPlayer;
+    if (FindMultimediaAt(point, &object, &player, &inPlayer) && ActivateMultimedia(object, player))
+        player->OnDoubleClick(button, inPlayer.x, inPlayer.y);
+}
+
+void YSASinglePageWindow::OnWindowGroup163Code7(YWSWindow* window, uint32_t character)
+{
+    if (window == nullptr || (window != m_canvas.Get() && window != m_pWindow) || m_bDestroying)
+        return;
+    YDKPtr<YOMView> hold(this);
+    YDKPtr<YOMObject> object;
+    YDKPtr<YMSMultimediaPlayer> player;
+    GetActiveMultimedia(&object, &player, nullptr, nullptr);
+    if (!object.IsNull() && !player.IsNull())
+        player->OnCharacter(character);
+}
+
 bool YSASinglePageWindow::LoadMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player)
 {
     YDKPtr<YOSString> text;
@@ -495,16 +729,22 @@ bool YSASinglePageWindow::LoadMultimediaProperties(YOMObject* object, YMSMultime
         const bool saved = attribute(property, L"SERIALIZE", &serialize) && serialize == L"TRUE";
         if (!attribute(property, L"TYPE", &type))
             type = L"STRING";
-        std::wstring stored;
-        const bool had = FeatureString(object, name.c_str(), &stored);
+        // Values are kept by their type: an XML value as its element.
+        YDKPtr<YOSObject> stored;
+        const bool had = object->GetMetadata(name.c_str(), &stored) && !stored.IsNull();
+        YDKPtr<YOSString> text;
         if (!ro && had)
-            player->SetProperty(name.c_str(), stored.c_str());
+            GetPropertyValueAsString(type.c_str(), stored, &text);
+        if (!text.IsNull())
+            player->SetProperty(name.c_str(), text->GetBuffer());
         FeatureSetByte(object, (L"_READ_ONLY_" + name).c_str(), ro ? 1 : 0);
         FeatureSetByte(object, (L"_SERIALIZE_" + name).c_str(), saved ? 1 : 0);
         FeatureSetString(object, (L"_TYPE_" + name).c_str(), type, 7);
         YDKPtr<YOSString> current;
-        if (!had && player->GetProperty(name.c_str(), &current) && !current.IsNull())
-            FeatureSetString(object, name.c_str(), current->GetBuffer(), saved ? 0 : 7);
+        YDKPtr<YOSObject> value;
+        if (!had && player->GetProperty(name.c_str(), &current) && !current.IsNull() &&
+            SetPropertyValueFromString(type.c_str(), current, &value) && !value.IsNull())
+            object->SetMetadata(name.c_str(), value, saved ? 0 : 7);
     }
     return true;
 }
@@ -569,14 +809,14 @@ bool YSASinglePageWindow::ActivateMultimedia(YOMObject* object, YMSMultimediaPla
             return false;
     if (!m_activeMedia.IsNull())
     {
-        if (!m_activePlayer.IsNull())
-            m_activePlayer->SetFocus(0);
-        std::wstring mode;
-        if (FeatureString(m_activeMedia, L"YM_EDIT_MODE", &mode) && mode == L"TRUE")
+        // What the user changed in the clip stays with the lesson.
+        YDKPtr<YOMObject> leaving(m_activeMedia);
+        YDKPtr<YMSMultimediaPlayer> playing(m_activePlayer);
+        if (!playing.IsNull())
         {
-            FeatureSetString(m_activeMedia, L"YM_EDIT_MODE", L"FALSE", 6);
-            if (!m_activePlayer.IsNull())
-                m_activePlayer->SetProperty(L"YM_EDIT_MODE", L"FALSE");
+            playing->SetFocus(0);
+            ResetEditMode(leaving, playing);
+            SaveMultimediaProperties(leaving, playing);
         }
         if (m_pWindow != nullptr)
             m_pWindow->SetTakesKeyboard(1);

@@ -440,7 +440,8 @@ void YSASinglePageWindow::OnSelectionDown(uint32_t input, uint32_t mode)
                     YDKMessageBox(parent, text.GetBuffer(), title != nullptr ? title : L"", 0x40001);
                 }
             }
-            if (_Gesture(input).multimediaPress)
+            // A medium without a player waits for the release too (Flash).
+            if (_Gesture(input).multimediaPress || !m_currentMedia.IsNull())
                 _Gesture(input).state = kGestureMedia;
         }
         else
@@ -912,11 +913,18 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
             UpdateSelectionRectangle(input, current, true);
             break;
         case kGestureRotate:
-        case kGestureHandle:
             // The last step while still dragging: the snap reads the drag mode.
             AddDirtyRect(selection->GetBoundsAt(nullptr));
             OnSelectionMove(input, mode);
             selection->SetDragging(0);
+            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            break;
+        case kGestureHandle:
+            // Out of drag mode first: a resized medium takes its new preview
+            // from the last step.
+            AddDirtyRect(selection->GetBoundsAt(nullptr));
+            selection->SetDragging(0);
+            OnSelectionMove(input, mode);
             AddDirtyRect(selection->GetBoundsAt(nullptr));
             break;
         case kGestureMedia:
@@ -930,7 +938,14 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
                 player->OnMouseUp(YWS_BUTTON_LEFT, inPlayer.x, inPlayer.y);
             }
             else if (!m_currentMedia.IsNull())
+            {
+                YDKPtr<YOMObject> unplayed = m_currentMedia;
                 m_currentMedia.Release();
+                // The question runs a nested loop: the gesture is done first.
+                if (m_gestures.count(input) != 0)
+                    _Gesture(input).multimediaPress = false;
+                _OfferFlashPlayer(unplayed);
+            }
             if (m_gestures.count(input) != 0)
                 _Gesture(input).multimediaPress = false;
             break;
@@ -970,6 +985,8 @@ void YSASinglePageWindow::OnSelectionUp(uint32_t input, uint32_t mode)
             if (gesture.cloneDrag && !m_document.IsNull())
                 m_document->EndChangeGroup(0);
             gesture.cloneDrag = false;
+            if (m_regionManager)
+                m_regionManager->DropObjects(selection, current);
             if (gesture.changeGroup && !m_document.IsNull())
                 m_document->EndChangeGroup(0);
             gesture.changeGroup = false;

@@ -620,6 +620,7 @@ void YSASinglePageWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, f
             manager->GetEditorTools(info, &tools) && !tools.IsNull())
         {
             tools->SetTool(YOM_TOOL_SELECTION);
+            SetToolsSelectionProperties(tools, nullptr);
             const bool replaying = m_bReplaying;
             m_bReplaying = true;
             OnWindowMouseDown(window, YWS_BUTTON_LEFT, x, y, kind, id, device, flags, value);
@@ -783,8 +784,16 @@ void YSASinglePageWindow::OnTabletDown(const YOSPOINT& point, uint32_t value, vo
         tool = m_tabletTool;
     RememberInputTool(YSA_INPUT_TABLET, code, tool);
     // The tablet draws BRUSH like PEN.
-    if (PageInputIsPen(code) || code == YSA_TOOL_OBJECT_PEN || code == YOM_TOOL_ERASER)
+    if (PageInputIsPen(code) || code == YSA_TOOL_OBJECT_PEN || code == YOM_TOOL_ERASER || code == YOM_TOOL_SELECTION)
         _ToolDown(*record, code, tool);
+    _TabletEnd();
+}
+
+void YSASinglePageWindow::_TabletEnd()
+{
+    // The pen's pointer follows it, pressed or not.
+    InvalidateTabletCursor();
+    UpdateDirtyRect(false);
 }
 
 void YSASinglePageWindow::OnTabletMove(const YOSPOINT& point, uint32_t value, void*, uint32_t touching)
@@ -800,9 +809,9 @@ void YSASinglePageWindow::OnTabletMove(const YOSPOINT& point, uint32_t value, vo
     record->current = point;
     record->down = touching != 0;
     record->value = value;
-    if (record->code == YOM_TOOL_ERASER && !touching)
-        return;
-    _ToolMove(*record);
+    if (record->code != YOM_TOOL_ERASER || touching)
+        _ToolMove(*record);
+    _TabletEnd();
 }
 
 void YSASinglePageWindow::OnTabletUp(const YOSPOINT& point, uint32_t value, void*)
@@ -826,6 +835,8 @@ void YSASinglePageWindow::OnTabletUp(const YOSPOINT& point, uint32_t value, void
     record->value = value;
     _ToolUp(*record);
     ForgetInputTool(YSA_INPUT_TABLET);
+    m_transientInputs.erase(YSA_INPUT_TABLET);
+    _TabletEnd();
 }
 
 // ---- touch

@@ -107,6 +107,8 @@ void YSASinglePageWindow::OnWindowKeyDown(YWSWindow* window, uint8_t key)
                 if (selected->GetChild(i, &child) && !child.IsNull())
                     child->Offset(dx, dy);
             }
+            if (m_regionManager)
+                m_regionManager->ObjectMoved(selected);
             if (!m_document.IsNull())
                 m_document->EndChangeGroup(0);
             for (const YDKPtr<YOMObject>& selection : m_selections)

@@ -16,6 +16,7 @@
 #include "YOMPageObjects.h"
 #include "YSASinglePageWindow.h"
 #include "ygs/YGSGraphics.h"
+#include "yom/YOMFacets.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -30,6 +31,8 @@ constexpr uint32_t kNotifyTypeCollection = 8192;
 // A remote peer cannot make the canvas grow without limit.
 constexpr float kNotifyRemoteLimit = 1000000.0f;
 constexpr float kNotifyTolerance = 0.0001f;
+// The gestures' state while a handle is dragged.
+constexpr uint32_t kNotifyHandleState = 4;
 
 YSATextObjectEditorCreator g_pTextObjectEditorCreator = nullptr;
 
@@ -169,32 +172,40 @@ void YSASinglePageWindow::RedrawTool(YOMToolObject* tool)
 
 void YSASinglePageWindow::OnObjectChanged(YOMObject* object)
 {
-    if (object == nullptr || m_bDestroying)
+    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_CHANGED, object, nullptr))
         return;
     if (object == m_page.Get())
     {
         // A new page size lays the view out again.
-        if (_OnViewThread(POSTED_OBJECT, object, nullptr))
-        {
-            Layout();
-            Invalidate();
-        }
+        Layout();
+        Invalidate();
         return;
     }
     YDKPtr<YMSMultimediaPlayer> player;
     YOSPOINT a, b;
     float angle = 0, w = 0, h = 0;
-    // A resized medium plays at its new size.
     if (object->GetType() == YOM_OBJECT_MULTIMEDIA && GetPlayerOf(object, &player) &&
-        object->GetGeometry(&a, &b, &angle) && player->GetSize(&w, &h) &&
-        (std::fabs(std::fabs(b.x - a.x) - w) > 0.0001f || std::fabs(std::fabs(b.y - a.y) - h) > 0.0001f))
-        player->SetSize(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        object->GetGeometry(&a, &b, &angle) && player->GetSize(&w, &h))
+    {
+        // A resized medium plays at its new size.
+        if (std::fabs(std::fabs(b.x - a.x) - w) > kNotifyTolerance ||
+            std::fabs(std::fabs(b.y - a.y) - h) > kNotifyTolerance)
+            player->SetSize(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        // The last step of a resize by the mouse's handle (drag mode off)
+        // leaves a preview of the new size.
+        YDKPtr<YOMObject> selection;
+        YDKPtr<YOMMultimediaObject> media = YOMAs<YOMMultimediaObject>(object);
+        YDKPtr<YGSBitmapImage> preview;
+        if (!media.IsNull() && FindSelectionOf(object, &selection) && !selection->IsDragging() &&
+            GetSelectionState(YSA_INPUT_MOUSE) == kNotifyHandleState && !(preview = MakePreviewImage(player)).IsNull())
+            media->SetPreviewImage(preview);
+    }
     _ObjectChanged(object, nullptr);
 }
 
 void YSASinglePageWindow::OnObjectRedraw(YOMObject* object)
 {
-    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, nullptr))
+    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_REDRAWN, object, nullptr))
         return;
     if (m_pWindow != nullptr && m_pWindow->IsVisible())
         for (const YDKPtr<YOMObject>& selection : m_selections)
@@ -208,7 +219,7 @@ void YSASinglePageWindow::OnObjectRedraw(YOMObject* object)
 
 void YSASinglePageWindow::OnObjectAdded(YOMObject* parent, YOMObject* object)
 {
-    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
+    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_ADDED, object, parent))
         return;
     DeactivateMultimedia();
     _ObjectChanged(object, parent);
@@ -226,7 +237,7 @@ void YSASinglePageWindow::OnObjectAdded(YOMObject* parent, YOMObject* object)
 
 void YSASinglePageWindow::OnObjectRemoved(YOMObject* parent, YOMObject* object)
 {
-    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent))
+    if (object == nullptr || m_bDestroying || !_OnViewThread(POSTED_REMOVED, object, parent))
         return;
     DeactivateMultimedia();
     if (m_pWindow != nullptr && m_pWindow->IsVisible())
@@ -597,6 +608,44 @@ void YSASinglePageWindow::SetNotifySelectionState(uint32_t input, uint32_t state
 
 // ---- cursors
 
+YGSImage* YSASinglePageWindow::_TabletCursor(float* hot)
+{
+    // The pen, eraser and pointer pictures; other tools show none.
+    uint32_t kind = 0;
+    switch (m_nTabletToolCode)
+    {
+    case YOM_TOOL_PEN:
+    case YOM_TOOL_HIGHLIGHTER: kind = 9; break;
+    case YOM_TOOL_ERASER: kind = 11; break;
+    case YOM_TOOL_SELECTION: kind = 4; break;
+    default: return nullptr;
+    }
+    YOMCursorManager* cursors = YOMGlobals().cursorManager.Get();
+    return cursors != nullptr ? cursors->GetCursor(kind, hot) : nullptr;
+}
+
+void YSASinglePageWindow::InvalidateTabletCursor()
+{
+    const auto record = m_inputRecords.find(YSA_INPUT_TABLET);
+    float hot[2] = {0, 0};
+    YGSImage* image = record != m_inputRecords.end() ? _TabletCursor(hot) : nullptr;
+    if (image == nullptr)
+        return;
+    const float w = static_cast<float>(image->GetWidth()), h = static_cast<float>(image->GetHeight());
+    YOSRECT area = {0, 0, 0, 0};
+    bool first = true;
+    for (const YOSPOINT& point : {record->second.previous, record->second.current})
+    {
+        const YOSPOINT at = _ToCanvasPoint(point);
+        const YOSRECT placed = {at.x - hot[0], at.y - hot[1], at.x - hot[0] + w, at.y - hot[1] + h};
+        area = first ? placed
+                     : YOSRECT{std::min(area.left, placed.left), std::min(area.top, placed.top),
+                               std::max(area.right, placed.right), std::max(area.bottom, placed.bottom)};
+        first = false;
+    }
+    AddDirtyRect(_ToPage(area));
+}
+
 void YSASinglePageWindow::_SetCursorKind(uint32_t kind)
 {
     YOMCursorManager* cursors = YOMGlobals().cursorManager.Get();
@@ -643,8 +692,9 @@ void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools* changed)
     const std::vector<YDKPtr<YOMObject>> selections = m_selections;
     for (const YDKPtr<YOMObject>& selection : selections)
     {
-        const auto owner = m_ownerTools.find(selection->GetId());
-        if (owner == m_ownerTools.end() || owner->second != uid)
+        // The mouse's selections are known by their owner input.
+        uint32_t owner = 0;
+        if (!_CmdOwnerTools(selection, &owner) || owner != uid)
             continue;
         if (code == YOM_TOOL_SELECTION)
             selection->SetSelectionMode(YOM_SELECTION_MODE_HANDLES);
@@ -655,7 +705,9 @@ void YSASinglePageWindow::OnEditorToolChanged(YOMEditorTools* changed)
             AddDirtyRect(_ToPage(selection->GetBoundsAt(m_transform)));
             BeginUpdateSelection(uid);
             selection->RemoveAllChildren();
-            EndUpdateSelection(true, uid);
+            // As a clearing under a tool that does not select: the tools keep
+            // the tool just chosen.
+            EndUpdateSelection(false, uid);
         }
     }
     if ((code & YOM_TOOL_CATEGORY_RECOGNITION) == 0)

@@ -672,6 +672,8 @@ uint32_t YSASinglePageWindow::AlignSelection(uint32_t code)
                 entry.first->Offset(0, delta);
         }
         selection->AddChildren(YOMListOf(children), 1);
+        if (m_regionManager)
+            m_regionManager->ObjectMoved(selection);
         AddDirtyRect(selection->GetBoundsAt(nullptr));
         document->EndChangeGroup(0);
     }

@@ -2,6 +2,7 @@
 // input, update brackets per editor tools, clearing and the queries the
 // commands ask.
 #include <algorithm>
+#include <cstring>
 
 #include "YDKUtils.h"
 #include "yom/YOMFacets.h"
@@ -44,12 +45,52 @@ void YSASinglePageWindow::EndUpdateSelection(bool changed, uint32_t uid)
         ++count.changed;
     if (count.depth != 0)
         return;
-    // The hosts' controls follow the selection once per bracket.
-    const bool any = count.changed != 0;
-    count = SelectionCount{};
     UpdateDirtyRect(false);
-    if (any)
-        UpdateSelectionCommandStates();
+    // The tablet's tool is the view's own; other tools are their tool set's.
+    YDKPtr<YOMEditorTools> tools;
+    uint32_t tool = 0;
+    if (uid == GetInputToolsUid(YSA_INPUT_TABLET))
+        tool = m_nTabletToolCode;
+    else if (GetEditorToolsFromUID(uid, &tools) && !tools.IsNull())
+        tool = tools->GetTool(nullptr);
+    if (tool != YOM_TOOL_SELECTION && count.changed == 0)
+    {
+        count = SelectionCount{};
+        return;
+    }
+    // The editor's text has the tools' style while it is open: the change
+    // waits for the next bracket.
+    if (IsTextEditing())
+        return;
+    count = SelectionCount{};
+    // The tools and the hosts' controls follow the selection once per bracket.
+    _PushSelectionProperties(uid, tools);
+    UpdateSelectionCommandStates();
+}
+
+void YSASinglePageWindow::_PushSelectionProperties(uint32_t uid, YOMEditorTools* tools)
+{
+    uint32_t values[YOM_SELECTION_PROPERTY_COUNT] = {};
+    YDKPtr<YOMObject> selection;
+    // A gesture's passing selection shows no style.
+    if (m_transientInputs.empty() && _CmdToolsSelection(uid, &selection) &&
+        selection->UpdateSelectionProperties(0))
+        for (uint32_t i = 0; i < YOM_SELECTION_PROPERTY_COUNT; ++i)
+            values[i] = selection->GetSelectionProperty(i) & (i < 2 ? 0x3Fu : 0xFFFFFFFFu);
+    if (tools == nullptr)
+        return;
+    tools->SetTool(YOM_TOOL_SELECTION);
+    SetToolsSelectionProperties(tools, values);
+}
+
+void YSASinglePageWindow::SetToolsSelectionProperties(YOMEditorTools* tools, const uint32_t* values)
+{
+    static const uint32_t kNone[YOM_SELECTION_PROPERTY_COUNT] = {};
+    const uint32_t* v = values != nullptr ? values : kNone;
+    float width = 0;
+    static_assert(sizeof(width) == sizeof(v[2]), "float of 32 bits");
+    std::memcpy(&width, &v[2], sizeof(width));
+    tools->SetStyle(v[0], v[1], width, v[3], v[4], v[5], v[6], static_cast<uint8_t>(v[7]));
 }
 
 uint32_t YSASinglePageWindow::GetUpdateDepth(uint32_t uid) const

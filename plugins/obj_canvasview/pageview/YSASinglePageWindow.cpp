@@ -1,7 +1,6 @@
 #include "YSASinglePageWindow.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "YDKEventManager.h"
@@ -14,6 +13,7 @@
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMObjectGeometry.h"
 #include "YOMSettingsManagerImpl.h"
+#include "yms/YMSMultimedia.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
@@ -45,6 +45,7 @@ struct PageViewPostedCall
     uint32_t kind;
     YDKPtr<YOSInterface> first;
     YDKPtr<YOSInterface> second;
+    std::wstring key;
 };
 
 bool PageViewIsEmpty(const YOSRECT& r)
@@ -98,7 +99,7 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
                                          const YSA_PAGE_VIEW_ARGS& args)
     : m_pManager(manager), m_nFlags(args.flags & YSA_VIEW_FLAGS_KNOWN), m_args(args), m_nHostKind(args.hostKind)
 {
-    m_regionManager = std::make_unique<YSARegionManager>(manager, this);
+    m_regionManager = std::make_unique<YSARegionManager>(manager, static_cast<YSARegionView*>(this));
     g_oGeometryFactory->CreateTransform(&m_transform);
     m_ink = std::make_unique<YOMLiveInk>(YOMGlobals().editorToolsManager.Get());
     m_ink->SetPainter(this);
@@ -136,6 +137,11 @@ YSASinglePageWindow::YSASinglePageWindow(YOMDocumentManager* manager, YWSWindow*
     YDKGetImage(L"IMAGE_EDIT_MODE_OFF", &m_editModeOff);
     OnEditorToolChanged(nullptr);
     manager->AddView(this);
+    // Players' events reach the view on the GTK thread.
+    YDKPtr<YMSMultimediaManager> media = YOMBoundService(g_oMultimediaDevices);
+    if (!media.IsNull() && m_pEventManager != nullptr && media->GetEventCaster(&m_mediaEvents) &&
+        !m_mediaEvents.IsNull() && !m_pEventManager->AddListener(m_mediaEvents))
+        m_mediaEvents.Release();
     if (YOMEditorToolsManagerImpl* tools = YOMGlobals().editorToolsManager.Get())
     {
         YDKPtr<YOMEditorTools> defaults;
@@ -152,6 +158,9 @@ YSASinglePageWindow::~YSASinglePageWindow()
     EndTextEditing(false);
     _DropInputs();
     m_regionManager.reset();
+    if (!m_mediaEvents.IsNull() && m_pEventManager != nullptr)
+        m_pEventManager->RemoveListener(m_mediaEvents);
+    m_mediaEvents.Release();
     m_pManager->RemoveView(this);
     _DetachWindows();
     SetDocument(nullptr);
@@ -302,17 +311,19 @@ void YSASinglePageWindow::SetDocument(YOMDocument* document)
     OnCurrentPageChanged(document, page);
 }
 
-bool YSASinglePageWindow::_OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second)
+bool YSASinglePageWindow::_OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second,
+                                        const wchar_t* key)
 {
     if (std::this_thread::get_id() == m_viewThread)
         return true;
-    assert(!"a document event reached the page view off the GTK thread");
-    YDK_LOG(YOS_LOG_TRACE, static_cast<YOMView*>(this), L"Document event %u carried to the GTK thread",
+    // A caller's fault, not fatal: the view keeps to the GTK thread.
+    YDK_LOG(YOS_LOG_ERROR, static_cast<YOMView*>(this), L"Document event %u carried to the GTK thread",
             static_cast<unsigned>(kind));
     if (m_pEventManager != nullptr && !m_bDestroying)
     {
         auto* call = new PageViewPostedCall{YDKPtr<YOMView>(this), static_cast<uint32_t>(kind),
-                                            YDKPtr<YOSInterface>(first), YDKPtr<YOSInterface>(second)};
+                                            YDKPtr<YOSInterface>(first), YDKPtr<YOSInterface>(second),
+                                            key != nullptr ? key : L""};
         if (m_pEventManager->PostCall(&YSASinglePageWindow::_RunPosted, call) < 0)
             delete call;
     }
@@ -323,32 +334,27 @@ uint32_t YSASinglePageWindow::_RunPosted(void* argument)
 {
     std::unique_ptr<PageViewPostedCall> call(static_cast<PageViewPostedCall*>(argument));
     auto* view = static_cast<YSASinglePageWindow*>(call->view.Get());
+    auto* first = static_cast<YOMObject*>(call->first.Get());
+    auto* second = static_cast<YOMObject*>(call->second.Get());
     switch (call->kind)
     {
-    case POSTED_OBJECT:
-        if (call->second.IsNull())
-            view->OnObjectChanged(static_cast<YOMObject*>(call->first.Get()));
-        else
-            view->_ObjectChanged(static_cast<YOMObject*>(call->first.Get()),
-                                 static_cast<YOMObject*>(call->second.Get()));
-        break;
-    case POSTED_PAGE:
-        view->OnCurrentPageChanged(static_cast<YOMDocument*>(call->first.Get()),
-                                   static_cast<YOMObject*>(call->second.Get()));
-        break;
-    case POSTED_CONTAINER:
-        view->OnActiveContainerChanged(nullptr, static_cast<YOMObject*>(call->second.Get()));
-        break;
-    default:
-        view->OnPageRedraw(nullptr, 0);
-        break;
+    case POSTED_CHANGED: view->OnObjectChanged(first); break;
+    case POSTED_METADATA: view->OnObjectMetadataChanged(first, call->key.c_str()); break;
+    case POSTED_REDRAWN: view->OnObjectRedraw(first); break;
+    case POSTED_ADDED: view->OnObjectAdded(second, first); break;
+    case POSTED_REMOVED: view->OnObjectRemoved(second, first); break;
+    case POSTED_PAGE: view->OnCurrentPageChanged(static_cast<YOMDocument*>(call->first.Get()), second); break;
+    case POSTED_CONTAINER: view->OnActiveContainerChanged(nullptr, second); break;
+    case POSTED_CONTAINER_REDRAW: view->OnContainerRedraw(nullptr); break;
+    case POSTED_REGIONS: view->OnRegionsChanged(); break;
+    default: view->OnPageRedraw(nullptr, 0); break;
     }
     return 0;
 }
 
 void YSASinglePageWindow::OnPageRedraw(YOMObject*, uint32_t)
 {
-    if (_OnViewThread(POSTED_REDRAW, nullptr, nullptr))
+    if (_OnViewThread(POSTED_PAGE_REDRAW, nullptr, nullptr))
         Invalidate();
 }
 
@@ -360,13 +366,13 @@ void YSASinglePageWindow::OnActiveContainerChanged(YOMObject*, YOMObject* contai
 
 void YSASinglePageWindow::OnContainerRedraw(YOMObject*)
 {
-    if (_OnViewThread(POSTED_REDRAW, nullptr, nullptr) && m_pWindow != nullptr && m_pWindow->IsVisible())
+    if (_OnViewThread(POSTED_CONTAINER_REDRAW, nullptr, nullptr) && m_pWindow != nullptr && m_pWindow->IsVisible())
         Invalidate();
 }
 
 void YSASinglePageWindow::OnRegionsChanged()
 {
-    if (m_regionManager)
+    if (_OnViewThread(POSTED_REGIONS, nullptr, nullptr) && m_regionManager)
         m_regionManager->Refresh();
 }
 
@@ -445,7 +451,7 @@ bool YSASinglePageWindow::_OnPage(YOMObject* object, YOMObject* parent)
 
 void YSASinglePageWindow::_ObjectChanged(YOMObject* object, YOMObject* parent)
 {
-    if (m_bDestroying || !_OnViewThread(POSTED_OBJECT, object, parent) || !_OnPage(object, parent))
+    if (m_bDestroying || !_OnPage(object, parent))
         return;
     YOSRECT area = object->GetBoundsAt(m_transform);
     if (!PageViewFinite(area))
@@ -462,6 +468,22 @@ void YSASinglePageWindow::_ObjectChanged(YOMObject* object, YOMObject* parent)
         m_ink->InvalidateRect(area);
     AddDirtyRect(_ToPage(area));
     UpdateDirtyRect(false);
+}
+
+void YSASinglePageWindow::RedrawPageArea(const YOSRECT& rect)
+{
+    if (!(rect.right > rect.left && rect.bottom > rect.top) || !PageViewFinite(rect))
+        return;
+    AddDirtyRect(rect);
+    // The kept image of the page holds the old look of that area.
+    if (m_ink && !m_transform.IsNull())
+    {
+        YOSPOINT a = {rect.left, rect.top}, b = {rect.right, rect.bottom};
+        m_transform->TransformPoint(a);
+        m_transform->TransformPoint(b);
+        m_ink->InvalidateRect({std::floor(std::min(a.x, b.x)) - 2, std::floor(std::min(a.y, b.y)) - 2,
+                               std::ceil(std::max(a.x, b.x)) + 2, std::ceil(std::max(a.y, b.y)) + 2});
+    }
 }
 
 YOSRECT YSASinglePageWindow::_ToPage(const YOSRECT& canvasRect)
@@ -1034,6 +1056,13 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
         _DrawDragOverlay(graphics, transform);
         if (!m_objectPen.IsNull())
             m_objectPen->Draw(graphics, 0);
+        // The tablet's stroke is the live ink's; its pointer is drawn here.
+        _DrawTabletCursor(graphics, transform);
+        YDKPtr<YOSInterface> deviceInk;
+        YDKPtr<YOMDeviceLiveInk> liveInk;
+        if (m_pManager->GetLiveInk(&deviceInk) && !deviceInk.IsNull() &&
+            !(liveInk = YOMAs<YOMDeviceLiveInk>(deviceInk)).IsNull())
+            liveInk->Draw(graphics, 0);
         for (const auto& band : m_rubberBands)
         {
             YOSRECT r = band.second;
@@ -1111,6 +1140,22 @@ void YSASinglePageWindow::_DrawOverlays(YGSGraphics* graphics, const YOSRECT& pa
     graphics->RestoreState();
 }
 
+void YSASinglePageWindow::_DrawTabletCursor(YGSGraphics* graphics, YOSTransform* transform)
+{
+    const auto record = m_inputRecords.find(YSA_INPUT_TABLET);
+    float hot[2] = {0, 0};
+    YGSImage* image = record != m_inputRecords.end() ? _TabletCursor(hot) : nullptr;
+    if (image == nullptr)
+        return;
+    YOSPOINT at = record->second.current;
+    transform->TransformPoint(at);
+    const float w = static_cast<float>(image->GetWidth()), h = static_cast<float>(image->GetHeight());
+    graphics->SaveState();
+    graphics->SetTransform(nullptr);
+    graphics->DrawImageScaled(image, at.x - hot[0], at.y - hot[1], at.x + w - hot[0], at.y + h - hot[1]);
+    graphics->RestoreState();
+}
+
 void YSASinglePageWindow::OnObjectDraw(YOMObject* object, YGSGraphics* graphics, uint32_t flags, uint32_t pass)
 {
     if (object == nullptr || graphics == nullptr || m_bDestroying)
@@ -1123,14 +1168,65 @@ void YSASinglePageWindow::OnObjectDraw(YOMObject* object, YGSGraphics* graphics,
     {
         if (m_regionManager)
             m_regionManager->DrawValidation(object, graphics);
-        // Another thread drawing the page (a thumbnail) leaves the map alone.
+        // Another thread drawing the page (a thumbnail) leaves the map and
+        // the players alone.
         if (ours && std::this_thread::get_id() == m_viewThread)
         {
             const YOSRECT drawn = object->GetBoundsAt(m_transform);
             if (PageViewFinite(drawn))
                 m_drawnBounds[object->GetId()] = drawn;
+            if (object->GetType() == YOM_OBJECT_MULTIMEDIA && (flags & YOM_DRAW_MULTIMEDIA_BY_VIEW) != 0)
+                _DrawMedium(object, graphics, flags);
         }
     }
+}
+
+void YSASinglePageWindow::_DrawMedium(YOMObject* object, YGSGraphics* graphics, uint32_t flags)
+{
+    YDKPtr<YMSMultimediaPlayer> player;
+    if (!GetPlayerOf(object, &player) || player.IsNull())
+    {
+        // The model left the object to the view: without a player, its own look.
+        object->Draw(graphics, 0);
+    }
+    else
+    {
+        float w = 0, h = 0;
+        player->GetSize(&w, &h);
+        // A player without a picture shows nothing, not even its mark.
+        if (std::fabs(w) < kPageViewTolerance || std::fabs(h) < kPageViewTolerance)
+            return;
+        YDKPtr<YOSTransform> frame = _PlayerFrame(object, w, h, true);
+        YDKPtr<YOSTransform> kept;
+        graphics->GetTransform(&kept);
+        if (frame.IsNull() || kept.IsNull())
+            return;
+        frame->Append(kept);
+        const uint8_t opacity = graphics->GetOpacity();
+        graphics->SetTransform(frame);
+        graphics->SetOpacity(static_cast<uint8_t>((opacity * std::min<uint32_t>(object->GetTransparency(), 255) + 127) /
+                                                  255));
+        player->Draw(graphics);
+        graphics->SetOpacity(opacity);
+        graphics->SetTransform(kept);
+    }
+    YOSRECT mark;
+    float angle = 0;
+    bool on = false;
+    if (flags == 0 || IsObjectLocked(object) || !GetEditModeMark(object, &mark, &angle, &on) ||
+        !(mark.right > mark.left && mark.bottom > mark.top))
+        return;
+    YGSBitmapImage* image = on ? m_editModeOn.Get() : m_editModeOff.Get();
+    YOSPOINT a = {0, 0}, b = {0, 0};
+    YDKPtr<YOSTransform> turn, kept;
+    graphics->GetTransform(&kept);
+    if (image == nullptr || kept.IsNull() || !object->GetGeometry(&a, &b, nullptr) ||
+        !g_oGeometryFactory->CreateRotationAt(angle, (a.x + b.x) / 2, (a.y + b.y) / 2, &turn) || turn.IsNull())
+        return;
+    turn->Append(kept);
+    graphics->SetTransform(turn);
+    graphics->DrawImageScaled(image, mark.left, mark.top, mark.right, mark.bottom);
+    graphics->SetTransform(kept);
 }
 
 void YSASinglePageWindow::_DrawGrid(YGSGraphics* graphics)
@@ -1205,13 +1301,33 @@ void YSASinglePageWindow::OnEvent(YOSEvent* event)
 {
     if (m_bDestroying || event == nullptr)
         return;
+    // A posted call may hold the last reference, and a host may let go of
+    // the view from inside a handler: the event manager outlives the call.
+    YDKPtr<YOMView> hold(this);
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
-    if (OnAnimationEvent(event))
+    // Multimedia and timer events are of types the kit does not dispatch.
+    if (OnMultimediaEvent(event) || OnAnimationEvent(event))
         return;
-    // A host may let go of the view from inside a handler.
-    YDKPtr<YOMView> hold(this);
     YDKWindow<YWSScrollWindow>::OnEvent(event);
+}
+
+void YSASinglePageWindow::OnWindowPositionChanging(YWSWindow* window, int32_t position)
+{
+    // The scroll window reports the position of the bar that moved.
+    if (window == nullptr || window != m_pWindow || m_bDestroying || position < 0)
+        return;
+    YDKPtr<YOMView> hold(this);
+    for (uint32_t kind : {YWS_SCROLL_BAR_VERTICAL, YWS_SCROLL_BAR_HORIZONTAL})
+    {
+        YDKPtr<YWSScrollBar> bar;
+        // A bar already past the report (it moved on since) is left alone.
+        if (_ScrollBarVisible(kind, &bar) && std::fabs(bar->GetPosition() - static_cast<float>(position)) < 0.5f)
+        {
+            bar->SetPosition(static_cast<float>(position));
+            return;
+        }
+    }
 }
 
 void YSASinglePageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top,

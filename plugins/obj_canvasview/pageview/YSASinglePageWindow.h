@@ -31,6 +31,7 @@
 
 class YDKEventManager;
 class YGSBitmapImage;
+class YGSImage;
 class YOMPage;
 
 // View flags (creation argument 4); other bits are ignored.
@@ -160,7 +161,8 @@ using YSAAnimationDialogCreator = std::function<std::unique_ptr<YSAFeatureDialog
 class YSASinglePageWindow final : public YOMView,
                                   public YSATextObjectEditorNotify,
                                   public YDKWindow<YWSScrollWindow>,
-                                  private YOMLiveInkPainter
+                                  private YOMLiveInkPainter,
+                                  private YSARegionView
 {
 public:
     // False (and null) without a document manager.
@@ -259,6 +261,9 @@ public:
     // Window events: each holds a reference to the view while it runs.
     void OnEvent(YOSEvent* event) override;
     void OnWindowSize(YWSWindow* window) override;
+    // A scroll bar's reported position (the scroll window reports for its
+    // bars).
+    void OnWindowPositionChanging(YWSWindow* window, int32_t position) override;
     void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
                       int32_t bottom) override;
 
@@ -302,8 +307,14 @@ public:
 
     // Selections per input: update brackets per tools UID, attaching and
     // clearing.
+    // The end of the outermost bracket hands the tools the style of their
+    // selection (with the selection tool current) when it changed or the
+    // tool selects.
     void BeginUpdateSelection(uint32_t uid);
     void EndUpdateSelection(bool changed, uint32_t uid);
+    // The eight selection properties (mask, agreeing mask, width bits, line
+    // colour, style, ends, fill, transparency) to the tools; null: none.
+    static void SetToolsSelectionProperties(YOMEditorTools* tools, const uint32_t* values);
     uint32_t GetUpdateDepth(uint32_t uid) const;
     bool GetInputSelection(uint32_t input, YOMObject** out);
     bool GetFreeSelection(YOMObject** out);
@@ -325,6 +336,9 @@ public:
     // The dirty rectangle (page units): grown by changes, flushed as one
     // repaint of the canvas, at once when asked.
     void AddDirtyRect(const YOSRECT& rect);
+    // A page area whose look changed: drawn again into the kept image of
+    // the page, and added to the dirty rectangle.
+    void RedrawPageArea(const YOSRECT& rect);
     const YOSRECT& GetDirtyRect() const { return m_dirty; }
     void UpdateDirtyRect(bool immediate);
     // Zoom commands; both answer 1.
@@ -363,6 +377,9 @@ public:
     // Notifications and text editing (YSAPageViewNotify.cpp): the canvas
     // cursor of an input at a page point; the in-place editor.
     void UpdateCursor(float x, float y, const YWS_INPUT_INFO& info);
+    // The area of the tablet's drawn pointer at its record's previous and
+    // current points.
+    void InvalidateTabletCursor();
     void BeginTextEditing(YOMObject* text);
     void EndTextEditing(bool select);
 
@@ -450,6 +467,9 @@ public:
     void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
     void OnWindowCommand(YWSWindow* menu, uint16_t id) override;
     void ShowActivityMenu();
+    // Rebuilds the activity menu while it is open (YSAPageViewActivity.cpp).
+    void RefreshActivityMenu() override;
+    YSARegionManager* GetRegionManager() const { return m_regionManager.get(); }
     uint32_t ToggleFitToWindow();
     static float GetAlignmentEdge(YOMObject* object, uint32_t code);
     uint32_t EditObjectFeature(const wchar_t* key, const wchar_t* value);
@@ -579,6 +599,23 @@ public:
     bool _KeyToActivePlayer(uint8_t key, bool down);
     size_t GetPlayerCount() const { return m_players.size(); }
     bool LoadMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player);
+    // The serialized "YM_" values the player holds now, where they differ
+    // from the object's, stored as one undo step with a new preview; true
+    // when one was stored.
+    bool SaveMultimediaProperties(YOMObject* object, YMSMultimediaPlayer* player);
+    // "YM_EDIT_MODE" "TRUE" becomes "FALSE" on the object and its player.
+    void ResetEditMode(YOMObject* object, YMSMultimediaPlayer* player);
+    // A copy of the player's current picture at its natural size; null
+    // without one.
+    static YDKPtr<YGSBitmapImage> MakePreviewImage(YMSMultimediaPlayer* player);
+    // Multimedia events (state, play state, property changes); false for
+    // events of other types.
+    bool OnMultimediaEvent(YOSEvent* event);
+    // A double click with the selection tool activates the medium under it
+    // and hands the click on; characters go to the active player.
+    void OnWindowGroup163Code4(YWSWindow* window, uint8_t button, float x, float y, int32_t kind, int32_t id,
+                               int32_t device, int32_t flags, uint32_t value) override;
+    void OnWindowGroup163Code7(YWSWindow* window, uint32_t character) override;
     size_t GetSoundPlayerCount() const { return m_soundPlayers.size(); }
 
     // Selection content (YSAPageViewSelection.cpp).
@@ -604,6 +641,12 @@ private:
 
     // YOMLiveInkPainter: the page without overlays.
     void PaintPageImage(YGSGraphics* graphics, const YOSRECT& area, float originX, float originY) override;
+    // YSARegionView and the activity menu's items (YSAPageViewActivity.cpp).
+    void RedrawPageRect(const YOSRECT& rect) override;
+    void ClearViewSelections() override { DeselectAll(); }
+    bool PostToViewThread(std::function<void()> call) override;
+    bool _RunActivityItem(uint16_t id);
+    void _PrepareActivityMenu(YWSWindow* menu);
 
     bool _MakeSelection(YOMObject** out);
     void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect);
@@ -619,15 +662,22 @@ private:
     uint32_t _DrawFlag();
     bool _PageSize(float* width, float* height);
     void _ObjectChanged(YOMObject* object, YOMObject* parent);
-    // False (after posting the event to the GTK thread) on another thread.
+    // False (after posting the event to the GTK thread) on another thread;
+    // the posted event runs the same operation there.
     enum PostedKind
     {
-        POSTED_OBJECT,
+        POSTED_CHANGED,
+        POSTED_METADATA,
+        POSTED_REDRAWN,
+        POSTED_ADDED,
+        POSTED_REMOVED,
         POSTED_PAGE,
         POSTED_CONTAINER,
-        POSTED_REDRAW
+        POSTED_CONTAINER_REDRAW,
+        POSTED_PAGE_REDRAW,
+        POSTED_REGIONS
     };
-    bool _OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second);
+    bool _OnViewThread(PostedKind kind, YOSInterface* first, YOSInterface* second, const wchar_t* key = nullptr);
     static uint32_t _RunPosted(void* call);
     bool _OnPage(YOMObject* object, YOMObject* parent);
     bool _ScrollBarVisible(uint32_t kind, YWSScrollBar** out);
@@ -674,6 +724,8 @@ private:
     void _TouchEnd(uint32_t id);
     void _Touch(YWSWindow* window, uint32_t count, const YWS_TOUCH_POINT* points, uint32_t value, bool beginning);
     void _ReplayRelease(InputRecord& record);
+    // What every tablet call ends with: its pointer's area repainted.
+    void _TabletEnd();
     void _DropInputs();
     bool _PenReported(uint32_t code) const;
 
@@ -755,7 +807,8 @@ private:
     // (YSAPageViewAnimation.cpp, YSAPageViewDragDrop.cpp,
     // YSAPageViewShapes.cpp).
     void _StartAnimationTimer();
-    void _AnimationDirty(const YOSRECT& changed);
+    // The changed area of a step; `transition` while the page's runs.
+    void _AnimationDirty(const YOSRECT& changed, bool transition);
     void _StopAnimationTimer();
     YDKPtr<YOSTimerEventSource> m_animationTimer;
     bool m_bAnimationTimerRunning = false;
@@ -828,6 +881,7 @@ private:
     bool _CmdToolsSelection(uint32_t uid, YOMObject** out);
     void _CmdInsertAndSelect(YOMObject* object);
     void _ApplyToolProperties(YOMEditorTools* tools, uint32_t mask);
+    void _PushSelectionProperties(uint32_t uid, YOMEditorTools* tools);
     YDKPtr<YWSWindow> m_menuSelection;
     YDKPtr<YWSWindow> m_menuNoSelection;
     YDKPtr<YWSWindow> m_menuSimple;
@@ -843,6 +897,13 @@ private:
     bool _FindLocal(YOMObject* remote, YOSString** idText, YOMObject** local);
     bool _RemoteBoundsSound(YOMObject* remote);
     void _SetCursorKind(uint32_t kind);
+    // The picture the tablet's tool shows as its pointer (the cursor
+    // manager's, with its hot spot), or null.
+    YGSImage* _TabletCursor(float* hot);
+    void _DrawTabletCursor(YGSGraphics* graphics, YOSTransform* transform);
+    // A multimedia object the model left to the view: its player's
+    // picture (or its own look) and its edit-mode mark.
+    void _DrawMedium(YOMObject* object, YGSGraphics* graphics, uint32_t flags);
     uint32_t _CursorFeatureKind(const YOSPOINT& point, uint32_t input, bool* drag);
     uint32_t _CursorHoverKind(const YOSPOINT& point);
     void _ReleaseHeldPointers();
@@ -912,6 +973,13 @@ private:
     uint32_t _HitKindB();
     bool _ReportLinkFailure(const wchar_t* link);
     YDKPtr<YOSTransform> _PlayerFrame(YOMObject* object, float width, float height, bool useSize);
+    // One value of the player as the object's, in a change group, with the
+    // preview taken again.
+    // An "swf" clip without a player offers the page where a Flash player
+    // can be installed.
+    void _OfferFlashPlayer(YOMObject* media);
+    void _StoreMultimediaValue(YOMObject* object, YMSMultimediaPlayer* player, const wchar_t* key, YOSObject* value);
+    YDKPtr<YOSEventSource> m_mediaEvents;
     std::map<uint32_t, GestureRecord> m_gestures;
     std::map<uint32_t, std::vector<YDKPtr<YOMObject>>> m_previousSelections;
     std::map<uint32_t, uint32_t> m_twoFingerValues;

@@ -18,7 +18,7 @@
 
 namespace canvastest
 {
-class RecordingView final : public YOMViewBase
+class RecordingView final : public YOMNeutralView
 {
 public:
     int32_t Retain() override { return ++m_count; }
@@ -99,37 +99,13 @@ public:
     void OnSelectionNotify1() override { Note("OnSelectionNotify1"); }
     void OnSelectionNotify2() override { Note("OnSelectionNotify2"); }
     void PrepareMediaObject(YOMObject*) override { Note("PrepareMediaObject"); }
-    YOSBOOL GetCommandState(YOM_COMMAND_STATE*) override { return 0; }
     uint32_t ExecuteCommand(uint32_t code, const wchar_t*) override
     {
         Note("ExecuteCommand " + std::to_string(code));
         return handles.count(code) != 0;
     }
-    YOSBOOL RenderPage(float, float, YGSGraphics** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    void RedrawTool(YOMToolObject*) override {}
     void Redraw() override { Note("Redraw"); }
-    void Invalidate() override {}
-    void ZoomToFit() override {}
-    void SaveViewState() override {}
-    void RestoreViewState() override {}
-    void SetFullScreen(YOSBOOL) override {}
     void InsertObject(YOSInterface*, uint32_t kind) override { Note("InsertObject " + std::to_string(kind)); }
-    void SetObjectPen(YOMObjectPen*, YGSBitmapImage*, float, float) override {}
-    void SetTabletTool(YOMToolObject*, uint32_t) override {}
-    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
-    void ApplyRemoteObjectChanged(YOMObject*) override {}
-    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
-    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
-    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
-    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
-    void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
     void SetFullScreenBorder(YOSBOOL on) override { Note("SetFullScreenBorder " + std::to_string(on)); }
     void OnDocumentLoaded() override { ++loaded; }
     void RefreshAll() override { ++refreshes; }

@@ -86,7 +86,7 @@ template <class F> auto OnGtkLoop(F function) -> decltype(function())
 
 // A view that handles nothing itself, so the manager's own handler turns
 // the pages; it has no window, so making it active activates nothing.
-class QuietView final : public YOMViewBase
+class QuietView final : public YOMNeutralView
 {
 public:
     int32_t Retain() override { return ++m_count; }
@@ -101,67 +101,8 @@ public:
     {
         return YOSQueryInterfaceAs<YOMView>(this, id, out);
     }
-    YOSBOOL GetWindow(YWSWindow** out) override { return Nothing(out); }
-    YOSBOOL GetDocumentManager(YOMDocumentManager** out) override { return Nothing(out); }
-    uint32_t GetCommandSupport(uint32_t) override { return YOM_SUPPORT_NEVER; }
-    YOSBOOL QuerySelection(uint32_t) override { return 0; }
-    YOSBOOL GetSelectedObjects(YOMObject** out) override { return Nothing(out); }
-    void DeselectAll() override {}
-    void SetActive(YOSBOOL) override {}
-    void OnObjectChanged(YOMObject*) override {}
-    void OnObjectMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void OnObjectNotify2(YOMObject*) override {}
-    void OnObjectRedraw(YOMObject*) override {}
-    void OnObjectNotify4(YOMObject*) override {}
-    void OnObjectNotify5(YOMObject*) override {}
-    void OnObjectDraw(YOMObject*, YGSGraphics*, uint32_t, uint32_t) override {}
-    void OnObjectHitTest(YOMObject*, float, float, uint32_t, YOSTransform*, uint32_t, uint32_t*) override {}
-    void OnObjectAdded(YOMObject*, YOMObject*) override {}
-    void OnObjectRemoved(YOMObject*, YOMObject*) override {}
-    void OnPageRedraw(YOMObject*, uint32_t) override {}
-    void OnActiveContainerChanged(YOMObject*, YOMObject*) override {}
-    void OnContainerRedraw(YOMObject*) override {}
-    void OnRegionsChanged() override {}
-    void SetDocument(YOMDocument*) override {}
-    void OnCurrentPageChanged(YOMDocument*, YOMObject*) override {}
-    void OnDocumentModified() override {}
-    void OnEditorToolChanged(YOMEditorTools*) override {}
-    void OnEditorToolNotify(YOMEditorTools*) override {}
-    void OnToolPropertiesChanged(YOMEditorTools*, uint32_t) override {}
-    void OnSelectionObjectChanged(YOMObject*) override {}
-    void OnSelectionNotify1() override {}
-    void OnSelectionNotify2() override {}
-    void PrepareMediaObject(YOMObject*) override {}
-    YOSBOOL GetCommandState(YOM_COMMAND_STATE*) override { return 0; }
-    uint32_t ExecuteCommand(uint32_t, const wchar_t*) override { return 0; }
-    YOSBOOL RenderPage(float, float, YGSGraphics** out) override { return Nothing(out); }
-    void RedrawTool(YOMToolObject*) override {}
-    void Redraw() override {}
-    void Invalidate() override {}
-    void ZoomToFit() override {}
-    void SaveViewState() override {}
-    void RestoreViewState() override {}
-    void SetFullScreen(YOSBOOL) override {}
-    void InsertObject(YOSInterface*, uint32_t) override {}
-    void SetObjectPen(YOMObjectPen*, YGSBitmapImage*, float, float) override {}
-    void SetTabletTool(YOMToolObject*, uint32_t) override {}
-    void OnTabletDown(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletUp(const YOSPOINT&, uint32_t, void*) override {}
-    void OnTabletMove(const YOSPOINT&, uint32_t, void*, uint32_t) override {}
-    void ApplyRemoteObjectChanged(YOMObject*) override {}
-    void ApplyRemoteMetadataChanged(YOMObject*, const wchar_t*) override {}
-    void ApplyRemoteObjectAdded(YOMObject*, YOMObject*, uint32_t) override {}
-    void ApplyRemoteObjectRemoved(YOMObject*, YOMObject*) override {}
-    void ApplyRemoteAnimation(YOMObject*, uint32_t) override {}
-    void ApplyRemoteSelection(YOSList*, uint32_t) override {}
-    void SetPenInputCallback(YOMPenInputCallback*, YOSBOOL) override {}
 
 private:
-    template <class T> static YOSBOOL Nothing(T** out)
-    {
-        *out = nullptr;
-        return 0;
-    }
     std::atomic<int32_t> m_count{1};
 };
 

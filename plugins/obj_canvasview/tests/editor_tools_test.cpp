@@ -339,6 +339,34 @@ TEST_F(EditorTools, AClientKeepsItsChangeAgainstTheOwnersOlderValues)
     EXPECT_EQ(client->GetPenInfo(YOM_TOOL_PEN).lineColor, 0xFF00FF00u);
 }
 
+TEST_F(EditorTools, AClientsChangeBeforeItsObjectOutlivesTheFirstSynchronisation)
+{
+    YDKPtr<YOMEditorToolsImpl> client;
+    client.Attach(new YOMEditorToolsImpl(false, YWS_INPUT_INFO_MOUSE, 0xFFFFFFFFu, 0));
+    const std::vector<uint8_t> brush = YOMEncodeU32(YOM_TOOL_BRUSH);
+    const std::vector<uint8_t> pen = YOMEncodeU32(YOM_TOOL_PEN);
+    // The owner's publications reach the tool set before its object is
+    // there; a change made then waits for the object.
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_BRUSH);
+    client->SetTool(YOM_TOOL_PEN);
+    // The first synchronisation then brings the owner's older value.
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_PEN);
+    // Other items still follow the owner.
+    const std::vector<uint8_t> mode = YOMEncodeU32(0xFFFFFFFFu & ~0x1000u);
+    client->ApplyData(YOM_TOOLS_ITEM_MODE, mode.data(), 4);
+    EXPECT_EQ(client->GetMode(), 0xFFFFFFFFu & ~0x1000u);
+    // Once connected the pen went out, and the owner's later changes apply
+    // after its echo.
+    client->Connect();
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_PEN);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, pen.data(), 4);
+    client->ApplyData(YOM_TOOLS_ITEM_TOOL, brush.data(), 4);
+    EXPECT_EQ(client->GetTool(nullptr), YOM_TOOL_BRUSH);
+}
+
 TEST_F(EditorTools, ReceivedStyleChangesAndCommands)
 {
     YDKPtr<YOMEditorToolsImpl> tools = Make();

@@ -170,6 +170,23 @@ bool Runs(pid_t pid)
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// The notebook processes below this one that still run (a closed window's
+// process may take a moment to end).
+size_t RunningNotebooks()
+{
+    size_t count = 0;
+    for (pid_t pid : yoreltest::DescendantsOf(::getpid(), false))
+    {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string program;
+        std::getline(file, program, '\0');
+        const std::string name = "/yorel-notebook";
+        if (program.size() >= name.size() && program.compare(program.size() - name.size(), name.size(), name) == 0)
+            ++count;
+    }
+    return count;
+}
+
 // Ctrl+Q to the window on top and waits until the window is gone.
 bool CloseTopWindow(const std::string& title)
 {
@@ -222,6 +239,8 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_TRUE(CloseTopWindow("a.ink - "));
         EXPECT_EQ(second.WaitExit(std::chrono::seconds(10)), 0);
         EXPECT_TRUE(Runs(toolsPid)) << "a notebook still runs";
+        // The last one decides by the running list: the others are gone first.
+        EXPECT_TRUE(yoreltest::WaitFor([] { return RunningNotebooks() == 1; }, std::chrono::seconds(60)));
         EXPECT_TRUE(CloseTopWindow("Untitled - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); })) << "the last notebook ends the tools";

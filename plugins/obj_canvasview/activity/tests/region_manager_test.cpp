@@ -4,98 +4,14 @@
 #include <cmath>
 #include <future>
 #include <limits>
-#include <sstream>
+#include <tuple>
 
-#include "ObjectModelTestSupport.h"
-#include "YOMFacetsImpl.h"
-#include "YOMNode.h"
-#include "activity/YSARegionManager.h"
+#include "RegionTestSupport.h"
 
 namespace
 {
-struct AreaRow
-{
-    bool ellipse;
-    YOSRECT rect;
-    const wchar_t* name;
-    const wchar_t* value;
-};
-
-std::string RectText(const YOSRECT& r)
-{
-    std::ostringstream out;
-    out << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom;
-    return out.str();
-}
-
-// "x1,y1,x2,y2 NAME=v|v;NAME=v" for each sub-area in list order.
-std::vector<std::string> Dump(const YSARegionManager& manager)
-{
-    std::vector<std::string> lines;
-    for (const auto& sub : manager.GetSubAreas())
-    {
-        std::string line = RectText(sub->GetBounds()) + (sub->GetShape()->GetShapeType() == 1 ? " ellipse " : " ");
-        bool firstRule = true;
-        for (const auto& rule : sub->GetRules())
-        {
-            line += (firstRule ? "" : ";") + YDKToUTF8(rule.first.c_str()) + "=";
-            bool firstValue = true;
-            for (const auto& value : rule.second)
-            {
-                line += (firstValue ? "" : "|") + YDKToUTF8(value.c_str());
-                firstValue = false;
-            }
-            firstRule = false;
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-class RegionManagerTest : public yomtest::ModelTest
-{
-protected:
-    YDKPtr<YOMRegionArea> Area(const AreaRow& row, uint32_t flags = kYSALayoutRowTiling)
-    {
-        YDKPtr<YOSShape> shape;
-        const YOSRECT& r = row.rect;
-        if (row.ellipse)
-        {
-            YDKPtr<YOSEllipticShape> ellipse;
-            EXPECT_TRUE(g_oGeometryFactory->CreateEllipticShape(r.left, r.top, r.right, r.bottom, nullptr, &ellipse));
-            shape = YDKPtr<YOSShape>(static_cast<YOSShape*>(ellipse));
-        }
-        else
-        {
-            YDKPtr<YOSRectShape> rect;
-            EXPECT_TRUE(g_oGeometryFactory->CreateRectShape(r.left, r.top, r.right, r.bottom, nullptr, &rect));
-            shape = YDKPtr<YOSShape>(static_cast<YOSShape*>(rect));
-        }
-        YDKPtr<YOMRegionArea> area;
-        EXPECT_TRUE(Factory()->CreateRegionArea(shape, String(row.name), String(row.value), flags, &area));
-        return area;
-    }
-    // Sets an attribute of an object to a list of strings.
-    static void Attribute(YOMObject* object, const wchar_t* name, const std::vector<const wchar_t*>& values)
-    {
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        for (const wchar_t* value : values)
-            list->AddTail(String(value));
-        ASSERT_TRUE(object->SetMetadata(name, list, 0));
-    }
-    static void Home(YOMObject* object, const void* bytes, uint32_t size)
-    {
-        YDKPtr<YOSData> data;
-        g_oObjectFactory->CreateData(bytes, size, 0, &data);
-        ASSERT_TRUE(object->SetMetadata(L"HOME_LOCATION", data, 0));
-    }
-    static void Home(YOMObject* object, float x1, float y1, float x2, float y2)
-    {
-        const float v[4] = {x1, y1, x2, y2};
-        Home(object, v, sizeof(v));
-    }
-};
+using namespace regiontest;
+using RegionManagerTest = RegionTest;
 
 TEST(RegionSplitTest, StripsBesideTheOverlapOnlyWhenWiderThanTen)
 {
@@ -104,14 +20,14 @@ TEST(RegionSplitTest, StripsBesideTheOverlapOnlyWhenWiderThanTen)
         YOSRECT e, b;
         std::vector<std::string> pieces;
     } cases[] = {
-        {{0, 0, 100, 100}, {60, 0, 100, 100}, {"0,0,60,100"}},                    // left strip
-        {{0, 0, 100, 100}, {0, 0, 40, 100}, {"40,0,100,100"}},                    // right strip
-        {{0, 0, 100, 100}, {10, 0, 90, 100}, {}},                                 // both strips exactly 10
-        {{0, 0, 100, 100}, {11, 0, 89, 100}, {"0,0,11,100", "89,0,100,100"}},     // both 11
-        {{0, 0, 100, 100}, {0, 50, 100, 100}, {"0,0,100,50"}},                    // strip above
-        {{0, 0, 100, 100}, {0, 0, 100, 30}, {"0,30,100,100"}},                    // strip below
-        {{0, 0, 100, 100}, {40, 40, 60, 60}, {"0,0,40,100", "60,0,100,100"}},     // left/right win over above/below
-        {{0, 0, 100, 100}, {0, 0, 100, 100}, {}},                                 // whole
+        {{0, 0, 100, 100}, {60, 0, 100, 100}, {"0,0,60,100"}},                // left strip
+        {{0, 0, 100, 100}, {0, 0, 40, 100}, {"40,0,100,100"}},                // right strip
+        {{0, 0, 100, 100}, {10, 0, 90, 100}, {}},                             // both strips exactly 10
+        {{0, 0, 100, 100}, {11, 0, 89, 100}, {"0,0,11,100", "89,0,100,100"}}, // both 11
+        {{0, 0, 100, 100}, {0, 50, 100, 100}, {"0,0,100,50"}},                // strip above
+        {{0, 0, 100, 100}, {0, 0, 100, 30}, {"0,30,100,100"}},                // strip below
+        {{0, 0, 100, 100}, {40, 40, 60, 60}, {"0,0,40,100", "60,0,100,100"}}, // left/right win over above/below
+        {{0, 0, 100, 100}, {0, 0, 100, 100}, {}},                             // whole
     };
     for (const Case& c : cases)
     {
@@ -213,8 +129,8 @@ TEST_F(RegionManagerTest, CheckNeedsEveryValueOfEveryNameAndAllowsExtras)
         {{{L"OTHER", {L"red"}}}, kYSACheckNone},
         {{{L"COLOR", {L"red", L"blue"}}, {L"SHAPE", {L"round"}}}, kYSACheckRight},
         {{{L"COLOR", {L"red", L"blue", L"green"}}, {L"SHAPE", {L"round", L"x"}}}, kYSACheckRight},
-        {{{L"COLOR", {L"red"}}, {L"SHAPE", {L"round"}}}, kYSACheckWrong},   // one value missing
-        {{{L"COLOR", {L"red", L"blue"}}}, kYSACheckWrong},                  // one name absent
+        {{{L"COLOR", {L"red"}}, {L"SHAPE", {L"round"}}}, kYSACheckWrong}, // one value missing
+        {{{L"COLOR", {L"red", L"blue"}}}, kYSACheckWrong},                // one name absent
         {{{L"COLOR", {}}, {L"SHAPE", {L"round"}}}, kYSACheckWrong},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
@@ -248,8 +164,8 @@ TEST_F(RegionManagerTest, HomeLocationIsSixteenBytesOfFiniteFloats)
         const void* bytes;
         uint32_t size;
         bool present;
-    } cases[] = {{good, 16, true}, {good, 12, false}, {five, 20, false}, {bad, 16, false},
-                 {huge, 16, false}, {good, 0, false}};
+    } cases[] = {{good, 16, true}, {good, 12, false}, {five, 20, false},
+                 {bad, 16, false}, {huge, 16, false}, {good, 0, false}};
     for (const Case& c : cases)
     {
         YDKPtr<YOMObject> object = Rect();
@@ -301,8 +217,7 @@ TEST_F(RegionManagerTest, PageBuildFindsItemsAndTheStandardSizeAndClearAlwaysEmp
     manager.SetDocument(document);
     EXPECT_TRUE(manager.IsBuilt());
     EXPECT_EQ(Dump(manager), (std::vector<std::string>{"60,0,100,100 COLOR=red;SHAPE=round", "0,0,60,100 COLOR=red",
-                                                       "100,0,200,100 SHAPE=round",
-                                                       "0,200,100,300 ellipse SIZE=big"}));
+                                                       "100,0,200,100 SHAPE=round", "0,200,100,300 ellipse SIZE=big"}));
     EXPECT_EQ(manager.GetStandardWidth(), 250.0f);
     EXPECT_EQ(manager.GetStandardHeight(), 120.0f);
 
@@ -314,6 +229,36 @@ TEST_F(RegionManagerTest, PageBuildFindsItemsAndTheStandardSizeAndClearAlwaysEmp
     manager.SetDocument(nullptr);
     manager.Build();
     EXPECT_TRUE(manager.GetSubAreas().empty());
+}
+
+TEST_F(RegionManagerTest, FixturePageOfTwoGroupsOfThreeAreas)
+{
+    // Left: two boxes overlapping by 50 and a box below them; right: a box,
+    // an ellipse beside it and a box overlapping its bottom by 50.
+    YDKPtr<YOMDocument> document = ActivityDocument(
+        {}, {Area({false, {0, 0, 200, 200}, L"COLOR", L"red"}), Area({false, {150, 0, 350, 200}, L"COLOR", L"blue"}),
+             Area({false, {0, 300, 350, 400}, L"SIZE", L"big"}), Area({false, {500, 0, 700, 200}, L"SHAPE", L"round"}),
+             Area({true, {650, 0, 850, 200}, L"SHAPE", L"square"}),
+             Area({false, {500, 150, 700, 400}, L"SIZE", L"small"})});
+    YSARegionManager manager(nullptr, nullptr);
+    manager.SetDocument(document);
+    const std::vector<std::string> golden{
+        "150,0,200,200 COLOR=blue|red",
+        "0,0,150,200 COLOR=red",
+        "200,0,350,200 COLOR=blue",
+        "0,300,350,400 SIZE=big",
+        "500,150,700,200 SHAPE=round;SIZE=small",
+        "650,0,850,200 ellipse SHAPE=square",
+        "500,0,700,150 SHAPE=round",
+        "500,200,700,400 SIZE=small",
+    };
+    EXPECT_EQ(Dump(manager), golden);
+    // Where the ellipse covers the round box, the piece split off after the
+    // ellipse was made is found.
+    EXPECT_EQ(manager.FindSubAreaAt(600, 175), manager.GetSubAreas()[4]);
+    EXPECT_EQ(manager.FindSubAreaAt(690, 100), manager.GetSubAreas()[6]);
+    EXPECT_EQ(manager.FindSubAreaAt(800, 100), manager.GetSubAreas()[5]);
+    EXPECT_EQ(manager.FindSubAreaAt(400, 100), nullptr);
 }
 
 TEST_F(RegionManagerTest, AnInactiveRegionLeavesNoStaleSubAreaForTheNextPage)
@@ -384,11 +329,11 @@ TEST(RegionLayoutTest, LayoutRectCentresTheGridWithAFifthAbove)
         float tw, th;
         const char* expected;
     } cases[] = {
-        {{0, 0, 110, 110}, kYSALayoutRowTiling, 50, 50, "30,30,80,80"},      // exact fit
-        {{0, 0, 130, 120}, kYSALayoutRowTiling, 50, 50, "40,32,90,82"},      // 20 across, 10 down
-        {{0, 0, 130, 120}, kYSALayoutSpread, 50, 50, "40,30,90,90"},         // spread keeps the height
-        {{0, 0, 137, 127}, kYSALayoutRowTiling, 50, 50, "43,33,94,84"},      // floors of 13.5, 3.4, 13.6
-        {{0, 0, 130, 120}, kYSALayoutRowTiling, 0, 50, "5,5,125,115"},       // no tile: the margin only
+        {{0, 0, 110, 110}, kYSALayoutRowTiling, 50, 50, "30,30,80,80"}, // exact fit
+        {{0, 0, 130, 120}, kYSALayoutRowTiling, 50, 50, "40,32,90,82"}, // 20 across, 10 down
+        {{0, 0, 130, 120}, kYSALayoutSpread, 50, 50, "40,30,90,90"},    // spread keeps the height
+        {{0, 0, 137, 127}, kYSALayoutRowTiling, 50, 50, "43,33,94,84"}, // floors of 13.5, 3.4, 13.6
+        {{0, 0, 130, 120}, kYSALayoutRowTiling, 0, 50, "5,5,125,115"},  // no tile: the margin only
         {{0, 0, 110.00005f, 110}, kYSALayoutRowTiling, 50, 50, "30,30,80.0001,80"},
     };
     for (const Case& c : cases)
@@ -413,44 +358,56 @@ TEST(RegionLayoutTest, GridSizeShrinksTilesUntilEveryItemHasOne)
         {fitColumns, 7, 100, 100, true, 75, 75},             // a fourth column
         {fitRows, 7, 100, 50, true, 100, 50},                // 3 x 4
         {fitRows, 13, 100, 50, true, 80, 40},
-        {fitRows, 3, 0, 0, true, 0, 0},                      // no standard size yet
-        {kYSALayoutFitToGrid, 7, 100, 100, true, 100, 100},  // no tiling bit: as reached
-        {fitRows, 3, 0.5f, 0.5f, false, 0.5f, 0.5f},         // tile under one unit
-        {fitRows, 100000, 100, 100, false, 100, 100},        // tiles would shrink below one unit
+        {fitRows, 3, 0, 0, true, 0, 0},                     // no standard size yet
+        {kYSALayoutFitToGrid, 7, 100, 100, true, 100, 100}, // no tiling bit: as reached
+        {fitRows, 3, 0.5f, 0.5f, false, 0.5f, 0.5f},        // tile under one unit
+        {fitRows, 100000, 100, 100, false, 100, 100},       // tiles would shrink below one unit
     };
     const YOSRECT bounds{0, 0, 310, 210};
     for (const Case& c : cases)
     {
         float tw = -1, th = -1;
-        EXPECT_EQ(YSACalculateGridSize(bounds, c.flags, c.n, c.standardW, c.standardH, &tw, &th), c.laidOut)
-            << c.n;
+        EXPECT_EQ(YSACalculateGridSize(bounds, c.flags, c.n, c.standardW, c.standardH, &tw, &th), c.laidOut) << c.n;
         EXPECT_EQ(tw, c.tw) << c.n;
         EXPECT_EQ(th, c.th) << c.n;
     }
 }
 
-TEST(RegionLayoutTest, DegenerateSubAreasFinishAndLayNothingOut)
+TEST(RegionLayoutTest, DegenerateGridsEndWithinTheItemCount)
 {
-    const YOSRECT degenerate[] = {{0, 0, 40, 300}, {0, 0, 300, 10.5f}, {0, 0, 10, 10}, {0, 0, 1e30f, 300}};
-    auto run = std::async(std::launch::async, [&] {
-        int laidOut = 0;
-        for (const YOSRECT& bounds : degenerate)
+    const uint32_t fitRows = kYSALayoutFitToGrid | kYSALayoutRowTiling;
+    const uint32_t fitColumns = kYSALayoutFitToGrid | kYSALayoutColumnTiling;
+    struct Case
+    {
+        YOSRECT bounds;
+        uint32_t flags;
+        bool laidOut;
+        float tw, th;
+    } cases[] = {
+        {{0, 0, 40, 300}, fitRows, true, 2, 2},         // 97 rows of 2 x 2 tiles
+        {{0, 0, 40, 300}, fitColumns, true, 2, 2},      // 11 columns of 2 x 2 tiles
+        {{0, 0, 300, 10.5f}, fitRows, false, 100, 100}, // half a unit high inside the margins
+        {{0, 0, 300, 10.5f}, fitColumns, false, 100, 100},
+        {{0, 0, 10, 10}, fitRows, false, 100, 100},    // nothing inside the margins
+        {{0, 0, 1e30f, 300}, fitRows, true, 100, 100}, // counts beyond any integer are capped
+        {{0, 0, 1e30f, 300}, fitColumns, true, 100, 100},
+    };
+    for (const Case& c : cases)
+    {
+        auto run = std::async(std::launch::async, [&] {
+            float tw = 100, th = 100;
+            const bool laidOut = YSACalculateGridSize(c.bounds, c.flags, 1000, 100, 100, &tw, &th);
+            return std::make_tuple(laidOut, tw, th);
+        });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::ready) << RectText(c.bounds);
+        const auto got = run.get();
+        EXPECT_EQ(std::get<0>(got), c.laidOut) << RectText(c.bounds) << " " << c.flags;
+        if (c.laidOut)
         {
-            float tw = 0, th = 0;
-            laidOut += YSACalculateGridSize(bounds, kYSALayoutFitToGrid | kYSALayoutRowTiling, 1000, 100, 100, &tw,
-                                            &th)
-                           ? 1
-                           : 0;
-            laidOut += YSACalculateGridSize(bounds, kYSALayoutFitToGrid | kYSALayoutColumnTiling, 1000, 100, 100,
-                                            &tw, &th)
-                           ? 1
-                           : 0;
+            EXPECT_EQ(std::get<1>(got), c.tw) << RectText(c.bounds);
+            EXPECT_EQ(std::get<2>(got), c.th) << RectText(c.bounds);
         }
-        return laidOut;
-    });
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    // Only the huge one fits its items.
-    EXPECT_LE(run.get(), 2);
+    }
 }
 
 TEST(RegionLayoutTest, ItemsScaleIntoTilesSmallerThanTheStandardSize)
@@ -460,12 +417,12 @@ TEST(RegionLayoutTest, ItemsScaleIntoTilesSmallerThanTheStandardSize)
         float w, h, tw, th, standardW, standardH;
         float width, height;
     } cases[] = {
-        {200, 100, 50, 50, 200, 200, 50, 25},  // wide
-        {100, 200, 50, 50, 200, 200, 25, 50},  // tall
-        {100, 100, 50, 40, 200, 200, 40, 40},  // square, tile lower than wide
-        {300, 100, 50, 10, 300, 300, 30, 10},  // wide but the height limits
+        {200, 100, 50, 50, 200, 200, 50, 25},     // wide
+        {100, 200, 50, 50, 200, 200, 25, 50},     // tall
+        {100, 100, 50, 40, 200, 200, 40, 40},     // square, tile lower than wide
+        {300, 100, 50, 10, 300, 300, 30, 10},     // wide but the height limits
         {200, 100, 250, 250, 200, 200, 200, 100}, // tile not smaller: own size
-        {0, 100, 50, 50, 200, 200, 0, 100},    // no width: unchanged
+        {0, 100, 50, 50, 200, 200, 0, 100},       // no width: unchanged
     };
     for (const Case& c : cases)
     {

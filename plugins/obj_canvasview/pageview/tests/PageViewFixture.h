@@ -142,6 +142,15 @@ public:
     }
     YOSBOOL GetDisplayGrid() override { return 1; }
     uint32_t GetGridSpacing() override { return m_nSpacing; }
+    YOSBOOL GetLiveInk(YOSInterface** out) override
+    {
+        *out = liveInk.Get();
+        if (*out != nullptr)
+            (*out)->Retain();
+        return *out != nullptr;
+    }
+    // What the manager hands out as its device's live ink.
+    YDKPtr<YOSInterface> liveInk;
     YOSBOOL GetHost(YWSWindow** out) override
     {
         *out = m_host.Get();

@@ -215,6 +215,37 @@ TEST_F(PageViewAnimationTest, PlaybackShowsOnScreen)
         << std::hex << ScreenAt(80, 70);
 }
 
+// A transition step changes nothing of the page as the model draws it: its
+// frames copy the kept image; an object moving meanwhile is redrawn by its
+// own change.
+TEST_F(PageViewAnimationTest, TransitionFramesCopyTheKeptPage)
+{
+    ASSERT_TRUE(Animation(m_page)->AddStep(YOM_ANIMATION_TRANSITION, 0, 600.0f, 0, 0));
+    ASSERT_TRUE(Animation(m_rect)->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 300, 200, 0));
+    Settle();
+    Flush(m_view);
+    m_view->PlayAnimation(m_page, YOM_ANIMATION_TRANSITION);
+    m_view->PauseAnimations();
+    const auto frame = [&] {
+        yoreltest::PumpFor(std::chrono::milliseconds(60));
+        m_view->AnimationTick(false);
+        Flush(m_view);
+    };
+    frame();
+    const uint32_t draws = m_view->GetLiveInk()->GetPageDrawCount();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(m_view->GetLiveInk()->GetPageDrawCount(), draws) << "no page drawn for a transition frame";
+    EXPECT_EQ(CompareWithRender(m_view), 0u);
+    m_view->PlayAnimation(m_rect, YOM_ANIMATION_ON_CLICK);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ASSERT_TRUE(Animation(m_page)->IsRunning(YOM_ANIMATION_TRANSITION));
+    EXPECT_EQ(CompareWithRender(m_view), 0u) << "the moved object is where the model has it";
+    m_view->ResumeAnimations();
+    m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+}
+
 TEST_F(PageViewAnimationTest, TheTimerRunsOnlyWhileTheViewIsShown)
 {
     ASSERT_TRUE(Animation(m_rect)->AddStep(YOM_ANIMATION_ON_CLICK, 0, 600.0f, 0, 0));

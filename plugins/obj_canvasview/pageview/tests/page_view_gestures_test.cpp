@@ -246,19 +246,26 @@ protected:
         m_view->GetInputSelection(input, &selection);
         return selection;
     }
+    // A handle of the selection showing the object, as the selection draws
+    // it; (-1, -1) when none shows it.
+    YOSPOINT HandleOf(YOMObject* object, uint32_t index)
+    {
+        YDKPtr<YOMObject> shown;
+        YDKPtr<YOSTransform> transform;
+        YOSPOINT handles[YOM_HANDLE_COUNT];
+        if (!m_view->FindSelectionOf(object, &shown) || !m_view->GetViewTransform(3, &transform) ||
+            !shown->GetHandlePoints(transform, handles) || index >= YOM_HANDLE_COUNT)
+            return {-1, -1};
+        return handles[index];
+    }
     // Selects the box and turns its rotation knob 30 degrees about its centre.
     void TurnKnob(YOMObject* box)
     {
         const YOSRECT r = Box(box);
         const YOSPOINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         Click(centre.x, centre.y);
-        YDKPtr<YOMObject> shown;
-        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
-        YDKPtr<YOSTransform> transform;
-        m_view->GetViewTransform(3, &transform);
-        YOSPOINT handles[YOM_HANDLE_COUNT];
-        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
-        const YOSPOINT knob = handles[YOM_HANDLE_COUNT - 1];
+        const YOSPOINT knob = HandleOf(box, YOM_HANDLE_COUNT - 1);
+        ASSERT_GE(knob.x, 0.0f);
         const float radius = GestureLength(centre, knob);
         const float base = std::atan2(knob.y - centre.y, knob.x - centre.x);
         const float turn = base + 30.0f * static_cast<float>(M_PI) / 180.0f;
@@ -371,14 +378,9 @@ TEST_F(PageViewGesturesTest, CornerHandleKeepsTheAspectWhenKeyAndSettingDiffer)
         YDKPtr<YOMObject> all;
         m_view->GetSelectedObjects(&all);
         ASSERT_EQ(all->GetChildCount(), 1u);
-        YDKPtr<YOSTransform> transform;
-        m_view->GetViewTransform(3, &transform);
-        // The bottom-right corner (handle 4), as the selection draws it.
-        YDKPtr<YOMObject> shown;
-        ASSERT_TRUE(m_view->FindSelectionOf(box, &shown));
-        YOSPOINT handles[YOM_HANDLE_COUNT];
-        ASSERT_TRUE(shown->GetHandlePoints(transform, handles));
-        const YOSPOINT corner = handles[4];
+        // The bottom-right corner (handle 4).
+        const YOSPOINT corner = HandleOf(box, 4);
+        ASSERT_GE(corner.x, 0.0f);
         const auto pull = [&] { Drag({corner, {corner.x + 20, corner.y + 5}, {corner.x + 40, corner.y + 10}}); };
         if (c.shift)
             WithKey(YWS_KEY_SHIFT, pull);
@@ -847,6 +849,16 @@ protected:
             Add(media);
         return media;
     }
+    // The selection tool over a medium of 100 x 100 with its fake player.
+    YDKPtr<YOMObject> OpenWithPlayer(FakePlayer** player)
+    {
+        FakeMultimediaFactory* factory = UseFakeMultimedia();
+        Open(YOM_TOOL_SELECTION);
+        YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+        m_view->PrepareMediaObject(media);
+        *player = factory->players.size() == 1 ? factory->players[0].Get() : nullptr;
+        return media;
+    }
 };
 
 TEST_F(PageViewGesturesMediaTest, PlayerGetsPressMoveAndReleaseInPictureCoordinates)
@@ -882,6 +894,141 @@ TEST_F(PageViewGesturesMediaTest, PlayerGetsPressMoveAndReleaseInPictureCoordina
     ASSERT_EQ(player->inputs.size(), 2u);
     EXPECT_EQ(player->inputs[0].kind, 'd');
     EXPECT_EQ(player->inputs[1].kind, 'u');
+}
+
+// A double click with the selection tool activates the medium under it and
+// hands the click on in picture coordinates; characters go to the active
+// player only.
+TEST_F(PageViewGesturesMediaTest, DoubleClicksAndCharactersReachThePlayer)
+{
+    FakePlayer* player = nullptr;
+    YDKPtr<YOMObject> media = OpenWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    const float grow = media->GetLineWidth() / 2;
+    const float scale = 50.0f / (100 + 2 * grow);
+    const auto doubleClick = [&](float x, float y) {
+        const YOSPOINT p = Canvas(x, y);
+        m_view->OnWindowGroup163Code4(m_view->GetCanvas(), YWS_BUTTON_LEFT, p.x, p.y, 1, -1, -1, 1, 0);
+    };
+    m_view->OnWindowGroup163Code7(m_view->GetCanvas(), 'a');
+    EXPECT_TRUE(player->characters.empty()) << "no player is active";
+    // Another tool's double click is none of the player's.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    doubleClick(150, 100);
+    EXPECT_TRUE(player->inputs.empty());
+    m_tools->SetTool(YOM_TOOL_SELECTION);
+    doubleClick(250, 180);
+    EXPECT_TRUE(player->inputs.empty()) << "off the medium";
+    doubleClick(150, 100);
+    ASSERT_EQ(player->inputs.size(), 1u);
+    EXPECT_EQ(player->inputs[0].kind, 'c');
+    EXPECT_NEAR(player->inputs[0].x, (150 - 100 + grow) * scale, 0.05f);
+    EXPECT_NEAR(player->inputs[0].y, (100 - 50 + grow) * scale, 0.05f);
+    EXPECT_TRUE(player->focused);
+    m_view->OnWindowGroup163Code7(m_view->GetCanvas(), 'a');
+    m_view->OnWindowGroup163Code7(m_view->GetCanvas(), 0xE9);
+    EXPECT_EQ(player->characters, (std::vector<uint32_t>{'a', 0xE9}));
+    m_view->DeactivateMultimedia();
+    m_view->OnWindowGroup163Code7(m_view->GetCanvas(), 'b');
+    EXPECT_EQ(player->characters.size(), 2u);
+}
+
+// A medium resized by a handle takes a preview of its player's picture when
+// the handle is let go, not while it moves.
+TEST_F(PageViewGesturesMediaTest, ResizedMediumTakesANewPreview)
+{
+    FakePlayer* player = nullptr;
+    YDKPtr<YOMObject> media = OpenWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    YDKPtr<YOMMultimediaObject> medium = YOMAs<YOMMultimediaObject>(media.Get());
+    const auto preview = [&]() {
+        YDKPtr<YGSImage> image;
+        medium->GetPreviewImage(&image);
+        return image;
+    };
+    ASSERT_TRUE(preview().IsNull());
+    // The modifier key lets the click select the medium.
+    WithKey(YWS_KEY_SHIFT, [&] { Click(150, 100); });
+    const YOSPOINT corner = HandleOf(media, 4);
+    ASSERT_GE(corner.x, 0.0f);
+    Drag({corner, {corner.x + 20, corner.y + 10}, {corner.x + 40, corner.y + 20}}, YWS_INPUT_INFO_MOUSE, false);
+    EXPECT_TRUE(preview().IsNull()) << "none while the handle moves";
+    Release(corner.x + 40, corner.y + 20);
+    YDKPtr<YGSImage> taken = preview();
+    ASSERT_FALSE(taken.IsNull());
+    EXPECT_EQ(taken->GetWidth(), 50u) << "the player's picture at its own size";
+    EXPECT_GT(Box(media).right, 230.0f);
+    // A move is no resize.
+    const YDKPtr<YGSImage> kept = taken;
+    Drag({{160, 110}, {170, 120}, {180, 130}});
+    EXPECT_EQ(preview().Get(), kept.Get());
+}
+
+// An "swf" clip that no player plays asks whether to open the page of a
+// Flash player at the release; other clips only say they cannot play.
+TEST_F(PageViewGesturesMediaTest, UnplayableFlashClipOffersThePlayersPage)
+{
+    FakeMultimediaFactory* factory = UseFakeMultimedia();
+    factory->nextOpenResult = 2;
+    Open(YOM_TOOL_SELECTION);
+    RecordingOpener opener;
+    // The plug-in's texts, the page's address among them.
+    YDKPtr<YOSResource> archive;
+    YDKPtr<YOSResourceProperty> table;
+    ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &archive));
+    ASSERT_TRUE(archive->GetProperty(L"STRINGTABLE", &table));
+    const YDKPtr<YOSStringTable> keptStrings = g_oStringTable;
+    table.QueryInterface(g_oStringTable);
+    const auto medium = [&](const wchar_t* type) {
+        YDKPtr<FakeClip> clip;
+        clip.Attach(new FakeClip());
+        clip->type = type;
+        YDKPtr<YOMObject> media;
+        YOMGlobals().objectFactory->CreateRotatedMultimediaObject(100, 50, 200, 150, 0, clip, nullptr, 255, &media);
+        Add(media);
+        m_view->PrepareMediaObject(media);
+        return media;
+    };
+    const struct
+    {
+        const wchar_t* type;
+        int answer;
+        size_t boxes;
+        bool opened;
+    } cases[] = {{L"swf", YWS_MB_OK, 2, true}, {L"SWF", YWS_MB_CANCEL, 2, false}, {L"mp4", YWS_MB_OK, 1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(YDKToUTF8(c.type));
+        YDKPtr<YOMObject> media = medium(c.type);
+        EXPECT_EQ(m_view->GetPlayerCount(), 0u);
+        opener.Reset();
+        std::vector<std::string> boxes;
+        {
+            BoxAnswerer answer(c.answer);
+            Click(150, 100);
+            boxes = answer.texts;
+        }
+        ASSERT_EQ(boxes.size(), c.boxes);
+        EXPECT_NE(boxes[0].find("cannot be played"), std::string::npos) << boxes[0];
+        if (c.boxes == 2)
+        {
+            EXPECT_NE(boxes[1].find("Flash"), std::string::npos) << boxes[1];
+        }
+        if (c.opened)
+        {
+            const std::vector<std::string> argv = opener.Wait();
+            ASSERT_EQ(argv.size(), 2u);
+            EXPECT_EQ(argv[1], "https://www.example.com/flash-player");
+        }
+        else
+        {
+            yoreltest::PumpFor(std::chrono::milliseconds(300));
+            EXPECT_FALSE(opener.Ran());
+        }
+        EXPECT_EQ(m_view->GetSelectionState(YSA_INPUT_MOUSE), 0u);
+        Layer()->RemoveChild(media);
+    }
+    g_oStringTable = keptStrings;
 }
 
 TEST_F(PageViewGesturesMediaTest, PlayerWithoutAPictureTakesNoInput)
@@ -1059,6 +1206,18 @@ TEST_F(PageViewGesturesMediaTest, PlayerPropertiesLoadByTheirDescription)
     EXPECT_EQ(byte(L"_SERIALIZE_YM_VOLUME"), 1);
     EXPECT_EQ(byte(L"_READ_ONLY_YM_LOOP"), 1) << "only FALSE makes a property writable";
     EXPECT_EQ(byte(L"_SERIALIZE_YM_LOOP"), 0);
+    // An XML value is kept as its element, and given back as its text.
+    YDKPtr<YOSObject> data;
+    YDKPtr<YOSXMLElement> element;
+    ASSERT_TRUE(media->GetMetadata(L"YM_DATA", &data));
+    EXPECT_TRUE(data->QueryInterface(IID_YOSXMLElement, element.Receive()));
+    factory->nextProperties = {
+        {L"YM_PROPERTIES", L"<PROPERTIES><PROPERTY NAME=\"YM_DATA\" READ_ONLY=\"FALSE\" TYPE=\"XML\"/></PROPERTIES>"}};
+    YDKPtr<YOMObject> again = Media(20, 20, 80, 80);
+    again->SetMetadata(L"YM_DATA", data, 0);
+    m_view->PrepareMediaObject(again);
+    ASSERT_EQ(factory->players.size(), 2u);
+    EXPECT_NE(factory->players[1]->properties[L"YM_DATA"].find(L"<a"), std::wstring::npos);
 
     // A description that does not parse loads nothing.
     factory->nextProperties = {{L"YM_PROPERTIES", L"<PROPERTIES><PROPERTY NAME="}, {L"YM_SPEED", L"2"}};

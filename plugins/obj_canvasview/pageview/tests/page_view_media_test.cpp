@@ -1,11 +1,13 @@
 // Multimedia players of the page view: made and dropped with the page's
-// objects and pages, handed the keys while active, and given the changed
-// "YM_" values of their objects.
+// objects and pages, handed the keys while active, given the changed "YM_"
+// values of their objects, their own values kept when they are left, and
+// their events.
 #include <gtest/gtest.h>
 
 #include "FakeMultimedia.h"
 #include "PageViewFixture.h"
 #include "yom/YOMFacets.h"
+#include "yms/YMSMultimedia.h"
 
 namespace mediatest
 {
@@ -247,5 +249,204 @@ TEST_F(PageViewMediaTest, ChangedYMValuesReachThePlayer)
     m_view->OnObjectMetadataChanged(nullptr, L"YM_VOLUME");
     m_view->OnObjectMetadataChanged(media, nullptr);
     EXPECT_EQ(player->propertySets, loaded + 1);
+}
+namespace
+{
+std::wstring MediaText(YOMObject* object, const wchar_t* key)
+{
+    YDKPtr<YOSObject> value;
+    YDKPtr<YOSString> text;
+    if (!object->GetMetadata(key, &value) || value.IsNull() || !value->QueryInterface(IID_YOSString, text.Receive()))
+        return L"-";
+    return text->GetBuffer();
+}
+
+const wchar_t* const kMediaProperties =
+    L"<PROPERTIES><PROPERTY NAME=\"YM_VOLUME\" READ_ONLY=\"FALSE\" SERIALIZE=\"TRUE\"/>"
+    L"<PROPERTY NAME=\"YM_SPEED\" READ_ONLY=\"FALSE\"/><PROPERTY NAME=\"YM_LENGTH\"/></PROPERTIES>";
+} // namespace
+
+// The model leaves media to the view: a player draws its picture over the
+// object's frame, with the edit-mode mark; a player without a picture
+// shows nothing, an object without a player its own look.
+TEST_F(PageViewMediaTest, PlayersDrawTheirPicturesOnThePage)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    Put(Layer(), media);
+    ASSERT_EQ(m_fake->players.size(), 1u);
+    const auto pixel = [&](float x, float y) {
+        YDKPtr<YGSGraphics> rendered;
+        EXPECT_TRUE(m_view->RenderPage(500, 375, &rendered));
+        const YOSPOINT p = Canvas(x, y);
+        return RenderedPixel(rendered, static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    const uint32_t picture = m_fake->players[0]->picture & 0xFFFFFF;
+    EXPECT_EQ(pixel(110, 60), picture);
+    EXPECT_EQ(pixel(190, 140), picture);
+    EXPECT_EQ(pixel(210, 140), kWhite);
+    // On the window too, kept in the page's image.
+    Flush(m_view);
+    EXPECT_NEAR(static_cast<double>(ScreenAt(150, 100) & 0xFF), static_cast<double>(picture & 0xFF), 8);
+
+    // The edit-mode mark over the picture.
+    YDKPtr<YOSString> mode;
+    g_oObjectFactory->CreateString(L"FALSE", &mode);
+    media->SetMetadata(L"YM_EDIT_MODE", mode, 6);
+    YOSRECT mark;
+    float angle = 0;
+    bool on = true;
+    ASSERT_TRUE(m_view->GetEditModeMark(media, &mark, &angle, &on));
+    ASSERT_GT(mark.right, mark.left);
+    EXPECT_NE(pixel((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), picture);
+
+    // A player without a picture: nothing, not even the mark.
+    m_fake->nextWidth = m_fake->nextHeight = 0;
+    YDKPtr<YOMObject> blank = Media(250, 50, 290, 190);
+    blank->SetMetadata(L"YM_EDIT_MODE", mode, 6);
+    Put(Layer(), blank);
+    ASSERT_EQ(m_view->GetPlayerCount(), 2u);
+    for (float y : {60.0f, 120.0f, 180.0f})
+        EXPECT_EQ(pixel(270, y), kWhite) << y;
+    // Without a player the object shows what the model draws of it: its
+    // preview.
+    m_fake->nextOpenResult = 2;
+    YDKPtr<YOMObject> unplayed = Media(20, 160, 80, 195);
+    YDKPtr<YGSGraphics> surface;
+    YGSBitmapImage* red = nullptr;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(8, 8, &surface));
+    surface->FillRectangle(0, 0, 8, 8, 0xFFFF0000u);
+    ASSERT_TRUE(surface->GetImage(&red));
+    YOMAs<YOMMultimediaObject>(unplayed.Get())->SetPreviewImage(red);
+    Put(Layer(), unplayed);
+    EXPECT_EQ(m_view->GetPlayerCount(), 2u);
+    EXPECT_EQ(pixel(50, 178), 0xFF0000u);
+    m_view->Invalidate();
+    Flush(m_view);
+    YOSPOINT origin = {0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &origin));
+    yoreltest::SaveScreen("page_view_media.png", static_cast<int>(origin.x), static_cast<int>(origin.y), 500, 375);
+}
+
+// Leaving a player keeps what it changed of the serialized values, as one
+// undo step with a preview taken while the player knows it; edit mode ends.
+TEST_F(PageViewMediaTest, LeavingAPlayerKeepsItsSerializedValues)
+{
+    Open(YOM_TOOL_SELECTION);
+    m_fake->nextProperties = {{L"YM_PROPERTIES", kMediaProperties}, {L"YM_VOLUME", L"5"}, {L"YM_SPEED", L"1"}};
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    Put(Layer(), media);
+    ASSERT_EQ(m_fake->players.size(), 1u);
+    FakePlayer* player = m_fake->players[0];
+    YDKPtr<YOMMultimediaObject> medium = YOMAs<YOMMultimediaObject>(media.Get());
+    ASSERT_EQ(MediaText(media, L"YM_VOLUME"), L"5");
+    m_document->ResetUndo();
+    YDKPtr<YOSString> on;
+    g_oObjectFactory->CreateString(L"TRUE", &on);
+    media->SetMetadata(L"YM_EDIT_MODE", on, 6);
+
+    // Unchanged values: no undo step, no preview.
+    YDKPtr<YMSMultimediaPlayer> played;
+    ASSERT_TRUE(m_view->GetPlayerOf(media, &played));
+    ASSERT_TRUE(m_view->ActivateMultimedia(media, played));
+    m_view->DeactivateMultimedia();
+    EXPECT_FALSE(m_document->CanUndo());
+    EXPECT_EQ(MediaText(media, L"YM_EDIT_MODE"), L"FALSE");
+    EXPECT_EQ(player->properties[L"YM_EDIT_MODE"], L"FALSE");
+    YDKPtr<YGSImage> preview;
+    EXPECT_FALSE(medium->GetPreviewImage(&preview) && !preview.IsNull());
+
+    // The player changed its volume and speed: the volume is kept.
+    ASSERT_TRUE(m_view->ActivateMultimedia(media, played));
+    player->properties[L"YM_VOLUME"] = L"8";
+    player->properties[L"YM_SPEED"] = L"3";
+    player->properties[L"YM_LENGTH"] = L"99";
+    m_view->DeactivateMultimedia();
+    EXPECT_EQ(MediaText(media, L"YM_VOLUME"), L"8");
+    EXPECT_EQ(MediaText(media, L"YM_SPEED"), L"1") << "not serialized";
+    EXPECT_EQ(MediaText(media, L"YM_LENGTH"), L"-") << "read-only";
+    ASSERT_TRUE(medium->GetPreviewImage(&preview));
+    ASSERT_FALSE(preview.IsNull());
+    EXPECT_EQ(player->previewAtDraw, L"TRUE");
+    EXPECT_EQ(player->properties[L"YMS_PREVIEW_IMAGE"], L"FALSE");
+    ASSERT_TRUE(m_document->CanUndo());
+    m_document->Undo();
+    EXPECT_EQ(MediaText(media, L"YM_VOLUME"), L"5");
+    EXPECT_FALSE(m_document->CanUndo()) << "one undo step";
+}
+
+// The multimedia manager's events: a stopped sound player goes, a play
+// state repaints, and a property the clip changed is kept by its kind.
+TEST_F(PageViewMediaTest, PlayerEventsReachTheView)
+{
+    // The caster's events reach the view through the event hosts, whose
+    // threads run with the core's services.
+    ASSERT_TRUE(yoreltest::Process().core->Core()->StartServices());
+    YDKPtr<fakemultimedia::FakeMultimediaManager> manager;
+    manager.Attach(new fakemultimedia::FakeMultimediaManager());
+    const YDKPtr<YMSMultimediaManager> kept = g_oMultimediaDevices;
+    g_oMultimediaDevices = YDKPtr<YMSMultimediaManager>(manager.Get());
+    Open(YOM_TOOL_SELECTION);
+    m_fake->nextProperties = {{L"YM_PROPERTIES", kMediaProperties}, {L"YM_VOLUME", L"5"}, {L"YM_SPEED", L"1"}};
+    YDKPtr<YOMObject> media = Media(100, 50, 200, 150);
+    Put(Layer(), media);
+    FakePlayer* player = m_fake->players.at(0);
+    YDKPtr<YMSMultimediaPlayer> played(player);
+    m_document->ResetUndo();
+
+    // A sound that stopped leaves; one still playing stays.
+    YDKPtr<YOMObject> speaker = Rect(20, 20, 60, 60, 0xFF00FF00u);
+    YDKPtr<FakeClip> clip;
+    clip.Attach(new FakeClip());
+    ASSERT_TRUE(m_view->ToggleSound(speaker, clip));
+    FakePlayer* sound = m_fake->players.back();
+    manager->PostState(sound);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_view->GetSoundPlayerCount(), 1u) << "still playing";
+    sound->state = YMS_PLAYER_STOPPED;
+    manager->PostState(sound);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_view->GetSoundPlayerCount() == 0; }));
+
+    // A play state repaints the medium's area.
+    Flush(m_view);
+    player->picture = 0xFFC02020u;
+    manager->PostPlayState(player, true);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        m_view->GetCanvas()->Update();
+        return Near(ScreenAt(150, 100), 0xC02020, 8);
+    }));
+
+    // Changed by the clip: a serialized value as one undo step with a
+    // preview, another kept out of the history, a read-only one refused,
+    // one the clip no longer has removed.
+    player->properties[L"YM_VOLUME"] = L"9";
+    manager->PostNotify(player, L"YMS_PROPERTY_CHANGED", L"YM_VOLUME");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return MediaText(media, L"YM_VOLUME") == L"9"; }));
+    EXPECT_TRUE(m_document->CanUndo());
+    EXPECT_EQ(player->previewAtDraw, L"TRUE");
+    m_document->ResetUndo();
+    player->properties[L"YM_SPEED"] = L"4";
+    manager->PostNotify(player, L"YMS_PROPERTY_CHANGED", L"YM_SPEED");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return MediaText(media, L"YM_SPEED") == L"4"; }));
+    EXPECT_FALSE(m_document->CanUndo());
+    player->properties[L"YM_LENGTH"] = L"12";
+    manager->PostNotify(player, L"YMS_PROPERTY_CHANGED", L"YM_LENGTH");
+    ASSERT_TRUE(yoreltest::PumpUntil([] {
+        return !yoreltest::LoggedLines(YOS_LOG_ERROR, "Property changed on a read only property").empty();
+    }));
+    EXPECT_EQ(MediaText(media, L"YM_LENGTH"), L"-");
+    // Other notifications and events of players the view does not know go nowhere.
+    player->properties[L"YM_SPEED"] = L"6";
+    manager->PostNotify(player, L"SOMETHING_ELSE", L"YM_SPEED");
+    player->properties.erase(L"YM_SPEED");
+    manager->PostNotify(player, L"YMS_PROPERTY_CHANGED", L"YM_SPEED");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return MediaText(media, L"YM_SPEED") == L"-"; }));
+    YDKPtr<FakePlayer> stranger;
+    stranger.Attach(new FakePlayer());
+    manager->PostPlayState(stranger, true);
+    manager->PostNotify(stranger, L"YMS_PROPERTY_CHANGED", L"YM_SPEED");
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    g_oMultimediaDevices = kept;
+    yoreltest::Process().core->Core()->StopServices();
 }
 } // namespace mediatest

@@ -304,7 +304,12 @@ TEST_F(PageViewNotifyTest, PageChanges)
     EXPECT_EQ(SelectedCount(), 1u);
 
     // A held mouse ends with a release at its previous point, then the
-    // selections are cleared.
+    // selections are cleared. Selecting made the selection tool current:
+    // the pen again, and a selection of tools of another input.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    m_view->OnEditorToolChanged(m_tools);
+    m_view->SelectOnly(Selection(), rect, 0x7E57);
+    ASSERT_EQ(SelectedCount(), 1u);
     const uint32_t before = Count();
     Drag({{50, 50}, {80, 60}, {100, 70}}, YWS_INPUT_INFO_MOUSE, false);
     ASSERT_TRUE(m_view->IsInputDown(YSA_INPUT_MOUSE));
@@ -631,6 +636,85 @@ TEST_F(PageViewNotifyTest, CursorOfEachTool)
     first->SetTool(YOM_TOOL_SELECTION);
 }
 
+// The tablet's pointer: its tool's picture with the hot spot on the pen's
+// point, pressed or not, repainted where it was; the tablet selects too.
+TEST_F(PageViewNotifyTest, TabletPointerFollowsThePen)
+{
+    Open(YOM_TOOL_SELECTION);
+    YDKPtr<YGSGraphics> plain;
+    ASSERT_TRUE(m_view->RenderPage(500, 375, &plain));
+    // The box of the pixels a render shows apart from the plain page.
+    const auto changed = [&]() {
+        YDKPtr<YGSGraphics> shown;
+        EXPECT_TRUE(m_view->RenderPage(500, 375, &shown));
+        YOSRECT box = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (int y = 0; y < 375; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (RenderedPixel(shown, x, y) != RenderedPixel(plain, x, y))
+                    box = {std::min(box.left, float(x)), std::min(box.top, float(y)), std::max(box.right, x + 1.0f),
+                           std::max(box.bottom, y + 1.0f)};
+        return box;
+    };
+    const YOSPOINT pen = {100, 80};
+    const YOSPOINT at = Canvas(pen.x, pen.y);
+    const struct
+    {
+        uint32_t tool;
+        uint32_t kind; // 0: no pointer
+    } cases[] = {{YOM_TOOL_PEN, 9},       {YOM_TOOL_HIGHLIGHTER, 9}, {YOM_TOOL_ERASER, 11},
+                 {YOM_TOOL_SELECTION, 4}, {YOM_TOOL_BRUSH, 0},       {YOM_TOOL_FILL, 0}};
+    for (const auto& c : cases)
+    {
+        m_view->SetTabletTool(nullptr, c.tool);
+        m_view->OnTabletMove(pen, 0, nullptr, 0);
+        const YOSRECT box = changed();
+        if (c.kind == 0)
+        {
+            EXPECT_GT(box.left, box.right) << "no pointer for " << std::hex << c.tool;
+            continue;
+        }
+        float hot[2] = {0, 0};
+        YGSImage* image = YOMGlobals().cursorManager->GetCursor(c.kind, hot);
+        ASSERT_NE(image, nullptr);
+        const YOSRECT placed = {at.x - hot[0], at.y - hot[1], at.x - hot[0] + image->GetWidth(),
+                                at.y - hot[1] + image->GetHeight()};
+        ASSERT_LT(box.left, box.right) << "a pointer for " << std::hex << c.tool;
+        EXPECT_GE(box.left, std::floor(placed.left) - 1) << std::hex << c.tool;
+        EXPECT_GE(box.top, std::floor(placed.top) - 1) << std::hex << c.tool;
+        EXPECT_LE(box.right, std::ceil(placed.right) + 1) << std::hex << c.tool;
+        EXPECT_LE(box.bottom, std::ceil(placed.bottom) + 1) << std::hex << c.tool;
+    }
+
+    // The window drops the pointer where the pen was and shows it where it is.
+    m_view->SetTabletTool(nullptr, YOM_TOOL_PEN);
+    Flush(m_view);
+    m_view->OnTabletMove({200, 150}, 0, nullptr, 0);
+    Flush(m_view);
+    EXPECT_EQ(CompareWithRender(m_view), 0u);
+    // A stroke: its pointer on screen after the pen is lifted, the stroke too.
+    const uint32_t count = Count();
+    m_view->OnTabletDown({60, 60}, 0, nullptr);
+    m_view->OnTabletMove({120, 90}, 0, nullptr, 1);
+    m_view->OnTabletUp({120, 90}, 0, nullptr);
+    Flush(m_view);
+    EXPECT_EQ(Count(), count + 1);
+    EXPECT_EQ(CompareWithRender(m_view), 0u);
+    const YOSPOINT corner = Canvas(40, 40);
+    YOSPOINT origin = corner;
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &origin));
+    yoreltest::SaveScreen("page_view_tablet_pointer.png", static_cast<int>(origin.x), static_cast<int>(origin.y),
+                          static_cast<int>(Canvas(170, 140).x - corner.x), static_cast<int>(Canvas(170, 140).y - corner.y));
+
+    // With the selection tool the tablet clicks and drags objects.
+    YDKPtr<YOMObject> rect = Put(200, 120, 260, 180);
+    m_view->SetTabletTool(nullptr, YOM_TOOL_SELECTION);
+    m_view->OnTabletDown({230, 150}, 0, nullptr);
+    m_view->OnTabletUp({230, 150}, 0, nullptr);
+    EXPECT_EQ(SelectedCount(), 1u);
+    YDKPtr<YOMObject> holding;
+    EXPECT_TRUE(m_view->FindSelectionOf(rect, &holding));
+}
+
 // A tool change shows the new tool's cursor and ends an edit unselected.
 TEST_F(PageViewNotifyTest, ToolChangeSetsTheCursor)
 {
@@ -760,7 +844,10 @@ TEST_F(PageViewTextEditTest, TextToolOpensTheEditorAtThePageZoom)
     EXPECT_EQ(FakeEditor::released, 1);
     ASSERT_EQ(Count(), count + 1);
     EXPECT_EQ(SelectedCount(), 1u);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION) << "selected for the selection tool";
     EXPECT_TRUE(m_document->CanUndo()) << "one undo step";
+    m_tools->SetTool(YOM_TOOL_TEXT);
+    m_view->OnEditorToolChanged(m_tools);
 
     // Left empty: not added.
     Drag({{150, 100}, {200, 130}});

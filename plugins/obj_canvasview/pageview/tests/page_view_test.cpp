@@ -4,6 +4,9 @@
 // of RenderPage and of the screen, fitting and the zoom levels, the page
 // image against a fresh render, and the grid and page-size faults under a
 // watchdog.
+#include <functional>
+
+#include "FakeMultimedia.h"
 #include "PageViewFixture.h"
 
 namespace
@@ -164,6 +167,22 @@ TEST_F(PageViewTest, ViewTransformAndScrolling)
     EXPECT_EQ(view->GetScrollOffset().x, 0.0f);
     EXPECT_EQ(view->GetScrollOffset().y, 0.0f);
 
+    // The scroll window's reports of a bar's position: each bar keeps its
+    // own, a stale report moves nothing back, other windows count not.
+    bars[0]->SetPosition(30);
+    bars[1]->SetPosition(100);
+    const struct
+    {
+        YWSWindow* from;
+        int32_t position;
+    } reports[] = {{window, 30}, {window, 100}, {window, 60}, {host, 30}, {view->GetCanvas(), 0}};
+    for (const auto& report : reports)
+    {
+        view->OnWindowPositionChanging(report.from, report.position);
+        EXPECT_EQ(bars[0]->GetPosition(), 30.0f) << report.position;
+        EXPECT_EQ(bars[1]->GetPosition(), 100.0f) << report.position;
+    }
+
     // The trash can answers only while a drag runs, or when forced.
     const YOSRECT can = view->GetTrashCanRect();
     const YOSPOINT inside = {(can.left + can.right) / 2, (can.top + can.bottom) / 2};
@@ -177,29 +196,113 @@ TEST_F(PageViewTest, ViewTransformAndScrolling)
     EXPECT_FALSE(withCan->IsOverTrashCan({canRect.left - 1, canRect.top}, true));
 }
 
-// A document event of another thread is handled on the GTK thread (debug
-// builds stop at the assertion instead).
+// Document events of another thread run the same operation on the GTK
+// thread, later; a view released meanwhile lives until its call has run.
 TEST_F(PageViewTest, EventsOfAnotherThreadAreHandledOnTheGtkThread)
 {
-#ifndef NDEBUG
-    GTEST_SKIP() << "debug builds assert the thread of document events";
-#else
+    YDKPtr<YMSMultimediaFactory> kept = g_oMultimediaFactory;
+    YDKPtr<fakemultimedia::FakeMultimediaFactory> media;
+    media.Attach(new fakemultimedia::FakeMultimediaFactory());
+    g_oMultimediaFactory = YDKPtr<YMSMultimediaFactory>(media.Get());
     YDKPtr<YWSWindow> host = Host(400, 300);
-    YDKPtr<YOMDocumentManager> manager = Manager(host);
     YDKPtr<YOMDocument> document = Document(400, 300);
-    YDKPtr<YOMPage> wide;
+    YDKPtr<YOMPage> first, wide;
+    document->GetCurrentPage(&first);
     YOMGlobals().objectFactory->CreatePage(nullptr, 800, 200, 0xFFFFFFFFu, List({}), &wide);
     ASSERT_TRUE(document->AppendChild(wide));
-    Attach(manager, document);
+    // A manager that relays no document events: only the worker's reach the view.
+    YDKPtr<GridManager> manager;
+    manager.Attach(new GridManager(document, host, 5));
     YSASinglePageWindow* view = View(manager, 0);
     ASSERT_TRUE(Place(view, 400, 300));
+    const auto onWorker = [](const std::function<void()>& call) { std::thread(call).join(); };
+
+    // A page change.
     const float before = view->GetPageRect().bottom - view->GetPageRect().top;
-    std::thread worker([&] { view->OnCurrentPageChanged(document, wide); });
-    worker.join();
+    onWorker([&] { view->OnCurrentPageChanged(document, wide); });
     EXPECT_EQ(view->GetPageRect().bottom - view->GetPageRect().top, before) << "not on the worker";
     EXPECT_TRUE(yoreltest::PumpUntil(
         [&] { return std::fabs(view->GetPageRect().bottom - view->GetPageRect().top - before) > 1; }));
-#endif
+
+    // An added medium gets its player, a changed value reaches it: each
+    // as its own operation.
+    YDKPtr<fakemultimedia::FakeClip> clip;
+    clip.Attach(new fakemultimedia::FakeClip());
+    YDKPtr<YOMObject> medium, layer;
+    YOMGlobals().objectFactory->CreateRotatedMultimediaObject(50, 50, 150, 150, 0, clip, nullptr, 255, &medium);
+    wide->GetActiveChild(&layer);
+    ASSERT_TRUE(layer->AppendChild(medium));
+    onWorker([&] { view->OnObjectAdded(layer, medium); });
+    EXPECT_EQ(view->GetPlayerCount(), 0u);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return view->GetPlayerCount() == 1; }));
+    fakemultimedia::FakePlayer* player = media->players.at(0);
+    YDKPtr<YOSString> volume;
+    ASSERT_TRUE(g_oObjectFactory->CreateString(L"7", &volume));
+    medium->SetMetadata(L"YM_VOLUME", volume, 0);
+    onWorker([&] { view->OnObjectMetadataChanged(medium, L"YM_VOLUME"); });
+    EXPECT_EQ(player->properties.count(L"YM_VOLUME"), 0u);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return player->properties.count(L"YM_VOLUME") == 1; }));
+    onWorker([&] { view->OnObjectRemoved(layer, medium); });
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return view->GetPlayerCount() == 0; }));
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "carried to the GTK thread").empty());
+
+    // The last reference goes while a call waits: the call runs, then the
+    // view goes (the leak check and the sanitizers watch).
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(view->GetWindow(&window));
+    onWorker([&] { view->OnCurrentPageChanged(document, first); });
+    m_views.clear();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !window->IsVisible(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    g_oMultimediaFactory = kept;
+}
+
+// The interactive device's live ink draws itself over the page, in page
+// units at the view's transform.
+TEST_F(PageViewTest, TheDevicesLiveInkIsDrawnOverThePage)
+{
+    class Ink final : public yoreldouble::Counted<YOMDeviceLiveInk>
+    {
+    public:
+        void Draw(YGSGraphics* graphics, uint32_t flags) override
+        {
+            ++draws;
+            lastFlags = flags;
+            graphics->FillRectangle(20, 20, 60, 40, 0xFFFF0000u);
+        }
+        int draws = 0;
+        uint32_t lastFlags = 0xFFFFFFFFu;
+    };
+    YDKPtr<YWSWindow> host = Host(400, 300);
+    YDKPtr<YOMDocument> document = Document(400, 300);
+    YDKPtr<GridManager> manager;
+    manager.Attach(new GridManager(document, host, 1000));
+    YSASinglePageWindow* view = View(manager, 0);
+    ASSERT_TRUE(Place(view, 400, 300));
+    YDKPtr<YOSTransform> zoom;
+    ASSERT_TRUE(view->GetViewTransform(3, &zoom));
+    YOSPOINT inside = {40, 30}, outside = {80, 30};
+    zoom->TransformPoint(inside);
+    zoom->TransformPoint(outside);
+
+    YDKPtr<YGSGraphics> rendered;
+    ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+    EXPECT_EQ(RenderedPixel(rendered, int(inside.x), int(inside.y)), kWhite) << "no live ink, nothing drawn";
+    YDKPtr<Ink> ink;
+    ink.Attach(new Ink());
+    manager->liveInk = YDKPtr<YOSInterface>(static_cast<YOMDeviceLiveInk*>(ink.Get()));
+    ASSERT_TRUE(view->RenderPage(400, 300, &rendered));
+    EXPECT_GE(ink->draws, 1);
+    EXPECT_EQ(ink->lastFlags, 0u);
+    EXPECT_EQ(RenderedPixel(rendered, int(inside.x), int(inside.y)), 0xFF0000u);
+    EXPECT_EQ(RenderedPixel(rendered, int(outside.x), int(outside.y)), kWhite);
+    // On the window too.
+    view->Invalidate();
+    Flush(view);
+    EXPECT_EQ(CompareWithRender(view), 0u);
+    manager->liveInk.Release();
+    // The view borrows its manager: it goes first.
+    m_views.clear();
 }
 
 // A document without a current page shows the empty canvas.
@@ -1167,6 +1270,80 @@ TEST_F(PageViewInputTest, SelectionBookkeeping)
     EXPECT_EQ(m_view->GetSelectionObjectCount(), 1u);
     EXPECT_TRUE(m_view->QuerySelection(0));
     EXPECT_FALSE(m_view->GetInputSelection(YSA_INPUT_MOUSE, &held));
+}
+
+// The tools show the style of their selection once per bracket, with the
+// selection tool current; other tools keep theirs until a selection
+// changes.
+TEST_F(PageViewInputTest, ToolsShowTheStyleOfTheirSelection)
+{
+    Open(YOM_TOOL_SELECTION);
+    const auto rect = [&](float x, uint32_t line, uint32_t fill) {
+        YDKPtr<YOMObject> object;
+        YOMGlobals().objectFactory->CreateRectangle(nullptr, x, 40, x + 60, 100, 0.0f, 3.0f, line, 0, fill, 255,
+                                                   &object);
+        Layer()->AppendChild(object);
+        return object;
+    };
+    YDKPtr<YOMObject> red = rect(20, 0xFFFF0000u, 0xFF00FF00u);
+    YDKPtr<YOMObject> blue = rect(150, 0xFF0000FFu, 0xFF00FF00u);
+    const uint32_t uid = m_tools->GetUID();
+
+    // A click selects the red one: its style, every property agreeing.
+    Drag({{50, 70}});
+    YDKPtr<YOMObject> selection;
+    ASSERT_TRUE(m_view->FindSelectionOf(red, &selection));
+    EXPECT_EQ(m_tools->GetStyleLineColor(), 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(m_tools->GetStyleLineWidth(), 3.0f);
+    EXPECT_EQ(m_tools->GetStyleFillColor(), 0xFF00FF00u);
+    const uint32_t both = YOM_PROPERTY_WIDTH | YOM_PROPERTY_LINE_COLOR | YOM_PROPERTY_FILL;
+    EXPECT_EQ(m_tools->GetStyleMask() & both, both);
+    EXPECT_EQ(m_tools->GetStyleFlags() & both, both);
+    EXPECT_EQ(m_tools->GetStyleMask() & ~0x3Fu, 0u) << "six properties at most";
+
+    // With the blue one too the line colours no longer agree.
+    m_view->AddToSelection(selection, blue, uid);
+    EXPECT_EQ(m_tools->GetStyleMask() & both, both);
+    EXPECT_EQ(m_tools->GetStyleFlags() & both, YOM_PROPERTY_WIDTH | YOM_PROPERTY_FILL);
+
+    // A click on empty page: nothing selected, nothing shown.
+    Drag({{250, 180}});
+    EXPECT_EQ(m_tools->GetStyleMask(), 0u);
+    EXPECT_EQ(m_tools->GetStyleFlags(), 0u);
+
+    // Under the pen a bracket without change leaves tool and style; one
+    // with a change makes the selection tool current with the style.
+    m_tools->SetTool(YOM_TOOL_PEN);
+    m_view->BeginUpdateSelection(uid);
+    m_view->EndUpdateSelection(false, uid);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_PEN);
+    YDKPtr<YOMObject> mine;
+    ASSERT_TRUE(m_view->GetFreeSelection(&mine));
+    m_view->SelectOnly(mine, blue, uid);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+    EXPECT_EQ(m_tools->GetStyleLineColor(), 0xFF0000FFu);
+
+    // Choosing a drawing tool clears what its input selected and keeps
+    // that tool.
+    mine->RemoveAllChildren();
+    Drag({{180, 70}});
+    YDKPtr<YOMObject> clicked;
+    ASSERT_TRUE(m_view->FindSelectionOf(blue, &clicked));
+    m_tools->SetTool(YOM_TOOL_HIGHLIGHTER);
+    m_view->OnEditorToolChanged(m_tools);
+    EXPECT_EQ(clicked->GetChildCount(), 0u);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_HIGHLIGHTER);
+
+    // A right click on empty page selects nothing with zero properties.
+    m_tools->SetTool(YOM_TOOL_SELECTION);
+    m_view->SelectOnly(mine, red, uid);
+    ASSERT_NE(m_tools->GetStyleMask(), 0u);
+    m_tools->SetTool(YOM_TOOL_PEN);
+    const YOSPOINT empty = Canvas(250, 180);
+    m_view->OnWindowMouseDown(m_view->GetCanvas(), YWS_BUTTON_RIGHT, empty.x, empty.y, 1, -1, -1, 1, 0);
+    m_view->OnWindowMouseUp(m_view->GetCanvas(), YWS_BUTTON_RIGHT, empty.x, empty.y, 1, -1, -1, 1, 0);
+    EXPECT_EQ(m_tools->GetTool(nullptr), YOM_TOOL_SELECTION);
+    EXPECT_EQ(m_tools->GetStyleMask(), 0u);
 }
 
 TEST_F(PageViewInputTest, TwoFingersPinchAroundTheirMidpointAndPan)
