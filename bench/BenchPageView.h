@@ -34,11 +34,12 @@ inline YDKPtr<YOSList> NewList()
     return list;
 }
 
-inline YDKPtr<YOMDocument> MakeDocument(YOMObjectFactory* factory, int strokes)
+// A page of random strokes of 50 points, the walks drawn from the seed.
+inline YDKPtr<YOMPage> MakePage(YOMObjectFactory* factory, int strokes, unsigned seed)
 {
     YDKPtr<YOSList> objects = NewList();
     for (const std::vector<YOSPOINT>& points :
-         benchstrokes::RandomWalks(11, strokes, 50, 10, kPageWidth - 120, 10, kPageHeight - 10))
+         benchstrokes::RandomWalks(seed, strokes, 50, 10, kPageWidth - 120, 10, kPageHeight - 10))
         objects->AddTail(benchstrokes::MakeStroke(factory, points, 3, 0xFF203080u));
     YDKPtr<YOMObject> layer;
     factory->CreateLayer(nullptr, objects, &layer);
@@ -46,8 +47,13 @@ inline YDKPtr<YOMDocument> MakeDocument(YOMObjectFactory* factory, int strokes)
     layers->AddTail(layer);
     YDKPtr<YOMPage> page;
     factory->CreatePage(nullptr, kPageWidth, kPageHeight, 0xFFFFFFFFu, layers, &page);
+    return page;
+}
+
+inline YDKPtr<YOMDocument> MakeDocument(YOMObjectFactory* factory, int strokes)
+{
     YDKPtr<YOSList> pages = NewList();
-    pages->AddTail(page);
+    pages->AddTail(MakePage(factory, strokes, 11));
     YDKPtr<YOMDocument> document;
     factory->CreateDocument(nullptr, pages, &document);
     document->FinishBuild();

@@ -28,7 +28,7 @@ inline pid_t Start(const char* screen)
         ::dup2(fds[1], 3);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -1,13 +1,16 @@
 #!/bin/sh
 # with-xvfb.sh CMD ARGS...: runs CMD with an X server of its own (screen
 # YOREL_XVFB_SCREEN, 1024x768x24 by default). Xvfb picks a
-# free display itself, so parallel runs never race for one. Listing the tests
-# of a GoogleTest program needs no display.
+# free display itself, so parallel runs never race for one. Without -noreset
+# the server resets whenever its last client leaves and drops every
+# connection still being set up, so a program starting while a test's
+# xdotool call ends would find no display. Listing the tests of a GoogleTest
+# program needs no display.
 case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${YOREL_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${YOREL_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
 i=0
 while [ ! -s "$tmp/display" ]; do

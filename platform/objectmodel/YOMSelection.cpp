@@ -588,8 +588,10 @@ private:
         const wchar_t* why = nullptr;
         if (node == nullptr)
             why = L"not a model object";
-        else if (kind == YOM_OBJECT_PAGE || kind == YOM_OBJECT_DOCUMENT || kind == YOM_OBJECT_LAYER ||
-                 kind == YOM_OBJECT_SELECTION)
+        else if (kind == YOM_OBJECT_DOCUMENT || kind == YOM_OBJECT_LAYER || kind == YOM_OBJECT_SELECTION)
+            why = L"not a page object";
+        // A selection without a document is how list views hand out pages.
+        else if (kind == YOM_OBJECT_PAGE && m_pDocument != nullptr)
             why = L"not a page object";
         else if (_Index(node) >= 0)
             why = L"already selected";

@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSAMultiPageWindow.h"
 #include "YSAObjectPropertiesWindow.h"
 #include "YSASelectionManager.h"
 #include "YSASinglePageWindow.h"
@@ -25,6 +26,23 @@ bool ViewArguments(YOSInterface* first, YOSInterface* second, YDKPtr<YOMDocument
         second->QueryInterface(IID_YWSWindow, parent.Receive());
     return true;
 }
+
+// A view of a short form, made by `make` from its manager and parent.
+template <class Make> YOSBOOL ShortFormView(YOSInterface* first, YOSInterface* second, YOSInterface** out, Make make)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    YDKPtr<YOMDocumentManager> manager;
+    YDKPtr<YWSWindow> parent;
+    if (!ViewArguments(first, second, manager, parent))
+        return 0;
+    YOMView* view = nullptr;
+    if (!make(manager.Get(), parent.Get(), &view))
+        return 0;
+    *out = view;
+    return 1;
+}
 } // namespace
 
 YOSBOOL YOMCanvasViewFactoryImpl::QueryInterface(const YOSIID& id, void** out)
@@ -43,23 +61,33 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateDocumentManager(YWSWindow* host, const w
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateSinglePageView(YOSInterface* first, YOSInterface* second, YOSInterface** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    YDKPtr<YOMDocumentManager> manager;
-    YDKPtr<YWSWindow> parent;
-    if (!ViewArguments(first, second, manager, parent))
-        return 0;
-    YOMView* view = nullptr;
-    if (!YSASinglePageWindow::Create(manager, parent, YSA_PAGE_VIEW_ARGS(), &view))
-        return 0;
-    *out = view;
-    return 1;
+    return ShortFormView(first, second, out, [](YOMDocumentManager* manager, YWSWindow* parent, YOMView** view) {
+        return YSASinglePageWindow::Create(manager, parent, YSA_PAGE_VIEW_ARGS(), view);
+    });
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface*, YOSInterface*, YOSInterface** out)
+YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOSInterface* first, YOSInterface* second, YOSInterface** out)
 {
-    return Nothing(out);
+    return ShortFormView(first, second, out, [](YOMDocumentManager* manager, YWSWindow* parent, YOMView** view) {
+        return YSAMultiPageWindow::Create(manager, parent, YSA_SORTER_ARGS(), view);
+    });
+}
+
+YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t flags,
+                                                      uint32_t background, uint32_t frame, uint32_t number,
+                                                      uint32_t activeFill, uint32_t activeBorder,
+                                                      uint32_t inactiveFill, uint32_t inactiveBorder, YOMView** out)
+{
+    YSA_SORTER_ARGS args;
+    args.flags = flags;
+    args.background = background;
+    args.frame = frame;
+    args.number = number;
+    args.activeFill = activeFill;
+    args.activeBorder = activeBorder;
+    args.inactiveFill = inactiveFill;
+    args.inactiveBorder = inactiveBorder;
+    return YSAMultiPageWindow::Create(manager, parent, args, out) ? 1 : 0;
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInterface*, YOSInterface** out)
@@ -70,19 +98,10 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInt
 YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second,
                                                              YOSInterface** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    YDKPtr<YOMDocumentManager> manager;
-    YDKPtr<YWSWindow> parent;
-    if (!ViewArguments(first, second, manager, parent))
-        return 0;
-    YOMView* view = nullptr;
-    if (!YSAObjectPropertiesWindow::Create(manager, parent, YSA_PROPERTIES_FLAGS, YSA_PROPERTIES_BACKGROUND,
-                                           YSA_PROPERTIES_COLOR_2, YSA_PROPERTIES_COLOR_3, &view))
-        return 0;
-    *out = view;
-    return 1;
+    return ShortFormView(first, second, out, [](YOMDocumentManager* manager, YWSWindow* parent, YOMView** view) {
+        return YSAObjectPropertiesWindow::Create(manager, parent, YSA_PROPERTIES_FLAGS, YSA_PROPERTIES_BACKGROUND,
+                                                 YSA_PROPERTIES_COLOR_2, YSA_PROPERTIES_COLOR_3, view);
+    });
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateSelectionManager(YOSInterface*, YOSInterface** out)

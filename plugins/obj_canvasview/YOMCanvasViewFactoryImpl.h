@@ -1,6 +1,6 @@
-// The object view factory: document managers, page views and the object
-// properties panel; the other view creators answer false and leave out null
-// until their views come.
+// The object view factory: document managers, page views, page sorters and
+// the object properties panel; the other view creators answer false and
+// leave out null until their views come.
 #pragma once
 
 #include "YDKCounted.h"
@@ -28,4 +28,7 @@ public:
                                    float marginY, float spare1, float spare2, YOSBOOL showInsertionMark,
                                    YOSBOOL copyOnlyFromOutside, uint32_t activeFill, uint32_t activeBorder,
                                    uint32_t inactiveFill, uint32_t inactiveBorder, YOMSelectionManager** out) override;
+    YOSBOOL CreateMultiPageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t flags, uint32_t background,
+                                uint32_t frame, uint32_t number, uint32_t activeFill, uint32_t activeBorder,
+                                uint32_t inactiveFill, uint32_t inactiveBorder, YOMView** out) override;
 };

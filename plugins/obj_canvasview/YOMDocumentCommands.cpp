@@ -327,6 +327,24 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
         if (count > 1 && current > 0)
             document->SetCurrentPageIndex(0);
         return true;
+    case YOM_COMMAND_PAGE_NEW:
+    case YOM_COMMAND_PAGE_COPY:
+    {
+        // A page of the template, or a copy of the current one; the active
+        // view puts it in (after the current page) and makes it current.
+        YDKPtr<YOMPage> source;
+        if (code == YOM_COMMAND_PAGE_NEW)
+            source = m_pageTemplate;
+        else
+            document->GetCurrentPage(&source);
+        YDKPtr<YOSObject> copy;
+        if (!source.IsNull() && !m_activeView.IsNull() && source->Clone(&copy) && !copy.IsNull())
+        {
+            YDKPtr<YOMView> view = m_activeView;
+            view->Insert(copy, YOM_INSERT_OBJECTS);
+        }
+        return true;
+    }
     case YOM_COMMAND_FULLSCREEN:
     {
         if (m_host.IsNull())

@@ -166,7 +166,7 @@ float ScrollPositionOf(YWSWindow* window, uint32_t kind)
 }
 } // namespace
 
-YOSRECT GetVisibleContentRect(YWSWindow* window)
+YOSRECT GetClientRectWithoutScrollBars(YWSWindow* window)
 {
     YOSRECT rect{0, 0, 0, 0};
     if (window == nullptr)

@@ -35,8 +35,9 @@ bool HaveSameBounds(YOMObject* a, YOMObject* b);
 // Normalised rectangles; touching ones overlap.
 bool RectsOverlap(const YOSRECT& a, const YOSRECT& b);
 YOSRECT& NormalizeRect(YOSRECT& rect);
-// The scrolled content's part the window shows.
-YOSRECT GetVisibleContentRect(YWSWindow* window);
+// The scrolled content's part the window shows: the bars' positions (0 for
+// a missing or hidden bar) and the client size from there.
+YOSRECT GetClientRectWithoutScrollBars(YWSWindow* window);
 
 // Reads the object in its rest state while alive (when it is animated).
 class YOMRestState

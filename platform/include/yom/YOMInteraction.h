@@ -51,6 +51,8 @@ public:
 // A selection holds the selected objects of one document without owning
 // them: members are retained, keep their parent and leave the selection
 // when they leave the document. It is never written, recorded or copied.
+// One made without a document may hold pages too (list views' page
+// selections).
 // Its geometry is its members' bounding rectangles joined (a single
 // member's own turned box, or that of a member whose flags follow its
 // rotation). Its operations take the document's lock. Its bookkeeping is

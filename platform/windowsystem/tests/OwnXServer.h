@@ -26,7 +26,7 @@ struct OwnServer
             return;
         std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(fds[1])};
         arguments.insert(arguments.end(), screens.begin(), screens.end());
-        for (const char* more : {"+xinerama", "-nolisten", "tcp"})
+        for (const char* more : {"+xinerama", "-nolisten", "tcp", "-noreset"})
             arguments.emplace_back(more);
         pid = fork();
         if (pid == 0)

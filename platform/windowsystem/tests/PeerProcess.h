@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,4 +157,59 @@ private:
     int m_nOutput = -1;
     LineReader m_reader;
 };
+// The peer's side: a line to the test.
+inline void PeerSay(const std::string& text)
+{
+    std::printf("PEER:%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+// While it lives, says the word each time the condition turns true, asked
+// every 20 ms from the main loop (nested loops too).
+class PeerWatch
+{
+public:
+    PeerWatch(std::function<bool()> condition, std::string word)
+        : m_condition(std::move(condition)), m_word(std::move(word))
+    {
+        m_source = g_timeout_add(20, &PeerWatch::Tick, this);
+    }
+    ~PeerWatch() { g_source_remove(m_source); }
+    PeerWatch(const PeerWatch&) = delete;
+    PeerWatch& operator=(const PeerWatch&) = delete;
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        PeerWatch* self = static_cast<PeerWatch*>(data);
+        const bool now = self->m_condition();
+        if (now && !self->m_bSaid)
+            PeerSay(self->m_word);
+        self->m_bSaid = now;
+        return TRUE;
+    }
+    std::function<bool()> m_condition;
+    std::string m_word;
+    bool m_bSaid = false;
+    guint m_source = 0;
+};
+
+// The peer's command loop: says "ready", then answers each line of its
+// standard input until "quit", an empty line, the end of input or five
+// minutes without one; says "bye" last.
+inline void ServePeer(const std::function<std::string(const std::string&)>& answer)
+{
+    LineReader input;
+    input.SetFd(0);
+    PeerSay("ready");
+    for (;;)
+    {
+        std::string line;
+        if (!PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) ||
+            line.empty() || line == "quit")
+            break;
+        PeerSay(answer(line));
+    }
+    PeerSay("bye");
+}
 } // namespace yoreltest

@@ -335,6 +335,37 @@ inline GtkWidget* ShownMessageDialog()
     return found;
 }
 
+// Answers the next message dialog of this process with OK from the main
+// loop (inside a nested loop too), keeping its text.
+struct MessageBoxAnswer
+{
+    std::string text;
+    bool answered = false;
+    guint source = 0;
+    MessageBoxAnswer() { source = g_timeout_add(20, &MessageBoxAnswer::Tick, this); }
+    ~MessageBoxAnswer()
+    {
+        if (!answered)
+            g_source_remove(source);
+    }
+    MessageBoxAnswer(const MessageBoxAnswer&) = delete;
+    MessageBoxAnswer& operator=(const MessageBoxAnswer&) = delete;
+    static gboolean Tick(gpointer data)
+    {
+        MessageBoxAnswer* self = static_cast<MessageBoxAnswer*>(data);
+        GtkWidget* box = ShownMessageDialog();
+        if (box == nullptr)
+            return TRUE;
+        gchar* text = nullptr;
+        g_object_get(box, "text", &text, nullptr);
+        self->text = text != nullptr ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
+        self->answered = true;
+        return FALSE;
+    }
+};
+
 // The texts of the log lines written so far at the level that contain the part.
 inline std::vector<std::string> LoggedLines(int32_t level, const std::string& part)
 {

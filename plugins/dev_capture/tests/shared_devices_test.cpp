@@ -115,7 +115,9 @@ TEST_F(SharedDevices, AClientsDownloadRunsInTheHostWhileOtherClientsAreServed)
     yoreltest::ProcessPeer client(DEVICE_PEER, {});
     ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
     EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17 2:9:0:17"));
-    EXPECT_EQ(Ask(client, "storageinfo 9", "storage"), "storage 9 65536 1200") << "a storage proxy for the bar";
+    // The bar's storage proxy comes with its connection message, which may
+    // follow its entry in the table.
+    EXPECT_TRUE(AskUntil(client, "storageinfo 9", "storage 9 65536 1200")) << "a storage proxy for the bar";
     EXPECT_EQ(Ask(client, "storageinfo 7", "storage"), "storage 7 none");
 
     // The host's download waits at its gate.

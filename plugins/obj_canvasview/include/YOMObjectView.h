@@ -113,9 +113,9 @@ class YOMSelectionManager;
 class YOMSelectionManagerCallback;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. Page views and the object properties panel are made; the other
-// view creators answer false with a null out value until their views are
-// part of the plug-in.
+// plug-in. Page views, page sorters and the object properties panel are made;
+// the other view creators answer false with a null out value until their
+// views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface
 {
 public:
@@ -152,6 +152,15 @@ public:
                                            YOSBOOL showInsertionMark, YOSBOOL copyOnlyFromOutside,
                                            uint32_t activeFill, uint32_t activeBorder, uint32_t inactiveFill,
                                            uint32_t inactiveBorder, YOMSelectionManager** out) = 0;
+    // The page sorter: the document manager, the parent (null: the
+    // manager's), the flags (0x2 rows follow the height, 0x10000 panel
+    // mode), the background, frame and number colours, then the selection
+    // manager's four colours. The short form above takes the manager and
+    // the parent with the notebook's values for the rest.
+    virtual YOSBOOL CreateMultiPageView(YOMDocumentManager* manager, YWSWindow* parent, uint32_t flags,
+                                        uint32_t background, uint32_t frame, uint32_t number, uint32_t activeFill,
+                                        uint32_t activeBorder, uint32_t inactiveFill, uint32_t inactiveBorder,
+                                        YOMView** out) = 0;
 };
 
 // ---- editor tools

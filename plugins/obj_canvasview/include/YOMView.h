@@ -151,6 +151,19 @@ public:
     YOSBOOL IsCommandEnabled(uint32_t query) { return QuerySelection(query); }
 };
 
+// A view's window, manager or other part handed out with a reference of the
+// caller's; false, and null out, when it has none.
+template <class T, class U> inline YOSBOOL YOMHandOutPart(U* part, T** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = part;
+    if (part == nullptr)
+        return 0;
+    part->Retain();
+    return 1;
+}
+
 // A view whose document-manager extras do nothing until it overrides them.
 class YOMViewBase : public YOMView
 {

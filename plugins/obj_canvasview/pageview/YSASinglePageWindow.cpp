@@ -210,22 +210,12 @@ YOSBOOL YSASinglePageWindow::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YSASinglePageWindow::GetWindow(YWSWindow** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pWindow;
-    if (m_pWindow == nullptr)
-        return 0;
-    m_pWindow->Retain();
-    return 1;
+    return YOMHandOutPart(m_pWindow, out);
 }
 
 YOSBOOL YSASinglePageWindow::GetDocumentManager(YOMDocumentManager** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pManager;
-    m_pManager->Retain();
-    return 1;
+    return YOMHandOutPart(m_pManager, out);
 }
 
 uint32_t YSASinglePageWindow::GetCommandSupport(uint32_t index)

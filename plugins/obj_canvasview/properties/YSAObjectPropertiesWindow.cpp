@@ -217,22 +217,12 @@ YOSBOOL YSAObjectPropertiesWindow::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YSAObjectPropertiesWindow::GetWindow(YWSWindow** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_pWindow;
-    if (m_pWindow == nullptr)
-        return 0;
-    m_pWindow->Retain();
-    return 1;
+    return YOMHandOutPart(m_pWindow, out);
 }
 
 YOSBOOL YSAObjectPropertiesWindow::GetDocumentManager(YOMDocumentManager** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_manager.Get();
-    (*out)->Retain();
-    return 1;
+    return YOMHandOutPart(m_manager.Get(), out);
 }
 
 YOSBOOL YSAObjectPropertiesWindow::GetSelectedObjects(YOMObject** out)

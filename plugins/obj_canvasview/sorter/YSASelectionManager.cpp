@@ -12,6 +12,7 @@
 #include "YOMPageObjects.h"
 #include "YOMView.h"
 #include "ygs/YGSGraphics.h"
+#include "yws/YWSDataTransfer.h"
 
 namespace
 {
@@ -225,7 +226,7 @@ bool YSASelectionManager::IsKeyHeld(uint32_t code)
 
 bool YSASelectionManager::CreateDragData(YWSDataObject** out)
 {
-    return !g_oWindowFactory.IsNull() && g_oWindowFactory->CreateDataObject(out);
+    return !g_oWindowFactory.IsNull() && g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, out);
 }
 
 uint32_t YSASelectionManager::RunDrag(YWSDataObject* data, uint32_t allowed)
@@ -634,6 +635,11 @@ void YSASelectionManager::OnEvent(YOSEvent* event)
         return;
     const uint32_t group = YOSEventGroup(id);
     const uint32_t code = YOSEventCode(id);
+    // The drag and the menus run nested loops in which the view's host may
+    // let go of the view (and so of this manager): both stay until the
+    // event is done.
+    YDKPtr<YOMView> holdOwner(m_pOwner);
+    YDKPtr<YSASelectionManager> holdSelf(this);
     if (m_pDragMenu != nullptr && record->sender == m_pDragMenu && group == YWS_GROUP_PAINT &&
         code == YWS_EVENT_COMMAND)
     {

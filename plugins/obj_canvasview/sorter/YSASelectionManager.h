@@ -1,7 +1,9 @@
 // The selection manager of list-like views: a sorted set of selected item
 // indices with a focus item and an insertion index, driven by the view
 // window's events (clicks with Ctrl and Shift, rubber band, drag out, keys).
-// It listens to the window itself; the view only forwards its paint.
+// It listens to the window itself; the view only forwards its paint. While
+// it handles an event it holds its owner view, so an owner lets go of its
+// manager first when it is destroyed.
 #pragma once
 
 #include <vector>

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
+#include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManager.h"
+#include "YOMClipboardManagerImpl.h"
 #include "YorelCounted.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
@@ -202,4 +205,17 @@ public:
 
     std::vector<uint8_t> bytes;
 };
+// Drag data as another view's drag offers it: the plug-in's clipboard
+// manager renders copies of the objects in the object data format, and lets
+// go of its drag set again.
+inline YDKPtr<YWSDataObject> DragDataOf(uint32_t kinds, YOSList* objects)
+{
+    YDKPtr<YWSDataObject> data;
+    g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
+    YOMClipboardManagerImpl* clipboard = YOMGlobals().clipboardManager.Get();
+    clipboard->SetObjects(YWS_DATA_KIND_DRAG, kinds, 0, objects);
+    clipboard->RenderData(data, YOMGlobals().objectDataFormat, 0xFFFFFFFFu);
+    clipboard->ReleaseDragObjects(0);
+    return data;
+}
 } // namespace cliptest

@@ -781,7 +781,7 @@ TEST_F(DocumentManagerTest, TheVisibleContentFollowsTheScrollBars)
 {
     float width = 0, height = 0;
     m_host->GetClientSize(&width, &height);
-    YOSRECT visible = GetVisibleContentRect(m_host);
+    YOSRECT visible = GetClientRectWithoutScrollBars(m_host);
     EXPECT_EQ(visible.left, 0.0f);
     EXPECT_EQ(visible.top, 0.0f);
     EXPECT_EQ(visible.right, width) << "a plain window: its client area";
@@ -802,7 +802,7 @@ TEST_F(DocumentManagerTest, TheVisibleContentFollowsTheScrollBars)
     ASSERT_TRUE(across->SetPosition(400));
     ASSERT_TRUE(down->SetPosition(250));
     scroll->GetClientSize(&width, &height);
-    visible = GetVisibleContentRect(scroll);
+    visible = GetClientRectWithoutScrollBars(scroll);
     EXPECT_EQ(visible.left, 400.0f);
     EXPECT_EQ(visible.top, 250.0f);
     EXPECT_EQ(visible.right, 400.0f + width);

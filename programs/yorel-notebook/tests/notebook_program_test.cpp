@@ -301,10 +301,11 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
                                        std::chrono::seconds(90)));
         const std::string pageBackground = "F6F8FC", panel = "3573D7";
-        // The side panel's strip on the right, the status bar at the bottom.
+        // The side panel's strip on the right (below its tab's view, the
+        // thumbnails), the status bar at the bottom.
         const auto barsShown = [&] {
             const std::pair<int, int> size = WindowSize(window);
-            return size.first > 200 && Pixel(size.first - 60, 300) == panel &&
+            return size.first > 200 && Pixel(size.first - 60, size.second - 50) == panel &&
                    Pixel(5, size.second - 13) != pageBackground && !Pixel(5, size.second - 13).empty();
         };
         ASSERT_TRUE(yoreltest::WaitFor(barsShown));

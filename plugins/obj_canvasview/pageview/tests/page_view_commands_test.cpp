@@ -963,33 +963,7 @@ TEST_F(PageViewCommandsTest, ToolPropertiesReachTheSelectionOfTheirTools)
 
 namespace commandstest
 {
-// Answers the next message box with OK, keeping its text.
-struct MessageBoxAnswer
-{
-    std::string text;
-    bool answered = false;
-    guint source = 0;
-    MessageBoxAnswer() { source = g_timeout_add(20, &MessageBoxAnswer::Tick, this); }
-    ~MessageBoxAnswer()
-    {
-        if (!answered)
-            g_source_remove(source);
-    }
-    static gboolean Tick(gpointer data)
-    {
-        MessageBoxAnswer* self = static_cast<MessageBoxAnswer*>(data);
-        GtkWidget* box = yoreltest::ShownMessageDialog();
-        if (box == nullptr || !gtk_widget_get_mapped(box))
-            return TRUE;
-        gchar* text = nullptr;
-        g_object_get(box, "text", &text, nullptr);
-        self->text = text != nullptr ? text : "";
-        g_free(text);
-        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(YWS_MB_OK));
-        self->answered = true;
-        return FALSE;
-    }
-};
+using yoreltest::MessageBoxAnswer;
 
 TEST_F(PageViewCommandsTest, RefusedClipboardDataLeavesThePageAlone)
 {

@@ -18,9 +18,7 @@
 #include "YOMPageObjects.h"
 
 // Xlib's macros (None, Bool...) come after every other header.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XTestHand.h"
 
 namespace dragprogramstest
 {
@@ -135,45 +133,9 @@ TEST_F(TransferPeer, Serve)
     if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
         GTEST_SKIP() << "runs only as the dragging program of the two-program drags";
     OpenAt(kPeerLeft);
-    yoreltest::LineReader input;
-    input.SetFd(0);
-    auto reply = [](const std::string& text) {
-        std::printf("PEER:%s\n", text.c_str());
-        std::fflush(stdout);
-    };
     // Says "dragging" once its view's drag and drop has begun.
-    struct DragWatch
-    {
-        YSASinglePageWindow* view;
-        bool said = false;
-    } watch{m_view};
-    const guint timer = g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            auto* w = static_cast<DragWatch*>(data);
-            if (w->view->IsOwnDragRunning() != w->said)
-            {
-                w->said = !w->said;
-                if (w->said)
-                {
-                    std::printf("PEER:dragging\n");
-                    std::fflush(stdout);
-                }
-            }
-            return TRUE;
-        },
-        &watch);
-    reply("ready");
-    for (;;)
-    {
-        std::string line;
-        if (!yoreltest::PumpUntil([&] { return input.Next(&line) || input.Ended(); }, std::chrono::minutes(5)) ||
-            line.empty() || line == "quit")
-        {
-            g_source_remove(timer);
-            reply("bye");
-            return;
-        }
+    yoreltest::PeerWatch watch([&] { return m_view->IsOwnDragRunning(); }, "dragging");
+    yoreltest::ServePeer([&](const std::string& line) -> std::string {
         if (line == "open")
         {
             for (const YDKPtr<YOMObject>& object : DraggedObjects())
@@ -187,58 +149,26 @@ TEST_F(TransferPeer, Serve)
                 const YOSPOINT p = OnScreen(at.x, at.y);
                 points += " " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
             }
-            reply(points);
+            return points;
         }
-        else if (line == "selected")
+        if (line == "selected")
         {
             YDKPtr<YOMObject> selection;
             const bool any = m_view->GetSelectedObjects(&selection) && !selection.IsNull();
-            reply(std::to_string(any ? selection->GetChildCount() : 0));
+            return std::to_string(any ? selection->GetChildCount() : 0);
         }
-        else if (line == "count")
-            reply(std::to_string(Count()));
-        else if (line == "undo")
-            reply(Run(YOM_COMMAND_UNDO) == 1 ? std::to_string(Count()) : "failed");
-        else if (line == "same")
+        if (line == "count")
+            return std::to_string(Count());
+        if (line == "undo")
+            return Run(YOM_COMMAND_UNDO) == 1 ? std::to_string(Count()) : "failed";
+        if (line == "same")
         {
             std::string why;
-            reply(SameAsDragged(Objects(), &why) ? "yes" : "no");
+            return SameAsDragged(Objects(), &why) ? "yes" : "no";
         }
-        else
-            reply("unknown");
-    }
+        return "unknown";
+    });
 }
-
-// The pointer's and keyboard's hand: XTest on a connection of its own.
-class Hand
-{
-public:
-    Hand() : m_pDisplay(XOpenDisplay(nullptr)) {}
-    ~Hand()
-    {
-        if (m_pDisplay != nullptr)
-            XCloseDisplay(m_pDisplay);
-    }
-    bool Ok() const { return m_pDisplay != nullptr; }
-    void MoveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_pDisplay, 1, down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    void Control(bool down)
-    {
-        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_Control_L), down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-
-private:
-    Display* m_pDisplay;
-};
 
 class PageViewDragProgramsTest : public TransferPeer
 {
@@ -261,30 +191,6 @@ protected:
         EXPECT_TRUE(m_peer.Stop());
         TransferPeer::TearDown();
     }
-    // Moves the pointer in steps while this program serves its windows.
-    void Glide(YOSPOINT from, YOSPOINT to)
-    {
-        for (int step = 1; step <= 20; ++step)
-        {
-            m_hand.MoveTo(static_cast<int>(from.x + (to.x - from.x) * step / 20),
-                          static_cast<int>(from.y + (to.y - from.y) * step / 20));
-            yoreltest::PumpFor(std::chrono::milliseconds(10));
-        }
-    }
-    // Nudges the pointer about the point until the condition holds: motions
-    // before the drag took the pointer are lost.
-    bool NudgeUntil(YOSPOINT at, const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int nudge = 0; !condition(); ++nudge)
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            m_hand.MoveTo(static_cast<int>(at.x) + (nudge % 2) * 6, static_cast<int>(at.y) + (nudge % 2) * 6);
-            yoreltest::PumpUntil(condition, std::chrono::milliseconds(300));
-        }
-        return true;
-    }
     // Presses on the peer's selected box, drags out of its view into this
     // one and drops there, Ctrl held over this view when copying.
     void DragFromPeerAndDrop(bool copy)
@@ -297,7 +203,7 @@ protected:
         // A rubber band in the other program selects both objects.
         m_hand.MoveTo(static_cast<int>(bandFrom.x), static_cast<int>(bandFrom.y));
         m_hand.Button(true);
-        Glide(bandFrom, bandTo);
+        m_hand.Glide(bandFrom, bandTo);
         m_hand.Button(false);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string selected;
@@ -307,11 +213,11 @@ protected:
         const YOSPOINT drop = OnScreen(100, 100);
         m_hand.MoveTo(static_cast<int>(press.x), static_cast<int>(press.y));
         m_hand.Button(true);
-        Glide(press, drop);
+        m_hand.Glide(press, drop);
         ASSERT_EQ(m_peer.Next(std::chrono::seconds(30)), "dragging") << "the other program's drag begins";
         yoreltest::EventRecorder heard;
         heard.Watch(m_view->GetCanvas());
-        const bool over = NudgeUntil(drop, [&] { return m_view->GetDragFeedbackState() == 5; });
+        const bool over = m_hand.NudgeUntil(drop, [&] { return m_view->GetDragFeedbackState() == 5; });
         if (!over)
         {
             std::string codes;
@@ -342,7 +248,7 @@ protected:
         ASSERT_NE(m_peer.Ask("count"), "");
     }
 
-    Hand m_hand;
+    yoreltest::XTestHand m_hand;
     yoreltest::PeerProcess m_peer;
 };
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "ClipboardTestSupport.h"
 #include "PageViewFixture.h"
 #include "YOMClipboardManagerImpl.h"
 #include "yws/YWSDataTransfer.h"
@@ -152,13 +153,7 @@ protected:
     // Drag data of objects or pages, as another view's drag offers it.
     static YDKPtr<YWSDataObject> DataOf(uint32_t kinds, std::initializer_list<YOSInterface*> items)
     {
-        YDKPtr<YWSDataObject> data;
-        g_oWindowFactory->CreateDataObject(YWS_DATA_KIND_DRAG, &data);
-        YOMClipboardManagerImpl* clipboard = YOMGlobals().clipboardManager.Get();
-        clipboard->SetObjects(YWS_DATA_KIND_DRAG, kinds, 0, List(items));
-        clipboard->RenderData(data, YOMGlobals().objectDataFormat, 0xFFFFFFFFu);
-        clipboard->ReleaseDragObjects(0);
-        return data;
+        return cliptest::DragDataOf(kinds, List(items));
     }
     uint32_t Enter(YWSDataObject* data, const YOSPOINT& canvas, uint32_t allowed = 3, uint8_t button = 1)
     {
