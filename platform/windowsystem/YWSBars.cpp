@@ -1151,6 +1151,8 @@ YOSBOOL YWSWindowImpl::GetIdealSize(YOSSIZE* out)
 
 uint32_t YWSWindowImpl::GetSubItemCount(uint16_t parent)
 {
+    if (IsMenu())
+        return MenuSubItemCount(parent);
     return YWSOnGtkThread(L"GetSubItemCount", [&]() -> uint32_t {
         if (!_Usable(L"GetSubItemCount", false) || !BarsIsKind(this, L"GetSubItemCount", YWS_KIND_TOOLBAR))
             return 0;
@@ -1163,6 +1165,8 @@ uint32_t YWSWindowImpl::GetSubItemCount(uint16_t parent)
 
 uint16_t YWSWindowImpl::GetSubItemId(uint16_t parent, uint32_t index)
 {
+    if (IsMenu())
+        return MenuSubItemId(parent, index);
     return YWSOnGtkThread(L"GetSubItemId", [&]() -> uint16_t {
         if (!_Usable(L"GetSubItemId", false) || !BarsIsKind(this, L"GetSubItemId", YWS_KIND_TOOLBAR))
             return YWS_ID_NONE;

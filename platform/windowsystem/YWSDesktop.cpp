@@ -250,6 +250,21 @@ int DesktopPixels(float value)
 {
     return static_cast<int>(std::lround(value));
 }
+
+// The size a top-level gets back after maximised or full screen: its whole
+// GTK window's. The window's own record is its client's, which a menu bar,
+// docks and a status bar make smaller.
+void DesktopOuterSize(GtkWindow* top, float* width, float* height)
+{
+    gint w = 0;
+    gint h = 0;
+    gtk_window_get_size(top, &w, &h);
+    if (w > 0 && h > 0)
+    {
+        *width = static_cast<float>(w);
+        *height = static_cast<float>(h);
+    }
+}
 } // namespace
 
 namespace
@@ -560,6 +575,7 @@ YOSBOOL YWSWindowImpl::SetShowState(uint32_t state)
                 m_fSavedY = m_fY;
                 m_fSavedWidth = m_fWidth;
                 m_fSavedHeight = m_fHeight;
+                DesktopOuterSize(top, &m_fSavedWidth, &m_fSavedHeight);
                 m_bBoundsSaved = true;
                 GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
                 const int monitor = window != nullptr ? gdk_screen_get_monitor_at_window(screen, window) : 0;
@@ -633,6 +649,7 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
                 m_fSavedY = m_fY;
                 m_fSavedWidth = m_fWidth;
                 m_fSavedHeight = m_fHeight;
+                DesktopOuterSize(top, &m_fSavedWidth, &m_fSavedHeight);
             }
             m_bBoundsSaved = true;
             m_bWasDecorated = gtk_window_get_decorated(top) != FALSE;

@@ -107,15 +107,38 @@ void MenuPlace(GtkMenu*, gint* x, gint* y, gboolean* pushIn, gpointer point)
     *pushIn = TRUE;
 }
 
+// A text's "&" before a character marks its access key, as GTK's "_"
+// does; "&&" is an "&".
+std::string MenuMnemonicLabel(const std::wstring& text)
+{
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == L'_')
+            shown += L"__";
+        else if (text[i] == L'&' && i + 1 < text.size())
+        {
+            ++i;
+            if (text[i] != L'&')
+                shown += L'_';
+            shown += text[i] == L'_' ? std::wstring(L"__") : std::wstring(1, text[i]);
+        }
+        else
+            shown += text[i];
+    }
+    return YDKToUTF8(shown.c_str());
+}
+
 // The item's label: its text, after a check mark when it is checked but
 // has no check box of its own.
 void MenuLabel(GtkWidget* item)
 {
     if (GTK_IS_SEPARATOR_MENU_ITEM(item))
         return;
-    std::string label = YDKToUTF8(MenuItemText(item).c_str());
+    std::string label = MenuMnemonicLabel(MenuItemText(item));
     if (!GTK_IS_CHECK_MENU_ITEM(item) && g_object_get_data(G_OBJECT(item), kMenuItemChecked) != nullptr)
         label = kMenuCheckMark + label;
+    gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
     gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
 }
 
@@ -193,7 +216,7 @@ public:
             // A sub-menu's item needs its text even without an id.
             GtkWidget* item = MenuMakeItem(m_pWindow, popup && id == YWS_ID_NONE ? YWS_ID_LAST + 1 : id,
                                            text.empty() && image == nullptr ? L" " : text, image,
-                                           _Flag(child, L"CHECK", false), !popup);
+                                           _Flag(child, L"CHECK", false), true);
             if (popup && id == YWS_ID_NONE)
                 g_object_set_data(G_OBJECT(item), kMenuItemId, reinterpret_cast<gpointer>(uintptr_t(YWS_ID_NONE) | 0x10000u));
             if (image != nullptr)
@@ -397,6 +420,9 @@ void YWSWindowImpl::OnMenuItemActivated(GtkWidget* item)
 {
     if (!m_pMenu || m_pMenu->quiet > 0 || m_bClosing)
         return;
+    // Opening a sub-menu is no choice.
+    if (GTK_IS_MENU_ITEM(item) && gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr)
+        return;
     const uint16_t id = MenuItemId(item);
     if (GTK_IS_CHECK_MENU_ITEM(item))
         g_object_set_data(G_OBJECT(item), kMenuItemChecked,
@@ -431,27 +457,91 @@ void YWSWindowImpl::OnMenuDeactivated()
 
 YOSBOOL YWSWindowImpl::MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image)
 {
-    return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
-        if (!_Usable(L"InsertItem") || !m_pMenu || m_pMenu->shell == nullptr)
+    return InsertSubItem(YWS_ID_ROOT, index, id, text, image);
+}
+
+YOSBOOL YWSWindowImpl::InsertSubItem(uint16_t parent, uint32_t index, uint16_t id, const wchar_t* text,
+                                     YGSBitmapImage* image)
+{
+    const wchar_t* operation = parent == YWS_ID_ROOT ? L"InsertItem" : L"InsertSubItem";
+    return YWSOnGtkThread(operation, [&]() -> YOSBOOL {
+        if (!_Usable(operation) || !m_pMenu || m_pMenu->shell == nullptr)
+        {
+            if (!IsDead() && !m_pMenu)
+                YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls on window %u, which is no menu",
+                        operation, static_cast<unsigned>(m_nId));
             return 0;
+        }
         // The system window's listeners take 1 to 4 for its buttons.
         if (m_pParent != nullptr && m_pParent->m_nKind == YWS_KIND_SYSTEM && id >= YWS_ID_OK && id <= YWS_ID_HELP)
         {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertItem %u on the tray menu: a button's command",
-                    static_cast<unsigned>(id));
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls %u on the tray menu: a button's command",
+                    operation, static_cast<unsigned>(id));
             return 0;
         }
         if (id != YWS_ID_NONE && MenuFind(m_pMenu->shell, id) != nullptr)
         {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertItem %u on menu %u: the id is in the menu already",
-                    static_cast<unsigned>(id), static_cast<unsigned>(m_nId));
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls %u on menu %u: the id is in the menu already",
+                    operation, static_cast<unsigned>(id), static_cast<unsigned>(m_nId));
             return 0;
         }
-        const size_t count = MenuItems(m_pMenu->shell).size();
+        GtkWidget* level = m_pMenu->shell;
+        if (parent != YWS_ID_ROOT)
+        {
+            GtkWidget* owner = MenuFind(m_pMenu->shell, parent);
+            if (owner == nullptr || GTK_IS_SEPARATOR_MENU_ITEM(owner))
+            {
+                YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"%ls: no item %u to hold it in menu %u",
+                        operation, static_cast<unsigned>(parent), static_cast<unsigned>(m_nId));
+                return 0;
+            }
+            level = gtk_menu_item_get_submenu(GTK_MENU_ITEM(owner));
+            if (level == nullptr)
+            {
+                level = gtk_menu_new();
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(owner), level);
+            }
+        }
+        const size_t count = MenuItems(level).size();
         GtkWidget* item = MenuMakeItem(this, id, text != nullptr ? text : L"", image, false, true);
-        gtk_menu_shell_insert(GTK_MENU_SHELL(m_pMenu->shell), item,
-                              static_cast<gint>(std::min<size_t>(index, count)));
+        gtk_menu_shell_insert(GTK_MENU_SHELL(level), item, static_cast<gint>(std::min<size_t>(index, count)));
         return 1;
+    });
+}
+
+namespace
+{
+// The items under the parent (YWS_ID_ROOT: the shell's own level); none for
+// an item without a sub-menu or an id the menu lacks.
+std::vector<GtkWidget*> MenuSubItems(GtkWidget* shell, uint16_t parent)
+{
+    if (shell == nullptr)
+        return {};
+    if (parent == YWS_ID_ROOT)
+        return MenuItems(shell);
+    GtkWidget* owner = MenuFind(shell, parent);
+    GtkWidget* level = owner != nullptr && GTK_IS_MENU_ITEM(owner) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(owner))
+                                                                    : nullptr;
+    return level != nullptr ? MenuItems(level) : std::vector<GtkWidget*>();
+}
+} // namespace
+
+uint32_t YWSWindowImpl::MenuSubItemCount(uint16_t parent)
+{
+    return YWSOnGtkThread(L"GetSubItemCount", [&]() -> uint32_t {
+        if (!_Usable(L"GetSubItemCount", false) || !m_pMenu)
+            return 0;
+        return static_cast<uint32_t>(MenuSubItems(m_pMenu->shell, parent).size());
+    });
+}
+
+uint16_t YWSWindowImpl::MenuSubItemId(uint16_t parent, uint32_t index)
+{
+    return YWSOnGtkThread(L"GetSubItemId", [&]() -> uint16_t {
+        if (!_Usable(L"GetSubItemId", false) || !m_pMenu)
+            return YWS_ID_NONE;
+        const std::vector<GtkWidget*> items = MenuSubItems(m_pMenu->shell, parent);
+        return index < items.size() ? MenuItemId(items[index]) : YWS_ID_NONE;
     });
 }
 
@@ -476,7 +566,15 @@ YOSBOOL YWSWindowImpl::MenuDeleteItem(uint16_t id)
         GtkWidget* item = MenuItemOf(this, m_pMenu->shell, id, L"DeleteItem");
         if (item == nullptr)
             return 0;
+        GtkWidget* level = gtk_widget_get_parent(item);
         gtk_widget_destroy(item);
+        // A sub-menu left empty goes: its item is a plain one again.
+        if (level != nullptr && level != m_pMenu->shell && GTK_IS_MENU(level) && MenuItems(level).empty())
+        {
+            GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(level));
+            if (owner != nullptr && GTK_IS_MENU_ITEM(owner) && gtk_menu_item_get_submenu(GTK_MENU_ITEM(owner)) == level)
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(owner), nullptr);
+        }
         return 1;
     });
 }

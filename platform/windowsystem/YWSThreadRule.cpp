@@ -206,6 +206,10 @@ void Run(const wchar_t* operation, YWSGtkCall* call)
         g_oSystem->RunOnMainThread(&RuleRunCall, call);
         return;
     }
+    // Every call carried here is named, so a test can tell that code of its
+    // own broke the rule.
+    YDK_LOG(YOS_LOG_TRACE, nullptr, L"%ls carried to the GTK thread from thread %ls", operation,
+            RuleThreadName().c_str());
     RuleWaiter waiter{operation, &RuleThreadName(), std::chrono::steady_clock::now(), false};
     s_ruleWatch.Add(&waiter);
     g_oSystem->RunOnMainThread(&RuleRunCall, call);

@@ -1,7 +1,8 @@
 // The window system's thread rule: every GTK call runs on the GTK thread. A
 // window operation on another thread is carried there and waits for it
 // through YOSSystem::RunOnMainThread (which lets go of the GDK lock while it
-// waits). A watch thread logs once, at level 2, every such call that has
+// waits); each such call is logged at level 1 with the operation and the
+// calling thread. A watch thread logs once, at level 2, every such call that has
 // waited 2 s, with the operation and the calling thread, so a caller that
 // broke the rule against deadlocks shows in the log.
 #pragma once

@@ -216,6 +216,10 @@ public:
     YOSBOOL MenuDeleteItem(uint16_t id);
     YOSBOOL MenuRemoveAllItems();
     uint32_t MenuItemCount();
+    uint32_t MenuSubItemCount(uint16_t parent);
+    uint16_t MenuSubItemId(uint16_t parent, uint32_t index);
+    YOSBOOL InsertSubItem(uint16_t parent, uint32_t index, uint16_t id, const wchar_t* text,
+                          YGSBitmapImage* image) override;
     // Makes this window the menu (or menu bar) of the shell, taking over one
     // reference of it; a menu bar goes on its parent's top-level. GTK thread.
     bool BuildMenu(GtkWidget* shell);

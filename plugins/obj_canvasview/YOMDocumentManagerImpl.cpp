@@ -642,6 +642,12 @@ void YOMDocumentManagerImpl::_OnObjectViewEvent(YOSEvent* event, uint32_t group,
             m_host->Invalidate(1, nullptr);
         }
     }
+    else if (group == YOM_OBJECT_VIEW_GROUP_MESSAGES && code == YOM_MESSAGE_EVENT_RECENT_FILES)
+    {
+        // The list changed here or in another program: the menus list it anew.
+        const uint32_t recent[] = {0x80000000u, 0x80000001u, 0x80000002u, 0x80000003u};
+        UpdateCommandStates(recent, 4);
+    }
     else if (group == YOM_OBJECT_VIEW_GROUP_COMMAND && code == 0)
     {
         const uint32_t command = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(YOSEventData(record)));

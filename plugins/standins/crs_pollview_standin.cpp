@@ -21,14 +21,14 @@ public:
         *out = static_cast<YVMVoteViewFactory*>(this);
         return 1;
     }
-    YOSBOOL CreateManager(YWSWindow*, YOSInterface** out) override { return Refuse(out); }
-    YOSBOOL CreateToolbar(uint32_t, YOSInterface*, YOSInterface*, YWSWindow*, YOSInterface** out) override
+    YOSBOOL CreateManager(YWSWindow*, YVMVoteViewManager** out) override { return Refuse(out); }
+    YOSBOOL CreateToolbar(uint32_t, YOSInterface*, YVMVoteViewManager*, YWSWindow*, YVMVoteViewToolbar** out) override
     {
         return Refuse(out);
     }
 
 private:
-    static YOSBOOL Refuse(YOSInterface** out)
+    template <class T> static YOSBOOL Refuse(T** out)
     {
         if (out != nullptr)
             *out = nullptr;

@@ -27,7 +27,7 @@ namespace
 constexpr uint32_t kNoCommand = 0xFFFFFFFFu;
 constexpr uint32_t kFullScreenCommand = 0x4003;
 constexpr uint32_t kDownloadInkCommand = 0xB000;
-constexpr uint32_t kPrintSelfPacedTest = 0x40000009;
+constexpr uint32_t kPrintSelfPacedTest = YSA_COMMAND_PRINT_SELF_PACED_TEST;
 constexpr uint32_t kRecentFileBase = 0x80000000u;
 constexpr uint32_t kAttachDeviceBase = 0x80001000u;
 constexpr uint32_t kHelpItemId = 4;
@@ -205,6 +205,15 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
                                     0x285C5C5C, 0xFF5C5C5C, &m_oPageView);
         if (!m_oPageView.IsNull())
             m_oManager->SetActiveView(m_oPageView);
+        // A vote view that makes no pane leaves the notebook without one.
+        m_pVotePane = new YSAVoteViewWindow(m_oManager, m_pWindow);
+        if (!m_pVotePane->IsValid())
+        {
+            m_pVotePane->Release();
+            m_pVotePane = nullptr;
+        }
+        else
+            m_pVotePane->UpdateCommandState();
     }
     OnDocumentChanged(nullptr);
     _AttachHotKeysRecursively(L"HOT_KEY_NOTEBOOK", m_pWindow);
@@ -253,6 +262,9 @@ YSANotebookWindow::~YSANotebookWindow()
     }
     m_oPageView.Release();
     m_pTabView.reset();
+    if (m_pVotePane != nullptr)
+        m_pVotePane->Release();
+    m_pVotePane = nullptr;
     m_oManager.Release();
     if (m_pWindow != nullptr)
         m_pWindow->Release();
@@ -537,16 +549,10 @@ void YSANotebookWindow::OnCommandStates(const YOM_COMMAND_STATE* states, uint32_
         if (item == YWS_ID_NONE)
             continue;
         const uint32_t folded = state.code & ~0x1000u;
-        if (folded >= kRecentFileBase && folded <= kRecentFileBase + 3 && !m_oMenu.IsNull())
-        {
-            // The window system cannot insert into a sub-menu yet: the parent
-            // item follows whether any entry of its kind is offered.
-            const bool devices = (state.code & 0x1000u) != 0;
-            const uint16_t parent = YSAItemId(devices ? L"MENU_ITEM_CONNECT" : L"MENU_ITEM_RECENT_FILES");
-            if (state.hasLabel)
-                m_oMenu->EnableItem(parent, 1);
-        }
-        if (!m_oMenu.IsNull())
+        const bool dynamic = folded >= kRecentFileBase && folded <= kRecentFileBase + 3;
+        if (dynamic && !m_oMenu.IsNull())
+            _UpdateDynamicItem(state, item);
+        if (!m_oMenu.IsNull() && (!dynamic || _DynamicItemIndex(state.code, item) >= 0))
         {
             m_oMenu->EnableItem(item, state.enabled);
             m_oMenu->CheckItem(item, state.checked);
@@ -569,8 +575,57 @@ void YSANotebookWindow::OnCommandStates(const YOM_COMMAND_STATE* states, uint32_
                 m_oStatusBar->RemovePane(item);
         }
         if (state.code == kPrintSelfPacedTest && !m_oMenu.IsNull())
-            m_oMenu->EnableItem(item, 0); // no vote pane holds questions yet
+            m_oMenu->EnableItem(item, m_pVotePane != nullptr && m_pVotePane->HasQuestions() ? 1 : 0);
     }
+}
+
+// A recent file's or capture device's item, at its place among those of
+// its kind under its parent; -1 while it is not in the menu.
+int32_t YSANotebookWindow::_DynamicItemIndex(uint32_t code, uint16_t item)
+{
+    const uint16_t parent = YSAItemId((code & 0x1000u) != 0 ? L"MENU_ITEM_CONNECT" : L"MENU_ITEM_RECENT_FILES");
+    const uint32_t count = m_oMenu->GetSubItemCount(parent);
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_oMenu->GetSubItemId(parent, i) == item)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void YSANotebookWindow::_UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint16_t item)
+{
+    const bool devices = (state.code & 0x1000u) != 0;
+    const uint32_t base = devices ? kAttachDeviceBase : kRecentFileBase;
+    const uint16_t parent = YSAItemId(devices ? L"MENU_ITEM_CONNECT" : L"MENU_ITEM_RECENT_FILES");
+    const int32_t index = _DynamicItemIndex(state.code, item);
+    if (index >= 0)
+    {
+        // A new text or picture: the item is made again in its place.
+        m_oMenu->DeleteItem(item);
+        if (!state.hasLabel)
+        {
+            // The window system leaves the parent a plain item.
+            if (m_oMenu->GetSubItemCount(parent) == 0)
+                m_oMenu->EnableItem(parent, 0);
+            return;
+        }
+    }
+    else if (!state.hasLabel)
+        return;
+    // After the items of lower positions that are there, so that an item
+    // reported before them still ends in its place.
+    uint32_t at = 0;
+    const uint32_t count = m_oMenu->GetSubItemCount(parent);
+    for (uint32_t i = 0; i < count; ++i)
+        if (GetCodeForItem(m_oMenu->GetSubItemId(parent, i)) - base < state.code - base)
+            ++at;
+    if (count == 0)
+        m_oMenu->EnableItem(parent, 1);
+    YDKPtr<YGSBitmapImage> image;
+    if (state.image != nullptr)
+        state.image->QueryInterface(IID_YGSBitmapImage, image.Receive());
+    const wchar_t* label = state.label != nullptr ? state.label->GetBuffer() : nullptr;
+    m_oMenu->InsertSubItem(parent, at, item, label != nullptr ? label : L"", image);
+    m_oMenu->EnableItem(parent, 1);
 }
 
 // ---- status callbacks
@@ -810,6 +865,13 @@ void YSANotebookWindow::OnWindowClose(YWSWindow* window, uint8_t* answer)
         return;
     if (answer != nullptr && *answer != 0)
         return;
+    // A running poll is stopped only when the user agrees.
+    if (m_pVotePane != nullptr && !m_pVotePane->CanClose())
+    {
+        if (answer != nullptr)
+            *answer = 1;
+        return;
+    }
     if (!_IsFullScreen())
         SaveLayout();
 }

@@ -14,6 +14,7 @@
 #include "YOMDocumentManager.h"
 #include "YOMView.h"
 #include "YSATabViewWindow.h"
+#include "YSAVoteViewWindow.h"
 
 class YCMComponentManager;
 class YDKRegistryKey;
@@ -51,6 +52,7 @@ public:
     YWSWindow* GetStatusBar() const { return m_oStatusBar.Get(); }
     YWSWindow* GetMenuBar() const { return m_oMenu.Get(); }
     YSATabViewWindow* GetTabView() const { return m_pTabView.get(); }
+    YSAVoteViewWindow* GetVotePane() const { return m_pVotePane; }
     uint16_t GetItemForCode(uint32_t code) const;
     uint32_t GetCodeForItem(uint16_t item) const;
     uint16_t GetMessagePaneId() const { return m_nMessagePane; }
@@ -105,6 +107,8 @@ private:
     void _PopStatus(uint32_t kind, bool show);
     void _ShowStatus(const YSA_STATUS_DATA* entry);
     void _UpdateViewOptionMarks();
+    void _UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint16_t item);
+    int32_t _DynamicItemIndex(uint32_t code, uint16_t item);
     void _CheckItem(uint16_t id, bool on);
     void _AttachHotKeysRecursively(const wchar_t* table, YWSWindow* window);
     YDKPtr<YCMComponentManager> _ComponentManager();
@@ -118,6 +122,7 @@ private:
     YDKPtr<YWSWindow> m_oToolbar;
     YDKPtr<YWSWindow> m_oStatusBar;
     std::unique_ptr<YSATabViewWindow> m_pTabView;
+    YSAVoteViewWindow* m_pVotePane = nullptr;
     uint16_t m_tabIds[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     std::map<uint16_t, uint32_t> m_commands;
     std::map<uint32_t, uint16_t> m_items;

@@ -1,6 +1,7 @@
 // Runs the tests of one process with a log ring name of its own, and each
 // test case with a temporary HOME and TMPDIR of its own, so that neither
 // parallel processes nor the cases of one process share files.
+#include <dlfcn.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,14 @@ int main(int argc, char** argv)
         const std::string ring = "yorelLogTest-" + std::to_string(::getpid());
         ::setenv("YOREL_LOG_NAME", ring.c_str(), 1);
     }
+
+    // The TLS library under the HTTP client's plug-in touches its
+    // thread-local storage in its destructor. Unloaded with that plug-in
+    // while the tests run (a core probes every plug-in), it leaves the leak
+    // checker a dynamic TLS block whose size it misreads, and the checker
+    // crashes at exit as the heap happens to lie. Kept loaded, its
+    // destructor runs only after the check.
+    ::dlopen("libgnutls.so.30", RTLD_LAZY | RTLD_NODELETE);
 
     const int result = RUN_ALL_TESTS();
     RemoveTree(home.data());

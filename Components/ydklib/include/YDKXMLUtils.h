@@ -5,7 +5,27 @@
 // included.
 #pragma once
 
+#include <utility>
+
 #include "YDKGlobals.h"
+#include "YDKPtr.h"
+#include "YOSXML.h"
+
+// Calls visit (YOSXMLNode*) with each child node of the node in order until
+// it answers false; a null node has none.
+template <class Visit> void YDKForEachChild(YOSXMLNode* node, Visit visit)
+{
+    YDKPtr<YOSXMLNode> child;
+    if (node == nullptr || !node->GetFirstChild(&child))
+        return;
+    while (!child.IsNull() && visit(child.Get()))
+    {
+        YDKPtr<YOSXMLNode> next;
+        if (!child->GetNextSibling(&next))
+            return;
+        child = std::move(next);
+    }
+}
 
 // A new list (always made, when the object factory is bound) of the child
 // elements whose tag name equals the tag exactly, or of every child element

@@ -5,21 +5,6 @@
 
 namespace ydkxmlutils
 {
-// Calls visit with each child node in order until it answers false.
-template <class Visit> void ForEachChild(YOSXMLNode* node, Visit visit)
-{
-    YDKPtr<YOSXMLNode> child;
-    if (node == nullptr || !node->GetFirstChild(&child))
-        return;
-    while (!child.IsNull() && visit(child.Get()))
-    {
-        YDKPtr<YOSXMLNode> next;
-        if (!child->GetNextSibling(&next))
-            return;
-        child = std::move(next);
-    }
-}
-
 // The node as an element when it is one whose tag name equals the tag (any
 // element for a null tag); null otherwise.
 YDKPtr<YOSXMLElement> ElementWithTag(YOSXMLNode* node, const wchar_t* tag)
@@ -38,7 +23,7 @@ YDKPtr<YOSXMLElement> ElementWithTag(YOSXMLNode* node, const wchar_t* tag)
 YDKPtr<YOSXMLCharacterData> FirstTextNode(YOSXMLNode* element)
 {
     YDKPtr<YOSXMLCharacterData> text;
-    ForEachChild(element, [&](YOSXMLNode* child) {
+    YDKForEachChild(element, [&](YOSXMLNode* child) {
         if (child->GetNodeType() != YOS_XML_TEXT_NODE)
             return true;
         child->QueryInterface(IID_YOSXMLCharacterData, text.Receive());
@@ -56,7 +41,7 @@ bool YDKGetChildElements(YOSXMLNode* element, const wchar_t* tag, YOSList** out)
     if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(out) || *out == nullptr)
         return false;
     bool listed = false;
-    ydkxmlutils::ForEachChild(element, [&](YOSXMLNode* child) {
+    YDKForEachChild(element, [&](YOSXMLNode* child) {
         YDKPtr<YOSXMLElement> match = ydkxmlutils::ElementWithTag(child, tag);
         if (!match.IsNull())
         {
@@ -71,7 +56,7 @@ bool YDKGetChildElements(YOSXMLNode* element, const wchar_t* tag, YOSList** out)
 YOSXMLElement* YDKGetChildElement(YOSXMLNode* element, const wchar_t* tag)
 {
     YDKPtr<YOSXMLElement> found;
-    ydkxmlutils::ForEachChild(element, [&](YOSXMLNode* child) {
+    YDKForEachChild(element, [&](YOSXMLNode* child) {
         found = ydkxmlutils::ElementWithTag(child, tag);
         return found.IsNull();
     });
@@ -187,7 +172,7 @@ bool YDKFindResourceString(YOSXMLNode* document, const wchar_t* key, YOSString**
     resource.Attach(YDKGetChildElement(document, L"RESOURCE"));
     YDKPtr<YOSXMLElement> table;
     table.Attach(YDKGetChildElement(resource, L"STRINGTABLE"));
-    ydkxmlutils::ForEachChild(table, [&](YOSXMLNode* child) {
+    YDKForEachChild(table, [&](YOSXMLNode* child) {
         YDKPtr<YOSXMLElement> string = ydkxmlutils::ElementWithTag(child, L"STRING");
         YDKPtr<YOSString> name;
         if (string.IsNull() || !string->GetAttribute(L"NAME", &name) || name.IsNull() ||

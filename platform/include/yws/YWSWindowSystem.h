@@ -287,6 +287,14 @@ public:
     virtual YOSBOOL GetItemImage(uint16_t id, YGSBitmapImage** out) = 0;
     // The item's index on the menu's own level; YWS_NO_INDEX when none.
     virtual uint32_t FindItem(uint16_t id) = 0;
+    // Sub-menus: GetSubItemCount and GetSubItemId (with the toolbars' below)
+    // answer the items under the item of that id, YWS_ID_ROOT being the
+    // menu's own level. InsertSubItem puts a new item under the parent at
+    // the index (past the end: last); a parent without a sub-menu gets one.
+    // When the last item of a sub-menu is deleted its parent becomes a plain
+    // item again. An item with a sub-menu sends no command.
+    virtual YOSBOOL InsertSubItem(uint16_t parent, uint32_t index, uint16_t id, const wchar_t* text,
+                                  YGSBitmapImage* image) = 0;
     // Shows the popup menu at (x, y) of this window's client area and waits
     // (running the main loop) until it closes; the chosen item's command
     // reaches this window before the call returns. True when an item was
@@ -370,7 +378,7 @@ public:
     // A toolbar's size with every item shown.
     virtual YOSBOOL GetIdealSize(YOSSIZE* out) = 0;
     // A toolbar's item tree: YWS_ID_ROOT is the bar itself; a drop-down
-    // item's sub-items are the items of its menu.
+    // item's sub-items are the items of its menu. Menus answer these too.
     virtual uint32_t GetSubItemCount(uint16_t parent) = 0;
     virtual uint16_t GetSubItemId(uint16_t parent, uint32_t index) = 0;
     // Makes an item a drop-down (its arrow shows its sub-items) or a plain one.

@@ -50,13 +50,26 @@ inline void CountGtkWarning(const gchar* domain, GLogLevelFlags level, const gch
     g_log_default_handler(domain, level, message, nullptr);
 }
 
+// What a test program asks of its core besides the window system: the
+// services its modules provide (loaded from the installation's system
+// folder, as a program's are), and a change of the installation made
+// before the core starts.
+struct WindowSystemServices
+{
+    std::vector<YOSIID> services;
+    std::function<void(TestInstallation&)> prepare;
+    // YOS_CORE_RUN_SERVICES starts the services, as a program's run does.
+    uint32_t runFlags = 0;
+};
+
 // withDisplay: opens GTK on the X server the test runs under.
 class WindowSystemEnvironment : public ::testing::Environment
 {
 public:
     // lang: the LANG the core starts under (its locale).
-    explicit WindowSystemEnvironment(bool withDisplay, std::string lang = "en_US.UTF-8")
-        : m_bWithDisplay(withDisplay), m_lang(std::move(lang))
+    explicit WindowSystemEnvironment(bool withDisplay, std::string lang = "en_US.UTF-8",
+                                     WindowSystemServices more = WindowSystemServices())
+        : m_bWithDisplay(withDisplay), m_lang(std::move(lang)), m_more(std::move(more))
     {
     }
 
@@ -75,14 +88,18 @@ public:
                                                           G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                               &CountGtkWarning, nullptr);
         process.installation = std::make_unique<TestInstallation>();
+        if (m_more.prepare)
+            m_more.prepare(*process.installation);
         process.core = std::make_unique<TestCore>(m_lang.c_str());
         ASSERT_TRUE(YDKBindCoreServices(process.core->Root(), nullptr));
         process.owner = CreateCore(2);
-        const YOSIID wanted = IID_YWSWindowSystem;
+        std::vector<YOSIID> wanted = {IID_YWSWindowSystem};
+        wanted.insert(wanted.end(), m_more.services.begin(), m_more.services.end());
         // The start sequence on this thread, so the plug-in learns it as the
         // GTK thread; main-thread calls are left to the system service.
         ASSERT_TRUE(process.owner->RunWithArguments(
-            0, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, &wanted, 1));
+            m_more.runFlags, [](void*, uint32_t, void*) -> uint32_t { return 0; }, nullptr, wanted.data(),
+            static_cast<uint32_t>(wanted.size())));
         ASSERT_TRUE(LoadWindowSystemFacility());
         ASSERT_TRUE(LoadImageTableFacility());
         YOSSetMainLoopRunning(true);
@@ -108,6 +125,7 @@ public:
 private:
     bool m_bWithDisplay;
     std::string m_lang;
+    WindowSystemServices m_more;
 };
 
 // Runs the main loop on this (the GTK) thread until the condition holds or

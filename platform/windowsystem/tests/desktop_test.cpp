@@ -185,6 +185,42 @@ TEST(FullScreen, AllScreensCoversTheDesktopAndOffRestores)
     EXPECT_FALSE(top.Window()->IsFullScreen());
     EXPECT_FALSE(LoggedLines(YOS_LOG_STATUS, "no monitor 0xFFFF0009").empty());
 }
+
+// A dock makes the client smaller than the top-level: leaving full screen
+// and maximised gives back the whole window's size, not the client's.
+TEST(FullScreen, AWindowWithADockComesBackAtItsWholeSize)
+{
+    PaintedWindow top(MakeTopLevel(L"Docked", 100, 100, 400, 300), PaintGreen);
+    YWSWindow* made = nullptr;
+    ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Bottom", 0, 0, 0, 100, 60, YWS_DOCK_BOTTOM, YWS_DOCK_BOTTOM,
+                                                   top.Window(), &made));
+    PaintedWindow dock(made);
+    ASSERT_TRUE(top.Window()->Show(1));
+    const auto whole = [] {
+        GtkWindow* window = TopLevelTitled("Docked");
+        gint w = 0, h = 0;
+        if (window != nullptr)
+            gtk_window_get_size(window, &w, &h);
+        return std::make_pair(static_cast<int>(w), static_cast<int>(h));
+    };
+    float clientWidth = 0, clientHeight = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return whole() == std::make_pair(400, 300) && top.Window()->GetClientSize(&clientWidth, &clientHeight) &&
+               clientHeight > 0 && clientHeight < 300;
+    })) << clientHeight;
+
+    ASSERT_TRUE(top.Window()->SetFullScreen(1, YWS_AREA_WINDOW_MONITOR));
+    ASSERT_TRUE(PumpUntil([&] { return whole() == std::make_pair(1024, 768); }));
+    ASSERT_TRUE(top.Window()->SetFullScreen(0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return whole() == std::make_pair(400, 300); }))
+        << whole().first << " x " << whole().second;
+
+    ASSERT_TRUE(top.Window()->SetShowState(YWS_SHOW_MAXIMIZED));
+    ASSERT_TRUE(PumpUntil([&] { return whole() == std::make_pair(1024, 768); }));
+    ASSERT_TRUE(top.Window()->SetShowState(YWS_SHOW_RESTORE));
+    EXPECT_TRUE(PumpUntil([&] { return whole() == std::make_pair(400, 300); }))
+        << whole().first << " x " << whole().second;
+}
 } // namespace
 
 namespace

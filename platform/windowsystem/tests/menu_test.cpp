@@ -151,6 +151,74 @@ TEST(Menus, AMenuBuiltItemByItemAndWhatBadIdsAnswer)
     EXPECT_FALSE(menu->EnableItem(alpha, 1)) << "a destroyed menu";
 }
 
+// Items put under an item: they make it a sub-menu's item, which chooses
+// nothing itself; the last one deleted makes it a plain item again. An "&"
+// marks the access key, as GTK's "_" does.
+TEST(Menus, SubItemsInsertedUnderAnItemAndDeletedAgain)
+{
+    MenuTable fixture;
+    YDKPtr<YWSWindow> window = ShownWindow(L"Sub Menus");
+    ASSERT_FALSE(window.IsNull());
+    YDKPtr<YWSWindow> menu;
+    ASSERT_TRUE(fixture.table->CreateMenu(L"MENU_FIXTURE_CONTEXT", YWS_MENU_POPUP, window, &menu));
+    const uint16_t copy = fixture.Id(L"MENU_ITEM_COPY");
+    const uint16_t more = fixture.Id(L"MENU_ITEM_MORE");
+    const uint16_t a = g_oWindowSystem->CreateId(), b = g_oWindowSystem->CreateId(), c = g_oWindowSystem->CreateId();
+    EXPECT_EQ(menu->GetSubItemCount(copy), 0u);
+    EXPECT_EQ(menu->GetSubItemCount(YWS_ID_ROOT), 4u);
+    EXPECT_EQ(menu->GetSubItemId(more, 1), fixture.Id(L"MENU_ITEM_DELETE")) << "a sub-menu of the resource";
+
+    // Past the end is last; the parent's own text and image stay.
+    ASSERT_TRUE(menu->InsertSubItem(copy, 7, a, L"Alpha", nullptr));
+    ASSERT_TRUE(menu->InsertSubItem(copy, 0, b, L"Beta", nullptr));
+    ASSERT_TRUE(menu->InsertSubItem(copy, 1, c, L"&Gamma_1 && 2", nullptr));
+    const uint16_t order[] = {b, c, a};
+    ASSERT_EQ(menu->GetSubItemCount(copy), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(menu->GetSubItemId(copy, i), order[i]) << i;
+    EXPECT_EQ(menu->GetSubItemId(copy, 3), YWS_ID_NONE);
+    EXPECT_EQ(ItemText(menu, c), "&Gamma_1 && 2");
+    EXPECT_EQ(ItemText(menu, copy), "Copy");
+    EXPECT_EQ(menu->GetItemCount(), 4u) << "the menu's own level is unchanged";
+
+    // Refused: an id the menu holds, a parent it lacks, a separator, a window
+    // that is no menu.
+    const uint16_t absent = g_oWindowSystem->CreateId();
+    EXPECT_FALSE(menu->InsertSubItem(more, 0, a, L"Twice", nullptr));
+    EXPECT_FALSE(menu->InsertSubItem(absent, 0, absent, L"Lost", nullptr));
+    EXPECT_FALSE(menu->InsertSubItem(menu->GetItemIdAt(2), 0, absent, L"On a separator", nullptr));
+    EXPECT_FALSE(window->InsertSubItem(YWS_ID_ROOT, 0, absent, L"No menu", nullptr));
+
+    EventRecorder recorder;
+    ASSERT_TRUE(recorder.Watch(window));
+    const auto choose = [&](const std::string& parent, const std::string& label) {
+        recorder.Clear();
+        EXPECT_TRUE(MenusLetGo());
+        MenuVisit visit([&](GtkWidget* shown) {
+            GtkWidget* level = parent.empty() ? shown : OpenSubMenu(shown, parent);
+            ASSERT_NE(level, nullptr) << parent;
+            ChooseItem(level, MenuItemLabeled(level, label));
+        });
+        window->TrackPopupMenu(menu, 10, 10);
+        const std::vector<HeardEvent> commands = recorder.Of(YWS_GROUP_PAINT, YWS_EVENT_COMMAND);
+        return commands.size() == 1 ? static_cast<uint16_t>(commands[0].record.command.command & 0xFFFF)
+                                    : YWS_ID_NONE;
+    };
+    EXPECT_EQ(choose("Copy", "_Gamma__1 & 2"), c);
+    EXPECT_EQ(choose("", "Copy"), YWS_ID_NONE) << "a sub-menu's item is no choice";
+
+    for (uint16_t id : {b, c})
+        ASSERT_TRUE(menu->RemoveItem(id));
+    EXPECT_EQ(menu->GetSubItemCount(copy), 1u);
+    ASSERT_TRUE(menu->RemoveItem(a));
+    EXPECT_EQ(menu->GetSubItemCount(copy), 0u);
+    EXPECT_EQ(choose("", "Copy"), copy) << "a plain item again";
+
+    for (uint16_t id : {a, b, c, absent})
+        g_oWindowSystem->ReleaseId(id);
+    window->Destroy();
+}
+
 TEST(Menus, TrackPopupMenuDeliversTheChosenCommandBeforeItReturns)
 {
     MenuTable fixture;

@@ -105,6 +105,15 @@ TEST_F(WindowThreadsTest, AWindowMadeShownAndTitledOnAWorkerWorksOnTheGtkThread)
         ASSERT_TRUE(RunOnWorker([&] { EXPECT_TRUE(window->Destroy()); }));
         EXPECT_EQ(recorder.Count(YWS_GROUP_WINDOW, YWS_EVENT_DESTROYED), 1u);
     }
+    // Each call carried is logged with its name; one on the GTK thread is not.
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_TRACE, "SetText carried to the GTK thread from thread").empty());
+    YDKPtr<YWSWindow> own;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"", 300, 300, 120, 80, 0, 0, nullptr, &own));
+    const size_t before = yoreltest::LoggedLines(YOS_LOG_TRACE, "IsVisible carried").size();
+    own->IsVisible();
+    ASSERT_TRUE(RunOnWorker([&] { own->IsVisible(); }));
+    EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_TRACE, "IsVisible carried").size(), before + 1);
+    own->Destroy();
 }
 
 // Posts a command to the window on every busy change it hears.

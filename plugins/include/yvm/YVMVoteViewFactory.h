@@ -1,11 +1,12 @@
 // The vote view factory: managers and toolbars of the classroom-response
-// views. Only what the notebook asks for at start is declared so far.
+// views. A program obtains it at start and holds it until it ends.
 #pragma once
 
 #include <cstdint>
 
 #include "YOSIds.h"
 #include "YOSInterface.h"
+#include "yvm/YVMVoteView.h"
 
 class YWSWindow;
 
@@ -14,9 +15,10 @@ YOS_DEFINE_IID(YVMVoteViewFactory, 0x3C1E6A52, 0x9D04, 0x4B8E, 0xA1, 0x57, 0x2E,
 class YVMVoteViewFactory : public YOSInterface
 {
 public:
-    // A new vote view manager for the window (a YVMVoteViewManager).
-    virtual YOSBOOL CreateManager(YWSWindow* window, YOSInterface** out) = 0;
-    // A new vote toolbar working with the manager (a YVMVoteViewToolbar).
-    virtual YOSBOOL CreateToolbar(uint32_t flags, YOSInterface* object, YOSInterface* manager, YWSWindow* parent,
-                                  YOSInterface** out) = 0;
+    // A new vote view manager for the window.
+    virtual YOSBOOL CreateManager(YWSWindow* window, YVMVoteViewManager** out) = 0;
+    // A new vote toolbar working with the manager, its window in the parent;
+    // object is an optional object of the toolbar's flags.
+    virtual YOSBOOL CreateToolbar(uint32_t flags, YOSInterface* object, YVMVoteViewManager* manager,
+                                  YWSWindow* parent, YVMVoteViewToolbar** out) = 0;
 };

@@ -84,20 +84,7 @@ TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
     {
         TestInstallation installation;
         // system/ without the vote view placeholder.
-        const std::string system = installation.Dir() + "/system";
-        char staged[4096] = {};
-        ASSERT_GT(::readlink(system.c_str(), staged, sizeof(staged) - 1), 0);
-        ASSERT_EQ(::unlink(system.c_str()), 0);
-        ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
-        DIR* folder = ::opendir(staged);
-        ASSERT_NE(folder, nullptr);
-        while (struct dirent* entry = ::readdir(folder))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "crs_pollview_standin.so")
-                ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
-        }
-        ::closedir(folder);
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview_standin.so"));
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(120)), 1);
         EXPECT_TRUE(VisibleWindow(" - ").empty());
@@ -302,7 +289,8 @@ std::pair<int, int> WindowSize(const std::string& window)
 }
 
 // Full screen from the toolbar hides the status bar and the side panel; the
-// toolbar's button again brings back both, as their menu items are checked.
+// toolbar's button again brings back both, as their menu items are checked,
+// and the window at the size it had.
 TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
 {
     yoreltest::AdoptedPrograms adopted;
@@ -321,6 +309,7 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
                    Pixel(5, size.second - 13) != pageBackground && !Pixel(5, size.second - 13).empty();
         };
         ASSERT_TRUE(yoreltest::WaitFor(barsShown));
+        const std::pair<int, int> before = WindowSize(window);
         // "Full Screen", the last button of the toolbar under the menu bar.
         EXPECT_EQ(std::system("xdotool mousemove 748 45 click 1"), 0);
         const int bottom = ScreenHeight() - 13;
@@ -329,6 +318,8 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
         // In full screen the toolbar stands at the top of the screen.
         EXPECT_EQ(std::system("xdotool mousemove 748 18 click 1"), 0);
         EXPECT_TRUE(yoreltest::WaitFor(barsShown));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowSize(window) == before; }))
+            << WindowSize(window).first << " x " << WindowSize(window).second;
         EXPECT_EQ(std::system("xdotool mousemove 300 300 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }

@@ -1,0 +1,225 @@
+// The notebook's main window in this process on the real window system,
+// object model and object view: the recent-file and capture-device items in
+// their sub-menus, the download-ink pane, and the layout values kept in the
+// registry.
+#include <string>
+#include <vector>
+
+#include "NotebookWindowTestSupport.h"
+#include "YDKRegistryKey.h"
+
+namespace
+{
+using notebooktest::NotebookWindowTest;
+using yoreltest::PumpUntil;
+
+::testing::Environment* const g_windowEnvironment = ::testing::AddGlobalTestEnvironment(
+    new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", notebooktest::NotebookServices()));
+::testing::Environment* const g_archiveEnvironment =
+    ::testing::AddGlobalTestEnvironment(new notebooktest::NotebookArchiveEnvironment());
+
+constexpr uint32_t kRecent = 0x80000000u;
+constexpr uint32_t kDevice = 0x80001000u;
+
+// One command state as the document manager reports it: with a label, the
+// item is offered.
+void Report(YSANotebookWindow* window, uint32_t code, const wchar_t* label, bool enabled = true)
+{
+    YOM_COMMAND_STATE state{};
+    state.code = code;
+    state.enabled = enabled ? 1 : 0;
+    state.wantsLabel = (code & 0x80000000u) != 0 ? 1 : 0;
+    state.hasLabel = label != nullptr ? 1 : 0;
+    if (label != nullptr)
+        g_oObjectFactory->CreateString(label, &state.label);
+    window->OnCommandStates(&state, 1);
+    YOMClearCommandState(state);
+}
+
+std::wstring Text(YWSWindow* menu, uint16_t id)
+{
+    YDKPtr<YOSString> text;
+    return menu->GetItemText(id, &text) && !text.IsNull() ? std::wstring(text->GetBuffer()) : std::wstring(L"<none>");
+}
+
+class NotebookMenus : public NotebookWindowTest
+{
+protected:
+    // The codes of the items under the parent, in menu order.
+    std::vector<uint32_t> Listed(const wchar_t* parent)
+    {
+        YWSWindow* menu = m_pWindow->GetMenuBar();
+        std::vector<uint32_t> codes;
+        const uint16_t id = Item(parent);
+        for (uint32_t i = 0; i < menu->GetSubItemCount(id); ++i)
+            codes.push_back(m_pWindow->GetCodeForItem(menu->GetSubItemId(id, i)));
+        return codes;
+    }
+    bool Enabled(const wchar_t* item) { return m_pWindow->GetMenuBar()->IsItemEnabled(Item(item)) != 0; }
+};
+
+// Each item goes to its place whatever the order it is reported in; a new
+// label replaces the old; without a label it goes, and the last one gone
+// leaves its parent a greyed plain item.
+TEST_F(NotebookMenus, RecentFilesAndDevicesTakeTheirPlacesInTheirSubMenus)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(m_pWindow->GetMenuBar(), nullptr);
+    EXPECT_TRUE(Listed(L"MENU_ITEM_RECENT_FILES").empty());
+    EXPECT_FALSE(Enabled(L"MENU_ITEM_RECENT_FILES"));
+    typedef std::vector<uint32_t> Codes;
+    const struct
+    {
+        uint32_t code;
+        const wchar_t* label;
+        Codes recent;
+        Codes devices;
+    } steps[] = {
+        {kRecent + 3, L"&4 d.ink", {kRecent + 3}, {}},
+        {kRecent + 0, L"&1 a.ink", {kRecent + 0, kRecent + 3}, {}},
+        {kRecent + 2, L"&3 c.ink", {kRecent + 0, kRecent + 2, kRecent + 3}, {}},
+        {kRecent + 0, L"&1 z.ink", {kRecent + 0, kRecent + 2, kRecent + 3}, {}},
+        {kDevice + 1, L"Board 2", {kRecent + 0, kRecent + 2, kRecent + 3}, {kDevice + 1}},
+        {kRecent + 3, nullptr, {kRecent + 0, kRecent + 2}, {kDevice + 1}},
+        {kRecent + 1, nullptr, {kRecent + 0, kRecent + 2}, {kDevice + 1}},
+        {kRecent + 0, nullptr, {kRecent + 2}, {kDevice + 1}},
+        {kRecent + 2, nullptr, {}, {kDevice + 1}},
+        {kDevice + 1, nullptr, {}, {}},
+    };
+    for (const auto& step : steps)
+    {
+        const std::wstring what = std::to_wstring(step.code) + L" " + (step.label ? step.label : L"(none)");
+        Report(m_pWindow, step.code, step.label);
+        EXPECT_EQ(Listed(L"MENU_ITEM_RECENT_FILES"), step.recent) << what;
+        EXPECT_EQ(Listed(L"MENU_ITEM_CONNECT"), step.devices) << what;
+        EXPECT_EQ(Enabled(L"MENU_ITEM_RECENT_FILES"), !step.recent.empty()) << what;
+        EXPECT_EQ(Enabled(L"MENU_ITEM_CONNECT"), !step.devices.empty()) << what;
+    }
+    // The replaced label, and the parents' own texts kept.
+    Report(m_pWindow, kRecent + 1, L"&2 b.ink");
+    YWSWindow* menu = m_pWindow->GetMenuBar();
+    EXPECT_EQ(Text(menu, m_pWindow->GetItemForCode(kRecent + 1)), L"&2 b.ink");
+    Report(m_pWindow, kRecent + 1, L"&2 e.ink");
+    EXPECT_EQ(Text(menu, m_pWindow->GetItemForCode(kRecent + 1)), L"&2 e.ink");
+    EXPECT_EQ(Listed(L"MENU_ITEM_RECENT_FILES"), Codes{kRecent + 1});
+    EXPECT_EQ(Text(menu, Item(L"MENU_ITEM_RECENT_FILES")), L"Recent Files");
+    // A disabled record keeps its item greyed.
+    Report(m_pWindow, kRecent + 1, L"&2 e.ink", false);
+    EXPECT_FALSE(menu->IsItemEnabled(m_pWindow->GetItemForCode(kRecent + 1)));
+}
+
+// The document manager keeps the list: a lesson opened shows in the menu.
+TEST_F(NotebookMenus, AnOpenedLessonIsListedAmongTheRecentFiles)
+{
+    ASSERT_NE(Open(), nullptr);
+    YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+    ASSERT_NE(manager, nullptr);
+    const std::wstring path = yoreltest::Wide(std::string(std::getenv("HOME")) + "/listed.ink");
+    ASSERT_TRUE(manager->Save(path.c_str()));
+    ASSERT_TRUE(manager->LoadDocument(path.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(L"MENU_ITEM_RECENT_FILES").empty(); }));
+    EXPECT_EQ(Listed(L"MENU_ITEM_RECENT_FILES").front(), kRecent);
+    EXPECT_EQ(Text(m_pWindow->GetMenuBar(), m_pWindow->GetItemForCode(kRecent)), L"&1 listed.ink");
+    EXPECT_TRUE(Enabled(L"MENU_ITEM_RECENT_FILES"));
+}
+
+// An enabled state shows the pane at position 1 once; a disabled one takes
+// it out.
+TEST_F(NotebookWindowTest, TheDownloadInkPaneAppearsOnceAtPositionOne)
+{
+    ASSERT_NE(Open(), nullptr);
+    YWSWindow* bar = m_pWindow->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const uint32_t panes = bar->GetPaneCount();
+    const uint16_t pane = m_pWindow->GetItemForCode(0xB000);
+    ASSERT_NE(pane, YWS_ID_NONE);
+    for (int i = 0; i < 2; ++i)
+    {
+        Report(m_pWindow, 0xB000, nullptr, true);
+        EXPECT_EQ(bar->GetPaneCount(), panes + 1) << i;
+        EXPECT_EQ(bar->GetPaneIdAt(1), pane) << i;
+    }
+    EXPECT_EQ(bar->GetPaneIdAt(0), m_pWindow->GetMessagePaneId());
+    Report(m_pWindow, 0xB000, nullptr, false);
+    EXPECT_EQ(bar->GetPaneCount(), panes);
+    EXPECT_NE(bar->GetPaneIdAt(1), pane);
+    Report(m_pWindow, 0xB000, nullptr, false);
+    EXPECT_EQ(bar->GetPaneCount(), panes);
+}
+
+// What the window shows of its bars and side panel.
+struct Layout
+{
+    bool statusBar, toolbar, tabView;
+    uint32_t toolbarDock, tabViewDock;
+    float tabWidth;
+    bool operator==(const Layout& o) const
+    {
+        return statusBar == o.statusBar && toolbar == o.toolbar && tabView == o.tabView &&
+               toolbarDock == o.toolbarDock && tabViewDock == o.tabViewDock && tabWidth == o.tabWidth;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Layout& l)
+{
+    return out << "status " << l.statusBar << " toolbar " << l.toolbar << "@" << l.toolbarDock << " tabs "
+               << l.tabView << "@" << l.tabViewDock << " width " << l.tabWidth;
+}
+
+class NotebookLayout : public NotebookWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        YDKRegistryKey key(1, 2, L"Diviveve\\Toolbar", true);
+        for (const wchar_t* value : {L"Show Status Bar", L"Show Toolbar", L"Toolbar Dock Location", L"Toolbar Position",
+                                     L"Show Tab View", L"Tab View Dock Location", L"Tab View Dock Size"})
+            key.Get()->RemoveValue(value);
+    }
+    Layout Shown()
+    {
+        YWSWindow* dock = m_pWindow->GetTabView()->GetWindow();
+        float w = 0, h = 0;
+        dock->GetSize(&w, &h);
+        return Layout{m_pWindow->GetStatusBar()->IsVisible() != 0, m_pWindow->GetToolbar()->IsVisible() != 0,
+                      dock->IsVisible() != 0, m_pWindow->GetToolbar()->GetDockLocation(), dock->GetDockLocation(), w};
+    }
+};
+
+// Saved from one window, read by the next: bars, docks and the side
+// panel's width come back as they were left.
+TEST_F(NotebookLayout, TheLayoutValuesRoundTripThroughTheRegistry)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(m_pWindow->GetTabView(), nullptr);
+    const Layout first = Shown();
+    EXPECT_TRUE(first.statusBar && first.toolbar && first.tabView) << first;
+
+    m_pWindow->GetStatusBar()->Show(0);
+    m_pWindow->GetToolbar()->SetDockLocation(YWS_DOCK_BOTTOM, 0);
+    YWSWindow* dock = m_pWindow->GetTabView()->GetWindow();
+    dock->SetDockLocation(YWS_DOCK_LEFT, 0);
+    dock->SetSize(220, 300);
+    const Layout changed = Shown();
+    EXPECT_EQ(changed.toolbarDock, YWS_DOCK_BOTTOM);
+    EXPECT_EQ(changed.tabViewDock, YWS_DOCK_LEFT);
+    m_pWindow->SaveLayout();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Shown(), changed);
+
+    // A hidden toolbar and side panel stay hidden; the toolbar's dock is not read then.
+    m_pWindow->GetToolbar()->Show(0);
+    dock = m_pWindow->GetTabView()->GetWindow();
+    dock->Show(0);
+    m_pWindow->SaveLayout();
+    {
+        YDKRegistryKey key(1, 2, L"Diviveve\\Toolbar", true);
+        key.SetInt(L"Toolbar Dock Location", 0);
+    }
+    ASSERT_NE(Open(), nullptr);
+    const Layout hidden = Shown();
+    EXPECT_FALSE(hidden.toolbar);
+    EXPECT_FALSE(hidden.tabView);
+    EXPECT_EQ(hidden.toolbarDock, YWS_DOCK_TOP) << "left as created";
+}
+} // namespace
