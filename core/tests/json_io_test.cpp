@@ -148,6 +148,60 @@ TEST_F(JsonIoTest, StringsAndEscapes)
     EXPECT_EQ(Saved(a), "[\"x\xEF\xBF\xBDy\"]");
 }
 
+// The writer checks plain text eight bytes at a time and writes long texts
+// in pieces: a character to escape at any place in a word or next to a piece's
+// end is escaped, kept and wide texts alike.
+TEST_F(JsonIoTest, EscapesAnywhereInLongTexts)
+{
+    auto expected = [](const std::wstring& text) {
+        std::string out = "[\"";
+        for (wchar_t c : text)
+        {
+            switch (c)
+            {
+            case L'"':
+                out += "\\\"";
+                break;
+            case L'\\':
+                out += "\\\\";
+                break;
+            case L'\n':
+                out += "\\n";
+                break;
+            case L'\x1f':
+                out += "\\u001f";
+                break;
+            case L'\u00e9':
+                out += "\xC3\xA9";
+                break;
+            default:
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"]";
+    };
+    const wchar_t specials[] = {L'"', L'\\', L'\n', L'\x1f', L'\u00e9', L'\x7f'};
+    for (size_t length : {1u, 7u, 8u, 9u, 17u, 681u, 682u, 1400u, 5000u})
+        for (size_t at : {size_t(0), size_t(3), size_t(7), length / 2, length - 1})
+            for (wchar_t special : specials)
+            {
+                if (at >= length)
+                    continue;
+                std::wstring text(length, L'a');
+                text[at] = special;
+                if (length > 16)
+                    text[length - 9] = L'"';
+                YDKPtr<YOSJSONValue> s;
+                F()->CreateString(text.c_str(), &s);
+                YDKPtr<YOSJSONArray> a = Array();
+                a->Add(s);
+                const std::string saved = Saved(a);
+                EXPECT_EQ(saved, expected(text)) << length << " at " << at << " char " << int(special);
+                // Loaded, the same text is kept as its UTF-8 bytes.
+                EXPECT_EQ(Saved(Load(saved)), saved) << length << " at " << at << " char " << int(special);
+            }
+}
+
 TEST_F(JsonIoTest, AZeroByteEndsTheText)
 {
     YDKPtr<YOSIO> stream = MemoryStream(std::string("{}\0garbage", 10));

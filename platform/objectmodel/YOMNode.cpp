@@ -59,6 +59,21 @@ void ShareId(uint32_t id)
     ++LiveIds()[id];
 }
 
+// The id that the next node made on this thread shares with the node it
+// copies (a snapshot keeps ids), 0 for a new one: a copy takes the id once
+// instead of drawing a new one only to give it back.
+thread_local uint32_t t_nSharedId = 0;
+
+uint32_t FirstId()
+{
+    const uint32_t shared = t_nSharedId;
+    if (shared == 0)
+        return NewId();
+    t_nSharedId = 0;
+    ShareId(shared);
+    return shared;
+}
+
 // Every coordinate finite: not all exponent bits set. Four words at a time
 // in vector registers (the plain loop the compiler leaves scalar), without
 // an early exit: a paste checks thousands of strokes' points.
@@ -201,7 +216,7 @@ template <class Shared> int32_t CompareShared(const Shared& a, const Shared& b)
 
 std::atomic<uint64_t> g_yomTreeStamp{1};
 
-YOMNode::YOMNode(uint32_t kind) : m_nId(NewId()), m_nKind(kind)
+YOMNode::YOMNode(uint32_t kind) : m_nId(FirstId()), m_nKind(kind)
 {
     if (IsContainerKind(kind))
         m_pChildren.reset(new std::vector<YOMNode*>());
@@ -1018,12 +1033,11 @@ YOSBOOL YOMNode::SetIndex(uint32_t index)
 
 YOMNode* YOMNode::CloneNode(bool snapshot)
 {
+    if (snapshot)
+        t_nSharedId = m_nId;
     YOMNode* copy = Create(m_nKind);
     if (snapshot)
     {
-        DropId(copy->m_nId);
-        ShareId(m_nId);
-        copy->m_nId = m_nId;
         if (m_pIdText)
             copy->m_pIdText.reset(new std::wstring(*m_pIdText));
         copy->m_bReadOnly = true;

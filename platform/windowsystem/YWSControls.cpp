@@ -255,6 +255,7 @@ uint32_t YWSWindowImpl::_RunDialog(YWSWindowImpl* owner)
         if (!m_bEnded)
         {
             gtk_window_set_modal(GTK_WINDOW(m_pOuter), TRUE);
+            _Redecorate();
             gtk_widget_show(m_pOuter);
             m_pLoop = g_main_loop_new(nullptr, FALSE);
             GMainLoop* loop = m_pLoop;

@@ -241,6 +241,78 @@ bool FromBytes(uint32_t format, const std::string& bytes, YOSInterface** out)
 
 namespace
 {
+// Another client's bytes are read into one buffer kept from read to read
+// (GTK thread only): large data read again then needs neither the copies
+// of a growing buffer nor fresh pages. It goes 10 s after the last read,
+// at once when it has grown beyond 32 MiB, and with the window system.
+constexpr size_t kKeptReadBuffer = size_t(32) << 20;
+constexpr guint kKeptReadSeconds = 10;
+std::string* g_pReadBuffer = nullptr;
+guint g_nReadBufferEnd = 0;
+// A read runs the main loop while it waits: one started meanwhile gets a
+// buffer of its own, and the end of the window system meanwhile leaves the
+// buffer to go when the read returns.
+bool g_bReadBufferLent = false;
+bool g_bReadBufferEnded = false;
+
+void DropReadBuffer()
+{
+    if (g_nReadBufferEnd != 0)
+        g_source_remove(g_nReadBufferEnd);
+    g_nReadBufferEnd = 0;
+    if (g_bReadBufferLent)
+    {
+        g_bReadBufferEnded = true;
+        return;
+    }
+    delete g_pReadBuffer;
+    g_pReadBuffer = nullptr;
+}
+
+gboolean OnReadBufferUnused(gpointer)
+{
+    g_nReadBufferEnd = 0;
+    DropReadBuffer();
+    return FALSE;
+}
+
+// Lends the kept buffer, empty, unless a read holds it already.
+class ReadBuffer
+{
+public:
+    ReadBuffer()
+    {
+        if (g_bReadBufferLent)
+            return;
+        g_bReadBufferLent = true;
+        if (g_nReadBufferEnd != 0)
+            g_source_remove(g_nReadBufferEnd);
+        g_nReadBufferEnd = 0;
+        if (g_pReadBuffer == nullptr)
+            g_pReadBuffer = new std::string();
+        g_pReadBuffer->clear();
+        m_pBytes = g_pReadBuffer;
+    }
+    ~ReadBuffer()
+    {
+        if (m_pBytes == &m_own)
+            return;
+        g_bReadBufferLent = false;
+        if (g_bReadBufferEnded || g_pReadBuffer->capacity() > kKeptReadBuffer)
+            DropReadBuffer();
+        else
+            g_nReadBufferEnd = g_timeout_add_seconds(kKeptReadSeconds, &OnReadBufferUnused, nullptr);
+    }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    std::string& Bytes() { return *m_pBytes; }
+
+private:
+    std::string m_own;
+    std::string* m_pBytes = &m_own;
+};
+
 // One claim of the selection: which object and which of its claims.
 struct SelectionClaim
 {
@@ -403,7 +475,8 @@ YOSBOOL YWSDataObjectImpl::GetData(uint32_t format, YOSInterface** out)
             *out = data;
             return 1;
         }
-        std::string bytes;
+        ReadBuffer buffer;
+        std::string& bytes = buffer.Bytes();
         if (m_remoteRead ? !m_remoteRead(format, &bytes) : !_ReadSelection(format, &bytes))
             return 0;
         if (!ywsdata::FromBytes(format, bytes, out))
@@ -728,6 +801,7 @@ YOSBOOL YWSWindowSystemImpl::GetClipboard(YWSDataObject** out)
 
 void YWSWindowSystemImpl::ShutdownDataTransfer()
 {
+    DropReadBuffer();
     ywsselection::Close();
     if (m_pClipboard != nullptr)
     {

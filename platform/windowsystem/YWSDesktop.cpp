@@ -611,10 +611,25 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
                 return 1;
             m_bFullScreen = false;
             gtk_window_unfullscreen(top);
-            gtk_window_set_decorated(top, m_bWasDecorated ? TRUE : FALSE);
+            if (gtk_widget_get_visible(m_pOuter))
+                gtk_window_set_decorated(top, m_bWasDecorated ? TRUE : FALSE);
+            else
+                m_bRedecorate = m_bWasDecorated;
             gtk_window_move(top, DesktopPixels(m_fSavedX), DesktopPixels(m_fSavedY));
             gtk_window_resize(top, std::max(1, DesktopPixels(m_fSavedWidth)), std::max(1, DesktopPixels(m_fSavedHeight)));
             m_bBoundsSaved = false;
+            // A hidden window hears of its new bounds only when it shows: they
+            // are the ones to keep should it go full screen again before that,
+            // and its next layout is news whatever size it gives.
+            if (!gtk_widget_get_visible(m_pOuter))
+            {
+                m_fX = m_fSavedX;
+                m_fY = m_fSavedY;
+                m_fWidth = m_fSavedWidth;
+                m_fHeight = m_fSavedHeight;
+                m_nAllocatedWidth = -1;
+                m_nAllocatedHeight = -1;
+            }
             return 1;
         }
         GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
@@ -652,9 +667,10 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
                 DesktopOuterSize(top, &m_fSavedWidth, &m_fSavedHeight);
             }
             m_bBoundsSaved = true;
-            m_bWasDecorated = gtk_window_get_decorated(top) != FALSE;
+            m_bWasDecorated = m_bRedecorate || gtk_window_get_decorated(top) != FALSE;
         }
         m_bFullScreen = true;
+        m_bRedecorate = false;
         gtk_window_set_decorated(top, FALSE);
         gtk_window_move(top, area.x, area.y);
         gtk_window_resize(top, area.width, area.height);
@@ -666,6 +682,14 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
             gtk_window_unfullscreen(top);
         return 1;
     });
+}
+
+void YWSWindowImpl::_Redecorate()
+{
+    if (!m_bRedecorate)
+        return;
+    m_bRedecorate = false;
+    gtk_window_set_decorated(GTK_WINDOW(m_pOuter), TRUE);
 }
 
 YOSBOOL YWSWindowImpl::IsFullScreen()

@@ -441,7 +441,10 @@ YOSBOOL YWSWindowImpl::Show(YOSBOOL show)
         if (show != 0 && m_bDead.load())
             return 0;
         if (show != 0)
+        {
+            _Redecorate();
             gtk_widget_show(m_pOuter);
+        }
         else
             gtk_widget_hide(m_pOuter);
         return 1;
@@ -502,6 +505,8 @@ YOSBOOL YWSWindowImpl::Activate()
         GtkWidget* top = _TopLevelWidget();
         if (top == nullptr || !GTK_IS_WINDOW(top))
             return 0;
+        if (top == m_pOuter)
+            _Redecorate();
         gtk_window_present(GTK_WINDOW(top));
         return 1;
     });

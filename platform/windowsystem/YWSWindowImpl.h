@@ -345,6 +345,8 @@ private:
     void _ConnectOuter();
     // A dialog's or layout window's first show: 160/254 once, then its place.
     void _PrepareFirstShow(YWSWindowImpl* owner);
+    // Gives a top-level the decorations it got back while hidden.
+    void _Redecorate();
     uint32_t _RunDialog(YWSWindowImpl* owner);
     // False (after a level-0 line) unless this is a control of the kind.
     bool _IsControl(const wchar_t* operation, uint32_t kind);
@@ -415,6 +417,9 @@ private:
     uint32_t m_nShowState = YWS_SHOW_NORMAL;
     bool m_bFullScreen = false;
     bool m_bWasDecorated = true;
+    // Decorations to give back at the next show: a hidden window's change of
+    // decorations costs a round trip to the X server and matters to nobody.
+    bool m_bRedecorate = false;
     float m_fSavedX = 0, m_fSavedY = 0, m_fSavedWidth = 0, m_fSavedHeight = 0;
     bool m_bBoundsSaved = false;
     std::shared_ptr<struct YWSBarData> m_pBar; // toolbars, dock windows, status bars, image buttons

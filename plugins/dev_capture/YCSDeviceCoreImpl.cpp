@@ -61,59 +61,53 @@ bool SameTransform(YOSTransform* a, YOSTransform* b)
 
 namespace ycsdevice
 {
-ThreadValue t_nLockDepth;
-ThreadValue t_pLaterReleases;
-// The lock the thread's innermost locking scope took.
-ThreadValue t_pHeldLock;
+// The thread's innermost locking scope; the scopes of a thread chain
+// outwards on its stack.
+ThreadValue t_pScope;
 } // namespace ycsdevice
 
 YCSDeviceLockScope::YCSDeviceLockScope(YOSThreadSync* lock)
-    : m_pLock(lock), m_pPrevious(static_cast<YOSThreadSync*>(ycsdevice::t_pHeldLock.Get()))
+    : m_pLock(lock), m_pOuter(static_cast<YCSDeviceLockScope*>(ycsdevice::t_pScope.Get()))
 {
     // A routed point takes the lock again in every relative's pre-filter:
     // an outer scope of this thread holds it till after this one ends.
-    if (m_pLock == m_pPrevious)
+    YOSThreadSync* const outer = m_pOuter != nullptr ? m_pOuter->m_pHeld : nullptr;
+    if (m_pLock == outer)
         m_pLock = nullptr;
+    m_pHeld = m_pLock != nullptr ? m_pLock : outer;
     if (m_pLock != nullptr)
-    {
         m_pLock->Lock();
-        ycsdevice::t_pHeldLock.Set(m_pLock);
-    }
-    ycsdevice::t_nLockDepth.AddCount(1);
+    ycsdevice::t_pScope.Set(this);
 }
 
 YCSDeviceLockScope::~YCSDeviceLockScope()
 {
+    ycsdevice::t_pScope.Set(m_pOuter);
     if (m_pLock != nullptr)
-    {
-        ycsdevice::t_pHeldLock.Set(m_pPrevious);
         m_pLock->Unlock();
-    }
-    ycsdevice::t_nLockDepth.AddCount(-1);
-    if (ycsdevice::t_nLockDepth.GetCount() != 0 || ycsdevice::t_pLaterReleases.Get() == nullptr)
+    if (m_pLater == nullptr)
         return;
-    auto* releases = static_cast<std::vector<YCSDevice*>*>(ycsdevice::t_pLaterReleases.Get());
-    ycsdevice::t_pLaterReleases.Set(nullptr);
-    for (YCSDevice* device : *releases)
+    for (YCSDevice* device : *m_pLater)
         device->Release();
-    delete releases;
+    delete m_pLater;
 }
 
 bool YCSDeviceLockScope::IsHeld()
 {
-    return ycsdevice::t_nLockDepth.GetCount() > 0;
+    return ycsdevice::t_pScope.Get() != nullptr;
 }
 
 void YCSDeviceLockScope::ReleaseLater(YCSDevice* device)
 {
-    auto* releases = static_cast<std::vector<YCSDevice*>*>(ycsdevice::t_pLaterReleases.Get());
-    if (releases == nullptr)
-    {
-        releases = new std::vector<YCSDevice*>();
-        ycsdevice::t_pLaterReleases.Set(releases);
-    }
+    YCSDeviceLockScope* outermost = static_cast<YCSDeviceLockScope*>(ycsdevice::t_pScope.Get());
+    if (outermost == nullptr)
+        return; // only called inside a scope
+    while (outermost->m_pOuter != nullptr)
+        outermost = outermost->m_pOuter;
+    if (outermost->m_pLater == nullptr)
+        outermost->m_pLater = new std::vector<YCSDevice*>();
     device->Retain();
-    releases->push_back(device);
+    outermost->m_pLater->push_back(device);
 }
 
 // ---- YCSPendingEvents

@@ -36,7 +36,9 @@ public:
 
 private:
     YOSThreadSync* m_pLock; // null when an outer scope holds it
-    YOSThreadSync* const m_pPrevious;
+    YOSThreadSync* m_pHeld; // the lock held inside this scope, its own or an outer one's
+    YCSDeviceLockScope* const m_pOuter;
+    std::vector<YCSDevice*>* m_pLater = nullptr; // the outermost scope's
 };
 
 // Change events and references gathered under the device lock and posted

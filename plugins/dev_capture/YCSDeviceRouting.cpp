@@ -32,21 +32,51 @@ inline bool Has(uint32_t relationship, uint32_t bits)
 {
     return (relationship & bits) == bits;
 }
+class RelativeEvent;
+
+// Spare relatives' events for reuse: a routed point makes one for every
+// relative, and each is let go of on the event host's thread, so that
+// freeing and allocating them cost the allocator a trip across threads for
+// every point. Events come back from any thread onto a lock-free stack;
+// they are taken again only under the device lock, all at once when the
+// spares run out.
+class RelativeEventPool
+{
+public:
+    ~RelativeEventPool();
+    // A spare event, or null; the device lock must be held.
+    RelativeEvent* Take();
+    // False when the pool is full (or gone): the caller deletes the event.
+    bool Give(RelativeEvent* event);
+
+private:
+    static constexpr int kMostSpares = 256;
+    std::atomic<RelativeEvent*> m_returned{nullptr};
+    RelativeEvent* m_pSpare = nullptr; // under the device lock
+    std::atomic<int> m_nPooled{0};
+    std::atomic<bool> m_bGone{false};
+};
+
+RelativeEventPool g_relativeEvents;
+
 // A relative's copy of a point or button record, held inside its event: the
 // core's event keeps a record longer than the long form in a second
 // allocation, and every routed point makes one such event per relative.
 class RelativeEvent final : public YOSEvent
 {
 public:
-    RelativeEvent(const YOS_EVENT_RECORD* record, uint32_t size)
+    void Fill(const YOS_EVENT_RECORD* record, uint32_t size)
     {
+        // Zero-filled past the record's size, as the core's copy is.
+        std::memset(static_cast<void*>(&m_record), 0, sizeof(m_record));
         std::memcpy(&m_record, record, size);
+        m_nRefCount.store(1, std::memory_order_relaxed);
     }
     int32_t Retain() override { return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     int32_t Release() override
     {
         const int32_t count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count == 0)
+        if (count == 0 && !g_relativeEvents.Give(this))
             delete this;
         return count;
     }
@@ -57,8 +87,9 @@ public:
     YOS_EVENT_ID GetCode() override { return m_record.point.header.id; }
     YOS_EVENT_RECORD* GetData() override { return &m_record.point.header; }
 
+    RelativeEvent* next = nullptr; // while pooled
+
 private:
-    // Zero-filled past the record's size, as the core's copy is.
     union Record
     {
         YCS_DEVICE_DATA_RECORD point; // the longest form routed
@@ -66,6 +97,48 @@ private:
     } m_record{};
     std::atomic<int32_t> m_nRefCount{1};
 };
+
+RelativeEventPool::~RelativeEventPool()
+{
+    m_bGone.store(true, std::memory_order_release);
+    for (RelativeEvent* list : {m_pSpare, m_returned.exchange(nullptr, std::memory_order_acquire)})
+        while (list != nullptr)
+        {
+            RelativeEvent* next = list->next;
+            delete list;
+            list = next;
+        }
+}
+
+RelativeEvent* RelativeEventPool::Take()
+{
+    if (m_pSpare == nullptr)
+        m_pSpare = m_returned.exchange(nullptr, std::memory_order_acquire);
+    RelativeEvent* event = m_pSpare;
+    if (event == nullptr)
+        return nullptr;
+    m_pSpare = event->next;
+    m_nPooled.fetch_sub(1, std::memory_order_relaxed);
+    return event;
+}
+
+bool RelativeEventPool::Give(RelativeEvent* event)
+{
+    if (m_bGone.load(std::memory_order_acquire))
+        return false;
+    if (m_nPooled.fetch_add(1, std::memory_order_relaxed) >= kMostSpares)
+    {
+        m_nPooled.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    // Pushing alone never meets a node taken and given back meanwhile: the
+    // taker empties the whole stack at once.
+    RelativeEvent* head = m_returned.load(std::memory_order_relaxed);
+    do
+        event->next = head;
+    while (!m_returned.compare_exchange_weak(head, event, std::memory_order_release, std::memory_order_relaxed));
+    return true;
+}
 } // namespace ycsrouting
 
 std::vector<YCSDeviceCoreImpl*> YCSDeviceCoreImpl::_ChildrenLinkedDown(void* about, uint32_t kind) const
@@ -105,8 +178,15 @@ YOSBOOL YCSDeviceCoreImpl::_PostToRelative(YCSDeviceCoreImpl* relative, const YO
     YOSEventSource* const source = relative->m_oEventSource.Get();
     if (source == nullptr || g_oEventFactory.IsNull() || size > sizeof(YCS_DEVICE_DATA_RECORD))
         return 0;
+    // Spares are taken under the device lock only.
+    ycsrouting::RelativeEvent* made = !m_oLock.IsNull() && YCSDeviceLockScope::IsHeld()
+                                          ? ycsrouting::g_relativeEvents.Take()
+                                          : nullptr;
+    if (made == nullptr)
+        made = new ycsrouting::RelativeEvent();
+    made->Fill(record, size);
     YDKPtr<YOSEvent> event;
-    event.Attach(new ycsrouting::RelativeEvent(record, size));
+    event.Attach(made);
     YOS_EVENT_RECORD* header = event->GetData();
     header->size = size;
     header->sender = source;

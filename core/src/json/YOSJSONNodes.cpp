@@ -3,9 +3,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
+#include "YDKPlatform.h"
 #include "YOSValueObjects.h"
 
 namespace
@@ -55,99 +57,145 @@ template <class T> int32_t YOSJSONOrder(T a, T b)
 
 void YOSJSONPut(YOSJSONOutput& out, char c)
 {
-    out.Buffer().push_back(c);
+    out.Put(c);
 }
 
 void YOSJSONTabs(YOSJSONOutput& out, uint32_t level)
 {
-    out.Buffer().append(level < kYOSJSONMaxTabs ? level : kYOSJSONMaxTabs, '\t');
+    const uint32_t count = level < kYOSJSONMaxTabs ? level : kYOSJSONMaxTabs;
+    char* to = out.Room(count);
+    std::memset(to, '\t', count);
+    out.Commit(to + count);
 }
+
+// What a byte needs in a quoted string: 0 nothing, else the letter of its
+// short escape, or 'u' for \u00XX.
+struct YOSJSONEscapes
+{
+    char letter[256] = {};
+    constexpr YOSJSONEscapes()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            letter[c] = 'u';
+        letter['"'] = '"';
+        letter['\\'] = '\\';
+        letter['\b'] = 'b';
+        letter['\f'] = 'f';
+        letter['\n'] = 'n';
+        letter['\r'] = 'r';
+        letter['\t'] = 't';
+    }
+};
+constexpr YOSJSONEscapes kYOSJSONEscapes;
+
+// The longest an escape makes one byte.
+constexpr size_t kYOSJSONEscapeGrowth = 6;
 
 // Quotation marks, reverse solidi and control characters, escaped.
-void YOSJSONEscape(std::string& buffer, uint32_t c)
+char* YOSJSONEscape(char* to, unsigned char c)
 {
-    switch (c)
-    {
-    case '"':
-        buffer += "\\\"";
-        break;
-    case '\\':
-        buffer += "\\\\";
-        break;
-    case '\b':
-        buffer += "\\b";
-        break;
-    case '\f':
-        buffer += "\\f";
-        break;
-    case '\n':
-        buffer += "\\n";
-        break;
-    case '\r':
-        buffer += "\\r";
-        break;
-    case '\t':
-        buffer += "\\t";
-        break;
-    default:
+    const char letter = kYOSJSONEscapes.letter[c];
+    *to++ = '\\';
+    *to++ = letter;
+    if (letter == 'u')
     {
         static const char kHex[] = "0123456789abcdef";
-        buffer += "\\u00";
-        buffer.push_back(kHex[(c >> 4) & 0xF]);
-        buffer.push_back(kHex[c & 0xF]);
-        break;
+        *to++ = '0';
+        *to++ = '0';
+        *to++ = kHex[(c >> 4) & 0xF];
+        *to++ = kHex[c & 0xF];
     }
-    }
+    return to;
 }
 
-bool YOSJSONNeedsEscape(uint32_t c)
+// Whether any of the eight bytes is a control character, a quotation mark
+// or a reverse solidus.
+bool YOSJSONWordNeedsEscape(uint64_t word)
 {
-    return c < 0x20 || c == '"' || c == '\\';
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t quote = word ^ (kOnes * '"');
+    const uint64_t solidus = word ^ (kOnes * '\\');
+    const uint64_t below = (word - kOnes * 0x20) & ~word;
+    const uint64_t zeros = ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus);
+    return ((below | zeros) & kHighs) != 0;
 }
 
 // A quoted string: escapes as above, everything else as UTF-8. Text kept as
 // it was read goes out in runs of its own bytes.
 void YOSJSONQuoted(YOSJSONOutput& out, const YOSNodeText& text)
 {
-    std::string& buffer = out.Buffer();
-    buffer.push_back('"');
+    // Pieces of the text whose escaped form surely fits one request.
+    constexpr size_t kPiece = (YOSJSONOutput::kMostRoom - 2) / kYOSJSONEscapeGrowth;
+    out.Put('"');
     if (!text.IsWide())
     {
-        const char* bytes = text.Bytes();
-        const size_t size = text.Units();
-        size_t start = 0;
-        for (size_t i = 0; i < size; ++i)
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Bytes());
+        const unsigned char* end = p + text.Units();
+        while (p != end)
         {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (!YOSJSONNeedsEscape(c))
-                continue;
-            buffer.append(bytes + start, i - start);
-            YOSJSONEscape(buffer, c);
-            start = i + 1;
+            const size_t left = static_cast<size_t>(end - p);
+            const unsigned char* pieceEnd = p + (left < kPiece ? left : kPiece);
+            char* to = out.Room(static_cast<size_t>(pieceEnd - p) * kYOSJSONEscapeGrowth);
+            while (p != pieceEnd)
+            {
+                if (pieceEnd - p >= 8)
+                {
+                    uint64_t word;
+                    std::memcpy(&word, p, sizeof(word));
+                    if (!YOSJSONWordNeedsEscape(word))
+                    {
+                        std::memcpy(to, &word, sizeof(word));
+                        to += sizeof(word);
+                        p += sizeof(word);
+                        continue;
+                    }
+                }
+                const unsigned char c = *p++;
+                if (kYOSJSONEscapes.letter[c] == 0)
+                    *to++ = static_cast<char>(c);
+                else
+                    to = YOSJSONEscape(to, c);
+            }
+            out.Commit(to);
         }
-        buffer.append(bytes + start, size - start);
     }
     else
     {
-        for (const wchar_t *p = text.Wide(), *end = p + text.Units(); p != end; ++p)
+        const wchar_t* p = text.Wide();
+        const wchar_t* end = p + text.Units();
+        while (p != end)
         {
-            const uint32_t c = static_cast<uint32_t>(*p);
-            if (YOSJSONNeedsEscape(c))
-                YOSJSONEscape(buffer, c);
-            else if (c < 0x80)
-                buffer.push_back(static_cast<char>(c));
-            else
-                YOSAppendUTF8(buffer, *p);
+            const size_t left = static_cast<size_t>(end - p);
+            const wchar_t* pieceEnd = p + (left < kPiece ? left : kPiece);
+            char* to = out.Room(static_cast<size_t>(pieceEnd - p) * kYOSJSONEscapeGrowth);
+            for (; p != pieceEnd; ++p)
+            {
+                uint32_t c = static_cast<uint32_t>(*p);
+                if (c < 0x80)
+                {
+                    if (kYOSJSONEscapes.letter[c] == 0)
+                        *to++ = static_cast<char>(c);
+                    else
+                        to = YOSJSONEscape(to, static_cast<unsigned char>(c));
+                    continue;
+                }
+                // Surrogates and values above U+10FFFF become U+FFFD.
+                if (!YOSIsScalarValue(c))
+                    c = 0xFFFD;
+                to += YDKEncodeUTF8(c, reinterpret_cast<unsigned char*>(to));
+            }
+            out.Commit(to);
         }
     }
-    buffer.push_back('"');
+    out.Put('"');
 }
 
 template <class T> void YOSJSONInteger(YOSJSONOutput& out, T value)
 {
-    char text[32];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
-    out.Buffer().append(text, result.ptr);
+    constexpr size_t kLongest = 24;
+    char* to = out.Room(kLongest);
+    out.Commit(std::to_chars(to, to + kLongest, value).ptr);
 }
 
 // The shortest text that reads back as the same double, in the C locale's
@@ -156,16 +204,19 @@ bool YOSJSONDouble(YOSJSONOutput& out, double value)
 {
     if (!std::isfinite(value))
         return false;
-    char text[64];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
-    std::string& buffer = out.Buffer();
-    buffer.append(text, result.ptr);
+    constexpr size_t kLongest = 64;
+    char* to = out.Room(kLongest + 2);
+    char* end = std::to_chars(to, to + kLongest, value).ptr;
     bool marked = false;
-    for (const char* p = text; p != result.ptr; ++p)
+    for (const char* p = to; p != end; ++p)
         if (*p == '.' || *p == 'e' || *p == 'E')
             marked = true;
     if (!marked)
-        buffer += ".0";
+    {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    out.Commit(end);
     return true;
 }
 } // namespace
@@ -327,6 +378,7 @@ public:
                 }
                 if (index != 0)
                     YOSJSONPut(out, ',');
+                _Prefetch(items, index);
                 YOSJSONNodeCoreImpl* item = YOSJSONNodeCoreImpl::Of(items[index]);
                 ok = item != nullptr && enter(item, at + static_cast<uint32_t>(index));
             }
@@ -341,13 +393,13 @@ public:
                 }
                 if (index != 0)
                     YOSJSONPut(out, ',');
+                _Prefetch(members, index);
                 YOSJSONQuoted(out, *members[index].name);
                 YOSJSONPut(out, ':');
                 YOSJSONNodeCoreImpl* value =
                     members[index].value != nullptr ? YOSJSONNodeCoreImpl::Of(members[index].value) : nullptr;
                 ok = value != nullptr && enter(value, at);
             }
-            out.MaybeFlush();
         }
         // A part that cannot be written ends the list it stands in, and
         // every list around it.
@@ -381,6 +433,19 @@ public:
     }
 
 private:
+    // Children lie apart from their containers in memory: a walk asks for
+    // the next few ahead of time rather than wait for each in turn.
+    static constexpr size_t kPrefetchAhead = 4;
+    static void _PrefetchNode(YOSJSONNode* node) { __builtin_prefetch(node); }
+    static void _PrefetchNode(const YOSJSONMember& member) { __builtin_prefetch(member.value); }
+    template <class Entry> static void _Prefetch(const YOSNodeList<Entry>& children, size_t index)
+    {
+        const size_t first = index == 0 ? 0 : index + kPrefetchAhead - 1;
+        const size_t last = index + kPrefetchAhead < children.size() ? index + kPrefetchAhead : children.size();
+        for (size_t i = first; i < last; ++i)
+            _PrefetchNode(children[i]);
+    }
+
     // Two nodes waiting to be compared, after their member names when they
     // are the values of two object members.
     struct Pair
@@ -439,6 +504,45 @@ private:
         return 0;
     }
 };
+
+YOSJSONOutput::YOSJSONOutput(YOSIO* stream) : m_pStream(stream), m_buffer(kChunk + kMostRoom)
+{
+    m_pNext = m_buffer.data();
+    m_pEnd = m_pNext + m_buffer.size();
+}
+
+void YOSJSONOutput::Append(const char* bytes, size_t count)
+{
+    while (count != 0)
+    {
+        const size_t piece = count < kMostRoom ? count : kMostRoom;
+        char* to = Room(piece);
+        std::memcpy(to, bytes, piece);
+        Commit(to + piece);
+        bytes += piece;
+        count -= piece;
+    }
+}
+
+bool YOSJSONOutput::Flush()
+{
+    const char* data = m_buffer.data();
+    size_t left = static_cast<size_t>(m_pNext - data);
+    while (m_bOk && left != 0)
+    {
+        const uint32_t count = left > 0x10000000 ? 0x10000000 : static_cast<uint32_t>(left);
+        uint32_t written = 0;
+        if (!m_pStream->Write(data, 1, count, &written) || written == 0 || written > count)
+            m_bOk = false;
+        else
+        {
+            data += written;
+            left -= written;
+        }
+    }
+    m_pNext = m_buffer.data();
+    return m_bOk;
+}
 
 bool YOSJSONWrite(YOSJSONNodeCoreImpl* root, YOSJSONOutput& out)
 {
@@ -634,10 +738,13 @@ bool YOSJSONValueImpl::Write(YOSJSONOutput& out)
     switch (m_nValueType)
     {
     case YOS_JSON_NULL:
-        out.Buffer() += "null";
+        out.Append("null", 4);
         return true;
     case YOS_JSON_BOOL:
-        out.Buffer() += GetBool() != 0 ? "true" : "false";
+        if (GetBool() != 0)
+            out.Append("true", 4);
+        else
+            out.Append("false", 5);
         return true;
     case YOS_JSON_INT:
         YOSJSONInteger(out, GetInt());

@@ -14,7 +14,46 @@
 #include "YOSDocumentText.h"
 #include "YOSJSON.h"
 
-typedef YOSStreamWriter<char> YOSJSONOutput;
+// Collects JSON text in a buffer of its own and hands it to a stream in
+// large writes: writers ask for room and fill it in place. The first failed
+// or empty write makes every later one fail too.
+class YOSJSONOutput
+{
+public:
+    // The most room one request may ask for.
+    static constexpr size_t kMostRoom = 4096;
+
+    explicit YOSJSONOutput(YOSIO* stream);
+    YOSJSONOutput(const YOSJSONOutput&) = delete;
+    YOSJSONOutput& operator=(const YOSJSONOutput&) = delete;
+
+    // Room for `count` (at most kMostRoom) bytes at the address returned;
+    // Commit takes what was written there.
+    char* Room(size_t count)
+    {
+        if (count > static_cast<size_t>(m_pEnd - m_pNext))
+            Flush();
+        return m_pNext;
+    }
+    void Commit(char* end) { m_pNext = end; }
+    void Put(char c)
+    {
+        *Room(1) = c;
+        ++m_pNext;
+    }
+    void Append(const char* bytes, size_t count);
+    // Writes everything collected; false once any write has failed.
+    bool Flush();
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+
+    YOSIO* m_pStream;
+    std::vector<char> m_buffer;
+    char* m_pNext;
+    char* m_pEnd;
+    bool m_bOk = true;
+};
 
 // Releasing, comparing, cloning and writing whole trees, walked without
 // recursion: trees built through the interfaces may nest to any depth.

@@ -495,8 +495,17 @@ TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
         std::string expected;
     };
     const std::string text = YDKToUTF8(kTestText);
+    // Blocks over xclip's 1 MiB chunks arrive in pieces; every read reuses
+    // the buffer of the one before, longer or shorter.
+    std::string large(3u << 20, '\0'), shorter(2u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 2654435761u) >> 24);
+    for (size_t i = 0; i < shorter.size(); ++i)
+        shorter[i] = static_cast<char>(i * 7);
     const Case cases[] = {
+        {kTestFormatTarget, large, TestFormat(), Digest(MakeData(large).Get())},
         {"UTF8_STRING", text, YWS_DATA_TEXT, FixtureDigest(YWS_DATA_TEXT)},
+        {kTestFormatTarget, shorter, TestFormat(), Digest(MakeData(shorter).Get())},
         {"image/png", TestPng(), YWS_DATA_BITMAP, FixtureDigest(YWS_DATA_BITMAP)},
         {"text/uri-list",
          "# a comment\r\nfile:///tmp/lesson%20one.ink\r\nhttp://example.org/x\r\nfile:///tmp/Gr%C3%BC%C3%9Fe/bild%231.png"

@@ -221,6 +221,33 @@ TEST(FullScreen, AWindowWithADockComesBackAtItsWholeSize)
     EXPECT_TRUE(PumpUntil([&] { return whole() == std::make_pair(400, 300); }))
         << whole().first << " x " << whole().second;
 }
+
+// A window that leaves full screen while hidden (as a screen capture does
+// at its end) gets its decorations and bounds back when it shows, however it
+// shows; in and out of full screen again meanwhile keeps them.
+TEST(FullScreen, LeftWhileHiddenTheWindowShowsDecoratedAgain)
+{
+    PaintedWindow top(MakeTopLevel(L"Hidden full", 100, 100, 300, 200), PaintGreen);
+    auto decorated = [] {
+        GtkWindow* window = nullptr;
+        PumpUntil([&] { return (window = TopLevelTitled("Hidden full")) != nullptr; });
+        return window != nullptr && gtk_window_get_decorated(window) != FALSE;
+    };
+    for (int how = 0; how < 2; ++how)
+    {
+        ASSERT_TRUE(top.Window()->SetFullScreen(1, YWS_AREA_ALL_SCREENS));
+        ASSERT_TRUE(top.Window()->Show(1));
+        EXPECT_FALSE(decorated());
+        ASSERT_TRUE(top.Window()->Show(0));
+        ASSERT_TRUE(top.Window()->SetFullScreen(0, YWS_AREA_WINDOW_MONITOR));
+        ASSERT_TRUE(top.Window()->SetFullScreen(1, YWS_AREA_ALL_SCREENS));
+        ASSERT_TRUE(top.Window()->SetFullScreen(0, YWS_AREA_WINDOW_MONITOR));
+        ASSERT_TRUE(how == 0 ? top.Window()->Show(1) : top.Window()->Activate());
+        EXPECT_TRUE(decorated()) << how;
+        ASSERT_TRUE(PumpUntil([&] { return Covers(top.Window(), YOSRECT{100, 100, 400, 300}); })) << how;
+        ASSERT_TRUE(top.Window()->Show(0));
+    }
+}
 } // namespace
 
 namespace

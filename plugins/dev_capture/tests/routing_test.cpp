@@ -2,6 +2,11 @@
 // source's thread posts them, and what every device then delivers.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "CaptureReplay.h"
 
 namespace
@@ -77,6 +82,56 @@ TEST_F(Routing, AnExtendedSurfaceDeliversEveryPointOnceOnItsBoardAndOnceOnTheSur
     EXPECT_EQ(log.Text("surface"), "down 1100 100\nmove 1200 150\nup 1200 150\nbutton 7\n"
                                    "down 5 5\nup 5 5\nbutton 9\n");
     EXPECT_EQ(log.Count(), 14u);
+}
+
+// The surface's copies are made again and again for a long stroke: each
+// carries its own record alone, a button's zero past its end, whatever the
+// copy before it held.
+TEST_F(Routing, EveryCopyForTheSurfaceHoldsItsOwnRecordOnly)
+{
+    YDKPtr<YCSDevice> board = Make(3, 2);
+    YDKPtr<YCSDevice> surface = Virtual(44, 0, 0x13, L"Surface", Rect(0, 0, 2000, 500));
+    ASSERT_TRUE(board->SetParent(surface, YCS_RELATION_BUTTONS | YCS_RELATION_POINTS, Translation(1000, 0)));
+    capturetest::EventRecorder recorder;
+    std::mutex lock;
+    std::vector<std::string> seen;
+    recorder.OnEach([&](YOSEvent* event) {
+        const YOS_EVENT_RECORD* record = event->GetData();
+        const uint32_t code = event->GetCode() & 0xFFFFu;
+        if (code != YCS_DEVICE_DATA_BUTTON && code != YCS_DEVICE_DATA_MOVE)
+            return;
+        const size_t size = code == YCS_DEVICE_DATA_BUTTON ? sizeof(YCS_DEVICE_BUTTON_RECORD) : sizeof(YCS_DEVICE_DATA_RECORD);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
+        bool zeros = true;
+        for (size_t i = size; i < sizeof(YCS_DEVICE_DATA_RECORD); ++i)
+            zeros = zeros && bytes[i] == 0;
+        std::ostringstream line;
+        line << code << " " << record->size << " " << zeros;
+        if (code == YCS_DEVICE_DATA_BUTTON)
+            line << " " << reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(record)->value;
+        std::lock_guard<std::mutex> hold(lock);
+        seen.push_back(line.str());
+    });
+    recorder.Listen(SourceOf(surface));
+    for (int round = 0; round < 3; ++round)
+    {
+        std::string stroke = "down 10 10\n";
+        for (int i = 0; i < 300; ++i)
+            stroke += "move " + std::to_string(20 + i) + " " + std::to_string(10 + i % 400) + "\n";
+        Replay(board, stroke + "up 400 10\nbutton " + std::to_string(round + 5) + "\n");
+        Drain();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(seen.size(), 3u * 301);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(seen[round * 301 + i], std::to_string(YCS_DEVICE_DATA_MOVE) + " " +
+                                                 std::to_string(sizeof(YCS_DEVICE_DATA_RECORD)) + " 1");
+        EXPECT_EQ(seen[round * 301 + 300], std::to_string(YCS_DEVICE_DATA_BUTTON) + " " +
+                                               std::to_string(sizeof(YCS_DEVICE_BUTTON_RECORD)) + " 1 " +
+                                               std::to_string(round + 5));
+    }
 }
 
 TEST_F(Routing, AnExclusiveChildTakesThePointsFromItsParent)

@@ -189,6 +189,9 @@ protected:
     // Command 0, and the veil on the screen.
     void Start()
     {
+        // What a capture freezes is the pattern, repainted where an earlier
+        // capture's window covered it.
+        ASSERT_TRUE(yoreltest::PumpUntil([] { return yoreltest::ScreenPixel(500, 500) == (Pattern(500, 500) & 0xFFFFFF); }));
         g_oWindowSystem->PostCommand(m_capture->GetWindow(), YSA_CAPTURE_START, 3);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_capture->IsActive(); }));
         ASSERT_TRUE(yoreltest::PumpUntil([] { return yoreltest::ScreenPixel(500, 500) != (Pattern(500, 500) & 0xFFFFFF); }));
