@@ -219,6 +219,11 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     LoadedCapture capture(true);
     ASSERT_TRUE(capture.IsAdded());
     ASSERT_TRUE(YDKBindCoreServices(capture.Root(), nullptr));
+    // Let go before the core goes, also when an assertion ends the test.
+    struct BoundServices
+    {
+        ~BoundServices() { YDKReleaseCoreServices(); }
+    } bound;
     YDKPtr<YCSDeviceFactory> factory = capture.Get<YCSDeviceFactory>();
     YDKPtr<YCSDevice> parent;
     YDKPtr<YCSDevice> child;
@@ -236,12 +241,14 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     ASSERT_TRUE(second.ready);
     EXPECT_EQ(second.Ask("virtual 10 13", "device"), "device 10 -1");
     EXPECT_EQ(second.Ask("virtual 11 13", "device"), "device 11 -1");
+    // The other process's notice may reload the link here before the test
+    // does: events are counted from before the change either way.
+    SeenChanges changes(capture.Root(), child);
     EXPECT_EQ(second.Ask("link 11 10 6 3 4", "linked"), "linked 1");
     ASSERT_TRUE(yoreltest::WaitFor([&] { return storedParent(11) == 10; }));
 
     // This process saves the link it read too: wait for that before the
     // other process changes it again.
-    SeenChanges changes(capture.Root(), child);
     EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu)) << "always false after the reload";
     ASSERT_TRUE(changes.WaitBeyond(0));
     YDKPtr<YCSDevice> linked;
@@ -254,9 +261,9 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     EXPECT_EQ(placement->GetDY(), 4);
 
     // Detached and stored there: detached here at the next reload.
+    const int before = changes.Count();
     EXPECT_EQ(second.Ask("unlink 11", "unlinked"), "unlinked 1");
     ASSERT_TRUE(yoreltest::WaitFor([&] { return storedParent(11) == -1; }));
-    const int before = changes.Count();
     EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu));
     EXPECT_FALSE(child->HasParent());
     ASSERT_TRUE(changes.WaitBeyond(before));
@@ -268,6 +275,5 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     ASSERT_TRUE(yoreltest::WaitFor([&] { return storedParent(12) == 10; }));
     EXPECT_EQ(second.Ask("virtual 12 13", "device"), "device 12 10");
     EXPECT_EQ(second.Quit(), 0);
-    YDKReleaseCoreServices();
 }
 } // namespace
