@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ProcessPeer.h"
+#include "YorelTestSupport.h"
 #include "TestInstallation.h"
 
 namespace
@@ -35,6 +36,12 @@ protected:
         const size_t from = peer.LineCount();
         peer.Command(command);
         return peer.WaitLine(answer, from, kDeadline);
+    }
+    // Asks until the answer is the expected one.
+    bool AskUntil(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& expected)
+    {
+        return yoreltest::WaitFor(
+            [&] { return Ask(peer, command, expected.substr(0, expected.find(' ') + 1)) == expected; }, kDeadline);
     }
 
     yoreltest::TestInstallation m_installation;
@@ -58,8 +65,11 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     EXPECT_EQ(Ask(owner, "classes", "classes "), "classes " + id);
     EXPECT_EQ(Ask(owner, "create-class Algebra", "failed"), "failed");
 
-    // Activating without a code stores eight digits the other reports.
+    // Activating without a code stores eight digits the other reports. A
+    // client whose first synchronisation ends late reports its active class
+    // once more then, so what was posted is counted in the owner.
     const size_t clientMark = client.LineCount();
+    const size_t ownerMark = owner.LineCount();
     ASSERT_EQ(Ask(owner, "activate " + id, "done"), "done");
     EXPECT_EQ(client.WaitLine("event 0 4 " + id, clientMark, kDeadline), "event 0 4 " + id + " -1 -1 -");
     const std::string ownerActive = Ask(owner, "active", "active ");
@@ -68,9 +78,10 @@ TEST_F(TwoPrograms, ClassesTheActiveClassAndEveryChangeReachTheOtherProgram)
     // Re-activating posts nothing; none arrives as class id -1.
     ASSERT_EQ(Ask(owner, "activate " + id, "done"), "done");
     ASSERT_EQ(Ask(owner, "activate none", "done"), "done");
+    EXPECT_EQ(owner.WaitLine("event 0 4 -1", ownerMark, kDeadline), "event 0 4 -1 -1 -1 -");
+    EXPECT_EQ(owner.CountLines("event 0 4 " + id + " -1 -1 -", ownerMark), 1u);
     EXPECT_EQ(client.WaitLine("event 0 4 -1", clientMark, kDeadline), "event 0 4 -1 -1 -1 -");
-    EXPECT_EQ(client.CountLines("event 0 4 " + id + " -1 -1 -", clientMark), 1u);
-    EXPECT_EQ(Ask(client, "active", "active "), "active none");
+    EXPECT_TRUE(AskUntil(client, "active", "active none"));
 
     // Memberships drop the other's cached member list.
     const std::string student = Value(Ask(client, "create-student Ada Byron", "student "));
