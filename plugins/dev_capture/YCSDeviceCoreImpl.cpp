@@ -689,7 +689,9 @@ bool YCSDeviceCoreImpl::_RestoreParent(YDKRegistryKey& parentFolder, bool detach
     YCS_PARENT_LINK link = {};
     if (!YCSReadParentLink(parentFolder, link))
     {
-        if (detach && m_pParent != nullptr)
+        // Detaching (and saving) on a half-written link would also wipe
+        // what the other process is storing.
+        if (detach && m_pParent != nullptr && YCSParentLinkIsGone(parentFolder))
         {
             SetParent(nullptr, YCS_RELATION_DETACH_AND_STORE, nullptr);
             return true;

@@ -345,6 +345,17 @@ bool YCSWriteParentLink(YDKRegistryKey& parent, const YCS_PARENT_LINK& link)
     return YCSSetBytes(parent, L"Transform", &link.placement, sizeof(link.placement)) && ok;
 }
 
+bool YCSParentLinkIsGone(YDKRegistryKey& parent)
+{
+    for (const wchar_t* name : ycsrecords::kParentValues)
+    {
+        YDKPtr<YOSData> value;
+        if (parent.GetData(name, &value))
+            return false;
+    }
+    return true;
+}
+
 void YCSRemoveParentLink(YDKRegistryKey& parent)
 {
     if (parent.IsNull())

@@ -72,3 +72,7 @@ struct YCS_PARENT_LINK
 bool YCSReadParentLink(YDKRegistryKey& parent, YCS_PARENT_LINK& link);
 bool YCSWriteParentLink(YDKRegistryKey& parent, const YCS_PARENT_LINK& link);
 void YCSRemoveParentLink(YDKRegistryKey& parent);
+// True when none of the five values is stored. The values are written and
+// removed one at a time, so a link with only some of them is another
+// process's write or removal in progress.
+bool YCSParentLinkIsGone(YDKRegistryKey& parent);

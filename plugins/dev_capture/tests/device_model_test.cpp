@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "CaptureTestSupport.h"
 #include "LogRingReader.h"
@@ -345,6 +346,50 @@ TEST_F(DeviceModel, SetParentLinksAndRefusesLoops)
     EXPECT_TRUE(c->SetParent(nullptr, 0, nullptr));
     EXPECT_EQ(c->GetRelationship(), 0u);
     seen.StopAll();
+}
+
+// Another process writes and removes a link one value at a time: a reload
+// that meets only part of it keeps the link it has and stores nothing.
+TEST_F(DeviceModel, AReloadMeetingAHalfStoredLinkKeepsTheParent)
+{
+    YDKPtr<YCSDevice> parent = Virtual(120);
+    YDKPtr<YCSDevice> child = Virtual(121);
+    ASSERT_TRUE(child->SetParent(parent, 6, nullptr));
+    Drain();
+    YDKRegistryKey record = VirtualRecord(121);
+    YDKRegistryKey link = record.GetSubKey(L"Parent", false);
+    ASSERT_FALSE(link.IsNull());
+
+    const std::vector<std::vector<const wchar_t*>> removals = {
+        {L"ProductID", L"DeviceID"}, {L"Transform"}, {L"NetID", L"Relationship"}};
+    const std::vector<const wchar_t*> all = {L"ProductID", L"DeviceID", L"NetID", L"Relationship", L"Transform"};
+    for (size_t i = 0; i < removals.size(); ++i)
+    {
+        WriteLink(record, 120, 6);
+        for (const wchar_t* name : removals[i])
+            link.Get()->RemoveValue(name);
+        EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu));
+        Drain();
+        EXPECT_TRUE(child->HasParent()) << "removal " << i;
+        for (const wchar_t* kept : all)
+        {
+            const bool removed = std::any_of(removals[i].begin(), removals[i].end(),
+                                             [&](const wchar_t* name) { return std::wcscmp(name, kept) == 0; });
+            EXPECT_EQ(Value(link, kept) == "missing", removed) << "removal " << i << ": left as the writer put it ";
+        }
+    }
+
+    // Once every value is gone the link is gone.
+    link.Get()->RemoveAll();
+    EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu));
+    Drain();
+    EXPECT_FALSE(child->HasParent());
+    // And a whole one is followed.
+    WriteLink(record, 120, 6);
+    EXPECT_FALSE(child->ModifyFlags(0xFFFFFFFFu, 0xFFFFFFFFu));
+    Drain();
+    EXPECT_TRUE(child->HasParent());
+    ASSERT_TRUE(child->SetParent(nullptr, 0, nullptr));
 }
 
 TEST_F(DeviceModel, DevicesWithoutNameAreNamedAfterTheirIdentity)

@@ -229,12 +229,22 @@ TEST_F(CaptureModule, AParentLinkStoredByOneProcessIsRestoredByAnother)
     YDKPtr<YCSDevice> child;
     ASSERT_TRUE(factory->CreateVirtualDevice(L"", L"", nullptr, 10, 0, 0x13, &parent));
     ASSERT_TRUE(factory->CreateVirtualDevice(L"", L"", nullptr, 11, 0, 0x13, &child));
+    // The other process stores a link one value at a time: the parent's id
+    // once all five are there, -1 once none is, -2 in between.
     auto storedParent = [](uint32_t id) {
         wchar_t key[96];
         std::swprintf(key, 96, L"YCS\\Device\\Virtual\\0x%08X-0x00000000\\Parent", id);
         YDKRegistryKey link(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, key, false);
+        int stored = 0;
+        for (const wchar_t* name : {L"ProductID", L"DeviceID", L"NetID", L"Relationship", L"Transform"})
+        {
+            YDKPtr<YOSData> value;
+            stored += link.GetData(name, &value) ? 1 : 0;
+        }
         uint32_t parentId = 0;
-        return link.GetUInt(L"DeviceID", &parentId) ? static_cast<long>(parentId) : -1L;
+        if (stored == 5 && link.GetUInt(L"DeviceID", &parentId))
+            return static_cast<long>(parentId);
+        return stored == 0 ? -1L : -2L;
     };
 
     SecondProcess second(std::string(std::getenv("HOME")) + "/second");
