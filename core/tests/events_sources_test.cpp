@@ -143,6 +143,65 @@ TEST_F(EventSources, PostRunsFilterThenHooksThenQueues)
     }
 }
 
+// Detaching the pre-filter waits for its calls on other threads, not for the
+// detaching thread's own call, and every later post is refused unfiltered.
+TEST_F(EventSources, DetachingThePreFilterWaitsForOtherThreadsCallsOnly)
+{
+    struct Blocking final : YOSEventSourceCallback
+    {
+        YOSBOOL OnPost(YOSEvent*) override
+        {
+            ++calls;
+            if (source != nullptr)
+                source->DetachCallback(); // from inside its own call
+            entered.Open();
+            release.Wait();
+            return 1;
+        }
+        std::atomic<int> calls{0};
+        YOSEventSourceCoreImpl* source = nullptr;
+        Gate entered;
+        Gate release;
+    };
+    for (const bool fromInside : {false, true})
+    {
+        SCOPED_TRACE(fromInside ? "detached inside the call" : "detached by another thread");
+        Blocking filter;
+        YDKPtr<YOSEventSource> source = NewSource(nullptr, &filter);
+        YOSEventSourceCoreImpl* core = dynamic_cast<YOSEventSourceCoreImpl*>(source.Get());
+        ASSERT_NE(core, nullptr);
+        YDKPtr<YOSEventQueue> queue = NewQueue();
+        source->AddListener(queue);
+        if (fromInside)
+        {
+            filter.source = core;
+            filter.release.Open();
+            EXPECT_EQ(Post(source, 5), 1) << "the call in progress goes on";
+        }
+        else
+        {
+            std::atomic<YOSBOOL> posted{2};
+            std::thread poster([&] { posted = Post(source, 5); });
+            ASSERT_TRUE(filter.entered.Wait());
+            std::atomic<bool> detached{false};
+            std::thread detacher([&] {
+                core->DetachCallback();
+                detached = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(detached) << "returned while the other thread's call ran";
+            filter.release.Open();
+            detacher.join();
+            poster.join();
+            EXPECT_TRUE(detached);
+            EXPECT_EQ(posted, 1);
+        }
+        EXPECT_EQ(Post(source, 6), 0);
+        EXPECT_EQ(filter.calls, 1);
+        source->RemoveListener(queue);
+    }
+}
+
 TEST_F(EventSources, PostThroughAnotherSourceIsRefusedBeforeAnythingIsQueued)
 {
     YDKPtr<YOSEventSource> source = NewSource(), other = NewSource();

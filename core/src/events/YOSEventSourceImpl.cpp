@@ -12,6 +12,15 @@
 
 namespace yoseventsourceimpl
 {
+// The pre-filter calls in progress on this thread, innermost first, on the
+// thread's stack.
+struct FilterFrame
+{
+    const YOSEventSourceCoreImpl* source;
+    FilterFrame* outer;
+};
+thread_local FilterFrame* t_pFilterFrames = nullptr;
+
 int64_t MonotonicNs()
 {
     timespec now{};
@@ -174,24 +183,28 @@ YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
 {
     if (!YOSCheckEventSender(event, this, static_cast<YOSEventSource*>(this)))
         return 0;
-    YOSEventSourceCallback* callback = nullptr;
-    const int32_t thread = YOSGetThreadId();
+    if (m_pCallback.load(std::memory_order_acquire) == nullptr)
     {
-        std::lock_guard<std::mutex> guard(m_callbackLock);
-        if (m_bDetached)
+        if (m_bDetached.load(std::memory_order_acquire))
             return 0;
-        callback = m_pCallback;
-        if (callback != nullptr)
-            m_filtering.push_back(thread);
     }
-    if (callback != nullptr)
+    else
     {
-        const YOSBOOL allowed = callback->OnPost(event);
+        // Counted before the detach flag is read: a detach that set the flag
+        // after this read waits for this call.
+        m_nFiltering.fetch_add(1, std::memory_order_seq_cst);
+        YOSEventSourceCallback* const callback =
+            m_bDetached.load(std::memory_order_seq_cst) ? nullptr : m_pCallback.load(std::memory_order_seq_cst);
+        if (callback == nullptr)
         {
-            std::lock_guard<std::mutex> guard(m_callbackLock);
-            m_filtering.erase(std::find(m_filtering.begin(), m_filtering.end(), thread));
+            _FilterEnded();
+            return 0;
         }
-        m_callbackEnded.notify_all();
+        yoseventsourceimpl::FilterFrame frame{this, yoseventsourceimpl::t_pFilterFrames};
+        yoseventsourceimpl::t_pFilterFrames = &frame;
+        const YOSBOOL allowed = callback->OnPost(event);
+        yoseventsourceimpl::t_pFilterFrames = frame.outer;
+        _FilterEnded();
         if ((allowed & 0xFF) == 0)
             return allowed;
     }
@@ -208,16 +221,27 @@ YOSBOOL YOSEventSourceCoreImpl::Post(YOSEvent* event)
     return m_queues.Push(event);
 }
 
+void YOSEventSourceCoreImpl::_FilterEnded()
+{
+    m_nFiltering.fetch_sub(1, std::memory_order_seq_cst);
+    if (m_bDetached.load(std::memory_order_seq_cst))
+    {
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        m_callbackEnded.notify_all();
+    }
+}
+
 void YOSEventSourceCoreImpl::DetachCallback()
 {
-    // A filter call on this thread is the detaching owner's own stack.
-    const int32_t thread = YOSGetThreadId();
+    // Filter calls on this thread are the detaching owner's own stack.
+    int32_t own = 0;
+    for (const yoseventsourceimpl::FilterFrame* frame = yoseventsourceimpl::t_pFilterFrames; frame != nullptr;
+         frame = frame->outer)
+        own += frame->source == this ? 1 : 0;
     std::unique_lock<std::mutex> guard(m_callbackLock);
-    m_bDetached = true;
-    m_pCallback = nullptr;
-    m_callbackEnded.wait(guard, [&] {
-        return std::all_of(m_filtering.begin(), m_filtering.end(), [&](int32_t other) { return other == thread; });
-    });
+    m_bDetached.store(true, std::memory_order_seq_cst);
+    m_pCallback.store(nullptr, std::memory_order_seq_cst);
+    m_callbackEnded.wait(guard, [&] { return m_nFiltering.load(std::memory_order_seq_cst) <= own; });
 }
 
 YOSBOOL YOSEventSourceCoreImpl::AddHook(YOSEventHook* hook)

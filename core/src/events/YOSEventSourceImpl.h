@@ -97,12 +97,16 @@ public:
     void DetachCallback();
 
 private:
-    YOSEventSourceCallback* m_pCallback; // pre-filter, not retained
-    // Held while the pre-filter is looked up and its calls are counted.
+    // Ends one call of the pre-filter; wakes a detach that waits for it.
+    void _FilterEnded();
+
+    std::atomic<YOSEventSourceCallback*> m_pCallback; // pre-filter, not retained
+    // Calls of the pre-filter in progress, counted without a lock: every
+    // routed point passes here. A detach waits under the lock.
+    std::atomic<int32_t> m_nFiltering{0};
+    std::atomic<bool> m_bDetached{false};
     std::mutex m_callbackLock;
     std::condition_variable m_callbackEnded;
-    std::vector<int32_t> m_filtering; // threads inside the pre-filter
-    bool m_bDetached = false;
     YOSEventQueueList m_queues;
     // Hooks run under it on the posting thread; recursive, so a hook may
     // post through or change the hooks of the same source.
