@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YDKObject.h"
 #include "YOMObjectImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -62,7 +63,7 @@ void ShareId(uint32_t id)
 // The id that the next node made on this thread shares with the node it
 // copies (a snapshot keeps ids), 0 for a new one: a copy takes the id once
 // instead of drawing a new one only to give it back.
-thread_local uint32_t t_nSharedId = 0;
+YDK_PLUGIN_THREAD_LOCAL uint32_t t_nSharedId = 0;
 
 uint32_t FirstId()
 {
