@@ -1,13 +1,10 @@
 // An X server of a benchmark's own for the programs it starts.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
+
+#include "XvfbProcess.h"
 
 namespace benchxserver
 {
@@ -19,35 +16,16 @@ inline pid_t Start(const char* screen)
     const char* current = std::getenv("DISPLAY");
     if (current != nullptr && current[0] != '\0')
         return -1;
-    int fds[2];
-    if (::pipe(fds) != 0)
+    const yoreltest::XvfbProcess server = yoreltest::StartXvfb({"-screen", "0", screen});
+    if (server.display < 0)
         return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(fds[1], 3);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char display[32] = {};
-    const ssize_t n = pid > 0 ? ::read(fds[0], display, sizeof(display) - 1) : -1;
-    ::close(fds[0]);
-    if (n <= 0)
-        return -1;
-    ::setenv("DISPLAY", (":" + std::string(display, static_cast<size_t>(n) - (display[n - 1] == '\n'))).c_str(), 1);
-    return pid;
+    ::setenv("DISPLAY", (":" + std::to_string(server.display)).c_str(), 1);
+    return server.pid;
 }
 
 // Ends a server Start made.
 inline void Stop(pid_t pid)
 {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    yoreltest::StopXvfb(pid);
 }
 } // namespace benchxserver

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TestInstallation.h"
+#include "XvfbProcess.h"
 
 namespace notebooktest
 {
@@ -138,40 +139,18 @@ public:
         m_bHadDisplay = saved != nullptr;
         if (saved != nullptr)
             m_savedDisplay = saved;
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        m_pid = ::fork();
-        if (m_pid == 0)
+        const yoreltest::XvfbProcess server = yoreltest::StartXvfb({"-screen", "0", screen});
+        m_pid = server.pid;
+        if (server.display >= 0)
         {
-            ::close(fds[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (m_pid > 0 && !number.empty())
-        {
-            m_display = ":" + number;
+            m_display = ":" + std::to_string(server.display);
             ::setenv("DISPLAY", m_display.c_str(), 1);
         }
     }
     ~OwnXServer()
     {
-        if (m_pid > 0)
-        {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        yoreltest::StopXvfb(m_pid);
         if (m_bHadDisplay)
             ::setenv("DISPLAY", m_savedDisplay.c_str(), 1);
         else
