@@ -117,6 +117,22 @@ void KillDescendants()
     }
 }
 
+// What a test that ran past its deadline was doing: every process below the
+// runner with its threads' stacks, when gdb is there, before it is killed.
+void ReportHung()
+{
+    for (pid_t pid : yoreltest::DescendantsOf(::getpid(), false))
+    {
+        std::fprintf(stderr, "yorel_test_runner: still running: %d %s\n", static_cast<int>(pid),
+                     yoreltest::CommandLineOf(pid).c_str());
+        std::fflush(stderr);
+        const std::string dump = "timeout 60 gdb -p " + std::to_string(pid) +
+                                 " -batch -nx -ex 'thread apply all bt' </dev/null 2>/dev/null | grep -E '^(Thread|#)' >&2";
+        if (std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(dump.c_str()) != 0)
+            std::fprintf(stderr, "yorel_test_runner: no stacks of %d\n", static_cast<int>(pid));
+    }
+}
+
 int StatusCode(int status)
 {
     if (WIFEXITED(status))
@@ -225,6 +241,7 @@ int main(int argc, char** argv)
         if (Clock::now() >= deadline)
         {
             std::fprintf(stderr, "yorel_test_runner: %s ran past %ld s; stopping it\n", command[0], timeout);
+            ReportHung();
             timedOut = true;
             break;
         }

@@ -182,6 +182,15 @@ TEST(TestRunner, ATestPastItsTimeIsStoppedWithWhatItStarted)
         child = std::atoi(Field(run.output, "hang").c_str());
     }
     ASSERT_GT(child, 0) << run.output;
+    // What was still running is named, with its stacks where gdb may attach
+    // (or a line saying there are none).
+    EXPECT_NE(run.errors.find("still running: " + std::to_string(child) + " "), std::string::npos) << run.errors;
+    if (std::system("command -v gdb >/dev/null 2>&1") == 0)
+    {
+        EXPECT_TRUE(run.errors.find("SleepForever") != std::string::npos ||
+                    run.errors.find("no stacks of " + std::to_string(child)) != std::string::npos)
+            << run.errors;
+    }
     EXPECT_FALSE(ProbeRuns(child, "hang"));
     EXPECT_FALSE(RingExists(RingOfRunner(run.runner)));
 }
