@@ -101,13 +101,14 @@ int main(int argc, char** argv)
         ::setenv("YOREL_LOG_NAME", ring.c_str(), 1);
     }
 
-    // The TLS library under the HTTP client's plug-in touches its
-    // thread-local storage in its destructor. Unloaded with that plug-in
-    // while the tests run (a core probes every plug-in), it leaves the leak
-    // checker a dynamic TLS block whose size it misreads, and the checker
-    // crashes at exit as the heap happens to lie. Kept loaded, its
-    // destructor runs only after the check.
-    ::dlopen("libgnutls.so.30", RTLD_LAZY | RTLD_NODELETE);
+    // Libraries with thread-local storage that only plug-ins pull in (the
+    // HTTP client's TLS and Kerberos libraries). Unloaded with their plug-in
+    // while the tests run (a core probes every plug-in), each leaves the
+    // leak checker a dynamic TLS block whose size it misreads, and the
+    // checker crashes at exit as the heap happens to lie. Kept loaded, their
+    // destructors run only after the check.
+    for (const char* library : {"libgnutls.so.30", "libp11-kit.so.0", "libcom_err.so.2"})
+        ::dlopen(library, RTLD_LAZY | RTLD_NODELETE);
 
     const int result = RUN_ALL_TESTS();
     RemoveTree(home.data());
