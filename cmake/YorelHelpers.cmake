@@ -41,7 +41,13 @@ function(yorel_target_private_symbols target)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined-version)
 endfunction()
 
-set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0")
+# intercept_tls_get_addr=0: this compiler's sanitizer guesses a dynamic TLS
+# block's extent from the two words before it whenever the block starts 16
+# bytes into a page, which with today's C library is an allocator header; the
+# leak check at exit then scans that made-up range and crashes ("Tracer caught
+# signal 11") as the heap happens to lie. The blocks are still scanned as
+# heap blocks reachable from each thread's vector.
+set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0")
 set(YOREL_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 set(YOREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 

@@ -1,7 +1,6 @@
 // Runs the tests of one process with a log ring name of its own, and each
 // test case with a temporary HOME and TMPDIR of its own, so that neither
 // parallel processes nor the cases of one process share files.
-#include <dlfcn.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,15 +99,6 @@ int main(int argc, char** argv)
         const std::string ring = "yorelLogTest-" + std::to_string(::getpid());
         ::setenv("YOREL_LOG_NAME", ring.c_str(), 1);
     }
-
-    // Libraries with thread-local storage that only plug-ins pull in (the
-    // HTTP client's TLS and Kerberos libraries). Unloaded with their plug-in
-    // while the tests run (a core probes every plug-in), each leaves the
-    // leak checker a dynamic TLS block whose size it misreads, and the
-    // checker crashes at exit as the heap happens to lie. Kept loaded, their
-    // destructors run only after the check.
-    for (const char* library : {"libgnutls.so.30", "libp11-kit.so.0", "libcom_err.so.2"})
-        ::dlopen(library, RTLD_LAZY | RTLD_NODELETE);
 
     const int result = RUN_ALL_TESTS();
     RemoveTree(home.data());

@@ -8,6 +8,11 @@
 //   hang                  starts a child, prints "hang <pid>", then both
 //                         sleep until killed
 //   status <n>            exits with n
+//   tls <library>         touches the library's thread-local block from 128
+//                         threads, prints "at16 <n>", the number whose block
+//                         starts 16 bytes into a page, and exits 0 while
+//                         they still run
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -95,6 +103,38 @@ int LeaveOrphan(const char* self)
     std::printf("orphan %d\n", std::atoi(buffer));
     return 0;
 }
+// A block that starts 16 bytes into a page is the one the leak checker at
+// exit once took for a header-led block and crashed on.
+int TouchThreadBlocks(const char* library)
+{
+    void* handle = ::dlopen(library, RTLD_NOW);
+    auto touch = handle != nullptr ? reinterpret_cast<char* (*)()>(::dlsym(handle, "ProbeTouchBlock")) : nullptr;
+    if (touch == nullptr)
+        return 3;
+    constexpr int kThreads = 128;
+    std::mutex lock;
+    std::condition_variable touched;
+    int done = 0;
+    int at16 = 0;
+    for (int i = 0; i < kThreads; ++i)
+    {
+        std::thread([&] {
+            const bool sixteen = reinterpret_cast<std::uintptr_t>(touch()) % 4096 == 16;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                ++done;
+                at16 += sixteen ? 1 : 0;
+            }
+            touched.notify_one();
+            SleepForever();
+        }).detach();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    touched.wait(hold, [&] { return done == kThreads; });
+    std::printf("at16 %d\n", at16);
+    std::fflush(stdout);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +164,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         SleepForever();
     }
+    if (what == "tls" && argc > 2)
+        return TouchThreadBlocks(argv[2]);
     if (what == "status" && argc > 2)
         return std::atoi(argv[2]);
     std::fprintf(stderr, "runner_probe: unknown command\n");

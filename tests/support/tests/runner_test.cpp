@@ -194,3 +194,16 @@ TEST(TestRunner, ATestPastItsTimeIsStoppedWithWhatItStarted)
     EXPECT_FALSE(ProbeRuns(child, "hang"));
     EXPECT_FALSE(RingExists(RingOfRunner(run.runner)));
 }
+
+// Each thread of the probe has a block of a loaded library's thread-local
+// storage on the heap, many of them 16 bytes into a page: the leak check at
+// exit, with the options every test runs under, still ends cleanly.
+TEST(TestRunner, TheLeakCheckAtExitSurvivesThreadBlocksOfLoadedLibraries)
+{
+    const Outcome run = RunRunner({"--", PROBE, "tls", PROBE_TLS});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_GT(std::atoi(Field(run.output, "at16").c_str()), 0) << run.output;
+#endif
+}
