@@ -32,18 +32,19 @@ std::vector<std::wstring> YSAWords(uint32_t count, wchar_t** words)
     return out;
 }
 
-// True when this process is the only running notebook.
-bool YSAIsOnlyNotebook()
+// The running notebooks, this process among them; 0 when the list cannot
+// be read.
+uint32_t YSANotebookCount()
 {
     if (g_oApplicationManager.IsNull())
-        return false;
+        return 0;
     YDKPtr<YOSApplication> application;
     if (!g_oApplicationManager->FindApplication(L"bus:notebook", &application) || application.IsNull())
-        return false;
+        return 0;
     YDKPtr<YOSList> instances;
     if (!application->GetInstances(&instances) || instances.IsNull())
-        return false;
-    return instances->GetCount() == 1;
+        return 0;
+    return instances->GetCount();
 }
 
 YDKPtr<YOSApplication> YSAFindTools()
@@ -69,7 +70,7 @@ void YDKApplicationCallbackImpl::_ReleaseFactories()
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
 {
-    const bool only = YSAIsOnlyNotebook();
+    const bool only = YSANotebookCount() == 1;
     if (!g_oEventFactory.IsNull())
         s_nDocumentEventType = g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_DOCUMENT);
 
@@ -132,12 +133,15 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppExit()
     _ReleaseFactories();
     if (g_oApplicationManager.IsNull())
         return 1;
-    if (YSAIsOnlyNotebook())
+    const uint32_t notebooks = YSANotebookCount();
+    if (notebooks != 1)
     {
-        YDKPtr<YOSApplication> tools = YSAFindTools();
-        if (!tools.IsNull())
-            tools->Terminate(0);
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"%u notebooks run: the tools program stays", notebooks);
+        return 1;
     }
+    YDKPtr<YOSApplication> tools = YSAFindTools();
+    if (!tools.IsNull())
+        tools->Terminate(0);
     return 1;
 }
 

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "LogRingReader.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
+#include "YOSDebugImpl.h"
 #include "YorelTestSupport.h"
 
 namespace
@@ -194,6 +196,21 @@ bool CloseTopWindow(const std::string& title)
            yoreltest::WaitFor([&] { return VisibleWindow(title).empty(); }, std::chrono::seconds(30));
 }
 
+// The last lines the processes wrote to this test's log ring (the programs
+// it starts inherit its name), for a failure's message.
+std::string LinesOf(const std::vector<pid_t>& processes)
+{
+    std::vector<std::string> lines;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        for (pid_t process : processes)
+            if (record.processId == process)
+                lines.push_back(std::to_string(process) + " " + record.function + ": " + record.text + "\n");
+    std::string last;
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        last += lines[i];
+    return last;
+}
+
 // While it lives, a launched app_peer runs as the application named.
 class LaunchedPeerAs
 {
@@ -212,6 +229,8 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
 {
     yoreltest::AdoptedPrograms adopted;
     const LaunchedPeerAs tools("bus:tools");
+    // The ring goes with the process that made it: this one holds it.
+    const YOSDebugImpl ring;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         // A stand-in of the tools program that joins the running list.
@@ -243,7 +262,8 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
         EXPECT_TRUE(yoreltest::WaitFor([] { return RunningNotebooks() == 1; }, std::chrono::seconds(60)));
         EXPECT_TRUE(CloseTopWindow("Untitled - "));
         EXPECT_EQ(first.WaitExit(std::chrono::seconds(10)), 0);
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); })) << "the last notebook ends the tools";
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(toolsPid); }))
+            << "the last notebook ends the tools\n" << LinesOf({first.Pid(), toolsPid});
         // None but the first notebook started the tools.
         EXPECT_EQ(ToolsStarts(m_home).size(), 1u);
     }
