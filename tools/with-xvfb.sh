@@ -22,4 +22,14 @@ while [ ! -s "$tmp/display" ]; do
 done
 DISPLAY=:$(head -n1 "$tmp/display"); export DISPLAY
 "$@"; rc=$?
-kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$tmp"; exit $rc
+# A TERM that lands between the server's last look at its flags and its wait
+# for clients goes unheard until its next timer, minutes later: it is sent
+# again until the server has ended, and KILL follows after 10 s.
+kill $xpid 2>/dev/null
+i=0
+while [ "$(cut -d' ' -f3 /proc/$xpid/stat 2>/dev/null || echo Z)" != Z ]; do
+  sleep 0.1
+  i=$((i+1))
+  if [ $i -ge 100 ]; then kill -KILL $xpid 2>/dev/null; else kill $xpid 2>/dev/null; fi
+done
+wait $xpid 2>/dev/null; rm -rf "$tmp"; exit $rc

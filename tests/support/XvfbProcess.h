@@ -61,12 +61,19 @@ inline XvfbProcess StartXvfb(const std::vector<std::string>& arguments)
     return server;
 }
 
-// Ends a server StartXvfb made.
+// Ends a server StartXvfb made. A TERM that lands between the server's last
+// look at its flags and its wait for clients goes unheard until its next
+// timer, minutes later: it is sent again until the server has ended, and
+// KILL follows after 10 s.
 inline void StopXvfb(pid_t pid)
 {
     if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    for (int tries = 1; ::waitpid(pid, nullptr, WNOHANG) == 0; ++tries)
+    {
+        ::usleep(100 * 1000);
+        ::kill(pid, tries >= 100 ? SIGKILL : SIGTERM);
+    }
 }
 } // namespace yoreltest
