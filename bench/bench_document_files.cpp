@@ -8,7 +8,11 @@
 // (b) OPEN of the saved file until the manager has installed it and ended
 //     the operation against the ink serializer's Load of the file alone;
 //     goal: at most 1.2 x.
-// Five runs of each in turns; counters are ranges over the runs (min_, max_).
+// Ten turns of each side, in alternation; counters are ranges over the turns
+// (min_, max_), and the goals' ratios of each side's fastest turn (best_) and
+// the median of the turns' ratios (median_). A turn here takes 15 or 25 ms for
+// the same work, whichever side it is, as the machine happens to be: a
+// single turn's ratio says little.
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -31,7 +35,7 @@ namespace
 using namespace benchwindows;
 
 constexpr int kStrokes = 5000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 10;
 
 YDKPtr<YOMDocument> MakeLesson(YOMObjectFactory* factory)
 {
@@ -119,6 +123,7 @@ void BM_DocumentSaveAndOpen(benchmark::State& state)
     manager->Save(path.c_str());
 
     Range stall, cloneTime, stallRatio, open, load, openRatio;
+    std::vector<double> stallRatios, openRatios;
     for (int run = 0; run < kRuns; ++run)
     {
         // (a)
@@ -142,21 +147,32 @@ void BM_DocumentSaveAndOpen(benchmark::State& state)
         stall.Add(ours / 1000);
         cloneTime.Add(reference / 1000);
         stallRatio.Add(ours / reference);
+        stallRatios.push_back(ours / reference);
 
-        // (b)
-        const Clock::time_point loadBegin = Clock::now();
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        ink->Load(list, path.c_str(), nullptr, nullptr, 1);
-        const double loaded = Micros(loadBegin, Clock::now());
-        list.Release();
-        const Clock::time_point openBegin = Clock::now();
-        manager->Open(path.c_str(), 0, nullptr);
-        Serve(manager);
-        const double opened = Micros(openBegin, Clock::now());
+        // (b), the reference first in every other turn.
+        double loaded = 0, opened = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            if ((run + side) % 2 == 0)
+            {
+                const Clock::time_point loadBegin = Clock::now();
+                YDKPtr<YOSList> list;
+                g_oObjectFactory->CreateList(&list);
+                ink->Load(list, path.c_str(), nullptr, nullptr, 1);
+                loaded = Micros(loadBegin, Clock::now());
+            }
+            else
+            {
+                const Clock::time_point openBegin = Clock::now();
+                manager->Open(path.c_str(), 0, nullptr);
+                Serve(manager);
+                opened = Micros(openBegin, Clock::now());
+            }
+        }
         open.Add(opened / 1000);
         load.Add(loaded / 1000);
         openRatio.Add(opened / loaded);
+        openRatios.push_back(opened / loaded);
         YDKPtr<YOMDocument> current;
         manager->GetDocument(&current);
         lesson = current;
@@ -170,6 +186,10 @@ void BM_DocumentSaveAndOpen(benchmark::State& state)
     Put(state, "open_ms", open);
     Put(state, "load_ms", load);
     Put(state, "open_ratio", openRatio);
+    state.counters["best_stall_ratio"] = stall.low / cloneTime.low;
+    state.counters["median_stall_ratio"] = Percentile(stallRatios, 0.5);
+    state.counters["best_open_ratio"] = open.low / load.low;
+    state.counters["median_open_ratio"] = Percentile(openRatios, 0.5);
     manager.Release();
     host->Destroy();
     YOMGlobals().serializerManager.Release();
