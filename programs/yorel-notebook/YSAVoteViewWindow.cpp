@@ -328,8 +328,16 @@ uint32_t YSAVoteViewWindow::_RunPosted(void* argument)
         posted.swap(pane->m_posted);
     }
     pane->Retain();
+    // Read as a listener reads, under the lesson's lock: the worker that cast
+    // these may be changing the same objects meanwhile (a metadata entry it
+    // adds can move the very entry this thread is reading).
+    YDKPtr<YOMDocument> document = pane->m_oDocument;
+    if (!document.IsNull())
+        document->Lock();
     for (const Posted& event : posted)
         pane->_Handle(event.group, event.code, event.object, event.group == 0 ? event.key.c_str() : nullptr);
+    if (!document.IsNull())
+        document->Unlock();
     pane->Release();
     return 0;
 }
