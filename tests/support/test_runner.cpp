@@ -121,6 +121,7 @@ void KillDescendants()
 // runner with its threads' stacks, when gdb is there, before it is killed.
 void ReportHung()
 {
+    const bool gdb = std::system("command -v gdb >/dev/null 2>&1") == 0;
     for (pid_t pid : yoreltest::DescendantsOf(::getpid(), false))
     {
         std::fprintf(stderr, "yorel_test_runner: still running: %d %s\n", static_cast<int>(pid),
@@ -128,7 +129,7 @@ void ReportHung()
         std::fflush(stderr);
         const std::string dump = "timeout 60 gdb -p " + std::to_string(pid) +
                                  " -batch -nx -ex 'thread apply all bt' </dev/null 2>/dev/null | grep -E '^(Thread|#)' >&2";
-        if (std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(dump.c_str()) != 0)
+        if (gdb && std::system(dump.c_str()) != 0)
             std::fprintf(stderr, "yorel_test_runner: no stacks of %d\n", static_cast<int>(pid));
     }
 }
