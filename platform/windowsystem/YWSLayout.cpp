@@ -233,9 +233,7 @@ private:
         if (widget != nullptr)
             window->Control().widget = widget;
         window->BuildFromLayout(outer, widget);
-        m_pTable->System()->AddWindow(window);
-        window->Release();
-        return window;
+        return m_pTable->System()->AdoptWindow(window);
     }
 
     // A control window not built yet: the system's reference, null without an id.
@@ -264,10 +262,9 @@ private:
             return nullptr;
         GtkWidget* outer = window->BuildLayoutRichEdit(_Flag(node, L"READONLY", false));
         _Common(node, outer, window->Control().widget);
-        m_pTable->System()->AddWindow(window);
+        m_pTable->System()->AdoptWindow(window);
         if (!text.empty())
             window->SetRichText(YDKFromUTF8(text.c_str()).c_str());
-        window->Release();
         return outer;
     }
 
@@ -516,8 +513,7 @@ private:
         window->SetLayoutRoot(m_pRoot);
         GtkWidget* client =
             window->BuildOwnerDrawn(std::max(1, _Number(node, L"WIDTH", 100)), std::max(1, _Number(node, L"HEIGHT", 100)));
-        system->AddWindow(window);
-        window->Release();
+        system->AdoptWindow(window);
         if (!_Flag(node, L"ENABLED", true))
             gtk_widget_set_sensitive(client, FALSE);
         if (_Flag(node, L"VISIBLE", true))

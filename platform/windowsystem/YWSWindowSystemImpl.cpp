@@ -332,6 +332,13 @@ void YWSWindowSystemImpl::AddWindow(YWSWindowImpl* window)
     m_windows.push_back(window);
 }
 
+YWSWindowImpl* YWSWindowSystemImpl::AdoptWindow(YWSWindowImpl* window)
+{
+    YWSTrackInput();
+    m_windows.push_back(window);
+    return window;
+}
+
 void YWSWindowSystemImpl::RemoveWindow(YWSWindowImpl* window)
 {
     const auto found = std::find(m_windows.begin(), m_windows.end(), window);

@@ -93,6 +93,9 @@ public:
     // YWS_ID_NONE for an empty name or when the ids are used up. Any thread.
     uint16_t GetNamedId(const std::wstring& name);
     void AddWindow(YWSWindowImpl* window);
+    // Takes over the caller's reference: the table's is then the one that
+    // keeps the window, and the pointer returned stays good while it is listed.
+    YWSWindowImpl* AdoptWindow(YWSWindowImpl* window);
     void RemoveWindow(YWSWindowImpl* window);
     // Destructions that waited for a delivery to return.
     void DeferDestroy(YWSWindowImpl* window);
