@@ -657,6 +657,15 @@ void YOSMessageObjectClient::_OnConnected()
     __atomic_store_n(&m_nAnonymousId, anonymous, __ATOMIC_RELEASE);
     _SetObjectId(id);
     _Send(anonymous, id, YOS_MSGOBJ_SYNC);
+    // Asked after the request went: an owner that comes from now on announces
+    // itself, and the state it publishes then catches this side up. A creator
+    // waits only for an owner that is there.
+    if (!bus->HasOwner(id) && !m_pSyncEvent->Wait(1))
+    {
+        YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
+                L"Message object '%ls' has no owner yet; it takes the owner's state when one comes", m_name.c_str());
+        m_pSyncEvent->Set();
+    }
 }
 
 void YOSMessageObjectClient::_Disconnect()
