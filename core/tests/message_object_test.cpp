@@ -569,6 +569,7 @@ TEST_F(MessageObjects, AClientWithoutOwnerGoesOnAtOnceAndCatchesUpWhenOneComes)
     EXPECT_TRUE(client->lines.All().empty());
     EXPECT_TRUE(Logged("'Lonely' has no owner yet"));
     EXPECT_FALSE(Logged("'Lonely' found no owner within"));
+    EXPECT_FALSE(Logged("'Lonely' has no bus to its owner")) << "said once, and rightly";
 
     auto owner = NewOwner(L"Lonely", "late", "comer");
     ASSERT_TRUE(client->lines.WaitFor("resynced"));

@@ -236,4 +236,5 @@ private:
     int32_t m_nAnonymousId = YOS_MSGBUS_NO_ID;
     YOSThreadEvent* m_pSyncEvent = nullptr; // manual reset
     bool m_bSynced = false;                 // read and written atomically
+    bool m_bNoOwner = false;                // the creator went on: no owner was on the bus
 };
