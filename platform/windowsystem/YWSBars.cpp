@@ -932,6 +932,8 @@ YOSBOOL YWSWindowImpl::SetMinimumSize(float width, float height)
 
 YOSBOOL YWSWindowImpl::SetMaximumSize(float width, float height)
 {
+    if (m_nKind == YWS_KIND_RICH_EDIT)
+        return RichEditSetMaximumWidth(width);
     return YWSOnGtkThread(L"SetMaximumSize", [&]() -> YOSBOOL {
         if (!_Usable(L"SetMaximumSize") || !BarsIsKind(this, L"SetMaximumSize", YWS_KIND_DOCK_WINDOW))
             return 0;

@@ -476,6 +476,13 @@ YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
 YOSBOOL YWSWindowImpl::SetReadOnly(YOSBOOL readOnly)
 {
     return YWSOnGtkThread(L"SetReadOnly", [&]() -> YOSBOOL {
+        // Rich edits too: the user's typing, not the program's calls.
+        if (m_nKind == YWS_KIND_RICH_EDIT && !m_bDead.load() && m_control.widget != nullptr &&
+            GTK_IS_TEXT_VIEW(m_control.widget))
+        {
+            gtk_text_view_set_editable(GTK_TEXT_VIEW(m_control.widget), readOnly == 0);
+            return 1;
+        }
         if (!_IsControl(L"SetReadOnly", YWS_KIND_EDIT))
             return 0;
         if (GTK_IS_ENTRY(m_control.widget))
@@ -512,6 +519,17 @@ uint32_t YWSWindowImpl::GetValue()
 YOSBOOL YWSWindowImpl::SetImage(YGSBitmapImage* image)
 {
     return YWSOnGtkThread(L"SetImage", [&]() -> YOSBOOL {
+        // A layout's button shows the picture beside its text.
+        if (m_nKind == YWS_KIND_BUTTON && !m_bDead.load() && m_control.widget != nullptr &&
+            GTK_IS_BUTTON(m_control.widget))
+        {
+            GdkPixbuf* pixbuf = YWSPixbuf(image);
+            gtk_button_set_image(GTK_BUTTON(m_control.widget),
+                                 pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf) : nullptr);
+            if (pixbuf != nullptr)
+                g_object_unref(pixbuf);
+            return 1;
+        }
         if (!_IsControl(L"SetImage", YWS_KIND_IMAGE))
             return 0;
         GdkPixbuf* pixbuf = YWSPixbuf(image);

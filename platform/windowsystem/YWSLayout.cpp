@@ -10,6 +10,7 @@
 #include "YDKPlatform.h"
 #include "YDKWalk.h"
 #include "YDKXMLUtils.h"
+#include "YWSFloating.h"
 #include "YWSMenu.h"
 #include "YWSThreadRule.h"
 #include "YWSItemControls.h"
@@ -31,7 +32,7 @@ const std::set<std::wstring> kLayoutAttributes = {
     L"ALIGN",  L"MARGIN",   L"ENABLED",  L"VISIBLE",  L"COMMAND",   L"DEFAULT", L"SPACING", L"BORDER",
     L"ROWS",   L"COLS",     L"ROW",      L"COL",      L"GROUPNAME", L"MULTILINE", L"PASSWORD", L"READONLY",
     L"LIMIT",  L"VALUE",    L"CHECKED",  L"KIND",     L"TITLE",     L"TYPE",    L"WRAP",
-    L"HEADER", L"MIN",      L"MAX",      L"STEP"};
+    L"HEADER", L"MIN",      L"MAX",      L"STEP",     L"TOGGLE"};
 
 // The kind a control's name prefix gives, for CONTROL elements without a TYPE.
 const std::pair<const wchar_t*, const wchar_t*> kLayoutPrefixes[] = {
@@ -412,7 +413,10 @@ private:
         const std::string text = YDKToUTF8(_Text(node, L"TEXT").c_str());
         if (tag == L"BUTTON")
         {
-            GtkWidget* button = gtk_button_new_with_label(text.c_str());
+            // A toggle keeps its pressed state (SetCheck, GetCheck); a click
+            // flips it before its command arrives.
+            GtkWidget* button = _Flag(node, L"TOGGLE", false) ? gtk_toggle_button_new_with_label(text.c_str())
+                                                               : gtk_button_new_with_label(text.c_str());
             if (GdkPixbuf* picture = _Picture(node))
             {
                 gtk_button_set_image(GTK_BUTTON(button), gtk_image_new_from_pixbuf(picture));
@@ -807,7 +811,8 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
         YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowTable*>(this), L"Layout %ls: no display", name.c_str());
         return nullptr;
     }
-    const bool topLevel = kind == YWS_KIND_DIALOG || (kind == YWS_KIND_LAYOUT_WINDOW && parent == nullptr);
+    const bool floating = kind == YWS_KIND_LAYOUT_WINDOW && parent != nullptr && (style & YWS_LAYOUT_FLOATING) != 0;
+    const bool topLevel = kind == YWS_KIND_DIALOG || (kind == YWS_KIND_LAYOUT_WINDOW && parent == nullptr) || floating;
     GtkWidget* host = nullptr;
     if (!topLevel)
     {
@@ -849,9 +854,13 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
             if (owner != nullptr && GTK_IS_WINDOW(owner))
             {
                 gtk_window_set_transient_for(GTK_WINDOW(top), GTK_WINDOW(owner));
-                gtk_window_set_destroy_with_parent(GTK_WINDOW(top), TRUE);
+                // A floating bar outlives the window it was first shown over.
+                if (!floating)
+                    gtk_window_set_destroy_with_parent(GTK_WINDOW(top), TRUE);
             }
         }
+        if (floating)
+            YWSMakeFloating(GTK_WINDOW(top));
         if (GtkWidget* button = builder.DefaultButton())
             gtk_window_set_default(GTK_WINDOW(top), button);
         window->BuildFromLayout(top, content);

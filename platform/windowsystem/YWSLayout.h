@@ -18,7 +18,8 @@
 // BUTTONS (a right-aligned row), SPACER (takes the room left), TAB (PAGE
 // children with a TEXT, each holding controls).
 // Controls: BUTTON (COMMAND 1 OK, 2 Cancel, 4 Help, else the name's item id;
-// DEFAULT answers Return), CHECK_BOX (CHECKED), RADIO (GROUPNAME; without
+// DEFAULT answers Return; TOGGLE keeps a pressed state, SetCheck and
+// GetCheck), CHECK_BOX (CHECKED), RADIO (GROUPNAME; without
 // one, radios of the same container form a group), TEXT, EDIT (MULTILINE,
 // PASSWORD, READONLY, LIMIT), DROP_DOWN (ITEM children with NAME, TEXT and
 // IMAGE), PROGRESS (VALUE 0 to 100), IMAGE, WINDOW (owner-drawn: paint,

@@ -599,6 +599,12 @@ YOSBOOL YWSWindowImpl::GetText(YOSString** out)
     });
 }
 
+bool YWSWindowImpl::_IsScreenPlaced() const
+{
+    return m_nKind == YWS_KIND_WINDOW || (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr &&
+                                          m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
+}
+
 YOSBOOL YWSWindowImpl::Move(float x, float y)
 {
     return YWSOnGtkThread(L"Move", [&]() -> YOSBOOL {
@@ -608,7 +614,7 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
             return 1;
         m_fX = x;
         m_fY = y;
-        if (m_nKind == YWS_KIND_WINDOW)
+        if (_IsScreenPlaced())
             gtk_window_move(GTK_WINDOW(m_pOuter), WindowPixels(x), WindowPixels(y));
         else if (IsPlacedChild())
             YWSMoveChild(m_pParent->m_pClient, m_pOuter, WindowPixels(x), WindowPixels(y));
@@ -636,7 +642,7 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
         m_fHeight = height;
         const int pixelWidth = std::max(1, WindowPixels(width));
         const int pixelHeight = std::max(1, WindowPixels(height));
-        if (m_nKind == YWS_KIND_WINDOW)
+        if (_IsScreenPlaced())
             gtk_window_resize(GTK_WINDOW(m_pOuter), pixelWidth, pixelHeight);
         else if (IsPlacedChild())
             gtk_widget_set_size_request(m_pOuter, pixelWidth, pixelHeight);

@@ -357,6 +357,8 @@ private:
     // window's outer widget).
     int _PaintExposed(GdkEventExpose* event, GtkWidget* area);
     bool _IsLayoutTop() const { return m_nKind == YWS_KIND_DIALOG || m_nKind == YWS_KIND_LAYOUT_WINDOW; }
+    // Moved and sized on the screen: plain and layout top-levels.
+    bool _IsScreenPlaced() const;
 
     std::atomic<int32_t> m_nRefCount{1};
     YWSWindowSystemImpl* m_pSystem;
@@ -479,6 +481,8 @@ public:
     // The rich edit's plain text and selection for GetText and SetTextSelection.
     bool RichEditText(std::wstring* text);
     YOSBOOL RichEditSelect(int32_t start, int32_t end);
+    // A growing edit's widest width (unscaled; 0: up to its parent's edge).
+    YOSBOOL RichEditSetMaximumWidth(float width);
     void InitSlider(int32_t min, int32_t max, int32_t step);
     // The item calls of drop-downs and lists (GTK thread).
     uint16_t ItemIdAt(uint32_t index);

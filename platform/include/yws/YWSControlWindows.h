@@ -18,7 +18,8 @@ constexpr uint32_t YWS_KIND_LIST = 0x30021;
 constexpr uint32_t YWS_KIND_SLIDER = 0x30022;
 
 // Rich edit style: the width follows the longest line up to the parent's
-// edge, then the text wraps. Without it the width is fixed.
+// edge (or the width SetMaximumSize gives), then the text wraps. Without it
+// the width is fixed.
 constexpr uint32_t YWS_RICH_EDIT_GROW = 0x10000000;
 
 // Text style values and masks.
@@ -120,6 +121,12 @@ public:
         return 1;
     }
 };
+
+// CreateLayoutWindow style: a layout window with a parent floats above the
+// parent's top-level (undecorated, off the task bar, never taking the
+// keyboard from it) at screen positions, instead of sitting in the parent's
+// client area.
+constexpr uint32_t YWS_LAYOUT_FLOATING = 0x400;
 
 // A layout window that can stop arranging: flag 1 leaves its children at
 // their natural sizes where Move and SetSize put them; flag 0 gives them

@@ -230,7 +230,7 @@ public:
     virtual uint16_t GetSelection() = 0;
     // YWS_ID_NONE clears the choice; false for an id the list lacks.
     virtual YOSBOOL SetSelection(uint16_t id) = 0;
-    // Edits: at most limit characters (0: no limit), the selected range
+    // Edits (and rich edits): at most limit characters (0: no limit), the selected range
     // (end -1: to the end), read-only.
     virtual YOSBOOL SetTextLimit(uint32_t limit) = 0;
     virtual YOSBOOL SetTextSelection(int32_t start, int32_t end) = 0;
@@ -238,7 +238,7 @@ public:
     // Progress bars: 0 to 100.
     virtual YOSBOOL SetValue(uint32_t value) = 0;
     virtual uint32_t GetValue() = 0;
-    // Images: the picture shown (null shows none).
+    // Images and buttons: the picture shown (null shows none).
     virtual YOSBOOL SetImage(YGSBitmapImage* image) = 0;
 
     // Drags the data (allowed: bit 0 copy, bit 1 move) in a nested loop
@@ -373,6 +373,7 @@ public:
     virtual YOSBOOL SetDockLocation(uint32_t location, uint32_t flags) = 0;
     virtual uint32_t GetDockLocation() = 0;
     // Bounds of a dock window's size in its docked direction; 0 lifts one.
+    // A growing rich edit takes the maximum width as its widest.
     virtual YOSBOOL SetMinimumSize(float width, float height) = 0;
     virtual YOSBOOL SetMaximumSize(float width, float height) = 0;
     // A toolbar's size with every item shown.
