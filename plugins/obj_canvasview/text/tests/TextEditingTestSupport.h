@@ -316,10 +316,13 @@ protected:
         editor->GetFrame(&frame);
         frame->Move(x, y);
         frame->Show(1);
+        // Laid out where it was put: a click at its screen point finds it.
         yoreltest::PumpUntil([&] {
             float w = 0, h = 0;
             frame->GetSize(&w, &h);
-            return frame->IsVisible() && w > 0;
+            const YOSPOINT at = OnScreen(frame, 0, 0), expected = OnScreen(Parent(), x, y);
+            return frame->IsVisible() && w > 0 && std::fabs(at.x - expected.x) < 0.5f &&
+                   std::fabs(at.y - expected.y) < 0.5f;
         });
         return editor;
     }
