@@ -33,6 +33,8 @@
 #include "yws/YWSWindowSystem.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkRectangle GdkRectangle;
+class YWSWindowImpl;
 
 // A toolbar's item: a button, a toggle, a drop-down (with sub-items) or a
 // separator (id YWS_ID_NONE).
@@ -91,3 +93,8 @@ struct YWSBarData
 
     ~YWSBarData();
 };
+
+// The screen rectangles of the top-level's client and of its dock slots
+// (top, bottom, left, right: the boxes bars dock in, a pixel thin when
+// empty); false while it has no frame or is not realized.
+bool YWSBarSlotRects(YWSWindowImpl* top, GdkRectangle* client, GdkRectangle slots[4]);

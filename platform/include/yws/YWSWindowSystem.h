@@ -43,6 +43,7 @@ class YWSScrollBar;
 class YWSRichEditWindow;
 class YWSSliderWindow;
 class YWSFontDialog;
+class YWSTreeWindow;
 class YOSList;
 class YOSTransform;
 
@@ -553,6 +554,10 @@ public:
     // style values whose mask bits hold.
     virtual YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values,
                                      uint32_t mask, YWSFontDialog** out) = 0;
+    // An empty tree (YWSGridTree.h) in the parent's client, its items not
+    // editable until SetEditable; false without a parent, and as CreateWindow.
+    virtual YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height,
+                                     uint32_t style, uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) = 0;
 };
 
 // Never called by anyone: an empty service the facility binds.

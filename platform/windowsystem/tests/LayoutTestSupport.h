@@ -16,6 +16,7 @@
 
 namespace yoreltest
 {
+#ifdef YWS_LAYOUT_FIXTURES
 // Copies the fixture archive (built beside the tests) into the installation's
 // resource folder and opens it there.
 inline YDKPtr<YOSResource> OpenFixture(const std::string& name)
@@ -27,6 +28,7 @@ inline YDKPtr<YOSResource> OpenFixture(const std::string& name)
     g_oResourceFactory->OpenResource(Wide(file).c_str(), L"resource.xml", &resource);
     return resource;
 }
+#endif
 
 inline YDKPtr<YWSWindowTable> TableOf(YOSResource* resource)
 {

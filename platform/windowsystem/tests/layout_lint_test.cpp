@@ -198,4 +198,19 @@ TEST(LayoutLint, CoversToolbarsAndHotKeys)
     EXPECT_NE(bars.find("HOT_KEY_LINT: KEY KEYS=\"Ctrl+Nope\" is no key chord"), std::string::npos) << bars;
     EXPECT_EQ(bars.find("Ctrl+P"), std::string::npos) << bars;
 }
+TEST(LayoutLint, CoversGridsAndTrees)
+{
+    for (const char* name : {"ws_lists", "ws_lint_lists"})
+        WriteFile(Process().installation->ResourcesDir() + "/" + name + ".yrf",
+                  ReadFile(std::string(YWS_LAYOUT_FIXTURES) + "/" + name + ".yrf"));
+    const std::string resources = Process().installation->ResourcesDir() + "/";
+    EXPECT_EQ(LintArchive(resources + "ws_lists.yrf"), "");
+    const std::string lists = LintArchive(resources + "ws_lint_lists.yrf");
+    for (const char* problem : {"LAYOUT_LINT_GRIDS: GRID GRID_EMPTY without a COLUMN",
+                                "LAYOUT_LINT_GRIDS: COLUMN ID=\"0\" of GRID GRID_TWICE used twice",
+                                "LAYOUT_LINT_GRIDS: COLUMN ID=\"2\" of GRID GRID_ORDER out of order",
+                                "LAYOUT_LINT_GRIDS: TREE inside GRID GRID_NESTED"})
+        EXPECT_NE(lists.find(problem), std::string::npos) << problem << "\n" << lists;
+    EXPECT_EQ(lists.find("TREE_FINE"), std::string::npos) << lists;
+}
 } // namespace

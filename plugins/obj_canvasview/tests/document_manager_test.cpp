@@ -1076,6 +1076,11 @@ public:
     {
         return m_real->CreateFontDialog(face, size, argb, values, mask, out);
     }
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                             YWSWindow* parent, YWSTreeWindow** out) override
+    {
+        return m_real->CreateTreeWindow(name, x, y, w, h, style, flags, parent, out);
+    }
 
     // The dialogs handed out next, in order; without one a dialog cancels.
     ScriptedFileDialog* Answer(const std::string& path, uint32_t result = YWS_RESULT_OK)
