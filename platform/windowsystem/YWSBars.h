@@ -24,7 +24,9 @@
 //
 // The top-level's frame: [menu bar] / top dock / [left dock | client | right
 // dock] / bottom dock / status bar. Docked windows live in those slots; a
-// floating one in an undecorated transient window of the top-level.
+// floating one in an undecorated transient window of the top-level. The
+// user drags a toolbar by its grip (its first GTK item) and a dock window by
+// its title strip (YWSDrag.cpp).
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <set>
 
 #include "YDKGlobals.h"
@@ -255,16 +256,30 @@ private:
         return window;
     }
 
+    // A control window that makes its own widgets: `build` answers the outer
+    // one; the window is the system's once built.
+    GtkWidget* _Built(const YWSLayoutNode& node, uint32_t kind, const std::function<GtkWidget*(YWSWindowImpl*)>& build,
+                      YWSWindowImpl** made = nullptr)
+    {
+        YWSWindowImpl* window = _NewWindow(node, kind);
+        if (window == nullptr)
+            return nullptr;
+        GtkWidget* outer = build(window);
+        _Common(node, outer, window->Control().widget);
+        m_pTable->System()->AdoptWindow(window);
+        if (made != nullptr)
+            *made = window;
+        return outer;
+    }
+
     // TEXT is the first content, RTF or plain; READONLY keeps the user out.
     GtkWidget* _RichEdit(const YWSLayoutNode& node, const std::string& text)
     {
-        YWSWindowImpl* window = _NewWindow(node, YWS_KIND_RICH_EDIT);
-        if (window == nullptr)
-            return nullptr;
-        GtkWidget* outer = window->BuildLayoutRichEdit(_Flag(node, L"READONLY", false));
-        _Common(node, outer, window->Control().widget);
-        m_pTable->System()->AdoptWindow(window);
-        if (!text.empty())
+        YWSWindowImpl* window = nullptr;
+        GtkWidget* outer = _Built(
+            node, YWS_KIND_RICH_EDIT,
+            [&](YWSWindowImpl* edit) { return edit->BuildLayoutRichEdit(_Flag(node, L"READONLY", false)); }, &window);
+        if (window != nullptr && !text.empty())
             window->SetRichText(YDKFromUTF8(text.c_str()).c_str());
         return outer;
     }
@@ -649,26 +664,15 @@ private:
         }
         if (columns.columns.empty())
             _Problem(L"GRID " + name + L" without a COLUMN");
-        YWSWindowImpl* window = _NewWindow(node, YWS_KIND_GRID);
-        if (window == nullptr)
-            return nullptr;
-        GtkWidget* outer = window->BuildGrid(columns);
-        _Common(node, outer, window->Control().widget);
-        m_pTable->System()->AdoptWindow(window);
-        return outer;
+        return _Built(node, YWS_KIND_GRID, [&](YWSWindowImpl* grid) { return grid->BuildGrid(columns); });
     }
 
     GtkWidget* _Tree(const YWSLayoutNode& node)
     {
         for (const YWSLayoutNode& child : node.children)
             _Problem(L"unknown element " + child.tag + L" in TREE");
-        YWSWindowImpl* window = _NewWindow(node, YWS_KIND_TREE);
-        if (window == nullptr)
-            return nullptr;
-        GtkWidget* outer = window->BuildTree(_Flag(node, L"EDITABLE", false));
-        _Common(node, outer, window->Control().widget);
-        m_pTable->System()->AdoptWindow(window);
-        return outer;
+        const bool editable = _Flag(node, L"EDITABLE", false);
+        return _Built(node, YWS_KIND_TREE, [&](YWSWindowImpl* tree) { return tree->BuildTree(editable); });
     }
 
     // The ITEM children of a drop-down or list, into its store and ids.

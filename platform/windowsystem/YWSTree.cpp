@@ -159,23 +159,9 @@ YOSBOOL YWSWindowSystemImpl::CreateTreeWindow(const wchar_t* name, float x, floa
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YWSWindowImpl* owner = YWSWindowImpl::From(parent);
-    *out = YWSOnGtkThread(L"CreateTreeWindow", [&]() -> YWSWindowImpl* {
-        if (!HasDisplay() || owner == nullptr || owner->IsDead() || owner->GetClientWidget() == nullptr ||
-            !(GTK_IS_FIXED(owner->GetClientWidget()) || GTK_IS_LAYOUT(owner->GetClientWidget())))
-        {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateTreeWindow: %ls",
-                    !HasDisplay() ? L"no display" : L"no parent window that holds children");
-            return nullptr;
-        }
-        const uint16_t id = AllocateWindowId();
-        if (id == YWS_ID_NONE)
-            return nullptr;
-        YWSWindowImpl* window = new YWSWindowImpl(this, YWS_KIND_TREE, id, name, style, flags, owner);
+    *out = MakeInClient(L"CreateTreeWindow", YWS_KIND_TREE, name, style, flags, parent, [&](YWSWindowImpl* window) {
         window->SetName(name != nullptr ? name : L"");
         window->BuildPlacedTree(x, y, width, height);
-        AddWindow(window);
-        return window;
     });
     return *out != nullptr ? 1 : 0;
 }

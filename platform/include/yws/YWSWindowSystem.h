@@ -371,6 +371,8 @@ public:
     // dock windows SetContent; buttons SetCheck and GetCheck.
     // Dock locations: YWS_DOCK_*. A toolbar or dock window moves only within
     // the locations it allows; GetDockLocation answers 0 while it floats.
+    // The user moves them too, dragging a toolbar's grip or a dock window's
+    // title strip: each change of place raises 160/6 as SetDockLocation does.
     virtual YOSBOOL SetDockLocation(uint32_t location, uint32_t flags) = 0;
     virtual uint32_t GetDockLocation() = 0;
     // Bounds of a dock window's size in its docked direction; 0 lifts one.

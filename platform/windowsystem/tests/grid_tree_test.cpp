@@ -491,5 +491,38 @@ TEST(Trees, ADragPastTheThresholdBeginsOnceAndADropReachesTheItemUnderThePointer
     ASSERT_FALSE(overs.empty());
     EXPECT_EQ(overs.back().record.drop.item, items[2]);
     source->Destroy();
+
+    // An item dragged out: the listener runs the drag from the begin, and
+    // another window takes it as a move.
+    YDKPtr<YWSWindow> bin;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Bin", 620, 320, 160, 120, 0, 0, nullptr, &bin));
+    bin->Show(1);
+    ASSERT_TRUE(PumpUntil([&] { return TopLevelTitled("Bin") != nullptr; }));
+    ASSERT_TRUE(bin->EnableDragDrop(1));
+    EventRecorder binEvents;
+    ASSERT_TRUE(binEvents.Watch(bin));
+    binEvents.hook = [&](const HeardEvent& heard) {
+        if (heard.group == YWS_GROUP_DROP && heard.code <= 3 && heard.record.drop.effect != nullptr)
+            *heard.record.drop.effect = heard.code == 2 ? 0 : YWS_DROP_MOVE;
+    };
+    uint32_t moved = 99;
+    events.Clear();
+    events.hook = [&](const HeardEvent& heard) {
+        if (heard.group == YWS_GROUP_LIST && heard.code == 2 && moved == 99)
+            moved = tree->DoDragDrop(data.Get(), YWS_DROP_COPY | YWS_DROP_MOVE);
+    };
+    ASSERT_TRUE(scene.ItemPoint(items[1], &point));
+    ASSERT_TRUE(Xdotool(DragArguments(RowsToScreen(scene.view, point), GdkPoint{700, 380}, true, 30)));
+    ASSERT_TRUE(PumpUntil([&] { return moved != 99; }));
+    EXPECT_EQ(moved, YWS_DROP_MOVE);
+    EXPECT_EQ(events.Count(YWS_GROUP_LIST, 2), 1u);
+    EXPECT_EQ(events.Of(YWS_GROUP_LIST, 2)[0].record.value.value, items[1]);
+    EXPECT_EQ(binEvents.Count(YWS_GROUP_DROP, 3), 1u);
+    // The tree takes clicks as before once the drag is over.
+    events.Clear();
+    ASSERT_TRUE(scene.ItemPoint(items[0], &point));
+    ClickRows(scene.view, point);
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedItem() == items[0]; }));
+    bin->Destroy();
 }
 } // namespace
