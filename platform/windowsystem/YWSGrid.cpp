@@ -175,9 +175,11 @@ int YWSWindowImpl::OnListButton(GdkEventButton* event)
             DispatchUserRecord(menu);
         }
     }
+    const bool gone = m_bClosing || m_control.widget == nullptr;
     Release();
-    // The view chooses and checks rows on the left button itself.
-    return right ? TRUE : FALSE;
+    // The view chooses and checks rows on the left button itself, unless a
+    // listener has closed it meanwhile.
+    return right || gone ? TRUE : FALSE;
 }
 
 void YWSWindowImpl::OnListSized(int width, int height)
