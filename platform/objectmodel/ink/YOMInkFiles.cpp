@@ -171,6 +171,44 @@ bool CopyFileToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::st
     return zip->CloseEntry() && ok;
 }
 
+bool CopyEntryToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& container,
+                      const std::wstring& source)
+{
+    YDKPtr<YOSZipFileIO> from;
+    if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateZipFileIO(&from) || from.IsNull() ||
+        !from->Open(YDKFromUTF8(container.c_str()).c_str(), YOS_IO_READ))
+        return false;
+    if (!from->OpenEntry(source.c_str()))
+    {
+        from->Close();
+        return false;
+    }
+    YDKPtr<YOSZipEntryOptions> options;
+    if (zip->QueryInterface(IID_YOSZipEntryOptions, options.Receive()) && !options.IsNull())
+        options->SetNextEntryLevel(kLevelStored);
+    bool ok = zip->OpenEntry(entry.c_str()) != 0;
+    std::unique_ptr<char[]> buffer(ok ? new char[kCopyPiece] : nullptr);
+    while (ok)
+    {
+        uint32_t read = 0, written = 0;
+        if (!from->Read(buffer.get(), 1, kCopyPiece, &read))
+        {
+            // The end of the entry, or a fault of the archive.
+            ok = from->GetLastError() == YOS_IO_ERROR_END;
+            break;
+        }
+        if (read == 0)
+            break;
+        ok = zip->Write(buffer.get(), 1, read, &written) && written == read;
+    }
+    if (buffer)
+        ok = zip->CloseEntry() && ok;
+    // Closing an entry read to its end checks its checksum.
+    ok = from->CloseEntry() && ok;
+    from->Close();
+    return ok;
+}
+
 bool ListFolder(const std::string& folder, std::vector<std::string>& files)
 {
     struct stat info;

@@ -19,6 +19,11 @@ constexpr uint32_t kCopyPiece = 1u << 20;
 bool DigestFile(const std::string& path, std::wstring& digest);
 // Writes the file as a stored entry; false on any read or write fault.
 bool CopyFileToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& path);
+// Writes the entry `source` of the zip archive `container` as a stored
+// entry; false on any read or write fault, a checksum that does not match
+// included.
+bool CopyEntryToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& container,
+                      const std::wstring& source);
 // The files below a folder, as paths relative to it ("a/b.txt"); symbolic
 // links are left out. False when it is no folder.
 bool ListFolder(const std::string& folder, std::vector<std::string>& files);

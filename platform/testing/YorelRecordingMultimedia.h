@@ -1,5 +1,5 @@
 // A multimedia factory that records what it is asked for and makes clips
-// of files, for the tests of multimedia objects.
+// of files, for the tests of multimedia objects and of the serializers.
 #pragma once
 
 #include <string>
