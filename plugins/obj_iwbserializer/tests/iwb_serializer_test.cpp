@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "IwbSaveTestSupport.h"
 #include "LogRingReader.h"
 #include "YOMIWBSave.h"
+#include "YOSBECTABectaConversionFactory.h"
 #include "YorelCounted.h"
 
 namespace
@@ -399,6 +401,192 @@ TEST_F(SaveTest, EachKindOfObjectBecomesItsElement)
             EXPECT_TRUE(Contains(packed, part)) << row.name << ": no " << part << "\n" << packed;
         for (const std::string& part : row.absent)
             EXPECT_FALSE(Contains(packed, part)) << row.name << ": " << part << "\n" << packed;
+    }
+}
+
+// The level-2 lines of the process's log ring that hold the text.
+std::vector<std::string> ErrorsNaming(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
+        if (record.level == YOS_LOG_ERROR && Contains(record.text, text))
+            found.push_back(record.text);
+    return found;
+}
+
+TEST_F(SaveTest, AFailedSaveLeavesTheOldFileByteForByte)
+{
+    const std::string file = m_home + "/old.iwb";
+    YDKPtr<YOMDocument> lesson = Lesson();
+    ASSERT_EQ(0u, Save({lesson.Get()}, file));
+    const std::string before = yoreltest::ReadFile(file);
+
+    // Page 2 gets a picture the graphics cannot write.
+    YDKPtr<YOMObject> second, layer, refused;
+    lesson->GetChild(1, &second);
+    second->GetChild(0, &layer);
+    YDKPtr<YGSImage> bitmap;
+    bitmap.Attach(new RefusingBitmap());
+    ASSERT_TRUE(m_factory->CreateImage(nullptr, 10, 10, 20, 20, 0.0f, bitmap, &refused));
+    ASSERT_TRUE(layer->AppendChild(refused));
+    EXPECT_EQ(1u, Save({lesson.Get()}, file));
+    EXPECT_EQ(before, yoreltest::ReadFile(file));
+    EXPECT_EQ((std::vector<std::string>{"bell.wav", "lesson.mp4", "old.iwb"}), FolderNames(m_home));
+    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(refused->GetId()) + " ").size());
+
+    // A receiver that cancels at page 2.
+    YDKPtr<Progress> cancel;
+    cancel.Attach(new Progress(2));
+    ASSERT_TRUE(layer->RemoveChild(refused));
+    EXPECT_EQ(6u, Save({lesson.Get()}, file, cancel));
+    EXPECT_EQ(before, yoreltest::ReadFile(file));
+    EXPECT_EQ((std::vector<std::string>{"bell.wav", "lesson.mp4", "old.iwb"}), FolderNames(m_home));
+    EXPECT_EQ(2u, cancel->steps.size());
+}
+
+TEST_F(SaveTest, EachPageIsAnnouncedBeforeItIsWritten)
+{
+    YDKPtr<Progress> progress;
+    progress.Attach(new Progress());
+    YDKPtr<YOMDocument> lesson = Lesson();
+    ASSERT_EQ(0u, Save({lesson.Get()}, m_home + "/progress.iwb", progress));
+    EXPECT_EQ((std::vector<uint32_t>{0x800, 0x800, 0x800}), progress->ids);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0, YOM_PROGRESS_SAVE, 3, 1},
+                                                  {33, YOM_PROGRESS_SAVE, 3, 2},
+                                                  {66, YOM_PROGRESS_SAVE, 3, 3}}),
+              progress->steps);
+}
+
+TEST_F(SaveTest, TheModuleRegistersTheSerializerUntilItShutsDown)
+{
+    YOMSerializer* serializer = Serializer();
+    ASSERT_NE(nullptr, serializer);
+    EXPECT_STREQ(L"iwb", serializer->GetExtension());
+    EXPECT_STREQ(L"Interactive Whiteboard", serializer->GetDescription());
+    EXPECT_EQ(YOM_SERIALIZER_WRITE, serializer->GetCapabilities());
+    EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_WRITE));
+    EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_READ));
+    yoreltest::ExpectInterfaceContract(serializer, {IID_YOMSerializer});
+    YDKPtr<YOSList> writers;
+    ASSERT_TRUE(m_manager->GetSerializers(YOM_SERIALIZER_WRITE, 0, 0xC00, &writers, 1));
+    bool listed = false;
+    for (YDKPtr<YOSEnumeration> items = [&] {
+             YDKPtr<YOSEnumeration> e;
+             writers->CreateEnumeration(&e);
+             return e;
+         }();
+         items->HasMore();)
+    {
+        YOSInterface* item = nullptr;
+        items->GetNext(&item);
+        listed = listed || item == static_cast<YOSInterface*>(serializer);
+    }
+    EXPECT_TRUE(listed);
+    YDKPtr<YOSList> read;
+    YDKPtr<YOMSerializer> reader;
+    EXPECT_FALSE(m_manager->FindSerializerFor(L"iwb", YOM_SERIALIZER_READ, 0x800, &reader));
+
+    EXPECT_TRUE(m_module->HasInterface(IID_YOMSerializer));
+    EXPECT_FALSE(m_module->HasInterface(IID_YOMObjectFactory));
+    EXPECT_FALSE(m_module->HasInterface(IID_YOSBECTABectaConversionFactory));
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(m_module->GetName(&name));
+    EXPECT_STREQ(L"iwbserializer", name->GetBuffer());
+
+    YDKPtr<YOMSerializer> found;
+    ASSERT_TRUE(m_manager->FindSerializer(L".IWB", &found));
+    EXPECT_EQ(serializer, found.Get());
+    found.Release();
+    m_module->Shutdown();
+    EXPECT_FALSE(m_manager->FindSerializer(L"iwb", &found));
+    EXPECT_EQ(nullptr, m_module->GetSerializer());
+    // A second start registers it again.
+    ASSERT_TRUE(m_module->Initialize());
+    EXPECT_TRUE(m_manager->FindSerializer(L"iwb", &found));
+}
+
+TEST_F(SaveTest, LessonsSavedOnTwoThreadsAtOnceAreTheFilesOfOneAfterTheOther)
+{
+    YDKPtr<YOMDocument> first = Lesson();
+    YDKPtr<YOMDocument> second = Document(m_factory, {iwbtest::LessonPage(m_factory, 0xFF102030u,
+                                                                          {iwbtest::Stroke(m_factory, 5, 5, 0xFF00FF00u, 2, 255).Get(),
+                                                                           iwbtest::Ellipse(m_factory, 1, 2, 30, 40, 10).Get()})
+                                                          .Get()});
+    ASSERT_EQ(0u, Save({first.Get()}, m_home + "/a1.iwb"));
+    ASSERT_EQ(0u, Save({second.Get()}, m_home + "/b1.iwb"));
+    for (int round = 0; round < 5; ++round)
+    {
+        uint32_t codes[2] = {9, 9};
+        std::thread a([&] { codes[0] = Save({first.Get()}, m_home + "/a2.iwb"); });
+        std::thread b([&] { codes[1] = Save({second.Get()}, m_home + "/b2.iwb"); });
+        a.join();
+        b.join();
+        ASSERT_EQ(0u, codes[0]);
+        ASSERT_EQ(0u, codes[1]);
+        EXPECT_EQ(yoreltest::ReadFile(m_home + "/a1.iwb"), yoreltest::ReadFile(m_home + "/a2.iwb")) << round;
+        EXPECT_EQ(yoreltest::ReadFile(m_home + "/b1.iwb"), yoreltest::ReadFile(m_home + "/b2.iwb")) << round;
+    }
+}
+
+TEST_F(SaveTest, MediaAndPicturesOfEveryKind)
+{
+    // A recorded drawing goes as a picture of its own size.
+    YDKPtr<YGSGraphics> recording;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateGroupGraphics(30, 20, &recording));
+    recording->FillRectangle(0, 0, 30, 20, 0xFF3060C0u);
+    YDKPtr<YGSImage> drawing;
+    ASSERT_TRUE(recording->QueryInterface(IID_YGSVectorImage, drawing.Receive()));
+    YDKPtr<YOMObject> drawn, film;
+    ASSERT_TRUE(m_factory->CreateImage(nullptr, 0, 0, 60, 40, 0.0f, drawing, &drawn));
+    // A video whose file is gone.
+    const iwbtest::LessonMedia media = iwbtest::WriteLessonMedia(m_home);
+    ASSERT_TRUE(m_factory->CreateMultimedia(100, 100, 200, 200, 0.0f, iwbtest::Clip(m_multimedia, media.video, L"mp4"),
+                                            nullptr, 255, &film));
+    ASSERT_EQ(0, ::unlink(media.video.c_str()));
+    YDKPtr<YOMDocument> lesson = Document(m_factory, {iwbtest::LessonPage(m_factory, YOM_COLOR_NONE,
+                                                                          {drawn.Get(), film.Get()})
+                                                          .Get()});
+    const std::string file = m_home + "/media.iwb";
+    ASSERT_EQ(0u, Save({lesson.Get()}, file));
+    const Outcome python = CheckPackage(file, {"--pages", "1", "--missing", "videos/video1.mp4"}, {"images/image1.png"});
+    EXPECT_EQ(0, python.status) << python.output;
+    yoreltest::WriteFile(m_home + "/drawing.png", Entry(file, "images/image1.png"));
+    EXPECT_EQ(0u, RunTool({"file", "-b", m_home + "/drawing.png"}).output.find("PNG image data, 30 x 20"));
+    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(film->GetId()) + " ").size());
+}
+
+TEST_F(SaveTest, AnExtensionMergedIntoAnEarlierOneStillWritesTheElement)
+{
+    YDKPtr<YOSIWBObjectFactory> factory;
+    factory.Attach(new YOSIWBObjectFactory());
+    YDKPtr<YOSBECTABectaConversionFactory> conversion;
+    conversion.Attach(new YOSBECTABectaConversionFactory(factory));
+    yoreltest::ExpectInterfaceContract(conversion, {IID_YOSBECTABectaConversionFactory});
+    YOM_BECTA_SAVE_CONTEXT context;
+    ASSERT_EQ(0, factory->CreateDocument(true, &context.document));
+    YDKPtr<YOMObject> locked = Tagged(iwbtest::Rectangle(m_factory, 0, 0, 5, 5), L"LOCKED", iwbtest::Mark());
+    YDKPtr<YOMObject> cloned = Tagged(iwbtest::Rectangle(m_factory, 0, 0, 5, 5), L"CLONE", iwbtest::Mark());
+    YDKPtr<YOSIWBObject> first, second;
+    ASSERT_TRUE(conversion->ConvertRectangle(&first, locked, context));
+    // The second element gets the first one's id.
+    context.document->Counters().Reset();
+    ASSERT_TRUE(conversion->ConvertRectangle(&second, cloned, context));
+    ASSERT_FALSE(second.IsNull());
+    YDKPtr<YOSIWBSvgExtension> merged = context.document->FindExtension(YOSIWBDocument::kElement, YDKString(L"rect0"));
+    ASSERT_FALSE(merged.IsNull());
+    YOSIWBElementExt* values = static_cast<YOSIWBElementExt*>(merged.Get());
+    EXPECT_EQ(1, values->locked);
+    EXPECT_EQ(1, values->replicate);
+}
+
+// The schema is the project's reading of the format: what other programs
+// write passes it as well as what we write.
+TEST(InterchangeSchema, FilesOfOtherWritersPassIt)
+{
+    for (const char* fixture : {"other_writer.xml", "golden_content.xml"})
+    {
+        const Outcome outcome = iwbtest::ValidateContent(std::string(IWB_MODEL_TEST_DATA) + "/iwb/" + fixture);
+        EXPECT_EQ(0, outcome.status) << fixture << ": " << outcome.output;
     }
 }
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a written interchange file as an independent reader would.
 
-Usage: check_package.py [--lesson] [--pages N] [--content OUT] FILE [ENTRY...]
+Usage: check_package.py [--lesson] [--pages N] [--content OUT] [--missing NAME]... FILE [ENTRY...]
 
 Checks that FILE is a zip archive whose entries pass their checksums, that
 it holds exactly content.xml and the ENTRY names (when any are given), that
@@ -11,7 +11,8 @@ root, the SVG document and the page set are the format's, that every
 xlink:href names an entry of the archive or a page, and that every
 extension record and group member refers to an element of the file.
 --pages checks the number of pages; --lesson checks what the tests' lesson
-(IwbLessonFixture.h) must become; --content writes content.xml to OUT.
+(IwbLessonFixture.h) must become; --content writes content.xml to OUT;
+--missing names a reference whose entry is known to be left out.
 Exits 1 at the first difference, naming it.
 """
 import os
@@ -60,7 +61,7 @@ def read_package(path, entries):
     return archive, names, content
 
 
-def check_structure(root, names):
+def check_structure(root, names, missing):
     if root.tag != IWB + "iwb" or root.get("version") != "1.0":
         fail("root is %s version %s" % (root.tag, root.get("version")))
     children = list(root)
@@ -82,7 +83,7 @@ def check_structure(root, names):
             if href[1:] not in page_ids and href[1:] not in ids:
                 fail("link to nothing: " + href)
         elif element.tag in (SVG + "image", SVG + "video") or element.tag == SVG + "a" and "://" not in href:
-            if href.replace("\\", "/") not in names:
+            if href.replace("\\", "/") not in names and href not in missing:
                 fail("reference to no entry: " + href)
     for record in children[1:]:
         if record.tag == IWB + "group":
@@ -190,6 +191,7 @@ def main():
     lesson = False
     pages_wanted = None
     content_out = None
+    missing = set()
     while args and args[0].startswith("--"):
         option = args.pop(0)
         if option == "--lesson":
@@ -198,6 +200,8 @@ def main():
             pages_wanted = int(args.pop(0))
         elif option == "--content":
             content_out = args.pop(0)
+        elif option == "--missing":
+            missing.add(args.pop(0))
         else:
             fail("unknown option " + option)
     if not args:
@@ -208,7 +212,7 @@ def main():
         with open(content_out, "wb") as out:
             out.write(content)
     root = ET.fromstring(content)
-    pages, ids = check_structure(root, names)
+    pages, ids = check_structure(root, names, missing)
     if pages_wanted is not None and len(pages) != pages_wanted:
         fail("%d pages, not %d" % (len(pages), pages_wanted))
     if lesson:
