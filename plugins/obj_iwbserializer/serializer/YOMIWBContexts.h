@@ -35,9 +35,9 @@ struct YOM_BECTA_SAVE_CONTEXT
     // only when two digests match.
     std::vector<YOMIWBWrittenImage> images;
     std::unordered_multimap<uint64_t, size_t> imagesByDigest;
-    // The media written: their source ("path" or "path|entry" and the
-    // folder) to the entry path, and how many each folder holds.
-    std::map<std::wstring, std::wstring> media;
+    // The media written: their source (folder, extension, file and entry)
+    // to their entry number, and how many each folder holds.
+    std::map<std::wstring, int32_t> media;
     std::map<std::wstring, int32_t> mediaCounts;
     // The document being built; it collects the extensions and the groups.
     YDKPtr<YOSIWBDocument> document;

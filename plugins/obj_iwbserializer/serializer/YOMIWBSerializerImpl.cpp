@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "YDKGlobals.h"
-#include "YDKPlatform.h"
-#include "YDKServices.h"
 #include "YOMIWBSave.h"
+#include "YOMInkFiles.h"
 
 namespace
 {
@@ -108,16 +107,7 @@ YOMIWBSerializerImpl::YOMIWBSerializerImpl(YOSIWBObjectFactory* factory, YOSBECT
 
 YOSBOOL YOMIWBSerializerImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    if (!YOSIsEqualId(id, IID_YOMSerializer) && !YOSIsEqualId(id, IID_YOSInterface))
-    {
-        *out = nullptr;
-        return 0;
-    }
-    Retain();
-    *out = static_cast<YOMSerializer*>(this);
-    return 1;
+    return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
 }
 
 uint32_t YOMIWBSerializerImpl::Load(YOSList*, const wchar_t* path, YOSInterface*, YOMProgressReceiver*, uint32_t)
@@ -153,25 +143,7 @@ uint32_t YOMIWBSerializerImpl::Save(YOSList* objects, const wchar_t* path, float
     }
     if (saved.pages.empty())
         return YOM_SERIALIZER_FAILED;
-
-    YDKAtomicFile file;
-    if (!YDKBeginAtomicFile(path, file))
-        return YOM_SERIALIZER_FAILED;
-    YDKPtr<YOSZipFileIO> zip;
-    if (!g_oIOFactory->CreateZipFileIO(&zip) || zip.IsNull() ||
-        !zip->Open(YDKFromUTF8(file.temporary.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
-    {
-        YDKAbandonAtomicFile(file);
-        return YOM_SERIALIZER_FAILED;
-    }
-    uint32_t code = YOMIWBWritePackage(saved.pages, zip, *m_factory, *m_conversion, progress);
-    // The central directory is written on closing; it is checked too.
-    if (!zip->Close() && code == YOM_SERIALIZER_OK)
-        code = YOM_SERIALIZER_FAILED;
-    if (code != YOM_SERIALIZER_OK)
-    {
-        YDKAbandonAtomicFile(file);
-        return code;
-    }
-    return YDKCommitAtomicFile(file) ? YOM_SERIALIZER_OK : YOM_SERIALIZER_FAILED;
+    return yomink::WriteZipReplacing(path, [&](YOSZipFileIO* zip) {
+        return YOMIWBWritePackage(saved.pages, zip, *m_factory, *m_conversion, progress);
+    });
 }

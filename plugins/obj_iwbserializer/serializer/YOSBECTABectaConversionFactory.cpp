@@ -160,7 +160,7 @@ bool PixelDigest(YGSImage* image, uint64_t* digest)
     if (!image->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()) || bitmap.IsNull())
         return false;
     const uint64_t width = image->GetWidth(), height = image->GetHeight();
-    if (width == 0 || height == 0 || width * height > (1ull << 28))
+    if (width == 0 || height == 0 || width * height > (1ull << 24))
         return false;
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[width * height * 4]);
     if (!bitmap->GetPixelData(pixels.get()))
@@ -293,12 +293,12 @@ MediaResult WriteMedia(YOSSVGMedia* element, const std::wstring& path, const std
     const std::wstring key = folder + L"\n" + extension + L"\n" + path + L"\n" + entry;
     const auto known = context.media.find(key);
     const bool fresh = known == context.media.end();
-    const int32_t number = fresh ? ++context.mediaCounts[folder] : std::stoi(known->second);
+    const int32_t number = fresh ? ++context.mediaCounts[folder] : known->second;
     element->AppendEntryNumber(number);
     element->SetFileExtension(extension.c_str());
     if (!fresh)
         return MediaResult::Written;
-    context.media.emplace(key, std::to_wstring(number));
+    context.media.emplace(key, number);
     const std::string file = YDKToUTF8(path.c_str());
     const bool readable = !path.empty() && (entry.empty() ? IsReadableFile(file) : IsReadableEntry(file, entry));
     if (!readable)
@@ -422,6 +422,24 @@ bool HandOut(YOSIWBObject** out, YOSSVGElement* element, YOMObject* object, YOM_
     *out = handed.Detach();
     return true;
 }
+
+// The common tail: the marks and extension, the links, and what is handed
+// out.
+bool Finish(YOSIWBObject** out, YOSSVGElement* element, YOMObject* object, YOM_BECTA_SAVE_CONTEXT& context,
+            YDKPtr<YOSIWBElementExt>& extension, YOSIWBObjectFactory& factory)
+{
+    Tail(element, object, context, extension, factory);
+    return HandOut(out, element, object, context, factory);
+}
+
+// A shape's turn, its stroke (and fill), then the common tail.
+bool FinishShape(YOSIWBObject** out, YOSSVGShape* shape, YOMObject* object, YOM_BECTA_SAVE_CONTEXT& context,
+                 float angle, bool fill, YDKPtr<YOSIWBElementExt>& extension, YOSIWBObjectFactory& factory)
+{
+    Turn(shape, angle);
+    SetStroke(shape, object, fill);
+    return Finish(out, shape, object, context, extension, factory);
+}
 } // namespace
 
 // ---- shared helpers
@@ -441,6 +459,14 @@ bool GetObjectRect(YOMObject* object, YOMIWBObjectRect* rect)
     rect->width = second.x - first.x;
     rect->height = second.y - first.y;
     rect->angle = angle;
+    return true;
+}
+
+bool NormalizedRect(YOMObject* object, YOMIWBObjectRect* box)
+{
+    if (!GetObjectRect(object, box))
+        return false;
+    NormalizeBox(box);
     return true;
 }
 
@@ -498,31 +524,9 @@ YOSBECTABectaConversionFactory::YOSBECTABectaConversionFactory(YOSIWBObjectFacto
 {
 }
 
-int32_t YOSBECTABectaConversionFactory::Retain()
-{
-    return m_count.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-int32_t YOSBECTABectaConversionFactory::Release()
-{
-    const int32_t count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YOSBECTABectaConversionFactory::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    if (!YOSIsEqualId(id, IID_YOSBECTABectaConversionFactory) && !YOSIsEqualId(id, IID_YOSInterface))
-    {
-        *out = nullptr;
-        return 0;
-    }
-    Retain();
-    *out = this;
-    return 1;
+    return YOSQueryInterfaceAs<YOSBECTABectaConversionFactory>(this, id, out);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertLine(YOSIWBObject** out, YOMObject* object,
@@ -536,12 +540,9 @@ bool YOSBECTABectaConversionFactory::ConvertLine(YOSIWBObject** out, YOMObject* 
         m_factory->CreateLine(context.document->Counters(), box.x, box.y, box.x + box.width, box.y + box.height,
                               &line) != 0)
         return false;
-    Turn(line, box.angle);
-    SetStroke(line, object, false);
     YDKPtr<YOSIWBElementExt> extension;
     SetLineEnds(Extension(extension, *m_factory), object->GetArrowStyle());
-    Tail(line, object, context, extension, *m_factory);
-    return HandOut(out, line, object, context, *m_factory);
+    return FinishShape(out, line, object, context, box.angle, false, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertRectangle(YOSIWBObject** out, YOMObject* object,
@@ -549,18 +550,13 @@ bool YOSBECTABectaConversionFactory::ConvertRectangle(YOSIWBObject** out, YOMObj
 {
     YOMIWBObjectRect box;
     YDKPtr<YOSSVGRectangle> rectangle;
-    if (!GetObjectRect(object, &box))
-        return false;
-    NormalizeBox(&box);
-    if (m_factory->CreateRectangle(context.document->Counters(), box.x, box.y, box.width, box.height,
+    if (!NormalizedRect(object, &box) ||
+        m_factory->CreateRectangle(context.document->Counters(), box.x, box.y, box.width, box.height,
                                    &rectangle) != 0)
         return false;
-    if (std::fabs(box.angle) > kRectangleAngle)
-        Turn(rectangle, box.angle);
-    SetStroke(rectangle, object, true);
     YDKPtr<YOSIWBElementExt> extension;
-    Tail(rectangle, object, context, extension, *m_factory);
-    return HandOut(out, rectangle, object, context, *m_factory);
+    return FinishShape(out, rectangle, object, context, std::fabs(box.angle) > kRectangleAngle ? box.angle : 0.0f,
+                       true, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertCircle(YOSIWBObject** out, YOMObject* object,
@@ -569,16 +565,13 @@ bool YOSBECTABectaConversionFactory::ConvertCircle(YOSIWBObject** out, YOMObject
     // Drawn from any corner: a radius is never negative.
     YOMIWBObjectRect box;
     YDKPtr<YOSSVGCircle> circle;
-    if (!GetObjectRect(object, &box))
+    if (!NormalizedRect(object, &box))
         return false;
-    NormalizeBox(&box);
     const float radius = box.height / 2.0f;
     if (m_factory->CreateCircle(context.document->Counters(), box.x + radius, box.y + radius, radius, &circle) != 0)
         return false;
-    SetStroke(circle, object, true);
     YDKPtr<YOSIWBElementExt> extension;
-    Tail(circle, object, context, extension, *m_factory);
-    return HandOut(out, circle, object, context, *m_factory);
+    return FinishShape(out, circle, object, context, 0.0f, true, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertEllipse(YOSIWBObject** out, YOMObject* object,
@@ -586,17 +579,12 @@ bool YOSBECTABectaConversionFactory::ConvertEllipse(YOSIWBObject** out, YOMObjec
 {
     YOMIWBObjectRect box;
     YDKPtr<YOSSVGEllipse> ellipse;
-    if (!GetObjectRect(object, &box))
-        return false;
-    NormalizeBox(&box);
-    if (m_factory->CreateEllipse(context.document->Counters(), box.x + box.width / 2.0f, box.y + box.height / 2.0f,
+    if (!NormalizedRect(object, &box) ||
+        m_factory->CreateEllipse(context.document->Counters(), box.x + box.width / 2.0f, box.y + box.height / 2.0f,
                                  box.width / 2.0f, box.height / 2.0f, &ellipse) != 0)
         return false;
-    Turn(ellipse, box.angle);
-    SetStroke(ellipse, object, true);
     YDKPtr<YOSIWBElementExt> extension;
-    Tail(ellipse, object, context, extension, *m_factory);
-    return HandOut(out, ellipse, object, context, *m_factory);
+    return FinishShape(out, ellipse, object, context, box.angle, true, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertPolygon(YOSIWBObject** out, YOMObject* object,
@@ -610,11 +598,8 @@ bool YOSBECTABectaConversionFactory::ConvertPolygon(YOSIWBObject** out, YOMObjec
     if (m_factory->CreatePolygon(context.document->Counters(), points.empty() ? nullptr : points.data(),
                                  uint32_t(points.size()), &polygon) != 0)
         return false;
-    Turn(polygon, box.angle);
-    SetStroke(polygon, object, true);
     YDKPtr<YOSIWBElementExt> extension;
-    Tail(polygon, object, context, extension, *m_factory);
-    return HandOut(out, polygon, object, context, *m_factory);
+    return FinishShape(out, polygon, object, context, box.angle, true, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertPolyline(YOSIWBObject** out, YOMObject* object,
@@ -637,15 +622,12 @@ bool YOSBECTABectaConversionFactory::ConvertPolyline(YOSIWBObject** out, YOMObje
     if (m_factory->CreatePolyline(context.document->Counters(), points.empty() ? nullptr : points.data(),
                                   uint32_t(points.size()), &polyline) != 0)
         return false;
-    Turn(polyline, box.angle);
-    SetStroke(polyline, object, false);
     YDKPtr<YOSIWBElementExt> extension;
     YOSIWBElementExt* values = Extension(extension, *m_factory);
     if ((object->GetTransparency() & 0xFF) == kHighlighterAlpha)
         values->highlight = 1;
     SetLineEnds(values, object->GetArrowStyle());
-    Tail(polyline, object, context, extension, *m_factory);
-    return HandOut(out, polyline, object, context, *m_factory);
+    return FinishShape(out, polyline, object, context, box.angle, false, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertText(YOSIWBObject** out, YOMObject* object,
@@ -666,8 +648,7 @@ bool YOSBECTABectaConversionFactory::ConvertText(YOSIWBObject** out, YOMObject* 
     }
     Turn(text, box.angle);
     YDKPtr<YOSIWBElementExt> extension;
-    Tail(text, object, context, extension, *m_factory);
-    return HandOut(out, text, object, context, *m_factory);
+    return Finish(out, text, object, context, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertImage(YOSIWBObject** out, YOMObject* object,
@@ -723,9 +704,8 @@ bool YOSBECTABectaConversionFactory::ConvertMultimedia(YOSIWBObject** out, YOMOb
 {
     YOMIWBObjectRect box;
     YDKPtr<YOSSVGMedia> video;
-    if (!GetObjectRect(object, &box))
+    if (!NormalizedRect(object, &box))
         return false;
-    NormalizeBox(&box);
     YOSIWBCounters& counters = context.document->Counters();
     if (m_factory->CreateVideo(counters, box.x, box.y, box.width, box.height, nullptr, nullptr, true, &video) != 0)
         return false;

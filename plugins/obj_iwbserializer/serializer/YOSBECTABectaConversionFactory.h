@@ -6,20 +6,17 @@
 // share it.
 #pragma once
 
-#include <atomic>
-
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOMIWBContexts.h"
 #include "YOSIWBObjectFactory.h"
 #include "yom/YOMObjectModel.h"
 
-class YOSBECTABectaConversionFactory : public YOSInterface
+class YOSBECTABectaConversionFactory final : public YDKCounted<YOSInterface>
 {
 public:
     explicit YOSBECTABectaConversionFactory(YOSIWBObjectFactory* factory);
 
-    int32_t Retain() override;
-    int32_t Release() override;
     // Its own id and the interface id.
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
@@ -48,7 +45,6 @@ public:
 private:
     ~YOSBECTABectaConversionFactory() override = default;
 
-    std::atomic<int32_t> m_count{1};
     YDKPtr<YOSIWBObjectFactory> m_factory;
 };
 
@@ -67,6 +63,8 @@ bool GetObjectRect(YOMObject* object, YOMIWBObjectRect* rect);
 // Makes the sizes positive, moving x and y; bit 0 set when the width was
 // negative, bit 1 when the height was: the codes of the extension's flip.
 int32_t NormalizeBox(YOMIWBObjectRect* rect);
+// GetObjectRect, then NormalizeBox.
+bool NormalizedRect(YOMObject* object, YOMIWBObjectRect* box);
 // The polygon's points fitted into the box: each axis maps from the
 // points' own extent (a zero extent keeps scale 1) so that the smallest
 // coordinates land on x and y.
