@@ -7,6 +7,7 @@
 // and highest ratio of single turns show the spread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "BenchRanges.h"
