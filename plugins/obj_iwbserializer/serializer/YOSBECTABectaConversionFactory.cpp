@@ -533,16 +533,29 @@ bool YOSBECTABectaConversionFactory::ConvertLine(YOSIWBObject** out, YOMObject* 
                                                  YOM_BECTA_SAVE_CONTEXT& context)
 {
     // The end points as they are (a line keeps its direction), in page
-    // coordinates also inside a group.
+    // coordinates also inside a group. A line has no box to turn about: a
+    // turn moves its end points about their middle.
     YOMIWBObjectRect box;
     YDKPtr<YOSSVGLine> line;
-    if (!GetObjectRect(object, &box) ||
-        m_factory->CreateLine(context.document->Counters(), box.x, box.y, box.x + box.width, box.y + box.height,
-                              &line) != 0)
+    if (!GetObjectRect(object, &box))
+        return false;
+    YOSIWBPoint ends[2] = {{box.x, box.y}, {box.x + box.width, box.y + box.height}};
+    if (box.angle != 0.0f)
+    {
+        const double radians = double(box.angle) * 3.14159265358979323846 / 180.0;
+        const double c = std::cos(radians), s = std::sin(radians);
+        const double cx = box.x + box.width / 2.0, cy = box.y + box.height / 2.0;
+        for (YOSIWBPoint& end : ends)
+        {
+            const double dx = end.x - cx, dy = end.y - cy;
+            end = YOSIWBPoint{float(cx + dx * c - dy * s), float(cy + dx * s + dy * c)};
+        }
+    }
+    if (m_factory->CreateLine(context.document->Counters(), ends[0].x, ends[0].y, ends[1].x, ends[1].y, &line) != 0)
         return false;
     YDKPtr<YOSIWBElementExt> extension;
     SetLineEnds(Extension(extension, *m_factory), object->GetArrowStyle());
-    return FinishShape(out, line, object, context, box.angle, false, extension, *m_factory);
+    return FinishShape(out, line, object, context, 0.0f, false, extension, *m_factory);
 }
 
 bool YOSBECTABectaConversionFactory::ConvertRectangle(YOSIWBObject** out, YOMObject* object,

@@ -299,6 +299,16 @@ TEST_F(SaveTest, EachKindOfObjectBecomesItsElement)
          {"x1=\"120.000\" y1=\"130.000\" x2=\"160.000\" y2=\"170.000\"", "points=\"10.000,10.000 19.000,30.000",
           "<iwb:group>"},
          {}},
+        {"a line of a turned group turns its end points",
+         [&] {
+             YDKPtr<YOMObject> inner, group;
+             f->CreateLine(nullptr, 0, 0, 100, 0, 1.0f, 0xFF000000u, 0, 0, 255, &inner);
+             f->CreateGroup(nullptr, 0, -50, 100, 50, 0.0f, ObjectList({inner.Get()}), &group);
+             group->SetGeometry(YOSPOINT{0, -50}, YOSPOINT{100, 50}, 90.0f);
+             return one(group);
+         },
+         {"x1=\"50.000\" y1=\"-50.000\" x2=\"50.000\" y2=\"50.000\""},
+         {"rotate"}},
         {"an address passes as it is", [&] { return one(Linked(rect(0, 0, 5, 5), L"https://example.org/a/b?c")); },
          {"xlink:href=\"https://example.org/a/b?c\"", "file=\"external\""}, {}},
         {"a plain http address", [&] { return one(Linked(rect(0, 0, 5, 5), L"http://host/path")); },
