@@ -477,22 +477,17 @@ TEST_F(SaveTest, TheModuleRegistersTheSerializerUntilItShutsDown)
     EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_WRITE));
     EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_READ));
     yoreltest::ExpectInterfaceContract(serializer, {IID_YOMSerializer});
+    // Among the writers the Save As dialog lists, not among the readers.
     YDKPtr<YOSList> writers;
     ASSERT_TRUE(m_manager->GetSerializers(YOM_SERIALIZER_WRITE, 0, 0xC00, &writers, 1));
     bool listed = false;
-    for (YDKPtr<YOSEnumeration> items = [&] {
-             YDKPtr<YOSEnumeration> e;
-             writers->CreateEnumeration(&e);
-             return e;
-         }();
-         items->HasMore();)
+    YOSInterface* writer = nullptr;
+    while (writers->PopHead(&writer))
     {
-        YOSInterface* item = nullptr;
-        items->GetNext(&item);
-        listed = listed || item == static_cast<YOSInterface*>(serializer);
+        listed = listed || writer == static_cast<YOSInterface*>(serializer);
+        writer->Release();
     }
     EXPECT_TRUE(listed);
-    YDKPtr<YOSList> read;
     YDKPtr<YOMSerializer> reader;
     EXPECT_FALSE(m_manager->FindSerializerFor(L"iwb", YOM_SERIALIZER_READ, 0x800, &reader));
 
