@@ -2,12 +2,14 @@
 // widgets the layouts build, found as a user would see them.
 #pragma once
 
+#include <dirent.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FileTestHelpers.h"
 #include "WindowTestSupport.h"
@@ -26,6 +28,24 @@ inline YDKPtr<YOSResource> OpenFixture(const std::string& name)
     YDKPtr<YOSResource> resource;
     g_oResourceFactory->OpenResource(Wide(file).c_str(), L"resource.xml", &resource);
     return resource;
+}
+
+// The resource archives of the staged tree, by path.
+inline std::vector<std::string> StagedArchives()
+{
+    std::vector<std::string> archives;
+    const std::string folder = StageDir() + "/resources";
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (struct dirent* entry = ::readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".yrf") == 0)
+                archives.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    return archives;
 }
 
 inline YDKPtr<YWSWindowTable> TableOf(YOSResource* resource)

@@ -54,6 +54,11 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
             return Output("convert " + shot + " -crop 40x40+640+380 -format '%[fx:minima.r]' info:") == "1";
         }, std::chrono::seconds(30)));
 
+        // A window list shows the notebook's own icon, at the sizes it asks for.
+        const std::string icons = Output("xprop -id " + window + " _NET_WM_ICON 2>&1");
+        EXPECT_NE(icons.find("Icon (32 x 32)"), std::string::npos) << icons.substr(0, 200);
+        EXPECT_NE(icons.find("Icon (16 x 16)"), std::string::npos) << icons.substr(0, 200);
+
         EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
