@@ -15,6 +15,7 @@
 #include "WindowTestSupport.h"
 #include "YDKGlobals.h"
 #include "YOSResource.h"
+#include "ygs/YGSGraphics.h"
 
 namespace yoreltest
 {
@@ -55,6 +56,18 @@ inline YDKPtr<YWSWindowTable> TableOf(YOSResource* resource)
     if (resource != nullptr && resource->GetProperty(L"WINDOWTABLE", &property) && !property.IsNull())
         property.QueryInterface(table);
     return table;
+}
+
+// The image of that name in the archive's image table, or null.
+inline YDKPtr<YGSBitmapImage> TableImage(YOSResource* resource, const wchar_t* name)
+{
+    YDKPtr<YOSResourceProperty> property;
+    YDKPtr<YGSImageTable> images;
+    YDKPtr<YGSBitmapImage> image;
+    if (resource != nullptr && resource->GetProperty(L"IMAGETABLE", &property) && !property.IsNull() &&
+        property->QueryInterface(IID_YGSImageTable, images.Receive()) && !images.IsNull())
+        images->GetImage(name, &image);
+    return image;
 }
 
 inline std::string TextOf(YWSWindow* window)

@@ -78,17 +78,6 @@ ArchivePictures PicturesOf(YOSResource* resource)
     return pictures;
 }
 
-YDKPtr<YGSBitmapImage> TableImage(YOSResource* resource, const std::wstring& name)
-{
-    YDKPtr<YOSResourceProperty> property;
-    YDKPtr<YGSImageTable> images;
-    YDKPtr<YGSBitmapImage> image;
-    if (resource->GetProperty(L"IMAGETABLE", &property) && !property.IsNull() &&
-        property->QueryInterface(IID_YGSImageTable, images.Receive()) && !images.IsNull())
-        images->GetImage(name.c_str(), &image);
-    return image;
-}
-
 std::vector<std::wstring> PngEntries(const std::string& path)
 {
     std::vector<std::wstring> pngs;
@@ -123,7 +112,7 @@ TEST(LayoutImages, EveryPictureOfEveryStagedArchiveIsThereAndIsNoFlatSquare)
         {
             const std::string where = archive + " " + YDKToUTF8(name.c_str());
             const bool asked = pictures.asked.count(name) != 0;
-            YDKPtr<YGSBitmapImage> image = TableImage(resource, name);
+            YDKPtr<YGSBitmapImage> image = TableImage(resource, name.c_str());
             if (image.IsNull())
             {
                 problems += where + (pictures.names.count(name) != 0 ? ": does not load\n" : ": not in the image table\n");
