@@ -94,6 +94,9 @@ function(yorel_add_test name)
   yorel_test_command(runner ${T_TIMEOUT})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
+  # Test programs need no address randomisation, and without it they carry no
+  # relocation table: a sanitized test program is a quarter smaller.
+  target_link_options(${name} PRIVATE -no-pie)
   add_dependencies(${name} yorel_test_runner)
   yorel_target_warnings(${name})
   if(TARGET yorel_test_pch)
@@ -132,16 +135,21 @@ function(yorel_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# yorel_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
+# yorel_add_fuzz_target(name SOURCES ... [LIBS ...] [INCLUDES ...] [MAX_LEN n] CORPUS dir)
 # A fuzz target: sources defining LLVMFuzzerTestOneInput, and a folder of
-# seed inputs. Every test run replays it over each seed and fixed mutations
+# seed inputs; MAX_LEN is the longest input a campaign makes (1 MiB unless
+# given: a whole file; a frame's own maximum for frame decoders). Register it
+# outside the test switch: campaigns build with tests off. Every test run replays it over each seed and fixed mutations
 # of it (tests name_replay/N, eight seeds each); with YOREL_FUZZ it is linked with libFuzzer as `name`, and
 # `make fuzz` runs every target registered here.
 if(YOREL_FUZZ)
   add_custom_target(yorel_fuzz_targets)
 endif()
 function(yorel_add_fuzz_target name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 1048576)
+  endif()
   if(NOT F_SOURCES OR NOT F_CORPUS)
     message(FATAL_ERROR "yorel_add_fuzz_target ${name}: SOURCES and CORPUS are required")
   endif()
@@ -152,6 +160,8 @@ function(yorel_add_fuzz_target name)
   if(YOREL_TESTS)
     add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    target_link_options(${name}_replay PRIVATE -no-pie)
+    target_include_directories(${name}_replay PRIVATE ${F_INCLUDES})
     add_dependencies(${name}_replay yorel_test_runner)
     yorel_target_warnings(${name}_replay)
     # Eight seeds a process: start-up is paid once for them, and the seeds
@@ -177,15 +187,16 @@ function(yorel_add_fuzz_target name)
   if(YOREL_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_include_directories(${name} PRIVATE ${F_INCLUDES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     yorel_target_warnings(${name})
     add_dependencies(yorel_fuzz_targets ${name})
-    set_property(GLOBAL APPEND PROPERTY YOREL_FUZZ_LIST "${name}\t$<TARGET_FILE:${name}>\t${corpus}")
+    set_property(GLOBAL APPEND PROPERTY YOREL_FUZZ_LIST "${name}\t$<TARGET_FILE:${name}>\t${corpus}\t${F_MAX_LEN}")
   endif()
 endfunction()
 
 # Called once, at the end of the top-level list: the registered fuzz
-# targets, one a line (name, program, seed folder; tab-separated), for
+# targets, one a line (name, program, seed folder, longest input; tab-separated), for
 # scripts/run-fuzz.
 function(yorel_write_fuzz_list)
   if(YOREL_FUZZ)
