@@ -185,6 +185,8 @@ uint32_t YOMInkSerializer::Load(YOSList* objects, const wchar_t* path, YOSInterf
         return YOM_SERIALIZER_FAILED;
     if (uint64_t(info.st_size) > yomink::kMaxTotal)
         return YOM_SERIALIZER_INVALID_FORMAT;
+    // A save of this lesson killed half way left its temporary file here.
+    YDKRemoveStaleTemporaries(path);
     YDKPtr<YOSZipFileIO> zip;
     if (!g_oIOFactory->CreateZipFileIO(&zip) || zip.IsNull())
         return YOM_SERIALIZER_FAILED;
