@@ -34,6 +34,7 @@ typedef struct _GdkCursor GdkCursor;
 class YWSWindowSystemImpl;
 class YGSGraphics;
 typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _GList GList;
 struct YWSMenuData;
 struct YWSSystemData;
 class YWSWindowTableImpl;
@@ -42,6 +43,12 @@ struct YWSRichEditData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+// The picture and its smaller standard icon sizes, largest first; the list
+// holds a reference on each (g_list_free_full with g_object_unref).
+GList* YWSIconList(GdkPixbuf* picture);
+// Makes the picture the icon of the process's top-levels that have none,
+// unless an earlier picture already is (GTK thread).
+void YWSOfferDefaultIcon(GdkPixbuf* picture);
 // Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
 void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
 void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
@@ -430,6 +437,8 @@ public:
     // Keep-on-top (YWSControlWindowsDesktop.cpp).
     YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
     YOSBOOL IsTopMost() override;
+    // Window icons (YWSWindowIcons.cpp).
+    YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;
     int32_t GetSliderPosition() override;

@@ -417,6 +417,14 @@ public:
     // restore; false for other windows and bad selectors.
     virtual YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) = 0;
     virtual YOSBOOL IsTopMost() = 0;
+    // A top-level's icon for the window list and the window manager: the
+    // picture itself and, made from it, those of 16, 24, 32 and 48 pixels
+    // that are smaller. The first icon a process sets (this or its tray
+    // icon) is also the icon of every top-level that has none of its own
+    // (dialogs, message boxes, the settings window). Null takes the
+    // window's own icon away; false for windows that are no top-level and
+    // pictures without pixels.
+    virtual YOSBOOL SetIcon(YGSBitmapImage* image) = 0;
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to

@@ -3,7 +3,6 @@
 // STR_ or IMAGE_ key, in every locale the archive holds (a variant of its
 // index, or a LOCALE block). Other locales are checked by this test run
 // again under them.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,23 +99,6 @@ std::string LangOf(const std::string& locale)
     for (size_t i = underscore == std::string::npos ? lang.size() : underscore; i < lang.size(); ++i)
         lang[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(lang[i])));
     return lang + ".UTF-8";
-}
-
-std::vector<std::string> StagedArchives()
-{
-    std::vector<std::string> archives;
-    const std::string folder = StageDir() + "/resources";
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".yrf") == 0)
-                archives.push_back(folder + "/" + name);
-        }
-        ::closedir(dir);
-    }
-    return archives;
 }
 
 TEST(LayoutLint, EveryLayoutOfEveryStagedArchiveBuildsInEveryLocale)
