@@ -119,16 +119,23 @@ bool YWSWindowImpl::_GetControlText(std::wstring* text)
 
 void YWSWindowImpl::DispatchUserEvent(uint32_t group, uint32_t code)
 {
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+    DispatchUserRecord(record);
+}
+
+void YWSWindowImpl::DispatchUserRecord(YWS_EVENT_RECORD& record)
+{
     if (m_control.quiet > 0 || m_bClosing)
         return;
     Retain();
-    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+    // The root hears what the control heard, answers included.
+    const YWS_EVENT_RECORD original = record;
     Dispatch(record);
     YWSWindowImpl* root = m_pLayoutRoot;
     if (root != nullptr && root != this && !root->IsDead())
     {
         root->Retain();
-        YWS_EVENT_RECORD copy = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+        YWS_EVENT_RECORD copy = original;
         root->Dispatch(copy, this);
         root->Release();
     }
@@ -367,6 +374,8 @@ YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* te
 
 YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 {
+    if (IsTree())
+        return TreeDeleteItem(id);
     if (IsMenu())
         return MenuDeleteItem(id);
     return YWSOnGtkThread(L"DeleteItem", [&]() -> YOSBOOL {
@@ -387,6 +396,8 @@ YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 
 YOSBOOL YWSWindowImpl::RemoveAllItems()
 {
+    if (IsTree())
+        return TreeRemoveAllItems();
     if (IsMenu())
         return MenuRemoveAllItems();
     return YWSOnGtkThread(L"RemoveAllItems", [&]() -> YOSBOOL {
@@ -401,6 +412,8 @@ YOSBOOL YWSWindowImpl::RemoveAllItems()
 
 uint32_t YWSWindowImpl::GetItemCount()
 {
+    if (IsTree())
+        return TreeItemCount();
     if (IsMenu())
         return MenuItemCount();
     return YWSOnGtkThread(L"GetItemCount", [&]() -> uint32_t {
@@ -410,6 +423,8 @@ uint32_t YWSWindowImpl::GetItemCount()
 
 uint16_t YWSWindowImpl::GetSelection()
 {
+    if (IsTree())
+        return TreeSelection();
     return YWSOnGtkThread(L"GetSelection", [&]() -> uint16_t {
         if (!_IsControl(L"GetSelection", YWSItemKind(m_nKind)))
             return YWS_ID_NONE;
@@ -421,6 +436,8 @@ uint16_t YWSWindowImpl::GetSelection()
 
 YOSBOOL YWSWindowImpl::SetSelection(uint16_t id)
 {
+    if (IsTree())
+        return TreeSelect(id);
     return YWSOnGtkThread(L"SetSelection", [&]() -> YOSBOOL {
         if (!_IsControl(L"SetSelection", YWSItemKind(m_nKind)))
             return 0;

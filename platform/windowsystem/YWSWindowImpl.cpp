@@ -326,7 +326,9 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         (m_nKind == YWS_KIND_LIST && YOSIsEqualId(id, IID_YWSListWindow)) ||
         (m_nKind == YWS_KIND_SLIDER && YOSIsEqualId(id, IID_YWSSliderWindow)) ||
         (m_nKind == YWS_KIND_RICH_EDIT && YOSIsEqualId(id, IID_YWSRichEditWindow)) ||
-        (_IsLayoutTop() && YOSIsEqualId(id, IID_YWSLayoutWindow)))
+        ((_IsLayoutTop() || m_nKind == YWS_KIND_PANEL) && YOSIsEqualId(id, IID_YWSLayoutWindow)) ||
+        (m_nKind == YWS_KIND_GRID && YOSIsEqualId(id, IID_YWSGridWindow)) ||
+        (m_nKind == YWS_KIND_TREE && YOSIsEqualId(id, IID_YWSTreeWindow)))
     {
         Retain();
         *out = static_cast<YWSMessageBox*>(this);

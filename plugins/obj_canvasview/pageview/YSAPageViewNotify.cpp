@@ -336,6 +336,9 @@ void YSASinglePageWindow::OnCurrentPageChanged(YOMDocument* document, YOMObject*
         OnActiveContainerChanged(next, layer);
         Layout();
         PrepareMediaObjects(next);
+        // The new page comes in through its transition (its show steps
+        // without one).
+        PlayAnimation(next, YOM_ANIMATION_TRANSITION);
         if (m_regionManager)
             m_regionManager->Refresh();
     }
