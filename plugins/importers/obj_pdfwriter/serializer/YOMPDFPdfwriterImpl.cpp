@@ -109,7 +109,10 @@ YOMPdfPictureSize YOMPdfChoosePictureSize(float left, float top, float right, fl
         height <= 0)
         return size;
     double scale = std::min(double(width) / pageWidth, double(height) / pageHeight);
-    double w = double(width), h = double(height);
+    // At scale 1 the page's own size, within the asked one: a size of
+    // other proportions would leave paper beside the page.
+    double w = std::min(double(width), std::floor(pageWidth + 0.5)),
+           h = std::min(double(height), std::floor(pageHeight + 0.5));
     if (scale <= 0.9999 || scale >= 1.0001)
     {
         w = std::floor(pageWidth * scale);

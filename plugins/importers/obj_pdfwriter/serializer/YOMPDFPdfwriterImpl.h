@@ -25,7 +25,8 @@ constexpr uint64_t kYOMPdfBandPixels = 4ull * 1024 * 1024;
 
 // The size a page is rendered at. Width and height are the asked size, a 0
 // of either replaced by the page's own (its second corner); the scale fits
-// the page's bounds into them keeping its proportions, lowered further so
+// the page's bounds into them keeping its proportions (at a scale within
+// 0.0001 of 1 the page's own size, at most the asked one), lowered further so
 // that the picture holds at most kYOMPdfMaxImagePixels and no side passes
 // kYOMPdfMaxPictureSide. `valid` is false for bounds or a size without
 // area (the page is then left out).
