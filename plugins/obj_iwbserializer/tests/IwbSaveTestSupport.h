@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "IwbLessonFixture.h"
+#include "RunningCore.h"
 #include "TestInstallation.h"
 #include "YDKPlatform.h"
 #include "YOMIWBSerializerModule.h"
@@ -24,19 +24,6 @@
 
 namespace iwbtest
 {
-inline std::atomic<int>& CoreCode()
-{
-    static std::atomic<int> code{-1};
-    return code;
-}
-
-inline uint32_t NoteCoreCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        CoreCode() = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
 // The installation's system folder made its own: links to every staged
 // plug-in and to the test plug-ins named.
 inline void OwnSystemFolder(const yoreltest::TestInstallation& installation, const std::vector<std::string>& tests)
@@ -92,39 +79,17 @@ inline Outcome ValidateContent(const std::string& content)
                     content});
 }
 
-// The suite's core: made, run and stopped once per suite, with the
-// installation it loads from.
-class SuiteCore
+// The suite's core, loading from an installation that also holds the test
+// plug-ins named.
+class SuiteCore : public yoreltest::RunningCore
 {
 public:
-    explicit SuiteCore(const std::vector<std::string>& testPlugins, std::vector<YOSIID> wanted)
+    SuiteCore(const std::vector<std::string>& testPlugins, std::vector<YOSIID> wanted)
+        : RunningCore(std::move(wanted), [&](const yoreltest::TestInstallation& installation) {
+              OwnSystemFolder(installation, testPlugins);
+          })
     {
-        m_installation.reset(new yoreltest::TestInstallation());
-        OwnSystemFolder(*m_installation, testPlugins);
-        m_core.reset(new yoreltest::TestCore());
-        m_owner.Attach(CreateCore(2));
-        CoreCode() = -1;
-        m_running = m_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, wanted.data(),
-                                              uint32_t(wanted.size())) &&
-                    yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STARTED; }, std::chrono::seconds(60));
     }
-    ~SuiteCore()
-    {
-        if (m_running && m_owner->Quit())
-            yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STOPPED; }, std::chrono::seconds(60));
-        m_owner.Release();
-        m_core.reset();
-        m_installation.reset();
-    }
-
-    bool Running() const { return m_running; }
-    YOSRoot* Root() const { return m_core->Root(); }
-
-private:
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    YDKPtr<YOSCore> m_owner;
-    bool m_running = false;
 };
 
 // Each case: the interchange module made on the suite's root and

@@ -24,26 +24,8 @@ using iwbtest::Outcome;
 using iwbtest::RunTool;
 using iwbtest::SaveTest;
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The names in a folder but "." and "..".
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using yoreltest::FolderNames;
+using yoreltest::PathExists;
 
 std::string Entry(const std::string& file, const std::string& entry)
 {
@@ -185,7 +167,7 @@ TEST_F(SaveTest, WhatTheListHoldsDecidesTheCodeAndNothingIsWrittenOnFailure)
             list->AddTail(item);
         EXPECT_EQ(row.code, Serializer()->Save(list, YDKFromUTF8(file.c_str()).c_str(), 0, 0, nullptr, nullptr, 0))
             << row.name;
-        EXPECT_EQ(row.code == 0, Exists(file)) << row.name;
+        EXPECT_EQ(row.code == 0, PathExists(file)) << row.name;
     }
     EXPECT_EQ(1u, Serializer()->Save(nullptr, L"x.iwb", 0, 0, nullptr, nullptr, 0));
     // Only the file of the pages, and no temporary file beside it.

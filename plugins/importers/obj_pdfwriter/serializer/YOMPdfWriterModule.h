@@ -5,37 +5,21 @@
 // serializers (YOMSerializer).
 #pragma once
 
-#include "YDKModule.h"
-#include "YDKPtr.h"
-#include "yom/YOMObjectModel.h"
+#include "YOMSerializerModule.h"
 
-class YOMPdfWriterModule final : public YOSModuleImpl
+class YOMPdfWriterModule final : public YOMSerializerModule
 {
 public:
     explicit YOMPdfWriterModule(YOSRoot* root);
-    ~YOMPdfWriterModule() override;
 
-    // The serializer id, besides what the kit answers.
-    YOSBOOL HasInterface(const YOSIID& id) override;
-    // Unregisters the serializer and releases the module's objects, then the
-    // kit's shutdown.
-    YOSBOOL Shutdown() override;
-
-    // The registered serializer, or null.
-    YOMSerializer* GetSerializer() const { return m_serializer.Get(); }
     // The object model's event type number the progress events carry.
     uint32_t GetEventType() const { return m_nEventType; }
 
 protected:
-    // Needs the object factory and the serializer manager of the root;
-    // false (and nothing registered) without them.
-    YOSBOOL CreateServices() override;
+    // Registers the object model's event type and makes the serializer on
+    // the graphics factory; null without either.
+    YDKPtr<YOMSerializer> MakeSerializer() override;
 
 private:
-    void _Release();
-
-    YDKPtr<YOMObjectFactory> m_objectFactory;
-    YDKPtr<YOMSerializerManager> m_manager;
-    YDKPtr<YOMSerializer> m_serializer;
     uint32_t m_nEventType = 0;
 };

@@ -6,127 +6,39 @@
 // surface or a chosen picture's pixels.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "TestInstallation.h"
+#include "RunningCore.h"
 #include "YDKGlobals.h"
 #include "YOMPdfWriterModule.h"
 #include "YorelCounted.h"
+#include "YorelForwardingGraphics.h"
 #include "YorelTestSupport.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
 namespace pdftest
 {
-inline std::atomic<int>& CoreCode()
-{
-    static std::atomic<int> code{-1};
-    return code;
-}
-
-inline uint32_t NoteCoreCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        CoreCode() = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
 // A surface that draws through the real one but whose picture gives no
 // pixels.
-class PixelRefusingGraphics final : public yoreldouble::Counted<YGSGraphics>
+class PixelRefusingGraphics final : public yoreldouble::ForwardingGraphics
 {
 public:
-    explicit PixelRefusingGraphics(YGSGraphics* real) : m_real(real) {}
+    explicit PixelRefusingGraphics(YGSGraphics* real) : ForwardingGraphics(real) {}
 
-    uint32_t GetWidth() override { return m_real->GetWidth(); }
-    uint32_t GetHeight() override { return m_real->GetHeight(); }
-    void DrawImageRect(YGSImage* image, float a, float b, float c, float d, float e, float f, float g,
-                       float h) override
-    {
-        m_real->DrawImageRect(image, a, b, c, d, e, f, g, h);
-    }
     YOSBOOL GetImage(YGSBitmapImage** out) override
     {
         YGSBitmapImage* real = nullptr;
-        if (!m_real->GetImage(&real) || real == nullptr)
+        if (!Real()->GetImage(&real) || real == nullptr)
             return 0;
         m_refusing.Attach(new Refusing(real));
         *out = m_refusing.Get();
         return 1;
     }
-    void DrawText(const wchar_t* text, float x0, float y0, float x1, float y1, const wchar_t* face, float size,
-                  uint32_t style, uint32_t flags, uint32_t alignment, YGSCOLOR color) override
-    {
-        m_real->DrawText(text, x0, y0, x1, y1, face, size, style, flags, alignment, color);
-    }
-    void MeasureText(const wchar_t* text, const wchar_t* face, float size, uint32_t style, uint32_t flags,
-                     float* width, float* height) override
-    {
-        m_real->MeasureText(text, face, size, style, flags, width, height);
-    }
-    void DrawRichText(const wchar_t* rtf, float x0, float y0, float x1, float y1) override
-    {
-        m_real->DrawRichText(rtf, x0, y0, x1, y1);
-    }
-    void MeasureRichText(const wchar_t* rtf, float* width, float* height) override
-    {
-        m_real->MeasureRichText(rtf, width, height);
-    }
-    float GetRichTextHeight(const wchar_t* rtf, float width) override { return m_real->GetRichTextHeight(rtf, width); }
-    void DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
-                   uint32_t capStyle, uint32_t endCapStyle, uint32_t joinStyle) override
-    {
-        m_real->DrawLines(points, count, color, width, lineStyle, capStyle, endCapStyle, joinStyle);
-    }
-    void DrawPolygon(YOSShape* shape, YGSCOLOR color, float width, uint32_t lineStyle, uint32_t joinStyle) override
-    {
-        m_real->DrawPolygon(shape, color, width, lineStyle, joinStyle);
-    }
-    void DrawRectangle(float x0, float y0, float x1, float y1, YGSCOLOR color, float width, uint32_t lineStyle,
-                       uint32_t joinStyle) override
-    {
-        m_real->DrawRectangle(x0, y0, x1, y1, color, width, lineStyle, joinStyle);
-    }
-    void DrawEllipse(float x0, float y0, float x1, float y1, YGSCOLOR color, float width, uint32_t lineStyle,
-                     uint32_t joinStyle) override
-    {
-        m_real->DrawEllipse(x0, y0, x1, y1, color, width, lineStyle, joinStyle);
-    }
-    void DrawShape(const YOSPOINT* points, uint32_t count, YGSCOLOR color, float width, uint32_t lineStyle,
-                   uint32_t joinStyle) override
-    {
-        m_real->DrawShape(points, count, color, width, lineStyle, joinStyle);
-    }
-    void FillPolygon(YOSShape* shape, YGSCOLOR color) override { m_real->FillPolygon(shape, color); }
-    void FillRectangle(float x0, float y0, float x1, float y1, YGSCOLOR color) override
-    {
-        m_real->FillRectangle(x0, y0, x1, y1, color);
-    }
-    void FillEllipse(float x0, float y0, float x1, float y1, YGSCOLOR color) override
-    {
-        m_real->FillEllipse(x0, y0, x1, y1, color);
-    }
-    void FillShape(const YOSPOINT* points, uint32_t count, YGSCOLOR color) override
-    {
-        m_real->FillShape(points, count, color);
-    }
-    void SetAntialias(YOSBOOL on) override { m_real->SetAntialias(on); }
-    YOSBOOL GetAntialias() override { return m_real->GetAntialias(); }
-    void SetClipPath(YOSShape* shape, uint32_t mode) override { m_real->SetClipPath(shape, mode); }
-    void SetClip(YOSShape* shape, float width, uint32_t mode) override { m_real->SetClip(shape, width, mode); }
-    void SetTransform(YOSTransform* transform) override { m_real->SetTransform(transform); }
-    YOSBOOL GetTransform(YOSTransform** out) override { return m_real->GetTransform(out); }
-    YOSBOOL Lock() override { return m_real->Lock(); }
-    YOSBOOL Unlock() override { return m_real->Unlock(); }
-    void SetOpacity(uint8_t opacity) override { m_real->SetOpacity(opacity); }
-    uint8_t GetOpacity() override { return m_real->GetOpacity(); }
-    void SaveState() override { m_real->SaveState(); }
-    void RestoreState() override { m_real->RestoreState(); }
 
 private:
     class Refusing final : public yoreldouble::Counted<YGSBitmapImage, YGSImage, YOSObject>
@@ -149,18 +61,17 @@ private:
         YGSBitmapImage* m_pReal; // the surface's, valid while it lives
     };
 
-    YDKPtr<YGSGraphics> m_real;
     YDKPtr<Refusing> m_refusing;
 };
 
 // The real factory, but the surface of call `noSurfaceAt` is not made and
 // that of call `noPixelsAt` gives a picture without pixels (0: never).
 // `calls` counts the surfaces asked for.
-class RefusingGraphicsFactory final : public yoreldouble::Counted<YGSGraphicsFactory>
+class RefusingGraphicsFactory final : public yoreldouble::ForwardingGraphicsFactory
 {
 public:
     RefusingGraphicsFactory(YGSGraphicsFactory* real, int noSurfaceAt, int noPixelsAt)
-        : m_real(real), m_nNoSurfaceAt(noSurfaceAt), m_nNoPixelsAt(noPixelsAt)
+        : ForwardingGraphicsFactory(real), m_nNoSurfaceAt(noSurfaceAt), m_nNoPixelsAt(noPixelsAt)
     {
     }
 
@@ -171,65 +82,15 @@ public:
         if (calls == m_nNoSurfaceAt)
             return 0;
         YDKPtr<YGSGraphics> real;
-        if (!m_real->CreateBitmapImage(width, height, &real) || real.IsNull())
+        if (!Real()->CreateBitmapImage(width, height, &real) || real.IsNull())
             return 0;
-        if (calls == m_nNoPixelsAt)
-        {
-            *out = new PixelRefusingGraphics(real);
-            return 1;
-        }
-        *out = real.Detach();
+        *out = calls == m_nNoPixelsAt ? new PixelRefusingGraphics(real) : real.Detach();
         return 1;
-    }
-    YOSBOOL CreateGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
-    {
-        return m_real->CreateGraphics(info, out);
-    }
-    YOSBOOL CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out) override
-    {
-        return m_real->CreateImageGraphics(image, out);
-    }
-    YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) override
-    {
-        return m_real->CreateOffScreenGraphics(width, height, out);
-    }
-    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
-    {
-        return m_real->CreatePrinterGraphics(info, out);
-    }
-    YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override { return m_real->CreateDefaultPrinterGraphics(out); }
-    YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return m_real->CreateSystemGraphics(out); }
-    YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override
-    {
-        return m_real->CreateGroupGraphics(width, height, out);
-    }
-    YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
-    {
-        return m_real->LoadImage(stream, mimeType, out);
-    }
-    YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
-                                      YGSBitmapImage** out) override
-    {
-        return m_real->CreateBitmapImageFromData(width, height, pixels, out);
-    }
-    YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override
-    {
-        return m_real->LoadImageResource(number, out);
-    }
-    YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) override
-    {
-        return m_real->GetResourceImage(name, out);
-    }
-    YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color, uint32_t style,
-                            int32_t alignment, YOSString** out) override
-    {
-        return m_real->ConvertRichText(text, face, size, color, style, alignment, out);
     }
 
     int calls = 0;
 
 private:
-    YDKPtr<YGSGraphicsFactory> m_real;
     int m_nNoSurfaceAt;
     int m_nNoPixelsAt;
 };
@@ -242,26 +103,17 @@ class PdfExportTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_installation = new yoreltest::TestInstallation();
-        s_core = new yoreltest::TestCore();
-        s_owner = CreateCore(2);
-        CoreCode() = -1;
-        const YOSIID wanted[] = {IID_YOMObjectFactory, IID_YGSGraphicsFactory};
-        s_running = s_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, wanted, 2) &&
-                    yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STARTED; }, std::chrono::seconds(60));
+        s_core = new yoreltest::RunningCore({IID_YOMObjectFactory, IID_YGSGraphicsFactory});
     }
     static void TearDownTestSuite()
     {
-        if (s_running && s_owner->Quit())
-            yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STOPPED; }, std::chrono::seconds(60));
-        s_owner->Release();
         delete s_core;
-        delete s_installation;
+        s_core = nullptr;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_running);
+        ASSERT_TRUE(s_core->Running());
         m_module.reset(new YOMPdfWriterModule(s_core->Root()));
         ASSERT_TRUE(m_module->IsReady());
         ASSERT_TRUE(m_module->Initialize());
@@ -326,18 +178,12 @@ protected:
         return serializer->Save(List(items), YDKFromUTF8(path.c_str()).c_str(), width, height, nullptr, progress, 0);
     }
 
-    static yoreltest::TestInstallation* s_installation;
-    static yoreltest::TestCore* s_core;
-    static YOSCore* s_owner;
-    static bool s_running;
+    static yoreltest::RunningCore* s_core;
     std::unique_ptr<YOMPdfWriterModule> m_module;
     std::string m_home;
     YDKPtr<YOMObjectFactory> m_factory;
     YDKPtr<YOMSerializerManager> m_manager;
 };
 
-inline yoreltest::TestInstallation* PdfExportTest::s_installation = nullptr;
-inline yoreltest::TestCore* PdfExportTest::s_core = nullptr;
-inline YOSCore* PdfExportTest::s_owner = nullptr;
-inline bool PdfExportTest::s_running = false;
+inline yoreltest::RunningCore* PdfExportTest::s_core = nullptr;
 } // namespace pdftest

@@ -87,6 +87,28 @@ inline std::map<std::string, std::string> PdfInfo(const std::string& file, int l
     return info;
 }
 
+// What pdfinfo says of a file: its page count, its version and each page's
+// size in points ("792 x 612").
+struct Info
+{
+    std::string pages;
+    std::string version;
+    std::vector<std::string> sizes;
+};
+inline Info PdfSummary(const std::string& file, int pages)
+{
+    std::map<std::string, std::string> lines = PdfInfo(file, pages);
+    Info info{lines["Pages"], lines["PDF version"], {}};
+    for (int page = 1; page <= pages; ++page)
+    {
+        const std::string number = std::to_string(page);
+        const std::string size = lines["Page " + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') +
+                                       number + " size"];
+        info.sizes.push_back(size.substr(0, size.find(" pts")));
+    }
+    return info;
+}
+
 // A picture read from a binary PPM file (P6, 8 bits).
 struct Picture
 {

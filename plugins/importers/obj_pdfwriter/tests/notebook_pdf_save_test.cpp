@@ -26,26 +26,6 @@ using yoreltest::ProcessPeer;
 
 using NotebookPdfTest = notebooktest::NotebookHomeTest;
 
-struct Geometry
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry WindowGeometry(const std::string& window)
-{
-    Geometry geometry;
-    const std::string text = Output("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &geometry.x, &geometry.y, &geometry.width,
-                &geometry.height);
-    return geometry;
-}
-
-std::string Crop(const Geometry& box)
-{
-    return std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+" +
-           std::to_string(box.y);
-}
-
 std::string PageXml(int id, int width, int height, const std::string& objects)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PAGE ID=\"" + std::to_string(id) + "\" W=\"" +
@@ -70,13 +50,6 @@ void WriteThreePageLesson(const std::string& path)
                {L"pages/p0003.xml", PageXml(30, 1024, 768, "")}});
 }
 
-bool Click(const std::string& window, int x, int y)
-{
-    return std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                        " sleep 0.2 click 1")
-                           .c_str()) == 0;
-}
-
 TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
 {
     PDFTEST_REQUIRE_TOOLS("pdfinfo", "xdotool", "import", "compare");
@@ -93,37 +66,13 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("lesson.ink - ")).empty(); },
                                        std::chrono::seconds(90)));
 
-        // File, then Save As; a click that came before the menu showed is
-        // tried again.
-        std::string dialog;
-        const std::string menu = "xdotool mousemove --window " + main + " 20 12 sleep 0.2 click 1 sleep 0.8 " +
-                                 "mousemove --window " + main + " 64 100 sleep 0.2 click 1";
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                if (!(dialog = VisibleWindow("^Save$")).empty())
-                    return true;
-                std::system(menu.c_str());
-                return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Save$")).empty(); },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(90)));
+        const std::string dialog = notebooktest::OpenSaveAs(main);
+        ASSERT_FALSE(dialog.empty());
 
         // The list of formats, opened: the screenshot shows "Acrobat (pdf)".
-        const Geometry box = WindowGeometry(dialog);
-        ASSERT_GT(box.width, 200);
         ::mkdir(PDF_SCREENSHOTS, 0755);
         const std::string formats = std::string(PDF_SCREENSHOTS) + "/notebook-save-as-pdf-formats.png";
-        const std::string before = m_home + "/formats-closed.png";
-        ASSERT_EQ(0, std::system(("import -window root -crop " + Crop(box) + " " + before + " 2>/dev/null").c_str()));
-        ASSERT_TRUE(Click(dialog, box.width - 113, box.height - 72));
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                return std::system(("import -window root " + formats + " 2>/dev/null").c_str()) == 0 &&
-                       Output("compare -metric AE -crop " + Crop(box) + " " + before + " " + formats +
-                              " null: 2>&1; true") != "0";
-            },
-            std::chrono::seconds(20)));
-        EXPECT_EQ(0, std::system("xdotool key Escape"));
+        EXPECT_TRUE(notebooktest::ShootFormatList(dialog, formats, m_home + "/formats-closed.png"));
 
         // A name ending in ".pdf" chooses the PDF writer, which asks for the
         // pages' picture size first.
@@ -134,29 +83,28 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(pages = VisibleWindow("^Select Pages$")).empty(); },
                                        std::chrono::seconds(60)));
         const std::string shot = std::string(PDF_SCREENSHOTS) + "/notebook-save-pdf.png";
-        const Geometry selection = WindowGeometry(pages);
+        const notebooktest::WindowBox selection = notebooktest::WindowGeometry(pages);
         ASSERT_GT(selection.width, 100);
         // The dialog paints after it shows: the picture is taken once it
         // is no longer one colour.
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
-                return std::system(("import -window root -crop " + Crop(selection) + " " + shot + " 2>/dev/null")
-                                       .c_str()) == 0 &&
+                const std::string crop = notebooktest::CropOf(selection);
+                return std::system(("import -window root -crop " + crop + " " + shot + " 2>/dev/null").c_str()) == 0 &&
                        Output("convert " + shot + " -format '%k' info: 2>/dev/null") != "1";
             },
             std::chrono::seconds(20)));
         struct stat info;
         EXPECT_NE(0, ::stat(file.c_str(), &info)) << "written before OK";
         // OK, in the middle of the button row.
-        ASSERT_TRUE(Click(pages, selection.width / 2, selection.height - 18));
+        ASSERT_TRUE(notebooktest::ClickIn(pages, selection.width / 2, selection.height - 18));
 
         ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(file.c_str(), &info) == 0; }, std::chrono::seconds(60)));
         // The file appears whole: it is put in place only once written.
-        std::map<std::string, std::string> pdf = pdftest::PdfInfo(file, 3);
-        EXPECT_EQ("3", pdf["Pages"]);
-        EXPECT_EQ("1.2", pdf["PDF version"]);
-        EXPECT_EQ(0u, pdf["Page    1 size"].find("792 x 612 pts")) << pdf["Page    1 size"];
-        EXPECT_EQ(0u, pdf["Page    2 size"].find("612 x 792 pts")) << pdf["Page    2 size"];
+        const pdftest::Info pdf = pdftest::PdfSummary(file, 3);
+        EXPECT_EQ("3", pdf.pages);
+        EXPECT_EQ("1.2", pdf.version);
+        EXPECT_EQ((std::vector<std::string>{"792 x 612", "612 x 792", "792 x 612"}), pdf.sizes);
         // The dialog's size was medium (640 x 480) unless changed.
         const pdftest::PdfFile written(yoreltest::ReadFile(file));
         EXPECT_EQ("", written.Error());

@@ -29,25 +29,8 @@ namespace
 using pdftest::PdfExportTest;
 using pdftest::PdfFile;
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using yoreltest::FolderNames;
+using yoreltest::PathExists;
 
 bool Contains(const std::string& text, const std::string& part)
 {
@@ -283,7 +266,7 @@ TEST_F(PdfExportTest, TheListGivesThePagesInOrderAndNothingElse)
             list->AddTail(item);
         EXPECT_EQ(row.code, Serializer()->Save(list, YDKFromUTF8(path.c_str()).c_str(), 0, 0, nullptr, nullptr, 0))
             << row.name;
-        EXPECT_EQ(row.code == 0, Exists(path)) << row.name;
+        EXPECT_EQ(row.code == 0, PathExists(path)) << row.name;
         if (row.code != 0)
             continue;
         std::vector<std::string> boxes;
@@ -406,7 +389,8 @@ TEST_F(PdfExportTest, AVeryLargePageExportsCoarserInBoundedMemory)
     ASSERT_EQ(0u, Save(Serializer(), {page.Get()}, path));
     const uint64_t peak = PeakResidentBytes();
     EXPECT_LT(peak - before, 512ull << 20) << "from " << before << " to " << peak;
-    std::printf("resident memory grew by %llu MiB at the most\n", static_cast<unsigned long long>((peak - before) >> 20));
+    std::printf("resident memory grew by %llu MiB at the most\n",
+                static_cast<unsigned long long>((peak - before) >> 20));
     const std::vector<WrittenPage> pages = Pages(ReadPdf(path));
     ASSERT_EQ(1u, pages.size());
     ASSERT_EQ(1u, pages[0].pictures.size());
@@ -507,12 +491,10 @@ TEST_F(PdfExportTest, OutsideReadersAcceptAThreePageExportThatShowsThePages)
 
     const pdftest::Check check = pdftest::QpdfCheck(path);
     EXPECT_TRUE(check.sound) << check.report;
-    std::map<std::string, std::string> info = pdftest::PdfInfo(path, 3);
-    EXPECT_EQ("3", info["Pages"]);
-    EXPECT_EQ("1.2", info["PDF version"]);
-    EXPECT_EQ(0u, info["Page    1 size"].find("792 x 612 pts")) << info["Page    1 size"];
-    EXPECT_EQ(0u, info["Page    2 size"].find("612 x 792 pts")) << info["Page    2 size"];
-    EXPECT_EQ(0u, info["Page    3 size"].find("792 x 612 pts")) << info["Page    3 size"];
+    const pdftest::Info info = pdftest::PdfSummary(path, 3);
+    EXPECT_EQ("3", info.pages);
+    EXPECT_EQ("1.2", info.version);
+    EXPECT_EQ((std::vector<std::string>{"792 x 612", "612 x 792", "792 x 612"}), info.sizes);
 
     // Every page renders; the pictures show what the pages' own rendering
     // shows, where the page geometry puts it.
@@ -556,6 +538,6 @@ TEST_F(PdfExportTest, OutsideReadersAcceptAThreePageExportThatShowsThePages)
     ::mkdir(PDF_SCREENSHOTS, 0755);
     const std::string kept = std::string(PDF_SCREENSHOTS) + "/pdf-export-page1.png";
     EXPECT_FALSE(pdftest::RenderPage(path, 1, 150, m_home, kept).Empty());
-    EXPECT_TRUE(Exists(kept));
+    EXPECT_TRUE(PathExists(kept));
 }
 } // namespace

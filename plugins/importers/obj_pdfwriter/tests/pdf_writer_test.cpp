@@ -126,7 +126,8 @@ TEST(PdfWriter, AStreamIsDeflatedWithItsLengthAfterEveryOtherKeyAndBeforeTheFilt
     // Made outside any page, it is written after the pages.
     const PdfFile file(Written(document));
     ASSERT_EQ("", file.Error());
-    EXPECT_EQ("<<\r\n/A 1\r\n/B /Two\r\n/Length " + std::to_string(deflated.size()) + "\r\n/Filter /FlateDecode\r\n>>\r\n",
+    EXPECT_EQ("<<\r\n/A 1\r\n/B /Two\r\n/Length " + std::to_string(deflated.size()) +
+                  "\r\n/Filter /FlateDecode\r\n>>\r\n",
               file.Dictionary(3));
     EXPECT_EQ(std::string(data.begin(), data.end()), file.Stream(3));
 }
@@ -147,7 +148,8 @@ TEST(PdfWriter, ThePageBoxSetsOnlyTheOrientation)
     }
     YDKPtr<YOMPdfDocument> document = NewDocument();
     YDKPtr<YOMPdfPageObject> portrait = document->NewPage(0, 0, 600, 800);
-    EXPECT_TRUE(Contains(PdfFile(Written(document)).Dictionary(3), "/MediaBox [0.000000 0.000000 612.000000 792.000000]"));
+    EXPECT_TRUE(
+        Contains(PdfFile(Written(document)).Dictionary(3), "/MediaBox [0.000000 0.000000 612.000000 792.000000]"));
 }
 
 TEST(PdfWriter, APictureIsFittedIntoThePageInsideTheMargin)
@@ -423,11 +425,10 @@ TEST(PdfWriter, OutsideReadersAcceptAFileOfBothOrientationsPicturesAndLines)
     yoreltest::WriteFile(path, Written(document));
     const pdftest::Check check = pdftest::QpdfCheck(path);
     EXPECT_TRUE(check.sound) << check.report;
-    std::map<std::string, std::string> info = pdftest::PdfInfo(path, 3);
-    EXPECT_EQ("3", info["Pages"]);
-    EXPECT_EQ("1.2", info["PDF version"]);
-    EXPECT_EQ(0u, info["Page    1 size"].find("792 x 612 pts")) << info["Page    1 size"];
-    EXPECT_EQ(0u, info["Page    2 size"].find("612 x 792 pts")) << info["Page    2 size"];
+    const pdftest::Info info = pdftest::PdfSummary(path, 3);
+    EXPECT_EQ("3", info.pages);
+    EXPECT_EQ("1.2", info.version);
+    EXPECT_EQ((std::vector<std::string>{"792 x 612", "612 x 792", "792 x 612"}), info.sizes);
     for (int number = 1; number <= 3; ++number)
         EXPECT_FALSE(pdftest::RenderPage(path, number, 72, std::getenv("HOME")).Empty()) << number;
 }

@@ -83,7 +83,8 @@ bool YOMPdfDocument::Write(YOSIO* io)
     {
         // Every offset fits 10 digits: the output ends the file before 4 GiB.
         char entry[24];
-        std::snprintf(entry, sizeof(entry), "%010llu 00000 n\r\n", static_cast<unsigned long long>(object->GetOffset()));
+        std::snprintf(entry, sizeof(entry), "%010llu 00000 n\r\n",
+                      static_cast<unsigned long long>(object->GetOffset()));
         if (!out.WriteText(entry))
             return false;
     }
