@@ -17,6 +17,7 @@
 
 #include "IwbLessonFixture.h"
 #include "RunningCore.h"
+#include "SerializerModuleTest.h"
 #include "TestInstallation.h"
 #include "YDKPlatform.h"
 #include "YOMIWBSerializerModule.h"
@@ -94,7 +95,7 @@ public:
 
 // Each case: the interchange module made on the suite's root and
 // initialised, as the core's loader would; it binds the kit of this process.
-class SaveTest : public ::testing::Test
+class SaveTest : public yoreltest::SerializerModuleTest<YOMIWBSerializerModule>
 {
 protected:
     static void SetUpTestSuite()
@@ -102,37 +103,19 @@ protected:
         s_core = new SuiteCore({"multimedia_recording.so"},
                                {IID_YOMObjectFactory, IID_YGSGraphicsFactory, IID_YMSMultimediaFactory});
     }
-    static void TearDownTestSuite()
-    {
-        delete s_core;
-        s_core = nullptr;
-    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_core->Running());
-        m_module.reset(new YOMIWBSerializerModule(s_core->Root()));
-        ASSERT_TRUE(m_module->IsReady());
-        ASSERT_TRUE(m_module->Initialize());
-        m_home = std::getenv("HOME");
-        g_oRoot->GetInterface(&m_factory);
-        g_oRoot->GetInterface(&m_manager);
-        g_oRoot->GetInterface(&m_multimedia);
-        ASSERT_FALSE(m_factory.IsNull());
-        ASSERT_FALSE(m_manager.IsNull());
-        ASSERT_FALSE(g_oGraphicsFactory.IsNull());
+        SerializerModuleTest::SetUp();
+        if (!HasFatalFailure())
+            g_oRoot->GetInterface(&m_multimedia);
     }
     void TearDown() override
     {
-        m_factory.Release();
-        m_manager.Release();
         m_multimedia.Release();
-        if (m_module)
-            m_module->Shutdown();
-        m_module.reset();
+        SerializerModuleTest::TearDown();
     }
 
-    YOMSerializer* Serializer() { return m_module->GetSerializer(); }
     YDKPtr<YOMDocument> Lesson()
     {
         return BuildLesson(m_factory, g_oGraphicsFactory, m_multimedia, WriteLessonMedia(m_home));
@@ -144,13 +127,6 @@ protected:
                                   0);
     }
 
-    static SuiteCore* s_core;
-    std::unique_ptr<YOMIWBSerializerModule> m_module;
-    std::string m_home;
-    YDKPtr<YOMObjectFactory> m_factory;
-    YDKPtr<YOMSerializerManager> m_manager;
     YDKPtr<YMSMultimediaFactory> m_multimedia;
 };
-
-inline SuiteCore* SaveTest::s_core = nullptr;
 } // namespace iwbtest

@@ -15,6 +15,7 @@
 #include "YOMIWBSave.h"
 #include "YOSBECTABectaConversionFactory.h"
 #include "YorelCounted.h"
+#include "YorelRecordingProgress.h"
 
 namespace
 {
@@ -81,27 +82,7 @@ public:
     YOSBOOL IsValid() override { return 1; }
 };
 
-// Notes every progress record; cancels at the page asked for.
-class Progress final : public yoreldouble::Counted<YOMProgressReceiver>
-{
-public:
-    explicit Progress(uint32_t cancelAt = 0) : m_cancelAt(cancelAt) {}
-    void OnEvent(YOSEvent* event) override
-    {
-        YOM_PROGRESS_RECORD* record = reinterpret_cast<YOM_PROGRESS_RECORD*>(const_cast<YOS_EVENT_RECORD*>(
-            event->GetData()));
-        ASSERT_GE(record->header.size, sizeof(YOM_PROGRESS_RECORD));
-        ids.push_back(record->header.id);
-        steps.push_back({record->percentage, record->kind, record->total, record->current});
-        if (record->current == m_cancelAt)
-            record->cancel = 1;
-    }
-    std::vector<uint32_t> ids;
-    std::vector<std::vector<uint32_t>> steps;
-
-private:
-    uint32_t m_cancelAt;
-};
+using Progress = yoreldouble::RecordingProgress;
 
 TEST_F(SaveTest, TheLessonSavedThroughTheManagerIsAPackageOtherReadersAccept)
 {
@@ -396,16 +377,6 @@ TEST_F(SaveTest, EachKindOfObjectBecomesItsElement)
     }
 }
 
-// The level-2 lines of the process's log ring that hold the text.
-std::vector<std::string> ErrorsNaming(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
-        if (record.level == YOS_LOG_ERROR && Contains(record.text, text))
-            found.push_back(record.text);
-    return found;
-}
-
 TEST_F(SaveTest, AFailedSaveLeavesTheOldFileByteForByte)
 {
     const std::string file = m_home + "/old.iwb";
@@ -424,7 +395,7 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileByteForByte)
     EXPECT_EQ(1u, Save({lesson.Get()}, file));
     EXPECT_EQ(before, yoreltest::ReadFile(file));
     EXPECT_EQ((std::vector<std::string>{"bell.wav", "lesson.mp4", "old.iwb"}), FolderNames(m_home));
-    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(refused->GetId()) + " ").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("object " + std::to_string(refused->GetId()) + " ").size());
 
     // A receiver that cancels at page 2.
     YDKPtr<Progress> cancel;
@@ -539,7 +510,7 @@ TEST_F(SaveTest, MediaAndPicturesOfEveryKind)
     EXPECT_EQ(0, python.status) << python.output;
     yoreltest::WriteFile(m_home + "/drawing.png", Entry(file, "images/image1.png"));
     EXPECT_EQ(0u, RunTool({"file", "-b", m_home + "/drawing.png"}).output.find("PNG image data, 30 x 20"));
-    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(film->GetId()) + " ").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("object " + std::to_string(film->GetId()) + " ").size());
 }
 
 TEST_F(SaveTest, AnExtensionMergedIntoAnEarlierOneStillWritesTheElement)

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunningCore.h"
+#include "SerializerModuleTest.h"
 #include "YDKGlobals.h"
 #include "YOMPdfWriterModule.h"
 #include "YorelCounted.h"
@@ -95,45 +95,15 @@ private:
     int m_nNoPixelsAt;
 };
 
-// Each case: the PDF module made on the suite's root and initialised, as the
-// core's loader would, on a core (once per suite) that loaded the object
-// model and the graphics plug-in.
-class PdfExportTest : public ::testing::Test
+// Each case: the PDF module on a core (once per suite) that loaded the
+// object model and the graphics plug-in.
+class PdfExportTest : public yoreltest::SerializerModuleTest<YOMPdfWriterModule>
 {
 protected:
     static void SetUpTestSuite()
     {
         s_core = new yoreltest::RunningCore({IID_YOMObjectFactory, IID_YGSGraphicsFactory});
     }
-    static void TearDownTestSuite()
-    {
-        delete s_core;
-        s_core = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_core->Running());
-        m_module.reset(new YOMPdfWriterModule(s_core->Root()));
-        ASSERT_TRUE(m_module->IsReady());
-        ASSERT_TRUE(m_module->Initialize());
-        m_home = std::getenv("HOME");
-        g_oRoot->GetInterface(&m_factory);
-        g_oRoot->GetInterface(&m_manager);
-        ASSERT_FALSE(m_factory.IsNull());
-        ASSERT_FALSE(m_manager.IsNull());
-        ASSERT_FALSE(g_oGraphicsFactory.IsNull());
-    }
-    void TearDown() override
-    {
-        m_factory.Release();
-        m_manager.Release();
-        if (m_module)
-            m_module->Shutdown();
-        m_module.reset();
-    }
-
-    YOMSerializer* Serializer() { return m_module->GetSerializer(); }
 
     // A page of the size (white unless told), its objects on one layer.
     YDKPtr<YOMObject> Page(float width, float height, std::initializer_list<YOMObject*> objects = {},
@@ -177,13 +147,5 @@ protected:
     {
         return serializer->Save(List(items), YDKFromUTF8(path.c_str()).c_str(), width, height, nullptr, progress, 0);
     }
-
-    static yoreltest::RunningCore* s_core;
-    std::unique_ptr<YOMPdfWriterModule> m_module;
-    std::string m_home;
-    YDKPtr<YOMObjectFactory> m_factory;
-    YDKPtr<YOMSerializerManager> m_manager;
 };
-
-inline yoreltest::RunningCore* PdfExportTest::s_core = nullptr;
 } // namespace pdftest

@@ -23,6 +23,7 @@
 #include "YDKPlatform.h"
 #include "YOMPDFPdfwriterImpl.h"
 #include "YOMPdfPageObject.h"
+#include "YorelRecordingProgress.h"
 
 namespace
 {
@@ -31,11 +32,6 @@ using pdftest::PdfFile;
 
 using yoreltest::FolderNames;
 using yoreltest::PathExists;
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The value of a key's line in a dictionary's text ("/Width" -> "1024").
 std::string Entry(const std::string& dictionary, const std::string& key)
@@ -96,36 +92,7 @@ PdfFile ReadPdf(const std::string& path)
 const char kLandscape[] = "[0.000000 0.000000 792.000000 612.000000]";
 const char kPortrait[] = "[0.000000 0.000000 612.000000 792.000000]";
 
-// Notes every progress record; cancels at the page asked for.
-class Progress final : public yoreldouble::Counted<YOMProgressReceiver>
-{
-public:
-    explicit Progress(uint32_t cancelAt = 0) : m_cancelAt(cancelAt) {}
-    void OnEvent(YOSEvent* event) override
-    {
-        YOM_PROGRESS_RECORD* record =
-            reinterpret_cast<YOM_PROGRESS_RECORD*>(const_cast<YOS_EVENT_RECORD*>(event->GetData()));
-        ASSERT_GE(record->header.size, sizeof(YOM_PROGRESS_RECORD));
-        ids.push_back(record->header.id);
-        steps.push_back({record->kind, record->total, record->current, record->percentage});
-        if (record->current == m_cancelAt)
-            record->cancel = 1;
-    }
-    std::vector<uint32_t> ids;
-    std::vector<std::vector<uint32_t>> steps; // kind, total, current, percent
-
-private:
-    uint32_t m_cancelAt;
-};
-
-std::vector<std::string> ErrorsNaming(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
-        if (record.level == YOS_LOG_ERROR && Contains(record.text, text))
-            found.push_back(record.text);
-    return found;
-}
+using Progress = yoreldouble::RecordingProgress;
 
 TEST_F(PdfExportTest, TheModuleRegistersTheSerializerUntilItsShutdown)
 {
@@ -226,7 +193,7 @@ TEST_F(PdfExportTest, EachPagePostsItsStepBeforeItIsWritten)
     const std::string path = m_home + "/three.pdf";
     ASSERT_EQ(0u, Save(Serializer(), {static_cast<YOMObject*>(document.Get())}, path, 0, 0, progress));
     const std::vector<std::vector<uint32_t>> expected = {
-        {YOM_PROGRESS_SAVE, 3, 1, 0}, {YOM_PROGRESS_SAVE, 3, 2, 33}, {YOM_PROGRESS_SAVE, 3, 3, 66}};
+        {0, YOM_PROGRESS_SAVE, 3, 1}, {33, YOM_PROGRESS_SAVE, 3, 2}, {66, YOM_PROGRESS_SAVE, 3, 3}};
     EXPECT_EQ(expected, progress->steps);
     const uint32_t id = YOSMakeEventId(m_module->GetEventType(), 8, 0);
     EXPECT_EQ(std::vector<uint32_t>(3, id), progress->ids);
@@ -338,7 +305,7 @@ TEST_F(PdfExportTest, PagesWithoutAreaAreLeftOutAndPagesWithoutASurfaceWrittenBl
     ASSERT_EQ(2u, pages.size());
     EXPECT_EQ(kLandscape, pages[0].mediaBox);
     EXPECT_EQ(kPortrait, pages[1].mediaBox);
-    EXPECT_EQ(1u, ErrorsNaming("Page 2 has no area").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("Page 2 has no area").size());
 
     // The second surface cannot be made: that page is a blank Letter page.
     ASSERT_TRUE(b->SetGeometry(YOSPOINT{0, 0}, YOSPOINT{1024, 768}, 0));
@@ -354,7 +321,7 @@ TEST_F(PdfExportTest, PagesWithoutAreaAreLeftOutAndPagesWithoutASurfaceWrittenBl
     EXPECT_EQ("", pages[1].content);
     EXPECT_EQ(kLandscape, pages[1].mediaBox);
     EXPECT_EQ(1u, pages[2].pictures.size());
-    EXPECT_EQ(1u, ErrorsNaming("Page 2 is written blank").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("Page 2 is written blank").size());
 }
 
 // The peak of the process's resident memory, and the counter set back to
