@@ -213,6 +213,7 @@ bool YOMPdfNameObject::Write(YOMPdfOutput& out)
 struct YOMPdfDeflater::State
 {
     z_stream stream{};
+    Bytef chunk[kDeflateChunk];
 };
 
 YOMPdfDeflater::YOMPdfDeflater() : m_pState(new (std::nothrow) State())
@@ -241,12 +242,10 @@ bool YOMPdfDeflater::_Run(int flush)
     {
         do
         {
-            const size_t used = m_output.size();
-            m_output.resize(used + kDeflateChunk);
-            stream.next_out = m_output.data() + used;
+            stream.next_out = m_pState->chunk;
             stream.avail_out = static_cast<uInt>(kDeflateChunk);
             const int result = deflate(&stream, flush);
-            m_output.resize(used + kDeflateChunk - stream.avail_out);
+            m_output.insert(m_output.end(), m_pState->chunk, m_pState->chunk + (kDeflateChunk - stream.avail_out));
             if (result == Z_STREAM_END)
                 return true;
             // Room left and still no end: the stream cannot go on.
@@ -254,7 +253,7 @@ bool YOMPdfDeflater::_Run(int flush)
                 return false;
             if (result != Z_OK && result != Z_BUF_ERROR)
                 return false;
-        } while (stream.avail_out == 0 || (flush == Z_FINISH));
+        } while (stream.avail_out == 0 || flush == Z_FINISH);
     }
     catch (const std::bad_alloc&)
     {

@@ -1,5 +1,6 @@
 #include "YOMPdfPageObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -12,6 +13,8 @@ namespace
 constexpr float kLetterShort = 612;
 constexpr float kLetterLong = 792;
 constexpr int64_t kMargin = 18;
+// The RGB bytes converted before they go to the compressor.
+constexpr size_t kRowBlock = 64 * 1024;
 
 std::string ImageName(size_t index)
 {
@@ -23,7 +26,7 @@ struct YOMPdfPageObject::PendingImage
 {
     YDKPtr<YOMPdfDictionaryObject> dictionary;
     YOMPdfDeflater deflater;
-    std::vector<uint8_t> row;
+    std::vector<uint8_t> row; // whole rows of RGB bytes
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t rows = 0;
@@ -138,7 +141,8 @@ bool YOMPdfPageObject::BeginImage(uint32_t width, uint32_t height)
     try
     {
         m_pending.reset(new PendingImage());
-        m_pending->row.resize(size_t(width) * 3);
+        // Whole rows of about 64 KiB, at least one.
+        m_pending->row.resize(size_t(width) * 3 * std::max<size_t>(1, kRowBlock / (size_t(width) * 3)));
     }
     catch (const std::bad_alloc&)
     {
@@ -167,18 +171,21 @@ bool YOMPdfPageObject::AddImageRows(const uint32_t* pixels, uint32_t rows)
         return false;
     }
     PendingImage& image = *m_pending;
-    for (uint32_t y = 0; y < rows; ++y)
+    // Rows go to the compressor a block at a time.
+    const uint32_t block = static_cast<uint32_t>(image.row.size() / (size_t(image.width) * 3));
+    for (uint32_t y = 0; y < rows; y += block)
     {
+        const uint32_t count = std::min(block, rows - y);
         const uint32_t* source = pixels + size_t(y) * image.width;
         uint8_t* target = image.row.data();
-        for (uint32_t x = 0; x < image.width; ++x, target += 3)
+        for (size_t i = 0, n = size_t(count) * image.width; i < n; ++i, target += 3)
         {
-            const uint32_t argb = source[x];
+            const uint32_t argb = source[i];
             target[0] = uint8_t(argb >> 16);
             target[1] = uint8_t(argb >> 8);
             target[2] = uint8_t(argb);
         }
-        if (!image.deflater.Add(image.row.data(), image.row.size()))
+        if (!image.deflater.Add(image.row.data(), size_t(count) * image.width * 3))
         {
             _Fail(L"the picture could not be compressed");
             return false;
