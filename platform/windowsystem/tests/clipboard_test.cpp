@@ -156,6 +156,8 @@ void ServePeer()
             owner->window->Close();
             reply(released ? "ok" : "failed");
         }
+        else if (command == "exit")
+            std::exit(0); // as GDK ends a program on an X error, the window system loaded
         else if (command == "trickle")
         {
             trickler.reset(new TricklingOwner(kTestFormatTarget));
@@ -269,6 +271,15 @@ TEST(TransferPeer, Serve)
     if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
         GTEST_SKIP() << "runs only as the peer of the two-program tests";
     ServePeer();
+}
+
+// A program that calls exit() with the window system loaded ends.
+TEST(ProgramExit, ExitWithTheWindowSystemLoadedEndsTheProgram)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    EXPECT_EQ(peer.Ask("exit", std::chrono::seconds(5)), "");
+    EXPECT_TRUE(peer.Stop()) << "the program did not end by itself within 30 s";
 }
 
 TEST(DataFormats, OneNumberPerIdStableInTheProcess)
