@@ -15,7 +15,9 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "dialogs/YSAAnimationDlg.h"
 #include "dialogs/YSAPagePrompts.h"
+#include "pageview/YSASinglePageWindow.h"
 #include "recovery/YSARecoveryManager.h"
 #include "text/YSATextControlWindowImpl.h"
 #include "text/YSATextObjectEditorWindowImpl.h"
@@ -143,6 +145,8 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         // In-place text editing: the page view's editor and its formatting bar.
         YSASetTextObjectEditorCreator(&YSACreateTextObjectEditor);
         YOMSetTextControlFactory(&YSACreateTextControlWindow);
+        // The page view's animation command.
+        YSASinglePageWindow::SetAnimationDialogCreator(&YSACreateAnimationDialog);
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
@@ -204,6 +208,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     YSAUnregisterPagePrompts();
     YSASetTextObjectEditorCreator(nullptr);
     YOMSetTextControlFactory(nullptr);
+    YSASinglePageWindow::SetAnimationDialogCreator(nullptr);
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;

@@ -1,6 +1,7 @@
 // Lists of model objects as the object view's helpers walk them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "YDKGlobals.h"
@@ -84,4 +85,15 @@ template <class T> YDKPtr<T> YOMAs(YOSInterface* object)
     if (object != nullptr)
         object->QueryInterface(YOSIdOf<T>(), result.Receive());
     return result;
+}
+
+// The text of a string metadata entry; empty when the key is missing or
+// holds no string.
+inline std::wstring YOMMetadataText(YOMObject* object, const wchar_t* key)
+{
+    YDKPtr<YOSObject> value;
+    if (object == nullptr || !object->GetMetadata(key, &value) || value.IsNull())
+        return std::wstring();
+    YDKPtr<YOSString> text = YOMAs<YOSString>(value);
+    return text.IsNull() || text->GetBuffer() == nullptr ? std::wstring() : std::wstring(text->GetBuffer());
 }

@@ -14,7 +14,8 @@
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
-#include "YOSFileSystem.h"
+#include "YSAPagePreview.h"
+#include "YSASampleFiles.h"
 #include "YOSSystem.h"
 #include "YOSXML.h"
 #include "ygs/YGSGraphics.h"
@@ -24,11 +25,6 @@ namespace
 {
 constexpr float kTransitionTolerance = 0.0001f;
 constexpr uint16_t kNoItem = 0xFFFF;
-// The preview shows a sample page as a page of this size.
-constexpr float kPreviewPageWidth = 1366.0f;
-constexpr float kPreviewPageHeight = 768.0f;
-constexpr uint32_t kPreviewBackground = 0xFFF6F8FCu;
-constexpr uint32_t kPreviewOutline = 0xFF8197C5u;
 
 bool TransitionNear(float a, float b)
 {
@@ -162,50 +158,16 @@ bool YSAPageTransitionDlg::LoadSamples()
 {
     m_samples.Release();
     m_sampleFiles.clear();
-    YDKPtr<YOSFileSystem> files;
     YDKPtr<YOMObjectFactory> factory = YOMGlobals().objectFactory;
-    if (g_oSystem.IsNull() || factory.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull())
+    if (factory.IsNull())
         return false;
-    // Samples of the user's own come first, then those of the installation;
-    // a name both have is taken from the user's folder.
-    std::vector<std::pair<std::wstring, std::wstring>> found; // name, path
-    for (uint32_t folder : {YOS_FOLDER_USER, YOS_FOLDER_APPLICATION})
-    {
-        YDKPtr<YOSList> names;
-        YDKPtr<YOSString> base;
-        if (!files->ChangeDirectory(folder) || !files->GetCurrentDirectory(&base) || base.IsNull())
-            continue;
-        const std::wstring folderPath = std::wstring(base->GetBuffer()) + L"/transitions";
-        if (!files->SetCurrentDirectory(folderPath.c_str()) || !files->FindFiles(L"*", &names, 0) || names.IsNull())
-            continue;
-        YDKPtr<YOSEnumeration> items;
-        if (!names->CreateEnumeration(&items) || items.IsNull())
-            continue;
-        // The folder's own order is no order: by name within each folder.
-        std::vector<std::pair<std::wstring, std::wstring>> listed;
-        while (items->HasMore())
-        {
-            YOSInterface* item = nullptr;
-            YDKPtr<YOSString> name;
-            if (!items->GetNext(&item) || item == nullptr ||
-                !item->QueryInterface(IID_YOSString, name.Receive()) || name.IsNull())
-                continue;
-            const std::wstring text = name->GetBuffer();
-            if (text.find(L"page") == std::wstring::npos)
-                continue;
-            if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first == text; }))
-                continue;
-            listed.emplace_back(text, folderPath + L"/" + text);
-        }
-        std::sort(listed.begin(), listed.end());
-        found.insert(found.end(), listed.begin(), listed.end());
-    }
+    const std::vector<YSA_SAMPLE_FILE> found = YSAListSampleFiles(L"transitions", L"page");
     if (found.empty())
         return false;
     if (!factory->CreateDocument(nullptr, nullptr, &m_samples) || m_samples.IsNull())
         return false;
-    for (const auto& file : found)
-        _LoadSampleFile(file.second, file.first);
+    for (const YSA_SAMPLE_FILE& file : found)
+        _LoadSampleFile(file);
     // The sample without a transition goes first.
     for (uint32_t i = 0, n = GetSampleCount(); i < n; ++i)
     {
@@ -226,35 +188,16 @@ bool YSAPageTransitionDlg::LoadSamples()
     return GetSampleCount() > 0;
 }
 
-void YSAPageTransitionDlg::_LoadSampleFile(const std::wstring& path, const std::wstring& name)
+void YSAPageTransitionDlg::_LoadSampleFile(const YSA_SAMPLE_FILE& file)
 {
-    YDKPtr<YOSFileSystem> files;
-    YDKPtr<YOSString> extension;
-    YDKPtr<YOMSerializer> serializer;
-    YDKPtr<YOMSerializerManager> serializers = YOMGlobals().serializerManager;
-    YDKPtr<YOSList> loaded;
-    if (serializers.IsNull() || g_oObjectFactory.IsNull() || !g_oSystem->GetFileSystem(&files) ||
-        !files->GetExtension(path.c_str(), &extension) || extension.IsNull() ||
-        !serializers->FindSerializer(extension->GetBuffer(), &serializer) || serializer.IsNull() ||
-        !g_oObjectFactory->CreateList(&loaded))
-    {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Transition sample \"%ls\" has no reader", name.c_str());
-        return;
-    }
-    const uint32_t code = serializer->Load(loaded, path.c_str(), nullptr, nullptr, 1);
-    std::vector<YDKPtr<YOMObject>> documents = YOMObjectsOf(loaded);
-    if (code != 0 || documents.empty())
-    {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Transition sample \"%ls\" does not load (%u)", name.c_str(), code);
-        return;
-    }
-    for (const YDKPtr<YOMObject>& page : YOMChildrenOf(documents.front()))
+    YDKPtr<YOMObject> document = YSALoadSampleDocument(file, L"Transition sample");
+    for (const YDKPtr<YOMObject>& page : YOMChildrenOf(document))
     {
         YDKPtr<YOSObject> copy;
         YDKPtr<YOMObject> clone;
         if (page->Clone(&copy) && !copy.IsNull() && copy->QueryInterface(IID_YOMObject, clone.Receive()) &&
             m_samples->AppendChild(clone))
-            m_sampleFiles.push_back(path);
+            m_sampleFiles.push_back(file.path);
     }
 }
 
@@ -462,79 +405,51 @@ void YSAPageTransitionDlg::PreviewTick(uint32_t now)
 
 void YSAPageTransitionDlg::DrawPreview(YGSGraphics* graphics, float width, float height)
 {
-    if (graphics == nullptr || g_oGeometryFactory.IsNull())
-        return;
-    graphics->FillRectangle(0, 0, width, height, kPreviewBackground);
-    graphics->SetAntialias(0);
-    YDKPtr<YOSTransform> fit =
-        FitRectPreservingAspect(0, 0, kPreviewPageWidth, kPreviewPageHeight, 10, 10, width - 10, height - 10);
-    if (fit.IsNull())
-        return;
-    YOSPOINT corners[2] = {{0, 0}, {kPreviewPageWidth, kPreviewPageHeight}};
-    fit->TransformPoints(corners, 2);
-    const YOSRECT page{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    YDKPtr<YOSRectShape> clip;
-    g_oGeometryFactory->CreateRectShape(page.left, page.top, page.right, page.bottom, nullptr, &clip);
     const int32_t selected = GetSelectedSample();
     YDKPtr<YOMObject> sample = selected >= 0 ? GetSample(uint32_t(selected)) : nullptr;
-    if (!sample.IsNull())
-    {
-        // The transition's look at its progress (the model leaves it to
-        // its views), in the preview's pixels.
-        YDKPtr<YOMAnimation> animation = TransitionAnimationOf(sample);
-        const float progress = animation.IsNull() ? 1.0f : animation->GetProgress(YOM_ANIMATION_TRANSITION);
-        const std::vector<YOM_TRANSITION> steps = TransitionStepsOf(animation);
-        YOM_TRANSITION_LOOK look{page, 0.0f, 0.0f, 255};
-        if (!steps.empty())
-            look = GetTransitionLook(steps.front(), progress, page);
-        YDKPtr<YOSRectShape> area;
-        g_oGeometryFactory->CreateRectShape(look.shown.left, look.shown.top, look.shown.right, look.shown.bottom,
-                                            nullptr, &area);
-        graphics->SetClipPath(area, YGS_CLIP_REPLACE);
-        YDKPtr<YOSTransform> placed = fit;
-        YDKPtr<YOSTransform> shift;
-        if ((look.dx != 0 || look.dy != 0) && g_oGeometryFactory->CreateTranslation(look.dx, look.dy, &shift) &&
-            !shift.IsNull())
-        {
-            YDKPtr<YOSTransform> both;
-            if (g_oGeometryFactory->CreateComposition(fit, shift, &both) && !both.IsNull())
-                placed = both;
-        }
-        const uint8_t opacity = graphics->GetOpacity();
-        if (look.opacity != 255)
-            graphics->SetOpacity(look.opacity);
-        graphics->SetTransform(placed);
-        sample->Draw(graphics, YOM_DRAW_MULTIMEDIA_BY_VIEW);
-        graphics->SetOpacity(opacity);
-    }
-    else
-    {
-        graphics->SetClipPath(clip, YGS_CLIP_REPLACE);
-        graphics->DrawText(L"?", page.left, page.top, page.right, page.bottom, YDKGetDefaultFontName().GetBuffer(),
-                           18, 0, 18, YGS_TEXT_ALIGN_CENTER | YGS_TEXT_ALIGN_VCENTER, 0xFF000000u);
-    }
-    graphics->SetClipPath(nullptr, YGS_CLIP_REPLACE);
-    graphics->SetTransform(nullptr);
-    const YOSRECT frame = YDKInflateRect(page.left, page.top, page.right, page.bottom, 1.0f);
-    graphics->DrawRectangle(frame.left, frame.top, frame.right - 1, frame.bottom - 1, kPreviewOutline, 1.0f, 0, 0);
+    const YOSRECT sheet{0, 0, YSA_PREVIEW_PAGE_WIDTH, YSA_PREVIEW_PAGE_HEIGHT};
+    YSADrawPagePreview(graphics, width, height, sheet, 1.0f,
+                       [&](YGSGraphics* into, YOSTransform* fit, const YOSRECT& page) {
+                           if (sample.IsNull())
+                               return false;
+                           // The transition's look at its progress (the model
+                           // leaves it to its views), in the preview's pixels.
+                           YDKPtr<YOMAnimation> animation = TransitionAnimationOf(sample);
+                           const float progress =
+                               animation.IsNull() ? 1.0f : animation->GetProgress(YOM_ANIMATION_TRANSITION);
+                           const std::vector<YOM_TRANSITION> steps = TransitionStepsOf(animation);
+                           YOM_TRANSITION_LOOK look{page, 0.0f, 0.0f, 255};
+                           if (!steps.empty())
+                               look = GetTransitionLook(steps.front(), progress, page);
+                           YDKPtr<YOSRectShape> area;
+                           g_oGeometryFactory->CreateRectShape(look.shown.left, look.shown.top, look.shown.right,
+                                                               look.shown.bottom, nullptr, &area);
+                           into->SetClipPath(area, YGS_CLIP_REPLACE);
+                           YDKPtr<YOSTransform> placed(fit);
+                           YDKPtr<YOSTransform> shift;
+                           if ((look.dx != 0 || look.dy != 0) &&
+                               g_oGeometryFactory->CreateTranslation(look.dx, look.dy, &shift) && !shift.IsNull())
+                           {
+                               YDKPtr<YOSTransform> both;
+                               if (g_oGeometryFactory->CreateComposition(fit, shift, &both) && !both.IsNull())
+                                   placed = both;
+                           }
+                           const uint8_t opacity = into->GetOpacity();
+                           if (look.opacity != 255)
+                               into->SetOpacity(look.opacity);
+                           into->SetTransform(placed);
+                           sample->Draw(into, YOM_DRAW_MULTIMEDIA_BY_VIEW);
+                           into->SetOpacity(opacity);
+                           return true;
+                       });
 }
 
 void YSAPageTransitionDlg::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)
 {
-    if (m_preview.IsNull() || sender != m_preview.Get() || graphics == nullptr || g_oGraphicsFactory.IsNull())
+    if (m_preview.IsNull() || sender != m_preview.Get())
         return;
-    float width = 0;
-    float height = 0;
-    if (!m_preview->GetClientSize(&width, &height) || width < 1 || height < 1)
-        return;
-    YDKPtr<YGSOffScreenGraphics> offscreen;
-    if (!g_oGraphicsFactory->CreateOffScreenGraphics(uint32_t(width), uint32_t(height), &offscreen) ||
-        offscreen.IsNull())
-        return;
-    offscreen->BeginDraw();
-    DrawPreview(offscreen, width, height);
-    offscreen->EndDraw();
-    offscreen->CopyFromGraphics(graphics, 0, 0);
+    YSAPaintPreviewWindow(m_preview, graphics,
+                          [&](YGSGraphics* into, float width, float height) { DrawPreview(into, width, height); });
 }
 
 void YSAPageTransitionDlg::OnWindowCommand(YWSWindow* sender, uint16_t id)

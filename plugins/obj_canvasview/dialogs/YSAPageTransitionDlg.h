@@ -65,7 +65,7 @@ public:
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
 
 private:
-    void _LoadSampleFile(const std::wstring& path, const std::wstring& name);
+    void _LoadSampleFile(const struct YSA_SAMPLE_FILE& file);
     void _InitDialog();
     void _StartPreview();
     void _StopPreview();

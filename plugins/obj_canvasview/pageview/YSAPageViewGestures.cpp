@@ -1148,10 +1148,13 @@ bool YSASinglePageWindow::FireFeature(uint32_t input, const wchar_t* key, uint32
     {
         YDKPtr<YOSObject> animation;
         const std::wstring names = GestureString(object, L"ANIMATES");
-        if (!object->GetMetadata(L"ANIMATION", &animation) || animation.IsNull() || names.empty())
+        if (!object->GetMetadata(L"ANIMATION", &animation) || animation.IsNull())
             return false;
+        // An object that names no other plays its own click animation.
         std::vector<YDKPtr<YOMObject>> targets;
-        size_t from = 0;
+        if (names.empty())
+            targets.push_back(YDKPtr<YOMObject>(object));
+        size_t from = names.empty() ? 1 : 0;
         while (from <= names.size())
         {
             const size_t colon = std::min(names.find(L':', from), names.size());
