@@ -629,10 +629,9 @@ void YSAAnimationDlg::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int
 
 // ---- commands
 
-void YSAAnimationDlg::OnWindowCommand(YWSWindow* sender, uint16_t id)
+void YSAAnimationDlg::OnWindowCommand(YWSWindow*, uint16_t id)
 {
-    if (sender != m_pWindow)
-        return;
+    // A button's command names the button as its sender.
     switch (id)
     {
     case 1: _OnOK(); break;

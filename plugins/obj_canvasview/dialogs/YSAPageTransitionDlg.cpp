@@ -452,10 +452,9 @@ void YSAPageTransitionDlg::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics
                           [&](YGSGraphics* into, float width, float height) { DrawPreview(into, width, height); });
 }
 
-void YSAPageTransitionDlg::OnWindowCommand(YWSWindow* sender, uint16_t id)
+void YSAPageTransitionDlg::OnWindowCommand(YWSWindow*, uint16_t id)
 {
-    if (sender != m_pWindow)
-        return;
+    // A button's command names the button as its sender.
     switch (id)
     {
     case 1: _OnOK(); break;
