@@ -120,33 +120,12 @@ void YSAAnimationDlg::_PreparePreview()
 
 uint32_t YSAAnimationDlg::DoModal(YWSWindow* parent)
 {
-    if (g_oWindowTable.IsNull() ||
-        !g_oWindowTable->CreateDialog(L"LAYOUT_ANIMATION", 0, 0, 0, 0, 160, 34, parent, &m_pWindow) ||
-        m_pWindow == nullptr)
-        return 2;
-    if (m_pListener != nullptr)
-        m_pWindow->AddCallback(m_pListener);
-    // The owner-drawn preview reports to us as well.
-    if (m_pWindow->GetControl(L"WINDOW_PREVIEW", 1, &m_preview) && !m_preview.IsNull() && m_pListener != nullptr)
-        m_preview->AddCallback(m_pListener);
-    const uint32_t result = m_pWindow->DoModal(parent);
-    // A close by the window manager ends the run without our cancel.
-    _StopPreview();
-    if (m_pEventManager != nullptr)
-        m_pEventManager->Release();
-    m_pEventManager = nullptr;
-    if (!m_preview.IsNull() && m_pListener != nullptr)
-        m_preview->RemoveCallback(m_pListener, 1);
-    if (m_pListener != nullptr)
-        m_pWindow->RemoveCallback(m_pListener, 1);
-    m_pWindow->Destroy();
-    m_pWindow->Release();
-    m_pWindow = nullptr;
+    const uint32_t result = YSARunPreviewDialog(L"LAYOUT_ANIMATION", parent, m_pListener, &m_pWindow, m_preview,
+                                                &m_pEventManager, [this] { _StopPreview(); });
     m_list.Release();
-    m_preview.Release();
     m_animateOn.Release();
     m_triggers.Release();
-    return result == 1 ? 1 : 2;
+    return result;
 }
 
 // ---- templates

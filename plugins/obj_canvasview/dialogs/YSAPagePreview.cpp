@@ -1,5 +1,6 @@
 #include "YSAPagePreview.h"
 
+#include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
@@ -56,4 +57,34 @@ void YSAPaintPreviewWindow(YWSWindow* window, YGSGraphics* graphics,
     draw(offscreen, width, height);
     offscreen->EndDraw();
     offscreen->CopyFromGraphics(graphics, 0, 0);
+}
+
+uint32_t YSARunPreviewDialog(const wchar_t* layout, YWSWindow* parent, YOSEventListener* listener,
+                             YWSWindow** window, YDKPtr<YWSWindow>& preview, YDKEventManager** events,
+                             const std::function<void()>& ended)
+{
+    if (g_oWindowTable.IsNull() ||
+        !g_oWindowTable->CreateDialog(layout, 0, 0, 0, 0, 160, 34, parent, window) || *window == nullptr)
+        return 2;
+    YWSWindow* dialog = *window;
+    if (listener != nullptr)
+        dialog->AddCallback(listener);
+    // The owner-drawn preview reports to the dialog's listener as well.
+    if (dialog->GetControl(L"WINDOW_PREVIEW", 1, &preview) && !preview.IsNull() && listener != nullptr)
+        preview->AddCallback(listener);
+    const uint32_t result = dialog->DoModal(parent);
+    // A close by the window manager ends the run without a cancel.
+    ended();
+    if (*events != nullptr)
+        (*events)->Release();
+    *events = nullptr;
+    if (!preview.IsNull() && listener != nullptr)
+        preview->RemoveCallback(listener, 1);
+    if (listener != nullptr)
+        dialog->RemoveCallback(listener, 1);
+    dialog->Destroy();
+    dialog->Release();
+    *window = nullptr;
+    preview.Release();
+    return result == 1 ? 1 : 2;
 }

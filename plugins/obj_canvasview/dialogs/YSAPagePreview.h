@@ -8,7 +8,11 @@
 
 #include "YOSGeometry.h"
 
+#include "YDKPtr.h"
+
+class YDKEventManager;
 class YGSGraphics;
+class YOSEventListener;
 class YOSTransform;
 class YWSWindow;
 
@@ -29,3 +33,12 @@ void YSADrawPagePreview(YGSGraphics* graphics, float width, float height, const 
 // Paints the window through an off-screen picture of its client size.
 void YSAPaintPreviewWindow(YWSWindow* window, YGSGraphics* graphics,
                            const std::function<void(YGSGraphics*, float, float)>& draw);
+
+// Runs the layout's dialog modally with the listener hearing the dialog and
+// its preview "WINDOW_PREVIEW" (kept in `preview` while it runs). Once the
+// loop ends, `ended` runs (it stops the preview), the event manager made
+// meanwhile goes and the dialog is destroyed. 1 (OK) or 2 (cancel, or no
+// dialog).
+uint32_t YSARunPreviewDialog(const wchar_t* layout, YWSWindow* parent, YOSEventListener* listener,
+                             YWSWindow** window, YDKPtr<YWSWindow>& preview, YDKEventManager** events,
+                             const std::function<void()>& ended);

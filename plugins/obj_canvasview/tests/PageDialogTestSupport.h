@@ -14,7 +14,9 @@
 #include "WindowTestSupport.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YOSFileSystem.h"
 #include "YOSResource.h"
+#include "YOSSystem.h"
 #include "YorelCounted.h"
 #include "ycs/YCSDevices.h"
 
@@ -124,6 +126,44 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
+// Runs a page dialog (DoModal, GetDialog) modally; `inside` runs once on
+// the GTK thread when the dialog shows, and must end it.
+template <class Dialog> uint32_t RunShown(Dialog& dialog, const std::function<void(Dialog&)>& inside)
+{
+    struct Turn
+    {
+        Dialog* dialog;
+        const std::function<void(Dialog&)>* inside;
+        bool ran;
+    } turn{&dialog, &inside, false};
+    const guint source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Turn* t = static_cast<Turn*>(data);
+            if (t->dialog->GetDialog() == nullptr || !t->dialog->GetDialog()->IsVisible())
+                return TRUE;
+            t->ran = true;
+            (*t->inside)(*t->dialog);
+            return FALSE;
+        },
+        &turn);
+    const uint32_t result = dialog.DoModal(nullptr);
+    if (!turn.ran)
+        g_source_remove(source);
+    EXPECT_TRUE(turn.ran);
+    return result;
+}
+
+// The path of a standard folder (YOS_FOLDER_...); empty when unknown.
+inline std::string StandardFolder(uint32_t id)
+{
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> path;
+    if (!g_oSystem->GetFileSystem(&files) || !files->ChangeDirectory(id) || !files->GetCurrentDirectory(&path))
+        return std::string();
+    return YDKToUTF8(path->GetBuffer());
+}
+
 inline std::string Utf8(const std::wstring& text)
 {
     return YDKToUTF8(text.c_str());
@@ -159,14 +199,15 @@ inline bool Press(GtkWindow* top, const std::string& label)
     return true;
 }
 
-// The row of a drop-down with that text chosen, as the user chooses it.
-inline bool Choose(GtkWindow* top, const std::string& text)
+// The row of a drop-down's or a list's model whose text column holds the
+// text, in the first such widget of the window.
+inline GtkWidget* FindRow(GtkWindow* top, const std::string& text, bool list, GtkTreeIter* found)
 {
-    GtkTreeIter found{};
-    GtkWidget* combo = FindIn(GTK_WIDGET(top), [&](GtkWidget* widget) {
-        if (!GTK_IS_COMBO_BOX(widget))
+    return FindIn(GTK_WIDGET(top), [&](GtkWidget* widget) {
+        if (list ? !GTK_IS_TREE_VIEW(widget) : !GTK_IS_COMBO_BOX(widget))
             return false;
-        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(widget));
+        GtkTreeModel* model = list ? gtk_tree_view_get_model(GTK_TREE_VIEW(widget))
+                                   : gtk_combo_box_get_model(GTK_COMBO_BOX(widget));
         GtkTreeIter iter;
         for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
              more = gtk_tree_model_iter_next(model, &iter))
@@ -177,15 +218,33 @@ inline bool Choose(GtkWindow* top, const std::string& text)
             g_free(label);
             if (same)
             {
-                found = iter;
+                *found = iter;
                 return true;
             }
         }
         return false;
     });
+}
+
+// The row of a drop-down with that text chosen, as the user chooses it.
+inline bool Choose(GtkWindow* top, const std::string& text)
+{
+    GtkTreeIter found{};
+    GtkWidget* combo = FindRow(top, text, false, &found);
     if (combo == nullptr)
         return false;
     gtk_combo_box_set_active_iter(GTK_COMBO_BOX(combo), &found);
+    return true;
+}
+
+// The row of a list with that text selected, as a click selects it.
+inline bool PickRow(GtkWindow* top, const std::string& text)
+{
+    GtkTreeIter found{};
+    GtkWidget* view = FindRow(top, text, true, &found);
+    if (view == nullptr)
+        return false;
+    gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), &found);
     return true;
 }
 

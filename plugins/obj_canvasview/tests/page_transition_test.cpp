@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PageDialogTestSupport.h"
 #include "WindowTestSupport.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
@@ -136,14 +137,7 @@ protected:
         YOMGlobals().objectFactory.Release();
     }
 
-    static std::string Folder(uint32_t id)
-    {
-        YDKPtr<YOSFileSystem> files;
-        YDKPtr<YOSString> path;
-        if (!g_oSystem->GetFileSystem(&files) || !files->ChangeDirectory(id) || !files->GetCurrentDirectory(&path))
-            return std::string();
-        return YDKToUTF8(path->GetBuffer());
-    }
+    static std::string Folder(uint32_t id) { return pagedialogs::StandardFolder(id); }
     // Copies the built samples (all, or those named) into the folder's
     // "transitions".
     static void Install(const std::string& folder, const std::vector<std::string>& names = {})
@@ -192,30 +186,9 @@ protected:
         return steps;
     }
     // Runs the dialog; `inside` runs once it shows and ends it.
-    uint32_t Run(YSAPageTransitionDlg& dialog, const std::function<void(YSAPageTransitionDlg&)>& inside)
+    static uint32_t Run(YSAPageTransitionDlg& dialog, const std::function<void(YSAPageTransitionDlg&)>& inside)
     {
-        struct Turn
-        {
-            YSAPageTransitionDlg* dialog;
-            const std::function<void(YSAPageTransitionDlg&)>* inside;
-            bool ran;
-        } turn{&dialog, &inside, false};
-        const guint source = g_timeout_add(
-            20,
-            [](gpointer data) -> gboolean {
-                Turn* t = static_cast<Turn*>(data);
-                if (t->dialog->GetDialog() == nullptr || !t->dialog->GetDialog()->IsVisible())
-                    return TRUE;
-                t->ran = true;
-                (*t->inside)(*t->dialog);
-                return FALSE;
-            },
-            &turn);
-        const uint32_t result = dialog.DoModal(nullptr);
-        if (!turn.ran)
-            g_source_remove(source);
-        EXPECT_TRUE(turn.ran);
-        return result;
+        return pagedialogs::RunShown(dialog, inside);
     }
     static YDKPtr<YWSWindow> Control(YSAPageTransitionDlg& dialog, const wchar_t* name)
     {

@@ -79,14 +79,7 @@ protected:
         YOMGlobals().objectFactory.Release();
     }
 
-    static std::string Folder(uint32_t id)
-    {
-        YDKPtr<YOSFileSystem> files;
-        YDKPtr<YOSString> path;
-        if (!g_oSystem->GetFileSystem(&files) || !files->ChangeDirectory(id) || !files->GetCurrentDirectory(&path))
-            return std::string();
-        return YDKToUTF8(path->GetBuffer());
-    }
+    static std::string Folder(uint32_t id) { return pagedialogs::StandardFolder(id); }
 
     static YOMObjectFactory* Factory() { return YOMGlobals().objectFactory.Get(); }
     static YDKPtr<YOSList> List(const std::vector<YOSInterface*>& items)

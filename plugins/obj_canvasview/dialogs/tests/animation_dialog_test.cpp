@@ -83,28 +83,7 @@ protected:
     // Runs the dialog; `inside` runs once it shows and ends it.
     static uint32_t Run(YSAAnimationDlg& dialog, const std::function<void(YSAAnimationDlg&)>& inside)
     {
-        struct Turn
-        {
-            YSAAnimationDlg* dialog;
-            const std::function<void(YSAAnimationDlg&)>* inside;
-            bool ran;
-        } turn{&dialog, &inside, false};
-        const guint source = g_timeout_add(
-            20,
-            [](gpointer data) -> gboolean {
-                Turn* t = static_cast<Turn*>(data);
-                if (t->dialog->GetDialog() == nullptr || !t->dialog->GetDialog()->IsVisible())
-                    return TRUE;
-                t->ran = true;
-                (*t->inside)(*t->dialog);
-                return FALSE;
-            },
-            &turn);
-        const uint32_t result = dialog.DoModal(nullptr);
-        if (!turn.ran)
-            g_source_remove(source);
-        EXPECT_TRUE(turn.ran);
-        return result;
+        return pagedialogs::RunShown(dialog, inside);
     }
     static YDKPtr<YWSWindow> Control(YSAAnimationDlg& d, const wchar_t* name)
     {

@@ -19,36 +19,6 @@ namespace animationdialogtest
 {
 using namespace pageviewtest;
 
-// The row of the dialog's list with that text, chosen as a click does.
-bool PickRow(GtkWindow* top, const std::string& text)
-{
-    GtkTreeIter found{};
-    GtkWidget* view = pagedialogs::FindIn(GTK_WIDGET(top), [&](GtkWidget* widget) {
-        if (!GTK_IS_TREE_VIEW(widget))
-            return false;
-        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
-        GtkTreeIter iter;
-        for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
-             more = gtk_tree_model_iter_next(model, &iter))
-        {
-            gchar* label = nullptr;
-            gtk_tree_model_get(model, &iter, 1, &label, -1);
-            const bool same = label != nullptr && text == label;
-            g_free(label);
-            if (same)
-            {
-                found = iter;
-                return true;
-            }
-        }
-        return false;
-    });
-    if (view == nullptr)
-        return false;
-    gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), &found);
-    return true;
-}
-
 class PageViewAnimationDialogTest : public PageViewInputTest
 {
 protected:
@@ -63,11 +33,7 @@ protected:
         ASSERT_TRUE(pagedialogs::BindCanvasViewArchive());
         // The templates are read as the module reads lessons.
         ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMSerializerManager, YOMGlobals().serializerManager.Receive()));
-        YDKPtr<YOSFileSystem> files;
-        YDKPtr<YOSString> path;
-        ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_APPLICATION) &&
-                    files->GetCurrentDirectory(&path));
-        m_templates = std::string(YDKToUTF8(path->GetBuffer())) + "/animations";
+        m_templates = pagedialogs::StandardFolder(YOS_FOLDER_APPLICATION) + "/animations";
         ASSERT_EQ(std::system(("mkdir -p '" + m_templates + "' && cp " ANIMATION_TEMPLATES_DIR "/*.ink '" +
                                m_templates + "/'")
                                   .c_str()),
@@ -120,7 +86,7 @@ TEST_F(PageViewAnimationDialogTest, TheChosenFlyInPlaysWhenThePageIsShown)
     script.Then(
         "the dialog shows", [&] { return (top = yoreltest::TopLevelTitled(title)) != nullptr; },
         [&] {
-            EXPECT_TRUE(PickRow(top, "Fly in from the left"));
+            EXPECT_TRUE(pagedialogs::PickRow(top, "Fly in from the left"));
             chosen = std::chrono::steady_clock::now();
         });
     // A moment of the preview for the picture; nothing is judged by it.
