@@ -220,15 +220,9 @@ void YSAActionsDlg::_SelectAction(int32_t actionId)
 
 void YSAActionsDlg::_SelectActionByKey(const wchar_t* key)
 {
-    for (uint16_t id : m_actionOrder)
-    {
-        YSA_ACTION_DATA action;
-        if (m_actionTable.Lookup(id, action) && ActionsText(action.actionKey) == key)
-        {
-            _SelectAction(id);
-            return;
-        }
-    }
+    const int32_t id = GetActionItem(key);
+    if (id != kActionsNone)
+        _SelectAction(id);
 }
 
 void YSAActionsDlg::_SelectFeature(int32_t featureId)
@@ -264,15 +258,9 @@ void YSAActionsDlg::_SelectFeature(int32_t featureId)
 
 void YSAActionsDlg::_SelectFeatureByKey(const wchar_t* key)
 {
-    for (uint16_t id : m_featureOrder)
-    {
-        YSA_FEATURE_DATA feature;
-        if (m_featureTable.Lookup(id, feature) && ActionsText(feature.featureKey) == key)
-        {
-            _SelectFeature(id);
-            return;
-        }
-    }
+    const int32_t id = GetFeatureItem(key);
+    if (id != kActionsNone)
+        _SelectFeature(id);
 }
 
 void YSAActionsDlg::_HidePanels(YWSWindow* except)

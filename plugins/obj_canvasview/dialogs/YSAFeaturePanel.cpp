@@ -2,6 +2,12 @@
 
 #include <cwchar>
 
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YOMFileDialogs.h"
+#include "yws/YWSDataTransfer.h"
+#include "yws/YWSWindowSystem.h"
+
 namespace
 {
 int32_t FeatureKeyCompare(const YDKString& a, const YDKString& b)
@@ -30,4 +36,39 @@ bool YSAIsFeatureKey(const wchar_t* key)
         if (std::wcscmp(key, known) == 0)
             return true;
     return false;
+}
+
+YWSWindow* YSACreatePanelWindow(const wchar_t* layout, YWSWindow* host)
+{
+    YWSWindow* window = nullptr;
+    if (g_oWindowTable.IsNull() || !g_oWindowTable->CreateLayoutPanel(layout, host, 0, 0, 0, 0, &window) ||
+        window == nullptr)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The panel %ls cannot be made", layout);
+        return nullptr;
+    }
+    return window;
+}
+
+YDKPtr<YWSWindow> YSAPanelControl(YWSWindow* window, const wchar_t* name)
+{
+    YDKPtr<YWSWindow> control;
+    if (window != nullptr)
+        window->GetControl(name, 1, &control);
+    return control;
+}
+
+bool YSAChooseFile(YWSWindow* parent, const std::function<void(YWSFileDialog*)>& filters, std::wstring* path)
+{
+    YDKPtr<YWSFileDialog> dialog;
+    if (path == nullptr || !CreateFileDialogAtLastPath(parent, &dialog) || dialog.IsNull())
+        return false;
+    if (filters)
+        filters(dialog);
+    YDKPtr<YOSString> folder, name;
+    if (RunFileDialogAndRememberPath(dialog, parent) != YWS_RESULT_OK || !dialog->GetFolder(&folder) ||
+        !dialog->GetFileName(&name) || name.IsNull())
+        return false;
+    *path = std::wstring(folder.IsNull() ? L"" : folder->GetBuffer()) + name->GetBuffer();
+    return true;
 }

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "YDKCounted.h"
 #include "YDKObject.h"
@@ -16,6 +18,7 @@
 #include "YDKString.h"
 #include "YOSObject.h"
 
+class YWSFileDialog;
 class YWSWindow;
 
 class YSAFeaturePanel : public YOSInterface
@@ -74,3 +77,11 @@ struct YSALinkInfo
 
 // The feature keys an action may name; any other text names no feature.
 bool YSAIsFeatureKey(const wchar_t* key);
+
+// What the panels share: their window made from the layout inside the host
+// (null, logged, when it cannot be made), a control of it by name, and the
+// path of a file the user chose in an open dialog at the remembered folder
+// (filters given by the caller); false when cancelled.
+YWSWindow* YSACreatePanelWindow(const wchar_t* layout, YWSWindow* host);
+YDKPtr<YWSWindow> YSAPanelControl(YWSWindow* window, const wchar_t* name);
+bool YSAChooseFile(YWSWindow* parent, const std::function<void(YWSFileDialog*)>& filters, std::wstring* path);

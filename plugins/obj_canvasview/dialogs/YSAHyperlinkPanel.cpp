@@ -26,14 +26,6 @@ uint16_t HyperlinkItemId(const wchar_t* name)
     return g_oWindowTable.IsNull() ? YWS_ID_NONE : g_oWindowTable->GetItemId(name);
 }
 
-YDKPtr<YWSWindow> HyperlinkControl(YWSWindow* window, const wchar_t* name)
-{
-    YDKPtr<YWSWindow> control;
-    if (window != nullptr)
-        window->GetControl(name, 1, &control);
-    return control;
-}
-
 std::wstring HyperlinkText(YOSInterface* value)
 {
     YDKPtr<YOSString> text = YOMAs<YOSString>(value);
@@ -83,16 +75,12 @@ YSAHyperlinkPanel::YSAHyperlinkPanel(YWSWindow* host, YOMObject* document, const
     const wchar_t separator = HyperlinkSeparator();
     while (m_folder.size() > 1 && m_folder.back() == separator)
         m_folder.pop_back();
-    if (g_oWindowTable.IsNull() ||
-        !g_oWindowTable->CreateLayoutPanel(L"LAYOUT_HYPERLINK_PANEL", host, 0, 0, 0, 0, &m_pWindow) ||
-        m_pWindow == nullptr)
-    {
-        YDK_LOG(YOS_LOG_ERROR, static_cast<YSAFeaturePanel*>(this), L"The hyperlink panel cannot be made");
+    m_pWindow = YSACreatePanelWindow(L"LAYOUT_HYPERLINK_PANEL", host);
+    if (m_pWindow == nullptr)
         return;
-    }
-    m_linkTo = HyperlinkControl(m_pWindow, L"DROP_DOWN_LINK_TO");
-    m_address = HyperlinkControl(m_pWindow, L"EDIT_LINK_ADDRESS");
-    m_browse = HyperlinkControl(m_pWindow, L"BUTTON_BROWSE");
+    m_linkTo = YSAPanelControl(m_pWindow, L"DROP_DOWN_LINK_TO");
+    m_address = YSAPanelControl(m_pWindow, L"EDIT_LINK_ADDRESS");
+    m_browse = YSAPanelControl(m_pWindow, L"BUTTON_BROWSE");
     if (!m_address.IsNull())
         m_address->SetTextLimit(kAddressLimit);
 
@@ -136,7 +124,8 @@ YSAHyperlinkPanel::YSAHyperlinkPanel(YWSWindow* host, YOMObject* document, const
             m_targets.push_back(YSALinkInfo{id, YSA_LINK_ATTACHMENT, YDKString(fileName.c_str())});
         }
     }
-    _ShowHyperlink(std::wstring());
+    // No focus yet: the dialog shows the panel only once its feature is chosen.
+    _ShowHyperlink(std::wstring(), false);
     m_pWindow->AddCallback(m_pListener);
 }
 
@@ -166,7 +155,7 @@ void YSAHyperlinkPanel::SetValue(YOSObject* value)
     if (link.size() > kAddressLimit)
         YDK_LOG(YOS_LOG_ERROR, static_cast<YSAFeaturePanel*>(this), L"HYPERLINK of %u characters: shown cut, kept",
                 static_cast<unsigned>(link.size()));
-    _ShowHyperlink(link);
+    _ShowHyperlink(link, true);
     m_bChanged = false;
 }
 
@@ -255,7 +244,7 @@ void YSAHyperlinkPanel::BrowseTo(const std::wstring& path)
     m_bChanged = true;
 }
 
-void YSAHyperlinkPanel::_ShowHyperlink(const std::wstring& link)
+void YSAHyperlinkPanel::_ShowHyperlink(const std::wstring& link, bool focus)
 {
     if (m_linkTo.IsNull())
         return;
@@ -274,7 +263,8 @@ void YSAHyperlinkPanel::_ShowHyperlink(const std::wstring& link)
     case YOM_LINK_ATTACHMENT:
         m_linkTo->SetSelection(_FindLinkItem(link));
         _EnableAddress(false);
-        m_linkTo->SetFocus();
+        if (focus)
+            m_linkTo->SetFocus();
         break;
     case YOM_LINK_PAGE_FIRST:
     case YOM_LINK_PAGE_LAST:
@@ -289,7 +279,7 @@ void YSAHyperlinkPanel::_ShowHyperlink(const std::wstring& link)
         // Web addresses, other text and every file link.
         m_linkTo->SetSelection(m_nFileOrWebPage);
         _EnableAddress(true);
-        if (!m_address.IsNull())
+        if (focus && !m_address.IsNull())
             m_address->SetFocus();
         break;
     }
@@ -383,18 +373,15 @@ void YSAHyperlinkPanel::_OnLinkTargetChanged()
 
 void YSAHyperlinkPanel::_Browse()
 {
-    YDKPtr<YWSFileDialog> dialog;
-    if (!CreateFileDialogAtLastPath(m_pWindow, &dialog) || dialog.IsNull())
-        return;
-    const uint32_t filter = dialog->AddFilter(0, YSAModuleText(L"STR_ALL_FILES").c_str());
-    dialog->AddFilterPattern(filter, L"*");
-    dialog->SetDefaultFilter(filter);
-    if (RunFileDialogAndRememberPath(dialog, m_pWindow) != YWS_RESULT_OK)
-        return;
-    YDKPtr<YOSString> folder, name;
-    if (!dialog->GetFolder(&folder) || !dialog->GetFileName(&name) || name.IsNull())
-        return;
-    BrowseTo(HyperlinkText(folder) + HyperlinkText(name));
+    std::wstring path;
+    if (YSAChooseFile(m_pWindow,
+                      [](YWSFileDialog* dialog) {
+                          const uint32_t filter = dialog->AddFilter(0, YSAModuleText(L"STR_ALL_FILES").c_str());
+                          dialog->AddFilterPattern(filter, L"*");
+                          dialog->SetDefaultFilter(filter);
+                      },
+                      &path))
+        BrowseTo(path);
 }
 
 void YSAHyperlinkPanel::_UpdateBrowseButton()

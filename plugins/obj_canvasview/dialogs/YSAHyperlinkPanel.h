@@ -50,7 +50,7 @@ public:
 private:
     ~YSAHyperlinkPanel() override;
 
-    void _ShowHyperlink(const std::wstring& link);
+    void _ShowHyperlink(const std::wstring& link, bool focus);
     // The item of a page or attachment link; YWS_ID_NONE when none.
     uint16_t _FindLinkItem(const std::wstring& link);
     void _OnAddressChanged();

@@ -17,14 +17,6 @@
 
 namespace
 {
-YDKPtr<YWSWindow> SoundControl(YWSWindow* window, const wchar_t* name)
-{
-    YDKPtr<YWSWindow> control;
-    if (window != nullptr)
-        window->GetControl(name, 1, &control);
-    return control;
-}
-
 // A clip, or a list holding one clip (as some lessons store "AUDIO").
 YDKPtr<YMSMultimediaClip> SoundClipOf(YOSObject* value)
 {
@@ -61,15 +53,11 @@ YSASoundPanel::YSASoundPanel(YWSWindow* host, YOMObject* document)
     : m_document(document),
       m_nLoad(g_oWindowTable.IsNull() ? YWS_ID_NONE : g_oWindowTable->GetItemId(L"BUTTON_LOAD"))
 {
-    if (g_oWindowTable.IsNull() ||
-        !g_oWindowTable->CreateLayoutPanel(L"LAYOUT_SOUND_PANEL", host, 0, 0, 0, 0, &m_pWindow) ||
-        m_pWindow == nullptr)
-    {
-        YDK_LOG(YOS_LOG_ERROR, static_cast<YSAFeaturePanel*>(this), L"The sound panel cannot be made");
+    m_pWindow = YSACreatePanelWindow(L"LAYOUT_SOUND_PANEL", host);
+    if (m_pWindow == nullptr)
         return;
-    }
-    m_preview = SoundControl(m_pWindow, L"WINDOW_PREVIEW");
-    m_load = SoundControl(m_pWindow, L"BUTTON_LOAD");
+    m_preview = YSAPanelControl(m_pWindow, L"WINDOW_PREVIEW");
+    m_load = YSAPanelControl(m_pWindow, L"BUTTON_LOAD");
     // The preview's paint, pointer, size and drop events reach only its own
     // listeners.
     if (!m_preview.IsNull())
@@ -296,16 +284,9 @@ bool YSASoundPanel::_IsPreview(YWSWindow* sender) const
 
 void YSASoundPanel::_LoadSound()
 {
-    YDKPtr<YWSFileDialog> dialog;
-    if (!CreateFileDialogAtLastPath(m_pWindow, &dialog) || dialog.IsNull())
-        return;
-    GetAudioFileFilter(dialog);
-    if (RunFileDialogAndRememberPath(dialog, m_pWindow) != YWS_RESULT_OK)
-        return;
-    YDKPtr<YOSString> folder, name;
-    if (!dialog->GetFolder(&folder) || !dialog->GetFileName(&name) || name.IsNull())
-        return;
-    LoadSoundFile(std::wstring(folder.IsNull() ? L"" : folder->GetBuffer()) + name->GetBuffer());
+    std::wstring path;
+    if (YSAChooseFile(m_pWindow, [](YWSFileDialog* dialog) { GetAudioFileFilter(dialog); }, &path))
+        LoadSoundFile(path);
 }
 
 void YSASoundPanel::_ChooseClip(YMSMultimediaClip* clip)

@@ -225,8 +225,16 @@ TEST_F(SoundPanelTest, TakesACopyOfADroppedAudioObjectOnly)
     const std::wstring sound = WriteFile("drop.wav"), film = WriteFile("film.mp4");
     YDKPtr<YOMObject> audio = Media(sound, L"wav");
     YDKPtr<YOMObject> video = Media(film, L"mp4");
-    YDKPtr<YOMObject> picture;
-    Factory()->CreateRectangle(nullptr, 0, 0, 40, 40, 0.0f, 1.0f, 0xFF000000u, 0, 0xFF00FF00u, 255, &picture);
+    YDKPtr<YGSGraphicsFactory> graphics = g_oGraphicsFactory;
+    if (graphics.IsNull())
+        CoreRoot()->GetInterface(IID_YGSGraphicsFactory, graphics.Receive());
+    ASSERT_FALSE(graphics.IsNull());
+    const std::vector<uint32_t> pixels(16 * 16, 0xFF00FF00u);
+    YDKPtr<YGSBitmapImage> bitmap;
+    ASSERT_TRUE(graphics->CreateBitmapImageFromData(16, 16, pixels.data(), &bitmap));
+    YDKPtr<YOMObject> picture, shape;
+    ASSERT_TRUE(Factory()->CreateImageObject(nullptr, 10, 10, bitmap, &picture));
+    Factory()->CreateRectangle(nullptr, 0, 0, 40, 40, 0.0f, 1.0f, 0xFF000000u, 0, 0xFF00FF00u, 255, &shape);
     struct Case
     {
         const char* what;
@@ -236,7 +244,8 @@ TEST_F(SoundPanelTest, TakesACopyOfADroppedAudioObjectOnly)
     };
     const Case cases[] = {
         {"a video object", video, YWS_DROP_COPY | YWS_DROP_MOVE, YWS_DROP_NONE},
-        {"a shape", picture, YWS_DROP_COPY, YWS_DROP_NONE},
+        {"a picture", picture, YWS_DROP_COPY, YWS_DROP_NONE},
+        {"a shape", shape, YWS_DROP_COPY, YWS_DROP_NONE},
         {"a sound that may only move", audio, YWS_DROP_MOVE, YWS_DROP_NONE},
         {"a sound", audio, YWS_DROP_COPY | YWS_DROP_MOVE, YWS_DROP_COPY},
     };
