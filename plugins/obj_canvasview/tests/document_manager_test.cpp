@@ -1084,15 +1084,13 @@ protected:
             ASSERT_TRUE(CoreRoot()->AddModule(module)) << plugin;
         }
         ASSERT_TRUE(CoreRoot()->GetInterface(IID_YMSAudioManager, m_audio.Receive()));
-        YDKPtr<YMSMultimediaSystem> system;
-        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YMSMultimediaSystem, system.Receive()));
-        ASSERT_TRUE(system->GetAudioPlayer(&g_pAudioPlayer));
-        // The archive opened now gets the plug-in's audio table.
-        YDKPtr<YOSResource> resource;
-        YDKPtr<YOSResourceProperty> table;
-        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &resource));
-        ASSERT_TRUE(resource->GetProperty(L"AUDIOTABLE", &table));
-        ASSERT_TRUE(table.QueryInterface(g_pAudioClipTable));
+        // The module's own binding: its archive, opened once the plug-in
+        // runs, gets the plug-in's audio table, and the kit takes the table
+        // and the player as the module's start does.
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &g_oResource));
+        ASSERT_TRUE(LoadMultimediaFacility());
+        ASSERT_FALSE(g_pAudioClipTable.IsNull());
+        ASSERT_FALSE(g_pAudioPlayer.IsNull());
         YOMGlobals().settingsManager.Attach(new YOMSettingsManagerImpl());
         YOM_OPTIONS options = YOMGlobals().settingsManager->Options();
         options.audioFeedback = true;
@@ -1100,8 +1098,8 @@ protected:
     }
     void TearDown() override
     {
-        g_pAudioPlayer.Release();
-        g_pAudioClipTable.Release();
+        UnloadMultimediaFacility();
+        g_oResource.Release();
         YOMGlobals().settingsManager.Release();
         m_audio->UnregisterSerializer(L"wav");
         m_audio.Release();
@@ -1120,29 +1118,43 @@ protected:
     ToneSerializer m_tones;
 };
 
-TEST_F(MultimediaCueTest, APrintCueHandsThePlayerTheArchivesToneAndWithoutASerializerNothing)
+TEST_F(MultimediaCueTest, EveryCueHandsThePlayerTheArchivesToneAndWithoutASerializerNothing)
 {
-    // As shipped no serializer reads the tone: nothing plays, nothing fails.
-    Impl()->PlayCue(L"AUDIO_PRINT_PAGE");
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> cues = {
+        {L"AUDIO_NEW_PAGE", L"sounds/new_page.wav"},
+        {L"AUDIO_PRINT_PAGE", L"sounds/print_page.wav"},
+        {L"AUDIO_DEVICE_DISCONNECTED", L"sounds/device_disconnected.wav"}};
+    // As shipped no serializer reads the tones: nothing plays, nothing fails.
+    for (const auto& cue : cues)
+        Impl()->PlayCue(cue.first);
     EXPECT_EQ(m_tones.clones, 0);
 
     ASSERT_TRUE(m_audio->RegisterSerializer(&m_tones));
-    Impl()->PlayCue(L"AUDIO_PRINT_PAGE");
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return m_tones.clones == 1; }));
-    std::lock_guard<std::mutex> guard(m_tones.lock);
-    ASSERT_EQ(m_tones.made.size(), 1u);
-    // The bytes of the archive's own entry.
     YDKPtr<YOSZipFileIO> zip;
     g_oIOFactory->CreateZipFileIO(&zip);
     ASSERT_TRUE(zip->Open(yoreltest::Wide(yoreltest::StageDir() + "/resources/obj_canvasview.yrf").c_str(), YOS_IO_READ));
-    ASSERT_TRUE(zip->OpenEntry(L"sounds/print_page.wav"));
-    std::string tone;
-    char buffer[4096];
-    uint32_t read = 0;
-    while (zip->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
-        tone.append(buffer, read);
-    EXPECT_EQ(m_tones.made[0]->bytes, tone);
-    EXPECT_EQ(tone.substr(0, 4), "RIFF");
+    for (size_t index = 0; index < cues.size(); ++index)
+    {
+        SCOPED_TRACE(YDKToUTF8(cues[index].first));
+        if (index == 0)
+            Impl()->NewPage(true); // the page code's own cue
+        else
+            Impl()->PlayCue(cues[index].first);
+        // The player takes one copy of each cue's clip.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return m_tones.clones == static_cast<int>(index) + 1; }));
+        std::lock_guard<std::mutex> guard(m_tones.lock);
+        ASSERT_EQ(m_tones.made.size(), index + 1);
+        // The bytes of the archive's own entry.
+        ASSERT_TRUE(zip->OpenEntry(cues[index].second));
+        std::string tone;
+        char buffer[4096];
+        uint32_t read = 0;
+        while (zip->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            tone.append(buffer, read);
+        zip->CloseEntry();
+        EXPECT_EQ(m_tones.made[index]->bytes, tone);
+        EXPECT_EQ(tone.substr(0, 4), "RIFF");
+    }
 }
 
 // The insert dialog's audio filters are the plug-in's twelve supported
