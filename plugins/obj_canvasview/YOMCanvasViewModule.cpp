@@ -15,6 +15,7 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "dialogs/YSAActionsDlg.h"
 #include "dialogs/YSAAnimationDlg.h"
 #include "dialogs/YSAPagePrompts.h"
 #include "pageview/YSASinglePageWindow.h"
@@ -147,6 +148,8 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         YOMSetTextControlFactory(&YSACreateTextControlWindow);
         // The page view's animation command.
         YSASinglePageWindow::SetAnimationDialogCreator(&YSACreateAnimationDialog);
+        // The page view's ACTIONS and HYPERLINK commands.
+        YSASinglePageWindow::SetActionsDialogCreator(&YSACreateActionsDialog);
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
@@ -209,6 +212,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     YSASetTextObjectEditorCreator(nullptr);
     YOMSetTextControlFactory(nullptr);
     YSASinglePageWindow::SetAnimationDialogCreator(nullptr);
+    YSASinglePageWindow::SetActionsDialogCreator(nullptr);
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;
