@@ -41,6 +41,8 @@ struct YWSRichEditData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+// A new top-level GtkWindow as its YWS_STYLE_* bits ask (YWSToolWindows.cpp).
+void YWSApplyTopLevelStyle(GtkWidget* window, uint32_t style);
 // Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
 void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
 void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
@@ -428,6 +430,12 @@ public:
     // Keep-on-top (YWSControlWindowsDesktop.cpp).
     YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
     YOSBOOL IsTopMost() override;
+    // Toolbars of their own in the parent's client, item pictures and
+    // texts, and top-level icons (YWSToolWindows.cpp).
+    bool BuildChildToolbar(float x, float y);
+    YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) override;
+    YOSBOOL SetItemText(uint16_t id, const wchar_t* text) override;
+    YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;
     int32_t GetSliderPosition() override;

@@ -1076,6 +1076,11 @@ public:
     {
         return m_real->CreateFontDialog(face, size, argb, values, mask, out);
     }
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
+                          YWSWindow** out) override
+    {
+        return m_real->CreateToolbar(name, style, x, y, parent, out);
+    }
 
     // The dialogs handed out next, in order; without one a dialog cancels.
     ScriptedFileDialog* Answer(const std::string& path, uint32_t result = YWS_RESULT_OK)

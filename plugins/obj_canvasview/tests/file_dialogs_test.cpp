@@ -76,6 +76,7 @@ public:
     {
         return 0;
     }
+    YOSBOOL CreateToolbar(const wchar_t*, uint32_t, float, float, YWSWindow*, YWSWindow**) override { return 0; }
 
     // "open <folder>" or "save (none)" for each dialog made.
     std::vector<std::wstring> made;
