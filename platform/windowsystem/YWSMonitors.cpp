@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "YDKGlobals.h"
+#include "YWSMonitorList.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowSystemImpl.h"
 
@@ -27,37 +27,6 @@ MonitorSplit& Split()
     return split;
 }
 
-bool ParseMonitors(const std::string& value, int width, int height, std::vector<GdkRectangle>* out)
-{
-    size_t at = 0;
-    while (at <= value.size())
-    {
-        size_t end = value.find(';', at);
-        if (end == std::string::npos)
-            end = value.size();
-        const std::string part = value.substr(at, end - at);
-        long numbers[4] = {0, 0, 0, 0};
-        const char* cursor = part.c_str();
-        for (int i = 0; i < 4; ++i)
-        {
-            char* stop = nullptr;
-            numbers[i] = std::strtol(cursor, &stop, 10);
-            if (stop == cursor || numbers[i] < 0 || numbers[i] > INT_MAX / 2)
-                return false;
-            cursor = stop;
-            if (i < 3 && *cursor++ != ',')
-                return false;
-        }
-        if (*cursor != 0 || numbers[2] <= 0 || numbers[3] <= 0 || numbers[0] + numbers[2] > width ||
-            numbers[1] + numbers[3] > height)
-            return false;
-        out->push_back(GdkRectangle{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
-                                    static_cast<int>(numbers[2]), static_cast<int>(numbers[3])});
-        at = end + 1;
-    }
-    return !out->empty();
-}
-
 // The split in force for the screen, read again when the value or the
 // screen's size changed.
 const std::vector<GdkRectangle>& SplitMonitors(GdkScreen* screen)
@@ -73,9 +42,12 @@ const std::vector<GdkRectangle>& SplitMonitors(GdkScreen* screen)
     split.width = width;
     split.height = height;
     split.monitors.clear();
-    if (!value.empty() && !ParseMonitors(value, width, height, &split.monitors))
+    std::vector<YWS_MONITOR_BOX> boxes;
+    if (!value.empty() && YWSParseMonitorList(value, width, height, &boxes))
+        for (const YWS_MONITOR_BOX& box : boxes)
+            split.monitors.push_back(GdkRectangle{box.x, box.y, box.width, box.height});
+    else if (!value.empty())
     {
-        split.monitors.clear();
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"YOREL_MONITORS \"%s\" is no list of monitors within the %d x %d screen; "
                                         L"it is ignored",
                 value.c_str(), width, height);

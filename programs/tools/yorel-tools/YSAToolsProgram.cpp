@@ -1,5 +1,7 @@
 #include "YSAToolsProgram.h"
 
+#include <glib.h>
+
 #include <cwchar>
 
 #include "YDKEventManager.h"
@@ -14,6 +16,7 @@
 namespace
 {
 bool s_bMessagesInitialized = false;
+bool s_bShutdownAsked = false;
 } // namespace
 
 YSAToolsWindowManager* g_pToolsWindowManager = nullptr;
@@ -41,9 +44,23 @@ void YSAShutdownTools()
 {
     YSA_TOOLS_STATE& state = YSAToolsState();
     if (state.shutdown)
+    {
         state.shutdown();
-    else if (!g_oSystem.IsNull())
-        g_oSystem->Shutdown(0);
+        return;
+    }
+    // The shutdown runs the program's exit at once, which releases the
+    // toolboxes and their manager: it waits until the toolbox or manager
+    // that asked for it has returned to the main loop.
+    if (s_bShutdownAsked || g_oSystem.IsNull())
+        return;
+    s_bShutdownAsked = true;
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            if (!g_oSystem.IsNull())
+                g_oSystem->Shutdown(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS*)

@@ -308,6 +308,8 @@ void YSAToolsWindow::SyncTool()
     m_nCurrentItem = item;
     if (group != m_groupOf.end())
         m_groupTool[group->second] = tool;
+    YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"Tool 0x%X of input %u shows on button %u", tool,
+            static_cast<unsigned>(m_oTools->GetUID()), static_cast<unsigned>(groupButton != YWS_ID_NONE ? groupButton : item));
 }
 
 void YSAToolsWindow::ApplyModeMask()

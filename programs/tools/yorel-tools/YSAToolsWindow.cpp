@@ -176,7 +176,8 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
     {
         // The toolbox opens all the same, without this area.
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOSInterface*>(this), L"The toolbar %ls is missing", resource);
-        area->SetSize(0, 0);
+        area->Show(0);
+        m_emptyAreas.push_back(area->GetId());
         return area;
     }
     std::vector<YDKPtr<YWSWindow>> rows;
@@ -244,8 +245,10 @@ void YSAToolsWindow::_StackArea(YWSWindow* area, float gap, bool lastArea)
     if (area == nullptr)
         return;
     area->Move(0, m_stackY);
+    // An area without its toolbar takes no room.
     float width = 0, height = 0;
-    area->GetSize(&width, &height);
+    if (area->IsVisible())
+        area->GetSize(&width, &height);
     m_stackY += height + gap;
     m_runningHeight += height + (lastArea ? 0 : gap);
     m_runningWidth = std::max(m_runningWidth, width);
@@ -388,7 +391,7 @@ void YSAToolsWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t, float, fl
     // The areas go with the collapse, or the window could not be smaller
     // than what it holds.
     for (YWSWindow* area : {m_oSelectionArea.Get(), m_oEditArea.Get()})
-        if (area != nullptr)
+        if (area != nullptr && std::find(m_emptyAreas.begin(), m_emptyAreas.end(), area->GetId()) == m_emptyAreas.end())
             area->Show(expanded ? 0 : 1);
     if (expanded)
         m_pWindow->SetSize(m_fullWidth, m_collapsedHeight);

@@ -117,6 +117,7 @@ private:
     YDKPtr<YGSBitmapImage> m_oTitleImage;
     YDKPtr<YWSWindow> m_oSelectionArea;
     YDKPtr<YWSWindow> m_oEditArea;
+    std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
     // Subscriptions.
     YDKPtr<YOSEventSource> m_oToolsSource;
     YDKPtr<YOSEventSource> m_oScreenSource;

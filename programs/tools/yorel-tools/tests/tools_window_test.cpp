@@ -11,6 +11,7 @@
 
 #include "BarsTestSupport.h"
 #include "ToolsTestSupport.h"
+#include "YSAToolsProgram.h"
 #include "YDKImage.h"
 #include "YDKObject.h"
 #include "YDKRegistryKey.h"
@@ -577,6 +578,54 @@ TEST(ToolboxManager, OneToolboxPerToolSetTheFirstTheMainOne)
     g_pToolsWindowManager = nullptr;
     toolboxes.Release();
     EXPECT_TRUE(manager->callbacks.empty());
+    YSAToolsState().editorToolsManager.Release();
+}
+
+// The command words of a later start as the core hands them over.
+void RunWords(std::vector<std::wstring> words)
+{
+    std::vector<wchar_t*> pointers;
+    for (std::wstring& word : words)
+        pointers.push_back(&word[0]);
+    wchar_t file[] = L"lesson.ink";
+    wchar_t* files[] = {file};
+    YOS_APP_ARGUMENTS arguments{1, files, static_cast<uint32_t>(pointers.size()), pointers.data()};
+    YDKApplicationCallbackImpl callback;
+    EXPECT_TRUE(callback.OnCommandLine(&arguments));
+}
+
+TEST(ToolboxManager, CommandWordsRunInTheirOrderExactlyAsWritten)
+{
+    YDKPtr<FakeToolsManager> manager;
+    manager.Attach(new FakeToolsManager());
+    YDKPtr<RecordingTools> first;
+    first.Attach(new RecordingTools(1));
+    manager->sets.push_back(first);
+    YSAToolsState().editorToolsManager.Assign(manager.Get());
+    YDKPtr<YSAToolsWindowManager> toolboxes;
+    toolboxes.Attach(new YSAToolsWindowManager());
+    g_pToolsWindowManager = toolboxes;
+    ASSERT_EQ(toolboxes->GetToolboxCount(), 1u);
+    // A second input's tool set without its toolbox.
+    YDKPtr<RecordingTools> second;
+    second.Attach(new RecordingTools(2));
+    manager->sets.push_back(second);
+    const int shutdowns = ToolsArchiveEnvironment::Shutdowns();
+    // Other letter cases and blanks are no words of the program; the file is ignored.
+    RunWords({L"<close>", L"<TOGGLE >", L"< CLOSE>", L"<Toggle>"});
+    EXPECT_EQ(toolboxes->GetToolboxCount(), 1u);
+    EXPECT_FALSE(toolboxes->GetToolbox(1)->GetMainWindow()->IsDestroyed());
+    EXPECT_EQ(ToolsArchiveEnvironment::Shutdowns(), shutdowns);
+    // "<TOGGLE>" first shows the missing toolbox, "<CLOSE>" then closes them all.
+    RunWords({L"<TOGGLE>", L"<CLOSE>"});
+    EXPECT_EQ(second->modesAsked, std::vector<uint32_t>{YSA_OTHER_TOOLBOX_MODE});
+    EXPECT_EQ(toolboxes->GetToolbox(2), nullptr);
+    EXPECT_TRUE(toolboxes->GetToolbox(1)->GetMainWindow()->IsDestroyed());
+    EXPECT_GT(ToolsArchiveEnvironment::Shutdowns(), shutdowns);
+    // Without a manager nothing happens at all.
+    g_pToolsWindowManager = nullptr;
+    RunWords({L"<TOGGLE>"});
+    toolboxes.Release();
     YSAToolsState().editorToolsManager.Release();
 }
 } // namespace
