@@ -112,31 +112,6 @@ YSAToolsWindow::~YSAToolsWindow()
     }
 }
 
-int32_t YSAToolsWindow::Retain()
-{
-    return __atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED);
-}
-
-int32_t YSAToolsWindow::Release()
-{
-    const int32_t count = __atomic_sub_fetch(&m_nRefCount, 1, __ATOMIC_ACQ_REL);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-YOSBOOL YSAToolsWindow::QueryInterface(const YOSIID& id, void** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
-}
-
 // ---- construction
 
 void YSAToolsWindow::_BuildTitle()

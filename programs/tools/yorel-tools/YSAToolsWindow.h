@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YDKWindow.h"
 #include "YOSInterface.h"
@@ -31,15 +32,13 @@ constexpr uint32_t YSA_OTHER_TOOLBOX_MODE = 0xFFFFF1BD;
 // The lowest top of a toolbox the default placement puts.
 constexpr float YSA_TOOLBOX_MIN_TOP = 220.0f;
 
-class YSAToolsWindow final : public YOSInterface, public YDKWindow<YWSWindow>
+class YSAToolsWindow final : public YDKCounted<YOSInterface>, public YDKWindow<YWSWindow>
 {
 public:
     // Builds the whole toolbox hidden; ShowWindow shows it.
     YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox);
 
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
 
     // Places the toolbox (the default placement when forced or when no
     // location is stored), keeps it on screen and shows it.
@@ -108,7 +107,6 @@ private:
     // The toolbar item that shows a tool: its group's button, else its own.
     uint16_t _ButtonOf(uint32_t tool) const;
 
-    int32_t m_nRefCount = 1;
     YDKEventManager* m_pEventManager = nullptr;
     YDKPtr<YOMEditorTools> m_oTools;
     bool m_bMain = false;

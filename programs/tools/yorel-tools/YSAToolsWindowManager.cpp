@@ -27,31 +27,6 @@ YSAToolsWindowManager::~YSAToolsWindowManager()
     windows.swap(m_windows);
 }
 
-int32_t YSAToolsWindowManager::Retain()
-{
-    return ++m_nRefCount;
-}
-
-int32_t YSAToolsWindowManager::Release()
-{
-    const int32_t count = --m_nRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-YOSBOOL YSAToolsWindowManager::QueryInterface(const YOSIID& id, void** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
-}
-
 YSAToolsWindow* YSAToolsWindowManager::GetToolbox(uint32_t uid) const
 {
     const auto found = m_windows.find(uid);

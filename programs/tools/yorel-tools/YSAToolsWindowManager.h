@@ -8,21 +8,20 @@
 #include <cstdint>
 #include <map>
 
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOMObjectView.h"
 #include "YOSInterface.h"
 #include "YSAToolsWindow.h"
 
-class YSAToolsWindowManager final : public YOSInterface, public YOMEditorToolsManagerCallback
+class YSAToolsWindowManager final : public YDKCounted<YOSInterface>, public YOMEditorToolsManagerCallback
 {
 public:
     // Makes and shows the toolboxes there are tool sets for, then hears of
     // tool sets added and removed.
     YSAToolsWindowManager();
 
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
 
     // Makes and shows a toolbox for every tool set that has none; with
     // toggle, closes them all when none was missing.
@@ -47,7 +46,6 @@ private:
     // it could not be made.
     YSAToolsWindow* _Create(YOMEditorTools* tools, bool mainToolbox);
 
-    int32_t m_nRefCount = 1;
     bool m_bRegistered = false;
     std::map<uint32_t, YDKPtr<YSAToolsWindow>> m_windows;
 };

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "NotebookTestSupport.h"
+#include "YOSPrivateFolder.h"
 
 namespace toolstest
 {
@@ -122,15 +121,7 @@ inline bool AskToClose(const std::string& window)
 inline bool BusRuns()
 {
     const char* home = std::getenv("HOME");
-    const int file = ::open((std::string(home != nullptr ? home : "/tmp") + "/.yorel/msgbus-lock").c_str(), O_RDONLY);
-    if (file < 0)
-        return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = ::fcntl(file, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(file);
-    return held;
+    return YOSIsFileWriteLocked((std::string(home != nullptr ? home : "/tmp") + "/.yorel/msgbus-lock").c_str());
 }
 
 inline bool ClickAt(int x, int y)
