@@ -81,10 +81,11 @@ void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y);
 // YWS_AREA_* selector): back left or up where it sticks out at the right or
 // bottom, then never beyond the left or top edge.
 void YDKKeepWindowOnMonitor(YWSWindow* window, uint32_t mode, uint32_t selector);
-// Both forms under one name: integers are a mode and a selector, floating
-// values a point.
+// Both forms under one name: an integer mode with an unsigned selector
+// (a monitor index, 0u) keeps the window on that monitor; any other pair
+// of numbers is a point.
 template <class Mode, class Selector,
-          std::enable_if_t<std::is_integral<Mode>::value && std::is_integral<Selector>::value, int> = 0>
+          std::enable_if_t<std::is_integral<Mode>::value && std::is_unsigned<Selector>::value, int> = 0>
 void YDKKeepWindowOnScreen(YWSWindow* window, Mode mode, Selector selector)
 {
     YDKKeepWindowOnMonitor(window, static_cast<uint32_t>(mode), static_cast<uint32_t>(selector));

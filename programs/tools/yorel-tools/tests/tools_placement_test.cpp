@@ -223,16 +223,21 @@ TEST(MonitorFunctions, AWindowBelongsToTheMonitorHoldingMostOfIt)
     g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
     // The monitor form of keeping a window on screen.
     window->Move(1900, -20);
-    YDKKeepWindowOnScreen(window, 1, 1);
+    YDKKeepWindowOnScreen(window, 1, 1u);
     float x = 0, y = 0;
     window->GetPosition(&x, &y);
     EXPECT_EQ(x, 1848);
     EXPECT_EQ(y, 0);
     window->Move(1900, 700);
-    YDKKeepWindowOnScreen(window, 1, 0);
+    YDKKeepWindowOnScreen(window, 1, 0u);
     window->GetPosition(&x, &y);
     EXPECT_EQ(x, 824);
     EXPECT_EQ(y, 668);
+    // Two signed numbers are still a point: the monitor holding it.
+    window->Move(1900, 700);
+    YDKKeepWindowOnScreen(window, 1500, 10);
+    window->GetPosition(&x, &y);
+    EXPECT_EQ(x, 1848);
     window->Destroy();
 }
 } // namespace
