@@ -1,7 +1,7 @@
 # The two commands a fresh Debian 12 machine needs:
 #   make test   install dependencies, configure, build, run every test
 #   make run    the same set-up, then start the suite on the current X display
-# Also: make build, make bench, make fuzz, make clean.
+# Also: make build, make release, make smoke, make bench, make fuzz, make clean.
 
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
@@ -19,7 +19,7 @@ export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_fi
 
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: all deps build test run bench fuzz clean
+.PHONY: all deps build test release smoke run bench fuzz clean
 
 all: build
 
@@ -45,8 +45,15 @@ test: build
 $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF
 
-run: deps $(RELEASE_DIR)/build.ninja
+# The optimised tree `make run` starts.
+release: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# Starts that tree on an X server of its own and ends it again (CI's check of `make run`).
+smoke: release
+	@python3 scripts/smoke-run $(RELEASE_DIR)/stage $(RELEASE_DIR)/smoke
+
+run: release
 	@sh scripts/run-suite $(RELEASE_DIR)/stage $(FILES)
 
 $(BENCH_DIR)/build.ninja:

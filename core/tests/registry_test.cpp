@@ -422,3 +422,116 @@ TEST_F(Registry, StoredLocaleCountsAtTheNextStartWhenTheArchiveHasIt)
     EXPECT_TRUE(g_pYOSSystem->IsLocaleAutomatic());
 }
 } // namespace
+
+namespace
+{
+// global.reg and shared.reg lie in a folder every local user may write.
+// Whatever another user leaves there gives a log line and the defaults:
+// nothing of it runs, nothing crashes, nothing reaches the user's own file.
+class RegistryHostileFile : public ::testing::Test
+{
+protected:
+    std::string GlobalFile() const { return m_install.GlobalDir() + "/global.reg"; }
+    std::string UserFile() const { return std::string(std::getenv("HOME")) + "/.yorel/user.reg"; }
+
+    TestInstallation m_install;
+};
+
+// A file as the registry makes it, then the statements of a case.
+void WriteGlobalFile(const std::string& path, const std::string& statements)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string base = "CREATE TABLE \"/\" (KEY, TYPE, DATA, UNIQUE (KEY, TYPE));"
+                             "INSERT INTO \"/\" VALUES ('', 'DEFAULT', ''), ('System', 'FOLDER', ''),"
+                             " ('Applications', 'FOLDER', '');"
+                             "CREATE TABLE \"/Applications\" (KEY, TYPE, DATA, UNIQUE (KEY, TYPE));"
+                             "INSERT INTO \"/Applications\" VALUES ('', 'DEFAULT', '');";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, ("BEGIN;" + base + statements + "COMMIT;").c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Overwrites every page after the first two with a pattern.
+void DamagePages(const std::string& path)
+{
+    std::string bytes = yoreltest::ReadFile(path);
+    ASSERT_GT(bytes.size(), 3u * 4096);
+    for (size_t at = 2 * 4096; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>(0x55 ^ (at & 0xFF));
+    yoreltest::WriteFile(path, bytes);
+}
+
+TEST_F(RegistryHostileFile, EachCaseGivesALineAndTheDefaults)
+{
+    const std::string system = "CREATE TABLE \"/System\" (KEY, TYPE, DATA, UNIQUE (KEY, TYPE));"
+                               "INSERT INTO \"/System\" VALUES ('', 'DEFAULT', ''), ('kept', 'VALUE', 'eWVz');";
+    std::string manyRows;
+    for (int i = 0; i < 2000; ++i)
+        manyRows += "INSERT INTO \"/System\" VALUES ('row" + std::to_string(i) + "', 'VALUE', 'eWVz');";
+    struct Case
+    {
+        const char* name;
+        std::string statements;
+        bool damage;
+        const char* kept; // what "kept" in /System reads as
+        const char* line; // a part of the line logged
+    };
+    const Case cases[] = {
+        {"trigger", system + "CREATE TRIGGER wipe AFTER INSERT ON \"/System\" BEGIN DELETE FROM \"/System\"; END;",
+         false, "yes", "holds the trigger 'wipe'"},
+        {"view", "CREATE VIEW \"/System\" AS SELECT 'kept' AS KEY, 'VALUE' AS TYPE, 'eWVz' AS DATA;", false,
+         "<missing>", "holds the view '/System'"},
+        {"blob", system + "INSERT INTO \"/System\" VALUES ('huge', 'VALUE', zeroblob(100 * 1024 * 1024));", false,
+         "yes", "refused a statement"},
+        {"damaged", system + manyRows, true, "<missing>", "is damaged"},
+        {"schema", "CREATE TABLE \"/System\" (A, B); INSERT INTO \"/System\" VALUES ('kept', 'eWVz');", false,
+         "<missing>", "is no registry folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::mkdir(m_install.GlobalDir().c_str(), 01777);
+        ::unlink(GlobalFile().c_str());
+        ::unlink(UserFile().c_str());
+        WriteGlobalFile(GlobalFile(), c.statements);
+        if (c.damage)
+            DamagePages(GlobalFile());
+        {
+            TestCore core;
+            YDKPtr<YOSRegistry> global;
+            ASSERT_TRUE(g_pYOSSystem->GetRegistry(YOS_REGISTRY_GLOBAL, &global));
+            global->OpenFolder(0, L"/System");
+            YDKPtr<YOSData> written;
+            written.Attach(new YOSDataImpl("x", 1, 0));
+            global->SetValue(L"written", written);
+            YDKPtr<YOSObject> value;
+            YDKPtr<YOSData> data;
+            const std::string kept = global->GetValue(L"kept", &value) && value.QueryInterface(data)
+                                         ? std::string(reinterpret_cast<const char*>(data->GetData()), data->GetSize())
+                                         : "<missing>";
+            EXPECT_EQ(kept, c.kept);
+            YDKPtr<YOSObject> huge;
+            EXPECT_FALSE(global->GetValue(L"huge", &huge));
+            bool logged = false;
+            std::string lines;
+            const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild();
+            for (const char* function : {"_InspectFile", "_Execute"})
+                for (const std::string& text : yoreltest::TextsFrom(ring, function))
+                {
+                    logged = logged || text.find(c.line) != std::string::npos;
+                    lines += text + "\n";
+                }
+            EXPECT_TRUE(logged) << c.line << "\n" << lines;
+        }
+        // The user's own file is as a fresh start makes it.
+        RawFile user(UserFile());
+        EXPECT_EQ(user.Column("SELECT name FROM sqlite_master ORDER BY name"),
+                  (std::vector<std::string>{"/", "/Applications", "/System", "sqlite_autoindex_/Applications_1",
+                                            "sqlite_autoindex_/System_1", "sqlite_autoindex_/_1"}));
+        EXPECT_EQ(user.Column("SELECT COUNT(*) FROM \"/System\""), std::vector<std::string>{"1"});
+    }
+}
+} // namespace

@@ -164,20 +164,21 @@ TEST_F(ZipStream, TwoEntriesRoundTripAndOtherToolsReadThem)
     ASSERT_TRUE(zip->Close());
 
     // Python's zipfile sees deflated entries with UTF-8 names and the flag for
-    // them, no time stamp, no extra fields and no comments.
+    // them, the local time of the write, no extra fields and no comments.
     const std::string script =
-        "import sys, zipfile\n"
+        "import datetime, sys, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1])\n"
         "assert z.comment == b''\n"
         "for i in z.infolist():\n"
         "    data = z.read(i)\n"
-        "    print(i.filename, i.flag_bits & 0x800, i.compress_type, i.date_time[:3], len(i.extra),\n"
+        "    now = abs((datetime.datetime(*i.date_time) - datetime.datetime.now()).total_seconds()) < 60\n"
+        "    print(i.filename, i.flag_bits & 0x800, i.compress_type, now, len(i.extra),\n"
         "          len(i.comment), len(data), data[:5].decode())\n";
     std::string output;
     ASSERT_EQ(YDKRunProcess("python3", {"python3", "-c", script, path}, YDK_PROCESS_CAPTURE_OUTPUT, &output), 0)
         << output;
-    EXPECT_EQ(output, "a/b.txt 2048 8 (1980, 0, 0) 0 0 10 01234\n"
-                      "d\xC3\xAFr/na\xC3\xAFve-\xE2\x82\xAC.xml 2048 8 (1980, 0, 0) 0 0 5011 <svg>\n");
+    EXPECT_EQ(output, "a/b.txt 2048 8 True 0 0 10 01234\n"
+                      "d\xC3\xAFr/na\xC3\xAFve-\xE2\x82\xAC.xml 2048 8 True 0 0 5011 <svg>\n");
 
     // And the other way round: an archive Python wrote reads here.
     const std::string foreign = Path("foreign.zip");

@@ -29,6 +29,13 @@ template <class T> YOSBOOL Refuse(T** out)
 
 template <class Interface> using DoubleService = Counted<Interface>;
 
+// Plays nothing and says so: no sound is made here.
+class DoubleAudioPlayer final : public DoubleService<YMSAudioPlayer>
+{
+public:
+    YOSBOOL Play(YMSAudioClip*, uint32_t) override { return 0; }
+};
+
 class DoubleMultimediaSystem final : public DoubleService<YMSMultimediaSystem>
 {
 public:
@@ -43,7 +50,7 @@ public:
     }
 
 private:
-    YMSAudioPlayer* m_pPlayer = new DoubleService<YMSAudioPlayer>();
+    YMSAudioPlayer* m_pPlayer = new DoubleAudioPlayer();
 };
 
 // Makes no clips: tests of callers see what happens without media support.
@@ -274,6 +281,11 @@ public:
     YOSBOOL CreateToolbar(const wchar_t*, uint32_t, float, float, YWSWindow*, YWSWindow** out) override
     {
         return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
+    YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSTreeWindow** out) override
+    {
+        return RefuseWindowCall<YWSTreeWindow*>(out, nullptr);
     }
 };
 

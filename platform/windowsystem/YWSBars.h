@@ -24,7 +24,9 @@
 //
 // The top-level's frame: [menu bar] / top dock / [left dock | client | right
 // dock] / bottom dock / status bar. Docked windows live in those slots; a
-// floating one in an undecorated transient window of the top-level.
+// floating one in an undecorated transient window of the top-level. The
+// user drags a toolbar by its grip (its first GTK item) and a dock window by
+// its title strip (YWSDrag.cpp).
 #pragma once
 
 #include <string>
@@ -34,6 +36,8 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkToolItem GtkToolItem;
+typedef struct _GdkRectangle GdkRectangle;
+class YWSWindowImpl;
 
 // A toolbar's item: a button, a toggle, a drop-down (with sub-items) or a
 // separator (id YWS_ID_NONE).
@@ -95,7 +99,6 @@ struct YWSBarData
 };
 
 // What the toolbars of their own share with the docked ones (YWSBars.cpp).
-class YWSWindowImpl;
 uint16_t YWSBarItemId(GtkWidget* widget);
 void YWSSetBarItemId(GtkWidget* widget, uint16_t id);
 // A shown picture of the image, or null for none.
@@ -109,3 +112,8 @@ void YWSSetBarImage(YGSBitmapImage*& slot, YGSBitmapImage* image);
 // toolbar is none or the item is a separator; showing a check state.
 GtkToolItem* YWSMakeToggleRowItem(YWSWindowImpl* window, YWSToolItem& item);
 bool YWSShowToggleRowCheck(GtkWidget* widget, bool checked);
+
+// The screen rectangles of the top-level's client and of its dock slots
+// (top, bottom, left, right: the boxes bars dock in, a pixel thin when
+// empty); false while it has no frame or is not realized.
+bool YWSBarSlotRects(YWSWindowImpl* top, GdkRectangle* client, GdkRectangle slots[4]);

@@ -241,6 +241,8 @@ void ToolRefreshItem(YWSToolItem& item, bool placed)
 
 YOSBOOL YWSWindowImpl::SetItemImage(uint16_t id, YGSBitmapImage* image)
 {
+    if (!IsToolbar())
+        return TreeSetItemImage(id, image);
     return YWSOnGtkThread(L"SetItemImage", [&]() -> YOSBOOL {
         if (!_Usable(L"SetItemImage") || !IsToolbar() || !m_pBar)
             return 0;
@@ -259,6 +261,8 @@ YOSBOOL YWSWindowImpl::SetItemImage(uint16_t id, YGSBitmapImage* image)
 
 YOSBOOL YWSWindowImpl::SetItemText(uint16_t id, const wchar_t* text)
 {
+    if (!IsToolbar())
+        return TreeSetItemText(id, text);
     return YWSOnGtkThread(L"SetItemText", [&]() -> YOSBOOL {
         if (!_Usable(L"SetItemText") || !IsToolbar() || !m_pBar)
             return 0;
@@ -288,23 +292,4 @@ void YWSApplyTopLevelStyle(GtkWidget* window, uint32_t style)
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
-}
-
-YOSBOOL YWSWindowImpl::SetIcon(YGSBitmapImage* image)
-{
-    return YWSOnGtkThread(L"SetIcon", [&]() -> YOSBOOL {
-        if (!_Usable(L"SetIcon"))
-            return 0;
-        if (!GTK_IS_WINDOW(m_pOuter))
-        {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetIcon on window %u: not a top-level",
-                    static_cast<unsigned>(m_nId));
-            return 0;
-        }
-        GdkPixbuf* pixbuf = YWSPixbuf(image);
-        gtk_window_set_icon(GTK_WINDOW(m_pOuter), pixbuf);
-        if (pixbuf != nullptr)
-            g_object_unref(pixbuf);
-        return 1;
-    });
 }

@@ -31,6 +31,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return true;
 }
 
+// A NUL or control character in a path would cut it or change it at the
+// next C call or terminal: such an entry is no file name.
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
 // The path of one URI line; false for anything but a sound local file URI.
 bool PathOf(const std::string& line, std::string* path)
 {
@@ -51,11 +58,13 @@ bool PathOf(const std::string& line, std::string* path)
                 return false;
             const int high = HexValue(rest[i + 1]);
             const int low = HexValue(rest[i + 2]);
-            if (high < 0 || low < 0 || (high == 0 && low == 0))
+            if (high < 0 || low < 0 || IsControl(static_cast<unsigned char>(high * 16 + low)))
                 return false;
             path->push_back(static_cast<char>(high * 16 + low));
             i += 2;
         }
+        else if (IsControl(static_cast<unsigned char>(c)))
+            return false;
         else if (c == '?' || c == '#')
             break; // a query or fragment is no part of a file's path
         else

@@ -8,8 +8,9 @@
 namespace ywsurilist
 {
 // The local paths of the list's file URIs ("file:///p", "file://localhost/p"),
-// in order. Comment lines, other schemes, other hosts, bad or NUL
-// percent-escapes and empty lines are skipped; *skipped counts the skipped
+// in order. Comment lines, other schemes, other hosts, bad percent-escapes,
+// entries holding a NUL or control character (raw or escaped) and empty lines
+// are skipped; *skipped counts the skipped
 // non-empty lines when not null.
 std::vector<std::string> Parse(const char* bytes, size_t size, size_t* skipped = nullptr);
 // The list of the absolute paths (others are left out), each line ended by CRLF.

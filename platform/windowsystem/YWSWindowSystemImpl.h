@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -98,6 +99,12 @@ public:
     // keeps the window, and the pointer returned stays good while it is listed.
     YWSWindowImpl* AdoptWindow(YWSWindowImpl* window);
     void RemoveWindow(YWSWindowImpl* window);
+    // A control of the kind made on the GTK thread in the parent's client (a
+    // GtkFixed or GtkLayout), `build` making its widgets; null (a level-0
+    // line naming the operation) without a display or such a parent, or when
+    // the ids are used up.
+    YWSWindowImpl* MakeInClient(const wchar_t* operation, uint32_t kind, const wchar_t* name, uint32_t style,
+                                uint32_t flags, YWSWindow* parent, const std::function<void(YWSWindowImpl*)>& build);
     // Destructions that waited for a delivery to return.
     void DeferDestroy(YWSWindowImpl* window);
     void RunDeferredDestroys();
@@ -157,9 +164,12 @@ public:
     YOSBOOL OpenURL(const wchar_t* target) override;
     YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) override;
     uint32_t GetDoubleClickTime() override;
+    // Trees (YWSTree.cpp).
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                             uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;
 
     // The active monitor and the screen's event source (YWSMonitors.cpp),
-    // and toolbars of their own (YWSChildToolbars.cpp).
+    // and toolbars of their own (YWSToolWindows.cpp).
     YOSBOOL SetActiveMonitor(int32_t index) override;
     int32_t GetActiveMonitor() override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;

@@ -1,11 +1,13 @@
 // The document manager's command entry point and command states: the active
 // view first, then the host's controls, then the manager's own handlers.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKObject.h"
+#include "YDKResource.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMClipboardManager.h"
 #include "YOMCodes.h"
@@ -13,7 +15,9 @@
 #include "YOMMessageManager.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
+#include "YOMSettingsManagerImpl.h"
 #include "dialogs/YSAPageDialogCommands.h"
+#include "yms/YMSMultimedia.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -355,5 +359,64 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
         return true;
     }
     default: return _CaptureCommand(code);
+    }
+}
+
+// ---- page operations of the capture devices' buttons
+
+void YOMDocumentManagerImpl::PlayCue(const wchar_t* key)
+{
+    YOMSettingsManagerImpl* settings = YOMGlobals().settingsManager.Get();
+    if (key == nullptr || settings == nullptr || !settings->GetAudioFeedback() ||
+        (!g_oSystem.IsNull() && g_oSystem->IsShuttingDown()))
+        return;
+    if (g_pAudioPlayer.IsNull())
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YOMDocumentManager*>(this), L"Audio cue %ls skipped: no audio player",
+                key);
+        return;
+    }
+    YDKPtr<YMSAudioClip> clip;
+    if (YDKGetAudioClip(key, &clip) && !clip.IsNull())
+        g_pAudioPlayer->Play(clip, 0);
+}
+
+void YOMDocumentManagerImpl::NewPage(bool cue)
+{
+    if (cue)
+        PlayCue(L"AUDIO_NEW_PAGE");
+    ExecuteCommand(YOM_COMMAND_PAGE_NEW, nullptr);
+}
+
+void YOMDocumentManagerImpl::CopyPage(bool cue)
+{
+    if (cue)
+        PlayCue(L"AUDIO_NEW_PAGE");
+    ExecuteCommand(YOM_COMMAND_PAGE_COPY, nullptr);
+}
+
+void YOMDocumentManagerImpl::SetPageSize(float width, float height)
+{
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        return;
+    const auto resize = [&](YOMObject* object) {
+        YOSPOINT first{}, second{};
+        float angle = 0;
+        if (object != nullptr && object->GetGeometry(&first, &second, &angle))
+            ResizeObjectTo(object, first.x + width, first.y + height);
+    };
+    resize(m_pageTemplate);
+    if (m_document.IsNull())
+        return;
+    YDKPtr<YOMDocument> document = m_document;
+    YDKPtr<YOMPage> current;
+    if (document->GetCurrentPage(&current) && IsBlankPage(current))
+        resize(current);
+    // A new lesson that only took the device's size is still new.
+    if (IsUntouchedDocument(document))
+    {
+        document->ResetUndo();
+        document->ResetModified();
+        SetModified(false);
     }
 }

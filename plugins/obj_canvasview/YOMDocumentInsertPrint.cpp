@@ -232,6 +232,13 @@ void YOMDocumentManagerImpl::Print()
     _PrintPages(graphics, numbers);
 }
 
+void YOMDocumentManagerImpl::PrintCurrentPage(bool cue)
+{
+    if (cue)
+        PlayCue(L"AUDIO_PRINT_PAGE");
+    PrintCurrentPage();
+}
+
 void YOMDocumentManagerImpl::PrintCurrentPage()
 {
     if (m_document.IsNull() || g_oGraphicsFactory.IsNull())

@@ -110,6 +110,18 @@ public:
     bool SaveFlow(bool saveAs, bool synchronous);
     void Print();
     void PrintCurrentPage();
+    // The page operations of a capture device's buttons; with the cue,
+    // the sound "AUDIO_NEW_PAGE" or "AUDIO_PRINT_PAGE" first.
+    void NewPage(bool cue);
+    void CopyPage(bool cue);
+    void PrintCurrentPage(bool cue);
+    // A sound of the module's audio table, played and not waited for, when
+    // audio feedback is on; skipped with a log line without an audio player.
+    void PlayCue(const wchar_t* key);
+    // The size of new pages, and of the current page while it is blank; a
+    // lesson that only took the size stays unmodified, without history.
+    // Sizes that are not positive numbers are ignored.
+    void SetPageSize(float width, float height);
     // A load or save of this manager runs (or its end is still to come).
     bool IsBusy() const { return m_nBusy != 0; }
     bool IsClosePending() const { return m_bClosePending; }

@@ -88,6 +88,49 @@ int32_t g_nShapeRecognizer = -1;
 int32_t g_nOtherRecognizer = -1;
 } // namespace
 
+YOM_TRANSITION_LOOK GetTransitionLook(const YOM_TRANSITION& step, float progress, const YOSRECT& page)
+{
+    const float p = std::isfinite(progress) ? std::clamp(progress, 0.0f, 1.0f) : 1.0f;
+    YOM_TRANSITION_LOOK look{page, 0.0f, 0.0f, 255};
+    const float w = page.right - page.left;
+    const float h = page.bottom - page.top;
+    const uint32_t side = step.parameter & 3;
+    if (step.effect == YOM_TRANSITION_WIPE)
+    {
+        if (side == 0)
+            look.shown.right = page.left + w * p;
+        else if (side == 1)
+            look.shown.left = page.right - w * p;
+        else if (side == 2)
+            look.shown.bottom = page.top + h * p;
+        else
+            look.shown.top = page.bottom - h * p;
+    }
+    else if (step.effect == YOM_TRANSITION_PUSH)
+    {
+        const float rest = 1.0f - p;
+        look.dx = side == 0 ? -w * rest : side == 1 ? w * rest : 0.0f;
+        look.dy = side == 2 ? -h * rest : side == 3 ? h * rest : 0.0f;
+    }
+    else if (step.effect == YOM_EFFECT_TRANSPARENCY)
+    {
+        const float start = static_cast<float>(step.parameter & 0xFF);
+        look.opacity = static_cast<uint8_t>(std::lround(start + (255.0f - start) * p));
+    }
+    return look;
+}
+
+bool GetRunningTransitionLook(YOMObject* page, const YOSRECT& rect, YOM_TRANSITION_LOOK* out)
+{
+    YDKPtr<YOMAnimation> animation = page != nullptr ? YOMAs<YOMAnimation>(page) : YDKPtr<YOMAnimation>();
+    YOM_TRANSITION step{};
+    if (out == nullptr || animation.IsNull() || !animation->IsRunning(YOM_ANIMATION_TRANSITION) ||
+        !animation->Get(YOM_ANIMATION_TRANSITION, 0, &step))
+        return false;
+    *out = GetTransitionLook(step, animation->GetProgress(YOM_ANIMATION_TRANSITION), rect);
+    return true;
+}
+
 bool IsBlankPage(YOMObject* page)
 {
     YDKPtr<YOMPage> asPage = YOMAs<YOMPage>(page);

@@ -15,6 +15,7 @@ class YOMDocument;
 class YOMObject;
 class YOMPage;
 class YOSCollection;
+struct YOM_TRANSITION;
 
 // The page of a new document.
 constexpr float YOM_PAGE_WIDTH = 1366.0f;
@@ -37,6 +38,30 @@ constexpr uint32_t YOM_PRINT_FRAME = 0x01;
 constexpr uint32_t YOM_PRINT_HEADER = 0x02;
 constexpr uint32_t YOM_PRINT_FOOTER = 0x04;
 constexpr uint32_t YOM_PRINT_NUMBER = 0x08;
+
+// The looks of page transitions, which the model leaves to its views: a
+// fade (YOM_EFFECT_TRANSPARENCY) brings the page in from the step's start
+// opacity (the parameter's low byte), a wipe uncovers it and a push slides
+// it in, both from the side in the parameter's low two bits (0 the left,
+// 1 the right, 2 the top, 3 the bottom). Other effects show the whole page.
+constexpr uint32_t YOM_TRANSITION_WIPE = 16;
+constexpr uint32_t YOM_TRANSITION_PUSH = 256;
+
+struct YOM_TRANSITION_LOOK
+{
+    // The part of the page rectangle the page covers.
+    YOSRECT shown;
+    // The page's shift, in the units of the rectangle.
+    float dx;
+    float dy;
+    uint8_t opacity;
+};
+
+// The look of a step at its progress (0 to 1) over the page rectangle.
+YOM_TRANSITION_LOOK GetTransitionLook(const YOM_TRANSITION& step, float progress, const YOSRECT& page);
+// The look of the page's transition (its first step) at its progress over
+// the rectangle; false while no transition of the page runs.
+bool GetRunningTransitionLook(YOMObject* page, const YOSRECT& rect, YOM_TRANSITION_LOOK* out);
 
 bool IsBlankPage(YOMObject* page);
 bool IsUntouchedDocument(YOMObject* document);

@@ -13,6 +13,17 @@ namespace
 constexpr YGSCOLOR kTabBackground = 0xFF3573D7;
 constexpr YGSCOLOR kTabFrame = 0xFF000080;
 constexpr float kTabButton = 32.0f;
+
+// The image's own copy, or the image itself when it makes none.
+YDKPtr<YGSBitmapImage> CopyOf(YGSBitmapImage* image)
+{
+    YDKPtr<YOSObject> copy;
+    YDKPtr<YGSBitmapImage> bitmap;
+    if (image != nullptr && image->Clone(&copy) && !copy.IsNull() &&
+        copy->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()) && !bitmap.IsNull())
+        return bitmap;
+    return YDKPtr<YGSBitmapImage>(image);
+}
 } // namespace
 
 YSATabViewWindow::YSATabViewWindow(YOMDocumentManager* manager, const wchar_t* title, uint32_t style, float width,
@@ -67,8 +78,7 @@ void YSATabViewWindow::InsertTab(uint16_t index, YOMView* view, YWSWindow* windo
     tab.id = id;
     g_oWindowFactory->CreateButtonWindow(L"WINDOW_NOTEBOOK_TAB_BUTTON", 0, 0, kTabButton, kTabButton, 4098, 0,
                                          m_oStrip, id, L"", &tab.button);
-    icon->Retain();
-    tab.image.Attach(icon);
+    tab.image = CopyOf(icon);
     if (view != nullptr)
     {
         view->Retain();
@@ -168,10 +178,51 @@ uint16_t YSATabViewWindow::GetTabId(uint16_t index) const
     return index < m_tabs.size() ? m_tabs[index].id : YSA_NO_TAB;
 }
 
-YWSWindow* YSATabViewWindow::GetTabButton(uint16_t id) const
+const YSATabViewWindow::Tab* YSATabViewWindow::_FindTab(uint16_t id) const
 {
     const uint16_t index = FindTab(id);
-    return index != YSA_NO_TAB ? m_tabs[index].button.Get() : nullptr;
+    return index != YSA_NO_TAB ? &m_tabs[index] : nullptr;
+}
+
+YWSWindow* YSATabViewWindow::GetTabButton(uint16_t id) const
+{
+    const Tab* tab = _FindTab(id);
+    return tab != nullptr ? tab->button.Get() : nullptr;
+}
+
+bool YSATabViewWindow::GetTabImage(uint16_t id, YGSBitmapImage** out) const
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    const Tab* tab = _FindTab(id);
+    YDKPtr<YOSObject> copy;
+    return tab != nullptr && !tab->image.IsNull() && tab->image->Clone(&copy) && !copy.IsNull() &&
+           copy->QueryInterface(IID_YGSBitmapImage, reinterpret_cast<void**>(out)) && *out != nullptr;
+}
+
+void YSATabViewWindow::SetTabImage(uint16_t id, YGSBitmapImage* icon)
+{
+    const uint16_t index = FindTab(id);
+    if (index == YSA_NO_TAB || icon == nullptr || m_tabs[index].button.IsNull())
+        return;
+    _SetTabImage(m_tabs[index], icon);
+}
+
+bool YSATabViewWindow::GetTabButtonState(uint16_t id, uint32_t* value) const
+{
+    if (value == nullptr)
+        return false;
+    const Tab* tab = _FindTab(id);
+    *value = tab != nullptr && !tab->button.IsNull() ? tab->button->GetState() : 0;
+    return *value != 0;
+}
+
+void YSATabViewWindow::SetTabButtonState(uint16_t id, uint32_t value)
+{
+    const Tab* tab = _FindTab(id);
+    if (tab != nullptr && !tab->button.IsNull())
+        tab->button->SetState(value);
 }
 
 void YSATabViewWindow::_DropTab(Tab& tab)

@@ -46,6 +46,15 @@ public:
     YWSWindow* GetWindow() const { return m_pWindow; }
     YWSWindow* GetClientWindow() const { return m_oStrip.Get(); }
     YWSWindow* GetTabButton(uint16_t id) const;
+    // A copy of the icon the tab was made with; false without such a tab.
+    bool GetTabImage(uint16_t id, YGSBitmapImage** out) const;
+    // The tab's button shows this icon from now on (the tab keeps the icon
+    // it was made with). Nothing without such a tab or an icon.
+    void SetTabImage(uint16_t id, YGSBitmapImage* icon);
+    // The button's state value (YWS_BUTTON_STATE_*): true when not 0; false
+    // and 0 without such a tab.
+    bool GetTabButtonState(uint16_t id, uint32_t* value) const;
+    void SetTabButtonState(uint16_t id, uint32_t value);
 
     void OnWindowSize(YWSWindow* window) override;
     void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
@@ -69,6 +78,7 @@ private:
     // same with the foreground picture over it while the tab is current.
     void _SetTabImage(Tab& tab, YGSBitmapImage* icon);
     void _DropTab(Tab& tab);
+    const Tab* _FindTab(uint16_t id) const;
 
     YOMDocumentManager* m_pManager = nullptr;
     YDKPtr<YWSWindow> m_oStrip;

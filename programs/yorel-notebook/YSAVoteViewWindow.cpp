@@ -95,22 +95,6 @@ bool YSAIsContainer(uint32_t type)
     return type == YOM_OBJECT_PAGE || type == YOM_OBJECT_LAYER || type == YOM_OBJECT_GROUP ||
            type == YOM_OBJECT_DOCUMENT;
 }
-
-// The image as PNG bytes for the vote model.
-YDKPtr<YOSData> YSAPngOf(YGSImage* image)
-{
-    YDKPtr<YOSData> data;
-    YDKPtr<YOSIO> stream;
-    uint32_t size = 0, read = 0;
-    if (image == nullptr || g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&stream) || stream.IsNull() ||
-        !stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) || !image->Save(stream, L"image/png") ||
-        !stream->GetSize(&size) || size == 0)
-        return data;
-    std::vector<uint8_t> bytes(size);
-    if (stream->SetPosition(0) && stream->Read(bytes.data(), 1, size, &read) && read == size)
-        g_oObjectFactory->CreateData(bytes.data(), size, 0, &data);
-    return data;
-}
 } // namespace
 
 bool YSAFitTransform(const YOSRECT& source, const YOSRECT& target, double* scale, double* dx, double* dy)
@@ -743,8 +727,7 @@ bool YSAVoteViewWindow::_CreateAssessmentQuestion(YOMObject* page, YVMSession* s
     question->SetWeight(read.weight);
     YDKPtr<YGSBitmapImage> picture;
     if (read.image && page != nullptr && RenderPageImage(page, &picture))
-        if (YDKPtr<YOSData> png = YSAPngOf(picture))
-            question->SetImage(png);
+        question->SetImage(picture);
     *out = question.Detach();
     return true;
 }

@@ -8,6 +8,9 @@
 #include "YOSDatabase.h"
 #include "YOSObject.h"
 
+class YGSBitmapImage;
+class YGSImage;
+
 // Asks the root's database factory for a new database of the type ("SQLITE")
 // in place of the one the holder had, then opens the file at the path (made
 // when absent). When the root has no factory the holder keeps its object and
@@ -43,12 +46,16 @@ public:
     bool GetDouble(const wchar_t* table, int32_t id, const wchar_t* column, double& value);
     bool GetString(const wchar_t* table, int32_t id, const wchar_t* column, YOSString** out);
     bool GetData(const wchar_t* table, int32_t id, const wchar_t* column, YOSData** out);
+    // Image columns hold the image's PNG bytes; these need the graphics
+    // facility (g_oGraphicsFactory).
+    bool GetImage(const wchar_t* table, int32_t id, const wchar_t* column, YGSBitmapImage** out);
 
     bool SetInt(const wchar_t* table, int32_t id, const wchar_t* column, int32_t value);
     bool SetInt64(const wchar_t* table, int32_t id, const wchar_t* column, int64_t value);
     bool SetDouble(const wchar_t* table, int32_t id, const wchar_t* column, double value);
     bool SetString(const wchar_t* table, int32_t id, const wchar_t* column, const wchar_t* value);
     bool SetData(const wchar_t* table, int32_t id, const wchar_t* column, const void* bytes, uint32_t size);
+    bool SetImage(const wchar_t* table, int32_t id, const wchar_t* column, YGSImage* image);
     bool SetNull(const wchar_t* table, int32_t id, const wchar_t* column);
 
     size_t GetCachedQueryCount() const { return m_queries.size(); }

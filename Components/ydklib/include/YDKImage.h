@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "YDKObject.h"
@@ -101,6 +102,11 @@ void YDKDrawImageFitted(YGSImage* image, float x1, float y1, float x2, float y2,
 YDKString YDKGetImageMimeType(const wchar_t* extension);
 // A grey copy: each pixel's integer 0.299 R + 0.587 G + 0.114 B, alpha kept.
 bool YDKCreateGrayscaleImage(YGSBitmapImage* image, YGSBitmapImage** out);
+// The image written in the type ("image/png") into memory; false when no
+// serializer writes it. Images stored in files and databases go this way.
+bool YDKEncodeImage(YGSImage* image, const wchar_t* mimeType, std::string* bytes);
+// The image read from bytes of the type; false and null when they are none.
+bool YDKDecodeImage(const void* bytes, size_t size, const wchar_t* mimeType, YGSBitmapImage** out);
 // Writes the image in the type of the path's extension. The file is
 // replaced whole: an unknown extension or a failed write leaves an existing
 // file as it was.

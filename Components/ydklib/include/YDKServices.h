@@ -62,5 +62,9 @@ struct YDKAtomicFile
     int fd = -1;           // open on the temporary file until commit
 };
 bool YDKBeginAtomicFile(const wchar_t* path, YDKAtomicFile& file);
+// Removes the temporary files that saves of `path` left when their process
+// ended before the commit (killed half way); for a folder, those of every
+// file in it. Files of running processes and other users' files stay.
+void YDKRemoveStaleTemporaries(const wchar_t* path);
 bool YDKCommitAtomicFile(YDKAtomicFile& file);
 void YDKAbandonAtomicFile(YDKAtomicFile& file);

@@ -1,9 +1,17 @@
 #include "YDKDatabase.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <string>
 
 #include "YDKGlobals.h"
+#include "YDKImage.h"
 #include "YDKString.h"
+
+namespace
+{
+constexpr const wchar_t* kImageType = L"image/png";
+} // namespace
 
 bool YDKOpenDatabase(YDKPtr<YOSDatabase>& database, const wchar_t* path, const wchar_t* typeName)
 {
@@ -164,6 +172,18 @@ bool YDKDatabaseRecord::GetData(const wchar_t* table, int32_t id, const wchar_t*
     return ReadColumn(table, id, column, [&](YOSDatabaseQuery* q) { return q->GetData(0, out); });
 }
 
+bool YDKDatabaseRecord::GetImage(const wchar_t* table, int32_t id, const wchar_t* column, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    return ReadColumn(table, id, column, [&](YOSDatabaseQuery* q) {
+        YDKPtr<YOSData> png;
+        return q->GetData(0, &png) && !png.IsNull() &&
+               YDKDecodeImage(png->GetData(), png->GetSize(), kImageType, out);
+    });
+}
+
 bool YDKDatabaseRecord::SetInt(const wchar_t* table, int32_t id, const wchar_t* column, int32_t value)
 {
     return WriteColumn(table, id, column, [&](YOSDatabaseQuery* q) { return q->BindInt(0, value); });
@@ -188,6 +208,14 @@ bool YDKDatabaseRecord::SetData(const wchar_t* table, int32_t id, const wchar_t*
                                 uint32_t size)
 {
     return WriteColumn(table, id, column, [&](YOSDatabaseQuery* q) { return q->BindBlob(0, bytes, size); });
+}
+
+bool YDKDatabaseRecord::SetImage(const wchar_t* table, int32_t id, const wchar_t* column, YGSImage* image)
+{
+    std::string png;
+    if (image == nullptr || !YDKEncodeImage(image, kImageType, &png) || png.empty() || png.size() > UINT32_MAX)
+        return false;
+    return SetData(table, id, column, png.data(), static_cast<uint32_t>(png.size()));
 }
 
 bool YDKDatabaseRecord::SetNull(const wchar_t* table, int32_t id, const wchar_t* column)

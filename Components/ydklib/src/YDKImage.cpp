@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,48 @@ bool YDKCreateGrayscaleImage(YGSBitmapImage* image, YGSBitmapImage** out)
     return g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), out) && *out != nullptr;
 }
 
+bool YDKEncodeImage(YGSImage* image, const wchar_t* mimeType, std::string* bytes)
+{
+    if (bytes == nullptr)
+        return false;
+    bytes->clear();
+    YDKPtr<YOSIO> memory;
+    if (image == nullptr || mimeType == nullptr || g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&memory) ||
+        memory.IsNull() || !memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) ||
+        !image->Save(memory, mimeType) || !ReadAll(memory, *bytes))
+    {
+        bytes->clear();
+        return false;
+    }
+    return true;
+}
+
+bool YDKDecodeImage(const void* bytes, size_t size, const wchar_t* mimeType, YGSBitmapImage** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    // Memory streams count in 32 bits.
+    if (bytes == nullptr || size == 0 || size > UINT32_MAX || mimeType == nullptr || g_oIOFactory.IsNull() ||
+        g_oGraphicsFactory.IsNull())
+        return false;
+    YDKPtr<YOSIO> memory;
+    uint32_t written = 0;
+    const uint32_t count = static_cast<uint32_t>(size);
+    if (!g_oIOFactory->CreateMemoryIO(&memory) || memory.IsNull() ||
+        !memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) ||
+        !memory->Write(bytes, 1, count, &written) || written != count || !memory->SetPosition(0))
+        return false;
+    if (!g_oGraphicsFactory->LoadImage(memory, mimeType, out) || *out == nullptr)
+    {
+        if (*out != nullptr)
+            (*out)->Release();
+        *out = nullptr;
+        return false;
+    }
+    return true;
+}
+
 bool YDKSaveImageToFile(YGSImage* image, const wchar_t* path)
 {
     if (image == nullptr || path == nullptr || path[0] == 0 || g_oSystem.IsNull() || g_oIOFactory.IsNull())
@@ -142,10 +185,8 @@ bool YDKSaveImageToFile(YGSImage* image, const wchar_t* path)
         YDK_LOG(YOS_LOG_ERROR, image, L"Image not saved: no image type for \"%ls\"", extension.GetBuffer());
         return false;
     }
-    YDKPtr<YOSIO> memory;
     std::string bytes;
-    if (!g_oIOFactory->CreateMemoryIO(&memory) || memory.IsNull() || !memory->Open(nullptr, 7) ||
-        !image->Save(memory, type.GetBuffer()) || !ReadAll(memory, bytes))
+    if (!YDKEncodeImage(image, type.GetBuffer(), &bytes))
     {
         YDK_LOG(YOS_LOG_ERROR, image, L"Image not saved: it cannot be written as %ls", type.GetBuffer());
         return false;

@@ -195,27 +195,42 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 }
 
 // Temporary files ".<name>.<pid>.<random>.tmp" of processes that no longer
-// run: a save killed half way leaves one behind.
+// run: a save killed half way leaves one behind. An empty name stands for
+// every file of the folder.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
 {
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
         return;
-    const std::string prefix = "." + name + ".";
+    const std::string prefix = name.empty() ? std::string(".") : "." + name + ".";
     while (struct dirent* entry = ::readdir(listing))
     {
         const std::string found = entry->d_name;
         if (found.size() <= prefix.size() + 4 || found.compare(0, prefix.size(), prefix) != 0 ||
             found.compare(found.size() - 4, 4, ".tmp") != 0)
             continue;
-        const std::string rest = found.substr(prefix.size(), found.size() - prefix.size() - 4);
-        const size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789") != dot)
+        // From the end: ".<pid>.<random>.tmp", the random part 16 hex digits.
+        const std::string stem = found.substr(0, found.size() - 4);
+        const size_t randomDot = stem.rfind('.');
+        if (randomDot == std::string::npos || stem.size() - randomDot - 1 != 16 ||
+            stem.find_first_not_of("0123456789abcdef", randomDot + 1) != std::string::npos)
             continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        const size_t pidDot = stem.rfind('.', randomDot - 1);
+        if (pidDot == std::string::npos || pidDot < 2 || pidDot + 1 >= randomDot ||
+            stem.find_first_not_of("0123456789", pidDot + 1) != randomDot)
+            continue;
+        // A named file's own temporaries only: ".a.ink.<pid>..." is not one of "ink"'s.
+        if (!name.empty() && pidDot + 1 != prefix.size())
+            continue;
+        const long pid = std::strtol(stem.substr(pidDot + 1, randomDot - pidDot - 1).c_str(), nullptr, 10);
         if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        ::unlink((folder + found).c_str());
+        struct stat info;
+        const std::string path = (folder.empty() ? std::string() : folder) + found;
+        // Never a link or a folder of that name, and only the user's own.
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        ::unlink(path.c_str());
     }
     ::closedir(listing);
 }
@@ -383,6 +398,27 @@ YDKString YDKGetDefaultFontName()
     if (!g_oObjectFactory.IsNull())
         g_oObjectFactory->GetMacroValue(L"%DEFAULT_FONT%", name.Reset());
     return name;
+}
+
+void YDKRemoveStaleTemporaries(const wchar_t* path)
+{
+    if (path == nullptr || *path == 0)
+        return;
+    std::string target = YDKToUTF8(path);
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        if (target.back() != '/')
+            target += '/';
+        ydkservices::RemoveStaleTemporaries(target, std::string());
+        return;
+    }
+    target = ydkservices::ResolveLinks(target);
+    if (target.empty())
+        return;
+    const size_t slash = target.rfind('/');
+    ydkservices::RemoveStaleTemporaries(slash == std::string::npos ? std::string() : target.substr(0, slash + 1),
+                                        slash == std::string::npos ? target : target.substr(slash + 1));
 }
 
 bool YDKBeginAtomicFile(const wchar_t* path, YDKAtomicFile& file)

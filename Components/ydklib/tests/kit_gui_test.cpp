@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "WindowTestSupport.h"
+#include "YDKDatabase.h"
 #include "YDKImage.h"
 #include "YDKPixbuf.h"
 #include "YDKUtils.h"
@@ -201,6 +203,52 @@ TEST(KitImages, SavingWritesALoadableFileAndAnUnknownTypeLeavesTheOldOneAlone)
     EXPECT_FALSE(YDKSaveImageToFile(nullptr, png.c_str()));
     EXPECT_EQ(YDKGetImageMimeType(L"png"), L"image/png");
     EXPECT_TRUE(YDKGetImageMimeType(L"xyz").IsEmpty());
+}
+
+// Image columns hold PNG bytes that other readers (sqlite3, image tools)
+// take as they are; what is no image reads as none.
+TEST(KitImages, ARecordsImageColumnKeepsThePictureAsPng)
+{
+    YDKDatabaseRecord record;
+    const std::wstring path = YDKFromUTF8((Scratch() + "/pictures.db").c_str());
+    ASSERT_TRUE(YDKOpenDatabase(record.Database(), path.c_str(), L"SQLITE"));
+    const auto execute = [&](const wchar_t* sql) {
+        YDKPtr<YOSDatabaseQuery> query;
+        return record.Database()->CreateQuery(sql, &query) && query->Run();
+    };
+    ASSERT_TRUE(execute(L"CREATE TABLE [PICTURE] ( ID INTEGER PRIMARY KEY, Image BLOB, Other BLOB )"));
+    ASSERT_TRUE(execute(L"INSERT INTO [PICTURE] VALUES (1, NULL, x'89504E470D0A1A0A0000'), (2, NULL, NULL)"));
+    std::vector<uint32_t> two = {0xFF112233, 0x80445566};
+    YDKPtr<YGSBitmapImage> image;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(2, 1, two.data(), &image));
+
+    ASSERT_TRUE(record.SetImage(L"[PICTURE]", 1, L"Image", image));
+    YDKPtr<YOSData> stored;
+    ASSERT_TRUE(record.GetData(L"[PICTURE]", 1, L"Image", &stored));
+    ASSERT_GT(stored->GetSize(), 8u);
+    EXPECT_EQ(std::memcmp(stored->GetData(), "\x89PNG\r\n\x1A\n", 8), 0);
+    YDKPtr<YGSBitmapImage> loaded;
+    ASSERT_TRUE(record.GetImage(L"[PICTURE]", 1, L"Image", &loaded));
+    EXPECT_EQ(loaded->GetWidth(), 2u);
+    EXPECT_EQ(loaded->GetHeight(), 1u);
+    EXPECT_EQ(Pixels(loaded), Pixels(image));
+
+    const struct
+    {
+        int32_t id;
+        const wchar_t* column;
+        const char* what;
+    } none[] = {{2, L"Image", "NULL"}, {1, L"Other", "a PNG signature and nothing more"}, {3, L"Image", "no row"},
+                {1, L"Missing", "no such column"}};
+    for (const auto& c : none)
+    {
+        YGSBitmapImage* out = image.Get();
+        EXPECT_FALSE(record.GetImage(L"[PICTURE]", c.id, c.column, &out)) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+    }
+    EXPECT_FALSE(record.SetImage(L"[PICTURE]", 2, L"Image", nullptr));
+    EXPECT_FALSE(record.GetImage(L"[PICTURE]", 2, L"Image", &loaded)) << "a refused image writes nothing";
+    EXPECT_FALSE(record.SetImage(L"[PICTURE]", 1, L"Missing", image));
 }
 
 TEST(KitImages, AnImageFileIsLoggedAsSourceText)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -648,3 +650,41 @@ TEST_F(KitTextFileTest, AnAtomicFileReplacesTheTargetOnlyWhenCommitted)
     EXPECT_FALSE(YDKCommitAtomicFile(file)) << "once only";
 }
 } // namespace
+
+namespace
+{
+// What a save killed half way leaves: removed once its process is gone,
+// whether the lesson is named or its whole folder.
+TEST_F(KitTextFileTest, TemporariesOfEndedProcessesAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    const std::string random = ".0123456789abcdef.tmp";
+    const auto write = [this](const std::string& name, const char* bytes) { WriteBytes(name.c_str(), bytes); };
+    write("a.ink", "lesson");
+    write(".a.ink." + dead + random, "stale");
+    write(".a.ink." + alive + random, "being written");
+    write(".b.ink." + dead + random, "stale too");
+    write(".x.a.ink." + dead + random, "another file's");
+    write(".a.ink." + dead + ".short.tmp", "not one of ours");
+
+    YDKRemoveStaleTemporaries(Wide(PathOf("a.ink")).c_str());
+    std::vector<std::string> names = Entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp",
+                                        ".b.ink." + dead + random, ".x.a.ink." + dead + random, "a.ink"}),
+              names);
+
+    YDKRemoveStaleTemporaries(Wide(m_folder.string()).c_str());
+    names = Entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp", "a.ink"}),
+              names);
+}
+} // namespace
+

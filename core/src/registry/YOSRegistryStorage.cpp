@@ -17,6 +17,11 @@ namespace
 // gives up.
 constexpr int kRegistryBusyTimeoutMs = 5000;
 
+// Every value of the registry is far below this; a longer text or blob in a
+// file (global.reg and shared.reg may be written by any local user) is
+// refused by SQLite as the row is read, not copied into memory.
+constexpr int kRegistryMaxValueBytes = 16 * 1024 * 1024;
+
 // One byte for every process and version sharing a shared.reg; changing it
 // makes every existing shared file unreadable.
 constexpr uint8_t kRegistrySharedScramble = 0xA7;
@@ -54,6 +59,14 @@ bool RegistryIsBusy(int code)
     const int primary = code & 0xFF;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+// Answers that only a damaged or hostile file gives.
+bool RegistryIsDamage(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_TOOBIG ||
+           primary == SQLITE_AUTH || primary == SQLITE_IOERR || primary == SQLITE_FORMAT;
+}
 } // namespace
 
 void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files, bool withUserFile)
@@ -86,10 +99,52 @@ void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files, bool withUs
         sqlite3* connection = nullptr;
         if (path.empty() || _sqlite3_open(path, &connection) != SQLITE_OK)
             continue;
+        _InspectFile(connection, path);
         _CreateFolder(connection, 0, nullptr, &rootPath, nullptr);
         _CreateFolder(connection, 1, nullptr, nullptr, nullptr);
         _CreateFolder(connection, 2, nullptr, nullptr, nullptr);
         Close(connection);
+    }
+}
+
+void YOSRegistryStorage::_InspectFile(sqlite3* connection, const std::string& path)
+{
+    // Damage found once at start, with a line that names the file; reads of
+    // damaged pages fail and give the defaults.
+    std::wstring verdict;
+    _Execute(connection, "PRAGMA quick_check(1)", {}, [&verdict](const std::vector<std::wstring>& columns) {
+        if (!columns.empty())
+            verdict = columns[0];
+    });
+    if (verdict != L"ok")
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file '%hs' is damaged (%ls); what it holds may not be read",
+                path.c_str(), verdict.c_str());
+    // Nothing of ours makes views or triggers: another user's are never run.
+    std::vector<std::vector<std::wstring>> items;
+    _Execute(connection, "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'trigger')", {},
+             [&items](const std::vector<std::wstring>& columns) { items.push_back(columns); });
+    for (const std::vector<std::wstring>& item : items)
+        if (item.size() == 2)
+            YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file '%hs' holds the %ls '%ls'; it is not used", path.c_str(),
+                    item[0].c_str(), item[1].c_str());
+    std::vector<std::wstring> tables;
+    _Execute(connection, "SELECT name FROM sqlite_master WHERE type='table'", {},
+             [&tables](const std::vector<std::wstring>& columns) {
+                 if (!columns.empty())
+                     tables.push_back(columns[0]);
+             });
+    for (const std::wstring& table : tables)
+    {
+        std::wstring names;
+        _Execute(connection, "SELECT group_concat(name, ',') FROM pragma_table_info(?)", {table},
+                 [&names](const std::vector<std::wstring>& columns) {
+                     if (!columns.empty())
+                         names = columns[0];
+                 });
+        if (names != L"KEY,TYPE,DATA")
+            YOS_LOG(YOS_LOG_ERROR, nullptr,
+                    L"Registry file '%hs': the table '%ls' is no registry folder (columns %ls); it is not read",
+                    path.c_str(), table.c_str(), names.c_str());
     }
 }
 
@@ -114,6 +169,15 @@ int YOSRegistryStorage::_sqlite3_open(const std::string& path, sqlite3** out)
         return result;
     }
     sqlite3_busy_timeout(connection, kRegistryBusyTimeoutMs);
+    // The shared files lie in a folder every local user may write: whatever
+    // they hold is outside input. No schema item may run functions or write
+    // behind our statements, and damaged pages are found before they are used.
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, kRegistryMaxValueBytes);
+    sqlite3_exec(connection, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
     *out = connection;
     return SQLITE_OK;
 }
@@ -164,6 +228,9 @@ bool YOSRegistryStorage::_Execute(sqlite3* connection, const std::string& statem
     if (RegistryIsBusy(result))
         YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file busy for %d ms, statement abandoned: %hs",
                 kRegistryBusyTimeoutMs, sqlite3_errmsg(connection));
+    else if (RegistryIsDamage(result))
+        YOS_LOG(YOS_LOG_ERROR, nullptr, L"Registry file '%hs' refused a statement (%d: %hs); its values are not used",
+                sqlite3_db_filename(connection, "main"), result, sqlite3_errmsg(connection));
     return result == SQLITE_DONE;
 }
 

@@ -39,7 +39,12 @@ public:
     // Empty when there is none.
     static std::string SelectFile(int32_t scope);
 
-    // Opens (creating) a file with a busy timeout; logs a failure. 0 is success.
+    // Logs what a file holds that the registry never made: damaged pages,
+    // views, triggers, tables of other columns.
+    static void _InspectFile(sqlite3* connection, const std::string& path);
+    // Opens (creating) a file with a busy timeout and SQLite's defensive
+    // settings (no triggers, views or untrusted schema functions, values of
+    // at most 16 MiB, cell checks); logs a failure. 0 is success.
     static int _sqlite3_open(const std::string& path, sqlite3** out);
     static void Close(sqlite3* connection);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -270,7 +271,20 @@ YOSBOOL YOSZipFileIOImpl::OpenEntry(const wchar_t* name)
     {
         const int level = m_nNextLevel;
         m_nNextLevel = -1;
-        if (zipOpenNewFileInZip4(m_pWriter, encoded.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+        // Each entry carries the local time of the write, as zip tools store it.
+        zip_fileinfo info{};
+        const time_t now = ::time(nullptr);
+        struct tm local{};
+        if (::localtime_r(&now, &local) != nullptr)
+        {
+            info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+            info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+            info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+            info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+            info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+            info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+        }
+        if (zipOpenNewFileInZip4(m_pWriter, encoded.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                  level == 0 ? 0 : Z_DEFLATED, level == 0 ? Z_DEFAULT_COMPRESSION : level, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
                                  kZipUTF8Flag) != ZIP_OK)
             return YOSIOFail(&m_nLastError, YOS_IO_ERROR_FAILED);

@@ -7,8 +7,18 @@
 #include "YOSObject.h"
 #include "YOSResource.h"
 
+class YMSAudioClip;
+
+// Play flags: 1 plays on the calling thread and returns when done; without
+// it the player's own thread plays and Play returns at once.
+constexpr uint32_t YMS_PLAY_WAIT = 0x1;
+
+// The process's player of short sounds (the clips of audio tables).
 class YMSAudioPlayer : public YOSInterface
 {
+public:
+    // False for no clip and when the clip cannot be played.
+    virtual YOSBOOL Play(YMSAudioClip* clip, uint32_t flags) = 0;
 };
 
 class YGSGraphics;

@@ -22,6 +22,10 @@ TEST(UriList, KeepsLocalFilesAndSkipsEverythingElse)
         {"file:///tmp/bad%zz", nullptr},
         {"file:///tmp/short%2", nullptr},
         {"file:///tmp/nul%00", nullptr},
+        {"file:///tmp/tab%09x", nullptr},
+        {"file:///tmp/del%7F", nullptr},
+        {"file:///tmp/raw\x01x", nullptr},
+        {"file:///tmp/raw\x1b[2Jx", nullptr},
         {"file:relative", nullptr},
     };
     for (const Case& c : cases)
@@ -41,6 +45,15 @@ TEST(UriList, KeepsLocalFilesAndSkipsEverythingElse)
             EXPECT_EQ(paths[0], c.path);
         }
     }
+}
+
+TEST(UriList, ARawNulDropsItsEntryAndKeepsTheOthers)
+{
+    const std::string list("file:///home/pupil/a.png\0/../../etc/passwd\r\nfile:///home/pupil/b.png\r\n", 70);
+    size_t skipped = 0;
+    const std::vector<std::string> paths = ywsurilist::Parse(list.data(), list.size(), &skipped);
+    EXPECT_EQ(paths, std::vector<std::string>{"/home/pupil/b.png"});
+    EXPECT_EQ(skipped, 1u);
 }
 
 TEST(UriList, BuildsWhatItParses)

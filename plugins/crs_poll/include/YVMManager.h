@@ -12,6 +12,8 @@
 #include "YOSObject.h"
 #include "YOSSystem.h"
 
+class YGSBitmapImage;
+class YGSImage;
 
 // Change events: id (type << 16) | (group << 8) | code, the type being the
 // process's number for YVM_EVENT_TYPE.
@@ -263,7 +265,8 @@ public:
 };
 
 // A question of a session; every response is stored and scored at once.
-// Arrays of answers hold YOSString objects. Images travel as PNG bytes.
+// Arrays of answers hold YOSString objects. The picture is kept as PNG in
+// the gradebook; reading and writing it needs the graphics facility.
 class YVMQuestion : public YOSInterface
 {
 public:
@@ -281,8 +284,10 @@ public:
     virtual YOSBOOL SetCorrectAnswer(int32_t mask) = 0;
     virtual YOSBOOL SetWeight(float weight) = 0;
     virtual YOSBOOL SetAllowPartialCredit(YOSBOOL allow) = 0;
-    virtual YOSBOOL GetImage(YOSData** png) = 0;
-    virtual YOSBOOL SetImage(YOSData* png) = 0;
+    // False while the question has no picture, or its bytes are no PNG.
+    virtual YOSBOOL GetImage(YGSBitmapImage** out) = 0;
+    // Refuses no image, and one that cannot be written as PNG.
+    virtual YOSBOOL SetImage(YGSImage* image) = 0;
     virtual YOSBOOL GetSession(YVMSession** out) = 0;
     virtual uint32_t GetResponseCount() = 0;
     virtual YOSBOOL SetResponse(YVMStudent* student, int32_t mask, int32_t time) = 0;

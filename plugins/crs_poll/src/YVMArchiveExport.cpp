@@ -1,10 +1,12 @@
 // Writing the vote archive: into a temporary file beside the target, every
 // write checked, then renamed into place.
+#include <cstdint>
 #include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "YDKImage.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YDKString.h"
@@ -264,20 +266,26 @@ private:
         }
     }
 
+    // The picture as PNG; a number is used up even by one that cannot be
+    // encoded. A failed write fails the archive.
     void WriteImage(YVMQuestion* question, YOSXMLElement* element)
     {
-        YDKPtr<YOSData> png;
-        if (!question->GetImage(&png) || png.IsNull())
+        YDKPtr<YGSBitmapImage> image;
+        if (!question->GetImage(&image) || image.IsNull())
             return;
         wchar_t name[32];
         std::swprintf(name, 32, L"image_%d.png", ++m_nImage);
+        std::string png;
+        if (!YDKEncodeImage(image, L"image/png", &png) || png.empty() || png.size() > UINT32_MAX)
+            return;
         if (!m_zip->OpenEntry(name))
         {
             m_failed = true;
             return;
         }
+        const uint32_t size = static_cast<uint32_t>(png.size());
         uint32_t written = 0;
-        const bool saved = m_zip->Write(png->GetData(), 1, png->GetSize(), &written) && written == png->GetSize();
+        const bool saved = m_zip->Write(png.data(), 1, size, &written) && written == size;
         if (!m_zip->CloseEntry() || !saved)
         {
             m_failed = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKImage.h"
 #include "YDKXMLUtils.h"
 #include "YOSIO.h"
 #include "YOSXML.h"
@@ -371,18 +372,15 @@ private:
 
     void ReadImage(YVMQuestion* question, const std::wstring& name)
     {
-        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         if (!m_zip->OpenEntry(name.c_str()))
             return;
         std::vector<uint8_t> bytes;
         const bool read = ReadEntry(m_zip, YVM_ARCHIVE_MAX_PICTURE, &bytes);
         m_zip->CloseEntry();
         // Too large, or no PNG: the question goes without picture.
-        if (!read || bytes.size() < sizeof(kSignature) || !std::equal(kSignature, kSignature + 8, bytes.begin()))
-            return;
-        YDKPtr<YOSData> png;
-        if (g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &png) && !png.IsNull())
-            question->SetImage(png);
+        YDKPtr<YGSBitmapImage> image;
+        if (read && YDKDecodeImage(bytes.data(), bytes.size(), L"image/png", &image))
+            question->SetImage(image);
     }
 
     void ReadMember(YVMClass* owner, YOSXMLElement* element)

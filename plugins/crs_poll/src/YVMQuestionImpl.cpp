@@ -325,18 +325,20 @@ YOSBOOL YVMQuestionImpl::SetAllowPartialCredit(YOSBOOL allow)
     return 1;
 }
 
-YOSBOOL YVMQuestionImpl::GetImage(YOSData** png)
+YOSBOOL YVMQuestionImpl::GetImage(YGSBitmapImage** out)
 {
     YDKScopedLock lock(YVMDatabaseLock());
-    return png != nullptr && YVMRecord() != nullptr && YVMRecord()->GetData(kTable, m_nId, L"Image", png);
+    if (out != nullptr)
+        *out = nullptr;
+    return out != nullptr && YVMRecord() != nullptr && YVMRecord()->GetImage(kTable, m_nId, L"Image", out);
 }
 
-YOSBOOL YVMQuestionImpl::SetImage(YOSData* png)
+YOSBOOL YVMQuestionImpl::SetImage(YGSImage* image)
 {
-    if (png == nullptr || png->GetSize() == 0)
+    if (image == nullptr)
         return 0;
     YDKScopedLock lock(YVMDatabaseLock());
-    if (YVMRecord() == nullptr || !YVMRecord()->SetData(kTable, m_nId, L"Image", png->GetData(), png->GetSize()))
+    if (YVMRecord() == nullptr || !YVMRecord()->SetImage(kTable, m_nId, L"Image", image))
         return 0;
     Announce(YVM_QUESTION_IMAGE);
     return 1;

@@ -32,8 +32,8 @@ public:
     YOSBOOL SetCorrectAnswer(int32_t mask) override;
     YOSBOOL SetWeight(float weight) override;
     YOSBOOL SetAllowPartialCredit(YOSBOOL allow) override;
-    YOSBOOL GetImage(YOSData** png) override;
-    YOSBOOL SetImage(YOSData* png) override;
+    YOSBOOL GetImage(YGSBitmapImage** out) override;
+    YOSBOOL SetImage(YGSImage* image) override;
     YOSBOOL GetSession(YVMSession** out) override;
     uint32_t GetResponseCount() override;
     YOSBOOL SetResponse(YVMStudent* student, int32_t mask, int32_t time) override;

@@ -4,17 +4,24 @@
 // leave an existing archive alone, and the serializer manager.
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include "TestInstallation.h"
 #include "VoteModelFixture.h"
+#include "YDKFacilities.h"
+#include "YDKImage.h"
 #include "YDKPlatform.h"
 #include "YOSIO.h"
 #include "YVMArchive.h"
+#include "YVMArchiveFormat.h"
 #include "YVMSerializerManagerImpl.h"
+#include "ygs/YGSGraphics.h"
 
 using namespace votetest;
 
@@ -37,17 +44,34 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A PNG signature followed by bytes that do not compress.
-std::vector<uint8_t> Picture(size_t size)
+// A picture of noise, whose PNG does not compress much.
+YDKPtr<YGSBitmapImage> Picture(uint32_t width, uint32_t height)
 {
-    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint32_t> pixels(size_t(width) * height);
     uint32_t seed = 12345;
-    while (bytes.size() < size)
+    for (uint32_t& pixel : pixels)
     {
         seed = seed * 1103515245u + 12345u;
-        bytes.push_back(static_cast<uint8_t>(seed >> 16));
+        pixel = 0xFF000000u | (seed >> 8);
     }
-    return bytes;
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
+    return image;
+}
+
+std::vector<uint32_t> Pixels(YGSBitmapImage* image)
+{
+    std::vector<uint32_t> pixels(size_t(image->GetWidth()) * image->GetHeight());
+    image->GetPixelData(pixels.data());
+    return pixels;
+}
+
+std::atomic<uint32_t> g_coreCode{0};
+uint32_t NoteCoreCode(void*, uint32_t kind, void* record)
+{
+    if (kind == YOS_CALLBACK_CORE)
+        g_coreCode = static_cast<YOS_CALLBACK_EVENT*>(record)->code;
+    return 1;
 }
 
 // A zip of the given entries (name, bytes).
@@ -67,13 +91,34 @@ bool MakeZip(const std::string& path, const std::vector<std::pair<std::wstring, 
     return zip->Close();
 }
 
+// Question pictures are PNG: the graphics plug-in of a test installation
+// writes and reads them.
 class Archive : public VoteModelTest
 {
 protected:
     void SetUp() override
     {
+        m_installation = std::make_unique<yoreltest::TestInstallation>();
         VoteModelTest::SetUp();
+        const YOSIID wanted = IID_YGSGraphicsFactory;
+        g_coreCode = 0;
+        ASSERT_TRUE(m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, &wanted, 1));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STARTED; }));
+        ASSERT_TRUE(LoadImageTableFacility());
         m_serializer.Attach(new YVMDatabaseSerializerImpl());
+    }
+    void TearDown() override
+    {
+        // Images are the graphics plug-in's: they go before it does.
+        m_picture.Release();
+        m_serializer.Release();
+        UnloadImageTableFacility();
+        if (g_coreCode == YOS_CORE_STARTED && m_pCore->Quit())
+        {
+            EXPECT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STOPPED; }));
+        }
+        VoteModelTest::TearDown();
+        m_installation.reset();
     }
 
     // One class, two students, a session of three questions, one with a picture.
@@ -94,10 +139,8 @@ protected:
         ASSERT_TRUE(choice->SetAnswers(Texts({L"A", L"B", L"C"}), 0));
         ASSERT_TRUE(choice->SetWeight(2));
         ASSERT_TRUE(choice->SetCorrectAnswer(2));
-        const std::vector<uint8_t> png = Picture(20000);
-        YDKPtr<YOSData> picture;
-        ASSERT_TRUE(g_oObjectFactory->CreateData(png.data(), static_cast<uint32_t>(png.size()), 0, &picture));
-        ASSERT_TRUE(choice->SetImage(picture));
+        m_picture = Picture(90, 60);
+        ASSERT_TRUE(choice->SetImage(m_picture));
         YDKPtr<YVMQuestion> alpha = NewQuestion(quiz, YVM_QUESTION_ALPHA);
         ASSERT_TRUE(alpha->SetWeight(3));
         ASSERT_TRUE(alpha->SetAnswers(Texts({L"paris"}), 1));
@@ -143,8 +186,10 @@ protected:
         return Import(path);
     }
 
+    std::unique_ptr<yoreltest::TestInstallation> m_installation;
     YDKPtr<YVMSerializer> m_serializer;
     YDKPtr<YVMClass> m_math;
+    YDKPtr<YGSBitmapImage> m_picture;
 };
 
 TEST_F(Archive, ExportIsReadByPythonAndImportBringsEveryValueBack)
@@ -188,7 +233,25 @@ TEST_F(Archive, ExportIsReadByPythonAndImportBringsEveryValueBack)
                     L" QUESTION_RESPONSE"),
               "2:1200:2.0,0:800:3.0,0:3000:4.0");
     EXPECT_EQ(Value(L"SELECT group_concat(Answer, ',') FROM RESPONSE_ANSWER"), "Paris,Because.");
-    EXPECT_EQ(Value(L"SELECT length(Image) FROM QUESTION WHERE Image IS NOT NULL"), "20000");
+    EXPECT_EQ(Value(L"SELECT hex(substr(Image, 1, 4)) FROM QUESTION WHERE Image IS NOT NULL"), "89504E47");
+    // The picture comes back pixel for pixel.
+    YDKPtr<YOSList> sessions;
+    ASSERT_TRUE(math->GetSessions(&sessions, 0));
+    const std::vector<YDKPtr<YVMSession>> quiz = YVMItems<YVMSession>(sessions, IID_YVMSession);
+    ASSERT_EQ(quiz.size(), 1u);
+    YDKPtr<YOSList> questions;
+    ASSERT_TRUE(quiz[0]->GetQuestions(&questions));
+    int pictures = 0;
+    for (const YDKPtr<YVMQuestion>& question : YVMItems<YVMQuestion>(questions, IID_YVMQuestion))
+    {
+        YDKPtr<YGSBitmapImage> picture;
+        if (!question->GetImage(&picture))
+            continue;
+        ++pictures;
+        EXPECT_EQ(question->GetType(), YVM_QUESTION_MULTIPLE_CHOICE);
+        EXPECT_EQ(Pixels(picture), Pixels(m_picture));
+    }
+    EXPECT_EQ(pictures, 1);
     EXPECT_EQ(Value(L"SELECT Text FROM QUESTION WHERE Type=2"), "Which <one> & why?");
     EXPECT_EQ(Value(L"SELECT CAST(Weight AS INTEGER) FROM SESSION"), "2");
 
@@ -255,6 +318,44 @@ TEST_F(Archive, VersionsDamageAndOversizedDocuments)
               "2:-:2");
     EXPECT_EQ(Value(L"SELECT group_concat(Response || ':' || Score, ',') FROM QUESTION_RESPONSE"), "2:2.0");
     EXPECT_EQ(Value(L"SELECT group_concat(HandsetID, ',') FROM CLASS_STUDENT"), "3");
+}
+
+// A question's picture comes in only when its entry is a PNG of a size the
+// archive allows; any other entry leaves the question without one.
+TEST_F(Archive, OnlyAPngEntryGivesAQuestionItsPicture)
+{
+    std::string png;
+    ASSERT_TRUE(YDKEncodeImage(Picture(8, 4), L"image/png", &png));
+    std::string fake = png.substr(0, 8);
+    fake.append(400, 'x');
+    std::string oversized = png;
+    oversized.resize(YVM_ARCHIVE_MAX_PICTURE + 1, '\0');
+    const struct
+    {
+        const char* what;
+        std::wstring entry;
+        std::string bytes;
+        bool shown;
+    } cases[] = {{"a PNG", L"image_101.png", png, true},
+                 {"a PNG signature and noise", L"image_101.png", fake, false},
+                 {"a PNG padded past the limit", L"image_101.png", oversized, false},
+                 {"a missing entry", L"other.png", png, false}};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fresh(("pictures" + std::to_string(++n) + ".db").c_str());
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<YOREL_VOTE_ARCHIVE VERSION=\"3,0,0,0\"><CLASSES>"
+            "<CLASS NAME=\"Art\"><SESSIONS><SESSION NAME=\"S\" TYPE=\"TEST\" DATE=\"03/02/2026\"><QUESTIONS>"
+            "<QUESTION TYPE=\"TRUE_FALSE\" IMAGE=\"image_101.png\"><TEXT>t</TEXT></QUESTION>"
+            "</QUESTIONS></SESSION></SESSIONS></CLASS></CLASSES></YOREL_VOTE_ARCHIVE>";
+        const std::string path = Home() + "/pictures.yva";
+        ASSERT_TRUE(MakeZip(path, {{L"data.xml", xml}, {c.entry, c.bytes}}));
+        ASSERT_EQ(Import(path), YVM_SERIALIZE_DONE);
+        EXPECT_EQ(Value(L"SELECT COUNT(*) FROM QUESTION"), "1");
+        EXPECT_EQ(Value(L"SELECT COUNT(*) FROM QUESTION WHERE Image IS NOT NULL"), c.shown ? "1" : "0");
+    }
 }
 
 TEST_F(Archive, AFailedExportLeavesAnExistingArchiveAsItWas)

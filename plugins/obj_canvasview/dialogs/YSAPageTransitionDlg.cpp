@@ -29,11 +29,6 @@ constexpr float kPreviewPageWidth = 1366.0f;
 constexpr float kPreviewPageHeight = 768.0f;
 constexpr uint32_t kPreviewBackground = 0xFFF6F8FCu;
 constexpr uint32_t kPreviewOutline = 0xFF8197C5u;
-// How the preview shows the effects of our samples: a fade brings the page
-// in, a wipe (by direction 0 to 3 in the parameter word) uncovers it, a push
-// slides it in.
-constexpr uint32_t kEffectWipe = 16;
-constexpr uint32_t kEffectPush = 256;
 
 bool TransitionNear(float a, float b)
 {
@@ -484,48 +479,30 @@ void YSAPageTransitionDlg::DrawPreview(YGSGraphics* graphics, float width, float
     YDKPtr<YOMObject> sample = selected >= 0 ? GetSample(uint32_t(selected)) : nullptr;
     if (!sample.IsNull())
     {
-        // Our samples' effects drawn from the transition's progress; the
-        // model leaves a page transition's look to its views.
+        // The transition's look at its progress (the model leaves it to
+        // its views), in the preview's pixels.
         YDKPtr<YOMAnimation> animation = TransitionAnimationOf(sample);
-        const float progress =
-            animation.IsNull() ? 1.0f : std::clamp(animation->GetProgress(YOM_ANIMATION_TRANSITION), 0.0f, 1.0f);
+        const float progress = animation.IsNull() ? 1.0f : animation->GetProgress(YOM_ANIMATION_TRANSITION);
         const std::vector<YOM_TRANSITION> steps = TransitionStepsOf(animation);
-        const uint32_t effect = steps.empty() ? 0xFFFFFFFFu : steps.front().effect;
-        const uint32_t direction = steps.empty() ? 0 : steps.front().parameter & 3;
-        YOSRECT shown = page;
-        const float w = page.right - page.left;
-        const float h = page.bottom - page.top;
-        if (effect == kEffectWipe)
-        {
-            if (direction == 0)
-                shown.right = page.left + w * progress;
-            else if (direction == 1)
-                shown.left = page.right - w * progress;
-            else if (direction == 2)
-                shown.bottom = page.top + h * progress;
-            else
-                shown.top = page.bottom - h * progress;
-        }
+        YOM_TRANSITION_LOOK look{page, 0.0f, 0.0f, 255};
+        if (!steps.empty())
+            look = GetTransitionLook(steps.front(), progress, page);
         YDKPtr<YOSRectShape> area;
-        g_oGeometryFactory->CreateRectShape(shown.left, shown.top, shown.right, shown.bottom, nullptr, &area);
+        g_oGeometryFactory->CreateRectShape(look.shown.left, look.shown.top, look.shown.right, look.shown.bottom,
+                                            nullptr, &area);
         graphics->SetClipPath(area, YGS_CLIP_REPLACE);
         YDKPtr<YOSTransform> placed = fit;
-        if (effect == kEffectPush)
+        YDKPtr<YOSTransform> shift;
+        if ((look.dx != 0 || look.dy != 0) && g_oGeometryFactory->CreateTranslation(look.dx, look.dy, &shift) &&
+            !shift.IsNull())
         {
-            const float rest = 1.0f - progress;
-            const double dx = direction == 0 ? -kPreviewPageWidth * rest : direction == 1 ? kPreviewPageWidth * rest : 0;
-            const double dy = direction == 2 ? -kPreviewPageHeight * rest : direction == 3 ? kPreviewPageHeight * rest : 0;
-            YDKPtr<YOSTransform> shift;
-            if (g_oGeometryFactory->CreateTranslation(dx, dy, &shift) && !shift.IsNull())
-            {
-                YDKPtr<YOSTransform> both;
-                if (g_oGeometryFactory->CreateComposition(shift, fit, &both) && !both.IsNull())
-                    placed = both;
-            }
+            YDKPtr<YOSTransform> both;
+            if (g_oGeometryFactory->CreateComposition(fit, shift, &both) && !both.IsNull())
+                placed = both;
         }
         const uint8_t opacity = graphics->GetOpacity();
-        if (effect == YOM_EFFECT_TRANSPARENCY)
-            graphics->SetOpacity(uint8_t(std::lround(progress * 255.0f)));
+        if (look.opacity != 255)
+            graphics->SetOpacity(look.opacity);
         graphics->SetTransform(placed);
         sample->Draw(graphics, YOM_DRAW_MULTIMEDIA_BY_VIEW);
         graphics->SetOpacity(opacity);

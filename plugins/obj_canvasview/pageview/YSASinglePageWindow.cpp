@@ -12,6 +12,8 @@
 #include "YOMDocumentManager.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMObjectGeometry.h"
+#include "YOMPageObjects.h"
+#include "YOMPageOperations.h"
 #include "YOMSettingsManagerImpl.h"
 #include "yms/YMSMultimedia.h"
 #include "ycs/YCSDevices.h"
@@ -943,7 +945,7 @@ void YSASinglePageWindow::_SetDrawClip(YGSGraphics* graphics, uint32_t flags, co
     graphics->SetAntialias(antialias);
 }
 
-void YSASinglePageWindow::_PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect)
+void YSASinglePageWindow::_PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect, bool transition)
 {
     graphics->SaveState();
     graphics->SetAntialias(0);
@@ -951,13 +953,13 @@ void YSASinglePageWindow::_PaintBase(YGSGraphics* graphics, const YOSRECT& canva
     graphics->FillRectangle(canvasRect.left, canvasRect.top, canvasRect.right, canvasRect.bottom,
                             m_bFullScreen ? m_args.fullScreenBackground : m_args.background);
     const YOSRECT pageRect = _ToPage(canvasRect);
-    _DrawPageContent(graphics, pageRect);
+    _DrawPageContent(graphics, pageRect, transition);
     graphics->RestoreState();
 }
 
 void YSASinglePageWindow::_PaintPage(YGSGraphics* graphics, const YOSRECT& canvasRect)
 {
-    _PaintBase(graphics, canvasRect);
+    _PaintBase(graphics, canvasRect, true);
     graphics->SaveState();
     _DrawOverlays(graphics, _ToPage(canvasRect));
     graphics->RestoreState();
@@ -968,12 +970,86 @@ void YSASinglePageWindow::PaintPageImage(YGSGraphics* graphics, const YOSRECT& a
     const float x = m_fOriginX, y = m_fOriginY;
     m_fOriginX = originX;
     m_fOriginY = originY;
-    _PaintBase(graphics, area);
+    _PaintBase(graphics, area, false);
     m_fOriginX = x;
     m_fOriginY = y;
 }
 
-void YSASinglePageWindow::_DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect)
+bool YSASinglePageWindow::_TransitionRunning()
+{
+    YDKPtr<YOMAnimation> animation = !m_page.IsNull() ? YOMAs<YOMAnimation>(m_page) : YDKPtr<YOMAnimation>();
+    return !animation.IsNull() && animation->IsRunning(YOM_ANIMATION_TRANSITION);
+}
+
+void YSASinglePageWindow::_ApplyTransitionLook(YGSGraphics* graphics, YOSTransform* transform,
+                                               const YOM_TRANSITION_LOOK& look)
+{
+    if (transform == nullptr)
+        return;
+    // The clip in whole pixels, as every clip of the paint.
+    YOSPOINT a = {look.shown.left, look.shown.top}, b = {look.shown.right, look.shown.bottom};
+    transform->TransformPoint(a);
+    transform->TransformPoint(b);
+    YDKPtr<YOSRectShape> shape =
+        PageViewRectShape(std::floor(std::min(a.x, b.x)), std::floor(std::min(a.y, b.y)),
+                          std::ceil(std::max(a.x, b.x)), std::ceil(std::max(a.y, b.y)));
+    const YOSBOOL antialias = graphics->GetAntialias();
+    graphics->SetTransform(nullptr);
+    graphics->SetAntialias(0);
+    if (!shape.IsNull())
+        graphics->SetClipPath(shape, YGS_CLIP_INTERSECT);
+    graphics->SetAntialias(antialias);
+    YDKPtr<YOSTransform> shifted;
+    if ((look.dx != 0 || look.dy != 0) && g_oGeometryFactory->CreateTranslation(look.dx, look.dy, &shifted) &&
+        !shifted.IsNull())
+        shifted->Append(transform);
+    graphics->SetTransform(!shifted.IsNull() ? shifted.Get() : transform);
+    if (look.opacity != 255)
+        graphics->SetOpacity(look.opacity);
+}
+
+void YSASinglePageWindow::_DrawPreviousPage(YGSGraphics* graphics, const YOSRECT& bounds)
+{
+    if (m_nPreviousPage < 0)
+    {
+        graphics->FillRectangle(bounds.left, bounds.top, bounds.right, bounds.bottom, 0xFFFFFFFFu);
+        return;
+    }
+    YDKPtr<YOMPage> previous;
+    if (m_document.IsNull() || !m_document->GetPage(static_cast<uint32_t>(m_nPreviousPage), &previous) ||
+        previous.IsNull() || static_cast<YOMObject*>(previous.Get()) == m_page.Get())
+        return;
+    YOSPOINT a{}, b{};
+    float angle = 0;
+    if (!previous->GetGeometry(&a, &b, &angle) || std::fabs(a.x - bounds.left) > kPageViewTolerance ||
+        std::fabs(a.y - bounds.top) > kPageViewTolerance || std::fabs(b.x - bounds.right) > kPageViewTolerance ||
+        std::fabs(b.y - bounds.bottom) > kPageViewTolerance)
+        return;
+    previous->Draw(graphics, _DrawFlag() | YOM_DRAW_MULTIMEDIA_BY_VIEW);
+}
+
+bool YSASinglePageWindow::_PaintFrame(YGSGraphics* graphics, const YOSRECT& dirty)
+{
+    const float width = std::ceil(dirty.right - dirty.left), height = std::ceil(dirty.bottom - dirty.top);
+    YDKPtr<YGSOffScreenGraphics> frame;
+    if (g_oGraphicsFactory.IsNull() || !(width >= 1) || !(height >= 1) || width > 32767 || height > 32767 ||
+        !g_oGraphicsFactory->CreateOffScreenGraphics(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                     &frame) ||
+        frame.IsNull())
+        return false;
+    frame->BeginDraw();
+    const float x = m_fOriginX, y = m_fOriginY;
+    m_fOriginX = dirty.left;
+    m_fOriginY = dirty.top;
+    _PaintBase(frame, dirty, true);
+    m_fOriginX = x;
+    m_fOriginY = y;
+    frame->EndDraw();
+    frame->CopyFromGraphics(graphics, dirty.left, dirty.top);
+    return true;
+}
+
+void YSASinglePageWindow::_DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect, bool transition)
 {
     graphics->SaveState();
     graphics->SetTransform(nullptr);
@@ -984,7 +1060,24 @@ void YSASinglePageWindow::_DrawPageContent(YGSGraphics* graphics, const YOSRECT&
     if (!m_document.IsNull() && !m_page.IsNull())
     {
         graphics->SetAntialias(PageViewSetting(&YOMSettingsManagerImpl::GetAntialiasing, 1));
+        // A running transition shows the page in its look over the page it
+        // replaces.
+        YOSPOINT first{}, second{};
+        float angle = 0;
+        YOM_TRANSITION_LOOK look{};
+        const YOSRECT bounds = m_page->GetGeometry(&first, &second, &angle)
+                                   ? YOSRECT{first.x, first.y, second.x, second.y}
+                                   : YOSRECT{0, 0, 0, 0};
+        const bool looks = transition && GetRunningTransitionLook(m_page, bounds, &look);
+        if (looks)
+        {
+            _DrawPreviousPage(graphics, bounds);
+            graphics->SaveState();
+            _ApplyTransitionLook(graphics, transform, look);
+        }
         m_page->Draw(graphics, _DrawFlag() | kPageViewCurrentPageFlags);
+        if (looks)
+            graphics->RestoreState();
         if (!m_bFullScreen && (m_nFlags & (YSA_VIEW_FLAG_PAGE_BORDER | YSA_VIEW_FLAG_PAGE_SHADOW)) != 0)
         {
             graphics->SetAntialias(0);
@@ -1344,10 +1437,12 @@ void YSASinglePageWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics,
     m_visiblePainted = area;
     if (scrolled && !PageViewIsEmpty(area))
         m_canvas->Invalidate(1, &area);
-    if (inside && m_ink && m_ink->SetPage(m_page, m_transform, m_canvas, &area))
+    // The kept image holds the page at rest, not in a transition's look.
+    const bool transition = _TransitionRunning();
+    if (inside && m_ink && !transition && m_ink->SetPage(m_page, m_transform, m_canvas, &area))
         m_ink->Paint(graphics, dirty);
-    else
-        _PaintBase(graphics, dirty);
+    else if (!transition || !_PaintFrame(graphics, dirty))
+        _PaintBase(graphics, dirty, true);
     graphics->SaveState();
     _DrawOverlays(graphics, _ToPage(dirty));
     graphics->RestoreState();

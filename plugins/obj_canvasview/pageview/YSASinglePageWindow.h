@@ -33,6 +33,7 @@ class YDKEventManager;
 class YGSBitmapImage;
 class YGSImage;
 class YOMPage;
+struct YOM_TRANSITION_LOOK;
 
 // View flags (creation argument 4); other bits are ignored.
 constexpr uint32_t YSA_VIEW_FLAG_FULLSCREEN_FRAME = 0x1;
@@ -347,7 +348,7 @@ public:
     // The page's layout for the window's size (fit or the kept zoom).
     void Layout();
     // A new transform: the zoom (flag 2) then, without flag 1, the scroll.
-    bool GetViewTransform(uint32_t flags, YOSTransform** out);
+    bool GetViewTransform(uint32_t flags, YOSTransform** out) override;
     YOSPOINT GetScrollOffset();
     void ScrollToCenter(const YOSPOINT& pagePoint);
     void ScrollToShowRect(const YOSRECT& canvasRect);
@@ -649,9 +650,21 @@ private:
     void _PrepareActivityMenu(YWSWindow* menu);
 
     bool _MakeSelection(YOMObject** out);
-    void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect);
+    // `transition`: a running page transition shows the page in its look
+    // over the previous page; the kept image of the page is drawn without.
+    void _PaintBase(YGSGraphics* graphics, const YOSRECT& canvasRect, bool transition);
     void _PaintPage(YGSGraphics* graphics, const YOSRECT& canvasRect);
-    void _DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect);
+    void _DrawPageContent(YGSGraphics* graphics, const YOSRECT& pageRect, bool transition);
+    // The page before the page change, where the current page's transition
+    // uncovers it: white when there was none, nothing when its size differs.
+    void _DrawPreviousPage(YGSGraphics* graphics, const YOSRECT& bounds);
+    bool _TransitionRunning();
+    // A transition's frame painted off the screen and copied, as the kept
+    // image's pixels are, so that its last frame and the page at rest match.
+    bool _PaintFrame(YGSGraphics* graphics, const YOSRECT& dirty);
+    // Clips, shifts and fades what is drawn next as the look says (page
+    // units under `transform`, the paint's zoom transform).
+    void _ApplyTransitionLook(YGSGraphics* graphics, YOSTransform* transform, const YOM_TRANSITION_LOOK& look);
     void _DrawOverlays(YGSGraphics* graphics, const YOSRECT& pageRect);
     void _SetDrawClip(YGSGraphics* graphics, uint32_t flags, const YOSRECT& pageRect);
     // The view transform, then the paint origin (drawing into the image).
@@ -910,6 +923,8 @@ private:
     void _KeyRedrawTool(bool keyDown);
     void _KeyRefreshRubberBand();
     void _SetVisibleQuietly(YOMObject* object, bool visible);
+    // The selection, paste, undo and text commands while text is edited.
+    void _RefreshEditingCommandStates();
     YDKPtr<YSATextObjectEditorWindow> m_textEditor;
     // Set while the canvas hands the keyboard to an activated player.
     bool m_bHandingKeyboardToPlayer = false;

@@ -341,6 +341,8 @@ void YSARecoveryManager::_OpenInstance()
             m_idPath = idPath;
             m_folder = folder;
             m_instance = instance;
+            // Copies whose writer was killed half way.
+            YDKRemoveStaleTemporaries(YDKFromUTF8(folder.c_str()).c_str());
             return;
         }
         ::close(fd);

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +44,9 @@
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
 #include "YOMPageOperations.h"
+#include "YOMSettingsManagerImpl.h"
+#include "YDKResource.h"
+#include "LogRingReader.h"
 #include "YDKPlatform.h"
 #include "ygs/YGSGraphics.h"
 #include "YorelCounted.h"
@@ -879,6 +884,175 @@ YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf, bool a4 =
     return pages;
 }
 
+// ---- page operations of the capture devices' buttons
+
+class CueClip final : public yoreldouble::Counted<YMSAudioClip, YOSObject>
+{
+public:
+    explicit CueClip(std::wstring name) : name(std::move(name)) {}
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        *out = new CueClip(name);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
+    const std::wstring name;
+};
+
+class CueTable final : public yoreldouble::Counted<YMSAudioClipTable, YOSResourceProperty>
+{
+public:
+    YOSBOOL GetPropertyName(YOSString** out) override { return g_oObjectFactory->CreateString(L"AUDIOTABLE", out); }
+    YOSBOOL GetClip(const wchar_t* name, YMSAudioClip** out) override
+    {
+        *out = nullptr;
+        if (std::wstring(name) != L"AUDIO_NEW_PAGE" && std::wstring(name) != L"AUDIO_PRINT_PAGE")
+            return 0;
+        *out = new CueClip(name);
+        return 1;
+    }
+};
+
+// What the player was asked to play: "name/flags".
+class CuePlayer final : public yoreldouble::Counted<YMSAudioPlayer>
+{
+public:
+    YOSBOOL Play(YMSAudioClip* clip, uint32_t flags) override
+    {
+        played.push_back(YDKToUTF8(static_cast<CueClip*>(clip)->name.c_str()) + "/" + std::to_string(flags));
+        return 1;
+    }
+    std::vector<std::string> played;
+};
+
+class DevicePageTest : public DocumentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        YOMGlobals().settingsManager.Attach(new YOMSettingsManagerImpl());
+        m_player = new CuePlayer();
+        m_player->Retain();
+        g_pAudioPlayer.Attach(m_player);
+        g_pAudioClipTable.Attach(new CueTable());
+        // The view leaves the page commands to the manager.
+        m_view->support[2] = m_view->support[4] = YOM_SUPPORT_ALWAYS;
+        Activate();
+    }
+    void TearDown() override
+    {
+        g_pAudioPlayer.Release();
+        g_pAudioClipTable.Release();
+        m_player->Release();
+        YOMGlobals().settingsManager.Release();
+        DocumentManagerTest::TearDown();
+    }
+    void AudioFeedback(bool on)
+    {
+        YOM_OPTIONS options = YOMGlobals().settingsManager->Options();
+        options.audioFeedback = on;
+        YOMGlobals().settingsManager->SetOptions(options, nullptr);
+    }
+    // The view's calls, past the redraws and window requests.
+    std::vector<std::string> ViewCalls()
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : m_view->Take())
+            if (call.rfind("ExecuteCommand", 0) == 0 || call.rfind("InsertObject", 0) == 0)
+                calls.push_back(call);
+        return calls;
+    }
+    CuePlayer* m_player = nullptr;
+};
+
+TEST_F(DevicePageTest, NewAndCopiedPagesPlayTheirCueOnlyWhenAskedAndAudioFeedbackIsOn)
+{
+    const std::vector<std::string> newPage = {"ExecuteCommand 8192", "InsertObject 0"};
+    const std::vector<std::string> copyPage = {"ExecuteCommand 8193", "InsertObject 0"};
+    const struct
+    {
+        const char* what;
+        bool feedback;
+        bool cue;
+        std::function<void(YOMDocumentManagerImpl*, bool)> run;
+        std::vector<std::string> calls;
+        std::vector<std::string> played;
+    } cases[] = {
+        {"new page with cue", true, true, &YOMDocumentManagerImpl::NewPage, newPage, {"AUDIO_NEW_PAGE/0"}},
+        {"copied page with cue", true, true, &YOMDocumentManagerImpl::CopyPage, copyPage, {"AUDIO_NEW_PAGE/0"}},
+        {"new page without cue", true, false, &YOMDocumentManagerImpl::NewPage, newPage, {}},
+        {"feedback off", false, true, &YOMDocumentManagerImpl::NewPage, newPage, {}},
+        {"feedback off, copy", false, true, &YOMDocumentManagerImpl::CopyPage, copyPage, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioFeedback(c.feedback);
+        m_view->Take();
+        m_player->played.clear();
+        c.run(Impl(), c.cue);
+        EXPECT_EQ(ViewCalls(), c.calls);
+        EXPECT_EQ(m_player->played, c.played);
+    }
+    AudioFeedback(true);
+    Impl()->PlayCue(L"AUDIO_NONE");
+    EXPECT_TRUE(m_player->played.empty()) << "a key without a clip plays nothing";
+}
+
+TEST_F(DevicePageTest, WithoutAnAudioPlayerTheCueIsSkippedWithALogLine)
+{
+    g_pAudioPlayer.Release();
+    yoreltest::ReadRingInChild(100000);
+    Impl()->NewPage(true);
+    EXPECT_EQ(ViewCalls(), (std::vector<std::string>{"ExecuteCommand 8192", "InsertObject 0"}));
+    EXPECT_EQ(yoreltest::TextsFrom(yoreltest::ReadRingInChild(100000), "PlayCue"),
+              (std::vector<std::string>{"Audio cue AUDIO_NEW_PAGE skipped: no audio player"}));
+}
+
+TEST_F(DevicePageTest, APageSizeReachesTheTemplateAndABlankPageAndLeavesAnUntouchedLessonNew)
+{
+    const auto size = [](YOMObject* object) {
+        YOSPOINT a{}, b{};
+        float angle = 0;
+        object->GetGeometry(&a, &b, &angle);
+        return std::to_string(int(b.x - a.x)) + "x" + std::to_string(int(b.y - a.y));
+    };
+    YDKPtr<YOMDocument> document = Document();
+    YDKPtr<YOMPage> page, pageTemplate;
+    ASSERT_TRUE(document->GetCurrentPage(&page));
+    ASSERT_TRUE(m_manager->GetPageTemplate(&pageTemplate));
+    // A device of 640 x 480 units, in twentieths.
+    Impl()->SetPageSize(12800, 9600);
+    EXPECT_EQ(size(page), "12800x9600");
+    EXPECT_EQ(size(pageTemplate), "12800x9600");
+    EXPECT_FALSE(m_manager->IsModified());
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(document->CanUndo());
+
+    // Sizes that are no page's change nothing.
+    for (const std::pair<float, float>& bad : {std::make_pair(0.0f, 768.0f), std::make_pair(1366.0f, -1.0f),
+                                               std::make_pair(std::nanf(""), 768.0f),
+                                               std::make_pair(1366.0f, std::numeric_limits<float>::infinity())})
+        Impl()->SetPageSize(bad.first, bad.second);
+    EXPECT_EQ(size(pageTemplate), "12800x9600");
+
+    // A page with something on it keeps its size; the lesson stays changed.
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(page->GetActiveChild(&layer));
+    YDKPtr<YOMObject> shape;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateRectangle(nullptr, 10, 10, 60, 40, 0.0f, 2.0f, 0xFF0000FFu, 0,
+                                                            0xFF00FF00u, 255, &shape));
+    ASSERT_TRUE(layer->AppendChild(shape));
+    ASSERT_TRUE(m_manager->IsModified());
+    Impl()->SetPageSize(1366, 768);
+    EXPECT_EQ(size(page), "12800x9600");
+    EXPECT_EQ(size(pageTemplate), "1366x768");
+    EXPECT_TRUE(m_manager->IsModified());
+    EXPECT_TRUE(document->CanUndo());
+}
+
 TEST_F(DocumentManagerTest, PrintedPagesHaveAHeaderANumberAndAFrameAndEmptyPagesAreSkipped)
 {
     std::string folder = std::string(std::getenv("HOME")) + "/print-XXXXXX";
@@ -1080,6 +1254,11 @@ public:
                           YWSWindow** out) override
     {
         return m_real->CreateToolbar(name, style, x, y, parent, out);
+    }
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                             YWSWindow* parent, YWSTreeWindow** out) override
+    {
+        return m_real->CreateTreeWindow(name, x, y, w, h, style, flags, parent, out);
     }
 
     // The dialogs handed out next, in order; without one a dialog cancels.

@@ -77,6 +77,11 @@ public:
         return 0;
     }
     YOSBOOL CreateToolbar(const wchar_t*, uint32_t, float, float, YWSWindow*, YWSWindow**) override { return 0; }
+    YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSTreeWindow**) override
+    {
+        return 0;
+    }
 
     // "open <folder>" or "save (none)" for each dialog made.
     std::vector<std::wstring> made;

@@ -101,16 +101,19 @@ public:
     YOSBOOL SetCorrectAnswer(int32_t mask) override { return Set(m_nMask, mask); }
     YOSBOOL SetWeight(float weight) override { return Set(m_fWeight, weight); }
     YOSBOOL SetAllowPartialCredit(YOSBOOL) override { return 1; }
-    YOSBOOL GetImage(YOSData** png) override
+    YOSBOOL GetImage(YGSBitmapImage** out) override
     {
-        *png = m_image.Get();
-        if (*png != nullptr)
-            (*png)->Retain();
-        return *png != nullptr ? 1 : 0;
+        *out = nullptr;
+        return !m_image.IsNull() && m_image->QueryInterface(IID_YGSBitmapImage, reinterpret_cast<void**>(out)) &&
+                       *out != nullptr
+                   ? 1
+                   : 0;
     }
-    YOSBOOL SetImage(YOSData* png) override
+    YOSBOOL SetImage(YGSImage* image) override
     {
-        m_image = YDKPtr<YOSData>(png);
+        if (image == nullptr)
+            return 0;
+        m_image = YDKPtr<YGSImage>(image);
         return 1;
     }
     YOSBOOL GetSession(YVMSession** out) override
@@ -157,7 +160,7 @@ private:
     uint32_t m_nRequired = 0;
     int32_t m_nMask = 0;
     float m_fWeight = 0;
-    YDKPtr<YOSData> m_image;
+    YDKPtr<YGSImage> m_image;
 };
 
 class FakeSession final : public YDKCounted<YVMSession>

@@ -73,6 +73,19 @@ protected:
         EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, nullptr, &image));
         return image;
     }
+    YDKPtr<YGSBitmapImage> Solid(uint32_t side, uint32_t argb)
+    {
+        std::vector<uint32_t> pixels(size_t(side) * side, argb);
+        YDKPtr<YGSBitmapImage> image;
+        EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(side, side, pixels.data(), &image));
+        return image;
+    }
+    static std::vector<uint32_t> Pixels(YGSBitmapImage* image)
+    {
+        std::vector<uint32_t> pixels(size_t(image->GetWidth()) * image->GetHeight());
+        image->GetPixelData(pixels.data());
+        return pixels;
+    }
     YWSWindow* Content()
     {
         YDKPtr<YWSWindow> window;
@@ -210,5 +223,63 @@ TEST_F(TabViewTest, TheCurrentTabsButtonShowsTheForegroundOverItsIcon)
     ASSERT_TRUE(m_view->SelectTabById(11));
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return at(11, 1, 1) == 0xFFFFFFu && at(12, 1, 1) == 0x3573D7u; }))
         << std::hex << at(11, 1, 1) << " " << at(12, 1, 1);
+}
+// A tab hands out copies of the icon it was made with; a new icon changes
+// only what its button shows. Button states are the button's own.
+TEST_F(TabViewTest, TabImagesAndButtonStatesById)
+{
+    YDKPtr<YGSBitmapImage> red = Solid(8, 0xFFFF0000u);
+    m_view->AddTab(nullptr, Content(), L"One", red, 11);
+    m_view->AddTab(nullptr, Content(), L"Two", red, 12);
+    ASSERT_TRUE(m_view->SelectTabById(12));
+
+    YDKPtr<YGSBitmapImage> copy;
+    ASSERT_TRUE(m_view->GetTabImage(11, &copy));
+    EXPECT_NE(copy.Get(), red.Get());
+    EXPECT_EQ(Pixels(copy), Pixels(red));
+    // Neither the caller's icon nor a handed-out copy is the tab's.
+    const std::vector<uint32_t> blue(64, 0xFF0000FFu);
+    ASSERT_TRUE(copy->SetPixelData(blue.data()));
+    ASSERT_TRUE(red->SetPixelData(blue.data()));
+    ASSERT_TRUE(m_view->GetTabImage(11, &copy));
+    EXPECT_EQ(Pixels(copy), std::vector<uint32_t>(64, 0xFFFF0000u));
+    YGSBitmapImage* none = red.Get();
+    EXPECT_FALSE(m_view->GetTabImage(99, &none));
+    EXPECT_EQ(none, nullptr);
+
+    const auto centre = [&](uint16_t id) {
+        YOSPOINT p = {16, 16};
+        g_oWindowSystem->ClientToScreen(m_view->GetTabButton(id), &p);
+        return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return centre(11) == 0xFF0000u; })) << std::hex << centre(11);
+    // The current tab's button shows its foreground over the red icon.
+    const uint32_t current = centre(12);
+    EXPECT_EQ(current >> 16, 0xFFu) << std::hex << current;
+    m_view->SetTabImage(11, Solid(8, 0xFF00FF00u));
+    m_view->SetTabImage(99, Solid(8, 0xFF00FF00u));
+    m_view->SetTabImage(12, nullptr);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return centre(11) == 0x00FF00u; })) << std::hex << centre(11);
+    EXPECT_EQ(centre(12), current);
+    ASSERT_TRUE(m_view->GetTabImage(11, &copy));
+    EXPECT_EQ(Pixels(copy), std::vector<uint32_t>(64, 0xFFFF0000u)) << "the tab keeps the icon it was made with";
+
+    const struct
+    {
+        uint16_t id;
+        uint32_t set;
+        bool answer;
+        uint32_t value;
+    } states[] = {{11, YWS_BUTTON_STATE_HIGHLIGHTED, true, YWS_BUTTON_STATE_HIGHLIGHTED},
+                  {11, YWS_BUTTON_STATE_NORMAL, false, YWS_BUTTON_STATE_NORMAL},
+                  {12, YWS_BUTTON_STATE_PRESSED, true, YWS_BUTTON_STATE_PRESSED},
+                  {99, YWS_BUTTON_STATE_PRESSED, false, 0}};
+    for (const auto& state : states)
+    {
+        m_view->SetTabButtonState(state.id, state.set);
+        uint32_t value = 0xDEAD;
+        EXPECT_EQ(m_view->GetTabButtonState(state.id, &value), state.answer) << state.id << " " << state.set;
+        EXPECT_EQ(value, state.value) << state.id << " " << state.set;
+    }
 }
 } // namespace

@@ -381,10 +381,10 @@ TEST_F(VotePaneTest, ThePollsQuestionsCarryWhatTheirElementsSay)
     EXPECT_EQ(mask, 4);
     EXPECT_EQ(required, 3);
     EXPECT_EQ(weight, 1.0f);
-    YDKPtr<YOSData> png;
-    ASSERT_TRUE(made->GetImage(&png)) << "DATA_TYPE=IMAGE";
-    ASSERT_GT(png->GetSize(), 8u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(png->GetData()) + 1, 3), "PNG");
+    YDKPtr<YGSBitmapImage> picture;
+    ASSERT_TRUE(made->GetImage(&picture)) << "DATA_TYPE=IMAGE";
+    EXPECT_GT(picture->GetWidth(), 0u);
+    EXPECT_GT(picture->GetHeight(), 0u);
 }
 
 // Document events cast on a worker reach the pane on the GTK thread: no

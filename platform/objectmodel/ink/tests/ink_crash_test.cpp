@@ -70,6 +70,7 @@ TEST_F(InkCrashTest, AKilledSaveLeavesLessonAOrLessonB)
         head->QueryInterface(IID_YOMDocument, loaded.Receive());
         const bool isA = a->Compare(loaded) == 0, isB = b->Compare(loaded) == 0;
         ASSERT_TRUE(isA || isB) << "round " << round;
+        EXPECT_TRUE(inktest::Temporaries(folder).empty()) << "opened again after a kill, round " << round;
         sawA += isA ? 1 : 0;
         sawB += isB ? 1 : 0;
     }
@@ -77,19 +78,26 @@ TEST_F(InkCrashTest, AKilledSaveLeavesLessonAOrLessonB)
     RecordProperty("lessonB", int(sawB));
     std::printf("killed 200 saves: %u left lesson A, %u lesson B\n", sawA, sawB);
     EXPECT_GT(sawB, 0u) << "some saves were complete when killed";
-    // A saver killed while its temporary file is there (each save clears
-    // what earlier killed ones left, so the rounds above may leave none).
-    for (int attempt = 0; attempt < 20 && inktest::Temporaries(folder).empty(); ++attempt)
-    {
-        const pid_t child = StartSaver(serializer, a, b, path);
-        ASSERT_GT(child, 0);
-        for (int wait = 0; wait < 6000 && inktest::Temporaries(folder).empty(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::kill(child, SIGKILL);
-        ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
-    }
-    // The next save clears what the killed ones left.
-    EXPECT_FALSE(inktest::Temporaries(folder).empty());
+    // A saver killed while its temporary file is there: opening the lesson
+    // clears what it left, and so does the next save.
+    const auto killWhileWriting = [&] {
+        for (int attempt = 0; attempt < 20 && inktest::Temporaries(folder).empty(); ++attempt)
+        {
+            const pid_t child = StartSaver(serializer, a, b, path);
+            ASSERT_GT(child, 0);
+            for (int wait = 0; wait < 6000 && inktest::Temporaries(folder).empty(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::kill(child, SIGKILL);
+            ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+        }
+        EXPECT_FALSE(inktest::Temporaries(folder).empty());
+    };
+    killWhileWriting();
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    ASSERT_EQ(YOM_SERIALIZER_OK, serializer->Load(list, path.c_str(), nullptr, nullptr, 1));
+    EXPECT_TRUE(inktest::Temporaries(folder).empty());
+    killWhileWriting();
     ASSERT_EQ(YOM_SERIALIZER_OK, serializer->Save(inktest::ListOf({a.Get()}), path.c_str(), 0, 0, nullptr, nullptr, 1));
     EXPECT_TRUE(inktest::Temporaries(folder).empty());
 }

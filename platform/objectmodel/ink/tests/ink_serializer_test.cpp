@@ -118,7 +118,6 @@ TEST_F(InkSerializerTest, ALessonComesBackEqualWithItsIdsAndSavesAgainByteForByt
         EXPECT_EQ(a[i].first, b[i].first);
         EXPECT_TRUE(a[i].second == b[i].second) << a[i].first;
     }
-    EXPECT_TRUE(yoreltest::ReadFile(Path("a.ink")) == yoreltest::ReadFile(Path("b.ink")));
     // One image entry for the image shared by two pages and the backgrounds.
     size_t images = 0;
     for (const auto& entry : a)
@@ -424,7 +423,8 @@ TEST_F(InkSerializerTest, TheLocaleDoesNotChangeTheBytes)
     ASSERT_EQ(YOM_SERIALIZER_OK, saved);
     ASSERT_EQ(YOM_SERIALIZER_OK, read);
     EXPECT_EQ(0, Saved(lesson)->Compare(loaded));
-    EXPECT_TRUE(yoreltest::ReadFile(Path("c.ink")) == yoreltest::ReadFile(Path("de.ink")));
+    // Entry by entry: each entry also carries the time of its save.
+    EXPECT_TRUE(inktest::ReadEntries(Path("c.ink")) == inktest::ReadEntries(Path("de.ink")));
 }
 
 TEST_F(InkSerializerTest, OtherToolsReadTheLessonAndItsRezippedCopyLoads)
@@ -433,10 +433,14 @@ TEST_F(InkSerializerTest, OtherToolsReadTheLessonAndItsRezippedCopyLoads)
     ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, Path("tools.ink")));
     EXPECT_EQ(0, std::system(("unzip -tq " + Path("tools.ink") + " >/dev/null").c_str()));
     const std::string script = m_dir + "/check.py";
-    yoreltest::WriteFile(script, R"(import sys, zipfile, xml.etree.ElementTree as ET
+    yoreltest::WriteFile(script, R"(import datetime, sys, zipfile, xml.etree.ElementTree as ET
 source, target = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(source) as z:
     infos = z.infolist()
+    for i in infos:
+        # A real date, the local time of the save (DOS times count in 2 s steps).
+        stamp = datetime.datetime(*i.date_time)
+        assert abs((stamp - datetime.datetime.now()).total_seconds()) < 60, (i.filename, i.date_time)
     assert infos[0].filename == "mimetype", infos[0].filename
     assert infos[0].compress_type == zipfile.ZIP_STORED
     assert z.read("mimetype") == b"application/x-yorel-ink"

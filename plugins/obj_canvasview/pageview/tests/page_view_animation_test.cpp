@@ -9,6 +9,7 @@
 
 #include "PageViewFixture.h"
 #include "YOMPageOperations.h"
+#include "YOSSystem.h"
 #include "yom/YOMFacets.h"
 
 namespace animationtest
@@ -215,11 +216,12 @@ TEST_F(PageViewAnimationTest, PlaybackShowsOnScreen)
         << std::hex << ScreenAt(80, 70);
 }
 
-// A transition step changes nothing of the page as the model draws it: its
-// frames copy the kept image; an object moving meanwhile is redrawn by its
-// own change.
-TEST_F(PageViewAnimationTest, TransitionFramesCopyTheKeptPage)
+// While a transition runs the page is painted in its look (the kept image
+// holds it at rest): the screen is what RenderPage draws, also with an
+// object moving meanwhile.
+TEST_F(PageViewAnimationTest, TransitionFramesPaintTheLookAsRenderPageDoes)
 {
+    // A fade from the start: nothing of the page yet, over white.
     ASSERT_TRUE(Animation(m_page)->AddStep(YOM_ANIMATION_TRANSITION, 0, 600.0f, 0, 0));
     ASSERT_TRUE(Animation(m_rect)->AddEffect(YOM_ANIMATION_ON_CLICK, 0, 60.0f, 300, 200, 0));
     Settle();
@@ -231,11 +233,9 @@ TEST_F(PageViewAnimationTest, TransitionFramesCopyTheKeptPage)
         m_view->AnimationTick(false);
         Flush(m_view);
     };
-    frame();
-    const uint32_t draws = m_view->GetLiveInk()->GetPageDrawCount();
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_EQ(m_view->GetLiveInk()->GetPageDrawCount(), draws) << "no page drawn for a transition frame";
+    EXPECT_TRUE(Near(ScreenAt(80, 70), kWhite, 8)) << std::hex << ScreenAt(80, 70);
     EXPECT_EQ(CompareWithRender(m_view), 0u);
     m_view->PlayAnimation(m_rect, YOM_ANIMATION_ON_CLICK);
     for (int i = 0; i < 3; ++i)
@@ -244,6 +244,67 @@ TEST_F(PageViewAnimationTest, TransitionFramesCopyTheKeptPage)
     EXPECT_EQ(CompareWithRender(m_view), 0u) << "the moved object is where the model has it";
     m_view->ResumeAnimations();
     m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(80, 70), 0xFF0000, 8); }, std::chrono::seconds(10)))
+        << "at rest again: " << std::hex << ScreenAt(80, 70);
+}
+
+// A page change plays the new page's transition over the page before it:
+// halfway through a wipe from the left the new page covers the left half
+// and the previous page still shows on the right, on the screen and in
+// RenderPage.
+TEST_F(PageViewAnimationTest, HalfwayThroughAWipeBothPagesShow)
+{
+    constexpr uint32_t kBlue = 0xFF2040C0u;
+    Layer()->AppendChild(Rect(200, 120, 280, 180, 0xFF00C000u));
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateLayer(nullptr, List({}), &layer));
+    YDKPtr<YOMPage> next;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreatePage(nullptr, 300, 200, kBlue, List({layer.Get()}), &next));
+    const YOM_TRANSITION wipe{1, YOM_TRANSITION_WIPE, 0, 0.0f, 600.0f, 0, 0.0f};
+    ASSERT_TRUE(Animation(next)->Add(YOM_ANIMATION_TRANSITION, 0, &wipe));
+    ASSERT_TRUE(m_document->AppendChild(next));
+    Settle();
+    Flush(m_view);
+    // The test moves the time itself.
+    m_view->PauseAnimations();
+    const float start = static_cast<float>(g_oSystem->GetTickCount()) / 1000.0f;
+    m_document->SetCurrentPageIndex(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_view->GetPreviousPageIndex() == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Animation(next)->IsRunning(YOM_ANIMATION_TRANSITION)) << "the page change plays the transition";
+    Animation(next)->Update(YOM_ANIMATION_TRANSITION, start + 300.0f, nullptr);
+    EXPECT_NEAR(Animation(next)->GetProgress(YOM_ANIMATION_TRANSITION), 0.5f, 0.01f);
+    m_view->Invalidate();
+    Flush(m_view);
+
+    const struct
+    {
+        float x, y;
+        uint32_t rgb;
+        const char* what;
+    } probes[] = {{20, 20, kBlue & 0xFFFFFF, "the new page's left half"},
+                  {80, 70, kBlue & 0xFFFFFF, "over the old page's red rectangle"},
+                  {240, 150, 0x00C000, "the old page's green rectangle"},
+                  {170, 30, kWhite, "the old page's white"}};
+    for (const auto& probe : probes)
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(probe.x, probe.y), probe.rgb, 8); },
+                                         std::chrono::seconds(10)))
+            << probe.what << ": " << std::hex << ScreenAt(probe.x, probe.y);
+    EXPECT_EQ(CompareWithRender(m_view), 0u);
+    YOSPOINT corner = {0, 0};
+    g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &corner);
+    yoreltest::SaveScreen("page_view_wipe_halfway.png", static_cast<int>(corner.x), static_cast<int>(corner.y), 500,
+                          375);
+
+    // At its end the new page stands alone.
+    Animation(next)->Update(YOM_ANIMATION_TRANSITION, start + 601.0f, nullptr);
+    m_view->StopPageAnimations(YOM_ANIMATION_ALL, true);
+    m_view->ResumeAnimations();
+    m_view->Invalidate();
+    Flush(m_view);
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return Near(ScreenAt(240, 150), kBlue & 0xFFFFFF, 8); },
+                                     std::chrono::seconds(10)))
+        << std::hex << ScreenAt(240, 150);
 }
 
 TEST_F(PageViewAnimationTest, TheTimerRunsOnlyWhileTheViewIsShown)

@@ -14,18 +14,20 @@ namespace
 using namespace toolstest;
 using yoreltest::PumpUntil;
 
-// app_tools.yrf from the source folder, without TOOLBAR_EDIT_TOOLS and the
-// eraser's picture.
+// app_tools.yrf from the source folder's tables and the pictures made for
+// it, without TOOLBAR_EDIT_TOOLS and the eraser's picture.
 void WriteWantingArchive(yoreltest::TestInstallation& installation)
 {
-    const std::string folder = std::string(std::getenv("YOREL_SOURCE_DIR")) + "/resources/app_tools";
     yoreltest::ZipEntries entries;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
+    const auto add = [&](const std::string& folder, bool tables) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
+            return;
         while (struct dirent* entry = ::readdir(dir))
         {
             const std::string name = entry->d_name;
-            if (name == "." || name == ".." || name == "eraser.png")
+            const bool table = name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
+            if (table != tables || name == "eraser.png" || name == "." || name == "..")
                 continue;
             std::string content = yoreltest::ReadFile(folder + "/" + name);
             if (name == "resource.xml")
@@ -34,7 +36,9 @@ void WriteWantingArchive(yoreltest::TestInstallation& installation)
             entries.emplace_back(yoreltest::Wide(name), content);
         }
         ::closedir(dir);
-    }
+    };
+    add(std::string(std::getenv("YOREL_SOURCE_DIR")) + "/resources/app_tools", true);
+    add(TOOLS_IMAGES, false);
     const std::string archive = installation.ResourcesDir() + "/app_tools.yrf";
     ::unlink(archive.c_str());
     yoreltest::WriteZip(archive, entries);

@@ -369,13 +369,13 @@ TEST_F(ToolboxLayout, RowsHoldTwoButtonsAndOnlyThePictureRowIsPlain)
     for (const wchar_t* item : {L"TOOLBAR_ITEM_SELECT", L"TOOLBAR_ITEM_ERASER", L"TOOLBAR_ITEM_IMAGE",
                                 L"TOOLBAR_ITEM_ZOOM_FULL"})
         EXPECT_EQ(PictureWidth(Button(item)), 32) << item;
-    // Once it has painted: the outline of the selection button's arrow.
+    // Once it has painted: the ink outline of the selection button's arrow.
     int x = 0, y = 0;
     ASSERT_TRUE(PumpUntil([&] {
         if (!yoreltest::CentreOf(Button(L"TOOLBAR_ITEM_SELECT"), &x, &y))
             return false;
         for (int dx = -10; dx <= 10; ++dx)
-            if ((yoreltest::ScreenPixel(x + dx, y) & 0xFFFFFF) == 0x1B1B1B)
+            if ((yoreltest::ScreenPixel(x + dx, y) & 0xFFFFFF) == 0x2B3A55)
                 return true;
         return false;
     }));
