@@ -12,9 +12,10 @@
 
 namespace yoreltest
 {
+// A fixture archive of the window tests and its window table.
 struct BarsTable
 {
-    BarsTable() : resource(OpenFixture("ws_bars")), table(TableOf(resource)) {}
+    explicit BarsTable(const char* fixture = "ws_bars") : resource(OpenFixture(fixture)), table(TableOf(resource)) {}
     uint16_t Id(const wchar_t* name) { return table->GetItemId(name); }
     YDKPtr<YGSBitmapImage> Image(const wchar_t* key) { return TableImage(resource, key); }
     YDKPtr<YOSResource> resource;
@@ -24,10 +25,10 @@ struct BarsTable
 // A shown top-level and its GTK window.
 struct ShownTop
 {
-    ShownTop(const char* title, int width = 420, int height = 300)
+    explicit ShownTop(const char* title, int width = 420, int height = 300, int x = 80, int y = 60)
     {
         const std::wstring wide = Wide(title);
-        EXPECT_TRUE(g_oWindowFactory->CreateWindow(wide.c_str(), 80, 60, width, height, 0, 0, nullptr, &window));
+        EXPECT_TRUE(g_oWindowFactory->CreateWindow(wide.c_str(), x, y, width, height, 0, 0, nullptr, &window));
         if (window.IsNull())
             return;
         window->Show(1);

@@ -31,20 +31,11 @@ using notebooktest::Output;
 using notebooktest::VisibleWindow;
 using NotebookProgramTest = notebooktest::NotebookHomeTest;
 
-// An installation without a system program and without the tools program: a
-// notebook starts the tools program, but with no bus host it never learns
-// that it runs, so no notebook could end it.
-class InstallationWithoutTools : public TestInstallation
-{
-public:
-    InstallationWithoutTools() { ::unlink((AppsDir() + "/yorel-tools.ymf").c_str()); }
-};
-
 TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        InstallationWithoutTools installation;
+        TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
         ASSERT_GT(notebook.Pid(), 0);
         // An untitled lesson in the program's main window.
@@ -93,7 +84,7 @@ TEST_F(NotebookProgramTest, StartSwitchesOpenNoDocument)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        InstallationWithoutTools installation;
+        TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {"-d", "-noui"});
         ASSERT_GT(notebook.Pid(), 0);
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !VisibleWindow("Untitled - ").empty(); },
@@ -110,7 +101,7 @@ TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        InstallationWithoutTools installation;
+        TestInstallation installation;
         // system/ without the vote view placeholder.
         ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview_standin.so"));
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
@@ -146,7 +137,7 @@ TEST_F(NotebookProgramTest, TheLayoutOutlivesTheRun)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        InstallationWithoutTools installation;
+        TestInstallation installation;
         const std::string program = installation.Dir() + "/yorel-notebook";
         const int bottom = ScreenHeight() - 13;
         ASSERT_GT(bottom, 0);
@@ -343,7 +334,7 @@ TEST_F(NotebookProgramTest, FullScreenAndBackRestoresTheBarsThatWereShown)
 {
     yoreltest::AdoptedPrograms adopted;
     {
-        InstallationWithoutTools installation;
+        TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
