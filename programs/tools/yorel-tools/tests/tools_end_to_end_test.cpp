@@ -8,7 +8,9 @@
 // the toolbox at the left edge beside the page) with its crop
 // tools_end_to_end_toolbox.png, and tools_end_to_end_saved.png (the page
 // after the pen stroke, the highlighter stroke and its erasure: one dark
-// stroke, the highlighter's place white again).
+// stroke, the highlighter's place white again). The save activates the
+// notebook, which then stands over the toolbox in that last shot: without a
+// window manager nothing keeps the toolbox above.
 #include <gtest/gtest.h>
 
 #include <signal.h>

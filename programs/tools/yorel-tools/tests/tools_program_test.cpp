@@ -157,12 +157,11 @@ TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
         const std::string uid = second.substr(4);
         // Without zoom, text, pictures and the colour picker.
         EXPECT_TRUE(yoreltest::WaitFor([&] { return suite.Ask("mode " + uid, "mode ") == "mode " + uid + " FFFFF1BD"; }));
-        // Every set has its toolbox: a toggle closes them all and the program ends.
-        const auto started = std::chrono::steady_clock::now();
+        // Every set has its toolbox: a toggle closes them all and the program
+        // ends within 5 s of the second start handing its word over.
         ProcessPeer toggle((installation.Dir() + "/yorel-tools").c_str(), {"<TOGGLE>"});
         EXPECT_EQ(toggle.WaitExit(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(5)), 0);
         EXPECT_TRUE(Toolboxes().empty());
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
