@@ -737,6 +737,10 @@ bool YWSDataObjectImpl::_ReadSelection(uint32_t format, std::string* bytes)
 
 bool YWSDataObjectImpl::_HasTarget(const std::vector<std::string>& targets)
 {
+    // Without an owner nothing is offered: the reader's connection need not
+    // be opened for that.
+    if (!ywsselection::HasOwner("CLIPBOARD"))
+        return false;
     bool has = false;
     const ywsselection::ReadResult result =
         ywsselection::HasTarget(DisplayName(), "CLIPBOARD", targets, &has, ReadLimits());

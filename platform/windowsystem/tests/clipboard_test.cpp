@@ -133,11 +133,12 @@ void ServePeer()
             reply("bye");
             return;
         }
-        if (command == "offer")
+        if (command == "offer" || command == "copy")
         {
-            // offer F F ...: every format offered by the owner window.
+            // offer F F ...: every format offered by the owner window; copy
+            // offers them in place of what was offered before.
             uint32_t format;
-            bool offered = true;
+            bool offered = command == "offer" || clipboard->Clear();
             while (words >> format)
                 offered = clipboard->OfferFormat(format, 0, owner->window.Get()) && offered;
             reply(offered ? "ok" : "failed");
@@ -400,6 +401,35 @@ TEST(ClipboardTwoPrograms, WhatOneCopiesTheOtherReadsUntilItEnds)
     EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), "none");
     EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_TEXT));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The formats another program offers are asked once per copy: each new copy
+// of the same program, through the same window, is seen at once, as is the
+// end of its ownership.
+TEST(ClipboardTwoPrograms, EachNewCopyOfTheOwnerIsSeenAtOnce)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const struct
+    {
+        uint32_t offered;
+        uint32_t other;
+    } copies[] = {{YWS_DATA_TEXT, YWS_DATA_BITMAP}, {YWS_DATA_BITMAP, YWS_DATA_TEXT}, {YWS_DATA_TEXT, YWS_DATA_BITMAP}};
+    for (const auto& copy : copies)
+    {
+        SCOPED_TRACE(FormatName(copy.offered));
+        ASSERT_EQ(peer.Ask("copy " + std::to_string(copy.offered)), "ok");
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(clipboard->HasFormat(copy.offered));
+            EXPECT_FALSE(clipboard->HasFormat(copy.other));
+        }
+    }
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    ASSERT_TRUE(peer.Stop());
+    EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_TEXT));
+    EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_BITMAP));
 }
 
 // This process copies, the peer reads: the peer waits while this process
