@@ -279,6 +279,15 @@ TEST_F(LoaderTest, ALaterChoiceOpensOnlyTheChosenFilesWhileTheFolderStaysAsItWas
     // A new file in the folder is asked too.
     fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_window.so", fs::path(tree) / "system" / "tp_window.so");
     EXPECT_TRUE(Has(Facts(RunHost(tree, {"--want", "X"}), "journal"), "tp_window load"));
+
+    // While a file does not load, no choice is recorded: every start asks
+    // every file, since the file may load once what it needs is there.
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_not_a_module.so", fs::path(tree) / "system" / "tp_not_a_module.so");
+    RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(ChoiceRecords(tree).empty());
+    const std::vector<std::string> broken = RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(Has(Facts(broken, "journal"), "tp_setup load"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(broken, "kept"));
 }
 } // namespace
 

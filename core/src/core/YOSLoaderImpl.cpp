@@ -1,5 +1,7 @@
 #include "YOSLoaderImpl.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -279,10 +281,12 @@ YOSBOOL YOSLoaderImpl::LoadModulesByCapability(const wchar_t* folder, const wcha
         return 1;
 
     YOSList* pending = new YOSListImpl();
+    bool everyFileLoaded = true;
     for (const yosloaderimpl::ModuleFile& file : files)
     {
         YOSModule* module = nullptr;
-        if (LoadModule(file.path.c_str(), &module))
+        everyFileLoaded = LoadModule(file.path.c_str(), &module) && everyFileLoaded;
+        if (module != nullptr)
         {
             pending->AddTail(module);
             module->Release();
@@ -323,8 +327,12 @@ YOSBOOL YOSLoaderImpl::LoadModulesByCapability(const wchar_t* folder, const wcha
     yosloaderimpl::DrainModules(next, [this](YOSModule* module) { UnloadModule(module); });
     next->Release();
     wantedCopy->Release();
-    if (!recordPath.empty() && yosloaderimpl::ChosenIndices(result, files, &key.chosen))
+    // A file that would not load may load later (a library it needs comes):
+    // while one does not, every start asks them all again.
+    if (!recordPath.empty() && everyFileLoaded && yosloaderimpl::ChosenIndices(result, files, &key.chosen))
         yosmodulechoice::Write(recordPath, key);
+    else if (!recordPath.empty())
+        ::unlink(recordPath.c_str());
     *out = result;
     return 1;
 }

@@ -32,10 +32,10 @@ public:
     // folder that cannot be entered gives an empty list.
     YOSBOOL LoadModules(const wchar_t* folder, const wchar_t* extension, YOSList** out, uint32_t flags) override;
     // The modules reached from the wanted ids, following each chosen module's
-    // required ids; the others are unloaded. Null when none was chosen. The
-    // choice is recorded in the user folder (YOSModuleChoice.h); while the
-    // folder's files stay as recorded, a later choice for the same ids opens
-    // only the files chosen before, in the same order.
+    // required ids; the others are unloaded. Null when none was chosen. A
+    // choice over files that all loaded is recorded in the user folder
+    // (YOSModuleChoice.h); while the folder's files stay as recorded, a later
+    // choice for the same ids opens only the files chosen before, in order.
     YOSBOOL LoadModulesByCapability(const wchar_t* folder, const wchar_t* extension, YOSList* wanted, YOSList** out,
                                     uint32_t flags) override;
     // The list keeps the modules that would not unload.

@@ -195,7 +195,8 @@ gboolean PrepareText(gpointer)
     pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;-()&", -1);
     int width = 0, height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width > 0 ? width : 1, height > 0 ? height : 1);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, width > 0 ? width : 1, height > 0 ? height : 1);
     cairo_t* drawing = cairo_create(surface);
     pango_cairo_show_layout(drawing, layout);
     cairo_destroy(drawing);
