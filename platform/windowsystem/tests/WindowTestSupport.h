@@ -60,6 +60,8 @@ struct WindowSystemServices
     std::function<void(TestInstallation&)> prepare;
     // YOS_CORE_RUN_SERVICES starts the services, as a program's run does.
     uint32_t runFlags = 0;
+    // 1 makes the test process the bus host.
+    int32_t coreFlags = 2;
 };
 
 // withDisplay: opens GTK on the X server the test runs under.
@@ -90,9 +92,9 @@ public:
         process.installation = std::make_unique<TestInstallation>();
         if (m_more.prepare)
             m_more.prepare(*process.installation);
-        process.core = std::make_unique<TestCore>(m_lang.c_str());
+        process.core = std::make_unique<TestCore>(m_lang.c_str(), m_more.coreFlags);
         ASSERT_TRUE(YDKBindCoreServices(process.core->Root(), nullptr));
-        process.owner = CreateCore(2);
+        process.owner = CreateCore(m_more.coreFlags);
         std::vector<YOSIID> wanted = {IID_YWSWindowSystem};
         wanted.insert(wanted.end(), m_more.services.begin(), m_more.services.end());
         // The start sequence on this thread, so the plug-in learns it as the

@@ -206,7 +206,7 @@ bool YCMUpdateWindow::_Is(YWSWindow* window, const YDKPtr<YWSWindow>& control) c
     return window != nullptr && !control.IsNull() && window->GetId() == control->GetId();
 }
 
-void YCMUpdateWindow::_SetStatus(const std::wstring& text)
+void YCMUpdateWindow::SetStatusText(const std::wstring& text)
 {
     if (!m_description.IsNull())
         m_description->SetText(text.c_str());
@@ -261,7 +261,7 @@ void YCMUpdateWindow::_OnManagerEvent(YOSEvent* event)
         }
         break;
     case YCM_EVENT_INSTALLING:
-        _SetStatus(YCMModuleText(L"STR_INSTALL_PROGRESS"));
+        SetStatusText(YCMModuleText(L"STR_INSTALL_PROGRESS"));
         break;
     case YCM_EVENT_INSTALL_FINISHED:
         _OnInstallFinished((ValueOf(record) & 0xFF) != 0);
@@ -291,7 +291,7 @@ void YCMUpdateWindow::_OnStatus(uint32_t status)
         key = L"STR_ERROR_COMPONENTS_UNREADABLE";
     const std::wstring text = YCMModuleText(key);
     if (!text.empty())
-        _SetStatus(text);
+        SetStatusText(text);
 }
 
 // ---- listing
@@ -424,14 +424,14 @@ void YCMUpdateWindow::_UpdateControls()
         // Only a row's description goes with its selection; progress and
         // check results stay until replaced.
         if (m_bShowingAbstract)
-            _SetStatus(std::wstring());
+            SetStatusText(std::wstring());
         m_bShowingAbstract = false;
         return;
     }
     YCMComponent* component = GetRowComponent(static_cast<uint16_t>(selected));
     Enable(m_details, YCMIsWebAddress(WebPage(component)));
     YDKPtr<YOSString> abstract;
-    _SetStatus(component != nullptr && component->GetAbstract(&abstract)
+    SetStatusText(component != nullptr && component->GetAbstract(&abstract)
                    ? YCMCleanText(YCMStringText(abstract), YWS_SHOWN_TEXT_MAX)
                    : std::wstring());
     m_bShowingAbstract = true;
@@ -571,7 +571,7 @@ void YCMUpdateWindow::_ShowPage()
 void YCMUpdateWindow::_CheckNow()
 {
     m_bUserCheck = true;
-    _SetStatus(YCMModuleText(L"STR_CHECKING_FOR_UPDATES"));
+    SetStatusText(YCMModuleText(L"STR_CHECKING_FOR_UPDATES"));
     m_pManager->CheckForUpdates();
 }
 
@@ -596,7 +596,7 @@ void YCMUpdateWindow::_OnCheckFinished(bool found)
     {
         _FillList();
         _UpdateControls();
-        _SetStatus(YCMModuleText(L"STR_FOUND_UPDATES"));
+        SetStatusText(YCMModuleText(L"STR_FOUND_UPDATES"));
         const bool pageShown = m_pWindow->IsVisible() && m_systemWindow->IsVisible();
         if (IsUserActive() && m_bNotificationPending && !pageShown && !m_bUserCheck)
         {
@@ -608,7 +608,7 @@ void YCMUpdateWindow::_OnCheckFinished(bool found)
         }
     }
     else
-        _SetStatus(YCMModuleText(L"STR_NO_UPDATES"));
+        SetStatusText(YCMModuleText(L"STR_NO_UPDATES"));
     m_bUserCheck = false;
 }
 
@@ -654,7 +654,7 @@ void YCMUpdateWindow::_Install()
         refused = refused || agreement.IsRefused();
     }
     if (refused)
-        _SetStatus(YCMModuleText(L"STR_ERROR_DOWNLOAD_PACKAGE"));
+        SetStatusText(YCMModuleText(L"STR_ERROR_DOWNLOAD_PACKAGE"));
     if (declined)
         return;
     YDKPtr<YOSList> list;
@@ -695,7 +695,7 @@ void YCMUpdateWindow::_OnInstallConfirm(uint32_t total)
     _Cancel();
     _FillList();
     _UpdateControls();
-    _SetStatus(YCMModuleText(L"STR_INSTALL_COMPONENT"));
+    SetStatusText(YCMModuleText(L"STR_INSTALL_COMPONENT"));
     _ShowPage();
 }
 
@@ -711,7 +711,7 @@ void YCMUpdateWindow::_OnProgress(uint32_t bytes, YCMComponent* component)
     const uint32_t shown = m_nCompletedSize + bytes / 1024;
     if (shown == m_nLastShownSize && m_nLastShownSize != 0)
         return;
-    _SetStatus(YCMFillText(YCMModuleText(L"STR_DOWNLOAD_PROGRESS"), {FormatSize(shown), FormatSize(m_nTotalSize)})
+    SetStatusText(YCMFillText(YCMModuleText(L"STR_DOWNLOAD_PROGRESS"), {FormatSize(shown), FormatSize(m_nTotalSize)})
                    .substr(0, 1024));
     m_nLastShownSize = shown;
 }
@@ -720,7 +720,7 @@ void YCMUpdateWindow::_OnInstallFinished(bool ok)
 {
     if (ok)
     {
-        _SetStatus(std::wstring());
+        SetStatusText(std::wstring());
         const wchar_t* key = IsSystemIdle() ? L"STR_INSTALL_COMPLETE_REBOOT" : L"STR_INSTALL_COMPLETE";
         YDKMessageBox(m_pWindow, YCMModuleText(key).c_str(), YCMModuleText(L"STR_UPDATE_TITLE").c_str(), YWS_MB_OK);
         // Busy work started meanwhile: no restart now.
@@ -728,7 +728,7 @@ void YCMUpdateWindow::_OnInstallFinished(bool ok)
             m_pManager->CancelOperation();
     }
     else if (m_bCancelRequested && m_bEngaged)
-        _SetStatus(std::wstring());
+        SetStatusText(std::wstring());
     m_bEngaged = false;
     m_bInstalling = false;
     _UpdateControls();

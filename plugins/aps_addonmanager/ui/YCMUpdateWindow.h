@@ -59,6 +59,8 @@ protected:
     virtual bool IsUserActive();
     // Whether no busy work runs in the system (the system's answer; tests say).
     virtual bool IsSystemIdle();
+    // Every status text the page shows goes through here (tests keep them).
+    virtual void SetStatusText(const std::wstring& text);
 
     void OnEvent(YOSEvent* event) override;
     void OnWindowSize(YWSWindow* sender) override;
@@ -89,7 +91,6 @@ private:
     void _OnInstallFinished(bool ok);
     void _OnStatus(uint32_t status);
     void _ShowPage();
-    void _SetStatus(const std::wstring& text);
     void _FreeRows();
     std::set<YCMComponent*> _Installed();
     uint16_t _ItemId(const wchar_t* name) const;
