@@ -26,6 +26,8 @@ YDKPtr<YNSNetworkIOFactoryImpl> s_factory;
 YDKPtr<YNSNetworkClientManagerImpl> s_network;
 // Made as the system program makes it; lives as long as the process.
 YDKPtr<YWSWindow> s_systemWindow;
+// The HOME the bus host started in: its port file is there.
+std::string s_hostHome;
 
 void RunTool(const std::vector<std::string>& arguments)
 {
@@ -106,6 +108,7 @@ public:
 
     void SetUp() override
     {
+        s_hostHome = std::getenv("HOME");
         yoreltest::WindowSystemEnvironment::SetUp();
         ASSERT_TRUE(BindArchive());
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
@@ -142,6 +145,11 @@ public:
     }
 };
 } // namespace
+
+const std::string& HostHome()
+{
+    return s_hostHome;
+}
 
 ::testing::Environment* NewEnvironment()
 {
@@ -354,6 +362,8 @@ void UpdatePageTest::StartPage(bool administrator)
 
 void UpdatePageTest::StopPage()
 {
+    if (!s_systemWindow.IsNull())
+        s_systemWindow->Show(0);
     m_page.reset();
     m_events.reset();
     if (!m_manager.IsNull())
@@ -378,8 +388,13 @@ void UpdatePageTest::ShowSettings()
         m_view = pages != nullptr
                      ? yoreltest::FindWidget(pages, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) != FALSE; })
                      : nullptr;
-        return m_view != nullptr && gtk_widget_get_mapped(m_view);
+        GtkAllocation area{0, 0, 0, 0};
+        if (m_view != nullptr)
+            gtk_widget_get_allocation(m_view, &area);
+        return m_view != nullptr && gtk_widget_get_mapped(m_view) && area.width > 1;
     }));
+    // Laid out and drawn before the hand moves.
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
 }
 
 GtkWidget* UpdatePageTest::PageButton(const std::string& label)
@@ -393,7 +408,8 @@ void UpdatePageTest::ClickButton(const std::string& label)
 {
     GtkWidget* button = PageButton(label);
     ASSERT_NE(button, nullptr) << label;
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_is_sensitive(button) != FALSE; })) << label << " stays disabled";
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_is_sensitive(button) != FALSE && gtk_widget_get_mapped(button); }))
+        << label << " stays disabled";
     ClickScreen(WidgetCenter(button));
 }
 

@@ -142,4 +142,6 @@ protected:
 };
 
 ::testing::Environment* NewEnvironment();
+// The HOME the test process's bus host started in (where its port file is).
+const std::string& HostHome();
 } // namespace pagetest

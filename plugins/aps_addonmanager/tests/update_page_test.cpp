@@ -70,7 +70,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowSettings());
         ClickButton(ModuleText(L"STR_BUTTON_CHECK"));
         ASSERT_TRUE(PumpUntil([&] { return RowOf("Suite" + ModuleText(L"STR_NEW_SUFFIX")) >= 0; },
-                              std::chrono::seconds(60)));
+                              std::chrono::seconds(60)))
+            << ::testing::PrintToString(m_page->statuses) << ::testing::PrintToString(Titles());
     }
 };
 
@@ -378,7 +379,11 @@ TEST_F(UpdatePage, ACheckAskedByAnotherProgramShowsThePageAndChecksThere)
     owner.Attach(new YCMMessageManager(true, m_manager, m_manager->EventType()));
     m_manager->SetMessageManager(owner);
     owner->SetUpdateWindow(m_page.get());
+    // The client finds the bus through the host's port file.
+    const std::string home = std::getenv("HOME");
+    ::setenv("HOME", HostHome().c_str(), 1);
     yoreltest::ProcessPeer client(CHECK_REQUEST_PEER, {});
+    ::setenv("HOME", home.c_str(), 1);
     std::string line;
     ASSERT_TRUE(yoreltest::RunOnWorker([&] { line = client.WaitLine("ready", 0, std::chrono::seconds(60)); },
                                        std::chrono::seconds(90)));

@@ -23,9 +23,10 @@ std::vector<std::wstring> LicenseEntryNames(YOSZipFileIO* io)
         return names;
     for (uint32_t i = 0; i < array->GetCount(); ++i)
     {
-        YDKPtr<YOSInterface> element;
-        if (array->GetAt(i, &element) && !element.IsNull())
-            names.push_back(YCMStringText(static_cast<YOSString*>(element.Get())));
+        // Lent by the array.
+        YOSInterface* element = nullptr;
+        if (array->GetAt(i, &element) && element != nullptr)
+            names.push_back(YCMStringText(static_cast<YOSString*>(element)));
     }
     return names;
 }
