@@ -13,6 +13,8 @@
 #include "ProcessPeer.h"
 #include "UpdatePageTestSupport.h"
 #include "YCMMessageManager.h"
+#include "YCMModule.h"
+#include "YOSResource.h"
 #include "ui/YCMLicenseWindow.h"
 #include "ui/YCMWindowTexts.h"
 
@@ -185,8 +187,14 @@ TEST_F(UpdatePage, InstallingAsksForTheAgreementShowsProgressStagesAndRestarts)
     GtkWidget* dialog = nullptr;
     std::string boxText;
     steps.Then("the install button", [] { return true; }, [&] { ClickButton(ModuleText(L"STR_BUTTON_INSTALL")); });
+    std::chrono::steady_clock::time_point shown;
     steps.Then("the agreement dialog", [&] { return (dialog = ShownTop("Science License")) != nullptr; },
+               [&] { shown = std::chrono::steady_clock::now(); });
+    // Drawn before the picture is taken.
+    steps.Then("the dialog drawn",
+               [&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(500); },
                [&] {
+                   gdk_window_process_all_updates();
                    GtkWidget* ok = Button(dialog, "OK");
                    ASSERT_NE(ok, nullptr);
                    EXPECT_FALSE(gtk_widget_is_sensitive(ok)) << "OK waits for the box";
@@ -404,6 +412,35 @@ TEST_F(UpdatePage, ACheckAskedByAnotherProgramShowsThePageAndChecksThere)
     EXPECT_EQ(client.Quit(), 0);
     owner->SetUpdateWindow(nullptr);
     m_manager->SetMessageManager(nullptr);
+}
+
+// The module makes the page only where the string table names a site.
+TEST_F(UpdatePage, AnyOfTheThreeUpdateSiteKeysMakesThePage)
+{
+    const YDKPtr<YOSStringTable> archive = g_oStringTable;
+    int archives = 0;
+    struct Case
+    {
+        const char* strings;
+        bool site;
+    };
+    for (const Case& c : {Case{"", false}, Case{"<STRING NAME=\"STR_YCM_UPDATE_SITE_1\">http://a/</STRING>", true},
+                          Case{"<STRING NAME=\"STR_YCM_UPDATE_SITE_3\">http://a/</STRING>", true},
+                          Case{"<STRING NAME=\"STR_YCM_UPDATE_SITE_4\">http://a/</STRING>", false}})
+    {
+        const std::string name = "sites" + std::to_string(++archives) + ".yrf";
+        yoreltest::WriteZip(yoreltest::Process().installation->ResourcesDir() + "/" + name,
+                            {{L"resource.xml",
+                              yoreltest::ResourceIndex(std::string("<STRINGTABLE>") + c.strings + "</STRINGTABLE>")}});
+        YDKPtr<YOSResource> resource;
+        YDKPtr<YOSResourceProperty> table;
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(yoreltest::Wide(name).c_str(), L"resource.xml", &resource));
+        ASSERT_TRUE(resource->GetProperty(L"STRINGTABLE", &table));
+        g_oStringTable.Release();
+        table.QueryInterface(g_oStringTable);
+        EXPECT_EQ(YCMModule::HasUpdateSite(), c.site) << c.strings;
+    }
+    g_oStringTable = archive;
 }
 
 // ---- texts and the agreement's entry, without windows
