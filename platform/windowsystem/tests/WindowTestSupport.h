@@ -337,6 +337,19 @@ inline GtkWidget* ShownMessageDialog()
     return found;
 }
 
+// The system window's notification popup shown now, or null.
+inline GtkWidget* ShownNotification()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+        if (g_object_get_data(G_OBJECT(item->data), "yws-notification") != nullptr &&
+            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(all);
+    return found;
+}
+
 // Answers the next message dialog of this process with OK from the main
 // loop (inside a nested loop too), keeping its text.
 struct MessageBoxAnswer

@@ -226,18 +226,6 @@ GtkWidget* SettingsTop()
     return top != nullptr ? GTK_WIDGET(top) : nullptr;
 }
 
-GtkWidget* NotificationPopup()
-{
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item != nullptr; item = item->next)
-        if (g_object_get_data(G_OBJECT(item->data), "yws-notification") != nullptr &&
-            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    g_list_free(all);
-    return found;
-}
-
 GtkWidget* ShownTop(const std::string& title)
 {
     GtkWindow* window = yoreltest::TopLevelTitled(title);

@@ -68,8 +68,6 @@ void ClickScreen(GdkPoint point);
 GdkPoint WidgetCenter(GtkWidget* widget);
 // The settings window's GTK top-level.
 GtkWidget* SettingsTop();
-// The notification popup shown now, or null.
-GtkWidget* NotificationPopup();
 // The mapped GTK top-level of a dialog titled so, or null.
 GtkWidget* ShownTop(const std::string& title);
 // The button of that label in the top-level, or null.

@@ -90,7 +90,7 @@ TEST_F(UpdatePage, CheckNowListsTheGroupsWithVersionsAndSizesAndChecksCarryOver)
     const auto checking = std::find(statuses.begin(), statuses.end(), ModuleText(L"STR_CHECKING_FOR_UPDATES"));
     ASSERT_NE(checking, statuses.end());
     EXPECT_NE(std::find(checking, statuses.end(), ModuleText(L"STR_FOUND_UPDATES")), statuses.end());
-    EXPECT_EQ(NotificationPopup(), nullptr) << "a check from the page shows no notification";
+    EXPECT_EQ(yoreltest::ShownNotification(), nullptr) << "a check from the page shows no notification";
 
     const int maths = RowOf("Maths");
     const int science = RowOf("Science" + fresh);
@@ -155,7 +155,7 @@ TEST_F(UpdatePage, TheNotificationShowsOnceAndItsClickSelectsThePage)
     m_page->userActive = true;
     CheckFromManager();
     GtkWidget* popup = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (popup = NotificationPopup()) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return (popup = yoreltest::ShownNotification()) != nullptr; }));
     YDKPtr<YWSWindow> system;
     ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
     EXPECT_FALSE(system->IsVisible());
@@ -164,13 +164,13 @@ TEST_F(UpdatePage, TheNotificationShowsOnceAndItsClickSelectsThePage)
     gtk_widget_destroy(popup);
     CheckFromManager();
     yoreltest::PumpFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(NotificationPopup(), nullptr);
+    EXPECT_EQ(yoreltest::ShownNotification(), nullptr);
     // The popup of the first check, clicked, opens the page.
     StopPage();
     StartPage();
     m_page->userActive = true;
     CheckFromManager();
-    ASSERT_TRUE(PumpUntil([&] { return (popup = NotificationPopup()) != nullptr && gtk_widget_get_mapped(popup); }));
+    ASSERT_TRUE(PumpUntil([&] { return (popup = yoreltest::ShownNotification()) != nullptr && gtk_widget_get_mapped(popup); }));
     ClickScreen(WidgetCenter(popup));
     ASSERT_TRUE(PumpUntil([&] { return system->IsVisible() != 0; }));
     YDKPtr<YWSWindow> selected;
