@@ -16,6 +16,7 @@
 #include "YOSBECTABectaConversionFactory.h"
 #include "YorelCounted.h"
 #include "YorelRecordingProgress.h"
+#include "ZipTestHelpers.h"
 
 namespace
 {
@@ -481,8 +482,11 @@ TEST_F(SaveTest, LessonsSavedOnTwoThreadsAtOnceAreTheFilesOfOneAfterTheOther)
         b.join();
         ASSERT_EQ(0u, codes[0]);
         ASSERT_EQ(0u, codes[1]);
-        EXPECT_EQ(yoreltest::ReadFile(m_home + "/a1.iwb"), yoreltest::ReadFile(m_home + "/a2.iwb")) << round;
-        EXPECT_EQ(yoreltest::ReadFile(m_home + "/b1.iwb"), yoreltest::ReadFile(m_home + "/b2.iwb")) << round;
+        // Entry by entry: each entry carries the time of its save.
+        EXPECT_TRUE(yoreltest::ReadZipEntries(m_home + "/a1.iwb") == yoreltest::ReadZipEntries(m_home + "/a2.iwb"))
+            << round;
+        EXPECT_TRUE(yoreltest::ReadZipEntries(m_home + "/b1.iwb") == yoreltest::ReadZipEntries(m_home + "/b2.iwb"))
+            << round;
     }
 }
 
