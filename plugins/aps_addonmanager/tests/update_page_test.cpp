@@ -209,7 +209,13 @@ TEST_F(UpdatePage, InstallingAsksForTheAgreementShowsProgressStagesAndRestarts)
                    yoreltest::SaveScreenOf("license_dialog.png", dialog);
                    ClickScreen(WidgetCenter(Button(dialog, ModuleText(L"STR_LICENSE_ACCEPT"))));
                });
+    // OK follows the box both ways.
+    const auto tickBox = [&] { ClickScreen(WidgetCenter(Button(dialog, ModuleText(L"STR_LICENSE_ACCEPT")))); };
     steps.Then("OK enabled by the box", [&] { return gtk_widget_is_sensitive(Button(dialog, "OK")) != FALSE; },
+               tickBox);
+    steps.Then("OK disabled with the box cleared",
+               [&] { return gtk_widget_is_sensitive(Button(dialog, "OK")) == FALSE; }, tickBox);
+    steps.Then("OK enabled again", [&] { return gtk_widget_is_sensitive(Button(dialog, "OK")) != FALSE; },
                [&] { ClickScreen(WidgetCenter(Button(dialog, "OK"))); });
     steps.Then("the result message", [&] { return yoreltest::ShownMessageDialog() != nullptr; },
                [&] {
