@@ -301,6 +301,7 @@ void YSAFileAttachmentWindow::Layout()
     YOSSIZE bar{0, 0};
     if (content > height && !g_oWindowSystem.IsNull() && g_oWindowSystem->GetMetric(YWS_SIZE_SCROLL_BAR, &bar))
         across -= bar.width;
+    m_content = YOSSIZE{across, content};
     m_pWindow->SetVirtualSize(across, content);
     uint32_t k = 0;
     for (auto& named : m_entries)

@@ -132,6 +132,8 @@ public:
     YWSVirtualScrollWindow* GetScrollWindow() const { return m_pWindow; }
     uint32_t GetRows() const { return m_nRows; }
     uint32_t GetColumns() const { return m_nColumns; }
+    // The content size the last layout gave the window.
+    YOSSIZE GetContentSize() const { return m_content; }
     const std::map<std::wstring, YSA_FILE_ATTACHMENT_INFO>& GetEntries() const { return m_entries; }
     YWSWindow* GetShownMenu() const { return m_shownMenu.Get(); }
     void Layout();
@@ -166,6 +168,7 @@ private:
     std::map<std::wstring, YSA_FILE_ATTACHMENT_INFO> m_entries;
     uint32_t m_nRows = 0;
     uint32_t m_nColumns = 0;
+    YOSSIZE m_content{0, 0};
     YDKPtr<YOMDocument> m_document;
     enum MenuItem
     {
