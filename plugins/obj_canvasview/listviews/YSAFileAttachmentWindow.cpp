@@ -148,39 +148,10 @@ YSAFileAttachmentWindow::~YSAFileAttachmentWindow()
     m_pManager->RemoveView(static_cast<YSAListViewSide*>(this));
     m_selection.Release();
     SetDocument(nullptr);
-    for (YWSWindow* menu : {m_menuSelection.Get(), m_menuNoSelection.Get()})
-        if (menu != nullptr)
-            menu->Destroy();
-    m_menuSelection.Release();
-    m_menuNoSelection.Release();
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr && m_pWindow->HasCallback(m_pListener))
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-        m_pWindow = nullptr;
-    }
+    // The view made its window: it leaves the host with it.
+    YSADestroyListWindows(m_pWindow, m_pListener, m_menuSelection, m_menuNoSelection);
     m_entries.clear();
     m_pending.clear();
-}
-
-int32_t YSAFileAttachmentWindow::Retain()
-{
-    return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-int32_t YSAFileAttachmentWindow::Release()
-{
-    const int32_t count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-YOSBOOL YSAFileAttachmentWindow::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YOMView>(static_cast<YSAListViewSide*>(this), id, out);
 }
 
 YOSBOOL YSAFileAttachmentWindow::GetWindow(YWSWindow** out)
@@ -212,13 +183,11 @@ void YSAFileAttachmentWindow::SetDocument(YOMDocument* document)
     m_document.Release();
     if (document == nullptr)
     {
-        if (m_pWindow != nullptr && m_pListener != nullptr && m_pWindow->HasCallback(m_pListener))
-            m_pWindow->RemoveCallback(m_pListener, 1);
+        YSAListenToWindow(m_pWindow, m_pListener, false);
         return;
     }
     m_document = keep;
-    if (m_pWindow != nullptr && m_pListener != nullptr && !m_pWindow->HasCallback(m_pListener))
-        m_pWindow->AddCallback(m_pListener);
+    YSAListenToWindow(m_pWindow, m_pListener, true);
     Layout();
     Invalidate();
     _Rebuild();

@@ -72,11 +72,6 @@ public:
     static bool Create(YOMDocumentManager* manager, YWSWindow* parent, const YSA_ATTACHMENT_ARGS& args,
                        YOMView** out);
 
-    // YOSInterface.
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-
     // YOMView; the rest answers neutrally.
     YOSBOOL GetWindow(YWSWindow** out) override;
     YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
@@ -158,7 +153,6 @@ private:
     void _UpdateSelectionStates();
     bool _ClipboardHasFiles();
 
-    std::atomic<int32_t> m_nRefCount{1};
     YOMDocumentManager* m_pManager;
     YSA_ATTACHMENT_ARGS m_args;
     YDKPtr<YOMSelectionManager> m_selection;

@@ -77,11 +77,6 @@ public:
     // False (and null) without a document manager.
     static bool Create(YOMDocumentManager* manager, YWSWindow* parent, const YSA_SORTER_ARGS& args, YOMView** out);
 
-    // YOSInterface.
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-
     // YOMView; what the sorter does not do answers neutrally.
     YOSBOOL GetWindow(YWSWindow** out) override;
     YOSBOOL GetDocumentManager(YOMDocumentManager** out) override;
@@ -204,7 +199,6 @@ private:
                      const YDKString& font);
     void _PruneThumbnails();
 
-    std::atomic<int32_t> m_nRefCount{1};
     YOMDocumentManager* m_pManager;
     YSA_SORTER_ARGS m_args;
     YDKPtr<YOMSelectionManager> m_selection;
