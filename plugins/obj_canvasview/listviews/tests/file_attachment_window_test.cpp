@@ -554,4 +554,60 @@ TEST_F(AttachmentListTest, NamesShowUnderTheIconsInListModeOnly)
         m_list = nullptr;
     }
 }
+TEST_F(AttachmentListTest, ContextMenusSendTheirCommandsThroughTheManager)
+{
+    Open(YSA_ATTACHMENT_LIST_MODE, 150, 400, {File("one/a.txt"), File("one/b.txt")});
+    m_manager->SetActiveView(m_view);
+    const std::string fresh = File("two/c.txt");
+    const struct
+    {
+        const char* name;
+        std::vector<uint32_t> selected;
+        std::vector<std::string> offered;
+        std::vector<std::string> labels;
+        bool paste;
+        const char* choose;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"nothing selected, nothing new", {}, {m_dir + "/one/a.txt"}, {"Paste", "Select All"}, false, "Select All",
+         {"a.txt", "b.txt"}},
+        {"a file selected, one new offered", {1}, {fresh}, {"Cut", "Copy", "Paste", "Select All"}, true, "Paste",
+         {"a.txt", "b.txt", "c.txt"}},
+        {"a file selected and cut", {0}, {}, {"Cut", "Copy", "Paste", "Select All"}, false, "Cut",
+         {"b.txt", "c.txt"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Select({});
+        for (uint32_t index : c.selected)
+            m_list->GetSelectionManager()->Select(index);
+        if (!c.offered.empty())
+            OfferFiles(c.offered);
+        std::vector<std::string> labels;
+        bool paste = false;
+        yoreltest::MenuVisit visit([&](GtkWidget* shown) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(shown));
+            for (GList* child = children; child != nullptr; child = child->next)
+                if (GTK_IS_MENU_ITEM(child->data) && !GTK_IS_SEPARATOR_MENU_ITEM(child->data))
+                    labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(child->data)));
+            g_list_free(children);
+            if (GtkWidget* item = yoreltest::MenuItemLabeled(shown, "Paste"))
+                paste = gtk_widget_is_sensitive(item) != 0;
+            yoreltest::ChooseItem(shown, yoreltest::MenuItemLabeled(shown, c.choose));
+        });
+        m_list->OnContextMenu(20, 20);
+        EXPECT_TRUE(visit.visited);
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(paste, c.paste);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return Names() == c.names; })) << ::testing::PrintToString(Names());
+        if (std::string(c.choose) == "Select All")
+        {
+            EXPECT_EQ(SelectedItems(), (std::vector<uint32_t>{0, 1}));
+        }
+        EXPECT_EQ(m_list->GetShownMenu(), nullptr);
+        ASSERT_TRUE(yoreltest::MenusLetGo());
+    }
+    EXPECT_EQ(SelectedItems().size(), 0u) << "the cut items left the selection";
+}
 } // namespace
