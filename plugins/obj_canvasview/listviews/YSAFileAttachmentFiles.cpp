@@ -131,10 +131,16 @@ bool YSAAttachmentTempFolder(std::wstring* folder)
 bool YSACopyAttachmentFile(const std::wstring& source, const std::wstring& folder, const std::wstring& name,
                            const std::function<bool(const std::wstring&)>& taken, std::wstring* copy)
 {
-    const int from = open(YDKToUTF8(source.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0)
+    // Not blocking on a pipe that took the file's place since it was checked.
+    const int from = open(YDKToUTF8(source.c_str()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info
     {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"\"%ls\" cannot be read: %s", source.c_str(), std::strerror(errno));
+    };
+    if (from < 0 || fstat(from, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"\"%ls\" cannot be read as a file", source.c_str());
+        if (from >= 0)
+            close(from);
         return false;
     }
     bool copied = false;

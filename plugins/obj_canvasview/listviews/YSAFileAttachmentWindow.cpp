@@ -145,8 +145,10 @@ YSAFileAttachmentWindow::YSAFileAttachmentWindow(YOMDocumentManager* manager, YW
 YSAFileAttachmentWindow::~YSAFileAttachmentWindow()
 {
     m_bDestroying = true;
-    m_pManager->RemoveView(static_cast<YSAListViewSide*>(this));
+    // Its listener leaves the window before anything here can deliver an
+    // event to it.
     m_selection.Release();
+    m_pManager->RemoveView(static_cast<YSAListViewSide*>(this));
     SetDocument(nullptr);
     // The view made its window: it leaves the host with it.
     YSADestroyListWindows(m_pWindow, m_pListener, m_menuSelection, m_menuNoSelection);

@@ -384,6 +384,15 @@ TEST_F(AttachmentListTest, PasteAndDropAttachNumberedCopiesInTheirOwnFolder)
     EXPECT_EQ(PathOf("d.txt"), dropped[0]);
     EXPECT_EQ(PathOf("d[1].txt"), temp + "/d[1].txt");
 
+    // A copy that fails (a pipe took the file's place): logged, and the
+    // file attached from where it lies.
+    const std::string pipe = m_dir + "/six/a.txt";
+    std::system(("mkdir -p '" + m_dir + "/six'").c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    m_list->AttachFiles({Wide(pipe)});
+    EXPECT_EQ(Listed().back(), pipe);
+    EXPECT_FALSE(yoreltest::LoggedLines(YOS_LOG_ERROR, "cannot be read as a file").empty());
+
     // More paths than a paste may carry: none of them.
     std::vector<std::string> many(YSA_ATTACHMENT_MAX_PATHS + 1, File("six/e.txt"));
     const size_t count = Names().size();
