@@ -43,7 +43,7 @@ YOSBOOL YOMIWBSerializerModule::CreateServices()
     }
     m_factory.Attach(new YOSIWBObjectFactory());
     m_fromNative.Attach(new YOSBECTABectaConversionFactory(m_factory));
-    m_serializer.Attach(new YOMIWBSerializerImpl(m_factory, m_fromNative));
+    m_serializer.Attach(new YOMIWBSerializerImpl(m_factory, m_fromNative, m_objectFactory));
     if (!m_manager->RegisterSerializer(m_serializer))
     {
         _Release();

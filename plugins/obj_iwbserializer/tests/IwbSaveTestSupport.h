@@ -85,6 +85,18 @@ inline Outcome CheckPackage(const std::string& file, const std::vector<std::stri
     return RunTool(arguments);
 }
 
+// Each entry of a zip archive as "name digest", in the archive's order: what
+// two saves of one lesson share whatever second each entry was written in.
+inline std::string EntryDigests(const std::string& file)
+{
+    return RunTool({"python3", "-c",
+                    "import hashlib, sys, zipfile\n"
+                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                    "    print(i.filename, i.compress_type, hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read(i)).hexdigest())",
+                    file})
+        .output;
+}
+
 // xmllint against the format's schema kept with the tests.
 inline Outcome ValidateContent(const std::string& content)
 {
