@@ -314,17 +314,125 @@ private:
     std::unordered_map<uint32_t, YDKPtr<YOMObject>> m_natives;
 };
 
-bool ParseContent(std::string& content, YDKPtr<YOSXMLElement>& root)
+// Elements deeper than this in content.xml lie past every limit of the
+// reader (groups, links and switches nest 64 deep, spans as deep): they are
+// left out, so that the rest of the file still opens.
+constexpr size_t kMaxContentDepth = 160;
+
+// A tree of content.xml built from the parser's events, without what lies
+// deeper than kMaxContentDepth: for files the document model refuses whole
+// for their depth.
+class PrunedTree final : public YOSXMLParserCallback
+{
+public:
+    explicit PrunedTree(YOSXMLDocument* document) : m_document(document) {}
+
+    YOSBOOL CanContinue() override { return m_ok ? 1 : 0; }
+    void OnStartDocument() override {}
+    void OnEndDocument() override {}
+    void OnStartElement(const wchar_t* name, const wchar_t** attributes) override
+    {
+        _EndText();
+        if (m_skipped > 0 || m_stack.size() >= kMaxContentDepth)
+        {
+            if (m_skipped++ == 0)
+                ++pruned;
+            return;
+        }
+        YDKPtr<YOSXMLElement> element;
+        if (!g_oXMLFactory->CreateElement(name, &element) || element.IsNull())
+        {
+            m_ok = false;
+            return;
+        }
+        for (const wchar_t** pair = attributes; pair != nullptr && pair[0] != nullptr; pair += 2)
+            element->SetAttribute(pair[0], pair[1]);
+        YOSXMLNode* parent = m_stack.empty() ? static_cast<YOSXMLNode*>(m_document) : m_stack.back().Get();
+        m_ok = parent->AppendChild(element) != 0 && m_ok;
+        m_stack.emplace_back(element.Get());
+    }
+    void OnEndElement(const wchar_t*) override
+    {
+        _EndText();
+        if (m_skipped > 0)
+            --m_skipped;
+        else if (!m_stack.empty())
+            m_stack.pop_back();
+    }
+    void OnCharacterData(const wchar_t* text, uint32_t) override
+    {
+        if (m_skipped == 0 && !m_stack.empty() && text != nullptr)
+            m_text += text;
+    }
+    void OnStartCDATA() override
+    {
+        _EndText();
+        m_cdata = true;
+    }
+    void OnEndCDATA() override
+    {
+        _EndText();
+        m_cdata = false;
+    }
+    void OnProcessingInstruction(const wchar_t*, const wchar_t*) override {}
+    void OnNotationDecl(const wchar_t*, const wchar_t*, const wchar_t*) override {}
+    void OnUnparsedEntityDecl(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) override {}
+    void OnComment(const wchar_t*) override {}
+
+    bool Complete() const { return m_ok && m_stack.empty() && m_skipped == 0; }
+    int pruned = 0;
+
+private:
+    void _EndText()
+    {
+        if (m_text.empty() || m_stack.empty())
+        {
+            m_text.clear();
+            return;
+        }
+        YDKPtr<YOSXMLCharacterData> node;
+        if (m_cdata ? g_oXMLFactory->CreateCDATASection(m_text.c_str(), &node)
+                    : g_oXMLFactory->CreateTextNode(m_text.c_str(), &node))
+            m_ok = m_stack.back()->AppendChild(node) != 0 && m_ok;
+        m_text.clear();
+    }
+
+    YOSXMLDocument* m_document;
+    std::vector<YDKPtr<YOSXMLElement>> m_stack;
+    std::wstring m_text;
+    bool m_cdata = false;
+    size_t m_skipped = 0;
+    bool m_ok = true;
+};
+
+YDKPtr<YOSIO> MemoryStream(const std::string& content)
 {
     YDKPtr<YOSIO> stream;
-    YDKPtr<YOSXMLDocument> xml;
     uint32_t written = 0;
-    const bool parsed =
-        !g_oIOFactory.IsNull() && !g_oXMLFactory.IsNull() && g_oIOFactory->CreateMemoryIO(&stream) &&
-        !stream.IsNull() && stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) &&
-        stream->Write(content.data(), 1, uint32_t(content.size()), &written) && stream->SetPosition(0) &&
-        g_oXMLFactory->CreateDocument(&xml) && !xml.IsNull() && xml->Load(stream) &&
-        xml->GetDocumentElement(&root) && !root.IsNull();
+    if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&stream) || stream.IsNull() ||
+        !stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) ||
+        !stream->Write(content.data(), 1, uint32_t(content.size()), &written) || !stream->SetPosition(0))
+        stream.Release();
+    return stream;
+}
+
+// The tree of content.xml; *pruned counts the deepest parts left out.
+bool ParseContent(std::string& content, YDKPtr<YOSXMLElement>& root, int* pruned)
+{
+    YDKPtr<YOSIO> stream = MemoryStream(content);
+    YDKPtr<YOSXMLDocument> xml;
+    bool parsed = !stream.IsNull() && !g_oXMLFactory.IsNull() && g_oXMLFactory->CreateDocument(&xml) &&
+                  !xml.IsNull() && xml->Load(stream) && xml->GetDocumentElement(&root) && !root.IsNull();
+    if (!parsed && !(stream = MemoryStream(content)).IsNull() && !xml.IsNull())
+    {
+        // Malformed, or deeper than the document model takes.
+        YDKPtr<YOSXMLParser> parser;
+        // A failed load leaves the document empty.
+        PrunedTree tree(xml);
+        parsed = g_oXMLFactory->CreateParser(&parser) && !parser.IsNull() && parser->Parse(&tree, stream) &&
+                 tree.Complete() && xml->GetDocumentElement(&root) && !root.IsNull();
+        *pruned = tree.pruned;
+    }
     content.clear();
     content.shrink_to_fit();
     return parsed;
@@ -369,7 +477,8 @@ uint32_t YOMIWBReadPackage(const wchar_t* path, YOMObjectFactory* objects,
     if (opened != YOM_SERIALIZER_OK)
         return opened;
     YDKPtr<YOSXMLElement> root;
-    if (!ParseContent(content, root))
+    int pruned = 0;
+    if (!ParseContent(content, root, &pruned))
         return Refuse(path, L"content.xml is not well-formed XML");
 
     YOM_BECTA_LOAD_CONTEXT context;
@@ -386,6 +495,7 @@ uint32_t YOMIWBReadPackage(const wchar_t* path, YOMObjectFactory* objects,
         return Refuse(path, L"no document could be made");
     NativeSink sink(context, objects, conversion, document);
     YOSIWBReadReport report;
+    report.tooDeep = pruned;
     if (!YOSIWBReadContent(root, *context.document, &sink, &report))
         return Refuse(path, L"content.xml has no root of the format or no svg:svg in it");
     root.Release();
