@@ -243,9 +243,9 @@ YOSBOOL YOSBECTAYorelConversionFactory::QueryInterface(const YOSIID& id, void** 
 bool YOSBECTAYorelConversionFactory::MakeRectangleObject(YOMObject** out, YOSSVGRectangle* element, float pageWidth,
                                                          float pageHeight, YOM_BECTA_LOAD_CONTEXT& context)
 {
-    YDKPtr<YOMObject> object;
     if (element->IsRevealer() == 1)
     {
+        YDKPtr<YOMObject> object;
         m_objects->CreateRectangle(nullptr, 0, 0, pageWidth, pageHeight, 0.0f, 0.0f, kRevealerStroke, 0,
                                    kRevealerFill, 255, &object);
         if (object.IsNull())
@@ -257,32 +257,29 @@ bool YOSBECTAYorelConversionFactory::MakeRectangleObject(YOMObject** out, YOSSVG
         AddRevealerAnimation(*out);
         return made;
     }
-    const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, element->GetBounds(), context));
-    m_objects->CreateRectangle(nullptr, placed.first.x, placed.first.y, placed.second.x, placed.second.y,
-                               placed.angle, element->GetStrokeWidth(), element->GetStrokeColor(5),
-                               uint32_t(element->GetLineStyle()), NativeFill(element->GetFillColor()), 255, &object);
-    return Made(out, object, *element, context);
+    return _MakeBoxShape(out, element, &YOMObjectFactory::CreateRectangle, context);
 }
 
 bool YOSBECTAYorelConversionFactory::MakeCircleObject(YOMObject** out, YOSSVGCircle* element,
                                                       YOM_BECTA_LOAD_CONTEXT& context)
 {
-    const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, element->GetBounds(), context));
-    YDKPtr<YOMObject> object;
-    m_objects->CreateEllipse(nullptr, placed.first.x, placed.first.y, placed.second.x, placed.second.y, placed.angle,
-                             element->GetStrokeWidth(), element->GetStrokeColor(5), uint32_t(element->GetLineStyle()),
-                             NativeFill(element->GetFillColor()), 255, &object);
-    return Made(out, object, *element, context);
+    return _MakeBoxShape(out, element, &YOMObjectFactory::CreateEllipse, context);
 }
 
 bool YOSBECTAYorelConversionFactory::MakeEllipseObject(YOMObject** out, YOSSVGEllipse* element,
                                                        YOM_BECTA_LOAD_CONTEXT& context)
 {
+    return _MakeBoxShape(out, element, &YOMObjectFactory::CreateEllipse, context);
+}
+
+bool YOSBECTAYorelConversionFactory::_MakeBoxShape(YOMObject** out, YOSSVGShape* element, BoxCreator create,
+                                                   YOM_BECTA_LOAD_CONTEXT& context)
+{
     const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, element->GetBounds(), context));
     YDKPtr<YOMObject> object;
-    m_objects->CreateEllipse(nullptr, placed.first.x, placed.first.y, placed.second.x, placed.second.y, placed.angle,
-                             element->GetStrokeWidth(), element->GetStrokeColor(5), uint32_t(element->GetLineStyle()),
-                             NativeFill(element->GetFillColor()), 255, &object);
+    (m_objects.Get()->*create)(nullptr, placed.first.x, placed.first.y, placed.second.x, placed.second.y,
+                               placed.angle, element->GetStrokeWidth(), element->GetStrokeColor(5),
+                               uint32_t(element->GetLineStyle()), NativeFill(element->GetFillColor()), 255, &object);
     return Made(out, object, *element, context);
 }
 

@@ -64,6 +64,10 @@ public:
 private:
     ~YOSBECTAYorelConversionFactory() override = default;
 
+    // Rectangles and ellipses: a box, an angle, a stroke and a fill.
+    typedef YOSBOOL (YOMObjectFactory::*BoxCreator)(const wchar_t*, float, float, float, float, float, float,
+                                                     uint32_t, uint32_t, uint32_t, uint32_t, YOMObject**);
+    bool _MakeBoxShape(YOMObject** out, YOSSVGShape* element, BoxCreator create, YOM_BECTA_LOAD_CONTEXT& context);
     bool _MakeGroup(YOM_BECTA_LOAD_CONTEXT& context, YOMObject* container, size_t index);
 
     YDKPtr<YOMObjectFactory> m_objects;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "IwbFolderTree.h"
 #include "IwbSaveTestSupport.h"
 #include "LogRingReader.h"
 #include "YOMStructuralDump.h"
@@ -181,26 +182,6 @@ inline std::string Structure(YOMObject* object)
         out += rounded + line.substr(from) + "\n";
     }
     return out;
-}
-
-// Every file and folder below the folder, as paths relative to it; links
-// are listed, not followed.
-inline void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>* out)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (struct dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        out->push_back(prefix + name);
-        struct stat info;
-        if (::lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            ListTree(folder + "/" + name, prefix + name + "/", out);
-    }
-    ::closedir(dir);
 }
 
 inline std::vector<std::string> Tree(const std::string& folder)

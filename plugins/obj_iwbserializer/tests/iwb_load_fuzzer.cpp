@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "IwbFolderTree.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
@@ -40,21 +41,7 @@ void Check(bool condition, const char* what)
 // Every file below the folder, relative to it.
 void Files(const std::string& folder, const std::string& prefix, std::vector<std::string>* out)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (struct dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat info;
-        if (::lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            Files(folder + "/" + name, prefix + name + "/", out);
-        else
-            out->push_back(prefix + name);
-    }
-    ::closedir(dir);
+    iwbtest::ListTree(folder, prefix, out, false);
 }
 
 void StopLoadFuzz()

@@ -374,18 +374,22 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
              EXPECT_EQ("page://1", iwbtest::MetaText(o[0], L"HYPERLINK"));
              EXPECT_EQ("HYPERLINK", iwbtest::MetaText(o[0], L"ONCLICK"));
          }},
-        {"external files: a drive gives file://, a bare name file://./, an address stays itself",
+        {"external files: a drive gives file://, a bare name file://./, an address stays itself, an absolute "
+         "path stays absolute",
          "<svg:a id=\"x\" xlink:href=\"C:/docs/a.doc\"><svg:rect/></svg:a><svg:a id=\"y\" xlink:href=\"a.doc\">"
-         "<svg:rect/></svg:a><svg:a id=\"z\" xlink:href=\"https://example.org/x?y\"><svg:rect/></svg:a>",
+         "<svg:rect/></svg:a><svg:a id=\"z\" xlink:href=\"https://example.org/x?y\"><svg:rect/></svg:a>"
+         "<svg:a id=\"w\" xlink:href=\"\\tmp\\a.pdf\"><svg:rect/></svg:a>",
          "<iwb:link ref=\"x\" file=\"external\"/><iwb:link ref=\"y\" file=\"external\"/>"
-         "<iwb:link ref=\"z\" file=\"external\"/>",
+         "<iwb:link ref=\"z\" file=\"external\"/><iwb:link ref=\"w\" file=\"external\"/>",
          {},
          [&](YOMDocument* d, const std::string&) {
              Objects o = objects(d);
-             ASSERT_EQ(3u, o.size());
+             ASSERT_EQ(4u, o.size());
              EXPECT_EQ("file://C:\\docs\\a.doc", iwbtest::MetaText(o[0], L"HYPERLINK"));
              EXPECT_EQ("file://./a.doc", iwbtest::MetaText(o[1], L"HYPERLINK"));
              EXPECT_EQ("https://example.org/x?y", iwbtest::MetaText(o[2], L"HYPERLINK"));
+             // As this writer saves "file:///tmp/a.pdf".
+             EXPECT_EQ("file:///tmp/a.pdf", iwbtest::MetaText(o[3], L"HYPERLINK"));
          }},
         {"background=\"yes\" is no background",
          "<svg:image id=\"i\" xlink:href=\"images/a.png\" width=\"5\" height=\"5\"/>",

@@ -28,18 +28,7 @@ using yoreltest::ProcessPeer;
 
 using NotebookInterchangeOpenTest = notebooktest::NotebookHomeTest;
 
-struct Box
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Box WindowBox(const std::string& window)
-{
-    Box box;
-    const std::string text = Output("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box.x, &box.y, &box.width, &box.height);
-    return box;
-}
+using Box = notebooktest::WindowBox;
 
 // The box of the pixels of one colour in the picture (ImageMagick's trim
 // of everything else), within the region given.
@@ -165,7 +154,7 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         // blue ink the file draws near its top left corner.
         const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-iwb-open.png";
         // The page view, without the side panel docked at the right.
-        Box view = WindowBox(main);
+        Box view = notebooktest::WindowGeometry(main);
         view.width -= 200;
         Box page;
         EXPECT_TRUE(yoreltest::WaitFor(
@@ -210,7 +199,7 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         ASSERT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+o").c_str()));
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
                                        std::chrono::seconds(30)));
-        const Box box = WindowBox(dialog);
+        const Box box = notebooktest::WindowGeometry(dialog);
         const std::string listed = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-iwb-open-dialog.png";
         const std::string crop = std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
                                  std::to_string(box.x) + "+" + std::to_string(box.y);

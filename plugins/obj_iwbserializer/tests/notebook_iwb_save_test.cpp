@@ -23,20 +23,6 @@ using yoreltest::ProcessPeer;
 
 using NotebookInterchangeTest = notebooktest::NotebookHomeTest;
 
-struct Geometry
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry WindowGeometry(const std::string& window)
-{
-    Geometry geometry;
-    const std::string text = Output("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &geometry.x, &geometry.y, &geometry.width,
-                &geometry.height);
-    return geometry;
-}
-
 bool Click(const std::string& window, int x, int y)
 {
     return std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
@@ -73,7 +59,7 @@ TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
             std::chrono::seconds(90)));
 
         // The list of formats, opened: the screenshot shows both.
-        const Geometry box = WindowGeometry(dialog);
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(dialog);
         ASSERT_GT(box.width, 200);
         ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
         const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-save-as-iwb.png";

@@ -55,6 +55,20 @@ inline std::string WindowTitle(const std::string& window)
     return title;
 }
 
+// A window's place and size on the screen.
+struct WindowBox
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline WindowBox WindowGeometry(const std::string& window)
+{
+    WindowBox box;
+    const std::string text = Output("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box.x, &box.y, &box.width, &box.height);
+    return box;
+}
+
 // The colour of a pixel of a picture file as 0xRRGGBB, or -1.
 inline long PicturePixel(const std::string& picture, int x, int y)
 {

@@ -309,6 +309,15 @@ void FileAction(int32_t native, int32_t fileKind, const std::wstring& path, cons
         state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink, written);
     else if (fileKind == 1)
         state.sink->LinkAction(native, YOSIWBLinkAction::InternalFile, path);
+    else if (fileKind == 2 && !path.empty() && (path[0] == L'\\' || path[0] == L'/'))
+    {
+        // An absolute path stays one: "file:///tmp/a.pdf", not "file://./".
+        std::wstring absolute = path;
+        for (wchar_t& c : absolute)
+            if (c == L'\\')
+                c = L'/';
+        state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink, L"file://" + absolute);
+    }
     else if (fileKind == 2)
         state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink,
                                (path.find(L':') != std::wstring::npos ? L"file://" : L"file://./") + path);

@@ -22,24 +22,14 @@ import zipfile
 import zlib
 
 
-def png(width, height, rgb):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    row = b"\x00" + bytes(rgb) * width
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * height)) +
-            chunk(b"IEND", b""))
-
-
-def png_head(width, height):
+def png(width, height, pixels):
+    """A PNG whose header says width x height, of the (filtered) pixel rows given."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\x00" * 64)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixels)) +
             chunk(b"IEND", b""))
 
 
@@ -48,6 +38,15 @@ def xml_as(path, encoding):
     name = "UTF-16" if encoding == "utf-16" else "UTF-8"
     text = text.replace('encoding="UTF-8"', 'encoding="%s"' % name, 1)
     return text.encode(encoding)
+
+
+def write_repeated(archive, info, byte, size):
+    """An entry of one byte repeated, written in pieces of 1 MiB."""
+    with archive.open(info, "w", force_zip64=size >= 1 << 31) as entry:
+        piece = byte * (1 << 20)
+        while size > 0:
+            entry.write(piece[:min(size, len(piece))])
+            size -= min(size, len(piece))
 
 
 def main():
@@ -65,26 +64,16 @@ def main():
                 data = xml_as(source[6:], "utf-16")
             elif source.startswith("png:"):
                 _, w, h, colour = source.split(":")
-                data = png(int(w), int(h), bytes.fromhex(colour))
+                data = png(int(w), int(h), (b"\x00" + bytes.fromhex(colour) * int(w)) * int(h))
             elif source.startswith("pnghead:"):
                 _, w, h = source.split(":")
-                data = png_head(int(w), int(h))
+                data = png(int(w), int(h), b"\x00" * 64)
             elif source.startswith("zeros:"):
                 info.compress_type = zipfile.ZIP_STORED
-                size = int(source[6:])
-                with archive.open(info, "w", force_zip64=size >= 1 << 31) as entry:
-                    piece = b"\x00" * (1 << 20)
-                    while size > 0:
-                        entry.write(piece[:min(size, len(piece))])
-                        size -= min(size, len(piece))
+                write_repeated(archive, info, b"\x00", int(source[6:]))
                 continue
             elif source.startswith("blanks:"):
-                size = int(source[7:])
-                with archive.open(info, "w", force_zip64=size >= 1 << 31) as entry:
-                    piece = b" " * (1 << 20)
-                    while size > 0:
-                        entry.write(piece[:min(size, len(piece))])
-                        size -= min(size, len(piece))
+                write_repeated(archive, info, b" ", int(source[7:]))
                 continue
             elif source.startswith("text:"):
                 data = source[5:].encode("utf-8")
