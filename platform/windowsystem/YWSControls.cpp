@@ -17,6 +17,29 @@
 
 namespace
 {
+struct ControlsSelection
+{
+    YWSWindowImpl* window; // retained
+    int32_t start;
+    int32_t end;
+};
+
+gboolean ControlsSelectAgain(gpointer data)
+{
+    const ControlsSelection* selection = static_cast<ControlsSelection*>(data);
+    GtkWidget* widget = selection->window->IsDead() ? nullptr : selection->window->Control().widget;
+    if (widget != nullptr && GTK_IS_ENTRY(widget))
+        gtk_editable_select_region(GTK_EDITABLE(widget), selection->start, selection->end);
+    return FALSE;
+}
+
+void ControlsSelectionDone(gpointer data)
+{
+    ControlsSelection* selection = static_cast<ControlsSelection*>(data);
+    selection->window->Release();
+    delete selection;
+}
+
 // Columns of a drop-down's list.
 enum
 {
@@ -478,6 +501,15 @@ YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
         if (GTK_IS_ENTRY(m_control.widget))
         {
             gtk_editable_select_region(GTK_EDITABLE(m_control.widget), start, end);
+            // A listener of the user's typing: GTK puts the caret after the
+            // typed text once the change is told, so the range is set again
+            // before the next input.
+            if (m_control.changing > 0)
+            {
+                Retain();
+                g_idle_add_full(G_PRIORITY_HIGH, &ControlsSelectAgain, new ControlsSelection{this, start, end},
+                                &ControlsSelectionDone);
+            }
             return 1;
         }
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_control.widget));

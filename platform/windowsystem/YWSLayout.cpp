@@ -57,7 +57,10 @@ void LayoutOnToggled(GtkToggleButton*, gpointer data)
 
 void LayoutOnTextChanged(gpointer, gpointer data)
 {
-    static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_TEXT, 0);
+    YWSWindowImpl* window = static_cast<YWSWindowImpl*>(data);
+    ++window->Control().changing;
+    window->DispatchUserEvent(YWS_GROUP_TEXT, 0);
+    --window->Control().changing;
 }
 
 gboolean LayoutOnExpose(GtkWidget*, GdkEventExpose* event, gpointer data)
@@ -886,6 +889,9 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
                     name.c_str());
             return nullptr;
         }
+        // A named group takes panels below its own controls, inside its frame.
+        if (kind == YWS_KIND_PANEL && GTK_IS_FRAME(host) && GTK_IS_BOX(gtk_bin_get_child(GTK_BIN(host))))
+            host = gtk_bin_get_child(GTK_BIN(host));
     }
     const uint16_t id = m_pSystem->AllocateWindowId();
     if (id == YWS_ID_NONE)

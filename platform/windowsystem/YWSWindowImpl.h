@@ -60,6 +60,7 @@ struct YWSControlData
     uint16_t command = 0;        // a button's command
     std::vector<uint16_t> items; // a drop-down's item ids, in its order
     int quiet = 0;               // > 0 while a call changes the control: no user event
+    int changing = 0;            // > 0 while an edit tells its listeners of a change
 };
 
 // One class for every kind of this slice. It answers IID_YWSMessageBox only

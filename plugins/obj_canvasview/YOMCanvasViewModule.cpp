@@ -15,6 +15,7 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "dialogs/YSAActionsDlg.h"
 #include "dialogs/YSAPagePrompts.h"
 #include "recovery/YSARecoveryManager.h"
 #include "text/YSATextControlWindowImpl.h"
@@ -143,6 +144,8 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
         // In-place text editing: the page view's editor and its formatting bar.
         YSASetTextObjectEditorCreator(&YSACreateTextObjectEditor);
         YOMSetTextControlFactory(&YSACreateTextControlWindow);
+        // The page view's ACTIONS and HYPERLINK commands.
+        YSASinglePageWindow::SetActionsDialogCreator(&YSACreateActionsDialog);
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
@@ -204,6 +207,7 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
     YSAUnregisterPagePrompts();
     YSASetTextObjectEditorCreator(nullptr);
     YOMSetTextControlFactory(nullptr);
+    YSASinglePageWindow::SetActionsDialogCreator(nullptr);
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;

@@ -14,10 +14,11 @@
 //
 // The rule against deadlocks: no caller may wait for the GTK thread while
 // holding a lock the GTK thread may take. The window system holds none of its
-// locks across such a wait. Core casters hold their cast lock while their
-// listeners run (and the service manager its lock while its callbacks run),
-// so such a listener, on another thread, must not make a waiting window call:
-// it hands the work over with PostCommand. A call that has waited 2 s is
+// locks across such a wait. A caster's listeners run under whatever locks the
+// casting thread holds (a document's, an application's), and the service
+// manager holds its lock while its callbacks run, so such a listener, on
+// another thread, must not make a waiting window call: it hands the work over
+// with PostCommand. A call that has waited 2 s is
 // logged (level 2) with the operation and the calling thread.
 //
 // Ids (commands, items, windows) come from one process-wide allocator: 1 to

@@ -7,7 +7,7 @@
 
 class YOMProgressReceiver;
 
-// Event id of the records: group 8, code 0, type number 0 (these plug-ins
+// Event id of the records: group 8, code 0, type number 0 (for plug-ins that
 // register no event type of their own).
 constexpr uint32_t kYOSSerializerProgressId = 0x800;
 
@@ -17,3 +17,7 @@ constexpr uint32_t kYOSSerializerProgressId = 0x800;
 // factory. True unless the receiver set the record's `cancel`; true without
 // a receiver or an event factory.
 bool YOSSerializerProgress(YOMProgressReceiver* receiver, uint32_t kind, uint32_t total, uint32_t current);
+// The same with the event id of the poster's own registration of the object
+// model's event type (group 8, code 0 of that type number).
+bool YOSSerializerProgress(YOMProgressReceiver* receiver, uint32_t eventId, uint32_t kind, uint32_t total,
+                           uint32_t current);

@@ -23,6 +23,7 @@
 #include "YOMStructuralDump.h"
 #include "YOSRTFParser.h"
 #include "YorelCounted.h"
+#include "YorelRecordingProgress.h"
 
 namespace iwbtest
 {
@@ -32,26 +33,6 @@ struct Opened
     // What the list holds after the load (it starts empty).
     uint32_t listed = 0;
     YDKPtr<YOMDocument> document;
-};
-
-// Notes every progress record; cancels at the page asked for.
-class LoadProgress final : public yoreldouble::Counted<YOMProgressReceiver>
-{
-public:
-    explicit LoadProgress(uint32_t cancelAt = 0) : m_cancelAt(cancelAt) {}
-    void OnEvent(YOSEvent* event) override
-    {
-        auto* record = reinterpret_cast<YOM_PROGRESS_RECORD*>(const_cast<YOS_EVENT_RECORD*>(event->GetData()));
-        ids.push_back(record->header.id);
-        steps.push_back({record->percentage, record->kind, record->total, record->current});
-        if (m_cancelAt != 0 && record->current == m_cancelAt)
-            record->cancel = 1;
-    }
-    std::vector<uint32_t> ids;
-    std::vector<std::vector<uint32_t>> steps;
-
-private:
-    uint32_t m_cancelAt;
 };
 
 inline Opened OpenWith(YOMSerializer* serializer, const std::string& path, YOMProgressReceiver* progress = nullptr)
@@ -203,15 +184,13 @@ inline std::vector<std::string> UnpackFolders(const std::string& runtime)
     return folders;
 }
 
-// The lines of that level of the process's log ring that hold the text
-// (and the second one, when given).
-inline std::vector<std::string> LinesNaming(int32_t level, const std::string& text, const std::string& also = "")
+// The level-2 lines of the process's log ring that hold both texts.
+inline std::vector<std::string> ErrorsNaming(const std::string& text, const std::string& also)
 {
     std::vector<std::string> found;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
-        if (record.level == level && record.text.find(text) != std::string::npos &&
-            record.text.find(also) != std::string::npos)
-            found.push_back(record.text);
+    for (const std::string& line : yoreltest::ErrorsHolding(text))
+        if (line.find(also) != std::string::npos)
+            found.push_back(line);
     return found;
 }
 

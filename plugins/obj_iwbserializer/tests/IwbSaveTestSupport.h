@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -17,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "IwbLessonFixture.h"
+#include "RunningCore.h"
+#include "SerializerModuleTest.h"
 #include "TestInstallation.h"
 #include "YDKPlatform.h"
 #include "YOMIWBSerializerModule.h"
@@ -24,19 +25,6 @@
 
 namespace iwbtest
 {
-inline std::atomic<int>& CoreCode()
-{
-    static std::atomic<int> code{-1};
-    return code;
-}
-
-inline uint32_t NoteCoreCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        CoreCode() = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
-    return 1;
-}
-
 // The installation's system folder made its own: links to every staged
 // plug-in and to the test plug-ins named.
 inline void OwnSystemFolder(const yoreltest::TestInstallation& installation, const std::vector<std::string>& tests)
@@ -85,18 +73,6 @@ inline Outcome CheckPackage(const std::string& file, const std::vector<std::stri
     return RunTool(arguments);
 }
 
-// Each entry of a zip archive as "name digest", in the archive's order: what
-// two saves of one lesson share whatever second each entry was written in.
-inline std::string EntryDigests(const std::string& file)
-{
-    return RunTool({"python3", "-c",
-                    "import hashlib, sys, zipfile\n"
-                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                    "    print(i.filename, i.compress_type, hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read(i)).hexdigest())",
-                    file})
-        .output;
-}
-
 // xmllint against the format's schema kept with the tests.
 inline Outcome ValidateContent(const std::string& content)
 {
@@ -104,44 +80,22 @@ inline Outcome ValidateContent(const std::string& content)
                     content});
 }
 
-// The suite's core: made, run and stopped once per suite, with the
-// installation it loads from.
-class SuiteCore
+// The suite's core, loading from an installation that also holds the test
+// plug-ins named.
+class SuiteCore : public yoreltest::RunningCore
 {
 public:
-    explicit SuiteCore(const std::vector<std::string>& testPlugins, std::vector<YOSIID> wanted)
+    SuiteCore(const std::vector<std::string>& testPlugins, std::vector<YOSIID> wanted)
+        : RunningCore(std::move(wanted), [&](const yoreltest::TestInstallation& installation) {
+              OwnSystemFolder(installation, testPlugins);
+          })
     {
-        m_installation.reset(new yoreltest::TestInstallation());
-        OwnSystemFolder(*m_installation, testPlugins);
-        m_core.reset(new yoreltest::TestCore());
-        m_owner.Attach(CreateCore(2));
-        CoreCode() = -1;
-        m_running = m_owner->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, wanted.data(),
-                                              uint32_t(wanted.size())) &&
-                    yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STARTED; }, std::chrono::seconds(60));
     }
-    ~SuiteCore()
-    {
-        if (m_running && m_owner->Quit())
-            yoreltest::WaitFor([] { return CoreCode() == YOS_CORE_STOPPED; }, std::chrono::seconds(60));
-        m_owner.Release();
-        m_core.reset();
-        m_installation.reset();
-    }
-
-    bool Running() const { return m_running; }
-    YOSRoot* Root() const { return m_core->Root(); }
-
-private:
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    YDKPtr<YOSCore> m_owner;
-    bool m_running = false;
 };
 
 // Each case: the interchange module made on the suite's root and
 // initialised, as the core's loader would; it binds the kit of this process.
-class SaveTest : public ::testing::Test
+class SaveTest : public yoreltest::SerializerModuleTest<YOMIWBSerializerModule>
 {
 protected:
     static void SetUpTestSuite()
@@ -149,37 +103,19 @@ protected:
         s_core = new SuiteCore({"multimedia_recording.so"},
                                {IID_YOMObjectFactory, IID_YGSGraphicsFactory, IID_YMSMultimediaFactory});
     }
-    static void TearDownTestSuite()
-    {
-        delete s_core;
-        s_core = nullptr;
-    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_core->Running());
-        m_module.reset(new YOMIWBSerializerModule(s_core->Root()));
-        ASSERT_TRUE(m_module->IsReady());
-        ASSERT_TRUE(m_module->Initialize());
-        m_home = std::getenv("HOME");
-        g_oRoot->GetInterface(&m_factory);
-        g_oRoot->GetInterface(&m_manager);
-        g_oRoot->GetInterface(&m_multimedia);
-        ASSERT_FALSE(m_factory.IsNull());
-        ASSERT_FALSE(m_manager.IsNull());
-        ASSERT_FALSE(g_oGraphicsFactory.IsNull());
+        SerializerModuleTest::SetUp();
+        if (!HasFatalFailure())
+            g_oRoot->GetInterface(&m_multimedia);
     }
     void TearDown() override
     {
-        m_factory.Release();
-        m_manager.Release();
         m_multimedia.Release();
-        if (m_module)
-            m_module->Shutdown();
-        m_module.reset();
+        SerializerModuleTest::TearDown();
     }
 
-    YOMSerializer* Serializer() { return m_module->GetSerializer(); }
     YDKPtr<YOMDocument> Lesson()
     {
         return BuildLesson(m_factory, g_oGraphicsFactory, m_multimedia, WriteLessonMedia(m_home));
@@ -191,13 +127,6 @@ protected:
                                   0);
     }
 
-    static SuiteCore* s_core;
-    std::unique_ptr<YOMIWBSerializerModule> m_module;
-    std::string m_home;
-    YDKPtr<YOMObjectFactory> m_factory;
-    YDKPtr<YOMSerializerManager> m_manager;
     YDKPtr<YMSMultimediaFactory> m_multimedia;
 };
-
-inline SuiteCore* SaveTest::s_core = nullptr;
 } // namespace iwbtest

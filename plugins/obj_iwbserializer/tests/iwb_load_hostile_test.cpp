@@ -130,10 +130,10 @@ TEST_F(HostileLoadTest, NothingIsWrittenOutsideTheUnpackFolderAndNothingPastTheL
     EXPECT_EQ("docs a", yoreltest::ReadFile(folder + "/a.txt"));
     EXPECT_EQ((std::vector<std::string>{"a-2.txt", "a.txt", "evil", "passwd"}), iwbtest::Tree(folder));
     EXPECT_EQ(0700u, yoreltest::ModeOf(folder));
-    EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, links + ": ", "1 past the limits").size());
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming(links + ": ", "1 past the limits").size());
 
     EXPECT_EQ(4u, OpenInEmptyFolder(bomb).code);
-    EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, bomb + ": ", "larger than 256 MiB").size());
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming(bomb + ": ", "larger than 256 MiB").size());
 
     Opened deep = OpenInEmptyFolder(nested);
     ASSERT_EQ(0u, deep.code);
@@ -146,7 +146,7 @@ TEST_F(HostileLoadTest, NothingIsWrittenOutsideTheUnpackFolderAndNothingPastTheL
     EXPECT_EQ(YOM_OBJECT_RECTANGLE, kept[0]->GetType());
     EXPECT_EQ(YOM_OBJECT_RECTANGLE, kept[1]->GetType());
     EXPECT_EQ(YOM_OBJECT_ELLIPSE, kept[2]->GetType());
-    EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, nested + ": ", "2 nested too deep").size());
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming(nested + ": ", "2 nested too deep").size());
 
     // Refused before it is decoded: far below what its pixels would take.
     ResetPeak();
@@ -159,7 +159,7 @@ TEST_F(HostileLoadTest, NothingIsWrittenOutsideTheUnpackFolderAndNothingPastTheL
     ASSERT_EQ(2u, shapes.size());
     EXPECT_EQ(YOM_OBJECT_RECTANGLE, shapes[0]->GetType());
     EXPECT_EQ(YOM_OBJECT_ELLIPSE, shapes[1]->GetType());
-    EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, huge + ": ", "1 pictures refused").size());
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming(huge + ": ", "1 pictures refused").size());
 
     // Whatever is new in the test's whole tree lies in the unpack folder.
     for (const std::string& file : Files(root))

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "IwbLoadTestSupport.h"
+#include "ZipTestHelpers.h"
 #include "YOMIWBPackage.h"
 #include "YOSBECTABectaConversionFactory.h"
 #include "YOSBECTAYorelConversionFactory.h"
@@ -113,7 +114,7 @@ TEST_F(LoadTest, TheLessonSavedAndOpenedIsTheLessonAgain)
     const std::string content = Entry(first, "content.xml");
     ASSERT_GT(content.size(), 1000u);
     EXPECT_EQ(content, Entry(second, "content.xml"));
-    EXPECT_EQ(iwbtest::EntryDigests(first), iwbtest::EntryDigests(second));
+    EXPECT_TRUE(yoreltest::ReadZipEntries(first) == yoreltest::ReadZipEntries(second));
 }
 
 TEST_F(LoadTest, FilesOfOtherWritersOpenWhereTheyPutThings)
@@ -258,8 +259,8 @@ TEST_F(LoadTest, EachOutcomeHasItsCodeAndOnlySuccessChangesTheList)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        YDKPtr<iwbtest::LoadProgress> progress;
-        progress.Attach(new iwbtest::LoadProgress(row.cancelAt));
+        YDKPtr<yoreldouble::RecordingProgress> progress;
+        progress.Attach(new yoreldouble::RecordingProgress(row.cancelAt));
         Opened opened = Open(row.path, progress);
         EXPECT_EQ(row.code, opened.code);
         EXPECT_EQ(row.code == 0 ? 1u : 0u, opened.listed);
@@ -269,7 +270,7 @@ TEST_F(LoadTest, EachOutcomeHasItsCodeAndOnlySuccessChangesTheList)
         }
         if (row.reason != nullptr)
         {
-            EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, row.path + ": ", row.reason).size());
+            EXPECT_EQ(1u, iwbtest::ErrorsNaming(row.path + ": ", row.reason).size());
         }
         opened.document.Release();
         for (const std::string& folder : iwbtest::UnpackFolders(m_runtime))
@@ -281,7 +282,7 @@ TEST_F(LoadTest, EachOutcomeHasItsCodeAndOnlySuccessChangesTheList)
     Opened bare = Open(copy);
     ASSERT_EQ(0u, bare.code);
     EXPECT_EQ(3u, iwbtest::PageObjects(bare.document, 0).size());
-    EXPECT_EQ(1u, iwbtest::LinesNaming(YOS_LOG_ERROR, copy + ": ", "(12 media missing").size());
+    EXPECT_EQ(1u, iwbtest::ErrorsNaming(copy + ": ", "(12 media missing").size());
     EXPECT_EQ(1u, iwbtest::OpenWith(Serializer(), "").code);
     EXPECT_EQ(1u, Serializer()->Load(nullptr, YDKFromUTF8(other.c_str()).c_str(), nullptr, nullptr, 0));
 }
@@ -587,8 +588,8 @@ TEST_F(LoadTest, FivePagesAreAnnouncedBeforeEachIsRead)
     const std::string file = m_home + "/five.xml";
     yoreltest::WriteFile(file, iwbtest::Content("<svg:pageset><svg:page/><svg:page/><svg:page/><svg:page/><svg:page/>"
                                                 "</svg:pageset>"));
-    YDKPtr<iwbtest::LoadProgress> progress;
-    progress.Attach(new iwbtest::LoadProgress());
+    YDKPtr<yoreldouble::RecordingProgress> progress;
+    progress.Attach(new yoreldouble::RecordingProgress());
     ASSERT_EQ(0u, Open(file, progress).code);
     EXPECT_EQ(std::vector<uint32_t>(6, 0x800u), progress->ids);
     EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0, 1, 0, 0},
@@ -600,7 +601,7 @@ TEST_F(LoadTest, FivePagesAreAnnouncedBeforeEachIsRead)
               progress->steps);
     // A page set without pages: the first event only.
     yoreltest::WriteFile(file, iwbtest::Content("<svg:pageset/>"));
-    progress.Attach(new iwbtest::LoadProgress());
+    progress.Attach(new yoreldouble::RecordingProgress());
     ASSERT_EQ(0u, Open(file, progress).code);
     EXPECT_EQ(1u, progress->steps.size());
 }

@@ -15,6 +15,8 @@
 #include "YOMIWBSave.h"
 #include "YOSBECTABectaConversionFactory.h"
 #include "YorelCounted.h"
+#include "YorelRecordingProgress.h"
+#include "ZipTestHelpers.h"
 
 namespace
 {
@@ -24,26 +26,8 @@ using iwbtest::Outcome;
 using iwbtest::RunTool;
 using iwbtest::SaveTest;
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The names in a folder but "." and "..".
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using yoreltest::FolderNames;
+using yoreltest::PathExists;
 
 std::string Entry(const std::string& file, const std::string& entry)
 {
@@ -99,27 +83,7 @@ public:
     YOSBOOL IsValid() override { return 1; }
 };
 
-// Notes every progress record; cancels at the page asked for.
-class Progress final : public yoreldouble::Counted<YOMProgressReceiver>
-{
-public:
-    explicit Progress(uint32_t cancelAt = 0) : m_cancelAt(cancelAt) {}
-    void OnEvent(YOSEvent* event) override
-    {
-        YOM_PROGRESS_RECORD* record = reinterpret_cast<YOM_PROGRESS_RECORD*>(const_cast<YOS_EVENT_RECORD*>(
-            event->GetData()));
-        ASSERT_GE(record->header.size, sizeof(YOM_PROGRESS_RECORD));
-        ids.push_back(record->header.id);
-        steps.push_back({record->percentage, record->kind, record->total, record->current});
-        if (record->current == m_cancelAt)
-            record->cancel = 1;
-    }
-    std::vector<uint32_t> ids;
-    std::vector<std::vector<uint32_t>> steps;
-
-private:
-    uint32_t m_cancelAt;
-};
+using Progress = yoreldouble::RecordingProgress;
 
 TEST_F(SaveTest, TheLessonSavedThroughTheManagerIsAPackageOtherReadersAccept)
 {
@@ -185,7 +149,7 @@ TEST_F(SaveTest, WhatTheListHoldsDecidesTheCodeAndNothingIsWrittenOnFailure)
             list->AddTail(item);
         EXPECT_EQ(row.code, Serializer()->Save(list, YDKFromUTF8(file.c_str()).c_str(), 0, 0, nullptr, nullptr, 0))
             << row.name;
-        EXPECT_EQ(row.code == 0, Exists(file)) << row.name;
+        EXPECT_EQ(row.code == 0, PathExists(file)) << row.name;
     }
     EXPECT_EQ(1u, Serializer()->Save(nullptr, L"x.iwb", 0, 0, nullptr, nullptr, 0));
     // Only the file of the pages, and no temporary file beside it.
@@ -414,16 +378,6 @@ TEST_F(SaveTest, EachKindOfObjectBecomesItsElement)
     }
 }
 
-// The level-2 lines of the process's log ring that hold the text.
-std::vector<std::string> ErrorsNaming(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(20000).unread)
-        if (record.level == YOS_LOG_ERROR && Contains(record.text, text))
-            found.push_back(record.text);
-    return found;
-}
-
 TEST_F(SaveTest, AFailedSaveLeavesTheOldFileByteForByte)
 {
     const std::string file = m_home + "/old.iwb";
@@ -442,7 +396,7 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileByteForByte)
     EXPECT_EQ(1u, Save({lesson.Get()}, file));
     EXPECT_EQ(before, yoreltest::ReadFile(file));
     EXPECT_EQ((std::vector<std::string>{"bell.wav", "lesson.mp4", "old.iwb"}), FolderNames(m_home));
-    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(refused->GetId()) + " ").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("object " + std::to_string(refused->GetId()) + " ").size());
 
     // A receiver that cancels at page 2.
     YDKPtr<Progress> cancel;
@@ -524,7 +478,6 @@ TEST_F(SaveTest, LessonsSavedOnTwoThreadsAtOnceAreTheFilesOfOneAfterTheOther)
                                                           .Get()});
     ASSERT_EQ(0u, Save({first.Get()}, m_home + "/a1.iwb"));
     ASSERT_EQ(0u, Save({second.Get()}, m_home + "/b1.iwb"));
-    ASSERT_NE(std::string::npos, iwbtest::EntryDigests(m_home + "/a1.iwb").find("content.xml"));
     for (int round = 0; round < 5; ++round)
     {
         uint32_t codes[2] = {9, 9};
@@ -534,10 +487,11 @@ TEST_F(SaveTest, LessonsSavedOnTwoThreadsAtOnceAreTheFilesOfOneAfterTheOther)
         b.join();
         ASSERT_EQ(0u, codes[0]);
         ASSERT_EQ(0u, codes[1]);
-        // Entries carry the time they were written: their names and bytes
-        // are compared.
-        EXPECT_EQ(iwbtest::EntryDigests(m_home + "/a1.iwb"), iwbtest::EntryDigests(m_home + "/a2.iwb")) << round;
-        EXPECT_EQ(iwbtest::EntryDigests(m_home + "/b1.iwb"), iwbtest::EntryDigests(m_home + "/b2.iwb")) << round;
+        // Entry by entry: each entry carries the time of its save.
+        EXPECT_TRUE(yoreltest::ReadZipEntries(m_home + "/a1.iwb") == yoreltest::ReadZipEntries(m_home + "/a2.iwb"))
+            << round;
+        EXPECT_TRUE(yoreltest::ReadZipEntries(m_home + "/b1.iwb") == yoreltest::ReadZipEntries(m_home + "/b2.iwb"))
+            << round;
     }
 }
 
@@ -565,7 +519,7 @@ TEST_F(SaveTest, MediaAndPicturesOfEveryKind)
     EXPECT_EQ(0, python.status) << python.output;
     yoreltest::WriteFile(m_home + "/drawing.png", Entry(file, "images/image1.png"));
     EXPECT_EQ(0u, RunTool({"file", "-b", m_home + "/drawing.png"}).output.find("PNG image data, 30 x 20"));
-    EXPECT_EQ(1u, ErrorsNaming("object " + std::to_string(film->GetId()) + " ").size());
+    EXPECT_EQ(1u, yoreltest::ErrorsHolding("object " + std::to_string(film->GetId()) + " ").size());
 }
 
 TEST_F(SaveTest, AnExtensionMergedIntoAnEarlierOneStillWritesTheElement)

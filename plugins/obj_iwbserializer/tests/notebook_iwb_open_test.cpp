@@ -35,10 +35,9 @@ using Box = notebooktest::WindowBox;
 Box ColourBox(const std::string& picture, const std::string& colour, const Box& region)
 {
     Box box;
-    const std::string crop = std::to_string(region.width) + "x" + std::to_string(region.height) + "+" +
-                             std::to_string(region.x) + "+" + std::to_string(region.y);
-    const std::string text = Output("convert " + picture + " -crop " + crop + " +repage -fill black -fuzz 1% +opaque '" +
-                                    colour + "' -format '%@' info: 2>/dev/null");
+    const std::string text = Output("convert " + picture + " -crop " + notebooktest::CropOf(region) +
+                                    " +repage -fill black -fuzz 1% +opaque '" + colour +
+                                    "' -format '%@' info: 2>/dev/null");
     if (std::sscanf(text.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) == 4)
     {
         box.x += region.x;
@@ -70,13 +69,11 @@ void ChooseInDialog(const std::string& file)
     ASSERT_EQ(0, std::system("xdotool sleep 1 key ctrl+l sleep 1 key ctrl+a sleep 0.3 key ctrl+v sleep 0.5 key Return"));
 }
 
-bool ThroughFileMenu(const std::string& main, int itemY, const std::string& dialogTitle, std::string* dialog);
 
 // Save As (File menu) under the name, as a lesson.
 bool SaveAs(const std::string& main, const std::string& file)
 {
-    std::string dialog;
-    if (!ThroughFileMenu(main, 100, "^Save$", &dialog))
+    if (notebooktest::OpenSaveAs(main).empty())
     {
         Screenshot(std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-iwb-save-failed.png");
         std::fprintf(stderr, "no Save dialog: %s\n",
@@ -98,22 +95,6 @@ bool SaveAs(const std::string& main, const std::string& file)
                      LessonPages(file));
     }
     return saved;
-}
-
-// A menu item of the File menu, tried again while its dialog does not show.
-bool ThroughFileMenu(const std::string& main, int itemY, const std::string& dialogTitle, std::string* dialog)
-{
-    const std::string menu = "xdotool mousemove --window " + main + " 20 12 sleep 0.2 click 1 sleep 0.8 " +
-                             "mousemove --window " + main + " 64 " + std::to_string(itemY) + " sleep 0.2 click 1";
-    return yoreltest::WaitFor(
-        [&] {
-            if (!(*dialog = VisibleWindow(dialogTitle)).empty())
-                return true;
-            std::system(menu.c_str());
-            return yoreltest::WaitFor([&] { return !(*dialog = VisibleWindow(dialogTitle)).empty(); },
-                                      std::chrono::seconds(5));
-        },
-        std::chrono::seconds(90));
 }
 
 TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
@@ -187,8 +168,8 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
 
         // Import appends the draft's two pages to the twelve; saved as a
         // lesson, the file has fourteen.
-        std::string dialog;
-        ASSERT_TRUE(ThroughFileMenu(main, 130, "^Open$|^Import", &dialog));
+        std::string dialog = notebooktest::OpenFileMenuItem(main, 130, "^Open$|^Import");
+        ASSERT_FALSE(dialog.empty());
         ChooseInDialog(draft);
         ASSERT_TRUE(SaveAs(main, both));
         EXPECT_EQ(14, LessonPages(both));
@@ -200,25 +181,15 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Open$")).empty(); },
                                        std::chrono::seconds(30)));
         const Box box = notebooktest::WindowGeometry(dialog);
-        const std::string listed = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-iwb-open-dialog.png";
-        const std::string crop = std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
-                                 std::to_string(box.x) + "+" + std::to_string(box.y);
-        const std::string before = m_home + "/closed.png";
-        ASSERT_EQ(0, std::system(("import -window root -crop " + crop + " " + before + " 2>/dev/null").c_str()));
-        ASSERT_EQ(0, std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(box.width - 113) + " " +
-                                  std::to_string(box.height - 72) + " sleep 0.2 click 1")
-                                     .c_str()));
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                return Screenshot(listed) &&
-                       Output("compare -metric AE -crop " + crop + " " + before + " " + listed + " null: 2>&1; true") !=
-                           "0";
-            },
-            std::chrono::seconds(20)));
-        // The teacher picks the format below the lessons' and then the file.
-        ASSERT_EQ(0, std::system(("xdotool mousemove --window " + dialog + " " + std::to_string(box.width - 113) + " " +
-                                  std::to_string(box.height - 72 + 25) + " sleep 0.3 click 1 sleep 0.5")
-                                     .c_str()));
+        EXPECT_TRUE(notebooktest::ShootFormatList(dialog, std::string(NOTEBOOK_SCREENSHOTS) +
+                                                              "/notebook-iwb-open-dialog.png",
+                                                  m_home + "/closed.png"));
+        // The teacher opens the list again and picks the format below the
+        // lessons'.
+        ASSERT_TRUE(notebooktest::ClickIn(dialog, box.width - 113, box.height - 72));
+        ASSERT_EQ(0, std::system("xdotool sleep 0.8"));
+        ASSERT_TRUE(notebooktest::ClickIn(dialog, box.width - 113, box.height - 72 + 25));
+        ASSERT_EQ(0, std::system("xdotool sleep 0.5"));
         ASSERT_FALSE(VisibleWindow("^Open$").empty());
         ChooseInDialog(draft);
         // A named lesson stays: the draft opens in a notebook of its own.
