@@ -154,19 +154,8 @@ public:
         case YOSIWBLinkAction::InternalFile: {
             // The copy in the unpack folder is what the click opens.
             std::wstring entry, path;
-            if (m_context.package == nullptr || !m_context.package->FindEntry(target, &entry))
-            {
-                ++m_context.skipped.missingMedia;
-                return;
-            }
-            const YOMIWBPackage::Entry copied =
-                m_context.package->Unpack(entry, YOMIWBPackage::kMaxLinkedFile, &path);
-            if (copied == YOMIWBPackage::Entry::Ok)
+            if (YOMIWBUnpackEntry(target, YOMIWBPackage::kMaxLinkedFile, m_context, &entry, &path))
                 SetAction(object, L"HYPERLINK", NewString(path));
-            else if (copied == YOMIWBPackage::Entry::TooLarge)
-                ++m_context.skipped.tooLarge;
-            else
-                ++m_context.skipped.missingMedia;
             return;
         }
         }

@@ -383,22 +383,8 @@ bool YOSBECTAYorelConversionFactory::MakeVideoObject(YOMObject** out, YOSSVGMedi
                                                      YOM_BECTA_LOAD_CONTEXT& context)
 {
     std::wstring entry, path;
-    if (context.package == nullptr || !context.package->FindEntry(NativeWide(element->GetPath()), &entry))
-    {
-        ++context.skipped.missingMedia;
+    if (!YOMIWBUnpackEntry(NativeWide(element->GetPath()), YOMIWBPackage::kMaxTotal, context, &entry, &path))
         return false;
-    }
-    switch (context.package->Unpack(entry, YOMIWBPackage::kMaxTotal, &path))
-    {
-    case YOMIWBPackage::Entry::Ok:
-        break;
-    case YOMIWBPackage::Entry::TooLarge:
-        ++context.skipped.tooLarge;
-        return false;
-    default:
-        ++context.skipped.missingMedia;
-        return false;
-    }
     const YOMIWBPlacement placed = Unmirrored(YOMIWBPlace(*element, element->GetRect(), context));
     const YDKString type = GetFileExtension(YDKString(entry.c_str()));
     YDKPtr<YOMObject> object;
@@ -594,18 +580,24 @@ YDKPtr<YMSMultimediaClip> FindOrLoadClip(const std::wstring& reference, YOM_BECT
     if (cached != context.clips.end())
         return cached->second;
     std::wstring entry, path;
-    YOMIWBPackage::Entry copied = YOMIWBPackage::Entry::Missing;
-    if (context.package != nullptr && context.package->FindEntry(reference, &entry))
-        copied = context.package->Unpack(entry, YOMIWBPackage::kMaxTotal, &path);
-    if (copied == YOMIWBPackage::Entry::Ok)
+    if (YOMIWBUnpackEntry(reference, YOMIWBPackage::kMaxTotal, context, &entry, &path))
         context.multimedia->CreateClip(path.c_str(), nullptr, GetFileExtension(YDKString(entry.c_str())).GetBuffer(),
                                        YMS_CLIP_COPY, &clip);
-    else if (copied == YOMIWBPackage::Entry::TooLarge)
-        ++context.skipped.tooLarge;
-    else
-        ++context.skipped.missingMedia;
     context.clips[reference] = clip;
     return clip;
+}
+
+bool YOMIWBUnpackEntry(const std::wstring& reference, uint64_t limit, YOM_BECTA_LOAD_CONTEXT& context,
+                       std::wstring* entry, std::wstring* path)
+{
+    YOMIWBPackage::Entry copied = YOMIWBPackage::Entry::Missing;
+    if (context.package != nullptr && context.package->FindEntry(reference, entry))
+        copied = context.package->Unpack(*entry, limit, path);
+    if (copied == YOMIWBPackage::Entry::TooLarge)
+        ++context.skipped.tooLarge;
+    else if (copied != YOMIWBPackage::Entry::Ok)
+        ++context.skipped.missingMedia;
+    return copied == YOMIWBPackage::Entry::Ok;
 }
 
 void AddRevealerAnimation(YOMObject* object)

@@ -77,6 +77,12 @@ private:
 // per load through the context's multimedia factory and kept in the
 // context, empty ones too; null without a factory (nothing is copied then).
 YDKPtr<YMSMultimediaClip> FindOrLoadClip(const std::wstring& entry, YOM_BECTA_LOAD_CONTEXT& context);
+// The copy of the archive entry a reference names in the unpack folder, at
+// most `limit` bytes: true with its path (and the entry's name), false with
+// the reason counted (missing or broken as missing media, past the limit as
+// too large).
+bool YOMIWBUnpackEntry(const std::wstring& reference, uint64_t limit, YOM_BECTA_LOAD_CONTEXT& context,
+                       std::wstring* entry, std::wstring* path);
 // The picture of an archive entry, read once per load and kept in the
 // context; null (the reason counted) when the archive lacks it, it is past
 // the limit or it does not decode.
