@@ -445,7 +445,7 @@ void Report(const wchar_t* path, const YOM_BECTA_LOAD_CONTEXT& context, const YO
                 path, left, s.missingMedia, s.tooLarge, s.refusedImages, s.unmade, read.unknownElements, read.tooDeep,
                 read.extensions.merged, read.unresolvedLinks);
     if (s.silentSounds > 0)
-        YDK_LOG(YOS_LOG_TRACE, nullptr, L"%ls: %d sounds left out: there is no multimedia system to play them", path,
+        YDK_LOG(YOS_LOG_TRACE, nullptr, L"%ls: %d sounds left out: no multimedia system made clips of them", path,
                 s.silentSounds);
 }
 } // namespace

@@ -580,9 +580,14 @@ YDKPtr<YMSMultimediaClip> FindOrLoadClip(const std::wstring& reference, YOM_BECT
     if (cached != context.clips.end())
         return cached->second;
     std::wstring entry, path;
-    if (YOMIWBUnpackEntry(reference, YOMIWBPackage::kMaxTotal, context, &entry, &path))
-        context.multimedia->CreateClip(path.c_str(), nullptr, GetFileExtension(YDKString(entry.c_str())).GetBuffer(),
-                                       YMS_CLIP_COPY, &clip);
+    if (YOMIWBUnpackEntry(reference, YOMIWBPackage::kMaxTotal, context, &entry, &path) &&
+        (!context.multimedia->CreateClip(path.c_str(), nullptr, GetFileExtension(YDKString(entry.c_str())).GetBuffer(),
+                                         YMS_CLIP_COPY, &clip) ||
+         clip.IsNull()))
+    {
+        clip.Release();
+        ++context.skipped.silentSounds;
+    }
     context.clips[reference] = clip;
     return clip;
 }

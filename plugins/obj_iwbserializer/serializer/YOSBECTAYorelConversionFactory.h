@@ -75,7 +75,8 @@ private:
 
 // The clip of an archive entry (its copy in the unpack folder), made once
 // per load through the context's multimedia factory and kept in the
-// context, empty ones too; null without a factory (nothing is copied then).
+// context, empty ones too; null without a factory (nothing is copied then)
+// or when it makes no clip (counted as a sound left out).
 YDKPtr<YMSMultimediaClip> FindOrLoadClip(const std::wstring& entry, YOM_BECTA_LOAD_CONTEXT& context);
 // The copy of the archive entry a reference names in the unpack folder, at
 // most `limit` bytes: true with its path (and the entry's name), false with

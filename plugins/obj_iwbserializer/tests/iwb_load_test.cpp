@@ -636,11 +636,24 @@ TEST_F(LoadTest, ASoundIsMadeOncePerLoadThroughTheMultimediaFactory)
     EXPECT_TRUE(FindOrLoadClip(L"audio/none.wav", context).IsNull());
     EXPECT_EQ(1u, recording->requests.size());
     EXPECT_EQ(1, context.skipped.missingMedia);
+    EXPECT_EQ(0, context.skipped.silentSounds);
     // Without a factory nothing is copied.
     YOM_BECTA_LOAD_CONTEXT silent;
     silent.package = &package;
     EXPECT_TRUE(FindOrLoadClip(L"audio/big.wav", silent).IsNull());
     EXPECT_EQ(std::vector<std::string>{"bell.wav"}, iwbtest::Tree(YDKToUTF8(package.Folder().c_str())));
+    // A factory that makes no clip leaves the sound out, counted once.
+    YDKPtr<yomtest::RecordingMultimediaFactory> refusing;
+    refusing.Attach(new yomtest::RecordingMultimediaFactory());
+    refusing->refuse = true;
+    YOM_BECTA_LOAD_CONTEXT mute;
+    mute.package = &package;
+    mute.multimedia.Assign(refusing.Get());
+    EXPECT_TRUE(FindOrLoadClip(L"audio/big.wav", mute).IsNull());
+    EXPECT_TRUE(FindOrLoadClip(L"audio/big.wav", mute).IsNull());
+    EXPECT_EQ(1u, refusing->requests.size());
+    EXPECT_EQ(1, mute.skipped.silentSounds);
+    EXPECT_EQ(0, mute.skipped.missingMedia);
 }
 
 TEST_F(LoadTest, LoadsOnTwoThreadsGiveWhatOneThreadGives)
