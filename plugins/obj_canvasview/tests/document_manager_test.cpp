@@ -1415,6 +1415,11 @@ public:
     {
         return m_real->CreateFontDialog(face, size, argb, values, mask, out);
     }
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
+                          YWSWindow** out) override
+    {
+        return m_real->CreateToolbar(name, style, x, y, parent, out);
+    }
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
                              YWSWindow* parent, YWSTreeWindow** out) override
     {

@@ -256,7 +256,9 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
     const YOSDebugImpl ring;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // A stand-in of the tools program that joins the running list.
+        // A stand-in of the tools program that joins the running list, in
+        // the place of the real one.
+        ::unlink((installation.AppsDir() + "/yorel-tools.ymf").c_str());
         ::symlink(APP_PEER, (installation.Dir() + "/tools_peer").c_str());
         yoreltest::WriteZip(installation.AppsDir() + "/tools_peer.ymf",
                             {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
