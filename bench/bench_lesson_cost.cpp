@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchGraphics.h"
+#include "BenchMemory.h"
 #include "BenchRatio.h"
 #include "InkCostLessons.h"
 #include "YDKModule.h"
@@ -29,16 +30,6 @@
 
 namespace
 {
-long StatusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, std::strlen(key), key) == 0)
-            return std::atol(line.c_str() + std::strlen(key));
-    return 0;
-}
-
 struct World
 {
     World() : kit(graphics.root, nullptr)
@@ -136,14 +127,14 @@ void RunLesson(benchmark::State& state, const char* name, uint32_t expected)
     // The peak of one open from a heap handed back to the system, so that
     // every page it touches counts.
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKiB("VmRSS:");
+    BenchResetPeak();
+    const long before = BenchStatusKiB("VmRSS:");
     if (!OpenAndDraw(world, path, expected))
     {
         state.SkipWithError("the lesson did not open as it should");
         return;
     }
-    const double peakMiB = double(StatusKiB("VmHWM:") - before) / 1024;
+    const double peakMiB = double(BenchStatusKiB("VmHWM:") - before) / 1024;
     const double inflatedMiB = double(inkcost::InflatedBytes(path)) / (1 << 20);
     RunRatio(
         state, [&] { return OpenAndDraw(world, path, expected); }, [&] { return InflateEntries(path); });

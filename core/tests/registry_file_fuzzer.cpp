@@ -12,27 +12,13 @@
 #include "FuzzCore.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YDKWalk.h"
 #include "YOSRegistry.h"
 #include "YOSSystem.h"
 #include "YOSValueObjects.h"
 
 namespace
 {
-std::vector<std::wstring> Names(YOSList* list)
-{
-    std::vector<std::wstring> names;
-    YOSInterface* item = nullptr;
-    while (list != nullptr && list->PopHead(&item))
-    {
-        YDKPtr<YOSInterface> held;
-        held.Attach(item);
-        YDKPtr<YOSString> name;
-        if (!held.IsNull() && held->QueryInterface(IID_YOSString, name.Receive()) && name->GetBuffer() != nullptr)
-            names.push_back(name->GetBuffer());
-    }
-    return names;
-}
-
 void ReadEverything(YOSRegistry* registry)
 {
     std::vector<std::pair<std::wstring, int>> folders = {{L"/", 0}};
@@ -43,13 +29,13 @@ void ReadEverything(YOSRegistry* registry)
             continue;
         YDKPtr<YOSList> values, children;
         if (registry->GetValueNames(&values))
-            for (const std::wstring& name : Names(values))
+            for (const std::wstring& name : ydkwalk::Texts(values))
             {
                 YDKPtr<YOSObject> value;
                 registry->GetValue(name.c_str(), &value);
             }
         if (folders[next].second < 4 && registry->GetFolderNames(&children))
-            for (const std::wstring& name : Names(children))
+            for (const std::wstring& name : ydkwalk::Texts(children))
                 folders.emplace_back((path == L"/" ? path : path + L"/") + name, folders[next].second + 1);
     }
     if (registry->OpenFolder(0, L"/System") || registry->CreateFolder(0, L"/Fuzz"))

@@ -14,30 +14,11 @@
 #include <cstdint>
 #include <thread>
 
-#include <boost/make_shared.hpp>
-
-#include "YMPBinaryEncoder.h"
-#include "YMPProtocolHandlers.h"
-#include "YMPServiceFactory.h"
+#include "SessionFuzzSupport.h"
 #include "YMPTCPConnection.h"
-
-namespace
-{
-void WriteBack(YMPProtocolPtr, YMPMessagePtr message)
-{
-    YMPByteStream stream;
-    YMPBinaryEncoder encoder(&stream);
-    message->Write(encoder);
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []() {
-        YMPServiceFactory().SetLogFunction([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
     if (size < 1)
         return 0;
     const bool server = (data[0] & 1) == 0;
@@ -56,21 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::atomic<bool> ended{false};
     connection->ConnectErrorHandler([&ended](const boost::system::error_code&) { ended = true; });
-    YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
-    if (!server)
-    {
-        for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
-            protocol->AddProtocolHandler(YMPCreateProtocolHandler(id, 0));
-        protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-    }
-    protocol->ConnectValidated([](YMPProtocolPtr validated, const boost::system::error_code& code,
-                                  mobileprotocol::DEVICE_TYPE) {
-        if (code)
-            return;
-        for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
-            validated->ConnectMessageReceived(id, &WriteBack);
-    });
-    protocol->Start();
+    YMPProtocolPtr protocol = sessionfuzz::StartEngine(connection, server);
     // The peer: the bytes, then the end of its sending; what comes back is
     // read and dropped, so that the engine's answers never fill the socket.
     std::thread peer([&] {
