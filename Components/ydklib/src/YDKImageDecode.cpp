@@ -111,7 +111,8 @@ YDKImageHead JudgeBmp(const uint8_t* bytes, size_t count, bool complete)
     return HeadAccept();
 }
 
-// The icon decoder sets aside everything up to the chosen entry's offset.
+// The icon decoder sets aside everything up to the chosen entry's offset,
+// then its info header and the palette that header claims.
 YDKImageHead JudgeIco(const uint8_t* bytes, size_t count, bool complete)
 {
     if (count < 6)
@@ -128,46 +129,54 @@ YDKImageHead JudgeIco(const uint8_t* bytes, size_t count, bool complete)
     if (furthest > count)
         return HeadClaim(complete, count, furthest,
                          YDKImageText(L"an icon's pixels are said to start at byte %u", furthest));
+    for (uint32_t i = 0; i < entries; ++i)
+    {
+        const uint64_t offset = YDKLe32(bytes + 6 + size_t(i) * 16 + 12);
+        if (offset + 40 > count)
+        {
+            if (!complete)
+                return HeadShort(false, offset + 40);
+            continue;
+        }
+        const uint32_t colours = YDKLe32(bytes + offset + 32);
+        const uint64_t palette = offset + 40 + uint64_t(colours) * 4;
+        if (palette > count)
+            return HeadClaim(complete, count, palette, YDKImageText(L"an icon's palette of %u colours", colours));
+    }
     return HeadAccept();
 }
 
-// An animated cursor's frames are icons, each decoded from its chunk by an
-// icon decoder of the cursor decoder's own: judged here as icons of their
-// chunk. Chunks follow each other to the end of the data; a list only
-// opens.
+// An animated cursor's frames are icons, each decoded from an "icon" chunk
+// by an icon decoder of the cursor decoder's own. Which bytes that decoder
+// takes for the next chunk depends on how it steps over chunks (over the
+// data of those it does not know it does not step), so every "icon" mark of
+// the file is judged as the start of a frame, with what follows it up to
+// the chunk's end or the file's.
 YDKImageHead JudgeAni(const uint8_t* bytes, size_t count, bool complete)
 {
     if (count < 12)
         return HeadShort(complete, 12);
     if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "ACON", 4) != 0)
         return HeadAccept();
-    uint64_t at = 12;
-    while (at < count)
+    // Frames may follow to the end.
+    if (!complete)
+        return YDKImageHead{YDKImageHead::kMore, count + 1, L"its frames"};
+    for (size_t at = 12; at + 8 <= count;)
     {
+        const void* mark = ::memmem(bytes + at, count - at, "icon", 4);
+        if (mark == nullptr)
+            break;
+        at = size_t(static_cast<const uint8_t*>(mark) - bytes);
         if (at + 8 > count)
-            return HeadShort(complete, at + 8);
-        const uint8_t* chunk = bytes + at;
-        uint64_t size = YDKLe32(chunk + 4);
-        size += size & 1;
-        if (std::memcmp(chunk, "LIST", 4) == 0)
-        {
-            at += 12;
-            continue;
-        }
-        const uint64_t start = at + 8;
-        if (std::memcmp(chunk, "icon", 4) == 0)
-        {
-            if (start + size > count && !complete)
-                return YDKImageHead{YDKImageHead::kMore, start + size, L"a frame"};
-            const size_t have = size_t(std::min<uint64_t>(size, count - start));
-            const YDKImageHead frame = JudgeIco(bytes + start, have, true);
-            if (frame.kind == YDKImageHead::kRefuse)
-                return HeadRefuse(L"a frame: " + frame.why);
-        }
-        at = start + size;
+            break;
+        const size_t start = at + 8;
+        const size_t have = size_t(std::min<uint64_t>(YDKLe32(bytes + at + 4), count - start));
+        const YDKImageHead frame = JudgeIco(bytes + start, have, true);
+        if (frame.kind == YDKImageHead::kRefuse)
+            return HeadRefuse(L"a frame: " + frame.why);
+        at += 4;
     }
-    // More chunks may follow.
-    return complete ? HeadAccept() : YDKImageHead{YDKImageHead::kMore, count + 1, L"the whole file"};
+    return HeadAccept();
 }
 
 bool YDKIsBlank(uint8_t c)

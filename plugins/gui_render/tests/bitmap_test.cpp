@@ -284,7 +284,12 @@ TEST_F(BitmapTest, HostileHeadsOfEveryFormatAreRefusedBeforeTheDecoderSetsMemory
         {"bmp-offset.bmp", L"image/bmp", "its pixels are said to start at byte 2617245750, beyond its 91 bytes"},
         {"bmp-palette-offset.bmp", L"image/bmp", "its pixels are said to start at byte 2146435072"},
         {"ico-offset.ico", L"image/x-icon", "an icon's pixels are said to start at byte 2146435072"},
+        {"ico-palette.ico", L"image/x-icon", "an icon's palette of 268435456 colours, beyond its 142 bytes"},
         {"ani-offset.ani", L"application/x-navi-animation", "a frame: an icon's pixels are said to start"},
+        // A chunk the cursor decoder does not know, whose data it takes for
+        // the next chunk's header: found by a fuzzing run.
+        {"ani-unknown-chunk.ani", L"application/x-navi-animation",
+         "a frame: an icon's pixels are said to start at byte 2146435072"},
         {"icns-huge.icns", L"image/x-icns", "30000 x 30000 pixels, more than 67108864"},
         {"icns-empty-block.icns", L"image/x-icns", "a block of 0 bytes, shorter than its header"},
         {"qtif-huge.qtif", L"image/x-quicktime", "30000 x 30000 pixels"},
