@@ -1,11 +1,17 @@
 // The notebook's start: from exec of yorel-notebook with a 50-page lesson
 // (100 strokes of 100 points a page) to its main window shown on the screen
 // with the lesson's name in its title, against the same start with a lesson
-// of one empty page, and with no file (an untitled lesson). The system
-// program runs throughout in the scratch installation; the notebooks take
-// turns, each ended with Ctrl+Q outside the measurement, after one start
-// that launches the tools program. Goal: at most 1 s above the empty
-// lesson's start. Three runs; counters are ranges over the runs.
+// of one empty page, and with no file (an untitled lesson); and the empty
+// lesson's start against the exec-to-shown-window time of a minimal GTK 2
+// program (reference_gtk2_window). The system program runs throughout in the
+// scratch installation; the programs take turns, each notebook ended with
+// Ctrl+Q and the reference with SIGTERM outside the measurement, after one
+// start that launches the tools program. Goals, each run on its medians: the
+// empty lesson's start at most 5 times the reference's, the 50-page lesson's
+// at most 1 s above the empty one's. Three runs of three turns; counters are
+// ranges over the runs, goal_runs counts the runs that met both goals. Other
+// work on the machine slows the programs unlike the reference: pin the bench
+// to a few idle cores (taskset -c) when the machine is shared.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -36,6 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 3;
 constexpr int kStartsPerRun = 3;
+constexpr double kReferenceGoal = 5;
+constexpr double kAboveEmptyGoalMs = 1000;
+const char kReferenceTitle[] = "reference - GTK 2";
 
 fs::path g_scratch;
 fs::path g_tree;
@@ -64,8 +73,8 @@ bool WriteLesson(const benchstrokes::LessonShape& shape, const std::string& path
     return saved;
 }
 
-// Runs a program of the tree in a process group of its own, with the
-// bench's HOME and installation.
+// Runs a program (a path, or a name in the tree) in a process group of its
+// own, with the bench's HOME and installation.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments)
 {
     // Made before the fork: the child only calls what is safe there.
@@ -77,7 +86,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     for (std::string& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    const std::string path = (g_tree / program).string();
+    const std::string path = program.find('/') != std::string::npos ? program : (g_tree / program).string();
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -153,21 +162,43 @@ Window ShownWindow(Display* display, const char* first, const char* second)
     return found;
 }
 
+// Starts the program and waits for its window whose title holds the text
+// and " - "; the seconds from exec to the shown window, or -1.
+double TimeToWindow(Display* display, const std::string& program, const std::vector<std::string>& arguments,
+                    const char* title, pid_t* pid, Window* shown)
+{
+    const Clock::time_point begin = Clock::now();
+    *pid = Spawn(program, arguments);
+    const Clock::time_point deadline = begin + std::chrono::seconds(120);
+    *shown = 0;
+    while (*shown == 0 && Clock::now() < deadline)
+    {
+        *shown = ShownWindow(display, title, " - ");
+        if (*shown == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    return *shown != 0 ? seconds : -1;
+}
+
+// The minimal GTK 2 program's start, or -1; it is then ended.
+double ReferenceOnce(Display* display)
+{
+    pid_t pid = 0;
+    Window shown = 0;
+    const double seconds =
+        TimeToWindow(display, REFERENCE_GTK2_WINDOW, {kReferenceTitle}, kReferenceTitle, &pid, &shown);
+    EndGroup(pid, SIGTERM, std::chrono::seconds(20));
+    return seconds;
+}
+
 // Seconds from exec to the shown main window, or -1; the notebook is then
 // closed with Ctrl+Q over its window.
 double StartOnce(Display* display, const std::vector<std::string>& arguments, const char* title)
 {
-    const Clock::time_point begin = Clock::now();
-    const pid_t pid = Spawn("yorel-notebook", arguments);
-    const Clock::time_point deadline = begin + std::chrono::seconds(120);
+    pid_t pid = 0;
     Window shown = 0;
-    while (shown == 0 && Clock::now() < deadline)
-    {
-        shown = ShownWindow(display, title, " - ");
-        if (shown == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double seconds = TimeToWindow(display, "yorel-notebook", arguments, title, &pid, &shown);
     if (shown != 0)
     {
         XWindowAttributes attributes;
@@ -178,7 +209,7 @@ double StartOnce(Display* display, const std::vector<std::string>& arguments, co
         std::system(close.c_str());
     }
     EndGroup(pid, 0, std::chrono::seconds(20));
-    return shown != 0 ? seconds : -1;
+    return seconds;
 }
 
 using benchranges::Percentile;
@@ -216,24 +247,38 @@ void BM_NotebookStart(benchmark::State& state)
     // The first notebook shows the splash and launches the tools program.
     const double first = StartOnce(display, {}, "Untitled");
 
-    Range full, emptyStart, untitled, above, ratio;
+    Range full, emptyStart, untitled, above, ratio, reference, vsReference;
+    int goalRuns = 0;
     bool failed = first < 0;
     for (int run = 0; run < kRuns && !failed; ++run)
     {
-        std::vector<double> fullTimes, emptyTimes, untitledTimes;
+        std::vector<double> fullTimes, emptyTimes, untitledTimes, referenceTimes;
         for (int i = 0; i < kStartsPerRun && !failed; ++i)
         {
+            referenceTimes.push_back(ReferenceOnce(display));
             emptyTimes.push_back(StartOnce(display, {empty}, "empty1"));
             fullTimes.push_back(StartOnce(display, {lesson}, "lesson50"));
             untitledTimes.push_back(StartOnce(display, {}, "Untitled"));
-            failed = emptyTimes.back() < 0 || fullTimes.back() < 0 || untitledTimes.back() < 0;
+            failed = referenceTimes.back() < 0 || emptyTimes.back() < 0 || fullTimes.back() < 0 ||
+                     untitledTimes.back() < 0;
         }
         const double fullMedian = Percentile(fullTimes, 0.5), emptyMedian = Percentile(emptyTimes, 0.5);
+        const double referenceMedian = Percentile(referenceTimes, 0.5);
+        const double timesReference = referenceMedian > 0 ? emptyMedian / referenceMedian : 0;
         full.Add(fullMedian * 1e3);
         emptyStart.Add(emptyMedian * 1e3);
         untitled.Add(Percentile(untitledTimes, 0.5) * 1e3);
         above.Add((fullMedian - emptyMedian) * 1e3);
         ratio.Add(emptyMedian > 0 ? fullMedian / emptyMedian : 0);
+        reference.Add(referenceMedian * 1e3);
+        vsReference.Add(timesReference);
+        const bool met =
+            !failed && timesReference <= kReferenceGoal && (fullMedian - emptyMedian) * 1e3 <= kAboveEmptyGoalMs;
+        goalRuns += met ? 1 : 0;
+        std::printf("run %d: reference %.1f ms, empty %.1f ms (%.2f times), lesson50 %.1f ms (%.1f ms above), "
+                    "untitled %.1f ms: goals %s\n",
+                    run + 1, referenceMedian * 1e3, emptyMedian * 1e3, timesReference, fullMedian * 1e3,
+                    (fullMedian - emptyMedian) * 1e3, Percentile(untitledTimes, 0.5) * 1e3, met ? "met" : "missed");
     }
     for (auto _ : state)
     {
@@ -246,6 +291,9 @@ void BM_NotebookStart(benchmark::State& state)
     Put(state, "untitled_ms", untitled);
     Put(state, "above_empty_ms", above);
     Put(state, "vs_empty", ratio);
+    Put(state, "reference_ms", reference);
+    Put(state, "empty_vs_reference", vsReference);
+    state.counters["goal_runs"] = goalRuns;
     EndGroup(tray, SIGUSR1, std::chrono::seconds(30));
     XCloseDisplay(display);
 }

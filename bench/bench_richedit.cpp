@@ -12,39 +12,20 @@
 
 #include <string>
 
+#include "BenchTyping.h"
 #include "BenchWindowSystem.h"
 #include "yws/YWSControlWindows.h"
 
 namespace
 {
 using namespace benchwindows;
+using namespace benchtyping;
 
 constexpr int kTurns = 200;
 constexpr int kSetTurns = 20;
 // Typing goes where both views show the line: the plain view is 400 pixels
 // tall, so a line further down would cost it no repaint at all.
 constexpr int kCaret = 300;
-
-// Paragraphs of words, every third word bold and every fifth red.
-std::wstring StyledRtf(int paragraphs, int wordsPerParagraph)
-{
-    std::wstring rtf = L"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs24 ";
-    for (int p = 0; p < paragraphs; ++p)
-    {
-        rtf += L"\\pard ";
-        for (int w = 0; w < wordsPerParagraph; ++w)
-        {
-            std::wstring word = L"word" + std::to_wstring(w);
-            if (w % 3 == 0)
-                word = L"\\b " + word + L"\\b0";
-            if (w % 5 == 0)
-                word = L"\\cf1 " + word + L"\\cf0";
-            rtf += word + L" ";
-        }
-        rtf += L"\\par\n";
-    }
-    return rtf + L"}";
-}
 
 // The same text with the same kinds of tags, straight into a buffer.
 void FillPlain(GtkTextBuffer* buffer, int paragraphs, int wordsPerParagraph)
@@ -77,24 +58,6 @@ void FillPlain(GtkTextBuffer* buffer, int paragraphs, int wordsPerParagraph)
         gtk_text_buffer_get_end_iter(buffer, &end);
         gtk_text_buffer_insert(buffer, &end, "\n", 1);
     }
-}
-
-void Settle()
-{
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-    gdk_window_process_all_updates();
-    gdk_display_sync(gdk_display_get_default());
-}
-
-double Timed(const std::function<void()>& work)
-{
-    gdk_display_sync(gdk_display_get_default());
-    const auto begin = Clock::now();
-    work();
-    Settle();
-    return Micros(begin, Clock::now());
 }
 
 struct Views
@@ -144,12 +107,6 @@ struct Views
     YWSWindow* top = nullptr;
     YWSRichEditWindow* edit = nullptr;
 };
-
-void Type(GtkWidget* view, int turn)
-{
-    const char c = (turn % 6 == 5) ? ' ' : static_cast<char>('a' + turn % 26);
-    gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &c, 1, TRUE);
-}
 
 void BM_RichEditKeystroke(benchmark::State& state)
 {

@@ -22,6 +22,12 @@ find_library(MINIZIP_LIBRARY NAMES minizip REQUIRED)
 # WebSocket transport of the network classroom (header-only, over Boost.Asio).
 find_package(websocketpp REQUIRED CONFIG)
 
+# The archives' pictures are made when they are built: tools/build-archive
+# takes icons of the installed desktop theme and renders our SVG drawings.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(YOREL_RSVG_CONVERT rsvg-convert REQUIRED)
+set(YOREL_ICON_THEME_DIR /usr/share/icons CACHE PATH "Folder of the desktop icon themes the archives' icons come from")
+
 # RapidJSON has no imported target.
 add_library(yorel_rapidjson INTERFACE)
 target_include_directories(yorel_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})

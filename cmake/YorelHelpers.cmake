@@ -94,6 +94,9 @@ function(yorel_add_test name)
   yorel_test_command(runner ${T_TIMEOUT})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE yorel_testmain GTest::gtest GTest::gmock ${T_LIBS})
+  # Test programs need no address randomisation, and without it they carry no
+  # relocation table: a sanitized test program is a quarter smaller.
+  target_link_options(${name} PRIVATE -no-pie)
   add_dependencies(${name} yorel_test_runner)
   yorel_target_warnings(${name})
   if(TARGET yorel_test_pch)
@@ -157,6 +160,7 @@ function(yorel_add_fuzz_target name)
   if(YOREL_TESTS)
     add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    target_link_options(${name}_replay PRIVATE -no-pie)
     target_include_directories(${name}_replay PRIVATE ${F_INCLUDES})
     add_dependencies(${name}_replay yorel_test_runner)
     yorel_target_warnings(${name}_replay)
@@ -227,32 +231,39 @@ function(yorel_add_test_plugin name)
 endfunction()
 
 # yorel_add_folder_archive(name extension default_output_dir description
-#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir])
+#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [ALLOW_MISSING_IMAGES])
 # Zips a folder kept in the tree into name.extension, by default in
-# `default_output_dir`. Entry names are the files' paths inside the folder.
-# The target is named name_extension.
+# `default_output_dir`, through tools/build-archive. Entry names are the
+# files' paths inside the folder; the pictures its "images.txt" lists are
+# made on the way (icons of the desktop theme, our drawings of its
+# "drawings/" folder or of resources/drawings). The build fails when a window
+# table asks for an image the archive lacks, unless ALLOW_MISSING_IMAGES (a
+# fixture of that case). The target is named name_extension.
 function(yorel_add_folder_archive name extension default_output description)
-  cmake_parse_arguments(A "" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
   if(NOT A_SOURCE_DIR)
     message(FATAL_ERROR "${description} ${name}: SOURCE_DIR is required")
   endif()
   if(NOT A_OUTPUT_DIRECTORY)
     set(A_OUTPUT_DIRECTORY ${default_output})
   endif()
-  file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${A_SOURCE_DIR} ${A_SOURCE_DIR}/*)
-  list(SORT entries)
-  set(inputs "")
-  foreach(entry ${entries})
-    list(APPEND inputs ${A_SOURCE_DIR}/${entry})
-  endforeach()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false ${A_SOURCE_DIR}/*)
+  list(SORT inputs)
   set(archive ${A_OUTPUT_DIRECTORY}/${name}.${extension})
-  # A fixed time stamp keeps the archive the same from build to build.
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.${extension}.d)
+  set(options "")
+  if(A_ALLOW_MISSING_IMAGES)
+    list(APPEND options --allow-missing-images)
+  endif()
+  # The theme icons and shared drawings read are found as the archive is
+  # built: they come back to the build as a depfile.
   add_custom_command(OUTPUT ${archive}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUTPUT_DIRECTORY}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${entries}
-    WORKING_DIRECTORY ${A_SOURCE_DIR}
-    DEPENDS ${inputs}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/build-archive
+            --source ${A_SOURCE_DIR} --output ${archive} --work ${work}
+            --drawings ${CMAKE_SOURCE_DIR}/resources/drawings --icon-themes ${YOREL_ICON_THEME_DIR}
+            --rsvg-convert ${YOREL_RSVG_CONVERT} --depfile ${work}/depends.d ${options}
+    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/tools/build-archive
+    DEPFILE ${work}/depends.d
     COMMENT "${description} ${name}.${extension}"
     VERBATIM)
   add_custom_target(${name}_${extension} ALL DEPENDS ${archive})

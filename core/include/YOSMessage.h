@@ -16,9 +16,11 @@
 // DeserializeEvent run on the object's own event-host thread, in the order
 // the frames came; SerializeEvent runs on the posting thread (and on the
 // owner's event-host thread for events that clients posted). A client's
-// creation waits for its first synchronisation with the owner, at most
-// YOS_MSGOBJ_CONNECT_LIMIT_MS (not at all while the bus has no host); the
-// synchronisation that comes after it went on counts as a resynchronisation.
+// creation waits for its first synchronisation with an owner that is on the
+// bus, at most YOS_MSGOBJ_CONNECT_LIMIT_MS; it does not wait at all while
+// the bus has no host or the name no owner. The synchronisation that comes
+// after it went on counts as a resynchronisation: the owner's state arrives
+// through ApplyData, then OnResynced.
 #pragma once
 
 #include "YOSEvents.h"
@@ -31,8 +33,9 @@ class YOSString;
 constexpr int32_t YOS_MSGOBJ_OWNER = 0;
 constexpr int32_t YOS_MSGOBJ_CLIENT = 1;
 
-// How long a client's creation waits for an owner before it goes on without
-// one; the first synchronisation after that counts as a resynchronisation.
+// How long a client's creation waits for an owner on the bus that does not
+// answer before it goes on without it; the first synchronisation after that
+// counts as a resynchronisation.
 constexpr uint32_t YOS_MSGOBJ_CONNECT_LIMIT_MS = 3000;
 
 // Frame flags of message objects. A client sends 0 to 4 from its anonymous

@@ -8,12 +8,13 @@
 // listeners: receivers filter by destination id and flags themselves. Only
 // ids, flags and bytes cross processes.
 //
-// Threads: AcquireId, GetClientId, Send and GetEventCaster may be called on
-// any thread once the services run. On a client AcquireId blocks until the
-// host answers, the connection is lost, or a few seconds pass; never call it
-// from a listener of the bus's own events on the bus thread. Send only queues
-// the frame. Listeners of the caster receive MESSAGE events
-// (YOS_MSGBUS_MESSAGE_RECORD) on whatever thread their queue or host runs.
+// Threads: AcquireId, HasOwner, GetClientId, Send and GetEventCaster may be
+// called on any thread once the services run. On a client AcquireId and
+// HasOwner block until the host answers, the connection is lost, or a few
+// seconds pass; never call them from a listener of the bus's own events on
+// the bus thread. Send only queues the frame. Listeners of the caster
+// receive MESSAGE events (YOS_MSGBUS_MESSAGE_RECORD) on whatever thread their
+// queue or host runs.
 #pragma once
 
 #include "YOSEvents.h"
@@ -33,6 +34,11 @@ constexpr int32_t YOS_MSGBUS_REGISTER_REPLY = static_cast<int32_t>(0xFFFF0001u);
 // A client's first frame: source -1, destination the host, payload the
 // secret of the port file.
 constexpr int32_t YOS_MSGBUS_AUTHENTICATE = static_cast<int32_t>(0xFFFF0002u);
+// Whether an id has an owner: a client's question to the host (payload
+// YOS_MSGBUS_OWNER_QUERY_DATA) and the host's answer to the asking connection
+// (YOS_MSGBUS_OWNER_REPLY_DATA).
+constexpr int32_t YOS_MSGBUS_OWNER_QUERY = static_cast<int32_t>(0xFFFF0003u);
+constexpr int32_t YOS_MSGBUS_OWNER_REPLY = static_cast<int32_t>(0xFFFF0004u);
 constexpr int32_t YOS_MSGBUS_RELEASE_NOTICE = 2;
 
 // The host listens on 127.0.0.1 on the first free port of this range.
@@ -73,6 +79,19 @@ struct YOS_MSGBUS_REGISTER_REPLY_DATA
 {
     int32_t request;
     int32_t id;
+};
+
+// Payloads of an owner query and its reply (8 bytes each); the request
+// number counts with the registrations'.
+struct YOS_MSGBUS_OWNER_QUERY_DATA
+{
+    int32_t request;
+    int32_t id;
+};
+struct YOS_MSGBUS_OWNER_REPLY_DATA
+{
+    int32_t request;
+    int32_t owned; // 1 when a process holds the id as owner, else 0
 };
 
 // Asks for the id of the asking connection itself.
@@ -120,4 +139,9 @@ public:
                          int32_t flags) = 0;
     // The source of MESSAGE and status events, retained.
     virtual YOSBOOL GetEventCaster(YOSEventSource** out) = 0;
+    // Whether a process holds the id as its owner: the host's own process,
+    // or a connected client that acquired it with the owner flag and has not
+    // gone. 0 as well when it cannot be told (a client not connected). On a
+    // client it waits for the host's answer like AcquireId.
+    virtual YOSBOOL HasOwner(int32_t id) = 0;
 };

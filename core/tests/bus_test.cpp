@@ -514,6 +514,58 @@ TEST_F(BusHostTest, AGoneConnectionsIdsAreReleasedToTheOthers)
     EXPECT_EQ(m_pHost->AcquireId(L"Owned Object", 0), owned);
 }
 
+// Whether a name has an owner, as the host tells it: owners are the host's
+// own process and connections that acquired the name with the owner flag,
+// for as long as they stay.
+TEST_F(BusHostTest, TheHostTellsWhetherAnIdHasAnOwnerUntilTheOwnersConnectionGoes)
+{
+    int32_t askerId = 0;
+    int32_t ownerId = 0;
+    auto asker = NewMember(&askerId);
+    auto owner = NewMember(&ownerId);
+    const int32_t owned = owner->Acquire(1, L"Owned Object", 1, ownerId);
+    const int32_t used = owner->Acquire(2, L"Used Object", 0, ownerId);
+    const int32_t hosts = m_pHost->AcquireId(L"Host Object", 1);
+    const int32_t unknown = m_pHost->AcquireId(L"Nobody's Object", 0) + 100;
+    auto ask = [&](int32_t request, int32_t id) {
+        const YOS_MSGBUS_OWNER_QUERY_DATA query = {request, id};
+        if (!asker->Send(askerId, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_OWNER_QUERY, bustest::Bytes(&query, sizeof(query))))
+            return -100;
+        Frame reply;
+        if (!asker->ReadUntil(&reply, [&](const Frame& f) { return f.flags == YOS_MSGBUS_OWNER_REPLY; }))
+            return -100;
+        EXPECT_EQ(reply.total, 31u);
+        EXPECT_EQ(reply.source, YOS_MSGBUS_HOST_ID);
+        EXPECT_EQ(reply.destination, askerId) << "to the asking connection";
+        EXPECT_EQ(reply.IntAt(0), request) << "the request number comes back";
+        return reply.IntAt(4);
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t id;
+        int32_t owned;
+    };
+    const Case cases[] = {{"a client's", owned, 1}, {"a used one", used, 0}, {"the host's", hosts, 1},
+                          {"an unknown id", unknown, 0}, {"no id", YOS_MSGBUS_NO_ID, 0}};
+    int32_t request = 10;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ask(request++, c.id), c.owned);
+        EXPECT_EQ(m_pHost->HasOwner(c.id), c.owned) << "the host's own process is told the same";
+    }
+    // A query too short is dropped; the connection stays and is answered.
+    ASSERT_TRUE(asker->Send(askerId, YOS_MSGBUS_HOST_ID, YOS_MSGBUS_OWNER_QUERY, bustest::Bytes(&owned, 4)));
+    EXPECT_EQ(ask(request++, owned), 1);
+
+    owner->Close();
+    Frame frame;
+    ASSERT_TRUE(asker->ReadUntil(&frame, bustest::IsRelease(owned)));
+    EXPECT_EQ(ask(request++, owned), 0) << "ownership goes with the owner's connection";
+    EXPECT_EQ(m_pHost->HasOwner(owned), 0);
+}
+
 TEST_F(BusHostTest, StopRemovesThePortFileClosesEveryPeerAndStartsAfreshLater)
 {
     int32_t id = 0;
@@ -692,6 +744,29 @@ TEST_F(BusClientTest, ClientsConnectRegisterAndHearEveryRelayedFrame)
     }
     one->Release();
     two->Release();
+}
+
+TEST_F(BusClientTest, AClientAsksTheHostWhetherAnIdHasAnOwner)
+{
+    YOSMessageBusClient* asker = NewClient();
+    YOSMessageBusClient* owner = NewClient();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return asker->GetClientId() >= 0 && owner->GetClientId() >= 0; }));
+    const int32_t owned = owner->AcquireId(L"Client Owned", 1);
+    const int32_t used = asker->AcquireId(L"Client Used", 0);
+    const int32_t hosts = m_pHost->AcquireId(L"Host Owned", 1);
+    EXPECT_EQ(asker->HasOwner(owned), 1);
+    EXPECT_EQ(asker->HasOwner(used), 0);
+    EXPECT_EQ(asker->HasOwner(hosts), 1);
+    EXPECT_EQ(asker->HasOwner(YOS_MSGBUS_NO_ID), 0);
+    // Registrations and queries share the request numbers.
+    EXPECT_EQ(asker->AcquireId(L"Client Owned", 0), owned);
+
+    owner->OnServiceStop();
+    owner->Release();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return asker->HasOwner(owned) == 0; })) << "the owner's client went";
+    asker->OnServiceStop();
+    EXPECT_EQ(asker->HasOwner(hosts), 0) << "not connected: it cannot be told";
+    asker->Release();
 }
 
 TEST_F(BusClientTest, ClientReportsTheLossOfItsHostAndReconnectsToTheNextOne)

@@ -1,5 +1,6 @@
 // Casters: direct calls on the casting thread, changes during a cast, a last
-// release inside a listener, serialised casts and removal from other threads.
+// release inside a listener, casts of several threads and removal from other
+// threads.
 #include "events_test_support.h"
 
 #include <algorithm>
@@ -105,31 +106,49 @@ TEST_F(EventCasters, LastReleaseInsideAListenerDeletesAfterTheCast)
     EXPECT_EQ(eventstest::CountOf(b), 1);
 }
 
-TEST_F(EventCasters, CastsAreSerialisedAcrossThreadsButNestOnOne)
+// A thread that holds a lock the listeners take (the GDK lock) casts while a
+// listener of another thread's cast waits for that lock: the cast runs at
+// once instead of waiting for the other cast to end. A listener casting on
+// its own thread nests.
+TEST_F(EventCasters, ACastRunsWhileAnotherThreadsListenerWaitsForTheCaster)
 {
     Recorder recorder;
-    std::atomic<int> inside{0}, most{0}, nested{0};
+    std::mutex gdk;
+    Gate entered;
+    std::atomic<bool> gotLock{false};
+    std::atomic<int> nested{0};
     recorder.action = [&](YOSEvent* event) {
-        const int now = ++inside;
-        most = std::max(most.load(), now);
-        if (event->GetCode() == 1 && nested++ == 0)
-            Cast(2); // on the casting thread: nests
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        --inside;
+        if (event->GetCode() == 1)
+        {
+            entered.Open();
+            // Polled: a lock that waited for ever would hang the old caster.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!gotLock && std::chrono::steady_clock::now() < end)
+            {
+                if (gdk.try_lock())
+                {
+                    gotLock = true;
+                    gdk.unlock();
+                }
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        else if (event->GetCode() == 2 && nested++ == 0)
+            Cast(3);
     };
     YDKPtr<YOSEventListener> listener = NewListener(&recorder);
     caster->AddListener(listener);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
-        threads.emplace_back([&] {
-            for (int n = 0; n < 10; ++n)
-                Cast(3);
-        });
-    Cast(1);
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(recorder.Count(), 32u);
-    EXPECT_EQ(most, 2) << "only the nested cast overlaps, on its own thread";
+    gdk.lock();
+    std::thread worker([&] { Cast(1); });
+    ASSERT_TRUE(entered.Wait());
+    EXPECT_TRUE(Cast(2));
+    gdk.unlock();
+    worker.join();
+    EXPECT_TRUE(gotLock) << "the cast waited for the other thread's cast to end";
+    std::vector<YOS_EVENT_ID> ids = recorder.Ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<YOS_EVENT_ID>{1, 2, 3}));
     caster->RemoveListener(listener);
 }
 

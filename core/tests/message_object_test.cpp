@@ -545,23 +545,69 @@ TEST_F(MessageObjects, AUserThatLetsGoInsideItsCallbackHearsNothingMore)
     ASSERT_TRUE(witness->lines.WaitFor("apply 0 gone"));
 }
 
-TEST_F(MessageObjects, ClientWithoutOwnerGoesOnAfterTheLimitAndResyncsWhenOneComes)
+namespace
+{
+// Whether a text the log ring holds (of any process of the test) contains the part.
+bool Logged(const std::string& part)
+{
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        if (record.text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+// A start never waits for an owner that is not there: the client goes on at
+// once and takes the owner's state when one comes, then shares its events.
+TEST_F(MessageObjects, AClientWithoutOwnerGoesOnAtOnceAndCatchesUpWhenOneComes)
 {
     const auto start = std::chrono::steady_clock::now();
     auto client = NewSide(L"Lonely", YOS_MSGOBJ_CLIENT);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // The old wait ran the whole limit out.
+    EXPECT_LT(waited, std::chrono::milliseconds(YOS_MSGOBJ_CONNECT_LIMIT_MS)) << "the creation did not wait";
+    EXPECT_TRUE(client->lines.All().empty());
+    EXPECT_TRUE(Logged("'Lonely' has no owner yet"));
+    EXPECT_FALSE(Logged("'Lonely' found no owner within"));
+    EXPECT_FALSE(Logged("'Lonely' has no bus to its owner")) << "said once, and rightly";
+
+    auto owner = NewOwner(L"Lonely", "late", "comer");
+    ASSERT_TRUE(client->lines.WaitFor("resynced"));
+    EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 late", "apply 1 comer", "resynced"}));
+    EXPECT_EQ(client->user.Get(1), "comer");
+    // From then on it is a client like any other: changes and events go both
+    // ways, its own events by way of the owner.
+    client->Publish(0, "mine");
+    ASSERT_TRUE(owner->lines.WaitFor("apply 0 mine"));
+    ASSERT_TRUE(client->lines.WaitFor("apply 0 mine"));
+    client->Post("from the client");
+    owner->Post("from the owner");
+    EXPECT_TRUE(owner->lines.WaitFor("event from the client"));
+    EXPECT_TRUE(client->lines.WaitFor("event from the client"));
+    EXPECT_TRUE(client->lines.WaitFor("event from the owner"));
+}
+
+// An owner that holds the name but does not answer (its process is stuck)
+// is waited for up to the limit, and its state still arrives later.
+TEST_F(MessageObjects, AClientWhoseOwnerDoesNotAnswerGoesOnAfterTheLimitAndResyncsLater)
+{
+    const YOSMessageBusEndpoint endpoint = bustest::ReadPortFile();
+    bustest::RawPeer silent(endpoint.port);
+    ASSERT_TRUE(silent.Authenticate(endpoint));
+    const int32_t silentId = silent.RegisterSelf();
+    ASSERT_GE(silentId, 0);
+    ASSERT_GE(silent.Acquire(1, L"Stuck", 1, silentId), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto client = NewSide(L"Stuck", YOS_MSGOBJ_CLIENT);
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, static_cast<long long>(YOS_MSGOBJ_CONNECT_LIMIT_MS) - 100);
-    EXPECT_LT(waited, static_cast<long long>(YOS_MSGOBJ_CONNECT_LIMIT_MS) + 2000);
     EXPECT_TRUE(client->lines.All().empty());
-    const std::vector<std::string> logged =
-        yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "Connect");
-    bool found = false;
-    for (const std::string& text : logged)
-        found = found || text.find("'Lonely' found no owner within") != std::string::npos;
-    EXPECT_TRUE(found) << "the creator's wait is logged";
+    EXPECT_TRUE(Logged("'Stuck' found no owner within")) << "the creator's wait is logged";
+    EXPECT_FALSE(Logged("'Stuck' has no owner yet"));
 
-    auto owner = NewOwner(L"Lonely", "late", "comer");
+    auto owner = NewOwner(L"Stuck", "late", "comer");
     ASSERT_TRUE(client->lines.WaitFor("resynced"));
     EXPECT_EQ(client->lines.All(), (std::vector<std::string>{"apply 0 late", "apply 1 comer", "resynced"}));
 }

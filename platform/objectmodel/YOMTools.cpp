@@ -223,14 +223,17 @@ private:
         m_end = end;
     }
     // The object the press so far makes; a click makes none (but is drawn
-    // live as nothing).
+    // live as nothing), except a text without a box at the press, which its
+    // editor grows.
     YOMNode* _Make(bool live = false)
     {
-        const float left = std::min(m_start.x, m_end.x), right = std::max(m_start.x, m_end.x);
-        const float top = std::min(m_start.y, m_end.y), bottom = std::max(m_start.y, m_end.y);
         const bool click = std::hypot(double(m_end.x) - m_start.x, double(m_end.y) - m_start.y) <
                            YOM_TOOL_CLICK_DISTANCE;
-        if (click && m_nKind != YOM_OBJECT_STROKE && !live)
+        const bool textAtPress = click && m_nKind == YOM_OBJECT_TEXT && !live;
+        const YOSPOINT end = textAtPress ? m_start : m_end;
+        const float left = std::min(m_start.x, end.x), right = std::max(m_start.x, end.x);
+        const float top = std::min(m_start.y, end.y), bottom = std::max(m_start.y, end.y);
+        if (click && m_nKind != YOM_OBJECT_STROKE && !textAtPress && !live)
             return nullptr;
         YOMNode* node = YOMNode::Create(m_nKind);
         switch (m_nKind)

@@ -278,6 +278,11 @@ public:
     {
         return RefuseWindowCall<YWSFontDialog*>(out, nullptr);
     }
+    YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSTreeWindow** out) override
+    {
+        return RefuseWindowCall<YWSTreeWindow*>(out, nullptr);
+    }
 };
 
 std::vector<uint32_t>& HeldKeys()

@@ -932,6 +932,8 @@ YOSBOOL YWSWindowImpl::SetMinimumSize(float width, float height)
 
 YOSBOOL YWSWindowImpl::SetMaximumSize(float width, float height)
 {
+    if (m_nKind == YWS_KIND_RICH_EDIT)
+        return RichEditSetMaximumWidth(width);
     return YWSOnGtkThread(L"SetMaximumSize", [&]() -> YOSBOOL {
         if (!_Usable(L"SetMaximumSize") || !BarsIsKind(this, L"SetMaximumSize", YWS_KIND_DOCK_WINDOW))
             return 0;
@@ -970,6 +972,7 @@ bool YWSWindowImpl::BuildToolbar(YWSWindowTableImpl* table, const YWSLayoutNode&
         BuildFromLayout(toolbar, toolbar);
         return true;
     }
+    AddToolbarGrip(toolbar);
     YWSWindowImpl* top = TopLevel();
     if (!BarsPlace(this, m_pBar.get(), top->m_pOuter, top->m_pClient, location, false))
     {
@@ -1129,7 +1132,7 @@ YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wcha
         const size_t at = std::min<size_t>(index, m_pBar->items.size());
         m_pBar->items.insert(m_pBar->items.begin() + static_cast<std::ptrdiff_t>(at), item);
         gtk_toolbar_insert(GTK_TOOLBAR(m_pBar->toolbar), BarsMakeToolItem(this, m_pBar->items[at]),
-                           static_cast<gint>(at));
+                           static_cast<gint>(at) + ToolbarLeadingItems());
         return 1;
     });
 }
@@ -1398,7 +1401,7 @@ bool YWSWindowImpl::BuildDockWindow(float x, float y, float width, float height,
     GtkWidget* title = gtk_label_new(YDKToUTF8(m_text.c_str()).c_str());
     gtk_misc_set_alignment(GTK_MISC(title), 0, 0.5);
     gtk_misc_set_padding(GTK_MISC(title), 4, 2);
-    gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), MakeDragStrip(title), FALSE, FALSE, 0);
     GtkWidget* client = _MakeClient();
     gtk_box_pack_start(GTK_BOX(column), client, TRUE, TRUE, 0);
     g_signal_connect_after(client, "size-allocate", G_CALLBACK(BarsOnDockClientAllocated), this);
@@ -1783,4 +1786,29 @@ YOSBOOL YWSWindowImpl::ButtonSetCheck(uint32_t state)
 uint32_t YWSWindowImpl::ButtonGetCheck()
 {
     return GetState() == YWS_BUTTON_STATE_CHECKED ? 1 : 0;
+}
+
+bool YWSBarSlotRects(YWSWindowImpl* top, GdkRectangle* client, GdkRectangle slots[4])
+{
+    GtkWidget* clientWidget = top != nullptr && !top->IsDead() ? top->GetClientWidget() : nullptr;
+    GtkWidget* window = clientWidget != nullptr ? gtk_widget_get_toplevel(clientWidget) : nullptr;
+    auto* frame = window != nullptr ? static_cast<BarsFrame*>(g_object_get_data(G_OBJECT(window), kBarsFrame)) : nullptr;
+    if (frame == nullptr || gtk_widget_get_window(window) == nullptr)
+        return false;
+    gint originX = 0;
+    gint originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
+    auto onScreen = [&](GtkWidget* widget, GdkRectangle* rect) {
+        GtkAllocation at{};
+        gtk_widget_get_allocation(widget, &at);
+        gint x = 0;
+        gint y = 0;
+        gtk_widget_translate_coordinates(widget, window, 0, 0, &x, &y);
+        *rect = GdkRectangle{originX + x, originY + y, at.width, at.height};
+    };
+    onScreen(clientWidget, client);
+    GtkWidget* boxes[4] = {frame->top, frame->bottom, frame->left, frame->right};
+    for (int i = 0; i < 4; ++i)
+        onScreen(boxes[i], &slots[i]);
+    return true;
 }

@@ -24,7 +24,9 @@
 //
 // The top-level's frame: [menu bar] / top dock / [left dock | client | right
 // dock] / bottom dock / status bar. Docked windows live in those slots; a
-// floating one in an undecorated transient window of the top-level.
+// floating one in an undecorated transient window of the top-level. The
+// user drags a toolbar by its grip (its first GTK item) and a dock window by
+// its title strip (YWSDrag.cpp).
 #pragma once
 
 #include <string>
@@ -33,6 +35,8 @@
 #include "yws/YWSWindowSystem.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkRectangle GdkRectangle;
+class YWSWindowImpl;
 
 // A toolbar's item: a button, a toggle, a drop-down (with sub-items) or a
 // separator (id YWS_ID_NONE).
@@ -91,3 +95,8 @@ struct YWSBarData
 
     ~YWSBarData();
 };
+
+// The screen rectangles of the top-level's client and of its dock slots
+// (top, bottom, left, right: the boxes bars dock in, a pixel thin when
+// empty); false while it has no frame or is not realized.
+bool YWSBarSlotRects(YWSWindowImpl* top, GdkRectangle* client, GdkRectangle slots[4]);

@@ -17,6 +17,29 @@
 
 namespace
 {
+struct ControlsSelection
+{
+    YWSWindowImpl* window; // retained
+    int32_t start;
+    int32_t end;
+};
+
+gboolean ControlsSelectAgain(gpointer data)
+{
+    const ControlsSelection* selection = static_cast<ControlsSelection*>(data);
+    GtkWidget* widget = selection->window->IsDead() ? nullptr : selection->window->Control().widget;
+    if (widget != nullptr && GTK_IS_ENTRY(widget))
+        gtk_editable_select_region(GTK_EDITABLE(widget), selection->start, selection->end);
+    return FALSE;
+}
+
+void ControlsSelectionDone(gpointer data)
+{
+    ControlsSelection* selection = static_cast<ControlsSelection*>(data);
+    selection->window->Release();
+    delete selection;
+}
+
 // Columns of a drop-down's list.
 enum
 {
@@ -119,16 +142,23 @@ bool YWSWindowImpl::_GetControlText(std::wstring* text)
 
 void YWSWindowImpl::DispatchUserEvent(uint32_t group, uint32_t code)
 {
+    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+    DispatchUserRecord(record);
+}
+
+void YWSWindowImpl::DispatchUserRecord(YWS_EVENT_RECORD& record)
+{
     if (m_control.quiet > 0 || m_bClosing)
         return;
     Retain();
-    YWS_EVENT_RECORD record = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+    // The root hears what the control heard, answers included.
+    const YWS_EVENT_RECORD original = record;
     Dispatch(record);
     YWSWindowImpl* root = m_pLayoutRoot;
     if (root != nullptr && root != this && !root->IsDead())
     {
         root->Retain();
-        YWS_EVENT_RECORD copy = YWSMakeEventRecord(m_pSystem->GetEventType(), group, code, this);
+        YWS_EVENT_RECORD copy = original;
         root->Dispatch(copy, this);
         root->Release();
     }
@@ -367,6 +397,8 @@ YOSBOOL YWSWindowImpl::InsertItem(uint32_t index, uint16_t id, const wchar_t* te
 
 YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 {
+    if (IsTree())
+        return TreeDeleteItem(id);
     if (IsMenu())
         return MenuDeleteItem(id);
     return YWSOnGtkThread(L"DeleteItem", [&]() -> YOSBOOL {
@@ -387,6 +419,8 @@ YOSBOOL YWSWindowImpl::DeleteItem(uint16_t id)
 
 YOSBOOL YWSWindowImpl::RemoveAllItems()
 {
+    if (IsTree())
+        return TreeRemoveAllItems();
     if (IsMenu())
         return MenuRemoveAllItems();
     return YWSOnGtkThread(L"RemoveAllItems", [&]() -> YOSBOOL {
@@ -401,6 +435,8 @@ YOSBOOL YWSWindowImpl::RemoveAllItems()
 
 uint32_t YWSWindowImpl::GetItemCount()
 {
+    if (IsTree())
+        return TreeItemCount();
     if (IsMenu())
         return MenuItemCount();
     return YWSOnGtkThread(L"GetItemCount", [&]() -> uint32_t {
@@ -410,6 +446,8 @@ uint32_t YWSWindowImpl::GetItemCount()
 
 uint16_t YWSWindowImpl::GetSelection()
 {
+    if (IsTree())
+        return TreeSelection();
     return YWSOnGtkThread(L"GetSelection", [&]() -> uint16_t {
         if (!_IsControl(L"GetSelection", YWSItemKind(m_nKind)))
             return YWS_ID_NONE;
@@ -421,6 +459,8 @@ uint16_t YWSWindowImpl::GetSelection()
 
 YOSBOOL YWSWindowImpl::SetSelection(uint16_t id)
 {
+    if (IsTree())
+        return TreeSelect(id);
     return YWSOnGtkThread(L"SetSelection", [&]() -> YOSBOOL {
         if (!_IsControl(L"SetSelection", YWSItemKind(m_nKind)))
             return 0;
@@ -461,6 +501,15 @@ YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
         if (GTK_IS_ENTRY(m_control.widget))
         {
             gtk_editable_select_region(GTK_EDITABLE(m_control.widget), start, end);
+            // A listener of the user's typing: GTK puts the caret after the
+            // typed text once the change is told, so the range is set again
+            // before the next input.
+            if (m_control.changing > 0)
+            {
+                Retain();
+                g_idle_add_full(G_PRIORITY_HIGH, &ControlsSelectAgain, new ControlsSelection{this, start, end},
+                                &ControlsSelectionDone);
+            }
             return 1;
         }
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_control.widget));
@@ -476,6 +525,13 @@ YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
 YOSBOOL YWSWindowImpl::SetReadOnly(YOSBOOL readOnly)
 {
     return YWSOnGtkThread(L"SetReadOnly", [&]() -> YOSBOOL {
+        // Rich edits too: the user's typing, not the program's calls.
+        if (m_nKind == YWS_KIND_RICH_EDIT && !m_bDead.load() && m_control.widget != nullptr &&
+            GTK_IS_TEXT_VIEW(m_control.widget))
+        {
+            gtk_text_view_set_editable(GTK_TEXT_VIEW(m_control.widget), readOnly == 0);
+            return 1;
+        }
         if (!_IsControl(L"SetReadOnly", YWS_KIND_EDIT))
             return 0;
         if (GTK_IS_ENTRY(m_control.widget))
@@ -512,6 +568,17 @@ uint32_t YWSWindowImpl::GetValue()
 YOSBOOL YWSWindowImpl::SetImage(YGSBitmapImage* image)
 {
     return YWSOnGtkThread(L"SetImage", [&]() -> YOSBOOL {
+        // A layout's button shows the picture beside its text.
+        if (m_nKind == YWS_KIND_BUTTON && !m_bDead.load() && m_control.widget != nullptr &&
+            GTK_IS_BUTTON(m_control.widget))
+        {
+            GdkPixbuf* pixbuf = YWSPixbuf(image);
+            gtk_button_set_image(GTK_BUTTON(m_control.widget),
+                                 pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf) : nullptr);
+            if (pixbuf != nullptr)
+                g_object_unref(pixbuf);
+            return 1;
+        }
         if (!_IsControl(L"SetImage", YWS_KIND_IMAGE))
             return 0;
         GdkPixbuf* pixbuf = YWSPixbuf(image);

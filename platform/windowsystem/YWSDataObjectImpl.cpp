@@ -17,6 +17,7 @@
 #include "YDKPlatform.h"
 #include "YOSObject.h"
 #include "YWSSelectionReader.h"
+#include "YWSSelectionWriter.h"
 #include "YWSThreadRule.h"
 #include "YWSUriList.h"
 #include "YWSWindowImpl.h"
@@ -678,6 +679,20 @@ void YWSDataObjectImpl::_Claim()
         return;
     }
     m_bOwned = true;
+    // Other programs' reads of the formats are answered here, not by GTK,
+    // which sends large data in small steps.
+    GdkWindow* window = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+    gpointer widget = nullptr;
+    if (window != nullptr)
+        gdk_window_get_user_data(window, &widget);
+    using ywsselection::Answer;
+    auto answer = [this](const std::string& target, std::string* bytes) {
+        uint32_t format = 0;
+        if (!m_bOwned || !ywsdata::FormatOf(target, &format) || m_entries.count(format) == 0)
+            return Answer::kNotOurs;
+        return BytesOf(format, bytes) ? Answer::kData : Answer::kNone;
+    };
+    ywsselection::ServeSelection(static_cast<GtkWidget*>(widget), "CLIPBOARD", answer);
 }
 
 void YWSDataObjectImpl::OnSelectionGet(GtkSelectionData* selection, uint32_t format)
@@ -737,6 +752,7 @@ bool YWSDataObjectImpl::_HasTarget(const std::vector<std::string>& targets)
 
 void YWSDataObjectImpl::Shutdown()
 {
+    ywsselection::StopServing();
     if (m_bOwned)
     {
         ++m_nClaim;

@@ -212,8 +212,10 @@ public:
 
     uint32_t DoModal(YWSWindow* parent) override
     {
-        return YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
-            if (!YWSWindowSystemImpl::HasDisplay())
+        // Kept alive by the caller's reference through a Close of its own.
+        Retain();
+        const uint32_t result = YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
+            if (!YWSWindowSystemImpl::HasDisplay() || m_bClosed)
                 return YWS_RESULT_CANCEL;
             GtkWidget* dialog = gtk_color_selection_dialog_new("Colour");
             GtkColorSelection* selection =
@@ -227,7 +229,9 @@ public:
             gtk_color_selection_set_current_color(selection, &color);
             gtk_color_selection_set_previous_color(selection, &color);
             gtk_color_selection_set_current_alpha(selection, static_cast<guint16>((m_nColor >> 24) * 257));
-            const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_OK);
+            m_pDialog = dialog;
+            const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_OK) && !m_bClosed;
+            m_pDialog = nullptr;
             if (accepted)
             {
                 gtk_color_selection_get_current_color(selection, &color);
@@ -238,12 +242,26 @@ public:
             gtk_widget_destroy(dialog);
             return accepted ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
         });
+        Release();
+        return result;
+    }
+
+    YOSBOOL Close() override
+    {
+        m_bClosed = true;
+        return YWSOnGtkThread(L"ColorDialog::Close", [&]() -> YOSBOOL {
+            if (m_pDialog != nullptr)
+                gtk_dialog_response(GTK_DIALOG(m_pDialog), GTK_RESPONSE_CANCEL);
+            return 1;
+        });
     }
 
     uint32_t GetColor() override { return m_nColor; }
 
 private:
     uint32_t m_nColor;
+    std::atomic<bool> m_bClosed{false};
+    GtkWidget* m_pDialog = nullptr; // while DoModal runs; GTK thread
 };
 
 class YWSPrintDialogImpl final : public YWSCounted<YWSPrintDialog>

@@ -67,6 +67,7 @@ uint32_t DeliverDrop(YWSWindowImpl* window, uint32_t eventType, uint32_t code, f
     record.drop.data = YWSReference(data);
     record.drop.allowed = allowed;
     record.drop.effect = &effect;
+    record.drop.item = window->DropItemAt(x, y, code);
     window->Dispatch(record);
     if (effect != YWS_DROP_COPY && effect != YWS_DROP_MOVE)
         return YWS_DROP_NONE;

@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <set>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKWalk.h"
 #include "YDKXMLUtils.h"
+#include "YWSFloating.h"
 #include "YWSMenu.h"
 #include "YWSThreadRule.h"
 #include "YWSItemControls.h"
+#include "YWSListViews.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -22,16 +25,15 @@ namespace
 const std::set<std::wstring> kLayoutContainers = {L"VBOX", L"HBOX", L"TABLE", L"GROUP", L"BUTTONS", L"SPACER", L"TAB"};
 const std::set<std::wstring> kLayoutControls = {L"BUTTON", L"CHECK_BOX", L"RADIO",    L"TEXT",  L"EDIT",
                                                 L"DROP_DOWN", L"PROGRESS", L"IMAGE", L"WINDOW", L"LIST", L"SLIDER",
-                                                L"RICH_EDIT"};
+                                                L"RICH_EDIT", L"GRID",     L"TREE"};
 // Elements later kinds of control bring: skipped for now.
-const std::set<std::wstring> kLayoutLater = {L"GRID",      L"TREE",         L"SCROLL",
-                                             L"IMAGE_BUTTON", L"MENU", L"TOOLBAR", L"STATUS_BAR"};
+const std::set<std::wstring> kLayoutLater = {L"SCROLL", L"IMAGE_BUTTON", L"MENU", L"TOOLBAR", L"STATUS_BAR"};
 const std::set<std::wstring> kLayoutAttributes = {
     L"NAME",   L"TEXT",     L"IMAGE",    L"TOOLTIP",  L"WIDTH",     L"HEIGHT",  L"EXPAND", L"FILL",
     L"ALIGN",  L"MARGIN",   L"ENABLED",  L"VISIBLE",  L"COMMAND",   L"DEFAULT", L"SPACING", L"BORDER",
     L"ROWS",   L"COLS",     L"ROW",      L"COL",      L"GROUPNAME", L"MULTILINE", L"PASSWORD", L"READONLY",
     L"LIMIT",  L"VALUE",    L"CHECKED",  L"KIND",     L"TITLE",     L"TYPE",    L"WRAP",
-    L"HEADER", L"MIN",      L"MAX",      L"STEP"};
+    L"HEADER", L"MIN",      L"MAX",      L"STEP",     L"ID",        L"CHECKS",  L"EDITABLE", L"TOGGLE"};
 
 // The kind a control's name prefix gives, for CONTROL elements without a TYPE.
 const std::pair<const wchar_t*, const wchar_t*> kLayoutPrefixes[] = {
@@ -40,7 +42,8 @@ const std::pair<const wchar_t*, const wchar_t*> kLayoutPrefixes[] = {
     {L"DROP_DOWN_", L"DROP_DOWN"}, {L"PROGRESS_", L"PROGRESS"},   {L"IMAGE_BUTTON_", L"IMAGE_BUTTON"},
     {L"IMAGE_", L"IMAGE"},         {L"WINDOW_", L"WINDOW"},       {L"PREVIEW_", L"WINDOW"},
     {L"GROUP_", L"GROUP"},         {L"TAB_", L"TAB"},             {L"LIST_", L"LIST"},
-    {L"GRID_", L"GRID"},           {L"SLIDER_", L"SLIDER"},       {L"RICH_EDIT_", L"RICH_EDIT"}};
+    {L"GRID_", L"GRID"},           {L"SLIDER_", L"SLIDER"},       {L"RICH_EDIT_", L"RICH_EDIT"},
+    {L"TREE_", L"TREE"}};
 
 void LayoutOnClicked(GtkButton*, gpointer data)
 {
@@ -54,7 +57,10 @@ void LayoutOnToggled(GtkToggleButton*, gpointer data)
 
 void LayoutOnTextChanged(gpointer, gpointer data)
 {
-    static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_TEXT, 0);
+    YWSWindowImpl* window = static_cast<YWSWindowImpl*>(data);
+    ++window->Control().changing;
+    window->DispatchUserEvent(YWS_GROUP_TEXT, 0);
+    --window->Control().changing;
 }
 
 gboolean LayoutOnExpose(GtkWidget*, GdkEventExpose* event, gpointer data)
@@ -254,16 +260,30 @@ private:
         return window;
     }
 
+    // A control window that makes its own widgets: `build` answers the outer
+    // one; the window is the system's once built.
+    GtkWidget* _Built(const YWSLayoutNode& node, uint32_t kind, const std::function<GtkWidget*(YWSWindowImpl*)>& build,
+                      YWSWindowImpl** made = nullptr)
+    {
+        YWSWindowImpl* window = _NewWindow(node, kind);
+        if (window == nullptr)
+            return nullptr;
+        GtkWidget* outer = build(window);
+        _Common(node, outer, window->Control().widget);
+        m_pTable->System()->AdoptWindow(window);
+        if (made != nullptr)
+            *made = window;
+        return outer;
+    }
+
     // TEXT is the first content, RTF or plain; READONLY keeps the user out.
     GtkWidget* _RichEdit(const YWSLayoutNode& node, const std::string& text)
     {
-        YWSWindowImpl* window = _NewWindow(node, YWS_KIND_RICH_EDIT);
-        if (window == nullptr)
-            return nullptr;
-        GtkWidget* outer = window->BuildLayoutRichEdit(_Flag(node, L"READONLY", false));
-        _Common(node, outer, window->Control().widget);
-        m_pTable->System()->AdoptWindow(window);
-        if (!text.empty())
+        YWSWindowImpl* window = nullptr;
+        GtkWidget* outer = _Built(
+            node, YWS_KIND_RICH_EDIT,
+            [&](YWSWindowImpl* edit) { return edit->BuildLayoutRichEdit(_Flag(node, L"READONLY", false)); }, &window);
+        if (window != nullptr && !text.empty())
             window->SetRichText(YDKFromUTF8(text.c_str()).c_str());
         return outer;
     }
@@ -412,7 +432,10 @@ private:
         const std::string text = YDKToUTF8(_Text(node, L"TEXT").c_str());
         if (tag == L"BUTTON")
         {
-            GtkWidget* button = gtk_button_new_with_label(text.c_str());
+            // A toggle keeps its pressed state (SetCheck, GetCheck); a click
+            // flips it before its command arrives.
+            GtkWidget* button = _Flag(node, L"TOGGLE", false) ? gtk_toggle_button_new_with_label(text.c_str())
+                                                               : gtk_button_new_with_label(text.c_str());
             if (GdkPixbuf* picture = _Picture(node))
             {
                 gtk_button_set_image(GTK_BUTTON(button), gtk_image_new_from_pixbuf(picture));
@@ -477,6 +500,10 @@ private:
             return _Slider(node);
         if (tag == L"RICH_EDIT")
             return _RichEdit(node, text);
+        if (tag == L"GRID")
+            return _Grid(node);
+        if (tag == L"TREE")
+            return _Tree(node);
         if (tag == L"PROGRESS")
         {
             GtkWidget* bar = gtk_progress_bar_new();
@@ -610,6 +637,49 @@ private:
         if (YWSWindowImpl* window = _Window(node, YWS_KIND_SLIDER, scale, scale))
             window->InitSlider(min, max, step);
         return scale;
+    }
+
+    // COLUMN children numbered from 0 in order (ID, when given, is the
+    // number), each with its header TEXT, a WIDTH and CHECKS.
+    GtkWidget* _Grid(const YWSLayoutNode& node)
+    {
+        std::wstring name;
+        node.Get(L"NAME", &name);
+        YWSGridColumns columns;
+        for (const YWSLayoutNode& child : node.children)
+        {
+            if (child.tag != L"COLUMN")
+            {
+                _Problem(child.tag == L"TREE" ? L"TREE inside GRID " + name
+                                              : L"unknown element " + child.tag + L" in GRID " + name);
+                continue;
+            }
+            _CheckAttributes(child);
+            const int index = static_cast<int>(columns.columns.size());
+            const int id = _Number(child, L"ID", index);
+            if (id != index)
+            {
+                _Problem(L"COLUMN ID=\"" + std::to_wstring(id) + L"\" of GRID " + name +
+                         (id >= 0 && id < index ? L" used twice" : L" out of order"));
+                continue;
+            }
+            YWSGridColumnSpec column;
+            column.text = _Text(child, L"TEXT");
+            column.width = _Number(child, L"WIDTH", -1);
+            column.checks = _Flag(child, L"CHECKS", false);
+            columns.columns.push_back(column);
+        }
+        if (columns.columns.empty())
+            _Problem(L"GRID " + name + L" without a COLUMN");
+        return _Built(node, YWS_KIND_GRID, [&](YWSWindowImpl* grid) { return grid->BuildGrid(columns); });
+    }
+
+    GtkWidget* _Tree(const YWSLayoutNode& node)
+    {
+        for (const YWSLayoutNode& child : node.children)
+            _Problem(L"unknown element " + child.tag + L" in TREE");
+        const bool editable = _Flag(node, L"EDITABLE", false);
+        return _Built(node, YWS_KIND_TREE, [&](YWSWindowImpl* tree) { return tree->BuildTree(editable); });
     }
 
     // The ITEM children of a drop-down or list, into its store and ids.
@@ -807,7 +877,8 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
         YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowTable*>(this), L"Layout %ls: no display", name.c_str());
         return nullptr;
     }
-    const bool topLevel = kind == YWS_KIND_DIALOG || (kind == YWS_KIND_LAYOUT_WINDOW && parent == nullptr);
+    const bool floating = kind == YWS_KIND_LAYOUT_WINDOW && parent != nullptr && (style & YWS_LAYOUT_FLOATING) != 0;
+    const bool topLevel = kind == YWS_KIND_DIALOG || (kind == YWS_KIND_LAYOUT_WINDOW && parent == nullptr) || floating;
     GtkWidget* host = nullptr;
     if (!topLevel)
     {
@@ -818,6 +889,9 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
                     name.c_str());
             return nullptr;
         }
+        // A named group takes panels below its own controls, inside its frame.
+        if (kind == YWS_KIND_PANEL && GTK_IS_FRAME(host) && GTK_IS_BOX(gtk_bin_get_child(GTK_BIN(host))))
+            host = gtk_bin_get_child(GTK_BIN(host));
     }
     const uint16_t id = m_pSystem->AllocateWindowId();
     if (id == YWS_ID_NONE)
@@ -849,9 +923,13 @@ YWSWindowImpl* YWSWindowTableImpl::_Build(const wchar_t* layout, uint32_t kind, 
             if (owner != nullptr && GTK_IS_WINDOW(owner))
             {
                 gtk_window_set_transient_for(GTK_WINDOW(top), GTK_WINDOW(owner));
-                gtk_window_set_destroy_with_parent(GTK_WINDOW(top), TRUE);
+                // A floating bar outlives the window it was first shown over.
+                if (!floating)
+                    gtk_window_set_destroy_with_parent(GTK_WINDOW(top), TRUE);
             }
         }
+        if (floating)
+            YWSMakeFloating(GTK_WINDOW(top));
         if (GtkWidget* button = builder.DefaultButton())
             gtk_window_set_default(GTK_WINDOW(top), button);
         window->BuildFromLayout(top, content);

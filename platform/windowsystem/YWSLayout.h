@@ -18,11 +18,14 @@
 // BUTTONS (a right-aligned row), SPACER (takes the room left), TAB (PAGE
 // children with a TEXT, each holding controls).
 // Controls: BUTTON (COMMAND 1 OK, 2 Cancel, 4 Help, else the name's item id;
-// DEFAULT answers Return), CHECK_BOX (CHECKED), RADIO (GROUPNAME; without
+// DEFAULT answers Return; TOGGLE keeps a pressed state, SetCheck and
+// GetCheck), CHECK_BOX (CHECKED), RADIO (GROUPNAME; without
 // one, radios of the same container form a group), TEXT, EDIT (MULTILINE,
 // PASSWORD, READONLY, LIMIT), DROP_DOWN (ITEM children with NAME, TEXT and
 // IMAGE), PROGRESS (VALUE 0 to 100), IMAGE, WINDOW (owner-drawn: paint,
-// mouse and key events). CONTROL TYPE="..." names the kind, or the name's
+// mouse and key events), LIST (HEADER, ITEMs), SLIDER (MIN, MAX, STEP),
+// RICH_EDIT, GRID (COLUMN children: ID 0, 1, ... in order, TEXT for the
+// header, WIDTH, CHECKS="1" for a check box per row there), TREE (EDITABLE). CONTROL TYPE="..." names the kind, or the name's
 // prefix does (BUTTON_, CHECK_BOX_, EDIT_, ...).
 // Every element: NAME, TEXT, IMAGE, TOOLTIP, WIDTH and HEIGHT (minimums),
 // EXPAND, FILL, MARGIN, ENABLED, VISIBLE.
@@ -35,8 +38,8 @@
 //
 // Faults in a layout (unknown elements or attributes, bad numbers, missing
 // keys) are logged at level 2 and skipped, the text shown as written.
-// Elements that later kinds of control will bring (lists, grids, trees,
-// sliders, menus ...) are logged at level 2 and skipped.
+// Elements that later kinds of control will bring (scroll windows, image
+// buttons, bars) are logged at level 2 and skipped.
 #pragma once
 
 #include <atomic>

@@ -165,24 +165,33 @@ YOSBOOL YWSWindowSystemImpl::CreateSlider(const wchar_t* name, float x, float y,
         YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindowSystem*>(this), L"CreateSlider: min %d above max %d", min, max);
         return 0;
     }
+    *out = MakeInClient(L"CreateSlider", YWS_KIND_SLIDER, name, style, 0, parent, [&](YWSWindowImpl* window) {
+        window->BuildSlider(x, y, width, height, min, max, step);
+    });
+    return *out != nullptr ? 1 : 0;
+}
+
+YWSWindowImpl* YWSWindowSystemImpl::MakeInClient(const wchar_t* operation, uint32_t kind, const wchar_t* name,
+                                                 uint32_t style, uint32_t flags, YWSWindow* parent,
+                                                 const std::function<void(YWSWindowImpl*)>& build)
+{
     YWSWindowImpl* owner = YWSWindowImpl::From(parent);
-    *out = YWSOnGtkThread(L"CreateSlider", [&]() -> YWSWindowImpl* {
+    return YWSOnGtkThread(operation, [&]() -> YWSWindowImpl* {
         if (!HasDisplay() || owner == nullptr || owner->IsDead() || owner->GetClientWidget() == nullptr ||
             !(GTK_IS_FIXED(owner->GetClientWidget()) || GTK_IS_LAYOUT(owner->GetClientWidget())))
         {
-            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"CreateSlider: %ls",
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindowSystem*>(this), L"%ls: %ls", operation,
                     !HasDisplay() ? L"no display" : L"no parent window that holds children");
             return nullptr;
         }
         const uint16_t id = AllocateWindowId();
         if (id == YWS_ID_NONE)
             return nullptr;
-        YWSWindowImpl* window = new YWSWindowImpl(this, YWS_KIND_SLIDER, id, name, style, 0, owner);
-        window->BuildSlider(x, y, width, height, min, max, step);
+        YWSWindowImpl* window = new YWSWindowImpl(this, kind, id, name, style, flags, owner);
+        build(window);
         AddWindow(window);
         return window;
     });
-    return *out != nullptr ? 1 : 0;
 }
 
 bool YWSWindowImpl::BuildSlider(float x, float y, float width, float height, int32_t min, int32_t max, int32_t step)

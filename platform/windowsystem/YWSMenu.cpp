@@ -678,6 +678,8 @@ uint16_t YWSWindowImpl::GetItemIdAt(uint32_t index)
 
 YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 {
+    if (IsTree())
+        return TreeItemText(id, out);
     if (IsToolbar())
         return ToolbarItemCall(L"GetItemText", id, 4, 0, out, nullptr);
     if (out == nullptr)
@@ -696,6 +698,8 @@ YOSBOOL YWSWindowImpl::GetItemText(uint16_t id, YOSString** out)
 
 YOSBOOL YWSWindowImpl::GetItemImage(uint16_t id, YGSBitmapImage** out)
 {
+    if (IsTree())
+        return TreeItemImage(id, out);
     if (IsToolbar())
         return ToolbarItemCall(L"GetItemImage", id, 5, 0, nullptr, out);
     if (out == nullptr)

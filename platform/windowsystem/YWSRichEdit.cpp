@@ -105,6 +105,8 @@ struct YWSRichEditData
     bool changed = false;
     int loading = 0;       // > 0 while the program fills or restores the buffer
     int ownStep = 0;       // > 0 while an editing call keeps its own undo step
+    int inserting = 0;     // > 0 between an insertion and its styling
+    bool changeWaiting = false; // a change to report once the insertion is styled
     std::map<std::string, GtkTextTag*> tags;
     std::vector<PangoAttribute*> pending; // style for the text typed next
     std::vector<StyleKind> pendingCleared;
@@ -116,6 +118,7 @@ struct YWSRichEditData
     double scaleX = 1.0, scaleY = 1.0;
     float createdWidth = 1, createdHeight = 1;
     bool grow = false;
+    float maxWidth = 0; // unscaled; 0: the parent's edge
     bool inLayout = false; // sized by a layout's boxes, not by its text
     unsigned fitSource = 0;
     int lastStart = -1, lastEnd = -1;
@@ -426,6 +429,27 @@ struct YWSRichEditData
         return found;
     }
 
+    // The style set for the text typed next at the caret, of the kind; null
+    // when none is (or the caret has moved since).
+    const PangoAttribute* Pending(StyleKind kind) const
+    {
+        int start = 0, end = 0;
+        Selection(&start, &end);
+        if (start != end || start != pendingAt)
+            return nullptr;
+        for (const PangoAttribute* attribute : pending)
+            if (KindOf(attribute) == kind)
+                return attribute;
+        return nullptr;
+    }
+
+    // A paragraph's own attribute; the empty last paragraph's is the one
+    // kept for the text typed there.
+    const PangoAttribute* ParagraphAt(int first) const
+    {
+        return first < Length() ? At(first, kKindPar) : Pending(kKindPar);
+    }
+
     // The characters a style getter looks at: the selection, else the one
     // before the caret (or after it at the start).
     void StyleRange(int* start, int* end) const
@@ -470,7 +494,10 @@ YWSRichEditData* DataOf(gpointer window)
 void RichOnInsertBefore(GtkTextBuffer*, GtkTextIter* location, gchar* text, gint length, gpointer window)
 {
     YWSRichEditData* data = DataOf(window);
-    if (data == nullptr || data->loading > 0 || data->ownStep > 0)
+    if (data == nullptr || data->loading > 0)
+        return;
+    ++data->inserting;
+    if (data->ownStep > 0)
         return;
     // Typing keeps one undo step per word: a blank after a letter starts
     // the next one, the letters after it join it.
@@ -521,6 +548,15 @@ void RichOnInsertAfter(GtkTextBuffer*, GtkTextIter* location, gchar* text, gint 
     data->pendingAt = end;
     // Tags changed under the handlers after us: their iterator anew.
     data->Iter(location, end);
+    // The change is told once the new text has its style: a listener reads it.
+    if (data->inserting > 0 && --data->inserting == 0 && data->changeWaiting)
+    {
+        data->changeWaiting = false;
+        auto* impl = static_cast<YWSWindowImpl*>(window);
+        data->Selection(&data->lastStart, &data->lastEnd);
+        impl->DispatchUserEvent(YWS_GROUP_TEXT, 0);
+        impl->ScheduleRichFit();
+    }
 }
 
 void RichOnDeleteBefore(GtkTextBuffer*, GtkTextIter*, GtkTextIter*, gpointer window)
@@ -538,6 +574,11 @@ void RichOnChanged(GtkTextBuffer*, gpointer window)
     if (data == nullptr || data->loading > 0)
         return;
     data->changed = true;
+    if (data->inserting > 0)
+    {
+        data->changeWaiting = true;
+        return;
+    }
     // Typing moves the caret without a mark being set: the next move is news.
     data->Selection(&data->lastStart, &data->lastEnd);
     impl->DispatchUserEvent(YWS_GROUP_TEXT, 0);
@@ -599,6 +640,14 @@ int NaturalWidth(YWSRichEditData* data)
         if (KindOf(copy) == kKindSize || KindOf(copy) == kKindRise)
             reinterpret_cast<PangoAttrInt*>(copy)->value =
                 static_cast<int>(reinterpret_cast<PangoAttrInt*>(copy)->value * data->scaleY);
+        else if (KindOf(copy) == kKindFont)
+        {
+            // Fonts carry their size too: measured as drawn, at the zoom.
+            PangoFontDescription* font = reinterpret_cast<PangoAttrFontDesc*>(copy)->desc;
+            if (pango_font_description_get_set_fields(font) & PANGO_FONT_MASK_SIZE)
+                pango_font_description_set_size(font,
+                                                 static_cast<int>(pango_font_description_get_size(font) * data->scaleY));
+        }
         pango_attr_list_insert(drawn, copy);
     }
     pango_attr_list_unref(attributes);
@@ -861,7 +910,9 @@ void YWSWindowImpl::FitRichEdit()
         // The widest line unwrapped, up to the parent's edge.
         GtkAllocation parent{};
         gtk_widget_get_allocation(m_pParent->GetClientWidget(), &parent);
-        const int edge = std::max(1, parent.width - static_cast<int>(std::lround(m_fX)));
+        const int edge = data->maxWidth > 0
+                             ? std::max(1, static_cast<int>(std::lround(data->maxWidth * data->scaleX)))
+                             : std::max(1, parent.width - static_cast<int>(std::lround(m_fX)));
         width = std::max(width, NaturalWidth(data));
         const GtkWrapMode wrap = width > edge ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE;
         width = std::min(width, edge);
@@ -907,6 +958,59 @@ Result WithRichEdit(YWSWindowImpl* window, const wchar_t* operation, Result none
 }
 } // namespace
 
+namespace
+{
+// Destinations whose text is no text of the document.
+bool RichSkippedDestination(const std::string& word)
+{
+    static const char* const kSkipped[] = {"fonttbl",   "colortbl", "stylesheet", "info",   "listtable",
+                                           "listoverridetable", "pict", "object", "themedata", "datastore",
+                                           "generator", "filetbl",  "rsidtbl"};
+    return std::any_of(std::begin(kSkipped), std::end(kSkipped), [&](const char* skipped) { return word == skipped; });
+}
+
+// The characters of RTF the reader gives no paragraphs for, without its
+// control words, groups and tables; line ends for paragraphs.
+std::string RichPlainCharacters(const std::string& rtf)
+{
+    RtfTokenizer tokenizer(rtf.data(), rtf.size());
+    std::string text;
+    std::vector<bool> skipping = {false};
+    bool groupStart = false;
+    for (RtfToken token = tokenizer.Next(); token.kind != kTokenEnd; token = tokenizer.Next())
+    {
+        const bool first = groupStart;
+        groupStart = false;
+        if (token.kind == kTokenGroupStart)
+        {
+            skipping.push_back(skipping.back());
+            groupStart = true;
+            continue;
+        }
+        if (token.kind == kTokenGroupEnd)
+        {
+            if (skipping.size() > 1)
+                skipping.pop_back();
+            continue;
+        }
+        if (first && ((token.kind == kTokenSymbol && token.name == "*") ||
+                      (token.kind == kTokenWord && RichSkippedDestination(token.name))))
+            skipping.back() = true;
+        if (skipping.back())
+            continue;
+        if (token.kind == kTokenText)
+            text += token.name;
+        else if (token.kind == kTokenWord && (token.name == "par" || token.name == "line"))
+            text += '\n';
+        else if (token.kind == kTokenWord && token.name == "tab")
+            text += '\t';
+        else if (token.kind == kTokenSymbol && (token.name == "\\" || token.name == "{" || token.name == "}"))
+            text += token.name;
+    }
+    return text;
+}
+} // namespace
+
 YOSBOOL YWSWindowImpl::SetRichText(const wchar_t* rtf)
 {
     const std::wstring given = rtf != nullptr ? rtf : L"";
@@ -921,11 +1025,18 @@ YOSBOOL YWSWindowImpl::SetRichText(const wchar_t* rtf)
     PangoAttrList* attributes = nullptr;
     if (given.compare(0, 5, L"{\\rtf") == 0)
     {
-        const RtfReader reader(YDKToUTF8(given.c_str()));
+        const std::string utf8 = YDKToUTF8(given.c_str());
+        const RtfReader reader(utf8);
         if (reader.markup.empty())
         {
-            YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this), L"SetRichText: the RTF cannot be read; shown as text");
-            text = YDKToUTF8(given.c_str());
+            // No paragraphs: an empty document, or one the reader cannot
+            // take, whose characters are shown as they are.
+            text = RichPlainCharacters(utf8);
+            if (text.find_first_not_of(" \n\t") == std::string::npos)
+                text.clear();
+            else
+                YDK_LOG(YOS_LOG_ERROR, static_cast<YWSWindow*>(this),
+                        L"SetRichText: the RTF cannot be read; its characters are shown as plain text");
         }
         else
         {
@@ -1002,6 +1113,19 @@ YOSBOOL YWSWindowImpl::RichEditSelect(int32_t start, int32_t end)
     data->Iter(&b, to);
     gtk_text_buffer_select_range(data->buffer, &b, &a);
     return 1;
+}
+
+YOSBOOL YWSWindowImpl::RichEditSetMaximumWidth(float width)
+{
+    return WithRichEdit(this, L"SetMaximumSize", YOSBOOL(0), [&](YWSRichEditData* data) -> YOSBOOL {
+        const float wanted = std::isfinite(width) ? std::max(0.0f, width) : 0.0f;
+        if (std::fabs(wanted - data->maxWidth) < 0.01f)
+            return 1;
+        data->maxWidth = wanted;
+        if (data->grow)
+            ScheduleRichFit();
+        return 1;
+    });
 }
 
 YOSBOOL YWSWindowImpl::GetTextSelection(int32_t* start, int32_t* end)
@@ -1167,8 +1291,7 @@ int32_t YWSWindowImpl::GetParagraphAlignment()
         int32_t found = YWS_MIXED;
         for (const auto& paragraph : paragraphs)
         {
-            const int32_t align = OurAlignment(
-                paragraph.first < data->Length() ? ParOf(data->At(paragraph.first, kKindPar)).align : 0);
+            const int32_t align = OurAlignment(ParOf(data->ParagraphAt(paragraph.first)).align);
             if (found != YWS_MIXED && found != align)
                 return YWS_MIXED;
             found = align;
@@ -1187,8 +1310,7 @@ int32_t YWSWindowImpl::GetBullets()
         int32_t found = YWS_MIXED;
         for (const auto& paragraph : paragraphs)
         {
-            const int type =
-                paragraph.first < data->Length() ? ParOf(data->At(paragraph.first, kKindPar)).listType : 0;
+            const int type = ParOf(data->ParagraphAt(paragraph.first)).listType;
             const int32_t bullets = type >= kListBullet1 ? 1 : 0;
             if (found != YWS_MIXED && found != bullets)
                 return YWS_MIXED;
@@ -1203,28 +1325,35 @@ namespace
 // An editing call's style change: over the selection as one undo step, or
 // kept for the text typed next at an empty selection. attribute null clears
 // the kind. Takes the attribute.
+// Keeps the style of the kind (null: none) for the text typed next at the
+// offset. Takes the attribute.
+void KeepForTyping(YWSRichEditData* data, StyleKind kind, PangoAttribute* attribute, int at)
+{
+    for (auto it = data->pending.begin(); it != data->pending.end();)
+        if (KindOf(*it) == kind)
+        {
+            pango_attribute_destroy(*it);
+            it = data->pending.erase(it);
+        }
+        else
+            ++it;
+    data->pendingCleared.erase(std::remove(data->pendingCleared.begin(), data->pendingCleared.end(), kind),
+                               data->pendingCleared.end());
+    if (attribute != nullptr)
+        data->pending.push_back(attribute);
+    else
+        data->pendingCleared.push_back(kind);
+    data->pendingAt = at;
+    data->typing = false;
+}
+
 void SetStyle(YWSWindowImpl* window, YWSRichEditData* data, StyleKind kind, PangoAttribute* attribute)
 {
     int start = 0, end = 0;
     data->Selection(&start, &end);
     if (start == end)
     {
-        for (auto it = data->pending.begin(); it != data->pending.end();)
-            if (KindOf(*it) == kind)
-            {
-                pango_attribute_destroy(*it);
-                it = data->pending.erase(it);
-            }
-            else
-                ++it;
-        data->pendingCleared.erase(std::remove(data->pendingCleared.begin(), data->pendingCleared.end(), kind),
-                                   data->pendingCleared.end());
-        if (attribute != nullptr)
-            data->pending.push_back(attribute);
-        else
-            data->pendingCleared.push_back(kind);
-        data->pendingAt = start;
-        data->typing = false;
+        KeepForTyping(data, kind, attribute, start);
         return;
     }
     data->PushUndo();
@@ -1250,12 +1379,19 @@ void SetParagraphs(YWSWindowImpl* window, YWSRichEditData* data, int align, int 
     for (const auto& paragraph : paragraphs)
     {
         const int to = std::min(paragraph.second, data->Length());
-        const PangoAttribute* old = paragraph.first < data->Length() ? data->At(paragraph.first, kKindPar) : nullptr;
-        PangoAttribute* next = ParWith(old, align, listType);
+        PangoAttribute* next = ParWith(data->ParagraphAt(paragraph.first), align, listType);
         data->RemoveKind(kKindPar, paragraph.first, to);
         if (to > paragraph.first)
+        {
             data->Apply(next, paragraph.first, to);
-        pango_attribute_destroy(next);
+            pango_attribute_destroy(next);
+        }
+        else
+        {
+            // The empty last paragraph (an empty text's only one): the text
+            // typed there takes it.
+            KeepForTyping(data, kKindPar, next, paragraph.first);
+        }
     }
     data->changed = true;
     window->DispatchUserEvent(YWS_GROUP_TEXT, 0);

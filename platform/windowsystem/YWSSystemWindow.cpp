@@ -330,6 +330,8 @@ YOSBOOL YWSWindowImpl::SetTrayIcon(uint32_t icon, uint32_t, YGSBitmapImage* imag
         gtk_status_icon_set_from_pixbuf(data.icon, pixbuf);
         gtk_status_icon_set_tooltip_text(data.icon, YDKToUTF8(m_text.c_str()).c_str());
         gtk_status_icon_set_visible(data.icon, TRUE);
+        // The settings window and the program's dialogs show it too.
+        YWSOfferDefaultIcon(pixbuf);
         g_object_unref(pixbuf);
         return true;
     });

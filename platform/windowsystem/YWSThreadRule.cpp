@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "YDKGlobals.h"
@@ -151,7 +152,12 @@ private:
     bool m_bIdle = false;
 };
 
-RuleWatch s_ruleWatch;
+// Never destroyed: a program that calls exit() while the module is loaded
+// (GDK does on an X error or a lost display) would otherwise block for ever
+// destroying the condition variable the idle watch waits on. The module's
+// shutdown stops the watch first.
+alignas(RuleWatch) unsigned char s_ruleWatchStorage[sizeof(RuleWatch)];
+RuleWatch& s_ruleWatch = *new (s_ruleWatchStorage) RuleWatch();
 
 YOSBOOL RuleRunCall(void* argument)
 {

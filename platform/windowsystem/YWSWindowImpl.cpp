@@ -326,7 +326,9 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         (m_nKind == YWS_KIND_LIST && YOSIsEqualId(id, IID_YWSListWindow)) ||
         (m_nKind == YWS_KIND_SLIDER && YOSIsEqualId(id, IID_YWSSliderWindow)) ||
         (m_nKind == YWS_KIND_RICH_EDIT && YOSIsEqualId(id, IID_YWSRichEditWindow)) ||
-        (_IsLayoutTop() && YOSIsEqualId(id, IID_YWSLayoutWindow)))
+        ((_IsLayoutTop() || m_nKind == YWS_KIND_PANEL) && YOSIsEqualId(id, IID_YWSLayoutWindow)) ||
+        (m_nKind == YWS_KIND_GRID && YOSIsEqualId(id, IID_YWSGridWindow)) ||
+        (m_nKind == YWS_KIND_TREE && YOSIsEqualId(id, IID_YWSTreeWindow)))
     {
         Retain();
         *out = static_cast<YWSMessageBox*>(this);
@@ -599,6 +601,12 @@ YOSBOOL YWSWindowImpl::GetText(YOSString** out)
     });
 }
 
+bool YWSWindowImpl::_IsScreenPlaced() const
+{
+    return m_nKind == YWS_KIND_WINDOW || (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr &&
+                                          m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
+}
+
 YOSBOOL YWSWindowImpl::Move(float x, float y)
 {
     return YWSOnGtkThread(L"Move", [&]() -> YOSBOOL {
@@ -608,7 +616,7 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
             return 1;
         m_fX = x;
         m_fY = y;
-        if (m_nKind == YWS_KIND_WINDOW)
+        if (_IsScreenPlaced())
             gtk_window_move(GTK_WINDOW(m_pOuter), WindowPixels(x), WindowPixels(y));
         else if (IsPlacedChild())
             YWSMoveChild(m_pParent->m_pClient, m_pOuter, WindowPixels(x), WindowPixels(y));
@@ -636,7 +644,7 @@ YOSBOOL YWSWindowImpl::SetSize(float width, float height)
         m_fHeight = height;
         const int pixelWidth = std::max(1, WindowPixels(width));
         const int pixelHeight = std::max(1, WindowPixels(height));
-        if (m_nKind == YWS_KIND_WINDOW)
+        if (_IsScreenPlaced())
             gtk_window_resize(GTK_WINDOW(m_pOuter), pixelWidth, pixelHeight);
         else if (IsPlacedChild())
             gtk_widget_set_size_request(m_pOuter, pixelWidth, pixelHeight);

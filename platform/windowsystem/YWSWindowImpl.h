@@ -17,6 +17,7 @@
 
 #include "yws/YWSWindowSystem.h"
 #include "yws/YWSControlWindows.h"
+#include "yws/YWSGridTree.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
@@ -33,6 +34,7 @@ typedef struct _GdkCursor GdkCursor;
 class YWSWindowSystemImpl;
 class YGSGraphics;
 typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _GList GList;
 struct YWSMenuData;
 struct YWSSystemData;
 class YWSWindowTableImpl;
@@ -41,6 +43,12 @@ struct YWSRichEditData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+// The picture and its smaller standard icon sizes, largest first; the list
+// holds a reference on each (g_list_free_full with g_object_unref).
+GList* YWSIconList(GdkPixbuf* picture);
+// Makes the picture the icon of the process's top-levels that have none,
+// unless an earlier picture already is (GTK thread).
+void YWSOfferDefaultIcon(GdkPixbuf* picture);
 // Places or moves a child widget in a client: a GtkFixed or a GtkLayout.
 void YWSPutChild(GtkWidget* client, GtkWidget* child, int x, int y);
 void YWSMoveChild(GtkWidget* client, GtkWidget* child, int x, int y);
@@ -52,11 +60,13 @@ struct YWSControlData
     uint16_t command = 0;        // a button's command
     std::vector<uint16_t> items; // a drop-down's item ids, in its order
     int quiet = 0;               // > 0 while a call changes the control: no user event
+    int changing = 0;            // > 0 while an edit tells its listeners of a change
 };
 
 // One class for every kind of this slice. It answers IID_YWSMessageBox only
-// as a message box (that interface adds nothing to YWSWindow).
-class YWSWindowImpl final : public YWSLayoutWindow
+// as a message box (that interface adds nothing to YWSWindow), and the
+// interfaces of later kinds each for its own kind.
+class YWSWindowImpl final : public YWSTreeWindow
 {
 public:
     // On the GTK thread; Build or BuildMessageBox makes the widgets.
@@ -357,6 +367,8 @@ private:
     // window's outer widget).
     int _PaintExposed(GdkEventExpose* event, GtkWidget* area);
     bool _IsLayoutTop() const { return m_nKind == YWS_KIND_DIALOG || m_nKind == YWS_KIND_LAYOUT_WINDOW; }
+    // Moved and sized on the screen: plain and layout top-levels.
+    bool _IsScreenPlaced() const;
 
     std::atomic<int32_t> m_nRefCount{1};
     YWSWindowSystemImpl* m_pSystem;
@@ -428,6 +440,8 @@ public:
     // Keep-on-top (YWSControlWindowsDesktop.cpp).
     YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
     YOSBOOL IsTopMost() override;
+    // Window icons (YWSWindowIcons.cpp).
+    YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Lists and sliders (YWSListSlider.cpp).
     YOSBOOL SetHeaderText(const wchar_t* text) override;
     int32_t GetSliderPosition() override;
@@ -479,6 +493,8 @@ public:
     // The rich edit's plain text and selection for GetText and SetTextSelection.
     bool RichEditText(std::wstring* text);
     YOSBOOL RichEditSelect(int32_t start, int32_t end);
+    // A growing edit's widest width (unscaled; 0: up to its parent's edge).
+    YOSBOOL RichEditSetMaximumWidth(float width);
     void InitSlider(int32_t min, int32_t max, int32_t step);
     // The item calls of drop-downs and lists (GTK thread).
     uint16_t ItemIdAt(uint32_t index);
@@ -502,4 +518,80 @@ private:
         bool held = false, moved = false;
         int quiet = 0;
     } m_slider;
+
+public:
+    // A user's action on this control with its payload: as DispatchUserEvent.
+    void DispatchUserRecord(YWS_EVENT_RECORD& record);
+    // Grids and trees (YWSGrid.cpp, YWSTree.cpp).
+    uint32_t GetColumnCount() override;
+    uint16_t GetColumnId(uint32_t index) override;
+    float GetColumnWidth(uint16_t column) override;
+    YOSBOOL SetColumnWidth(uint16_t column, float width) override;
+    YOSBOOL InsertRow(uint16_t row, const wchar_t* text, YGSBitmapImage* image) override;
+    YOSBOOL SetCellText(uint16_t row, uint16_t column, const wchar_t* text) override;
+    YOSBOOL GetCellText(uint16_t row, uint16_t column, YOSString** out) override;
+    YOSBOOL SetRowCheck(uint16_t row, uint32_t check) override;
+    uint32_t GetRowCheck(uint16_t row) override;
+    YOSBOOL SelectRow(uint16_t row) override;
+    int32_t GetSelectedRow() override;
+    YOSBOOL RemoveRow(uint16_t row) override;
+    YOSBOOL RemoveAllRows() override;
+    uint32_t GetRowCount() override;
+    uint16_t GetRowIdAt(uint32_t index) override;
+    YOSBOOL InsertItem(uint16_t parent, int32_t position, uint16_t id, const wchar_t* text,
+                       YGSBitmapImage* image) override;
+    uint32_t GetItemChildCount(uint16_t parent) override;
+    uint16_t GetItemChildId(uint16_t parent, uint32_t index) override;
+    uint16_t GetItemParent(uint16_t id) override;
+    YOSBOOL SetItemText(uint16_t id, const wchar_t* text) override;
+    YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) override;
+    YOSBOOL Expand(uint16_t id, YOSBOOL expand) override;
+    using YWSTreeWindow::Expand;
+    YOSBOOL IsExpanded(uint16_t id) override;
+    YOSBOOL SetEditable(uint16_t id, YOSBOOL editable) override;
+    YOSBOOL EditLabel(uint16_t id) override;
+    uint16_t GetItemAt(float x, float y) override;
+    bool IsGrid() const { return m_nKind == YWS_KIND_GRID; }
+    bool IsTree() const { return m_nKind == YWS_KIND_TREE; }
+    // Builds the widgets of a layout's GRID or TREE element (GTK thread) as
+    // this control's; answers the outer widget to pack.
+    GtkWidget* BuildGrid(const struct YWSGridColumns& columns);
+    GtkWidget* BuildTree(bool editable);
+    // A tree made by the factory, placed in its parent's client.
+    void BuildPlacedTree(float x, float y, float width, float height);
+    // What the views' signals bring (GTK thread).
+    int OnListButton(GdkEventButton* event);
+    int OnListMotion(GdkEventMotion* event);
+    void OnListSized(int width, int height);
+    void OnGridToggled(const char* path);
+    void OnTreeEdited(const char* path, const char* text);
+    void OnTreeEditingStarted();
+    // The item operations of YWSWindow on a tree (any thread).
+    YOSBOOL TreeDeleteItem(uint16_t id);
+    YOSBOOL TreeRemoveAllItems();
+    uint32_t TreeItemCount();
+    uint16_t TreeSelection();
+    YOSBOOL TreeSelect(uint16_t id);
+    YOSBOOL TreeItemText(uint16_t id, YOSString** out);
+    YOSBOOL TreeItemImage(uint16_t id, YGSBitmapImage** out);
+    // The tree's item under a drop at (x, y) of its client for the 208 code,
+    // shown as the drop row while the drag is over it; YWS_ID_NONE for
+    // other windows.
+    uint16_t DropItemAt(float x, float y, uint32_t code);
+    // Layout control moves (YWSLayoutMoves.cpp).
+    YOSBOOL GetControlLayout(YWSWindow* control, YWS_CONTROL_LAYOUT* out) override;
+    YOSBOOL RemoveControl(YWSWindow* control) override;
+    YOSBOOL InsertControl(const YWS_CONTROL_LAYOUT* record, YWSWindow* after) override;
+    YOSBOOL UpdateLayout(uint32_t now) override;
+    // Bars the user drags by a grip or title strip (YWSDrag.cpp): the grip
+    // goes first on a toolbar, the strip wraps a dock window's title.
+    void AddToolbarGrip(GtkWidget* toolbar);
+    GtkWidget* MakeDragStrip(GtkWidget* title);
+    // The toolbar items before the caller's (the grip).
+    int ToolbarLeadingItems() const;
+
+private:
+    std::shared_ptr<struct YWSGridData> m_pGrid;
+    std::shared_ptr<struct YWSTreeData> m_pTree;
+    std::shared_ptr<struct YWSMovesData> m_pMoves; // a layout's controls taken out
 };

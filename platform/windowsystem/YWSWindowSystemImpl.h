@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -97,6 +98,12 @@ public:
     // keeps the window, and the pointer returned stays good while it is listed.
     YWSWindowImpl* AdoptWindow(YWSWindowImpl* window);
     void RemoveWindow(YWSWindowImpl* window);
+    // A control of the kind made on the GTK thread in the parent's client (a
+    // GtkFixed or GtkLayout), `build` making its widgets; null (a level-0
+    // line naming the operation) without a display or such a parent, or when
+    // the ids are used up.
+    YWSWindowImpl* MakeInClient(const wchar_t* operation, uint32_t kind, const wchar_t* name, uint32_t style,
+                                uint32_t flags, YWSWindow* parent, const std::function<void(YWSWindowImpl*)>& build);
     // Destructions that waited for a delivery to return.
     void DeferDestroy(YWSWindowImpl* window);
     void RunDeferredDestroys();
@@ -156,4 +163,7 @@ public:
     YOSBOOL OpenURL(const wchar_t* target) override;
     YOSBOOL GetFileIcon(const wchar_t* path, YGSBitmapImage** out) override;
     uint32_t GetDoubleClickTime() override;
+    // Trees (YWSTree.cpp).
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                             uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;
 };

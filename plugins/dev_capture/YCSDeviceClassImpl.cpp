@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "YCSDeviceManagerImpl.h"
+#include "YDKLog.h"
 #include "YDKObject.h"
 
 namespace ycsclass
@@ -244,10 +245,20 @@ YCSSimpleDeviceClassImpl::YCSSimpleDeviceClassImpl(uint32_t productId, const wch
 
 int32_t YCSSimpleDeviceClassImpl::Release()
 {
-    const int32_t count = YCSDecrement(&m_nRefCount);
-    if (count == 1 && g_pYCSDeviceManager != nullptr)
-        g_pYCSDeviceManager->RemoveDeviceClass(this);
-    else if (count == 0)
+    // The count falls under the list lock that finds take too: between a
+    // fall to the list's reference and the class's removal, another thread
+    // could find the class, let go of it and free it.
+    int32_t count = 0;
+    if (YCSDeviceManagerImpl* manager = g_pYCSDeviceManager)
+    {
+        YDKScopedLock lock(manager->GetListLock());
+        count = YCSDecrement(&m_nRefCount);
+        if (count == 1 && manager->TakeOutDeviceClass(this))
+            count = YCSDecrement(&m_nRefCount);
+    }
+    else
+        count = YCSDecrement(&m_nRefCount);
+    if (count == 0)
         delete this;
     return count;
 }

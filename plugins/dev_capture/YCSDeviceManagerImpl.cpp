@@ -186,19 +186,14 @@ YCSDeviceClass* YCSDeviceManagerImpl::_FindDeviceClass(uint32_t productId)
     return nullptr;
 }
 
-void YCSDeviceManagerImpl::RemoveDeviceClass(YCSSimpleDeviceClassImpl* deviceClass)
+bool YCSDeviceManagerImpl::TakeOutDeviceClass(YCSSimpleDeviceClassImpl* deviceClass)
 {
-    {
-        YDKScopedLock lock(m_oListLock);
-        // Found and held again meanwhile: it stays.
-        if (deviceClass->GetReferenceCount() != 1)
-            return;
-        auto found = std::find(m_classes.begin(), m_classes.end(), deviceClass);
-        if (found == m_classes.end())
-            return;
-        m_classes.erase(found);
-    }
-    deviceClass->Release();
+    YDKScopedLock lock(m_oListLock);
+    auto found = std::find(m_classes.begin(), m_classes.end(), deviceClass);
+    if (found == m_classes.end())
+        return false;
+    m_classes.erase(found);
+    return true;
 }
 
 void YCSDeviceManagerImpl::Shutdown()

@@ -48,7 +48,11 @@ public:
     // The class of the ProductID, retained, or the one `make` builds, which
     // then joins the list.
     YCSDeviceClass* FindOrAddDeviceClass(uint32_t productId, const std::function<YCSSimpleDeviceClassImpl*()>& make);
-    void RemoveDeviceClass(YCSSimpleDeviceClassImpl* deviceClass);
+    // Takes the class out of the list, whose reference the caller then
+    // drops; false when it is not listed. A class's release calls it under
+    // the list lock.
+    bool TakeOutDeviceClass(YCSSimpleDeviceClassImpl* deviceClass);
+    YOSThreadSync* GetListLock() const { return m_oListLock; }
 
     // At the module's shutdown: lets go of every device and class without
     // removing them one by one.

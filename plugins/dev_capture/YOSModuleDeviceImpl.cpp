@@ -124,8 +124,9 @@ YOSBOOL YOSModuleDeviceImpl::Shutdown()
 
 YOSBOOL YOSModuleDeviceImpl::OnServiceStart()
 {
-    // A client waits here for the owner's table, at most the bus object's
-    // connect limit.
+    // A client waits here for the table of an owner on the bus (the system
+    // program's process); without one it goes on at once, and the owner's
+    // table builds the proxies when the owner comes.
     YCSMessageDevice* messages = YCSMessageDevice::Create(m_bOwner);
     if (messages == nullptr)
     {

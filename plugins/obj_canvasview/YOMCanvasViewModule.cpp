@@ -15,8 +15,11 @@
 #include "YOMMessageManager.h"
 #include "YOMSettingsManagerImpl.h"
 #include "YOMTextEditorImpl.h"
+#include "dialogs/YSAActionsDlg.h"
 #include "dialogs/YSAPagePrompts.h"
 #include "recovery/YSARecoveryManager.h"
+#include "text/YSATextControlWindowImpl.h"
+#include "text/YSATextObjectEditorWindowImpl.h"
 #include "yom/YOMObjectModel.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -138,6 +141,11 @@ YOSBOOL YOMCanvasViewModule::CreateServices()
             globals.clipboardManager.Attach(new YOMClipboardManagerImpl(globals.objectDataFormat));
         globals.viewFactory.Attach(new YOMCanvasViewFactoryImpl());
         globals.cursorManager.Attach(new YOMCursorManager());
+        // In-place text editing: the page view's editor and its formatting bar.
+        YSASetTextObjectEditorCreator(&YSACreateTextObjectEditor);
+        YOMSetTextControlFactory(&YSACreateTextControlWindow);
+        // The page view's ACTIONS and HYPERLINK commands.
+        YSASinglePageWindow::SetActionsDialogCreator(&YSACreateActionsDialog);
     }
 
     if (!_Register(IID_YOMCanvasViewFactory, static_cast<YOMCanvasViewFactory*>(globals.viewFactory.Get())) ||
@@ -197,6 +205,9 @@ YOSBOOL YOMCanvasViewModule::Shutdown()
         globals.settingsManager->SetRecoveryHook(nullptr);
     YSASetRecoveryManager(nullptr);
     YSAUnregisterPagePrompts();
+    YSASetTextObjectEditorCreator(nullptr);
+    YOMSetTextControlFactory(nullptr);
+    YSASinglePageWindow::SetActionsDialogCreator(nullptr);
     globals.viewFactory.Release();
     globals.clipboardManager.Release();
     globals.objectDataFormat = 0;

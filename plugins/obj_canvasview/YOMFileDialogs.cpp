@@ -1,5 +1,6 @@
 #include "YOMFileDialogs.h"
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "YDKServices.h"
 #include "YOMCanvasViewGlobals.h"
 #include "YOMDocumentFiles.h"
+#include "YOMPageObjects.h"
 #include "YOSFileSystem.h"
 #include "YOSSystem.h"
 #include "ygs/YGSGraphics.h"
@@ -80,6 +82,14 @@ bool TextOf(YOSInterface* item, std::wstring* out)
         return false;
     out->assign(boxed.GetBuffer(), boxed.GetLength());
     return true;
+}
+
+std::wstring LowerText(const std::wstring& text)
+{
+    std::wstring lower = text;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return lower;
 }
 
 YDKRegistryKey NotebookFolder(bool create)
@@ -179,6 +189,26 @@ bool IsDocumentFileType(const wchar_t* extension)
     return !manager.IsNull() && extension != nullptr &&
            manager->FindSerializerFor(extension, YOM_SERIALIZER_READ, YOM_OBJECT_DOCUMENT, &serializer) &&
            !serializer.IsNull();
+}
+
+bool IsSupportedMultimediaExtension(const wchar_t* extension, uint32_t kind)
+{
+    if (extension == nullptr || *extension == 0)
+        return false;
+    YDKPtr<YMSMultimediaManager> manager = YOMBoundService(g_oMultimediaDevices);
+    const std::wstring wanted = LowerText(extension);
+    for (const YDKPtr<YOSInterface>& item : YOMItemsOf(MediaPatterns(manager, kind)))
+    {
+        std::wstring pattern;
+        if (!TextOf(item, &pattern))
+            continue;
+        pattern = LowerText(pattern);
+        // "*.wav", ".wav" or "wav".
+        const size_t dot = pattern.rfind(L'.');
+        if ((dot != std::wstring::npos ? pattern.substr(dot + 1) : pattern) == wanted)
+            return true;
+    }
+    return false;
 }
 
 int32_t AddFileFilter(YWSFileDialog* dialog, uint32_t flags, const wchar_t* title, YOSList* patterns,

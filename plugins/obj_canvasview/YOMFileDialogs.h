@@ -26,6 +26,10 @@ uint32_t RunFileDialogAndRememberPath(YWSFileDialog* dialog, YWSWindow* parent);
 bool IsPictureFileType(const wchar_t* extension);
 bool IsMediaFileType(const wchar_t* extension);
 bool IsDocumentFileType(const wchar_t* extension);
+// Whether the multimedia system lists the extension (without the dot, any
+// case) among the file patterns of the media kind (YMS_MEDIA_*); false
+// without a multimedia system.
+bool IsSupportedMultimediaExtension(const wchar_t* extension, uint32_t kind);
 
 // Adds the title as a new filter when index is -1, then every pattern of
 // the list to that filter; the filter's index.

@@ -146,7 +146,7 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
     m_pWindow->SetMinimumSize(700, 400);
     YDKPtr<YGSBitmapImage> icon;
     if (YDKGetImage(L"IMAGE_NOTEBOOK", &icon))
-        m_pWindow->SetImage(icon);
+        m_pWindow->SetIcon(icon);
 
     if (!g_oWindowTable.IsNull())
     {

@@ -359,8 +359,9 @@ void YOSSystemMenuEventListener::OnEvent(YOSEvent* event)
     else if (type == tray->systemType && YOSEventGroup(id) == 0 && YOSEventCode(id) == YOS_SYSTEM_EVENT_BUSY_CHANGED &&
              tray->exitId != YWS_ID_NONE)
     {
-        // Cast under the system's cast lock on whichever thread changed the
-        // count: a waiting window call here could deadlock, a post cannot.
+        // Cast on whichever thread changed the count, which may hold locks
+        // the GTK thread waits for: a waiting window call here could
+        // deadlock, a post cannot.
         tray->windowSystem->PostCommand(tray->systemWindow, tray->busyCommandId, 0);
     }
 }

@@ -299,10 +299,12 @@ int TrayMain(const wchar_t* commandLine, bool userInterface)
     s_pTrayCore->Retain();
     // The object view module owns the editor tools of every program and
     // answers the tool commands of pads and buttons: it runs here, where the
-    // command manager is.
-    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory};
+    // command manager is. The capture device system runs here too: the bus
+    // host drives the capture hardware and owns the devices every other
+    // program mirrors.
+    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YCSDeviceManager};
     const YOSBOOL result = core->RunApplication(kTrayApplicationId, kTrayApplicationFlags, &YOSPrivateCoreCallbackFn,
-                                                nullptr, wanted, 2, commandLine);
+                                                nullptr, wanted, sizeof(wanted) / sizeof(wanted[0]), commandLine);
     s_pTrayCore->Release();
     s_pTrayCore = nullptr;
     core->Release();

@@ -151,4 +151,13 @@ std::vector<std::string> TextsFrom(const RingSnapshot& ring, const std::string& 
             texts.push_back(record.text);
     return texts;
 }
+
+std::vector<std::string> ErrorsHolding(const std::string& text, uint32_t maxRecords)
+{
+    std::vector<std::string> found;
+    for (const RawRecord& record : ReadRingInChild(maxRecords).unread)
+        if (record.level == 2 && record.text.find(text) != std::string::npos)
+            found.push_back(record.text);
+    return found;
+}
 } // namespace yoreltest

@@ -49,4 +49,8 @@ RingSnapshot ReadRingInChild(uint32_t maxRecords = 1000);
 
 // The texts of the unread records written by `function`.
 std::vector<std::string> TextsFrom(const RingSnapshot& ring, const std::string& function);
+
+// The texts of the unread level-2 records (errors and warnings) of this
+// process's ring that hold the text.
+std::vector<std::string> ErrorsHolding(const std::string& text, uint32_t maxRecords = 20000);
 } // namespace yoreltest

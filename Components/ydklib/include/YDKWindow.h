@@ -110,9 +110,10 @@ public:
             if (code == 0)
                 OnWindowListSelectionChanged(sender);
             else if (code == 1)
-                OnWindowGroup179Code1(sender, record->value.value);
+                OnWindowGroup179Code1(sender, static_cast<uint16_t>(record->label.item & 0xFFFFu), record->label.text,
+                                      record->label.accept);
             else if (code == 2)
-                OnWindowGroup179Code2(sender);
+                OnWindowGroup179Code2(sender, static_cast<uint16_t>(record->value.value & 0xFFFFu));
             break;
         case YWS_GROUP_180:
             if (code == 0)
@@ -181,8 +182,11 @@ public:
     virtual void OnWindowPositionChanging(YWSWindow*, int32_t /*position*/) {}
     virtual void OnWindowPositionChanged(YWSWindow*, int32_t /*position*/) {}
     virtual void OnWindowListSelectionChanged(YWSWindow*) {}
-    virtual void OnWindowGroup179Code1(YWSWindow*, uint32_t) {}
-    virtual void OnWindowGroup179Code2(YWSWindow*) {}
+    // A tree's label edited: the item and the text entered; set *accept to
+    // 1 to make the text its label.
+    virtual void OnWindowGroup179Code1(YWSWindow*, uint16_t /*item*/, const wchar_t* /*text*/, uint8_t* /*accept*/) {}
+    // A drag begins on the tree's item.
+    virtual void OnWindowGroup179Code2(YWSWindow*, uint16_t /*item*/) {}
     virtual void OnWindowGroup180Code0(YWSWindow*) {}
     // The graphics to draw with (valid during the call) and the dirty
     // rectangle: left, top, right, bottom.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestInstallation.h"
+#include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YDKWindow.h"
 
@@ -55,7 +56,6 @@ public:
     YDK_TEST_PLAIN(OnWindowCheckChanged)
     YDK_TEST_PLAIN(OnWindowGroup178Code0)
     YDK_TEST_PLAIN(OnWindowListSelectionChanged)
-    YDK_TEST_PLAIN(OnWindowGroup179Code2)
     YDK_TEST_PLAIN(OnWindowGroup180Code0)
 #undef YDK_TEST_PLAIN
 
@@ -127,9 +127,15 @@ public:
     {
         Note(sender, "OnWindowPositionChanged", position);
     }
-    void OnWindowGroup179Code1(YWSWindow* sender, uint32_t value) override
+    void OnWindowGroup179Code1(YWSWindow* sender, uint16_t item, const wchar_t* text, uint8_t* accept) override
     {
-        Note(sender, "OnWindowGroup179Code1", value);
+        Note(sender, "OnWindowGroup179Code1", item, text != nullptr ? YDKToUTF8(text) : std::string("<none>"));
+        if (accept != nullptr)
+            *accept = 1;
+    }
+    void OnWindowGroup179Code2(YWSWindow* sender, uint16_t item) override
+    {
+        Note(sender, "OnWindowGroup179Code2", item);
     }
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t l, int32_t t, int32_t r, int32_t b) override
     {
@@ -235,6 +241,11 @@ void Drop(YWS_EVENT_RECORD& r)
     r.drop.data = YWSReference(kData);
     r.drop.allowed = 3;
 }
+uint8_t g_labelAccept = 0;
+void Label(YWS_EVENT_RECORD& r)
+{
+    r.label = YWS_LABEL_PAYLOAD{0x12345, L"Maps", &g_labelAccept};
+}
 void Drag(YWS_EVENT_RECORD& r)
 {
     r.drag = YWS_DRAG_PAYLOAD{YWSReference(kData), 2};
@@ -269,7 +280,8 @@ const DispatchCase kDispatchCases[] = {
     {177, 0, NoPayload, "OnWindowCheckChanged"},
     {178, 1, Position, "OnWindowPositionChanging -3"},
     {178, 2, Position, "OnWindowPositionChanged -3"},
-    {179, 1, Position, "OnWindowGroup179Code1 4294967293"},
+    {179, 1, Label, "OnWindowGroup179Code1 9029 Maps"}, // the item's low 16 bits
+    {179, 2, Position, "OnWindowGroup179Code2 65533"},
     {180, 0, NoPayload, "OnWindowGroup180Code0"},
     {208, 0, Drop, "OnWindowDropEnter 147 8 9 1 3"},
     {208, 4, Drop, "OnWindowDropFeedback 147 8 9 1 3"},
@@ -298,6 +310,7 @@ TEST_F(WindowTemplateTest, EachGroupAndCodeReachesItsHandlerWithItsValues)
             EXPECT_EQ(window.calls, std::vector<std::string>{c.expected}) << where;
     }
     EXPECT_TRUE(window.senderSeen);
+    EXPECT_EQ(g_labelAccept, 1) << "the label handler's answer reaches the window system";
 }
 
 TEST_F(WindowTemplateTest, OtherTypeNumbersAndShortRecordsCallNothing)

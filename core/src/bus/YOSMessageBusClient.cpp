@@ -332,7 +332,8 @@ bool YOSMessageBusClient::OnFrame(YOSMessageBusConnection* connection, YOSMessag
         return true;
     if (packet->GetSource() == YOS_MSGBUS_HOST_ID)
     {
-        if (packet->GetFlags() == YOS_MSGBUS_REGISTER_REPLY)
+        // Both replies carry the request number and a value.
+        if (packet->GetFlags() == YOS_MSGBUS_REGISTER_REPLY || packet->GetFlags() == YOS_MSGBUS_OWNER_REPLY)
         {
             YOS_MSGBUS_REGISTER_REPLY_DATA reply;
             if (packet->GetPayloadLength() >= sizeof(reply))
@@ -392,7 +393,7 @@ int32_t YOSMessageBusClient::AcquireId(const wchar_t* name, uint8_t owner)
     return _Register(name, owner, false);
 }
 
-int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool synchronous)
+template <class Fill> int32_t YOSMessageBusClient::_Ask(int32_t flags, bool synchronous, Fill fill)
 {
     YOSMessageBusConnection* connection = nullptr;
     {
@@ -402,31 +403,27 @@ int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool 
         connection = m_pConnection;
         connection->Retain();
     }
-    if (name == nullptr)
-        owner = 1;
     int32_t request = 0;
     {
         std::lock_guard<std::mutex> guard(m_requestLock);
         request = m_nNextRequest++;
         m_pending[request] = Pending{connection, false, YOS_MSGBUS_NO_ID};
     }
-    YOS_MSGBUS_REGISTER_DATA data;
+    std::vector<uint8_t> payload;
+    const bool filled = fill(request, &payload);
     bool sent = false;
-    if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
-    {
-        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
-    }
-    else if (synchronous)
+    if (filled && synchronous)
     {
         // The connection step, on the bus thread: written at once.
-        YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(&data, sizeof(data), GetClientId(),
-                                                                  YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER);
+        YOSMessageBusPacket* packet = YOSMessageBusPacket::Create(
+            payload.data(), static_cast<uint32_t>(payload.size()), GetClientId(), YOS_MSGBUS_HOST_ID, flags);
         sent = packet != nullptr && connection->Write(packet);
         YOSSafeRelease(packet);
     }
-    else if (GetClientId() != YOS_MSGBUS_NO_ID)
+    else if (filled && GetClientId() != YOS_MSGBUS_NO_ID)
     {
-        sent = Send(&data, sizeof(data), GetClientId(), YOS_MSGBUS_HOST_ID, YOS_MSGBUS_REGISTER) != 0;
+        sent = Send(payload.data(), static_cast<uint32_t>(payload.size()), GetClientId(), YOS_MSGBUS_HOST_ID,
+                    flags) != 0;
     }
 
     // The reader thread answers it, or ends it when the connection fails.
@@ -435,13 +432,45 @@ int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool 
         std::chrono::steady_clock::now() + std::chrono::milliseconds(YOS_MSGBUS_REGISTRATION_LIMIT_MS);
     Pending& pending = m_pending[request];
     if (sent && !m_requestDone.wait_until(guard, deadline, [&] { return pending.done || !connection->IsOpen(); }))
-        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No reply to bus registration %d within %u ms",
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No reply to bus request %d within %u ms",
                 request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
     const int32_t result = pending.done ? pending.result : YOS_MSGBUS_NO_ID;
     m_pending.erase(request);
     guard.unlock();
     connection->Release();
     return result;
+}
+
+int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool synchronous)
+{
+    if (name == nullptr)
+        owner = 1;
+    return _Ask(YOS_MSGBUS_REGISTER, synchronous, [&](int32_t request, std::vector<uint8_t>* payload) {
+        YOS_MSGBUS_REGISTER_DATA data;
+        if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
+        {
+            YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
+            return false;
+        }
+        payload->resize(sizeof(data));
+        std::memcpy(payload->data(), &data, sizeof(data));
+        return true;
+    });
+}
+
+YOSBOOL YOSMessageBusClient::HasOwner(int32_t id)
+{
+    if (id == YOS_MSGBUS_NO_ID)
+        return 0;
+    const int32_t owned = _Ask(YOS_MSGBUS_OWNER_QUERY, false, [id](int32_t request, std::vector<uint8_t>* payload) {
+        YOS_MSGBUS_OWNER_QUERY_DATA query;
+        query.request = request;
+        query.id = id;
+        payload->resize(sizeof(query));
+        std::memcpy(payload->data(), &query, sizeof(query));
+        return true;
+    });
+    return owned == 1 ? 1 : 0;
 }
 
 YOSBOOL YOSMessageBusClient::Send(const void* payload, uint32_t length, int32_t source, int32_t destination,

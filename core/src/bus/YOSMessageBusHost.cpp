@@ -196,6 +196,7 @@ YOSBOOL YOSMessageBusHost::OnServiceStart()
         m_nNextId = 0;
         m_names.clear();
         m_owned.clear();
+        m_hostOwned.clear();
     }
     YOSSafeRelease(m_pQueue);
     m_pQueue = new YOSEventQueueImpl();
@@ -408,6 +409,8 @@ bool YOSMessageBusHost::_OnIncoming(YOSMessageBusPacket* packet, int32_t connect
         _Route(packet, YOS_MSGBUS_NO_ID);
     else if (packet->GetFlags() == YOS_MSGBUS_REGISTER)
         _OnRegistration(packet, connectionId);
+    else if (packet->GetFlags() == YOS_MSGBUS_OWNER_QUERY)
+        _OnOwnerQuery(packet, connectionId);
     return true;
 }
 
@@ -481,14 +484,49 @@ void YOSMessageBusHost::_OnRegistration(YOSMessageBusPacket* packet, int32_t con
     }
     const int32_t id = name == YOS_MSGBUS_CLIENT_ID_NAME ? connectionId
                                                          : AcquireIdFor(name.c_str(), data.owner != 0, connectionId);
-    const YOS_MSGBUS_REGISTER_REPLY_DATA reply = {data.request, id};
-    YOSMessageBusPacket* answer = YOSMessageBusPacket::Create(&reply, sizeof(reply), YOS_MSGBUS_HOST_ID, connectionId,
-                                                              YOS_MSGBUS_REGISTER_REPLY);
+    _Answer(connectionId, YOS_MSGBUS_REGISTER_REPLY, data.request, id);
+}
+
+void YOSMessageBusHost::_OnOwnerQuery(YOSMessageBusPacket* packet, int32_t connectionId)
+{
+    YOS_MSGBUS_OWNER_QUERY_DATA query;
+    if (packet->GetPayloadLength() < sizeof(query))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this),
+                L"Owner query of connection %d too short (%u bytes): dropped", connectionId,
+                packet->GetPayloadLength());
+        return;
+    }
+    std::memcpy(&query, packet->GetPayload(), sizeof(query));
+    _Answer(connectionId, YOS_MSGBUS_OWNER_REPLY, query.request, HasOwner(query.id) ? 1 : 0);
+}
+
+void YOSMessageBusHost::_Answer(int32_t connectionId, int32_t flags, int32_t request, int32_t value)
+{
+    // Both replies have the same layout: request number, value.
+    static_assert(sizeof(YOS_MSGBUS_REGISTER_REPLY_DATA) == sizeof(YOS_MSGBUS_OWNER_REPLY_DATA),
+                  "the replies share their layout");
+    const YOS_MSGBUS_REGISTER_REPLY_DATA reply = {request, value};
+    YOSMessageBusPacket* answer =
+        YOSMessageBusPacket::Create(&reply, sizeof(reply), YOS_MSGBUS_HOST_ID, connectionId, flags);
     if (answer != nullptr)
     {
         _Route(answer, connectionId);
         answer->Release();
     }
+}
+
+YOSBOOL YOSMessageBusHost::HasOwner(int32_t id)
+{
+    if (id == YOS_MSGBUS_NO_ID)
+        return 0;
+    std::lock_guard<std::recursive_mutex> ids(m_idLock);
+    if (m_hostOwned.count(id) != 0)
+        return 1;
+    for (const auto& entry : m_owned)
+        if (std::find(entry.second.begin(), entry.second.end(), id) != entry.second.end())
+            return 1;
+    return 0;
 }
 
 int32_t YOSMessageBusHost::AcquireId(const wchar_t* name, uint8_t owner)
@@ -526,6 +564,11 @@ int32_t YOSMessageBusHost::AcquireIdFor(const wchar_t* name, bool owner, int32_t
         std::vector<int32_t>& list = m_owned[connectionId];
         if (std::find(list.begin(), list.end(), id) == list.end())
             list.push_back(id);
+    }
+    else if (owner && name != nullptr && name[0] != L'\0')
+    {
+        // Kept for the host's run: its objects' ownership goes with the host.
+        m_hostOwned.insert(id);
     }
     return id;
 }

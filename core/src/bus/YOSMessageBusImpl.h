@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ public:
     ~YOSMessageBusHost() override;
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    YOSBOOL HasOwner(int32_t id) override;
     int32_t GetClientId() override { return YOS_MSGBUS_HOST_ID; }
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
 
@@ -120,6 +122,9 @@ private:
     bool _OnIncoming(YOSMessageBusPacket* packet, int32_t connectionId);
     bool _OnAuthentication(YOSMessageBusConnection* connection, YOSMessageBusPacket* packet);
     void _OnRegistration(YOSMessageBusPacket* packet, int32_t connectionId);
+    void _OnOwnerQuery(YOSMessageBusPacket* packet, int32_t connectionId);
+    // The reply of a request, to the asking connection only.
+    void _Answer(int32_t connectionId, int32_t flags, int32_t request, int32_t value);
     void _OnClosed(YOSMessageBusConnection* connection);
     void _Route(YOSMessageBusPacket* packet, int32_t id);
     void _AnnounceRelease(int32_t id);
@@ -144,6 +149,8 @@ private:
     uint8_t m_secret[YOS_MSGBUS_SECRET_SIZE] = {};
     std::map<std::wstring, int32_t> m_names;
     std::map<int32_t, std::vector<int32_t>> m_owned;
+    // The ids the host's own process acquired as owner.
+    std::set<int32_t> m_hostOwned;
     // Authenticated connections receive relayed frames; new ones wait in
     // m_pending until their first frame proves them. One reference each.
     std::map<int32_t, YOSMessageBusConnection*> m_connections;
@@ -176,6 +183,7 @@ public:
     ~YOSMessageBusClient() override;
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    YOSBOOL HasOwner(int32_t id) override;
     int32_t GetClientId() override { return __atomic_load_n(&m_nClientId, __ATOMIC_ACQUIRE); }
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
 
@@ -194,7 +202,7 @@ public:
     bool IsConnected();
 
 private:
-    // A registration waiting for its reply.
+    // A request (registration or owner query) waiting for its reply.
     struct Pending
     {
         YOSMessageBusConnection* connection; // not retained
@@ -210,6 +218,10 @@ private:
     bool _DropConnection();
     // Sends the registration and waits for the reply; -1 on failure.
     int32_t _Register(const wchar_t* name, uint8_t owner, bool synchronous);
+    // Sends a request to the host and waits for the reply's value; -1 when
+    // none came. `fill` writes the payload for the request number given and
+    // answers false when there is nothing to send.
+    template <class Fill> int32_t _Ask(int32_t flags, bool synchronous, Fill fill);
     // Starts the host program unless a launch is still within its interval.
     void _LaunchBusHost();
     // Milliseconds until the next attempt, 0 when due, -1 when none is due

@@ -39,10 +39,8 @@ YOSBOOL YOSEventCasterControlImpl::RemoveListener(YOSEventListener* listener)
                 result = 0;
             else if (YOSContains(m_listeners, listener))
                 m_pending.push_back(listener);
-            // The casting thread itself never waits: the call in flight may
-            // be the one removing.
-            if (m_nCastingThread != YOSGetThreadId())
-                m_callEnded.wait(guard, [&] { return !YOSContains(m_inFlight, listener); });
+            const int32_t thread = YOSGetThreadId();
+            m_callEnded.wait(guard, [&] { return !_InFlightElsewhere(listener, thread); });
         }
         else
         {
@@ -62,22 +60,30 @@ YOSBOOL YOSEventCasterControlImpl::HasListener(YOSEventListener* listener)
     return YOSContains(m_listeners, listener) ? 1 : 0;
 }
 
-bool YOSEventCasterControlImpl::_BeginCall(YOSEventListener* listener)
+bool YOSEventCasterControlImpl::_InFlightElsewhere(YOSEventListener* listener, int32_t thread) const
+{
+    for (const Call& call : m_inFlight)
+        if (call.listener == listener && call.thread != thread)
+            return true;
+    return false;
+}
+
+bool YOSEventCasterControlImpl::_BeginCall(YOSEventListener* listener, int32_t thread)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (YOSContains(m_pending, listener) || !YOSContains(m_listeners, listener))
         return false;
-    m_inFlight.push_back(listener);
+    m_inFlight.push_back({listener, thread});
     return true;
 }
 
-void YOSEventCasterControlImpl::_EndCall(YOSEventListener* listener)
+void YOSEventCasterControlImpl::_EndCall(YOSEventListener* listener, int32_t thread)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (auto it = m_inFlight.rbegin(); it != m_inFlight.rend(); ++it)
         {
-            if (*it == listener)
+            if (it->listener == listener && it->thread == thread)
             {
                 m_inFlight.erase(std::next(it).base());
                 break;
@@ -91,22 +97,22 @@ YOSBOOL YOSEventCasterControlImpl::Cast(YOSEvent* event)
 {
     // The cast's own reference: a listener may drop the last one.
     Retain();
-    m_castLock.lock();
+    const int32_t thread = YOSGetThreadId();
     std::vector<YOSEventListener*> snapshot;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_nDepth++ == 0)
-            m_nCastingThread = YOSGetThreadId();
+        ++m_nDepth;
         snapshot = m_listeners;
     }
+    // No removal lets go of a listener while a cast runs: these stay valid.
     for (YOSEventListener* listener : snapshot)
         listener->Retain();
     for (YOSEventListener* listener : snapshot)
     {
-        if (!_BeginCall(listener))
+        if (!_BeginCall(listener, thread))
             continue;
         listener->OnEvent(event);
-        _EndCall(listener);
+        _EndCall(listener, thread);
     }
     for (YOSEventListener* listener : snapshot)
         listener->Release();
@@ -116,7 +122,6 @@ YOSBOOL YOSEventCasterControlImpl::Cast(YOSEvent* event)
         std::lock_guard<std::mutex> guard(m_lock);
         if (--m_nDepth == 0)
         {
-            m_nCastingThread = 0;
             for (YOSEventListener* listener : m_pending)
             {
                 if (YOSTakeFirst(m_listeners, listener))
@@ -125,7 +130,6 @@ YOSBOOL YOSEventCasterControlImpl::Cast(YOSEvent* event)
             m_pending.clear();
         }
     }
-    m_castLock.unlock();
     for (YOSEventListener* listener : removed)
         listener->Release();
     Release();

@@ -613,7 +613,8 @@ void YOSMessageObjectClient::Connect()
             const int64_t wait = deadline - yosmessageobject::NowMs();
             if (m_pSyncEvent->Wait(static_cast<uint32_t>(wait > 500 ? 500 : (wait > 0 ? wait : 1))))
             {
-                if (!__atomic_load_n(&m_bSynced, __ATOMIC_ACQUIRE))
+                // Going on without an owner has been said already.
+                if (!__atomic_load_n(&m_bSynced, __ATOMIC_ACQUIRE) && !__atomic_load_n(&m_bNoOwner, __ATOMIC_ACQUIRE))
                     YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
                             L"Message object '%ls' has no bus to its owner; going on without it", m_name.c_str());
                 return;
@@ -657,6 +658,16 @@ void YOSMessageObjectClient::_OnConnected()
     __atomic_store_n(&m_nAnonymousId, anonymous, __ATOMIC_RELEASE);
     _SetObjectId(id);
     _Send(anonymous, id, YOS_MSGOBJ_SYNC);
+    // Asked after the request went: an owner that comes from now on announces
+    // itself, and the state it publishes then catches this side up. A creator
+    // waits only for an owner that is there.
+    if (!bus->HasOwner(id) && !m_pSyncEvent->Wait(1))
+    {
+        YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
+                L"Message object '%ls' has no owner yet; it takes the owner's state when one comes", m_name.c_str());
+        __atomic_store_n(&m_bNoOwner, true, __ATOMIC_RELEASE);
+        m_pSyncEvent->Set();
+    }
 }
 
 void YOSMessageObjectClient::_Disconnect()

@@ -208,7 +208,9 @@ class YOSMessageObjectClient final : public YOSMessageObjectCoreImpl
 public:
     YOSMessageObjectClient(const wchar_t* name, YOSMessageObjectCallback* callback);
     // Asks for the owner's state until the first synchronisation, a loss (a
-    // bus without host counts as one), or the connect limit.
+    // bus without host counts as one), or the connect limit. With no owner on
+    // the bus it returns at once: the owner's state arrives when one comes,
+    // as after a loss.
     void Connect();
     // Events posted outside the object's thread go to the owner and are
     // delivered when they come back; those on it, and every event while no
@@ -234,4 +236,5 @@ private:
     int32_t m_nAnonymousId = YOS_MSGBUS_NO_ID;
     YOSThreadEvent* m_pSyncEvent = nullptr; // manual reset
     bool m_bSynced = false;                 // read and written atomically
+    bool m_bNoOwner = false;                // the creator went on: no owner was on the bus
 };

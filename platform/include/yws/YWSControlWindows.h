@@ -18,7 +18,8 @@ constexpr uint32_t YWS_KIND_LIST = 0x30021;
 constexpr uint32_t YWS_KIND_SLIDER = 0x30022;
 
 // Rich edit style: the width follows the longest line up to the parent's
-// edge, then the text wraps. Without it the width is fixed.
+// edge (or the width SetMaximumSize gives), then the text wraps. Without it
+// the width is fixed.
 constexpr uint32_t YWS_RICH_EDIT_GROW = 0x10000000;
 
 // Text style values and masks.
@@ -121,14 +122,56 @@ public:
     }
 };
 
-// A layout window that can stop arranging: flag 1 leaves its children at
-// their natural sizes where Move and SetSize put them; flag 0 gives them
-// back to the layout's boxes (false while windows its owner made there
-// remain).
+// CreateLayoutWindow style: a layout window with a parent floats above the
+// parent's top-level (undecorated, off the task bar, never taking the
+// keyboard from it) at screen positions, instead of sitting in the parent's
+// client area.
+constexpr uint32_t YWS_LAYOUT_FLOATING = 0x400;
+
+// How a control is packed in its box (YWS_CONTROL_LAYOUT::packing).
+constexpr uint32_t YWS_PACK_EXPAND = 0x1; // takes a share of the room left
+constexpr uint32_t YWS_PACK_FILL = 0x2;   // fills the room it takes
+constexpr uint32_t YWS_PACK_END = 0x4;    // packed from the box's far end
+
+// Where a control of a layout sits: the box that holds it (a number of the
+// layout's own), its place among the box's children and its packing. A copy
+// stays good while the layout lives, whatever moves meanwhile.
+struct YWS_CONTROL_LAYOUT
+{
+    uint32_t size;     // sizeof(YWS_CONTROL_LAYOUT)
+    uint16_t layout;   // the layout window's id
+    uint16_t control;  // the control's id
+    uint32_t box;
+    uint32_t position; // from 0, the box's first child
+    uint32_t packing;  // YWS_PACK_* bits
+    uint32_t padding;  // pixels on either side
+};
+
+// A layout window (dialog, panel or layout window) that can stop arranging:
+// flag 1 leaves its children at their natural sizes where Move and SetSize
+// put them; flag 0 gives them back to the layout's boxes (false while windows
+// its owner made there remain). Its controls can move between its boxes
+// while it arranges (false, nothing moved, while its owner places them).
 class YWSLayoutWindow : public YWSRichEditWindow
 {
 public:
     virtual YOSBOOL SetLayoutFlag(uint32_t flag) = 0;
+    // The place of a control of this layout in its box; for a control taken
+    // out, the place it left. False for controls of other layouts and
+    // controls outside boxes (table cells, tab pages).
+    virtual YOSBOOL GetControlLayout(YWSWindow* control, YWS_CONTROL_LAYOUT* out) = 0;
+    // Takes the control out of its box: hidden and kept, with its id,
+    // listeners and state. True for a control out already.
+    virtual YOSBOOL RemoveControl(YWSWindow* control) = 0;
+    // Puts the record's control (out, or still in its place) right after the
+    // control `after` in after's box, or with null back at the record's
+    // place, packed as the record says; a control taken out shows again if
+    // it showed before. False, nothing moved, for a record of another layout
+    // or an `after` that is not a control of this layout in a box.
+    virtual YOSBOOL InsertControl(const YWS_CONTROL_LAYOUT* record, YWSWindow* after) = 0;
+    // Lays the controls out again: 1 now (positions and sizes read after it
+    // are the new ones), 0 at GTK's next turn.
+    virtual YOSBOOL UpdateLayout(uint32_t now) = 0;
 
     YOSBOOL SetOption(uint32_t flag) { return SetLayoutFlag(flag); }
 };

@@ -105,6 +105,9 @@ class YWSColorDialog : public YOSInterface
 {
 public:
     virtual uint32_t DoModal(YWSWindow* parent) = 0;
+    // Ends a running dialog with 2 (before DoModal: DoModal answers 2 at
+    // once); from the dialog's nested loop too.
+    virtual YOSBOOL Close() = 0;
     // The chosen ARGB colour (the starting one before OK).
     virtual uint32_t GetColor() = 0;
 };

@@ -163,7 +163,7 @@ struct YWS_KEY_PAYLOAD // 163/5, 163/6
     uint8_t key;
 };
 
-struct YWS_VALUE_PAYLOAD // 163/7 (the character), 178/1-2 (the position), 179/1
+struct YWS_VALUE_PAYLOAD // 163/7 (the character), 178/1-2 (the position), 179/2 (the item)
 {
     uint32_t value;
 };
@@ -205,6 +205,14 @@ struct YWS_DROP_PAYLOAD // 208/0 to 208/4
     YWS_OBJECT_REFERENCE data; // a YWSDataObject
     uint32_t allowed;          // bit 0 copy, bit 1 move
     uint32_t* effect;          // the accepted effect: 0 none, 1 copy, 2 move
+    uint16_t item;             // a tree's item under the pointer; YWS_ID_NONE elsewhere
+};
+
+struct YWS_LABEL_PAYLOAD // 179/1
+{
+    uint32_t item;        // the edited item's id
+    const wchar_t* text;  // the text the user entered, valid during the call
+    uint8_t* accept;      // a listener sets *accept to 1 to make it the label
 };
 
 struct YWS_DRAG_PAYLOAD // 209/0
@@ -237,6 +245,7 @@ struct YWS_EVENT_RECORD
         YWS_COMMAND_PAYLOAD command;
         YWS_DROP_PAYLOAD drop;
         YWS_DRAG_PAYLOAD drag;
+        YWS_LABEL_PAYLOAD label;
     };
 };
 

@@ -14,10 +14,11 @@
 //
 // The rule against deadlocks: no caller may wait for the GTK thread while
 // holding a lock the GTK thread may take. The window system holds none of its
-// locks across such a wait. Core casters hold their cast lock while their
-// listeners run (and the service manager its lock while its callbacks run),
-// so such a listener, on another thread, must not make a waiting window call:
-// it hands the work over with PostCommand. A call that has waited 2 s is
+// locks across such a wait. A caster's listeners run under whatever locks the
+// casting thread holds (a document's, an application's), and the service
+// manager holds its lock while its callbacks run, so such a listener, on
+// another thread, must not make a waiting window call: it hands the work over
+// with PostCommand. A call that has waited 2 s is
 // logged (level 2) with the operation and the calling thread.
 //
 // Ids (commands, items, windows) come from one process-wide allocator: 1 to
@@ -43,6 +44,7 @@ class YWSScrollBar;
 class YWSRichEditWindow;
 class YWSSliderWindow;
 class YWSFontDialog;
+class YWSTreeWindow;
 class YOSList;
 class YOSTransform;
 
@@ -230,7 +232,7 @@ public:
     virtual uint16_t GetSelection() = 0;
     // YWS_ID_NONE clears the choice; false for an id the list lacks.
     virtual YOSBOOL SetSelection(uint16_t id) = 0;
-    // Edits: at most limit characters (0: no limit), the selected range
+    // Edits (and rich edits): at most limit characters (0: no limit), the selected range
     // (end -1: to the end), read-only.
     virtual YOSBOOL SetTextLimit(uint32_t limit) = 0;
     virtual YOSBOOL SetTextSelection(int32_t start, int32_t end) = 0;
@@ -238,7 +240,7 @@ public:
     // Progress bars: 0 to 100.
     virtual YOSBOOL SetValue(uint32_t value) = 0;
     virtual uint32_t GetValue() = 0;
-    // Images: the picture shown (null shows none).
+    // Images and buttons: the picture shown (null shows none).
     virtual YOSBOOL SetImage(YGSBitmapImage* image) = 0;
 
     // Drags the data (allowed: bit 0 copy, bit 1 move) in a nested loop
@@ -370,9 +372,12 @@ public:
     // dock windows SetContent; buttons SetCheck and GetCheck.
     // Dock locations: YWS_DOCK_*. A toolbar or dock window moves only within
     // the locations it allows; GetDockLocation answers 0 while it floats.
+    // The user moves them too, dragging a toolbar's grip or a dock window's
+    // title strip: each change of place raises 160/6 as SetDockLocation does.
     virtual YOSBOOL SetDockLocation(uint32_t location, uint32_t flags) = 0;
     virtual uint32_t GetDockLocation() = 0;
     // Bounds of a dock window's size in its docked direction; 0 lifts one.
+    // A growing rich edit takes the maximum width as its widest.
     virtual YOSBOOL SetMinimumSize(float width, float height) = 0;
     virtual YOSBOOL SetMaximumSize(float width, float height) = 0;
     // A toolbar's size with every item shown.
@@ -414,6 +419,14 @@ public:
     // restore; false for other windows and bad selectors.
     virtual YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) = 0;
     virtual YOSBOOL IsTopMost() = 0;
+    // A top-level's icon for the window list and the window manager: the
+    // picture itself and, made from it, those of 16, 24, 32 and 48 pixels
+    // that are smaller. The first icon a process sets (this or its tray
+    // icon) is also the icon of every top-level that has none of its own
+    // (dialogs, message boxes, the settings window). Null takes the
+    // window's own icon away; false for windows that are no top-level and
+    // pictures without pixels.
+    virtual YOSBOOL SetIcon(YGSBitmapImage* image) = 0;
 };
 
 // A scroll bar of a scroll window. Positions are content pixels from 0 to
@@ -553,6 +566,10 @@ public:
     // style values whose mask bits hold.
     virtual YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values,
                                      uint32_t mask, YWSFontDialog** out) = 0;
+    // An empty tree (YWSGridTree.h) in the parent's client, its items not
+    // editable until SetEditable; false without a parent, and as CreateWindow.
+    virtual YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height,
+                                     uint32_t style, uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) = 0;
 };
 
 // Never called by anyone: an empty service the facility binds.

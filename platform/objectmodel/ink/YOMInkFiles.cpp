@@ -15,6 +15,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
+#include "YDKServices.h"
 #include "YOMInkFormat.h"
 #include "YOSEncryption.h"
 #include "yom/YOMObjectModel.h"
@@ -169,6 +170,90 @@ bool CopyFileToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::st
              (got == 0 || (zip->Write(buffer.get(), 1, uint32_t(got), &written) && written == got));
     } while (ok && got == kCopyPiece);
     return zip->CloseEntry() && ok;
+}
+
+bool CopyEntryToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& container,
+                      const std::wstring& source)
+{
+    YDKPtr<YOSZipFileIO> from;
+    if (g_oIOFactory.IsNull() || !g_oIOFactory->CreateZipFileIO(&from) || from.IsNull() ||
+        !from->Open(YDKFromUTF8(container.c_str()).c_str(), YOS_IO_READ))
+        return false;
+    if (!from->OpenEntry(source.c_str()))
+    {
+        from->Close();
+        return false;
+    }
+    YDKPtr<YOSZipEntryOptions> options;
+    if (zip->QueryInterface(IID_YOSZipEntryOptions, options.Receive()) && !options.IsNull())
+        options->SetNextEntryLevel(kLevelStored);
+    bool ok = zip->OpenEntry(entry.c_str()) != 0;
+    std::unique_ptr<char[]> buffer(ok ? new char[kCopyPiece] : nullptr);
+    while (ok)
+    {
+        uint32_t read = 0, written = 0;
+        if (!from->Read(buffer.get(), 1, kCopyPiece, &read))
+        {
+            // The end of the entry, or a fault of the archive.
+            ok = from->GetLastError() == YOS_IO_ERROR_END;
+            break;
+        }
+        if (read == 0)
+            break;
+        ok = zip->Write(buffer.get(), 1, read, &written) && written == read;
+    }
+    if (buffer)
+        ok = zip->CloseEntry() && ok;
+    // Closing an entry read to its end checks its checksum.
+    ok = from->CloseEntry() && ok;
+    from->Close();
+    return ok;
+}
+
+uint32_t WriteZipReplacing(const wchar_t* path, const std::function<uint32_t(YOSZipFileIO* zip)>& write)
+{
+    YDKAtomicFile file;
+    if (g_oIOFactory.IsNull() || !YDKBeginAtomicFile(path, file))
+        return YOM_SERIALIZER_FAILED;
+    YDKPtr<YOSZipFileIO> zip;
+    if (!g_oIOFactory->CreateZipFileIO(&zip) || zip.IsNull() ||
+        !zip->Open(YDKFromUTF8(file.temporary.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
+    {
+        YDKAbandonAtomicFile(file);
+        return YOM_SERIALIZER_FAILED;
+    }
+    uint32_t code = write(zip);
+    // Every write is checked, the closing one (the central directory) too.
+    if (!zip->Close() && code == YOM_SERIALIZER_OK)
+        code = YOM_SERIALIZER_FAILED;
+    if (code != YOM_SERIALIZER_OK)
+    {
+        YDKAbandonAtomicFile(file);
+        return code;
+    }
+    return YDKCommitAtomicFile(file) ? YOM_SERIALIZER_OK : YOM_SERIALIZER_FAILED;
+}
+
+bool PostProgress(YOMProgressReceiver* receiver, uint32_t eventId, uint32_t kind, uint32_t total, uint32_t current)
+{
+    if (receiver == nullptr || g_oEventFactory.IsNull())
+        return true;
+    YOM_PROGRESS_RECORD record{};
+    record.header.size = sizeof(record);
+    record.header.id = eventId;
+    record.header.senderAccessor = &YOSEventValueAccessor;
+    record.percentage = total != 0 ? (current * 100u - 100u) / total : 0;
+    record.kind = kind;
+    record.total = total;
+    record.current = current;
+    YDKPtr<YOSEvent> event;
+    if (!g_oEventFactory->CreateEvent(&record.header, &event) || event.IsNull())
+        return true;
+    receiver->OnEvent(event);
+    // The receiver answers in the event's own copy of the record.
+    const YOS_EVENT_RECORD* after = event->GetData();
+    return after == nullptr || after->size < sizeof(YOM_PROGRESS_RECORD) ||
+           reinterpret_cast<const YOM_PROGRESS_RECORD*>(after)->cancel == 0;
 }
 
 bool ListFolder(const std::string& folder, std::vector<std::string>& files)

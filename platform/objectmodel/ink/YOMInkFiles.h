@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "YOSIO.h"
+
+class YOMProgressReceiver;
 
 namespace yomink
 {
@@ -19,6 +22,24 @@ constexpr uint32_t kCopyPiece = 1u << 20;
 bool DigestFile(const std::string& path, std::wstring& digest);
 // Writes the file as a stored entry; false on any read or write fault.
 bool CopyFileToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& path);
+// Writes the entry `source` of the zip archive `container` as a stored
+// entry; false on any read or write fault, a checksum that does not match
+// included.
+bool CopyEntryToEntry(YOSZipFileIO* zip, const std::wstring& entry, const std::string& container,
+                      const std::wstring& source);
+// Writes a zip archive through `write` into a new file beside `path` that
+// replaces it only once `write` answered YOM_SERIALIZER_OK and the archive
+// closed: another answer, a failure, a crash or a kill leaves the old file
+// as it was (and no new file). The answer of `write`, or
+// YOM_SERIALIZER_FAILED when the file cannot be made, closed or put in place.
+uint32_t WriteZipReplacing(const wchar_t* path, const std::function<uint32_t(YOSZipFileIO* zip)>& write);
+
+// Hands the receiver one YOM_PROGRESS_RECORD with the event id; true unless
+// the receiver set its `cancel`, and true without a receiver or an event
+// factory.
+bool PostProgress(YOMProgressReceiver* receiver, uint32_t eventId, uint32_t kind, uint32_t total,
+                  uint32_t current);
+
 // The files below a folder, as paths relative to it ("a/b.txt"); symbolic
 // links are left out. False when it is no folder.
 bool ListFolder(const std::string& folder, std::vector<std::string>& files);

@@ -10,6 +10,7 @@
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
 #include "YDKServices.h"
+#include "YOMInkFiles.h"
 #include "YOMInkFormat.h"
 #include "YOMNode.h"
 #include "YOMObjectImpl.h"
@@ -55,23 +56,10 @@ ImageCodec& DefaultImageCodec()
 
 bool Progress::Step(uint32_t current, uint32_t total)
 {
-    if (m_pReceiver == nullptr || g_oEventFactory.IsNull())
+    if (g_oEventFactory.IsNull())
         return true;
-    YOM_PROGRESS_RECORD record{};
-    record.header.size = sizeof(record);
-    record.header.id = YOSMakeEventId(g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_DOCUMENT), 8, 0);
-    record.header.senderAccessor = &YOSEventValueAccessor;
-    record.percentage = total != 0 ? (current * 100u - 100u) / total : 0;
-    record.kind = m_nKind;
-    record.total = total;
-    record.current = current;
-    YDKPtr<YOSEvent> event;
-    if (!g_oEventFactory->CreateEvent(&record.header, &event) || event.IsNull())
-        return true;
-    m_pReceiver->OnEvent(event);
-    const YOS_EVENT_RECORD* after = event->GetData();
-    return after == nullptr || after->size < sizeof(YOM_PROGRESS_RECORD) ||
-           reinterpret_cast<const YOM_PROGRESS_RECORD*>(after)->cancel == 0;
+    return PostProgress(m_pReceiver, YOSMakeEventId(g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_DOCUMENT), 8, 0),
+                        m_nKind, total, current);
 }
 } // namespace yomink
 
@@ -223,25 +211,7 @@ uint32_t YOMInkSerializer::Save(YOSList* objects, const wchar_t* path, float wid
     const uint32_t taken = list.Take(objects, width, height);
     if (taken != YOM_SERIALIZER_OK)
         return taken;
-    YDKAtomicFile file;
-    if (!YDKBeginAtomicFile(path, file))
-        return YOM_SERIALIZER_FAILED;
-    YDKPtr<YOSZipFileIO> zip;
-    if (!g_oIOFactory->CreateZipFileIO(&zip) || zip.IsNull() ||
-        !zip->Open(YDKFromUTF8(file.temporary.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
-    {
-        YDKAbandonAtomicFile(file);
-        return YOM_SERIALIZER_FAILED;
-    }
     yomink::Progress steps(progress, YOM_PROGRESS_SAVE);
-    uint32_t code = yomink::WriteLesson(zip, list.source, m_codec, steps);
-    // Every write is checked, the closing one (the central directory) too.
-    if (!zip->Close() && code == YOM_SERIALIZER_OK)
-        code = YOM_SERIALIZER_FAILED;
-    if (code != YOM_SERIALIZER_OK)
-    {
-        YDKAbandonAtomicFile(file);
-        return code;
-    }
-    return YDKCommitAtomicFile(file) ? YOM_SERIALIZER_OK : YOM_SERIALIZER_FAILED;
+    return yomink::WriteZipReplacing(
+        path, [&](YOSZipFileIO* zip) { return yomink::WriteLesson(zip, list.source, m_codec, steps); });
 }

@@ -1,6 +1,6 @@
 // Regions and item lists of pages, attachments, multimedia objects and the
 // recognizer registry.
-#include "FacetTestSupport.h"
+#include "YorelRecordingMultimedia.h"
 #include "ObjectModelTestSupport.h"
 #include "YOMFacetsImpl.h"
 #include "YOMServicesImpl.h"

@@ -795,15 +795,19 @@ TEST_F(ToolTest, EachToolMakesItsObjectWithItsStyle)
     }
 }
 
-TEST_F(ToolTest, ClicksMakeNothingButInkKeepsADot)
+TEST_F(ToolTest, ClicksMakeNothingButInkKeepsADotAndTextABoxToGrow)
 {
-    for (uint32_t kind : {YOM_OBJECT_LINE, YOM_OBJECT_RECTANGLE, YOM_OBJECT_ELLIPSE, YOM_OBJECT_POLYGON,
-                          YOM_OBJECT_TEXT})
+    for (uint32_t kind : {YOM_OBJECT_LINE, YOM_OBJECT_RECTANGLE, YOM_OBJECT_ELLIPSE, YOM_OBJECT_POLYGON})
     {
         SCOPED_TRACE(kind);
         YDKPtr<YOMToolObject> tool = Make(kind);
         EXPECT_TRUE(Press(tool, {{10, 10}, {11, 10.5f}}).IsNull());
     }
+    // A clicked text: no box, at the press.
+    YDKPtr<YOMObject> text = Press(Make(YOM_OBJECT_TEXT), {{10, 10}, {11, 10.5f}});
+    ASSERT_FALSE(text.IsNull());
+    EXPECT_EQ(text->GetType(), YOM_OBJECT_TEXT);
+    EXPECT_EQ(Corners(text), (std::vector<float>{10, 10, 10, 10, 0}));
     YDKPtr<YOMToolObject> ink = Make(YOM_OBJECT_STROKE);
     ASSERT_TRUE(ink->OnDown(10, 10, 0, 0, 0));
     YDKPtr<YOMObject> dot;

@@ -2,20 +2,24 @@
 // widgets the layouts build, found as a user would see them.
 #pragma once
 
+#include <dirent.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FileTestHelpers.h"
 #include "WindowTestSupport.h"
 #include "YDKGlobals.h"
 #include "YOSResource.h"
+#include "ygs/YGSGraphics.h"
 
 namespace yoreltest
 {
+#ifdef YWS_LAYOUT_FIXTURES
 // Copies the fixture archive (built beside the tests) into the installation's
 // resource folder and opens it there.
 inline YDKPtr<YOSResource> OpenFixture(const std::string& name)
@@ -27,6 +31,25 @@ inline YDKPtr<YOSResource> OpenFixture(const std::string& name)
     g_oResourceFactory->OpenResource(Wide(file).c_str(), L"resource.xml", &resource);
     return resource;
 }
+#endif
+
+// The resource archives of the staged tree, by path.
+inline std::vector<std::string> StagedArchives()
+{
+    std::vector<std::string> archives;
+    const std::string folder = StageDir() + "/resources";
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (struct dirent* entry = ::readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".yrf") == 0)
+                archives.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    return archives;
+}
 
 inline YDKPtr<YWSWindowTable> TableOf(YOSResource* resource)
 {
@@ -35,6 +58,18 @@ inline YDKPtr<YWSWindowTable> TableOf(YOSResource* resource)
     if (resource != nullptr && resource->GetProperty(L"WINDOWTABLE", &property) && !property.IsNull())
         property.QueryInterface(table);
     return table;
+}
+
+// The image of that name in the archive's image table, or null.
+inline YDKPtr<YGSBitmapImage> TableImage(YOSResource* resource, const wchar_t* name)
+{
+    YDKPtr<YOSResourceProperty> property;
+    YDKPtr<YGSImageTable> images;
+    YDKPtr<YGSBitmapImage> image;
+    if (resource != nullptr && resource->GetProperty(L"IMAGETABLE", &property) && !property.IsNull() &&
+        property->QueryInterface(IID_YGSImageTable, images.Receive()) && !images.IsNull())
+        images->GetImage(name, &image);
+    return image;
 }
 
 inline std::string TextOf(YWSWindow* window)

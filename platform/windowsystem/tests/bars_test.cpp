@@ -14,16 +14,7 @@ struct BarsTable
 {
     BarsTable() : resource(OpenFixture("ws_bars")), table(TableOf(resource)) {}
     uint16_t Id(const wchar_t* name) { return table->GetItemId(name); }
-    YDKPtr<YGSBitmapImage> Image(const wchar_t* key)
-    {
-        YDKPtr<YOSResourceProperty> property;
-        YDKPtr<YGSImageTable> images;
-        YDKPtr<YGSBitmapImage> image;
-        if (resource->GetProperty(L"IMAGETABLE", &property) && !property.IsNull() &&
-            property->QueryInterface(IID_YGSImageTable, images.Receive()) && !images.IsNull())
-            images->GetImage(key, &image);
-        return image;
-    }
+    YDKPtr<YGSBitmapImage> Image(const wchar_t* key) { return TableImage(resource, key); }
     YDKPtr<YOSResource> resource;
     YDKPtr<YWSWindowTable> table;
 };

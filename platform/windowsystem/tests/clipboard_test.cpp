@@ -157,6 +157,8 @@ void ServePeer()
             owner->window->Close();
             reply(released ? "ok" : "failed");
         }
+        else if (command == "exit")
+            std::exit(0); // as GDK ends a program on an X error, the window system loaded
         else if (command == "trickle")
         {
             trickler.reset(new TricklingOwner(kTestFormatTarget));
@@ -167,6 +169,22 @@ void ServePeer()
             uint32_t format = 0;
             words >> format;
             reply(ReadDigest(clipboard.Get(), format));
+        }
+        else if (command == "gtkread")
+        {
+            // gtkread TARGET: GTK's own reader, as another GTK program reads.
+            std::string target;
+            words >> target;
+            GtkSelectionData* data = gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                                                     gdk_atom_intern(target.c_str(), FALSE));
+            const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
+            reply(length < 0 ? "none"
+                             : Digest(MakeData(std::string(reinterpret_cast<const char*>(
+                                                               gtk_selection_data_get_data(data)),
+                                                           static_cast<size_t>(length)))
+                                          .Get()));
+            if (data != nullptr)
+                gtk_selection_data_free(data);
         }
         else if (!ServeDragCommand(command, words, reply))
             reply("unknown");
@@ -254,6 +272,15 @@ TEST(TransferPeer, Serve)
     if (std::getenv("YWS_TRANSFER_PEER") == nullptr)
         GTEST_SKIP() << "runs only as the peer of the two-program tests";
     ServePeer();
+}
+
+// A program that calls exit() with the window system loaded ends.
+TEST(ProgramExit, ExitWithTheWindowSystemLoadedEndsTheProgram)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    EXPECT_EQ(peer.Ask("exit", std::chrono::seconds(5)), "");
+    EXPECT_TRUE(peer.Stop()) << "the program did not end by itself within 30 s";
 }
 
 TEST(DataFormats, OneNumberPerIdStableInTheProcess)
@@ -377,16 +404,8 @@ TEST(ClipboardTwoPrograms, WhatOneCopiesTheOtherReadsUntilItEnds)
         SCOPED_TRACE(FormatName(format));
         EXPECT_TRUE(clipboard->HasFormat(format));
         EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "0");
-        std::string digest = ReadDigest(clipboard.Get(), format);
-        // As below: a heavily loaded machine may outlast the read's bound for
-        // the 16 MiB block once; asked again, it must arrive whole.
-        int reads = 1;
-        for (; digest == "none" && format == TestFormat() && reads < 3; ++reads)
-            digest = ReadDigest(clipboard.Get(), format);
-        EXPECT_EQ(digest, FixtureDigest(format));
-        const int renders = std::atoi(peer.Ask("renders " + std::to_string(format)).c_str());
-        EXPECT_GE(renders, 1);
-        EXPECT_LE(renders, reads);
+        EXPECT_EQ(ReadDigest(clipboard.Get(), format), FixtureDigest(format));
+        EXPECT_EQ(peer.Ask("renders " + std::to_string(format)), "1");
     }
     // The copying window goes: the peer keeps the data.
     ASSERT_EQ(peer.Ask("release"), "ok");
@@ -417,17 +436,83 @@ TEST(ClipboardTwoPrograms, TheOtherProgramReadsWhatThisOneOffers)
     for (uint32_t format : AllFormats())
     {
         SCOPED_TRACE(FormatName(format));
-        std::string digest = peer.Ask("read " + std::to_string(format));
-        // On a heavily loaded machine two sanitized processes can take longer
-        // than the read's 10 s bound for the 16 MiB block: it is asked again,
-        // and must then arrive whole.
-        int reads = 1;
-        for (; digest == "none" && format == TestFormat() && reads < 3; ++reads)
-            digest = peer.Ask("read " + std::to_string(format));
-        EXPECT_EQ(digest, FixtureDigest(format));
-        EXPECT_GE(owner.renders[format], 1);
-        EXPECT_LE(owner.renders[format], reads);
+        EXPECT_EQ(peer.Ask("read " + std::to_string(format)), FixtureDigest(format));
+        EXPECT_EQ(owner.renders[format], 1);
     }
+}
+
+// Readers other than ours take what this process offers whole: GTK's own
+// (in the peer) and xclip, a block that fits one request and the 16 MiB
+// one, which goes in steps.
+TEST(ClipboardTwoPrograms, GtkAndXclipReadLargeBlocksWhole)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    RenderingOwner owner;
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const std::string oneRequest = BigBlock(1u << 20);
+    for (const bool stepped : {false, true})
+    {
+        SCOPED_TRACE(stepped ? "16 MiB" : "1 MiB");
+        ASSERT_TRUE(clipboard->Clear());
+        if (stepped)
+            ASSERT_TRUE(clipboard->OfferFormat(TestFormat(), 0, owner.window.Get()));
+        else
+            ASSERT_TRUE(clipboard->SetData(TestFormat(), MakeData(oneRequest).Get()));
+        const std::string expected = stepped ? FixtureDigest(TestFormat()) : Digest(MakeData(oneRequest).Get());
+        EXPECT_EQ(peer.Ask(std::string("gtkread ") + kTestFormatTarget), expected);
+        std::string output;
+        ASSERT_EQ(RunPumping({"xclip", "-selection", "clipboard", "-t", kTestFormatTarget, "-o"}, &output), 0);
+        EXPECT_EQ(Digest(MakeData(output).Get()), expected);
+    }
+    EXPECT_EQ(owner.renders[TestFormat()], 1);
+}
+
+// A requestor that goes in the middle of a transfer in steps: the step sent
+// to its window fails without ending this process, which serves the next
+// read whole.
+TEST(ClipboardTwoPrograms, ARequestorGoneMidTransferLeavesTheOwnerServing)
+{
+    RenderingOwner owner;
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Clear());
+    ASSERT_TRUE(clipboard->OfferFormat(TestFormat(), 0, owner.window.Get()));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, "YWS_GONE", False);
+    const Atom target = XInternAtom(display, kTestFormatTarget, False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), target, property, window, CurrentTime);
+    XFlush(display);
+    Atom type = None;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != SelectionNotify)
+                continue;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            XFree(data);
+            return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(type, XInternAtom(display, "INCR", False));
+    // The deletion asks for the first step, which finds the window gone.
+    XDeleteProperty(display, window, property);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    PumpFor(std::chrono::milliseconds(300));
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    EXPECT_EQ(peer.Ask("read " + std::to_string(TestFormat())), FixtureDigest(TestFormat()));
+    EXPECT_EQ(owner.renders[TestFormat()], 1);
 }
 
 // An owner that answers with INCR and then one byte a second: the read

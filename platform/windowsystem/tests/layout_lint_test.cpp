@@ -3,7 +3,6 @@
 // STR_ or IMAGE_ key, in every locale the archive holds (a variant of its
 // index, or a LOCALE block). Other locales are checked by this test run
 // again under them.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,23 +101,6 @@ std::string LangOf(const std::string& locale)
     return lang + ".UTF-8";
 }
 
-std::vector<std::string> StagedArchives()
-{
-    std::vector<std::string> archives;
-    const std::string folder = StageDir() + "/resources";
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".yrf") == 0)
-                archives.push_back(folder + "/" + name);
-        }
-        ::closedir(dir);
-    }
-    return archives;
-}
-
 TEST(LayoutLint, EveryLayoutOfEveryStagedArchiveBuildsInEveryLocale)
 {
     const std::vector<std::string> archives = StagedArchives();
@@ -197,5 +179,20 @@ TEST(LayoutLint, CoversToolbarsAndHotKeys)
         << bars;
     EXPECT_NE(bars.find("HOT_KEY_LINT: KEY KEYS=\"Ctrl+Nope\" is no key chord"), std::string::npos) << bars;
     EXPECT_EQ(bars.find("Ctrl+P"), std::string::npos) << bars;
+}
+TEST(LayoutLint, CoversGridsAndTrees)
+{
+    for (const char* name : {"ws_lists", "ws_lint_lists"})
+        WriteFile(Process().installation->ResourcesDir() + "/" + name + ".yrf",
+                  ReadFile(std::string(YWS_LAYOUT_FIXTURES) + "/" + name + ".yrf"));
+    const std::string resources = Process().installation->ResourcesDir() + "/";
+    EXPECT_EQ(LintArchive(resources + "ws_lists.yrf"), "");
+    const std::string lists = LintArchive(resources + "ws_lint_lists.yrf");
+    for (const char* problem : {"LAYOUT_LINT_GRIDS: GRID GRID_EMPTY without a COLUMN",
+                                "LAYOUT_LINT_GRIDS: COLUMN ID=\"0\" of GRID GRID_TWICE used twice",
+                                "LAYOUT_LINT_GRIDS: COLUMN ID=\"2\" of GRID GRID_ORDER out of order",
+                                "LAYOUT_LINT_GRIDS: TREE inside GRID GRID_NESTED"})
+        EXPECT_NE(lists.find(problem), std::string::npos) << problem << "\n" << lists;
+    EXPECT_EQ(lists.find("TREE_FINE"), std::string::npos) << lists;
 }
 } // namespace

@@ -157,6 +157,22 @@ TEST(Layouts, EveryFixtureLayoutBuildsWithItsNamedControls)
     ASSERT_NE(label, nullptr) << "the panel's text is inside the host";
     EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(label) != FALSE; }));
 
+    // A panel made in a named group sits inside the group's frame.
+    YDKPtr<YWSWindow> group = Control(dialog, L"GROUP_OPTIONS", 1);
+    ASSERT_FALSE(group.IsNull());
+    YDKPtr<YWSWindow> grouped;
+    ASSERT_TRUE(fixture.table->CreateLayoutPanel(L"LAYOUT_FIXTURE_PANEL", group, 0, 0, 0, 0, &grouped));
+    EXPECT_EQ(Control(group, L"LAYOUT_FIXTURE_PANEL").Get(), grouped.Get());
+    GtkWidget* inGroup = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* item = tops; item != nullptr; item = item->next)
+        if (const gchar* title = gtk_window_get_title(GTK_WINDOW(item->data)))
+            if (kFixtureTitle == title)
+                inGroup = FindLabel(GTK_WIDGET(item->data), "Panel text");
+    g_list_free(tops);
+    ASSERT_NE(inGroup, nullptr);
+    EXPECT_NE(gtk_widget_get_ancestor(inGroup, GTK_TYPE_FRAME), nullptr) << "inside the group's frame";
+
     // A layout the table lacks: false and null.
     YDKPtr<YWSWindow> none;
     EXPECT_FALSE(fixture.table->CreateDialog(L"LAYOUT_NONE", 0, 0, 0, 0, 160, 34, nullptr, &none));
@@ -389,6 +405,21 @@ TEST(LayoutEvents, UserActionsRaiseEventsAndCallsDoNot)
     EXPECT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_TEXT, 0) >= 1; }));
     EXPECT_EQ(TextOf(edit), "a");
     EXPECT_EQ(recorder.Of(YWS_GROUP_TEXT, 0).at(0).sender, edit->GetId());
+    // A listener that rewrites what was typed keeps the caret it puts: GTK
+    // moves it after the typed key once the listeners have heard the change.
+    YWSWindow* typedInto = edit;
+    recorder.hook = [typedInto](const HeardEvent& heard) {
+        if (heard.group == YWS_GROUP_TEXT && heard.sender == typedInto->GetId() && TextOf(typedInto) == "ab")
+        {
+            typedInto->SetText(L"xx-ab");
+            typedInto->SetTextSelection(5, 5);
+        }
+    };
+    PressKey(top, GDK_b);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(edit) == "xx-ab"; }));
+    PressKey(top, GDK_c);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(edit) == "xx-abc"; })) << TextOf(edit);
+    recorder.hook = nullptr;
 
     // Toggling a check box.
     YDKPtr<YWSWindow> check = Control(dialog, L"CHECK_BOX_SOUND");

@@ -3,6 +3,9 @@
 // outside release).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "CaptureTestSupport.h"
 
 namespace
@@ -195,5 +198,31 @@ TEST_F(DeviceClasses, AClassIsSharedPerProductAndLeavesAtItsLastOutsideRelease)
     EXPECT_EQ(NameOf(remade), L"Made again");
     YDKPtr<YCSDeviceClass> kept = Class(3, L"Not made");
     EXPECT_EQ(kept.Get(), otherProduct.Get());
+}
+
+// Threads that make and let go of one product's class at once: a release
+// that leaves only the manager's reference takes the class out while
+// another thread may find it again, and the class is freed exactly once.
+TEST_F(DeviceClasses, ThreadsFindingAndLettingGoOfOneClassFreeItOnce)
+{
+    constexpr int kRounds = 20000;
+    std::atomic<bool> start{false};
+    auto churn = [&] {
+        while (!start.load())
+            std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i)
+        {
+            YDKPtr<YCSDeviceClass> made;
+            m_oDeviceFactory->CreateDeviceClass(7, L"Shared", nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                                                nullptr, 0, &made);
+        }
+    };
+    std::thread first(churn);
+    std::thread second(churn);
+    start = true;
+    first.join();
+    second.join();
+    YDKPtr<YCSDeviceClass> remade = Class(7, L"After");
+    EXPECT_EQ(NameOf(remade), L"After") << "the last release took the class out";
 }
 } // namespace

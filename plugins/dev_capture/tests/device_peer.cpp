@@ -28,7 +28,10 @@
 //   quit                  -> bye
 // Arrivals: "point D VERB X Y PENTYPE", "button D VALUE", "changed D CODE",
 // "stored D GROUPANDCODE [VALUE or ITEMS]".
-// It says "ready" once the services run.
+// It says "ready" once the services run. With "host later" the bus runs
+// first without the capture device system, and it says "bus"; the command
+//   capture               adds the capture device system -> ready
+// then makes this process the devices' owner.
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -247,6 +250,7 @@ YDKPtr<YOSShape> MakeShape(bool ellipse, float l, float t, float r, float b)
 int main(int argc, char** argv)
 {
     const bool host = argc > 1 && std::string(argv[1]) == "host";
+    const bool later = host && argc > 2 && std::string(argv[2]) == "later";
     std::map<uint32_t, YDKPtr<YCSDevice>> held;
     std::map<uint32_t, YDKPtr<capturetest::FakeStorage>> storages;
     std::vector<std::unique_ptr<StoragePrinter>> storagePrinters;
@@ -254,21 +258,36 @@ int main(int argc, char** argv)
         YOSCore* core = CreateCore(host ? 1 : 2);
         YOSRoot* root = core->GetRoot();
         YOSModuleDeviceImpl* module = new YOSModuleDeviceImpl(root);
-        if (!root->AddModule(module))
+        // Added while the services run, the module starts its own at once.
+        if (!later && !root->AddModule(module))
         {
             Say("failed");
             return 1;
         }
         core->StartServices();
-        std::unique_ptr<Printer> printer(new Printer());
-        Say("ready");
+        std::unique_ptr<Printer> printer;
+        if (!later)
+            printer.reset(new Printer());
+        Say(later ? "bus" : "ready");
         for (std::string line; std::getline(std::cin, line);)
         {
             std::istringstream words(line);
             std::string command;
             words >> command;
             uint32_t id = 0;
-            if (command == "device")
+            if (!printer)
+            {
+                if (command == "capture" && root->AddModule(module))
+                {
+                    printer.reset(new Printer());
+                    Say("ready");
+                }
+                else if (command == "quit")
+                    break;
+                else
+                    Say("failed");
+            }
+            else if (command == "device")
             {
                 uint32_t product = 0;
                 uint32_t net = 0;
@@ -459,7 +478,8 @@ int main(int argc, char** argv)
                 break;
             }
         }
-        printer->StopAll();
+        if (printer)
+            printer->StopAll();
         printer.reset();
         storagePrinters.clear();
         for (auto& storage : storages)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CaptureReplay.h"
+#include "LogRingReader.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 
@@ -106,6 +107,38 @@ TEST_F(SharedDevices, AClientWithoutHostStartsAndBuildsItsProxiesWhenOneAppears)
     EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17"));
     EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
     EXPECT_EQ(Ask(*host, "quit", "bye"), "bye");
+}
+
+// The system program hosts the bus before its capture device system runs: a
+// program started in between does not wait for the devices' owner, and
+// takes the devices and their strokes once the owner is there.
+TEST_F(SharedDevices, AClientStartedBeforeTheOwnerGoesOnAtOnceAndTakesTheDevicesWhenItComes)
+{
+    yoreltest::ProcessPeer host(DEVICE_PEER, {"host", "later"});
+    ASSERT_EQ(host.WaitLine("bus", 0, kDeadline), "bus");
+    yoreltest::ProcessPeer client(DEVICE_PEER, {});
+    ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+    EXPECT_EQ(Ask(client, "devices", "devices"), "devices");
+    bool wentOn = false;
+    bool waited = false;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+    {
+        wentOn = wentOn || record.text.find("'YCSMessageDevice' has no owner yet") != std::string::npos;
+        waited = waited || record.text.find("'YCSMessageDevice' found no owner") != std::string::npos;
+    }
+    EXPECT_TRUE(wentOn) << "the client's start did not wait for the owner";
+    EXPECT_FALSE(waited);
+
+    ASSERT_EQ(Ask(host, "capture", "ready"), "ready");
+    EXPECT_EQ(Ask(host, "device 2 7 0", "device"), "device 7");
+    EXPECT_EQ(Ask(host, "device 3 8 0", "device"), "device 8");
+    EXPECT_TRUE(AskUntil(client, "devices", "devices 2:7:0:17 3:8:0:17")) << "two connected proxies";
+    ASSERT_EQ(Ask(client, "listen 7", "listening"), "listening");
+    const size_t mark = client.LineCount();
+    ASSERT_EQ(Ask(host, "play 7 down 10 20 1;up 10 20 1;button 4", "played"), "played");
+    EXPECT_FALSE(client.WaitLine("button 7 4", mark, kDeadline).empty()) << "the host's strokes reach it";
+    EXPECT_EQ(Ask(client, "quit", "bye"), "bye");
+    EXPECT_EQ(Ask(host, "quit", "bye"), "bye");
 }
 
 TEST_F(SharedDevices, AClientsDownloadRunsInTheHostWhileOtherClientsAreServed)

@@ -84,6 +84,9 @@ YSAScreenCaptureWindow::YSAScreenCaptureWindow()
                                         nullptr, &m_pWindow) ||
         m_pWindow == nullptr)
         return;
+    YDKPtr<YGSBitmapImage> icon;
+    if (YDKGetImage(L"IMAGE_TOOL_SCREEN_CLIPPING", &icon))
+        m_pWindow->SetIcon(icon);
     YDKPtr<YGSBitmapImage> cursor;
     if (YDKGetImage(L"IMAGE_CURSOR_CROSSHAIR", &cursor))
         m_pWindow->SetCursor(cursor, 10.0f, 10.0f);

@@ -17,6 +17,7 @@ class YOMDocument;
 class YOMDocumentManager;
 class YOMObject;
 class YOMView;
+class YOSTransform;
 
 // An outside pen is a tool object of its owner: a pressing input gets it as
 // its tool, and the view draws its live output.
@@ -37,11 +38,14 @@ public:
     virtual void OnPenInputUp(uint32_t button, float x, float y) = 0;
 };
 
-// The in-place text editor tells its page view.
+// The in-place text editor tells its page view, and takes the page's zoom
+// from it.
 class YSATextObjectEditorNotify
 {
 public:
     virtual ~YSATextObjectEditorNotify() {}
+    // A new transform: the zoom (flag 2) then, without flag 1, the scroll.
+    virtual bool GetViewTransform(uint32_t flags, YOSTransform** out) = 0;
     virtual uint32_t OnTextEditorChanged() = 0;
     virtual void OnTextEditorDone() = 0;
     virtual void OnTextEditorFramePressed(uint32_t input, float x, float y) = 0;

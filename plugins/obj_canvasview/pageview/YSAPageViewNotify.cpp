@@ -915,7 +915,12 @@ public:
     {
         m_editor->SetParagraphAlignment(static_cast<int32_t>(alignment));
     }
-    void ShowFontDialog() override { m_editor->ShowFontDialog(); }
+    void ShowFontDialog() override
+    {
+        // Ending the edit from the dialog's loop lets go of these commands.
+        YDKPtr<YSATextObjectEditorWindow> editor(m_editor);
+        editor->ShowFontDialog();
+    }
 
 private:
     YDKPtr<YSATextObjectEditorWindow> m_editor;
@@ -960,9 +965,10 @@ void YSASinglePageWindow::BeginTextEditing(YOMObject* text)
     frame->GetSize(&w, &h);
     const float x = centre.x - w * 0.5f, y = centre.y - h * 0.5f;
     frame->SetPosition(x, y);
+    // Scrolled to first: the formatting bar goes where the frame shows.
+    ScrollToShowRect({x, y, x + w, y + h});
     frame->Show(1);
     frame->SetFocus();
-    ScrollToShowRect({x, y, x + w, y + h});
     OnTextEditorChanged();
 }
 
@@ -982,6 +988,11 @@ void YSASinglePageWindow::EndTextEditing(bool select)
     if (!frame.IsNull())
         frame->Show(0);
     YDKPtr<YOMObject> object;
+    // The written text, or a new text joining the page, is one undo step;
+    // the editor's own group nests in it.
+    YDKPtr<YOMDocument> document(m_document);
+    if (!document.IsNull())
+        document->BeginChangeGroup(0);
     editor->CommitText(1, &object);
     bool selecting = select;
     if (!object.IsNull())
@@ -990,20 +1001,17 @@ void YSASinglePageWindow::EndTextEditing(bool select)
         object->GetParent(&parent);
         if (editor->IsEmpty())
             selecting = false;
-        else if (parent.IsNull() && !m_page.IsNull() && !m_document.IsNull())
+        else if (parent.IsNull() && !m_page.IsNull() && !document.IsNull())
         {
-            // A new text of the TEXT tool joins the page as one undo step.
             YDKPtr<YOMObject> layer;
             if (m_page->GetActiveChild(&layer) && !layer.IsNull())
-            {
-                YDKPtr<YOMDocument> document(m_document);
-                document->BeginChangeGroup(0);
                 layer->AppendChild(object);
-                document->EndChangeGroup(0);
-            }
         }
-        _SetVisibleQuietly(object, true);
     }
+    if (!document.IsNull())
+        document->EndChangeGroup(0);
+    if (!object.IsNull())
+        _SetVisibleQuietly(object, true);
     if (!frame.IsNull())
     {
         float x = 0, y = 0, w = 0, h = 0;
@@ -1016,6 +1024,8 @@ void YSASinglePageWindow::EndTextEditing(bool select)
     if (!object.IsNull())
         InvalidatePageRect(object->GetBoundingRect());
     UpdateDirtyRect(false);
+    if (!m_bDestroying)
+        _RefreshEditingCommandStates();
     if (selecting && !object.IsNull() && !m_bDestroying)
     {
         YDKPtr<YOMObject> layer;
@@ -1029,7 +1039,17 @@ void YSASinglePageWindow::EndTextEditing(bool select)
 
 uint32_t YSASinglePageWindow::OnTextEditorChanged()
 {
+    if (!m_textEditor.IsNull() && !m_bDestroying)
+        _RefreshEditingCommandStates();
     return 0;
+}
+
+void YSASinglePageWindow::_RefreshEditingCommandStates()
+{
+    UpdateSelectionCommandStates();
+    UpdatePasteCommandState();
+    UpdateUndoCommandStates();
+    UpdateTextCommandStates();
 }
 
 void YSASinglePageWindow::OnTextEditorDone()

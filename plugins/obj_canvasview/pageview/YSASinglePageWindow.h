@@ -348,7 +348,7 @@ public:
     // The page's layout for the window's size (fit or the kept zoom).
     void Layout();
     // A new transform: the zoom (flag 2) then, without flag 1, the scroll.
-    bool GetViewTransform(uint32_t flags, YOSTransform** out);
+    bool GetViewTransform(uint32_t flags, YOSTransform** out) override;
     YOSPOINT GetScrollOffset();
     void ScrollToCenter(const YOSPOINT& pagePoint);
     void ScrollToShowRect(const YOSRECT& canvasRect);
@@ -923,6 +923,8 @@ private:
     void _KeyRedrawTool(bool keyDown);
     void _KeyRefreshRubberBand();
     void _SetVisibleQuietly(YOMObject* object, bool visible);
+    // The selection, paste, undo and text commands while text is edited.
+    void _RefreshEditingCommandStates();
     YDKPtr<YSATextObjectEditorWindow> m_textEditor;
     // Set while the canvas hands the keyboard to an activated player.
     bool m_bHandingKeyboardToPlayer = false;

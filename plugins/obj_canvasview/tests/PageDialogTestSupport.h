@@ -201,6 +201,46 @@ inline bool Type(GtkWindow* top, YWSWindow* edit, const std::string& text)
     return true;
 }
 
+// The GTK entry of this process that has the focus.
+inline GtkEntry* FocusedEntry()
+{
+    GtkEntry* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+    {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(item->data));
+        if (focus != nullptr && GTK_IS_ENTRY(focus))
+            found = GTK_ENTRY(focus);
+    }
+    g_list_free(all);
+    return found;
+}
+
+// The text typed one character at a time at the caret of the entry that
+// has the focus, as GTK types a key: every character is a change of its
+// own, and what the loop has to do after it is done before the next.
+inline bool TypeAtFocus(const std::string& text)
+{
+    GtkEntry* entry = FocusedEntry();
+    if (entry == nullptr)
+        return false;
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+    for (char c : text)
+    {
+        const char key[2] = {c, 0};
+        g_signal_emit_by_name(entry, "insert-at-cursor", key);
+        while (g_main_context_pending(nullptr))
+            g_main_context_iteration(nullptr, FALSE);
+    }
+    return true;
+}
+
+// The same into the edit, which takes the focus first.
+inline bool TypeKeys(YWSWindow* edit, const std::string& text)
+{
+    return edit != nullptr && edit->SetFocus() && TypeAtFocus(text);
+}
+
 // The shown message box's text, then a click on its OK.
 inline std::string AnswerMessageBox()
 {

@@ -64,6 +64,7 @@
 #include "YOMStructuralDump.h"
 #include "ProcessPeer.h"
 #include "RecordingView.h"
+#include "YorelForwardingGraphics.h"
 
 namespace
 {
@@ -1249,6 +1250,11 @@ public:
                              YWSFontDialog** out) override
     {
         return m_real->CreateFontDialog(face, size, argb, values, mask, out);
+    }
+    YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
+                             YWSWindow* parent, YWSTreeWindow** out) override
+    {
+        return m_real->CreateTreeWindow(name, x, y, w, h, style, flags, parent, out);
     }
 
     // The dialogs handed out next, in order; without one a dialog cancels.
@@ -2476,68 +2482,18 @@ std::string PdfPages(const std::string& pdf)
 
 // The graphics plug-in's factory with the default printer made a printer of
 // the test's.
-class DefaultPrinterFactory final : public yoreldouble::Counted<YGSGraphicsFactory>
+class DefaultPrinterFactory final : public yoreldouble::ForwardingGraphicsFactory
 {
 public:
-    explicit DefaultPrinterFactory(YGSGraphicsFactory* real) : m_real(real) {}
-    YOSBOOL CreateGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
-    {
-        return m_real->CreateGraphics(info, out);
-    }
-    YOSBOOL CreateImageGraphics(YGSBitmapImage* image, YGSGraphics** out) override
-    {
-        return m_real->CreateImageGraphics(image, out);
-    }
-    YOSBOOL CreateBitmapImage(uint32_t width, uint32_t height, YGSGraphics** out) override
-    {
-        return m_real->CreateBitmapImage(width, height, out);
-    }
-    YOSBOOL CreateOffScreenGraphics(uint32_t width, uint32_t height, YGSOffScreenGraphics** out) override
-    {
-        return m_real->CreateOffScreenGraphics(width, height, out);
-    }
-    YOSBOOL CreatePrinterGraphics(const YGS_GRAPHICS_INFO* info, YGSGraphics** out) override
-    {
-        return m_real->CreatePrinterGraphics(info, out);
-    }
+    explicit DefaultPrinterFactory(YGSGraphicsFactory* real) : ForwardingGraphicsFactory(real) {}
     YOSBOOL CreateDefaultPrinterGraphics(YGSGraphics** out) override
     {
         ++defaults;
         return HandOutRetained<YGSGraphics>(printer.Get(), out);
     }
-    YOSBOOL CreateSystemGraphics(YGSGraphics** out) override { return m_real->CreateSystemGraphics(out); }
-    YOSBOOL CreateGroupGraphics(uint32_t width, uint32_t height, YGSGraphics** out) override
-    {
-        return m_real->CreateGroupGraphics(width, height, out);
-    }
-    YOSBOOL LoadImage(YOSIO* stream, const wchar_t* mimeType, YGSBitmapImage** out) override
-    {
-        return m_real->LoadImage(stream, mimeType, out);
-    }
-    YOSBOOL CreateBitmapImageFromData(uint32_t width, uint32_t height, const void* pixels,
-                                      YGSBitmapImage** out) override
-    {
-        return m_real->CreateBitmapImageFromData(width, height, pixels, out);
-    }
-    YOSBOOL LoadImageResource(uint32_t number, YGSBitmapImage** out) override
-    {
-        return m_real->LoadImageResource(number, out);
-    }
-    YOSBOOL GetResourceImage(const wchar_t* name, YGSBitmapImage** out) override
-    {
-        return m_real->GetResourceImage(name, out);
-    }
-    YOSBOOL ConvertRichText(const wchar_t* text, const wchar_t* face, float size, uint32_t color, uint32_t style,
-                            int32_t alignment, YOSString** out) override
-    {
-        return m_real->ConvertRichText(text, face, size, color, style, alignment, out);
-    }
 
     YDKPtr<YGSPrinterGraphics> printer;
     int defaults = 0;
-
-private:
-    YGSGraphicsFactory* m_real;
 };
 
 TEST_F(DocumentFilesTest, PrintOffersTheRangesTheViewAllowsAndPrintsTheChosenPagesAndTheDeviceTheCurrentOne)

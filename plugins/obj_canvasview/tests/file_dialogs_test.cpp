@@ -76,6 +76,11 @@ public:
     {
         return 0;
     }
+    YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
+                             YWSTreeWindow**) override
+    {
+        return 0;
+    }
 
     // "open <folder>" or "save (none)" for each dialog made.
     std::vector<std::wstring> made;

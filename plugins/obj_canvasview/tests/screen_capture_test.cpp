@@ -298,7 +298,7 @@ TEST_F(ScreenCapture, VeilsThePatternAndShowsOneTabBar)
     }
     // The rectangle button shows its active picture, the page button its own.
     const YOSRECT rectangle = m_capture->GetButtonRects()[0];
-    EXPECT_EQ(yoreltest::ScreenPixel(int(rectangle.left) + 3, int(rectangle.top) + 3), 0xF2B134u);
+    EXPECT_EQ(yoreltest::ScreenPixel(int(rectangle.left) + 3, int(rectangle.top) + 3), 0xF4A52Au);
     const YOSRECT tab = m_capture->GetTabRects()[0];
     yoreltest::SaveScreen("screen_capture_veil.png", 0, 0, kScreenWidth, kScreenHeight);
     EXPECT_NEAR((tab.left + tab.right) / 2, kScreenWidth / 2.0f, 1.0f);
@@ -319,9 +319,9 @@ TEST_F(ScreenCapture, EllipseButtonSwitchesTheShapeAndRedrawsItsPicture)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_capture->GetShape() == YSA_CAPTURE_ELLIPSE; }));
     EXPECT_TRUE(m_capture->IsActive());
     EXPECT_TRUE(yoreltest::PumpUntil(
-        [&] { return yoreltest::ScreenPixel(int(ellipse.left) + 3, int(ellipse.top) + 3) == 0xF2B134u; }));
+        [&] { return yoreltest::ScreenPixel(int(ellipse.left) + 3, int(ellipse.top) + 3) == 0xF4A52Au; }));
     const YOSRECT rectangle = m_capture->GetButtonRects()[0];
-    EXPECT_EQ(yoreltest::ScreenPixel(int(rectangle.left) + 3, int(rectangle.top) + 3), 0x566888u);
+    EXPECT_EQ(yoreltest::ScreenPixel(int(rectangle.left) + 3, int(rectangle.top) + 3), 0x2B3A55u);
     EXPECT_EQ(m_recorder.Statuses(), std::vector<uint32_t>({0}));
 }
 

@@ -182,6 +182,22 @@ YOSBOOL YOSSVGSwitch::Serialize(YOSXMLNode* node)
         return 0;
     YOSBOOL result = 1;
     for (uint32_t i = 0; i < GetChildCount() && result; ++i)
-        result = WriteElementChild(*this, GetChildAt(i), node);
+    {
+        YOSIWBObject* child = GetChildAt(i);
+        if (!PageIsType(child, IID_YOSSVGLink))
+        {
+            result = WriteElementChild(*this, child, node);
+            continue;
+        }
+        // A video that carries a hyperlink or a sound is its link.
+        void* found = nullptr;
+        if (!child->QueryInterface(IID_YOSSVGContainer, &found))
+            return 0;
+        YDKPtr<YOSSVGContainer> link;
+        link.Attach(static_cast<YOSSVGContainer*>(found));
+        YDKPtr<YOSXMLElement> childNode;
+        childNode.Attach(YDKAppendElement(node, L"svg:a"));
+        result = !childNode.IsNull() && link->Serialize(childNode.Get()) ? 1 : 0;
+    }
     return result;
 }

@@ -73,7 +73,7 @@ public:
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     const YOSIID* GetTypeId() override { return &IID_YOSSVGSwitch; }
-    // Only drawing elements, each in the element of its type; anything else
-    // ends the writing with 0.
+    // Drawing elements, each in the element of its type, and links as
+    // "svg:a"; anything else ends the writing with 0.
     YOSBOOL Serialize(YOSXMLNode* node) override;
 };

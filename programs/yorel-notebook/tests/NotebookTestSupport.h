@@ -1,6 +1,7 @@
 // What the notebook's process tests share: shell output, windows found by
-// title, screen pixels, a HOME of each test's own, an X server of a given
-// size and a one-page lesson.
+// title and their geometry, clicks into them, the Save As dialog and its
+// list of formats, screen pixels, a HOME of each test's own, an X server of
+// a given size and a one-page lesson.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "TestInstallation.h"
 #include "XvfbProcess.h"
+#include "YorelTestSupport.h"
 
 namespace notebooktest
 {
@@ -53,6 +55,75 @@ inline std::string WindowTitle(const std::string& window)
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
         title.pop_back();
     return title;
+}
+
+// Where a window is on the screen.
+struct WindowBox
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline WindowBox WindowGeometry(const std::string& window)
+{
+    WindowBox box;
+    const std::string text = Output("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box.x, &box.y, &box.width, &box.height);
+    return box;
+}
+
+// The box as ImageMagick's crop geometry.
+inline std::string CropOf(const WindowBox& box)
+{
+    return std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+" +
+           std::to_string(box.y);
+}
+
+// A click at a point of the window.
+inline bool ClickIn(const std::string& window, int x, int y)
+{
+    return std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                        " sleep 0.2 click 1")
+                           .c_str()) == 0;
+}
+
+// File, then Save As, in the main window; a click that came before the
+// menu showed is tried again. The dialog's window, or empty after 90 s.
+inline std::string OpenSaveAs(const std::string& main)
+{
+    std::string dialog;
+    const std::string menu = "xdotool mousemove --window " + main + " 20 12 sleep 0.2 click 1 sleep 0.8 " +
+                             "mousemove --window " + main + " 64 100 sleep 0.2 click 1";
+    yoreltest::WaitFor(
+        [&] {
+            if (!(dialog = VisibleWindow("^Save$")).empty())
+                return true;
+            std::system(menu.c_str());
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Save$")).empty(); },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    return dialog;
+}
+
+// Opens the Save As dialog's list of formats and keeps a screenshot of the
+// screen with it (`scratch` holds the dialog before); false when the
+// picture did not change. Escape closes the list again.
+inline bool ShootFormatList(const std::string& dialog, const std::string& shot, const std::string& scratch)
+{
+    const WindowBox box = WindowGeometry(dialog);
+    if (box.width <= 200 ||
+        std::system(("import -window root -crop " + CropOf(box) + " " + scratch + " 2>/dev/null").c_str()) != 0 ||
+        !ClickIn(dialog, box.width - 113, box.height - 72))
+        return false;
+    // The open list covers the buttons of the dialog: its picture changes.
+    const bool changed = yoreltest::WaitFor(
+        [&] {
+            return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                   Output("compare -metric AE -crop " + CropOf(box) + " " + scratch + " " + shot +
+                          " null: 2>&1; true") != "0";
+        },
+        std::chrono::seconds(20));
+    return std::system("xdotool key Escape") == 0 && changed;
 }
 
 // The colour of a pixel of a picture file as 0xRRGGBB, or -1.

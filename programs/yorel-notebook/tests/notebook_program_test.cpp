@@ -54,6 +54,23 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
             return Output("convert " + shot + " -crop 40x40+640+380 -format '%[fx:minima.r]' info:") == "1";
         }, std::chrono::seconds(30)));
 
+        // The File menu as a person opens it, its items with their pictures:
+        // the colours of the theme's icons show where a grey menu would not.
+        const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_file_menu.png";
+        EXPECT_EQ(std::system("xdotool mousemove 20 12 click 1"), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            if (std::system(("import -window root " + menu + " 2>/dev/null").c_str()) != 0)
+                return false;
+            // The column of the items' pictures, below the toolbar.
+            return std::atoi(Output("convert " + menu + " -crop 30x190+5+70 -format '%k' info:").c_str()) > 100;
+        }, std::chrono::seconds(30)));
+        EXPECT_EQ(std::system("xdotool key Escape"), 0);
+
+        // A window list shows the notebook's own icon, at the sizes it asks for.
+        const std::string icons = Output("xprop -id " + window + " _NET_WM_ICON 2>&1");
+        EXPECT_NE(icons.find("Icon (32 x 32)"), std::string::npos) << icons.substr(0, 200);
+        EXPECT_NE(icons.find("Icon (16 x 16)"), std::string::npos) << icons.substr(0, 200);
+
         EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }

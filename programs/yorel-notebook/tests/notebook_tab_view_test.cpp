@@ -253,11 +253,14 @@ TEST_F(TabViewTest, TabImagesAndButtonStatesById)
         return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
     };
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return centre(11) == 0xFF0000u; })) << std::hex << centre(11);
+    // The current tab's button shows its foreground over the red icon.
+    const uint32_t current = centre(12);
+    EXPECT_EQ(current >> 16, 0xFFu) << std::hex << current;
     m_view->SetTabImage(11, Solid(8, 0xFF00FF00u));
     m_view->SetTabImage(99, Solid(8, 0xFF00FF00u));
     m_view->SetTabImage(12, nullptr);
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return centre(11) == 0x00FF00u; })) << std::hex << centre(11);
-    EXPECT_EQ(centre(12), 0xFF0000u);
+    EXPECT_EQ(centre(12), current);
     ASSERT_TRUE(m_view->GetTabImage(11, &copy));
     EXPECT_EQ(Pixels(copy), std::vector<uint32_t>(64, 0xFFFF0000u)) << "the tab keeps the icon it was made with";
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ControlsTestSupport.h"
 #include "NotebookWindowTestSupport.h"
+#include "XdotoolHand.h"
 #include "YDKRegistryKey.h"
 
 namespace
@@ -221,5 +223,51 @@ TEST_F(NotebookLayout, TheLayoutValuesRoundTripThroughTheRegistry)
     EXPECT_FALSE(hidden.toolbar);
     EXPECT_FALSE(hidden.tabView);
     EXPECT_EQ(hidden.toolbarDock, YWS_DOCK_TOP) << "left as created";
+}
+// The grip of the shown main window's toolbar: the event box of its first item.
+GtkWidget* ToolbarGrip()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr && found == nullptr; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = yoreltest::FindWidget(GTK_WIDGET(item->data), [](GtkWidget* widget) {
+                GtkWidget* parent = gtk_widget_get_parent(widget);
+                return GTK_IS_EVENT_BOX(widget) && parent != nullptr && GTK_IS_TOOL_ITEM(parent) &&
+                       gtk_widget_get_mapped(widget);
+            });
+    g_list_free(all);
+    return found;
+}
+
+// The teacher drags the toolbar by its grip to the bottom of the window:
+// it docks there and the toolbar menu's mark follows, as when chosen there.
+TEST_F(NotebookLayout, DraggingTheToolbarToTheBottomChecksBottomInTheToolbarMenu)
+{
+    ASSERT_NE(Open(), nullptr);
+    YWSWindow* menu = m_pWindow->GetMenuBar();
+    YWSWindow* toolbar = m_pWindow->GetToolbar();
+    ASSERT_TRUE(menu != nullptr && toolbar != nullptr);
+    const uint16_t top = Item(L"MENU_ITEM_STANDARD_TOOLBAR_TOP");
+    const uint16_t bottom = Item(L"MENU_ITEM_STANDARD_TOOLBAR_BOTTOM");
+    EXPECT_TRUE(menu->IsItemChecked(top));
+    GtkWidget* grip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (grip = ToolbarGrip()) != nullptr; }));
+    const GdkRectangle gripRect = yoreltest::ScreenRect(grip);
+    GtkWidget* shell = gtk_widget_get_toplevel(grip);
+    // The client: the GtkFixed in the middle row of the frame.
+    GtkWidget* client = yoreltest::FindWidget(shell, [](GtkWidget* w) {
+        return GTK_IS_FIXED(w) && gtk_widget_get_parent(w) != nullptr && GTK_IS_HBOX(gtk_widget_get_parent(w));
+    });
+    ASSERT_NE(client, nullptr);
+    const GdkRectangle area = yoreltest::ScreenRect(client);
+    const GdkPoint from{gripRect.x + gripRect.width / 2, gripRect.y + gripRect.height / 2};
+    ASSERT_TRUE(yoreltest::Xdotool(
+        yoreltest::DragArguments(from, GdkPoint{area.x + area.width / 2, area.y + area.height - 8})));
+    ASSERT_TRUE(PumpUntil([&] { return toolbar->GetDockLocation() == YWS_DOCK_BOTTOM; }));
+    EXPECT_TRUE(PumpUntil([&] { return menu->IsItemChecked(bottom) && !menu->IsItemChecked(top); }));
+    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(grip) && yoreltest::ScreenRect(grip).y > area.y; }));
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_toolbar_dragged_bottom.png", 0, 0, gdk_screen_width(), gdk_screen_height());
 }
 } // namespace

@@ -237,6 +237,32 @@ TEST_F(TrayProgramTest, HostsTheBusAndItsShutdownWordEndsEveryProgram)
     EXPECT_FALSE(traytest::AnyContains(mark.Texts(), "restart"));
 }
 
+// The capture hardware is driven in the bus host's process: the system
+// program owns the capture devices' message object, and another program's
+// client of it gets the owner's device table.
+TEST_F(TrayProgramTest, ItOwnsTheCaptureDevicesThatOtherProgramsMirror)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        AddPeers(installation);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        ProcessPeer peer(APP_PEER, {"client", "bus:peerone"});
+        ASSERT_FALSE(peer.WaitLine("ready").empty());
+        peer.Command("object client YCSMessageDevice");
+        ASSERT_FALSE(peer.WaitLine("created").empty());
+        // Whether the client came before the owner's start or after it.
+        EXPECT_FALSE(peer.WaitLine("apply 0 ").empty()) << "the system program's device table";
+
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_FALSE(peer.WaitLine("sigusr1").empty());
+        EXPECT_EQ(peer.WaitExit(), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
 TEST_F(TrayProgramTest, TheApplicationCommandStartsAnInstalledApplicationWithItsCommandLine)
 {
     yoreltest::AdoptedPrograms adopted;

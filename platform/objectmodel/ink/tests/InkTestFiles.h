@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
+#include "ZipTestHelpers.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKPtr.h"
@@ -20,34 +21,10 @@ namespace inktest
 {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
+// Every entry of an archive, in its order, through the core's zip stream.
 inline Entries ReadEntries(const std::string& path)
 {
-    Entries entries;
-    YDKPtr<YOSZipFileIO> zip;
-    g_oIOFactory->CreateZipFileIO(&zip);
-    if (!zip->Open(YDKFromUTF8(path.c_str()).c_str(), YOS_IO_READ))
-        return entries;
-    YDKPtr<YOSArray> names;
-    zip->GetEntryNames(&names);
-    for (uint32_t i = 0; i < names->GetCount(); ++i)
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<YOSString> name;
-        names->GetAt(i, &item);
-        item->QueryInterface(IID_YOSString, name.Receive());
-        std::string bytes;
-        if (zip->OpenEntry(name->GetBuffer()))
-        {
-            char buffer[65536];
-            uint32_t read = 0;
-            while (zip->Read(buffer, 1, sizeof(buffer), &read) && read != 0)
-                bytes.append(buffer, read);
-            zip->CloseEntry();
-        }
-        entries.emplace_back(YDKToUTF8(name->GetBuffer()), bytes);
-    }
-    zip->Close();
-    return entries;
+    return yoreltest::ReadZipEntries(path);
 }
 
 inline bool WriteEntries(const std::string& path, const Entries& entries)

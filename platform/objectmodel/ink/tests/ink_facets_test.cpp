@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "FacetTestSupport.h"
+#include "YorelRecordingMultimedia.h"
 #include "InkTestFiles.h"
 #include "InkTestFixtures.h"
 #include "YOMInkFiles.h"

@@ -35,13 +35,16 @@ public:
     }
     YOSBOOL Clone(YOSObject** out) override
     {
-        *out = new FakeClip();
+        FakeClip* copy = new FakeClip();
+        copy->type = type;
+        copy->file = file;
+        *out = copy;
         return 1;
     }
     int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
     const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
     YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(type.c_str(), out); }
-    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"/tmp/none.mp4", out); }
+    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(file.c_str(), out); }
     uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
     {
         *out = nullptr;
@@ -49,6 +52,7 @@ public:
     }
 
     std::wstring type = L"mp4";
+    std::wstring file = L"/tmp/none.mp4";
 
 private:
     std::atomic<int32_t> m_count{1};
@@ -165,9 +169,17 @@ public:
     {
         return YOSQueryInterfaceAs<YMSMultimediaFactory>(this, id, out);
     }
-    YOSBOOL CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t, YMSMultimediaClip** out) override
+    YOSBOOL CreateClip(const wchar_t* path, const wchar_t*, const wchar_t* type, uint32_t,
+                       YMSMultimediaClip** out) override
     {
-        *out = new FakeClip();
+        FakeClip* clip = new FakeClip();
+        // Clips of the files and types asked for, when the test wants them.
+        if (clipsOfFiles && path != nullptr && type != nullptr)
+        {
+            clip->file = path;
+            clip->type = type;
+        }
+        *out = clip;
         return 1;
     }
     YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) override
@@ -184,6 +196,7 @@ public:
         return 1;
     }
     float nextWidth = 50, nextHeight = 50;
+    bool clipsOfFiles = false;
     std::map<std::wstring, std::wstring> nextProperties;
     uint32_t nextOpenResult = 0;
     std::vector<YDKPtr<FakePlayer>> players;
@@ -207,6 +220,22 @@ public:
         *out = YDKPtr<YOSEventSource>(m_caster).Detach();
         return *out != nullptr;
     }
+    // The file patterns of each media kind the test gives.
+    YOSBOOL GetFilePatterns(uint32_t kind, YOSList** out, uint32_t) override
+    {
+        *out = nullptr;
+        const auto found = patterns.find(kind);
+        if (found == patterns.end() || !g_oObjectFactory->CreateList(out))
+            return 0;
+        for (const std::wstring& pattern : found->second)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(pattern.c_str(), &text);
+            (*out)->AddTail(text);
+        }
+        return 1;
+    }
+    std::map<uint32_t, std::vector<std::wstring>> patterns;
     void PostState(YMSMultimediaPlayer* player)
     {
         YOS_EVENT_RECORD record = Header(player, YMS_EVENT_GROUP_PLAYER, YMS_EVENT_PLAYER_STATE, sizeof(record));

@@ -1,0 +1,108 @@
+// Saving a 50-page lesson of 200 strokes a page (100 points each) as an
+// interchange file through the "iwb" serializer (snapshot, conversion,
+// content.xml built and written into a zip beside the old file, renamed
+// over it), against, in the same run, the core's XML write of the same
+// content.xml document into a zip entry of a new file. Turns alternate;
+// the ratio of the fastest turns is the goal (at most 2), and the lowest
+// and highest ratio of single turns show the spread.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "BenchRanges.h"
+#include "BenchStrokes.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YOMIWBSerializerImpl.h"
+#include "YOSBECTABectaConversionFactory.h"
+#include "YOSIWBObjectFactory.h"
+
+namespace
+{
+constexpr int kPages = 50;
+constexpr int kStrokes = 200;
+constexpr int kPoints = 100;
+
+struct World : benchstrokes::LessonWorld
+{
+    World() : LessonWorld("/tmp/bench-iwb-XXXXXX", false)
+    {
+        YDKPtr<YOSIWBObjectFactory> interchange;
+        interchange.Attach(new YOSIWBObjectFactory());
+        YDKPtr<YOSBECTABectaConversionFactory> conversion;
+        conversion.Attach(new YOSBECTABectaConversionFactory(interchange));
+        serializer.Attach(new YOMIWBSerializerImpl(interchange, conversion));
+        FillColorTable();
+        BuildLesson({kPages, kStrokes, kPoints, 0.5f, 1.0f, false});
+        // The reference writes what the serializer wrote.
+        if (serializer->Save(list, Path("first.iwb").c_str(), 0, 0, nullptr, nullptr, 0) != 0)
+            return;
+        YDKPtr<YOSZipFileIO> zip;
+        g_oIOFactory->CreateZipFileIO(&zip);
+        if (zip->Open(Path("first.iwb").c_str(), YOS_IO_READ) && zip->OpenEntry(L"content.xml") &&
+            g_oXMLFactory->CreateDocument(&content) && !content->Load(zip))
+            content.Release();
+        zip->Close();
+    }
+    ~World() { serializer.Release(); }
+    std::wstring Path(const char* name) const { return YDKFromUTF8((dir + "/" + name).c_str()); }
+
+    YDKPtr<YOMSerializer> serializer;
+    YDKPtr<YOSXMLDocument> content;
+};
+
+World& TheWorld()
+{
+    static World world;
+    return world;
+}
+
+bool SaveLesson(World& world)
+{
+    return world.serializer->Save(world.list, world.Path("lesson.iwb").c_str(), 0, 0, nullptr, nullptr, 0) == 0;
+}
+
+bool WriteContent(World& world)
+{
+    YDKPtr<YOSZipFileIO> zip;
+    if (world.content.IsNull() || !g_oIOFactory->CreateZipFileIO(&zip) ||
+        !zip->Open(world.Path("plain.zip").c_str(), YOS_IO_WRITE | YOS_IO_CREATE) || !zip->OpenEntry(L"content.xml"))
+        return false;
+    const bool saved = world.content->Save(zip) != 0;
+    return zip->CloseEntry() && zip->Close() && saved;
+}
+
+void BM_InterchangeSave(benchmark::State& state)
+{
+    World& world = TheWorld();
+    typedef std::chrono::steady_clock Clock;
+    double best[2] = {0, 0};
+    benchranges::Range ratios;
+    int turn = 0;
+    for (auto _ : state)
+    {
+        double seconds[2] = {0, 0};
+        for (int side = 0; side < 2; ++side)
+        {
+            const int which = (turn + side) % 2;
+            const Clock::time_point start = Clock::now();
+            const bool ok = which == 0 ? SaveLesson(world) : WriteContent(world);
+            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            if (!ok)
+                state.SkipWithError("a side failed");
+            if (turn == 0 || seconds[which] < best[which])
+                best[which] = seconds[which];
+        }
+        ratios.Add(seconds[0] / seconds[1]);
+        ++turn;
+    }
+    state.counters["ours_ms"] = best[0] * 1000;
+    state.counters["reference_ms"] = best[1] * 1000;
+    state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
+    benchranges::Put(state, "ratio", ratios);
+}
+} // namespace
+
+BENCHMARK(BM_InterchangeSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+// The staged notebook on an X server of the test's own: the core's loader
+// gives it the interchange plug-in, its Save As dialog lists "Interactive
+// Whiteboard" (the screenshot is kept), and a lesson saved under a name
+// ending in ".iwb" is a package the outside readers accept.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "IwbSaveTestSupport.h"
+#include "NotebookTestSupport.h"
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using notebooktest::Output;
+using notebooktest::VisibleWindow;
+using yoreltest::ProcessPeer;
+
+using NotebookInterchangeTest = notebooktest::NotebookHomeTest;
+
+TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    {
+        yoreltest::TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ASSERT_GT(notebook.Pid(), 0);
+        std::string main;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+
+        const std::string dialog = notebooktest::OpenSaveAs(main);
+        ASSERT_FALSE(dialog.empty());
+
+        // The list of formats, opened: the screenshot shows both.
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        const std::string formats = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook-save-as-iwb.png";
+        EXPECT_TRUE(notebooktest::ShootFormatList(dialog, formats, m_home + "/formats-closed.png"));
+
+        // A name ending in ".iwb" chooses the interchange serializer.
+        const std::string file = m_home + "/a.iwb";
+        ASSERT_EQ(0, std::system(("xdotool key ctrl+a sleep 0.2 type --delay 20 '" + file + "'").c_str()));
+        ASSERT_EQ(0, std::system("xdotool sleep 0.3 key Return"));
+        struct stat info;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(file.c_str(), &info) == 0; }, std::chrono::seconds(60)));
+        const iwbtest::Outcome python = iwbtest::CheckPackage(file, {"--pages", "1", "--content", m_home + "/c.xml"});
+        EXPECT_EQ(0, python.status) << python.output;
+        const iwbtest::Outcome schema = iwbtest::ValidateContent(m_home + "/c.xml");
+        EXPECT_EQ(0, schema.status) << schema.output;
+
+        EXPECT_EQ(0, std::system(("xdotool mousemove --window " + main + " 600 400 sleep 0.2 key ctrl+q").c_str()));
+        EXPECT_EQ(0, notebook.WaitExit(std::chrono::seconds(20)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
