@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchBus.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
@@ -52,170 +53,13 @@
 
 namespace
 {
-constexpr int32_t kPingFlags = 0x7001;
-constexpr int32_t kPongFlags = 0x7002;
-constexpr size_t kFrameBytes = 64;
-constexpr int kWarmUp = 500;
+using namespace benchbus;
 constexpr int kReferenceRounds = 5000;
 const char* const kEchoName = "org.yorel.BenchEcho";
 const char* const kEchoInterface = "org.yorel.BenchEcho";
 const char* const kEchoMethod = "Echo";
 
-using Clock = std::chrono::steady_clock;
-
-double Microseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-struct Summary
-{
-    double median = 0;
-    double p99 = 0;
-    double perSecond = 0;
-};
-
-Summary Summarise(std::vector<double> samples, Clock::duration total)
-{
-    Summary summary;
-    if (samples.empty())
-        return summary;
-    std::sort(samples.begin(), samples.end());
-    summary.median = samples[samples.size() / 2];
-    summary.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    summary.perSecond = static_cast<double>(samples.size()) / std::chrono::duration<double>(total).count();
-    return summary;
-}
-
-void Report(benchmark::State& state, const Summary& summary)
-{
-    state.counters["median_us"] = summary.median;
-    state.counters["p99_us"] = summary.p99;
-    state.counters["round_trips_per_s"] = summary.perSecond;
-}
-
-template <typename RoundTrip>
-Summary Measure(int rounds, RoundTrip roundTrip)
-{
-    for (int i = 0; i < kWarmUp; ++i)
-        roundTrip();
-    std::vector<double> samples;
-    samples.reserve(static_cast<size_t>(rounds));
-    const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-    {
-        const auto begin = Clock::now();
-        if (!roundTrip())
-            return Summary();
-        samples.push_back(Microseconds(Clock::now() - begin));
-    }
-    return Summarise(samples, Clock::now() - start);
-}
-
-// ---- another process of this benchmark, or a program, on two pipes
-
-class Child
-{
-public:
-    // `endBySignal`: a program that does not read its input is ended with
-    // SIGTERM.
-    explicit Child(const std::vector<std::string>& arguments, bool endBySignal = false) : m_bEndBySignal(endBySignal)
-    {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0)
-            return;
-        if (::pipe2(out, O_CLOEXEC) != 0)
-        {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_input = in[1];
-        m_output = out[0];
-    }
-    ~Child()
-    {
-        if (m_input >= 0)
-            ::close(m_input);
-        if (m_pid > 0)
-        {
-            if (m_bEndBySignal)
-                ::kill(m_pid, SIGTERM);
-            // A child that does not end once its input closed is ended.
-            int status = 0;
-            for (int i = 0; i < 500 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (::waitpid(m_pid, &status, WNOHANG) == 0)
-            {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_output >= 0)
-            ::close(m_output);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The next line of the child's output, empty when none came in 10 s.
-    std::string ReadLine()
-    {
-        std::string line;
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline)
-        {
-            pollfd ready{m_output, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0)
-                continue;
-            char ch = 0;
-            if (::read(m_output, &ch, 1) != 1)
-                break;
-            if (ch == '\n')
-                return line;
-            line += ch;
-        }
-        return std::string();
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    const bool m_bEndBySignal;
-};
-
 std::string g_self;
-
-void SayReady(const std::string& what)
-{
-    std::printf("ready%s%s\n", what.empty() ? "" : " ", what.c_str());
-    std::fflush(stdout);
-}
-
-// Blocks until standard input closes.
-void WaitForEndOfInput()
-{
-    char buffer[64];
-    while (::read(0, buffer, sizeof(buffer)) > 0)
-    {
-    }
-}
 
 // ---- plain loopback TCP: one thread echoes what the other sends
 
@@ -425,37 +269,6 @@ Summary MeasureDBus(const std::string& folder, int rounds, std::string& failure)
     return summary;
 }
 
-// ---- the bus: host, A and B each a process of its own
-
-YOSEventQueue* ListenToBus(YOSMessageBus* bus)
-{
-    YOSEventSource* caster = nullptr;
-    YOSEventQueue* queue = nullptr;
-    bus->GetEventCaster(&caster);
-    g_pYOSEventFactory->CreateEventQueue(&queue);
-    caster->AddListener(queue);
-    caster->Release();
-    return queue;
-}
-
-// Before the services stop: the bus waits until its closing status event
-// has reached every listening queue.
-void StopListening(YOSMessageBus* bus, YOSEventQueue* queue)
-{
-    YOSEventSource* caster = nullptr;
-    bus->GetEventCaster(&caster);
-    caster->RemoveListener(queue);
-    caster->Release();
-    queue->Release();
-}
-
-// The client's id, -1 when it found no host in 10 s.
-int32_t WaitForId(YOSMessageBus* bus)
-{
-    for (int i = 0; i < 1000 && bus->GetClientId() < 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return bus->GetClientId();
-}
 
 int RunBusHost()
 {
@@ -468,36 +281,6 @@ int RunBusHost()
     return 0;
 }
 
-// B of the bus: answers every ping addressed to it with the same bytes.
-int RunBusEcho()
-{
-    YOSCore* core = CreateCore(2);
-    YOSMessageBus* bus = g_pYOSMessageBus.Get();
-    YOSEventQueue* queue = ListenToBus(bus);
-    core->StartServices();
-    const int32_t self = WaitForId(bus);
-    if (self < 0)
-        return 1;
-    std::thread quit([queue] {
-        WaitForEndOfInput();
-        queue->Push(nullptr);
-    });
-    SayReady(std::to_string(self));
-    YOSEvent* event = nullptr;
-    while (queue->Pop(&event))
-    {
-        const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
-        if (message != nullptr && message->destination == self && message->flags == kPingFlags)
-            bus->Send(YOSMessagePayload(message), message->payloadLength, YOS_MSGBUS_SELF_ID, message->source,
-                      kPongFlags);
-        event->Release();
-    }
-    quit.join();
-    StopListening(bus, queue);
-    core->StopServices();
-    core->Release();
-    return 0;
-}
 
 // A of the bus, in the benchmark's own process.
 class BusClient
@@ -519,24 +302,7 @@ public:
     }
     bool IsReady() const { return m_nSelf >= 0; }
 
-    bool RoundTrip()
-    {
-        uint8_t payload[kFrameBytes] = {};
-        std::memcpy(payload, &++m_nSequence, sizeof(m_nSequence));
-        if (!m_pBus->Send(payload, sizeof(payload), YOS_MSGBUS_SELF_ID, m_nEcho, kPingFlags))
-            return false;
-        YOSEvent* event = nullptr;
-        while (m_pQueue->Pop(&event))
-        {
-            const YOS_MSGBUS_MESSAGE_RECORD* message = YOSMessageOf(event);
-            const bool done = message != nullptr && message->destination == m_nSelf && message->flags == kPongFlags &&
-                              std::memcmp(YOSMessagePayload(message), &m_nSequence, sizeof(m_nSequence)) == 0;
-            event->Release();
-            if (done)
-                return true;
-        }
-        return false;
-    }
+    bool RoundTrip() { return PingEcho(m_pBus, m_pQueue, m_nSelf, m_nEcho, &m_nSequence); }
 
 private:
     YOSCore* m_pCore = nullptr;

@@ -278,6 +278,10 @@ public:
     {
         return RefuseWindowCall<YWSFontDialog*>(out, nullptr);
     }
+    YOSBOOL CreateToolbar(const wchar_t*, uint32_t, float, float, YWSWindow*, YWSWindow** out) override
+    {
+        return RefuseWindowCall<YWSWindow*>(out, nullptr);
+    }
     YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
                              YWSTreeWindow** out) override
     {
@@ -329,6 +333,9 @@ public:
         return RefuseWindowCall<YGSBitmapImage*>(out, nullptr);
     }
     uint32_t GetDoubleClickTime() override { return 0; }
+    YOSBOOL SetActiveMonitor(int32_t) override { return 0; }
+    int32_t GetActiveMonitor() override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return RefuseWindowCall<YOSEventSource*>(out, nullptr); }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

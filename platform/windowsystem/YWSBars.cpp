@@ -241,6 +241,8 @@ GtkWidget* BarsMakeMenu(YWSWindowImpl* window, std::vector<YWSToolItem>& subs)
 // The tool item widget of the item (shown, not yet on a toolbar).
 GtkToolItem* BarsMakeToolItem(YWSWindowImpl* window, YWSToolItem& item)
 {
+    if (GtkToolItem* own = YWSMakeToggleRowItem(window, item))
+        return own;
     GtkToolItem* tool = nullptr;
     if (item.separator)
         tool = gtk_separator_tool_item_new();
@@ -804,7 +806,7 @@ bool YWSWindowImpl::BarMove(float x, float y)
 {
     if (!m_pBar)
         return false;
-    if (m_nKind == YWS_KIND_IMAGE_BUTTON)
+    if (m_nKind == YWS_KIND_IMAGE_BUTTON || m_pBar->placed)
     {
         m_fX = x;
         m_fY = y;
@@ -823,7 +825,7 @@ bool YWSWindowImpl::BarGetPosition(float* x, float* y)
 {
     float left = 0;
     float top = 0;
-    if (m_nKind == YWS_KIND_IMAGE_BUTTON)
+    if (m_nKind == YWS_KIND_IMAGE_BUTTON || (m_pBar && m_pBar->placed))
     {
         left = m_fX;
         top = m_fY;
@@ -1095,6 +1097,8 @@ YOSBOOL YWSWindowImpl::ToolbarItemCall(const wchar_t* operation, uint16_t id, ui
                 gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(item->widget), item->checked ? TRUE : FALSE);
             else if (item->widget != nullptr && GTK_IS_CHECK_MENU_ITEM(item->widget))
                 gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item->widget), item->checked ? TRUE : FALSE);
+            else if (item->widget != nullptr)
+                YWSShowToggleRowCheck(item->widget, item->checked);
             --m_pBar->quiet;
             return 1;
         case 3:
@@ -1128,6 +1132,9 @@ YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wcha
         item.separator = id == YWS_ID_NONE || (item.text.empty() && image == nullptr);
         if (item.separator)
             item.id = YWS_ID_NONE;
+        // A toolbar of its own shows pictures only: the text is the tip.
+        if (m_pBar->placed)
+            item.tip = item.text;
         BarsSetImage(item.image, image);
         const size_t at = std::min<size_t>(index, m_pBar->items.size());
         m_pBar->items.insert(m_pBar->items.begin() + static_cast<std::ptrdiff_t>(at), item);
@@ -1786,6 +1793,39 @@ YOSBOOL YWSWindowImpl::ButtonSetCheck(uint32_t state)
 uint32_t YWSWindowImpl::ButtonGetCheck()
 {
     return GetState() == YWS_BUTTON_STATE_CHECKED ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Shared with the toolbars of their own
+
+uint16_t YWSBarItemId(GtkWidget* widget)
+{
+    return BarsWidgetId(widget);
+}
+
+void YWSSetBarItemId(GtkWidget* widget, uint16_t id)
+{
+    BarsSetWidgetId(widget, id);
+}
+
+GtkWidget* YWSBarImageWidget(YGSBitmapImage* image)
+{
+    return BarsImageWidget(image);
+}
+
+GtkWidget* YWSBarMenu(YWSWindowImpl* window, std::vector<YWSToolItem>& subs)
+{
+    return BarsMakeMenu(window, subs);
+}
+
+YWSToolItem* YWSFindBarItem(std::vector<YWSToolItem>& items, uint16_t id)
+{
+    return BarsFindItem(items, id);
+}
+
+void YWSSetBarImage(YGSBitmapImage*& slot, YGSBitmapImage* image)
+{
+    BarsSetImage(slot, image);
 }
 
 bool YWSBarSlotRects(YWSWindowImpl* top, GdkRectangle* client, GdkRectangle slots[4])

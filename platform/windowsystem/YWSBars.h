@@ -35,6 +35,7 @@
 #include "yws/YWSWindowSystem.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkToolItem GtkToolItem;
 typedef struct _GdkRectangle GdkRectangle;
 class YWSWindowImpl;
 
@@ -78,6 +79,7 @@ struct YWSBarData
     float floatX = 0, floatY = 0;     // the floating window's place on the screen
     // Toolbars.
     GtkWidget* toolbar = nullptr;
+    bool placed = false; // one of its own in its parent's client (YWSToolWindows.cpp)
     std::vector<YWSToolItem> items;
     int quiet = 0; // > 0 while a call changes an item: no command
     // Dock windows.
@@ -95,6 +97,21 @@ struct YWSBarData
 
     ~YWSBarData();
 };
+
+// What the toolbars of their own share with the docked ones (YWSBars.cpp).
+uint16_t YWSBarItemId(GtkWidget* widget);
+void YWSSetBarItemId(GtkWidget* widget, uint16_t id);
+// A shown picture of the image, or null for none.
+GtkWidget* YWSBarImageWidget(YGSBitmapImage* image);
+// The drop-down menu of the sub-items; choosing one sends its command.
+GtkWidget* YWSBarMenu(YWSWindowImpl* window, std::vector<YWSToolItem>& subs);
+YWSToolItem* YWSFindBarItem(std::vector<YWSToolItem>& items, uint16_t id);
+void YWSSetBarImage(YGSBitmapImage*& slot, YGSBitmapImage* image);
+
+// Toggle rows (YWSToolWindows.cpp): the item's widget, or null when the
+// toolbar is none or the item is a separator; showing a check state.
+GtkToolItem* YWSMakeToggleRowItem(YWSWindowImpl* window, YWSToolItem& item);
+bool YWSShowToggleRowCheck(GtkWidget* widget, bool checked);
 
 // The screen rectangles of the top-level's client and of its dock slots
 // (top, bottom, left, right: the boxes bars dock in, a pixel thin when

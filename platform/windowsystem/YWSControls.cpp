@@ -10,6 +10,7 @@
 #include "YDKGlobals.h"
 #include "YDKPixbuf.h"
 #include "YDKPlatform.h"
+#include "YWSMonitors.h"
 #include "YWSThreadRule.h"
 #include "YWSItemControls.h"
 #include "YWSWindowImpl.h"
@@ -251,10 +252,7 @@ void YWSWindowImpl::_PrepareFirstShow(YWSWindowImpl* owner)
         else
         {
             GdkScreen* screen = gtk_window_get_screen(window);
-            gint px = 0;
-            gint py = 0;
-            gdk_display_get_pointer(gdk_screen_get_display(screen), nullptr, &px, &py, nullptr);
-            gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, px, py), &area);
+            YWSMonitorGeometry(screen, YWSPointerMonitor(screen), &area);
         }
         const int x = area.x + std::max(0, (area.width - size.width) / 2);
         const int y = area.y + std::max(0, (area.height - size.height) / 2);

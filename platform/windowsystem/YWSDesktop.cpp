@@ -19,6 +19,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YWSKeys.h"
+#include "YWSMonitors.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
@@ -578,7 +579,7 @@ YOSBOOL YWSWindowImpl::SetShowState(uint32_t state)
                 DesktopOuterSize(top, &m_fSavedWidth, &m_fSavedHeight);
                 m_bBoundsSaved = true;
                 GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
-                const int monitor = window != nullptr ? gdk_screen_get_monitor_at_window(screen, window) : 0;
+                const int monitor = window != nullptr ? YWSMonitorAtWindow(screen, window) : 0;
                 YOSRECT area{};
                 m_pSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, static_cast<uint32_t>(monitor), &area);
                 gtk_window_move(top, DesktopPixels(area.left), DesktopPixels(area.top));
@@ -633,7 +634,7 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
             return 1;
         }
         GdkScreen* screen = gtk_widget_get_screen(m_pOuter);
-        const int monitors = gdk_screen_get_n_monitors(screen);
+        const int monitors = YWSMonitorCount(screen);
         GdkRectangle area{0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
         bool oneMonitor = true;
         if (selector == YWS_AREA_ALL_SCREENS)
@@ -641,14 +642,13 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
         else if (selector == YWS_AREA_WINDOW_MONITOR)
         {
             GdkWindow* window = gtk_widget_get_window(m_pOuter);
-            gdk_screen_get_monitor_geometry(
-                screen,
-                window != nullptr ? gdk_screen_get_monitor_at_window(screen, window)
-                                  : gdk_screen_get_monitor_at_point(screen, DesktopPixels(m_fX), DesktopPixels(m_fY)),
-                &area);
+            YWSMonitorGeometry(screen,
+                               window != nullptr ? YWSMonitorAtWindow(screen, window)
+                                                 : YWSMonitorAtPoint(screen, DesktopPixels(m_fX), DesktopPixels(m_fY)),
+                               &area);
         }
         else if (selector < static_cast<uint32_t>(monitors))
-            gdk_screen_get_monitor_geometry(screen, static_cast<int>(selector), &area);
+            YWSMonitorGeometry(screen, static_cast<int>(selector), &area);
         else
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"SetFullScreen on window %u: no monitor 0x%X",

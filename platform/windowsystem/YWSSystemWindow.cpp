@@ -9,6 +9,7 @@
 #include "YDKPlatform.h"
 #include "YDKString.h"
 #include "YWSMenu.h"
+#include "YWSMonitors.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 #include "YWSWindowSystemImpl.h"
@@ -591,9 +592,9 @@ YOSBOOL YWSWindowImpl::ShowNotification(const wchar_t* title, const wchar_t* tex
         gtk_widget_size_request(popup, &size);
         GdkScreen* screen = gdk_screen_get_default();
         GdkRectangle area{0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
-        gdk_screen_get_monitor_geometry(screen, gdk_screen_get_primary_monitor(screen), &area);
+        YWSMonitorGeometry(screen, YWSPrimaryMonitor(screen), &area);
         YOSRECT work{};
-        if (m_pSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, gdk_screen_get_primary_monitor(screen), &work))
+        if (m_pSystem->GetMonitorRect(YWS_MONITOR_WORK_AREA, static_cast<uint32_t>(YWSPrimaryMonitor(screen)), &work))
             area = GdkRectangle{static_cast<int>(work.left), static_cast<int>(work.top),
                                 static_cast<int>(work.right - work.left), static_cast<int>(work.bottom - work.top)};
         int x = area.x + area.width - size.width - 12;

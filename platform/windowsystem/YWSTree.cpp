@@ -379,7 +379,7 @@ YOSBOOL TreeChange(YWSWindowImpl* window, YWSTreeData* tree, YWSControlData& con
 }
 } // namespace
 
-YOSBOOL YWSWindowImpl::SetItemText(uint16_t id, const wchar_t* text)
+YOSBOOL YWSWindowImpl::TreeSetItemText(uint16_t id, const wchar_t* text)
 {
     return YWSOnGtkThread(L"SetItemText", [&]() -> YOSBOOL {
         if (!_IsControl(L"SetItemText", YWS_KIND_TREE))
@@ -392,7 +392,7 @@ YOSBOOL YWSWindowImpl::SetItemText(uint16_t id, const wchar_t* text)
     });
 }
 
-YOSBOOL YWSWindowImpl::SetItemImage(uint16_t id, YGSBitmapImage* image)
+YOSBOOL YWSWindowImpl::TreeSetItemImage(uint16_t id, YGSBitmapImage* image)
 {
     return YWSOnGtkThread(L"SetItemImage", [&]() -> YOSBOOL {
         if (!_IsControl(L"SetItemImage", YWS_KIND_TREE))

@@ -181,6 +181,7 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
     if (m_nKind == YWS_KIND_WINDOW)
     {
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        YWSApplyTopLevelStyle(window, m_nStyle);
         gtk_window_set_title(GTK_WINDOW(window), YDKToUTF8(m_text.c_str()).c_str());
         gtk_window_set_default_size(GTK_WINDOW(window), pixelWidth, pixelHeight);
         gtk_window_move(GTK_WINDOW(window), WindowPixels(x), WindowPixels(y));

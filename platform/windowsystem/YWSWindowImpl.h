@@ -43,6 +43,8 @@ struct YWSRichEditData;
 
 // The image as a new pixbuf (one reference) through the kit's bridge; null for none.
 GdkPixbuf* YWSPixbuf(YGSBitmapImage* image);
+// A new top-level GtkWindow as its YWS_STYLE_* bits ask (YWSToolWindows.cpp).
+void YWSApplyTopLevelStyle(GtkWidget* window, uint32_t style);
 // The picture and its smaller standard icon sizes, largest first; the list
 // holds a reference on each (g_list_free_full with g_object_unref).
 GList* YWSIconList(GdkPixbuf* picture);
@@ -440,6 +442,11 @@ public:
     // Keep-on-top (YWSControlWindowsDesktop.cpp).
     YOSBOOL SetTopMost(YOSBOOL on, uint32_t selector) override;
     YOSBOOL IsTopMost() override;
+    // Toolbars of their own in the parent's client, and the pictures and
+    // texts of a toolbar's or a tree's items (YWSToolWindows.cpp).
+    bool BuildChildToolbar(float x, float y);
+    YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) override;
+    YOSBOOL SetItemText(uint16_t id, const wchar_t* text) override;
     // Window icons (YWSWindowIcons.cpp).
     YOSBOOL SetIcon(YGSBitmapImage* image) override;
     // Lists and sliders (YWSListSlider.cpp).
@@ -543,8 +550,10 @@ public:
     uint32_t GetItemChildCount(uint16_t parent) override;
     uint16_t GetItemChildId(uint16_t parent, uint32_t index) override;
     uint16_t GetItemParent(uint16_t id) override;
-    YOSBOOL SetItemText(uint16_t id, const wchar_t* text) override;
-    YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) override;
+    // An item's text and picture in a tree; SetItemText and SetItemImage
+    // come here for every window but a toolbar.
+    YOSBOOL TreeSetItemText(uint16_t id, const wchar_t* text);
+    YOSBOOL TreeSetItemImage(uint16_t id, YGSBitmapImage* image);
     YOSBOOL Expand(uint16_t id, YOSBOOL expand) override;
     using YWSTreeWindow::Expand;
     YOSBOOL IsExpanded(uint16_t id) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "YDKGlobals.h"
+#include "YWSMonitors.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
 
@@ -57,15 +58,6 @@ bool SystemWorkArea(GdkScreen* screen, GdkRectangle* area)
     }
     g_free(data);
     return found && area->width > 0 && area->height > 0;
-}
-
-int SystemPointerMonitor(GdkScreen* screen)
-{
-    GdkScreen* pointerScreen = nullptr;
-    gint x = 0;
-    gint y = 0;
-    gdk_display_get_pointer(gdk_screen_get_display(screen), &pointerScreen, &x, &y, nullptr);
-    return gdk_screen_get_monitor_at_point(screen, x, y);
 }
 
 YOSBOOL SystemNoRect(YOSRECT* out)
@@ -389,6 +381,7 @@ void YWSWindowSystemImpl::Shutdown()
         command.window->Release();
     YWSOnGtkThread(L"Shutdown", [&]() -> YOSBOOL {
         _RemoveSource();
+        _ReleaseScreenSource();
         ShutdownDataTransfer();
         YWSStopTrackingInput();
         // Top-levels first; each takes its children along.
@@ -412,7 +405,7 @@ YOSBOOL YWSWindowSystemImpl::_MonitorRect(uint32_t mode, int monitor, YOSRECT* o
     GdkScreen* screen = gdk_screen_get_default();
     GdkRectangle area{0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
     if (monitor >= 0)
-        gdk_screen_get_monitor_geometry(screen, monitor, &area);
+        YWSMonitorGeometry(screen, monitor, &area);
     GdkRectangle work{};
     if (mode == YWS_MONITOR_WORK_AREA && SystemWorkArea(screen, &work))
     {
@@ -441,9 +434,11 @@ YOSBOOL YWSWindowSystemImpl::GetMonitorRect(uint32_t mode, uint32_t selector, YO
         int monitor = -1;
         if (selector == YWS_AREA_ALL_SCREENS || selector == YWS_AREA_DESKTOP)
             monitor = -1;
-        else if (selector == YWS_AREA_CURRENT_MONITOR || selector == YWS_AREA_WINDOW_MONITOR)
-            monitor = SystemPointerMonitor(screen);
-        else if (selector < static_cast<uint32_t>(gdk_screen_get_n_monitors(screen)))
+        else if (selector == YWS_AREA_CURRENT_MONITOR)
+            monitor = _ActiveMonitor(screen);
+        else if (selector == YWS_AREA_WINDOW_MONITOR)
+            monitor = YWSPointerMonitor(screen);
+        else if (selector < static_cast<uint32_t>(YWSMonitorCount(screen)))
             monitor = static_cast<int>(selector);
         else
         {
@@ -468,7 +463,7 @@ YOSBOOL YWSWindowSystemImpl::GetMonitorRectAt(float x, float y, YOSRECT* out)
         }
         // GDK answers the nearest monitor for a point on none.
         GdkScreen* screen = gdk_screen_get_default();
-        const int monitor = gdk_screen_get_monitor_at_point(screen, static_cast<gint>(x), static_cast<gint>(y));
+        const int monitor = YWSMonitorAtPoint(screen, static_cast<gint>(x), static_cast<gint>(y));
         return _MonitorRect(YWS_MONITOR_FULL, monitor, out);
     });
 }
@@ -476,21 +471,21 @@ YOSBOOL YWSWindowSystemImpl::GetMonitorRectAt(float x, float y, YOSRECT* out)
 uint32_t YWSWindowSystemImpl::GetMonitorCount()
 {
     return YWSOnGtkThread(L"GetMonitorCount", [&]() -> uint32_t {
-        return HasDisplay() ? static_cast<uint32_t>(gdk_screen_get_n_monitors(gdk_screen_get_default())) : 0;
+        return HasDisplay() ? static_cast<uint32_t>(YWSMonitorCount(gdk_screen_get_default())) : 0;
     });
 }
 
 uint32_t YWSWindowSystemImpl::GetPrimaryMonitor()
 {
     return YWSOnGtkThread(L"GetPrimaryMonitor", [&]() -> uint32_t {
-        return HasDisplay() ? static_cast<uint32_t>(gdk_screen_get_primary_monitor(gdk_screen_get_default())) : 0;
+        return HasDisplay() ? static_cast<uint32_t>(YWSPrimaryMonitor(gdk_screen_get_default())) : 0;
     });
 }
 
 uint32_t YWSWindowSystemImpl::GetCurrentMonitor()
 {
     return YWSOnGtkThread(L"GetCurrentMonitor", [&]() -> uint32_t {
-        return HasDisplay() ? static_cast<uint32_t>(SystemPointerMonitor(gdk_screen_get_default())) : 0;
+        return HasDisplay() ? static_cast<uint32_t>(YWSPointerMonitor(gdk_screen_get_default())) : 0;
     });
 }
 

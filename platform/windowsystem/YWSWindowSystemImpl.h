@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKPtr.h"
 #include "YWSIdAllocator.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -166,4 +167,24 @@ public:
     // Trees (YWSTree.cpp).
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
                              uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;
+
+    // The active monitor and the screen's event source (YWSMonitors.cpp),
+    // and toolbars of their own (YWSToolWindows.cpp).
+    YOSBOOL SetActiveMonitor(int32_t index) override;
+    int32_t GetActiveMonitor() override;
+    YOSBOOL GetEventSource(YOSEventSource** out) override;
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
+                          YWSWindow** out) override;
+    // Posts 16/0 on the event source (GTK thread).
+    void PostScreenChanged();
+
+private:
+    // The monitor YWS_AREA_CURRENT_MONITOR means (GTK thread).
+    int _ActiveMonitor(struct _GdkScreen* screen);
+    void _ReleaseScreenSource();
+
+    std::atomic<int32_t> m_nActiveMonitor{YWS_MONITOR_NONE};
+    std::mutex m_screenLock;
+    YDKPtr<YOSEventSource> m_oScreenSource;
+    unsigned long m_screenSignals[2] = {0, 0};
 };

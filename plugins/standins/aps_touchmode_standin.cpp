@@ -35,6 +35,9 @@ public:
     }
     uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
     YOSBOOL SetMode(uint32_t) override { return 0; }
+    int32_t GetDisplayMonitor() override { return -1; }
+    YOSBOOL IsEnabled() override { return 0; }
+    YOSBOOL Calibrate() override { return 0; }
 };
 
 class TouchModeStandinModule final : public YOSModuleImpl

@@ -47,10 +47,11 @@ enum class SystemProgram
 // resources/ holds links to the staged archives (fixtures may be added
 // beside them), system/ links to the staged folder, the staged programs are
 // linked at the top, apps/ holds copies of the staged application archives
-// but the system program's (unless the test asks for one), and global/
-// starts empty, so global.reg and shared.reg are fresh. While the object
-// lives, YOREL_APPLICATION_DIR makes it the installation folder of every
-// core the test creates.
+// but the system program's (unless the test asks for one) and, without a
+// system program, the tools program's, and global/ starts empty, so
+// global.reg and shared.reg are fresh. While the object lives,
+// YOREL_APPLICATION_DIR makes it the installation folder of every core the
+// test creates.
 class TestInstallation
 {
 public:
@@ -81,6 +82,11 @@ public:
         ::symlink((stage + "/system").c_str(), (m_dir + "/system").c_str());
         ::mkdir(AppsDir().c_str(), 0755);
         installation::AddStagedPrograms(stage, m_dir, AppsDir(), system == SystemProgram::Staged);
+        // A notebook starts the tools program, but with no bus host it never
+        // learns that it runs, so no notebook could end it: without a system
+        // program there is no tools program either.
+        if (system == SystemProgram::None)
+            ::unlink((AppsDir() + "/yorel-tools.ymf").c_str());
         if (system == SystemProgram::Peer)
         {
             ::symlink(APP_PEER, (m_dir + "/app_peer").c_str());

@@ -256,4 +256,53 @@ TEST_F(BuildArchive, ListsEveryImageAWindowTableAsksForThatNoTableHolds)
     EXPECT_EQ(Build("--allow-missing-images").status, 0);
     EXPECT_EQ(Entries().count("resource[de_de].xml"), 1u);
 }
+
+// The sound table's tones: WAV entries of the lengths and samples asked for,
+// the same bytes every build; an audio table's file must be an entry.
+TEST_F(BuildArchive, MakesTheTonesOfTheSoundTableAndChecksTheAudioTable)
+{
+    std::string resource = kResource;
+    resource.insert(resource.find("  <WINDOWTABLE>"),
+                    "  <AUDIOTABLE><AUDIO NAME=\"AUDIO_A\" FILE=\"sounds/a.wav\"/></AUDIOTABLE>\n");
+    WriteFile((source / "resource.xml").string(), resource);
+    WriteFile((source / "sounds.txt").string(), "# entry ms kind source\nsounds/a.wav 100 tone 440,880\n");
+    ASSERT_EQ(Build().status, 0);
+    const std::map<std::string, std::string> entries = Entries();
+    ASSERT_EQ(entries.count("sounds/a.wav"), 1u);
+    EXPECT_EQ(entries.count("sounds.txt"), 0u);
+    const std::string wav = entries.at("sounds/a.wav");
+    // RIFF/WAVE, 16-bit mono at 22050 Hz: 2205 samples after a 44-byte header.
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    EXPECT_EQ(wav.size(), 44u + 2205u * 2u);
+    const std::string first = ReadFile(Archive().string());
+    ASSERT_EQ(Build().status, 0);
+    EXPECT_EQ(ReadFile(Archive().string()), first);
+
+    const struct
+    {
+        const char* what;
+        std::string soundLine;
+        std::string audioLine;
+        std::string said;
+    } cases[] = {
+        {"a file the archive lacks", "", "<AUDIO NAME=\"AUDIO_B\" FILE=\"sounds/b.wav\"/>",
+         "AUDIO_B names sounds/b.wav, which the archive does not hold"},
+        {"an AUDIO without FILE", "", "<AUDIO NAME=\"AUDIO_C\"/>", "an AUDIO without NAME or FILE"},
+        {"a bad frequency", "sounds/d.wav 100 tone 440,loud", "", "'440,loud' is no list of frequencies"},
+        {"a sound that is no WAV", "sounds/e.mp3 100 tone 440", "", "entry 'sounds/e.mp3' is no .wav path"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile((source / "sounds.txt").string(), "sounds/a.wav 100 tone 440,880\n" + c.soundLine + "\n");
+        std::string broken = resource;
+        broken.insert(broken.find("</AUDIOTABLE>"), c.audioLine);
+        WriteFile((source / "resource.xml").string(), broken);
+        const ToolResult built = Build();
+        EXPECT_EQ(built.status, 1);
+        EXPECT_NE(built.output.find(c.said), std::string::npos) << built.output;
+    }
+}
 } // namespace

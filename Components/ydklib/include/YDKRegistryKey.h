@@ -47,6 +47,8 @@ public:
     bool SetFloat(const wchar_t* name, float value);
     bool SetString(const wchar_t* name, const wchar_t* value);
     bool SetData(const wchar_t* name, YOSData* value);
+    // Two 32-bit floats in 8 bytes (a window's position).
+    bool SetFloatPair(const wchar_t* name, float first, float second);
 
     bool GetBool(const wchar_t* name, bool* value);
     bool GetInt(const wchar_t* name, int32_t* value);
@@ -54,6 +56,8 @@ public:
     bool GetInt64(const wchar_t* name, int64_t* value);
     bool GetUInt64(const wchar_t* name, uint64_t* value);
     bool GetFloat(const wchar_t* name, float* value);
+    // Both or neither are set.
+    bool GetFloatPair(const wchar_t* name, float* first, float* second);
     // A new string; false and null for a missing or empty text, or stored
     // bytes that are not whole wide characters ending in a terminator.
     bool GetString(const wchar_t* name, YOSString** value);

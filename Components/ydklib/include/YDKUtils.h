@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "YOSCore.h"
+#include "YOSGeometry.h"
 #include "YOSObject.h"
 
 class YWSWindow;
@@ -74,8 +76,33 @@ uint32_t YDKMessageBox(YWSWindow* parent, const wchar_t* text, const wchar_t* ca
 // Moves the window inside the monitor at (x, y); its left and top edges win
 // when it is larger than the monitor.
 void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y);
+// Moves the window inside the monitor rectangle (GetMonitorRect: mode 0
+// the monitor, 1 its work area) of the selector (a monitor index or a
+// YWS_AREA_* selector): back left or up where it sticks out at the right or
+// bottom, then never beyond the left or top edge.
+void YDKKeepWindowOnMonitor(YWSWindow* window, uint32_t mode, uint32_t selector);
+// Both forms under one name: an integer mode with an unsigned selector
+// (a monitor index, 0u) keeps the window on that monitor; any other pair
+// of numbers is a point.
+template <class Mode, class Selector,
+          std::enable_if_t<std::is_integral<Mode>::value && std::is_unsigned<Selector>::value, int> = 0>
+void YDKKeepWindowOnScreen(YWSWindow* window, Mode mode, Selector selector)
+{
+    YDKKeepWindowOnMonitor(window, static_cast<uint32_t>(mode), static_cast<uint32_t>(selector));
+}
 // Centres the window on the monitor at (x, y), then keeps it on it.
 void YDKCenterWindowOnScreen(YWSWindow* window, float x, float y);
+// The index of the monitor that holds the largest part of the window (ties
+// to the lower index); the monitor under the pointer when it overlaps none.
+uint32_t GetWindowMonitor(YWSWindow* window);
+// The position (left, top) and size of the active monitor's rectangle
+// (YWS_AREA_CURRENT_MONITOR; mode 0 the monitor, 1 its work area). Always
+// true; zeros without a window system.
+bool GetMonitorArea(YOSPOINT* position, YOSSIZE* size, uint32_t mode);
+inline bool GetMonitorWorkArea(YOSPOINT* position, YOSSIZE* size)
+{
+    return GetMonitorArea(position, size, 1);
+}
 // The outermost ancestor (the window itself without a parent), retained;
 // null for null.
 YWSWindow* YDKGetTopLevelWindow(YWSWindow* window);

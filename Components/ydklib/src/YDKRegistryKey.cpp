@@ -111,6 +111,12 @@ bool YDKRegistryKey::SetFloat(const wchar_t* name, float value)
     return _SetBytes(name, &value, sizeof(value));
 }
 
+bool YDKRegistryKey::SetFloatPair(const wchar_t* name, float first, float second)
+{
+    const float pair[2] = {first, second};
+    return _SetBytes(name, pair, sizeof(pair));
+}
+
 bool YDKRegistryKey::SetString(const wchar_t* name, const wchar_t* value)
 {
     const wchar_t* text = value != nullptr ? value : L"";
@@ -149,6 +155,16 @@ bool YDKRegistryKey::GetUInt64(const wchar_t* name, uint64_t* value)
 bool YDKRegistryKey::GetFloat(const wchar_t* name, float* value)
 {
     return value != nullptr && _GetBytes(name, value, sizeof(*value));
+}
+
+bool YDKRegistryKey::GetFloatPair(const wchar_t* name, float* first, float* second)
+{
+    float pair[2] = {0, 0};
+    if (first == nullptr || second == nullptr || !_GetBytes(name, pair, sizeof(pair)))
+        return false;
+    *first = pair[0];
+    *second = pair[1];
+    return true;
 }
 
 bool YDKRegistryKey::GetString(const wchar_t* name, YOSString** value)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "YDKFacilities.h"
+#include "YDKGeometry.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
 
@@ -302,6 +303,61 @@ void YDKKeepWindowOnScreen(YWSWindow* window, float x, float y)
     newX = std::max(newX, monitor.left);
     newY = std::max(newY, monitor.top);
     window->SetPosition(newX, newY);
+}
+
+void YDKKeepWindowOnMonitor(YWSWindow* window, uint32_t mode, uint32_t selector)
+{
+    if (window == nullptr || g_oWindowSystem.IsNull())
+        return;
+    float left = 0, top = 0, width = 0, height = 0;
+    YOSRECT monitor{};
+    if (!window->GetPosition(&left, &top) || !window->GetSize(&width, &height) ||
+        !g_oWindowSystem->GetMonitorRect(mode, selector, &monitor))
+        return;
+    float newX = std::min(left, monitor.right - width);
+    float newY = std::min(top, monitor.bottom - height);
+    newX = std::max(monitor.left, newX);
+    newY = std::max(monitor.top, newY);
+    window->Move(newX, newY);
+}
+
+uint32_t GetWindowMonitor(YWSWindow* window)
+{
+    if (g_oWindowSystem.IsNull())
+        return 0;
+    uint32_t answer = g_oWindowSystem->GetCurrentMonitor();
+    float x = 0, y = 0, width = 0, height = 0;
+    if (window == nullptr || !window->GetPosition(&x, &y) || !window->GetSize(&width, &height))
+        return answer;
+    const YOSRECT frame{x, y, x + width, y + height};
+    float best = 0;
+    const uint32_t count = g_oWindowSystem->GetMonitorCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YOSRECT monitor{};
+        if (!g_oWindowSystem->GetMonitorRect(0u, i, &monitor) || !YDKRectsIntersect(frame, monitor))
+            continue;
+        const YOSRECT both = YDKIntersectRect(frame, monitor);
+        const float area = (both.right - both.left) * (both.bottom - both.top);
+        if (area > best)
+        {
+            best = area;
+            answer = i;
+        }
+    }
+    return answer;
+}
+
+bool GetMonitorArea(YOSPOINT* position, YOSSIZE* size, uint32_t mode)
+{
+    YOSRECT area{};
+    if (!g_oWindowSystem.IsNull())
+        g_oWindowSystem->GetMonitorRect(mode, YWS_AREA_CURRENT_MONITOR, &area);
+    if (position != nullptr)
+        *position = YOSPOINT{area.left, area.top};
+    if (size != nullptr)
+        *size = YOSSIZE{area.right - area.left, area.bottom - area.top};
+    return true;
 }
 
 void YDKCenterWindowOnScreen(YWSWindow* window, float x, float y)

@@ -33,4 +33,10 @@ public:
     virtual uint32_t GetMode() = 0;
     // Only the two pointer modes are accepted.
     virtual YOSBOOL SetMode(uint32_t mode) = 0;
+    // The index of the monitor the interactive display shows, -1 when none.
+    virtual int32_t GetDisplayMonitor() = 0;
+    // Whether interactive mode is on.
+    virtual YOSBOOL IsEnabled() = 0;
+    // Starts a calibration of the interactive display; false when none can run.
+    virtual YOSBOOL Calibrate() = 0;
 };

@@ -16,6 +16,10 @@ class YWSDataObject;
 class YGSGraphics;
 
 // Groups and codes.
+// The window system's own source (YWSWindowSystem::GetEventSource).
+constexpr uint32_t YWS_GROUP_SCREEN = 16;
+constexpr uint32_t YWS_EVENT_SCREEN_CHANGED = 0;
+
 constexpr uint32_t YWS_GROUP_WINDOW = 160;
 constexpr uint32_t YWS_EVENT_CREATED = 0;
 constexpr uint32_t YWS_EVENT_FOCUS_CHANGED = 2;

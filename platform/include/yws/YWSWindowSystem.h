@@ -102,7 +102,13 @@ constexpr uint32_t YWS_AREA_NONE = 0xFFFF0000;
 constexpr uint32_t YWS_AREA_DESKTOP = 0xFFFF0001;     // the whole screen
 constexpr uint32_t YWS_AREA_ALL_SCREENS = 0xFFFF0002; // the whole screen
 constexpr uint32_t YWS_AREA_WINDOW_MONITOR = 0xFFFF0003;
-constexpr uint32_t YWS_AREA_CURRENT_MONITOR = 0xFFFF0004; // under the pointer
+constexpr uint32_t YWS_AREA_CURRENT_MONITOR = 0xFFFF0004; // the active monitor, else the one under the pointer
+// SetActiveMonitor: no monitor set.
+constexpr int32_t YWS_MONITOR_NONE = -65535;
+// A top-level's style (CreateWindow without a parent): a tool window has no
+// decoration and no taskbar or pager entry, and is a utility window to the
+// window manager.
+constexpr uint32_t YWS_STYLE_TOOL_WINDOW = 0x08000000;
 
 // GetSystemColor indices and GetSystemSize kinds.
 constexpr uint32_t YWS_COLOR_WINDOW = 1;
@@ -409,6 +415,11 @@ public:
     // A dock window's client: a window that fills the dock (re-parented into
     // it when it had another parent); null takes it out.
     virtual YOSBOOL SetClient(YWSWindow* client) = 0;
+    // A toolbar item's picture (null: none) and text, as a drop-down's
+    // chosen member is shown on its group's button; false for an id the
+    // toolbar lacks. A tree's items take theirs the same way (YWSGridTree.h).
+    virtual YOSBOOL SetItemImage(uint16_t id, YGSBitmapImage* image) = 0;
+    virtual YOSBOOL SetItemText(uint16_t id, const wchar_t* text) = 0;
 
     YOSBOOL EnableButton(uint16_t id, YOSBOOL enable) { return EnableItem(id, enable); }
     YOSBOOL CheckButton(uint16_t id, YOSBOOL check) { return CheckItem(id, check); }
@@ -566,6 +577,17 @@ public:
     // style values whose mask bits hold.
     virtual YOSBOOL CreateFontDialog(const wchar_t* face, uint32_t size, uint32_t argb, uint32_t values,
                                      uint32_t mask, YWSFontDialog** out) = 0;
+    // A toolbar of its own in the parent's client at (x, y), never docked,
+    // sized to its items (GetIdealSize) and shown. Items come with
+    // AppendItem and InsertItem (and their drop-downs with CopySubItems);
+    // they send 162/1 with their ids to the parent's top-level, the toolbar
+    // the sender. Style YWS_TOOLBAR_TOGGLE_ROW: every item shows a check
+    // state that only CheckItem changes (a click sends the command and
+    // leaves the state as it was), and an item with sub-items shows an
+    // arrow beside it that opens them. Items show their pictures, their
+    // texts as tool tips. False without a parent, and as CreateWindow.
+    virtual YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
+                                  YWSWindow** out) = 0;
     // An empty tree (YWSGridTree.h) in the parent's client, its items not
     // editable until SetEditable; false without a parent, and as CreateWindow.
     virtual YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height,
@@ -600,6 +622,15 @@ public:
     virtual uint32_t GetPrimaryMonitor() = 0;
     // The monitor under the pointer.
     virtual uint32_t GetCurrentMonitor() = 0;
+    // The monitor YWS_AREA_CURRENT_MONITOR stands for: the one set here
+    // (YWS_MONITOR_NONE lifts it), else the one under the pointer. False for
+    // an index beyond the monitors. Any thread.
+    virtual YOSBOOL SetActiveMonitor(int32_t index) = 0;
+    virtual int32_t GetActiveMonitor() = 0;
+    // The window system's own events: 16/0 (YWS_GROUP_SCREEN) of the kit
+    // window event type, the source their sender, when the screen's size or
+    // its monitors change. Posted on the GTK thread. False without a display.
+    virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
     // ARGB of a YWS_COLOR_* index from the GTK theme; 0 for other indices.
     virtual uint32_t GetSystemColor(uint32_t index) = 0;
     // The size of a YWS_SIZE_* kind; false for other kinds.
@@ -644,6 +675,8 @@ public:
     {
         return GetMonitorRect(mode, selector, out);
     }
+    YOSBOOL SetCurrentMonitor(int32_t index) { return SetActiveMonitor(index); }
+    YOSBOOL SetInputDisplay(int32_t index) { return SetActiveMonitor(index); }
     uint32_t GetDisplayCount() { return GetMonitorCount(); }
     uint32_t GetScreenCount() { return GetMonitorCount(); }
     YOSBOOL GetMetric(uint32_t kind, YOSSIZE* out) { return GetSystemSize(kind, out); }
@@ -760,6 +793,8 @@ constexpr uint32_t YWS_DOCK_LEFT = 4;
 constexpr uint32_t YWS_DOCK_RIGHT = 8;
 constexpr uint32_t YWS_DOCK_FLOATING = 16;
 constexpr uint32_t YWS_TOOLBAR_ITEM_SOURCE = 0x20000000;
+// YWSWindowFactory::CreateToolbar: items that show a check state.
+constexpr uint32_t YWS_TOOLBAR_TOGGLE_ROW = 0x40000000;
 // The picture a button with state pictures shows.
 constexpr uint32_t YWS_BUTTON_STATE_NORMAL = 0;
 constexpr uint32_t YWS_BUTTON_STATE_PRESSED = 1;

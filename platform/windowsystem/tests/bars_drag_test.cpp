@@ -6,38 +6,12 @@
 // a floated toolbar.
 #include <cmath>
 
+#include "BarsTestSupport.h"
 #include "ListsTestSupport.h"
 
 namespace
 {
 using namespace yoreltest;
-
-struct BarsFixture
-{
-    BarsFixture() : resource(OpenFixture("ws_bars")), table(TableOf(resource)) {}
-    YDKPtr<YOSResource> resource;
-    YDKPtr<YWSWindowTable> table;
-};
-
-// A shown top-level at (80, 60) and its GTK window.
-struct DragTop
-{
-    explicit DragTop(const char* title)
-    {
-        EXPECT_TRUE(g_oWindowFactory->CreateWindow(Wide(title).c_str(), 80, 60, 520, 360, 0, 0, nullptr, &window));
-        if (window.IsNull())
-            return;
-        window->Show(1);
-        EXPECT_TRUE(PumpUntil([&] { return (shell = TopLevelTitled(title)) != nullptr; }));
-    }
-    ~DragTop()
-    {
-        if (!window.IsNull())
-            window->Destroy();
-    }
-    YDKPtr<YWSWindow> window;
-    GtkWindow* shell = nullptr;
-};
 
 GdkPoint Middle(const GdkRectangle& rect)
 {
@@ -85,8 +59,8 @@ size_t MovesHeard(EventRecorder& recorder, uint16_t sender)
 
 TEST(BarDrags, AToolbarDockedAtTheEdgesFloatingInTheMiddleAndBackOnTop)
 {
-    BarsFixture fixture;
-    DragTop top("Toolbar drags");
+    BarsTable fixture;
+    ShownTop top("Toolbar drags", 520, 360);
     ASSERT_NE(top.shell, nullptr);
     YDKPtr<YWSWindow> toolbar;
     ASSERT_TRUE(
@@ -162,8 +136,8 @@ TEST(BarDrags, AToolbarDockedAtTheEdgesFloatingInTheMiddleAndBackOnTop)
 
 TEST(BarDrags, ABarGoesBackWhenDroppedWhereItMayNotBeAndADockMovesSides)
 {
-    BarsFixture fixture;
-    DragTop top("Bar drags");
+    BarsTable fixture;
+    ShownTop top("Bar drags", 520, 360);
     ASSERT_NE(top.shell, nullptr);
     YDKPtr<YWSWindow> toolbar;
     ASSERT_TRUE(fixture.table->CreateToolbar(L"TOOLBAR_FIXTURE", 0x1402, 0, 0, YWS_DOCK_TOP, YWS_DOCK_TOP, top.window,

@@ -6,42 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "MenuTestSupport.h"
+#include "BarsTestSupport.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
 {
 using namespace yoreltest;
-
-struct BadPictures
-{
-    BadPictures() : resource(OpenFixture("ws_bad_images")), table(TableOf(resource)) {}
-    uint16_t Id(const wchar_t* name) { return table->GetItemId(name); }
-    YDKPtr<YGSBitmapImage> Image(const wchar_t* key) { return TableImage(resource, key); }
-    YDKPtr<YOSResource> resource;
-    YDKPtr<YWSWindowTable> table;
-};
-
-// A shown plain top-level and its GTK window.
-struct Top
-{
-    explicit Top(const char* title)
-    {
-        const std::wstring wide = Wide(title);
-        EXPECT_TRUE(g_oWindowFactory->CreateWindow(wide.c_str(), 60, 60, 360, 200, 0, 0, nullptr, &window));
-        if (window.IsNull())
-            return;
-        window->Show(1);
-        EXPECT_TRUE(PumpUntil([&] { return (shell = TopLevelTitled(title)) != nullptr; }));
-    }
-    ~Top()
-    {
-        if (!window.IsNull())
-            window->Destroy();
-    }
-    YDKPtr<YWSWindow> window;
-    GtkWindow* shell = nullptr;
-};
 
 // The icon sizes the window shows the window manager, as its _NET_WM_ICON
 // lists them: width and height of each, in order.
@@ -100,26 +70,26 @@ bool PaintedOnScreen(GtkWidget* widget)
 
 TEST(WindowIcons, ATopLevelShowsItsIconAtTheStandardSizesAndLendsItToTopLevelsWithout)
 {
-    BadPictures fixture;
+    BarsTable fixture("ws_bad_images");
     YDKPtr<YGSBitmapImage> icon = fixture.Image(L"IMAGE_ICON");
     YDKPtr<YGSBitmapImage> small = fixture.Image(L"IMAGE_GOOD");
     ASSERT_FALSE(icon.IsNull());
     ASSERT_FALSE(small.IsNull());
     const Sizes all = {{48, 48}, {32, 32}, {24, 24}, {16, 16}};
 
-    Top main("Icon main");
+    ShownTop main("Icon main", 360, 200, 60, 60);
     ASSERT_NE(main.shell, nullptr);
     EXPECT_TRUE(main.window->SetIcon(icon));
     EXPECT_TRUE(PumpUntil([&] { return IconSizes(main.shell) == all; })) << IconSizes(main.shell).size();
 
     // The first icon of the process: the others show it until they have one.
-    Top other("Icon other");
+    ShownTop other("Icon other", 360, 200, 60, 60);
     ASSERT_NE(other.shell, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return IconSizes(other.shell) == all; }));
     EXPECT_TRUE(other.window->SetIcon(small));
     EXPECT_TRUE(PumpUntil([&] { return IconSizes(other.shell) == Sizes{{16, 16}}; }));
     // A later icon is no fallback; taking a window's own icon away gives it back.
-    Top third("Icon third");
+    ShownTop third("Icon third", 360, 200, 60, 60);
     EXPECT_TRUE(PumpUntil([&] { return IconSizes(third.shell) == all; }));
     EXPECT_TRUE(other.window->SetIcon(nullptr));
     EXPECT_TRUE(PumpUntil([&] { return IconSizes(other.shell) == all; }));
@@ -138,7 +108,7 @@ TEST(WindowIcons, ATopLevelShowsItsIconAtTheStandardSizesAndLendsItToTopLevelsWi
 
 TEST(BadPictures, AreSkippedWithALogLineAndTheControlsShowTheirTextsAlone)
 {
-    BadPictures fixture;
+    BarsTable fixture("ws_bad_images");
     ASSERT_FALSE(fixture.table.IsNull());
     EXPECT_TRUE(fixture.Image(L"IMAGE_BROKEN").IsNull());
     EXPECT_TRUE(fixture.Image(L"IMAGE_HUGE").IsNull());
@@ -152,7 +122,7 @@ TEST(BadPictures, AreSkippedWithALogLineAndTheControlsShowTheirTextsAlone)
                  {"Huge", L"TOOLBAR_ITEM_HUGE", L"MENU_ITEM_HUGE", false},
                  {"Good", L"TOOLBAR_ITEM_GOOD", L"MENU_ITEM_GOOD", true}};
 
-    Top top("Bad pictures bar");
+    ShownTop top("Bad pictures bar", 360, 200, 60, 60);
     ASSERT_NE(top.shell, nullptr);
     YDKPtr<YWSWindow> toolbar;
     ASSERT_TRUE(fixture.table->CreateToolbar(L"TOOLBAR_BAD_IMAGES", 0x1402, 0, 0, YWS_DOCK_TOP, 0x13, top.window,

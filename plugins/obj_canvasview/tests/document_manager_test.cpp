@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "YOSSystem.h"
 #include "YOMEditorToolsManagerImpl.h"
 #include "YOMEvents.h"
+#include "YOMFileDialogs.h"
 #include "YOMMessageManager.h"
 #include "YOMObjectGeometry.h"
 #include "YOMPageObjects.h"
@@ -1012,6 +1015,167 @@ TEST_F(DevicePageTest, WithoutAnAudioPlayerTheCueIsSkippedWithALogLine)
               (std::vector<std::string>{"Audio cue AUDIO_NEW_PAGE skipped: no audio player"}));
 }
 
+// The cues through the multimedia plug-in itself: its audio table of the
+// object view's archive and its audio player, with a serializer of the
+// test's own that makes clips of the tones' bytes. The player plays nothing
+// audible.
+class ToneClip final : public yoreldouble::Counted<YMSAudioClip, YOSObject>
+{
+public:
+    ToneClip(std::string bytes, std::atomic<int>* clones) : bytes(std::move(bytes)), m_pClones(clones) {}
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        ++*m_pClones;
+        Retain();
+        *out = this;
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
+    const std::string bytes;
+
+private:
+    std::atomic<int>* m_pClones;
+};
+
+class ToneSerializer final : public YMSAudioSerializerCallback
+{
+public:
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"wav", out); }
+    YOSBOOL GetDescription(YOSString** out) override { return g_oObjectFactory->CreateString(L"tones", out); }
+    uint32_t GetFlags() override { return YMS_SERIALIZER_PLAYBACK | YMS_SERIALIZER_FILE; }
+    YOSBOOL CreateClipFromFile(const wchar_t*, const wchar_t*, YMSAudioClip** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL CreateClipFromStream(YOSIO* stream, YMSAudioClip** out) override
+    {
+        std::string bytes;
+        char buffer[4096];
+        uint32_t read = 0;
+        while (stream->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            bytes.append(buffer, read);
+        ToneClip* clip = new ToneClip(bytes, &clones);
+        std::lock_guard<std::mutex> guard(lock);
+        made.push_back(YDKPtr<ToneClip>(clip));
+        *out = clip;
+        return 1;
+    }
+    YOSBOOL SaveClip(YMSAudioClip*, YOSIO*) override { return 0; }
+
+    std::atomic<int> clones{0};
+    std::mutex lock;
+    std::vector<YDKPtr<ToneClip>> made;
+};
+
+class MultimediaCueTest : public DocumentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentManagerTest::SetUp();
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, m_loader.Receive()));
+        for (const char* plugin : {NET_WEBCLIENT_PLUGIN, GUI_MEDIA_PLUGIN})
+        {
+            YOSModule* module = nullptr;
+            ASSERT_TRUE(m_loader->LoadModule(yoreltest::Wide(plugin).c_str(), &module)) << plugin;
+            m_modules.push_back(module);
+            ASSERT_TRUE(CoreRoot()->AddModule(module)) << plugin;
+        }
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YMSAudioManager, m_audio.Receive()));
+        // The module's own binding: its archive, opened once the plug-in
+        // runs, gets the plug-in's audio table, and the kit takes the table
+        // and the player as the module's start does.
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"obj_canvasview.yrf", L"resource.xml", &g_oResource));
+        ASSERT_TRUE(LoadMultimediaFacility());
+        ASSERT_FALSE(g_pAudioClipTable.IsNull());
+        ASSERT_FALSE(g_pAudioPlayer.IsNull());
+        YOMGlobals().settingsManager.Attach(new YOMSettingsManagerImpl());
+        YOM_OPTIONS options = YOMGlobals().settingsManager->Options();
+        options.audioFeedback = true;
+        YOMGlobals().settingsManager->SetOptions(options, nullptr);
+    }
+    void TearDown() override
+    {
+        UnloadMultimediaFacility();
+        g_oResource.Release();
+        YOMGlobals().settingsManager.Release();
+        m_audio->UnregisterSerializer(L"wav");
+        m_audio.Release();
+        for (auto module = m_modules.rbegin(); module != m_modules.rend(); ++module)
+        {
+            CoreRoot()->RemoveModule(*module);
+            m_loader->UnloadModule(*module);
+        }
+        m_loader.Release();
+        DocumentManagerTest::TearDown();
+    }
+
+    YDKPtr<YOSLoader> m_loader;
+    std::vector<YOSModule*> m_modules;
+    YDKPtr<YMSAudioManager> m_audio;
+    ToneSerializer m_tones;
+};
+
+TEST_F(MultimediaCueTest, EveryCueHandsThePlayerTheArchivesToneAndWithoutASerializerNothing)
+{
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> cues = {
+        {L"AUDIO_NEW_PAGE", L"sounds/new_page.wav"},
+        {L"AUDIO_PRINT_PAGE", L"sounds/print_page.wav"},
+        {L"AUDIO_DEVICE_DISCONNECTED", L"sounds/device_disconnected.wav"}};
+    // As shipped no serializer reads the tones: nothing plays, nothing fails.
+    for (const auto& cue : cues)
+        Impl()->PlayCue(cue.first);
+    EXPECT_EQ(m_tones.clones, 0);
+
+    ASSERT_TRUE(m_audio->RegisterSerializer(&m_tones));
+    YDKPtr<YOSZipFileIO> zip;
+    g_oIOFactory->CreateZipFileIO(&zip);
+    ASSERT_TRUE(zip->Open(yoreltest::Wide(yoreltest::StageDir() + "/resources/obj_canvasview.yrf").c_str(), YOS_IO_READ));
+    for (size_t index = 0; index < cues.size(); ++index)
+    {
+        SCOPED_TRACE(YDKToUTF8(cues[index].first));
+        if (index == 0)
+            Impl()->NewPage(true); // the page code's own cue
+        else
+            Impl()->PlayCue(cues[index].first);
+        // The player takes one copy of each cue's clip.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return m_tones.clones == static_cast<int>(index) + 1; }));
+        std::lock_guard<std::mutex> guard(m_tones.lock);
+        ASSERT_EQ(m_tones.made.size(), index + 1);
+        // The bytes of the archive's own entry.
+        ASSERT_TRUE(zip->OpenEntry(cues[index].second));
+        std::string tone;
+        char buffer[4096];
+        uint32_t read = 0;
+        while (zip->Read(buffer, 1, sizeof(buffer), &read) && read > 0)
+            tone.append(buffer, read);
+        zip->CloseEntry();
+        EXPECT_EQ(m_tones.made[index]->bytes, tone);
+        EXPECT_EQ(tone.substr(0, 4), "RIFF");
+    }
+}
+
+// The insert dialog's audio filters are the plug-in's twelve supported
+// types; it offers no video and no Flash.
+TEST_F(MultimediaCueTest, TheInsertDialogListsThePluginsAudioTypes)
+{
+    ASSERT_TRUE(YDKBindService(g_oMultimediaDevices));
+    ScriptedFileDialog dialog;
+    dialog.Retain();
+    AddInsertFileFilters(&dialog);
+    g_oMultimediaDevices.Release();
+    ASSERT_EQ(dialog.filters.size(), 6u);
+    const std::vector<std::wstring> audio = {L"aac", L"aif", L"aiff", L"au",  L"caf", L"m4a",
+                                             L"mp2", L"mp3", L"mpa",  L"snd", L"wav", L"wma"};
+    EXPECT_EQ(dialog.filters[4].second, audio);
+    EXPECT_TRUE(dialog.filters[3].second.empty()) << "video";
+    EXPECT_TRUE(dialog.filters[5].second.empty()) << "Flash";
+    const std::vector<std::wstring>& all = dialog.filters[0].second;
+    EXPECT_TRUE(std::search(all.begin(), all.end(), audio.begin(), audio.end()) != all.end());
+}
+
 TEST_F(DevicePageTest, APageSizeReachesTheTemplateAndABlankPageAndLeavesAnUntouchedLessonNew)
 {
     const auto size = [](YOMObject* object) {
@@ -1250,6 +1414,11 @@ public:
                              YWSFontDialog** out) override
     {
         return m_real->CreateFontDialog(face, size, argb, values, mask, out);
+    }
+    YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
+                          YWSWindow** out) override
+    {
+        return m_real->CreateToolbar(name, style, x, y, parent, out);
     }
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float w, float h, uint32_t style, uint32_t flags,
                              YWSWindow* parent, YWSTreeWindow** out) override

@@ -76,6 +76,7 @@ public:
     {
         return 0;
     }
+    YOSBOOL CreateToolbar(const wchar_t*, uint32_t, float, float, YWSWindow*, YWSWindow**) override { return 0; }
     YOSBOOL CreateTreeWindow(const wchar_t*, float, float, float, float, uint32_t, uint32_t, YWSWindow*,
                              YWSTreeWindow**) override
     {

@@ -170,6 +170,9 @@ public:
     YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
     uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
     YOSBOOL SetMode(uint32_t) override { return 0; }
+    int32_t GetDisplayMonitor() override { return -1; }
+    YOSBOOL IsEnabled() override { return target.IsNull() ? 0 : 1; }
+    YOSBOOL Calibrate() override { return 0; }
     YDKPtr<YCSDevice> target;
     std::vector<YOSBOOL> enables;
 };

@@ -66,6 +66,12 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
         }, std::chrono::seconds(30)));
         EXPECT_EQ(std::system("xdotool key Escape"), 0);
 
+        // The notebook asked for multimedia: the core loaded the multimedia
+        // plug-in and, for it, the network plug-in.
+        const std::string maps = yoreltest::ReadFile("/proc/" + std::to_string(notebook.Pid()) + "/maps");
+        EXPECT_NE(maps.find("/gui_media.so"), std::string::npos);
+        EXPECT_NE(maps.find("/net_webclient.so"), std::string::npos);
+
         // A window list shows the notebook's own icon, at the sizes it asks for.
         const std::string icons = Output("xprop -id " + window + " _NET_WM_ICON 2>&1");
         EXPECT_NE(icons.find("Icon (32 x 32)"), std::string::npos) << icons.substr(0, 200);
@@ -250,7 +256,9 @@ TEST_F(NotebookProgramTest, ASecondNotebookStartsNoToolsAndSendsItsNextFileToANe
     const YOSDebugImpl ring;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        // A stand-in of the tools program that joins the running list.
+        // A stand-in of the tools program that joins the running list, in
+        // the place of the real one.
+        ::unlink((installation.AppsDir() + "/yorel-tools.ymf").c_str());
         ::symlink(APP_PEER, (installation.Dir() + "/tools_peer").c_str());
         yoreltest::WriteZip(installation.AppsDir() + "/tools_peer.ymf",
                             {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "

@@ -1,0 +1,230 @@
+// A tool change in a program holding the editor tools (this benchmark's own
+// process, a bus client whose core loads the object view), until the
+// toolbox of the tools program shows the new tool's button checked on the
+// screen; against a bare bus round trip from the same process through the
+// bus host (the system program) to a bus client that echoes it, in the same
+// run. The tools program answers no bare frame of the bus, so the echo is a
+// client of its own. Goal: the tool change's median at most 3 times the
+// round trip's. Counters: medians and p99 in milliseconds, and the ratio.
+//
+// The benchmark runs itself again as the echo: bench_tools --bus-echo.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchBus.h"
+#include "BenchXServer.h"
+#include "YDKServices.h"
+#include "YOSMainLoop.h"
+#include "YOSPrivateFolder.h"
+#include "YOMObjectView.h"
+#include "yws/YWSEvents.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace benchbus;
+
+constexpr int kToolChanges = 200;
+constexpr int kRoundTrips = 5000;
+
+std::string g_self;
+
+// An installation beside the staged one whose global/ starts empty.
+fs::path MakeTree(const fs::path& scratch)
+{
+    const fs::path tree = scratch / "tree";
+    fs::create_directories(tree / "global");
+    for (const fs::directory_entry& entry : fs::directory_iterator(YOREL_STAGE_DIR))
+        if (entry.path().filename() != "global")
+            fs::create_symlink(entry.path(), tree / entry.path().filename());
+    return tree;
+}
+
+bool BusRuns(const std::string& home)
+{
+    return YOSIsFileWriteLocked((home + "/.yorel/msgbus-lock").c_str());
+}
+
+template <class Condition> bool WaitUntil(Condition condition, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition())
+    {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The viewable top-level whose title holds the text.
+Window ShownWindow(Display* display, const char* title)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &name) && name != nullptr)
+        {
+            if (std::strstr(name, title) != nullptr)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// The window's pixels as the screen shows them.
+std::vector<char> Pixels(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    std::vector<char> pixels;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Pen and highlighter by turns, each until the toolbox's pixels change; the
+// first turns warm up.
+Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, std::string& failure)
+{
+    std::vector<double> samples;
+    const auto start = Clock::now();
+    for (int i = 0; i < kToolChanges + 10 && failure.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::vector<char> before = Pixels(display, toolbox);
+        const auto begin = Clock::now();
+        tools->SetTool(i % 2 == 0 ? 0x10001 : 0x10002);
+        const auto deadline = begin + std::chrono::seconds(10);
+        while (Pixels(display, toolbox) == before)
+            if (Clock::now() > deadline)
+            {
+                failure = "the toolbox did not follow the tool";
+                break;
+            }
+        if (i >= 10)
+            samples.push_back(Microseconds(Clock::now() - begin));
+    }
+    return Summarise(samples, Clock::now() - start);
+}
+
+void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
+{
+    char pattern[] = "/tmp/bench-tools-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const fs::path scratch = pattern;
+    const std::string home = (scratch / "home").string();
+    fs::create_directories(home);
+    const fs::path tree = MakeTree(scratch);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("YOREL_APPLICATION_DIR", tree.c_str(), 1);
+    Summary change, trip;
+    std::string failure;
+    {
+        Child tray({(tree / "yorel-tray").string()}, true);
+        if (!WaitUntil([&] { return BusRuns(home); }, std::chrono::seconds(60)))
+            failure = "the system program did not start its bus";
+        // This process holds the editor tools, as the notebook does.
+        YOSCore* core = CreateCore(2);
+        YOSRoot* root = core->GetRoot();
+        YDKBindCoreServices(root, nullptr);
+        const YOSIID wanted[] = {IID_YOMEditorToolsManager};
+        YDKPtr<YOMEditorToolsManager> manager;
+        YDKPtr<YOMEditorTools> tools;
+        if (failure.empty() &&
+            (!core->RunWithArguments(YOS_CORE_RUN_SERVICES, [](void*, uint32_t, void*) -> uint32_t { return 0; },
+                                     nullptr, wanted, 1) ||
+             !root->GetInterface(IID_YOMEditorToolsManager, manager.Receive()) ||
+             !manager->GetEditorTools(YWS_INPUT_INFO_MOUSE, &tools)))
+            failure = "no editor tools";
+        Child echo({g_self, "--bus-echo"});
+        const std::string ready = failure.empty() ? echo.ReadLine() : std::string();
+        Child toolsProgram({(tree / "yorel-tools").string()}, true);
+        Display* display = XOpenDisplay(nullptr);
+        Window toolbox = 0;
+        if (failure.empty() && (ready.compare(0, 6, "ready ") != 0 || display == nullptr ||
+                                !WaitUntil([&] { return (toolbox = ShownWindow(display, "Toolbox")) != 0; },
+                                           std::chrono::seconds(120))))
+            failure = "no echo, display or toolbox";
+        for (auto _ : state)
+        {
+            if (!failure.empty())
+                break;
+            // The bare round trip.
+            YOSMessageBus* bus = g_pYOSMessageBus.Get();
+            YOSEventQueue* queue = ListenToBus(bus);
+            const int32_t self = bus->GetClientId();
+            const int32_t target = std::atoi(ready.c_str() + 6);
+            uint32_t sequence = 0;
+            trip = Measure(kRoundTrips, [&] { return PingEcho(bus, queue, self, target, &sequence); });
+            StopListening(bus, queue);
+            change = MeasureToolChanges(display, toolbox, tools, failure);
+        }
+        if (display != nullptr)
+            XCloseDisplay(display);
+        tools.Release();
+        manager.Release();
+        core->Quit();
+        YDKReleaseCoreServices();
+        root->Release();
+        core->Release();
+    }
+    fs::remove_all(scratch);
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    state.counters["change_median_ms"] = change.median / 1000;
+    state.counters["change_p99_ms"] = change.p99 / 1000;
+    state.counters["round_trip_median_ms"] = trip.median / 1000;
+    state.counters["round_trip_p99_ms"] = trip.p99 / 1000;
+    state.counters["ratio"] = trip.median > 0 ? change.median / trip.median : 0;
+}
+} // namespace
+
+BENCHMARK(BM_ToolChangeToTheToolboxsButton)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    g_self = fs::canonical("/proc/self/exe").string();
+    if (argc > 1 && std::string(argv[1]) == "--bus-echo")
+        return RunBusEcho();
+    const pid_t server = benchxserver::Start("1024x768x24");
+    YOSInstallGdkLock();
+    gtk_init_check(&argc, &argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (server > 0)
+        benchxserver::Stop(server);
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "flash/YMSFlashHost.h"
+
+bool YMSIsFlashPluginAvailable()
+{
+    return false;
+}
+
+void YMSShutdownFlashHost()
+{
+}

@@ -1,0 +1,15 @@
+// The tools program's entry and its application callback.
+#pragma once
+
+#include "YDKApplication.h"
+
+class YDKApplicationCallbackImpl final : public YDKApplicationCallback
+{
+public:
+    YOSBOOL OnAppStart(YDK_APPLICATION_ARGS* arguments) override;
+    YOSBOOL OnAppExit() override;
+    YOSBOOL OnCommandLine(YDK_APPLICATION_ARGS* arguments) override;
+};
+
+// Runs the tools program; 0 however it ended.
+int ToolsMain(const wchar_t* commandLine);

@@ -1,0 +1,148 @@
+// The floating toolbox of one editor tool set: an undecorated window of
+// toolbar rows stacked under a title that drags it and collapses it. Its
+// buttons change the tool set's tool or run its commands; the checked
+// button follows the tool set's own tool events, never a click.
+//
+// GTK thread only. Reference counted; the toolbox manager holds one
+// reference per toolbox.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "YDKCounted.h"
+#include "YDKPtr.h"
+#include "YDKWindow.h"
+#include "YOSInterface.h"
+
+class YDKEventManager;
+class YGSBitmapImage;
+class YOMEditorTools;
+class YOSEventSource;
+
+// Group codes: a tool code with this bit stands for its group's last tool.
+constexpr uint32_t YSA_TOOL_GROUP = 0x40000000;
+constexpr uint32_t YSA_TOOL_PEN_GROUP = 0x40000002;
+constexpr uint32_t YSA_TOOL_SHAPE_GROUP = 0x40000000;
+constexpr uint32_t YSA_TOOL_ZOOM_GROUP = 0x40000001;
+// The mode every toolbox but the main one gives its tool set: all but
+// zoom, text, image and the colour picker.
+constexpr uint32_t YSA_OTHER_TOOLBOX_MODE = 0xFFFFF1BD;
+// The lowest top of a toolbox the default placement puts.
+constexpr float YSA_TOOLBOX_MIN_TOP = 220.0f;
+
+class YSAToolsWindow final : public YDKCounted<YOSInterface>, public YDKWindow<YWSWindow>
+{
+public:
+    // Builds the whole toolbox hidden; ShowWindow shows it.
+    YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox);
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+
+    // Places the toolbox (the default placement when forced or when no
+    // location is stored), keeps it on screen and shows it.
+    void ShowWindow(bool force);
+    void HideWindow();
+    // Writes the position as "Window %d Location" while the window shows.
+    void SaveLocation();
+    // Saves the location and destroys the window without asking anyone.
+    void Close();
+
+    YWSWindow* GetMainWindow() const { return m_pWindow; }
+    bool IsMainToolbox() const { return m_bMain; }
+    YOMEditorTools* GetEditorTools() const { return m_oTools.Get(); }
+    YWSWindow* GetTitle() const { return m_oTitle.Get(); }
+    YWSWindow* GetSelectionArea() const { return m_oSelectionArea.Get(); }
+    YWSWindow* GetEditArea() const { return m_oEditArea.Get(); }
+    // Row windows and row toolbars, area by area in creation order.
+    const std::vector<YDKPtr<YWSWindow>>& GetRows() const { return m_rows; }
+    uint16_t GetCurrentItem() const { return m_nCurrentItem; }
+    uint32_t GetGroupTool(uint32_t group) const;
+    uint32_t GetColorTarget() const { return m_nColorTarget; }
+    float FullWidth() const { return m_fullWidth; }
+    float FullHeight() const { return m_fullHeight; }
+    float CollapsedHeight() const { return m_collapsedHeight; }
+
+    // The events of the tool set, the window system and the interactive
+    // system, after the event manager and the window handlers.
+    void OnEvent(YOSEvent* event) override;
+
+    void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
+    void OnWindowCommand(YWSWindow* window, uint16_t id) override;
+    void OnWindowMouseDown(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
+                           uint32_t) override;
+    void OnWindowMouseMove(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
+                           uint32_t) override;
+    void OnWindowMouseUp(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override;
+    void OnWindowGroup163Code4(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t,
+                               int32_t, uint32_t) override; // double click
+    void OnWindowClose(YWSWindow* window, uint8_t* answer) override;
+    void OnWindowClosed(YWSWindow* window) override;
+
+    // Tool tables (YSAToolsTables.cpp).
+    void SyncTool();
+    void ApplyModeMask();
+    // The order in which ApplyModeMask looks for an allowed tool.
+    static const std::vector<uint32_t>& FallbackTools();
+    // Over every toolbar under the window (nothing for null).
+    static void CheckItem(YWSWindow* window, uint16_t item, bool state);
+    static void EnableItem(YWSWindow* window, uint16_t item, bool state);
+    static bool IsItemChecked(YWSWindow* window, uint16_t item);
+    static bool IsItemEnabled(YWSWindow* window, uint16_t item);
+
+private:
+    ~YSAToolsWindow() override;
+
+    void _BuildTitle();
+    // An area of rows of two buttons from the toolbar resource; rows are
+    // toggle rows unless plain (or holding the exception item).
+    YDKPtr<YWSWindow> _BuildToolArea(const wchar_t* resource, bool toggleRows, uint16_t exception);
+    void _StackArea(YWSWindow* area, float gap, bool lastArea);
+    void _Subscribe(bool on);
+    void _FillTables();
+    bool _IsTitle(YWSWindow* window) const;
+    void _OnToolCommand(uint16_t id);
+    // The toolbar item that shows a tool: its group's button, else its own.
+    uint16_t _ButtonOf(uint32_t tool) const;
+
+    YDKEventManager* m_pEventManager = nullptr;
+    YDKPtr<YOMEditorTools> m_oTools;
+    bool m_bMain = false;
+    std::vector<YDKPtr<YWSWindow>> m_rows;
+    YDKPtr<YWSWindow> m_oTitle;
+    YDKPtr<YGSBitmapImage> m_oTitleImage;
+    YDKPtr<YWSWindow> m_oSelectionArea;
+    YDKPtr<YWSWindow> m_oEditArea;
+    std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
+    // Subscriptions.
+    YDKPtr<YOSEventSource> m_oToolsSource;
+    YDKPtr<YOSEventSource> m_oScreenSource;
+    YDKPtr<YOSEventSource> m_oInteractiveSource;
+    // Tables (filled once by the constructor).
+    std::map<uint32_t, uint32_t> m_groupTool;          // group code -> its last tool
+    std::map<uint32_t, uint32_t> m_groupOf;            // tool -> its group
+    std::map<uint16_t, uint32_t> m_itemTool;           // item -> tool code
+    std::map<uint32_t, uint16_t> m_toolItem;           // tool code -> item
+    std::map<uint16_t, uint32_t> m_itemCommand;        // item -> command code
+    std::map<uint16_t, uint32_t> m_itemMode;           // item -> mode bit
+    std::map<uint32_t, uint32_t> m_toolMode;           // tool code -> mode bit
+    uint16_t m_nCurrentItem = 0xFFFF;
+    uint16_t m_nImageItem = 0xFFFF;
+    uint32_t m_nColorTarget = 1;
+    uint32_t m_nCapabilities = 0;
+    // Stacking.
+    float m_stackY = 0;
+    float m_runningWidth = 0;
+    float m_runningHeight = 0;
+    // Sizes for the title's double click.
+    float m_fullWidth = 0, m_fullHeight = 0;
+    float m_collapsedHeight = 0;
+    float m_titleHeight = 0;
+    // Dragging by the title.
+    bool m_bDragging = false;
+    float m_pressX = 0, m_pressY = 0;
+    bool m_bClosed = false;
+    bool m_bShownOnce = false;
+};

@@ -1,0 +1,264 @@
+// What the toolbox's tests in this process share: a tool set that records
+// what a toolbox asks of it and reports tool and mode changes only when the
+// test says so, an interactive system whose display monitor the test sets,
+// and the kit bound to the tools program's own archive on the real window
+// system.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "YDKCounted.h"
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKServices.h"
+#include "YOMObjectView.h"
+#include "YSAToolsGlobals.h"
+#include "YSAToolsWindow.h"
+#include "YSAToolsWindowManager.h"
+#include "yis/YISManager.h"
+
+namespace toolstest
+{
+// A tool set whose tool and mode change only through the test: SetTool and
+// SetMode are recorded; Report makes a value current and posts its event.
+class RecordingTools final : public YDKCounted<YOMEditorTools>
+{
+public:
+    explicit RecordingTools(uint32_t uid, uint32_t tool = 0x200001, uint32_t mode = 0xFFFFFFFF)
+        : m_nUid(uid), m_nTool(tool), m_nMode(mode)
+    {
+        g_oEventFactory->CreateEventSource(static_cast<YOMEditorTools*>(this), nullptr, &m_source);
+        m_nEventType = g_oEventFactory->RegisterEventType(&YOM_EVENT_TYPE_EDITOR_TOOLS);
+    }
+
+    std::vector<uint32_t> toolsAsked;
+    std::vector<uint32_t> modesAsked;
+    std::vector<int32_t> commandsSent;
+
+    // The tool set's tool becomes `tool` and its event goes out; `from`
+    // names the tool set the event says it comes from (this one when null).
+    void ReportTool(uint32_t tool, YOMEditorTools* from = nullptr)
+    {
+        m_nTool = tool;
+        Post(YOM_EDITOR_TOOLS_EVENT_TOOL, from != nullptr ? from : this);
+    }
+    // The tool changes without a word.
+    void SetCurrentTool(uint32_t tool) { m_nTool = tool; }
+    void ReportMode(uint32_t mode)
+    {
+        m_nMode = mode;
+        Post(YOM_EDITOR_TOOLS_EVENT_MODE, this);
+    }
+    void Post(uint32_t code, YOMEditorTools* from)
+    {
+        YOS_EVENT_RECORD record{};
+        record.size = YOS_EVENT_RECORD_LONG_SIZE;
+        record.id = YOSMakeEventId(m_nEventType, 0, code);
+        record.sender = m_source.Get();
+        record.senderAccessor = &YOSEventValueAccessor;
+        record.data = static_cast<YOSInterface*>(from);
+        record.dataAccessor = &YOSEventValueAccessor;
+        YDKPtr<YOSEvent> event;
+        if (g_oEventFactory->CreateEvent(&record, &event))
+            m_source->Post(event);
+    }
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        if (!YOSIsEqualId(id, IID_YOMEditorTools) && !YOSIsEqualId(id, IID_YOMEditor) &&
+            !YOSIsEqualId(id, IID_YOSInterface))
+            return 0;
+        Retain();
+        *out = static_cast<YOMEditorTools*>(this);
+        return 1;
+    }
+    YOSBOOL AddListener(YOSEventListener*) override { return 0; }
+    YOSBOOL RemoveListener(YOSEventListener*) override { return 0; }
+    YOSBOOL HasListener(YOSEventListener*) override { return 0; }
+    uint32_t GetStyleMask() override { return 0; }
+    uint32_t GetStyleFlags() override { return 0; }
+    float GetStyleLineWidth() override { return 0; }
+    uint32_t GetStyleLineColor() override { return 0; }
+    uint32_t GetStyleLineStyle() override { return 0; }
+    uint32_t GetStyleArrowStyle() override { return 0; }
+    void SetStyleLineWidth(float) override {}
+    void SetStyleLineColor(uint32_t) override {}
+    void SetStyleLineStyle(uint32_t) override {}
+    void SetStyleArrowStyle(uint32_t) override {}
+    uint32_t GetStyleFillColor() override { return 0; }
+    void SetStyleFillColor(uint32_t) override {}
+    uint8_t GetStyleTransparency() override { return 0; }
+    void SetStyleTransparency(uint8_t) override {}
+    YOSBOOL GetFontFace(YOSString** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    float GetFontSize() override { return 0; }
+    uint32_t GetTextColor() override { return 0; }
+    uint32_t GetTextStyle() override { return 0; }
+    uint32_t GetTextStyleMask() override { return 0; }
+    int32_t GetTextAlignment() override { return 0; }
+    int32_t GetBullet() override { return 0; }
+    void SetFontFace(const wchar_t*) override {}
+    void SetFontSize(float) override {}
+    void SetTextColor(uint32_t) override {}
+    void SetTextStyle(uint32_t, uint32_t) override {}
+    void SetTextAlignment(int32_t) override {}
+    void SetBullet(int32_t) override {}
+    uint32_t GetUID() override { return m_nUid; }
+
+    void SetTool(uint32_t tool) override { toolsAsked.push_back(tool); }
+    uint32_t GetTool(YOMToolObject**) override { return m_nTool; }
+    uint32_t CreateToolObject(YOMToolObject** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    void SetLineWidth(uint32_t, float) override {}
+    void SetLineColor(uint32_t, uint32_t) override {}
+    void SetLineStyle(uint32_t, uint32_t) override {}
+    void SetArrowStyle(uint32_t, uint32_t) override {}
+    void SetFillColor(uint32_t, uint32_t) override {}
+    void SetTransparency(uint32_t, uint8_t) override {}
+    void SetToolProperties(uint32_t, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) override {}
+    YOSBOOL GetLineWidth(uint32_t, float*) override { return 0; }
+    YOSBOOL GetLineColor(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetLineStyle(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetArrowStyle(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetFillColor(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetTransparency(uint32_t, uint8_t*) override { return 0; }
+    void SendCommand(int32_t command, const wchar_t*) override { commandsSent.push_back(command); }
+    void SetStyle(uint32_t, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) override {}
+    YOSBOOL GetEventSource(YOSEventSource** out) override
+    {
+        *out = m_source.Get();
+        if (*out != nullptr)
+            (*out)->Retain();
+        return *out != nullptr ? 1 : 0;
+    }
+    void ChangeMode(uint32_t set, uint32_t clear) override { SetMode((m_nMode | set) & ~clear); }
+    void SetMode(uint32_t mode) override { modesAsked.push_back(mode); }
+    uint32_t GetMode() override { return m_nMode; }
+
+private:
+    uint32_t m_nUid;
+    uint32_t m_nTool;
+    uint32_t m_nMode;
+    uint32_t m_nEventType = 0;
+    YDKPtr<YOSEventSource> m_source;
+};
+
+// An interactive system that is off, on the display monitor the test sets.
+class FakeInteractive final : public YDKCounted<YISManager>
+{
+public:
+    int32_t display = -1;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        if (!YOSIsEqualId(id, IID_YISManager) && !YOSIsEqualId(id, IID_YOSInterface))
+            return 0;
+        Retain();
+        *out = static_cast<YISManager*>(this);
+        return 1;
+    }
+    YOSBOOL Enable(YOSBOOL) override { return 0; }
+    YOSBOOL GetActiveTarget(YCSDevice** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL GetEventSource(YOSEventSource** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
+    YOSBOOL SetMode(uint32_t) override { return 0; }
+    int32_t GetDisplayMonitor() override { return display; }
+    YOSBOOL IsEnabled() override { return 0; }
+    YOSBOOL Calibrate() override { return 0; }
+};
+
+// The window system with the core's services running, so that event hosts
+// carry the tool sets' events to the toolboxes.
+inline yoreltest::WindowSystemServices ToolsServices()
+{
+    yoreltest::WindowSystemServices services;
+    services.runFlags = YOS_CORE_RUN_SERVICES;
+    return services;
+}
+
+// The kit bound to the tools program's archive as its start binds it, the
+// event types registered, a fake interactive system and a recorder in place
+// of the program's shutdown.
+class ToolsArchiveEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(YDKBindCoreServices(yoreltest::Process().core->Root(), L"app_tools.yrf"));
+        ASSERT_TRUE(LoadWindowSystemFacility());
+        ASSERT_TRUE(LoadImageTableFacility());
+        ASSERT_FALSE(g_oWindowTable.IsNull());
+        ASSERT_TRUE(YDKEventManager::InitializeMessages());
+        ASSERT_TRUE(YSARegisterToolsEventTypes());
+        YSA_TOOLS_STATE& state = YSAToolsState();
+        state.interactiveManager.Attach(new FakeInteractive());
+        state.shutdown = [] { ++Shutdowns(); };
+    }
+    void TearDown() override
+    {
+        YSA_TOOLS_STATE& state = YSAToolsState();
+        state.interactiveManager.Release();
+        state.editorToolsManager.Release();
+        state.shutdown = nullptr;
+        YDKEventManager::UninitializeMessages();
+        UnloadWindowSystemFacility();
+        UnloadImageTableFacility();
+        g_oStringTable.Release();
+        g_oResource.Release();
+    }
+    static int& Shutdowns()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
+inline FakeInteractive* Interactive()
+{
+    return static_cast<FakeInteractive*>(YSAToolsState().interactiveManager.Get());
+}
+
+inline uint16_t Item(const wchar_t* name)
+{
+    return g_oWindowTable->GetItemId(name);
+}
+
+// The GTK top-level of the one shown toolbox (a utility window), or null.
+inline GtkWidget* ToolboxShell()
+{
+    GList* all = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* entry = all; entry != nullptr && found == nullptr; entry = entry->next)
+    {
+        GtkWidget* widget = GTK_WIDGET(entry->data);
+        if (GTK_IS_WINDOW(widget) && gtk_widget_get_visible(widget) &&
+            gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_UTILITY)
+            found = widget;
+    }
+    g_list_free(all);
+    return found;
+}
+} // namespace toolstest

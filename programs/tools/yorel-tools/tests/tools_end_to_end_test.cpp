@@ -1,0 +1,198 @@
+// The toolbox as a new user meets it, on an X server of the test's own the
+// size of a classroom display: the start script (what `make run` runs) opens
+// the notebook on a lesson and the notebook starts the toolbox; its buttons
+// show their pictures; the pen, the highlighter and the eraser chosen on it
+// draw, highlight and erase on the page; the saved lesson holds the stroke.
+//
+// The screenshots kept: tools_end_to_end_start.png (the suite as it opens,
+// the toolbox at the left edge beside the page) with its crop
+// tools_end_to_end_toolbox.png, and tools_end_to_end_saved.png (the page
+// after the pen stroke, the highlighter stroke and its erasure: one dark
+// stroke, the highlighter's place white again). The save activates the
+// notebook, which then stands over the toolbox in that last shot: without a
+// window manager nothing keeps the toolbox above.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "ToolsProcessSupport.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using namespace toolstest;
+using notebooktest::Luma;
+using notebooktest::PicturePixel;
+using notebooktest::VisibleWindow;
+using notebooktest::WindowTitle;
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+using ToolsEndToEnd = notebooktest::NotebookHomeTest;
+
+struct Point
+{
+    int x;
+    int y;
+};
+
+// 21 points across the page of a maximised notebook at 1366 x 768, `down`
+// pixels lower.
+std::vector<Point> Path(int down)
+{
+    std::vector<Point> path;
+    for (int i = 0; i <= 20; ++i)
+        path.push_back({400 + 19 * i, 300 + down + 9 * i});
+    return path;
+}
+
+std::string Drag(const std::vector<Point>& path)
+{
+    std::string command = "xdotool mousemove " + std::to_string(path[0].x) + " " + std::to_string(path[0].y) +
+                          " sleep 0.1 mousedown 1";
+    for (size_t i = 1; i < path.size(); ++i)
+        command += " sleep 0.03 mousemove " + std::to_string(path[i].x) + " " + std::to_string(path[i].y);
+    return command + " sleep 0.1 mouseup 1 sleep 0.1 mousemove 1000 10";
+}
+
+std::string Shot(const std::string& name)
+{
+    return std::string(TOOLS_SCREENSHOTS) + "/" + name + ".png";
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+bool Highlighted(long rgb)
+{
+    const long r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r > 200 && g > 200 && b >= 96 && b <= 160;
+}
+
+TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnThePage)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    ::mkdir(TOOLS_SCREENSHOTS, 0755);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const std::string lesson = m_home + "/lesson.ink";
+        notebooktest::WriteOnePageLesson(lesson, 1024, 768);
+        ProcessPeer suite("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {lesson}));
+        std::string notebook;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(notebook = VisibleWindow("lesson.ink - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        // 1. The notebook starts the toolbox.
+        std::string toolbox;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !Toolboxes().empty() && !(toolbox = Toolboxes()[0]).empty(); },
+                                       std::chrono::seconds(90)));
+
+        // 2. Every button shows its own picture in the toolbox as painted.
+        const std::vector<std::string> buttons = {"select",       "pen",        "highlighter", "eraser", "shape",
+                                                  "text",         "fill",       "zoom",        "zoom_full",
+                                                  "image",        "screen_clipping"};
+        std::map<std::string, Found> found;
+        const auto everyButton = [&] {
+            const Geometry geometry = GeometryOf(toolbox);
+            if (!Screenshot(Shot("tools_end_to_end_start")) ||
+                !Crop(Shot("tools_end_to_end_start"), geometry, Shot("tools_end_to_end_toolbox")))
+                return false;
+            for (const std::string& button : buttons)
+            {
+                Found at = FindPicture(Shot("tools_end_to_end_toolbox"), std::string(TOOLS_IMAGES) + "/" + button + ".png");
+                if (at.x < 0)
+                    return false;
+                found[button] = Found{geometry.x + at.x + 16, geometry.y + at.y + 16};
+            }
+            return true;
+        };
+        ASSERT_TRUE(yoreltest::WaitFor(everyButton, std::chrono::seconds(60))) << "a button's picture does not show";
+        // The toolbox stands beside the page, at the screen's left edge.
+        EXPECT_EQ(GeometryOf(toolbox).x, 0);
+        EXPECT_GE(GeometryOf(toolbox).y, 220);
+
+        // 3. The pen: a stroke through 21 points marks the lesson changed.
+        const std::vector<Point> pen = Path(0), highlighter = Path(80);
+        ASSERT_TRUE(ClickAt(found["pen"].x, found["pen"].y));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        bool drawn = false;
+        // Until the pen reaches the notebook over the bus a drag only selects.
+        while (!drawn && std::chrono::steady_clock::now() < deadline)
+        {
+            ASSERT_EQ(std::system(Drag(pen).c_str()), 0);
+            drawn = yoreltest::WaitFor([&] { return WindowTitle(notebook).find("lesson.ink* - ") == 0; },
+                                       std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(drawn) << WindowTitle(notebook);
+        const std::string page = Shot("tools_end_to_end_page");
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Screenshot(page) && Luma(PicturePixel(page, pen[10].x, pen[10].y)) < 64; },
+                                       std::chrono::seconds(30)));
+        for (const Point& point : pen)
+            EXPECT_LT(Luma(PicturePixel(page, point.x, point.y)), 64) << point.x << "," << point.y;
+
+        // 4. The highlighter: a translucent yellow stroke 80 pixels lower.
+        ASSERT_TRUE(ClickAt(found["highlighter"].x, found["highlighter"].y));
+        const Point middle = highlighter[10];
+        bool highlighted = false;
+        const auto highlightDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!highlighted && std::chrono::steady_clock::now() < highlightDeadline)
+        {
+            ASSERT_EQ(std::system(Drag(highlighter).c_str()), 0);
+            highlighted = yoreltest::WaitFor(
+                [&] { return Screenshot(page) && Highlighted(PicturePixel(page, middle.x, middle.y)); },
+                std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(highlighted) << std::hex << PicturePixel(page, middle.x, middle.y);
+        for (const Point& point : highlighter)
+        {
+            EXPECT_TRUE(Highlighted(PicturePixel(page, point.x, point.y))) << point.x << "," << point.y;
+            EXPECT_TRUE(Highlighted(PicturePixel(page, point.x, point.y + 6))) << point.x << "," << point.y + 6;
+            EXPECT_EQ(PicturePixel(page, point.x, point.y + 16), 0xFFFFFF) << point.x << "," << point.y + 16;
+        }
+
+        // 5. The eraser along the highlighter's path: page white again, the pen's stroke stays.
+        ASSERT_TRUE(ClickAt(found["eraser"].x, found["eraser"].y));
+        bool erased = false;
+        const auto eraseDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!erased && std::chrono::steady_clock::now() < eraseDeadline)
+        {
+            ASSERT_EQ(std::system(Drag(highlighter).c_str()), 0);
+            erased = yoreltest::WaitFor(
+                [&] { return Screenshot(page) && PicturePixel(page, middle.x, middle.y) == 0xFFFFFF; },
+                std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(erased);
+        for (const Point& point : highlighter)
+            EXPECT_EQ(PicturePixel(page, point.x, point.y), 0xFFFFFF) << point.x << "," << point.y;
+        for (const Point& point : pen)
+            EXPECT_LT(Luma(PicturePixel(page, point.x, point.y)), 64) << point.x << "," << point.y;
+
+        // 6. Saved: the lesson holds exactly the pen's stroke.
+        EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+s"), 0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(notebook).find("lesson.ink - ") == 0; },
+                                       std::chrono::seconds(30)))
+            << WindowTitle(notebook);
+        EXPECT_TRUE(Screenshot(Shot("tools_end_to_end_saved")));
+        const std::string saved = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+        EXPECT_EQ(Count(saved, "T=\"stroke\""), 1u) << saved;
+        EXPECT_EQ(std::system("xdotool mousemove 900 650 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(suite.WaitExit(std::chrono::seconds(30)), 0);
+        // The last notebook's end ends the toolbox.
+        EXPECT_TRUE(yoreltest::WaitFor([] { return Toolboxes().empty(); }, std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace

@@ -1,0 +1,229 @@
+// The staged tools program as a process among the staged system program
+// (the bus host, whose object view owns every input's tool set) and a
+// program holding editor tools, on this test's X server: one toolbox per
+// tool set, clicks that change the tool, toolboxes that follow changes made
+// elsewhere, second starts with and without command words, closing, and a
+// start without an interactive system.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "LogRingReader.h"
+#include "ProcessPeer.h"
+#include "TestInstallation.h"
+#include "ToolsProcessSupport.h"
+#include "YOSDebugImpl.h"
+#include "YorelTestSupport.h"
+
+namespace
+{
+using namespace toolstest;
+using yoreltest::ProcessPeer;
+using yoreltest::TestInstallation;
+using ToolsProgram = notebooktest::NotebookHomeTest;
+
+constexpr std::chrono::seconds kShows(90);
+
+std::string Images(const std::string& name)
+{
+    return std::string(TOOLS_IMAGES) + "/" + name + ".png";
+}
+
+// The log lines the process wrote from the function, oldest first.
+std::vector<std::string> LinesOf(pid_t process, const std::string& part)
+{
+    std::vector<std::string> lines;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        if (record.processId == process && record.text.find(part) != std::string::npos)
+            lines.push_back(record.text);
+    return lines;
+}
+
+// Where the picture shows on the screen inside the window; x -1 when not.
+Found OnScreen(const std::string& window, const std::string& picture, const std::string& name)
+{
+    ::mkdir(TOOLS_SCREENSHOTS, 0755);
+    const std::string shot = std::string(TOOLS_SCREENSHOTS) + "/" + name + ".png";
+    const std::string crop = std::string(TOOLS_SCREENSHOTS) + "/" + name + "_toolbox.png";
+    const Geometry geometry = GeometryOf(window);
+    Found found;
+    if (!Screenshot(shot) || !Crop(shot, geometry, crop))
+        return found;
+    found = FindPicture(crop, picture);
+    if (found.x >= 0)
+    {
+        found.x += geometry.x + 16;
+        found.y += geometry.y + 16;
+    }
+    return found;
+}
+
+// The system program, the program holding the editor tools and the tools
+// program, in a temporary installation.
+class Suite
+{
+public:
+    explicit Suite(TestInstallation& installation)
+        : m_tray((installation.Dir() + "/yorel-tray").c_str(), {}),
+          m_bus(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60))), m_peer(TOOLBOX_PEER, {})
+    {
+        EXPECT_TRUE(m_bus) << "the system program did not start its bus";
+        const std::string ready = m_peer.WaitLine("ready ", 0, std::chrono::seconds(120));
+        EXPECT_FALSE(ready.empty()) << "the program holding the editor tools did not start";
+        m_uid = ready.empty() ? 0 : static_cast<uint32_t>(std::stoul(ready.substr(6)));
+    }
+    ~Suite() { m_peer.Command("quit"); }
+
+    ProcessPeer& Peer() { return m_peer; }
+    uint32_t DefaultUid() const { return m_uid; }
+    std::string Ask(const std::string& command, const std::string& answer)
+    {
+        const size_t from = m_peer.LineCount();
+        m_peer.Command(command);
+        return m_peer.WaitLine(answer, from, std::chrono::seconds(60));
+    }
+
+private:
+    ProcessPeer m_tray;
+    bool m_bus;
+    ProcessPeer m_peer;
+    uint32_t m_uid = 0;
+};
+
+bool ShowsToolboxes(size_t count)
+{
+    return yoreltest::WaitFor([&] { return Toolboxes().size() == count; }, kShows);
+}
+
+TEST_F(ToolsProgram, TheMainToolboxDrivesItsToolSetAndFollowsChangesMadeElsewhere)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        const std::string toolbox = Toolboxes()[0];
+        // The main one: its tool set keeps every mode.
+        EXPECT_EQ(suite.Ask("mode " + std::to_string(suite.DefaultUid()), "mode "),
+                  "mode " + std::to_string(suite.DefaultUid()) + " FFFFFFFF");
+        // The pen group's button, found by its picture where a person sees it.
+        Found pen;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            pen = OnScreen(toolbox, Images("pen"), "tools_program_start");
+            return pen.x >= 0;
+        })) << "the pen button does not show";
+        const size_t from = suite.Peer().LineCount();
+        ASSERT_TRUE(ClickAt(pen.x, pen.y));
+        EXPECT_FALSE(suite.Peer().WaitLine("event 0 10001", from, std::chrono::seconds(60)).empty());
+        EXPECT_EQ(suite.Ask("gettool", "tool "), "tool 10001");
+        // The toolbox shows the pen once its tool set said so; the button
+        // then shows the pen's own picture.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return !LinesOf(tools.Pid(), "Tool 0x10001 of input " + std::to_string(suite.DefaultUid())).empty(); },
+            std::chrono::seconds(30)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return OnScreen(toolbox, Images("ink_pen"), "tools_program_pen").x >= 0; }));
+        // The highlighter chosen by another program shows too.
+        EXPECT_EQ(suite.Ask("tool 10002", "set"), "set");
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !LinesOf(tools.Pid(), "Tool 0x10002 of input").empty(); },
+                                       std::chrono::seconds(30)));
+        // "<CLOSE>" from a second start ends the program.
+        ProcessPeer close((installation.Dir() + "/yorel-tools").c_str(), {"<CLOSE>"});
+        EXPECT_EQ(close.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST_F(ToolsProgram, EveryFurtherPenGetsAToolboxAndAToggleClosesThemAll)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        // The first pen shares the default input's tools; the second has its own.
+        EXPECT_EQ(suite.Ask("pen 1", "pen "), "pen " + std::to_string(suite.DefaultUid()));
+        const std::string second = suite.Ask("pen 2", "pen ");
+        ASSERT_NE(second, "pen " + std::to_string(suite.DefaultUid()));
+        ASSERT_TRUE(ShowsToolboxes(2));
+        const std::string uid = second.substr(4);
+        // Without zoom, text, pictures and the colour picker.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return suite.Ask("mode " + uid, "mode ") == "mode " + uid + " FFFFF1BD"; }));
+        // Every set has its toolbox: a toggle closes them all and the program
+        // ends within 5 s of the second start handing its word over.
+        ProcessPeer toggle((installation.Dir() + "/yorel-tools").c_str(), {"<TOGGLE>"});
+        EXPECT_EQ(toggle.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(5)), 0);
+        EXPECT_TRUE(Toolboxes().empty());
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST_F(ToolsProgram, SecondStartsMakeOnlyTheMissingToolboxesAndClosingTheMainOneEndsIt)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        const std::string main = Toolboxes()[0];
+        const Geometry mainAt = GeometryOf(main);
+        suite.Ask("pen 1", "pen ");
+        suite.Ask("pen 2", "pen ");
+        ASSERT_TRUE(ShowsToolboxes(2));
+        const auto other = [&] {
+            for (const std::string& window : Toolboxes())
+                if (window != main)
+                    return window;
+            return std::string();
+        };
+        for (const std::vector<std::string>& words : {std::vector<std::string>{"<TOGGLE>"}, std::vector<std::string>{}})
+        {
+            // A person closes the other toolbox: the program runs on.
+            ASSERT_TRUE(AskToClose(other()));
+            ASSERT_TRUE(ShowsToolboxes(1));
+            EXPECT_EQ(Toolboxes()[0], main);
+            // A toggle or a bare second start makes only the missing one.
+            ProcessPeer again((installation.Dir() + "/yorel-tools").c_str(), words);
+            EXPECT_EQ(again.WaitExit(std::chrono::seconds(60)), 0);
+            ASSERT_TRUE(ShowsToolboxes(2)) << words.size();
+            EXPECT_TRUE(GeometryOf(main) == mainAt);
+        }
+        // Words in another letter case, with blanks, and file names change nothing.
+        ProcessPeer ignored((installation.Dir() + "/yorel-tools").c_str(), {"<close>", "<TOGGLE >", "lesson.ink"});
+        EXPECT_EQ(ignored.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(2)), -1);
+        EXPECT_EQ(Toolboxes().size(), 2u);
+        // Closing the main toolbox ends the program, the other one still open.
+        ASSERT_TRUE(AskToClose(main));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+TEST_F(ToolsProgram, WithoutAnInteractiveSystemNothingShowsAndTheProgramEnds)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "aps_touchmode_standin.so"));
+        // The system program runs first: one the tools program started
+        // would hold its output open.
+        ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor([] { return BusRuns(); }, std::chrono::seconds(60)));
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(120)), 0);
+        EXPECT_TRUE(Toolboxes().empty());
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+} // namespace
