@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "FileTestHelpers.h"
 #include "PeerProcess.h"
 #include "TransferTestSupport.h"
 
@@ -630,6 +631,10 @@ TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
         {"UTF8_STRING", "a\xff" "b", YWS_DATA_TEXT, Digest(MakeString(L"a\xFFFD" L"b").Get())},
         // A PNG cut short is no image; an empty registered block is empty data.
         {"image/png", TestPng().substr(0, TestPng().size() / 2), YWS_DATA_BITMAP, "none"},
+        // A 200-byte PNG another program offers claiming 30000 x 30000
+        // pixels goes through the kit's checked decode: refused.
+        {"image/png", yoreltest::ReadFile(yoreltest::SourceDir() + "/plugins/gui_render/tests/data/hostile/png-huge.png"),
+         YWS_DATA_BITMAP, "none"},
         {kTestFormatTarget, "", TestFormat(), Digest(MakeData("").Get())},
     };
     for (const Case& c : cases)
