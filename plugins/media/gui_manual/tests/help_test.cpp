@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestHelpers.h"
+#include "LoggingOpener.h"
 #include "TestInstallation.h"
 #include "YDKPlatform.h"
 #include "YHSHelpManagerImpl.h"
@@ -46,14 +47,7 @@ protected:
     {
         ::mkdir(HelpDir().c_str(), 0755);
         PreparePages();
-        const std::string bin = Home() + "/bin";
-        ::mkdir(bin.c_str(), 0755);
-        m_log = Home() + "/opened.log";
-        WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + m_log +
-                                         ".part\"\nmv \"" + m_log + ".part\" \"" + m_log + "\"\n");
-        ::chmod((bin + "/xdg-open").c_str(), 0755);
-        m_path = std::getenv("PATH");
-        ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
+        m_opener = std::make_unique<yoreltest::LoggingOpener>(Home());
         m_core = std::make_unique<yoreltest::TestCore>(Language());
         m_module = new YHSHelpModule(m_core->Root());
         ASSERT_TRUE(m_module->Initialize());
@@ -66,24 +60,17 @@ protected:
         m_module->Shutdown();
         m_module->Release();
         m_core.reset();
-        ::setenv("PATH", m_path.c_str(), 1);
+        m_opener.reset();
     }
 
     std::string HelpDir() const { return m_installation.Dir() + "/help"; }
-    std::string Opened()
-    {
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return PathExists(m_log); }));
-        const std::string text = ReadFile(m_log);
-        ::unlink(m_log.c_str());
-        return text;
-    }
+    std::string Opened() { return m_opener->Opened(); }
 
     yoreltest::TestInstallation m_installation;
     std::unique_ptr<yoreltest::TestCore> m_core;
     YHSHelpModule* m_module = nullptr;
     YDKPtr<YHSHelpManager> m_help;
-    std::string m_log;
-    std::string m_path;
+    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
 };
 
 TEST_F(HelpTest, ATopicOpensAsOneEncodedFileUrl)
@@ -115,7 +102,7 @@ TEST_F(HelpTest, WithoutTheHelpPagesShowHelpAnswersFalse)
         ::rmdir((HelpDir() + folder).c_str());
     }
     EXPECT_FALSE(m_help->ShowHelp(L"Customizing/Language Settings.htm"));
-    EXPECT_FALSE(PathExists(m_log));
+    EXPECT_FALSE(m_opener->Ran());
 }
 
 class GermanHelpTest : public HelpTest
@@ -220,8 +207,8 @@ TEST_F(HelpTest, TheRealOpenerHandsTheBrowserTheFragment)
 {
     if (!PathExists("/usr/bin/xdg-open"))
         GTEST_SKIP() << "xdg-utils is not installed";
-    ::setenv("PATH", m_path.c_str(), 1);
-    ::setenv("BROWSER", (Home() + "/bin/xdg-open").c_str(), 1);
+    m_opener->RestorePath();
+    ::setenv("BROWSER", m_opener->Script().c_str(), 1);
     ::unsetenv("DISPLAY");
     ::setenv("XDG_CURRENT_DESKTOP", "", 1);
     ASSERT_TRUE(m_help->ShowHelp(L"Customizing/Language Settings.htm"));

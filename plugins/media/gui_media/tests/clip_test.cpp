@@ -10,6 +10,7 @@
 #include "YDKFacilities.h"
 #include "YDKMD5.h"
 #include "YGSModuleImpl.h"
+#include "LoggingOpener.h"
 #include "YorelTestSupport.h"
 #include "clip/YMSMultimediaClipImpl.h"
 #include "ygs/YGSGraphics.h"
@@ -289,37 +290,23 @@ TEST(ClipLibraryNames, OnlyTheStoredPatternParses)
     EXPECT_EQ(YMSSafeCacheExtension(L"abcdefghijklmnopq"), L"bin");
 }
 
-// A logging "xdg-open" first on PATH writes its arguments, one a line.
+// A logging "xdg-open" first on PATH.
 class DefaultPlayerTest : public ClipTest
 {
 protected:
     void PrepareInstallation() override
     {
         ClipTest::PrepareInstallation();
-        const std::string bin = Home() + "/bin";
-        ::mkdir(bin.c_str(), 0755);
-        m_log = Home() + "/opened.log";
-        yoreltest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
-                                                    m_log + ".part\"\nmv \"" + m_log + ".part\" \"" + m_log + "\"\n");
-        ::chmod((bin + "/xdg-open").c_str(), 0755);
-        m_path = std::getenv("PATH");
-        ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
+        m_opener = std::make_unique<yoreltest::LoggingOpener>(Home());
     }
     void TearDown() override
     {
         ClipTest::TearDown();
-        ::setenv("PATH", m_path.c_str(), 1);
+        m_opener.reset();
     }
-    std::string Opened()
-    {
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return yoreltest::PathExists(m_log); }));
-        const std::string text = yoreltest::ReadFile(m_log);
-        ::unlink(m_log.c_str());
-        return text;
-    }
+    std::string Opened() { return m_opener->Opened(); }
 
-    std::string m_log;
-    std::string m_path;
+    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
 };
 
 TEST_F(DefaultPlayerTest, PlayHandsTheOpenerOneAbsolutePath)
