@@ -90,23 +90,11 @@ bool LocalFile(const std::string& target, std::string* path, const char** refusa
         local = std::string(folder) + "/" + local;
         g_free(folder);
     }
-    struct stat info
-    {
-    };
-    if (stat(local.c_str(), &info) != 0)
-        *refusal = "no such file";
-    else if (!S_ISREG(info.st_mode))
-        *refusal = "not a regular file";
-    else if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        *refusal = "an executable file";
-    else if (local.size() >= 8 && LowerAscii(local.substr(local.size() - 8)) == ".desktop")
-        *refusal = "a launcher file";
-    else
-    {
-        *path = local;
-        return true;
-    }
-    return false;
+    *refusal = YDKRefuseToOpenFile(local);
+    if (*refusal != nullptr)
+        return false;
+    *path = local;
+    return true;
 }
 
 void ReapOpener(pid_t child, YWSWindowSystem* system)

@@ -53,6 +53,17 @@ void YDKSetDefaultLocale();
 YOSBOOL YDKExecuteShellProcess(const wchar_t* program, const wchar_t* arguments, uint32_t flags, int32_t* pid,
                                YOSDebug* logger);
 
+// YDKExecuteShellProcess with the arguments after the program as they are:
+// no splitting, so quotes, blanks and "$" in them reach the program intact.
+YOSBOOL YDKExecuteProcessArgv(const wchar_t* program, const std::vector<std::string>& arguments, uint32_t flags,
+                              int32_t* pid, YOSDebug* logger);
+
+// Whether a local file may be handed to the desktop's opener: an existing
+// regular file that is not executable and not a launcher (".desktop").
+// Null when it may, else why not ("no such file", "not a regular file",
+// "an executable file", "a launcher file").
+const char* YDKRefuseToOpenFile(const std::string& path);
+
 // The argument vector YDKExecuteShellProcess passes after the program.
 std::vector<std::string> YDKSplitArguments(const wchar_t* arguments);
 

@@ -58,7 +58,9 @@ void YDKLocaleFileSystem::_KeepBestVariants(YOSList* list)
         const auto found = best.find(plain);
         if (found == best.end())
             best.emplace(plain, Kept{name, score});
-        else if (score > found->second.score)
+        // A tie goes to the plain name: another language's variant is no
+        // better than it, whatever order the folder lists them in.
+        else if (score > found->second.score || (score == found->second.score && inner.empty()))
             found->second = Kept{name, score};
     }
     list->RemoveAll();

@@ -320,14 +320,20 @@ YOSBOOL YDKExecuteShellProcess(const wchar_t* program, const wchar_t* arguments,
 {
     PLATFORM_LOG(logger, YOS_LOG_TRACE, L"executing: '%ls' args: '%ls'", program != nullptr ? program : L"",
                  arguments != nullptr ? arguments : L"");
+    return YDKExecuteProcessArgv(program, YDKSplitArguments(arguments), flags, pid, logger);
+}
+
+YOSBOOL YDKExecuteProcessArgv(const wchar_t* program, const std::vector<std::string>& arguments, uint32_t flags,
+                              int32_t* pid, YOSDebug* logger)
+{
     if (pid != nullptr)
         *pid = -1;
 
     PlatformExecPlan plan;
     const std::string name = YDKToUTF8(program);
     plan.arguments.push_back(name);
-    for (std::string& argument : YDKSplitArguments(arguments))
-        plan.arguments.push_back(std::move(argument));
+    for (const std::string& argument : arguments)
+        plan.arguments.push_back(argument);
     plan.path = PlatformResolveProgram(name);
     plan.Seal();
     const int highestDescriptor = PlatformDescriptorLimit();
@@ -485,4 +491,29 @@ int YDKRunProcess(const char* program, const std::vector<std::string>& arguments
     if (execFailed || status < 0 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+const char* YDKRefuseToOpenFile(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return "no such file";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        return "an executable file";
+    static const char kLauncher[] = ".desktop";
+    const size_t length = sizeof(kLauncher) - 1;
+    if (path.size() >= length)
+    {
+        std::string tail = path.substr(path.size() - length);
+        for (char& c : tail)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (tail == kLauncher)
+            return "a launcher file";
+    }
+    return nullptr;
 }

@@ -209,12 +209,15 @@ public:
     // file (entry null: the file itself); type is an extension ("mp4").
     virtual YOSBOOL CreateClip(const wchar_t* path, const wchar_t* entry, const wchar_t* type, uint32_t flags,
                                YMSMultimediaClip** out) = 0;
-    // The clip the multimedia manager knows by that id (GetClipId).
+    // The clip the multimedia manager knows by that id (GetClipId): the
+    // clip library's file of the id.
     virtual YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out)
     {
         (void)id;
         return ymsdefault::Refuse(out);
     }
+    YOSBOOL CreateClipFromObject(const YOSGUID& id, YMSMultimediaClip** out) { return FindClip(id, out); }
+    YOSBOOL CreateClipFromId(const YOSGUID& id, YMSMultimediaClip** out) { return FindClip(id, out); }
     // A new player, closed.
     virtual YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) { return ymsdefault::Refuse(out); }
 };
@@ -294,17 +297,47 @@ public:
     virtual YOSBOOL GetEventSource(YOSEventSource** out) { return ymsdefault::Refuse(out); }
 };
 
+// Clip kinds (GetKind): a YMS_MEDIA_* value, or none for an extension
+// outside the supported types.
+constexpr int32_t YMS_CLIP_KIND_NONE = -1;
+
 // One piece of media.
 class YMSMultimediaClip : public YOSObject
 {
 public:
     // The media type, an extension such as "mp4".
     virtual YOSBOOL GetType(YOSString** out) = 0;
-    // The local file holding the media bytes.
+    // The local file holding the media bytes: the working copy once the
+    // clip is ready, else its source.
     virtual YOSBOOL GetFileName(YOSString** out) = 0;
     // 0 and the preview (kept by the clip, not retained for the caller); 2
-    // when none can be made. The name is kept for callers (pass null).
+    // when none can be made. The name is the folder a player resolves the
+    // clip's references in (or null).
     virtual uint32_t GetPreviewImage(YGSImage** out, const wchar_t* name) = 0;
+    // YMS_MEDIA_AUDIO, YMS_MEDIA_VIDEO, YMS_MEDIA_FLASH or YMS_CLIP_KIND_NONE.
+    virtual int32_t GetKind() { return YMS_CLIP_KIND_NONE; }
+    // With the name "FILENAME" the file name as wide characters (4 bytes
+    // each) and a zero; with any other name the media bytes.
+    virtual YOSBOOL WriteData(YOSIO* stream, const wchar_t* name)
+    {
+        (void)stream;
+        (void)name;
+        return 0;
+    }
+    // A new string: the extension of the working copy.
+    virtual YOSBOOL GetTargetExtension(YOSString** out) { return ymsdefault::Refuse(out); }
+    // Whether the working copy exists.
+    virtual YOSBOOL IsReady() { return 0; }
+    // Makes the working copy (a copy, or a conversion where conversion is
+    // available), reporting progress events to the listener (or null); true
+    // once the clip is ready.
+    virtual YOSBOOL Convert(YOSEventListener* progress)
+    {
+        (void)progress;
+        return 0;
+    }
+    // A new stream reading the media bytes, or null.
+    virtual YOSIO* OpenData() { return nullptr; }
 };
 
 // The media devices of one kind, from the first: GetCurrentName fails when
@@ -391,7 +424,9 @@ public:
     virtual YOSBOOL GetFilePatterns(uint32_t, YOSList** out, uint32_t) { return ymsdefault::Refuse(out); }
     // A new list of the live players.
     virtual YOSBOOL GetPlayers(YOSList** out) { return ymsdefault::Refuse(out); }
-    // Keeps the clip in the clip library under the id.
+    // Keeps the clip in the clip library under the id, the three numbers in
+    // the file's name; false for a clip already stored, a name taken or a
+    // library that cannot be written (the clip keeps its own file).
     virtual YOSBOOL StoreClip(const YOSGUID& id, int32_t a, int32_t b, int32_t c, int32_t unused,
                               YMSMultimediaClip* clip)
     {

@@ -8,6 +8,7 @@
 #include "audio/YMSAudioClipTableImpl.h"
 #include "audio/YMSAudioClips.h"
 #include "audio/YMSAudioPlayerImpl.h"
+#include "clip/YMSMultimediaClipImpl.h"
 #include "player/YMSMultimediaPlayerImpl.h"
 
 namespace
@@ -86,15 +87,21 @@ YOSBOOL YMSMultimediaFactoryImpl::CreateClipFromStream(YOSIO* stream, const wcha
     }) ? 1 : 0;
 }
 
-YOSBOOL YMSMultimediaFactoryImpl::CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t,
-                                             YMSMultimediaClip** out)
+YOSBOOL YMSMultimediaFactoryImpl::CreateClip(const wchar_t* path, const wchar_t* entry, const wchar_t* type,
+                                             uint32_t flags, YMSMultimediaClip** out)
 {
-    return ymsdefault::Refuse(out);
+    if (out == nullptr)
+        return 0;
+    *out = YMSMultimediaClipImpl::FromPath(path, entry, type, flags);
+    return *out != nullptr ? 1 : 0;
 }
 
-YOSBOOL YMSMultimediaFactoryImpl::FindClip(const YOSGUID&, YMSMultimediaClip** out)
+YOSBOOL YMSMultimediaFactoryImpl::FindClip(const YOSGUID& id, YMSMultimediaClip** out)
 {
-    return ymsdefault::Refuse(out);
+    if (out == nullptr)
+        return 0;
+    *out = YMSMultimediaClipImpl::FromId(id);
+    return *out != nullptr ? 1 : 0;
 }
 
 YOSBOOL YMSMultimediaFactoryImpl::CreatePlayer(YMSMultimediaPlayer** out)

@@ -34,7 +34,8 @@ public:
     YOSBOOL CreateClipFromFile(const wchar_t* path, const wchar_t* entry, const wchar_t* type,
                                YMSAudioClip** out) override;
     YOSBOOL CreateClipFromStream(YOSIO* stream, const wchar_t* type, YMSAudioClip** out) override;
-    // No multimedia clips yet: false.
+    // Null for a missing path and a file no player opens (an extension
+    // outside the supported types).
     YOSBOOL CreateClip(const wchar_t* path, const wchar_t* entry, const wchar_t* type, uint32_t flags,
                        YMSMultimediaClip** out) override;
     YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out) override;

@@ -4,6 +4,7 @@
 
 #include "YDKGlobals.h"
 #include "YMSModuleServices.h"
+#include "clip/YMSMultimediaClipImpl.h"
 #include "player/YMSMultimediaPlayerImpl.h"
 #include "player/YMSPlayerEvents.h"
 
@@ -131,4 +132,25 @@ void YMSMultimediaManagerImpl::ForwardPropertyChanged(YMSMultimediaPlayerImpl* p
 {
     if (!m_source.IsNull())
         YMSPostPropertyEvent(m_source, player, name, value);
+}
+
+// ---- the clip library
+
+YOSBOOL YMSMultimediaManagerImpl::StoreClip(const YOSGUID& id, int32_t a, int32_t b, int32_t c, int32_t,
+                                            YMSMultimediaClip* clip)
+{
+    YMSMultimediaClipImpl* own = YMSMultimediaClipImpl::From(clip);
+    return own != nullptr && own->StoreInLibrary(id, a, b, c) ? 1 : 0;
+}
+
+YOSBOOL YMSMultimediaManagerImpl::GetClipId(YMSMultimediaClip* clip, YOSGUID* id)
+{
+    YMSMultimediaClipImpl* own = YMSMultimediaClipImpl::From(clip);
+    return own != nullptr && own->GetId(id) ? 1 : 0;
+}
+
+YMS_CLIP_SOURCE_NUMBERS YMSMultimediaManagerImpl::GetClipSourceNumbers(YMSMultimediaClip* clip)
+{
+    YMSMultimediaClipImpl* own = YMSMultimediaClipImpl::From(clip);
+    return own != nullptr ? own->GetSourceNumbers() : YMS_CLIP_SOURCE_NUMBERS{};
 }

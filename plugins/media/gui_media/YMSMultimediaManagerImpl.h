@@ -1,6 +1,5 @@
 // The multimedia manager: the supported file types, the live player proxies
-// and the events that announce them, and (once clips exist) the clip
-// library. Any thread: the lock guards the list of players; events are
+// and the events that announce them, and the clip library. Any thread: the lock guards the list of players; events are
 // posted after it is released.
 #pragma once
 
@@ -28,6 +27,12 @@ public:
     // The supported types of the kind: file dialogs take bare extensions.
     YOSBOOL GetFilePatterns(uint32_t kind, YOSList** out, uint32_t flags) override;
     YOSBOOL GetPlayers(YOSList** out) override;
+    // The clip library in "gui_media/clips" of the installation's system
+    // folder; clips of other makers are not kept.
+    YOSBOOL StoreClip(const YOSGUID& id, int32_t a, int32_t b, int32_t c, int32_t unused,
+                      YMSMultimediaClip* clip) override;
+    YOSBOOL GetClipId(YMSMultimediaClip* clip, YOSGUID* id) override;
+    YMS_CLIP_SOURCE_NUMBERS GetClipSourceNumbers(YMSMultimediaClip* clip) override;
 
     // A new proxy joins the list (one reference) and is announced.
     void AddPlayer(YMSMultimediaPlayerImpl* player);

@@ -1,5 +1,6 @@
 #include "YMSMultimediaModule.h"
 
+#include "YDKFacilities.h"
 #include "YMSModuleServices.h"
 #include "YMSMultimediaFactoryImpl.h"
 #include "YMSMultimediaManagerImpl.h"
@@ -9,6 +10,9 @@
 namespace
 {
 const wchar_t* const kTableName = L"AUDIOTABLE";
+// The clips' previews and the players' stills are images; without graphics
+// clips of files are refused and the rest works.
+constexpr uint32_t kFacilities = YDK_FACILITY_GRAPHICS | (YDK_FACILITY_GRAPHICS << YDK_FACILITY_OPTIONAL_SHIFT);
 // Serializers others may have left registered.
 const wchar_t* const kKnownTypes[] = {L"wav", L"mp3"};
 
@@ -23,7 +27,7 @@ YDKPtr<YOSResourcePropertyManager> PropertyManager()
 
 YMSMultimediaModule::YMSMultimediaModule(YOSRoot* root)
     : YOSModuleImpl(root, {L"Multimedia", L"This module provides MP3 and WAV playback and saving support.",
-                           L"gui_media.yrf", 0, 0, {IID_YOSResourcePropertyManager, IID_YNSNetworkIOFactory}, {},
+                           L"gui_media.yrf", 0, kFacilities, {IID_YOSResourcePropertyManager, IID_YNSNetworkIOFactory}, {},
                            {IID_YMSMultimediaFactory, IID_YMSMultimediaSystem, IID_YMSAudioManager}})
 {
 }

@@ -224,6 +224,10 @@ protected:
     // Whether SetUp initialises the module (tests of failures do it
     // themselves).
     virtual bool InitializeInSetUp() { return true; }
+    // Modules the plug-in's services need, started before it and stopped
+    // after it.
+    virtual void StartOtherModules() {}
+    virtual void StopOtherModules() {}
 
     void SetUp() override
     {
@@ -231,6 +235,7 @@ protected:
         m_core = std::make_unique<TestCore>();
         // Event hosts deliver while the core's services run.
         m_core->Core()->StartServices();
+        StartOtherModules();
         m_module = new YMSMultimediaModule(m_core->Root());
         if (InitializeInSetUp())
         {
@@ -244,6 +249,7 @@ protected:
             m_module->Shutdown();
             m_module->Release();
         }
+        StopOtherModules();
         m_core->Core()->StopServices();
         m_core.reset();
     }

@@ -107,7 +107,7 @@ TEST_F(MediaModuleTest, RegistersItsServicesAndTheAudioTableAndTakesThemDown)
     ASSERT_TRUE(system->GetAudioPlayer(&player));
     yoreltest::ExpectInterfaceContract(player, {IID_YMSAudioPlayer});
     EXPECT_EQ(YMSModuleState().eventType, g_oEventFactory->RegisterEventType(&YMS_EVENT_TYPE_PLAYER));
-    // No media devices; no multimedia clips yet.
+    // No media devices; no clip of a missing file or an unknown id.
     YDKPtr<YMSDeviceEnumeration> devices;
     EXPECT_FALSE(manager->EnumerateDevices(YMS_DEVICE_KIND_1, &devices, 1));
     EXPECT_TRUE(devices.IsNull());

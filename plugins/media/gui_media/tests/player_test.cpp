@@ -300,7 +300,8 @@ TEST_F(PlayerProxyTest, TheClipsKindChoosesTheRealPlayerAndAFailedOpenKeepsNone)
     EXPECT_TRUE(player->Close());
     EXPECT_EQ(m_recorded.alive, 0);
 
-    // The built-in choice: no real player for audio yet, and no Flash.
+    // The built-in choice: the default player takes only clips that give
+    // their kind (these do not), and no Flash.
     YMSSetRealPlayerMaker(nullptr);
     EXPECT_EQ(player->Open(Clip(L"wav"), nullptr), YMS_OPEN_UNSUPPORTED);
     EXPECT_EQ(player->Open(Clip(L"swf"), nullptr), YMS_OPEN_NO_FLASH);
