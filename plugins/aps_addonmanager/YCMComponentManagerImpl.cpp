@@ -1,6 +1,7 @@
 #include "YCMComponentManagerImpl.h"
 
 #include "YCMMessageManager.h"
+#include "ui/YCMAboutWindow.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YDKRegistryKey.h"
@@ -462,9 +463,13 @@ YOSBOOL YCMComponentManagerImpl::CancelOperation()
     return 1;
 }
 
-void YCMComponentManagerImpl::ShowAboutWindow(void*, const wchar_t*)
+void YCMComponentManagerImpl::ShowAboutWindow(void* parent, const wchar_t* componentName)
 {
     // Windows come with the window system.
+    if (g_oWindowTable.IsNull() || g_oWindowSystem.IsNull())
+        return;
+    YCMAboutWindow about(this, componentName);
+    about.Run(static_cast<YWSWindow*>(parent));
 }
 
 void YCMComponentManagerImpl::ShowSplashWindow(int32_t)

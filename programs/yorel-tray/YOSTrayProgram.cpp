@@ -1,5 +1,7 @@
 #include "YOSTrayProgram.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -95,6 +97,21 @@ void TrayStartRestartProgram()
                 processId);
     else
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The restart program '%ls' could not be started", program.c_str());
+}
+
+// An update that an interrupted or skipped restart left waiting goes in
+// before the core loads any module. The restart program applies it, and only
+// when no program of the suite runs; what it did is in the shared log.
+void TrayApplyWaitingUpdate()
+{
+    char folder[4096];
+    YDKGetApplicationDirectory(folder, sizeof(folder));
+    struct stat info = {};
+    if (::lstat((std::string(folder) + "update").c_str(), &info) != 0)
+        return;
+    const std::string program = std::string(folder) + "yorel-restart";
+    if (YDKRunProcess(program.c_str(), {program, "-apply"}, YDK_PROCESS_QUIET) != 0)
+        std::fputs("A staged update is still waiting (see the shared log)\n", stderr);
 }
 
 // The files and words of one event, checked whole before any is handled.
@@ -282,6 +299,7 @@ uint32_t CoreCallbackFn(void*, uint32_t kind, void* record)
 int TrayMain(const wchar_t* commandLine, bool userInterface)
 {
     s_bTrayUserInterface = userInterface;
+    TrayApplyWaitingUpdate();
     void* library = YDKLoadLibrary(L"yorelsys.so");
     if (library == nullptr)
         return YDK_EXIT_NO_CORE;

@@ -15,6 +15,7 @@
 #include "YCMMessageManager.h"
 #include "YCMModule.h"
 #include "YOSResource.h"
+#include "ui/YCMAboutWindow.h"
 #include "ui/YCMLicenseWindow.h"
 #include "ui/YCMWindowTexts.h"
 
@@ -507,5 +508,134 @@ TEST(AgreementEntry, InvalidUtf8BecomesReplacementCharacters)
     EXPECT_EQ(YCMDecodeUTF8("\xED\xA0\x80"), L"\uFFFD") << "a surrogate";
     EXPECT_EQ(YCMDecodeUTF8("\xE2\x82"), L"\uFFFD") << "cut short";
     EXPECT_EQ(YCMDecodeUTF8("\xF0\x9F\x98\x80"), L"\U0001F600");
+}
+} // namespace
+
+namespace
+{
+// The GtkImage of the picture that wide below the widget, or null.
+GtkWidget* FindPicture(GtkWidget* widget, int width)
+{
+    if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_PIXBUF &&
+        gdk_pixbuf_get_width(gtk_image_get_pixbuf(GTK_IMAGE(widget))) == width)
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget))
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = FindPicture(GTK_WIDGET(child->data), width);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The about picture's size (the archive's about.png).
+constexpr int kAboutWidth = 420;
+
+// Installed groups with the two version forms and a title to clean; a plain
+// package and a group built only for another system are never listed.
+class AboutDialog : public UpdatePageTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdatePageTest::SetUp();
+        Install({{"maths", "6,2,3,15", "Maths", Group("maths_pkg", "6,2,3,15"), ""},
+                 {"maths_pkg", "6,2,3,15", "Maths package", "", ""},
+                 {"science", "6,2,0,15", "Science", Group("science_pkg", "6,2,0,15"), ""},
+                 {"science_pkg", "6,2,0,15", "", "", ""},
+                 {"long", "1,0", "Long\tTitle" + std::string(300, 'x'), Group("maths_pkg", "1,0"), ""},
+                 {"winonly", "1,0", "Windows only", Group("maths_pkg", "1,0"), "", 0, "WinNT"}});
+        ASSERT_NO_FATAL_FAILURE(StartPage());
+    }
+};
+
+TEST_F(AboutDialog, ListsTheInstalledGroupsWithVersionsAndSelectsTheNamedRow)
+{
+    struct Case
+    {
+        const wchar_t* selected;
+        const char* selectedTitle; // null: the first row
+    };
+    const Case cases[] = {{nullptr, nullptr}, {L"nosuch", nullptr}, {L"science", "Science "}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.selected != nullptr ? Utf8(test.selected) : "no name");
+        YCMAboutWindow about(m_manager.Get(), test.selected);
+        std::map<std::string, std::string> versions;
+        std::string selected;
+        std::string first;
+        float clientWidth = 0;
+        float columns = 0;
+        uint32_t corner = 0;
+        GtkWidget* top = nullptr;
+        Steps steps;
+        steps.Then("the about dialog",
+                   [&] {
+                       if (about.GetDialog() == nullptr || about.GetGrid() == nullptr)
+                           return false;
+                       for (GList* l = gtk_window_list_toplevels(), *i = l; i != nullptr || (g_list_free(l), false);
+                            i = i->next)
+                           if (gtk_widget_get_mapped(GTK_WIDGET(i->data)) &&
+                               FindPicture(GTK_WIDGET(i->data), kAboutWidth) != nullptr)
+                           {
+                               top = GTK_WIDGET(i->data);
+                               g_list_free(l);
+                               return true;
+                           }
+                       return false;
+                   },
+                   [] {});
+        steps.Then("the dialog laid out", [&] { return yoreltest::PumpFor(std::chrono::milliseconds(300)), true; },
+                   [&] {
+                       YWSGridWindow* grid = about.GetGrid();
+                       for (uint32_t i = 0; i < grid->GetRowCount(); ++i)
+                       {
+                           const uint16_t row = grid->GetRowIdAt(i);
+                           YDKPtr<YOSString> title;
+                           YDKPtr<YOSString> version;
+                           grid->GetCellText(row, 0, &title);
+                           grid->GetCellText(row, 1, &version);
+                           const std::string text = Utf8(YCMStringText(title));
+                           versions[text] = Utf8(YCMStringText(version));
+                           if (i == 0)
+                               first = text;
+                           if (grid->GetSelectedRow() == row)
+                               selected = text;
+                       }
+                       float height = 0;
+                       grid->GetClientSize(&clientWidth, &height);
+                       columns = grid->GetColumnWidth(0) + grid->GetColumnWidth(1);
+                       GtkWidget* picture = FindPicture(top, kAboutWidth);
+                       // A transparent corner of the picture shows the panel colour.
+                       GdkPixbuf* shown = gtk_image_get_pixbuf(GTK_IMAGE(picture));
+                       const guchar* pixel = gdk_pixbuf_get_pixels(shown);
+                       // Opaque: the colour is in the picture, not behind it.
+                       corner = (gdk_pixbuf_get_has_alpha(shown) ? uint32_t(pixel[3]) << 24 : 0xFF000000u) |
+                                uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+                       if (test.selected == nullptr)
+                       {
+                           gdk_window_process_all_updates();
+                           yoreltest::SaveScreenOf("about_dialog.png", top);
+                       }
+                       ClickScreen(WidgetCenter(Button(top, "OK")));
+                   });
+        EXPECT_EQ(YWS_RESULT_OK, about.Run(nullptr));
+        ASSERT_TRUE(steps.RunAll());
+        const std::string longTitle = "LongTitle" + std::string(YCM_TITLE_MAX - 9, 'x') + " ";
+        EXPECT_EQ((std::map<std::string, std::string>{{"Maths ", "6.02.03"}, {"Science ", "6.02"}, {longTitle, "1.00"}}),
+                  versions);
+        EXPECT_EQ(test.selectedTitle != nullptr ? test.selectedTitle : first, selected);
+        EXPECT_FLOAT_EQ(clientWidth, columns);
+        EXPECT_EQ(0xFF000000u | g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL), corner);
+    }
+}
+
+TEST_F(AboutDialog, VersionTexts)
+{
+    EXPECT_EQ(L"6.02.03", YCMAboutVersionText({6, 2, 15, 3}));
+    EXPECT_EQ(L"6.02", YCMAboutVersionText({6, 2, 15, 0}));
+    EXPECT_EQ(L"12.10.99", YCMAboutVersionText({12, 10, 0, 99}));
 }
 } // namespace

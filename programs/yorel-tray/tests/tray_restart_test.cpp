@@ -1,6 +1,8 @@
 // The restart program on its own: it waits for the system program that
-// started it to end (its pipe and the bus's port file are held until then)
-// and starts a new one, or, when the old one does not end in time, nothing.
+// started it to end (its pipe and the bus's port file are held until then),
+// applies a staged update and starts a new one, or, when the old one does
+// not end in time, nothing. The system program applies an update left
+// waiting at its own start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -72,6 +74,19 @@ class RestartProgramTest : public ::testing::Test
 protected:
     std::string UserFolder() const { return std::string(std::getenv("HOME")) + "/.yorel"; }
     std::string RestartProgram() const { return m_installation.Dir() + "/yorel-restart"; }
+    // A staged update of one new file in a folder of its own.
+    void StageUpdate()
+    {
+        ASSERT_EQ(0, ::mkdir((m_installation.Dir() + "/update").c_str(), 0755));
+        ASSERT_EQ(0, ::mkdir((m_installation.Dir() + "/update/extras").c_str(), 0755));
+        std::ofstream(m_installation.Dir() + "/update/extras/new.txt") << "new";
+    }
+    bool UpdateApplied() const
+    {
+        std::ifstream file(m_installation.Dir() + "/extras/new.txt");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text == "new" && ::access((m_installation.Dir() + "/update").c_str(), F_OK) != 0;
+    }
 
     yoreltest::TestInstallation m_installation;
 };
@@ -81,13 +96,17 @@ TEST_F(RestartProgramTest, StartsTheSystemProgramOnceTheOldOneHasEndedAndPassesS
     yoreltest::AdoptedPrograms adopted;
     HeldSystemFiles held(UserFolder());
     ASSERT_TRUE(held.Held());
+    StageUpdate();
     const traytest::LogMark mark;
     ProcessPeer restart(RestartProgram().c_str(), {"-silent"});
-    // Still waiting a while later, with nothing started.
+    // Still waiting a while later, with nothing started nor applied.
     EXPECT_EQ(restart.WaitExit(std::chrono::milliseconds(1500)), -1);
+    EXPECT_FALSE(UpdateApplied());
     held.Release();
     EXPECT_EQ(restart.WaitExit(), 0);
     EXPECT_TRUE(mark.WaitForText("The suite restarts", YOS_LOG_STATUS));
+    EXPECT_TRUE(mark.WaitForText("The staged update was applied", YOS_LOG_STATUS));
+    EXPECT_TRUE(UpdateApplied());
 
     // The new system program, started with "-silent", holds the pipe.
     pid_t started = 0;
@@ -100,6 +119,28 @@ TEST_F(RestartProgramTest, StartsTheSystemProgramOnceTheOldOneHasEndedAndPassesS
     EXPECT_NE(CommandLineOf(started).find("-silent"), std::string::npos) << CommandLineOf(started);
     ProcessPeer stop((m_installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
     EXPECT_EQ(stop.WaitExit(), 0);
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGUSR1); }));
+}
+
+TEST_F(RestartProgramTest, AnUpdateLeftWaitingIsAppliedOnlyWhileNoSystemProgramRuns)
+{
+    StageUpdate();
+    {
+        HeldSystemFiles held(UserFolder());
+        ASSERT_TRUE(held.Held());
+        ProcessPeer apply(RestartProgram().c_str(), {"-apply"});
+        EXPECT_EQ(apply.WaitExit(), 1);
+        EXPECT_FALSE(UpdateApplied());
+    }
+    // The system program applies it at its start, before its core.
+    yoreltest::AdoptedPrograms adopted;
+    const traytest::LogMark mark;
+    ProcessPeer tray((m_installation.Dir() + "/yorel-tray").c_str(), {"-silent"});
+    EXPECT_TRUE(mark.WaitForText("The staged update was applied", YOS_LOG_STATUS));
+    EXPECT_TRUE(UpdateApplied());
+    ProcessPeer stop((m_installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
+    EXPECT_EQ(stop.WaitExit(), 0);
+    EXPECT_EQ(tray.WaitExit(), 0);
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGUSR1); }));
 }
 
