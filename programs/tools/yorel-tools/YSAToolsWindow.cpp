@@ -66,7 +66,18 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     _BuildPanel();
     _StackArea(m_oPanel, 0, false);
     m_oPropertiesExArea = _BuildToolArea(L"TOOLBAR_PROPERTIES_EX_TOOLS", false, YWS_ID_NONE);
-    _StackArea(m_oPropertiesExArea, 1, true);
+    _StackArea(m_oPropertiesExArea, 1, !m_bMain);
+    _FillExtrasTables();
+    if (m_bMain)
+    {
+        m_oApplicationsArea = _BuildToolArea(L"TOOLBAR_APPLICATIONS_TOOLS", false, YWS_ID_NONE);
+        _BuildApplicationsMenu();
+        _StackArea(m_oApplicationsArea, 1, false);
+        m_oInteractiveArea = _BuildToolArea(L"TOOLBAR_INTERACTIVE_TOOLS", false, YWS_ID_NONE);
+        _StackArea(m_oInteractiveArea, 1, false);
+        m_oMarkupArea = _BuildToolArea(L"TOOLBAR_MARKUP_TOOLS", false, YWS_ID_NONE);
+        _StackArea(m_oMarkupArea, 1, true);
+    }
 
     // The title spans the toolbox; the window is its frame around the stack.
     if (!m_oTitle.IsNull())
@@ -94,9 +105,12 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
         m_pEventManager = nullptr;
     }
     _Subscribe(true);
+    UpdateInteractiveItems();
+    _FindMarkupApplication();
 
     if (!m_bMain)
         m_oTools->SetMode(YSA_OTHER_TOOLBOX_MODE);
+    UpdateMarkupItems();
     SyncTool();
     SyncSelectionProperties();
     ApplyModeMask();
@@ -105,6 +119,7 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
 YSAToolsWindow::~YSAToolsWindow()
 {
     SaveLocation();
+    _ReleaseExtras();
     _Subscribe(false);
     if (m_pEventManager != nullptr)
         m_pEventManager->Release();
@@ -315,6 +330,10 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
         else if (code == YOM_EDITOR_TOOLS_EVENT_MODE)
             ApplyModeMask();
     }
+    else if (type == state.interactiveEvent && group == 0 && (code == 2 || code == 4))
+        UpdateInteractiveItems();
+    else if (type == state.applicationEvent && group == 0 && (code == 0 || code == 1))
+        _OnApplicationEvent();
     else if (type == state.interactiveEvent && group == 1)
     {
         if (code == 0)
@@ -349,7 +368,7 @@ void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int3
 void YSAToolsWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
     // Commands come from the toolbox's own bars, whatever the sender.
-    if (!_OnPanelCommand(id))
+    if (!_OnPanelCommand(id) && !_OnExtrasCommand(id))
         _OnToolCommand(id);
 }
 
@@ -404,7 +423,8 @@ void YSAToolsWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t, float x, 
     // The areas go with the collapse, or the window could not be smaller
     // than what it holds.
     for (YWSWindow* area : {m_oSelectionArea.Get(), m_oEditArea.Get(), m_oColorArea.Get(), m_oPanel.Get(),
-                            m_oPropertiesExArea.Get()})
+                            m_oPropertiesExArea.Get(), m_oApplicationsArea.Get(), m_oInteractiveArea.Get(),
+                            m_oMarkupArea.Get()})
         if (area != nullptr && std::find(m_emptyAreas.begin(), m_emptyAreas.end(), area->GetId()) == m_emptyAreas.end())
             area->Show(expanded ? 0 : 1);
     if (expanded)

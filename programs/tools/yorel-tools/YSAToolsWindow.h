@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "YDKCounted.h"
@@ -20,7 +21,9 @@
 class YDKEventManager;
 class YGSBitmapImage;
 class YOMEditorTools;
+class YOSApplication;
 class YOSEventSource;
+class YOSXMLElement;
 class YWSSliderWindow;
 
 // Drawing property bits of a tool or a selection.
@@ -54,6 +57,23 @@ float YSASliderWidth(int32_t position, bool eraser);
 // The transparency level (0-5) an alpha shows, and each level's alpha.
 uint32_t YSATransparencyLevel(uint8_t alpha);
 extern const uint8_t YSA_LEVEL_ALPHAS[6];
+
+// The level and command line of an application's "TOOL_MENU" PARAM; false
+// when it names no level.
+bool YSAReadToolMenu(YOSXMLElement* toolMenu, uint8_t* level, std::wstring* commandLine);
+// The first non-empty text or CDATA of the element.
+std::wstring YSAElementCharacters(YOSXMLElement* element);
+// The picture the application's "ICON" PARAM names in its archive (at most
+// 1 MiB, scaled to fit 256 x 256); null when there is none to read.
+YDKPtr<YGSBitmapImage> YSALoadApplicationIcon(YOSApplication* application);
+
+// One entry of the applications menu; separators and the sub-menu have
+// empty names.
+struct YSA_APPLICATION
+{
+    std::wstring sysName;
+    std::wstring commandLine;
+};
 
 // Group codes: a tool code with this bit stands for its group's last tool.
 constexpr uint32_t YSA_TOOL_GROUP = 0x40000000;
@@ -98,6 +118,10 @@ public:
     YWSWindow* GetColorArea() const { return m_oColorArea.Get(); }
     YWSWindow* GetPropertiesExArea() const { return m_oPropertiesExArea.Get(); }
     YWSSliderWindow* GetSlider() const { return m_pSlider; }
+    YWSWindow* GetApplicationsArea() const { return m_oApplicationsArea.Get(); }
+    YWSWindow* GetInteractiveArea() const { return m_oInteractiveArea.Get(); }
+    YWSWindow* GetMarkupArea() const { return m_oMarkupArea.Get(); }
+    const std::map<uint16_t, YSA_APPLICATION>& GetApplications() const { return m_applications; }
     uint32_t GetCapabilities() const { return m_nCapabilities; }
     uint32_t GetSetValues() const { return m_nSetValues; }
     uint32_t GetColor(int32_t target) const;
@@ -148,6 +172,10 @@ public:
     void SyncSelectionProperties();
     void OnWindowPositionChanged(YWSWindow* window, int32_t position) override;
 
+    // Main toolbox extras (YSAToolsExtras.cpp).
+    void UpdateInteractiveItems();
+    void UpdateMarkupItems();
+
 private:
     ~YSAToolsWindow() override;
 
@@ -176,6 +204,13 @@ private:
     bool _IsEraserChecked() const;
     void _RepaintSquare(int32_t target);
     void _UpdateColorPickerItem();
+    void _FillExtrasTables();
+    void _BuildApplicationsMenu();
+    void _FindMarkupApplication();
+    void _ReleaseExtras();
+    void _OnApplicationEvent();
+    void _OnInteractiveButton();
+    bool _OnExtrasCommand(uint16_t id);
 
     YDKEventManager* m_pEventManager = nullptr;
     YDKPtr<YOMEditorTools> m_oTools;
@@ -189,6 +224,9 @@ private:
     YDKPtr<YWSWindow> m_oPanel;
     YWSSliderWindow* m_pSlider = nullptr; // held by the row list
     YDKPtr<YWSWindow> m_oPropertiesExArea;
+    YDKPtr<YWSWindow> m_oApplicationsArea;
+    YDKPtr<YWSWindow> m_oInteractiveArea;
+    YDKPtr<YWSWindow> m_oMarkupArea;
     std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
     // Subscriptions.
     YDKPtr<YOSEventSource> m_oToolsSource;
@@ -215,6 +253,16 @@ private:
     uint16_t m_nTransparencyItem = 0xFFFF;
     uint16_t m_lineStyleItems[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     uint16_t m_transparencyItems[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    // Extras.
+    uint16_t m_nGalleryItem = 0xFFFF;
+    uint16_t m_nApplicationsItem = 0xFFFF;
+    uint16_t m_nRightClickItem = 0xFFFF;
+    uint16_t m_nInteractiveItem = 0xFFFF;
+    uint16_t m_nScreenMouseItem = 0xFFFF;
+    uint16_t m_nScreenMarkupItem = 0xFFFF;
+    std::map<uint16_t, YSA_APPLICATION> m_applications; // menu id -> entry
+    YDKPtr<YOSApplication> m_oMarkup;
+    uint16_t m_nMarkupMessage = 0xFFFF;
     // Stacking.
     float m_stackY = 0;
     float m_runningWidth = 0;

@@ -70,13 +70,14 @@ TEST(ToolboxWithoutResources, OpensWithoutTheMissingToolbarAndPicture)
     // one takes no room.
     float height = 0;
     for (YWSWindow* area : {toolbox->GetTitle(), toolbox->GetSelectionArea(), toolbox->GetColorArea(),
-                            toolbox->GetPanel(), toolbox->GetPropertiesExArea()})
+                            toolbox->GetPanel(), toolbox->GetPropertiesExArea(), toolbox->GetApplicationsArea(),
+                            toolbox->GetInteractiveArea(), toolbox->GetMarkupArea()})
     {
         float width = 0, areaHeight = 0;
         area->GetSize(&width, &areaHeight);
         height += areaHeight;
     }
-    EXPECT_NEAR(toolbox->FullHeight(), height + 4, 0.0001);
+    EXPECT_NEAR(toolbox->FullHeight(), height + 7, 0.0001);
     // The eraser's button is there, without a picture, and still asks for the eraser.
     GtkWidget* shell = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (shell = ToolboxShell()) != nullptr; }));
