@@ -18,8 +18,9 @@ constexpr uint8_t YDK_MENU_NO_LEVEL = 0xFF;
 // ignored. Values not found leave the outputs as they were.
 void YDKReadMenuParameter(YOSXMLFactory* xml, YOSXMLElement* parameter, uint8_t* level, std::wstring* commandLine);
 
-// Whether a command line made by YDKReadMenuParameter comes through the
-// core's splitting of command lines as the one command word it was written
-// as: inside the quotes "<...>" with no other '>' and no '"' (the writer
-// escapes both in attributes and text, but not inside CDATA).
-bool YDKIsWholeCommandLine(const std::wstring& commandLine);
+// Whether the menu PARAM's COMMAND holds raw text that the XML writer puts
+// out as it stands (CDATA, comments, processing instructions) with a '"' or
+// a '>': such a command line comes apart in the core's splitting of command
+// lines, which ends angle brackets at any '>'. Escaped text and attributes
+// cannot.
+bool YDKMenuCommandHasRawQuote(YOSXMLElement* parameter);

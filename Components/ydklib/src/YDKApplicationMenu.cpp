@@ -65,12 +65,56 @@ void YDKReadMenuParameter(YOSXMLFactory* xml, YOSXMLElement* parameter, uint8_t*
     }
 }
 
-bool YDKIsWholeCommandLine(const std::wstring& commandLine)
+namespace
 {
-    if (commandLine.size() < 4 || commandLine.front() != L'"' || commandLine.back() != L'"')
+// Calls `visit` with each child node until it answers true.
+template <class Visit> bool MenuAnyChild(YOSXMLNode* node, Visit&& visit)
+{
+    YDKPtr<YOSXMLNode> child;
+    for (node->GetFirstChild(&child); !child.IsNull();)
+    {
+        if (visit(child.Get()))
+            return true;
+        YDKPtr<YOSXMLNode> next;
+        if (!child->GetNextSibling(&next))
+            next.Release();
+        child = next;
+    }
+    return false;
+}
+
+bool MenuHasRawQuote(YOSXMLNode* node)
+{
+    return MenuAnyChild(node, [](YOSXMLNode* child) {
+        const uint32_t type = child->GetNodeType();
+        if (type == YOS_XML_ELEMENT_NODE)
+            return MenuHasRawQuote(child);
+        YDKPtr<YOSXMLCharacterData> data;
+        YDKPtr<YOSString> text;
+        if (type == YOS_XML_CDATA_SECTION_NODE || type == YOS_XML_COMMENT_NODE)
+        {
+            YDKPtr<YOSXMLNode> held(child);
+            if (!held.QueryInterface(data) || !data->GetData(&text))
+                return false;
+        }
+        else if (type == YOS_XML_PROCESSING_INSTRUCTION_NODE)
+            // Written as "<?target data?>": its own '>' ends the angles.
+            return true;
+        const std::wstring raw = MenuText(text);
+        return raw.find_first_of(L"\">") != std::wstring::npos;
+    });
+}
+} // namespace
+
+bool YDKMenuCommandHasRawQuote(YOSXMLElement* parameter)
+{
+    if (parameter == nullptr)
         return false;
-    const std::wstring word = commandLine.substr(1, commandLine.size() - 2);
-    if (word.front() != L'<' || word.back() != L'>')
-        return false;
-    return word.find(L'"') == std::wstring::npos && word.find(L'>') == word.size() - 1;
+    return MenuAnyChild(parameter, [](YOSXMLNode* child) {
+        YDKPtr<YOSXMLNode> held(child);
+        YDKPtr<YOSXMLElement> element;
+        YDKPtr<YOSString> tag;
+        return child->GetNodeType() == YOS_XML_ELEMENT_NODE && held.QueryInterface(element) &&
+               element->GetTagName(&tag) && MenuText(tag) == L"COMMAND" && MenuHasRawQuote(element);
+    });
 }

@@ -100,9 +100,12 @@ void YSAToolsWindow::_FillExtrasTables()
 
 void YSAToolsWindow::_BuildApplicationsMenu()
 {
-    YWSWindow* bar = m_rows.empty() || m_oApplicationsArea.IsNull() || !m_oApplicationsArea->IsVisible()
-                         ? nullptr
-                         : m_rows.back().Get();
+    // The area's last row toolbar is the last of the rows, unless the area
+    // has no toolbar.
+    const bool empty = m_oApplicationsArea.IsNull() ||
+                       std::find(m_emptyAreas.begin(), m_emptyAreas.end(), m_oApplicationsArea->GetId()) !=
+                           m_emptyAreas.end();
+    YWSWindow* bar = m_rows.empty() || empty ? nullptr : m_rows.back().Get();
     if (bar == nullptr || bar->GetKind() != YWS_KIND_TOOLBAR)
         return;
     struct Collected
@@ -130,7 +133,7 @@ void YSAToolsWindow::_BuildApplicationsMenu()
             if (application->GetSysName(&text))
                 item.sysName = ExtrasText(text);
             // A command the core's splitting would tear apart at Launch.
-            if (!item.commandLine.empty() && !YDKIsWholeCommandLine(item.commandLine))
+            if (YDKMenuCommandHasRawQuote(toolMenu))
             {
                 YDK_LOG(YOS_LOG_ERROR, static_cast<YOSInterface*>(this),
                         L"The tool menu command of '%ls' does not come through as one command word",

@@ -219,6 +219,13 @@ class FakeInteractive final : public YDKCounted<YISManager>
 {
 public:
     int32_t display = -1;
+    // What the toolbox asks: modes set, Enable's words, calibrations.
+    uint32_t mode = YIS_MODE_PRIMARY_BUTTON;
+    bool enabled = false;
+    YOSBOOL enableAnswer = 0;
+    std::vector<uint32_t> modesSet;
+    std::vector<bool> enables;
+    int calibrations = 0;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         if (out == nullptr)
@@ -230,7 +237,11 @@ public:
         *out = static_cast<YISManager*>(this);
         return 1;
     }
-    YOSBOOL Enable(YOSBOOL) override { return 0; }
+    YOSBOOL Enable(YOSBOOL on) override
+    {
+        enables.push_back(on != 0);
+        return enableAnswer;
+    }
     YOSBOOL GetActiveTarget(YCSDevice** out) override
     {
         *out = nullptr;
@@ -241,11 +252,19 @@ public:
         *out = nullptr;
         return 0;
     }
-    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
-    YOSBOOL SetMode(uint32_t) override { return 0; }
+    uint32_t GetMode() override { return mode; }
+    YOSBOOL SetMode(uint32_t value) override
+    {
+        modesSet.push_back(value);
+        return 0;
+    }
     int32_t GetDisplayMonitor() override { return display; }
-    YOSBOOL IsEnabled() override { return 0; }
-    YOSBOOL Calibrate() override { return 0; }
+    YOSBOOL IsEnabled() override { return enabled ? 1 : 0; }
+    YOSBOOL Calibrate() override
+    {
+        ++calibrations;
+        return 1;
+    }
 };
 
 // The window system with the core's services running, so that event hosts

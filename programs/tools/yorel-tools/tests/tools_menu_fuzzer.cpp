@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(listed == (level != YDK_MENU_NO_LEVEL));
     // A command line is the element written out, in quotes.
     Check(command.empty() || (command.size() >= 2 && command.front() == L'"' && command.back() == L'"'));
-    if (YDKIsWholeCommandLine(command))
-        Check(command.find(L'>') == command.size() - 2);
+    YDKMenuCommandHasRawQuote(element);
     // The manifest is left as it was: reading again gives the same.
     uint8_t again = 0;
     std::wstring second;
