@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "YOSEventHostImpl.h"
 #include "YOSEventHostRegistry.h"
 #include "YOSEventSourceImpl.h"
 
@@ -224,6 +225,61 @@ TEST_F(EventObjects, WaitReturnsAtOnceWithoutHostsAndAfterEverySubscribedHostDis
     EXPECT_TRUE(waited.Wait());
     poster.join();
     EXPECT_EQ(eventstest::CountOf(event), 1);
+
+    hostA->RemoveSource(source, listenerA);
+    hostB->RemoveSource(source, listenerB);
+}
+
+// The first host may be done with a wait event before the source has handed
+// it to the next: the poster still waits for that next one.
+TEST_F(EventObjects, AWaitOutlastsAFirstHostThatIsDoneBeforeTheNextTakesTheEvent)
+{
+    StartServices();
+    YDKPtr<YOSEventSource> source = NewSource();
+    const YOS_EVENT_RECORD record = Record(source, 3);
+    YDKPtr<YOSWaitEvent> event;
+    ASSERT_TRUE(m_pEvents->CreateWaitEvent(&record, &event));
+    Recorder first, second;
+    Gate releaseFirst, releaseSecond;
+    first.action = [&](YOSEvent*) { releaseFirst.Wait(); };
+    second.action = [&](YOSEvent*) { releaseSecond.Wait(); };
+    // Asked on the posting thread before the second host gets the event: it
+    // lets the first host finish and let go first.
+    struct AfterTheFirst final : YOSEventQueueFilter
+    {
+        bool WantsEvent(YOSEvent* posted) override
+        {
+            if (!first->WaitForCount(1))
+                return true;
+            const int32_t held = eventstest::CountOf(posted);
+            releaseFirst->Open();
+            waitedForFirst = yoreltest::WaitFor([&] { return eventstest::CountOf(posted) == held - 1; });
+            return true;
+        }
+        Recorder* first;
+        Gate* releaseFirst;
+        bool waitedForFirst = false;
+    };
+    AfterTheFirst filter;
+    filter.first = &first;
+    filter.releaseFirst = &releaseFirst;
+    YDKPtr<YOSEventHost> hostA = NewHost(), hostB = NewHost();
+    YDKPtr<YOSEventListener> listenerA = NewListener(&first), listenerB = NewListener(&second);
+    hostA->AddSource(source, listenerA);
+    ASSERT_TRUE(static_cast<YOSEventHostImpl*>(hostB.Get())->AddFilteredSource(source, listenerB, &filter));
+
+    EXPECT_TRUE(source->Post(event));
+    EXPECT_TRUE(filter.waitedForFirst);
+    Gate waited;
+    std::thread poster([&] {
+        event->Wait();
+        waited.Open();
+    });
+    ASSERT_TRUE(second.WaitForCount(1));
+    EXPECT_FALSE(waited.Wait(std::chrono::milliseconds(300))) << "the second host still holds the event";
+    releaseSecond.Open();
+    EXPECT_TRUE(waited.Wait());
+    poster.join();
 
     hostA->RemoveSource(source, listenerA);
     hostB->RemoveSource(source, listenerB);

@@ -2,6 +2,7 @@
 
 #include "YCMComponentManager.h"
 #include "YDKGlobals.h"
+#include "ui/YCMUpdateWindow.h"
 
 YCMMessageManager::YCMMessageManager(bool host, YCMComponentManager* manager, uint32_t eventType)
     : m_bHost(host), m_pManager(manager), m_nEventType(eventType)
@@ -66,8 +67,19 @@ YOSBOOL YCMMessageManager::DeserializeEvent(const uint8_t* bytes, uint32_t lengt
         return 0;
     const uint32_t kind = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    // The update page, once there is one, shows itself and checks instead.
-    if (kind == YCM_MESSAGE_CHECK_FOR_UPDATES && m_bHost && m_pManager != nullptr)
+    if (kind != YCM_MESSAGE_CHECK_FOR_UPDATES || !m_bHost || m_pManager == nullptr)
+        return 0;
+    // The update page shows itself and checks instead (it only posts).
+    std::lock_guard<std::mutex> guard(m_pageLock);
+    if (m_pPage != nullptr)
+        m_pPage->ShowAndCheck();
+    else
         m_pManager->CheckForUpdates();
     return 0;
+}
+
+void YCMMessageManager::SetUpdateWindow(YCMUpdateWindow* page)
+{
+    std::lock_guard<std::mutex> guard(m_pageLock);
+    m_pPage = page;
 }

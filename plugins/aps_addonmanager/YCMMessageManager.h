@@ -3,11 +3,14 @@
 // The host holds the owner side, every other process a client side.
 #pragma once
 
+#include <mutex>
+
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSMessage.h"
 
 class YCMComponentManager;
+class YCMUpdateWindow;
 
 class YCMMessageManager final : public YDKCounted<YOSInterface>, public YOSMessageObjectCallback
 {
@@ -22,6 +25,9 @@ public:
     // Posts the request on the object's event source; the client side turns
     // it into the one-word record for the host.
     void RequestUpdateCheck();
+    // The host's update page, which shows itself and checks for a request;
+    // null takes it away (waiting for a request being handed to it).
+    void SetUpdateWindow(YCMUpdateWindow* page);
 
     // The object carries no data items.
     void ApplyData(int32_t, const uint8_t*, uint32_t) override {}
@@ -45,4 +51,6 @@ private:
     uint32_t m_nEventType;
     YDKPtr<YOSMessageObject> m_object;
     YDKPtr<YOSEventSource> m_source;
+    std::mutex m_pageLock;
+    YCMUpdateWindow* m_pPage = nullptr;
 };

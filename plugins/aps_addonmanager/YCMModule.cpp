@@ -2,10 +2,17 @@
 
 #include "YCMComponentManagerImpl.h"
 #include "YCMMessageManager.h"
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKServices.h"
+#include "ui/YCMUpdateWindow.h"
 
 namespace
 {
 const wchar_t* const kModuleName = L"Component Manager";
+// Pictures and windows where the process has them; the manager works without.
+constexpr uint32_t kFacilities = YDK_FACILITY_GRAPHICS | YDK_FACILITY_WINDOW_SYSTEM |
+                                 (YDK_FACILITY_GRAPHICS | YDK_FACILITY_WINDOW_SYSTEM) << YDK_FACILITY_OPTIONAL_SHIFT;
 
 bool IsBusHost(YOSRoot* root)
 {
@@ -40,9 +47,20 @@ bool ModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except)
 } // namespace
 
 YCMModule::YCMModule(YOSRoot* root)
-    : YOSModuleImpl(root, {kModuleName, L"This module contains the component manager system.", nullptr, 0, 0,
-                           RequiredIds(root), {IID_YCESetupManager}, {IID_YCMComponentManager}})
+    : YOSModuleImpl(root, {kModuleName, L"This module contains the component manager system.", L"aps_addonmanager.yrf",
+                           YDK_MODULE_FLAG_SETUP, kFacilities, RequiredIds(root), {IID_YCESetupManager},
+                           {IID_YCMComponentManager}})
 {
+}
+
+YCMModule::~YCMModule() = default;
+
+bool YCMModule::HasUpdateSite()
+{
+    for (int n = 1; n <= 3; ++n)
+        if (YDKGetModuleString((L"STR_YCM_UPDATE_SITE_" + std::to_wstring(n)).c_str()) != nullptr)
+            return true;
+    return false;
 }
 
 YOSBOOL YCMModule::Initialize()
@@ -72,28 +90,53 @@ YOSBOOL YCMModule::CreateServices()
 
 YOSBOOL YCMModule::OnServiceStart()
 {
+    if (!g_oWindowSystem.IsNull())
+        m_bMessagesInitialized = YDKEventManager::InitializeMessages();
     g_oEventFactory->RegisterEventType(&YNS_EVENT_TYPE_NETWORK_CLIENT);
     if (m_pManager == nullptr)
         return 1;
     m_messages.Attach(new YCMMessageManager(IsBusHost(g_oRoot), m_pManager, m_nEventType));
     m_pManager->SetMessageManager(m_messages);
     m_pManager->OnServiceStart();
+    if (!IsBusHost(g_oRoot) || g_oWindowSystem.IsNull() || !m_bMessagesInitialized || !HasUpdateSite())
+        return 1;
+    // The system program shows the settings window it hosts; made here when
+    // the program has not made it yet, the same window it gets later.
+    YDKPtr<YWSWindow> systemWindow;
+    if (!g_oWindowSystem->CreateSystemWindow(&systemWindow) || systemWindow.IsNull())
+        return 1;
+    m_pUpdatePage = std::make_unique<YCMUpdateWindow>(m_pManager);
+    if (!m_pUpdatePage->IsBuilt())
+    {
+        m_pUpdatePage.reset();
+        return 1;
+    }
+    m_messages->SetUpdateWindow(m_pUpdatePage.get());
     return 1;
 }
 
 YOSBOOL YCMModule::OnServiceStop()
 {
+    if (!m_messages.IsNull())
+        m_messages->SetUpdateWindow(nullptr);
+    m_pUpdatePage.reset();
     if (m_pManager != nullptr)
     {
         m_pManager->OnServiceStop();
         m_pManager->SetMessageManager(nullptr);
     }
     m_messages.Release();
+    if (m_bMessagesInitialized)
+        YDKEventManager::UninitializeMessages();
+    m_bMessagesInitialized = false;
     return 1;
 }
 
 YOSBOOL YCMModule::Shutdown()
 {
+    if (!m_messages.IsNull())
+        m_messages->SetUpdateWindow(nullptr);
+    m_pUpdatePage.reset();
     if (m_pManager != nullptr)
         m_pManager->SetMessageManager(nullptr);
     m_messages.Release();

@@ -107,18 +107,25 @@ YOSBOOL YOSEventQueueList::Has(YOSEventQueue* queue)
 
 YOSBOOL YOSEventQueueList::Push(YOSEvent* event)
 {
+    // Held until every queue has it: a wait event whose first host is done
+    // before the next queue takes it would otherwise end its poster's wait.
+    if (event != nullptr)
+        event->Retain();
     YOSBOOL result = 1;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    // Read the count once: a queue added by a refusing queue's own code
-    // does not see this event.
-    const size_t count = m_queues.size();
-    for (size_t i = 0; i < count && i < m_queues.size(); ++i)
     {
-        if (m_filters[i] != nullptr && !m_filters[i]->WantsEvent(event))
-            continue;
-        if ((m_queues[i]->Push(event) & 0xFF) == 0)
-            result = 0;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        // Read the count once: a queue added by a refusing queue's own code
+        // does not see this event.
+        const size_t count = m_queues.size();
+        for (size_t i = 0; i < count && i < m_queues.size(); ++i)
+        {
+            if (m_filters[i] != nullptr && !m_filters[i]->WantsEvent(event))
+                continue;
+            if ((m_queues[i]->Push(event) & 0xFF) == 0)
+                result = 0;
+        }
     }
+    YOSSafeRelease(event);
     return result;
 }
 

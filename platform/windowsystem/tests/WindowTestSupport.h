@@ -60,6 +60,8 @@ struct WindowSystemServices
     std::function<void(TestInstallation&)> prepare;
     // YOS_CORE_RUN_SERVICES starts the services, as a program's run does.
     uint32_t runFlags = 0;
+    // 1 makes the test process the bus host.
+    int32_t coreFlags = 2;
 };
 
 // withDisplay: opens GTK on the X server the test runs under.
@@ -90,9 +92,9 @@ public:
         process.installation = std::make_unique<TestInstallation>();
         if (m_more.prepare)
             m_more.prepare(*process.installation);
-        process.core = std::make_unique<TestCore>(m_lang.c_str());
+        process.core = std::make_unique<TestCore>(m_lang.c_str(), m_more.coreFlags);
         ASSERT_TRUE(YDKBindCoreServices(process.core->Root(), nullptr));
-        process.owner = CreateCore(2);
+        process.owner = CreateCore(m_more.coreFlags);
         std::vector<YOSIID> wanted = {IID_YWSWindowSystem};
         wanted.insert(wanted.end(), m_more.services.begin(), m_more.services.end());
         // The start sequence on this thread, so the plug-in learns it as the
@@ -330,6 +332,19 @@ inline GtkWidget* ShownMessageDialog()
     GList* all = gtk_window_list_toplevels();
     for (GList* item = all; item != nullptr; item = item->next)
         if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(all);
+    return found;
+}
+
+// The system window's notification popup shown now, or null.
+inline GtkWidget* ShownNotification()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+        if (g_object_get_data(G_OBJECT(item->data), "yws-notification") != nullptr &&
+            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
             found = GTK_WIDGET(item->data);
     g_list_free(all);
     return found;

@@ -34,18 +34,6 @@ GtkStatusIcon* TrayIcon()
     return top != nullptr ? static_cast<GtkStatusIcon*>(g_object_get_data(G_OBJECT(top), "yws-status-icon")) : nullptr;
 }
 
-GtkWidget* ShownNotification()
-{
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item != nullptr; item = item->next)
-        if (g_object_get_data(G_OBJECT(item->data), "yws-notification") != nullptr &&
-            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    g_list_free(all);
-    return found;
-}
-
 YDKPtr<YGSBitmapImage> Picture(uint32_t argb)
 {
     YDKPtr<YGSBitmapImage> image;

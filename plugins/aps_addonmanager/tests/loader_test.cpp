@@ -26,6 +26,9 @@ TEST(AddonManagerLoaderTest, TheModuleComesWithItsServicesAndASecondCopyIsRefuse
            "</IMPLEMENTATION></SOFTPKG>";
     fs::copy_file(YCM_FAKE_SERVICES, tree / "system" / "aps_fake_system_services.so");
     fs::copy_file(yoreltest::StageDir() + "/system/aps_addonmanager.so", tree / "system" / "aps_addonmanager_old.so");
+    // The module's texts and windows.
+    fs::create_directories(tree / "resources");
+    fs::copy_file(yoreltest::StageDir() + "/resources/aps_addonmanager.yrf", tree / "resources" / "aps_addonmanager.yrf");
 
     std::string output;
     const std::vector<std::string> lines =
