@@ -1118,6 +1118,22 @@ YOSBOOL YWSWindowImpl::ToolbarItemCall(const wchar_t* operation, uint16_t id, ui
     });
 }
 
+namespace
+{
+// A new item of a bar or its drop-down: a separator without text and image.
+YWSToolItem BarsNewItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image)
+{
+    YWSToolItem item;
+    item.id = id;
+    item.text = text != nullptr ? text : L"";
+    item.separator = id == YWS_ID_NONE || (item.text.empty() && image == nullptr);
+    if (item.separator)
+        item.id = YWS_ID_NONE;
+    BarsSetImage(item.image, image);
+    return item;
+}
+} // namespace
+
 YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image)
 {
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
@@ -1129,16 +1145,10 @@ YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wcha
                     static_cast<unsigned>(id), static_cast<unsigned>(m_nId));
             return 0;
         }
-        YWSToolItem item;
-        item.id = id;
-        item.text = text != nullptr ? text : L"";
-        item.separator = id == YWS_ID_NONE || (item.text.empty() && image == nullptr);
-        if (item.separator)
-            item.id = YWS_ID_NONE;
+        YWSToolItem item = BarsNewItem(id, text, image);
         // A toolbar of its own shows pictures only: the text is the tip.
         if (m_pBar->placed)
             item.tip = item.text;
-        BarsSetImage(item.image, image);
         const size_t at = std::min<size_t>(index, m_pBar->items.size());
         m_pBar->items.insert(m_pBar->items.begin() + static_cast<std::ptrdiff_t>(at), item);
         gtk_toolbar_insert(GTK_TOOLBAR(m_pBar->toolbar), BarsMakeToolItem(this, m_pBar->items[at]),
@@ -1228,13 +1238,8 @@ YOSBOOL YWSWindowImpl::BarInsertSubItem(uint16_t parent, uint32_t index, uint16_
                 static_cast<unsigned>(parent), static_cast<unsigned>(m_nId));
         return 0;
     }
-    YWSToolItem item;
-    item.id = id;
-    item.text = text != nullptr ? text : L"";
-    item.separator = item.text.empty() && image == nullptr;
-    BarsSetImage(item.image, image);
     const size_t at = std::min<size_t>(index, owner->subs.size());
-    owner->subs.insert(owner->subs.begin() + static_cast<std::ptrdiff_t>(at), item);
+    owner->subs.insert(owner->subs.begin() + static_cast<std::ptrdiff_t>(at), BarsNewItem(id, text, image));
     // The top item's menu is made again with the new entry.
     for (YWSToolItem& top : m_pBar->items)
         if (&top == owner || BarsFindItem(top.subs, parent) != nullptr)
