@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,38 @@ inline void Put(benchmark::State& state, const char* name, const Range& range)
 {
     state.counters[std::string("min_") + name] = range.low;
     state.counters[std::string("max_") + name] = range.high;
+}
+
+// Runs `ours` and `reference` once a turn, in alternating order, and reports
+// the fastest of each (ours_ms, reference_ms), their ratio and the lowest
+// and highest ratio of single turns. A side that answers false fails the
+// benchmark.
+template <class Ours, class Reference> void CompareTurns(benchmark::State& state, Ours ours, Reference reference)
+{
+    typedef std::chrono::steady_clock Clock;
+    double best[2] = {0, 0};
+    Range ratios;
+    int turn = 0;
+    for (auto _ : state)
+    {
+        double seconds[2] = {0, 0};
+        for (int side = 0; side < 2; ++side)
+        {
+            const int which = (turn + side) % 2;
+            const Clock::time_point start = Clock::now();
+            const bool ok = which == 0 ? ours() : reference();
+            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            if (!ok)
+                state.SkipWithError("a side failed");
+            if (turn == 0 || seconds[which] < best[which])
+                best[which] = seconds[which];
+        }
+        ratios.Add(seconds[0] / seconds[1]);
+        ++turn;
+    }
+    state.counters["ours_ms"] = best[0] * 1000;
+    state.counters["reference_ms"] = best[1] * 1000;
+    state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
+    Put(state, "ratio", ratios);
 }
 } // namespace benchranges

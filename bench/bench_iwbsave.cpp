@@ -7,7 +7,6 @@
 // and highest ratio of single turns show the spread.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "BenchRanges.h"
@@ -76,31 +75,7 @@ bool WriteContent(World& world)
 void BM_InterchangeSave(benchmark::State& state)
 {
     World& world = TheWorld();
-    typedef std::chrono::steady_clock Clock;
-    double best[2] = {0, 0};
-    benchranges::Range ratios;
-    int turn = 0;
-    for (auto _ : state)
-    {
-        double seconds[2] = {0, 0};
-        for (int side = 0; side < 2; ++side)
-        {
-            const int which = (turn + side) % 2;
-            const Clock::time_point start = Clock::now();
-            const bool ok = which == 0 ? SaveLesson(world) : WriteContent(world);
-            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
-            if (!ok)
-                state.SkipWithError("a side failed");
-            if (turn == 0 || seconds[which] < best[which])
-                best[which] = seconds[which];
-        }
-        ratios.Add(seconds[0] / seconds[1]);
-        ++turn;
-    }
-    state.counters["ours_ms"] = best[0] * 1000;
-    state.counters["reference_ms"] = best[1] * 1000;
-    state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
-    benchranges::Put(state, "ratio", ratios);
+    benchranges::CompareTurns(state, [&] { return SaveLesson(world); }, [&] { return WriteContent(world); });
 }
 } // namespace
 

@@ -144,5 +144,8 @@ YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool tempor
 // Media of a multimedia object node (kind YOM_OBJECT_MULTIMEDIA).
 void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
                  YMSMultimediaClip* clip, YOMUnpackedFolder unpacked = YOMUnpackedFolder());
+// The keeper value of an unpack folder (YOMObjectFactory::CreateUnpackFolder);
+// null for no folder.
+YOSObject* YOMCreateUnpackKeeper(YOMUnpackedFolder folder);
 // The multimedia object class (YOMNode::Create).
 YOMNode* YOMCreateMultimediaNode();

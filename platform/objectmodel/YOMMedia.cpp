@@ -72,6 +72,32 @@ private:
     YOMUnpackedFolder m_unpacked; // where the file lies, when unpacked
 };
 
+// The keeper of an unpack folder: a value whose copies share the folder.
+class UnpackKeeper final : public YOMCounted<YOSObject>
+{
+public:
+    explicit UnpackKeeper(YOMUnpackedFolder folder) : m_folder(std::move(folder)) {}
+
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = new UnpackKeeper(m_folder);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override
+    {
+        UnpackKeeper* keeper = dynamic_cast<UnpackKeeper*>(other);
+        if (keeper == nullptr)
+            return other == nullptr ? 1 : YDKCompareBytes(GetTypeId(), other->GetTypeId(), sizeof(YOSIID));
+        return YDKSign(m_folder->compare(*keeper->m_folder));
+    }
+    const YOSIID* GetTypeId() override { return &IID_YOMUnpackFolder; }
+
+private:
+    YOMUnpackedFolder m_folder; // never null
+};
+
 class MultimediaObjectImpl final : public YOMObjectImpl<YOMMultimediaObject>
 {
 public:
@@ -144,6 +170,11 @@ public:
 YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary, YOMUnpackedFolder unpacked)
 {
     return new AttachmentImpl(path != nullptr ? path : L"", folder, temporary, std::move(unpacked));
+}
+
+YOSObject* YOMCreateUnpackKeeper(YOMUnpackedFolder folder)
+{
+    return folder ? new UnpackKeeper(std::move(folder)) : nullptr;
 }
 
 YOMNode* YOMCreateMultimediaNode()

@@ -60,4 +60,7 @@ public:
                                           YGSImage* preview, uint32_t transparency, YOMObject** out) override;
     YOSBOOL CreateMultimediaObject(float x, float y, YMSMultimediaClip* clip, YGSImage* preview, uint32_t transparency,
                                    YOMObject** out) override;
+    YOSBOOL CreateMediaObject(float x1, float y1, float x2, float y2, float angle, const wchar_t* path,
+                              const wchar_t* type, YGSImage* preview, uint32_t transparency, YOMObject** out) override;
+    YOSBOOL CreateUnpackFolder(YOSString** path, YOSObject** keeper) override;
 };

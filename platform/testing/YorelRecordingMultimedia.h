@@ -59,7 +59,7 @@ public:
         requests.push_back(Request{path != nullptr ? path : L"", entry != nullptr ? entry : L"",
                                    type != nullptr ? type : L"", flags});
         *out = nullptr;
-        if (path == nullptr || (entry != nullptr && maker == nullptr))
+        if (refuse || path == nullptr || (entry != nullptr && maker == nullptr))
             return 0;
         const std::wstring file = entry != nullptr ? maker(path, entry) : std::wstring(path);
         if (file.empty())
@@ -69,6 +69,8 @@ public:
     }
 
     std::vector<Request> requests;
+    // Makes no clip at all, as a multimedia system that plays nothing.
+    bool refuse = false;
     // Copies an entry of a container out to a file and names it.
     std::wstring (*maker)(const wchar_t* container, const wchar_t* entry) = nullptr;
 };

@@ -23,7 +23,7 @@ public:
         ASSERT_GE(record->header.size, sizeof(YOM_PROGRESS_RECORD));
         ids.push_back(record->header.id);
         steps.push_back({record->percentage, record->kind, record->total, record->current});
-        if (record->current == m_cancelAt)
+        if (m_cancelAt != 0 && record->current == m_cancelAt)
             record->cancel = 1;
     }
     std::vector<uint32_t> ids;

@@ -192,6 +192,10 @@ public:
 // attachment and multimedia object pointing into it are gone. A path holding
 // "/yorel-attachments/" below that runtime folder is one of ours.
 constexpr const wchar_t* YOM_ATTACHMENT_FOLDER = L"yorel-attachments";
+// The metadata key under which readers give documents and pages the keeper
+// of their unpack folder (YOMObjectFactory::CreateUnpackFolder), set with
+// YOM_METADATA_MODEL_ONLY so that no file carries it.
+constexpr const wchar_t* YOM_METADATA_UNPACK_FOLDER = L"UNPACKFOLDER";
 
 // ---- multimedia objects (kind YOM_OBJECT_MULTIMEDIA)
 

@@ -915,6 +915,26 @@ public:
     {
         return CreateMultimediaObject(x, y, clip, preview, transparency, out);
     }
+    // A multimedia object on a media file, without a clip: GetClip makes one
+    // on demand, so the object opens without a multimedia system and keeps
+    // its media. The type is an extension ("mp4"); the preview is held.
+    virtual YOSBOOL CreateMediaObject(float, float, float, float, float, const wchar_t*, const wchar_t*, YGSImage*,
+                                      uint32_t, YOMObject** out)
+    {
+        return Nothing(out);
+    }
+
+    // A new folder "<pid>-<random>" below YOM_ATTACHMENT_FOLDER (mode 0700)
+    // for a reader to unpack a document's files into, and its keeper. Media
+    // and attachment objects made from a path below it hold it, and so does
+    // any object that gets the keeper as model-only metadata (its copies and
+    // clones too); the folder is removed with its last holder.
+    virtual YOSBOOL CreateUnpackFolder(YOSString** path, YOSObject** keeper)
+    {
+        if (path != nullptr)
+            *path = nullptr;
+        return Nothing(keeper);
+    }
 
 private:
     static YOSBOOL NoTool(YOMToolObject** out)

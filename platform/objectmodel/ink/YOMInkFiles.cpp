@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwctype>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -310,15 +312,58 @@ void RemoveTree(const std::string& folder)
         16, FTW_DEPTH | FTW_PHYS);
 }
 
+namespace
+{
+// The folders handed out and not yet removed, by path: objects made later
+// from a path below one find it and hold it.
+struct LiveFolders
+{
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<const std::string>> folders;
+};
+
+LiveFolders& Live()
+{
+    static LiveFolders live;
+    return live;
+}
+} // namespace
+
 std::shared_ptr<const std::string> NewSharedDocumentFolder()
 {
     std::string folder = NewDocumentFolder();
     if (folder.empty())
         return nullptr;
-    return std::shared_ptr<const std::string>(new std::string(std::move(folder)), [](const std::string* held) {
+    std::shared_ptr<const std::string> shared(new std::string(std::move(folder)), [](const std::string* held) {
+        {
+            LiveFolders& live = Live();
+            std::lock_guard<std::mutex> guard(live.lock);
+            const auto found = live.folders.find(*held);
+            if (found != live.folders.end() && found->second.expired())
+                live.folders.erase(found);
+        }
         RemoveTree(*held);
         delete held;
     });
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.folders[*shared] = shared;
+    return shared;
+}
+
+std::shared_ptr<const std::string> FindSharedDocumentFolder(const std::string& path)
+{
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    // Few documents are open at once: every folder is looked at.
+    for (const auto& entry : live.folders)
+    {
+        const std::string& folder = entry.first;
+        if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/')
+            return entry.second.lock();
+    }
+    return nullptr;
 }
 
 void RemoveDeadFolders()

@@ -54,6 +54,9 @@ void RemoveTree(const std::string& folder);
 // A counted handle on a new document folder that removes it when the last
 // copy goes; null when no folder could be made.
 std::shared_ptr<const std::string> NewSharedDocumentFolder();
+// The live handle of the document folder that holds the path (below it, not
+// the folder itself); null when no folder of this process does.
+std::shared_ptr<const std::string> FindSharedDocumentFolder(const std::string& path);
 // Removes the folders of processes that are gone.
 void RemoveDeadFolders();
 

@@ -1,5 +1,11 @@
 // Regions and item lists of pages, attachments, multimedia objects and the
 // recognizer registry.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "FileTestHelpers.h"
 #include "YorelRecordingMultimedia.h"
 #include "ObjectModelTestSupport.h"
 #include "YOMFacetsImpl.h"
@@ -208,6 +214,101 @@ TEST_F(FacetTest, MultimediaObjectsHoldTheirMediaAndMakeClipsWhenAsked)
     YDKPtr<YOMObject> refused;
     EXPECT_FALSE(Factory()->CreateMultimediaObject(0, 0, nullptr, preview, 255, &refused));
     EXPECT_TRUE(refused.IsNull());
+}
+
+TEST_F(FacetTest, AnUnpackFolderGoesWithTheLastOfWhatHoldsIt)
+{
+    const std::string runtime = std::string(std::getenv("HOME")) + "/run";
+    ::mkdir(runtime.c_str(), 0700);
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = before != nullptr ? before : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    struct Restore
+    {
+        std::string value;
+        ~Restore()
+        {
+            if (value.empty())
+                ::unsetenv("XDG_RUNTIME_DIR");
+            else
+                ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
+        }
+    } restore{previous};
+    YDKPtr<YOSString> path;
+    YDKPtr<YOSObject> keeper;
+    ASSERT_TRUE(Factory()->CreateUnpackFolder(&path, &keeper));
+    ASSERT_FALSE(keeper.IsNull());
+    const std::string folder = YDKToUTF8(path->GetBuffer());
+    EXPECT_EQ(0u, folder.find(runtime + "/yorel-attachments/" + std::to_string(::getpid()) + "-")) << folder;
+    struct stat info;
+    ASSERT_EQ(0, ::stat(folder.c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 07777);
+    const std::string film = folder + "/film.mp4";
+    yoreltest::WriteFile(film, "frames");
+
+    // A media object on a file without a clip; its clip comes when asked.
+    YDKPtr<YOMObject> video, attachment, outside;
+    ASSERT_TRUE(Factory()->CreateMediaObject(1, 2, 41, 32, 15.0f, YDKFromUTF8(film.c_str()).c_str(), L"mp4",
+                                             Bitmap(3), 200, &video));
+    EXPECT_EQ(YOM_OBJECT_MULTIMEDIA, video->GetType());
+    YOSPOINT a{}, b{};
+    float angle = 0.0f;
+    video->GetGeometry(&a, &b, &angle);
+    EXPECT_EQ(41.0f, b.x);
+    EXPECT_EQ(15.0f, angle);
+    EXPECT_EQ(200u, video->GetTransparency());
+    YDKPtr<YOMMultimediaObject> media;
+    ASSERT_TRUE(video->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+    YDKPtr<YOSString> source, entry, type;
+    YDKPtr<YGSImage> preview;
+    ASSERT_TRUE(media->GetMediaSource(&source, &entry));
+    EXPECT_EQ(YDKFromUTF8(film.c_str()), Text(source));
+    EXPECT_TRUE(entry.IsNull());
+    media->GetMediaType(&type);
+    EXPECT_EQ(L"mp4", Text(type));
+    EXPECT_TRUE(media->GetPreviewImage(&preview));
+    YDKPtr<YMSMultimediaClip> clip;
+    EXPECT_FALSE(media->GetClip(&clip));
+    YDKPtr<yomtest::RecordingMultimediaFactory> multimedia;
+    multimedia.Attach(new yomtest::RecordingMultimediaFactory());
+    ASSERT_TRUE(m_core.Root()->RegisterInterface(IID_YMSMultimediaFactory, multimedia));
+    EXPECT_TRUE(media->GetClip(&clip));
+    m_core.Root()->UnregisterInterface(IID_YMSMultimediaFactory);
+    ASSERT_EQ(1u, multimedia->requests.size());
+    EXPECT_EQ(YDKFromUTF8(film.c_str()), multimedia->requests[0].path);
+    YDKPtr<YOMObject> none;
+    EXPECT_FALSE(Factory()->CreateMediaObject(0, 0, 1, 1, 0, L"", L"mp4", nullptr, 255, &none));
+
+    // Holders: the media object, an attachment below the folder, a document
+    // given the keeper, and their clones; a path outside holds nothing.
+    YDKPtr<YOMAttachment> attached, elsewhere;
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8((folder + "/notes.txt").c_str()).c_str(), 0, 1, &attached));
+    ASSERT_TRUE(Factory()->CreateAttachment(YDKFromUTF8((folder + "x/notes.txt").c_str()).c_str(), 0, 1, &elsewhere));
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(Factory()->CreateDocument(nullptr, nullptr, &document));
+    ASSERT_TRUE(document->SetMetadata(YOM_METADATA_UNPACK_FOLDER, keeper, YOM_METADATA_MODEL_ONLY));
+    YDKPtr<YOSObject> copy;
+    ASSERT_TRUE(document->Clone(&copy));
+    YDKPtr<YOSObject> videoCopy;
+    ASSERT_TRUE(video->Clone(&videoCopy));
+    const auto exists = [&folder] {
+        struct stat info;
+        return ::stat(folder.c_str(), &info) == 0;
+    };
+    keeper.Release();
+    const std::function<void()> releases[] = {[&] { video.Release(); }, [&] { videoCopy.Release(); },
+                                              [&] { attached.Release(); }, [&] { document.Release(); }};
+    for (const std::function<void()>& release : releases)
+    {
+        EXPECT_TRUE(exists());
+        release();
+    }
+    media.Release();
+    clip.Release();
+    EXPECT_TRUE(exists());
+    copy.Release();
+    EXPECT_FALSE(exists());
+    elsewhere.Release();
 }
 
 // A recognizer that turns strokes into one rectangle around them.

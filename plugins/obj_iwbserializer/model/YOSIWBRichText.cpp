@@ -1,5 +1,7 @@
 #include "YOSIWBRichText.h"
 
+#include <cmath>
+
 #include "YDKGlobals.h"
 #include "RtfEscape.h"
 #include "YOSIds.h"
@@ -131,12 +133,12 @@ YDKString WriteStyledRun(YOSSVGTextStyle* style, YOSRTFWriter& writer, const YDK
     const int32_t font = writer.AddFont(style->GetFontFamily());
     const YOSSVGColor* fill = style->GetFillColor();
     const int32_t color = writer.AddColor(fill != nullptr ? fill->GetARGB() : 0u);
+    // Pixels to half points, rounded once: truncating twice made 16 point
+    // text 15.5 points, and smaller with every save.
     const double doubled = static_cast<double>(style->GetFontSize()) * 2.0;
     int32_t size = 15;
-    if (doubled >= 1.0 && doubled < 2147483647.0)
-        size = static_cast<int32_t>(static_cast<int32_t>(doubled) * 0.75);
-    else if (doubled <= -1.0 && doubled > -2147483647.0)
-        size = static_cast<int32_t>(static_cast<int32_t>(doubled) * 0.75);
+    if ((doubled >= 1.0 && doubled < 2147483647.0) || (doubled <= -1.0 && doubled > -2147483647.0))
+        size = static_cast<int32_t>(std::lround(doubled * 0.75));
     return writer.GetTextRun(color, font, size, run);
 }
 

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "YDKGlobals.h"
+#include "YOMIWBLoad.h"
 #include "YOMIWBSave.h"
 #include "YOMInkFiles.h"
+#include "YOSIWBTables.h"
+#include "YOSSerializerProgress.h"
 
 namespace
 {
@@ -100,9 +103,12 @@ struct SavedPages
 };
 } // namespace
 
-YOMIWBSerializerImpl::YOMIWBSerializerImpl(YOSIWBObjectFactory* factory, YOSBECTABectaConversionFactory* conversion)
-    : m_factory(factory), m_conversion(conversion)
+YOMIWBSerializerImpl::YOMIWBSerializerImpl(YOSIWBObjectFactory* factory, YOSBECTABectaConversionFactory* conversion,
+                                           YOMObjectFactory* objects)
+    : m_factory(factory), m_conversion(conversion), m_objects(objects)
 {
+    if (!m_objects.IsNull())
+        m_toNative.Attach(new YOSBECTAYorelConversionFactory(m_objects));
 }
 
 YOSBOOL YOMIWBSerializerImpl::QueryInterface(const YOSIID& id, void** out)
@@ -110,10 +116,30 @@ YOSBOOL YOMIWBSerializerImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
 }
 
-uint32_t YOMIWBSerializerImpl::Load(YOSList*, const wchar_t* path, YOSInterface*, YOMProgressReceiver*, uint32_t)
+uint32_t YOMIWBSerializerImpl::Load(YOSList* objects, const wchar_t* path, YOSInterface*,
+                                    YOMProgressReceiver* progress, uint32_t)
 {
-    YDK_LOG(YOS_LOG_STATUS, nullptr, L"Interchange files cannot be opened yet: %ls", path != nullptr ? path : L"");
-    return YOM_SERIALIZER_NOT_SUPPORTED;
+    if (objects == nullptr || path == nullptr || *path == 0)
+        return YOM_SERIALIZER_FAILED;
+    YDKPtr<YOMObjectFactory> factory = m_objects;
+    YDKPtr<YOSBECTAYorelConversionFactory> conversion = m_toNative;
+    if (factory.IsNull() && !g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YOMObjectFactory, factory.Receive());
+    if (factory.IsNull())
+        return YOM_SERIALIZER_FAILED;
+    if (conversion.IsNull())
+        conversion.Attach(new YOSBECTAYorelConversionFactory(factory));
+    if (!YOSSerializerProgress(progress, YOM_PROGRESS_LOAD, 0, 0))
+        return YOM_SERIALIZER_CANCELLED;
+    FillColorTable();
+    YDKPtr<YOMDocument> document;
+    const uint32_t code = YOMIWBReadPackage(path, factory, *conversion, progress, &document);
+    if (code != YOM_SERIALIZER_OK || document.IsNull())
+        return code != YOM_SERIALIZER_OK ? code : YOM_SERIALIZER_FAILED;
+    document->FinishBuild();
+    document->PrepareForUse();
+    objects->AddTail(document.Get());
+    return YOM_SERIALIZER_OK;
 }
 
 uint32_t YOMIWBSerializerImpl::Save(YOSList* objects, const wchar_t* path, float, float, YOSInterface*,

@@ -29,8 +29,12 @@ YDKPtr<YOMSerializer> YOMIWBSerializerModule::MakeSerializer()
     m_factory.Attach(new YOSIWBObjectFactory());
     m_fromNative.Attach(new YOSBECTABectaConversionFactory(m_factory));
     FillColorTable();
+    // What files open into comes from the object model's factory.
+    YDKPtr<YOMObjectFactory> objects;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(&objects);
     YDKPtr<YOMSerializer> serializer;
-    serializer.Attach(new YOMIWBSerializerImpl(m_factory, m_fromNative));
+    serializer.Attach(new YOMIWBSerializerImpl(m_factory, m_fromNative, objects));
     return serializer;
 }
 

@@ -9,7 +9,10 @@
 // Modes: "lesson FILE" saves the tests' lesson (its media beside FILE);
 // "pages FILE N" saves N pages of ink and pictures, printing "page <n>"
 // before each one and stopping for good before page N / 2, where the test
-// kills it.
+// kills it; "open FILE" opens it and prints
+//   opened <code> pages <n>
+//   media <path>           each multimedia object's media file
+//   sounds <n>             objects that play a sound on a click
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +61,38 @@ YDKPtr<YOMDocument> ManyPages(YOMObjectFactory* factory, YGSGraphicsFactory* gra
     factory->CreateDocument(nullptr, pages, &document);
     return document;
 }
+void Visit(YOMObject* object, int* sounds)
+{
+    for (uint32_t i = 0; i < object->GetChildCount(); ++i)
+    {
+        YDKPtr<YOMObject> child;
+        object->GetChild(i, &child);
+        YDKPtr<YOMMultimediaObject> media;
+        YDKPtr<YOSString> path, entry;
+        if (child->QueryInterface(IID_YOMMultimediaObject, media.Receive()) && media->GetMediaSource(&path, &entry))
+            std::printf("media %s\n", YDKToUTF8(path->GetBuffer()).c_str());
+        YDKPtr<YOSObject> sound;
+        if (child->GetMetadata(L"AUDIO", &sound))
+            ++*sounds;
+        Visit(child, sounds);
+    }
+}
+
+void Open(YOMSerializer* serializer, const std::string& file)
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    const uint32_t code = serializer->Load(list, YDKFromUTF8(file.c_str()).c_str(), nullptr, nullptr, 1);
+    YOSInterface* head = nullptr;
+    YDKPtr<YOMObject> document;
+    if (list->GetHead(&head) && head != nullptr)
+        head->QueryInterface(IID_YOMObject, document.Receive());
+    std::printf("opened %u pages %u\n", code, document.IsNull() ? 0u : document->GetChildCount());
+    int sounds = 0;
+    if (!document.IsNull())
+        Visit(document, &sounds);
+    std::printf("sounds %d\n", sounds);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +118,11 @@ int main(int argc, char** argv)
         std::printf("found %d\n", found ? 1 : 0);
         if (!found || factory.IsNull() || graphics.IsNull())
             return;
+        if (mode == "open")
+        {
+            Open(serializer, file);
+            return;
+        }
         YDKPtr<YOMDocument> lesson;
         YDKPtr<YOMProgressReceiver> progress;
         if (mode == "lesson")

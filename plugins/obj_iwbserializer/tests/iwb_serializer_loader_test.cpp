@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <dirent.h>
@@ -58,6 +59,31 @@ TEST(InterchangePlugin, TheLoaderKeepsItForSerializersAndItSavesWithoutAMultimed
                               {"images/image1.png", "images/image2.png", "images/image3.png", "videos/video1.mp4",
                                "audio/audio1.wav"});
     EXPECT_EQ(0, python.status) << python.output;
+}
+
+TEST(InterchangePlugin, WithoutAMultimediaSystemTheLessonOpensWithItsVideoAndWithoutItsSound)
+{
+    yoreltest::TestInstallation installation;
+    const std::string home = std::getenv("HOME");
+    const std::string file = home + "/lesson.iwb";
+    ProcessPeer saver(IWB_SERIALIZER_HOST, {"lesson", file});
+    ASSERT_EQ(0, saver.WaitExit(std::chrono::seconds(120)));
+    ProcessPeer opener(IWB_SERIALIZER_HOST, {"open", file});
+    ASSERT_EQ(0, opener.WaitExit(std::chrono::seconds(120)));
+    const std::vector<std::string> lines = opener.Lines();
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("multimedia 0")) << testing::PrintToString(lines);
+    EXPECT_TRUE(has("opened 0 pages 3")) << testing::PrintToString(lines);
+    EXPECT_TRUE(has("sounds 0")) << testing::PrintToString(lines);
+    // The video's media, copied where the program's unpack folders go.
+    const auto media = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.compare(0, 6, "media ") == 0; });
+    ASSERT_NE(lines.end(), media) << testing::PrintToString(lines);
+    EXPECT_NE(std::string::npos, media->find("/yorel-attachments/")) << *media;
+    // Gone with the program's document.
+    EXPECT_NE(0, ::access(media->substr(6).c_str(), F_OK));
 }
 
 TEST(InterchangePlugin, AProgramKilledInTheMiddleOfASaveLeavesTheOldFile)

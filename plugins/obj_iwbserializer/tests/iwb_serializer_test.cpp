@@ -427,23 +427,28 @@ TEST_F(SaveTest, TheModuleRegistersTheSerializerUntilItShutsDown)
     ASSERT_NE(nullptr, serializer);
     EXPECT_STREQ(L"iwb", serializer->GetExtension());
     EXPECT_STREQ(L"Interactive Whiteboard", serializer->GetDescription());
-    EXPECT_EQ(YOM_SERIALIZER_WRITE, serializer->GetCapabilities());
+    EXPECT_EQ(YOM_SERIALIZER_READ | YOM_SERIALIZER_WRITE, serializer->GetCapabilities());
     EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_WRITE));
     EXPECT_EQ(0xC00u, serializer->GetFlags(YOM_SERIALIZER_READ));
     yoreltest::ExpectInterfaceContract(serializer, {IID_YOMSerializer});
-    // Among the writers the Save As dialog lists, not among the readers.
-    YDKPtr<YOSList> writers;
-    ASSERT_TRUE(m_manager->GetSerializers(YOM_SERIALIZER_WRITE, 0, 0xC00, &writers, 1));
-    bool listed = false;
-    YOSInterface* writer = nullptr;
-    while (writers->PopHead(&writer))
+    // Among the writers the Save As dialog lists and the readers of Open
+    // and Import.
+    for (uint32_t direction : {YOM_SERIALIZER_WRITE, YOM_SERIALIZER_READ})
     {
-        listed = listed || writer == static_cast<YOSInterface*>(serializer);
-        writer->Release();
+        YDKPtr<YOSList> listedOnes;
+        ASSERT_TRUE(m_manager->GetSerializers(direction, 0, 0xC00, &listedOnes, 1));
+        bool listed = false;
+        YOSInterface* one = nullptr;
+        while (listedOnes->PopHead(&one))
+        {
+            listed = listed || one == static_cast<YOSInterface*>(serializer);
+            one->Release();
+        }
+        EXPECT_TRUE(listed) << direction;
     }
-    EXPECT_TRUE(listed);
     YDKPtr<YOMSerializer> reader;
-    EXPECT_FALSE(m_manager->FindSerializerFor(L"iwb", YOM_SERIALIZER_READ, 0x800, &reader));
+    EXPECT_TRUE(m_manager->FindSerializerFor(L"iwb", YOM_SERIALIZER_READ, 0x800, &reader));
+    reader.Release();
 
     EXPECT_TRUE(m_module->HasInterface(IID_YOMSerializer));
     EXPECT_FALSE(m_module->HasInterface(IID_YOMObjectFactory));

@@ -86,23 +86,30 @@ inline bool ClickIn(const std::string& window, int x, int y)
                            .c_str()) == 0;
 }
 
-// File, then Save As, in the main window; a click that came before the
-// menu showed is tried again. The dialog's window, or empty after 90 s.
-inline std::string OpenSaveAs(const std::string& main)
+// File, then the item at that height (window coordinates), in the main
+// window, until a window titled as given shows; a click that came before the
+// menu showed is tried again. That window, or empty after 90 s.
+inline std::string OpenFileMenuItem(const std::string& main, int itemY, const std::string& title)
 {
     std::string dialog;
     const std::string menu = "xdotool mousemove --window " + main + " 20 12 sleep 0.2 click 1 sleep 0.8 " +
-                             "mousemove --window " + main + " 64 100 sleep 0.2 click 1";
+                             "mousemove --window " + main + " 64 " + std::to_string(itemY) + " sleep 0.2 click 1";
     yoreltest::WaitFor(
         [&] {
-            if (!(dialog = VisibleWindow("^Save$")).empty())
+            if (!(dialog = VisibleWindow(title)).empty())
                 return true;
             std::system(menu.c_str());
-            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow("^Save$")).empty(); },
+            return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
                                       std::chrono::seconds(5));
         },
         std::chrono::seconds(90));
     return dialog;
+}
+
+// File, then Save As: its dialog, or empty after 90 s.
+inline std::string OpenSaveAs(const std::string& main)
+{
+    return OpenFileMenuItem(main, 100, "^Save$");
 }
 
 // Opens the Save As dialog's list of formats and keeps a screenshot of the

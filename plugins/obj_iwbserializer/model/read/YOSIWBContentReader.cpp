@@ -1,5 +1,6 @@
 #include "YOSIWBContentReader.h"
 
+#include <cwctype>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -165,15 +166,16 @@ void ApplyExtension(YOSSVGElement& element, ReaderState& state)
 Natives Finish(YOSSVGElement& element, YOSIWBFinish how, ReaderState& state)
 {
     state.container->AddChild(&element);
-    if (state.grouped.count(ReaderWide(element.GetId())) != 0)
+    // A switch's later alternatives stay in the model, grouped or not.
+    if (state.alternative)
+        how = YOSIWBFinish::Kept;
+    else if (how == YOSIWBFinish::Convert && state.grouped.count(ReaderWide(element.GetId())) != 0)
         how = YOSIWBFinish::Grouped;
     Natives made;
-    if (state.alternative && how == YOSIWBFinish::Convert)
-        how = YOSIWBFinish::Kept;
     if (state.sink == nullptr)
         return made;
     const int32_t native = state.sink->ElementFinished(&element, how);
-    if (how == YOSIWBFinish::Convert && native != 0)
+    if (how != YOSIWBFinish::Kept && native != 0)
         made.push_back(native);
     return made;
 }
@@ -285,14 +287,37 @@ void LinkAction(int32_t native, int32_t kind, const std::wstring& target, Reader
         state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink, target);
 }
 
+// "scheme:" of two or more characters: an address, not a path ("C:" is a
+// drive).
+bool HasScheme(const std::wstring& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (std::iswalnum(text[i]) || text[i] == L'+' || text[i] == L'.' || text[i] == L'-'))
+        ++i;
+    return i >= 2 && i < text.size() && text[i] == L':' && std::iswalpha(text[0]);
+}
+
 // A file link by its file kind: 1 copied out of the archive, 2 opened where
-// it is.
-void FileAction(int32_t native, int32_t fileKind, const std::wstring& path, ReaderState& state)
+// it is. An address that other writers mark as a file opens as it is
+// written.
+void FileAction(int32_t native, int32_t fileKind, const std::wstring& path, const std::wstring& written,
+                ReaderState& state)
 {
     if (state.sink == nullptr)
         return;
-    if (fileKind == 1)
+    if ((fileKind == 1 || fileKind == 2) && HasScheme(written))
+        state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink, written);
+    else if (fileKind == 1)
         state.sink->LinkAction(native, YOSIWBLinkAction::InternalFile, path);
+    else if (fileKind == 2 && !path.empty() && (path[0] == L'\\' || path[0] == L'/'))
+    {
+        // An absolute path stays one: "file:///tmp/a.pdf", not "file://./".
+        std::wstring absolute = path;
+        for (wchar_t& c : absolute)
+            if (c == L'\\')
+                c = L'/';
+        state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink, L"file://" + absolute);
+    }
     else if (fileKind == 2)
         state.sink->LinkAction(native, YOSIWBLinkAction::Hyperlink,
                                (path.find(L':') != std::wstring::npos ? L"file://" : L"file://./") + path);
@@ -375,9 +400,10 @@ Natives ReadLink(YOSXMLElement* element, ReaderState& state, int depth)
         fileKind = static_cast<YOSIWBLinkExt*>(extension.Get())->GetFile();
     }
     // Pages and files as the link keeps them; sounds and addresses as written.
+    const std::wstring written = YOSIWBAttribute(element, L"xlink:href");
     const std::wstring target = link->GetKind() == YOSSVGLink::kPage || link->GetKind() == YOSSVGLink::kOther
                                     ? ReaderWide(link->GetTarget())
-                                    : YOSIWBAttribute(element, L"xlink:href");
+                                    : written;
     Natives made;
     ReadInto(element, link.Get(), state.group, state, depth, [&](const Natives& natives) {
         for (int32_t native : natives)
@@ -385,7 +411,7 @@ Natives ReadLink(YOSXMLElement* element, ReaderState& state, int depth)
             if (link->GetKind() == YOSSVGLink::kPage)
                 AddPendingPageLink(native, target, state);
             else if (link->GetKind() == YOSSVGLink::kOther)
-                FileAction(native, fileKind, target, state);
+                FileAction(native, fileKind, target, written, state);
             else
                 LinkAction(native, link->GetKind(), target, state);
         }
@@ -425,7 +451,10 @@ Natives ReadContentElement(YOSXMLElement* element, const std::wstring& name, Rea
     if (name == L"svg:text" || name == L"svg:textarea")
         return ReadText(element, state);
     if (name != L"svg:g" && name != L"svg:a" && name != L"svg:switch")
+    {
+        ++state.report.unknownElements;
         return Natives();
+    }
     if (depth + 1 >= kYOSIWBMaxNesting)
     {
         ++state.report.tooDeep;
@@ -553,8 +582,11 @@ bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElem
         ForEachChild(pageSet.Get(), state, [&](YOSXMLElement* element, const std::wstring& name) {
             if (name != L"svg:page")
                 return true;
-            if (sink != nullptr)
-                sink->Progress(++current, total);
+            if (sink != nullptr && !sink->Progress(++current, total))
+            {
+                state.report.stopped = true;
+                return false;
+            }
             ReadPage(element, true, state);
             return true;
         });
@@ -562,9 +594,9 @@ bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElem
     }
     else
     {
-        if (sink != nullptr)
-            sink->Progress(1, 1);
-        if (!firstPage.IsNull())
+        if (sink != nullptr && !sink->Progress(1, 1))
+            state.report.stopped = true;
+        else if (!firstPage.IsNull())
         {
             state.names.Enter(firstPage.Get());
             ReadPage(firstPage.Get(), true, state);
@@ -575,9 +607,12 @@ bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElem
             ReadPage(svg.Get(), false, state);
         }
     }
+    if (state.report.stopped)
+        return true;
     ResolvePageLinks(state);
+    // A caller that takes the report says what it holds in its own words.
     const YOSIWBReadReport& done = state.report;
-    if (done.extensions.merged > 0 || done.tooDeep > 0 || done.unresolvedLinks > 0)
+    if (report == nullptr && (done.extensions.merged > 0 || done.tooDeep > 0 || done.unresolvedLinks > 0))
         YDK_LOG(YOS_LOG_ERROR, nullptr,
                 L"content.xml: %d element records merged, %d nested parts skipped, %d page links unresolved",
                 done.extensions.merged, done.tooDeep, done.unresolvedLinks);

@@ -38,14 +38,18 @@ class YOSIWBElementSink
 public:
     virtual ~YOSIWBElementSink() = default;
     // Before each page: its place, counted from 1, and the number of pages.
-    virtual void Progress(int32_t current, int32_t total)
+    // False stops the read before that page (YOSIWBReadReport::stopped).
+    virtual bool Progress(int32_t current, int32_t total)
     {
         (void)current;
         (void)total;
+        return true;
     }
     virtual void PageBegun(YOSSVGPage* page) { (void)page; }
-    // A drawing element read into the model; for Convert, the number of the
-    // native object made for it and appended to the page, 0 when none was.
+    // A drawing element read into the model: the number of the native
+    // object made for it, 0 when none was. For Convert it is appended to
+    // the page; for Grouped the sink keeps it for its group. Links and
+    // page links act on every number handed back.
     virtual int32_t ElementFinished(YOSIWBObject* element, YOSIWBFinish how)
     {
         (void)element;
@@ -77,6 +81,10 @@ struct YOSIWBReadReport
     int tooDeep = 0;
     // Page links that no page answered.
     int unresolvedLinks = 0;
+    // Elements of names the reader does not know, skipped.
+    int unknownElements = 0;
+    // The sink stopped the read at a page.
+    bool stopped = false;
 };
 
 // Groups, links and switches nest at most this deep.
@@ -84,6 +92,8 @@ constexpr int kYOSIWBMaxNesting = 64;
 
 // False ("not a document") without a root in the format's namespace or
 // without "svg:svg". Unknown elements and attributes are skipped. All the
-// state of one load is its own: loads on two threads do not meet.
+// state of one load is its own: loads on two threads do not meet. Without
+// a report the merges, skipped nesting and unresolved links make one
+// level-2 line.
 bool YOSIWBReadContent(YOSXMLElement* root, YOSIWBDocument& document, YOSIWBElementSink* sink,
                        YOSIWBReadReport* report);

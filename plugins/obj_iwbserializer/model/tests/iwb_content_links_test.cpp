@@ -17,9 +17,10 @@ namespace
 class NumberingSink : public YOSIWBElementSink
 {
 public:
-    void Progress(int32_t current, int32_t total) override
+    bool Progress(int32_t current, int32_t total) override
     {
         calls += L"p" + std::to_wstring(current) + L"/" + std::to_wstring(total);
+        return current != stopAt;
     }
     void PageBegun(YOSSVGPage* page) override { calls += L"[" + IwbWide(page->GetId()); }
     int32_t ElementFinished(YOSIWBObject* object, YOSIWBFinish how) override
@@ -45,13 +46,14 @@ public:
     int32_t last = 0;
     int steps = 0;
     int finalSteps = 0;
+    int32_t stopAt = 0;
 };
 
 class IwbContentLinksTest : public IwbModelTest
 {
 protected:
     // Reads <iwb><svg:svg>body</svg:svg>records</iwb>.
-    bool Read(const std::wstring& body, const std::wstring& records = L"")
+    bool Read(const std::wstring& body, const std::wstring& records = L"", int32_t stopAt = 0)
     {
         const std::wstring xml = L"<iwb><svg:svg viewbox=\"0 0 800 600\">" + body + L"</svg:svg>" + records + L"</iwb>";
         YDKPtr<YOSXMLDocument> parsed;
@@ -60,6 +62,7 @@ protected:
             return false;
         document.Attach(new YOSIWBDocument());
         sink = NumberingSink();
+        sink.stopAt = stopAt;
         report = YOSIWBReadReport();
         return YOSIWBReadContent(root.Get(), *document, &sink, &report);
     }
@@ -176,5 +179,21 @@ TEST_F(IwbContentLinksTest, SwitchesLinksAndPageLinks)
     // Switch contents stay in the model for writing back.
     ASSERT_TRUE(Read(L"<svg:switch><svg:image id=\"i\"/><svg:video id=\"v\"/></svg:switch>"));
     EXPECT_EQ(2u, static_cast<YOSSVGContainer*>(Page(0)->GetChildAt(0))->GetChildCount());
+}
+
+TEST_F(IwbContentLinksTest, ASinkThatStopsAtAPageEndsTheReadThere)
+{
+    const std::wstring pages = L"<svg:pageset><svg:page id=\"one\"><svg:a xlink:href=\"#two\"><svg:rect id=\"a\"/></svg:a>"
+                               L"</svg:page><svg:page id=\"two\"><svg:rect id=\"b\"/></svg:page>"
+                               L"<svg:page id=\"three\"/></svg:pageset><svg:unknown/>";
+    ASSERT_TRUE(Read(pages, L"", 2));
+    EXPECT_TRUE(report.stopped);
+    // No page after the stop, and no page link resolved.
+    EXPECT_EQ(L"p1/3[one a=1]p2/3", sink.calls);
+    ASSERT_TRUE(Read(pages));
+    EXPECT_FALSE(report.stopped);
+    EXPECT_EQ(0, report.unknownElements) << "only content is counted";
+    ASSERT_TRUE(Read(L"<svg:page><svg:desc>about</svg:desc><svg:rect/><svg:title/></svg:page>", L"", 0));
+    EXPECT_EQ(2, report.unknownElements);
 }
 } // namespace

@@ -171,7 +171,9 @@ TEST_F(IwbTextStyleTest, StyledRunsForTheRtfWriter)
         float size;
         const char* fs;
     };
-    const SizeCase sizes[] = {{20.0f, "\\fs30"}, {0.0f, "\\fs15"}, {0.4f, "\\fs15"}, {16.0f, "\\fs24"}};
+    // 16 and 8 points written as pixels come back as they were.
+    const SizeCase sizes[] = {{20.0f, "\\fs30"},    {0.0f, "\\fs15"},     {0.4f, "\\fs15"},
+                              {16.0f, "\\fs24"},    {21.333f, "\\fs32"},  {10.667f, "\\fs16"}};
     for (const SizeCase& c : sizes)
     {
         YOSRTFWriter writer;
