@@ -229,7 +229,10 @@ GtkWidget* BarsMakeMenu(YWSWindowImpl* window, std::vector<YWSToolItem>& subs)
         }
         BarsSetWidgetId(entry, sub.id);
         gtk_widget_set_sensitive(entry, sub.enabled ? TRUE : FALSE);
-        if (!sub.separator)
+        // A sub-item with sub-items of its own opens them and sends nothing.
+        if (!sub.separator && !sub.subs.empty())
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), BarsMakeMenu(window, sub.subs));
+        else if (!sub.separator)
             g_signal_connect(entry, "activate", G_CALLBACK(BarsOnSubItemActivated), window);
         gtk_widget_show(entry);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
@@ -1115,6 +1118,22 @@ YOSBOOL YWSWindowImpl::ToolbarItemCall(const wchar_t* operation, uint16_t id, ui
     });
 }
 
+namespace
+{
+// A new item of a bar or its drop-down: a separator without text and image.
+YWSToolItem BarsNewItem(uint16_t id, const wchar_t* text, YGSBitmapImage* image)
+{
+    YWSToolItem item;
+    item.id = id;
+    item.text = text != nullptr ? text : L"";
+    item.separator = id == YWS_ID_NONE || (item.text.empty() && image == nullptr);
+    if (item.separator)
+        item.id = YWS_ID_NONE;
+    BarsSetImage(item.image, image);
+    return item;
+}
+} // namespace
+
 YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image)
 {
     return YWSOnGtkThread(L"InsertItem", [&]() -> YOSBOOL {
@@ -1126,16 +1145,10 @@ YOSBOOL YWSWindowImpl::ToolbarInsertItem(uint32_t index, uint16_t id, const wcha
                     static_cast<unsigned>(id), static_cast<unsigned>(m_nId));
             return 0;
         }
-        YWSToolItem item;
-        item.id = id;
-        item.text = text != nullptr ? text : L"";
-        item.separator = id == YWS_ID_NONE || (item.text.empty() && image == nullptr);
-        if (item.separator)
-            item.id = YWS_ID_NONE;
+        YWSToolItem item = BarsNewItem(id, text, image);
         // A toolbar of its own shows pictures only: the text is the tip.
         if (m_pBar->placed)
             item.tip = item.text;
-        BarsSetImage(item.image, image);
         const size_t at = std::min<size_t>(index, m_pBar->items.size());
         m_pBar->items.insert(m_pBar->items.begin() + static_cast<std::ptrdiff_t>(at), item);
         gtk_toolbar_insert(GTK_TOOLBAR(m_pBar->toolbar), BarsMakeToolItem(this, m_pBar->items[at]),
@@ -1208,6 +1221,35 @@ YWSToolItem* BarsTopItem(std::vector<YWSToolItem>& items, uint16_t id)
     return nullptr;
 }
 } // namespace
+
+YOSBOOL YWSWindowImpl::BarInsertSubItem(uint16_t parent, uint32_t index, uint16_t id, const wchar_t* text,
+                                        YGSBitmapImage* image)
+{
+    if (id != YWS_ID_NONE && BarsFindItem(m_pBar->items, id) != nullptr)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertSubItem %u on toolbar %u: the id is there already",
+                static_cast<unsigned>(id), static_cast<unsigned>(m_nId));
+        return 0;
+    }
+    YWSToolItem* owner = BarsFindItem(m_pBar->items, parent);
+    if (owner == nullptr || owner->separator)
+    {
+        YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"InsertSubItem: no item %u on toolbar %u",
+                static_cast<unsigned>(parent), static_cast<unsigned>(m_nId));
+        return 0;
+    }
+    const size_t at = std::min<size_t>(index, owner->subs.size());
+    owner->subs.insert(owner->subs.begin() + static_cast<std::ptrdiff_t>(at), BarsNewItem(id, text, image));
+    // The top item's menu is made again with the new entry.
+    for (YWSToolItem& top : m_pBar->items)
+        if (&top == owner || BarsFindItem(top.subs, parent) != nullptr)
+        {
+            if (top.dropDown)
+                BarsRemakeItem(this, m_pBar->toolbar, top);
+            break;
+        }
+    return 1;
+}
 
 YOSBOOL YWSWindowImpl::SetItemDropDown(uint16_t id, YOSBOOL dropDown)
 {

@@ -465,6 +465,8 @@ YOSBOOL YWSWindowImpl::InsertSubItem(uint16_t parent, uint32_t index, uint16_t i
 {
     const wchar_t* operation = parent == YWS_ID_ROOT ? L"InsertItem" : L"InsertSubItem";
     return YWSOnGtkThread(operation, [&]() -> YOSBOOL {
+        if (parent != YWS_ID_ROOT && IsToolbar() && m_pBar && _Usable(operation))
+            return BarInsertSubItem(parent, index, id, text, image);
         if (!_Usable(operation) || !m_pMenu || m_pMenu->shell == nullptr)
         {
             if (!IsDead() && !m_pMenu)

@@ -336,6 +336,8 @@ public:
     uint32_t ButtonGetCheck();
     // 162/1 with the id from a bar's item, pane or button.
     void BarCommand(uint16_t id);
+    // InsertSubItem on a toolbar (GTK thread): sub-items nest to any depth.
+    YOSBOOL BarInsertSubItem(uint16_t parent, uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
     // 160/6 to this window's listeners and its top-level's.
     void BarShownChanged();
     YWSWindowImpl* TopLevel();

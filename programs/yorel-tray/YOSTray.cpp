@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "YDKApplicationMenu.h"
 #include "YDKGlobals.h"
 #include "YDKUtils.h"
 #include "YDKXMLUtils.h"
@@ -94,57 +95,6 @@ YDKPtr<YGSBitmapImage> AppletImage(TrayState& tray, const wchar_t* entry)
     return LoadPng(tray.graphics, stream);
 }
 
-// The COMMAND element written out as XML. The element is lent to a
-// document of its own for the writing and put back where it was, so the
-// manifest stays as it is.
-std::wstring CommandText(YOSXMLFactory* xml, YOSXMLElement* command)
-{
-    YDKPtr<YOSXMLNode> parent;
-    YDKPtr<YOSXMLNode> next;
-    YDKPtr<YOSXMLDocument> document;
-    if (xml == nullptr || !command->GetParent(&parent) || parent.IsNull() || !xml->CreateDocument(&document))
-        return std::wstring();
-    command->GetNextSibling(&next);
-    YDKPtr<YOSString> text;
-    if (document->AppendChild(command))
-    {
-        document->SaveToString(&text);
-        if (!next.IsNull())
-            parent->InsertBefore(command, next);
-        else
-            parent->AppendChild(command);
-    }
-    return YOSStringText(text);
-}
-
-// The level and command line of a SYSTEM_MENU parameter; a later
-// MENU_LEVEL or COMMAND replaces an earlier one.
-void ReadSystemMenu(YOSXMLFactory* xml, YOSXMLElement* parameter, uint8_t* level, std::wstring* commandLine)
-{
-    YDKPtr<YOSXMLNode> child;
-    for (parameter->GetFirstChild(&child); !child.IsNull();)
-    {
-        YDKPtr<YOSXMLElement> element;
-        YDKPtr<YOSString> tag;
-        if (child->GetNodeType() == YOS_XML_ELEMENT_NODE && child.QueryInterface(element) &&
-            element->GetTagName(&tag))
-        {
-            const std::wstring name = YOSStringText(tag);
-            YDKPtr<YOSString> value;
-            unsigned int number = 0;
-            if (name == L"MENU_LEVEL" && element->GetAttribute(L"LEVEL", &value) && !value.IsNull() &&
-                std::swscanf(value->GetBuffer(), L"0x%02X", &number) == 1)
-                *level = static_cast<uint8_t>(number & 0xFF);
-            else if (name == L"COMMAND")
-                *commandLine = L"\"" + CommandText(xml, element) + L"\"";
-        }
-        YDKPtr<YOSXMLNode> next;
-        if (!child->GetNextSibling(&next))
-            next.Release();
-        child = next;
-    }
-}
-
 // The application's ICON: a PNG entry of its own archive.
 YDKPtr<YGSBitmapImage> ApplicationIcon(TrayState& tray, YOSApplication* application, const std::wstring& sysName)
 {
@@ -193,7 +143,7 @@ std::map<uint8_t, std::vector<MenuEntry>> CollectEntries(TrayState& tray)
         MenuEntry entry;
         entry.item.systemName = YOSStringText(sysName);
         uint8_t level = kNoLevel;
-        ReadSystemMenu(xml, parameter, &level, &entry.item.commandLine);
+        YDKReadMenuParameter(xml, parameter, &level, &entry.item.commandLine);
         if (level == kNoLevel)
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"The application '%ls' asks for a menu entry without a level",

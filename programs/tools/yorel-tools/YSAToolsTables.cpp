@@ -238,7 +238,7 @@ void YSAToolsWindow::_OnToolCommand(uint16_t id)
         if ((code & YSA_TOOL_GROUP) != 0 && (code & ~YSA_TOOL_GROUP) < 0x10000)
             code = GetGroupTool(code);
         if (code == kTablesFillTool)
-            m_nColorTarget = 0;
+            SetColorTarget(YSA_COLOR_FILL);
         // The button follows the tool set's event, not this click.
         m_oTools->SetTool(code);
         return;
@@ -270,8 +270,45 @@ void YSAToolsWindow::SyncTool()
     if (found == m_toolItem.end())
         return;
     const uint16_t item = found->second;
-    if (item == m_nCurrentItem)
-        return;
+    if (item != m_nCurrentItem)
+        _CheckToolButton(tool, item);
+    // The tool's own properties, shown without sending them back.
+    uint32_t mask = 0;
+    float width = 0;
+    uint32_t value = 0;
+    uint8_t alpha = 0;
+    if (m_oTools->GetCurrentLineWidth(&width))
+    {
+        mask |= YSA_PROPERTY_LINE_WIDTH;
+        SetLineWidth(width, false);
+    }
+    if (m_oTools->GetCurrentLineColor(&value))
+    {
+        mask |= YSA_PROPERTY_LINE_COLOR;
+        SetColor(value, false, YSA_COLOR_LINE);
+    }
+    if (m_oTools->GetCurrentFillColor(&value))
+    {
+        mask |= YSA_PROPERTY_FILL_COLOR;
+        SetColor(value, false, YSA_COLOR_FILL);
+    }
+    if (m_oTools->GetCurrentTransparency(&alpha))
+    {
+        mask |= YSA_PROPERTY_TRANSPARENCY;
+        SetTransparency(alpha, false);
+    }
+    if (m_oTools->GetCurrentLineStyle(&value))
+    {
+        mask |= YSA_PROPERTY_LINE_STYLE;
+        SetLineStyle(value, false);
+    }
+    UpdatePropertyState(mask, mask);
+    // The selection tool shows the selection's style at once.
+    SyncSelectionProperties();
+}
+
+void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
+{
     uint32_t previousTool = 0;
     if (m_nCurrentItem != YWS_ID_NONE)
     {
@@ -326,8 +363,11 @@ void YSAToolsWindow::ApplyModeMask()
             enabled = enabled && (m_nCapabilities & 0x4) != 0;
         else if (entry.first == transparency)
             enabled = enabled && (m_nCapabilities & 0x20) != 0;
+        else if (entry.first == m_nColorPickerItem)
+            continue;
         EnableItem(m_pWindow, entry.first, enabled);
     }
+    _UpdateColorPickerItem();
     const uint32_t tool = m_oTools->GetTool(nullptr);
     const auto bit = m_toolMode.find(tool);
     if (bit != m_toolMode.end() && (mask & bit->second) != 0)

@@ -14,6 +14,7 @@
 #include "YSAToolsWindowManager.h"
 #include "ygs/YGSGraphics.h"
 #include "yis/YISManager.h"
+#include "yws/YWSControlWindows.h"
 
 namespace
 {
@@ -60,6 +61,23 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     m_nImageItem = ToolsItemId(L"TOOLBAR_ITEM_IMAGE");
     m_oEditArea = _BuildToolArea(L"TOOLBAR_EDIT_TOOLS", true, m_nImageItem);
     _StackArea(m_oEditArea, 1, false);
+    m_oColorArea = _BuildToolArea(L"TOOLBAR_APP_COLOR", true, YWS_ID_NONE);
+    _StackArea(m_oColorArea, 1, false);
+    _BuildPanel();
+    _StackArea(m_oPanel, 0, false);
+    m_oPropertiesExArea = _BuildToolArea(L"TOOLBAR_PROPERTIES_EX_TOOLS", false, YWS_ID_NONE);
+    _StackArea(m_oPropertiesExArea, 1, !m_bMain);
+    _FillExtrasTables();
+    if (m_bMain)
+    {
+        m_oApplicationsArea = _BuildToolArea(L"TOOLBAR_APPLICATIONS_TOOLS", false, YWS_ID_NONE);
+        _BuildApplicationsMenu();
+        _StackArea(m_oApplicationsArea, 1, false);
+        m_oInteractiveArea = _BuildToolArea(L"TOOLBAR_INTERACTIVE_TOOLS", false, YWS_ID_NONE);
+        _StackArea(m_oInteractiveArea, 1, false);
+        m_oMarkupArea = _BuildToolArea(L"TOOLBAR_MARKUP_TOOLS", false, YWS_ID_NONE);
+        _StackArea(m_oMarkupArea, 1, true);
+    }
 
     // The title spans the toolbox; the window is its frame around the stack.
     if (!m_oTitle.IsNull())
@@ -75,10 +93,11 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     m_pWindow->SetSize(m_fullWidth, m_fullHeight);
 
     _FillTables();
+    _FillPanelTables();
 
     m_pWindow->AddCallback(m_pListener);
-    if (!m_oTitle.IsNull())
-        m_oTitle->AddCallback(m_pListener);
+    for (YWSWindow* part : _CallbackWindows())
+        part->AddCallback(m_pListener);
     m_pEventManager = new YDKEventManager(m_pWindow, m_pListener);
     if (!m_pEventManager->IsValid())
     {
@@ -86,30 +105,44 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
         m_pEventManager = nullptr;
     }
     _Subscribe(true);
+    UpdateInteractiveItems();
+    _FindMarkupApplication();
 
     if (!m_bMain)
         m_oTools->SetMode(YSA_OTHER_TOOLBOX_MODE);
+    UpdateMarkupItems();
     SyncTool();
+    SyncSelectionProperties();
     ApplyModeMask();
 }
 
 YSAToolsWindow::~YSAToolsWindow()
 {
     SaveLocation();
+    _ReleaseExtras();
     _Subscribe(false);
     if (m_pEventManager != nullptr)
         m_pEventManager->Release();
     m_pEventManager = nullptr;
     if (m_pWindow != nullptr)
     {
-        if (!m_oTitle.IsNull())
-            m_oTitle->RemoveCallback(m_pListener);
+        for (YWSWindow* part : _CallbackWindows())
+            part->RemoveCallback(m_pListener);
         m_pWindow->RemoveCallback(m_pListener);
         if (!m_pWindow->IsDestroyed())
             m_pWindow->Close();
         m_pWindow->Release();
         m_pWindow = nullptr;
     }
+}
+
+std::vector<YWSWindow*> YSAToolsWindow::_CallbackWindows() const
+{
+    std::vector<YWSWindow*> parts;
+    for (YWSWindow* part : {m_oTitle.Get(), m_oPanel.Get(), static_cast<YWSWindow*>(m_pSlider)})
+        if (part != nullptr)
+            parts.push_back(part);
+    return parts;
 }
 
 // ---- construction
@@ -292,9 +325,15 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
         }
         if (code == YOM_EDITOR_TOOLS_EVENT_TOOL || code == YOM_EDITOR_TOOLS_EVENT_PROPERTIES)
             SyncTool();
+        else if (code == YOM_EDITOR_TOOLS_EVENT_STYLE)
+            SyncSelectionProperties();
         else if (code == YOM_EDITOR_TOOLS_EVENT_MODE)
             ApplyModeMask();
     }
+    else if (type == state.interactiveEvent && group == 0 && (code == 2 || code == 4))
+        UpdateInteractiveItems();
+    else if (type == state.applicationEvent && group == 0 && (code == 0 || code == 1))
+        _OnApplicationEvent();
     else if (type == state.interactiveEvent && group == 1)
     {
         if (code == 0)
@@ -310,7 +349,14 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
 
 void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)
 {
-    if (!_IsTitle(window) || graphics == nullptr)
+    if (graphics == nullptr)
+        return;
+    if (_IsPanel(window))
+    {
+        _DrawPanel(graphics);
+        return;
+    }
+    if (!_IsTitle(window))
         return;
     float width = 0, height = 0;
     window->GetClientSize(&width, &height);
@@ -322,12 +368,18 @@ void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int3
 void YSAToolsWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
     // Commands come from the toolbox's own bars, whatever the sender.
-    _OnToolCommand(id);
+    if (!_OnPanelCommand(id) && !_OnExtrasCommand(id))
+        _OnToolCommand(id);
 }
 
 void YSAToolsWindow::OnWindowMouseDown(YWSWindow* window, uint8_t, float x, float y, int32_t, int32_t, int32_t,
                                        int32_t, uint32_t)
 {
+    if (_IsPanel(window))
+    {
+        _OnPanelMouseDown(x, y);
+        return;
+    }
     if (!_IsTitle(window))
         return;
     m_bDragging = true;
@@ -353,9 +405,14 @@ void YSAToolsWindow::OnWindowMouseUp(YWSWindow* window, uint8_t, float, float, i
         m_bDragging = false;
 }
 
-void YSAToolsWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t, float, float, int32_t, int32_t, int32_t,
+void YSAToolsWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t, float x, float y, int32_t, int32_t, int32_t,
                                            int32_t, uint32_t)
 {
+    if (_IsPanel(window))
+    {
+        _OnPanelDoubleClick(x, y);
+        return;
+    }
     if (!_IsTitle(window))
         return;
     m_bDragging = false;
@@ -365,7 +422,9 @@ void YSAToolsWindow::OnWindowGroup163Code4(YWSWindow* window, uint8_t, float, fl
         std::fabs(width - m_fullWidth) < kToolsSizeTolerance && std::fabs(height - m_fullHeight) < kToolsSizeTolerance;
     // The areas go with the collapse, or the window could not be smaller
     // than what it holds.
-    for (YWSWindow* area : {m_oSelectionArea.Get(), m_oEditArea.Get()})
+    for (YWSWindow* area : {m_oSelectionArea.Get(), m_oEditArea.Get(), m_oColorArea.Get(), m_oPanel.Get(),
+                            m_oPropertiesExArea.Get(), m_oApplicationsArea.Get(), m_oInteractiveArea.Get(),
+                            m_oMarkupArea.Get()})
         if (area != nullptr && std::find(m_emptyAreas.begin(), m_emptyAreas.end(), area->GetId()) == m_emptyAreas.end())
             area->Show(expanded ? 0 : 1);
     if (expanded)

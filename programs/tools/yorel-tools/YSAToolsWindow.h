@@ -9,17 +9,71 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YOSGeometry.h"
 #include "YOSInterface.h"
 
 class YDKEventManager;
 class YGSBitmapImage;
 class YOMEditorTools;
+class YOSApplication;
 class YOSEventSource;
+class YOSXMLElement;
+class YWSSliderWindow;
+
+// Drawing property bits of a tool or a selection.
+constexpr uint32_t YSA_PROPERTY_LINE_WIDTH = 0x1;
+constexpr uint32_t YSA_PROPERTY_LINE_COLOR = 0x2;
+constexpr uint32_t YSA_PROPERTY_LINE_STYLE = 0x4;
+constexpr uint32_t YSA_PROPERTY_FILL_COLOR = 0x10;
+constexpr uint32_t YSA_PROPERTY_TRANSPARENCY = 0x20;
+constexpr uint32_t YSA_PROPERTIES_PANEL = 0x37;
+// Colour targets; -1 in a call stands for the current one.
+constexpr int32_t YSA_COLOR_FILL = 0;
+constexpr int32_t YSA_COLOR_LINE = 1;
+constexpr int32_t YSA_COLOR_CURRENT = -1;
+constexpr uint32_t YSA_SWATCH_NONE = 0x00000000;
+constexpr uint32_t YSA_SWATCH_MORE = 0x01000000;
+
+// Where the properties panel puts its squares and swatches for a width.
+struct YSA_PANEL_LAYOUT
+{
+    YOSRECT squares[2]; // fill, line
+    YOSRECT swatches[8];
+    uint32_t perRow = 1;
+    float height = 0;
+};
+YSA_PANEL_LAYOUT YSAPanelLayout(float width);
+// The swatch values, in their order.
+extern const uint32_t YSA_SWATCHES[8];
+// The slider position a width shows with the eraser's table or another's.
+int32_t YSASliderPosition(float width, bool eraser);
+float YSASliderWidth(int32_t position, bool eraser);
+// The transparency level (0-5) an alpha shows, and each level's alpha.
+uint32_t YSATransparencyLevel(uint8_t alpha);
+extern const uint8_t YSA_LEVEL_ALPHAS[6];
+
+// The level and command line of an application's "TOOL_MENU" PARAM; false
+// when it names no level.
+bool YSAReadToolMenu(YOSXMLElement* toolMenu, uint8_t* level, std::wstring* commandLine);
+// The first non-empty text or CDATA of the element.
+std::wstring YSAElementCharacters(YOSXMLElement* element);
+// The picture the application's "ICON" PARAM names in its archive (at most
+// 1 MiB, scaled to fit 256 x 256); null when there is none to read.
+YDKPtr<YGSBitmapImage> YSALoadApplicationIcon(YOSApplication* application);
+
+// One entry of the applications menu; separators and the sub-menu have
+// empty names.
+struct YSA_APPLICATION
+{
+    std::wstring sysName;
+    std::wstring commandLine;
+};
 
 // Group codes: a tool code with this bit stands for its group's last tool.
 constexpr uint32_t YSA_TOOL_GROUP = 0x40000000;
@@ -60,6 +114,18 @@ public:
     uint16_t GetCurrentItem() const { return m_nCurrentItem; }
     uint32_t GetGroupTool(uint32_t group) const;
     uint32_t GetColorTarget() const { return m_nColorTarget; }
+    YWSWindow* GetPanel() const { return m_oPanel.Get(); }
+    YWSWindow* GetColorArea() const { return m_oColorArea.Get(); }
+    YWSWindow* GetPropertiesExArea() const { return m_oPropertiesExArea.Get(); }
+    YWSSliderWindow* GetSlider() const { return m_pSlider; }
+    YWSWindow* GetApplicationsArea() const { return m_oApplicationsArea.Get(); }
+    YWSWindow* GetInteractiveArea() const { return m_oInteractiveArea.Get(); }
+    YWSWindow* GetMarkupArea() const { return m_oMarkupArea.Get(); }
+    const std::map<uint16_t, YSA_APPLICATION>& GetApplications() const { return m_applications; }
+    uint32_t GetCapabilities() const { return m_nCapabilities; }
+    uint32_t GetSetValues() const { return m_nSetValues; }
+    uint32_t GetColor(int32_t target) const;
+    const YSA_PANEL_LAYOUT& GetPanelLayout() const { return m_layout; }
     float FullWidth() const { return m_fullWidth; }
     float FullHeight() const { return m_fullHeight; }
     float CollapsedHeight() const { return m_collapsedHeight; }
@@ -92,6 +158,24 @@ public:
     static bool IsItemChecked(YWSWindow* window, uint16_t item);
     static bool IsItemEnabled(YWSWindow* window, uint16_t item);
 
+    // Properties panel (YSAToolsPanel.cpp). With apply the value goes to
+    // the tool set (or the selection under the selection tool); without,
+    // the panel only shows it.
+    void SetColorTarget(int32_t target);
+    void SetColor(uint32_t color, bool apply, int32_t target);
+    // The colour dialog for the target; its OK applies the colour.
+    void ChooseColor(int32_t target);
+    void SetLineWidth(float width, bool apply);
+    void SetLineStyle(uint32_t style, bool apply);
+    void SetTransparency(uint8_t alpha, bool apply);
+    void UpdatePropertyState(uint32_t capabilities, uint32_t setValues);
+    void SyncSelectionProperties();
+    void OnWindowPositionChanged(YWSWindow* window, int32_t position) override;
+
+    // Main toolbox extras (YSAToolsExtras.cpp).
+    void UpdateInteractiveItems();
+    void UpdateMarkupItems();
+
 private:
     ~YSAToolsWindow() override;
 
@@ -103,9 +187,30 @@ private:
     void _Subscribe(bool on);
     void _FillTables();
     bool _IsTitle(YWSWindow* window) const;
+    // The child windows whose events the toolbox handles itself.
+    std::vector<YWSWindow*> _CallbackWindows() const;
     void _OnToolCommand(uint16_t id);
     // The toolbar item that shows a tool: its group's button, else its own.
     uint16_t _ButtonOf(uint32_t tool) const;
+    void _CheckToolButton(uint32_t tool, uint16_t item);
+    void _BuildPanel();
+    void _FillPanelTables();
+    void _DrawPanel(YGSGraphics* graphics);
+    bool _OnPanelCommand(uint16_t id);
+    void _OnPanelMouseDown(float x, float y);
+    void _OnPanelDoubleClick(float x, float y);
+    bool _IsPanel(YWSWindow* window) const;
+    bool _IsSelectionTool() const;
+    bool _IsEraserChecked() const;
+    void _RepaintSquare(int32_t target);
+    void _UpdateColorPickerItem();
+    void _FillExtrasTables();
+    void _BuildApplicationsMenu();
+    void _FindMarkupApplication();
+    void _ReleaseExtras();
+    void _OnApplicationEvent();
+    void _OnInteractiveButton();
+    bool _OnExtrasCommand(uint16_t id);
 
     YDKEventManager* m_pEventManager = nullptr;
     YDKPtr<YOMEditorTools> m_oTools;
@@ -115,6 +220,13 @@ private:
     YDKPtr<YGSBitmapImage> m_oTitleImage;
     YDKPtr<YWSWindow> m_oSelectionArea;
     YDKPtr<YWSWindow> m_oEditArea;
+    YDKPtr<YWSWindow> m_oColorArea;
+    YDKPtr<YWSWindow> m_oPanel;
+    YWSSliderWindow* m_pSlider = nullptr; // held by the row list
+    YDKPtr<YWSWindow> m_oPropertiesExArea;
+    YDKPtr<YWSWindow> m_oApplicationsArea;
+    YDKPtr<YWSWindow> m_oInteractiveArea;
+    YDKPtr<YWSWindow> m_oMarkupArea;
     std::vector<uint16_t> m_emptyAreas; // areas without their toolbar
     // Subscriptions.
     YDKPtr<YOSEventSource> m_oToolsSource;
@@ -132,6 +244,25 @@ private:
     uint16_t m_nImageItem = 0xFFFF;
     uint32_t m_nColorTarget = 1;
     uint32_t m_nCapabilities = 0;
+    uint32_t m_nSetValues = 0;
+    uint32_t m_colors[2] = {0xFFFFFFFF, 0xFF000000}; // fill, line
+    YSA_PANEL_LAYOUT m_layout;
+    bool m_bSliderGuard = false;
+    uint16_t m_nColorPickerItem = 0xFFFF;
+    uint16_t m_nLineStyleItem = 0xFFFF;
+    uint16_t m_nTransparencyItem = 0xFFFF;
+    uint16_t m_lineStyleItems[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t m_transparencyItems[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    // Extras.
+    uint16_t m_nGalleryItem = 0xFFFF;
+    uint16_t m_nApplicationsItem = 0xFFFF;
+    uint16_t m_nRightClickItem = 0xFFFF;
+    uint16_t m_nInteractiveItem = 0xFFFF;
+    uint16_t m_nScreenMouseItem = 0xFFFF;
+    uint16_t m_nScreenMarkupItem = 0xFFFF;
+    std::map<uint16_t, YSA_APPLICATION> m_applications; // menu id -> entry
+    YDKPtr<YOSApplication> m_oMarkup;
+    uint16_t m_nMarkupMessage = 0xFFFF;
     // Stacking.
     float m_stackY = 0;
     float m_runningWidth = 0;

@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include <map>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,26 @@ public:
     std::vector<uint32_t> toolsAsked;
     std::vector<uint32_t> modesAsked;
     std::vector<int32_t> commandsSent;
+
+    // A tool's drawing properties: those of its mask it has.
+    struct Properties
+    {
+        uint32_t mask = 0;
+        float width = 0;
+        uint32_t line = 0;
+        uint32_t fill = 0;
+        uint32_t style = 0;
+        uint8_t alpha = 255;
+    };
+    std::map<uint32_t, Properties> properties; // by tool
+    Properties selection;                     // mask: what the selection has
+    uint32_t selectionFlags = 0;              // the properties of one value
+    // Every property set, "what=value" in the order asked; "style ..." for
+    // the selection's.
+    std::vector<std::wstring> propertiesSet;
+
+    void ReportStyle() { Post(YOM_EDITOR_TOOLS_EVENT_STYLE, this); }
+    void ReportProperties() { Post(YOM_EDITOR_TOOLS_EVENT_PROPERTIES, this); }
 
     // The tool set's tool becomes `tool` and its event goes out; `from`
     // names the tool set the event says it comes from (this one when null).
@@ -82,20 +104,20 @@ public:
     YOSBOOL AddListener(YOSEventListener*) override { return 0; }
     YOSBOOL RemoveListener(YOSEventListener*) override { return 0; }
     YOSBOOL HasListener(YOSEventListener*) override { return 0; }
-    uint32_t GetStyleMask() override { return 0; }
-    uint32_t GetStyleFlags() override { return 0; }
-    float GetStyleLineWidth() override { return 0; }
-    uint32_t GetStyleLineColor() override { return 0; }
-    uint32_t GetStyleLineStyle() override { return 0; }
+    uint32_t GetStyleMask() override { return selection.mask; }
+    uint32_t GetStyleFlags() override { return selectionFlags; }
+    float GetStyleLineWidth() override { return selection.width; }
+    uint32_t GetStyleLineColor() override { return selection.line; }
+    uint32_t GetStyleLineStyle() override { return selection.style; }
     uint32_t GetStyleArrowStyle() override { return 0; }
-    void SetStyleLineWidth(float) override {}
-    void SetStyleLineColor(uint32_t) override {}
-    void SetStyleLineStyle(uint32_t) override {}
+    void SetStyleLineWidth(float width) override { StyleSet(0x1, L"width", width, selection.width); }
+    void SetStyleLineColor(uint32_t color) override { StyleSet(0x2, L"line", color, selection.line); }
+    void SetStyleLineStyle(uint32_t style) override { StyleSet(0x4, L"linestyle", style, selection.style); }
     void SetStyleArrowStyle(uint32_t) override {}
-    uint32_t GetStyleFillColor() override { return 0; }
-    void SetStyleFillColor(uint32_t) override {}
-    uint8_t GetStyleTransparency() override { return 0; }
-    void SetStyleTransparency(uint8_t) override {}
+    uint32_t GetStyleFillColor() override { return selection.fill; }
+    void SetStyleFillColor(uint32_t color) override { StyleSet(0x10, L"fill", color, selection.fill); }
+    uint8_t GetStyleTransparency() override { return selection.alpha; }
+    void SetStyleTransparency(uint8_t alpha) override { StyleSet(0x20, L"alpha", alpha, selection.alpha); }
     YOSBOOL GetFontFace(YOSString** out) override
     {
         *out = nullptr;
@@ -122,19 +144,28 @@ public:
         *out = nullptr;
         return 0;
     }
-    void SetLineWidth(uint32_t, float) override {}
-    void SetLineColor(uint32_t, uint32_t) override {}
-    void SetLineStyle(uint32_t, uint32_t) override {}
+    void SetLineWidth(uint32_t tool, float width) override { ToolSet(tool, L"width", width, &Properties::width); }
+    void SetLineColor(uint32_t tool, uint32_t color) override { ToolSet(tool, L"line", color, &Properties::line); }
+    void SetLineStyle(uint32_t tool, uint32_t style) override
+    {
+        ToolSet(tool, L"linestyle", style, &Properties::style);
+    }
     void SetArrowStyle(uint32_t, uint32_t) override {}
-    void SetFillColor(uint32_t, uint32_t) override {}
-    void SetTransparency(uint32_t, uint8_t) override {}
+    void SetFillColor(uint32_t tool, uint32_t color) override { ToolSet(tool, L"fill", color, &Properties::fill); }
+    void SetTransparency(uint32_t tool, uint8_t alpha) override { ToolSet(tool, L"alpha", alpha, &Properties::alpha); }
     void SetToolProperties(uint32_t, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) override {}
-    YOSBOOL GetLineWidth(uint32_t, float*) override { return 0; }
-    YOSBOOL GetLineColor(uint32_t, uint32_t*) override { return 0; }
-    YOSBOOL GetLineStyle(uint32_t, uint32_t*) override { return 0; }
+    YOSBOOL GetLineWidth(uint32_t tool, float* out) override { return ToolGet(tool, 0x1, &Properties::width, out); }
+    YOSBOOL GetLineColor(uint32_t tool, uint32_t* out) override { return ToolGet(tool, 0x2, &Properties::line, out); }
+    YOSBOOL GetLineStyle(uint32_t tool, uint32_t* out) override
+    {
+        return ToolGet(tool, 0x4, &Properties::style, out);
+    }
     YOSBOOL GetArrowStyle(uint32_t, uint32_t*) override { return 0; }
-    YOSBOOL GetFillColor(uint32_t, uint32_t*) override { return 0; }
-    YOSBOOL GetTransparency(uint32_t, uint8_t*) override { return 0; }
+    YOSBOOL GetFillColor(uint32_t tool, uint32_t* out) override { return ToolGet(tool, 0x10, &Properties::fill, out); }
+    YOSBOOL GetTransparency(uint32_t tool, uint8_t* out) override
+    {
+        return ToolGet(tool, 0x20, &Properties::alpha, out);
+    }
     void SendCommand(int32_t command, const wchar_t*) override { commandsSent.push_back(command); }
     void SetStyle(uint32_t, uint32_t, float, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) override {}
     YOSBOOL GetEventSource(YOSEventSource** out) override
@@ -149,6 +180,33 @@ public:
     uint32_t GetMode() override { return m_nMode; }
 
 private:
+    template <class T> static std::wstring Text(T value)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return std::to_wstring(value);
+        else
+            return std::to_wstring(static_cast<unsigned long>(value));
+    }
+    template <class T> void StyleSet(uint32_t bit, const wchar_t* what, T value, T& field)
+    {
+        field = value;
+        selectionFlags |= bit;
+        propertiesSet.push_back(std::wstring(L"style ") + what + L"=" + Text(value));
+    }
+    template <class T> void ToolSet(uint32_t tool, const wchar_t* what, T value, T Properties::*field)
+    {
+        properties[tool == 0xFFFFFFFFu ? m_nTool : tool].*field = value;
+        propertiesSet.push_back(std::wstring(what) + L"=" + Text(value));
+    }
+    template <class T> YOSBOOL ToolGet(uint32_t tool, uint32_t bit, T Properties::*field, T* out)
+    {
+        const auto found = properties.find(tool == 0xFFFFFFFFu ? m_nTool : tool);
+        if (found == properties.end() || (found->second.mask & bit) == 0)
+            return 0;
+        *out = found->second.*field;
+        return 1;
+    }
+
     uint32_t m_nUid;
     uint32_t m_nTool;
     uint32_t m_nMode;
@@ -161,6 +219,13 @@ class FakeInteractive final : public YDKCounted<YISManager>
 {
 public:
     int32_t display = -1;
+    // What the toolbox asks: modes set, Enable's words, calibrations.
+    uint32_t mode = YIS_MODE_PRIMARY_BUTTON;
+    bool enabled = false;
+    YOSBOOL enableAnswer = 0;
+    std::vector<uint32_t> modesSet;
+    std::vector<bool> enables;
+    int calibrations = 0;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         if (out == nullptr)
@@ -172,7 +237,11 @@ public:
         *out = static_cast<YISManager*>(this);
         return 1;
     }
-    YOSBOOL Enable(YOSBOOL) override { return 0; }
+    YOSBOOL Enable(YOSBOOL on) override
+    {
+        enables.push_back(on != 0);
+        return enableAnswer;
+    }
     YOSBOOL GetActiveTarget(YCSDevice** out) override
     {
         *out = nullptr;
@@ -183,11 +252,19 @@ public:
         *out = nullptr;
         return 0;
     }
-    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
-    YOSBOOL SetMode(uint32_t) override { return 0; }
+    uint32_t GetMode() override { return mode; }
+    YOSBOOL SetMode(uint32_t value) override
+    {
+        modesSet.push_back(value);
+        return 0;
+    }
     int32_t GetDisplayMonitor() override { return display; }
-    YOSBOOL IsEnabled() override { return 0; }
-    YOSBOOL Calibrate() override { return 0; }
+    YOSBOOL IsEnabled() override { return enabled ? 1 : 0; }
+    YOSBOOL Calibrate() override
+    {
+        ++calibrations;
+        return 1;
+    }
 };
 
 // The window system with the core's services running, so that event hosts

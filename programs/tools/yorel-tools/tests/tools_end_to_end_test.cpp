@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -120,9 +121,11 @@ TEST_F(ToolsEndToEnd, ThePenTheHighlighterAndTheEraserChosenOnTheToolboxWorkOnTh
             return true;
         };
         ASSERT_TRUE(yoreltest::WaitFor(everyButton, std::chrono::seconds(60))) << "a button's picture does not show";
-        // The toolbox stands beside the page, at the screen's left edge.
-        EXPECT_EQ(GeometryOf(toolbox).x, 0);
-        EXPECT_GE(GeometryOf(toolbox).y, 220);
+        // The toolbox stands beside the page, at the screen's left edge: its
+        // top no higher than 220 unless the screen is too short for that.
+        const Geometry placed = GeometryOf(toolbox);
+        EXPECT_EQ(placed.x, 0);
+        EXPECT_EQ(placed.y, std::max(0, std::min(std::max(220, 384 - placed.height / 2), 768 - placed.height)));
 
         // 3. The pen: a stroke through 21 points marks the lesson changed.
         const std::vector<Point> pen = Path(0), highlighter = Path(80);

@@ -66,11 +66,18 @@ TEST(ToolboxWithoutResources, OpensWithoutTheMissingToolbarAndPicture)
     EXPECT_TRUE(toolbox->GetMainWindow()->IsVisible());
     EXPECT_FALSE(toolbox->GetEditArea()->IsVisible());
     EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_ERROR, "The toolbar TOOLBAR_EDIT_TOOLS is missing").size(), 1u);
-    // The toolbox is as high as its title and the selection area.
-    float titleWidth = 0, titleHeight = 0, areaWidth = 0, areaHeight = 0;
-    toolbox->GetTitle()->GetSize(&titleWidth, &titleHeight);
-    toolbox->GetSelectionArea()->GetSize(&areaWidth, &areaHeight);
-    EXPECT_NEAR(toolbox->FullHeight(), titleHeight + areaHeight + 3, 0.0001);
+    // The toolbox is as high as its other areas and their gaps: the missing
+    // one takes no room.
+    float height = 0;
+    for (YWSWindow* area : {toolbox->GetTitle(), toolbox->GetSelectionArea(), toolbox->GetColorArea(),
+                            toolbox->GetPanel(), toolbox->GetPropertiesExArea(), toolbox->GetApplicationsArea(),
+                            toolbox->GetInteractiveArea(), toolbox->GetMarkupArea()})
+    {
+        float width = 0, areaHeight = 0;
+        area->GetSize(&width, &areaHeight);
+        height += areaHeight;
+    }
+    EXPECT_NEAR(toolbox->FullHeight(), height + 7, 0.0001);
     // The eraser's button is there, without a picture, and still asks for the eraser.
     GtkWidget* shell = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (shell = ToolboxShell()) != nullptr; }));

@@ -1,5 +1,5 @@
-// Where toolboxes show, on an X server of this test's own whose 2048 x 768
-// screen YOREL_MONITORS splits into two monitors of 1024 x 768: the
+// Where toolboxes show, on an X server of this test's own whose 2048 x 1024
+// screen YOREL_MONITORS splits into two monitors of 1024 x 1024: the
 // interactive display's monitor, keeping on screen, the stored location and
 // the kit's monitor functions the placement uses.
 #include <cmath>
@@ -21,10 +21,10 @@ class TwoMonitorServer : public ::testing::Environment
 public:
     void SetUp() override
     {
-        m_server = yoreltest::StartXvfb({"-screen", "0", "2048x768x24"});
+        m_server = yoreltest::StartXvfb({"-screen", "0", "2048x1024x24"});
         ASSERT_GE(m_server.display, 0);
         ::setenv("DISPLAY", (":" + std::to_string(m_server.display)).c_str(), 1);
-        ::setenv("YOREL_MONITORS", "0,0,1024,768;1024,0,1024,768", 1);
+        ::setenv("YOREL_MONITORS", "0,0,1024,1024;1024,0,1024,1024", 1);
         // The core made next keeps its registry files in this one.
         Home() = std::getenv("HOME");
     }
@@ -96,7 +96,7 @@ TEST_F(Placement, TheInteractiveDisplaysMonitorTakesANewToolboxAtItsLeftEdge)
     const YOSPOINT at = Place(toolbox);
     EXPECT_EQ(at.x, 1024);
     EXPECT_GE(at.y, 220);
-    EXPECT_NEAR(at.y, std::max(220.0f, 384 - toolbox->FullHeight() / 2), 0.5);
+    EXPECT_NEAR(at.y, std::max(220.0f, 512 - toolbox->FullHeight() / 2), 0.5);
     EXPECT_EQ(GetWindowMonitor(toolbox->GetMainWindow()), 1u);
     EXPECT_TRUE(toolbox->GetMainWindow()->IsVisible());
     // Without an interactive display, the monitor under the pointer.
@@ -125,7 +125,7 @@ TEST_F(Placement, AShownToolboxOnItsMonitorStaysWhereItIsAndOneOffItIsKeptOnIt)
     EXPECT_NEAR(Place(toolbox).x, 2048 - toolbox->FullWidth(), 0.5);
     // Taller than the work area: its top at the work area's top.
     window->Move(1100, 100);
-    window->SetSize(toolbox->FullWidth(), 900);
+    window->SetSize(toolbox->FullWidth(), 1200);
     toolbox->ShowWindow(false);
     EXPECT_EQ(Place(toolbox).y, 0);
     EXPECT_EQ(Place(toolbox).x, 1100);
@@ -228,11 +228,11 @@ TEST(MonitorFunctions, AWindowBelongsToTheMonitorHoldingMostOfIt)
     window->GetPosition(&x, &y);
     EXPECT_EQ(x, 1848);
     EXPECT_EQ(y, 0);
-    window->Move(1900, 700);
+    window->Move(1900, 950);
     YDKKeepWindowOnScreen(window, 1, 0u);
     window->GetPosition(&x, &y);
     EXPECT_EQ(x, 824);
-    EXPECT_EQ(y, 668);
+    EXPECT_EQ(y, 924);
     // Two signed numbers are still a point: the monitor holding it.
     window->Move(1900, 700);
     YDKKeepWindowOnScreen(window, 1500, 10);

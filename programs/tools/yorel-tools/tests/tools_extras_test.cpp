@@ -1,0 +1,420 @@
+// The main toolbox's extras in this process, against an application manager
+// of the test's own (manifests from text, launches and terminations
+// recorded) and the fake interactive system: the applications menu, the
+// gallery, markup, right-click and interactive buttons, and the boxes the
+// interactive button opens.
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "MenuTestSupport.h"
+#include "ToolsTestSupport.h"
+#include "YDKXMLUtils.h"
+#include "YOSApplication.h"
+
+namespace
+{
+using namespace toolstest;
+using yoreltest::PumpUntil;
+
+::testing::Environment* const g_windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", ToolsServices()));
+::testing::Environment* const g_archiveEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ToolsArchiveEnvironment());
+
+// An application from its manifest's text; Launch and Terminate recorded,
+// running while launched and not terminated.
+class FakeApplication final : public YDKCounted<YOSApplication>
+{
+public:
+    FakeApplication(std::wstring sysName, const std::wstring& params) : m_sysName(std::move(sysName))
+    {
+        const std::wstring text = L"<APPLICATION SYSNAME=\"" + m_sysName + L"\">" + params + L"</APPLICATION>";
+        YDKStringToXML(text.c_str(), &m_document);
+    }
+    std::vector<std::wstring> launches; // "-" for none
+    int terminations = 0;
+    bool running = false;
+
+    YOSBOOL QueryInterface(const YOSIID&, void** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL AddListener(YOSEventListener*) override { return 1; }
+    YOSBOOL RemoveListener(YOSEventListener*) override { return 1; }
+    YOSBOOL HasListener(YOSEventListener*) override { return 0; }
+    uint32_t GetFlags() override { return 0; }
+    YOSBOOL GetSysName(YOSString** out) override { return g_oObjectFactory->CreateString(m_sysName.c_str(), out); }
+    YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(m_sysName.c_str(), out); }
+    YOSBOOL GetArchivePath(YOSString** out) override { return g_oObjectFactory->CreateString(L"", out); }
+    YOSBOOL GetTarget(YOSString** out) override { return g_oObjectFactory->CreateString(L"", out); }
+    YOSBOOL FindParameter(const wchar_t* name, YOSXMLElement** out) override
+    {
+        *out = nullptr;
+        YDKPtr<YOSXMLElement> root;
+        YDKPtr<YOSList> params;
+        if (m_document.IsNull() || !m_document->GetDocumentElement(&root) ||
+            !YDKGetChildElements(root, L"PARAM", &params))
+            return 0;
+        YOSInterface* element = nullptr;
+        while (params->PopHead(&element))
+        {
+            YDKPtr<YOSXMLElement> param;
+            param.Attach(static_cast<YOSXMLElement*>(element));
+            YDKPtr<YOSString> value;
+            if (*out == nullptr && param->GetAttribute(L"NAME", &value) && std::wstring(value->GetBuffer()) == name)
+            {
+                *out = param.Get();
+                (*out)->Retain();
+            }
+        }
+        return *out != nullptr;
+    }
+    YOSBOOL FindInstance(int32_t, YOSApplicationInstance** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL GetInstances(YOSList** out) override
+    {
+        if (!g_oObjectFactory->CreateList(out))
+            return 0;
+        if (running)
+            (*out)->AddTail(g_oObjectFactory.Get());
+        return 1;
+    }
+    YOSBOOL Terminate(uint8_t) override
+    {
+        ++terminations;
+        return 1;
+    }
+    YOSBOOL Launch(const wchar_t* commandLine, YOSApplicationInstance** out) override
+    {
+        launches.push_back(commandLine != nullptr ? commandLine : L"-");
+        if (out != nullptr)
+            *out = nullptr;
+        return 1;
+    }
+
+private:
+    std::wstring m_sysName;
+    YDKPtr<YOSXMLDocument> m_document;
+};
+
+class FakeApplications final : public YDKCounted<YOSApplicationManager>
+{
+public:
+    std::vector<YDKPtr<FakeApplication>> applications; // the list order
+    FakeApplication* Add(const std::wstring& sysName, const std::wstring& params)
+    {
+        applications.emplace_back();
+        applications.back().Attach(new FakeApplication(sysName, params));
+        return applications.back().Get();
+    }
+    YOSBOOL QueryInterface(const YOSIID&, void** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL AddListener(YOSEventListener*) override { return 1; }
+    YOSBOOL RemoveListener(YOSEventListener*) override { return 1; }
+    YOSBOOL HasListener(YOSEventListener*) override { return 0; }
+    YOSBOOL GetApplications(YOSList** out) override
+    {
+        if (!g_oObjectFactory->CreateList(out))
+            return 0;
+        for (const YDKPtr<FakeApplication>& application : applications)
+            (*out)->AddTail(static_cast<YOSApplication*>(application.Get()));
+        return 1;
+    }
+    YOSBOOL FindApplication(const wchar_t* sysName, YOSApplication** out) override
+    {
+        *out = nullptr;
+        for (const YDKPtr<FakeApplication>& application : applications)
+        {
+            YDKPtr<YOSString> name;
+            if (application->GetSysName(&name) && std::wstring(name->GetBuffer()) == sysName)
+            {
+                *out = application.Get();
+                (*out)->Retain();
+            }
+        }
+        return *out != nullptr;
+    }
+    YOSBOOL GetCurrentApplication(YOSApplicationInstance** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL FindApplicationByProcess(int32_t, YOSApplicationInstance** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL TerminateAll(uint8_t) override { return 0; }
+};
+
+std::wstring ToolMenu(const wchar_t* level, const std::wstring& command = L"")
+{
+    return L"<PARAM NAME=\"TOOL_MENU\"><MENU_LEVEL LEVEL=\"" + std::wstring(level) + L"\"/>" + command + L"</PARAM>";
+}
+
+class Extras : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = g_oApplicationManager;
+        m_apps.Attach(new FakeApplications());
+        g_oApplicationManager = YDKPtr<YOSApplicationManager>(m_apps.Get());
+        FakeInteractive* interactive = Interactive();
+        interactive->mode = YIS_MODE_PRIMARY_BUTTON;
+        interactive->enabled = false;
+        interactive->enableAnswer = 0;
+        interactive->modesSet.clear();
+        interactive->enables.clear();
+        interactive->calibrations = 0;
+    }
+    void TearDown() override
+    {
+        if (m_pToolbox != nullptr)
+        {
+            m_pToolbox->Close();
+            m_pToolbox->Release();
+        }
+        m_pToolbox = nullptr;
+        g_oApplicationManager = m_saved;
+    }
+    void Make()
+    {
+        m_tools.Attach(new RecordingTools(7));
+        m_pToolbox = new YSAToolsWindow(m_tools, true);
+        ASSERT_NE(m_pToolbox->GetMainWindow(), nullptr);
+        m_pToolbox->ShowWindow(true);
+        ASSERT_TRUE(PumpUntil([&] { return (m_shell = ToolboxShell()) != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_shell) != FALSE; }));
+    }
+    YWSWindow* ApplicationsBar()
+    {
+        const AreaBars bars = Bars(m_pToolbox->GetApplicationsArea());
+        return bars.empty() ? nullptr : bars.back();
+    }
+    using AreaBars = std::vector<YWSWindow*>;
+    static AreaBars Bars(YWSWindow* area)
+    {
+        AreaBars bars;
+        for (uint32_t i = 0; area != nullptr && i < area->GetChildCount(); ++i)
+        {
+            YDKPtr<YWSWindow> row, bar;
+            if (area->GetChild(i, &row) && row->GetChildCount() > 0 && row->GetChild(0, &bar))
+                bars.push_back(bar.Get());
+        }
+        return bars;
+    }
+    // The menu under an item: each entry's text, "-" for a separator.
+    std::vector<std::wstring> Entries(uint16_t parent)
+    {
+        std::vector<std::wstring> entries;
+        YWSWindow* bar = ApplicationsBar();
+        for (uint32_t i = 0; i < bar->GetSubItemCount(parent); ++i)
+        {
+            YDKPtr<YOSString> text;
+            bar->GetItemText(bar->GetSubItemId(parent, i), &text);
+            const std::wstring shown = text.IsNull() ? L"" : text->GetBuffer();
+            entries.push_back(shown.empty() ? L"-" : shown);
+        }
+        return entries;
+    }
+    uint16_t EntryId(uint16_t parent, uint32_t index) { return ApplicationsBar()->GetSubItemId(parent, index); }
+    void Command(uint16_t id) { g_oWindowSystem->SendCommand(m_pToolbox->GetMainWindow(), id, 1); }
+    void Command(const wchar_t* item) { Command(Item(item)); }
+    bool Checked(YWSWindow* area, const wchar_t* item) { return YSAToolsWindow::IsItemChecked(area, Item(item)); }
+    // The markup program's application event, as its caster sends it.
+    void ReportMarkup(uint32_t code)
+    {
+        YOS_EVENT_RECORD record{};
+        record.size = YOS_EVENT_RECORD_LONG_SIZE;
+        record.id = YOSMakeEventId(YSAToolsState().applicationEvent, 0, code);
+        YDKPtr<YOSEvent> event;
+        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record, &event));
+        m_pToolbox->OnEvent(event);
+    }
+
+    YDKPtr<YOSApplicationManager> m_saved;
+    YDKPtr<FakeApplications> m_apps;
+    YDKPtr<RecordingTools> m_tools;
+    YSAToolsWindow* m_pToolbox = nullptr;
+    GtkWidget* m_shell = nullptr;
+};
+
+// Runs `act` once the next modal window of this process has mapped, while
+// the toolbox's modal run waits.
+void WhenModalShows(std::function<void(GtkWindow*)> act)
+{
+    struct Pending
+    {
+        std::function<void(GtkWindow*)> act;
+        int ticks = 0;
+    };
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Pending* pending = static_cast<Pending*>(data);
+            GList* all = gtk_window_list_toplevels();
+            GtkWindow* modal = nullptr;
+            for (GList* item = all; item != nullptr; item = item->next)
+                if (gtk_window_get_modal(GTK_WINDOW(item->data)) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+                    modal = GTK_WINDOW(item->data);
+            g_list_free(all);
+            if (modal == nullptr && ++pending->ticks < 500)
+                return TRUE;
+            if (modal != nullptr)
+                pending->act(modal);
+            delete pending;
+            return FALSE;
+        },
+        new Pending{std::move(act)});
+}
+
+TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
+{
+    m_apps->Add(L"bus:alpha", ToolMenu(L"0x01", L"<COMMAND NAME=\"YOS_OPEN\" FILE=\"a &amp; &quot;b&quot; &lt;c&gt;.ylf\"/>"));
+    m_apps->Add(L"bus:beta", ToolMenu(L"0x00"));
+    m_apps->Add(L"bus:delta", ToolMenu(L"0x05"));
+    m_apps->Add(L"bus:epsilon", ToolMenu(L"0xFF"));
+    m_apps->Add(L"bus:gamma", ToolMenu(L"0x01"));
+    m_apps->Add(L"bus:kappa", ToolMenu(L"0x03"));
+    m_apps->Add(L"bus:lambda", ToolMenu(L"0x01", L"<COMMAND><![CDATA[\">]]></COMMAND>"));
+    m_apps->Add(L"bus:mu", ToolMenu(L"zz"));
+    m_apps->Add(L"bus:nu", L"<PARAM NAME=\"SYSTEM_MENU\"><MENU_LEVEL LEVEL=\"0x01\"/></PARAM>");
+    Make();
+    const uint16_t applications = Item(L"TOOLBAR_ITEM_APPLICATIONS");
+    ASSERT_NE(ApplicationsBar(), nullptr);
+    const std::vector<std::wstring> top = Entries(applications);
+    ASSERT_EQ(top, (std::vector<std::wstring>{L"bus:beta", L"-", L"bus:alpha", L"bus:gamma", L"-", L"More Tools"}));
+    EXPECT_EQ(Entries(EntryId(applications, 5)), (std::vector<std::wstring>{L"bus:kappa", L"-", L"bus:delta"}));
+    EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_ERROR, "The tool menu command of 'bus:lambda'").size(), 1u);
+    // The command line reaches Launch whole and parses back to its element.
+    Command(EntryId(applications, 2));
+    FakeApplication* alpha = m_apps->applications[0].Get();
+    ASSERT_EQ(alpha->launches.size(), 1u);
+    const std::wstring line = alpha->launches[0];
+    ASSERT_GE(line.size(), 2u);
+    YDKPtr<YOSXMLDocument> parsed;
+    ASSERT_TRUE(YDKStringToXML(line.substr(1, line.size() - 2).c_str(), &parsed));
+    YDKPtr<YOSXMLElement> command;
+    ASSERT_TRUE(parsed->GetDocumentElement(&command));
+    YDKPtr<YOSString> file;
+    ASSERT_TRUE(command->GetAttribute(L"FILE", &file));
+    EXPECT_EQ(std::wstring(file->GetBuffer()), L"a & \"b\" <c>.ylf");
+    Command(EntryId(applications, 0));
+    EXPECT_EQ(m_apps->applications[1]->launches, std::vector<std::wstring>{L"-"});
+    // Separators and the sub-menu start nothing.
+    Command(EntryId(applications, 1));
+    Command(EntryId(applications, 5));
+    for (const auto& application : m_apps->applications)
+        EXPECT_LE(application->launches.size(), 1u);
+}
+
+TEST_F(Extras, WithoutApplicationsTheBarIsDisabledAndTheGalleryStartsBare)
+{
+    FakeApplication* gallery = m_apps->Add(L"bus:gallery", L"");
+    Make();
+    ASSERT_NE(ApplicationsBar(), nullptr);
+    EXPECT_EQ(ApplicationsBar()->IsEnabled(), 0);
+    Command(L"TOOLBAR_ITEM_GALLERY_BROWSER");
+    EXPECT_EQ(gallery->launches, std::vector<std::wstring>{L"-"});
+}
+
+TEST_F(Extras, MarkupMarksFollowTheProgramsEventsNotTheClicks)
+{
+    FakeApplication* markup = m_apps->Add(L"bus:markup", L"");
+    Make();
+    YWSWindow* area = m_pToolbox->GetMarkupArea();
+    EXPECT_TRUE(Checked(area, L"TOOLBAR_ITEM_SCREEN_MOUSE"));
+    // Screen mouse while checked does nothing.
+    Command(L"TOOLBAR_ITEM_SCREEN_MOUSE");
+    EXPECT_EQ(markup->terminations, 0);
+    Command(L"TOOLBAR_ITEM_SCREEN_MARKUP");
+    EXPECT_EQ(markup->launches.size(), 1u);
+    EXPECT_FALSE(Checked(area, L"TOOLBAR_ITEM_SCREEN_MARKUP"));
+    markup->running = true;
+    ReportMarkup(YOS_APPLICATION_EVENT_STARTED);
+    EXPECT_TRUE(Checked(area, L"TOOLBAR_ITEM_SCREEN_MARKUP"));
+    EXPECT_FALSE(Checked(area, L"TOOLBAR_ITEM_SCREEN_MOUSE"));
+    // A second choice starts nothing more; screen mouse ends it.
+    Command(L"TOOLBAR_ITEM_SCREEN_MARKUP");
+    EXPECT_EQ(markup->launches.size(), 1u);
+    Command(L"TOOLBAR_ITEM_SCREEN_MOUSE");
+    EXPECT_EQ(markup->terminations, 1);
+    markup->running = false;
+    ReportMarkup(YOS_APPLICATION_EVENT_ENDED);
+    EXPECT_TRUE(Checked(area, L"TOOLBAR_ITEM_SCREEN_MOUSE"));
+}
+
+TEST_F(Extras, RightClickAsksForTheOtherModeAndTheMarkFollowsTheSystem)
+{
+    Make();
+    FakeInteractive* interactive = Interactive();
+    Command(L"TOOLBAR_ITEM_RIGHT_CLICK");
+    EXPECT_EQ(interactive->modesSet, std::vector<uint32_t>{YIS_MODE_SECONDARY_BUTTON});
+    EXPECT_FALSE(Checked(m_pToolbox->GetInteractiveArea(), L"TOOLBAR_ITEM_RIGHT_CLICK"));
+    interactive->mode = YIS_MODE_SECONDARY_BUTTON;
+    m_pToolbox->UpdateInteractiveItems();
+    EXPECT_TRUE(Checked(m_pToolbox->GetInteractiveArea(), L"TOOLBAR_ITEM_RIGHT_CLICK"));
+    Command(L"TOOLBAR_ITEM_RIGHT_CLICK");
+    EXPECT_EQ(interactive->modesSet.back(), YIS_MODE_PRIMARY_BUTTON);
+}
+
+TEST_F(Extras, AFailingSwitchOnShowsTheErrorCentredOnTheToolboxsMonitor)
+{
+    Make();
+    FakeInteractive* interactive = Interactive();
+    interactive->enableAnswer = 0;
+    int centreX = -1, centreY = -1;
+    WhenModalShows([&](GtkWindow* box) {
+        PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(box)) != FALSE; });
+        ::mkdir(YWS_SCREENSHOT_DIR, 0755);
+        yoreltest::SaveScreenOf("tools_interactive_error.png", GTK_WIDGET(box));
+        gint x = 0, y = 0, w = 0, h = 0;
+        gtk_window_get_position(box, &x, &y);
+        gtk_window_get_size(box, &w, &h);
+        centreX = x + w / 2;
+        centreY = y + h / 2;
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    });
+    Command(L"TOOLBAR_ITEM_INTERACTIVE");
+    EXPECT_EQ(interactive->enables, std::vector<bool>{true});
+    GdkScreen* screen = gdk_screen_get_default();
+    EXPECT_NEAR(centreX, gdk_screen_get_width(screen) / 2, 4);
+    EXPECT_NEAR(centreY, gdk_screen_get_height(screen) / 2, 4);
+}
+
+TEST_F(Extras, WhileOnTheModeBoxRecalibratesExitsOrCancels)
+{
+    Make();
+    FakeInteractive* interactive = Interactive();
+    interactive->enabled = true;
+    const auto press = [&](const char* label) {
+        WhenModalShows([label](GtkWindow* box) {
+            GtkWidget* button = yoreltest::FindWidget(GTK_WIDGET(box), [&](GtkWidget* widget) {
+                return GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) != nullptr &&
+                       std::string(gtk_button_get_label(GTK_BUTTON(widget))) == label;
+            });
+            if (button != nullptr)
+                gtk_button_clicked(GTK_BUTTON(button));
+        });
+        Command(L"TOOLBAR_ITEM_INTERACTIVE");
+    };
+    press("Recalibrate");
+    EXPECT_EQ(interactive->calibrations, 1);
+    EXPECT_TRUE(interactive->enables.empty());
+    press("Cancel");
+    EXPECT_EQ(interactive->calibrations, 1);
+    EXPECT_TRUE(interactive->enables.empty());
+    press("Exit Interactive Mode");
+    EXPECT_EQ(interactive->enables, std::vector<bool>{false});
+}
+} // namespace
