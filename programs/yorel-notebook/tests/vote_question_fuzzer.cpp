@@ -1,51 +1,18 @@
 // Any bytes (each one character) as a question object's YM_VOTE_QUESTION
 // element, read as the vote pane reads it. Nothing may crash, leak or read
 // out of bounds, and what is read keeps within the reader's limits.
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "YDKServices.h"
+#include "FuzzCore.h"
 #include "YDKXMLUtils.h"
-#include "YOSCore.h"
 #include "YOSXML.h"
 #include "YSAVoteQuestion.h"
 
 namespace
 {
-char g_folder[] = "/tmp/yorel-votefuzz-XXXXXX";
-YOSCore* g_pCore = nullptr;
-
-int RemoveVoteFuzzEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-void StopVoteFuzz()
-{
-    YDKReleaseCoreServices();
-    g_pCore->Release();
-    ::nftw(g_folder, RemoveVoteFuzzEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void StartVoteFuzz()
-{
-    if (::mkdtemp(g_folder) == nullptr)
-        std::abort();
-    ::setenv("HOME", g_folder, 1);
-    ::setenv("YOREL_APPLICATION_DIR", g_folder, 1);
-    g_pCore = CreateCore(2);
-    YDKPtr<YOSRoot> root;
-    root.Attach(g_pCore->GetRoot());
-    if (!YDKBindCoreServices(root, nullptr))
-        std::abort();
-    std::atexit(&StopVoteFuzz);
-}
-
 void Check(bool holds)
 {
     if (!holds)
@@ -55,8 +22,7 @@ void Check(bool holds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_pCore == nullptr)
-        StartVoteFuzz();
+    yorelfuzz::FuzzCore::Get("votefuzz");
     std::wstring text;
     for (size_t i = 0; i < size; ++i)
         text += static_cast<wchar_t>(data[i]);

@@ -1,51 +1,18 @@
 // Any bytes (each one character) as an application's TOOL_MENU and ICON
 // PARAMs, read as the applications menu reads them. Nothing may crash, leak
 // or read out of bounds; the manifest stays as it was.
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "YDKServices.h"
+#include "FuzzCore.h"
 #include "YDKXMLUtils.h"
-#include "YOSCore.h"
 #include "YOSXML.h"
 #include "YDKApplicationMenu.h"
 #include "YSAToolsWindow.h"
 
 namespace
 {
-char g_folder[] = "/tmp/yorel-toolmenufuzz-XXXXXX";
-YOSCore* g_pCore = nullptr;
-
-int RemoveMenuFuzzEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-void StopMenuFuzz()
-{
-    YDKReleaseCoreServices();
-    g_pCore->Release();
-    ::nftw(g_folder, RemoveMenuFuzzEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void StartMenuFuzz()
-{
-    if (::mkdtemp(g_folder) == nullptr)
-        std::abort();
-    ::setenv("HOME", g_folder, 1);
-    ::setenv("YOREL_APPLICATION_DIR", g_folder, 1);
-    g_pCore = CreateCore(2);
-    YDKPtr<YOSRoot> root;
-    root.Attach(g_pCore->GetRoot());
-    if (!YDKBindCoreServices(root, nullptr))
-        std::abort();
-    std::atexit(&StopMenuFuzz);
-}
-
 void Check(bool holds)
 {
     if (!holds)
@@ -55,8 +22,7 @@ void Check(bool holds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_pCore == nullptr)
-        StartMenuFuzz();
+    yorelfuzz::FuzzCore::Get("toolmenufuzz");
     std::wstring text;
     for (size_t i = 0; i < size; ++i)
         text += static_cast<wchar_t>(data[i]);
