@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "BenchRatio.h"
 #include "BenchStrokes.h"
 #include "YDKModule.h"
@@ -34,30 +35,14 @@ constexpr int kPages = 50;
 constexpr int kStrokes = 5000;
 constexpr int kPoints = 16;
 
-// Resident memory now and its high-water mark since the last reset, in KiB.
-long StatusValue(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, std::strlen(key), key) == 0)
-            return std::atol(line.c_str() + std::strlen(key));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct World : benchstrokes::LessonWorld
 {
     World() : LessonWorld("/tmp/bench-ink-XXXXXX", false)
     {
         serializer.Attach(new YOMInkSerializer());
-        const long before = StatusValue("VmRSS:");
+        const long before = BenchStatusKiB("VmRSS:");
         BuildLesson({kPages, kStrokes, kPoints, 0.5f, 1.0f, true});
-        documentKiB = StatusValue("VmRSS:") - before;
+        documentKiB = BenchStatusKiB("VmRSS:") - before;
     }
     ~World()
     {
@@ -267,10 +252,10 @@ void BM_SaveLesson(benchmark::State& state)
     RunRatio(
         state,
         [&] {
-            ResetPeak();
-            const long base = StatusValue("VmRSS:");
+            BenchResetPeak();
+            const long base = BenchStatusKiB("VmRSS:");
             const bool ok = world.serializer->Save(world.list, wide.c_str(), 0, 0, nullptr, nullptr, 1) == 0;
-            peak = std::max(peak, StatusValue("VmHWM:") - base);
+            peak = std::max(peak, BenchStatusKiB("VmHWM:") - base);
             return ok;
         },
         [&] { return PlainSave(world.document, plain); });

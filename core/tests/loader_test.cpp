@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +218,76 @@ TEST_F(LoaderTest, FacilityDoubleSatisfiesTheWindowSystem)
     EXPECT_EQ((std::vector<std::string>{"Facility Double", "tp_window"}), Facts(out, "kept"));
     EXPECT_EQ(std::vector<std::string>{"WINDOW tp_window"}, Facts(out, "service"));
     EXPECT_TRUE(yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "InitializeImpl").empty());
+}
+
+// The records of earlier choices of a tree's system folder.
+std::vector<fs::path> ChoiceRecords(const std::string& tree)
+{
+    std::vector<fs::path> records;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(std::getenv("HOME")) / ".yorel"))
+    {
+        if (entry.path().extension() != ".choice")
+            continue;
+        std::ifstream file(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (text.find("folder " + tree + "/system\n") != std::string::npos)
+            records.push_back(entry.path());
+    }
+    return records;
+}
+
+TEST_F(LoaderTest, ALaterChoiceOpensOnlyTheChosenFilesWhileTheFolderStaysAsItWas)
+{
+    const std::string tree = MakeTree({"tp_x", "tp_y", "tp_z"});
+    const auto loads = [] { return yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "LoadModule").size(); };
+    const std::vector<std::string> first = RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(Has(Facts(first, "journal"), "tp_z load"));
+    EXPECT_EQ(1u, ChoiceRecords(tree).size());
+    const size_t before = loads();
+
+    // The same ids again: the same modules in the same order, tp_z never opened.
+    const std::vector<std::string> second = RunHost(tree, {"--want", "X"});
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(second, "kept"));
+    EXPECT_EQ(Facts(first, "service"), Facts(second, "service"));
+    EXPECT_FALSE(Has(Facts(second, "journal"), "tp_z load"));
+    EXPECT_EQ(before + 2, loads());
+
+    // Other ids choose for themselves.
+    EXPECT_EQ(std::vector<std::string>{"tp_z"}, Facts(RunHost(tree, {"--want", "Z"}), "kept"));
+    EXPECT_EQ(2u, ChoiceRecords(tree).size());
+
+    // A file replaced under its name is asked again, as is every other file.
+    fs::remove(fs::path(tree) / "system" / "tp_z.so");
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_setup.so", fs::path(tree) / "system" / "tp_z.so");
+    const std::vector<std::string> replaced = RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(Has(Facts(replaced, "journal"), "tp_setup load"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(replaced, "kept"));
+
+    // Records that are none (cut short, garbage, an index past the files)
+    // make the loader ask every file; the next start goes by the new record.
+    for (const char* bad : {"yorel module choice 1\nfolder ", "\x01\x02 not a record\n",
+                            "yorel module choice 1\nfolder x\nextension so\nchosen 7\nend\n"})
+    {
+        for (const fs::path& record : ChoiceRecords(tree))
+            std::ofstream(record, std::ios::trunc) << bad;
+        const std::vector<std::string> again = RunHost(tree, {"--want", "X"});
+        EXPECT_TRUE(Has(Facts(again, "journal"), "tp_setup load")) << bad;
+        EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(again, "kept")) << bad;
+    }
+    EXPECT_FALSE(Has(Facts(RunHost(tree, {"--want", "X"}), "journal"), "tp_setup load"));
+
+    // A new file in the folder is asked too.
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_window.so", fs::path(tree) / "system" / "tp_window.so");
+    EXPECT_TRUE(Has(Facts(RunHost(tree, {"--want", "X"}), "journal"), "tp_window load"));
+
+    // While a file does not load, no choice is recorded: every start asks
+    // every file, since the file may load once what it needs is there.
+    fs::copy_file(fs::path(YTP_PLUGIN_DIR) / "tp_not_a_module.so", fs::path(tree) / "system" / "tp_not_a_module.so");
+    RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(ChoiceRecords(tree).empty());
+    const std::vector<std::string> broken = RunHost(tree, {"--want", "X"});
+    EXPECT_TRUE(Has(Facts(broken, "journal"), "tp_setup load"));
+    EXPECT_EQ((std::vector<std::string>{"tp_y", "tp_x"}), Facts(broken, "kept"));
 }
 } // namespace
 

@@ -622,6 +622,45 @@ TEST_F(XmlIoTest, ParserRunsAndItsCallback)
     EXPECT_FALSE(parser->Parse(&unknown, sizeless));
 }
 
+// A token longer than a piece (an attribute value of 16 MiB, a comment of
+// 8 MiB) is scanned again from its start with each piece expat is given:
+// the pieces grow with what expat holds back, so that the reads stay few
+// (about sixty fixed pieces would take over a hundred) and the scans linear.
+TEST_F(XmlIoTest, LongTokensAreReadInGrowingPieces)
+{
+    struct Lengths final : YOSXMLParserCallback
+    {
+        YOSBOOL CanContinue() override { return 1; }
+        void OnStartDocument() override {}
+        void OnEndDocument() override {}
+        void OnStartElement(const wchar_t*, const wchar_t** attributes) override
+        {
+            if (attributes[0] != nullptr)
+                value = std::wcslen(attributes[1]);
+        }
+        void OnEndElement(const wchar_t*) override {}
+        void OnCharacterData(const wchar_t*, uint32_t) override {}
+        void OnStartCDATA() override {}
+        void OnEndCDATA() override {}
+        void OnProcessingInstruction(const wchar_t*, const wchar_t*) override {}
+        void OnNotationDecl(const wchar_t*, const wchar_t*, const wchar_t*) override {}
+        void OnUnparsedEntityDecl(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) override {}
+        void OnComment(const wchar_t* text) override { comment = std::wcslen(text); }
+        size_t value = 0, comment = 0;
+    };
+    const std::string document = "<a v=\"" + std::string(16u << 20, 'x') + "\"><!--" + std::string(8u << 20, 'c') +
+                                 "--><b/></a>";
+    YDKPtr<FaultyStream> stream;
+    stream.Attach(new FaultyStream(document));
+    YDKPtr<YOSXMLParser> parser;
+    ASSERT_TRUE(m_services.xml->CreateParser(&parser));
+    Lengths lengths;
+    ASSERT_TRUE(parser->Parse(&lengths, stream));
+    EXPECT_EQ(lengths.value, 16u << 20);
+    EXPECT_EQ(lengths.comment, 8u << 20);
+    EXPECT_LT(stream->reads, 40);
+}
+
 // Save then load gives the same tree for every document XML can carry, and
 // Save refuses the others before writing: random trees of every kind of node
 // and awkward characters.

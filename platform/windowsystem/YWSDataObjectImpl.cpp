@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "YDKGlobals.h"
+#include "YDKImageDecode.h"
 #include "YDKPixbuf.h"
 #include "YDKPlatform.h"
 #include "YOSObject.h"
@@ -61,25 +62,14 @@ bool PixbufToPng(GdkPixbuf* pixbuf, std::string* bytes)
     return saved;
 }
 
+// Pasted pictures come from any program: through the kit's checked decode.
 YGSBitmapImage* PngToImage(const std::string& bytes)
 {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/png", nullptr);
-    if (loader == nullptr)
+    GdkPixbuf* pixbuf = YDKDecodePixbuf("png", bytes.data(), bytes.size());
+    if (pixbuf == nullptr)
         return nullptr;
-    const bool written =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    YGSBitmapImage* image = nullptr;
-    if (pixbuf != nullptr)
-    {
-        Gtk::Main::init_gtkmm_internals();
-        image = YDKPixbufToImage(Glib::wrap(pixbuf, true));
-    }
-    if (!written)
-        gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-    return image;
+    Gtk::Main::init_gtkmm_internals();
+    return YDKPixbufToImage(Glib::wrap(pixbuf, false));
 }
 } // namespace
 
@@ -752,6 +742,10 @@ bool YWSDataObjectImpl::_ReadSelection(uint32_t format, std::string* bytes)
 
 bool YWSDataObjectImpl::_HasTarget(const std::vector<std::string>& targets)
 {
+    // Without an owner nothing is offered: the reader's connection need not
+    // be opened for that.
+    if (!ywsselection::HasOwner("CLIPBOARD"))
+        return false;
     bool has = false;
     const ywsselection::ReadResult result =
         ywsselection::HasTarget(DisplayName(), "CLIPBOARD", targets, &has, ReadLimits());

@@ -4,10 +4,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace ywsselection
 {
@@ -30,6 +32,8 @@ public:
             return;
         m_incr = XInternAtom(m_pDisplay, "INCR", False);
         m_property = XInternAtom(m_pDisplay, "YWS_SELECTION_DATA", False);
+        int error = 0;
+        m_bFixes = XFixesQueryExtension(m_pDisplay, &m_nFixesEvent, &error) != False;
     }
 
     ~Reader()
@@ -64,7 +68,86 @@ public:
 
     Display* GetDisplay() const { return m_pDisplay; }
 
+    // The targets the selection's owner offers. The server tells this
+    // connection of every change of a selection's owner (XFixes), so a list
+    // stays good until then; each call still asks the server (no owner
+    // answers, and a change is seen once that answer is in).
+    ReadResult Targets(const char* selection, std::vector<Atom>* out, const Limits& limits)
+    {
+        out->clear();
+        if (m_pDisplay == nullptr)
+            return ReadResult::kFailed;
+        const Atom atom = XInternAtom(m_pDisplay, selection, False);
+        Offer& offer = m_offers[atom];
+        if (m_bFixes && !offer.watched)
+        {
+            XFixesSelectSelectionInput(m_pDisplay, DefaultRootWindow(m_pDisplay), atom,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+            offer.watched = true;
+            offer.known = false;
+        }
+        // A round trip: every notice of a change made before it is queued now.
+        const Window owner = XGetSelectionOwner(m_pDisplay, atom);
+        _TakeNotices();
+        if (owner == None)
+        {
+            offer.known = false;
+            return ReadResult::kNone;
+        }
+        if (offer.known && offer.owner == owner)
+        {
+            *out = offer.targets;
+            return ReadResult::kData;
+        }
+        offer.known = false;
+        offer.changed = false;
+        std::string bytes;
+        Atom type = None;
+        const ReadResult result = Read(selection, "TARGETS", &bytes, &type, limits);
+        if (result != ReadResult::kData)
+            return result;
+        const long* atoms = reinterpret_cast<const long*>(bytes.data());
+        for (size_t i = 0; i < bytes.size() / sizeof(long); ++i)
+            out->push_back(static_cast<Atom>(atoms[i]));
+        // Kept only when no change came in meanwhile.
+        _TakeNotices();
+        Offer& now = m_offers[atom];
+        now.known = m_bFixes && now.watched && !now.changed;
+        now.changed = false;
+        now.owner = owner;
+        now.targets = *out;
+        return ReadResult::kData;
+    }
+
 private:
+    struct Offer
+    {
+        bool watched = false;
+        bool known = false;
+        bool changed = false;
+        Window owner = None;
+        std::vector<Atom> targets;
+    };
+
+    // Drops the lists of selections whose owner changed, by the queued notices.
+    void _TakeNotices()
+    {
+        XEvent event;
+        while (m_bFixes && XCheckTypedEvent(m_pDisplay, m_nFixesEvent + XFixesSelectionNotify, &event))
+            _Notice(event);
+    }
+
+    void _Notice(const XEvent& event)
+    {
+        const XFixesSelectionNotifyEvent& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        const auto found = m_offers.find(notice.selection);
+        if (found == m_offers.end())
+            return;
+        found->second.known = false;
+        found->second.changed = true;
+    }
+
     ReadResult _Read(const char* selection, const std::string& target, std::string* bytes, Atom* type)
     {
         m_start = m_progress = Clock::now();
@@ -121,6 +204,11 @@ private:
             if (XPending(m_pDisplay) > 0)
             {
                 XNextEvent(m_pDisplay, event);
+                if (m_bFixes && event->type == m_nFixesEvent + XFixesSelectionNotify)
+                {
+                    _Notice(*event);
+                    continue;
+                }
                 return ReadResult::kData;
             }
             const auto now = Clock::now();
@@ -198,6 +286,9 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_progress;
     bool m_bStarted = false;
+    bool m_bFixes = false;
+    int m_nFixesEvent = 0;
+    std::map<Atom, Offer> m_offers;
 };
 
 // The reader of the display, made on first use (one caller at a time: the
@@ -233,18 +324,15 @@ ReadResult HasTarget(const std::string& display, const char* selection, const st
 {
     *has = false;
     Reader& reader = ReaderOf(display);
-    std::string bytes;
-    Atom type = None;
-    const ReadResult result = reader.Read(selection, "TARGETS", &bytes, &type, limits);
+    std::vector<Atom> offered;
+    const ReadResult result = reader.Targets(selection, &offered, limits);
     if (result != ReadResult::kData)
         return result;
-    const long* atoms = reinterpret_cast<const long*>(bytes.data());
     for (const std::string& target : targets)
     {
         const Atom wanted = XInternAtom(reader.GetDisplay(), target.c_str(), False);
-        for (size_t i = 0; i < bytes.size() / sizeof(long); ++i)
-            if (static_cast<Atom>(atoms[i]) == wanted)
-                *has = true;
+        if (std::find(offered.begin(), offered.end(), wanted) != offered.end())
+            *has = true;
     }
     return ReadResult::kData;
 }

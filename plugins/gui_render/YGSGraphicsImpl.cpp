@@ -402,24 +402,34 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
 {
     if (!_CanDraw() || points == nullptr || count == 0)
         return;
-    // Snapped to device pixels, so that thin strokes stay crisp.
+    // Drawn at the resolution shown: a point closer than half a device pixel
+    // to the last one kept adds nothing to see (the last point is always
+    // kept), and a stroke of millions of points costs what its length on the
+    // screen does. The kept points are snapped to device pixels, so that thin
+    // strokes stay crisp.
     cairo_matrix_t toDevice;
     cairo_get_matrix(m_pContext, &toDevice);
     cairo_matrix_t toUser = toDevice;
     cairo_matrix_invert(&toUser);
     static YDK_PLUGIN_THREAD_LOCAL std::vector<double> snapped;
-    snapped.resize(static_cast<size_t>(count) * 2);
+    snapped.clear();
+    double keptX = 0, keptY = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         double x = points[i].x;
         double y = points[i].y;
         cairo_matrix_transform_point(&toDevice, &x, &y);
+        if (i != 0 && i + 1 != count && (x - keptX) * (x - keptX) + (y - keptY) * (y - keptY) < 0.25)
+            continue;
+        keptX = x;
+        keptY = y;
         x = RoundHalfUp(x);
         y = RoundHalfUp(y);
         cairo_matrix_transform_point(&toUser, &x, &y);
-        snapped[2 * i] = x;
-        snapped[2 * i + 1] = y;
+        snapped.push_back(x);
+        snapped.push_back(y);
     }
+    count = static_cast<uint32_t>(snapped.size() / 2);
 
     cairo_save(m_pContext);
     const double w = _BeginStroke(width, true);
@@ -463,6 +473,10 @@ void YGSGraphicsImpl::DrawLines(const YOSPOINT* points, uint32_t count, YGSCOLOR
         cairo_stroke(m_pContext);
     }
     cairo_restore(m_pContext);
+    // What a stroke of millions of points on the screen needed is not kept
+    // for good.
+    if (snapped.capacity() > (size_t(1) << 20))
+        std::vector<double>().swap(snapped);
     _Recover();
 }
 

@@ -6,42 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "YDKImageDecode.h"
 #include "YDKObject.h"
 #include "YGSBitmapImageImpl.h"
 #include "YGSImageManagerImpl.h"
 
 namespace
 {
-// What the loader learnt of the image before decoding it.
-struct LoadWatch
-{
-    bool refused = false;
-};
-
-void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
-{
-    if (width >= 0 && height >= 0 && static_cast<uint32_t>(width) <= YGS_MAX_IMAGE_SIDE &&
-        static_cast<uint32_t>(height) <= YGS_MAX_IMAGE_SIDE &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= YGS_MAX_IMAGE_PIXELS)
-        return;
-    static_cast<LoadWatch*>(data)->refused = true;
-    YGSLogError("YGSImageSerializerImpl", "Load", L"Image of %d x %d pixels refused: too large", width, height);
-    // A size of 0 makes gdk-pixbuf's loaders give up before they allocate.
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
-}
-
-// A BMP whose info header claims more than the largest known header (124
-// bytes): the BMP decoder would set aside that much memory, gigabytes for a
-// few bytes of file, before it finds the file too short.
-bool HasOversizedBmpHeader(const std::string& format, const guchar* bytes, uint32_t count)
-{
-    if (format != "bmp" || count < 18 || bytes[0] != 'B' || bytes[1] != 'M')
-        return false;
-    const uint32_t size = static_cast<uint32_t>(bytes[14]) | (static_cast<uint32_t>(bytes[15]) << 8) |
-                          (static_cast<uint32_t>(bytes[16]) << 16) | (static_cast<uint32_t>(bytes[17]) << 24);
-    return size > 124;
-}
-
 const cairo_user_data_key_t kPixbufKey = {};
 
 // A new image of the decoded pixels. The decoder's buffer becomes the
@@ -194,51 +165,15 @@ YOSBOOL YGSImageSerializerImpl::Load(YOSIO* stream, YGSBitmapImage** out)
     *out = nullptr;
     if (stream == nullptr || m_formatName.empty())
         return 0;
-    GError* error = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(m_formatName.c_str(), &error);
-    if (loader == nullptr)
-    {
-        g_clear_error(&error);
-        return 0;
-    }
-    LoadWatch watch;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
-    bool written = false;
-    bool refused = false;
-    // Large reads: every write to the loader costs a pass through its
-    // progressive decoder. Left unfilled: a small image touches only the
-    // first of its pages.
-    const uint32_t chunk = 64 * 1024;
-    std::unique_ptr<guchar[]> buffer(new guchar[chunk]);
-    for (;;)
-    {
-        uint32_t count = 0;
-        if (!stream->Read(buffer.get(), 1, chunk, &count) || count == 0)
-            break;
-        if (!written && HasOversizedBmpHeader(m_formatName, buffer.get(), count))
-        {
-            YGSLogError("YGSImageSerializerImpl", "Load", L"BMP image refused: its header claims more than 124 bytes");
-            refused = true;
-            break;
-        }
-        if (!gdk_pixbuf_loader_write(loader, buffer.get(), count, &error) || watch.refused)
-        {
-            refused = true;
-            break;
-        }
-        written = true;
-    }
-    g_clear_error(&error);
-    // A loader is always closed, also after a refusal.
-    const bool closed = gdk_pixbuf_loader_close(loader, &error) != FALSE;
-    g_clear_error(&error);
-    GdkPixbuf* pixbuf = nullptr;
-    if (written && !refused && closed && !watch.refused)
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    // Checked before any decoder sees it: what the head claims, then the
+    // size the decoder learns.
+    GdkPixbuf* pixbuf = YDKDecodePixbuf(m_formatName, stream);
     YGSBitmapImageImpl* image = nullptr;
     if (pixbuf != nullptr)
+    {
         image = ImageOfPixbuf(pixbuf);
-    g_object_unref(loader);
+        g_object_unref(pixbuf);
+    }
     *out = image;
     return image != nullptr ? 1 : 0;
 }

@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "YDKImageDecode.h"
 #include "YGSGraphicsCommon.h"
 
 class YGSImageManagerImpl;
 
 // Images wider or taller than this, or with more pixels than
-// YGS_MAX_IMAGE_PIXELS, are refused before they are decoded.
-constexpr uint32_t YGS_MAX_IMAGE_SIDE = 32767;
-constexpr uint64_t YGS_MAX_IMAGE_PIXELS = uint64_t(1) << 27;
+// YGS_MAX_IMAGE_PIXELS, are refused before they are decoded (the kit's
+// checked decode, YDKImageDecode.h).
+constexpr uint32_t YGS_MAX_IMAGE_SIDE = YDK_MAX_IMAGE_SIDE;
+constexpr uint64_t YGS_MAX_IMAGE_PIXELS = YDK_MAX_IMAGE_PIXELS;
 
 class YGSImageSerializerImpl final : public YOSInterface, public YGSImageSerializerCallback
 {

@@ -1,6 +1,7 @@
 #include "YOMCanvasViewFactoryImpl.h"
 
 #include "YOMDocumentManagerImpl.h"
+#include "YSAFileAttachmentWindow.h"
 #include "YSAMultiPageWindow.h"
 #include "YSAObjectPropertiesWindow.h"
 #include "YSASelectionManager.h"
@@ -90,9 +91,12 @@ YOSBOOL YOMCanvasViewFactoryImpl::CreateMultiPageView(YOMDocumentManager* manage
     return YSAMultiPageWindow::Create(manager, parent, args, out) ? 1 : 0;
 }
 
-YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface*, YOSInterface*, YOSInterface** out)
+YOSBOOL YOMCanvasViewFactoryImpl::CreateFileAttachmentView(YOSInterface* first, YOSInterface* second,
+                                                           YOSInterface** out)
 {
-    return Nothing(out);
+    return ShortFormView(first, second, out, [](YOMDocumentManager* manager, YWSWindow* parent, YOMView** view) {
+        return YSAFileAttachmentWindow::Create(manager, parent, YSA_ATTACHMENT_ARGS(), view);
+    });
 }
 
 YOSBOOL YOMCanvasViewFactoryImpl::CreateObjectPropertiesView(YOSInterface* first, YOSInterface* second,

@@ -1,6 +1,6 @@
-// The object view factory: document managers, page views, page sorters and
-// the object properties panel; the other view creators answer false and
-// leave out null until their views come.
+// The object view factory: document managers, page views, page sorters, the
+// attachment list and the object properties panel; the other view creators
+// answer false and leave out null until their views come.
 #pragma once
 
 #include "YDKCounted.h"

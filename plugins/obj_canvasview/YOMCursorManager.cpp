@@ -56,11 +56,7 @@ YGSImage* BlankImage()
 YOMCursorManager::YOMCursorManager()
 {
     for (const CursorEntry& entry : kCursors)
-    {
-        m_images[entry.number] = NamedImage(entry.image);
         m_hotSpots[entry.number] = {entry.x, entry.y};
-    }
-    m_images[kBlankCursor] = BlankImage();
     m_hotSpots[kBlankCursor] = {8.0f, 8.0f};
 }
 
@@ -75,7 +71,16 @@ YOMCursorManager::~YOMCursorManager()
 
 YGSImage* YOMCursorManager::GetCursor(uint32_t number, float* hotSpot)
 {
-    const auto image = m_images.find(number);
+    auto image = m_images.find(number);
+    if (image == m_images.end() && m_hotSpots.count(number) != 0)
+    {
+        // Each picture is read when its cursor is first shown: most never are.
+        YGSImage* made = number == kBlankCursor ? BlankImage() : nullptr;
+        for (const CursorEntry& entry : kCursors)
+            if (entry.number == number)
+                made = NamedImage(entry.image);
+        image = m_images.emplace(number, made).first;
+    }
     if (image == m_images.end() || image->second == nullptr)
         return nullptr;
     const auto spot = m_hotSpots.find(number);

@@ -1,6 +1,7 @@
 // The cursor pictures of the object view's windows by number (1-22 from the
-// module's image table, 23 a blank 16 x 16) with their hot spots. Made once
-// per process by the module; used on the UI thread only.
+// module's image table, 23 a blank 16 x 16) with their hot spots, each read
+// on its first use. Made once per process by the module; used on the UI
+// thread only.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,6 @@ public:
 private:
     ~YOMCursorManager();
 
-    std::map<uint32_t, YGSImage*> m_images;                 // retained; may be null
+    std::map<uint32_t, YGSImage*> m_images;                 // retained; may be null; filled as asked
     std::map<uint32_t, std::pair<float, float>> m_hotSpots;
 };

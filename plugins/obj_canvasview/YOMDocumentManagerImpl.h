@@ -154,6 +154,7 @@ private:
     bool _ChooseOpenFile(uint32_t kind, std::wstring* path);
     bool _ChooseSaveFile(std::wstring* path);
     bool _StartLoad(const std::wstring& path, bool import);
+    void _NotifyLoadBegin();
     static uint32_t _LoadThread(void* task);
     bool _ReactToLoadFailure(uint32_t code, const std::wstring& path, std::wstring* password);
     void _FinishLoad(YOMObject* loaded, const std::wstring& path, bool import, bool untitled);

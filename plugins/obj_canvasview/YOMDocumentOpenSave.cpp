@@ -2,6 +2,7 @@
 // chosen and the outcomes reported on the GTK thread, the reads and writes
 // run on the event manager's processing thread. A save writes a snapshot
 // taken on the GTK thread; the live document never leaves it.
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -191,6 +192,8 @@ struct YOMDocumentManagerImpl::LoadTask
     std::wstring path;
     bool import = false;
     bool untitled = false;
+    // The controls heard of the load before the thread started.
+    bool begun = false;
 };
 
 struct YOMDocumentManagerImpl::SaveTask
@@ -315,6 +318,12 @@ bool YOMDocumentManagerImpl::_StartLoad(const std::wstring& path, bool import)
     task->path = path;
     task->import = import;
     task->untitled = m_bUntitledNext || IsRecoveryFile(path);
+    // On the GTK thread the controls hear of the load here, after the thread
+    // started and before anything it asks of the GTK thread: it then loads
+    // at once instead of waiting its turn behind, say, a new window's first
+    // paint.
+    const bool begunHere = g_main_context_is_owner(g_main_context_default()) != FALSE;
+    task->begun = begunHere;
     ++m_nBusy;
     m_bOwnProcessing = true;
     m_bLastWasSave = false;
@@ -328,18 +337,24 @@ bool YOMDocumentManagerImpl::_StartLoad(const std::wstring& path, bool import)
         _CarryOutPendingClose();
         return false;
     }
+    if (begunHere)
+        _NotifyLoadBegin();
     return true;
+}
+
+void YOMDocumentManagerImpl::_NotifyLoadBegin()
+{
+    const std::vector<YOMControl*> controls = m_controls;
+    for (YOMControl* control : controls)
+        control->OnLoadBegin();
 }
 
 uint32_t YOMDocumentManagerImpl::_LoadThread(void* data)
 {
     std::unique_ptr<LoadTask> task(static_cast<LoadTask*>(data));
     YOMDocumentManagerImpl* manager = task->manager;
-    manager->_OnGtk([&] {
-        const std::vector<YOMControl*> controls = manager->m_controls;
-        for (YOMControl* control : controls)
-            control->OnLoadBegin();
-    });
+    if (!task->begun)
+        manager->_OnGtk([manager] { manager->_NotifyLoadBegin(); });
     std::wstring password;
     YDKPtr<YOMObject> loaded;
     uint32_t code = 0;

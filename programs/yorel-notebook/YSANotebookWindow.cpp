@@ -102,6 +102,26 @@ uint16_t YSAItemId(const wchar_t* name)
     return g_oWindowTable.IsNull() ? YWS_ID_NONE : g_oWindowTable->GetItemId(name);
 }
 
+// The ids of every item of a menu or toolbar, those of its sub-menus included.
+std::set<uint16_t> YSAItemsOf(YWSWindow* bar)
+{
+    std::set<uint16_t> ids;
+    std::vector<uint16_t> parents{YWS_ID_ROOT};
+    while (bar != nullptr && !parents.empty())
+    {
+        const uint16_t parent = parents.back();
+        parents.pop_back();
+        const uint32_t count = bar->GetSubItemCount(parent);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t id = bar->GetSubItemId(parent, i);
+            if (id != YWS_ID_NONE && ids.insert(id).second)
+                parents.push_back(id);
+        }
+    }
+    return ids;
+}
+
 bool YSAReadPair(YDKRegistryKey& key, const wchar_t* name, float* a, float* b)
 {
     uint64_t bits = 0;
@@ -156,6 +176,8 @@ YSANotebookWindow::YSANotebookWindow(const wchar_t* document, uint32_t startFlag
         g_oWindowTable->CreateMenu(L"MENU_NOTEBOOK", 0x1002, m_pWindow, &m_oMenu);
         g_oWindowTable->CreateToolbar(L"TOOLBAR_NOTEBOOK", 0x1402, screen.left, screen.top, YWS_DOCK_TOP, 0x13,
                                       m_pWindow, &m_oToolbar);
+        m_menuItems = YSAItemsOf(m_oMenu.Get());
+        m_toolbarItems = YSAItemsOf(m_oToolbar.Get());
     }
     g_oWindowFactory->CreateStatusBar(L"WINDOW_NOTEBOOK_STATUS_BAR", 0x1002, m_pWindow, &m_oStatusBar);
 
@@ -552,12 +574,13 @@ void YSANotebookWindow::OnCommandStates(const YOM_COMMAND_STATE* states, uint32_
         const bool dynamic = folded >= kRecentFileBase && folded <= kRecentFileBase + 3;
         if (dynamic && !m_oMenu.IsNull())
             _UpdateDynamicItem(state, item);
-        if (!m_oMenu.IsNull() && (!dynamic || _DynamicItemIndex(state.code, item) >= 0))
+        const bool inMenu = !m_oMenu.IsNull() && m_menuItems.count(item) != 0;
+        if (inMenu)
         {
             m_oMenu->EnableItem(item, state.enabled);
             m_oMenu->CheckItem(item, state.checked);
         }
-        if (!m_oToolbar.IsNull())
+        if (!m_oToolbar.IsNull() && m_toolbarItems.count(item) != 0)
         {
             m_oToolbar->EnableItem(item, state.enabled);
             m_oToolbar->CheckItem(item, state.checked);
@@ -574,7 +597,7 @@ void YSANotebookWindow::OnCommandStates(const YOM_COMMAND_STATE* states, uint32_
             else if (!state.enabled && present)
                 m_oStatusBar->RemovePane(item);
         }
-        if (state.code == kPrintSelfPacedTest && !m_oMenu.IsNull())
+        if (state.code == kPrintSelfPacedTest && inMenu)
             m_oMenu->EnableItem(item, m_pVotePane != nullptr && m_pVotePane->HasQuestions() ? 1 : 0);
     }
 }
@@ -601,6 +624,7 @@ void YSANotebookWindow::_UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint1
     {
         // A new text or picture: the item is made again in its place.
         m_oMenu->DeleteItem(item);
+        m_menuItems.erase(item);
         if (!state.hasLabel)
         {
             // The window system leaves the parent a plain item.
@@ -624,7 +648,8 @@ void YSANotebookWindow::_UpdateDynamicItem(const YOM_COMMAND_STATE& state, uint1
     if (state.image != nullptr)
         state.image->QueryInterface(IID_YGSBitmapImage, image.Receive());
     const wchar_t* label = state.label != nullptr ? state.label->GetBuffer() : nullptr;
-    m_oMenu->InsertSubItem(parent, at, item, label != nullptr ? label : L"", image);
+    if (m_oMenu->InsertSubItem(parent, at, item, label != nullptr ? label : L"", image))
+        m_menuItems.insert(item);
     m_oMenu->EnableItem(parent, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ private:
     uint16_t m_tabIds[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     std::map<uint16_t, uint32_t> m_commands;
     std::map<uint32_t, uint16_t> m_items;
+    // The items the menu bar and the toolbar hold (sub-menus included): the
+    // command map also names items of the object view's context menus, and
+    // the bars share few items, so a state goes only where its item is.
+    std::set<uint16_t> m_menuItems;
+    std::set<uint16_t> m_toolbarItems;
     uint16_t m_nPagePane = 0xFFFF;
     uint16_t m_nMessagePane = 0xFFFF;
     uint16_t m_nDownloadInkPane = 0xFFFF;

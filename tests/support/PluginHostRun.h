@@ -15,8 +15,8 @@
 
 namespace yoreltest
 {
-// Copies the host, yorelsys.so and the staged plug-ins named into the
-// folder "tree" of HOME, runs the host there with the arguments and answers
+// Copies the host, yorelsys.so with its encryption library and the staged
+// plug-ins named into the folder "tree" of HOME, runs the host there with the arguments and answers
 // the lines it printed; `output` receives them whole.
 inline std::vector<std::string> RunPluginHost(const std::string& program, const std::vector<std::string>& plugins,
                                               const std::vector<std::string>& arguments, std::string* output)
@@ -27,6 +27,7 @@ inline std::vector<std::string> RunPluginHost(const std::string& program, const 
     const fs::path host = tree / fs::path(program).filename();
     fs::copy_file(program, host);
     fs::copy_file(StageDir() + "/yorelsys.so", tree / "yorelsys.so");
+    fs::copy_file(StageDir() + "/yorelcrypto.so", tree / "yorelcrypto.so");
     for (const std::string& plugin : plugins)
         fs::copy_file(StageDir() + "/system/" + plugin, tree / "system" / plugin);
     std::vector<std::string> all{host.string()};

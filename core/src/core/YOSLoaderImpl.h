@@ -4,8 +4,16 @@
 // the core's start and stop sequences drive it from one thread at a time.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "YOSCore.h"
 #include "YOSCoreGlobals.h"
+
+namespace yosloaderimpl
+{
+struct ModuleFile;
+}
 
 class YOSLoaderImpl final : public YOSLoader
 {
@@ -24,9 +32,17 @@ public:
     // folder that cannot be entered gives an empty list.
     YOSBOOL LoadModules(const wchar_t* folder, const wchar_t* extension, YOSList** out, uint32_t flags) override;
     // The modules reached from the wanted ids, following each chosen module's
-    // required ids; the others are unloaded. Null when none was chosen.
+    // required ids; the others are unloaded. Null when none was chosen. A
+    // choice over files that all loaded is recorded in the user folder
+    // (YOSModuleChoice.h); while the folder's files stay as recorded, a later
+    // choice for the same ids opens only the files chosen before, in order.
     YOSBOOL LoadModulesByCapability(const wchar_t* folder, const wchar_t* extension, YOSList* wanted, YOSList** out,
                                     uint32_t flags) override;
     // The list keeps the modules that would not unload.
     YOSBOOL UnloadModules(YOSList* modules, int32_t flag) override;
+
+private:
+    // Opens the recorded files; false (nothing kept) when one fails.
+    bool _LoadRecorded(const wchar_t* folder, const std::vector<yosloaderimpl::ModuleFile>& files,
+                       const std::vector<size_t>& chosen, YOSList** out);
 };

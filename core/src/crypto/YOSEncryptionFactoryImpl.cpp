@@ -1,18 +1,23 @@
 #include "YOSEncryptionFactoryImpl.h"
 
-#include <botan/auto_rng.h>
-#include <botan/hex.h>
-
-#include "YOSEncryptionStreams.h"
+#include "YOSCryptoEngine.h"
 #include "YOSObject.h"
+#include "YOSUTF8Text.h"
 
 namespace
 {
-// One seeded generator for the process; Botan locks it internally.
-Botan::RandomNumberGenerator& YOSEncryptionRandom()
+// The engine's way into this core.
+const YOSCryptoHost kHost = {
+    [] { return g_pYOSDebug.Get(); },
+    [] { return g_pYOSObjectFactory.Get(); },
+    [](const wchar_t* text) { return YOSMeasureUTF8(text); },
+    [](const wchar_t* text, char* destination, size_t length) { return YOSConvertUTF8(text, destination, length); },
+};
+
+YOSBOOL HandOut(YOSIO* stream, YOSIO** out)
 {
-    static Botan::AutoSeeded_RNG generator;
-    return generator;
+    *out = stream;
+    return stream != nullptr ? 1 : 0;
 }
 } // namespace
 
@@ -26,22 +31,8 @@ YOSBOOL YOSEncryptionFactoryImpl::GetRandomBytes(uint32_t count, YOSString** out
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YOSObjectFactory* factory = g_pYOSObjectFactory.Get();
-    if (factory == nullptr)
-        return 0;
-    try
-    {
-        const Botan::secure_vector<uint8_t> bytes = YOSEncryptionRandom().random_vec(count);
-        const std::string hex = Botan::hex_encode(bytes.data(), bytes.size(), true);
-        const std::wstring text(hex.begin(), hex.end());
-        if (!factory->CreateString(text.c_str(), out))
-            *out = nullptr;
-    }
-    catch (const std::exception& e)
-    {
-        YOSEncryptionLogException(this, e.what());
-    }
-    return *out != nullptr;
+    YOSCryptoEngine* engine = YOSGetCryptoEngine(&kHost);
+    return engine != nullptr ? engine->GetRandomBytes(this, count, out) : 0;
 }
 
 YOSBOOL YOSEncryptionFactoryImpl::_CreateCipher(const wchar_t* algorithm, const wchar_t* key,
@@ -53,8 +44,9 @@ YOSBOOL YOSEncryptionFactoryImpl::_CreateCipher(const wchar_t* algorithm, const 
     *out = nullptr;
     if (stream == nullptr)
         return 0;
-    *out = new YOSEncryptionIOBlockCipherImpl(algorithm, key, initialVector, stream, encrypt);
-    return 1;
+    YOSCryptoEngine* engine = YOSGetCryptoEngine(&kHost);
+    return HandOut(engine != nullptr ? engine->CreateCipher(algorithm, key, initialVector, stream, encrypt) : nullptr,
+                   out);
 }
 
 YOSBOOL YOSEncryptionFactoryImpl::CreateEncryptor(const wchar_t* algorithm, const wchar_t* key,
@@ -73,6 +65,7 @@ YOSBOOL YOSEncryptionFactoryImpl::CreateHash(const wchar_t* algorithm, YOSIO** o
 {
     if (out == nullptr)
         return 0;
-    *out = new YOSEncryptionIOHashImpl(algorithm);
-    return 1;
+    *out = nullptr;
+    YOSCryptoEngine* engine = YOSGetCryptoEngine(&kHost);
+    return HandOut(engine != nullptr ? engine->CreateHash(algorithm) : nullptr, out);
 }

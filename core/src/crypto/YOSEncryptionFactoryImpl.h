@@ -3,7 +3,8 @@
 #include "YOSCoreGlobals.h"
 #include "YOSEncryption.h"
 
-// The core's encryption factory over Botan. Any thread.
+// The core's encryption factory: the engine does the work (YOSCryptoEngine.h).
+// Any thread.
 class YOSEncryptionFactoryImpl final : public YOSEncryptionFactory
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();

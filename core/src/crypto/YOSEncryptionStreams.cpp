@@ -1,6 +1,7 @@
 #include "YOSEncryptionStreams.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <botan/filters.h>
 #include <botan/hash.h>
@@ -8,7 +9,6 @@
 
 #include "YOSIOCommon.h"
 #include "YOSObject.h"
-#include "YOSUTF8Text.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ private:
 std::unique_ptr<Botan::OctetString> YOSEncryptionDecodeHex(const wchar_t* text)
 {
     Botan::secure_vector<char> utf8;
-    YOSAppendUTF8(text, utf8);
+    YOSCryptoAppendUTF8(text, utf8);
     const Botan::secure_vector<uint8_t> bytes = Botan::hex_decode_locked(utf8.data(), utf8.size());
     return std::make_unique<Botan::OctetString>(bytes.data(), bytes.size());
 }
@@ -57,17 +57,23 @@ YOSBOOL YOSEncryptionCreateName(const std::wstring& name, YOSString** out)
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    YOSObjectFactory* factory = g_pYOSObjectFactory.Get();
+    YOSObjectFactory* factory = YOSCryptoHostOf().objects();
     if (factory == nullptr || !factory->CreateString(name.c_str(), out))
         *out = nullptr;
     return *out != nullptr;
 }
 
+std::string YOSCryptoUTF8(const wchar_t* text)
+{
+    std::string utf8;
+    YOSCryptoAppendUTF8(text, utf8);
+    return utf8;
+}
 } // namespace
 
 YOSBOOL YOSEncryptionLogException(const void* object, const char* what)
 {
-    YOS_LOG(YOS_LOG_ERROR, object, L"Exception caught: %hs\n", what);
+    YOS_CRYPTO_LOG(YOS_LOG_ERROR, object, L"Exception caught: %hs\n", what);
     return 0;
 }
 
@@ -147,14 +153,14 @@ bool YOSEncryptionIOBlockCipherImpl::_CreateEncryptionPipe()
     }
     if (!m_bKeyValid)
     {
-        YOS_LOG(YOS_LOG_ERROR, this, L"The key or initial vector for %ls is not hexadecimal text\n",
+        YOS_CRYPTO_LOG(YOS_LOG_ERROR, this, L"The key or initial vector for %ls is not hexadecimal text\n",
                 m_algorithm.c_str());
         return _Fail(YOS_IO_ERROR_FAILED);
     }
     std::unique_ptr<Botan::Cipher_Mode> mode;
     try
     {
-        mode = Botan::Cipher_Mode::create_or_throw(YOSToUTF8(m_algorithm.c_str()),
+        mode = Botan::Cipher_Mode::create_or_throw(YOSCryptoUTF8(m_algorithm.c_str()),
                                                    m_bEncrypt ? Botan::ENCRYPTION : Botan::DECRYPTION);
     }
     catch (const std::exception& e)
@@ -164,13 +170,13 @@ bool YOSEncryptionIOBlockCipherImpl::_CreateEncryptionPipe()
             YOSEncryptionLogException(this, e.what());
             return _Fail(YOS_IO_ERROR_FAILED);
         }
-        YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the cipher algorithm: %ls\n", m_algorithm.c_str());
+        YOS_CRYPTO_LOG(YOS_LOG_ERROR, this, L"Don't know about the cipher algorithm: %ls\n", m_algorithm.c_str());
         return _Fail(YOS_IO_ERROR_UNKNOWN_ALGORITHM);
     }
     // Without this check CBC would quietly run with an all-zero vector.
     if (m_pInitialVector == nullptr && mode->default_nonce_length() > 0)
     {
-        YOS_LOG(YOS_LOG_ERROR, this, L"The cipher algorithm %ls needs an initial vector\n", m_algorithm.c_str());
+        YOS_CRYPTO_LOG(YOS_LOG_ERROR, this, L"The cipher algorithm %ls needs an initial vector\n", m_algorithm.c_str());
         return _Fail(YOS_IO_ERROR_FAILED);
     }
     try
@@ -364,7 +370,7 @@ uint32_t YOSEncryptionIOBlockCipherImpl::GetLastError()
 YOSEncryptionIOHashImpl::YOSEncryptionIOHashImpl(const wchar_t* algorithm)
     : m_algorithm(algorithm != nullptr ? algorithm : L"")
 {
-    const std::string name = YOSToUTF8(m_algorithm.c_str());
+    const std::string name = YOSCryptoUTF8(m_algorithm.c_str());
     try
     {
         m_nDigestLength = Botan::HashFunction::create_or_throw(name)->output_length();
@@ -377,7 +383,7 @@ YOSEncryptionIOHashImpl::YOSEncryptionIOHashImpl(const wchar_t* algorithm)
         m_pPipe.reset();
         if (YOSEncryptionIsUnknownName(e))
         {
-            YOS_LOG(YOS_LOG_ERROR, this, L"Don't know about the hash function algorithm: %ls\n",
+            YOS_CRYPTO_LOG(YOS_LOG_ERROR, this, L"Don't know about the hash function algorithm: %ls\n",
                     m_algorithm.c_str());
             m_nLastError = YOS_IO_ERROR_UNKNOWN_ALGORITHM;
         }

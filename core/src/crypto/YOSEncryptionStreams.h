@@ -1,18 +1,45 @@
-// The cipher and hash streams of the encryption factory. Botan stays inside
-// their .cpp files.
+// The cipher and hash streams of the encryption engine. Botan stays inside
+// their .cpp files; the core is reached through the engine's host table only.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "YOSCoreGlobals.h"
-#include "YOSEncryption.h"
+#include "YOSCryptoEngine.h"
 
 namespace Botan
 {
 class OctetString;
 class Pipe;
 } // namespace Botan
+
+// The host the engine was last handed; set before any stream is made.
+const YOSCryptoHost& YOSCryptoHostOf();
+void YOSCryptoSetHost(const YOSCryptoHost* host);
+
+// Logs through the host's logger; does nothing while there is none.
+#define YOS_CRYPTO_LOG(level, object, ...)                                                         \
+    do                                                                                             \
+    {                                                                                              \
+        if (YOSDebug* yosLogger_ = YOSCryptoHostOf().logger())                                     \
+            yosLogger_->LogFormat(YOSSourceBaseName(__FILE__), __LINE__, __FUNCTION__, (level),    \
+                                  YOS_LOG_FLAG_SHARED, 0, (object), __VA_ARGS__);                  \
+    } while (0)
+
+// Appends the UTF-8 form of the text (no terminator) to a container of char;
+// nothing for a null or empty text or one that does not convert.
+template <class Buffer> void YOSCryptoAppendUTF8(const wchar_t* text, Buffer& buffer)
+{
+    const YOSCryptoHost& host = YOSCryptoHostOf();
+    const size_t length = text != nullptr ? host.measureUTF8(text) : 0;
+    if (length == 0)
+        return;
+    const size_t start = buffer.size();
+    // One more for the terminator the conversion writes; cut off again below.
+    buffer.resize(start + length + 1);
+    buffer.resize(host.convertUTF8(text, buffer.data() + start, length) ? start + length : start);
+}
 
 // Logs a library exception with the stream as the object; answers 0.
 YOSBOOL YOSEncryptionLogException(const void* object, const char* what);

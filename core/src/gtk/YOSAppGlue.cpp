@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <glibmm/dispatcher.h>
+#include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
+#include <pango/pangocairo.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -177,6 +179,33 @@ void ProcessPostedCallsOnLoop(void*)
 
 // ---- the dispatchers' handlers, on the GTK main thread
 
+// The first text a program lays out waits for the font configuration and
+// loads the default font, some ten milliseconds that would fall on the way
+// to its first window. The GTK thread only waits while the core starts on
+// its own thread: it lays out and draws a line in the default font then.
+gboolean PrepareText(gpointer)
+{
+    PangoContext* context = gdk_display_get_default() != nullptr ? gdk_pango_context_get() : nullptr;
+    if (context == nullptr)
+        return FALSE;
+    GtkStyle* style = gtk_widget_get_default_style();
+    if (style != nullptr && style->font_desc != nullptr)
+        pango_context_set_font_description(context, style->font_desc);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;-()&", -1);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, width > 0 ? width : 1, height > 0 ? height : 1);
+    cairo_t* drawing = cairo_create(surface);
+    pango_cairo_show_layout(drawing, layout);
+    cairo_destroy(drawing);
+    cairo_surface_destroy(surface);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return FALSE;
+}
+
 void OnAppDispatchStart()
 {
     if (g_glue.state != kIdle)
@@ -192,7 +221,11 @@ void OnAppDispatchStart()
         (switches & withoutServices) != 0 ? YOS_CORE_RUN_THREAD : YOS_CORE_RUN_THREAD | YOS_CORE_RUN_SERVICES;
     if (g_glue.core->RunWithArguments(runFlags, &YOSAppGlueCallback::YOSCoreCallback, nullptr, g_glue.wanted.data(),
                                       static_cast<uint32_t>(g_glue.wanted.size())))
+    {
+        if (gdk_display_get_default() != nullptr)
+            gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, &PrepareText, nullptr, nullptr);
         return;
+    }
     // No start sequence, so no core code will ever end the main loop.
     YOS_REFUSE(nullptr, L"The program '%ls' cannot start: its core run did not start", g_glue.applicationId.c_str());
     g_glue.startFailed = true;
@@ -269,6 +302,9 @@ AppWindow::AppWindow(const std::wstring& applicationId) : m_nMainThread(YOSGetTh
     {
         m_pWindow = new HiddenWindow(this);
         m_pWindow->set_title(YDKToUTF8(applicationId.c_str()));
+        // The font map starts reading the font configuration on a thread of
+        // its own (PrepareText below waits for it).
+        pango_cairo_font_map_get_default();
     }
 }
 

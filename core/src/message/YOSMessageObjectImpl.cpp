@@ -607,7 +607,7 @@ void YOSMessageObjectClient::Connect()
                 // Nothing answers before the services start.
                 YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
                         L"Message object '%ls' synchronises when the services start", m_name.c_str());
-                m_pSyncEvent->Set();
+                _ReleaseCreator();
                 return;
             }
             const int64_t wait = deadline - yosmessageobject::NowMs();
@@ -628,7 +628,14 @@ void YOSMessageObjectClient::Connect()
     YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageObject*>(this),
             L"Message object '%ls' found no owner within %u ms; going on without it", m_name.c_str(),
             YOS_MSGOBJ_CONNECT_LIMIT_MS);
+    _ReleaseCreator();
+}
+
+bool YOSMessageObjectClient::_ReleaseCreator()
+{
+    const bool before = __atomic_exchange_n(&m_bCreatorReleased, true, __ATOMIC_ACQ_REL);
     m_pSyncEvent->Set();
+    return before;
 }
 
 void YOSMessageObjectClient::_GetPublication(int32_t* begin, int32_t* item, int32_t* end, int32_t* source,
@@ -652,7 +659,7 @@ void YOSMessageObjectClient::_OnConnected()
         // one; the bus's connected status brings the synchronisation later.
         __atomic_store_n(&m_nAnonymousId, YOS_MSGBUS_NO_ID, __ATOMIC_RELEASE);
         _SetObjectId(YOS_MSGBUS_NO_ID);
-        m_pSyncEvent->Set();
+        _ReleaseCreator();
         return;
     }
     __atomic_store_n(&m_nAnonymousId, anonymous, __ATOMIC_RELEASE);
@@ -661,12 +668,13 @@ void YOSMessageObjectClient::_OnConnected()
     // Asked after the request went: an owner that comes from now on announces
     // itself, and the state it publishes then catches this side up. A creator
     // waits only for an owner that is there.
-    if (!bus->HasOwner(id) && !m_pSyncEvent->Wait(1))
+    const bool owned = bus->HasOwner(id);
+    if (!owned && !__atomic_load_n(&m_bCreatorReleased, __ATOMIC_ACQUIRE))
     {
         YOS_LOG(YOS_LOG_STATUS, static_cast<YOSMessageObject*>(this),
                 L"Message object '%ls' has no owner yet; it takes the owner's state when one comes", m_name.c_str());
         __atomic_store_n(&m_bNoOwner, true, __ATOMIC_RELEASE);
-        m_pSyncEvent->Set();
+        _ReleaseCreator();
     }
 }
 
@@ -675,7 +683,7 @@ void YOSMessageObjectClient::_Disconnect()
     _DropUpdates(YOS_MSGBUS_NO_ID);
     __atomic_store_n(&m_bSynced, false, __ATOMIC_RELEASE);
     // Lets a creator waiting for its first synchronisation go on.
-    m_pSyncEvent->Set();
+    _ReleaseCreator();
     if (YOSMessageObjectCallback* user = _User())
         user->OnDisconnected();
 }
@@ -703,7 +711,9 @@ void YOSMessageObjectClient::_OnFrame(int32_t source, int32_t destination, int32
     if (destination != id)
     {
         if (flags == YOS_MSGOBJ_SYNC_DONE && destination == _AnonymousId())
+        {
             _SyncDone();
+        }
         return;
     }
     switch (flags)
@@ -754,15 +764,13 @@ void YOSMessageObjectClient::_ApplyPublication()
 void YOSMessageObjectClient::_SyncDone()
 {
     __atomic_store_n(&m_bSynced, true, __ATOMIC_RELEASE);
-    // Already signalled: a creator has gone on before, so this is a
+    // Already let go: a creator has gone on before, so this is a
     // synchronisation after a loss (or after going on without an owner).
-    if (m_pSyncEvent->Wait(1))
+    if (_ReleaseCreator())
     {
         if (YOSMessageObjectCallback* user = _User())
             user->OnResynced();
     }
-    else
-        m_pSyncEvent->Set();
 }
 
 YOSBOOL YOSMessageObjectClient::OnPost(YOSEvent* event)

@@ -231,10 +231,13 @@ private:
     void _Disconnect();
     void _ApplyPublication();
     void _SyncDone();
+    // Lets the creator go on; true when it had been let go before.
+    bool _ReleaseCreator();
     int32_t _AnonymousId() const { return __atomic_load_n(&m_nAnonymousId, __ATOMIC_ACQUIRE); }
 
     int32_t m_nAnonymousId = YOS_MSGBUS_NO_ID;
     YOSThreadEvent* m_pSyncEvent = nullptr; // manual reset
+    bool m_bCreatorReleased = false;        // the sync event was set; read and written atomically
     bool m_bSynced = false;                 // read and written atomically
     bool m_bNoOwner = false;                // the creator went on: no owner was on the bus
 };

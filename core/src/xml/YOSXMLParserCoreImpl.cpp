@@ -200,11 +200,12 @@ YOSBOOL YOSXMLFeedStream(XML_Parser parser, YOSIO* stream, const std::function<b
     uint32_t size = 0;
     if (!stream->GetSize(&size) || size == 0)
         return 0;
-    const uint32_t chunk = size < kYOSXMLMaxChunk ? size : kYOSXMLMaxChunk;
+    uint32_t chunk = size < kYOSXMLMaxChunk ? size : kYOSXMLMaxChunk;
     // What is left to read when the position is known: once it is read, the
     // run ends without asking expat for another buffer of the full size.
     uint32_t position = 0;
     uint32_t left = stream->GetPosition(&position) && position <= size ? size - position : UINT32_MAX;
+    uint64_t fed = 0;
     for (;;)
     {
         void* buffer = XML_GetBuffer(parser, static_cast<int>(chunk));
@@ -229,6 +230,19 @@ YOSBOOL YOSXMLFeedStream(XML_Parser parser, YOSIO* stream, const std::function<b
             YOSXMLFinish(parser);
             return 1;
         }
+        // Expat scans a token it has not seen the end of (a long attribute
+        // value, comment or processing instruction) from its start again
+        // with every piece: the next piece is as long as what it holds back,
+        // so that the scans add up to twice the token, not its square.
+        fed += count;
+        const XML_Index at = XML_GetCurrentByteIndex(parser);
+        const uint64_t held = at >= 0 && uint64_t(at) <= fed ? fed - uint64_t(at) : 0;
+        uint64_t next = held > kYOSXMLMaxChunk / 2 ? held : kYOSXMLMaxChunk;
+        if (next > left)
+            next = left;
+        if (next > uint64_t(INT_MAX) / 2)
+            next = uint64_t(INT_MAX) / 2;
+        chunk = static_cast<uint32_t>(next);
     }
 }
 

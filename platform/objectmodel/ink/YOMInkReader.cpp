@@ -1,5 +1,6 @@
 // The lesson reader: checks the archive's names and sizes, then streams each
 // XML entry through the core's parser into detached model objects.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
@@ -175,6 +178,123 @@ private:
     std::wstring m_xmlText; // text of an XML value not yet made a node
 };
 
+// An attribute value the reader leaves out: [begin, end) of an entry.
+struct UnreadValue
+{
+    size_t begin;
+    size_t end;
+    std::string name;
+};
+
+bool IsXMLBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Values longer than this of attributes whose values are short by nature
+// (numbers, ids, entry names; unknown attributes, which no part of the reader
+// reads) are left out. Points of polygon shapes, area texts and metadata
+// keys may be long; inside an XML value (X) every attribute is data.
+constexpr size_t kMaxUnreadValue = size_t(1) << 20;
+
+bool MayBeLong(const std::string& attribute)
+{
+    return attribute == "P" || attribute == "NAME" || attribute == "VALUE" || attribute == "K";
+}
+
+// The long unread values of an entry, found by following its markup (tags,
+// comments, CDATA, processing instructions). A declaration, or anything the
+// parser will refuse anyway, ends the search: what follows is parsed as it
+// stands.
+std::vector<UnreadValue> LongUnreadValues(const std::string& xml)
+{
+    std::vector<UnreadValue> found;
+    const size_t n = xml.size();
+    const auto skipTo = [&xml](size_t at, const char* end) {
+        const size_t found = xml.find(end, at);
+        return found == std::string::npos ? std::string::npos : found + std::strlen(end);
+    };
+    size_t at = 0;
+    int depth = 0;
+    int valueDepth = -1; // the depth of the XML value's element, -1 outside one
+    while (at < n)
+    {
+        at = xml.find('<', at);
+        if (at == std::string::npos)
+            break;
+        ++at;
+        if (xml.compare(at, 3, "!--") == 0)
+            at = skipTo(at + 3, "-->");
+        else if (xml.compare(at, 8, "![CDATA[") == 0)
+            at = skipTo(at + 8, "]]>");
+        else if (xml.compare(at, 1, "?") == 0)
+            at = skipTo(at + 1, "?>");
+        else if (xml.compare(at, 1, "!") == 0)
+            break;
+        else if (xml.compare(at, 1, "/") == 0)
+        {
+            if (--depth == valueDepth)
+                valueDepth = -1;
+            at = skipTo(at, ">");
+        }
+        else
+        {
+            size_t end = at;
+            while (end < n && !IsXMLBlank(xml[end]) && xml[end] != '>' && xml[end] != '/')
+                ++end;
+            const bool valueElement = end - at == 1 && xml[at] == 'X';
+            const bool data = valueDepth >= 0;
+            at = end;
+            bool empty = false;
+            for (;;)
+            {
+                while (at < n && IsXMLBlank(xml[at]))
+                    ++at;
+                if (at >= n)
+                    return found;
+                if (xml[at] == '>')
+                {
+                    ++at;
+                    break;
+                }
+                if (xml[at] == '/')
+                {
+                    empty = true;
+                    ++at;
+                    continue;
+                }
+                const size_t name = at;
+                while (at < n && xml[at] != '=' && !IsXMLBlank(xml[at]) && xml[at] != '>' && xml[at] != '/')
+                    ++at;
+                const std::string attribute = xml.substr(name, at - name);
+                while (at < n && IsXMLBlank(xml[at]))
+                    ++at;
+                if (at >= n || xml[at] != '=')
+                    return found;
+                ++at;
+                while (at < n && IsXMLBlank(xml[at]))
+                    ++at;
+                if (at >= n || (xml[at] != '"' && xml[at] != '\''))
+                    return found;
+                const size_t begin = at + 1;
+                const size_t close = xml.find(xml[at], begin);
+                if (close == std::string::npos)
+                    return found;
+                if (!data && close - begin > kMaxUnreadValue && !MayBeLong(attribute))
+                    found.push_back(UnreadValue{begin, close, attribute});
+                at = close + 1;
+            }
+            if (!empty)
+            {
+                if (valueElement && valueDepth < 0)
+                    valueDepth = depth;
+                ++depth;
+            }
+        }
+    }
+    return found;
+}
+
 class LessonReader
 {
 public:
@@ -193,7 +313,9 @@ public:
     const YOMUnpackedFolder& Folder() const { return m_folder; }
 
 private:
-    bool _Parse(EntryParser& parser, const std::string& xml);
+    // The entry (named for the log) through the core's parser; its bytes may
+    // be changed.
+    bool _Parse(EntryParser& parser, std::string& xml, const std::wstring& entry);
     // The declared sizes of every media and attached file together, before
     // the first is written: a lesson claiming more than the limit unpacks
     // nothing.
@@ -1014,34 +1136,69 @@ bool LessonReader::ReadEntry(const std::wstring& name, uint64_t limit, std::stri
     }
     uint32_t declared = 0;
     bool ok = m_pZip->GetSize(&declared) != 0 && declared <= limit && m_nTotal + declared <= kMaxTotal;
+    // What the entry holds, read in pieces: its declared size is only a
+    // claim, and room for it is taken as the bytes come, never ahead of them.
+    bool more = false;
     if (ok)
     {
-        bytes.resize(declared);
-        uint32_t done = 0;
-        while (ok && done < declared)
+        constexpr size_t kPiece = size_t(1) << 20;
+        for (;;)
         {
+            if (bytes.size() >= declared)
+            {
+                // One byte past the declared size shows an entry holding more.
+                char extra = 0;
+                uint32_t read = 0;
+                more = m_pZip->Read(&extra, 1, 1, &read) && read != 0;
+                break;
+            }
+            if (bytes.size() == bytes.capacity())
+            {
+                // Room grows only for a byte that has come.
+                char next = 0;
+                uint32_t read = 0;
+                if (!m_pZip->Read(&next, 1, 1, &read) || read == 0)
+                    break;
+                // A fresh string takes the room asked for; a string grown in
+                // place would round it up to twice what it had.
+                std::string grown;
+                grown.reserve(std::min<size_t>(declared, std::max(2 * bytes.size(), kPiece)));
+                grown.append(bytes);
+                grown.push_back(next);
+                bytes.swap(grown);
+                continue;
+            }
+            const size_t at = bytes.size();
+            const size_t want = std::min(kPiece, std::min<size_t>(declared, bytes.capacity()) - at);
+            bytes.resize(at + want);
             uint32_t read = 0;
-            ok = m_pZip->Read(&bytes[done], 1, declared - done, &read) && read != 0;
-            done += read;
+            const bool readOk = m_pZip->Read(&bytes[at], 1, uint32_t(want), &read) != 0;
+            bytes.resize(at + std::min<size_t>(read, want));
+            if (!readOk || read == 0)
+                break;
         }
-        // Nothing may follow the declared size.
-        char extra = 0;
-        uint32_t more = 0;
-        if (ok && m_pZip->Read(&extra, 1, 1, &more) && more != 0)
-            ok = false;
+        ok = !more && bytes.size() == declared;
+        if (more)
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's entry '%ls' holds more than the %u bytes it declares",
+                    name.c_str(), declared);
+        else if (!ok)
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"The lesson's entry '%ls' declares %u bytes but holds %zu", name.c_str(),
+                    declared, bytes.size());
     }
+    const uint64_t held = bytes.size();
     // Closing an entry read to its end checks its checksum.
     ok = m_pZip->CloseEntry() && ok;
-    m_nTotal += declared;
+    m_nTotal += held;
     if (!ok)
     {
         m_nCode = YOM_SERIALIZER_INVALID_FORMAT;
         bytes.clear();
+        bytes.shrink_to_fit();
     }
     return ok;
 }
 
-bool LessonReader::_Parse(EntryParser& parser, const std::string& xml)
+bool LessonReader::_Parse(EntryParser& parser, std::string& xml, const std::wstring& entry)
 {
     YDKPtr<YOSXMLParser> xmlParser;
     if (g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateParser(&xmlParser) || xmlParser.IsNull())
@@ -1049,9 +1206,27 @@ bool LessonReader::_Parse(EntryParser& parser, const std::string& xml)
         m_nCode = YOM_SERIALIZER_FAILED;
         return false;
     }
-    std::string bytes = xml;
+    // Long values of attributes this reader never reads are left out before
+    // the parser sees them: they would cost it what they claim.
+    std::string shortened;
+    std::string* source = &xml;
+    const std::vector<UnreadValue> unread = LongUnreadValues(xml);
+    if (!unread.empty())
+    {
+        size_t from = 0;
+        for (const UnreadValue& value : unread)
+        {
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"The lesson's entry '%ls' holds a value of %zu bytes for the attribute "
+                    L"'%ls', which this reader does not read: left out", entry.c_str(), value.end - value.begin,
+                    YDKFromUTF8(value.name.c_str()).c_str());
+            shortened.append(xml, from, value.begin - from);
+            from = value.end;
+        }
+        shortened.append(xml, from, std::string::npos);
+        source = &shortened;
+    }
     YDKPtr<YOSIO> stream;
-    stream.Attach(new StringIO(&bytes, false));
+    stream.Attach(new StringIO(source, false));
     const bool parsed = xmlParser->Parse(&parser, stream) != 0;
     if (parser.Code() != YOM_SERIALIZER_OK)
         m_nCode = parser.Code();
@@ -1086,7 +1261,7 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
     if (!ReadEntry(kDocumentEntry, kMaxXMLEntry, bytes))
         return m_nCode;
     EntryParser documentParser(true, points, m_names, m_codec, m_images, *this);
-    if (!_Parse(documentParser, bytes))
+    if (!_Parse(documentParser, bytes, kDocumentEntry))
         return m_nCode;
     YOMNode* document = YOMNode::Of(documentParser.m_root);
     const uint32_t total = uint32_t(documentParser.m_pages.size());
@@ -1104,7 +1279,7 @@ uint32_t LessonReader::Read(Progress& progress, YOMDocument** out)
         if (!ReadEntry(file, kMaxXMLEntry, bytes))
             return m_nCode;
         EntryParser pageParser(false, points, m_names, m_codec, m_images, *this);
-        if (!_Parse(pageParser, bytes))
+        if (!_Parse(pageParser, bytes, file))
             return m_nCode;
         document->InsertAt(YOMNode::Of(pageParser.m_root), document->GetChildCount());
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "FileTestHelpers.h"
 #include "PeerProcess.h"
 #include "TransferTestSupport.h"
 
@@ -133,11 +134,12 @@ void ServePeer()
             reply("bye");
             return;
         }
-        if (command == "offer")
+        if (command == "offer" || command == "copy")
         {
-            // offer F F ...: every format offered by the owner window.
+            // offer F F ...: every format offered by the owner window; copy
+            // offers them in place of what was offered before.
             uint32_t format;
-            bool offered = true;
+            bool offered = command == "offer" || clipboard->Clear();
             while (words >> format)
                 offered = clipboard->OfferFormat(format, 0, owner->window.Get()) && offered;
             reply(offered ? "ok" : "failed");
@@ -421,6 +423,35 @@ TEST(ClipboardTwoPrograms, WhatOneCopiesTheOtherReadsUntilItEnds)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// The formats another program offers are asked once per copy: each new copy
+// of the same program, through the same window, is seen at once, as is the
+// end of its ownership.
+TEST(ClipboardTwoPrograms, EachNewCopyOfTheOwnerIsSeenAtOnce)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+    YDKPtr<YWSDataObject> clipboard = Clipboard();
+    const struct
+    {
+        uint32_t offered;
+        uint32_t other;
+    } copies[] = {{YWS_DATA_TEXT, YWS_DATA_BITMAP}, {YWS_DATA_BITMAP, YWS_DATA_TEXT}, {YWS_DATA_TEXT, YWS_DATA_BITMAP}};
+    for (const auto& copy : copies)
+    {
+        SCOPED_TRACE(FormatName(copy.offered));
+        ASSERT_EQ(peer.Ask("copy " + std::to_string(copy.offered)), "ok");
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(clipboard->HasFormat(copy.offered));
+            EXPECT_FALSE(clipboard->HasFormat(copy.other));
+        }
+    }
+    EXPECT_EQ(ReadDigest(clipboard.Get(), YWS_DATA_TEXT), FixtureDigest(YWS_DATA_TEXT));
+    ASSERT_TRUE(peer.Stop());
+    EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_TEXT));
+    EXPECT_FALSE(clipboard->HasFormat(YWS_DATA_BITMAP));
+}
+
 // This process copies, the peer reads: the peer waits while this process
 // renders.
 TEST(ClipboardTwoPrograms, TheOtherProgramReadsWhatThisOneOffers)
@@ -600,6 +631,10 @@ TEST(ClipboardXclip, WeReadTextPngAndFileListsXclipOffers)
         {"UTF8_STRING", "a\xff" "b", YWS_DATA_TEXT, Digest(MakeString(L"a\xFFFD" L"b").Get())},
         // A PNG cut short is no image; an empty registered block is empty data.
         {"image/png", TestPng().substr(0, TestPng().size() / 2), YWS_DATA_BITMAP, "none"},
+        // A 200-byte PNG another program offers claiming 30000 x 30000
+        // pixels goes through the kit's checked decode: refused.
+        {"image/png", yoreltest::ReadFile(yoreltest::SourceDir() + "/plugins/gui_render/tests/data/hostile/png-huge.png"),
+         YWS_DATA_BITMAP, "none"},
         {kTestFormatTarget, "", TestFormat(), Digest(MakeData("").Get())},
     };
     for (const Case& c : cases)

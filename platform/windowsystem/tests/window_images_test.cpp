@@ -166,7 +166,7 @@ TEST(BadPictures, AreSkippedWithALogLineAndTheControlsShowTheirTextsAlone)
     // Each bad picture is named in the log, each time it is asked for.
     EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "Unable to load image file corrupt.png").empty());
     EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "Unable to load image file huge.png").empty());
-    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "30000 x 30000 pixels refused").empty());
+    EXPECT_FALSE(LoggedLines(YOS_LOG_ERROR, "refused: 30000 x 30000 pixels").empty());
     layout->Destroy();
 }
 } // namespace

@@ -1,10 +1,14 @@
 // Bitmap images: straight and premultiplied pixels, digests and comparing,
 // clones, images without surface, and loading and saving through the image
-// formats, with images that claim more pixels than can be held.
+// formats, with images that claim more pixels than can be held or more
+// than their file holds, in every format the machine decodes.
+#include <glib/gstdio.h>
+
 #include <ctime>
 #include <fstream>
 #include <thread>
 
+#include "AllocationWatch.h"
 #include "GraphicsTestSupport.h"
 #include "LogRingReader.h"
 #include "YGSBitmapImageImpl.h"
@@ -264,5 +268,99 @@ TEST_F(BitmapTest, ABmpHeaderClaimingGigabytesIsRefusedBeforeTheDecoderSetsThemA
     EXPECT_LT(yoreltest::PeakKilobytes() - before, 64 * 1024);
     // The fixture itself still loads.
     EXPECT_TRUE(m_factory->LoadImage(Stream(yoreltest::ReadFixture("small.bmp")), L"image/bmp", &image));
+}
+// Files whose head claims more than they hold or than the page view shows,
+// one or two for each format (tests/data/hostile): each is refused with a
+// log line naming why, and no decoder sets more than a few MiB aside.
+TEST_F(BitmapTest, HostileHeadsOfEveryFormatAreRefusedBeforeTheDecoderSetsMemoryAside)
+{
+    struct Case
+    {
+        const char* file;
+        const wchar_t* type;
+        const char* logged; // part of the refusal's line; null: the decoder's own failure
+    };
+    const Case cases[] = {
+        {"bmp-offset.bmp", L"image/bmp", "its pixels are said to start at byte 2617245750, beyond its 91 bytes"},
+        {"bmp-palette-offset.bmp", L"image/bmp", "its pixels are said to start at byte 2146435072"},
+        {"ico-offset.ico", L"image/x-icon", "an icon's pixels are said to start at byte 2146435072"},
+        {"ico-palette.ico", L"image/x-icon", "an icon's palette of 268435456 colours, beyond its 142 bytes"},
+        {"ani-offset.ani", L"application/x-navi-animation", "a frame: an icon's pixels are said to start"},
+        // A chunk the cursor decoder does not know, whose data it takes for
+        // the next chunk's header: found by a fuzzing run.
+        {"ani-unknown-chunk.ani", L"application/x-navi-animation",
+         "a frame: an icon's pixels are said to start at byte 2146435072"},
+        {"icns-huge.icns", L"image/x-icns", "30000 x 30000 pixels, more than 67108864"},
+        {"icns-empty-block.icns", L"image/x-icns", "a block of 0 bytes, shorter than its header"},
+        {"qtif-huge.qtif", L"image/x-quicktime", "30000 x 30000 pixels"},
+        {"qtif-bmp.qtif", L"image/x-quicktime", "its pixels are said to start at byte 2617245750"},
+        {"png-huge.png", L"image/png", "30000 x 30000 pixels"},
+        {"png-over-budget.png", L"image/png", "8193 x 8192 pixels"},
+        {"jpeg-huge.jpg", L"image/jpeg", "30000 x 30000 pixels"},
+        {"gif-huge.gif", L"image/gif", "60000 x 60000 pixels"},
+        {"pnm-huge.pnm", L"image/x-portable-anymap", "30000 x 30000 pixels"},
+        {"tga-huge.tga", L"image/x-tga", "65535 x 65535 pixels"},
+        {"xpm-huge.xpm", L"image/x-xpixmap", "it claims 30000 x 30000 pixels"},
+        {"xpm-colours.xpm", L"image/x-xpixmap", "its 50000000 colours, beyond its"},
+        {"xbm-huge.xbm", L"image/x-xbitmap", "it claims 60000 x 60000 pixels"},
+        {"svg-huge.svg", L"image/svg+xml", "60000 x 60000 pixels"},
+        {"tiff-huge.tiff", L"image/tiff", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        if (!m_images->HasSerializer(c.type, YGS_SERIALIZER_LOAD))
+        {
+            std::printf("no decoder of %ls here: %s not tried\n", c.type, c.file);
+            continue;
+        }
+        const std::string bytes = yoreltest::ReadFixture(std::string("hostile/") + c.file);
+        ASSERT_FALSE(bytes.empty());
+        YDKPtr<YGSBitmapImage> image;
+        {
+            yoreltest::AllocationWatch watch;
+            EXPECT_FALSE(m_factory->LoadImage(Stream(bytes), c.type, &image));
+            EXPECT_LT(watch.LargestBytes(), size_t(16) << 20);
+        }
+        EXPECT_TRUE(image.IsNull());
+        if (c.logged == nullptr)
+            continue;
+        const auto logged = yoreltest::TextsFrom(yoreltest::ReadRingInChild(), "YDKLogImageRefusal");
+        ASSERT_FALSE(logged.empty());
+        EXPECT_NE(logged.back().find(c.logged), std::string::npos) << logged.back();
+    }
+}
+
+// Images wrapped in others (an icon in an animated cursor, a PNG in a
+// QuickTime image and in a Mac OS icon) and the text formats still load
+// through the same checks.
+TEST_F(BitmapTest, WrappedAndTextImagesStillLoadThroughTheChecks)
+{
+    struct Case
+    {
+        const char* file;
+        const wchar_t* type;
+        uint32_t width, height;
+    };
+    // The XPM and XBM decoders go through a temporary file in GLib's
+    // temporary folder, which GLib fixes at its first use: a folder of an
+    // earlier case, gone since.
+    g_mkdir_with_parents(g_get_tmp_dir(), 0700);
+    for (const Case& c : {Case{"ico-ok.ico", L"image/x-icon", 4, 4}, Case{"ani-ok.ani", L"application/x-navi-animation", 4, 4},
+                          Case{"qtif-ok.qtif", L"image/x-quicktime", 4, 4}, Case{"icns-ok.icns", L"image/x-icns", 4, 4},
+                          Case{"xpm-ok.xpm", L"image/x-xpixmap", 2, 2}, Case{"xbm-ok.xbm", L"image/x-xbitmap", 8, 2}})
+    {
+        SCOPED_TRACE(c.file);
+        if (!m_images->HasSerializer(c.type, YGS_SERIALIZER_LOAD))
+            continue;
+        YDKPtr<YGSBitmapImage> image = Load(yoreltest::ReadFixture(std::string("hostile/") + c.file), c.type);
+        ASSERT_FALSE(image.IsNull());
+        EXPECT_EQ(image->GetWidth(), c.width);
+        EXPECT_EQ(image->GetHeight(), c.height);
+    }
+    // The XPM's first pixel is its first colour, red.
+    YDKPtr<YGSBitmapImage> xpm = Load(yoreltest::ReadFixture("hostile/xpm-ok.xpm"), L"image/x-xpixmap");
+    ASSERT_FALSE(xpm.IsNull());
+    EXPECT_EQ(Pixels(xpm)[0], (Pixel{0, 0, 255, 255}));
 }
 } // namespace

@@ -168,6 +168,35 @@ TEST_P(DrawingTest, DotsTakeTheirCapsForm)
     EXPECT_EQ(Painted(Read(none)), 0u);
 }
 
+// A stroke of hundreds of thousands of points is drawn at the resolution
+// shown: points closer than half a device pixel to the last one kept add
+// nothing, so a dense stroke along a line paints exactly the line, on the
+// page as it is and zoomed out to a tenth.
+TEST_P(DrawingTest, DenseStrokesDrawAtTheResolutionShown)
+{
+    std::vector<YOSPOINT> dense;
+    for (int i = 0; i <= 200000; ++i)
+        dense.push_back(YOSPOINT{5 + 30 * float(i) / 200000, 20});
+    const YOSPOINT ends[] = {dense.front(), dense.back()};
+    for (float scale : {1.0f, 0.1f})
+    {
+        SCOPED_TRACE(scale);
+        YDKPtr<YGSGraphics> many = NewGraphics(), two = NewGraphics();
+        std::vector<YOSPOINT> points = dense;
+        for (YOSPOINT& p : points)
+            p = YOSPOINT{p.x / scale, p.y / scale};
+        const YOSPOINT line[] = {{ends[0].x / scale, ends[0].y / scale}, {ends[1].x / scale, ends[1].y / scale}};
+        many->SetTransform(Scaling(scale, scale));
+        two->SetTransform(Scaling(scale, scale));
+        many->DrawLines(points.data(), uint32_t(points.size()), kRed, 3 / scale, 0, YGS_LINE_CAP_STYLE_ROUND,
+                        YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_JOIN_STYLE_ROUND);
+        two->DrawLines(line, 2, kRed, 3 / scale, 0, YGS_LINE_CAP_STYLE_ROUND, YGS_LINE_CAP_STYLE_ROUND,
+                       YGS_LINE_JOIN_STYLE_ROUND);
+        EXPECT_GT(Painted(Read(two)), 60u);
+        EXPECT_EQ(Read(many), Read(two));
+    }
+}
+
 TEST_P(DrawingTest, NarrowRectangleBecomesItsGrownFill)
 {
     // 0, 0, 3, 100 at width 5: the box -2.5, -2.5, 5.5, 102.5.

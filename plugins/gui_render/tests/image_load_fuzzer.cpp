@@ -1,11 +1,14 @@
-// Any bytes as an image of each common format, through the serializers the
-// module makes. Nothing may crash, leak or read out of bounds; what loads is
+// Any bytes as an image of every format the machine decodes, through the
+// serializers the module makes and the kit's checked decode. Nothing may crash, leak or read out of bounds; what loads is
 // within the size limits, hands out its pixels and saves as PNG to load
 // again at the same size.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "YGSBitmapImageImpl.h"
 #include "YGSImageManagerImpl.h"
@@ -35,8 +38,20 @@ struct ImageFuzzServices
         g_oSystem.Attach(new YOSSystemImpl());
         manager = new YGSImageManagerImpl();
         YGSSetImageManager(manager);
-        for (const wchar_t* type : {L"image/png", L"image/jpeg", L"image/bmp", L"image/gif"})
-            serializers.push_back(new YGSImageSerializerImpl(manager, type, L"", L"", 0));
+        // PNG first: what loads is saved and loaded again as PNG.
+        serializers.push_back(new YGSImageSerializerImpl(manager, L"image/png", L"", L"", 0));
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* item = formats; item != nullptr; item = item->next)
+        {
+            GdkPixbufFormat* format = static_cast<GdkPixbufFormat*>(item->data);
+            gchar** types = gdk_pixbuf_format_get_mime_types(format);
+            if (!gdk_pixbuf_format_is_disabled(format) && types != nullptr && types[0] != nullptr &&
+                std::string(types[0]) != "image/png")
+                serializers.push_back(new YGSImageSerializerImpl(
+                    manager, std::wstring(types[0], types[0] + std::strlen(types[0])).c_str(), L"", L"", 0));
+            g_strfreev(types);
+        }
+        g_slist_free(formats);
     }
     YGSImageManagerImpl* manager;
     std::vector<YGSImageSerializerImpl*> serializers;

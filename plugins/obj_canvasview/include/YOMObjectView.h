@@ -113,7 +113,8 @@ class YOMSelectionManager;
 class YOMSelectionManagerCallback;
 
 // Makes the object view's working objects for programs that do not link the
-// plug-in. Page views, page sorters and the object properties panel are made;
+// plug-in. Page views, page sorters, the attachment list and the object
+// properties panel are made;
 // the other view creators answer false with a null out value until their
 // views are part of the plug-in.
 class YOMCanvasViewFactory : public YOSInterface

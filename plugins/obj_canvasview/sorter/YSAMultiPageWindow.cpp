@@ -100,42 +100,12 @@ YSAMultiPageWindow::~YSAMultiPageWindow()
     m_selection.Release();
     m_pManager->RemoveView(static_cast<YSASorterViewSide*>(this));
     SetDocument(nullptr);
-    for (YWSWindow* menu : {m_menuSelection.Get(), m_menuNoSelection.Get()})
-        if (menu != nullptr)
-            menu->Destroy();
-    m_menuSelection.Release();
-    m_menuNoSelection.Release();
-    if (m_pWindow != nullptr)
-    {
-        if (m_pListener != nullptr && m_pWindow->HasCallback(m_pListener))
-            m_pWindow->RemoveCallback(m_pListener, 1);
-        // The sorter made its window: it leaves the host with it.
-        m_pWindow->Destroy();
-        m_pWindow->Release();
-        m_pWindow = nullptr;
-    }
+    // The view made its window: it leaves the host with it.
+    YSADestroyListWindows(m_pWindow, m_pListener, m_menuSelection, m_menuNoSelection);
     if (!g_oWindowSystem.IsNull() && m_nRefusedCommand != 0xFFFF)
         g_oWindowSystem->ReleaseId(m_nRefusedCommand);
     m_cells.clear();
     m_thumbnails.clear();
-}
-
-int32_t YSAMultiPageWindow::Retain()
-{
-    return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-int32_t YSAMultiPageWindow::Release()
-{
-    const int32_t count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-YOSBOOL YSAMultiPageWindow::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YOMView>(static_cast<YSASorterViewSide*>(this), id, out);
 }
 
 YOSBOOL YSAMultiPageWindow::GetWindow(YWSWindow** out)
@@ -197,13 +167,11 @@ void YSAMultiPageWindow::SetDocument(YOMDocument* document)
     if (document == nullptr)
     {
         m_cells.clear();
-        if (m_pWindow != nullptr && m_pListener != nullptr && m_pWindow->HasCallback(m_pListener))
-            m_pWindow->RemoveCallback(m_pListener, 1);
+        YSAListenToWindow(m_pWindow, m_pListener, false);
         return;
     }
     m_document = keep;
-    if (m_pWindow != nullptr && m_pListener != nullptr && !m_pWindow->HasCallback(m_pListener))
-        m_pWindow->AddCallback(m_pListener);
+    YSAListenToWindow(m_pWindow, m_pListener, true);
     Layout();
     if (_Visible())
         _SelectCurrentPage();

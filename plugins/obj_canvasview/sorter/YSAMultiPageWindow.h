@@ -23,8 +23,7 @@
 #include "YDKPtr.h"
 #include "YDKString.h"
 #include "YDKWindow.h"
-#include "YOMSelectionManager.h"
-#include "YOMView.h"
+#include "YSAListViewSides.h"
 
 class YGSOffScreenGraphics;
 class YOMPage;
@@ -67,24 +66,8 @@ struct YSA_SORTER_ARGS
     uint32_t inactiveBorder = 0xFF5C5C5C;
 };
 
-// Two operations of the same name and signature with different work: each
-// side's Redraw gets a name of its own.
-class YSASorterViewSide : public YOMNeutralView
-{
-public:
-    void Redraw() final { RedrawView(); }
-    virtual void RedrawView() = 0;
-};
-
-class YSASorterListSide : public YOMSelectionManagerCallback
-{
-public:
-    void Redraw() final { RedrawList(); }
-    virtual void RedrawList() = 0;
-
-protected:
-    ~YSASorterListSide() = default;
-};
+using YSASorterViewSide = YSAListViewSide;
+using YSASorterListSide = YSAListCallbackSide;
 
 class YSAMultiPageWindow final : public YSASorterViewSide,
                                  public YDKWindow<YWSVirtualScrollWindow>,
@@ -93,11 +76,6 @@ class YSAMultiPageWindow final : public YSASorterViewSide,
 public:
     // False (and null) without a document manager.
     static bool Create(YOMDocumentManager* manager, YWSWindow* parent, const YSA_SORTER_ARGS& args, YOMView** out);
-
-    // YOSInterface.
-    int32_t Retain() override;
-    int32_t Release() override;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     // YOMView; what the sorter does not do answers neutrally.
     YOSBOOL GetWindow(YWSWindow** out) override;
@@ -221,7 +199,6 @@ private:
                      const YDKString& font);
     void _PruneThumbnails();
 
-    std::atomic<int32_t> m_nRefCount{1};
     YOMDocumentManager* m_pManager;
     YSA_SORTER_ARGS m_args;
     YDKPtr<YOMSelectionManager> m_selection;

@@ -34,6 +34,8 @@ using NotebookProgramTest = notebooktest::NotebookHomeTest;
 TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
 {
     yoreltest::AdoptedPrograms adopted;
+    // The ring goes with the process that made it: this one holds it.
+    const YOSDebugImpl ring;
     {
         TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
@@ -53,6 +55,13 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
                 return false;
             return Output("convert " + shot + " -crop 40x40+640+380 -format '%[fx:minima.r]' info:") == "1";
         }, std::chrono::seconds(30)));
+
+        // The command states of the start went to the bars that hold their
+        // items: neither the menu bar nor the toolbar was asked for one it lacks.
+        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+            EXPECT_TRUE(record.text.find(": no item ") == std::string::npos ||
+                        (record.text.rfind("EnableItem", 0) != 0 && record.text.rfind("CheckItem", 0) != 0))
+                << record.function << ": " << record.text;
 
         // The File menu as a person opens it, its items with their pictures:
         // the colours of the theme's icons show where a grey menu would not.

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "ControlsTestSupport.h"
+#include "FileTestHelpers.h"
 #include "NotebookWindowTestSupport.h"
 #include "XdotoolHand.h"
+#include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
+#include "yom/YOMFacets.h"
 
 namespace
 {
@@ -269,5 +272,87 @@ TEST_F(NotebookLayout, DraggingTheToolbarToTheBottomChecksBottomInTheToolbarMenu
     EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(grip) && yoreltest::ScreenRect(grip).y > area.y; }));
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     yoreltest::SaveScreen("notebook_toolbar_dragged_bottom.png", 0, 0, gdk_screen_width(), gdk_screen_height());
+}
+// A lesson saved with two attached files and opened again in a new window:
+// the side panel's attachments tab, beside the thumbnails, shows both.
+TEST_F(NotebookWindowTest, TheAttachmentsTabShowsTheLessonsFiles)
+{
+    ASSERT_NE(Open(), nullptr);
+    const std::string home = std::getenv("HOME");
+    YDKPtr<YOMObjectFactory> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+    YDKPtr<YOSList> attached;
+    ASSERT_TRUE(g_oObjectFactory->CreateList(&attached));
+    for (const char* name : {"worksheet.txt", "notes.pdf"})
+    {
+        const std::string path = home + "/" + name;
+        yoreltest::WriteFile(path, name);
+        YDKPtr<YOMAttachment> attachment;
+        ASSERT_TRUE(model->CreateAttachment(YDKFromUTF8(path.c_str()).c_str(), 0, 0, &attachment));
+        attached->AddTail(attachment);
+    }
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+    document->SetMetadata(L"ATTACHMENT", attached, 0);
+    const std::wstring lesson = YDKFromUTF8((home + "/attached.ink").c_str());
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->Save(lesson.c_str()));
+    document.Release();
+
+    ASSERT_NE(Open(), nullptr);
+    YOMDocumentManager* manager = m_pWindow->GetDocumentManager();
+    ASSERT_TRUE(manager->Open(lesson.c_str(), 0, nullptr));
+    const auto attachments = [&] {
+        YDKPtr<YOMDocument> shown;
+        YDKPtr<YOSObject> value;
+        YDKPtr<YOSList> list;
+        if (!manager->GetDocument(&shown) || shown.IsNull() || !shown->GetMetadata(L"ATTACHMENT", &value) ||
+            value.IsNull() || !value->QueryInterface(IID_YOSList, list.Receive()))
+            return 0u;
+        return list->GetCount();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return attachments() == 2u; })) << attachments();
+
+    YSATabViewWindow* tabs = m_pWindow->GetTabView();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetTabCount(), 2u) << "thumbnails and attachments";
+    ASSERT_TRUE(tabs->SelectTab(1));
+    // The current tab's content is the one window of the strip shown.
+    YWSWindow* strip = tabs->GetClientWindow();
+    YDKPtr<YWSWindow> list;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (uint32_t i = 0; i < strip->GetChildCount(); ++i)
+        {
+            YDKPtr<YWSWindow> child;
+            float w = 0, h = 0;
+            if (strip->GetChild(i, &child) && child->IsVisible() && child->GetClientSize(&w, &h) && w > 40 &&
+                h > 200)
+            {
+                list = child;
+                return true;
+            }
+        }
+        return false;
+    }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    float w = 0, h = 0;
+    list->GetClientSize(&w, &h);
+    const auto at = [&](float x, float y) {
+        YOSPOINT p{x, y};
+        g_oWindowSystem->ClientToScreen(list, &p);
+        return yoreltest::ScreenPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    // Two icons down the middle, one item's pitch apart, and nothing after.
+    const uint32_t background = at(4, h - 4);
+    EXPECT_NE(at(w / 2, 40), background);
+    EXPECT_NE(at(w / 2, 120), background);
+    EXPECT_EQ(at(w / 2, 200), background);
+    YOSPOINT corner{0, 0};
+    YWSWindow* dock = tabs->GetWindow();
+    float dw = 0, dh = 0;
+    dock->GetSize(&dw, &dh);
+    g_oWindowSystem->ClientToScreen(dock, &corner);
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("notebook_attachments_tab.png", static_cast<int>(corner.x), static_cast<int>(corner.y),
+                          static_cast<int>(dw), static_cast<int>(dh));
 }
 } // namespace

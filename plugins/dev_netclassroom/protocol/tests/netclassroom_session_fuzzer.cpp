@@ -7,54 +7,24 @@
 // the side's limit ends the session, as the connection closes then.
 // Replayed over its seed sessions by every test run; `make fuzz` links it
 // with libFuzzer.
-#include <boost/make_shared.hpp>
-
 #include "MemoryConnection.h"
-#include "YMPBinaryEncoder.h"
-#include "YMPProtocolHandlers.h"
-#include "YMPServiceFactory.h"
+#include "SessionFuzzSupport.h"
 
 namespace
 {
 constexpr uint32_t SERVER_LIMIT = 102400;
 constexpr uint32_t CLIENT_LIMIT = 10485760;
-
-void WriteBack(YMPProtocolPtr, YMPMessagePtr message)
-{
-    YMPByteStream stream;
-    YMPBinaryEncoder encoder(&stream);
-    message->Write(encoder);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = []() {
-        YMPServiceFactory().SetLogFunction([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
     if (size < 1)
         return 0;
     const bool server = (data[0] & 1) == 0;
     boost::asio::io_context io; // never run: timers and the peer's deliveries stay pending
     auto pair = MemoryConnection::Pair(io);
     boost::shared_ptr<MemoryConnection> end = server ? pair.first : pair.second;
-    YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(end);
-    if (!server)
-    {
-        for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
-            protocol->AddProtocolHandler(YMPCreateProtocolHandler(id, 0));
-        protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
-    }
-    protocol->ConnectValidated([](YMPProtocolPtr validated, const boost::system::error_code& code,
-                                  mobileprotocol::DEVICE_TYPE) {
-        if (code)
-            return;
-        for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
-            validated->ConnectMessageReceived(id, &WriteBack);
-    });
-    protocol->Start();
+    YMPProtocolPtr protocol = sessionfuzz::StartEngine(end, server);
     const uint32_t limit = server ? SERVER_LIMIT : CLIENT_LIMIT;
     size_t at = 1;
     while (size - at >= 4)
