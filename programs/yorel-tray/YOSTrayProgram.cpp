@@ -319,8 +319,10 @@ int TrayMain(const wchar_t* commandLine, bool userInterface)
     // answers the tool commands of pads and buttons: it runs here, where the
     // command manager is. The capture device system runs here too: the bus
     // host drives the capture hardware and owns the devices every other
-    // program mirrors.
-    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YCSDeviceManager};
+    // program mirrors. So does the byte-stream device source, which keeps
+    // every connection and protocol plug-in beside it.
+    const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YCSDeviceManager,
+                             IID_YBSDeviceSource};
     const YOSBOOL result = core->RunApplication(kTrayApplicationId, kTrayApplicationFlags, &YOSPrivateCoreCallbackFn,
                                                 nullptr, wanted, sizeof(wanted) / sizeof(wanted[0]), commandLine);
     s_pTrayCore->Release();

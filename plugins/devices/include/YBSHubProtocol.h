@@ -16,6 +16,9 @@
 
 class YBSConnection;
 class YOSList;
+class YBSProtocolFactory;
+class YBSVoteProtocolFactory;
+class YBSTesselProtocolFactory;
 
 // Records from the protocol.
 constexpr uint32_t HUB_RECORD_DEVICE_CONNECTED = 0x10000;    // address, kind, product, device
@@ -63,6 +66,7 @@ class YBSHubProtocolSetupCallback : public YOSInterface
 {
 public:
     virtual void OnSetupRecord(const YBS_HUB_RECORD* record) = 0;
+    void OnSetupMessage(const YBS_HUB_RECORD* record) { OnSetupRecord(record); }
 };
 
 class YBSHubProtocol : public YOSInterface
@@ -87,6 +91,11 @@ public:
     // that is too short, or whose byte count exceeds what it holds or what
     // a frame carries.
     virtual YOSBOOL Write(const YBS_HUB_RECORD* record) = 0;
+
+    // The names the device source and the hub device use.
+    YOSBOOL Close() { return Shutdown(); }
+    YOSBOOL ExecuteCommand(const YBS_HUB_RECORD* record) { return Write(record); }
+    void FreeEvent(YBS_HUB_RECORD* record) { FreeRecord(record); }
 };
 
 class YBSHubProtocolFactory : public YOSInterface
@@ -95,13 +104,29 @@ public:
     virtual uint32_t GetVersion() = 0;
     // A new protocol with one reference.
     virtual YOSBOOL CreateProtocol(YBSHubProtocol** out) = 0;
+    // The protocol type word the hub protocol speaks.
+    uint32_t GetProtocolType() { return GetVersion(); }
 };
 
-// The byte-stream device source's side that hub protocol plug-ins use.
+// The byte-stream device source: protocol plug-ins register their factories
+// (tried in the order registered), connection plug-ins add and remove
+// connections. Every Register keeps (retains) the factory and answers true;
+// every Unregister answers false while the source runs and true otherwise,
+// also for a factory it does not hold.
 class YBSDeviceSource : public YOSInterface
 {
 public:
-    // The source keeps (retains) the factory for its hub connections.
     virtual YOSBOOL RegisterHubProtocolFactory(YBSHubProtocolFactory* factory) = 0;
     virtual YOSBOOL UnregisterHubProtocolFactory(YBSHubProtocolFactory* factory) = 0;
+    virtual YOSBOOL RegisterProtocolFactory(YBSProtocolFactory* factory) = 0;
+    virtual YOSBOOL UnregisterProtocolFactory(YBSProtocolFactory* factory) = 0;
+    virtual YOSBOOL RegisterVoteProtocolFactory(YBSVoteProtocolFactory* factory) = 0;
+    virtual YOSBOOL UnregisterVoteProtocolFactory(YBSVoteProtocolFactory* factory) = 0;
+    virtual YOSBOOL RegisterTesselProtocolFactory(YBSTesselProtocolFactory* factory) = 0;
+    virtual YOSBOOL UnregisterTesselProtocolFactory(YBSTesselProtocolFactory* factory) = 0;
+    // Offered to the protocols from the next scan on.
+    virtual YOSBOOL AddConnection(YBSConnection* connection) = 0;
+    // Closes a connection in use so that its device ends; the entry leaves
+    // the list at once.
+    virtual YOSBOOL RemoveConnection(YBSConnection* connection) = 0;
 };

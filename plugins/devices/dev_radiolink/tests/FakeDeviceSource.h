@@ -36,6 +36,15 @@ public:
             }
         return 0;
     }
+    // The rest of the source is not faked.
+    YOSBOOL RegisterProtocolFactory(YBSProtocolFactory*) override { return 0; }
+    YOSBOOL UnregisterProtocolFactory(YBSProtocolFactory*) override { return 0; }
+    YOSBOOL RegisterVoteProtocolFactory(YBSVoteProtocolFactory*) override { return 0; }
+    YOSBOOL UnregisterVoteProtocolFactory(YBSVoteProtocolFactory*) override { return 0; }
+    YOSBOOL RegisterTesselProtocolFactory(YBSTesselProtocolFactory*) override { return 0; }
+    YOSBOOL UnregisterTesselProtocolFactory(YBSTesselProtocolFactory*) override { return 0; }
+    YOSBOOL AddConnection(YBSConnection*) override { return 0; }
+    YOSBOOL RemoveConnection(YBSConnection*) override { return 0; }
     // The factories held now, retained.
     std::vector<YDKPtr<YBSHubProtocolFactory>> Factories()
     {

@@ -1,6 +1,7 @@
-// The one clock of the hub's timing rules: state times, poll time-outs, the
-// 5 s cadences, and the send thread's waits for wake-ups, delivery reports
-// and answers. Tests put a clock of their own in its place and drive it.
+// The one clock of the device stack's timing rules: the hub's state times,
+// poll time-outs and cadences, its send thread's waits, and the device
+// source's scan pacing and stop wait. Tests put a clock of their own in its
+// place and drive it.
 #pragma once
 
 #include <cstdint>
