@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -657,12 +658,8 @@ namespace
 // whether the lesson is named or its whole folder.
 TEST_F(KitTextFileTest, TemporariesOfEndedProcessesAreRemoved)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
-    const std::string dead = std::to_string(child);
+    // Above the kernel's limit of process ids, so no process has it.
+    const std::string dead = std::to_string(4194304 + 7);
     const std::string alive = std::to_string(::getppid());
     const std::string random = ".0123456789abcdef.tmp";
     const auto write = [this](const std::string& name, const char* bytes) { WriteBytes(name.c_str(), bytes); };
@@ -673,18 +670,19 @@ TEST_F(KitTextFileTest, TemporariesOfEndedProcessesAreRemoved)
     write(".x.a.ink." + dead + random, "another file's");
     write(".a.ink." + dead + ".short.tmp", "not one of ours");
 
+    // Compared as sets: how the names sort depends on the two ids' digits.
+    using Names = std::set<std::string>;
+    const auto entries = [this] {
+        const std::vector<std::string> names = Entries();
+        return Names(names.begin(), names.end());
+    };
     YDKRemoveStaleTemporaries(Wide(PathOf("a.ink")).c_str());
-    std::vector<std::string> names = Entries();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp",
-                                        ".b.ink." + dead + random, ".x.a.ink." + dead + random, "a.ink"}),
-              names);
+    EXPECT_EQ((Names{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp", ".b.ink." + dead + random,
+                     ".x.a.ink." + dead + random, "a.ink"}),
+              entries());
 
     YDKRemoveStaleTemporaries(Wide(m_folder.string()).c_str());
-    names = Entries();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp", "a.ink"}),
-              names);
+    EXPECT_EQ((Names{".a.ink." + alive + random, ".a.ink." + dead + ".short.tmp", "a.ink"}), entries());
 }
 } // namespace
 
