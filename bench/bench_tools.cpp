@@ -6,6 +6,10 @@
 // run. The tools program answers no bare frame of the bus, so the echo is a
 // client of its own. Goal: the tool change's median at most 3 times the
 // round trip's. Counters: medians and p99 in milliseconds, and the ratio.
+// The round trips run back to back, while each tool change comes after a
+// pause, which every thread on its way wakes from: one more round trip
+// after each pause, between the tool changes, gives the ratio to a
+// reference woken alike.
 //
 // The benchmark runs itself again as the echo: bench_tools --bus-echo.
 #include <benchmark/benchmark.h>
@@ -158,7 +162,9 @@ Box Difference(const Box& whole, const std::vector<char>& a, const std::vector<c
 // two looks differ shows the new tool's look whole. Reading that part alone
 // keeps each look at the screen short, so that the reading neither holds
 // the X server from the toolbox's drawing nor adds its own time.
-Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, std::string& failure)
+template <class Ping>
+Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, Ping ping, Summary& idleTrip,
+                           std::string& failure)
 {
     constexpr int kWarmUp = 10;
     const Box whole = WholeWindow(display, toolbox);
@@ -166,9 +172,19 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
     Box part;
     std::vector<char> wanted[2];
     std::vector<double> samples;
+    std::vector<double> trips;
     const auto start = Clock::now();
     for (int i = 0; i < kToolChanges + kWarmUp && failure.empty(); ++i)
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto pinged = Clock::now();
+        if (!ping())
+        {
+            failure = "no echo";
+            break;
+        }
+        if (i >= kWarmUp)
+            trips.push_back(Microseconds(Clock::now() - pinged));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::vector<char> before = Pixels(display, toolbox, whole);
         // The look the previous turn ended in.
@@ -206,6 +222,7 @@ Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* too
         if (i >= kWarmUp)
             samples.push_back(Microseconds(Clock::now() - begin));
     }
+    idleTrip = Summarise(trips, Clock::now() - start);
     return Summarise(samples, Clock::now() - start);
 }
 
@@ -223,7 +240,7 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     const fs::path tree = MakeTree(scratch);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("YOREL_APPLICATION_DIR", tree.c_str(), 1);
-    Summary change, trip;
+    Summary change, trip, idleTrip;
     std::string failure;
     {
         Child tray({(tree / "yorel-tray").string()}, true);
@@ -261,9 +278,10 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
             const int32_t self = bus->GetClientId();
             const int32_t target = std::atoi(ready.c_str() + 6);
             uint32_t sequence = 0;
-            trip = Measure(kRoundTrips, [&] { return PingEcho(bus, queue, self, target, &sequence); });
+            const auto ping = [&] { return PingEcho(bus, queue, self, target, &sequence); };
+            trip = Measure(kRoundTrips, ping);
+            change = MeasureToolChanges(display, toolbox, tools, ping, idleTrip, failure);
             StopListening(bus, queue);
-            change = MeasureToolChanges(display, toolbox, tools, failure);
         }
         if (display != nullptr)
             XCloseDisplay(display);
@@ -285,6 +303,9 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     state.counters["round_trip_median_ms"] = trip.median / 1000;
     state.counters["round_trip_p99_ms"] = trip.p99 / 1000;
     state.counters["ratio"] = trip.median > 0 ? change.median / trip.median : 0;
+    state.counters["idle_round_trip_median_ms"] = idleTrip.median / 1000;
+    state.counters["idle_round_trip_p99_ms"] = idleTrip.p99 / 1000;
+    state.counters["ratio_to_idle_round_trip"] = idleTrip.median > 0 ? change.median / idleTrip.median : 0;
 }
 } // namespace
 
