@@ -12,6 +12,8 @@
 class YCMComponentManagerImpl;
 class YCMMessageManager;
 class YCMUpdateWindow;
+class YWSWindow;
+class YOSEventListener;
 
 class YCMModule final : public YOSModuleImpl
 {
@@ -41,4 +43,11 @@ private:
     // Made at service start in the bus host when an update site is named.
     std::unique_ptr<YCMUpdateWindow> m_pUpdatePage;
     bool m_bMessagesInitialized = false;
+    bool m_bSplashList = false;
+    // The bus host's system window, whose command 5 opens the about dialog.
+    class SystemWindowListener;
+    std::unique_ptr<SystemWindowListener> m_pSystemCallback;
+    YDKPtr<YOSEventListener> m_systemListener;
+    YDKPtr<YWSWindow> m_systemWindow;
+    void _StopSystemWindow();
 };
