@@ -197,6 +197,10 @@ bool YCMSplashWindow::_Open(uint32_t selector)
     }
     m_pWindow->AddCallback(m_pListener);
     m_pWindow->SetVisible(1);
+    // Painted now: the program's start that follows may hold the GTK thread
+    // for most of the splash's time.
+    m_pWindow->Invalidate(2, nullptr);
+    m_pWindow->Update();
     {
         std::lock_guard<std::mutex> lock(m_list->lock);
         m_list->windows.push_back(m_pWindow);

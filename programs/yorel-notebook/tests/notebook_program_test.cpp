@@ -108,10 +108,25 @@ TEST_F(NotebookProgramTest, StartsWithTheSplashAndItsAboutItemShowsTheInstalledS
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(splash = VisibleWindow("^yorel Splash Window$")).empty(); },
                                        std::chrono::seconds(90)));
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(splash);
-        std::system(("import -window root " + std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_splash.png 2>/dev/null")
-                        .c_str());
         EXPECT_EQ(400, box.width);
         EXPECT_EQ(300, box.height);
+        // Shot while it shows, kept once it is drawn: the notebook's start
+        // may hold the GTK thread for most of the splash's time.
+        const std::string splashShot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_splash.png";
+        const std::string scratch = splashShot + ".part.png";
+        yoreltest::WaitFor(
+            [&] {
+                if (VisibleWindow("^yorel Splash Window$").empty())
+                    return true;
+                if (std::system(("import -window root -crop " + notebooktest::CropOf(box) + " +repage " + scratch +
+                                 " 2>/dev/null")
+                                    .c_str()) != 0 ||
+                    std::atoi(Output("convert " + scratch + " -format '%k' info:").c_str()) < 20)
+                    return false;
+                return std::rename(scratch.c_str(), splashShot.c_str()) == 0;
+            },
+            std::chrono::seconds(60));
+        std::remove(scratch.c_str());
         // It goes by itself.
         EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^yorel Splash Window$").empty(); },
                                        std::chrono::seconds(60)));
@@ -119,10 +134,12 @@ TEST_F(NotebookProgramTest, StartsWithTheSplashAndItsAboutItemShowsTheInstalledS
         std::string main;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled - ")).empty(); },
                                        std::chrono::seconds(90)));
-        // File opens; Left wraps round to Help, whose first item is selected;
-        // Down reaches About. Tried again when the menu was not there yet.
+        // File opens; Left wraps round to Help, whose first Down selects Help
+        // Topics and the second About. Tried again when the menu was not
+        // there yet.
         const std::string keys = "xdotool mousemove --window " + main +
-                                 " 20 12 sleep 0.2 click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Return";
+                                 " 20 12 sleep 0.2 click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down "
+                                 "sleep 0.3 key Return";
         std::string about;
         EXPECT_TRUE(yoreltest::WaitFor(
             [&] {
