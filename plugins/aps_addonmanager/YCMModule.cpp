@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YDKServices.h"
 #include "ui/YCMSplashWindow.h"
+#include "ui/YCMSystemWindowListener.h"
 #include "ui/YCMUpdateWindow.h"
 
 namespace
@@ -45,43 +46,7 @@ bool ModuleNamed(YOSRoot* root, const wchar_t* name, YOSModule* except)
     }
     return found;
 }
-// The system window's command that asks for the about dialog.
-constexpr uint16_t kAboutCommand = 5;
 } // namespace
-
-// Hears the system window's commands on the GTK thread.
-class YCMModule::SystemWindowListener final : public YOSEventListenerCallback
-{
-public:
-    SystemWindowListener(YCMModule* module) : m_pModule(module)
-    {
-        if (!g_oEventFactory.IsNull())
-            m_nWindowEventType = g_oEventFactory->RegisterEventType(&YDK_EVENT_TYPE_KIT);
-    }
-
-    void OnEvent(YOSEvent* event) override
-    {
-        if (event == nullptr || m_nWindowEventType == 0 || m_pModule->m_pManager == nullptr ||
-            m_pModule->m_systemWindow.IsNull())
-            return;
-        const YOS_EVENT_ID id = event->GetCode();
-        if (YOSEventTypeNumber(id) != m_nWindowEventType || YOSEventGroup(id) != YWS_GROUP_PAINT ||
-            YOSEventCode(id) != YWS_EVENT_COMMAND)
-            return;
-        const YWS_EVENT_RECORD* record = YWSEventRecord(event);
-        if (record == nullptr)
-            return;
-        YWSWindow* sender = static_cast<YWSWindow*>(YOSEventSender(reinterpret_cast<const YOS_EVENT_RECORD*>(record)));
-        if (sender == nullptr || sender->GetId() != m_pModule->m_systemWindow->GetId() ||
-            (record->command.command & 0xFFFFu) != kAboutCommand)
-            return;
-        m_pModule->m_pManager->ShowAboutWindow(m_pModule->m_systemWindow.Get(), nullptr);
-    }
-
-private:
-    YCMModule* m_pModule;
-    uint32_t m_nWindowEventType = 0;
-};
 
 YCMModule::YCMModule(YOSRoot* root)
     : YOSModuleImpl(root, {kModuleName, L"This module contains the component manager system.", L"aps_addonmanager.yrf",
@@ -153,19 +118,13 @@ YOSBOOL YCMModule::OnServiceStart()
         else
             m_pUpdatePage.reset();
     }
-    m_pSystemCallback = std::make_unique<SystemWindowListener>(this);
-    if (g_oEventFactory->CreateEventListener(m_pSystemCallback.get(), 1, &m_systemListener) &&
-        !m_systemListener.IsNull())
-        m_systemWindow->AddCallback(m_systemListener);
+    m_pSystemListener = std::make_unique<YCMSystemWindowListener>(m_pManager, m_systemWindow);
     return 1;
 }
 
 void YCMModule::_StopSystemWindow()
 {
-    if (!m_systemWindow.IsNull() && !m_systemListener.IsNull())
-        m_systemWindow->RemoveCallback(m_systemListener, 1);
-    m_systemListener.Release();
-    m_pSystemCallback.reset();
+    m_pSystemListener.reset();
     m_systemWindow.Release();
 }
 

@@ -13,7 +13,7 @@ class YCMComponentManagerImpl;
 class YCMMessageManager;
 class YCMUpdateWindow;
 class YWSWindow;
-class YOSEventListener;
+class YCMSystemWindowListener;
 
 class YCMModule final : public YOSModuleImpl
 {
@@ -45,9 +45,7 @@ private:
     bool m_bMessagesInitialized = false;
     bool m_bSplashList = false;
     // The bus host's system window, whose command 5 opens the about dialog.
-    class SystemWindowListener;
-    std::unique_ptr<SystemWindowListener> m_pSystemCallback;
-    YDKPtr<YOSEventListener> m_systemListener;
     YDKPtr<YWSWindow> m_systemWindow;
+    std::unique_ptr<YCMSystemWindowListener> m_pSystemListener;
     void _StopSystemWindow();
 };

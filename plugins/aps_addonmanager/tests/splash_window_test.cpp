@@ -16,6 +16,7 @@
 #include "UpdatePageTestSupport.h"
 #include "ui/YCMAboutWindow.h"
 #include "ui/YCMSplashWindow.h"
+#include "ui/YCMSystemWindowListener.h"
 
 namespace
 {
@@ -223,6 +224,36 @@ TEST_F(SplashWindow, CloseAllOnTheGtkThreadClosesAtOnce)
     EXPECT_EQ(0u, YCMSplashWindow::OpenCount());
     EXPECT_TRUE(SplashGone());
     YCMSplashWindow::InitializeList();
+}
+
+// The system window's command 5 opens the about dialog over it; another
+// command does not.
+class SystemWindowCommands : public UpdatePageTest
+{
+};
+
+TEST_F(SystemWindowCommands, CommandFiveOpensTheAboutDialog)
+{
+    Install({{"maths", "6,2,3,15", "Maths", Group("maths_pkg", "6,2,3,15"), ""},
+             {"maths_pkg", "6,2,3,15", "", "", ""}});
+    ASSERT_NO_FATAL_FAILURE(StartPage());
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->CreateSystemWindow(&system));
+    YCMSystemWindowListener listener(m_manager.Get(), system);
+    const std::string title = ModuleText(L"STR_ABOUT_TITLE");
+    int shown = 0;
+    Steps steps;
+    steps.Then("the about dialog", [&] { return ShownTop(title) != nullptr; },
+               [&] {
+                   ++shown;
+                   ClickScreen(WidgetCenter(Button(ShownTop(title), "OK")));
+               });
+    // Delivered in posting order: command 6 has been heard before 5.
+    ASSERT_TRUE(g_oWindowSystem->PostCommand(system, 6, 0));
+    ASSERT_TRUE(g_oWindowSystem->PostCommand(system, YCMSystemWindowListener::kAboutCommand, 0));
+    ASSERT_TRUE(steps.RunAll());
+    EXPECT_TRUE(PumpUntil([&] { return ShownTop(title) == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(1, shown);
 }
 
 // The stop on another thread while the GTK thread waits for it: CloseAll
