@@ -1,0 +1,494 @@
+#include "YBSHIDIO.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cwchar>
+
+#include "YBSHIDDeviceManager.h"
+#include "YBSUsbBackend.h"
+#include "YDKGlobals.h"
+
+namespace
+{
+constexpr int kInterface = 0;
+constexpr uint16_t kReportDescriptorRequestLength = 64;
+constexpr unsigned int kReportDescriptorTimeout = 10;
+std::atomic<uint32_t> g_slice{YBS_HID_TRANSFER_SLICE};
+} // namespace
+
+void YBSSetHIDTransferSlice(uint32_t milliseconds)
+{
+    g_slice = milliseconds != 0 ? std::min(milliseconds, YBS_HID_TRANSFER_SLICE) : YBS_HID_TRANSFER_SLICE;
+}
+
+YOSBOOL YBSHIDIOCommonImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
+}
+
+YOSBOOL YBSHIDIOCommonImpl::_Fail(uint32_t error)
+{
+    m_lastError = error;
+    return 0;
+}
+
+YOSBOOL YBSHIDIOCommonImpl::GetName(YOSString** out)
+{
+    *out = nullptr;
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(m_name.c_str(), out);
+}
+
+uint32_t YBSHIDIOCommonImpl::GetMode()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_mode;
+}
+
+YOSBOOL YBSHIDIOCommonImpl::IsOpen()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_open;
+}
+
+YOSBOOL YBSHIDIOCommonImpl::SetTimeout(int32_t milliseconds)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    m_timeout = milliseconds;
+    return 1;
+}
+
+YOSBOOL YBSHIDIOCommonImpl::GetTimeout(int32_t* milliseconds)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    *milliseconds = m_timeout;
+    return 1;
+}
+
+uint32_t YBSHIDIOCommonImpl::InputReportLength()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_inputLength;
+}
+
+uint32_t YBSHIDIOCommonImpl::OutputReportLength()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_outputLength;
+}
+
+YBSHIDIOImpl::YBSHIDIOImpl() : m_usb(YBSCreateUsbBackend()) {}
+
+YBSHIDIOImpl::~YBSHIDIOImpl()
+{
+    if (IsOpen())
+        Close();
+}
+
+YOSBOOL YBSHIDIOImpl::Open(const wchar_t*, uint32_t mode)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    if (m_open)
+        return _Fail(YOS_IO_ERROR_ALREADY_OPEN);
+    YDKPtr<YBSHIDDeviceManagerCommonImpl> devices = YBSGetHIDDeviceManager();
+    std::wstring path;
+    if (devices.IsNull() || !devices->AllocateDevice(&path))
+        return _Fail(YOS_IO_ERROR_NOT_FOUND);
+    // A device that does not open goes back to the list, so that it is not
+    // lost until it is plugged in again.
+    if (!_FindDevice(path))
+    {
+        devices->ReleaseDevice(path);
+        return _Fail(YOS_IO_ERROR_OPEN);
+    }
+    if (!_LocateEndpoints(mode))
+    {
+        _ReleaseDevice();
+        devices->ReleaseDevice(path);
+        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+    }
+    if (mode & YOS_IO_READ)
+        m_readBuffer.assign(m_inputLength + 12, 0);
+    m_readOffset = m_readCount = 0;
+    m_aborted = false;
+    m_name = path;
+    m_open = true;
+    m_mode = mode;
+    return 1;
+}
+
+bool YBSHIDIOImpl::_FindDevice(const std::wstring& path)
+{
+    if (!m_usb)
+        return false;
+    int bus = -1, address = -1;
+    if (std::swscanf(path.c_str(), L"/dev/bus/usb/%d/%d", &bus, &address) != 2)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"open device '%ls' failed", path.c_str());
+        return false;
+    }
+    std::vector<YBSUsbDeviceInfo> list;
+    if (m_usb->GetDeviceList(&list) <= 0)
+        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to get device list");
+    for (const YBSUsbDeviceInfo& device : list)
+        if (device.bus == bus && device.address == address)
+        {
+            if (m_usb->Open(device.bus, device.address, &m_handle) != YBS_USB_SUCCESS)
+                YDK_LOG(YOS_LOG_ERROR, this, L"Error opening device '%ls'", path.c_str());
+            break;
+        }
+    if (!m_handle)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"open device '%ls' failed", path.c_str());
+        return false;
+    }
+    m_name = path;
+    if (_AquireAccess())
+        return true;
+    m_handle.reset();
+    return false;
+}
+
+bool YBSHIDIOImpl::_AquireAccess()
+{
+    m_detached = false;
+    if (m_usb->KernelDriverActive(m_handle.get(), kInterface) == 1)
+    {
+        m_detached = true;
+        if (m_usb->DetachKernelDriver(m_handle.get(), kInterface) != YBS_USB_SUCCESS)
+        {
+            YDK_LOG(YOS_LOG_ERROR, this, L"Failed to detach kernel driver for device '%ls'", m_name.c_str());
+            return false;
+        }
+    }
+    if (m_usb->SetConfiguration(m_handle.get(), 1) != YBS_USB_SUCCESS)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to set configuration for device '%ls'", m_name.c_str());
+        return false;
+    }
+    if (m_usb->ClaimInterface(m_handle.get(), kInterface) != YBS_USB_SUCCESS)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to claim interface for device '%ls'", m_name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool YBSHIDIOImpl::_LocateEndpoints(uint32_t mode)
+{
+    m_txEndpoint = m_rxEndpoint = -1;
+    std::vector<YBSUsbEndpoint> endpoints;
+    if (m_usb->GetActiveConfigEndpoints(m_handle.get(), kInterface, 0, &endpoints) != YBS_USB_SUCCESS)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to retrieve active config descriptor");
+        return false;
+    }
+    uint32_t inputPacket = 0, outputPacket = 0;
+    for (const YBSUsbEndpoint& endpoint : endpoints)
+    {
+        if ((endpoint.attributes & YBS_USB_TRANSFER_TYPE_MASK) != YBS_USB_TRANSFER_TYPE_INTERRUPT)
+            continue;
+        if (endpoint.address & YBS_USB_ENDPOINT_IN)
+        {
+            m_rxEndpoint = endpoint.address;
+            inputPacket = endpoint.maxPacketSize;
+        }
+        else
+        {
+            m_txEndpoint = endpoint.address;
+            outputPacket = endpoint.maxPacketSize;
+        }
+    }
+    if (m_txEndpoint >= 0 && m_usb->ClearHalt(m_handle.get(), uint8_t(m_txEndpoint)) != YBS_USB_SUCCESS)
+        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to clear halt on Tx Endpoint");
+    if (m_rxEndpoint >= 0 && m_usb->ClearHalt(m_handle.get(), uint8_t(m_rxEndpoint)) != YBS_USB_SUCCESS)
+        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to clear halt on Rx Endpoint");
+    uint8_t descriptor[kReportDescriptorRequestLength] = {};
+    const int received = m_usb->ControlTransfer(m_handle.get(), 0x81, 6, 0x2200, 0, descriptor,
+                                                kReportDescriptorRequestLength, kReportDescriptorTimeout);
+    const YBS_HID_REPORT_LENGTHS lengths =
+        YBSChooseReportLengths(received > 0 ? descriptor : nullptr, received, inputPacket, outputPacket);
+    m_inputLength = lengths.input;
+    m_outputLength = lengths.output;
+    if (((mode & YOS_IO_READ) && (m_rxEndpoint < 0 || m_inputLength == 0)) ||
+        ((mode & YOS_IO_WRITE) && m_txEndpoint < 0))
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to find required endpoints");
+        return false;
+    }
+    return true;
+}
+
+void YBSHIDIOImpl::_ReleaseDevice()
+{
+    if (!m_handle)
+        return;
+    m_usb->ReleaseInterface(m_handle.get(), kInterface);
+    if (m_detached)
+        m_usb->AttachKernelDriver(m_handle.get(), kInterface);
+    m_detached = false;
+    m_handle.reset();
+}
+
+YOSBOOL YBSHIDIOImpl::Close()
+{
+    // A transfer under way ends within one slice; its locks come first, as
+    // Read and Write take them before the main lock.
+    m_aborted = true;
+    std::lock_guard<std::recursive_mutex> reading(m_readLock);
+    std::lock_guard<std::recursive_mutex> writing(m_writeLock);
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    if (!m_open)
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    _ReleaseDevice();
+    YDKPtr<YBSHIDDeviceManagerCommonImpl> devices = YBSGetHIDDeviceManager();
+    if (!devices.IsNull())
+        devices->ReleaseDevice(m_name);
+    m_open = false;
+    m_readBuffer.clear();
+    m_readOffset = m_readCount = 0;
+    return 1;
+}
+
+int YBSHIDIOImpl::_Transfer(uint8_t endpoint, uint8_t* data, int length, int* moved)
+{
+    int32_t timeout;
+    GetTimeout(&timeout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : 0);
+    for (;;)
+    {
+        if (m_aborted)
+            return YBS_USB_ERROR_IO;
+        unsigned int slice = g_slice.load();
+        if (timeout > 0)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return YBS_USB_ERROR_TIMEOUT;
+            slice = unsigned(std::min<long long>(left, slice));
+        }
+        const int result = m_usb->InterruptTransfer(m_handle.get(), endpoint, data, length, moved, slice);
+        if (result == YBS_USB_ERROR_TIMEOUT && *moved > 0)
+            return YBS_USB_SUCCESS;
+        if (result != YBS_USB_ERROR_TIMEOUT)
+            return result;
+    }
+}
+
+YOSBOOL YBSHIDIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
+{
+    if (countRead != nullptr)
+        *countRead = 0;
+    std::lock_guard<std::recursive_mutex> reading(m_readLock);
+    uint32_t inputLength;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_main);
+        if (!m_open)
+            return _Fail(YOS_IO_ERROR_NOT_OPEN);
+        if (!(m_mode & YOS_IO_READ))
+            return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+        if (buffer == nullptr || elementSize == 0)
+            return _Fail(YOS_IO_ERROR_FAILED);
+        inputLength = m_inputLength;
+    }
+    uint64_t wanted = uint64_t(elementSize) * count;
+    if (wanted > inputLength)
+        wanted = inputLength - inputLength % elementSize;
+    if (m_readCount < elementSize)
+    {
+        int moved = 0;
+        const int result = _Transfer(uint8_t(m_rxEndpoint), m_readBuffer.data(), int(inputLength), &moved);
+        if (result == YBS_USB_ERROR_TIMEOUT)
+            return _Fail(YBS_IO_ERROR_TIMEOUT);
+        if (result == YBS_USB_ERROR_NO_DEVICE || result == YBS_USB_ERROR_PIPE)
+        {
+            YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
+            return _Fail(4);
+        }
+        if (result != YBS_USB_SUCCESS || moved <= 0)
+            return _Fail(YOS_IO_ERROR_FAILED);
+        m_lastError = 0;
+        m_readOffset = 0;
+        m_readCount = uint32_t(moved);
+    }
+    const uint32_t take = uint32_t(std::min<uint64_t>(wanted, m_readCount / elementSize * elementSize));
+    std::memcpy(buffer, m_readBuffer.data() + m_readOffset, take);
+    m_readOffset += take;
+    m_readCount -= take;
+    if (countRead != nullptr)
+        *countRead = take / elementSize;
+    return 1;
+}
+
+YOSBOOL YBSHIDIOImpl::Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
+{
+    if (countWritten != nullptr)
+        *countWritten = 0;
+    std::lock_guard<std::recursive_mutex> writing(m_writeLock);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_main);
+        if (!m_open)
+            return _Fail(YOS_IO_ERROR_NOT_OPEN);
+        if (!(m_mode & YOS_IO_WRITE))
+            return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+        if (data == nullptr || elementSize == 0)
+            return _Fail(YOS_IO_ERROR_FAILED);
+    }
+    std::vector<uint8_t> report(static_cast<const uint8_t*>(data),
+                                static_cast<const uint8_t*>(data) + size_t(elementSize) * count);
+    int moved = 0;
+    const int result = _Transfer(uint8_t(m_txEndpoint), report.data(), int(report.size()), &moved);
+    if (result == YBS_USB_ERROR_TIMEOUT)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
+        return _Fail(YBS_IO_ERROR_TIMEOUT);
+    }
+    if (result == YBS_USB_ERROR_NO_DEVICE)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
+        return _Fail(4);
+    }
+    if (result == YBS_USB_ERROR_PIPE)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
+        return 0;
+    }
+    if (result != YBS_USB_SUCCESS || moved <= 0)
+        return _Fail(YOS_IO_ERROR_FAILED);
+    m_lastError = 0;
+    if (countWritten != nullptr)
+        *countWritten = uint32_t(moved) / elementSize;
+    return 1;
+}
+
+YBSHIDBufferedIOImpl::YBSHIDBufferedIOImpl(YBSHIDIOImpl* inner) : m_inner(inner) {}
+
+YBSHIDBufferedIOImpl::~YBSHIDBufferedIOImpl()
+{
+    Close();
+}
+
+YOSBOOL YBSHIDBufferedIOImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
+}
+
+YOSBOOL YBSHIDBufferedIOImpl::Open(const wchar_t* name, uint32_t mode)
+{
+    std::lock_guard<std::mutex> threadHold(m_threadLock);
+    if (m_thread || !m_inner->Open(name, mode))
+        return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ring.Clear();
+        m_running = true;
+        m_lastError = 0;
+    }
+    m_thread.reset(new std::thread([this] {
+        pthread_setname_np(pthread_self(), "YBSHIDBufferedIO");
+        _Run();
+    }));
+    return 1;
+}
+
+void YBSHIDBufferedIOImpl::_Run()
+{
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_running)
+                break;
+        }
+        uint32_t got = 0;
+        // Only this thread moves the write index, and Read never copies the
+        // write slot: it is filled without the lock.
+        const bool ok = m_inner->Read(m_ring.WriteSlot(), 1, YBS_HID_SLOT_SIZE, &got) != 0;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (ok)
+        {
+            if (m_ring.Commit(got))
+            {
+                ++m_overruns;
+                YDK_LOG(YOS_LOG_TRACE, this, L"Buffer overrun... count %d", int(m_overruns));
+            }
+        }
+        else
+        {
+            m_lastError = m_inner->GetLastError();
+            if (m_lastError != YBS_IO_ERROR_TIMEOUT)
+                m_running = false;
+        }
+        m_data.notify_all();
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_data.notify_all();
+}
+
+YOSBOOL YBSHIDBufferedIOImpl::Read(void* buffer, uint32_t, uint32_t length, uint32_t* countRead)
+{
+    if (countRead != nullptr)
+        *countRead = 0;
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_ring.Empty())
+        m_data.wait_for(hold, std::chrono::milliseconds(kReadWait), [&] { return !m_ring.Empty() || !m_running; });
+    if (m_ring.Empty())
+    {
+        m_lastError = m_running ? YBS_IO_ERROR_TIMEOUT : YBS_IO_ERROR_TRANSFER;
+        return 0;
+    }
+    if (buffer == nullptr)
+    {
+        m_lastError = YOS_IO_ERROR_FAILED;
+        return 0;
+    }
+    const uint32_t copied = m_ring.Take(buffer, length);
+    if (countRead != nullptr)
+        *countRead = copied;
+    return 1;
+}
+
+YOSBOOL YBSHIDBufferedIOImpl::Close()
+{
+    std::unique_ptr<std::thread> thread;
+    {
+        std::lock_guard<std::mutex> threadHold(m_threadLock);
+        thread = std::move(m_thread);
+    }
+    if (!thread)
+        return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_running = false;
+        m_data.notify_all();
+    }
+    // The reader leaves its transfer within one slice; only then does the
+    // device go.
+    m_inner->Abort();
+    thread->join();
+    if (!m_inner->Close())
+        YDK_LOG(YOS_LOG_ERROR, this, L"YOSIO failed to close properly");
+    return 1;
+}
+
+YOSBOOL YBSHIDBufferedIOImpl::IsOpen()
+{
+    std::lock_guard<std::mutex> threadHold(m_threadLock);
+    return m_thread != nullptr;
+}
+
+uint32_t YBSHIDBufferedIOImpl::GetLastError()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_lastError;
+}
+
+uint32_t YBSHIDBufferedIOImpl::Overruns()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_overruns;
+}
