@@ -70,6 +70,8 @@ public:
     // The shutdown event: disables the plug-in and closes every connection.
     void OnSystemShutdown();
     size_t Count();
+    // The listener added to the system service.
+    YOSEventListener* SystemListener() const { return m_listener.Get(); }
 
 private:
     class Listener;

@@ -15,11 +15,9 @@
 
 #include "YBSConnection.h"
 #include "YBSHIDReports.h"
+#include "YBSUsbDevice.h"
 #include "YDKCounted.h"
 #include "YDKPtr.h"
-
-class YBSUsbBackend;
-class YBSUsbHandle;
 
 // Longest single transfer: a closing stream waits at most this long for a
 // transfer under way.
@@ -89,20 +87,14 @@ public:
 private:
     ~YBSHIDIOImpl() override;
     bool _FindDevice(const std::wstring& path);
-    bool _AquireAccess();
     bool _LocateEndpoints(uint32_t mode);
-    void _ReleaseDevice();
     // One interrupt transfer in slices, within the time-out (0: until
     // aborted); the libusb result.
     int _Transfer(uint8_t endpoint, uint8_t* data, int length, int* moved);
 
     std::recursive_mutex m_readLock;
     std::recursive_mutex m_writeLock;
-    std::unique_ptr<YBSUsbBackend> m_usb;
-    std::unique_ptr<YBSUsbHandle> m_handle;
-    bool m_detached = false;
-    int m_txEndpoint = -1;
-    int m_rxEndpoint = -1;
+    YBSUsbDevice m_device;
     std::atomic<bool> m_aborted{false};
 };
 

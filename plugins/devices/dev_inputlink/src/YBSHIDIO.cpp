@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int kInterface = 0;
 constexpr uint16_t kReportDescriptorRequestLength = 64;
 constexpr unsigned int kReportDescriptorTimeout = 10;
 std::atomic<uint32_t> g_slice{YBS_HID_TRANSFER_SLICE};
@@ -80,7 +79,7 @@ uint32_t YBSHIDIOCommonImpl::OutputReportLength()
     return m_outputLength;
 }
 
-YBSHIDIOImpl::YBSHIDIOImpl() : m_usb(YBSCreateUsbBackend()) {}
+YBSHIDIOImpl::YBSHIDIOImpl() = default;
 
 YBSHIDIOImpl::~YBSHIDIOImpl()
 {
@@ -106,7 +105,7 @@ YOSBOOL YBSHIDIOImpl::Open(const wchar_t*, uint32_t mode)
     }
     if (!_LocateEndpoints(mode))
     {
-        _ReleaseDevice();
+        m_device.Release();
         devices->ReleaseDevice(path);
         return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
     }
@@ -122,115 +121,33 @@ YOSBOOL YBSHIDIOImpl::Open(const wchar_t*, uint32_t mode)
 
 bool YBSHIDIOImpl::_FindDevice(const std::wstring& path)
 {
-    if (!m_usb)
-        return false;
     int bus = -1, address = -1;
     if (std::swscanf(path.c_str(), L"/dev/bus/usb/%d/%d", &bus, &address) != 2)
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"open device '%ls' failed", path.c_str());
         return false;
     }
-    std::vector<YBSUsbDeviceInfo> list;
-    if (m_usb->GetDeviceList(&list) <= 0)
-        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to get device list");
-    for (const YBSUsbDeviceInfo& device : list)
-        if (device.bus == bus && device.address == address)
-        {
-            if (m_usb->Open(device.bus, device.address, &m_handle) != YBS_USB_SUCCESS)
-                YDK_LOG(YOS_LOG_ERROR, this, L"Error opening device '%ls'", path.c_str());
-            break;
-        }
-    if (!m_handle)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"open device '%ls' failed", path.c_str());
-        return false;
-    }
-    m_name = path;
-    if (_AquireAccess())
-        return true;
-    m_handle.reset();
-    return false;
-}
-
-bool YBSHIDIOImpl::_AquireAccess()
-{
-    m_detached = false;
-    if (m_usb->KernelDriverActive(m_handle.get(), kInterface) == 1)
-    {
-        m_detached = true;
-        if (m_usb->DetachKernelDriver(m_handle.get(), kInterface) != YBS_USB_SUCCESS)
-        {
-            YDK_LOG(YOS_LOG_ERROR, this, L"Failed to detach kernel driver for device '%ls'", m_name.c_str());
-            return false;
-        }
-    }
-    if (m_usb->SetConfiguration(m_handle.get(), 1) != YBS_USB_SUCCESS)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to set configuration for device '%ls'", m_name.c_str());
-        return false;
-    }
-    if (m_usb->ClaimInterface(m_handle.get(), kInterface) != YBS_USB_SUCCESS)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to claim interface for device '%ls'", m_name.c_str());
-        return false;
-    }
-    return true;
+    return m_device.Open(bus, address, path, this);
 }
 
 bool YBSHIDIOImpl::_LocateEndpoints(uint32_t mode)
 {
-    m_txEndpoint = m_rxEndpoint = -1;
-    std::vector<YBSUsbEndpoint> endpoints;
-    if (m_usb->GetActiveConfigEndpoints(m_handle.get(), kInterface, 0, &endpoints) != YBS_USB_SUCCESS)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Unable to retrieve active config descriptor");
+    if (!m_device.LocateEndpoints(this))
         return false;
-    }
-    uint32_t inputPacket = 0, outputPacket = 0;
-    for (const YBSUsbEndpoint& endpoint : endpoints)
-    {
-        if ((endpoint.attributes & YBS_USB_TRANSFER_TYPE_MASK) != YBS_USB_TRANSFER_TYPE_INTERRUPT)
-            continue;
-        if (endpoint.address & YBS_USB_ENDPOINT_IN)
-        {
-            m_rxEndpoint = endpoint.address;
-            inputPacket = endpoint.maxPacketSize;
-        }
-        else
-        {
-            m_txEndpoint = endpoint.address;
-            outputPacket = endpoint.maxPacketSize;
-        }
-    }
-    if (m_txEndpoint >= 0 && m_usb->ClearHalt(m_handle.get(), uint8_t(m_txEndpoint)) != YBS_USB_SUCCESS)
-        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to clear halt on Tx Endpoint");
-    if (m_rxEndpoint >= 0 && m_usb->ClearHalt(m_handle.get(), uint8_t(m_rxEndpoint)) != YBS_USB_SUCCESS)
-        YDK_LOG(YOS_LOG_ERROR, this, L"Failed to clear halt on Rx Endpoint");
     uint8_t descriptor[kReportDescriptorRequestLength] = {};
-    const int received = m_usb->ControlTransfer(m_handle.get(), 0x81, 6, 0x2200, 0, descriptor,
-                                                kReportDescriptorRequestLength, kReportDescriptorTimeout);
-    const YBS_HID_REPORT_LENGTHS lengths =
-        YBSChooseReportLengths(received > 0 ? descriptor : nullptr, received, inputPacket, outputPacket);
+    const int received = m_device.Usb()->ControlTransfer(m_device.Handle(), 0x81, 6, 0x2200, 0, descriptor,
+                                                         kReportDescriptorRequestLength, kReportDescriptorTimeout);
+    const YBS_HID_REPORT_LENGTHS lengths = YBSChooseReportLengths(received > 0 ? descriptor : nullptr, received,
+                                                                  m_device.rxPacketSize, m_device.txPacketSize);
     m_inputLength = lengths.input;
     m_outputLength = lengths.output;
-    if (((mode & YOS_IO_READ) && (m_rxEndpoint < 0 || m_inputLength == 0)) ||
-        ((mode & YOS_IO_WRITE) && m_txEndpoint < 0))
+    if (((mode & YOS_IO_READ) && (m_device.rxEndpoint < 0 || m_inputLength == 0)) ||
+        ((mode & YOS_IO_WRITE) && m_device.txEndpoint < 0))
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Unable to find required endpoints");
         return false;
     }
     return true;
-}
-
-void YBSHIDIOImpl::_ReleaseDevice()
-{
-    if (!m_handle)
-        return;
-    m_usb->ReleaseInterface(m_handle.get(), kInterface);
-    if (m_detached)
-        m_usb->AttachKernelDriver(m_handle.get(), kInterface);
-    m_detached = false;
-    m_handle.reset();
 }
 
 YOSBOOL YBSHIDIOImpl::Close()
@@ -243,7 +160,7 @@ YOSBOOL YBSHIDIOImpl::Close()
     std::lock_guard<std::recursive_mutex> hold(m_main);
     if (!m_open)
         return _Fail(YOS_IO_ERROR_NOT_OPEN);
-    _ReleaseDevice();
+    m_device.Release();
     YDKPtr<YBSHIDDeviceManagerCommonImpl> devices = YBSGetHIDDeviceManager();
     if (!devices.IsNull())
         devices->ReleaseDevice(m_name);
@@ -271,7 +188,7 @@ int YBSHIDIOImpl::_Transfer(uint8_t endpoint, uint8_t* data, int length, int* mo
                 return YBS_USB_ERROR_TIMEOUT;
             slice = unsigned(std::min<long long>(left, slice));
         }
-        const int result = m_usb->InterruptTransfer(m_handle.get(), endpoint, data, length, moved, slice);
+        const int result = m_device.Transfer(endpoint, data, length, moved, slice);
         if (result == YBS_USB_ERROR_TIMEOUT && *moved > 0)
             return YBS_USB_SUCCESS;
         if (result != YBS_USB_ERROR_TIMEOUT)
@@ -301,7 +218,7 @@ YOSBOOL YBSHIDIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, u
     if (m_readCount < elementSize)
     {
         int moved = 0;
-        const int result = _Transfer(uint8_t(m_rxEndpoint), m_readBuffer.data(), int(inputLength), &moved);
+        const int result = _Transfer(uint8_t(m_device.rxEndpoint), m_readBuffer.data(), int(inputLength), &moved);
         if (result == YBS_USB_ERROR_TIMEOUT)
             return _Fail(YBS_IO_ERROR_TIMEOUT);
         if (result == YBS_USB_ERROR_NO_DEVICE || result == YBS_USB_ERROR_PIPE)
@@ -341,7 +258,7 @@ YOSBOOL YBSHIDIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
     std::vector<uint8_t> report(static_cast<const uint8_t*>(data),
                                 static_cast<const uint8_t*>(data) + size_t(elementSize) * count);
     int moved = 0;
-    const int result = _Transfer(uint8_t(m_txEndpoint), report.data(), int(report.size()), &moved);
+    const int result = _Transfer(uint8_t(m_device.txEndpoint), report.data(), int(report.size()), &moved);
     if (result == YBS_USB_ERROR_TIMEOUT)
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));

@@ -29,7 +29,7 @@ std::wstring Node(uint8_t bus, uint8_t address)
     return std::wstring(node.begin(), node.end());
 }
 
-class DeviceListTest : public ybstest::SimTest
+class HIDDeviceListTest : public ybstest::SimTest
 {
 protected:
     void SetUp() override
@@ -53,7 +53,7 @@ protected:
     YDKPtr<YBSHIDDeviceManagerImpl> m_list;
 };
 
-TEST_F(DeviceListTest, AllocatesInPathOrderAndGivesBackOnlyAfterThePause)
+TEST_F(HIDDeviceListTest, AllocatesInPathOrderAndGivesBackOnlyAfterThePause)
 {
     m_list->AddDevice(Node(2, 1));
     m_list->AddDevice(Node(1, 9));
@@ -83,7 +83,7 @@ TEST_F(DeviceListTest, AllocatesInPathOrderAndGivesBackOnlyAfterThePause)
     EXPECT_EQ(2u, m_list->Count());
 }
 
-TEST_F(DeviceListTest, AnAddOfAPresentDeviceKeepsAStreamsHoldOnIt)
+TEST_F(HIDDeviceListTest, AnAddOfAPresentDeviceKeepsAStreamsHoldOnIt)
 {
     m_list->AddDevice(Node(1, 2));
     std::wstring path;
@@ -104,7 +104,7 @@ TEST_F(DeviceListTest, AnAddOfAPresentDeviceKeepsAStreamsHoldOnIt)
     EXPECT_EQ(1u, m_log.Count(L"0 Removing HID device: '/dev/bus/usb/001/002'"));
 }
 
-TEST_F(DeviceListTest, TheHotPlugThreadScansThenFollowsAddAndRemove)
+TEST_F(HIDDeviceListTest, TheHotPlugThreadScansThenFollowsAddAndRemove)
 {
     EXPECT_TRUE(m_list->UnInitialize()) << "without Initialize";
     // A two-interface device comes twice in the scan; a product 0004 and a
@@ -144,7 +144,7 @@ TEST_F(DeviceListTest, TheHotPlugThreadScansThenFollowsAddAndRemove)
     EXPECT_EQ(0, m_udev.Backends());
 }
 
-TEST_F(DeviceListTest, WithoutUdevTheListStillWorksAndStops)
+TEST_F(HIDDeviceListTest, WithoutUdevTheListStillWorksAndStops)
 {
     m_udev.FailCreate(true);
     ASSERT_TRUE(m_list->Initialize());
@@ -156,7 +156,7 @@ TEST_F(DeviceListTest, WithoutUdevTheListStillWorksAndStops)
     EXPECT_TRUE(m_list->UnInitialize());
 }
 
-TEST_F(DeviceListTest, RealUdevScansAndStopsWithoutComplaint)
+TEST_F(HIDDeviceListTest, RealUdevScansAndStopsWithoutComplaint)
 {
     YBSSetUdevBackendFactory(nullptr);
     ASSERT_TRUE(m_list->Initialize());
