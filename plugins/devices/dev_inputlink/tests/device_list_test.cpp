@@ -2,6 +2,9 @@
 // fake udev (and once on the real one, which has nothing plugged in).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "YBSFakeConnection.h"
@@ -166,5 +169,19 @@ TEST_F(HIDDeviceListTest, RealUdevScansAndStopsWithoutComplaint)
     EXPECT_EQ(0u, m_list->Count());
     for (const std::wstring& record : m_log.Records())
         EXPECT_EQ(L'0', record[0]) << std::string(record.begin(), record.end());
+}
+} // namespace
+
+namespace
+{
+TEST(HardwareRuleTest, TheStagedUdevRuleNamesTheBuildsVendor)
+{
+    const char* stage = std::getenv("YOREL_STAGE");
+    ASSERT_NE(nullptr, stage);
+    std::ifstream rule(std::string(stage) + "/udev/70-yorel-hardware.rules");
+    ASSERT_TRUE(rule.good());
+    const std::string text((std::istreambuf_iterator<char>(rule)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("ATTR{idVendor}==\"" + Vendor() + "\""));
+    EXPECT_NE(std::string::npos, text.find("TAG+=\"uaccess\""));
 }
 } // namespace
