@@ -6,14 +6,8 @@
 #include "YOSResource.h"
 
 YBSUSBConnectionModule::YBSUSBConnectionModule(YOSRoot* root)
-    : YOSModuleImpl(root, {L"USB Connection", L"This module contains the USB connection handler.",
-                           nullptr, 0, 0, {IID_YBSDeviceSource}, {}, {}})
+    : YBSConnectionModule(root, L"USB Connection", L"This module contains the USB connection handler.")
 {
-}
-
-YOSBOOL YBSUSBConnectionModule::HasInterface(const YOSIID& id)
-{
-    return YOSIsEqualId(id, IID_YBSConnection) || YOSModuleImpl::HasInterface(id);
 }
 
 YOSBOOL YBSUSBConnectionModule::CreateServices()
@@ -32,14 +26,13 @@ YOSBOOL YBSUSBConnectionModule::CreateServices()
         else
             YDK_LOG(YOS_LOG_ERROR, this, L"The string table of dev_buslink.yrf is missing");
     }
-    return m_connections.Start(4, [this] { return new YBSUSBConnection(&m_enabled); });
+    return _OfferConnections([](const std::atomic<bool>* enabled) { return new YBSUSBConnection(enabled); });
 }
 
 YOSBOOL YBSUSBConnectionModule::Shutdown()
 {
-    m_connections.Stop();
     if (!m_strings.IsNull() && g_oStringTable.Get() == m_strings.Get())
         g_oStringTable.Release();
     m_strings.Release();
-    return YOSModuleImpl::Shutdown();
+    return YBSConnectionModule::Shutdown();
 }

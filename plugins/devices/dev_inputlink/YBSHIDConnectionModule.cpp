@@ -1,19 +1,11 @@
 #include "YBSHIDConnectionModule.h"
 
-#include "YBSDevices.h"
 #include "YBSHIDConnection.h"
 #include "YBSHIDDeviceManager.h"
-#include "YDKGlobals.h"
 
 YBSHIDConnectionModule::YBSHIDConnectionModule(YOSRoot* root)
-    : YOSModuleImpl(root, {L"HID Connection", L"This module contains the HID connection handler.", nullptr, 0, 0,
-                           {IID_YBSDeviceSource}, {}, {}})
+    : YBSConnectionModule(root, L"HID Connection", L"This module contains the HID connection handler.")
 {
-}
-
-YOSBOOL YBSHIDConnectionModule::HasInterface(const YOSIID& id)
-{
-    return YOSIsEqualId(id, IID_YBSConnection) || YOSModuleImpl::HasInterface(id);
 }
 
 YOSBOOL YBSHIDConnectionModule::CreateServices()
@@ -22,17 +14,18 @@ YOSBOOL YBSHIDConnectionModule::CreateServices()
     YBSSetHIDDeviceManager(m_devices);
     if (!m_devices->Initialize())
         return 0;
-    return m_connections.Start(4, [this] { return new YBSHIDConnection(&m_enabled); });
+    return _OfferConnections([](const std::atomic<bool>* enabled) { return new YBSHIDConnection(enabled); });
 }
 
 YOSBOOL YBSHIDConnectionModule::Shutdown()
 {
-    m_connections.Stop();
+    // The connections go first: their streams give devices back to the list.
+    Connections().Stop();
     if (!m_devices.IsNull())
     {
         m_devices->UnInitialize();
         YBSSetHIDDeviceManager(nullptr);
         m_devices.Release();
     }
-    return YOSModuleImpl::Shutdown();
+    return YBSConnectionModule::Shutdown();
 }

@@ -2,30 +2,20 @@
 // and four HID connections offered to the byte-stream device source.
 #pragma once
 
-#include <atomic>
-
-#include "YBSConnectionImpl.h"
-#include "YDKModule.h"
+#include "YBSConnectionModule.h"
 #include "YDKPtr.h"
 
 class YBSHIDDeviceManagerCommonImpl;
 
-class YBSHIDConnectionModule final : public YOSModuleImpl
+class YBSHIDConnectionModule final : public YBSConnectionModule
 {
 public:
     explicit YBSHIDConnectionModule(YOSRoot* root);
-
-    // The device source's loader looks for connection plug-ins by this.
-    YOSBOOL HasInterface(const YOSIID& id) override;
     YOSBOOL Shutdown() override;
-
-    YBSConnectionSet& Connections() { return m_connections; }
 
 protected:
     YOSBOOL CreateServices() override;
 
 private:
-    std::atomic<bool> m_enabled{true};
-    YBSConnectionSet m_connections{&m_enabled};
     YDKPtr<YBSHIDDeviceManagerCommonImpl> m_devices;
 };

@@ -1,5 +1,7 @@
 #include "YBSConnectionImpl.h"
 
+#include "YBSConnectionModule.h"
+
 #include "YBSDevices.h"
 #include "YDKGlobals.h"
 #include "YOSSystem.h"
@@ -172,4 +174,20 @@ size_t YBSConnectionSet::Count()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_connections.size();
+}
+
+YBSConnectionModule::YBSConnectionModule(YOSRoot* root, const wchar_t* name, const wchar_t* description)
+    : YOSModuleImpl(root, {name, description, nullptr, 0, 0, {IID_YBSDeviceSource}, {}, {}})
+{
+}
+
+YOSBOOL YBSConnectionModule::HasInterface(const YOSIID& id)
+{
+    return YOSIsEqualId(id, IID_YBSConnection) || YOSModuleImpl::HasInterface(id);
+}
+
+YOSBOOL YBSConnectionModule::Shutdown()
+{
+    m_connections.Stop();
+    return YOSModuleImpl::Shutdown();
 }

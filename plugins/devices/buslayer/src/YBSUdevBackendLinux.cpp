@@ -1,7 +1,6 @@
 #include <libudev.h>
 
-#include <mutex>
-
+#include "YBSBackendSlot.h"
 #include "YBSUdevBackend.h"
 
 namespace
@@ -76,8 +75,7 @@ private:
     udev_monitor* m_monitor;
 };
 
-std::mutex g_udevFactoryLock;
-YBSUdevBackendFactory g_udevFactory;
+YBSBackendSlot<YBSUdevBackendFactory> g_udevFactory;
 } // namespace
 
 std::unique_ptr<YBSUdevBackend> YBSCreateLibudevBackend()
@@ -100,16 +98,10 @@ std::unique_ptr<YBSUdevBackend> YBSCreateLibudevBackend()
 
 std::unique_ptr<YBSUdevBackend> YBSCreateUdevBackend()
 {
-    YBSUdevBackendFactory factory;
-    {
-        std::lock_guard<std::mutex> hold(g_udevFactoryLock);
-        factory = g_udevFactory;
-    }
-    return factory ? factory() : YBSCreateLibudevBackend();
+    return g_udevFactory.Create(YBSCreateLibudevBackend);
 }
 
 void YBSSetUdevBackendFactory(YBSUdevBackendFactory factory)
 {
-    std::lock_guard<std::mutex> hold(g_udevFactoryLock);
-    g_udevFactory = std::move(factory);
+    g_udevFactory.Set(std::move(factory));
 }

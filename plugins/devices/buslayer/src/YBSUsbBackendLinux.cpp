@@ -1,7 +1,6 @@
 #include <libusb.h>
 
-#include <mutex>
-
+#include "YBSBackendSlot.h"
 #include "YBSUsbBackend.h"
 
 namespace
@@ -120,8 +119,7 @@ private:
     libusb_context* m_context;
 };
 
-std::mutex g_usbFactoryLock;
-YBSUsbBackendFactory g_usbFactory;
+YBSBackendSlot<YBSUsbBackendFactory> g_usbFactory;
 } // namespace
 
 std::unique_ptr<YBSUsbBackend> YBSCreateLibusbBackend()
@@ -134,18 +132,12 @@ std::unique_ptr<YBSUsbBackend> YBSCreateLibusbBackend()
 
 std::unique_ptr<YBSUsbBackend> YBSCreateUsbBackend()
 {
-    YBSUsbBackendFactory factory;
-    {
-        std::lock_guard<std::mutex> hold(g_usbFactoryLock);
-        factory = g_usbFactory;
-    }
-    return factory ? factory() : YBSCreateLibusbBackend();
+    return g_usbFactory.Create(YBSCreateLibusbBackend);
 }
 
 void YBSSetUsbBackendFactory(YBSUsbBackendFactory factory)
 {
-    std::lock_guard<std::mutex> hold(g_usbFactoryLock);
-    g_usbFactory = std::move(factory);
+    g_usbFactory.Set(std::move(factory));
 }
 
 const wchar_t* YBSUsbErrorName(int result)

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "YBSConnection.h"
+#include "YBSDeviceStream.h"
 #include "YBSUsbDevice.h"
-#include "YDKCounted.h"
 
 // Longest single transfer: a closing stream waits at most this long.
 constexpr uint32_t YBS_USB_TRANSFER_SLICE = 100;
@@ -36,31 +36,16 @@ bool YBSTryClaimDevice(const std::wstring& key);
 void YBSUnclaimDevice(const std::wstring& key);
 bool YBSIsDeviceClaimed(const std::wstring& key);
 
-class YBSUSBIO : public YDKCounted<YBSDeviceIO>
+class YBSUSBIO : public YBSDeviceStream
 {
 public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-
-    YOSBOOL GetName(YOSString** out) override;
-    uint32_t GetMode() override;
     YOSBOOL Open(const wchar_t* name, uint32_t mode) override;
     YOSBOOL Close() override;
-    YOSBOOL IsOpen() override;
-    YOSBOOL Lock() override { return 1; }
-    YOSBOOL Unlock() override { return 1; }
-    YOSBOOL SetTimeout(int32_t milliseconds) override;
-    YOSBOOL GetTimeout(int32_t* milliseconds) override;
     // Whole elements of what the ring holds; asks the reader for one packet
     // when it is empty and waits up to the time-out.
     YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override;
     YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
-    YOSBOOL SeekForward(uint32_t, uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL SeekBackward(uint32_t, uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL GetPosition(uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL SetPosition(uint32_t) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
     YOSBOOL Flush() override;
-    YOSBOOL GetSize(uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    uint32_t GetLastError() override { return m_lastError.load(); }
 
     uint32_t ReceivePacketSize();
 
@@ -74,9 +59,14 @@ public:
     };
 
 protected:
-    YBSUSBIO() = default;
+    // Transfers wait 200 ms unless told otherwise.
+    YBSUSBIO() : YBSDeviceStream(200) {}
     ~YBSUSBIO() override = default;
-    YOSBOOL _Fail(uint32_t error);
+    // Counts a Read or Write in flight for Close, and refuses it (false with
+    // the last error set) when the stream is not valid or the mode lacks
+    // `modeBit`.
+    bool _BeginTransfer(uint32_t modeBit, const wchar_t* refusal);
+    void _EndTransfer();
     // The time-out of one transfer: the stream's, at most one slice.
     unsigned int _Slice();
     bool Stopping() const { return m_stopping.load(); }
@@ -92,16 +82,9 @@ protected:
     virtual Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) = 0;
     virtual Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) = 0;
 
-    std::recursive_mutex m_stateLock;
-    std::wstring m_name;
-    uint32_t m_mode = 0;
-    int32_t m_timeout = 200;
-    std::atomic<uint32_t> m_lastError{0};
-    bool m_open = false;
     uint32_t m_packetSize = 0;
 
 private:
-    void _EndFlight();
 
     // The ring, the request and the reader's state, under m_ringLock.
     std::mutex m_ringLock;

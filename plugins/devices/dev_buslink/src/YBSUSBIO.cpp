@@ -53,65 +53,21 @@ bool YBSIsDeviceClaimed(const std::wstring& key)
     return std::find(g_claimed.begin(), g_claimed.end(), key) != g_claimed.end();
 }
 
-YOSBOOL YBSUSBIO::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
-}
-
-YOSBOOL YBSUSBIO::_Fail(uint32_t error)
-{
-    m_lastError = error;
-    return 0;
-}
-
 unsigned int YBSUSBIO::_Slice()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<std::recursive_mutex> hold(m_main);
     return m_timeout > 0 ? unsigned(std::min<int32_t>(m_timeout, YBS_USB_TRANSFER_SLICE)) : YBS_USB_TRANSFER_SLICE;
-}
-
-YOSBOOL YBSUSBIO::GetName(YOSString** out)
-{
-    *out = nullptr;
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(m_name.c_str(), out);
-}
-
-uint32_t YBSUSBIO::GetMode()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    return m_mode;
-}
-
-YOSBOOL YBSUSBIO::IsOpen()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    return m_open;
-}
-
-YOSBOOL YBSUSBIO::SetTimeout(int32_t milliseconds)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    m_timeout = milliseconds;
-    return 1;
-}
-
-YOSBOOL YBSUSBIO::GetTimeout(int32_t* milliseconds)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    *milliseconds = m_timeout;
-    return 1;
 }
 
 uint32_t YBSUSBIO::ReceivePacketSize()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<std::recursive_mutex> hold(m_main);
     return m_packetSize;
 }
 
 YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<std::recursive_mutex> hold(m_main);
     if (m_open)
         return _Fail(YOS_IO_ERROR_ALREADY_OPEN);
     m_mode = mode;
@@ -181,7 +137,26 @@ void YBSUSBIO::Run()
         m_lastError = YBS_IO_ERROR_TRANSFER;
 }
 
-void YBSUSBIO::_EndFlight()
+bool YBSUSBIO::_BeginTransfer(uint32_t modeBit, const wchar_t* refusal)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        ++m_inFlight;
+    }
+    if (!IsValid())
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Not valid");
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    }
+    if (!(GetMode() & modeBit))
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"%ls", refusal);
+        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+    }
+    return true;
+}
+
+void YBSUSBIO::_EndTransfer()
 {
     std::lock_guard<std::mutex> hold(m_ringLock);
     --m_inFlight;
@@ -192,25 +167,13 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
 {
     if (countRead != nullptr)
         *countRead = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_ringLock);
-        ++m_inFlight;
-    }
     struct Flight
     {
         YBSUSBIO* self;
-        ~Flight() { self->_EndFlight(); }
+        ~Flight() { self->_EndTransfer(); }
     } flight{this};
-    if (!IsValid())
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Not valid");
-        return _Fail(YOS_IO_ERROR_NOT_OPEN);
-    }
-    if (!(GetMode() & YOS_IO_READ))
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Reads disabled");
-        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
-    }
+    if (!_BeginTransfer(YOS_IO_READ, L"Reads disabled"))
+        return 0;
     if (buffer == nullptr || elementSize == 0)
         return _Fail(YOS_IO_ERROR_FAILED);
     int32_t timeout;
@@ -264,25 +227,13 @@ YOSBOOL YBSUSBIO::Write(const void* data, uint32_t elementSize, uint32_t count, 
 {
     if (countWritten != nullptr)
         *countWritten = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_ringLock);
-        ++m_inFlight;
-    }
     struct Flight
     {
         YBSUSBIO* self;
-        ~Flight() { self->_EndFlight(); }
+        ~Flight() { self->_EndTransfer(); }
     } flight{this};
-    if (!IsValid())
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Not valid");
-        return _Fail(YOS_IO_ERROR_NOT_OPEN);
-    }
-    if (!(GetMode() & YOS_IO_WRITE))
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Writes disabled");
-        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
-    }
+    if (!_BeginTransfer(YOS_IO_WRITE, L"Writes disabled"))
+        return 0;
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
         if (m_errorSignalled)
@@ -331,7 +282,7 @@ YOSBOOL YBSUSBIO::Close()
 {
     std::unique_ptr<std::thread> reader;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+        std::lock_guard<std::recursive_mutex> hold(m_main);
         if (!m_open)
             return _Fail(YOS_IO_ERROR_NOT_OPEN);
         reader = std::move(m_reader);
@@ -354,7 +305,7 @@ YOSBOOL YBSUSBIO::Close()
         m_ringRead = m_ringHeld = 0;
     }
     CloseDevice();
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<std::recursive_mutex> hold(m_main);
     m_open = false;
     return 1;
 }

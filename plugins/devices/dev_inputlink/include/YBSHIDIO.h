@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "YBSConnection.h"
+#include "YBSDeviceStream.h"
 #include "YBSHIDReports.h"
 #include "YBSUsbDevice.h"
 #include "YDKCounted.h"
@@ -25,38 +26,19 @@ constexpr uint32_t YBS_HID_TRANSFER_SLICE = 100;
 // Tests that close streams by the thousand shorten it; 0 restores it.
 void YBSSetHIDTransferSlice(uint32_t milliseconds);
 
-class YBSHIDIOCommonImpl : public YDKCounted<YBSDeviceIO>
+class YBSHIDIOCommonImpl : public YBSDeviceStream
 {
 public:
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
-    YOSBOOL GetName(YOSString** out) override;
-    uint32_t GetMode() override;
-    YOSBOOL IsOpen() override;
-    YOSBOOL Lock() override { return 1; }
-    YOSBOOL Unlock() override { return 1; }
-    YOSBOOL SetTimeout(int32_t milliseconds) override;
-    YOSBOOL GetTimeout(int32_t* milliseconds) override;
-    YOSBOOL SeekForward(uint32_t, uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL SeekBackward(uint32_t, uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL GetPosition(uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    YOSBOOL SetPosition(uint32_t) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
     YOSBOOL Flush() override { return 1; }
-    YOSBOOL GetSize(uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
-    uint32_t GetLastError() override { return m_lastError.load(); }
 
     uint32_t InputReportLength();
     uint32_t OutputReportLength();
 
 protected:
+    // The transfer time-out starts at 0: without limit.
+    YBSHIDIOCommonImpl() : YBSDeviceStream(0) {}
     ~YBSHIDIOCommonImpl() override = default;
-    YOSBOOL _Fail(uint32_t error);
 
-    std::recursive_mutex m_main;
-    std::wstring m_name;
-    uint32_t m_mode = 0;
-    int32_t m_timeout = 0;
-    std::atomic<uint32_t> m_lastError{0};
-    bool m_open = false;
     uint32_t m_inputLength = 0;
     uint32_t m_outputLength = 0;
     // The read buffer: one input report and what of it is still unread.

@@ -23,50 +23,6 @@ void YBSSetHIDTransferSlice(uint32_t milliseconds)
     g_slice = milliseconds != 0 ? std::min(milliseconds, YBS_HID_TRANSFER_SLICE) : YBS_HID_TRANSFER_SLICE;
 }
 
-YOSBOOL YBSHIDIOCommonImpl::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
-}
-
-YOSBOOL YBSHIDIOCommonImpl::_Fail(uint32_t error)
-{
-    m_lastError = error;
-    return 0;
-}
-
-YOSBOOL YBSHIDIOCommonImpl::GetName(YOSString** out)
-{
-    *out = nullptr;
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(m_name.c_str(), out);
-}
-
-uint32_t YBSHIDIOCommonImpl::GetMode()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    return m_mode;
-}
-
-YOSBOOL YBSHIDIOCommonImpl::IsOpen()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    return m_open;
-}
-
-YOSBOOL YBSHIDIOCommonImpl::SetTimeout(int32_t milliseconds)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    m_timeout = milliseconds;
-    return 1;
-}
-
-YOSBOOL YBSHIDIOCommonImpl::GetTimeout(int32_t* milliseconds)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_main);
-    *milliseconds = m_timeout;
-    return 1;
-}
-
 uint32_t YBSHIDIOCommonImpl::InputReportLength()
 {
     std::lock_guard<std::recursive_mutex> hold(m_main);
