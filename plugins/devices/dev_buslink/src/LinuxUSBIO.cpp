@@ -140,12 +140,14 @@ bool LinuxUSBIO::ResetDevice()
 YBSUSBIO::Transfer LinuxUSBIO::_Read(uint8_t* buffer, uint32_t length, uint32_t* received)
 {
     *received = 0;
+    // The state lock is never taken under the handle lock.
+    const unsigned int slice = _Slice();
     std::shared_lock<std::shared_mutex> hold(m_handleLock);
     if (m_device.rxEndpoint < 0)
         return Transfer::Failed;
     int moved = 0;
     const int result = m_device.Transfer(uint8_t(m_device.rxEndpoint), buffer,
-                                         int(std::min(length, m_device.rxPacketSize)), &moved, _Slice());
+                                         int(std::min(length, m_device.rxPacketSize)), &moved, slice);
     if (result == YBS_USB_ERROR_NO_DEVICE || result == YBS_USB_ERROR_PIPE)
     {
         YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
@@ -170,6 +172,7 @@ YBSUSBIO::Transfer LinuxUSBIO::_Write(const uint8_t* data, uint32_t length, uint
     LogTraffic(this, L"Tx: ", data, length);
     if (length == 0)
         return Transfer::Done;
+    const unsigned int slice = _Slice();
     std::shared_lock<std::shared_mutex> hold(m_handleLock);
     if (m_device.txEndpoint < 0)
         return Transfer::Failed;
@@ -182,7 +185,7 @@ YBSUSBIO::Transfer LinuxUSBIO::_Write(const uint8_t* data, uint32_t length, uint
         const uint32_t size = std::min(length - *written, m_device.txPacketSize);
         chunk.assign(data + *written, data + *written + size);
         int moved = 0;
-        const int result = m_device.Transfer(uint8_t(m_device.txEndpoint), chunk.data(), int(size), &moved, _Slice());
+        const int result = m_device.Transfer(uint8_t(m_device.txEndpoint), chunk.data(), int(size), &moved, slice);
         if (result == YBS_USB_ERROR_TIMEOUT && moved <= 0)
         {
             YDK_LOG(YOS_LOG_ERROR, this, L"Error: %ls", YBSUsbErrorName(result));
