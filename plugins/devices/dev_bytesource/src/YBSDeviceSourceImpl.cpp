@@ -355,16 +355,17 @@ void YBSDeviceSourceImpl::_PostNotMade(uint32_t reason, YBSProtocol* protocol)
         !manager->GetEventSource(&events) || events.IsNull())
         return;
     YBS_DEVICE_NOT_MADE_RECORD record = {};
-    record.size = sizeof(record);
-    record.id = YCSMakeEventId(g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE), YCS_DEVICE_NOT_MADE);
-    record.source = events.Get();
-    record.sourceAccessor = YOSEventValueAccessor;
+    record.header.size = sizeof(record);
+    record.header.id =
+        YCSMakeEventId(g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE), YCS_DEVICE_NOT_MADE);
+    record.header.sender = events.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.header.data = protocol;
+    record.header.dataAccessor = YOSEventValueAccessor;
     record.reason = reason;
-    record.protocol = protocol;
-    record.protocolAccessor = YOSEventValueAccessor;
     // A plain event: with nobody listening the walk must not wait.
     YDKPtr<YOSEvent> event;
-    if (g_oEventFactory->CreateEvent(reinterpret_cast<const YOS_EVENT_RECORD*>(&record), &event))
+    if (g_oEventFactory->CreateEvent(&record.header, &event))
         events->Post(event);
 }
 
