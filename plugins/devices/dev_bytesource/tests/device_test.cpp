@@ -208,7 +208,8 @@ TEST_F(CaptureSource, ReportsBecomePenAndButtonEventsOfTheDevice)
             ASSERT_TRUE(m_source->OnServiceStart());
         else
             NextScan();
-        ASSERT_TRUE(WaitUntil([&] { return factory->Made() == 1 && factory->Protocol(0)->Position() >= c.steps.size(); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return factory->Made() == 1 && factory->Protocol(0)->Position() >= c.steps.size(); }));
         capturetest::Drain();
         EXPECT_EQ(c.expected, log.Text());
         EXPECT_TRUE(device->IsConnected());
