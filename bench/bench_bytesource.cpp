@@ -6,9 +6,6 @@
 // allocator counts both sides).
 #include <benchmark/benchmark.h>
 
-#include <ftw.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,13 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCaptureSystem.h"
 #include "BenchRatio.h"
-#include "PackageFixtures.h"
 #include "YBSDeviceImpl.h"
 #include "YBSDeviceSourceImpl.h"
 #include "YBSFakeConnection.h"
 #include "YBSScriptedProtocol.h"
 #include "YCSCaptureGlobals.h"
+#include "YCSDeviceManagerImpl.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
 
@@ -32,6 +30,10 @@ namespace
 std::atomic<uint64_t> g_allocations{0};
 }
 
+// The replacement pair is malloc and free; GCC, seeing both in one file,
+// takes the free in operator delete for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -47,55 +49,11 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace
 {
 constexpr uint32_t kReports = 100000;
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-// An owner's capture device system in a temporary HOME and installation
-// holding the device packages.
-class Capture
-{
-public:
-    Capture()
-    {
-        char pattern[] = "/tmp/yorel-benchbytesource-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        m_dir = pattern;
-        ::mkdir((m_dir + "/home").c_str(), 0700);
-        ::mkdir((m_dir + "/app").c_str(), 0755);
-        ::mkdir((m_dir + "/app/devices").c_str(), 0755);
-        ::setenv("HOME", (m_dir + "/home").c_str(), 1);
-        ::setenv("YOREL_APPLICATION_DIR", (m_dir + "/app").c_str(), 1);
-        if (!capturetest::WriteDevicePackages(m_dir + "/app/devices"))
-            std::abort();
-        m_pCore = CreateCore(2);
-        m_pRoot = m_pCore->GetRoot();
-        if (!YDKBindCoreServices(m_pRoot, nullptr) || !YCSCreateCaptureSystem(true))
-            std::abort();
-        m_pCore->StartServices();
-    }
-    ~Capture()
-    {
-        m_pCore->StopServices();
-        YCSReleaseCaptureSystem();
-        YDKReleaseCoreServices();
-        m_pRoot->Release();
-        m_pCore->Release();
-        ::nftw(m_dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-
-private:
-    std::string m_dir;
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
-};
 
 // Counts the pen events of the device's source on the current host.
 class Counter final : public YOSEventListenerCallback
@@ -132,23 +90,23 @@ private:
     YDKPtr<YOSEventHost> m_host;
 };
 
+constexpr int kTurns = 10;
+
 // A stroke of kReports points within the bar's outline, pen 0.
-ybstest::Script Stroke()
+std::vector<ybstest::ScriptStep> Stroke()
 {
-    ybstest::Script script;
-    script.endAfterSteps = true;
-    script.steps.reserve(kReports);
+    std::vector<ybstest::ScriptStep> steps;
     for (uint32_t i = 0; i < kReports; ++i)
     {
         const int32_t code = i == 0 ? YBS_REPORT_PEN_DOWN : i == kReports - 1 ? YBS_REPORT_PEN_UP : YBS_REPORT_PEN_MOVE;
-        script.steps.push_back(ybstest::Report(code, 0, i, float(10 + i % 900), float(10 + i % 400)));
+        steps.push_back(ybstest::Report(code, 0, i, float(10 + i % 900), float(10 + i % 400)));
     }
-    return script;
+    return steps;
 }
 
 void BM_CaptureThreadAgainstDirectPost(benchmark::State& state)
 {
-    static Capture capture;
+    static benchcapture::Capture capture;
     YDKPtr<YCSDevice> bar;
     g_pYCSDeviceFactory->CreateDevice(2, 1, 0, &bar);
     YDKPtr<YOSEventSource> source;
@@ -164,22 +122,33 @@ void BM_CaptureThreadAgainstDirectPost(benchmark::State& state)
     deviceSource.Attach(new YBSDeviceSourceImpl());
     YDKPtr<ybstest::FakeConnection> connection;
     connection.Attach(new ybstest::FakeConnection());
-    const ybstest::Script script = Stroke();
+    const std::vector<ybstest::ScriptStep> stroke = Stroke();
+
+    // One device thread for the whole run, each turn a stroke let through a
+    // hold: the device's connection and disconnection are not per event.
+    ybstest::Script script;
+    for (int turn = 0; turn < kTurns; ++turn)
+    {
+        script.steps.push_back(ybstest::Hold());
+        script.steps.insert(script.steps.end(), stroke.begin(), stroke.end());
+    }
+    script.steps.push_back(ybstest::Hold());
+    YDKPtr<ybstest::ScriptedProtocol> protocol;
+    protocol.Attach(new ybstest::ScriptedProtocol(script));
+    connection->Open();
+    uint32_t productId = 0, deviceId = 0;
+    protocol->Setup(connection, &productId, &deviceId, nullptr);
+    YBSDeviceImpl device(deviceSource, connection, protocol, bar, nullptr);
+    if (!device.Start())
+        state.SkipWithError("no device thread");
 
     uint64_t allocations[2] = {0, 0};
     uint64_t turns[2] = {0, 0};
     auto thread = [&] {
-        YDKPtr<ybstest::ScriptedProtocol> protocol;
-        protocol.Attach(new ybstest::ScriptedProtocol(script));
-        connection->Open();
         const uint64_t before = counter.count.load();
         const uint64_t allocated = g_allocations.load();
-        bool ok = false;
-        {
-            YBSDeviceImpl device(deviceSource, connection, protocol, bar, nullptr);
-            ok = device.Start() && counter.WaitFor(before + kReports);
-            device.Join();
-        }
+        protocol->Resume();
+        const bool ok = counter.WaitFor(before + kReports);
         allocations[0] += g_allocations.load() - allocated;
         ++turns[0];
         return ok;
@@ -196,7 +165,7 @@ void BM_CaptureThreadAgainstDirectPost(benchmark::State& state)
             point.header.dataAccessor = YOSEventValueAccessor;
             point.pen = first;
             point.penAccessor = YOSEventValueAccessor;
-            for (const ybstest::ScriptStep& step : script.steps)
+            for (const ybstest::ScriptStep& step : stroke)
             {
                 const uint32_t code = step.code == YBS_REPORT_PEN_DOWN ? 0 : step.code == YBS_REPORT_PEN_UP ? 1 : 2;
                 point.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_DOWN + code);
@@ -213,11 +182,13 @@ void BM_CaptureThreadAgainstDirectPost(benchmark::State& state)
         return ok;
     };
     RunRatio(state, thread, direct);
+    connection->Unplug();
+    device.Join();
     state.counters["events"] = kReports;
     state.counters["ours_allocs_per_event"] = double(allocations[0]) / double(turns[0] * kReports);
     state.counters["reference_allocs_per_event"] = double(allocations[1]) / double(turns[1] * kReports);
 }
-BENCHMARK(BM_CaptureThreadAgainstDirectPost)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureThreadAgainstDirectPost)->Iterations(kTurns)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

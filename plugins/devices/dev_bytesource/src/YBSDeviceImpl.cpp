@@ -117,7 +117,10 @@ void YBSDeviceImpl::Run()
         default:
             break;
         }
-        m_thread->Yield(0);
+        // No yield after a report: the core's Yield(0) sleeps for the timer
+        // slack (some 50 us) and even a bare yield hands a busy machine's
+        // processor away, either pacing every report. Empty reads pause
+        // above.
     }
     if (device)
         m_device->Disconnect();
