@@ -483,6 +483,23 @@ uint32_t YWSWindowSystemImpl::GetButtonState()
     return bits;
 }
 
+YOSBOOL YWSWindowSystemImpl::GetPointerPosition(float* x, float* y)
+{
+    return YWSOnGtkThread(L"GetPointerPosition", [&]() -> YOSBOOL {
+        GdkDisplay* display = HasDisplay() ? gdk_display_get_default() : nullptr;
+        if (display == nullptr)
+            return 0;
+        gint px = 0;
+        gint py = 0;
+        gdk_display_get_pointer(display, nullptr, &px, &py, nullptr);
+        if (x != nullptr)
+            *x = static_cast<float>(px);
+        if (y != nullptr)
+            *y = static_cast<float>(py);
+        return 1;
+    });
+}
+
 uint32_t YWSWindowImpl::GetShowState()
 {
     return YWSOnGtkThread(L"GetShowState", [&]() -> uint32_t {
