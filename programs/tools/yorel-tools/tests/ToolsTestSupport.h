@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <type_traits>
 #include <string>
@@ -338,4 +339,33 @@ inline GtkWidget* ToolboxShell()
     g_list_free(all);
     return found;
 }
+// Runs `act` once the next modal window of this process has mapped, while
+// the toolbox's modal run waits.
+inline void WhenModalShows(std::function<void(GtkWindow*)> act)
+{
+    struct Pending
+    {
+        std::function<void(GtkWindow*)> act;
+        int ticks = 0;
+    };
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Pending* pending = static_cast<Pending*>(data);
+            GList* all = gtk_window_list_toplevels();
+            GtkWindow* modal = nullptr;
+            for (GList* item = all; item != nullptr; item = item->next)
+                if (gtk_window_get_modal(GTK_WINDOW(item->data)) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+                    modal = GTK_WINDOW(item->data);
+            g_list_free(all);
+            if (modal == nullptr && ++pending->ticks < 500)
+                return TRUE;
+            if (modal != nullptr)
+                pending->act(modal);
+            delete pending;
+            return FALSE;
+        },
+        new Pending{std::move(act)});
+}
+
 } // namespace toolstest

@@ -249,35 +249,6 @@ protected:
     GtkWidget* m_shell = nullptr;
 };
 
-// Runs `act` once the next modal window of this process has mapped, while
-// the toolbox's modal run waits.
-void WhenModalShows(std::function<void(GtkWindow*)> act)
-{
-    struct Pending
-    {
-        std::function<void(GtkWindow*)> act;
-        int ticks = 0;
-    };
-    g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            Pending* pending = static_cast<Pending*>(data);
-            GList* all = gtk_window_list_toplevels();
-            GtkWindow* modal = nullptr;
-            for (GList* item = all; item != nullptr; item = item->next)
-                if (gtk_window_get_modal(GTK_WINDOW(item->data)) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                    modal = GTK_WINDOW(item->data);
-            g_list_free(all);
-            if (modal == nullptr && ++pending->ticks < 500)
-                return TRUE;
-            if (modal != nullptr)
-                pending->act(modal);
-            delete pending;
-            return FALSE;
-        },
-        new Pending{std::move(act)});
-}
-
 TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
 {
     m_apps->Add(L"bus:alpha", ToolMenu(L"0x01", L"<COMMAND NAME=\"YOS_OPEN\" FILE=\"a &amp; &quot;b&quot; &lt;c&gt;.ylf\"/>"));
