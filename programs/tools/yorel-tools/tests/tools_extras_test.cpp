@@ -346,7 +346,8 @@ TEST_F(Extras, AFailingSwitchOnShowsTheErrorCentredOnTheToolboxsMonitor)
     interactive->enableAnswer = 0;
     int centreX = -1, centreY = -1;
     WhenModalShows([&](GtkWindow* box) {
-        PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(box)) != FALSE; });
+        // Mapped is not yet painted: the shot waits for the box's text and button.
+        EXPECT_TRUE(PumpUntil([&] { return ShowsContent(GTK_WIDGET(box)); }));
         ::mkdir(YWS_SCREENSHOT_DIR, 0755);
         yoreltest::SaveScreenOf("tools_interactive_error.png", GTK_WIDGET(box));
         gint x = 0, y = 0, w = 0, h = 0;

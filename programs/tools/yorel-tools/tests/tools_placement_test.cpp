@@ -228,8 +228,7 @@ TEST_F(Placement, TheColourDialogOpensBesideTheToolboxOnItsMonitor)
             PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)) != FALSE; });
             gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog)), &x, &y);
             gtk_window_get_size(dialog, &w, &h);
-            // The screenshot once the dialog has painted over the black root.
-            PumpUntil([&] { return yoreltest::ScreenPixel(x + w / 2, y + h - 10) != 0; });
+            EXPECT_TRUE(PumpUntil([&] { return ShowsContent(GTK_WIDGET(dialog)); }));
             ::mkdir(YWS_SCREENSHOT_DIR, 0755);
             yoreltest::SaveScreen(row.accept ? "tools_color_dialog_right.png" : "tools_color_dialog_left.png", 0,
                                   0, 1024, 1024);
