@@ -265,6 +265,7 @@ private:
     uint16_t m_nScreenMouseItem = 0xFFFF;
     uint16_t m_nScreenMarkupItem = 0xFFFF;
     std::map<uint16_t, YSA_APPLICATION> m_applications; // menu id -> entry
+    bool m_bApplicationsMenu = false; // the menu has entries
     YDKPtr<YOSApplication> m_oMarkup;
     uint16_t m_nMarkupMessage = 0xFFFF;
     // Stacking.

@@ -92,9 +92,11 @@ public:
     }
     YOSBOOL Launch(const wchar_t* commandLine, YOSApplicationInstance** out) override
     {
+        // As the real manager: no launch without a place for the instance.
+        if (out == nullptr)
+            return 0;
         launches.push_back(commandLine != nullptr ? commandLine : L"-");
-        if (out != nullptr)
-            *out = nullptr;
+        *out = nullptr;
         return 1;
     }
 
@@ -289,12 +291,15 @@ TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
         EXPECT_LE(application->launches.size(), 1u);
 }
 
-TEST_F(Extras, WithoutApplicationsTheBarIsDisabledAndTheGalleryStartsBare)
+TEST_F(Extras, WithoutApplicationsTheMenuButtonIsDisabledAndTheGalleryStartsBare)
 {
     FakeApplication* gallery = m_apps->Add(L"bus:gallery", L"");
     Make();
     ASSERT_NE(ApplicationsBar(), nullptr);
-    EXPECT_EQ(ApplicationsBar()->IsEnabled(), 0);
+    EXPECT_FALSE(YSAToolsWindow::IsItemEnabled(ApplicationsBar(), Item(L"TOOLBAR_ITEM_APPLICATIONS")));
+    // The gallery shares the row and stays usable.
+    EXPECT_NE(ApplicationsBar()->IsEnabled(), 0);
+    EXPECT_TRUE(YSAToolsWindow::IsItemEnabled(ApplicationsBar(), Item(L"TOOLBAR_ITEM_GALLERY_BROWSER")));
     Command(L"TOOLBAR_ITEM_GALLERY_BROWSER");
     EXPECT_EQ(gallery->launches, std::vector<std::wstring>{L"-"});
 }
