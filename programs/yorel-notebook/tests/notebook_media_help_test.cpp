@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,27 +24,20 @@ namespace
 {
 using notebooktest::Output;
 using notebooktest::PicturePixel;
+using notebooktest::Screenshot;
 using notebooktest::VisibleWindow;
 using notebooktest::WindowTitle;
+using notebooktest::Xdotool;
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
-
-using NotebookMediaHelpTest = notebooktest::NotebookHomeTest;
 
 // The middle of a maximised notebook's page view on a 1366 x 768 screen.
 constexpr int kPageX = 590, kPageY = 390;
 
-bool Xdotool(const std::string& arguments)
+// A click at the page's middle, then the xdotool commands given.
+bool ClickPage(const std::string& after = std::string())
 {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-std::string Screenshot(const std::string& name)
-{
-    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
-    const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/" + name;
-    std::system(("import -window root " + shot + " 2>/dev/null").c_str());
-    return shot;
+    return Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) + " sleep 0.2 click 1 " + after);
 }
 
 // A short chime, as python3's wave module writes it.
@@ -117,81 +111,104 @@ private:
     bool m_bShown = false;
 };
 
+// Each test on an X server of its own the size of a classroom display,
+// with the logging opener, a staged installation and a chime beside the
+// lessons; the programs the suite started are ended after it.
+class NotebookMediaHelpTest : public notebooktest::NotebookHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookHomeTest::SetUp();
+        m_display = std::make_unique<notebooktest::OwnXServer>(1366, 768);
+        ASSERT_TRUE(m_display->Running());
+        m_opener = std::make_unique<yoreltest::LoggingOpener>(m_home);
+        m_adopted = std::make_unique<yoreltest::AdoptedPrograms>();
+        m_installation = std::make_unique<TestInstallation>(yoreltest::SystemProgram::Staged);
+        m_wav = WriteWav(m_home + "/chime.wav");
+    }
+    void TearDown() override
+    {
+        m_installation.reset();
+        if (m_adopted)
+        {
+            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        }
+        m_adopted.reset();
+        m_opener.reset();
+        m_display.reset();
+        NotebookHomeTest::TearDown();
+    }
+    // Whether the file the opener was handed next holds the chime.
+    bool PlayedChime() const
+    {
+        const std::string played = m_opener->Opened();
+        return !played.empty() && played.back() == '\n' &&
+               yoreltest::ReadFile(played.substr(0, played.size() - 1)) == m_wav;
+    }
+
+    std::unique_ptr<notebooktest::OwnXServer> m_display;
+    std::unique_ptr<yoreltest::LoggingOpener> m_opener;
+    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
+    std::unique_ptr<TestInstallation> m_installation;
+    std::string m_wav;
+};
+
 TEST_F(NotebookMediaHelpTest, AClickOnALessonsSoundOpensItsWorkingCopy)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::LoggingOpener opener(m_home);
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string wav = WriteWav(m_home + "/chime.wav");
-        const std::string entry = "media/" + std::string(64, 'a') + ".wav";
-        const std::string lesson = m_home + "/sound.ink";
-        WriteLesson(lesson,
-                    "<OBJ T=\"media\" ID=\"4\" X1=\"200\" Y1=\"150\" X2=\"824\" Y2=\"618\"><CLIP TYPE=\"wav\" SRC=\"" +
-                        entry + "\"/></OBJ>",
-                    {{yoreltest::Wide(entry), wav}});
-        RunningSuite suite(installation, lesson, "sound.ink - ");
-        ASSERT_TRUE(suite.Shown());
-        // The loudspeaker paints once the page does: the middle is no longer white.
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] { return PicturePixel(Screenshot("notebook_sound_lesson.png"), kPageX, kPageY) != 0xFFFFFF; },
-            std::chrono::seconds(30)));
+    const TestInstallation& installation = *m_installation;
+    yoreltest::LoggingOpener& opener = *m_opener;
+    const std::string& wav = m_wav;
+    const std::string entry = "media/" + std::string(64, 'a') + ".wav";
+    const std::string lesson = m_home + "/sound.ink";
+    WriteLesson(lesson,
+                "<OBJ T=\"media\" ID=\"4\" X1=\"200\" Y1=\"150\" X2=\"824\" Y2=\"618\"><CLIP TYPE=\"wav\" SRC=\"" +
+                    entry + "\"/></OBJ>",
+                {{yoreltest::Wide(entry), wav}});
+    RunningSuite suite(installation, lesson, "sound.ink - ");
+    ASSERT_TRUE(suite.Shown());
+    // The loudspeaker paints once the page does: the middle is no longer white.
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return PicturePixel(Screenshot("notebook_sound_lesson.png"), kPageX, kPageY) != 0xFFFFFF; },
+        std::chrono::seconds(30)));
 
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) +
-                            " sleep 0.2 click 1"));
-        const std::string opened = opener.Opened();
-        ASSERT_EQ(opened.rfind('\n'), opened.size() - 1) << opened;
-        const std::string path = opened.substr(0, opened.size() - 1);
-        EXPECT_EQ(path.find('\n'), std::string::npos) << "one argument: " << opened;
-        ASSERT_EQ(path.rfind('/', 0), 0u) << path;
-        EXPECT_NE(path, lesson);
-        EXPECT_EQ(yoreltest::ReadFile(path), wav) << path;
-        Screenshot("notebook_sound_played.png");
-        EXPECT_EQ(suite.Quit(), 0);
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    ASSERT_TRUE(ClickPage());
+    const std::string opened = opener.Opened();
+    ASSERT_EQ(opened.rfind('\n'), opened.size() - 1) << opened;
+    const std::string path = opened.substr(0, opened.size() - 1);
+    EXPECT_EQ(path.find('\n'), std::string::npos) << "one argument: " << opened;
+    ASSERT_EQ(path.rfind('/', 0), 0u) << path;
+    EXPECT_NE(path, lesson);
+    EXPECT_EQ(yoreltest::ReadFile(path), wav) << path;
+    Screenshot("notebook_sound_played.png");
+    EXPECT_EQ(suite.Quit(), 0);
 }
 
 TEST_F(NotebookMediaHelpTest, TheHelpMenuAndF1OpenTheNotebooksHelpPage)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::LoggingOpener opener(m_home);
-    yoreltest::AdoptedPrograms adopted;
-    {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string help = installation.Dir() + "/help";
-        const std::string lesson = m_home + "/help.ink";
-        WriteLesson(lesson, "");
-        RunningSuite suite(installation, lesson, "help.ink - ");
-        ASSERT_TRUE(suite.Shown());
-        // The system program, which hosts the bus, unpacked the pages.
-        EXPECT_TRUE(yoreltest::PathExists(help + "/YorelHelp/Default_CSH.htm"));
-        EXPECT_FALSE(yoreltest::PathExists(help + "/yorelhelp.zip"));
+    const TestInstallation& installation = *m_installation;
+    yoreltest::LoggingOpener& opener = *m_opener;
+    const std::string help = installation.Dir() + "/help";
+    const std::string lesson = m_home + "/help.ink";
+    WriteLesson(lesson, "");
+    RunningSuite suite(installation, lesson, "help.ink - ");
+    ASSERT_TRUE(suite.Shown());
+    // The system program, which hosts the bus, unpacked the pages.
+    EXPECT_TRUE(yoreltest::PathExists(help + "/YorelHelp/Default_CSH.htm"));
+    EXPECT_FALSE(yoreltest::PathExists(help + "/yorelhelp.zip"));
 
-        const std::string page = "file://" + help +
-                                 "/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/Diviveve/"
-                                 "Work%20with%20Diviveve.htm\n";
-        // The Help menu, the last of the bar, from the keyboard; its first item.
-        ASSERT_TRUE(Xdotool("mousemove 1300 700 sleep 0.2 key F10 sleep 0.5 key Left sleep 0.5 key Down"));
-        Screenshot("notebook_help_menu.png");
-        ASSERT_TRUE(Xdotool("key Return"));
-        EXPECT_EQ(opener.Opened(), page);
+    const std::string page = "file://" + help +
+                             "/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/Diviveve/"
+                             "Work%20with%20Diviveve.htm\n";
+    // The Help menu, the last of the bar, from the keyboard; its first item.
+    ASSERT_TRUE(Xdotool("mousemove 1300 700 sleep 0.2 key F10 sleep 0.5 key Left sleep 0.5 key Down"));
+    Screenshot("notebook_help_menu.png");
+    ASSERT_TRUE(Xdotool("key Return"));
+    EXPECT_EQ(opener.Opened(), page);
 
-        ASSERT_TRUE(Xdotool("sleep 0.3 key F1"));
-        EXPECT_EQ(opener.Opened(), page);
-        EXPECT_EQ(suite.Quit(), 0);
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
-}
-// A choice in a drop-down of the dialog as a person makes it: a click opens
-// its list over the entry shown, the keys move to the entry wanted.
-bool Choose(const notebooktest::WindowBox& dialog, int offsetY, const std::string& keys)
-{
-    return Xdotool("mousemove " + std::to_string(dialog.x + 280) + " " + std::to_string(dialog.y + offsetY) +
-                   " sleep 0.2 click 1 sleep 0.6 " + keys + " sleep 0.2 key Return sleep 0.4");
+    ASSERT_TRUE(Xdotool("sleep 0.3 key F1"));
+    EXPECT_EQ(opener.Opened(), page);
+    EXPECT_EQ(suite.Quit(), 0);
 }
 
 // Where things are in the actions dialog, from its top left.
@@ -202,7 +219,7 @@ constexpr int kLoadX = 375, kLoadY = 122, kPreviewX = 169, kPreviewY = 174, kBut
 notebooktest::WindowBox OpenActions(const TestInstallation& installation)
 {
     notebooktest::WindowBox dialog;
-    if (!Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) + " sleep 0.2 click 1 sleep 0.5"))
+    if (!ClickPage("sleep 0.5"))
         return dialog;
     ProcessPeer command((installation.Dir() + "/yorel-tray").c_str(),
                         {"<COMMAND NAME=\"YOM_SEND_COMMAND\" ID=\"ACTIONS\"/>"});
@@ -233,100 +250,88 @@ bool PlayPreview(const notebooktest::WindowBox& dialog, long empty, const std::s
 
 TEST_F(NotebookMediaHelpTest, ASoundGivenInTheActionsDialogPlaysThereIsSavedAndReadBack)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::LoggingOpener opener(m_home);
-    yoreltest::AdoptedPrograms adopted;
+    const TestInstallation& installation = *m_installation;
+    yoreltest::LoggingOpener& opener = *m_opener;
+    const std::string& wav = m_wav;
+    const std::string lesson = m_home + "/actions.ink";
+    WriteLesson(lesson, "<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"924\" Y2=\"668\" FC=\"FF3366CC\"/>");
+    long empty = -1;
     {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        const std::string wav = WriteWav(m_home + "/chime.wav");
-        const std::string lesson = m_home + "/actions.ink";
-        WriteLesson(lesson, "<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"924\" Y2=\"668\" FC=\"FF3366CC\"/>");
-        // The file the opener was handed holds the chime.
-        const auto playedChime = [&] {
-            const std::string played = opener.Opened();
-            return !played.empty() && played.back() == '\n' &&
-                   yoreltest::ReadFile(played.substr(0, played.size() - 1)) == wav;
-        };
-        long empty = -1;
-        {
-            RunningSuite suite(installation, lesson, "actions.ink - ");
-            ASSERT_TRUE(suite.Shown());
-            ASSERT_TRUE(yoreltest::WaitFor(
-                [&] {
-                    return PicturePixel(Screenshot("notebook_sound_action_lesson.png"), kPageX, kPageY) == 0x3366CC;
-                },
-                std::chrono::seconds(30)));
-            const notebooktest::WindowBox dialog = OpenActions(installation);
-            ASSERT_GT(dialog.width, 0);
-            // A click plays a sound: the one loaded through the file dialog.
-            ASSERT_TRUE(Choose(dialog, 65, "key Down sleep 0.1 key Down sleep 0.1 key Down"));
-            empty = PicturePixel(Screenshot("notebook_sound_panel_empty.png"), dialog.x + kPreviewX,
-                                 dialog.y + kPreviewY);
-            std::string open;
-            ASSERT_TRUE(yoreltest::WaitFor(
-                [&] {
-                    if (!(open = VisibleWindow("^Open$")).empty())
-                        return true;
-                    Xdotool(ClickInDialog(dialog, kLoadX, kLoadY));
-                    return yoreltest::WaitFor([&] { return !(open = VisibleWindow("^Open$")).empty(); },
-                                              std::chrono::seconds(5));
-                },
-                std::chrono::seconds(60)));
-            // Keys go to the window under the pointer. A typed "/" opens the
-            // location entry, and the keys right after it are lost: the path
-            // is typed again over it once the entry shows.
-            ASSERT_TRUE(Xdotool("mousemove --window " + open + " 200 20 sleep 0.5 type /"));
-            ASSERT_TRUE(Xdotool("sleep 1 key ctrl+a"));
-            ASSERT_TRUE(Xdotool("type --delay 40 " + yoreltest::Quoted(m_home + "/chime.wav")));
-            Screenshot("notebook_sound_file_dialog.png");
-            // Its Open button, bottom right.
-            const notebooktest::WindowBox box = notebooktest::WindowGeometry(open);
-            ASSERT_TRUE(notebooktest::ClickIn(open, box.width - 58, box.height - 29));
-            ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(20)));
-            // The preview shows the loudspeaker; a click on it plays the chime.
-            ASSERT_TRUE(PlayPreview(dialog, empty, "notebook_sound_panel.png"));
-            EXPECT_TRUE(playedChime());
-
-            // The dialog's Help button opens the page about actions.
-            ASSERT_TRUE(Xdotool(ClickInDialog(dialog, kHelpX, kButtonsY)));
-            EXPECT_EQ(opener.Opened(), "file://" + installation.Dir() +
-                                           "/help/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/"
-                                           "Tools/Adding%20Actions%20to%20Objects/Adding%20Actions%20to%20Objects.htm\n");
-
-            ASSERT_TRUE(Xdotool(ClickInDialog(dialog, kOkX, kButtonsY)));
-            ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Object Actions").empty(); },
-                                           std::chrono::seconds(20)));
-            ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(suite.Window()).find("actions.ink* - ") == 0; },
-                                           std::chrono::seconds(20)))
-                << WindowTitle(suite.Window());
-            EXPECT_TRUE(Xdotool("key ctrl+s"));
-            const bool saved = yoreltest::WaitFor(
-                [&] { return WindowTitle(suite.Window()).find("actions.ink - ") == 0; }, std::chrono::seconds(30));
-            Screenshot("notebook_sound_action_saved.png");
-            ASSERT_TRUE(saved) << WindowTitle(suite.Window());
-            EXPECT_EQ(suite.Quit(), 0);
-        }
-        const std::string page = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
-        EXPECT_NE(page.find("K=\"ONCLICK\""), std::string::npos) << page;
-        EXPECT_NE(page.find("<S>AUDIO</S>"), std::string::npos) << page;
-        bool stored = false;
-        std::istringstream names(Output("unzip -Z1 '" + lesson + "'"));
-        for (std::string name; std::getline(names, name);)
-            stored = stored ||
-                     (name.rfind("media/", 0) == 0 && Output("unzip -p '" + lesson + "' '" + name + "'") == wav);
-        EXPECT_TRUE(stored) << Output("unzip -Z1 '" + lesson + "'") << page;
-
-        // Opened again, a click on the object plays the stored sound.
-        RunningSuite again(installation, lesson, "actions.ink - ");
-        ASSERT_TRUE(again.Shown());
+        RunningSuite suite(installation, lesson, "actions.ink - ");
+        ASSERT_TRUE(suite.Shown());
         ASSERT_TRUE(yoreltest::WaitFor(
-            [&] { return PicturePixel(Screenshot("notebook_sound_action_again.png"), kPageX, kPageY) == 0x3366CC; },
+            [&] {
+                return PicturePixel(Screenshot("notebook_sound_action_lesson.png"), kPageX, kPageY) == 0x3366CC;
+            },
             std::chrono::seconds(30)));
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(kPageX) + " " + std::to_string(kPageY) + " sleep 0.2 click 1"));
-        EXPECT_TRUE(playedChime());
-        EXPECT_EQ(again.Quit(), 0);
+        const notebooktest::WindowBox dialog = OpenActions(installation);
+        ASSERT_GT(dialog.width, 0);
+        // A click plays a sound: the one loaded through the file dialog.
+        ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 65, "key Down sleep 0.1 key Down sleep 0.1 key Down"));
+        empty = PicturePixel(Screenshot("notebook_sound_panel_empty.png"), dialog.x + kPreviewX,
+                             dialog.y + kPreviewY);
+        std::string open;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (!(open = VisibleWindow("^Open$")).empty())
+                    return true;
+                Xdotool(ClickInDialog(dialog, kLoadX, kLoadY));
+                return yoreltest::WaitFor([&] { return !(open = VisibleWindow("^Open$")).empty(); },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        // Keys go to the window under the pointer. A typed "/" opens the
+        // location entry, and the keys right after it are lost: the path
+        // is typed again over it once the entry shows.
+        ASSERT_TRUE(Xdotool("mousemove --window " + open + " 200 20 sleep 0.5 type /"));
+        ASSERT_TRUE(Xdotool("sleep 1 key ctrl+a"));
+        ASSERT_TRUE(Xdotool("type --delay 40 " + yoreltest::Quoted(m_home + "/chime.wav")));
+        Screenshot("notebook_sound_file_dialog.png");
+        // Its Open button, bottom right.
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(open);
+        ASSERT_TRUE(notebooktest::ClickIn(open, box.width - 58, box.height - 29));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(20)));
+        // The preview shows the loudspeaker; a click on it plays the chime.
+        ASSERT_TRUE(PlayPreview(dialog, empty, "notebook_sound_panel.png"));
+        EXPECT_TRUE(PlayedChime());
+
+        // The dialog's Help button opens the page about actions.
+        ASSERT_TRUE(Xdotool(ClickInDialog(dialog, kHelpX, kButtonsY)));
+        EXPECT_EQ(opener.Opened(), "file://" + installation.Dir() +
+                                       "/help/YorelHelp/Default_CSH.htm#Suite%20Software/Using%20Yorelsuite/"
+                                       "Tools/Adding%20Actions%20to%20Objects/Adding%20Actions%20to%20Objects.htm\n");
+
+        ASSERT_TRUE(Xdotool(ClickInDialog(dialog, kOkX, kButtonsY)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("Object Actions").empty(); },
+                                       std::chrono::seconds(20)));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(suite.Window()).find("actions.ink* - ") == 0; },
+                                       std::chrono::seconds(20)))
+            << WindowTitle(suite.Window());
+        EXPECT_TRUE(Xdotool("key ctrl+s"));
+        const bool saved = yoreltest::WaitFor(
+            [&] { return WindowTitle(suite.Window()).find("actions.ink - ") == 0; }, std::chrono::seconds(30));
+        Screenshot("notebook_sound_action_saved.png");
+        ASSERT_TRUE(saved) << WindowTitle(suite.Window());
+        EXPECT_EQ(suite.Quit(), 0);
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    const std::string page = Output("unzip -p '" + lesson + "' 'pages/*.xml'");
+    EXPECT_NE(page.find("K=\"ONCLICK\""), std::string::npos) << page;
+    EXPECT_NE(page.find("<S>AUDIO</S>"), std::string::npos) << page;
+    bool stored = false;
+    std::istringstream names(Output("unzip -Z1 '" + lesson + "'"));
+    for (std::string name; std::getline(names, name);)
+        stored = stored ||
+                 (name.rfind("media/", 0) == 0 && Output("unzip -p '" + lesson + "' '" + name + "'") == wav);
+    EXPECT_TRUE(stored) << Output("unzip -Z1 '" + lesson + "'") << page;
+
+    // Opened again, a click on the object plays the stored sound.
+    RunningSuite again(installation, lesson, "actions.ink - ");
+    ASSERT_TRUE(again.Shown());
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] { return PicturePixel(Screenshot("notebook_sound_action_again.png"), kPageX, kPageY) == 0x3366CC; },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(ClickPage());
+    EXPECT_TRUE(PlayedChime());
+    EXPECT_EQ(again.Quit(), 0);
 }
 } // namespace
