@@ -6,6 +6,10 @@
 // run. The tools program answers no bare frame of the bus, so the echo is a
 // client of its own. Goal: the tool change's median at most 3 times the
 // round trip's. Counters: medians and p99 in milliseconds, and the ratio.
+// The round trips run back to back, while each tool change comes after a
+// pause, which every thread on its way wakes from: one more round trip
+// after each pause, between the tool changes, gives the ratio to a
+// reference woken alike.
 //
 // The benchmark runs itself again as the echo: bench_tools --bus-echo.
 #include <benchmark/benchmark.h>
@@ -14,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,44 +96,133 @@ Window ShownWindow(Display* display, const char* title)
     return found;
 }
 
-// The window's pixels as the screen shows them.
-std::vector<char> Pixels(Display* display, Window window)
+// A rectangle of the window's pixels as the screen shows them, row by row
+// without padding; empty when it could not be read.
+struct Box
 {
-    XWindowAttributes attributes;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<char> Pixels(Display* display, Window window, const Box& box)
+{
     std::vector<char> pixels;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (box.width <= 0 || box.height <= 0)
         return pixels;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, box.x, box.y, static_cast<unsigned>(box.width),
+                              static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return pixels;
-    pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
+    const int row = box.width * image->bits_per_pixel / 8;
+    for (int y = 0; y < box.height; ++y)
+        pixels.insert(pixels.end(), image->data + y * image->bytes_per_line,
+                      image->data + y * image->bytes_per_line + row);
     XDestroyImage(image);
     return pixels;
 }
 
-// Pen and highlighter by turns, each until the toolbox's pixels change; the
-// first turns warm up.
-Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, std::string& failure)
+Box WholeWindow(Display* display, Window window)
 {
+    XWindowAttributes attributes;
+    Box box;
+    if (XGetWindowAttributes(display, window, &attributes))
+    {
+        box.width = attributes.width;
+        box.height = attributes.height;
+    }
+    return box;
+}
+
+// The smallest box holding every pixel in which two pictures of `whole`
+// differ (4 bytes a pixel).
+Box Difference(const Box& whole, const std::vector<char>& a, const std::vector<char>& b)
+{
+    int left = whole.width, top = whole.height, right = -1, bottom = -1;
+    const size_t pixel = whole.width > 0 ? a.size() / (static_cast<size_t>(whole.width) * whole.height) : 0;
+    for (int y = 0; pixel > 0 && y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * whole.width + x) * pixel;
+            if (std::memcmp(a.data() + at, b.data() + at, pixel) != 0)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    Box box;
+    if (right >= 0)
+        box = Box{left, top, right - left + 1, bottom - top + 1};
+    return box;
+}
+
+// Pen and highlighter by turns. The first turns warm up, each until the
+// toolbox's pixels change, and learn how the toolbox looks settled with
+// either button checked; a measured turn ends when the part in which the
+// two looks differ shows the new tool's look whole. Reading that part alone
+// keeps each look at the screen short, so that the reading neither holds
+// the X server from the toolbox's drawing nor adds its own time.
+template <class Ping>
+Summary MeasureToolChanges(Display* display, Window toolbox, YOMEditorTools* tools, Ping ping, Summary& idleTrip,
+                           std::string& failure)
+{
+    constexpr int kWarmUp = 10;
+    const Box whole = WholeWindow(display, toolbox);
+    std::vector<char> settled[2];
+    Box part;
+    std::vector<char> wanted[2];
     std::vector<double> samples;
+    std::vector<double> trips;
     const auto start = Clock::now();
-    for (int i = 0; i < kToolChanges + 10 && failure.empty(); ++i)
+    for (int i = 0; i < kToolChanges + kWarmUp && failure.empty(); ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        const std::vector<char> before = Pixels(display, toolbox);
+        const auto pinged = Clock::now();
+        if (!ping())
+        {
+            failure = "no echo";
+            break;
+        }
+        if (i >= kWarmUp)
+            trips.push_back(Microseconds(Clock::now() - pinged));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::vector<char> before = Pixels(display, toolbox, whole);
+        // The look the previous turn ended in.
+        if (i > 0 && i <= kWarmUp)
+            settled[(i - 1) % 2] = before;
+        if (i == kWarmUp)
+        {
+            part = Difference(whole, settled[0], settled[1]);
+            if (part.width == 0 || settled[0].size() != settled[1].size())
+            {
+                failure = "the toolbox looks the same with either tool";
+                break;
+            }
+            for (int look = 0; look < 2; ++look)
+                for (int y = 0; y < part.height; ++y)
+                {
+                    const size_t pixel = settled[look].size() / (static_cast<size_t>(whole.width) * whole.height);
+                    const char* row = settled[look].data() + (static_cast<size_t>(part.y + y) * whole.width + part.x) * pixel;
+                    wanted[look].insert(wanted[look].end(), row, row + part.width * pixel);
+                }
+        }
         const auto begin = Clock::now();
         tools->SetTool(i % 2 == 0 ? 0x10001 : 0x10002);
         const auto deadline = begin + std::chrono::seconds(10);
-        while (Pixels(display, toolbox) == before)
+        const auto done = [&] {
+            return i < kWarmUp ? Pixels(display, toolbox, whole) != before
+                               : Pixels(display, toolbox, part) == wanted[i % 2];
+        };
+        while (!done())
             if (Clock::now() > deadline)
             {
                 failure = "the toolbox did not follow the tool";
                 break;
             }
-        if (i >= 10)
+        if (i >= kWarmUp)
             samples.push_back(Microseconds(Clock::now() - begin));
     }
+    idleTrip = Summarise(trips, Clock::now() - start);
     return Summarise(samples, Clock::now() - start);
 }
 
@@ -146,7 +240,7 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     const fs::path tree = MakeTree(scratch);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("YOREL_APPLICATION_DIR", tree.c_str(), 1);
-    Summary change, trip;
+    Summary change, trip, idleTrip;
     std::string failure;
     {
         Child tray({(tree / "yorel-tray").string()}, true);
@@ -184,9 +278,10 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
             const int32_t self = bus->GetClientId();
             const int32_t target = std::atoi(ready.c_str() + 6);
             uint32_t sequence = 0;
-            trip = Measure(kRoundTrips, [&] { return PingEcho(bus, queue, self, target, &sequence); });
+            const auto ping = [&] { return PingEcho(bus, queue, self, target, &sequence); };
+            trip = Measure(kRoundTrips, ping);
+            change = MeasureToolChanges(display, toolbox, tools, ping, idleTrip, failure);
             StopListening(bus, queue);
-            change = MeasureToolChanges(display, toolbox, tools, failure);
         }
         if (display != nullptr)
             XCloseDisplay(display);
@@ -208,6 +303,9 @@ void BM_ToolChangeToTheToolboxsButton(benchmark::State& state)
     state.counters["round_trip_median_ms"] = trip.median / 1000;
     state.counters["round_trip_p99_ms"] = trip.p99 / 1000;
     state.counters["ratio"] = trip.median > 0 ? change.median / trip.median : 0;
+    state.counters["idle_round_trip_median_ms"] = idleTrip.median / 1000;
+    state.counters["idle_round_trip_p99_ms"] = idleTrip.p99 / 1000;
+    state.counters["ratio_to_idle_round_trip"] = idleTrip.median > 0 ? change.median / idleTrip.median : 0;
 }
 } // namespace
 

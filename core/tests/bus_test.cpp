@@ -746,6 +746,83 @@ TEST_F(BusClientTest, ClientsConnectRegisterAndHearEveryRelayedFrame)
     two->Release();
 }
 
+// A thread's batch goes out at the end of the outermost one, in the order
+// sent, from a client as from the host. A request to the host inside one
+// sends what the batch holds and itself at once: held, it would wait for
+// its reply until the limit. A batch larger than the sockets take goes on
+// through the send queue, every frame whole and in order.
+TEST_F(BusClientTest, ABatchGoesOutAtItsEndInOrderAndARequestInsideOneDoesNotWait)
+{
+    int32_t watcherId = 0;
+    auto watcher = NewMember(&watcherId);
+    YOSMessageBusClient* client = NewClient();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0; }));
+    const int32_t clientId = client->GetClientId();
+    const auto batched = [](const Frame& f) { return (f.flags & 0xFF00) == 0x7600; };
+    Frame frame;
+    for (YOSMessageBus* bus : {static_cast<YOSMessageBus*>(client), static_cast<YOSMessageBus*>(m_pHost)})
+    {
+        const int32_t source = bus == m_pHost ? YOS_MSGBUS_HOST_ID : clientId;
+        {
+            YOSMessageBusBatch outer(bus);
+            {
+                YOSMessageBusBatch inner(bus);
+                EXPECT_TRUE(bus->Send("a", 1, source, watcherId, 0x7601));
+                EXPECT_TRUE(bus->Send("b", 1, source, watcherId, 0x7602));
+            }
+            EXPECT_FALSE(watcher->ReadUntil(&frame, batched, std::chrono::milliseconds(300)))
+                << "nothing before the outermost batch ends";
+        }
+        for (int32_t flags : {0x7601, 0x7602})
+        {
+            ASSERT_TRUE(watcher->ReadUntil(&frame, batched));
+            EXPECT_EQ(frame.flags, flags);
+            EXPECT_EQ(frame.source, source);
+        }
+    }
+
+    {
+        YOSMessageBusBatch batch(client);
+        EXPECT_TRUE(client->Send("c", 1, clientId, watcherId, 0x7603));
+        EXPECT_GE(client->AcquireId(L"Batch Request", 0), 0);
+        ASSERT_TRUE(watcher->ReadUntil(&frame, batched));
+        EXPECT_EQ(frame.flags, 0x7603) << "sent with the request";
+        EXPECT_TRUE(client->Send("d", 1, clientId, watcherId, 0x7604));
+    }
+    ASSERT_TRUE(watcher->ReadUntil(&frame, batched));
+    EXPECT_EQ(frame.flags, 0x7604);
+
+    // 150 frames of 40 KiB: more than the sockets hold, less than the
+    // watcher's queue bound, and more than one write's pieces.
+    constexpr uint32_t kFrames = 150;
+    constexpr uint32_t kSize = 40 * 1024;
+    std::vector<Frame> got;
+    std::thread reader([&] {
+        Frame each;
+        while (got.size() < kFrames && watcher->ReadUntil(&each, batched, std::chrono::seconds(60)))
+            got.push_back(each);
+    });
+    {
+        YOSMessageBusBatch batch(client);
+        for (uint32_t i = 0; i < kFrames; ++i)
+        {
+            std::vector<uint8_t> payload(kSize, static_cast<uint8_t>(i));
+            std::memcpy(payload.data(), &i, sizeof(i));
+            EXPECT_TRUE(client->Send(payload.data(), kSize, clientId, watcherId, 0x7605));
+        }
+    }
+    reader.join();
+    ASSERT_EQ(got.size(), kFrames) << "the watcher was dropped or a frame came apart";
+    for (uint32_t i = 0; i < kFrames; ++i)
+    {
+        ASSERT_EQ(got[i].payload.size(), kSize) << "frame " << i;
+        EXPECT_EQ(static_cast<uint32_t>(got[i].IntAt(0)), i);
+        EXPECT_EQ(got[i].payload.back(), static_cast<uint8_t>(i)) << "frame " << i;
+    }
+    client->OnServiceStop();
+    client->Release();
+}
+
 TEST_F(BusClientTest, AClientAsksTheHostWhetherAnIdHasAnOwner)
 {
     YOSMessageBusClient* asker = NewClient();

@@ -2,6 +2,7 @@
 
 #include "YCMMessageManager.h"
 #include "ui/YCMAboutWindow.h"
+#include "ui/YCMSplashWindow.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YDKRegistryKey.h"
@@ -472,8 +473,12 @@ void YCMComponentManagerImpl::ShowAboutWindow(void* parent, const wchar_t* compo
     about.Run(static_cast<YWSWindow*>(parent));
 }
 
-void YCMComponentManagerImpl::ShowSplashWindow(int32_t)
+void YCMComponentManagerImpl::ShowSplashWindow(int32_t screen)
 {
+    // The splash deletes itself once its window is gone.
+    if (g_oWindowFactory.IsNull())
+        return;
+    YCMSplashWindow::Show(screen == -1 ? YWS_AREA_CURRENT_MONITOR : static_cast<uint32_t>(screen));
 }
 
 YOSBOOL YCMComponentManagerImpl::OpenFile(const wchar_t* path)

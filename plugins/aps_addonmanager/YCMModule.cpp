@@ -5,6 +5,8 @@
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKServices.h"
+#include "ui/YCMSplashWindow.h"
+#include "ui/YCMSystemWindowListener.h"
 #include "ui/YCMUpdateWindow.h"
 
 namespace
@@ -91,32 +93,44 @@ YOSBOOL YCMModule::CreateServices()
 YOSBOOL YCMModule::OnServiceStart()
 {
     if (!g_oWindowSystem.IsNull())
+    {
         m_bMessagesInitialized = YDKEventManager::InitializeMessages();
+        YCMSplashWindow::InitializeList();
+        m_bSplashList = true;
+    }
     g_oEventFactory->RegisterEventType(&YNS_EVENT_TYPE_NETWORK_CLIENT);
     if (m_pManager == nullptr)
         return 1;
     m_messages.Attach(new YCMMessageManager(IsBusHost(g_oRoot), m_pManager, m_nEventType));
     m_pManager->SetMessageManager(m_messages);
     m_pManager->OnServiceStart();
-    if (!IsBusHost(g_oRoot) || g_oWindowSystem.IsNull() || !m_bMessagesInitialized || !HasUpdateSite())
+    if (!IsBusHost(g_oRoot) || g_oWindowSystem.IsNull() || !m_bMessagesInitialized)
         return 1;
     // The system program shows the settings window it hosts; made here when
     // the program has not made it yet, the same window it gets later.
-    YDKPtr<YWSWindow> systemWindow;
-    if (!g_oWindowSystem->CreateSystemWindow(&systemWindow) || systemWindow.IsNull())
+    if (!g_oWindowSystem->CreateSystemWindow(&m_systemWindow) || m_systemWindow.IsNull())
         return 1;
-    m_pUpdatePage = std::make_unique<YCMUpdateWindow>(m_pManager);
-    if (!m_pUpdatePage->IsBuilt())
+    if (HasUpdateSite())
     {
-        m_pUpdatePage.reset();
-        return 1;
+        m_pUpdatePage = std::make_unique<YCMUpdateWindow>(m_pManager);
+        if (m_pUpdatePage->IsBuilt())
+            m_messages->SetUpdateWindow(m_pUpdatePage.get());
+        else
+            m_pUpdatePage.reset();
     }
-    m_messages->SetUpdateWindow(m_pUpdatePage.get());
+    m_pSystemListener = std::make_unique<YCMSystemWindowListener>(m_pManager, m_systemWindow);
     return 1;
+}
+
+void YCMModule::_StopSystemWindow()
+{
+    m_pSystemListener.reset();
+    m_systemWindow.Release();
 }
 
 YOSBOOL YCMModule::OnServiceStop()
 {
+    _StopSystemWindow();
     if (!m_messages.IsNull())
         m_messages->SetUpdateWindow(nullptr);
     m_pUpdatePage.reset();
@@ -126,6 +140,9 @@ YOSBOOL YCMModule::OnServiceStop()
         m_pManager->SetMessageManager(nullptr);
     }
     m_messages.Release();
+    if (m_bSplashList)
+        YCMSplashWindow::CloseAll();
+    m_bSplashList = false;
     if (m_bMessagesInitialized)
         YDKEventManager::UninitializeMessages();
     m_bMessagesInitialized = false;
@@ -134,6 +151,7 @@ YOSBOOL YCMModule::OnServiceStop()
 
 YOSBOOL YCMModule::Shutdown()
 {
+    _StopSystemWindow();
     if (!m_messages.IsNull())
         m_messages->SetUpdateWindow(nullptr);
     m_pUpdatePage.reset();

@@ -12,6 +12,8 @@
 class YCMComponentManagerImpl;
 class YCMMessageManager;
 class YCMUpdateWindow;
+class YWSWindow;
+class YCMSystemWindowListener;
 
 class YCMModule final : public YOSModuleImpl
 {
@@ -41,4 +43,9 @@ private:
     // Made at service start in the bus host when an update site is named.
     std::unique_ptr<YCMUpdateWindow> m_pUpdatePage;
     bool m_bMessagesInitialized = false;
+    bool m_bSplashList = false;
+    // The bus host's system window, whose command 5 opens the about dialog.
+    YDKPtr<YWSWindow> m_systemWindow;
+    std::unique_ptr<YCMSystemWindowListener> m_pSystemListener;
+    void _StopSystemWindow();
 };

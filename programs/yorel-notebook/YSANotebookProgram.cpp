@@ -174,6 +174,8 @@ int NotebookMain(const wchar_t* commandLine)
         application.AddService(&IID_YOMObjectFactory);
         application.AddService(&IID_YVMVoteViewFactory);
         application.AddService(&IID_YISManager);
+        // The splash at the first start and the about dialog.
+        application.AddService(&IID_YCMComponentManager);
         // The loader keeps every document serializer plug-in for it.
         application.AddService(&IID_YOMSerializer);
         application.Run(commandLine);

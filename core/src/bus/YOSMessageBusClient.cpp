@@ -487,11 +487,23 @@ YOSBOOL YOSMessageBusClient::Send(const void* payload, uint32_t length, int32_t 
         return 0;
     }
     YOSBOOL queued = 0;
+    // A request to the host waits for its reply: it never waits in a batch.
+    if (destination == YOS_MSGBUS_HOST_ID)
+        _SendBatchNow();
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
         if (m_bConnected && m_pConnection != nullptr)
-            queued = m_pConnection->WriteOrQueue(packet) ? 1 : 0;
+            queued = destination != YOS_MSGBUS_HOST_ID && _KeepForBatch(packet)
+                         ? 1
+                         : (m_pConnection->WriteOrQueue(packet) ? 1 : 0);
     }
     packet->Release();
     return queued;
+}
+
+void YOSMessageBusClient::_SendBatch(const std::vector<YOSMessageBusPacket*>& packets)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    if (m_bConnected && m_pConnection != nullptr)
+        m_pConnection->WriteOrQueue(packets.data(), packets.size());
 }

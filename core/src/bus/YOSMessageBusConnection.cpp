@@ -155,26 +155,53 @@ bool YOSMessageBusConnection::Write(const YOSMessageBusPacket* packet)
 
 bool YOSMessageBusConnection::WriteOrQueue(YOSMessageBusPacket* packet)
 {
-    if (!IsOpen() || packet == nullptr)
+    return packet != nullptr && WriteOrQueue(&packet, 1);
+}
+
+bool YOSMessageBusConnection::WriteOrQueue(YOSMessageBusPacket* const* packets, size_t count)
+{
+    if (!IsOpen() || packets == nullptr)
         return false;
     std::lock_guard<std::mutex> guard(m_queueLock);
+    // Written at once when no queued frame waits before them.
+    size_t first = 0;
     uint32_t offset = 0;
     if (m_nQueued == 0 && m_pTimedSocket != nullptr)
     {
-        int32_t sent = 0;
-        if (!m_pTimedSocket->SendNow(packet->GetBuffer(), static_cast<int32_t>(packet->GetTotal()), &sent))
+        while (first < count)
         {
-            _Fail(nullptr);
-            return false;
+            iovec pieces[yosmessagebusconnection::kDrainPieces];
+            int pieceCount = 0;
+            for (size_t i = first; i < count && pieceCount < yosmessagebusconnection::kDrainPieces; ++i, ++pieceCount)
+            {
+                pieces[pieceCount].iov_base = const_cast<uint8_t*>(packets[i]->GetBuffer());
+                pieces[pieceCount].iov_len = packets[i]->GetTotal();
+            }
+            size_t sent = 0;
+            if (!m_pTimedSocket->SendPiecesNow(pieces, pieceCount, &sent))
+            {
+                _Fail(nullptr);
+                return false;
+            }
+            const size_t end = first + static_cast<size_t>(pieceCount);
+            while (first < end && sent >= packets[first]->GetTotal())
+                sent -= packets[first++]->GetTotal();
+            if (first < end)
+            {
+                // The socket took no more: the rest waits for the bus thread.
+                offset = static_cast<uint32_t>(sent);
+                break;
+            }
         }
-        offset = static_cast<uint32_t>(sent);
-        if (offset == packet->GetTotal())
-            return true;
     }
-    if (!YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING, packet,
-                         static_cast<int32_t>(offset)))
-        return false;
-    ++m_nQueued;
+    // What is left goes in order, the first from where the socket stopped.
+    for (size_t i = first; i < count; ++i, offset = 0)
+    {
+        if (!YOSPostBusEvent(m_pEventSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING,
+                             packets[i], static_cast<int32_t>(offset)))
+            return false;
+        ++m_nQueued;
+    }
     return true;
 }
 

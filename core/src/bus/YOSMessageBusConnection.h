@@ -129,6 +129,9 @@ public:
     // left is queued for the bus thread as an outgoing event whose value is
     // the offset to go on from. False when the connection failed.
     bool WriteOrQueue(YOSMessageBusPacket* packet);
+    // The same for several frames in order, written in one call as far as
+    // the socket takes them.
+    bool WriteOrQueue(YOSMessageBusPacket* const* packets, size_t count);
     // On the bus thread, for an outgoing event made by WriteOrQueue.
     bool WriteQueued(const YOSMessageBusPacket* packet, uint32_t offset);
     // On a thread waiting for `queue` (see YOSEventQueuePump): reads and

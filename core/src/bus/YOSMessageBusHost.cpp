@@ -718,6 +718,30 @@ void YOSMessageBusHost::_SignalIfNoConnections()
         m_noConnections.notify_all();
 }
 
+void YOSMessageBusHost::_SendBatch(const std::vector<YOSMessageBusPacket*>& packets)
+{
+    if (yosmessagebushost::t_pRouting == this)
+    {
+        for (YOSMessageBusPacket* packet : packets)
+            _RouteLater(packet);
+        return;
+    }
+    // One routing for all: each member's queue is written once.
+    yosmessagebushost::RoutingScope route(this, m_routeLock);
+    if (_IsRunning())
+        for (YOSMessageBusPacket* packet : packets)
+            _Route(packet, YOS_MSGBUS_NO_ID);
+}
+
+bool YOSMessageBusHost::_RouteLater(YOSMessageBusPacket* packet)
+{
+    // Sent from inside routing (a hook of the caster): the bus thread
+    // routes it once this frame is through.
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_bRunning && YOSPostBusEvent(m_pListenerSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME,
+                                         YOS_MSGBUS_CODE_OUTGOING, packet, YOS_MSGBUS_NO_ID);
+}
+
 YOSBOOL YOSMessageBusHost::Send(const void* payload, uint32_t length, int32_t source, int32_t destination,
                                 int32_t flags)
 {
@@ -730,14 +754,13 @@ YOSBOOL YOSMessageBusHost::Send(const void* payload, uint32_t length, int32_t so
         return 0;
     }
     YOSBOOL queued = 0;
-    if (yosmessagebushost::t_pRouting == this)
+    if (_KeepForBatch(packet))
     {
-        // Sent from inside routing (a hook of the caster): the bus thread
-        // routes it once this frame is through.
-        std::lock_guard<std::mutex> guard(m_stateLock);
-        if (m_bRunning)
-            queued = YOSPostBusEvent(m_pListenerSource, m_nEventType, YOS_MSGBUS_GROUP_FRAME, YOS_MSGBUS_CODE_OUTGOING,
-                                     packet, YOS_MSGBUS_NO_ID);
+        queued = _IsRunning() ? 1 : 0;
+    }
+    else if (yosmessagebushost::t_pRouting == this)
+    {
+        queued = _RouteLater(packet) ? 1 : 0;
     }
     else
     {

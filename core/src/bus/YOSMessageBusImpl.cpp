@@ -1,6 +1,7 @@
 #include "YOSMessageBusImpl.h"
 
 #include "YOSMessageBusEvents.h"
+#include "YOSMessageBusPacket.h"
 
 #include "YOSEvents.h"
 #include "YOSServiceManagerImpl.h"
@@ -8,6 +9,15 @@
 
 namespace yosmessagebusimpl
 {
+// The calling thread's open batch: its bus, depth and frames.
+struct Batch
+{
+    YOSMessageBusCoreImpl* bus = nullptr;
+    int depth = 0;
+    std::vector<YOSMessageBusPacket*> packets; // retained
+};
+thread_local Batch t_batch;
+
 uint32_t RegisterBusEventType()
 {
     YOSEventFactory* factory = g_pYOSEventFactory.Get();
@@ -69,4 +79,53 @@ void YOSMessageBusCoreImpl::_StopThread()
     m_pQueue->Push(nullptr);
     m_pThread->Stop();
     YOSSafeRelease(m_pThread);
+}
+
+bool YOSMessageBusCoreImpl::_KeepForBatch(YOSMessageBusPacket* packet)
+{
+    yosmessagebusimpl::Batch& batch = yosmessagebusimpl::t_batch;
+    if (batch.bus != this || batch.depth == 0)
+        return false;
+    packet->Retain();
+    batch.packets.push_back(packet);
+    return true;
+}
+
+void YOSMessageBusCoreImpl::_SendBatchNow()
+{
+    yosmessagebusimpl::Batch& batch = yosmessagebusimpl::t_batch;
+    if (batch.bus != this || batch.packets.empty())
+        return;
+    std::vector<YOSMessageBusPacket*> packets;
+    packets.swap(batch.packets);
+    _SendBatch(packets);
+    for (YOSMessageBusPacket* packet : packets)
+        packet->Release();
+}
+
+YOSMessageBusBatch::YOSMessageBusBatch(YOSMessageBus* bus)
+{
+    yosmessagebusimpl::Batch& batch = yosmessagebusimpl::t_batch;
+    YOSMessageBusCoreImpl* core = dynamic_cast<YOSMessageBusCoreImpl*>(bus);
+    // A batch on another bus of the thread leaves this one's frames alone.
+    if (core == nullptr || (batch.depth > 0 && batch.bus != core))
+        return;
+    if (batch.depth == 0)
+    {
+        core->Retain();
+        batch.bus = core;
+    }
+    ++batch.depth;
+    m_bOpened = true;
+}
+
+YOSMessageBusBatch::~YOSMessageBusBatch()
+{
+    yosmessagebusimpl::Batch& batch = yosmessagebusimpl::t_batch;
+    if (!m_bOpened || --batch.depth > 0)
+        return;
+    YOSMessageBusCoreImpl* core = batch.bus;
+    core->_SendBatchNow();
+    batch.bus = nullptr;
+    core->Release();
 }

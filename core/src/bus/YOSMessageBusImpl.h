@@ -50,6 +50,23 @@ constexpr uint32_t YOS_MSGBUS_RETRY_MS = 500;
 constexpr uint32_t YOS_MSGBUS_FIRST_LAUNCH_INTERVAL_MS = 500;
 constexpr uint32_t YOS_MSGBUS_LAST_LAUNCH_INTERVAL_MS = 8000;
 
+// Frames the calling thread sends through `bus` while one of these lives go
+// out together when the outermost one ends, in the order sent: one write on
+// a client, one routing on the host, so that peers wake once for them. Only
+// frames go in between (no user code): a request to the host, which waits
+// for its reply, sends what the batch holds and then itself at once.
+class YOSMessageBusBatch
+{
+public:
+    explicit YOSMessageBusBatch(YOSMessageBus* bus);
+    ~YOSMessageBusBatch();
+    YOSMessageBusBatch(const YOSMessageBusBatch&) = delete;
+    YOSMessageBusBatch& operator=(const YOSMessageBusBatch&) = delete;
+
+private:
+    bool m_bOpened = false;
+};
+
 // What the two flavours share: the interface, the bus event type, the caster
 // and the bus thread's queue.
 class YOSMessageBusCoreImpl : public YOSMessageBus, public YOSThreadCallback, public YOSServiceCallback
@@ -70,8 +87,16 @@ public:
     void Stop();
 
 protected:
+    friend class YOSMessageBusBatch;
     // Whether an event is a private bus event of this process.
     bool _IsBusEvent(YOSEvent* event) const;
+    // Keeps the frame (retained) for the calling thread's open batch on this
+    // bus; false when it has none.
+    bool _KeepForBatch(YOSMessageBusPacket* packet);
+    // Sends what the calling thread's open batch holds, which stays open.
+    void _SendBatchNow();
+    // The frames of a batch, in order; each stays the caller's.
+    virtual void _SendBatch(const std::vector<YOSMessageBusPacket*>& packets) = 0;
     // Makes and starts the bus thread.
     bool _StartThread();
     // Ends the bus thread with a null event and waits for it.
@@ -95,6 +120,7 @@ public:
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
 
     void Run() override;
+    void _SendBatch(const std::vector<YOSMessageBusPacket*>& packets) override;
     // Binds the first free port of the range, writes the port file and
     // starts accepting; 0 when no port could be bound.
     YOSBOOL OnServiceStart() override;
@@ -127,6 +153,8 @@ private:
     void _Answer(int32_t connectionId, int32_t flags, int32_t request, int32_t value);
     void _OnClosed(YOSMessageBusConnection* connection);
     void _Route(YOSMessageBusPacket* packet, int32_t id);
+    // Queues a frame sent while this thread routes, for the bus thread.
+    bool _RouteLater(YOSMessageBusPacket* packet);
     void _AnnounceRelease(int32_t id);
     // Closes a connection, detaches it from the queue and releases it.
     void _Discard(YOSMessageBusConnection* connection);
@@ -186,6 +214,7 @@ public:
     YOSBOOL HasOwner(int32_t id) override;
     int32_t GetClientId() override { return __atomic_load_n(&m_nClientId, __ATOMIC_ACQUIRE); }
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
+    void _SendBatch(const std::vector<YOSMessageBusPacket*>& packets) override;
 
     void Run() override;
     // Starts the bus thread, which tries to connect at once and then every

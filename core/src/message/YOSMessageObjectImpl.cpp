@@ -7,6 +7,7 @@
 #include "YDKPtr.h"
 #include "YOSEventHostImpl.h"
 #include "YOSEventSourceImpl.h"
+#include "YOSMessageBusImpl.h"
 #include "YOSObject.h"
 #include "YOSValueObjects.h"
 
@@ -178,13 +179,16 @@ bool YOSMessageObjectCoreImpl::WantsEvent(YOSEvent* event)
         record->size < sizeof(YOS_MSGBUS_MESSAGE_RECORD))
         return true;
     const YOS_MSGBUS_MESSAGE_RECORD* message = reinterpret_cast<const YOS_MSGBUS_MESSAGE_RECORD*>(record);
-    // The host's notices and status always; other frames only from or to
-    // the object's id. The id changes only on the object's own thread, with
-    // every frame posted before it still to come there: with no id yet
-    // everything is kept, as that thread may learn the id first.
+    // The host's notices and status always; other frames only those the
+    // object's side acts on: an owner those sent to its id by others, a
+    // client those from its owner. The id changes only on the object's own
+    // thread, with every frame posted before it still to come there: with
+    // no id yet everything is kept, as that thread may learn the id first.
     const int32_t id = GetOwnerId();
-    return message->source == YOS_MSGBUS_HOST_ID || id == YOS_MSGBUS_NO_ID || message->source == id ||
-           message->destination == id;
+    if (message->source == YOS_MSGBUS_HOST_ID || id == YOS_MSGBUS_NO_ID)
+        return true;
+    return m_nKind == YOS_MSGOBJ_OWNER ? message->destination == id && message->source != id
+                                       : message->source == id;
 }
 
 YOSMessageBus* YOSMessageObjectCoreImpl::_Bus() const
@@ -221,15 +225,20 @@ int32_t YOSMessageObjectCoreImpl::Unlock()
         int32_t source = YOS_MSGBUS_NO_ID;
         int32_t destination = YOS_MSGBUS_NO_ID;
         _GetPublication(&begin, &item, &end, &source, &destination);
-        // Refused sends are lost; the changed list is empty either way.
-        _Send(source, destination, begin);
+        // The values first, so that the frames go out together.
+        std::vector<std::pair<int32_t, YDKPtr<YOSData>>> values;
         for (int32_t kind : kinds)
         {
             YDKPtr<YOSData> data;
             YOSMessageObjectCallback* user = _User();
             if (user != nullptr && user->GetData(kind, &data) && !data.IsNull())
-                _SendItem(source, destination, item, kind, data->GetData(), data->GetSize());
+                values.emplace_back(kind, data);
         }
+        // Refused sends are lost; the changed list is empty either way.
+        YOSMessageBusBatch batch(_Bus());
+        _Send(source, destination, begin);
+        for (const auto& value : values)
+            _SendItem(source, destination, item, value.first, value.second->GetData(), value.second->GetSize());
         _Send(source, destination, end);
     }
     m_mutex.unlock();
@@ -542,17 +551,22 @@ void YOSMessageObjectHost::_Commit(int32_t source)
     if (!_TakeUpdate(source, &items) || items.empty())
         return;
     const int32_t id = GetOwnerId();
-    // Applied here and published again; what the callback marks changed
-    // meanwhile goes out when the lock is let go.
+    // Applied here and published again, in one batch of frames: a client
+    // applies the values at the end frame, so what the callbacks share
+    // meanwhile still comes before that. What they mark changed goes out
+    // when the lock is let go.
     Lock();
-    _Send(id, id, YOS_MSGOBJ_OWNER_BEGIN);
     for (const YOSMessageItem& item : items)
-    {
         if (YOSMessageObjectCallback* user = _User())
             user->ApplyData(item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
-        _SendItem(id, id, YOS_MSGOBJ_OWNER_ITEM, item.kind, item.bytes.data(), static_cast<uint32_t>(item.bytes.size()));
+    {
+        YOSMessageBusBatch batch(_Bus());
+        _Send(id, id, YOS_MSGOBJ_OWNER_BEGIN);
+        for (const YOSMessageItem& item : items)
+            _SendItem(id, id, YOS_MSGOBJ_OWNER_ITEM, item.kind, item.bytes.data(),
+                      static_cast<uint32_t>(item.bytes.size()));
+        _Send(id, id, YOS_MSGOBJ_OWNER_END);
     }
-    _Send(id, id, YOS_MSGOBJ_OWNER_END);
     Unlock();
 }
 

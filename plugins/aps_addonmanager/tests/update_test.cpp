@@ -8,10 +8,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "HeldSystemFiles.h"
+#include "ProcessPeer.h"
 #include "UpdateTestSupport.h"
 #include "WebClientTestSupport.h"
 #include "YDKRegistryKey.h"
+#include "YorelTestSupport.h"
+#include "ui/YCMWindowTexts.h"
 
 namespace
 {
@@ -240,25 +245,25 @@ protected:
     }
     std::string Commit() const { return Dir() + "/update"; }
     std::string CommitInstalled() const { return Commit() + "/system/aps_addonmanager/installed"; }
-    // Moves the commit tree onto the installation and deletes what its
-    // removed list names, as the restart step does.
-    void ApplyCommit()
+    // The restart program, in a user folder of its own (where no system
+    // program holds the suite's files unless the test does), with the
+    // arguments; answers the started process.
+    std::unique_ptr<yoreltest::ProcessPeer> StartRestart(const std::vector<std::string>& arguments)
     {
-        const std::string removed = Ascii(ReadText(CommitInstalled() + "/removed_files.xml"));
-        for (const auto& entry : fs::recursive_directory_iterator(Commit()))
-            if (entry.is_regular_file())
-            {
-                const fs::path target = Dir() / fs::relative(entry.path(), Commit());
-                fs::create_directories(target.parent_path());
-                fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-            }
-        fs::remove_all(Commit());
-        for (size_t at = removed.find("<FILE"); at != std::string::npos; at = removed.find("<FILE", at + 1))
-        {
-            const size_t start = removed.find('"', at) + 1;
-            fs::remove(Dir() + "/" + removed.substr(start, removed.find('"', start) - start));
-        }
+        const std::string ownHome = std::getenv("HOME");
+        ::setenv("HOME", RestartHome().c_str(), 1);
+        auto restart = std::make_unique<yoreltest::ProcessPeer>(YCM_RESTART_PROGRAM, arguments);
+        ::setenv("HOME", ownHome.c_str(), 1);
+        return restart;
     }
+    static std::string RestartHome()
+    {
+        const std::string home = std::string(std::getenv("HOME")) + "/restart-home";
+        fs::create_directories(home + "/.yorel");
+        return home;
+    }
+    // Applies the commit as the system program's next start does.
+    void ApplyCommit() { EXPECT_EQ(0, StartRestart({"-apply"})->WaitExit(std::chrono::seconds(60))); }
 
     // Each package fails the installation with nothing written outside
     // the staging tree, which is gone afterwards.
@@ -445,6 +450,57 @@ TEST_F(InstallTest, ASecondInstallationListsTheFilesTheUpdateDropped)
     const std::string removed = Ascii(ReadText(CommitInstalled() + "/removed_files.xml"));
     EXPECT_NE(std::string::npos, removed.find("drop.txt")) << removed;
     EXPECT_EQ(std::string::npos, removed.find("keep.txt")) << removed;
+}
+
+// The whole path: the committed installation, then the restart program as
+// a real process once the system program that held the suite's pipe and the
+// bus's port file has ended. The new component's files and its record are
+// in the installation, the commit folder is gone, and the new system
+// program (here a script) was started.
+TEST_F(InstallTest, TheCommittedInstallationLandsThroughTheRestartProgram)
+{
+    Package("a.zip", {"install/bin/tool.sh=#!/bin/sh", "install/share/data.txt=data"});
+    {
+        YDKPtr<SiteManager> manager = NewSiteManager();
+        JobEvents events(manager);
+        ASSERT_EQ(1, Install(manager, Descriptor("A", "1,0", {m_site.Url("/site/pkgs/a.zip")}), events));
+        EXPECT_EQ(std::vector<uint32_t>{3}, manager->restarts);
+    }
+    ASSERT_TRUE(fs::is_directory(Commit()));
+    const std::string started = Dir() + "/tray-started";
+    {
+        std::ofstream tray(Dir() + "/yorel-tray");
+        tray << "#!/bin/sh\necho \"$@\" > '" << started << "'\n";
+    }
+    fs::permissions(Dir() + "/yorel-tray", fs::perms::owner_all);
+    // The suite's user folder of the restarted system, with its files held
+    // as the ending system program holds them.
+    yoreltest::HeldSystemFiles held(RestartHome() + "/.yorel");
+    ASSERT_TRUE(held.Held());
+    const std::unique_ptr<yoreltest::ProcessPeer> restart = StartRestart({"-silent"});
+    // Nothing moves while the old system program runs.
+    EXPECT_EQ(-1, restart->WaitExit(std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(fs::is_directory(Commit()));
+    EXPECT_FALSE(fs::exists(InstalledDir() + "/A.ycd"));
+    held.Release();
+    ASSERT_EQ(0, restart->WaitExit(std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(Commit()));
+    EXPECT_EQ("#!/bin/sh", yoreltest::ReadFile(Dir() + "/bin/tool.sh"));
+    EXPECT_EQ("data", yoreltest::ReadFile(Dir() + "/share/data.txt"));
+    EXPECT_TRUE(fs::is_regular_file(InstalledDir() + "/A.ycd"));
+    const std::string record = Ascii(ReadText(InstalledDir() + "/installed_components.xml"));
+    for (const char* location : {"bin/tool.sh", "share/data.txt"})
+        EXPECT_NE(std::string::npos, record.find(location)) << location;
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return fs::exists(started); }, std::chrono::seconds(60)));
+    EXPECT_EQ("-silent\n", yoreltest::ReadFile(started));
+    // The manager of the restarted suite lists the new component as installed.
+    YDKPtr<SiteManager> manager = NewSiteManager();
+    YDKPtr<YOSList> installed;
+    ASSERT_TRUE(manager->GetComponents(YCM_STATUS_INSTALLED, &installed));
+    bool listed = false;
+    for (const YDKPtr<YCMComponent>& component : YCMTakeItems<YCMComponent>(installed))
+        listed = listed || YCMComponentName(component) == L"A";
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(InstallTest, PackagesWithUnsafeEntriesFailWithoutWritingOutsideTheStagingTree)

@@ -18,6 +18,8 @@ constexpr uint32_t kAboutDialogStyle = 160;
 constexpr uint32_t kAboutDialogFlags = 34;
 constexpr uint16_t kAboutVersionColumn = 1;
 constexpr uint16_t kAboutCloseCommand = 1;
+constexpr float kAboutDefaultWidth = 420;
+constexpr float kAboutDefaultHeight = 120;
 } // namespace
 
 std::wstring YCMAboutVersionText(const YCMVersion& version)
@@ -98,10 +100,14 @@ void YCMAboutWindow::_ShowPicture()
     if (!YDKGetImage(kAboutImage, &picture) || picture.IsNull())
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The picture %ls is missing: the about dialog shows the panel colour",
                 kAboutImage);
-    float width = 0;
-    float height = 0;
-    if (picture.IsNull())
-        image->GetClientSize(&width, &height);
+    // Without a picture: the control's size, else the size of the one the archive ships.
+    float width = kAboutDefaultWidth;
+    float height = kAboutDefaultHeight;
+    if (picture.IsNull() && (!image->GetClientSize(&width, &height) || width < 1 || height < 1))
+    {
+        width = kAboutDefaultWidth;
+        height = kAboutDefaultHeight;
+    }
     const uint32_t w = picture.IsNull() ? static_cast<uint32_t>(width) : picture->GetWidth();
     const uint32_t h = picture.IsNull() ? static_cast<uint32_t>(height) : picture->GetHeight();
     YDKPtr<YGSGraphics> surface;

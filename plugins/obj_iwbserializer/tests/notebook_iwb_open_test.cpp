@@ -82,8 +82,7 @@ bool SaveAs(const std::string& main, const std::string& file)
                          .c_str());
         return false;
     }
-    if (std::system(("xdotool key ctrl+a sleep 0.2 type --delay 20 '" + file + "'").c_str()) != 0 ||
-        std::system("xdotool sleep 0.3 key Return") != 0)
+    if (!notebooktest::EnterFileName(file))
         return false;
     const std::string name = file.substr(file.rfind('/') + 1);
     const bool saved = yoreltest::WaitFor(

@@ -46,8 +46,7 @@ TEST_F(NotebookInterchangeTest, SaveAsListsTheFormatAndWritesAPackage)
 
         // A name ending in ".iwb" chooses the interchange serializer.
         const std::string file = m_home + "/a.iwb";
-        ASSERT_EQ(0, std::system(("xdotool key ctrl+a sleep 0.2 type --delay 20 '" + file + "'").c_str()));
-        ASSERT_EQ(0, std::system("xdotool sleep 0.3 key Return"));
+        ASSERT_TRUE(notebooktest::EnterFileName(file));
         struct stat info;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return ::stat(file.c_str(), &info) == 0; }, std::chrono::seconds(60)));
         const iwbtest::Outcome python = iwbtest::CheckPackage(file, {"--pages", "1", "--content", m_home + "/c.xml"});

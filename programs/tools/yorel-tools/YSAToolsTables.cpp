@@ -318,6 +318,10 @@ void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
     const uint16_t previous = m_nCurrentItem != YWS_ID_NONE ? _ButtonOf(previousTool) : YWS_ID_NONE;
     const auto group = m_groupOf.find(tool);
     const uint16_t groupButton = group != m_groupOf.end() ? _ButtonOf(tool) : YWS_ID_NONE;
+    // A group button that shows the member already keeps its picture: a
+    // new one costs a repaint of the whole button.
+    const auto shown = m_groupShown.find(groupButton);
+    const bool showMember = groupButton != YWS_ID_NONE && (shown == m_groupShown.end() || shown->second != item);
     for (const YDKPtr<YWSWindow>& row : m_rows)
     {
         if (row.IsNull() || row->GetKind() != YWS_KIND_TOOLBAR)
@@ -335,10 +339,12 @@ void YSAToolsWindow::_CheckToolButton(uint32_t tool, uint16_t item)
         // The group's button shows its chosen member.
         YDKPtr<YGSBitmapImage> image;
         YDKPtr<YOSString> text;
-        if (row->GetItemImage(item, &image) && row->GetItemText(item, &text) && !image.IsNull() && !text.IsNull())
+        if (showMember && row->GetItemImage(item, &image) && row->GetItemText(item, &text) && !image.IsNull() &&
+            !text.IsNull())
         {
             row->SetItemImage(groupButton, image);
             row->SetItemText(groupButton, text->GetBuffer());
+            m_groupShown[groupButton] = item;
         }
         row->CheckItem(groupButton, 1);
     }

@@ -234,6 +234,7 @@ private:
     YDKPtr<YOSEventSource> m_oInteractiveSource;
     // Tables (filled once by the constructor).
     std::map<uint32_t, uint32_t> m_groupTool;          // group code -> its last tool
+    std::map<uint16_t, uint16_t> m_groupShown;         // group button -> the member whose picture it shows
     std::map<uint32_t, uint32_t> m_groupOf;            // tool -> its group
     std::map<uint16_t, uint32_t> m_itemTool;           // item -> tool code
     std::map<uint32_t, uint16_t> m_toolItem;           // tool code -> item

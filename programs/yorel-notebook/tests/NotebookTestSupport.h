@@ -137,6 +137,15 @@ inline std::string OpenSaveAs(const std::string& main)
     return OpenFileMenuItem(main, 100, "^Save$");
 }
 
+// A path pasted into the file dialog's focused name field, then Return:
+// typed key by key, the field's completion of each folder races the keys
+// under load.
+inline bool EnterFileName(const std::string& file)
+{
+    return std::system(("printf '%s' '" + file + "' | xclip -loops 1 -selection clipboard").c_str()) == 0 &&
+           std::system("xdotool sleep 0.3 key ctrl+a sleep 0.3 key ctrl+v sleep 0.5 key Return") == 0;
+}
+
 // Opens the Save As dialog's list of formats and keeps a screenshot of the
 // screen with it (`scratch` holds the dialog before); false when the
 // picture did not change. Escape closes the list again.

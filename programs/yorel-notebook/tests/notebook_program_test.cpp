@@ -93,6 +93,88 @@ TEST_F(NotebookProgramTest, StartsWithItsMainWindowAndEndsOnCtrlQ)
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
+// The first notebook shows the splash while it starts; Help, About, as a
+// person chooses it with the keyboard after a click on the menu bar, shows
+// the installed software; Return closes it.
+TEST_F(NotebookProgramTest, StartsWithTheSplashAndItsAboutItemShowsTheInstalledSoftware)
+{
+    yoreltest::AdoptedPrograms adopted;
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation;
+        ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ASSERT_GT(notebook.Pid(), 0);
+        std::string splash;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(splash = VisibleWindow("^yorel Splash Window$")).empty(); },
+                                       std::chrono::seconds(90)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(splash);
+        EXPECT_EQ(400, box.width);
+        EXPECT_EQ(300, box.height);
+        // Shot while it shows, kept once it is drawn: the notebook's start
+        // may hold the GTK thread for most of the splash's time.
+        const std::string splashShot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_splash.png";
+        const std::string scratch = splashShot + ".part.png";
+        yoreltest::WaitFor(
+            [&] {
+                if (VisibleWindow("^yorel Splash Window$").empty())
+                    return true;
+                if (std::system(("import -window root -crop " + notebooktest::CropOf(box) + " +repage " + scratch +
+                                 " 2>/dev/null")
+                                    .c_str()) != 0 ||
+                    std::atoi(Output("convert " + scratch + " -format '%k' info:").c_str()) < 20)
+                    return false;
+                return std::rename(scratch.c_str(), splashShot.c_str()) == 0;
+            },
+            std::chrono::seconds(60));
+        std::remove(scratch.c_str());
+        // It goes by itself.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
+
+        std::string main;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        // File opens; Left wraps round to Help, whose first Down selects Help
+        // Topics and the second About. Tried again when the menu was not
+        // there yet.
+        const std::string keys = "xdotool mousemove --window " + main +
+                                 " 20 12 sleep 0.2 click 1 sleep 0.8 key Left sleep 0.5 key Down sleep 0.3 key Down "
+                                 "sleep 0.3 key Return";
+        std::string about;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                std::system(keys.c_str());
+                return yoreltest::WaitFor([&] { return !(about = VisibleWindow("^About ")).empty(); },
+                                          std::chrono::seconds(5)) ||
+                       (std::system("xdotool key Escape sleep 0.2 key Escape") != 0 && false);
+            },
+            std::chrono::seconds(90)));
+        ASSERT_FALSE(about.empty());
+        const notebooktest::WindowBox dialog = notebooktest::WindowGeometry(about);
+        EXPECT_GT(dialog.width, 400);
+        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_about.png";
+        // Drawn once the picture's blue bar shows in it.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (std::system(("import -window root -crop " + notebooktest::CropOf(dialog) + " +repage " + shot +
+                                 " 2>/dev/null")
+                                    .c_str()) != 0)
+                    return false;
+                return std::atoi(Output("convert " + shot + " -crop " + std::to_string(dialog.width) +
+                                        "x140+0+0 -format '%k' info:")
+                                     .c_str()) > 20;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(std::system(("xdotool windowactivate --sync " + about + " 2>/dev/null; xdotool key Return").c_str()),
+                  0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^About ").empty(); }, std::chrono::seconds(30)));
+
+        EXPECT_EQ(std::system("xdotool mousemove 600 400 sleep 0.2 key ctrl+q"), 0);
+        EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
 // The switches the core appends to the file entries are never documents:
 // the lesson stays untitled, and nothing asks about a file named "-noui".
 TEST_F(NotebookProgramTest, StartSwitchesOpenNoDocument)

@@ -77,8 +77,7 @@ TEST_F(NotebookPdfTest, SaveAsOffersThePdfWriterAndWritesEveryPage)
         // A name ending in ".pdf" chooses the PDF writer, which asks for the
         // pages' picture size first.
         const std::string file = m_home + "/lesson.pdf";
-        ASSERT_EQ(0, std::system(("xdotool key ctrl+a sleep 0.2 type --delay 20 '" + file + "'").c_str()));
-        ASSERT_EQ(0, std::system("xdotool sleep 0.3 key Return"));
+        ASSERT_TRUE(notebooktest::EnterFileName(file));
         std::string pages;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(pages = VisibleWindow("^Select Pages$")).empty(); },
                                        std::chrono::seconds(60)));
