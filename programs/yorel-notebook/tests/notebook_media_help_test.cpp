@@ -281,15 +281,11 @@ TEST_F(NotebookMediaHelpTest, ASoundGivenInTheActionsDialogPlaysThereIsSavedAndR
             },
             std::chrono::seconds(60)));
         // Keys go to the window under the pointer. A typed "/" opens the
-        // location entry, and the keys right after it are lost: the path
-        // is typed again over it once the entry shows.
+        // location entry; the path is pasted over it.
         ASSERT_TRUE(Xdotool("mousemove --window " + open + " 200 20 sleep 0.5 type /"));
-        ASSERT_TRUE(Xdotool("sleep 1 key ctrl+a"));
-        ASSERT_TRUE(Xdotool("type --delay 40 " + yoreltest::Quoted(m_home + "/chime.wav")));
-        Screenshot("notebook_sound_file_dialog.png");
-        // Its Open button, bottom right.
-        const notebooktest::WindowBox box = notebooktest::WindowGeometry(open);
-        ASSERT_TRUE(notebooktest::ClickIn(open, box.width - 58, box.height - 29));
+        ASSERT_TRUE(Xdotool("sleep 1"));
+        ASSERT_TRUE(notebooktest::EnterFileName(m_home + "/chime.wav"));
+        Screenshot("notebook_sound_file_entered.png");
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(20)));
         // The preview shows the loudspeaker; a click on it plays the chime.
         ASSERT_TRUE(PlayPreview(dialog, empty, "notebook_sound_panel.png"));
