@@ -74,8 +74,8 @@ void WriteLesson(const std::string& path, const std::string& objects, const yore
     yoreltest::WriteZip(path, entries);
 }
 
-// The suite started on a lesson, its window shown and the page painted (the
-// pixel at the page's middle no longer the empty view's).
+// The suite started on a lesson (the help pages' archive in its help
+// folder) and whether its window showed.
 class RunningSuite
 {
 public:
@@ -237,14 +237,20 @@ std::string ClickInDialog(const notebooktest::WindowBox& dialog, int x, int y)
     return "mousemove " + std::to_string(dialog.x + x) + " " + std::to_string(dialog.y + y) + " sleep 0.2 click 1";
 }
 
-// Waits until the sound panel's preview shows a picture in its middle (the
-// colour there differs from the empty preview's `empty`), then clicks it,
-// which plays the clip. False when no picture showed.
-bool PlayPreview(const notebooktest::WindowBox& dialog, long empty, const std::string& shot)
+// Whether the sound panel's preview shows the play symbol: a blue disc 18
+// pixels left of the preview's middle (neither the empty preview nor a
+// window still painting over it is blue).
+bool SymbolShown(const notebooktest::WindowBox& dialog, const std::string& shot)
 {
-    return yoreltest::WaitFor(
-               [&] { return PicturePixel(Screenshot(shot), dialog.x + kPreviewX, dialog.y + kPreviewY) != empty; },
-               std::chrono::seconds(20)) &&
+    const long rgb = PicturePixel(Screenshot(shot), dialog.x + kPreviewX - 18, dialog.y + kPreviewY);
+    return rgb >= 0 && (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 60;
+}
+
+// Waits for the symbol, then clicks the preview's middle, which plays the
+// clip. False when the symbol did not show.
+bool PlayPreview(const notebooktest::WindowBox& dialog, const std::string& shot)
+{
+    return yoreltest::WaitFor([&] { return SymbolShown(dialog, shot); }, std::chrono::seconds(20)) &&
            Xdotool(ClickInDialog(dialog, kPreviewX, kPreviewY));
 }
 
@@ -255,7 +261,6 @@ TEST_F(NotebookMediaHelpTest, ASoundGivenInTheActionsDialogPlaysThereIsSavedAndR
     const std::string& wav = m_wav;
     const std::string lesson = m_home + "/actions.ink";
     WriteLesson(lesson, "<OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" X2=\"924\" Y2=\"668\" FC=\"FF3366CC\"/>");
-    long empty = -1;
     {
         RunningSuite suite(installation, lesson, "actions.ink - ");
         ASSERT_TRUE(suite.Shown());
@@ -268,8 +273,7 @@ TEST_F(NotebookMediaHelpTest, ASoundGivenInTheActionsDialogPlaysThereIsSavedAndR
         ASSERT_GT(dialog.width, 0);
         // A click plays a sound: the one loaded through the file dialog.
         ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 65, "key Down sleep 0.1 key Down sleep 0.1 key Down"));
-        empty = PicturePixel(Screenshot("notebook_sound_panel_empty.png"), dialog.x + kPreviewX,
-                             dialog.y + kPreviewY);
+        EXPECT_FALSE(SymbolShown(dialog, "notebook_sound_panel_empty.png"));
         std::string open;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
@@ -288,7 +292,7 @@ TEST_F(NotebookMediaHelpTest, ASoundGivenInTheActionsDialogPlaysThereIsSavedAndR
         Screenshot("notebook_sound_file_entered.png");
         ASSERT_TRUE(yoreltest::WaitFor([&] { return VisibleWindow("^Open$").empty(); }, std::chrono::seconds(20)));
         // The preview shows the loudspeaker; a click on it plays the chime.
-        ASSERT_TRUE(PlayPreview(dialog, empty, "notebook_sound_panel.png"));
+        ASSERT_TRUE(PlayPreview(dialog, "notebook_sound_panel.png"));
         EXPECT_TRUE(PlayedChime());
 
         // The dialog's Help button opens the page about actions.
