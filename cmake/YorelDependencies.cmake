@@ -16,6 +16,9 @@ pkg_check_modules(GTKUNIXPRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-2.0)
 pkg_check_modules(DBUSGLIB REQUIRED IMPORTED_TARGET dbus-glib-1)
 pkg_check_modules(BOTAN REQUIRED IMPORTED_TARGET botan-2)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# The device stack's USB and HID connections.
+pkg_check_modules(USB1 REQUIRED IMPORTED_TARGET libusb-1.0)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 # minizip's include folder holds a crypt.h that shadows glibc's: link the
 # library only and include <minizip/...>.
 find_library(MINIZIP_LIBRARY NAMES minizip REQUIRED)

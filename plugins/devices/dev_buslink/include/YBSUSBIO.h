@@ -1,0 +1,130 @@
+// The USB connection's stream: one capture device of the suite claimed by
+// bus and address, read through a ring that a reader thread fills one
+// packet at a time when the protocol asks, and written straight to its
+// interrupt OUT endpoint.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "YBSConnection.h"
+#include "YBSDeviceStream.h"
+#include "YBSUsbDevice.h"
+
+// Longest single transfer: a closing stream waits at most this long.
+constexpr uint32_t YBS_USB_TRANSFER_SLICE = 100;
+// Retries of a write whose transfers time out, after the first attempt.
+constexpr int YBS_USB_WRITE_RETRIES = 5;
+// Last error of a transfer refused by a halted endpoint (the halt is
+// cleared; the stream goes on).
+constexpr uint32_t YBS_IO_ERROR_PIPE = 4;
+
+// The capture protocol a receive packet size calls for: 8 bytes 0x20000,
+// 64 bytes 0x20001, else none (-1).
+uint32_t YBSProtocolTypeForPacketSize(uint32_t packetSize);
+
+// The devices claimed in this process, by key "%d %d" (bus, address), in a
+// table of 10 entries under one lock. TryClaim is false when the key is
+// claimed already; with the table full it claims without an entry.
+bool YBSTryClaimDevice(const std::wstring& key);
+void YBSUnclaimDevice(const std::wstring& key);
+bool YBSIsDeviceClaimed(const std::wstring& key);
+
+class YBSUSBIO : public YBSDeviceStream
+{
+public:
+    YOSBOOL Open(const wchar_t* name, uint32_t mode) override;
+    YOSBOOL Close() override;
+    // Whole elements of what the ring holds; asks the reader for one packet
+    // when it is empty and waits up to the time-out.
+    YOSBOOL Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead) override;
+    YOSBOOL Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten) override;
+    YOSBOOL Flush() override;
+
+    uint32_t ReceivePacketSize();
+
+    // Results of _Read and _Write.
+    enum class Transfer
+    {
+        Done,
+        TimedOut,
+        Halted,
+        Failed
+    };
+
+protected:
+    // Transfers wait 200 ms unless told otherwise.
+    YBSUSBIO() : YBSDeviceStream(200) {}
+    ~YBSUSBIO() override = default;
+    // Counts a Read or Write in flight for Close, and refuses it (false with
+    // the last error set) when the stream is not valid or the mode lacks
+    // `modeBit`.
+    bool _BeginTransfer(uint32_t modeBit, const wchar_t* refusal);
+    void _EndTransfer();
+    // The time-out of one transfer: the stream's, at most one slice.
+    unsigned int _Slice();
+    bool Stopping() const { return m_stopping.load(); }
+
+    virtual void Run();
+    virtual bool OpenDevice(std::wstring* key, uint32_t* packetSize) = 0;
+    virtual bool AbortRead() { return true; }
+    virtual bool AbortWrite() { return true; }
+    virtual bool ResetDevice() = 0;
+    virtual bool CloseDevice() = 0;
+    virtual bool IsValid() = 0;
+    // One packet at most, within one slice; Done with 0 bytes on a time-out.
+    virtual Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) = 0;
+    virtual Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) = 0;
+
+    uint32_t m_packetSize = 0;
+
+private:
+
+    // The ring, the request and the reader's state, under m_ringLock.
+    std::mutex m_ringLock;
+    std::condition_variable m_changed;
+    std::vector<uint8_t> m_ring;
+    size_t m_ringRead = 0;
+    size_t m_ringHeld = 0;
+    bool m_request = false;
+    bool m_stop = false;
+    std::atomic<bool> m_stopping{false};
+    bool m_errorSignalled = false;
+    uint32_t m_pendingError = 0;
+    int m_inFlight = 0;
+    std::unique_ptr<std::thread> m_reader;
+};
+
+class LinuxUSBIO final : public YBSUSBIO
+{
+public:
+    LinuxUSBIO() = default;
+
+protected:
+    bool OpenDevice(std::wstring* key, uint32_t* packetSize) override;
+    bool ResetDevice() override;
+    bool CloseDevice() override;
+    bool IsValid() override;
+    Transfer _Read(uint8_t* buffer, uint32_t length, uint32_t* received) override;
+    Transfer _Write(const uint8_t* data, uint32_t length, uint32_t* written) override;
+
+private:
+    ~LinuxUSBIO() override;
+    // The keys of the capture devices on the bus, in bus order.
+    std::vector<std::wstring> _GetDevicePool();
+    bool _FindDevice(const std::wstring& key);
+    bool _LocateEndpoints();
+    void _ReleaseDevice();
+
+    // Shared by transfers, which may overlap; taken alone to open, reset
+    // and release the device.
+    std::shared_mutex m_handleLock;
+    YBSUsbDevice m_device;
+    std::wstring m_key;
+};

@@ -1,0 +1,311 @@
+#include "YBSUSBIO.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+
+#include "YBSDevices.h"
+#include "YDKGlobals.h"
+
+namespace
+{
+constexpr size_t kClaimEntries = 10;
+constexpr size_t kRingPackets = 32;
+
+std::mutex g_claimLock;
+std::array<std::wstring, kClaimEntries> g_claimed;
+} // namespace
+
+uint32_t YBSProtocolTypeForPacketSize(uint32_t packetSize)
+{
+    if (packetSize == 64)
+        return YBS_PROTOCOL_CAPTURE_BAR_64;
+    if (packetSize == 8)
+        return YBS_PROTOCOL_CAPTURE_BAR;
+    return YBS_PROTOCOL_ANY;
+}
+
+bool YBSTryClaimDevice(const std::wstring& key)
+{
+    std::lock_guard<std::mutex> hold(g_claimLock);
+    if (std::find(g_claimed.begin(), g_claimed.end(), key) != g_claimed.end())
+        return false;
+    auto free = std::find(g_claimed.begin(), g_claimed.end(), std::wstring());
+    if (free != g_claimed.end())
+        *free = key;
+    return true;
+}
+
+void YBSUnclaimDevice(const std::wstring& key)
+{
+    std::lock_guard<std::mutex> hold(g_claimLock);
+    auto found = std::find(g_claimed.begin(), g_claimed.end(), key);
+    if (found != g_claimed.end() && !key.empty())
+        found->clear();
+}
+
+bool YBSIsDeviceClaimed(const std::wstring& key)
+{
+    std::lock_guard<std::mutex> hold(g_claimLock);
+    return std::find(g_claimed.begin(), g_claimed.end(), key) != g_claimed.end();
+}
+
+unsigned int YBSUSBIO::_Slice()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_timeout > 0 ? unsigned(std::min<int32_t>(m_timeout, YBS_USB_TRANSFER_SLICE)) : YBS_USB_TRANSFER_SLICE;
+}
+
+uint32_t YBSUSBIO::ReceivePacketSize()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    return m_packetSize;
+}
+
+YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    if (m_open)
+        return _Fail(YOS_IO_ERROR_ALREADY_OPEN);
+    m_mode = mode;
+    std::wstring key;
+    uint32_t packetSize = 0;
+    if (!OpenDevice(&key, &packetSize))
+        return _Fail(YOS_IO_ERROR_NOT_FOUND);
+    m_name = key;
+    m_packetSize = packetSize;
+    m_open = true;
+    {
+        std::lock_guard<std::mutex> ring(m_ringLock);
+        m_ring.assign(kRingPackets * packetSize, 0);
+        m_ringRead = m_ringHeld = 0;
+        m_request = m_stop = m_errorSignalled = false;
+        m_pendingError = 0;
+    }
+    m_stopping = false;
+    m_reader.reset(new std::thread([this] {
+        pthread_setname_np(pthread_self(), "USB Read");
+        Run();
+    }));
+    return 1;
+}
+
+void YBSUSBIO::Run()
+{
+    const uint32_t packet = ReceivePacketSize();
+    std::vector<uint8_t> buffer(packet);
+    std::unique_lock<std::mutex> hold(m_ringLock);
+    for (;;)
+    {
+        m_changed.wait(hold, [&] { return m_request || m_stop; });
+        if (m_stop)
+            break;
+        // Room for a whole packet: a read that took part of the ring (a
+        // partial element) must not keep the next packet out.
+        if (m_ringHeld + packet > m_ring.size())
+        {
+            m_request = false;
+            m_changed.notify_all();
+            continue;
+        }
+        hold.unlock();
+        uint32_t received = 0;
+        const Transfer result = _Read(buffer.data(), packet, &received);
+        hold.lock();
+        if (result == Transfer::Done && received == 0)
+            continue; // one slice passed; the request stands
+        if (result == Transfer::Done)
+        {
+            const size_t capacity = m_ring.size();
+            for (uint32_t i = 0; i < received; ++i)
+                m_ring[(m_ringRead + m_ringHeld + i) % capacity] = buffer[i];
+            m_ringHeld += received;
+        }
+        else if (result == Transfer::Halted)
+            m_pendingError = YBS_IO_ERROR_PIPE;
+        else
+            m_errorSignalled = true;
+        m_request = false;
+        m_changed.notify_all();
+        if (m_errorSignalled)
+            break;
+    }
+    if (!m_stop)
+        m_lastError = YBS_IO_ERROR_TRANSFER;
+}
+
+bool YBSUSBIO::_BeginTransfer(uint32_t modeBit, const wchar_t* refusal)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        ++m_inFlight;
+    }
+    if (!IsValid())
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Not valid");
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    }
+    if (!(GetMode() & modeBit))
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"%ls", refusal);
+        return _Fail(YOS_IO_ERROR_NOT_ALLOWED);
+    }
+    return true;
+}
+
+void YBSUSBIO::_EndTransfer()
+{
+    std::lock_guard<std::mutex> hold(m_ringLock);
+    --m_inFlight;
+    m_changed.notify_all();
+}
+
+YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
+{
+    if (countRead != nullptr)
+        *countRead = 0;
+    struct Flight
+    {
+        YBSUSBIO* self;
+        ~Flight() { self->_EndTransfer(); }
+    } flight{this};
+    if (!_BeginTransfer(YOS_IO_READ, L"Reads disabled"))
+        return 0;
+    if (buffer == nullptr || elementSize == 0)
+        return _Fail(YOS_IO_ERROR_FAILED);
+    int32_t timeout;
+    GetTimeout(&timeout);
+    std::unique_lock<std::mutex> hold(m_ringLock);
+    if (!m_errorSignalled && m_pendingError == 0 && m_ringHeld < elementSize)
+    {
+        m_request = true;
+        m_changed.notify_all();
+        const auto answered = [&] { return m_ringHeld >= elementSize || m_errorSignalled || m_pendingError || m_stop; };
+        if (timeout > 0)
+        {
+            if (!m_changed.wait_for(hold, std::chrono::milliseconds(timeout), answered))
+            {
+                m_request = false;
+                return _Fail(YBS_IO_ERROR_TIMEOUT);
+            }
+        }
+        else
+            m_changed.wait(hold, answered);
+    }
+    if (m_pendingError != 0)
+    {
+        const uint32_t error = m_pendingError;
+        m_pendingError = 0;
+        return _Fail(error);
+    }
+    if (m_errorSignalled)
+    {
+        YDK_LOG(YOS_LOG_ERROR, this, L"Error signalled");
+        return _Fail(YBS_IO_ERROR_TRANSFER);
+    }
+    if (m_stop)
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    // Whole elements only: the rest stays for the next read.
+    const uint64_t wanted = uint64_t(elementSize) * count;
+    const size_t take = size_t(std::min<uint64_t>(wanted, m_ringHeld / elementSize * elementSize));
+    const size_t capacity = m_ring.size();
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    for (size_t i = 0; i < take; ++i)
+        out[i] = m_ring[(m_ringRead + i) % capacity];
+    if (capacity > 0)
+        m_ringRead = (m_ringRead + take) % capacity;
+    m_ringHeld -= take;
+    if (countRead != nullptr)
+        *countRead = uint32_t(take / elementSize);
+    return 1;
+}
+
+YOSBOOL YBSUSBIO::Write(const void* data, uint32_t elementSize, uint32_t count, uint32_t* countWritten)
+{
+    if (countWritten != nullptr)
+        *countWritten = 0;
+    struct Flight
+    {
+        YBSUSBIO* self;
+        ~Flight() { self->_EndTransfer(); }
+    } flight{this};
+    if (!_BeginTransfer(YOS_IO_WRITE, L"Writes disabled"))
+        return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        if (m_errorSignalled)
+        {
+            YDK_LOG(YOS_LOG_ERROR, this, L"Error signalled");
+            return _Fail(YBS_IO_ERROR_TRANSFER);
+        }
+    }
+    if ((data == nullptr && count > 0) || elementSize == 0)
+        return _Fail(YOS_IO_ERROR_FAILED);
+    uint32_t written = 0;
+    switch (_Write(static_cast<const uint8_t*>(data), elementSize * count, &written))
+    {
+    case Transfer::Done:
+        if (countWritten != nullptr)
+            *countWritten = written / elementSize;
+        return 1;
+    case Transfer::TimedOut:
+        // The capture protocol retries: the stream goes on.
+        return _Fail(YBS_IO_ERROR_TIMEOUT);
+    case Transfer::Halted:
+        return _Fail(YBS_IO_ERROR_PIPE);
+    case Transfer::Failed:
+        break;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        m_errorSignalled = true;
+        m_changed.notify_all();
+    }
+    YDK_LOG(YOS_LOG_ERROR, this, L"_Write failure");
+    return _Fail(YOS_IO_ERROR_OPEN);
+}
+
+YOSBOOL YBSUSBIO::Flush()
+{
+    if (!IsValid())
+        return _Fail(YOS_IO_ERROR_NOT_OPEN);
+    AbortRead();
+    AbortWrite();
+    ResetDevice();
+    return 1;
+}
+
+YOSBOOL YBSUSBIO::Close()
+{
+    std::unique_ptr<std::thread> reader;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_main);
+        if (!m_open)
+            return _Fail(YOS_IO_ERROR_NOT_OPEN);
+        reader = std::move(m_reader);
+    }
+    m_stopping = true;
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    if (!AbortRead() || !AbortWrite())
+        ResetDevice();
+    if (reader)
+        reader->join();
+    {
+        // Reads and writes under way end within one slice.
+        std::unique_lock<std::mutex> hold(m_ringLock);
+        m_changed.wait(hold, [&] { return m_inFlight == 0; });
+        m_ring.clear();
+        m_ringRead = m_ringHeld = 0;
+    }
+    CloseDevice();
+    std::lock_guard<std::recursive_mutex> hold(m_main);
+    m_open = false;
+    return 1;
+}

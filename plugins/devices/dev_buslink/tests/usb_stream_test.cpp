@@ -1,0 +1,325 @@
+// The USB stream and connection on the simulated bus: claiming devices,
+// protocol types, reads through the ring, writes with their retries and
+// errors, unplugging; the module's connections and the system shutdown
+// event; and libusb on a machine without devices.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "YBSConnectionKeeper.h"
+#include "YBSDevices.h"
+#include "YBSFakeConnection.h"
+#include "YBSHardware.h"
+#include "YBSSimTest.h"
+#include "YBSUSBConnection.h"
+#include "YBSUSBConnectionModule.h"
+#include "YBSUSBIO.h"
+#include "YOSSystem.h"
+
+namespace
+{
+using ybstest::SimDevice;
+using ybstest::WaitUntil;
+
+constexpr uint8_t kIn = 0x81;
+constexpr uint8_t kOut = 0x02;
+
+class USBConnectionTest : public ybstest::SimTest
+{
+protected:
+    std::shared_ptr<SimDevice> Plug(uint8_t address, uint16_t packet = 8)
+    {
+        std::shared_ptr<SimDevice> device = SimDevice::Interrupt(1, address, YBS_PRODUCT_USB_CAPTURE, packet);
+        m_bus.Plug(device);
+        return device;
+    }
+    YDKPtr<YBSUSBConnection> Connection()
+    {
+        YDKPtr<YBSUSBConnection> connection;
+        connection.Attach(new YBSUSBConnection(&m_enabled));
+        return connection;
+    }
+    static YDKPtr<YOSIO> IO(YBSConnection* connection)
+    {
+        YOSIO* raw = nullptr;
+        YDKPtr<YOSIO> io;
+        if (connection->GetIO(&raw))
+            io.Attach(raw);
+        return io;
+    }
+
+    std::atomic<bool> m_enabled{true};
+};
+
+TEST_F(USBConnectionTest, ConnectionsClaimDifferentDevicesAndTellTheirProtocol)
+{
+    YDKPtr<YBSUSBConnection> first = Connection();
+    EXPECT_FALSE(first->Open()) << "no device";
+    EXPECT_EQ(5, first->GetState());
+    EXPECT_EQ(YBS_PROTOCOL_ANY, first->GetProtocolType());
+
+    // Foreign, unreadable and other products are not candidates.
+    auto foreign = std::make_shared<SimDevice>(1, 30, 0x1234, YBS_PRODUCT_USB_CAPTURE);
+    foreign->endpoints = Plug(31)->endpoints;
+    m_bus.Remove(m_bus.Devices().back());
+    m_bus.Plug(foreign);
+    auto unreadable = SimDevice::Interrupt(1, 32, YBS_PRODUCT_USB_CAPTURE, 8);
+    unreadable->descriptorRead = false;
+    m_bus.Plug(unreadable);
+    m_bus.Plug(SimDevice::Interrupt(1, 33, YBS_PRODUCT_HID_A, 8));
+    EXPECT_FALSE(first->Open());
+
+    std::shared_ptr<SimDevice> eight = Plug(2, 8);
+    std::shared_ptr<SimDevice> sixtyFour = Plug(3, 64);
+    YDKPtr<YBSUSBConnection> second = Connection(), third = Connection(), fourth = Connection();
+    ASSERT_TRUE(first->Open());
+    ASSERT_TRUE(second->Open());
+    EXPECT_FALSE(third->Open());
+    EXPECT_EQ(5, third->GetState());
+    EXPECT_TRUE(eight->Claimed());
+    EXPECT_TRUE(sixtyFour->Claimed());
+    EXPECT_TRUE(YBSIsDeviceClaimed(L"1 2"));
+    EXPECT_EQ(YBS_PROTOCOL_CAPTURE_BAR, first->GetProtocolType());
+    EXPECT_EQ(YBS_PROTOCOL_CAPTURE_BAR_64, second->GetProtocolType());
+    EXPECT_FALSE(first->Open());
+    EXPECT_EQ(8, first->GetState());
+
+    // A released device goes to the next connection at once.
+    EXPECT_TRUE(first->Close());
+    EXPECT_FALSE(YBSIsDeviceClaimed(L"1 2"));
+    EXPECT_FALSE(eight->Claimed());
+    EXPECT_EQ(0, eight->OpenHandles());
+    EXPECT_FALSE(first->Close()) << "nothing open";
+    std::shared_ptr<SimDevice> other = Plug(4, 32);
+    ASSERT_TRUE(third->Open());
+    ASSERT_TRUE(fourth->Open());
+    EXPECT_NE(third->GetProtocolType(), fourth->GetProtocolType());
+    for (YBSUSBConnection* c : {third.Get(), fourth.Get()})
+        EXPECT_TRUE(c->GetProtocolType() == YBS_PROTOCOL_CAPTURE_BAR || c->GetProtocolType() == YBS_PROTOCOL_ANY);
+    YDKPtr<YOSIO> io = IO(second);
+    ASSERT_FALSE(io.IsNull());
+    YOSString* name = nullptr;
+    ASSERT_TRUE(io->GetName(&name));
+    EXPECT_STREQ(L"1 3", name->GetBuffer());
+    name->Release();
+}
+
+TEST_F(USBConnectionTest, TheProtocolTypeFollowsThePacketSize)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {8, YBS_PROTOCOL_CAPTURE_BAR}, {64, YBS_PROTOCOL_CAPTURE_BAR_64}, {32, YBS_PROTOCOL_ANY}, {0, YBS_PROTOCOL_ANY}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, YBSProtocolTypeForPacketSize(c.first)) << c.first;
+}
+
+TEST_F(USBConnectionTest, ReadsTakeWholeElementsAndKeepTheRest)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    YDKPtr<YBSUSBConnection> connection = Connection();
+    ASSERT_TRUE(connection->Open());
+    YDKPtr<YOSIO> io = IO(connection);
+    static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(50);
+
+    uint8_t buffer[64] = {};
+    uint32_t got = 99;
+    EXPECT_FALSE(io->Read(buffer, 1, 8, &got)) << "nothing arrives";
+    EXPECT_EQ(YBS_IO_ERROR_TIMEOUT, io->GetLastError());
+    EXPECT_EQ(0u, got);
+
+    device->Send(kIn, {1, 2, 3, 4, 5, 6, 7});
+    static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(5000);
+    ASSERT_TRUE(io->Read(buffer, 3, 4, &got));
+    EXPECT_EQ(2u, got);
+    EXPECT_EQ(6, buffer[5]);
+    // The byte kept and the next packet make the next element.
+    device->Send(kIn, {8, 9});
+    ASSERT_TRUE(io->Read(buffer, 3, 1, &got));
+    EXPECT_EQ(1u, got);
+    EXPECT_EQ(7, buffer[0]);
+    EXPECT_EQ(9, buffer[2]);
+    EXPECT_GE(m_log.Count(L"0 Rx: 01 02 03 04 05 06 07 "), 1u);
+    EXPECT_TRUE(connection->Close());
+}
+
+TEST_F(USBConnectionTest, WritesRetryTimeOutsAndReportEveryFailure)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    YDKPtr<YBSUSBConnection> connection = Connection();
+    ASSERT_TRUE(connection->Open());
+    YDKPtr<YOSIO> io = IO(connection);
+    static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(10);
+
+    uint32_t written = 99;
+    EXPECT_TRUE(io->Write(nullptr, 1, 0, &written));
+    EXPECT_EQ(0u, written);
+    EXPECT_EQ(1u, m_log.Count(L"0 Tx: ")) << "the line of no bytes";
+
+    // Twelve bytes go out as two packets.
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ASSERT_TRUE(io->Write(data, 4, 3, &written));
+    EXPECT_EQ(3u, written);
+    ASSERT_EQ(2u, device->Written(kOut).size());
+    EXPECT_EQ(4u, device->Written(kOut)[1].size());
+
+    // Every attempt timing out: six attempts, then a time-out the protocol
+    // retries; the stream goes on.
+    const int before = device->Transfers(kOut);
+    device->Stall(kOut, true);
+    EXPECT_FALSE(io->Write(data, 1, 4, &written));
+    EXPECT_EQ(YBS_IO_ERROR_TIMEOUT, io->GetLastError());
+    EXPECT_EQ(6, device->Transfers(kOut) - before);
+    EXPECT_EQ(6u, m_log.Count(L"2 Error: LIBUSB_ERROR_TIMEOUT"));
+    device->Stall(kOut, false);
+    // One time-out then success is a success.
+    device->Fail(kOut, YBS_USB_ERROR_TIMEOUT);
+    EXPECT_TRUE(io->Write(data, 1, 4, &written));
+
+    // A halted endpoint: cleared, error 4, and the stream goes on.
+    device->Fail(kOut, YBS_USB_ERROR_PIPE);
+    EXPECT_FALSE(io->Write(data, 1, 4, &written));
+    EXPECT_EQ(YBS_IO_ERROR_PIPE, io->GetLastError());
+    EXPECT_EQ(2, device->ClearedHalts(kOut)) << "once when opened, once now";
+    EXPECT_TRUE(io->Write(data, 1, 4, &written));
+
+    // Any other failure ends the stream.
+    device->Fail(kOut, YBS_USB_ERROR_IO);
+    EXPECT_FALSE(io->Write(data, 1, 4, &written));
+    EXPECT_EQ(YOS_IO_ERROR_OPEN, io->GetLastError());
+    EXPECT_EQ(1u, m_log.Count(L"2 _Write failure"));
+    EXPECT_FALSE(io->Write(data, 1, 4, &written));
+    EXPECT_EQ(YBS_IO_ERROR_TRANSFER, io->GetLastError());
+    EXPECT_TRUE(connection->Close());
+}
+
+TEST_F(USBConnectionTest, AHaltedReadFailsOnceAndAnUnpluggedDeviceEndsTheStream)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    YDKPtr<YBSUSBConnection> connection = Connection();
+    ASSERT_TRUE(connection->Open());
+    YDKPtr<YOSIO> io = IO(connection);
+    static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(5000);
+    uint8_t buffer[8];
+    uint32_t got = 0;
+
+    device->Fail(kIn, YBS_USB_ERROR_PIPE);
+    EXPECT_FALSE(io->Read(buffer, 1, 8, &got));
+    EXPECT_EQ(YBS_IO_ERROR_PIPE, io->GetLastError());
+    EXPECT_EQ(2, device->ClearedHalts(kIn));
+    device->Send(kIn, {5});
+    ASSERT_TRUE(io->Read(buffer, 1, 8, &got));
+    EXPECT_EQ(1u, got);
+
+    device->Unplug();
+    EXPECT_FALSE(io->Read(buffer, 1, 8, &got));
+    EXPECT_EQ(YBS_IO_ERROR_TRANSFER, io->GetLastError());
+    EXPECT_EQ(1u, m_log.Count(L"2 Error signalled"));
+    EXPECT_EQ(1u, m_log.Count(L"2 Error: LIBUSB_ERROR_NO_DEVICE"));
+    EXPECT_FALSE(io->Write(buffer, 1, 1, &got));
+    EXPECT_EQ(YBS_IO_ERROR_TRANSFER, io->GetLastError());
+    EXPECT_TRUE(connection->Close());
+    EXPECT_EQ(0, device->OpenHandles());
+}
+
+TEST_F(USBConnectionTest, CloseUnderAWaitingReadReturnsSoon)
+{
+    std::shared_ptr<SimDevice> device = Plug(2);
+    for (int i = 0; i < 10; ++i)
+    {
+        YDKPtr<YBSUSBConnection> connection = Connection();
+        ASSERT_TRUE(connection->Open());
+        YDKPtr<YOSIO> io = IO(connection);
+        static_cast<YBSDeviceIO*>(io.Get())->SetTimeout(0);
+        std::thread reader([&] {
+            uint8_t buffer[8];
+            uint32_t got = 0;
+            io->Read(buffer, 1, 8, &got);
+        });
+        ASSERT_TRUE(device->WaitForReader(kIn));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(connection->Close());
+        reader.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << i;
+        ASSERT_EQ(0, device->OpenHandles());
+    }
+}
+
+TEST(USBTrafficLineTest, TheTrafficLineIsBoundedAndMarksACut)
+{
+    std::vector<uint8_t> bytes(1000, 0xAB);
+    const std::wstring line = YBSFormatTraffic(L"Rx: ", bytes.data(), bytes.size());
+    EXPECT_LE(line.size(), 2047u);
+    EXPECT_EQ(L'\u2026', line.back());
+    EXPECT_EQ(L"Rx: AB AB ", line.substr(0, 10));
+    EXPECT_EQ(L"Tx: 00 FF ", YBSFormatTraffic(L"Tx: ", std::vector<uint8_t>{0x00, 0xFF}.data(), 2));
+    // Exactly what fits is not cut.
+    const std::wstring full = YBSFormatTraffic(L"", bytes.data(), 3, 9);
+    EXPECT_EQ(L"AB AB AB ", full);
+    EXPECT_EQ(L"AB AB \u2026", YBSFormatTraffic(L"", bytes.data(), 4, 9));
+}
+
+TEST_F(USBConnectionTest, TheModuleOffersFourConnectionsAndTheShutdownEventClosesThem)
+{
+    YDKPtr<ybstest::ConnectionKeeper> source;
+    source.Attach(new ybstest::ConnectionKeeper());
+    ASSERT_TRUE(m_core->Root()->RegisterInterface(IID_YBSDeviceSource, source));
+    std::shared_ptr<SimDevice> device = Plug(2);
+    YBSUSBConnectionModule* module = new YBSUSBConnectionModule(m_core->Root());
+    ASSERT_TRUE(module->Initialize()) << ::testing::PrintToString(m_log.Records());
+    ASSERT_EQ(4u, source->Connections().size());
+    ASSERT_FALSE(g_oStringTable.IsNull()) << "from the plug-in's archive";
+    EXPECT_STREQ(L"USB Connection", g_oStringTable->GetString(L"STR_USB_CONNECTION"));
+    YBSConnection* connection = source->Connections()[0];
+    ASSERT_TRUE(connection->Open());
+
+    // The listener is on the system service; the first event of a
+    // shutdown leaves the connections, the second closes them.
+    YOSEventListener* listener = module->Connections().SystemListener();
+    ASSERT_NE(nullptr, listener);
+    EXPECT_TRUE(g_oSystem->HasListener(listener));
+    const uint32_t type = g_oEventFactory->RegisterEventType(&YOS_EVENT_TYPE_SYSTEM);
+    for (uint32_t code : {YOS_SYSTEM_EVENT_SHUTDOWN, YOS_SYSTEM_EVENT_SHUTDOWN_NEXT})
+    {
+        YOS_EVENT_RECORD record{};
+        record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+        record.id = YOSMakeEventId(type, 0, code);
+        YOSEvent* event = nullptr;
+        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record, &event));
+        listener->OnEvent(event);
+        event->Release();
+        if (code == YOS_SYSTEM_EVENT_SHUTDOWN)
+        {
+            EXPECT_EQ(1, device->OpenHandles());
+        }
+    }
+    EXPECT_EQ(0, device->OpenHandles());
+    EXPECT_FALSE(connection->Open());
+    EXPECT_EQ(1, connection->GetState());
+
+    module->Shutdown();
+    EXPECT_TRUE(source->Connections().empty());
+    module->Release();
+    m_core->Root()->UnregisterInterface(IID_YBSDeviceSource);
+
+    // Without a device source it is not kept.
+    module = new YBSUSBConnectionModule(m_core->Root());
+    EXPECT_FALSE(module->Initialize());
+    module->Release();
+}
+
+TEST(LibusbNoDeviceTest, WithoutDevicesTheListIsEmpty)
+{
+    std::unique_ptr<YBSUsbBackend> usb = YBSCreateLibusbBackend();
+    // A machine without a USB bus may not even give a context.
+    if (usb)
+    {
+        std::vector<YBSUsbDeviceInfo> list;
+        const int count = usb->GetDeviceList(&list);
+        EXPECT_TRUE(count == 0 || count == YBS_USB_ERROR_IO || count == YBS_USB_ERROR_OTHER) << count;
+        EXPECT_TRUE(list.empty());
+        std::unique_ptr<YBSUsbHandle> handle;
+        EXPECT_NE(YBS_USB_SUCCESS, usb->Open(1, 1, &handle));
+        EXPECT_EQ(nullptr, handle);
+    }
+    EXPECT_STREQ(L"LIBUSB_ERROR_TIMEOUT", YBSUsbErrorName(YBS_USB_ERROR_TIMEOUT));
+}
+} // namespace
