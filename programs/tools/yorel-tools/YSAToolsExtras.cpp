@@ -192,7 +192,10 @@ void YSAToolsWindow::_BuildApplicationsMenu()
     // Only the menu's own button greys: the gallery shares its row.
     m_bApplicationsMenu = bar->GetSubItemCount(m_nApplicationsItem) > 0;
     if (m_bApplicationsMenu)
+    {
         bar->SetItemDropDown(m_nApplicationsItem, 1);
+        _FitAreaRows(m_oApplicationsArea);
+    }
     else
         EnableItem(bar, m_nApplicationsItem, false);
 }

@@ -234,22 +234,7 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
                 bar->SetItemDropDown(id, 1);
         }
     }
-    // Rows stack from the top, each as large as its toolbar.
-    float top = 0;
-    float widest = 0;
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        if (rows[i].IsNull() || bars[i].IsNull())
-            continue;
-        YOSSIZE size{0, 0};
-        bars[i]->GetIdealSize(&size);
-        rows[i]->SetSize(size.width, size.height);
-        rows[i]->Move(0, top);
-        bars[i]->Show(1);
-        top += size.height;
-        widest = std::max(widest, size.width);
-    }
-    area->SetSize(widest, top);
+    _FitAreaRows(area);
     for (const YDKPtr<YWSWindow>& row : rows)
         if (!row.IsNull())
             m_rows.push_back(row);
@@ -257,6 +242,31 @@ YDKPtr<YWSWindow> YSAToolsWindow::_BuildToolArea(const wchar_t* resource, bool t
         if (!bar.IsNull())
             m_rows.push_back(bar);
     return area;
+}
+
+// Rows stack from the top, each as large as its toolbar: again whenever a
+// toolbar's items change size, or a row clips what grew (a button that
+// gained its drop-down arrow shows without it).
+void YSAToolsWindow::_FitAreaRows(YWSWindow* area)
+{
+    float top = 0;
+    float widest = 0;
+    for (uint32_t i = 0; area != nullptr && i < area->GetChildCount(); ++i)
+    {
+        YDKPtr<YWSWindow> row, bar;
+        if (!area->GetChild(i, &row) || row.IsNull() || row->GetChildCount() == 0 || !row->GetChild(0, &bar) ||
+            bar.IsNull())
+            continue;
+        YOSSIZE size{0, 0};
+        bar->GetIdealSize(&size);
+        row->SetSize(size.width, size.height);
+        row->Move(0, top);
+        bar->Show(1);
+        top += size.height;
+        widest = std::max(widest, size.width);
+    }
+    if (area != nullptr)
+        area->SetSize(widest, top);
 }
 
 void YSAToolsWindow::_StackArea(YWSWindow* area, float gap, bool lastArea)

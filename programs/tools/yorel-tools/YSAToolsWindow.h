@@ -185,6 +185,7 @@ private:
     // An area of rows of two buttons from the toolbar resource; rows are
     // toggle rows unless plain (or holding the exception item).
     YDKPtr<YWSWindow> _BuildToolArea(const wchar_t* resource, bool toggleRows, uint16_t exception);
+    void _FitAreaRows(YWSWindow* area);
     void _StackArea(YWSWindow* area, float gap, bool lastArea);
     void _Subscribe(bool on);
     void _FillTables();

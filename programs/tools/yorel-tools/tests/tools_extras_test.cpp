@@ -269,6 +269,17 @@ TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
     ASSERT_EQ(top, (std::vector<std::wstring>{L"bus:beta", L"-", L"bus:alpha", L"bus:gamma", L"-", L"More Tools"}));
     EXPECT_EQ(Entries(EntryId(applications, 5)), (std::vector<std::wstring>{L"bus:kappa", L"-", L"bus:delta"}));
     EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_ERROR, "The tool menu command of 'bus:lambda'").size(), 1u);
+    // The row grew with the drop-down arrow: it does not clip it.
+    YWSWindow* area = m_pToolbox->GetApplicationsArea();
+    YDKPtr<YWSWindow> row;
+    ASSERT_TRUE(area->GetChild(area->GetChildCount() - 1, &row));
+    YOSSIZE ideal{0, 0};
+    ApplicationsBar()->GetIdealSize(&ideal);
+    float rowWidth = 0, rowHeight = 0, areaWidth = 0, areaHeight = 0;
+    row->GetSize(&rowWidth, &rowHeight);
+    area->GetSize(&areaWidth, &areaHeight);
+    EXPECT_GE(rowWidth, ideal.width);
+    EXPECT_GE(areaWidth, ideal.width);
     // The command line reaches Launch whole and parses back to its element.
     Command(EntryId(applications, 2));
     FakeApplication* alpha = m_apps->applications[0].Get();

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -251,30 +252,44 @@ bool Runs(pid_t pid)
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-// Stand-ins of the markup program and the gallery, links to app_peer that
-// run as those applications while the test lives.
+// Stand-ins of the markup program, the gallery and an application with a
+// place in the applications menu, links to app_peer that run as those
+// applications while the test lives.
 class StandIns
 {
 public:
+    static constexpr const char* kMenuSysName = "bus:spotlight";
+    // The menu entry's command: blanks, '&' and quotes in its attribute.
+    static constexpr const char* kMenuCommand =
+        "<COMMAND NAME=\"YOS_OPEN\" FILE=\"lesson one &amp; &quot;two&quot;.ylf\"/>";
+    // The same element as the toolbox's XML writer writes it out.
+    static constexpr const char* kMenuCommandWritten =
+        "<COMMAND NAME=\"YOS_OPEN\" FILE=\"lesson one &amp; &quot;two&quot;.ylf\" />";
+
     explicit StandIns(TestInstallation& installation)
     {
-        ::setenv("APP_PEER_LAUNCHED_AS", "markup_peer=bus:markup,gallery_peer=bus:gallery", 1);
-        for (const char* name : {"markup", "gallery"})
+        ::setenv("APP_PEER_LAUNCHED_AS",
+                 "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
+        for (const char* name : {"markup", "gallery", "spotlight"})
         {
             const std::string program = std::string(name) + "_peer";
+            const std::string params =
+                std::string(name) == "spotlight"
+                    ? std::string("<PARAM NAME=\"TOOL_MENU\"><MENU_LEVEL LEVEL=\"0x01\"/>") + kMenuCommand + "</PARAM>"
+                    : "";
             EXPECT_EQ(::symlink(APP_PEER, (installation.Dir() + "/" + program).c_str()), 0);
             yoreltest::WriteZip(installation.AppsDir() + "/" + program + ".ymf",
                                 {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION SYSNAME=\"bus:" +
                                                        std::string(name) + "\" NAME=\"" + name +
                                                        "\" TARGET=\"%SYSTEM_OS%::" + program +
-                                                       "\" SYSINSTANCE=\"yes\"/>"}});
+                                                       "\" SYSINSTANCE=\"yes\">" + params + "</APPLICATION>"}});
         }
     }
     // Whatever the test asserted, no stand-in outlives it.
     ~StandIns()
     {
         ::unsetenv("APP_PEER_LAUNCHED_AS");
-        for (const char* name : {"bus:markup", "bus:gallery"})
+        for (const char* name : {"bus:markup", "bus:gallery", kMenuSysName})
             for (pid_t pid : StartsAs(std::getenv("HOME"), name))
                 if (Runs(pid))
                     ::kill(pid, SIGTERM);
@@ -325,6 +340,138 @@ TEST_F(ToolsProgram, TheGalleryAndMarkupButtonsStartTheirProgramsAndScreenMouseE
         EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(markup); }, std::chrono::seconds(60)));
         EXPECT_TRUE(yoreltest::WaitFor([&] { return markupLines("is off") > off; }, std::chrono::seconds(60)));
         EXPECT_EQ(StartsAs(m_home, "bus:markup").size(), 1u);
+        ASSERT_TRUE(AskToClose(toolbox));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Where a button's drop-down arrow shows: the first dark pixels right of
+// the picture in the screenshot of the window, within the button's width.
+Found ArrowRightOf(const std::string& window, const std::string& picture, const std::string& name)
+{
+    ::mkdir(TOOLS_SCREENSHOTS, 0755);
+    const std::string shot = std::string(TOOLS_SCREENSHOTS) + "/" + name + ".png";
+    const std::string crop = std::string(TOOLS_SCREENSHOTS) + "/" + name + "_toolbox.png";
+    const Geometry geometry = GeometryOf(window);
+    Found arrow;
+    if (!Screenshot(shot) || !Crop(shot, geometry, crop))
+        return arrow;
+    const Found found = FindPicture(crop, picture);
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(crop.c_str(), nullptr);
+    GdkPixbuf* mark = gdk_pixbuf_new_from_file(picture.c_str(), nullptr);
+    if (found.x >= 0 && image != nullptr && mark != nullptr)
+    {
+        const int channels = gdk_pixbuf_get_n_channels(image), stride = gdk_pixbuf_get_rowstride(image);
+        const guchar* pixels = gdk_pixbuf_get_pixels(image);
+        const int top = found.y, bottom = std::min(found.y + gdk_pixbuf_get_height(mark), gdk_pixbuf_get_height(image));
+        const int from = found.x + gdk_pixbuf_get_width(mark);
+        const int to = std::min(from + 24, gdk_pixbuf_get_width(image));
+        int left = -1, right = -1, high = bottom, low = top;
+        for (int x = from; x < to && (left < 0 || right == x - 1); ++x)
+            for (int y = top; y < bottom; ++y)
+            {
+                const guchar* at = pixels + y * stride + x * channels;
+                if (at[0] < 96 && at[1] < 96 && at[2] < 96)
+                {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    high = std::min(high, y);
+                    low = std::max(low, y);
+                }
+            }
+        if (left >= 0)
+            arrow = Found{geometry.x + (left + right) / 2, geometry.y + (high + low) / 2};
+    }
+    if (image != nullptr)
+        g_object_unref(image);
+    if (mark != nullptr)
+        g_object_unref(mark);
+    return arrow;
+}
+
+// The shown pop-up menu's window (an override-redirect window of the
+// pop-up menu type), or an empty geometry.
+Geometry OpenMenu()
+{
+    Geometry menu;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return menu;
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom popup = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    const Atom dropDown = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
+                attributes.override_redirect == False)
+                continue;
+            Atom actual = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
+                                   &data) == Success &&
+                data != nullptr && items == 1)
+            {
+                const Atom kind = *reinterpret_cast<Atom*>(data);
+                if (kind == popup || kind == dropDown)
+                    menu = Geometry{attributes.x, attributes.y, attributes.width, attributes.height};
+            }
+            if (data != nullptr)
+                XFree(data);
+        }
+    if (children != nullptr)
+        XFree(children);
+    XCloseDisplay(display);
+    return menu;
+}
+
+// An installed application that asks for a place in the applications
+// menu: its button shows the drop-down arrow, a person opens the menu from
+// it and chooses the entry, and the application starts with the menu's
+// command line, one argument that is the command element as written.
+TEST_F(ToolsProgram, TheApplicationsMenuOffersAnInstalledApplicationAndChoosingItStartsIt)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        StandIns standIns(installation);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        const std::string toolbox = Toolboxes()[0];
+        Found arrow;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            arrow = ArrowRightOf(toolbox, Images("applications"), "tools_program_applications");
+            return arrow.x >= 0;
+        })) << "the applications button shows no drop-down arrow";
+        Geometry menu;
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            // A click that opened nothing (the toolbox still settling) is
+            // made again; one that did leaves the menu open.
+            if (OpenMenu().width == 0)
+                std::system(("xdotool mousemove " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
+                             " sleep 0.1 click 1")
+                                .c_str());
+            return yoreltest::WaitFor([&] { return (menu = OpenMenu()).width > 0; }, std::chrono::seconds(5));
+        })) << "no menu opens from the arrow";
+        ASSERT_TRUE(Screenshot(std::string(TOOLS_SCREENSHOTS) + "/tools_program_applications_menu.png"));
+        // Its one entry fills the menu.
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(menu.x + menu.width / 2) + " " +
+                               std::to_string(menu.y + menu.height / 2) + " sleep 0.2 click 1")
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return StartsAs(m_home, StandIns::kMenuSysName).size() == 1; }))
+            << "choosing the entry started nothing";
+        const pid_t started = StartsAs(m_home, StandIns::kMenuSysName)[0];
+        EXPECT_EQ(ArgumentsOf(m_home, started), std::vector<std::string>{StandIns::kMenuCommandWritten});
         ASSERT_TRUE(AskToClose(toolbox));
         EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
     }
