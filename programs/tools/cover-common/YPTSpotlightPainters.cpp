@@ -4,8 +4,6 @@
 
 namespace
 {
-const double kPi = 3.141592653589793;
-const double kTwoPi = 6.283185307179586;
 // Corner radius and Bezier control offset of the rounded square, in box units.
 const double kCorner = 0.125;
 const double kControl = 0.06903559375;
@@ -32,7 +30,7 @@ void End(cairo_t* cr)
 void PaintCircle(cairo_t* cr, int x, int y, int width, int height)
 {
     Begin(cr, x, y, width, height);
-    cairo_arc(cr, 0, 0, 0.5, 0, kTwoPi);
+    cairo_arc(cr, 0, 0, 0.5, 0, YPT_TWO_PI);
     End(cr);
 }
 
@@ -82,10 +80,10 @@ void MakeStarPoints(int n, YPTStarPoint* points)
 {
     if (2 * n <= 0)
         return;
-    const double inner = 0.5 * std::cos(kTwoPi / n) / std::cos(kPi / n);
+    const double inner = 0.5 * std::cos(YPT_TWO_PI / n) / std::cos(YPT_PI / n);
     for (int k = 0; k < 2 * n; ++k)
     {
-        const double angle = (n + 2 * k) * kPi / (2 * n);
+        const double angle = (n + 2 * k) * YPT_PI / (2 * n);
         const double r = k % 2 == 0 ? 0.5 : inner;
         points[k].x = static_cast<float>(-r * std::cos(angle));
         points[k].y = static_cast<float>(-r * std::sin(angle));

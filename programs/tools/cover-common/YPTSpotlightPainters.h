@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The constants the hole's outlines and zones are reckoned with.
+constexpr double YPT_PI = 3.141592653589793;
+constexpr double YPT_TWO_PI = 6.283185307179586;
+
 struct YPTStarPoint
 {
     float x;
