@@ -28,11 +28,15 @@ public:
     YOSBOOL SetPosition(uint32_t) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
     YOSBOOL GetSize(uint32_t*) override { return _Fail(YOS_IO_ERROR_NOT_ALLOWED); }
     uint32_t GetLastError() override { return m_lastError.load(); }
+    // The error of this thread's last read or write: a stream read by one
+    // thread and written by another shares its last error between them.
+    static uint32_t CallError() { return s_callError; }
 
 protected:
     explicit YBSDeviceStream(int32_t timeout) : m_timeout(timeout) {}
     ~YBSDeviceStream() override = default;
     YOSBOOL _Fail(uint32_t error);
+    void _Succeed();
 
     // The main lock, over the fields below but the last error.
     std::recursive_mutex m_main;
@@ -41,4 +45,5 @@ protected:
     int32_t m_timeout;
     bool m_open = false;
     std::atomic<uint32_t> m_lastError{0};
+    static thread_local uint32_t s_callError;
 };

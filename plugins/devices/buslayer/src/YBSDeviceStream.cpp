@@ -7,10 +7,19 @@ YOSBOOL YBSDeviceStream::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
 }
 
+thread_local uint32_t YBSDeviceStream::s_callError = 0;
+
 YOSBOOL YBSDeviceStream::_Fail(uint32_t error)
 {
     m_lastError = error;
+    s_callError = error;
     return 0;
+}
+
+void YBSDeviceStream::_Succeed()
+{
+    m_lastError = 0;
+    s_callError = 0;
 }
 
 YOSBOOL YBSDeviceStream::GetName(YOSString** out)

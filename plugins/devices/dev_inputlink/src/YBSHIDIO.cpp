@@ -130,11 +130,19 @@ int YBSHIDIOImpl::_Transfer(uint8_t endpoint, uint8_t* data, int length, int* mo
 {
     int32_t timeout;
     GetTimeout(&timeout);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : 0);
     for (;;)
     {
         if (m_aborted)
             return YBS_USB_ERROR_IO;
+        // A time-out set while the transfer waits counts from then on.
+        int32_t now = timeout;
+        GetTimeout(&now);
+        if (now != timeout)
+        {
+            timeout = now;
+            end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : 0);
+        }
         unsigned int slice = g_slice.load();
         if (timeout > 0)
         {
@@ -184,7 +192,7 @@ YOSBOOL YBSHIDIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, u
         }
         if (result != YBS_USB_SUCCESS || moved <= 0)
             return _Fail(YOS_IO_ERROR_FAILED);
-        m_lastError = 0;
+        _Succeed();
         m_readOffset = 0;
         m_readCount = uint32_t(moved);
     }
@@ -232,7 +240,7 @@ YOSBOOL YBSHIDIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
     }
     if (result != YBS_USB_SUCCESS || moved <= 0)
         return _Fail(YOS_IO_ERROR_FAILED);
-    m_lastError = 0;
+    _Succeed();
     if (countWritten != nullptr)
         *countWritten = uint32_t(moved) / elementSize;
     return 1;
@@ -292,7 +300,7 @@ void YBSHIDBufferedIOImpl::_Run()
         }
         else
         {
-            m_lastError = m_inner->GetLastError();
+            m_lastError = YBSHIDIOImpl::CallError();
             if (m_lastError != YBS_IO_ERROR_TIMEOUT)
                 m_running = false;
         }

@@ -206,7 +206,7 @@ TEST_F(HIDStreamTest, WritesGoOutOneReportEachWithTheirErrors)
         else
             device->Fail(kOut, c.result);
         EXPECT_FALSE(stream->Write(report, 1, 8, &written)) << c.result;
-        EXPECT_EQ(c.error, stream->Inner()->GetLastError()) << c.result;
+        EXPECT_EQ(c.error, YBSHIDIOImpl::CallError()) << c.result;
         if (c.line != nullptr)
         {
             EXPECT_EQ(1u, m_log.Count(c.line));
