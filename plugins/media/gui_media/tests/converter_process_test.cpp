@@ -20,10 +20,12 @@ class ConverterProcess : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gchar* dir = g_dir_make_tmp("converter-XXXXXX", nullptr);
-        ASSERT_NE(dir, nullptr);
-        m_dir = dir;
-        g_free(dir);
+        // The runner gives each case a temporary folder of its own: read
+        // TMPDIR now, not GLib's copy from the first case.
+        const char* base = g_getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/converter-XXXXXX";
+        ASSERT_NE(g_mkdtemp(&pattern[0]), nullptr) << pattern;
+        m_dir = pattern;
     }
     void TearDown() override
     {
