@@ -156,12 +156,21 @@ YOSBOOL YISSolveCalibration(const YISPointSet& calibration, const YISPointSet& d
 
 YOSBOOL YISApplyCalibration(const YISCalibrationMatrix& matrix, YOSPOINT* point)
 {
-    Real basis[YIS_CALIBRATION_TERMS];
-    Basis(point->x, point->y, basis);
-    Real result[2] = {0, 0};
-    for (int r = 0; r < 2 && r < matrix.dim1(); ++r)
-        for (int t = 0; t < YIS_CALIBRATION_TERMS && t < matrix.dim2(); ++t)
-            result[r] += matrix[r][t] * basis[t];
+    // Called for every pen sample: the terms are grouped by powers of y
+    // (Horner's scheme), still in long double.
+    if (matrix.dim1() < 2 || matrix.dim2() < YIS_CALIBRATION_TERMS)
+        return true;
+    const Real x = point->x;
+    const Real y = point->y;
+    Real result[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        const Real* c = matrix[r];
+        const Real constant = c[8] + x * (c[0] + x * c[1]);
+        const Real linear = c[2] + x * (c[4] + x * c[5]);
+        const Real square = c[3] + x * (c[6] + x * c[7]);
+        result[r] = constant + y * (linear + y * square);
+    }
     point->x = static_cast<float>(result[0]);
     point->y = static_cast<float>(result[1]);
     return true;
