@@ -1,5 +1,7 @@
 #include "YSANotebookProgram.h"
 
+#include <glib.h>
+
 #include <string>
 #include <vector>
 
@@ -54,6 +56,29 @@ YDKPtr<YOSApplication> YSAFindTools()
         g_oApplicationManager->FindApplication(L"bus:tools", &tools);
     return tools;
 }
+
+// The tools program's start would share the processor with the notebook's
+// own: it is launched from the main loop once the main window is up and its
+// first lesson loaded.
+guint s_nToolsLaunch = 0;
+
+gboolean YSALaunchTools(gpointer)
+{
+    s_nToolsLaunch = 0;
+    YDKPtr<YOSApplication> tools = YSAFindTools();
+    if (!tools.IsNull())
+    {
+        YDKPtr<YOSApplicationInstance> instance;
+        tools->Launch(nullptr, &instance);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void YSALaunchToolsLater()
+{
+    if (s_nToolsLaunch == 0)
+        s_nToolsLaunch = g_idle_add(&YSALaunchTools, nullptr);
+}
 } // namespace
 
 YSANotebookWindow* YSAGetNotebookWindow()
@@ -99,12 +124,6 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
         YDKPtr<YCMComponentManager> components;
         if (g_oRoot->GetInterface(IID_YCMComponentManager, components.Receive()) && !components.IsNull())
             components->ShowSplashWindow(-1);
-        YDKPtr<YOSApplication> tools = YSAFindTools();
-        if (!tools.IsNull())
-        {
-            YDKPtr<YOSApplicationInstance> instance;
-            tools->Launch(nullptr, &instance);
-        }
     }
 
     bool badConnect = false;
@@ -122,11 +141,16 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
                               request.showProperties);
     for (const std::wstring& file : request.moreFiles)
         s_pNotebookWindow->OpenExternalFile(file.c_str());
+    if (only)
+        s_pNotebookWindow->WhenStarted(&YSALaunchToolsLater);
     return 1;
 }
 
 YOSBOOL YDKApplicationCallbackImpl::OnAppExit()
 {
+    if (s_nToolsLaunch != 0)
+        g_source_remove(s_nToolsLaunch);
+    s_nToolsLaunch = 0;
     if (s_pNotebookWindow != nullptr)
         s_pNotebookWindow->Release();
     s_pNotebookWindow = nullptr;

@@ -690,14 +690,28 @@ void YSANotebookWindow::_PopStatus(uint32_t kind, bool show)
         _ShowStatus(m_statusStack.empty() ? nullptr : &m_statusStack.back());
 }
 
+void YSANotebookWindow::WhenStarted(std::function<void()> call)
+{
+    if (m_bLoading)
+        m_whenStarted = std::move(call);
+    else if (call)
+        call();
+}
+
 void YSANotebookWindow::OnLoadBegin()
 {
+    m_bLoading = true;
     _PushStatus(0, YSAText(L"STR_LOADING"), nullptr, true);
 }
 void YSANotebookWindow::OnLoadEnd()
 {
     m_bLoadAsked = false;
+    m_bLoading = false;
     _PopStatus(0, true);
+    std::function<void()> started;
+    started.swap(m_whenStarted);
+    if (started)
+        started();
 }
 void YSANotebookWindow::OnSaveBegin()
 {

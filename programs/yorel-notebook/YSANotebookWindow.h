@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +46,9 @@ public:
     // A file from outside the window: taken by an empty document, else
     // handed to a new notebook process.
     void OpenExternalFile(const wchar_t* path);
+    // Runs the call once the window's start is over: at once when no lesson
+    // is loading, else when the load ends.
+    void WhenStarted(std::function<void()> call);
 
     YWSWindow* GetMainWindow() const { return m_pWindow; }
     YOMDocumentManager* GetDocumentManager() const { return m_oManager.Get(); }
@@ -142,4 +146,7 @@ private:
     // A document load asked for and not ended yet: until it ends, the lesson
     // is not the empty one that a further file may take.
     bool m_bLoadAsked = false;
+    // A load between its begin and end notices, and what waits for its end.
+    bool m_bLoading = false;
+    std::function<void()> m_whenStarted;
 };

@@ -130,20 +130,18 @@ inline uint32_t YBSConnectionEventId(const YOS_EVENT_RECORD* record)
 
 // Capture events go out under YCS_EVENT_TYPE_DEVICE: pen and button records
 // are the capture device system's own. The manager's device-not-made event
-// (group 0, code 2) carries why and the protocol.
+// (group 0, code 2) carries why and the protocol. It starts with the core's
+// long record, as every record on that source does, so that listeners
+// reading the data value of any event there read the protocol.
 constexpr uint32_t YCS_DEVICE_NOT_MADE = 0x0002;
 constexpr uint32_t YBS_NOT_MADE_UNKNOWN_PRODUCT = 0;
 constexpr uint32_t YBS_NOT_MADE_NO_DEVICE = 1;
 
 struct YBS_DEVICE_NOT_MADE_RECORD
 {
-    uint32_t size;
-    YOS_EVENT_ID id;
-    void* source;
-    YOSEventAccessor sourceAccessor;
+    // Sender: the manager's event source; data: the protocol (YBSProtocol*).
+    YOS_EVENT_RECORD header;
     uint32_t reason;
-    YBSProtocol* protocol;
-    YOSEventAccessor protocolAccessor;
 };
 
 // Callbacks of the hub and tablet device systems: not counted, no id.

@@ -60,6 +60,13 @@ public:
     int32_t GetState() override { return m_state; }
 
     void FailOpen(bool fail) { m_failOpen = fail; }
+    // The cable is pulled: the stream ends and opens fail until Replug.
+    void Unplug()
+    {
+        m_failOpen = true;
+        m_open = false;
+    }
+    void Replug() { m_failOpen = false; }
     int Opens() const { return m_opens.load(); }
     int Closes() const { return m_closes.load(); }
     bool IsOpen() const { return m_open.load(); }

@@ -1,6 +1,5 @@
 #include "YNSNetworkClientImpl.h"
 
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <type_traits>
 
 #include "YDKGlobals.h"
+#include "YNSCurl.h"
 #include "YDKPlatform.h"
 #include "YNSNetworkText.h"
 #include "YNSNetworkClientManagerImpl.h"
@@ -84,42 +84,46 @@ YNSNetworkClientImpl::YNSNetworkClientImpl(const wchar_t* url) : m_url(url != nu
         accepted = accepted || utf8.compare(0, std::strlen(scheme), scheme) == 0;
     if (!accepted)
         return;
-    m_pHandle = curl_easy_init();
+    const YNSCurlApi* curl = YNSCurlLoad();
+    m_pHandle = curl != nullptr ? curl->easy_init() : nullptr;
     if (m_pHandle == nullptr)
         return;
-    curl_easy_setopt(m_pHandle, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_URL, utf8.c_str());
-    curl_easy_setopt(m_pHandle, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &YNSNetworkClientImpl::_WriteCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_READFUNCTION, &YNSNetworkClientImpl::_ReadCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_READDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_SEEKFUNCTION, &YNSNetworkClientImpl::_SeekCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_SEEKDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_ERRORBUFFER, m_errorText);
-    curl_easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, &YNSNetworkClientImpl::_ProgressCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_PRIVATE, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_URL, utf8.c_str());
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_VERBOSE, 0L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &YNSNetworkClientImpl::_WriteCallback);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_READFUNCTION, &YNSNetworkClientImpl::_ReadCallback);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_READDATA, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_SEEKFUNCTION, &YNSNetworkClientImpl::_SeekCallback);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_SEEKDATA, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_ERRORBUFFER, m_errorText);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, &YNSNetworkClientImpl::_ProgressCallback);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
     // A transfer ends when it moves fewer than 10 bytes a second for the
     // manager's low-speed time (30 s): a server may think for a while.
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_TIME, YNS_LOW_SPEED_TIME);
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_LIMIT, 10L);
-    curl_easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, &YNSNetworkClientImpl::_HeaderCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, YNS_CONNECT_TIMEOUT);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_TIME, YNS_LOW_SPEED_TIME);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_LIMIT, 10L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, &YNSNetworkClientImpl::_HeaderCallback);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, YNS_CONNECT_TIMEOUT);
     // Only IPv4 sockets are opened: resolving to IPv4 alone keeps a name such
     // as "localhost" from trying an IPv6 address first.
-    curl_easy_setopt(m_pHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     // Signals belong to the program; the worker never takes one.
-    curl_easy_setopt(m_pHandle, CURLOPT_NOSIGNAL, 1L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_NOSIGNAL, 1L);
 }
 
 YNSNetworkClientImpl::~YNSNetworkClientImpl()
 {
     SetComplete(CURLE_ABORTED_BY_CALLBACK);
+    // Without a handle the library may never have been opened.
     if (m_pHandle != nullptr)
-        curl_easy_cleanup(m_pHandle);
-    curl_slist_free_all(m_pHeaderList);
+    {
+        YNSCurl().easy_cleanup(m_pHandle);
+        YNSCurl().slist_free_all(m_pHeaderList);
+    }
     YOSSafeRelease(m_pRequestStream);
     YOSSafeRelease(m_pResponseStream);
     YOSSafeRelease(m_pCaster);
@@ -260,13 +264,13 @@ void YNSNetworkClientImpl::_PrepareTransfer(const std::wstring& method, YNSNetwo
 {
     // Every option a call sets is cleared first: a GET after a POST must
     // not inherit its length, nor one after a DELETE its method.
-    curl_easy_setopt(m_pHandle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
-    curl_easy_setopt(m_pHandle, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
-    curl_easy_setopt(m_pHandle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-    curl_slist_free_all(m_pHeaderList);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_NOBODY, 0L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_HTTPGET, 1L);
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    YNSCurl().easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    YNSCurl().slist_free_all(m_pHeaderList);
     m_pHeaderList = nullptr;
     YOSSafeRelease(m_pRequestStream);
     m_contentType.clear();
@@ -306,29 +310,29 @@ void YNSNetworkClientImpl::_PrepareTransfer(const std::wstring& method, YNSNetwo
     }
     else if (method == L"POST")
     {
-        curl_easy_setopt(m_pHandle, CURLOPT_POST, 1L);
-        curl_easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, length);
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_POST, 1L);
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, length);
         posting = true;
     }
     else if (method == L"PUT")
     {
-        curl_easy_setopt(m_pHandle, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(m_pHandle, CURLOPT_INFILESIZE_LARGE, length);
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_UPLOAD, 1L);
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_INFILESIZE_LARGE, length);
     }
     else
     {
         const std::string name = YDKToUTF8(method.c_str());
-        curl_easy_setopt(m_pHandle, CURLOPT_CUSTOMREQUEST, name.c_str());
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_CUSTOMREQUEST, name.c_str());
         if (body != nullptr)
         {
             // libcurl sends a body of known length for its POST only; the
             // custom method replaces the word on the request line.
-            curl_easy_setopt(m_pHandle, CURLOPT_POST, 1L);
-            curl_easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, length);
+            YNSCurl().easy_setopt(m_pHandle, CURLOPT_POST, 1L);
+            YNSCurl().easy_setopt(m_pHandle, CURLOPT_POSTFIELDSIZE_LARGE, length);
             posting = true;
         }
         if (method == L"HEAD")
-            curl_easy_setopt(m_pHandle, CURLOPT_NOBODY, 1L);
+            YNSCurl().easy_setopt(m_pHandle, CURLOPT_NOBODY, 1L);
     }
     m_pRequestStream = body;
 
@@ -346,13 +350,13 @@ void YNSNetworkClientImpl::_PrepareTransfer(const std::wstring& method, YNSNetwo
         if (header.first.empty())
             continue;
         typed = typed || YNSSameHeaderName(header.first, L"Content-Type");
-        m_pHeaderList = curl_slist_append(m_pHeaderList, YNSHeaderLineText(header.first, header.second).c_str());
+        m_pHeaderList = YNSCurl().slist_append(m_pHeaderList, YNSHeaderLineText(header.first, header.second).c_str());
     }
     // Without a type of the caller's, libcurl would call a POST body a form.
     if (posting && !typed)
-        m_pHeaderList = curl_slist_append(m_pHeaderList, "Content-Type:");
+        m_pHeaderList = YNSCurl().slist_append(m_pHeaderList, "Content-Type:");
     if (m_pHeaderList != nullptr)
-        curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaderList);
+        YNSCurl().easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaderList);
 }
 
 void YNSNetworkClientImpl::SetComplete(int code)
@@ -368,22 +372,26 @@ void YNSNetworkClientImpl::SetComplete(int code)
     std::string url = YDKToUTF8(m_url.c_str());
     if (m_pHandle != nullptr)
     {
-        curl_easy_getinfo(m_pHandle, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-        curl_easy_getinfo(m_pHandle, CURLINFO_CONTENT_TYPE, &contentType);
+        YNSCurl().easy_getinfo(m_pHandle, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+        YNSCurl().easy_getinfo(m_pHandle, CURLINFO_CONTENT_TYPE, &contentType);
         if (effectiveUrl != nullptr)
             url = effectiveUrl;
     }
     long status = 0;
     if (code != CURLE_OK)
     {
+        // A call refused before any handle was made may find the library
+        // not opened yet: its words are worth opening it.
+        const YNSCurlApi* curl = YNSCurlLoad();
         YDK_LOG(YOS_LOG_STATUS, this, L"Request Complete (Failsure): %hs => (CURL Code: %d, %hs)",
-                YNSUrlForLog(url).c_str(), code, curl_easy_strerror(static_cast<CURLcode>(code)));
+                YNSUrlForLog(url).c_str(), code,
+                curl != nullptr ? curl->easy_strerror(static_cast<CURLcode>(code)) : "libcurl not opened");
         // libcurl's own words on this transfer (a certificate's fault, say).
         if (m_errorText[0] != 0)
             YDK_LOG(YOS_LOG_STATUS, this, L"%hs", m_errorText);
     }
     else
-        curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+        YNSCurl().easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
     const std::wstring type =
         code == CURLE_OK && contentType != nullptr ? YNSDecodeHeaderText(contentType, std::strlen(contentType)) : L"";
     YNSNetworkResponseImpl* response = m_pInFlight;

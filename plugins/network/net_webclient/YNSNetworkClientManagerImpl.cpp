@@ -1,6 +1,5 @@
 #include "YNSNetworkClientManagerImpl.h"
 
-#include <curl/curl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "YDKGlobals.h"
+#include "YNSCurl.h"
 #include "YNSNetworkClientImpl.h"
 
 namespace asio = boost::asio;
@@ -94,6 +94,9 @@ struct YNSNetworkClientManagerImpl::Impl
     {
     }
 
+    // Makes the multi handle unless there is one, opening the library
+    // first; none when it cannot be opened. The worker's.
+    void OpenMulti();
     void Run();
     void AddHandleImpl(YNSNetworkClientImpl* client, uint64_t serial);
     void RemoveClientImpl(YNSNetworkClientImpl* client, uint64_t serial);
@@ -121,7 +124,6 @@ struct YNSNetworkClientManagerImpl::Impl
     const long connectTimeout;
     // Held by Start and Stop.
     std::recursive_mutex lock;
-    bool globalInit = false;
     // Only the worker touches these while it runs; Stop after joining it.
     CURLM* multi = nullptr;
     std::map<curl_socket_t, YNSSocketRef> sockets;
@@ -199,23 +201,6 @@ void YNSNetworkClientManagerImpl::Start()
         return;
     try
     {
-        if (!d.globalInit)
-        {
-            curl_global_init(CURL_GLOBAL_ALL);
-            d.globalInit = true;
-        }
-        if (d.multi == nullptr)
-        {
-            d.multi = curl_multi_init();
-            curl_multi_setopt(d.multi, CURLMOPT_SOCKETFUNCTION, &Impl::SocketCallbackImpl);
-            curl_multi_setopt(d.multi, CURLMOPT_SOCKETDATA, &d);
-            curl_multi_setopt(d.multi, CURLMOPT_TIMERFUNCTION, &Impl::MultiTimerCallbackImpl);
-            curl_multi_setopt(d.multi, CURLMOPT_TIMERDATA, &d);
-            // libcurl sizes its cache of open connections by the transfers
-            // running at the moment, closing what a client making one call
-            // after another would reuse.
-            curl_multi_setopt(d.multi, CURLMOPT_MAXCONNECTS, 16L);
-        }
         d.io.reset(new asio::io_context());
         d.work.reset(new asio::executor_work_guard<asio::io_context::executor_type>(d.io->get_executor()));
         d.timerSet = false;
@@ -282,7 +267,7 @@ void YNSNetworkClientManagerImpl::Stop()
     // libcurl closes its cached connections through the close-socket callback.
     if (d.multi != nullptr)
     {
-        curl_multi_cleanup(d.multi);
+        YNSCurl().multi_cleanup(d.multi);
         d.multi = nullptr;
     }
     while (!d.sockets.empty())
@@ -294,11 +279,6 @@ void YNSNetworkClientManagerImpl::Stop()
         d.io->restart();
         d.io->poll();
         d.io.reset();
-    }
-    if (d.globalInit)
-    {
-        curl_global_cleanup();
-        d.globalInit = false;
     }
 }
 
@@ -334,6 +314,24 @@ bool YNSNetworkClientManagerImpl::ReleaseClient(YNSNetworkClientImpl* client)
 }
 
 // ---- worker steps
+
+void YNSNetworkClientManagerImpl::Impl::OpenMulti()
+{
+    const YNSCurlApi* curl = YNSCurlLoad();
+    if (multi != nullptr || curl == nullptr)
+        return;
+    multi = curl->multi_init();
+    if (multi == nullptr)
+        return;
+    curl->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::SocketCallbackImpl);
+    curl->multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::MultiTimerCallbackImpl);
+    curl->multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    // libcurl sizes its cache of open connections by the transfers
+    // running at the moment, closing what a client making one call
+    // after another would reuse.
+    curl->multi_setopt(multi, CURLMOPT_MAXCONNECTS, 16L);
+}
 
 void YNSNetworkClientManagerImpl::Impl::Run()
 {
@@ -373,6 +371,10 @@ void YNSNetworkClientManagerImpl::Impl::AddHandleImpl(YNSNetworkClientImpl* clie
             return;
         released = found->second.released;
     }
+    // The first transfer makes the multi handle: a program that never
+    // transfers anything never opens the library.
+    if (!released)
+        OpenMulti();
     if (released || multi == nullptr)
     {
         Finish(client, CURLE_ABORTED_BY_CALLBACK);
@@ -381,16 +383,16 @@ void YNSNetworkClientManagerImpl::Impl::AddHandleImpl(YNSNetworkClientImpl* clie
     CURL* handle = client->GetHandle();
     // The sockets, like the connections that outlive a transfer, belong to
     // this manager and its multi handle, never to one client.
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Impl::CurlOpenSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Impl::CurlCloseSocket);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    YNSCurl().easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Impl::CurlOpenSocket);
+    YNSCurl().easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    YNSCurl().easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Impl::CurlCloseSocket);
+    YNSCurl().easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+    YNSCurl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
+    YNSCurl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
     // An extra trust file is read beside the system's folder of certificates.
-    const char* caFile = trustFile.empty() ? curl_version_info(CURLVERSION_NOW)->cainfo : trustFile.c_str();
-    curl_easy_setopt(handle, CURLOPT_CAINFO, caFile);
-    const CURLMcode added = curl_multi_add_handle(multi, handle);
+    const char* caFile = trustFile.empty() ? YNSCurl().version_info(CURLVERSION_NOW)->cainfo : trustFile.c_str();
+    YNSCurl().easy_setopt(handle, CURLOPT_CAINFO, caFile);
+    const CURLMcode added = YNSCurl().multi_add_handle(multi, handle);
     if (added != CURLM_OK)
     {
         CheckMultiCode("AddHandleImpl", __LINE__, added);
@@ -427,7 +429,7 @@ void YNSNetworkClientManagerImpl::Impl::Finish(YNSNetworkClientImpl* client, int
         found->second.state = YNSTransferState::Finishing;
     }
     if (inMulti && multi != nullptr)
-        CheckMultiCode("Finish", __LINE__, curl_multi_remove_handle(multi, client->GetHandle()));
+        CheckMultiCode("Finish", __LINE__, YNSCurl().multi_remove_handle(multi, client->GetHandle()));
     bool destroy = false;
     {
         // The entry goes while the client's lock is held, so that a new call
@@ -451,12 +453,12 @@ void YNSNetworkClientManagerImpl::Impl::CheckMultiInfo()
     if (multi == nullptr)
         return;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    while (CURLMsg* message = YNSCurl().multi_info_read(multi, &left))
     {
         if (message->msg != CURLMSG_DONE)
             continue;
         char* client = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &client);
+        YNSCurl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &client);
         const int result = message->data.result;
         if (client != nullptr)
             Finish(reinterpret_cast<YNSNetworkClientImpl*>(client), result);
@@ -510,7 +512,8 @@ void YNSNetworkClientManagerImpl::Impl::SocketDataCallbackImpl(const YNSSocketRe
             mask |= CURL_CSELECT_ERR;
         int running = 0;
         socket->acting = true;
-        CheckMultiCode("SocketDataCallbackImpl", __LINE__, curl_multi_socket_action(multi, socket->fd, mask, &running));
+        CheckMultiCode("SocketDataCallbackImpl", __LINE__,
+                       YNSCurl().multi_socket_action(multi, socket->fd, mask, &running));
         socket->acting = false;
         acted = true;
         CheckMultiInfo();
@@ -525,7 +528,8 @@ void YNSNetworkClientManagerImpl::Impl::TimerCallbackImpl()
     if (multi == nullptr)
         return;
     int running = 0;
-    CheckMultiCode("TimerCallbackImpl", __LINE__, curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running));
+    CheckMultiCode("TimerCallbackImpl", __LINE__,
+                   YNSCurl().multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running));
     CheckMultiInfo();
 }
 

@@ -36,7 +36,8 @@ public:
 
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
-    // Prepares libcurl and starts the worker; does nothing while running.
+    // Starts the worker (libcurl opens at the first transfer); does nothing
+    // while running.
     void Start();
     // Ends the worker. Transfers it still held complete as failed (libcurl's
     // code 42) before the multi handle is freed.

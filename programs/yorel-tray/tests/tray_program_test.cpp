@@ -263,6 +263,44 @@ TEST_F(TrayProgramTest, ItOwnsTheCaptureDevicesThatOtherProgramsMirror)
     EXPECT_TRUE(EndStrays(adopted).empty());
 }
 
+// The plug-ins a process holds mapped, by file name.
+std::set<std::string> MappedPlugIns(pid_t pid)
+{
+    std::set<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.size() > 3 && line.compare(line.size() - 3, 3, ".so") == 0)
+            names.insert(line.substr(slash + 1));
+    }
+    return names;
+}
+
+TEST_F(TrayProgramTest, ItKeepsTheDeviceStackOfTheByteStreamSource)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        std::unique_ptr<ProcessPeer> tray = StartTray(installation, {});
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        // The hub protocol's module fails its start unless the source took
+        // its factory, and a module that fails is unloaded again.
+        std::set<std::string> mapped;
+        EXPECT_TRUE(yoreltest::WaitFor([&] {
+            mapped = MappedPlugIns(tray->Pid());
+            return mapped.count("dev_bytesource.so") != 0 && mapped.count("dev_radiolink.so") != 0 &&
+                   mapped.count("dev_capture.so") != 0;
+        }, std::chrono::seconds(40)));
+        for (const char* name : {"dev_bytesource.so", "dev_radiolink.so", "dev_capture.so"})
+            EXPECT_EQ(1u, mapped.count(name)) << name;
+        EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
+        EXPECT_EQ(tray->WaitExit(), 0);
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
 TEST_F(TrayProgramTest, TheApplicationCommandStartsAnInstalledApplicationWithItsCommandLine)
 {
     yoreltest::AdoptedPrograms adopted;

@@ -14,6 +14,9 @@
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSThread.h"
+#include "ycs/YCSDevices.h"
+
+class YBSDeviceImpl;
 
 class YBSDeviceSourceImpl final : public YDKCounted<YBSDeviceSource>, public YOSThreadCallback, public YOSServiceCallback
 {
@@ -47,6 +50,8 @@ public:
     void ReleaseConnection(YBSConnection* connection, YOSInterface* protocol);
 
     bool IsRunning() const { return m_running.load() != 0; }
+    // Capture device threads made and not yet reaped.
+    size_t LiveDevices();
 
     // How long OnServiceStop waits for devices to end, and the scan pacing.
     static constexpr uint32_t kStopWait = 5000;
@@ -72,6 +77,18 @@ private:
         YDKPtr<YBSConnection> connection;
         bool present = true;
         bool inUse = false;
+        // The product whose device could not be made was told once.
+        bool notMadeTold = false;
+        uint32_t notMadeProduct = 0;
+    };
+    // What a walk made of a connection.
+    enum class Taken
+    {
+        No,
+        // A device runs on it.
+        Device,
+        // Taken by a protocol, but no device could be made.
+        NoDevice
     };
 
     ~YBSDeviceSourceImpl() override;
@@ -79,10 +96,20 @@ private:
     YOSBOOL _Register(Kind kind, YOSInterface* factory, uint32_t type);
     YOSBOOL _Unregister(Kind kind, YOSInterface* factory);
     bool _ScanConnections();
-    bool _TryProtocols(YBSConnection* connection);
-    bool _TryEntry(const ProtocolEntry& entry, YBSConnection* connection);
+    Taken _TryProtocols(YBSConnection* connection);
+    Taken _TryEntry(const ProtocolEntry& entry, YBSConnection* connection);
+    Taken _CreateCaptureDevice(YBSConnection* connection, YBSProtocol* protocol);
+    // Marks the connection's entry taken; false when it left the list.
+    bool _MarkTaken(YBSConnection* connection);
+    // Whether the device-not-made event for this product is still to be
+    // posted for the connection; remembers that it is.
+    bool _TellNotMade(YBSConnection* connection, uint32_t productId);
+    void _PostNotMade(uint32_t reason, YBSProtocol* protocol);
     // Frees the entry of the connection; under the list lock.
     void _FreeEntry(YBSConnection* connection);
+    // Drops the devices whose threads ended (all, with `all`, waiting for
+    // each).
+    void _ReapDevices(bool all);
 
     YBSClock* m_clock;
     std::atomic<int> m_running{0};
@@ -93,4 +120,6 @@ private:
     YDKPtr<YOSThreadEvent> m_wake;
     std::mutex m_probeLock;
     YDKPtr<YBSConnection> m_underProbe;
+    std::mutex m_deviceLock;
+    std::vector<std::unique_ptr<YBSDeviceImpl>> m_devices;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "YBSDeviceImpl.h"
 #include "YDKGlobals.h"
 
 YBSDeviceSourceImpl::YBSDeviceSourceImpl(YBSClock* clock) : m_clock(clock != nullptr ? clock : YBSGetSystemClock())
@@ -14,6 +15,35 @@ YBSDeviceSourceImpl::~YBSDeviceSourceImpl()
 {
     if (!m_thread.IsNull())
         OnServiceStop();
+    _ReapDevices(true);
+}
+
+size_t YBSDeviceSourceImpl::LiveDevices()
+{
+    std::lock_guard<std::mutex> guard(m_deviceLock);
+    size_t live = 0;
+    for (auto& device : m_devices)
+        live += device->HasEnded() ? 0 : 1;
+    return live;
+}
+
+void YBSDeviceSourceImpl::_ReapDevices(bool all)
+{
+    std::vector<std::unique_ptr<YBSDeviceImpl>> ended;
+    {
+        std::lock_guard<std::mutex> guard(m_deviceLock);
+        for (auto it = m_devices.begin(); it != m_devices.end();)
+            if (all || (*it)->HasEnded())
+            {
+                ended.push_back(std::move(*it));
+                it = m_devices.erase(it);
+            }
+            else
+                ++it;
+    }
+    // Joined without the lock: an ending thread gives its connection back
+    // first.
+    ended.clear();
 }
 
 YOSBOOL YBSDeviceSourceImpl::QueryInterface(const YOSIID& id, void** out)
@@ -155,7 +185,7 @@ YOSBOOL YBSDeviceSourceImpl::OnServiceStop()
     const uint32_t start = m_clock->GetTickCount();
     for (;;)
     {
-        bool busy = false;
+        bool busy = LiveDevices() != 0;
         {
             std::lock_guard<std::mutex> guard(m_listLock);
             for (auto& entry : m_connections)
@@ -165,21 +195,28 @@ YOSBOOL YBSDeviceSourceImpl::OnServiceStop()
             break;
         if (m_clock->GetTickCount() - start >= kStopWait)
         {
-            std::lock_guard<std::mutex> guard(m_listLock);
-            for (auto& entry : m_connections)
-                if (entry->inUse)
-                {
-                    YDK_LOG(2, this, L"Connection %p (protocol type 0x%08x) still in use at stop; released",
-                            static_cast<void*>(entry->connection.Get()), entry->connection->GetProtocolType());
-                    entry->inUse = false;
-                    entry->connection->SetInUse(0);
-                }
+            {
+                std::lock_guard<std::mutex> guard(m_listLock);
+                for (auto& entry : m_connections)
+                    if (entry->inUse)
+                    {
+                        YDK_LOG(2, this, L"Connection %p (protocol type 0x%08x) still in use at stop; released",
+                                static_cast<void*>(entry->connection.Get()), entry->connection->GetProtocolType());
+                        entry->inUse = false;
+                        entry->connection->SetInUse(0);
+                    }
+            }
+            // Their threads leave after the read in progress.
+            std::lock_guard<std::mutex> guard(m_deviceLock);
+            for (auto& device : m_devices)
+                device->Abandon();
             break;
         }
         if (never.IsNull())
             break;
         m_clock->Wait(never, kScanPause);
     }
+    _ReapDevices(true);
     m_thread.Release();
     return 1;
 }
@@ -202,6 +239,7 @@ void YBSDeviceSourceImpl::Run()
 
 bool YBSDeviceSourceImpl::_ScanConnections()
 {
+    _ReapDevices(false);
     std::vector<std::shared_ptr<ConnectionEntry>> copy;
     {
         std::lock_guard<std::mutex> guard(m_listLock);
@@ -220,15 +258,23 @@ bool YBSDeviceSourceImpl::_ScanConnections()
         }
         if (!connection->Open())
             continue;
-        if (_TryProtocols(connection))
+        switch (_TryProtocols(connection))
+        {
+        case Taken::Device:
             taken = true;
-        else
+            break;
+        case Taken::NoDevice:
+            // Tried again once its protocol has ended, at the scan's pace.
+            break;
+        case Taken::No:
             connection->Close();
+            break;
+        }
     }
     return taken;
 }
 
-bool YBSDeviceSourceImpl::_TryProtocols(YBSConnection* connection)
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryProtocols(YBSConnection* connection)
 {
     {
         std::lock_guard<std::mutex> guard(m_probeLock);
@@ -240,7 +286,7 @@ bool YBSDeviceSourceImpl::_TryProtocols(YBSConnection* connection)
         std::lock_guard<std::mutex> guard(m_listLock);
         protocols = m_protocols;
     }
-    bool result = false;
+    Taken result = Taken::No;
     const uint32_t type = connection->GetProtocolType();
     for (const auto& entry : protocols)
     {
@@ -248,22 +294,134 @@ bool YBSDeviceSourceImpl::_TryProtocols(YBSConnection* connection)
             break;
         if (!YBSProtocolTypesMatch(entry->type, type))
             continue;
-        if (_TryEntry(*entry, connection))
-        {
-            result = true;
+        result = _TryEntry(*entry, connection);
+        if (result != Taken::No)
             break;
-        }
     }
     std::lock_guard<std::mutex> guard(m_probeLock);
     m_underProbe.Release();
     return result;
 }
 
-bool YBSDeviceSourceImpl::_TryEntry(const ProtocolEntry&, YBSConnection*)
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryEntry(const ProtocolEntry& entry, YBSConnection* connection)
 {
-    // No device kind can be made in this process yet: every entry fails and
-    // the connection is offered again on the next scan.
+    // The vote, tablet and hub device systems have no service in any process
+    // yet: those kinds count as failed entries.
+    if (entry.kind != Kind::Capture)
+        return Taken::No;
+    YDKPtr<YBSProtocolFactory> factory;
+    YDKPtr<YBSProtocol> protocol;
+    if (!entry.factory->QueryInterface(IID_YBSProtocolFactory, factory.Receive()) || factory.IsNull() ||
+        !factory->CreateProtocol(&protocol) || protocol.IsNull())
+        return Taken::No;
+    return _CreateCaptureDevice(connection, protocol);
+}
+
+bool YBSDeviceSourceImpl::_MarkTaken(YBSConnection* connection)
+{
+    std::lock_guard<std::mutex> guard(m_listLock);
+    for (auto& entry : m_connections)
+        if (entry->connection.Get() == connection)
+        {
+            if (!entry->present)
+                return false;
+            entry->inUse = true;
+            connection->SetInUse(1);
+            return true;
+        }
     return false;
+}
+
+bool YBSDeviceSourceImpl::_TellNotMade(YBSConnection* connection, uint32_t productId)
+{
+    std::lock_guard<std::mutex> guard(m_listLock);
+    for (auto& entry : m_connections)
+        if (entry->connection.Get() == connection)
+        {
+            if (entry->notMadeTold && entry->notMadeProduct == productId)
+                return false;
+            entry->notMadeTold = true;
+            entry->notMadeProduct = productId;
+            return true;
+        }
+    return false;
+}
+
+void YBSDeviceSourceImpl::_PostNotMade(uint32_t reason, YBSProtocol* protocol)
+{
+    YDKPtr<YCSDeviceManager> manager;
+    YDKPtr<YOSEventSource> events;
+    if (g_oRoot.IsNull() || g_oEventFactory.IsNull() || !g_oRoot->GetInterface(&manager) || manager.IsNull() ||
+        !manager->GetEventSource(&events) || events.IsNull())
+        return;
+    YBS_DEVICE_NOT_MADE_RECORD record = {};
+    record.header.size = sizeof(record);
+    record.header.id =
+        YCSMakeEventId(g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE), YCS_DEVICE_NOT_MADE);
+    record.header.sender = events.Get();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.header.data = protocol;
+    record.header.dataAccessor = YOSEventValueAccessor;
+    record.reason = reason;
+    // A plain event: with nobody listening the walk must not wait.
+    YDKPtr<YOSEvent> event;
+    if (g_oEventFactory->CreateEvent(&record.header, &event))
+        events->Post(event);
+}
+
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateCaptureDevice(YBSConnection* connection,
+                                                                     YBSProtocol* protocol)
+{
+    YDKPtr<YCSDeviceFactory> deviceFactory;
+    YDKPtr<YCSDeviceManager> manager;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&deviceFactory) || deviceFactory.IsNull() ||
+        !g_oRoot->GetInterface(&manager) || manager.IsNull())
+        return Taken::No;
+    uint32_t productId = 0, deviceId = 0;
+    YDKPtr<YOSList> firmware;
+    if (!protocol->Setup(connection, &productId, &deviceId, &firmware))
+        return Taken::No;
+    if (!_MarkTaken(connection))
+    {
+        // Removed while it was being set up.
+        protocol->Close();
+        return Taken::No;
+    }
+    YDKPtr<YCSDevice> device;
+    uint32_t reason = YBS_NOT_MADE_UNKNOWN_PRODUCT;
+    if (productId != YBS_PRODUCT_UNKNOWN)
+    {
+        const int32_t netId = connection->GetNetID();
+        reason = YBS_NOT_MADE_NO_DEVICE;
+        if (!deviceFactory->CreateDevice(productId, deviceId, netId == -1 ? 0 : uint32_t(netId), &device))
+            device.Release();
+    }
+    auto made = std::make_unique<YBSDeviceImpl>(this, connection, protocol, device, firmware);
+    YBSDeviceImpl* started = made.get();
+    {
+        std::lock_guard<std::mutex> guard(m_deviceLock);
+        m_devices.push_back(std::move(made));
+    }
+    if (!started->Start())
+    {
+        YDK_LOG(2, this, L"No thread for the device on connection %p", static_cast<void*>(connection));
+        ReleaseConnection(connection, protocol);
+        return Taken::NoDevice;
+    }
+    if (!device.IsNull())
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        for (auto& entry : m_connections)
+            if (entry->connection.Get() == connection)
+                entry->notMadeTold = false;
+        return Taken::Device;
+    }
+    if (_TellNotMade(connection, productId))
+        _PostNotMade(reason, protocol);
+    // The protocol reports the closed stream as the end, so the thread made
+    // without a device ends and gives the connection back.
+    connection->Close();
+    return Taken::NoDevice;
 }
 
 void YBSDeviceSourceImpl::_FreeEntry(YBSConnection* connection)

@@ -36,6 +36,17 @@ YISPointSet Board(const YISPointSet& display)
     return out;
 }
 
+// Calibrated on monitor 0 of 1280 x 1024.
+YISCalibrationRecord FirstMonitorRecord()
+{
+    YISCalibrationRecord record;
+    record.monitor = 0;
+    record.dimensions = {0, 0, 1280, 1024};
+    record.display = Targets(1280, 1024);
+    record.calibration = Board(record.display);
+    return record;
+}
+
 class YISSettingsRecords : public ::testing::Test
 {
 protected:
@@ -129,11 +140,7 @@ TEST_F(YISSettingsRecords, DeviceKeysAndTheLastDevice)
 TEST_F(YISSettingsRecords, ACalibrationIsStoredAndLoaded)
 {
     const std::wstring device = L"0x00000012-0x000000AB";
-    YISCalibrationRecord record;
-    record.monitor = 0;
-    record.dimensions = {0, 0, 1280, 1024};
-    record.display = Targets(1280, 1024);
-    record.calibration = Board(record.display);
+    YISCalibrationRecord record = FirstMonitorRecord();
     ASSERT_TRUE(m_settings.WriteCalibration(device, record));
     // Writing the record leaves the settings' folder readable.
     EXPECT_FALSE(YDKRegistryKey(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, YIS_SETTINGS_PATH, false).IsNull());
@@ -165,11 +172,7 @@ TEST_F(YISSettingsRecords, ACalibrationIsStoredAndLoaded)
 TEST_F(YISSettingsRecords, ValuesOfTheWrongSizeCountAsMissing)
 {
     const std::wstring device = L"0x00000012-0x000000AB";
-    YISCalibrationRecord record;
-    record.monitor = 0;
-    record.dimensions = {0, 0, 1280, 1024};
-    record.display = Targets(1280, 1024);
-    record.calibration = Board(record.display);
+    YISCalibrationRecord record = FirstMonitorRecord();
     const std::wstring sub = L"Calibrations\\" + device;
     const uint8_t bytes[80] = {};
     const struct
