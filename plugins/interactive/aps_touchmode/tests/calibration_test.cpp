@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "YISCalibration.h"
+
+namespace {
+
+// The calibration window's targets on a 1280 x 1024 monitor: corners, edge
+// midpoints and centre, in its order of showing them.
+YISPointSet Targets()
+{
+    const float xs[3] = {64.f, 640.f, 1216.f};
+    const float ys[3] = {51.2f, 512.f, 972.8f};
+    YISPointSet out{};
+    size_t i = 0;
+    for (float y : ys)
+        for (float x : xs)
+            out[i++] = {x, y};
+    return out;
+}
+
+YISPointSet Measure(const YISPointSet& display, const std::function<YOSPOINT(YOSPOINT)>& board)
+{
+    YISPointSet out{};
+    for (size_t i = 0; i < display.size(); ++i)
+        out[i] = board(display[i]);
+    return out;
+}
+
+YISCalibrationMatrix Marker()
+{
+    YISCalibrationMatrix m(2, YIS_CALIBRATION_TERMS);
+    for (int r = 0; r < 2; ++r)
+        for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
+            m[r][t] = 7.0L + r * 10 + t;
+    return m;
+}
+
+void ExpectUnchanged(const YISCalibrationMatrix& m)
+{
+    ASSERT_EQ(m.dim1(), 2);
+    ASSERT_EQ(m.dim2(), YIS_CALIBRATION_TERMS);
+    for (int r = 0; r < 2; ++r)
+        for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
+            EXPECT_EQ(m[r][t], 7.0L + r * 10 + t);
+}
+
+// Terms x², y², xy, x²y, xy², x²y².
+constexpr int kQuadratic[] = {1, 3, 4, 5, 6, 7};
+
+TEST(YISCalibration, EqualPointsGiveTheIdentity)
+{
+    const YISPointSet targets = Targets();
+    YISCalibrationMatrix m;
+    ASSERT_TRUE(YISSolveCalibration(targets, targets, &m));
+    ASSERT_EQ(m.dim1(), 2);
+    ASSERT_EQ(m.dim2(), 9);
+    const long double expected[2][9] = {{1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0, 0}};
+    for (int r = 0; r < 2; ++r)
+        for (int t = 0; t < 9; ++t)
+            EXPECT_NEAR(static_cast<double>(m[r][t]), static_cast<double>(expected[r][t]), t == 8 ? 1e-6 : 1e-9)
+                << "row " << r << " term " << t;
+}
+
+TEST(YISCalibration, ScaleAndOffsetGiveALinearMapping)
+{
+    const YISPointSet targets = Targets();
+    // A board of 4096 units a side, seen through a projector that fills most of it.
+    const YISPointSet measured =
+        Measure(targets, [](YOSPOINT p) { return YOSPOINT{3.0f * p.x + 150.0f, 3.5f * p.y + 220.0f}; });
+    YISCalibrationMatrix m;
+    ASSERT_TRUE(YISSolveCalibration(measured, targets, &m));
+    for (int r = 0; r < 2; ++r)
+        for (int t : kQuadratic)
+            EXPECT_LT(std::fabs(static_cast<double>(m[r][t])), 1e-9) << "row " << r << " term " << t;
+    // The samples are floats: the linear terms carry their rounding.
+    EXPECT_NEAR(static_cast<double>(m[0][0]), 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(m[1][2]), 1.0 / 3.5, 1e-6);
+    EXPECT_NEAR(static_cast<double>(m[0][8]), -50.0, 1e-3);
+
+    // Between the samples too.
+    YOSPOINT p{3.0f * 300.0f + 150.0f, 3.5f * 700.0f + 220.0f};
+    ASSERT_TRUE(YISApplyCalibration(m, &p));
+    EXPECT_NEAR(p.x, 300.0f, 1e-3);
+    EXPECT_NEAR(p.y, 700.0f, 1e-3);
+}
+
+TEST(YISCalibration, CurvedBoardMapsBackOntoEveryTarget)
+{
+    const YISPointSet targets = Targets();
+    // A bowed board: the device units stretch towards the edges.
+    const YISPointSet measured = Measure(targets, [](YOSPOINT p) {
+        const float dx = p.x - 640.0f, dy = p.y - 512.0f;
+        return YOSPOINT{2048.0f + 2.9f * dx + 0.0004f * dx * dy + 0.0009f * dy * dy,
+                        2048.0f + 3.1f * dy - 0.0006f * dx * dx + 0.0002f * dx * dy};
+    });
+    YISCalibrationMatrix m;
+    ASSERT_TRUE(YISSolveCalibration(measured, targets, &m));
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        YOSPOINT p = measured[i];
+        YISApplyCalibration(m, &p);
+        EXPECT_NEAR(p.x, targets[i].x, 0.01) << "target " << i;
+        EXPECT_NEAR(p.y, targets[i].y, 0.01) << "target " << i;
+    }
+}
+
+// Point sets that cannot pin a mapping down; the old calibration stays.
+TEST(YISCalibration, RefusedPointSetsKeepTheOldMatrix)
+{
+    const YISPointSet targets = Targets();
+    const YISPointSet good = Measure(targets, [](YOSPOINT p) { return YOSPOINT{3.0f * p.x + 150.0f, 3.0f * p.y}; });
+
+    YISPointSet twice = good;
+    twice[4] = twice[3];
+
+    // Nine taps along the bottom edge, wobbling by under 0.001 units.
+    YISPointSet flat{};
+    const float wobble[9] = {0.0f, 0.0009f, -0.0007f, 0.0003f, 0.0f, -0.0009f, 0.0005f, 0.0008f, -0.0002f};
+    for (size_t i = 0; i < flat.size(); ++i)
+        flat[i] = {150.0f + 450.0f * static_cast<float>(i), 3500.0f + wobble[i]};
+
+    // The same along a slanted line.
+    YISPointSet slanted{};
+    for (size_t i = 0; i < slanted.size(); ++i)
+    {
+        const float t = 400.0f * static_cast<float>(i);
+        slanted[i] = {200.0f + t, 300.0f + 0.75f * t + wobble[i]};
+    }
+
+    YISPointSet allSame{};
+    allSame.fill({1000.0f, 1000.0f});
+
+    YISPointSet notANumber = good;
+    notANumber[2].x = std::nanf("");
+    YISPointSet infiniteTarget = targets;
+    infiniteTarget[5].y = INFINITY;
+
+    const struct
+    {
+        const char* name;
+        YISPointSet calibration;
+        YISPointSet display;
+    } cases[] = {
+        {"two identical points", twice, targets},
+        {"points on a line", flat, targets},
+        {"points on a slanted line", slanted, targets},
+        {"one point nine times", allSame, targets},
+        {"a point that is not a number", notANumber, targets},
+        {"an infinite target", good, infiniteTarget},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        YISCalibrationMatrix m = Marker();
+        EXPECT_FALSE(YISSolveCalibration(c.calibration, c.display, &m));
+        ExpectUnchanged(m);
+    }
+}
+
+TEST(YISCalibration, ApplyEvaluatesEveryTerm)
+{
+    YISCalibrationMatrix m(2, YIS_CALIBRATION_TERMS, 0.0L);
+    // x: 1·x + 2·x² + 3·y + 4·y² + 5·xy + 6·x²y + 7·xy² + 8·x²y² + 9
+    for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
+        m[0][t] = t + 1;
+    m[1][8] = -4.0L;
+    YOSPOINT p{2.0f, 3.0f};
+    EXPECT_TRUE(YISApplyCalibration(m, &p));
+    EXPECT_FLOAT_EQ(p.x, 2 + 2 * 4 + 3 * 3 + 4 * 9 + 5 * 6 + 6 * 12 + 7 * 18 + 8 * 36 + 9);
+    EXPECT_FLOAT_EQ(p.y, -4.0f);
+}
+
+TEST(YISCalibration, PenTypes)
+{
+    const struct
+    {
+        YOSBOOL genericOnly;
+        uint32_t type;
+        bool accepted;
+    } cases[] = {
+        {true, YIS_PEN_GENERIC, true},  {true, YIS_PEN_STYLUS, false},  {true, YIS_PEN_ERASER, false},
+        {false, YIS_PEN_GENERIC, true}, {false, YIS_PEN_STYLUS, true}, {false, YIS_PEN_ERASER, false},
+        {false, 7, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YISAcceptsPenType(c.genericOnly, c.type) != 0, c.accepted)
+            << "generic only " << int(c.genericOnly) << " type " << c.type;
+}
+
+} // namespace
