@@ -70,6 +70,15 @@ inline void PumpUntil(const std::atomic<bool>& flag)
         g_main_context_iteration(nullptr, TRUE);
 }
 
+// Runs the main loop here until the condition holds, 10 s at most.
+inline void WaitFor(const std::function<bool()>& condition)
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!condition() && Clock::now() < end)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(100);
+}
+
 // Times calls of the two functions in turns on one worker while this
 // thread serves the main loop.
 inline Samples TimeWorkerCalls(int count, const std::function<void()>& ours, const std::function<void()>& reference)

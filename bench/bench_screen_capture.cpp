@@ -47,14 +47,6 @@ private:
     YGSBitmapImage* m_pImage;
 };
 
-void WaitFor(const std::function<bool()>& condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!condition() && Clock::now() < end)
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(100);
-}
-
 void BM_CaptureToVeil(benchmark::State& state)
 {
     System();

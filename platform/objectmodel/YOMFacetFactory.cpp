@@ -8,8 +8,6 @@
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
 
-bool YOMClipMedia(YMSMultimediaClip* clip, std::wstring& path, std::wstring& type, YGSImage** preview);
-
 namespace
 {
 // The unpack folder a path lies in, held by what is made of it.

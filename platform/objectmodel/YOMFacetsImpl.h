@@ -144,6 +144,12 @@ YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool tempor
 // Media of a multimedia object node (kind YOM_OBJECT_MULTIMEDIA).
 void YOMSetMedia(YOMNode* node, const wchar_t* path, const wchar_t* entry, const wchar_t* type, YGSImage* preview,
                  YMSMultimediaClip* clip, YOMUnpackedFolder unpacked = YOMUnpackedFolder());
+// The file and type of a clip, and its preview when `preview` is given and
+// still null (kept by the clip); false for a clip without a file.
+bool YOMClipMedia(YMSMultimediaClip* clip, std::wstring& path, std::wstring& type, YGSImage** preview);
+// A clip of a file of that type (a copy in the cache) from the multimedia
+// plug-in; null, logged, without one.
+YMSMultimediaClip* YOMCreateClipOfFile(const wchar_t* path, const wchar_t* type);
 // The keeper value of an unpack folder (YOMObjectFactory::CreateUnpackFolder);
 // null for no folder.
 YOSObject* YOMCreateUnpackKeeper(YOMUnpackedFolder folder);

@@ -167,6 +167,18 @@ public:
 };
 } // namespace
 
+YMSMultimediaClip* YOMCreateClipOfFile(const wchar_t* path, const wchar_t* type)
+{
+    YDKPtr<YMSMultimediaFactory> factory;
+    YMSMultimediaClip* clip = nullptr;
+    if (!g_oRoot.IsNull() && g_oRoot->GetInterface(&factory) && !factory.IsNull())
+        factory->CreateClip(path, nullptr, type, YMS_CLIP_COPY, &clip);
+    if (clip == nullptr)
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"No clip of \"%ls\" (%ls): left out", path != nullptr ? path : L"",
+                type != nullptr ? type : L"");
+    return clip;
+}
+
 YOMAttachment* YOMCreateAttachment(const wchar_t* path, bool folder, bool temporary, YOMUnpackedFolder unpacked)
 {
     return new AttachmentImpl(path != nullptr ? path : L"", folder, temporary, std::move(unpacked));

@@ -326,6 +326,7 @@ public:
         return std::find(keys.begin(), keys.end(), code) != keys.end() ? YWS_KEY_HELD : 0;
     }
     uint32_t GetButtonState() override { return 0; }
+    YOSBOOL GetPointerPosition(float*, float*) override { return 0; }
     YOSBOOL GetFontNames(YOSList** out) override { return RefuseWindowCall<YOSList*>(out, nullptr); }
     YOSBOOL OpenURL(const wchar_t*) override { return 0; }
     YOSBOOL GetFileIcon(const wchar_t*, YGSBitmapImage** out) override

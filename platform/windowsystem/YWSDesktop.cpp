@@ -483,6 +483,23 @@ uint32_t YWSWindowSystemImpl::GetButtonState()
     return bits;
 }
 
+YOSBOOL YWSWindowSystemImpl::GetPointerPosition(float* x, float* y)
+{
+    return YWSOnGtkThread(L"GetPointerPosition", [&]() -> YOSBOOL {
+        GdkDisplay* display = HasDisplay() ? gdk_display_get_default() : nullptr;
+        if (display == nullptr)
+            return 0;
+        gint px = 0;
+        gint py = 0;
+        gdk_display_get_pointer(display, nullptr, &px, &py, nullptr);
+        if (x != nullptr)
+            *x = static_cast<float>(px);
+        if (y != nullptr)
+            *y = static_cast<float>(py);
+        return 1;
+    });
+}
+
 uint32_t YWSWindowImpl::GetShowState()
 {
     return YWSOnGtkThread(L"GetShowState", [&]() -> uint32_t {
@@ -674,6 +691,17 @@ YOSBOOL YWSWindowImpl::SetFullScreen(YOSBOOL on, uint32_t selector)
         gtk_window_set_decorated(top, FALSE);
         gtk_window_move(top, area.x, area.y);
         gtk_window_resize(top, area.width, area.height);
+        // Shown again at a size its X window still has, it hears of no
+        // change: its bounds are the area from now.
+        if (!gtk_widget_get_visible(m_pOuter))
+        {
+            m_fX = static_cast<float>(area.x);
+            m_fY = static_cast<float>(area.y);
+            m_fWidth = static_cast<float>(area.width);
+            m_fHeight = static_cast<float>(area.height);
+            m_nAllocatedWidth = -1;
+            m_nAllocatedHeight = -1;
+        }
         // A manager's full screen covers one monitor: over several the
         // undecorated window's own rectangle does.
         if (oneMonitor)

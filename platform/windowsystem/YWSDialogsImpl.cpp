@@ -208,16 +208,27 @@ private:
 class YWSColorDialogImpl final : public YWSCounted<YWSColorDialog>
 {
 public:
-    explicit YWSColorDialogImpl(uint32_t argb) : m_nColor(argb) {}
+    YWSColorDialogImpl(YWSWindowSystemImpl* system, uint32_t argb) : m_pSystem(system), m_nColor(argb) {}
+
+    ~YWSColorDialogImpl() override
+    {
+        if (m_pWindow == nullptr)
+            return;
+        YWSOnGtkThread(L"ColorDialog::Release", [&]() -> YOSBOOL {
+            m_pWindow->Destroy();
+            return 1;
+        });
+        m_pWindow->Release();
+    }
 
     uint32_t DoModal(YWSWindow* parent) override
     {
         // Kept alive by the caller's reference through a Close of its own.
         Retain();
         const uint32_t result = YWSOnGtkThread(L"DoModal", [&]() -> uint32_t {
-            if (!YWSWindowSystemImpl::HasDisplay() || m_bClosed)
+            if (m_bClosed || _MakeWindow() == nullptr)
                 return YWS_RESULT_CANCEL;
-            GtkWidget* dialog = gtk_color_selection_dialog_new("Colour");
+            GtkWidget* dialog = m_pWindow->GetOuterWidget();
             GtkColorSelection* selection =
                 GTK_COLOR_SELECTION(gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));
             gtk_color_selection_set_has_opacity_control(selection, TRUE);
@@ -229,9 +240,14 @@ public:
             gtk_color_selection_set_current_color(selection, &color);
             gtk_color_selection_set_previous_color(selection, &color);
             gtk_color_selection_set_current_alpha(selection, static_cast<guint16>((m_nColor >> 24) * 257));
+            // Its listeners place it before it shows; one may also end it.
+            if (!m_pWindow->PrepareFirstShow() || m_bClosed)
+                return YWS_RESULT_CANCEL;
             m_pDialog = dialog;
             const bool accepted = RunCommonDialog(dialog, parent, GTK_RESPONSE_OK) && !m_bClosed;
             m_pDialog = nullptr;
+            if (m_pWindow->IsDead())
+                return YWS_RESULT_CANCEL;
             if (accepted)
             {
                 gtk_color_selection_get_current_color(selection, &color);
@@ -239,7 +255,7 @@ public:
                 m_nColor = (std::min<uint32_t>(alpha, 255) << 24) | (uint32_t((color.red + 128) / 257) << 16) |
                            (uint32_t((color.green + 128) / 257) << 8) | uint32_t((color.blue + 128) / 257);
             }
-            gtk_widget_destroy(dialog);
+            gtk_widget_hide(dialog);
             return accepted ? YWS_RESULT_OK : YWS_RESULT_CANCEL;
         });
         Release();
@@ -258,10 +274,47 @@ public:
 
     uint32_t GetColor() override { return m_nColor; }
 
+    YOSBOOL GetWindow(YWSWindow** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        return YWSOnGtkThread(L"ColorDialog::GetWindow", [&]() -> YOSBOOL {
+            YWSWindowImpl* window = _MakeWindow();
+            if (window == nullptr)
+                return 0;
+            window->Retain();
+            *out = window;
+            return 1;
+        });
+    }
+
 private:
+    // The dialog's window, made once (GTK thread); null without a display,
+    // when the ids are used up or once it is gone.
+    YWSWindowImpl* _MakeWindow()
+    {
+        if (m_pWindow != nullptr)
+            return m_pWindow->IsDead() ? nullptr : m_pWindow;
+        if (!YWSWindowSystemImpl::HasDisplay() || m_pSystem == nullptr)
+            return nullptr;
+        const uint16_t id = m_pSystem->AllocateWindowId();
+        if (id == YWS_ID_NONE)
+        {
+            YDK_LOG(YOS_LOG_STATUS, nullptr, L"The colour dialog: every id is in use");
+            return nullptr;
+        }
+        m_pWindow = new YWSWindowImpl(m_pSystem, YWS_KIND_COMMON_DIALOG, id, L"Colour", 0, 0, nullptr);
+        m_pWindow->BuildCommonDialog(L"Colour", gtk_color_selection_dialog_new("Colour"));
+        m_pSystem->AddWindow(m_pWindow);
+        return m_pWindow;
+    }
+
+    YWSWindowSystemImpl* m_pSystem;
     uint32_t m_nColor;
     std::atomic<bool> m_bClosed{false};
-    GtkWidget* m_pDialog = nullptr; // while DoModal runs; GTK thread
+    YWSWindowImpl* m_pWindow = nullptr; // one reference; GTK thread
+    GtkWidget* m_pDialog = nullptr;     // while DoModal runs; GTK thread
 };
 
 class YWSPrintDialogImpl final : public YWSCounted<YWSPrintDialog>
@@ -480,7 +533,7 @@ YOSBOOL YWSWindowSystemImpl::CreateSaveFileDialog(const wchar_t* folder, YWSWind
 
 YOSBOOL YWSWindowSystemImpl::CreateColorDialog(uint32_t argb, YWSColorDialog** out)
 {
-    return MakeDialog<YWSColorDialogImpl>(out, argb);
+    return MakeDialog<YWSColorDialogImpl>(out, this, argb);
 }
 
 YOSBOOL YWSWindowSystemImpl::CreatePrintDialog(uint32_t /*flags*/, uint32_t pageCount, uint32_t kinds,

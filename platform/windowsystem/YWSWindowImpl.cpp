@@ -294,6 +294,31 @@ bool YWSWindowImpl::BuildMessageBox(const wchar_t* caption, const wchar_t* text,
     return true;
 }
 
+void YWSWindowImpl::BuildCommonDialog(const wchar_t* title, GtkWidget* dialog)
+{
+    m_text = title != nullptr ? title : L"";
+    g_signal_connect(dialog, "destroy", G_CALLBACK(WindowOnDestroy), this);
+    m_pOuter = dialog;
+}
+
+bool YWSWindowImpl::PrepareFirstShow()
+{
+    // As layout dialogs do: its listeners may place it before it shows.
+    if (m_bPrepared)
+        return !m_bDead.load() && m_pOuter != nullptr;
+    m_bPrepared = true;
+    if (m_fWidth <= 0 || m_fHeight <= 0)
+    {
+        // Its natural size, so that a listener can centre it.
+        GtkRequisition natural{0, 0};
+        gtk_widget_size_request(m_pOuter, &natural);
+        m_fWidth = static_cast<float>(natural.width);
+        m_fHeight = static_cast<float>(natural.height);
+    }
+    Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_INITIALIZE);
+    return !m_bDead.load() && m_pOuter != nullptr;
+}
+
 YWSWindowImpl* YWSWindowImpl::From(YWSWindow* window)
 {
     void* found = nullptr;
@@ -617,7 +642,8 @@ YOSBOOL YWSWindowImpl::Move(float x, float y)
             return 1;
         m_fX = x;
         m_fY = y;
-        if (_IsScreenPlaced() || (m_nKind == YWS_KIND_MESSAGE_BOX && m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter)))
+        if (_IsScreenPlaced() || ((m_nKind == YWS_KIND_MESSAGE_BOX || m_nKind == YWS_KIND_COMMON_DIALOG) &&
+                                  m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter)))
             gtk_window_move(GTK_WINDOW(m_pOuter), WindowPixels(x), WindowPixels(y));
         else if (IsPlacedChild())
             YWSMoveChild(m_pParent->m_pClient, m_pOuter, WindowPixels(x), WindowPixels(y));
@@ -760,24 +786,10 @@ uint32_t YWSWindowImpl::DoModal(YWSWindow* parent)
         if (top != nullptr && GTK_IS_WINDOW(top))
             gtk_window_set_transient_for(GTK_WINDOW(m_pOuter), GTK_WINDOW(top));
         Retain();
-        // As layout dialogs do: its listeners may place it before it shows.
-        if (!m_bPrepared)
+        if (!PrepareFirstShow())
         {
-            m_bPrepared = true;
-            if (m_fWidth <= 0 || m_fHeight <= 0)
-            {
-                // Its natural size, so that a listener can centre it.
-                GtkRequisition natural{0, 0};
-                gtk_widget_size_request(m_pOuter, &natural);
-                m_fWidth = static_cast<float>(natural.width);
-                m_fHeight = static_cast<float>(natural.height);
-            }
-            Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_INITIALIZE);
-            if (m_bDead.load() || m_pOuter == nullptr)
-            {
-                Release();
-                return WindowCloseAnswer(m_nMessageFlags & YWS_MB_BUTTONS);
-            }
+            Release();
+            return WindowCloseAnswer(m_nMessageFlags & YWS_MB_BUTTONS);
         }
         m_bRunning = true;
         const gint response = gtk_dialog_run(GTK_DIALOG(m_pOuter));

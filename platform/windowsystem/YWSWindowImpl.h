@@ -76,6 +76,11 @@ public:
                   uint32_t flags, YWSWindowImpl* parent);
     bool Build(float x, float y, float width, float height);
     bool BuildMessageBox(const wchar_t* caption, const wchar_t* text, uint32_t flags);
+    // A common dialog's window around its GtkDialog (YWS_KIND_COMMON_DIALOG).
+    void BuildCommonDialog(const wchar_t* title, GtkWidget* dialog);
+    // Before a modal box or dialog first shows: its natural size, then 160/254
+    // to its listeners, who may place it. False when a listener destroyed it.
+    bool PrepareFirstShow();
     // A window of a layout: the outer widget (packed by the builder, or a
     // GtkWindow for a top-level) and the client; joins the parent's children.
     // An owner-drawn WINDOW makes its client as Build does (null outer).
@@ -185,6 +190,7 @@ public:
     bool IsDead() const { return m_bDead.load(); }
     YWSWindowImpl* GetParentImpl() const { return m_pParent; }
     GtkWidget* GetClientWidget() const { return m_pClient; }
+    GtkWidget* GetOuterWidget() const { return m_pOuter; }
 
     // Signal handlers (GTK thread).
     int OnExpose(GdkEventExpose* event);

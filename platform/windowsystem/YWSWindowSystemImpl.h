@@ -55,6 +55,7 @@ public:
     YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) override;
     uint32_t IsKeyDown(uint32_t code) override;
     uint32_t GetButtonState() override;
+    YOSBOOL GetPointerPosition(float* x, float* y) override;
 
     // YWSWindowFactory
     using YWSWindowFactory::CreateMessageBox;

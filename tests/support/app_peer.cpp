@@ -23,7 +23,11 @@
 // the bus as "bus:system" and runs until SIGTERM or SIGUSR1, unless an
 // earlier copy does (then it ends at once). Launched with APP_PEER_LAUNCHED_AS
 // naming an application, it is instead a client running as that application
-// (noted "<pid> as <sysname>"), until a signal.
+// (noted "<pid> as <sysname>", then "<pid> argument <text>" for each of its
+// arguments and "<pid> command <text>" for each command word sent to it
+// later), until a signal. APP_PEER_LAUNCHED_AS may instead name one
+// application per program name, "markup_peer=bus:markup,gallery_peer=bus:gallery":
+// each link to app_peer then runs as its own application.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -96,6 +100,25 @@ uint32_t SystemCallback(void*, uint32_t kind, void* record)
     return 1;
 }
 
+std::string InHome(const char* name)
+{
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "/tmp") + "/" + name;
+}
+
+// A launched copy's notes, "<pid> <text>" a line.
+bool g_bLaunched = false;
+
+void Note(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_outputLock);
+    if (FILE* file = std::fopen(InHome("launches.log").c_str(), "a"))
+    {
+        std::fprintf(file, "%d %s\n", static_cast<int>(::getpid()), text.c_str());
+        std::fclose(file);
+    }
+}
+
 uint32_t ProgramCallback(void*, uint32_t kind, void* record)
 {
     const YOS_CALLBACK_EVENT* event = static_cast<const YOS_CALLBACK_EVENT*>(record);
@@ -103,8 +126,32 @@ uint32_t ProgramCallback(void*, uint32_t kind, void* record)
         return 1;
     const YOS_APP_ARGUMENTS* arguments = static_cast<const YOS_APP_ARGUMENTS*>(event->pointer);
     for (uint32_t i = 0; arguments != nullptr && i < arguments->commandCount; ++i)
+    {
         Say("command " + Narrow(arguments->commands[i]));
+        if (g_bLaunched)
+            Note("command " + Narrow(arguments->commands[i]));
+    }
     return 1;
+}
+
+// The application a launched copy runs as: APP_PEER_LAUNCHED_AS's one name,
+// or the one it gives this program's name; empty for none.
+std::string LaunchedAs(const char* program)
+{
+    const char* value = std::getenv("APP_PEER_LAUNCHED_AS");
+    const std::string all = value != nullptr ? value : "";
+    if (all.find('=') == std::string::npos)
+        return all;
+    const char* slash = std::strrchr(program, '/');
+    const std::string name = slash != nullptr ? slash + 1 : program;
+    std::istringstream entries(all);
+    for (std::string entry; std::getline(entries, entry, ',');)
+    {
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos && entry.compare(0, equals, name) == 0 && equals == name.size())
+            return entry.substr(equals + 1);
+    }
+    return std::string();
 }
 
 // "<sysname> <pid>" of an instance.
@@ -341,12 +388,6 @@ void FollowCommands(YOSApplicationManagerImpl* manager)
     (void)written;
 }
 
-std::string InHome(const char* name)
-{
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "/tmp") + "/" + name;
-}
-
 // Like the real system program, a second copy ends at once: the first one
 // holds a lock. Every start is noted as "<pid> host" or "<pid> ended".
 bool BecomeTheLaunchedHost()
@@ -364,15 +405,18 @@ bool BecomeTheLaunchedHost()
 
 int main(int argc, char** argv)
 {
-    const bool launched = argc == 1;
+    // A copy launched as an application takes whatever arguments it is given.
+    const std::string launchedName =
+        argc == 1 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "client") != 0) ? LaunchedAs(argv[0])
+                                                                                              : std::string();
+    const bool launched = argc == 1 || !launchedName.empty();
     if (!launched && (argc > 3 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "client") != 0)))
     {
         std::fputs("usage: app_peer [host|client [sysname]]\n", stderr);
         return 2;
     }
-    const char* launchedAs = launched ? std::getenv("APP_PEER_LAUNCHED_AS") : nullptr;
-    if (launchedAs != nullptr && *launchedAs == 0)
-        launchedAs = nullptr;
+    const char* launchedAs = launchedName.empty() ? nullptr : launchedName.c_str();
+    g_bLaunched = launchedAs != nullptr;
     if (launched)
     {
         // The output descriptors are the starting client's (and its test's):
@@ -387,11 +431,9 @@ int main(int argc, char** argv)
             ::close(errors);
         if (launchedAs != nullptr)
         {
-            if (FILE* file = std::fopen(InHome("launches.log").c_str(), "a"))
-            {
-                std::fprintf(file, "%d as %s\n", static_cast<int>(::getpid()), launchedAs);
-                std::fclose(file);
-            }
+            Note(std::string("as ") + launchedAs);
+            for (int i = 1; i < argc; ++i)
+                Note(std::string("argument ") + argv[i]);
         }
         else if (!BecomeTheLaunchedHost())
             return 0;

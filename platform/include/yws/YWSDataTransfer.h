@@ -110,6 +110,10 @@ public:
     virtual YOSBOOL Close() = 0;
     // The chosen ARGB colour (the starting one before OK).
     virtual uint32_t GetColor() = 0;
+    // The dialog's window, with a reference (made by the first call): its
+    // listeners hear 160/254 before it first shows, with its natural size,
+    // and may move it then. False without a display.
+    virtual YOSBOOL GetWindow(YWSWindow** out) = 0;
 };
 
 // Kinds of print range (offered as a mask, chosen as one).

@@ -128,6 +128,9 @@ constexpr uint32_t YWS_NO_INDEX = 0xFFFFFFFF;
 // scroll bar, which are also the kinds GetScrollBar takes.
 constexpr uint32_t YWS_KIND_SCROLL_WINDOW = 0x10005;
 constexpr uint32_t YWS_KIND_VIRTUAL_SCROLL_WINDOW = 0x10006;
+// A common dialog's window (YWSColorDialog::GetWindow): moved, sized and
+// listened to like a top-level; its dialog runs it.
+constexpr uint32_t YWS_KIND_COMMON_DIALOG = 0x10007;
 constexpr uint32_t YWS_SCROLL_BAR_HORIZONTAL = 0x1000000;
 constexpr uint32_t YWS_SCROLL_BAR_VERTICAL = 0x2000000;
 // GetShowState answers, and SetShowState's restore.
@@ -703,6 +706,8 @@ public:
     virtual uint32_t IsKeyDown(uint32_t code) = 0;
     // Any thread. The held buttons as bits from YWS_BUTTON_LEFT (bit 0).
     virtual uint32_t GetButtonState() = 0;
+    // The pointer's position in screen coordinates; false without a display.
+    virtual YOSBOOL GetPointerPosition(float* x, float* y) = 0;
 
     // The font families (YOSList of YOSString), sorted case-insensitively,
     // each once.

@@ -742,6 +742,19 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         facets.preview = image;
         frame.tag = Tag::Leaf;
     }
+    else if (valueSlot && tag == L"CLIP")
+    {
+        // A sound an action plays: a clip of its own copy of the file.
+        const wchar_t* type = _Attr(attributes, L"TYPE");
+        const wchar_t* source = _Attr(attributes, L"SRC");
+        const wchar_t* path = _Attr(attributes, L"PATH");
+        std::wstring file = path != nullptr ? path : L"";
+        if (type == nullptr || (source == nullptr) == (path == nullptr) || file.size() > 4096 ||
+            (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
+            return Fail();
+        frame.value.Attach(YOMCreateClipOfFile(file.c_str(), type));
+        frame.tag = Tag::Attachment;
+    }
     else if (valueSlot && tag == L"ATT")
     {
         uint32_t folder = 0, temporary = 0;

@@ -503,6 +503,35 @@ private:
         return true;
     }
 
+    // A CLIP element: the file in the archive once per content digest; a
+    // file not found keeps its path only.
+    bool _Clip(std::string& xml, const std::wstring& file, const std::wstring& type, const std::wstring& path)
+    {
+        xml += "<CLIP";
+        if (!TextAttribute(xml, "TYPE", type))
+            return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        std::wstring digest;
+        if (!file.empty() && DigestFile(YDKToUTF8(file.c_str()), digest))
+        {
+            std::wstring extension;
+            for (wchar_t c : type)
+                if (std::iswalnum(c) && c < 0x80 && extension.size() < 16)
+                    extension += wchar_t(std::towlower(c));
+            const std::wstring source = L"media/" + digest + L"." + (extension.empty() ? L"bin" : extension);
+            if (m_written.insert(source).second && !CopyFileToEntry(m_pZip, source, YDKToUTF8(file.c_str())))
+                return _Fail(YOM_SERIALIZER_FAILED);
+            TextAttribute(xml, "SRC", source);
+        }
+        else
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Media \"%ls\" not found; saved as the path only", path.c_str());
+            if (!TextAttribute(xml, "PATH", path))
+                return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+        }
+        xml += "/>";
+        return true;
+    }
+
     // The media once per content digest, the preview as an image.
     bool _Media(std::string& xml, YOMNode* node)
     {
@@ -513,28 +542,8 @@ private:
         YDKPtr<YOSString> clipFile;
         if (facets->clip != nullptr && facets->clip->GetFileName(&clipFile) && !Text(clipFile).empty())
             file = Text(clipFile);
-        xml += "<CLIP";
-        if (!TextAttribute(xml, "TYPE", facets->mediaType))
-            return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
-        std::wstring digest;
-        if (!file.empty() && DigestFile(YDKToUTF8(file.c_str()), digest))
-        {
-            std::wstring extension;
-            for (wchar_t c : facets->mediaType)
-                if (std::iswalnum(c) && c < 0x80 && extension.size() < 16)
-                    extension += wchar_t(std::towlower(c));
-            const std::wstring source = L"media/" + digest + L"." + (extension.empty() ? L"bin" : extension);
-            if (m_written.insert(source).second && !CopyFileToEntry(m_pZip, source, YDKToUTF8(file.c_str())))
-                return _Fail(YOM_SERIALIZER_FAILED);
-            TextAttribute(xml, "SRC", source);
-        }
-        else
-        {
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Media of object %u not found; saved without them", node->GetId());
-            if (!TextAttribute(xml, "PATH", facets->mediaPath))
-                return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
-        }
-        xml += "/>";
+        if (!_Clip(xml, file, facets->mediaType, facets->mediaPath))
+            return false;
         if (facets->preview != nullptr)
         {
             std::wstring source;
@@ -761,6 +770,14 @@ private:
         YDKPtr<YOMAttachment> attachment;
         if (value->QueryInterface(IID_YOMAttachment, attachment.Receive()))
             return _Attachment(xml, attachment);
+        // A sound an action plays: its file beside the objects' media.
+        YDKPtr<YMSMultimediaClip> clip;
+        if (value->QueryInterface(IID_YMSMultimediaClip, clip.Receive()))
+        {
+            std::wstring file, type;
+            YOMClipMedia(clip, file, type, nullptr);
+            return _Clip(xml, file, type, file);
+        }
         return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
     }
 

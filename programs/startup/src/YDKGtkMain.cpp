@@ -3,11 +3,17 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "YDKPlatform.h"
 #include "YDKProgramMain.h"
+
+// Xlib's macros: after every other header.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -32,6 +38,18 @@ void* OpenCoreLibrary()
     const std::string path = std::string(folder) + "yorelsys.so";
     return ::dlopen(path.c_str(), RTLD_GLOBAL | RTLD_NOW);
 }
+
+// The X server went away. GDK's own handler ends the process with exit(),
+// whose static destructors then run while the program's threads and the
+// core still use what they destroy: the process ends here at once instead,
+// with GDK's status.
+int OnDisplayLost(Display*)
+{
+    const char* name = g_get_prgname();
+    std::fprintf(stderr, "%s: the connection to the X server was lost; ending.\n", name != nullptr ? name : "program");
+    std::fflush(nullptr);
+    ::_exit(1);
+}
 } // namespace
 
 int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDisplay)>& body)
@@ -42,6 +60,8 @@ int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDispl
     std::thread opening([&coreLibrary] { coreLibrary = OpenCoreLibrary(); });
     YOSMain gtkMain;
     const bool hasDisplay = gtk_init_check(argc, argv) != FALSE;
+    if (hasDisplay)
+        XSetIOErrorHandler(&OnDisplayLost);
     opening.join();
     const int status = body(hasDisplay);
     if (coreLibrary != nullptr)

@@ -62,6 +62,13 @@ YDKPtr<YGSBitmapImage> ExtrasFitIcon(YGSBitmapImage* image)
     fitted.Assign(scaled);
     return fitted;
 }
+// Starts the application's program with the command line; the manager
+// takes no launch without a place for the instance it answers.
+bool ExtrasLaunch(YOSApplication* application, const wchar_t* commandLine)
+{
+    YDKPtr<YOSApplicationInstance> instance;
+    return application->Launch(commandLine, &instance) != 0;
+}
 } // namespace
 
 YDKPtr<YGSBitmapImage> YSALoadApplicationIcon(YOSApplication* application)
@@ -182,10 +189,12 @@ void YSAToolsWindow::_BuildApplicationsMenu()
             bar->InsertSubItem(parent, YWS_NO_INDEX, id, nullptr, nullptr);
         }
     }
-    if (bar->GetSubItemCount(m_nApplicationsItem) > 0)
+    // Only the menu's own button greys: the gallery shares its row.
+    m_bApplicationsMenu = bar->GetSubItemCount(m_nApplicationsItem) > 0;
+    if (m_bApplicationsMenu)
         bar->SetItemDropDown(m_nApplicationsItem, 1);
     else
-        bar->Enable(0);
+        EnableItem(bar, m_nApplicationsItem, false);
 }
 
 void YSAToolsWindow::_FindMarkupApplication()
@@ -234,6 +243,7 @@ void YSAToolsWindow::UpdateMarkupItems()
     YDKPtr<YOSList> instances;
     if (!m_oMarkup.IsNull() && m_oMarkup->GetInstances(&instances) && !instances.IsNull())
         running = instances->GetCount() > 0;
+    YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"The markup program %ls", running ? L"runs" : L"is off");
     CheckItem(m_oMarkupArea, m_nScreenMouseItem, !running);
     CheckItem(m_oMarkupArea, m_nScreenMarkupItem, running);
 }
@@ -284,16 +294,17 @@ bool YSAToolsWindow::_OnExtrasCommand(uint16_t id)
         if (!entry->second.sysName.empty() && !g_oApplicationManager.IsNull() &&
             g_oApplicationManager->FindApplication(entry->second.sysName.c_str(), &application) &&
             !application.IsNull())
-            application->Launch(entry->second.commandLine.empty() ? nullptr : entry->second.commandLine.c_str(),
-                                nullptr);
+            ExtrasLaunch(application, entry->second.commandLine.empty() ? nullptr : entry->second.commandLine.c_str());
         return true;
     }
     if (id == m_nGalleryItem)
     {
         YDKPtr<YOSApplication> gallery;
-        if (!g_oApplicationManager.IsNull() && g_oApplicationManager->FindApplication(L"bus:gallery", &gallery) &&
-            !gallery.IsNull())
-            gallery->Launch(nullptr, nullptr);
+        if (g_oApplicationManager.IsNull() || !g_oApplicationManager->FindApplication(L"bus:gallery", &gallery) ||
+            gallery.IsNull())
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"No gallery is installed");
+        else if (!ExtrasLaunch(gallery, nullptr))
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YOSInterface*>(this), L"The gallery could not be started");
         return true;
     }
     if (id == m_nRightClickItem)
@@ -319,7 +330,7 @@ bool YSAToolsWindow::_OnExtrasCommand(uint16_t id)
         if (!m_oMarkup.IsNull())
         {
             if (markup)
-                m_oMarkup->Launch(nullptr, nullptr);
+                ExtrasLaunch(m_oMarkup, nullptr);
             else
                 m_oMarkup->Terminate(0);
         }

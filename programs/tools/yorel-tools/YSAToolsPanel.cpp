@@ -4,10 +4,13 @@
 // to the tool set, or to the selection while the selection tool is active.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
 #include "YOMObjectView.h"
+#include "YSAColorPickerWindow.h"
+#include "YSAToolsDialogs.h"
 #include "YSAToolsWindow.h"
 #include "ygs/YGSGraphics.h"
 #include "yws/YWSControlWindows.h"
@@ -38,9 +41,6 @@ constexpr YGSCOLOR kGrey = 0xFFACACAC;
 constexpr YGSCOLOR kUnknownFill = 0x80ACACAC;
 constexpr YGSCOLOR kInnerFrame = 0xFFDEDEDE;
 constexpr YGSCOLOR kQuestionMark = 0xFF5C5C5C;
-// The colour picker window is not built yet: until it is, its button stays
-// greyed rather than hide the toolbox for nothing.
-constexpr bool kColorPickerAvailable = false;
 
 const float kEraserWidths[8] = {2, 4, 8, 16, 32, 64, 128, 256};
 const float kOtherWidths[8] = {1, 2, 4, 6, 12, 14, 28, 40};
@@ -189,7 +189,18 @@ void YSAToolsWindow::_UpdateColorPickerItem()
 {
     const bool colors = (m_nCapabilities & (YSA_PROPERTY_LINE_COLOR | YSA_PROPERTY_FILL_COLOR)) != 0;
     const bool allowed = !m_oTools.IsNull() && (m_oTools->GetMode() & kModeColorPicker) != 0;
-    EnableItem(m_oColorArea, m_nColorPickerItem, kColorPickerAvailable && m_bMain && allowed && colors);
+    // Without its window (no display) the picker could only hide the toolbox.
+    const bool picker = m_pPicker != nullptr && m_pPicker->GetWindow() != nullptr;
+    EnableItem(m_oColorArea, m_nColorPickerItem, picker && m_bMain && allowed && colors);
+}
+
+void YSAToolsWindow::_OnColorPickerEvent(uint32_t code)
+{
+    if (code != YSA_COLOR_PICKER_CANCELLED && code != YSA_COLOR_PICKER_PICKED)
+        return;
+    ShowWindow(false);
+    if (code == YSA_COLOR_PICKER_PICKED && m_pPicker != nullptr)
+        SetColor(m_pPicker->GetColor(), true, YSA_COLOR_CURRENT);
 }
 
 void YSAToolsWindow::SetColorTarget(int32_t target)
@@ -240,7 +251,14 @@ void YSAToolsWindow::ChooseColor(int32_t target)
     YDKPtr<YWSColorDialog> dialog;
     if (!g_oWindowFactory->CreateColorDialog(GetColor(target), &dialog) || dialog.IsNull())
         return;
-    if (dialog->DoModal(m_pWindow) == 1)
+    // Placed beside the toolbox as it first shows.
+    YDKPtr<YWSWindow> window;
+    std::unique_ptr<YSADialogListener> placement;
+    if (dialog->GetWindow(&window) && !window.IsNull())
+        placement.reset(new YSADialogListener(m_pWindow, window, YSADialogListener::kBesideOwner));
+    const uint32_t result = dialog->DoModal(m_pWindow);
+    placement.reset();
+    if (result == 1)
         SetColor(dialog->GetColor(), true, target);
 }
 
@@ -372,7 +390,16 @@ bool YSAToolsWindow::_OnPanelCommand(uint16_t id)
     if (id == YWS_ID_NONE)
         return false;
     if (id == m_nColorPickerItem)
-        return true; // the picker is not built yet; its button stays greyed
+    {
+        // The toolbox steps aside; the picker's end event brings it back.
+        if ((m_nCapabilities & TargetBit(static_cast<int32_t>(m_nColorTarget))) != 0 && m_pPicker != nullptr &&
+            m_pPicker->GetWindow() != nullptr)
+        {
+            HideWindow();
+            g_oWindowSystem->PostMessage(m_pPicker->GetWindow(), YSA_MSG_START_PICKING, 3);
+        }
+        return true;
+    }
     for (uint32_t i = 0; i < 6; ++i)
         if (id == m_transparencyItems[i])
         {

@@ -371,6 +371,8 @@ void YSAToolsWindow::ApplyModeMask()
             enabled = enabled && (m_nCapabilities & 0x20) != 0;
         else if (entry.first == m_nColorPickerItem)
             continue;
+        else if (entry.first == m_nApplicationsItem)
+            enabled = enabled && m_bApplicationsMenu;
         EnableItem(m_pWindow, entry.first, enabled);
     }
     _UpdateColorPickerItem();

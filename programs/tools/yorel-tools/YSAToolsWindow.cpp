@@ -10,6 +10,7 @@
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YOMObjectView.h"
+#include "YSAColorPickerWindow.h"
 #include "YSAToolsGlobals.h"
 #include "YSAToolsWindowManager.h"
 #include "ygs/YGSGraphics.h"
@@ -53,6 +54,7 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     else
         YDK_LOG(YOS_LOG_ERROR, static_cast<YOSInterface*>(this), L"The image IMAGE_TOOLS is missing");
     m_pWindow->SetTopMost(1, YWS_AREA_DESKTOP);
+    m_pPicker = new YSAColorPickerWindow();
 
     _BuildTitle();
     _StackArea(m_oTitle, 1, false);
@@ -114,11 +116,20 @@ YSAToolsWindow::YSAToolsWindow(YOMEditorTools* tools, bool mainToolbox) : m_oToo
     SyncTool();
     SyncSelectionProperties();
     ApplyModeMask();
+    if (m_pListener != nullptr)
+        m_pPicker->AddListener(m_pListener);
 }
 
 YSAToolsWindow::~YSAToolsWindow()
 {
     SaveLocation();
+    if (m_pPicker != nullptr)
+    {
+        if (m_pListener != nullptr)
+            m_pPicker->RemoveListener(m_pListener);
+        m_pPicker->Release();
+        m_pPicker = nullptr;
+    }
     _ReleaseExtras();
     _Subscribe(false);
     if (m_pEventManager != nullptr)
@@ -345,6 +356,8 @@ void YSAToolsWindow::OnEvent(YOSEvent* event)
     }
     else if (type == state.windowEvent && group == YWS_GROUP_SCREEN && code == YWS_EVENT_SCREEN_CHANGED)
         ShowWindow(false);
+    else if (type == state.colorPickerEvent && group == 0)
+        _OnColorPickerEvent(code);
 }
 
 void YSAToolsWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t)

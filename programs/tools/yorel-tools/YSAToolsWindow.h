@@ -21,6 +21,7 @@
 class YDKEventManager;
 class YGSBitmapImage;
 class YOMEditorTools;
+class YSAColorPickerWindow;
 class YOSApplication;
 class YOSEventSource;
 class YOSXMLElement;
@@ -118,6 +119,7 @@ public:
     YWSWindow* GetColorArea() const { return m_oColorArea.Get(); }
     YWSWindow* GetPropertiesExArea() const { return m_oPropertiesExArea.Get(); }
     YWSSliderWindow* GetSlider() const { return m_pSlider; }
+    YSAColorPickerWindow* GetColorPicker() const { return m_pPicker; }
     YWSWindow* GetApplicationsArea() const { return m_oApplicationsArea.Get(); }
     YWSWindow* GetInteractiveArea() const { return m_oInteractiveArea.Get(); }
     YWSWindow* GetMarkupArea() const { return m_oMarkupArea.Get(); }
@@ -204,6 +206,7 @@ private:
     bool _IsEraserChecked() const;
     void _RepaintSquare(int32_t target);
     void _UpdateColorPickerItem();
+    void _OnColorPickerEvent(uint32_t code);
     void _FillExtrasTables();
     void _BuildApplicationsMenu();
     void _FindMarkupApplication();
@@ -249,6 +252,7 @@ private:
     uint32_t m_colors[2] = {0xFFFFFFFF, 0xFF000000}; // fill, line
     YSA_PANEL_LAYOUT m_layout;
     bool m_bSliderGuard = false;
+    YSAColorPickerWindow* m_pPicker = nullptr; // owned
     uint16_t m_nColorPickerItem = 0xFFFF;
     uint16_t m_nLineStyleItem = 0xFFFF;
     uint16_t m_nTransparencyItem = 0xFFFF;
@@ -262,6 +266,7 @@ private:
     uint16_t m_nScreenMouseItem = 0xFFFF;
     uint16_t m_nScreenMarkupItem = 0xFFFF;
     std::map<uint16_t, YSA_APPLICATION> m_applications; // menu id -> entry
+    bool m_bApplicationsMenu = false; // the menu has entries
     YDKPtr<YOSApplication> m_oMarkup;
     uint16_t m_nMarkupMessage = 0xFFFF;
     // Stacking.

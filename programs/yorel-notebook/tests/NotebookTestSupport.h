@@ -86,6 +86,31 @@ inline bool ClickIn(const std::string& window, int x, int y)
                            .c_str()) == 0;
 }
 
+// xdotool with the arguments; whether it ran well.
+inline bool Xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+#ifdef NOTEBOOK_SCREENSHOTS
+// A picture of the whole screen kept in the build's screenshots; its path.
+inline std::string Screenshot(const std::string& name)
+{
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/" + name;
+    std::system(("import -window root " + shot + " 2>/dev/null").c_str());
+    return shot;
+}
+#endif
+
+// A choice in a drop-down of a dialog as a person makes it: a click opens
+// its list over the entry shown, the keys move to the entry wanted.
+inline bool ChooseInDialog(const WindowBox& dialog, int offsetY, const std::string& keys)
+{
+    return Xdotool("mousemove " + std::to_string(dialog.x + 280) + " " + std::to_string(dialog.y + offsetY) +
+                   " sleep 0.2 click 1 sleep 0.6 " + keys + " sleep 0.2 key Return sleep 0.4");
+}
+
 // File, then the item at that height (window coordinates), in the main
 // window, until a window titled as given shows; a click that came before the
 // menu showed is tried again. That window, or empty after 90 s.

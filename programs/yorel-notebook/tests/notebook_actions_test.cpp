@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "NotebookTestSupport.h"
@@ -21,6 +20,9 @@ namespace
 {
 using notebooktest::Output;
 using notebooktest::PicturePixel;
+using notebooktest::Screenshot;
+using notebooktest::WindowBox;
+using notebooktest::Xdotool;
 using notebooktest::VisibleWindow;
 using notebooktest::WindowTitle;
 using yoreltest::ProcessPeer;
@@ -40,57 +42,6 @@ void WriteRectangleLesson(const std::string& path)
                                                     "W=\"1024\" H=\"768\" COLOR=\"FFFFFFFF\" ACTIVE_LAYER=\"0\">"
                                                     "<LAYER ID=\"3\"><OBJ T=\"rect\" ID=\"4\" X1=\"100\" Y1=\"100\" "
                                                     "X2=\"924\" Y2=\"668\" FC=\"FF3366CC\"/></LAYER></PAGE>"}});
-}
-
-struct Geometry
-{
-    int x = -1, y = -1, width = 0, height = 0;
-};
-
-Geometry WindowGeometry(const std::string& window)
-{
-    Geometry geometry;
-    std::istringstream lines(Output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            geometry.x = value;
-        else if (key == "Y")
-            geometry.y = value;
-        else if (key == "WIDTH")
-            geometry.width = value;
-        else if (key == "HEIGHT")
-            geometry.height = value;
-    }
-    return geometry;
-}
-
-bool Xdotool(const std::string& arguments)
-{
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-std::string Screenshot(const std::string& name)
-{
-    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
-    const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/" + name;
-    std::system(("import -window root " + shot + " 2>/dev/null").c_str());
-    return shot;
-}
-
-// A choice in a drop-down of the dialog as a person makes it: a click opens
-// its list over the entry shown, the keys move to the entry wanted.
-bool Choose(const Geometry& dialog, int offsetY, const std::string& keys)
-{
-    const int x = dialog.x + 280, y = dialog.y + offsetY;
-    return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1 sleep 0.6 " +
-                   keys + " sleep 0.2 key Return sleep 0.4");
 }
 
 TEST_F(NotebookActionsTest, AClickOpensALinkAndADragClonesOnceSaved)
@@ -127,14 +78,14 @@ TEST_F(NotebookActionsTest, AClickOpensALinkAndADragClonesOnceSaved)
         std::string dialogWindow;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(dialogWindow = VisibleWindow("Object Actions")).empty(); },
                                        std::chrono::seconds(60)));
-        Geometry dialog;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return (dialog = WindowGeometry(dialogWindow)).width > 0; },
+        WindowBox dialog;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return (dialog = notebooktest::WindowGeometry(dialogWindow)).width > 0; },
                                        std::chrono::seconds(10)));
         // The drag clones; then the click opens what is typed.
-        ASSERT_TRUE(Choose(dialog, 30, "key Down"));
-        ASSERT_TRUE(Choose(dialog, 65, "key Down sleep 0.1 key Down"));
-        ASSERT_TRUE(Choose(dialog, 30, "key Up"));
-        ASSERT_TRUE(Choose(dialog, 65, "key Down"));
+        ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 30, "key Down"));
+        ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 65, "key Down sleep 0.1 key Down"));
+        ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 30, "key Up"));
+        ASSERT_TRUE(notebooktest::ChooseInDialog(dialog, 65, "key Down"));
         ASSERT_TRUE(Xdotool("type --delay 60 www.example.org"));
         ASSERT_TRUE(Xdotool("sleep 0.5"));
         Screenshot("notebook_actions_dialog.png");

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoggingOpener.h"
 #include "MenuTestSupport.h"
 #include "TrayTestSupport.h"
 #include "YCECommandManagerImpl.h"
@@ -46,6 +47,9 @@ struct Options
     bool help = true;
     bool fixtureApplet = false;
     const wchar_t* storedLocale = nullptr;
+    // The help plug-in of the suite in place of the probe, its pages in the
+    // installation's help folder.
+    bool realHelp = false;
 };
 
 constexpr size_t kManyEntries = 40;
@@ -227,6 +231,14 @@ protected:
             ::symlink((staged + "/" + entry).c_str(), (system + "/" + entry).c_str());
         if (options.help)
             WriteFile(system + "/tray_help_probe.so", ReadFile(TRAY_HELP_PROBE));
+        if (options.realHelp)
+        {
+            ::symlink((staged + "/gui_manual.so").c_str(), (system + "/gui_manual.so").c_str());
+            const std::string help = installation.Dir() + "/help";
+            // Unpacked as the bus host would: this test's core is a client.
+            ::mkdir(help.c_str(), 0755);
+            ASSERT_EQ(std::system(("unzip -q " + Quoted(TRAY_HELP_ARCHIVE) + " -d " + Quoted(help)).c_str()), 0);
+        }
         if (options.fixtureApplet)
         {
             const std::string applet = installation.ResourcesDir() + "/app_applet.yrf";
@@ -571,6 +583,38 @@ TEST_F(TrayMenuTest, SettingsShowsTheLanguagePageAndHelpAsksTheHelpManager)
     EXPECT_EQ(SelectedPage().Get(), LanguagePanel().Get());
     ChooseFromTray("Help");
     EXPECT_EQ(HelpTopics(), std::vector<std::string>{"Suite Software/Introduction/About Suite.htm"});
+}
+
+// The help plug-in itself: a click on the Help item hands the opener the
+// entry page with the tray's topic.
+TEST_F(TrayMenuTest, HelpOpensTheSuitesHelpPageThroughTheHelpPlugin)
+{
+    LoggingOpener opener(std::getenv("HOME"));
+    Options options{Apps::None, false};
+    options.realHelp = true;
+    ASSERT_NO_FATAL_FAILURE(Start(options));
+    const std::string help = m_installation->Dir() + "/help";
+    EXPECT_TRUE(PathExists(help + "/YorelHelp/Default_CSH.htm"));
+    // A click on the item, as a person makes it.
+    WithTrayMenu([&](GtkWidget* menu) {
+        GtkWidget* item = MenuItemLabeled(menu, "Help");
+        ASSERT_NE(item, nullptr);
+        GtkAllocation area{};
+        gtk_widget_get_allocation(item, &area);
+        gint x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
+        PumpFor(std::chrono::milliseconds(300));
+        SaveScreenOf("tray_menu_help.png", menu);
+        // xdotool waits on the server only; the menu takes the click while
+        // this thread pumps after it.
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + area.x + area.width / 2) + " " +
+                               std::to_string(y + area.y + area.height / 2) + " sleep 0.3 click 1")
+                                  .c_str()),
+                  0);
+        EXPECT_TRUE(PumpUntil([] { return ShownMenu() == nullptr; }));
+    });
+    EXPECT_EQ(opener.Opened(),
+              "file://" + help + "/YorelHelp/Default_CSH.htm#Suite%20Software/Introduction/About%20Suite.htm\n");
 }
 
 TEST_F(TrayMenuTest, HelpWithoutAHelpManagerDoesNothing)

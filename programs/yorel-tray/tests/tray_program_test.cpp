@@ -23,6 +23,7 @@
 #include "ProcessPeer.h"
 #include "StartupProbe.h"
 #include "TrayTestSupport.h"
+#include "XvfbProcess.h"
 #include "YOSApplication.h"
 #include "YOSSystem.h"
 #include "YOSPrivateFolder.h"
@@ -486,6 +487,33 @@ TEST_F(TrayProgramTest, WithoutADisplayItHostsTheBusAndShutsDown)
         EXPECT_EQ(Send(installation, {kShutdownWord}), 0);
         EXPECT_EQ(tray->WaitExit(), 0);
         EXPECT_FALSE(PortFileLocked());
+    }
+    EXPECT_TRUE(EndStrays(adopted).empty());
+}
+
+// GDK ends the process with exit() when the X server goes; nothing the tray
+// holds may be released after the core is gone (a sanitizer report would
+// end it with 86 in place of GDK's 1).
+TEST_F(TrayProgramTest, WhenItsXServerEndsItEndsWithGdksStatusAlone)
+{
+    yoreltest::AdoptedPrograms adopted;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        const yoreltest::XvfbProcess server = yoreltest::StartXvfb({"-screen", "0", "800x600x24"});
+        ASSERT_GE(server.display, 0);
+        std::unique_ptr<ProcessPeer> tray;
+        {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            const std::string display = ":" + std::to_string(server.display);
+            ScopedVariable shown("DISPLAY", display.c_str());
+            ScopedVariable sanitizer("ASAN_OPTIONS",
+                                     ((options != nullptr ? std::string(options) + ":" : std::string()) + "exitcode=86")
+                                         .c_str());
+            tray = StartTray(installation, {});
+        }
+        ASSERT_EQ(WaitForSystemProgram(), tray->Pid());
+        yoreltest::StopXvfb(server.pid);
+        EXPECT_EQ(tray->WaitExit(), 1);
     }
     EXPECT_TRUE(EndStrays(adopted).empty());
 }

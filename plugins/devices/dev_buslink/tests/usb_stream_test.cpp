@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "YBSConnectionKeeper.h"
+#include "YBSRecordingSource.h"
 #include "YBSDevices.h"
 #include "YBSFakeConnection.h"
 #include "YBSHardware.h"
@@ -259,8 +259,8 @@ TEST(USBTrafficLineTest, TheTrafficLineIsBoundedAndMarksACut)
 
 TEST_F(USBConnectionTest, TheModuleOffersFourConnectionsAndTheShutdownEventClosesThem)
 {
-    YDKPtr<ybstest::ConnectionKeeper> source;
-    source.Attach(new ybstest::ConnectionKeeper());
+    YDKPtr<ybstest::RecordingSource> source;
+    source.Attach(new ybstest::RecordingSource());
     ASSERT_TRUE(m_core->Root()->RegisterInterface(IID_YBSDeviceSource, source));
     std::shared_ptr<SimDevice> device = Plug(2);
     YBSUSBConnectionModule* module = new YBSUSBConnectionModule(m_core->Root());

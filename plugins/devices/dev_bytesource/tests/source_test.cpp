@@ -10,6 +10,7 @@
 #include "YBSConnectionManagerImpl.h"
 #include "YBSDeviceSourceImpl.h"
 #include "YBSFakeConnection.h"
+#include "YBSKitTest.h"
 #include "YBSManualClock.h"
 #include "YDKGlobals.h"
 #include "YDKObject.h"
@@ -20,27 +21,7 @@ namespace
 using ybstest::FakeConnection;
 using ybstest::WaitUntil;
 
-class ByteSourceTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_core = std::make_unique<yoreltest::TestCore>();
-        ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
-        g_oDebug.Attach(&m_log);
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        m_core.reset();
-        m_installation.reset();
-    }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    yoreltest::RecordingLogger m_log;
-};
+using ByteSourceTest = ybstest::KitTest;
 
 // Records (code, id) of every connection event cast to it.
 class ConnectionEvents final : public YDKCounted<YOSEventListener>

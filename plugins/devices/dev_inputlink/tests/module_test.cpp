@@ -3,7 +3,7 @@
 // udev "add" that a connection then opens, and the system shutdown event.
 #include <gtest/gtest.h>
 
-#include "YBSConnectionKeeper.h"
+#include "YBSRecordingSource.h"
 #include "YBSDevices.h"
 #include "YBSFakeConnection.h"
 #include "YBSHIDConnectionModule.h"
@@ -29,8 +29,8 @@ TEST_F(HIDModuleTest, PluggedDevicesBecomeOpenableUntilTheSystemShutsDown)
     EXPECT_TRUE(YBSGetHIDDeviceManager().IsNull());
     module->Release();
 
-    YDKPtr<ybstest::ConnectionKeeper> source;
-    source.Attach(new ybstest::ConnectionKeeper());
+    YDKPtr<ybstest::RecordingSource> source;
+    source.Attach(new ybstest::RecordingSource());
     ASSERT_TRUE(m_core->Root()->RegisterInterface(IID_YBSDeviceSource, source));
     module = new YBSHIDConnectionModule(m_core->Root());
     ASSERT_TRUE(module->Initialize());

@@ -8,23 +8,6 @@
 
 namespace ybstest
 {
-void KitTest::SetUp()
-{
-    m_installation = std::make_unique<yoreltest::TestInstallation>();
-    PrepareInstallation();
-    m_core = std::make_unique<yoreltest::TestCore>();
-    ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
-    // The core's logger is not counted: putting ours in its place releases nothing.
-    g_oDebug.Attach(&m_log);
-}
-
-void KitTest::TearDown()
-{
-    YDKReleaseCoreServices();
-    m_core.reset();
-    m_installation.reset();
-}
-
 HubLink::HubLink(YBSClock* clock, FakeHubProtocol* protocol, bool faulty) : m_processor(clock)
 {
     m_stream.Attach(new SocketIO(m_pair.TakeHost()));

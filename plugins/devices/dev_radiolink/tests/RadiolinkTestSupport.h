@@ -21,26 +21,12 @@
 #include "YBSClock.h"
 #include "YBSDeviceData.h"
 #include "YBSHubSimulator.h"
+#include "YBSKitTest.h"
 #include "YBSMessageProcessor.h"
 #include "YBSSocketConnection.h"
 
 namespace ybstest
 {
-// A core in a temporary installation with the kit bound to it and its
-// logger replaced by a recording one.
-class KitTest : public ::testing::Test
-{
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // Runs before the core is made.
-    virtual void PrepareInstallation() {}
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    yoreltest::RecordingLogger m_log;
-};
-
 // One simulated hub connection with a processor started on it and a reader
 // thread taking every frame the processor accepts.
 class HubLink

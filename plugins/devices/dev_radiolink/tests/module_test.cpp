@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeDeviceSource.h"
+#include "YBSRecordingSource.h"
 #include "PluginHostRun.h"
 #include "RadiolinkTestSupport.h"
 #include "YBSHubProtocolModule.h"
@@ -46,8 +46,8 @@ TEST_F(RadiolinkModuleTest, InitialiseFailsWithoutADeviceSourceAndHoldsNothing)
     module->Release();
 
     // With one, the factory goes to it and comes back at shutdown.
-    YDKPtr<ybstest::FakeDeviceSource> source;
-    source.Attach(new ybstest::FakeDeviceSource());
+    YDKPtr<ybstest::RecordingSource> source;
+    source.Attach(new ybstest::RecordingSource());
     ASSERT_TRUE(m_core->Root()->RegisterInterface(IID_YBSDeviceSource, source));
     module = new YBSHubProtocolModule(m_core->Root());
     EXPECT_TRUE(module->Initialize());

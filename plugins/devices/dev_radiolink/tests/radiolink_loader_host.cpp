@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FakeDeviceSource.h"
+#include "YBSRecordingSource.h"
 #include "PluginHost.h"
 
 int main(int argc, char** argv)
 {
     const bool withSource = !(argc > 1 && std::strcmp(argv[1], "none") == 0);
-    YDKPtr<ybstest::FakeDeviceSource> source;
-    source.Attach(new ybstest::FakeDeviceSource());
+    YDKPtr<ybstest::RecordingSource> source;
+    source.Attach(new ybstest::RecordingSource());
     return yoreltest::HostPlugins(
         IID_YBSHubProtocolFactory,
         [&](YOSRoot* root) {

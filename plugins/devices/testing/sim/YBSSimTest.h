@@ -5,36 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "RecordingLogger.h"
-#include "TestInstallation.h"
+#include "YBSKitTest.h"
 #include "YBSSimBus.h"
-#include "YDKGlobals.h"
-#include "YDKServices.h"
 
 namespace ybstest
 {
-class SimTest : public ::testing::Test
+class SimTest : public KitTest
 {
 protected:
-    void SetUp() override
-    {
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_core = std::make_unique<yoreltest::TestCore>();
-        ASSERT_TRUE(YDKBindCoreServices(m_core->Root(), nullptr));
-        g_oDebug.Attach(&m_log);
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        m_core.reset();
-        m_installation.reset();
-    }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    std::unique_ptr<yoreltest::TestCore> m_core;
-    yoreltest::RecordingLogger m_log;
     SimBus m_bus;
     FakeUdev m_udev;
 };

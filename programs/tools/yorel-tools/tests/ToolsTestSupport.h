@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <type_traits>
 #include <string>
@@ -338,4 +339,61 @@ inline GtkWidget* ToolboxShell()
     g_list_free(all);
     return found;
 }
+// Whether the top-level has painted its content on the screen: a window
+// just mapped shows only its one background colour until its widgets draw.
+inline bool ShowsContent(GtkWidget* window)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window))
+        return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gdkWindow, &x, &y);
+    const int width = gdk_window_get_width(gdkWindow), height = gdk_window_get_height(gdkWindow);
+    gdk_flush();
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, width, height);
+    if (shot == nullptr)
+        return false;
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    bool varied = false;
+    for (int row = 0; row < height && !varied; ++row)
+        for (int column = 0; column < width && !varied; ++column)
+        {
+            const guchar* p = pixels + row * stride + column * channels;
+            varied = p[0] != pixels[0] || p[1] != pixels[1] || p[2] != pixels[2];
+        }
+    g_object_unref(shot);
+    return varied;
+}
+
+// Runs `act` once the next modal window of this process has mapped, while
+// the toolbox's modal run waits.
+inline void WhenModalShows(std::function<void(GtkWindow*)> act)
+{
+    struct Pending
+    {
+        std::function<void(GtkWindow*)> act;
+        int ticks = 0;
+    };
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            Pending* pending = static_cast<Pending*>(data);
+            GList* all = gtk_window_list_toplevels();
+            GtkWindow* modal = nullptr;
+            for (GList* item = all; item != nullptr; item = item->next)
+                if (gtk_window_get_modal(GTK_WINDOW(item->data)) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+                    modal = GTK_WINDOW(item->data);
+            g_list_free(all);
+            if (modal == nullptr && ++pending->ticks < 500)
+                return TRUE;
+            if (modal != nullptr)
+                pending->act(modal);
+            delete pending;
+            return FALSE;
+        },
+        new Pending{std::move(act)});
+}
+
 } // namespace toolstest

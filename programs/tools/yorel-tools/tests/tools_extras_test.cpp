@@ -92,9 +92,11 @@ public:
     }
     YOSBOOL Launch(const wchar_t* commandLine, YOSApplicationInstance** out) override
     {
+        // As the real manager: no launch without a place for the instance.
+        if (out == nullptr)
+            return 0;
         launches.push_back(commandLine != nullptr ? commandLine : L"-");
-        if (out != nullptr)
-            *out = nullptr;
+        *out = nullptr;
         return 1;
     }
 
@@ -249,35 +251,6 @@ protected:
     GtkWidget* m_shell = nullptr;
 };
 
-// Runs `act` once the next modal window of this process has mapped, while
-// the toolbox's modal run waits.
-void WhenModalShows(std::function<void(GtkWindow*)> act)
-{
-    struct Pending
-    {
-        std::function<void(GtkWindow*)> act;
-        int ticks = 0;
-    };
-    g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            Pending* pending = static_cast<Pending*>(data);
-            GList* all = gtk_window_list_toplevels();
-            GtkWindow* modal = nullptr;
-            for (GList* item = all; item != nullptr; item = item->next)
-                if (gtk_window_get_modal(GTK_WINDOW(item->data)) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                    modal = GTK_WINDOW(item->data);
-            g_list_free(all);
-            if (modal == nullptr && ++pending->ticks < 500)
-                return TRUE;
-            if (modal != nullptr)
-                pending->act(modal);
-            delete pending;
-            return FALSE;
-        },
-        new Pending{std::move(act)});
-}
-
 TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
 {
     m_apps->Add(L"bus:alpha", ToolMenu(L"0x01", L"<COMMAND NAME=\"YOS_OPEN\" FILE=\"a &amp; &quot;b&quot; &lt;c&gt;.ylf\"/>"));
@@ -318,12 +291,15 @@ TEST_F(Extras, TheApplicationsMenuGroupsLevelsAndChoosingOneLaunchesIt)
         EXPECT_LE(application->launches.size(), 1u);
 }
 
-TEST_F(Extras, WithoutApplicationsTheBarIsDisabledAndTheGalleryStartsBare)
+TEST_F(Extras, WithoutApplicationsTheMenuButtonIsDisabledAndTheGalleryStartsBare)
 {
     FakeApplication* gallery = m_apps->Add(L"bus:gallery", L"");
     Make();
     ASSERT_NE(ApplicationsBar(), nullptr);
-    EXPECT_EQ(ApplicationsBar()->IsEnabled(), 0);
+    EXPECT_FALSE(YSAToolsWindow::IsItemEnabled(ApplicationsBar(), Item(L"TOOLBAR_ITEM_APPLICATIONS")));
+    // The gallery shares the row and stays usable.
+    EXPECT_NE(ApplicationsBar()->IsEnabled(), 0);
+    EXPECT_TRUE(YSAToolsWindow::IsItemEnabled(ApplicationsBar(), Item(L"TOOLBAR_ITEM_GALLERY_BROWSER")));
     Command(L"TOOLBAR_ITEM_GALLERY_BROWSER");
     EXPECT_EQ(gallery->launches, std::vector<std::wstring>{L"-"});
 }
@@ -375,7 +351,8 @@ TEST_F(Extras, AFailingSwitchOnShowsTheErrorCentredOnTheToolboxsMonitor)
     interactive->enableAnswer = 0;
     int centreX = -1, centreY = -1;
     WhenModalShows([&](GtkWindow* box) {
-        PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(box)) != FALSE; });
+        // Mapped is not yet painted: the shot waits for the box's text and button.
+        EXPECT_TRUE(PumpUntil([&] { return ShowsContent(GTK_WIDGET(box)); }));
         ::mkdir(YWS_SCREENSHOT_DIR, 0755);
         yoreltest::SaveScreenOf("tools_interactive_error.png", GTK_WIDGET(box));
         gint x = 0, y = 0, w = 0, h = 0;

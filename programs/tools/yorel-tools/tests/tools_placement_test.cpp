@@ -2,6 +2,10 @@
 // screen YOREL_MONITORS splits into two monitors of 1024 x 1024: the
 // interactive display's monitor, keeping on screen, the stored location and
 // the kit's monitor functions the placement uses.
+#include <gtk/gtk.h>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -189,6 +193,63 @@ TEST_F(Placement, AStoredLocationLeavesAShowThatIsNotForcedWhereTheToolboxIs)
     other->GetMainWindow()->Move(200, 230);
     other->ShowWindow(false);
     EXPECT_EQ(Place(other).x, 1024);
+}
+
+// The colour dialog of a pen's line colour opens right of the toolbox, or
+// left of it when the toolbox touches its monitor's right edge; OK sets the
+// colour chosen in it, Cancel keeps the old one.
+TEST_F(Placement, TheColourDialogOpensBesideTheToolboxOnItsMonitor)
+{
+    YDKPtr<RecordingTools> tools;
+    tools.Attach(new RecordingTools(9, 0x10001));
+    tools->properties[0x10001] = RecordingTools::Properties{0x2, 0, 0xFF000000, 0, 0, 255};
+    m_toolboxes.push_back(new YSAToolsWindow(tools, true));
+    YSAToolsWindow* toolbox = m_toolboxes.back();
+    toolbox->ShowWindow(true);
+    YWSWindow* window = toolbox->GetMainWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsVisible() != 0; }));
+    float ow = 0, oh = 0;
+    window->GetSize(&ow, &oh);
+    const struct
+    {
+        float left;
+        bool accept;
+    } cases[] = {{200, true}, {1024 - ow, false}};
+    for (const auto& row : cases)
+    {
+        window->Move(row.left, 300);
+        ASSERT_TRUE(PumpUntil([&] {
+            float x = 0, y = 0;
+            window->GetPosition(&x, &y);
+            return x == row.left && y == 300;
+        }));
+        gint x = -1, y = -1, w = 0, h = 0;
+        WhenModalShows([&](GtkWindow* dialog) {
+            PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)) != FALSE; });
+            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog)), &x, &y);
+            gtk_window_get_size(dialog, &w, &h);
+            EXPECT_TRUE(PumpUntil([&] { return ShowsContent(GTK_WIDGET(dialog)); }));
+            ::mkdir(YWS_SCREENSHOT_DIR, 0755);
+            yoreltest::SaveScreen(row.accept ? "tools_color_dialog_right.png" : "tools_color_dialog_left.png", 0,
+                                  0, 1024, 1024);
+            if (GTK_IS_COLOR_SELECTION_DIALOG(dialog))
+            {
+                GtkWidget* selection =
+                    gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog));
+                GdkColor red{0, 0xFFFF, 0, 0};
+                gtk_color_selection_set_current_color(GTK_COLOR_SELECTION(selection), &red);
+            }
+            gtk_dialog_response(GTK_DIALOG(dialog), row.accept ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+        });
+        toolbox->ChooseColor(YSA_COLOR_LINE);
+        ASSERT_GT(w, 0) << row.left;
+        if (row.left + ow + float(w) <= 1024)
+            EXPECT_EQ(x, int(row.left + ow)) << row.left;
+        else
+            EXPECT_NEAR(x, int(row.left) - w, 2) << row.left;
+        EXPECT_NEAR(y, 300 + (int(oh) - h) / 2, 2) << row.left;
+        EXPECT_EQ(tools->properties[0x10001].line, 0xFFFF0000u) << row.left;
+    }
 }
 
 TEST(MonitorFunctions, AWindowBelongsToTheMonitorHoldingMostOfIt)

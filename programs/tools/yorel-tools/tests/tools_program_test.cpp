@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,126 @@ TEST_F(ToolsProgram, SecondStartsMakeOnlyTheMissingToolboxesAndClosingTheMainOne
         EXPECT_EQ(Toolboxes().size(), 2u);
         // Closing the main toolbox ends the program, the other one still open.
         ASSERT_TRUE(AskToClose(main));
+        EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// What launched stand-ins of the markup program and the gallery noted in
+// $HOME/launches.log: "<pid> as <sysname>", then their arguments.
+std::vector<std::string> LaunchNotes(const std::string& home)
+{
+    std::ifstream log(home + "/launches.log");
+    std::vector<std::string> notes;
+    for (std::string line; std::getline(log, line);)
+        notes.push_back(line);
+    return notes;
+}
+
+std::vector<pid_t> StartsAs(const std::string& home, const std::string& sysName)
+{
+    std::vector<pid_t> starts;
+    for (const std::string& note : LaunchNotes(home))
+        if (note.size() > sysName.size() + 4 && note.compare(note.size() - sysName.size() - 4, std::string::npos,
+                                                             " as " + sysName) == 0)
+            starts.push_back(static_cast<pid_t>(std::atoi(note.c_str())));
+    return starts;
+}
+
+std::vector<std::string> ArgumentsOf(const std::string& home, pid_t pid)
+{
+    std::vector<std::string> arguments;
+    const std::string prefix = std::to_string(pid) + " argument ";
+    for (const std::string& note : LaunchNotes(home))
+        if (note.rfind(prefix, 0) == 0)
+            arguments.push_back(note.substr(prefix.size()));
+    return arguments;
+}
+
+bool Runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// Stand-ins of the markup program and the gallery, links to app_peer that
+// run as those applications while the test lives.
+class StandIns
+{
+public:
+    explicit StandIns(TestInstallation& installation)
+    {
+        ::setenv("APP_PEER_LAUNCHED_AS", "markup_peer=bus:markup,gallery_peer=bus:gallery", 1);
+        for (const char* name : {"markup", "gallery"})
+        {
+            const std::string program = std::string(name) + "_peer";
+            EXPECT_EQ(::symlink(APP_PEER, (installation.Dir() + "/" + program).c_str()), 0);
+            yoreltest::WriteZip(installation.AppsDir() + "/" + program + ".ymf",
+                                {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION SYSNAME=\"bus:" +
+                                                       std::string(name) + "\" NAME=\"" + name +
+                                                       "\" TARGET=\"%SYSTEM_OS%::" + program +
+                                                       "\" SYSINSTANCE=\"yes\"/>"}});
+        }
+    }
+    // Whatever the test asserted, no stand-in outlives it.
+    ~StandIns()
+    {
+        ::unsetenv("APP_PEER_LAUNCHED_AS");
+        for (const char* name : {"bus:markup", "bus:gallery"})
+            for (pid_t pid : StartsAs(std::getenv("HOME"), name))
+                if (Runs(pid))
+                    ::kill(pid, SIGTERM);
+    }
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+};
+
+// The gallery button starts the gallery without a command line; the screen
+// markup button starts the markup program once however often it is pressed,
+// the screen mouse button ends it, and the toolbox follows the program's
+// start and end.
+TEST_F(ToolsProgram, TheGalleryAndMarkupButtonsStartTheirProgramsAndScreenMouseEndsMarkup)
+{
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        StandIns standIns(installation);
+        Suite suite(installation);
+        ProcessPeer tools((installation.Dir() + "/yorel-tools").c_str(), {});
+        ASSERT_TRUE(ShowsToolboxes(1));
+        const std::string toolbox = Toolboxes()[0];
+        // A button by its picture, as a person finds and clicks it.
+        const auto press = [&](const char* picture) {
+            Found at;
+            EXPECT_TRUE(yoreltest::WaitFor([&] {
+                at = OnScreen(toolbox, Images(picture), std::string("tools_program_") + picture);
+                return at.x >= 0;
+            })) << picture << " does not show";
+            return at.x >= 0 && ClickAt(at.x, at.y);
+        };
+        const auto markupLines = [&](const char* state) {
+            return LinesOf(tools.Pid(), std::string("The markup program ") + state).size();
+        };
+        ASSERT_TRUE(press("gallery_browser"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return StartsAs(m_home, "bus:gallery").size() == 1; }));
+        EXPECT_TRUE(ArgumentsOf(m_home, StartsAs(m_home, "bus:gallery")[0]).empty());
+
+        const size_t off = markupLines("is off");
+        ASSERT_TRUE(press("screen_markup"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return StartsAs(m_home, "bus:markup").size() == 1; }));
+        const pid_t markup = StartsAs(m_home, "bus:markup")[0];
+        // Checked once the program has joined; a second press then starts nothing.
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return markupLines("runs") >= 1; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(press("screen_markup"));
+        ASSERT_TRUE(press("screen_mouse"));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !Runs(markup); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return markupLines("is off") > off; }, std::chrono::seconds(60)));
+        EXPECT_EQ(StartsAs(m_home, "bus:markup").size(), 1u);
+        ASSERT_TRUE(AskToClose(toolbox));
         EXPECT_EQ(tools.WaitExit(std::chrono::seconds(30)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));

@@ -1,19 +1,23 @@
-// A byte-stream device source that only keeps the hub protocol factories
-// handed to it, for the plug-in's module tests.
+// A byte-stream device source that only keeps what plug-ins hand it: the
+// hub protocol factories they register and the connections they add, for
+// the device plug-ins' module tests.
 #pragma once
 
 #include <mutex>
 #include <vector>
 
+#include "YBSConnection.h"
 #include "YBSHubProtocol.h"
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 
 namespace ybstest
 {
-class FakeDeviceSource final : public YDKCounted<YBSDeviceSource>
+class RecordingSource final : public YDKCounted<YBSDeviceSource>
 {
 public:
+    // Takes the first `accept` connections offered.
+    explicit RecordingSource(size_t accept = 100) : m_accept(accept) {}
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YBSDeviceSource>(this, id, out);
@@ -28,28 +32,39 @@ public:
     YOSBOOL UnregisterHubProtocolFactory(YBSHubProtocolFactory* factory) override
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (auto it = m_factories.begin(); it != m_factories.end(); ++it)
-            if (it->Get() == factory)
-            {
-                m_factories.erase(it);
-                return 1;
-            }
-        return 0;
+        return Drop(m_factories, factory);
     }
-    // The rest of the source is not faked.
+    // The other factories are not kept.
     YOSBOOL RegisterProtocolFactory(YBSProtocolFactory*) override { return 0; }
     YOSBOOL UnregisterProtocolFactory(YBSProtocolFactory*) override { return 0; }
     YOSBOOL RegisterVoteProtocolFactory(YBSVoteProtocolFactory*) override { return 0; }
     YOSBOOL UnregisterVoteProtocolFactory(YBSVoteProtocolFactory*) override { return 0; }
     YOSBOOL RegisterTesselProtocolFactory(YBSTesselProtocolFactory*) override { return 0; }
     YOSBOOL UnregisterTesselProtocolFactory(YBSTesselProtocolFactory*) override { return 0; }
-    YOSBOOL AddConnection(YBSConnection*) override { return 0; }
-    YOSBOOL RemoveConnection(YBSConnection*) override { return 0; }
-    // The factories held now, retained.
+    YOSBOOL AddConnection(YBSConnection* connection) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_connections.size() >= m_accept)
+            return 0;
+        m_connections.push_back(YDKPtr<YBSConnection>(connection));
+        return 1;
+    }
+    YOSBOOL RemoveConnection(YBSConnection* connection) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return Drop(m_connections, connection);
+    }
+
+    // What is held now, retained.
     std::vector<YDKPtr<YBSHubProtocolFactory>> Factories()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_factories;
+    }
+    std::vector<YDKPtr<YBSConnection>> Connections()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_connections;
     }
     int Registrations()
     {
@@ -58,10 +73,24 @@ public:
     }
 
 private:
-    ~FakeDeviceSource() override = default;
+    ~RecordingSource() override = default;
+
+    template <typename T>
+    static YOSBOOL Drop(std::vector<YDKPtr<T>>& list, T* item)
+    {
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->Get() == item)
+            {
+                list.erase(it);
+                return 1;
+            }
+        return 0;
+    }
 
     std::mutex m_lock;
+    size_t m_accept;
     std::vector<YDKPtr<YBSHubProtocolFactory>> m_factories;
+    std::vector<YDKPtr<YBSConnection>> m_connections;
     int m_registrations = 0;
 };
 } // namespace ybstest
