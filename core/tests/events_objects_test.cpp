@@ -295,6 +295,32 @@ TEST_F(EventObjects, DefaultHostExistsFromCoreStartToShutdown)
     EXPECT_NE(other.Get(), current.Get());
 }
 
+TEST_F(EventObjects, EntriesPutBackWakeAWaiterEach)
+{
+    // Two poppers asleep, two entries put back at once: each popper gets one.
+    YDKPtr<YOSEventQueue> queue = NewQueue();
+    YOSEventQueueImpl* impl = static_cast<YOSEventQueueImpl*>(queue.Get());
+    std::atomic<int> popped{0};
+    std::vector<std::thread> poppers;
+    for (int i = 0; i < 2; ++i)
+        poppers.emplace_back([&] {
+            YOSEvent* event = nullptr;
+            queue->Pop(&event);
+            ++popped;
+        });
+    // Only gives the poppers time to fall asleep; were they not yet, they
+    // find the entries without a wake and the test passes either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::deque<YOSEvent*> back{nullptr, nullptr};
+    impl->PushFront(back);
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return popped.load() == 2; }, std::chrono::seconds(10)));
+    // A popper left asleep is let go so the test can end.
+    for (int i = popped.load(); i < 2; ++i)
+        queue->Push(nullptr);
+    for (std::thread& popper : poppers)
+        popper.join();
+}
+
 TEST_F(EventObjects, EveryPushedEventReachesExactlyOnePopperWhateverWayItWaits)
 {
     // Pushers and poppers of every kind at once: a wake-up lost between a

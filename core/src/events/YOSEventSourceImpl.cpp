@@ -481,16 +481,20 @@ void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())
         return;
-    bool wake = false;
+    // One wake per entry, as many pushes would send: with a single wake,
+    // a second waiter slept on beside an entry left for it.
+    int wakes = 0;
     YOSEventQueuePump* interrupt = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_events.insert(m_events.begin(), entries.begin(), entries.end());
-        wake = _TakeWake();
+        for (size_t i = 0; i < entries.size() && _TakeWake(); ++i)
+            ++wakes;
         interrupt = _PumpToInterrupt();
     }
     entries.clear();
-    _WakeOne(wake);
+    if (wakes > 0)
+        ::syscall(SYS_futex, &m_nPushes, FUTEX_WAKE_PRIVATE, wakes, nullptr, nullptr, 0);
     _Interrupt(interrupt);
 }
 
