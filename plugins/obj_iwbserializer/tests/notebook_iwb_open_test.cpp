@@ -61,12 +61,11 @@ int LessonPages(const std::string& file)
     return pages;
 }
 
-// A file dialog's path pasted into its location field and taken: typed
-// key by key, the field's completion of each folder races the keys.
+// The Open dialog's location field, opened, takes the path.
 void ChooseInDialog(const std::string& file)
 {
-    ASSERT_EQ(0, std::system(("printf '%s' '" + file + "' | xclip -loops 1 -selection clipboard").c_str()));
-    ASSERT_EQ(0, std::system("xdotool sleep 1 key ctrl+l sleep 1 key ctrl+a sleep 0.3 key ctrl+v sleep 0.5 key Return"));
+    ASSERT_EQ(0, std::system("xdotool sleep 1 key ctrl+l sleep 0.7"));
+    ASSERT_TRUE(notebooktest::EnterFileName(file));
 }
 
 
