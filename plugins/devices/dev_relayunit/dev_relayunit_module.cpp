@@ -1,0 +1,4 @@
+// The plug-in's exported entry.
+#include "YHDRelayModule.h"
+
+YDK_IMPLEMENT_MODULE(YHDRelayModule)
