@@ -17,6 +17,7 @@
 #include "ycs/YCSDevices.h"
 
 class YBSDeviceImpl;
+class YBSHubDeviceImpl;
 
 class YBSDeviceSourceImpl final : public YDKCounted<YBSDeviceSource>, public YOSThreadCallback, public YOSServiceCallback
 {
@@ -50,7 +51,7 @@ public:
     void ReleaseConnection(YBSConnection* connection, YOSInterface* protocol);
 
     bool IsRunning() const { return m_running.load() != 0; }
-    // Capture device threads made and not yet reaped.
+    // Capture and hub device threads made and not yet reaped.
     size_t LiveDevices();
 
     // How long OnServiceStop waits for devices to end, and the scan pacing.
@@ -99,6 +100,7 @@ private:
     Taken _TryProtocols(YBSConnection* connection);
     Taken _TryEntry(const ProtocolEntry& entry, YBSConnection* connection);
     Taken _CreateCaptureDevice(YBSConnection* connection, YBSProtocol* protocol);
+    Taken _CreateHubDevice(YBSConnection* connection, const ProtocolEntry& entry);
     // Marks the connection's entry taken; false when it left the list.
     bool _MarkTaken(YBSConnection* connection);
     // Whether the device-not-made event for this product is still to be
@@ -122,4 +124,5 @@ private:
     YDKPtr<YBSConnection> m_underProbe;
     std::mutex m_deviceLock;
     std::vector<std::unique_ptr<YBSDeviceImpl>> m_devices;
+    std::vector<std::unique_ptr<YBSHubDeviceImpl>> m_hubDevices;
 };

@@ -3,7 +3,24 @@
 #include <algorithm>
 
 #include "YBSDeviceImpl.h"
+#include "YBSHubBridge.h"
 #include "YDKGlobals.h"
+
+namespace
+{
+template <class Device>
+void TakeEnded(std::vector<std::unique_ptr<Device>>& from, std::vector<std::unique_ptr<Device>>& to, bool all)
+{
+    for (auto it = from.begin(); it != from.end();)
+        if (all || (*it)->HasEnded())
+        {
+            to.push_back(std::move(*it));
+            it = from.erase(it);
+        }
+        else
+            ++it;
+}
+} // namespace
 
 YBSDeviceSourceImpl::YBSDeviceSourceImpl(YBSClock* clock) : m_clock(clock != nullptr ? clock : YBSGetSystemClock())
 {
@@ -24,26 +41,24 @@ size_t YBSDeviceSourceImpl::LiveDevices()
     size_t live = 0;
     for (auto& device : m_devices)
         live += device->HasEnded() ? 0 : 1;
+    for (auto& device : m_hubDevices)
+        live += device->HasEnded() ? 0 : 1;
     return live;
 }
 
 void YBSDeviceSourceImpl::_ReapDevices(bool all)
 {
     std::vector<std::unique_ptr<YBSDeviceImpl>> ended;
+    std::vector<std::unique_ptr<YBSHubDeviceImpl>> endedHubs;
     {
         std::lock_guard<std::mutex> guard(m_deviceLock);
-        for (auto it = m_devices.begin(); it != m_devices.end();)
-            if (all || (*it)->HasEnded())
-            {
-                ended.push_back(std::move(*it));
-                it = m_devices.erase(it);
-            }
-            else
-                ++it;
+        TakeEnded(m_devices, ended, all);
+        TakeEnded(m_hubDevices, endedHubs, all);
     }
     // Joined without the lock: an ending thread gives its connection back
-    // first.
+    // first. Remote devices go before their hubs.
     ended.clear();
+    endedHubs.clear();
 }
 
 YOSBOOL YBSDeviceSourceImpl::QueryInterface(const YOSIID& id, void** out)
@@ -210,6 +225,8 @@ YOSBOOL YBSDeviceSourceImpl::OnServiceStop()
             std::lock_guard<std::mutex> guard(m_deviceLock);
             for (auto& device : m_devices)
                 device->Abandon();
+            for (auto& device : m_hubDevices)
+                device->Abandon();
             break;
         }
         if (never.IsNull())
@@ -305,7 +322,9 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryProtocols(YBSConnection* con
 
 YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryEntry(const ProtocolEntry& entry, YBSConnection* connection)
 {
-    // The vote, tablet and hub device systems have no service in any process
+    if (entry.kind == Kind::Hub)
+        return _CreateHubDevice(connection, entry);
+    // The vote and tablet device systems have no service in any process
     // yet: those kinds count as failed entries.
     if (entry.kind != Kind::Capture)
         return Taken::No;
@@ -424,6 +443,53 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateCaptureDevice(YBSConnecti
     return Taken::NoDevice;
 }
 
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateHubDevice(YBSConnection* connection,
+                                                                 const ProtocolEntry& entry)
+{
+    // Hubs are made only where the hub device system runs.
+    YDKPtr<YHDHubFactory> hubs;
+    YDKPtr<YBSHubProtocolFactory> factory;
+    YDKPtr<YBSHubProtocol> protocol;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&hubs) || hubs.IsNull() ||
+        !entry.factory->QueryInterface(IID_YBSHubProtocolFactory, factory.Receive()) || factory.IsNull() ||
+        !factory->CreateProtocol(&protocol) || protocol.IsNull())
+        return Taken::No;
+    uint32_t productId = 0, deviceId = 0;
+    YDKPtr<YOSList> firmware;
+    YDKPtr<YBSHubSetupCallbackImpl> setup;
+    setup.Attach(new YBSHubSetupCallbackImpl(m_clock));
+    const bool ready = protocol->Setup(connection, &productId, &deviceId, &firmware, setup) != 0;
+    Taken result = Taken::No;
+    if (ready && _MarkTaken(connection))
+    {
+        YDKPtr<YHDHub> hub;
+        if (!hubs->CreateHubFromPackage(productId, deviceId, &hub))
+            hubs->CreateHub(productId, deviceId, nullptr, &hub);
+        auto made = std::make_unique<YBSHubDeviceImpl>(
+            productId, deviceId, firmware, connection, protocol, hub, this,
+            [this](YBSConnection* c, YOSInterface* p) { ReleaseConnection(c, p); }, m_clock);
+        YBSHubDeviceImpl* started = made.get();
+        {
+            std::lock_guard<std::mutex> guard(m_deviceLock);
+            m_hubDevices.push_back(std::move(made));
+        }
+        if (started->Start())
+            result = Taken::Device;
+        else
+        {
+            YDK_LOG(2, this, L"No thread for the hub on connection %p", static_cast<void*>(connection));
+            started->Finish();
+            ReleaseConnection(connection, protocol);
+            result = Taken::NoDevice;
+        }
+    }
+    else if (ready)
+        // Removed while it was being set up.
+        protocol->Close();
+    setup->Finish();
+    return result;
+}
+
 void YBSDeviceSourceImpl::_FreeEntry(YBSConnection* connection)
 {
     for (auto& entry : m_connections)
@@ -443,8 +509,11 @@ void YBSDeviceSourceImpl::ReleaseConnection(YBSConnection* connection, YOSInterf
     if (protocol != nullptr)
     {
         YDKPtr<YBSProtocol> capture;
+        YDKPtr<YBSHubProtocol> hub;
         if (protocol->QueryInterface(IID_YBSProtocol, capture.Receive()) && !capture.IsNull())
             capture->Close();
+        else if (protocol->QueryInterface(IID_YBSHubProtocol, hub.Receive()) && !hub.IsNull())
+            hub->Close();
     }
     _FreeEntry(connection);
     // Also when the entry left the list: a hub connection waits for it.

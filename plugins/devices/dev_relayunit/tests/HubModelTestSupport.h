@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingLogger.h"
 #include "TestInstallation.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
@@ -199,6 +200,9 @@ protected:
             m_installation = std::make_unique<yoreltest::TestInstallation>();
         m_process = std::make_unique<HubProcess>();
         ASSERT_TRUE(m_process->IsInitialized());
+        // The core's logger is not counted: putting ours in its place
+        // releases nothing.
+        g_oDebug.Attach(&m_log);
         m_manager = m_process->Get<YHDHubManager>();
         m_factory = m_process->Get<YHDHubFactory>();
         ASSERT_FALSE(m_manager.IsNull());
@@ -236,6 +240,7 @@ protected:
         return source;
     }
 
+    yoreltest::RecordingLogger m_log;
     std::unique_ptr<yoreltest::TestInstallation> m_installation;
     std::unique_ptr<HubProcess> m_process;
     YDKPtr<YHDHubManager> m_manager;
