@@ -18,6 +18,54 @@
 class YHDHubImpl;
 class YHDHubManagerImpl;
 
+// The outside holders of a device or hub, counted under its owner's lock,
+// and where its removal stands.
+class YHDHolders
+{
+public:
+    int32_t Retain(std::recursive_mutex& lock)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        return ++m_outside;
+    }
+    // Drops one holder. The last one marks the object removing and runs
+    // `remove` (which answers whether a removal event now holds the
+    // object); a holder is kept meanwhile, so a listener that retains and
+    // releases it does not end it. True when the object is to be deleted.
+    template <class Remove> bool Release(std::recursive_mutex& lock, Remove remove, int32_t* left)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            *left = --m_outside;
+            if (m_outside > 0)
+                return false;
+            if (m_removing)
+                return m_removalDone;
+            m_removing = true;
+            m_outside = 1;
+        }
+        const bool held = remove();
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        m_removalDone = m_removalDone || !held;
+        return --m_outside == 0 && m_removalDone;
+    }
+    // The removal event has gone; true when the object is to be deleted.
+    bool RemovalDone(std::recursive_mutex& lock)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        m_removalDone = true;
+        return m_outside == 0;
+    }
+    // Under the lock.
+    bool IsRemoving() const { return m_removing; }
+    void MarkRemoving() { m_removing = true; }
+
+private:
+    int32_t m_outside = 1;
+    bool m_removing = false;
+    bool m_removalDone = false;
+};
+
 // The process's manager, set by the module while it is initialised.
 extern YHDHubManagerImpl* g_pYHDHubManager;
 // The event type number of YHD_EVENT_TYPE in this process.
@@ -47,7 +95,7 @@ public:
     YOSBOOL GetImage(YGSBitmapImage** out) override;
 
     // Under the hub's lock.
-    bool IsRemoving() const { return m_removing; }
+    bool IsRemoving() const { return m_holders.IsRemoving(); }
     // The removal event has gone.
     void OnRemovalDone();
 
@@ -61,9 +109,7 @@ private:
     YDKPtr<YGSBitmapImage> m_image;
     YDKPtr<YOSList> m_firmware;
     // Guarded by the hub's lock.
-    int32_t m_outside = 1;
-    bool m_removing = false;
-    bool m_removalDone = false;
+    YHDHolders m_holders;
 };
 
 class YHDHubImpl final : public YHDHub
@@ -93,9 +139,10 @@ public:
     YHDDevice* FindOrCreateDevice(uint32_t productId, uint32_t deviceId, YOSList* firmware, const wchar_t* name,
                                   YGSBitmapImage* image);
     // Under the manager's lock.
-    bool IsRemoving() const { return m_removing; }
-    void MarkRemoving() { m_removing = true; }
-    void RemoveDevice(YHDDeviceImpl* device);
+    bool IsRemoving() const { return m_holders.IsRemoving(); }
+    void MarkRemoving() { m_holders.MarkRemoving(); }
+    // Answers whether the removal event holds the device.
+    bool RemoveDevice(YHDDeviceImpl* device);
     void OnRemovalDone();
     YOSEventSource* Source() const { return m_source.Get(); }
     YOSBOOL PostHubEvent(uint32_t group, uint32_t code);
@@ -116,9 +163,7 @@ private:
     YHDHubCallback* m_callback = nullptr;
     YDKPtr<YOSInterface> m_connection;
     // Guarded by the manager's lock.
-    int32_t m_outside = 1;
-    bool m_removing = false;
-    bool m_removalDone = false;
+    YHDHolders m_holders;
 };
 
 class YHDHubManagerImpl final : public YHDHubManager, public YOSEventListenerCallback
@@ -139,7 +184,8 @@ public:
     // shutdown.
     void RemoveAllHubs();
     void AddHub(YHDHubImpl* hub);
-    void RemoveHub(YHDHubImpl* hub);
+    // Answers whether a removal event holds the hub.
+    bool RemoveHub(YHDHubImpl* hub);
     YOSBOOL PostManagerEvent(uint32_t group, uint32_t code, YHDHubImpl* hub, YOSEventTriggerCallback* trigger);
 
 private:

@@ -112,48 +112,20 @@ YHDDeviceImpl::~YHDDeviceImpl()
 
 int32_t YHDDeviceImpl::Retain()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
-    return ++m_outside;
+    return m_holders.Retain(m_hub->Lock());
 }
 
 int32_t YHDDeviceImpl::Release()
 {
-    bool remove = false, destroy = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
-        if (--m_outside > 0)
-            return m_outside;
-        if (!m_removing)
-        {
-            // Held while the removal is posted: a listener retaining and
-            // releasing it meanwhile does not end it.
-            m_removing = true;
-            m_outside = 1;
-            remove = true;
-        }
-        else
-            destroy = m_removalDone;
-    }
-    if (remove)
-    {
-        m_hub->RemoveDevice(this);
-        std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
-        destroy = --m_outside == 0 && m_removalDone;
-    }
-    if (destroy)
+    int32_t left = 0;
+    if (m_holders.Release(m_hub->Lock(), [this] { return m_hub->RemoveDevice(this); }, &left))
         delete this;
-    return 0;
+    return left;
 }
 
 void YHDDeviceImpl::OnRemovalDone()
 {
-    bool destroy;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_hub->Lock());
-        m_removalDone = true;
-        destroy = m_outside == 0;
-    }
-    if (destroy)
+    if (m_holders.RemovalDone(m_hub->Lock()))
         delete this;
 }
 
@@ -227,51 +199,25 @@ YHDHubImpl::~YHDHubImpl()
 
 int32_t YHDHubImpl::Retain()
 {
-    std::lock_guard<std::recursive_mutex> guard(*m_managerLock);
-    return ++m_outside;
+    return m_holders.Retain(*m_managerLock);
 }
 
 int32_t YHDHubImpl::Release()
 {
-    bool remove = false, destroy = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(*m_managerLock);
-        if (--m_outside > 0)
-            return m_outside;
-        if (!m_removing)
-        {
-            m_removing = true;
-            m_outside = 1;
-            remove = true;
-        }
-        else
-            destroy = m_removalDone;
-    }
-    if (remove)
-    {
+    int32_t left = 0;
+    const auto remove = [this] {
         if (IsWired())
             Disconnect();
-        const bool posted = g_pYHDHubManager != nullptr;
-        if (posted)
-            g_pYHDHubManager->RemoveHub(this);
-        std::lock_guard<std::recursive_mutex> guard(*m_managerLock);
-        m_removalDone = m_removalDone || !posted;
-        destroy = --m_outside == 0 && m_removalDone;
-    }
-    if (destroy)
+        return g_pYHDHubManager != nullptr && g_pYHDHubManager->RemoveHub(this);
+    };
+    if (m_holders.Release(*m_managerLock, remove, &left))
         delete this;
-    return 0;
+    return left;
 }
 
 void YHDHubImpl::OnRemovalDone()
 {
-    bool destroy;
-    {
-        std::lock_guard<std::recursive_mutex> guard(*m_managerLock);
-        m_removalDone = true;
-        destroy = m_outside == 0;
-    }
-    if (destroy)
+    if (m_holders.RemovalDone(*m_managerLock))
         delete this;
 }
 
@@ -429,7 +375,7 @@ YHDDevice* YHDHubImpl::FindOrCreateDevice(uint32_t productId, uint32_t deviceId,
     return made;
 }
 
-void YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)
+bool YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)
 {
     // The editor tools kept for inputs of that product go with it.
     YDKPtr<YOMEditorToolsManager> tools;
@@ -441,6 +387,7 @@ void YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)
     }
     g_removalsPosted.fetch_add(1);
     const YHD_DEVICE_EVENT_RECORD record = DeviceRecord(YHD_EVENT_DEVICE_REMOVED, m_source, this, device);
+    // Without an event the trigger has run already: the device is done.
     Post(m_source, &record.header, new RemovalTrigger<YHDDeviceImpl>(device));
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (IsWired() && m_devices.empty() && m_connected)
@@ -448,6 +395,7 @@ void YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)
         _SetConnected(nullptr, nullptr, false);
         PostHubEvent(YHD_GROUP_HUB, YHD_EVENT_HUB_CONNECTION_CHANGED);
     }
+    return true;
 }
 
 // ---- manager
@@ -553,17 +501,19 @@ void YHDHubManagerImpl::AddHub(YHDHubImpl* hub)
     PostManagerEvent(YHD_GROUP_MANAGER, YHD_EVENT_HUB_ADDED, hub, nullptr);
 }
 
-void YHDHubManagerImpl::RemoveHub(YHDHubImpl* hub)
+bool YHDHubManagerImpl::RemoveHub(YHDHubImpl* hub)
 {
     std::lock_guard<std::recursive_mutex> guard(*m_lock);
     auto it = std::find(m_hubs.begin(), m_hubs.end(), hub);
+    // Not listed: removed by the manager's shutdown, whose event holds it.
     if (it == m_hubs.end())
-        return;
+        return true;
     m_hubs.erase(it);
     if (!m_host.IsNull() && hub->Source() != nullptr)
         m_host->RemoveSource(hub->Source(), m_listener);
     g_removalsPosted.fetch_add(1);
     PostManagerEvent(YHD_GROUP_MANAGER, YHD_EVENT_HUB_REMOVED, hub, new RemovalTrigger<YHDHubImpl>(hub));
+    return true;
 }
 
 void YHDHubManagerImpl::RemoveAllHubs()
