@@ -14,83 +14,33 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHubRoad.h"
 #include "RadiolinkFakes.h"
-#include "YBSHubProtocolImpl.h"
-#include "YBSSocketConnection.h"
-#include "YBSVirtualHub.h"
-#include "YDKGlobals.h"
-#include "YOSThreadImpl.h"
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using namespace benchhub;
 
-constexpr int kFrames = 10000;
-constexpr uint32_t kDevices = 32;
-constexpr uint32_t kFirstDevice = 0xB00;
-constexpr uint8_t kDataGroup = 0x10;
-// PAN 0x3412 and hub address 0x5600, as the transport's stand-in protocol
-// has them, so that both sides read the very same bytes.
-constexpr uint32_t kHubDevice = 0x00563412;
-
-void BindThreadFactory()
-{
-    static const bool bound = [] {
-        g_oThreadFactory.Attach(new YOSThreadFactoryImpl());
-        return true;
-    }();
-    (void)bound;
-}
-
-// The protocol on one end of a socketpair, a virtual hub with 32 pens on
-// the other; the clock stands still, so no pen falls silent.
+// The protocol's own reading: bound by reading its records here.
 class ProtocolRoad
 {
 public:
-    ProtocolRoad()
-    {
-        BindThreadFactory();
-        ybstest::SocketPair pair;
-        m_stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(m_stream));
-        ybstest::VirtualHubConfig config;
-        config.deviceId = kHubDevice;
-        m_hub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), config);
-        m_protocol.Attach(new YBSHubProtocolImpl(&m_clock));
-        m_protocol->SetRandomSource([] { return 0u; });
-        uint32_t product = 0, device = 0;
-        m_ready = m_protocol->Setup(m_connection, &product, &device, nullptr, nullptr) && _BindAll();
-    }
-    ~ProtocolRoad()
-    {
-        m_protocol->Shutdown();
-        m_hub.reset();
-    }
+    ProtocolRoad() { m_ready = m_road.SetUp() && _BindAll(); }
     bool Ready() const { return m_ready; }
-
-    // The next 10,000 frames of the 32 pens, each with its next sequence number.
-    std::vector<ybstest::Frame> NextFrames()
-    {
-        std::vector<ybstest::Frame> frames;
-        frames.reserve(kFrames);
-        const std::vector<uint8_t> payload(16, 0x33);
-        for (int i = 0; i < kFrames; ++i)
-            frames.push_back(m_hub->DeviceFrame(kFirstDevice + i % kDevices, kDataGroup, 0x01, payload));
-        return frames;
-    }
+    std::vector<ybstest::Frame> NextFrames() { return m_road.NextFrames(); }
 
     double Batch(const std::vector<ybstest::Frame>& frames)
     {
         const auto start = Clock::now();
-        std::thread writer([&] { m_hub->Simulator().Send(frames); });
+        std::thread writer([&] { m_road.Hub().Simulator().Send(frames); });
         int records = 0;
         const auto end = start + std::chrono::seconds(60);
         while (records < kFrames && Clock::now() < end)
         {
             YBS_HUB_RECORD* record = nullptr;
-            records += m_protocol->ReadEvent(&record) == HUB_RECORD_DATA;
+            records += m_road.Protocol()->ReadEvent(&record) == HUB_RECORD_DATA;
             if (record != nullptr)
-                m_protocol->FreeRecord(record);
+                m_road.Protocol()->FreeRecord(record);
         }
         writer.join();
         if (records != kFrames)
@@ -102,35 +52,22 @@ private:
     bool _BindAll()
     {
         uint32_t connected = 0;
-        const auto end = Clock::now() + std::chrono::seconds(60);
         for (uint32_t i = 0; i < kDevices; ++i)
-        {
-            ybstest::VirtualDevice pen;
-            pen.product = 0x01020031;
-            pen.deviceId = kFirstDevice + i;
-            m_hub->AddDevice(pen);
-            // Pens naming this hub are bound without asking the user.
-            while (m_hub->RequestBindUntilBound(pen.deviceId, kHubDevice) || connected <= i)
-            {
-                if (Clock::now() >= end)
-                    return false;
-                for (int read = 0; read < 5 && connected <= i; ++read)
-                {
-                    YBS_HUB_RECORD* record = nullptr;
-                    connected += m_protocol->ReadEvent(&record) == HUB_RECORD_DEVICE_CONNECTED;
-                    if (record != nullptr)
-                        m_protocol->FreeRecord(record);
-                }
-            }
-        }
+            if (!m_road.BindPen(i, [&] {
+                    for (int read = 0; read < 5 && connected <= i; ++read)
+                    {
+                        YBS_HUB_RECORD* record = nullptr;
+                        connected += m_road.Protocol()->ReadEvent(&record) == HUB_RECORD_DEVICE_CONNECTED;
+                        if (record != nullptr)
+                            m_road.Protocol()->FreeRecord(record);
+                    }
+                    return connected > i;
+                }))
+                return false;
         return connected == kDevices;
     }
 
-    ybstest::ManualClock m_clock;
-    YDKPtr<ybstest::SocketIO> m_stream;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    std::unique_ptr<ybstest::VirtualHub> m_hub;
-    YDKPtr<YBSHubProtocolImpl> m_protocol;
+    HubRoad m_road;
     bool m_ready = false;
 };
 

@@ -1,0 +1,108 @@
+// What the hub benchmarks share: the hub protocol on one end of a
+// socketpair and a virtual hub on the other, set up on a clock that stands
+// still (so no pen falls silent), and 10,000 data frames of 32 pens.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "YBSHubProtocolImpl.h"
+#include "YBSManualClock.h"
+#include "YBSSocketConnection.h"
+#include "YBSVirtualHub.h"
+#include "YDKGlobals.h"
+#include "YOSThreadImpl.h"
+
+namespace benchhub
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 10000;
+constexpr uint32_t kDevices = 32;
+constexpr uint32_t kFirstDevice = 0xB00;
+constexpr uint32_t kPenProduct = 0x01020031;
+constexpr uint8_t kDataGroup = 0x10;
+constexpr size_t kPayload = 16;
+// PAN 0x3412 and hub address 0x5600, as the transport's stand-in protocol
+// has them, so that every side reads the very same bytes.
+constexpr uint32_t kHubDevice = 0x00563412;
+
+inline void BindThreadFactory()
+{
+    static const bool bound = [] {
+        g_oThreadFactory.Attach(new YOSThreadFactoryImpl());
+        return true;
+    }();
+    (void)bound;
+}
+
+class HubRoad
+{
+public:
+    HubRoad()
+    {
+        BindThreadFactory();
+        ybstest::SocketPair pair;
+        m_stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
+        m_connection.Attach(new ybstest::StreamConnection(m_stream));
+        ybstest::VirtualHubConfig config;
+        config.deviceId = kHubDevice;
+        m_hub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), config);
+        m_protocol.Attach(new YBSHubProtocolImpl(&m_clock));
+        m_protocol->SetRandomSource([] { return 0u; });
+        m_setUp = m_protocol->Setup(m_connection, &m_product, &m_device, nullptr, nullptr) != 0;
+    }
+    ~HubRoad()
+    {
+        m_protocol->Shutdown();
+        m_hub.reset();
+    }
+    bool SetUp() const { return m_setUp; }
+    YBSHubProtocolImpl* Protocol() const { return m_protocol.Get(); }
+    YBSConnection* Connection() const { return m_connection.Get(); }
+    ybstest::VirtualHub& Hub() { return *m_hub; }
+    uint32_t Product() const { return m_product; }
+    uint32_t Device() const { return m_device; }
+
+    // Adds pen i and asks it to bind, without asking the user, until
+    // `bound` holds; false after a minute.
+    template <class Bound> bool BindPen(uint32_t i, Bound bound)
+    {
+        ybstest::VirtualDevice pen;
+        pen.product = kPenProduct;
+        pen.deviceId = kFirstDevice + i;
+        m_hub->AddDevice(pen);
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        for (;;)
+        {
+            const bool asking = m_hub->RequestBindUntilBound(pen.deviceId, kHubDevice);
+            if (bound() && !asking)
+                return true;
+            if (Clock::now() >= end)
+                return false;
+        }
+    }
+
+    // The next 10,000 frames of the 32 pens, each with its next sequence number.
+    std::vector<ybstest::Frame> NextFrames()
+    {
+        std::vector<ybstest::Frame> frames;
+        frames.reserve(kFrames);
+        const std::vector<uint8_t> payload(kPayload, 0x33);
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back(m_hub->DeviceFrame(kFirstDevice + i % kDevices, kDataGroup, 0x01, payload));
+        return frames;
+    }
+
+private:
+    ybstest::ManualClock m_clock;
+    YDKPtr<ybstest::SocketIO> m_stream;
+    YDKPtr<ybstest::StreamConnection> m_connection;
+    std::unique_ptr<ybstest::VirtualHub> m_hub;
+    YDKPtr<YBSHubProtocolImpl> m_protocol;
+    uint32_t m_product = 0;
+    uint32_t m_device = 0;
+    bool m_setUp = false;
+};
+} // namespace benchhub
