@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "YBSHubProtocolImpl.h"
@@ -105,4 +106,53 @@ private:
     uint32_t m_device = 0;
     bool m_setUp = false;
 };
+// The hub protocol's ReadEvent alone, bound by reading its own records.
+class ReadEventRoad
+{
+public:
+    ReadEventRoad()
+    {
+        if (!m_road.SetUp())
+            return;
+        uint32_t connected = 0;
+        for (uint32_t i = 0; i < kDevices; ++i)
+            if (!m_road.BindPen(i, [&] {
+                    for (int read = 0; read < 5 && connected <= i; ++read)
+                        connected += _Read() == HUB_RECORD_DEVICE_CONNECTED;
+                    return connected > i;
+                }))
+                return;
+        m_ready = connected == kDevices;
+    }
+    bool Ready() const { return m_ready; }
+    std::vector<ybstest::Frame> NextFrames() { return m_road.NextFrames(); }
+
+    double Batch(const std::vector<ybstest::Frame>& frames)
+    {
+        const auto start = Clock::now();
+        std::thread writer([&] { m_road.Hub().Simulator().Send(frames); });
+        int records = 0;
+        const auto end = start + std::chrono::seconds(60);
+        while (records < kFrames && Clock::now() < end)
+            records += _Read() == HUB_RECORD_DATA;
+        writer.join();
+        if (records != kFrames)
+            return -1;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    uint32_t _Read()
+    {
+        YBS_HUB_RECORD* record = nullptr;
+        const uint32_t kind = m_road.Protocol()->ReadEvent(&record);
+        if (record != nullptr)
+            m_road.Protocol()->FreeRecord(record);
+        return kind;
+    }
+
+    HubRoad m_road;
+    bool m_ready = false;
+};
+
 } // namespace benchhub

@@ -21,56 +21,6 @@ namespace
 {
 using namespace benchhub;
 
-// The protocol's own reading: bound by reading its records here.
-class ProtocolRoad
-{
-public:
-    ProtocolRoad() { m_ready = m_road.SetUp() && _BindAll(); }
-    bool Ready() const { return m_ready; }
-    std::vector<ybstest::Frame> NextFrames() { return m_road.NextFrames(); }
-
-    double Batch(const std::vector<ybstest::Frame>& frames)
-    {
-        const auto start = Clock::now();
-        std::thread writer([&] { m_road.Hub().Simulator().Send(frames); });
-        int records = 0;
-        const auto end = start + std::chrono::seconds(60);
-        while (records < kFrames && Clock::now() < end)
-        {
-            YBS_HUB_RECORD* record = nullptr;
-            records += m_road.Protocol()->ReadEvent(&record) == HUB_RECORD_DATA;
-            if (record != nullptr)
-                m_road.Protocol()->FreeRecord(record);
-        }
-        writer.join();
-        if (records != kFrames)
-            return -1;
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    }
-
-private:
-    bool _BindAll()
-    {
-        uint32_t connected = 0;
-        for (uint32_t i = 0; i < kDevices; ++i)
-            if (!m_road.BindPen(i, [&] {
-                    for (int read = 0; read < 5 && connected <= i; ++read)
-                    {
-                        YBS_HUB_RECORD* record = nullptr;
-                        connected += m_road.Protocol()->ReadEvent(&record) == HUB_RECORD_DEVICE_CONNECTED;
-                        if (record != nullptr)
-                            m_road.Protocol()->FreeRecord(record);
-                    }
-                    return connected > i;
-                }))
-                return false;
-        return connected == kDevices;
-    }
-
-    HubRoad m_road;
-    bool m_ready = false;
-};
-
 // The reference: the transport's receive path with the stand-in protocol's
 // records of the same 32 addresses.
 class ReceiveRoad
@@ -127,7 +77,7 @@ private:
 
 void BM_ReadEventAgainstReceivePath(benchmark::State& state)
 {
-    ProtocolRoad protocol;
+    ReadEventRoad protocol;
     ReceiveRoad receive;
     if (!protocol.Ready() || !receive.Started())
     {
