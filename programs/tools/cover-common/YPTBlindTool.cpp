@@ -130,29 +130,6 @@ void YPTBlindTool::ShowMenu(const YOSPOINT&)
     PopupMenu();
 }
 
-bool YPTBlindTool::on_button_press_event(GdkEventButton* event)
-{
-    if (event->button == 1)
-        OnPrimaryPress({static_cast<float>(event->x), static_cast<float>(event->y)});
-    return Gtk::Window::on_button_press_event(event);
-}
-
-bool YPTBlindTool::on_button_release_event(GdkEventButton* event)
-{
-    const YOSPOINT point{static_cast<float>(event->x), static_cast<float>(event->y)};
-    if (event->button == 1)
-        OnPrimaryRelease(point);
-    else if (event->button == 3)
-        OnSecondaryRelease(point);
-    return Gtk::Window::on_button_release_event(event);
-}
-
-bool YPTBlindTool::on_motion_notify_event(GdkEventMotion* event)
-{
-    OnPointerMotion(MotionPoint(event));
-    return Gtk::Window::on_motion_notify_event(event);
-}
-
 bool YPTBlindTool::on_enter_notify_event(GdkEventCrossing* event)
 {
     OnCrossing(false);

@@ -23,14 +23,15 @@ public:
     void SetCursor(uint32_t index) override;
 
 protected:
-    bool on_button_press_event(GdkEventButton* event) override;
-    bool on_button_release_event(GdkEventButton* event) override;
-    bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_expose_event(GdkEventExpose* event) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
     bool on_configure_event(GdkEventConfigure* event) override;
 
+    void OnCoverPrimaryPress(const YOSPOINT& point) override { OnPrimaryPress(point); }
+    void OnCoverPrimaryRelease(const YOSPOINT& point) override { OnPrimaryRelease(point); }
+    void OnCoverSecondaryRelease(const YOSPOINT& point) override { OnSecondaryRelease(point); }
+    void OnCoverMotion(const YOSPOINT& point) override { OnPointerMotion(point); }
     void OnCoverMenuCommand(uint32_t id) override { OnMenuCommand(id); }
     void OnMenuButton() override { ShowMenu({0, 0}); }
     void OnExitButton() override { Close(); }

@@ -171,16 +171,35 @@ void YPTCoverWindow::SetWindowOpacity(double opacity)
         gdk_window_set_opacity(window->gobj(), opacity);
 }
 
-YOSPOINT YPTCoverWindow::MotionPoint(GdkEventMotion* event)
+bool YPTCoverWindow::on_button_press_event(GdkEventButton* event)
 {
+    if (event->button == 1)
+        OnCoverPrimaryPress({static_cast<float>(event->x), static_cast<float>(event->y)});
+    return Gtk::Window::on_button_press_event(event);
+}
+
+bool YPTCoverWindow::on_button_release_event(GdkEventButton* event)
+{
+    const YOSPOINT point{static_cast<float>(event->x), static_cast<float>(event->y)};
+    if (event->button == 1)
+        OnCoverPrimaryRelease(point);
+    else if (event->button == 3)
+        OnCoverSecondaryRelease(point);
+    return Gtk::Window::on_button_release_event(event);
+}
+
+bool YPTCoverWindow::on_motion_notify_event(GdkEventMotion* event)
+{
+    YOSPOINT point{static_cast<float>(event->x), static_cast<float>(event->y)};
     if (event->is_hint && event->window != nullptr)
     {
         int x = 0, y = 0;
         GdkModifierType state{};
         gdk_window_get_pointer(event->window, &x, &y, &state);
-        return {static_cast<float>(x), static_cast<float>(y)};
+        point = {static_cast<float>(x), static_cast<float>(y)};
     }
-    return {static_cast<float>(event->x), static_cast<float>(event->y)};
+    OnCoverMotion(point);
+    return Gtk::Window::on_motion_notify_event(event);
 }
 
 YOSPOINT YPTCoverWindow::PointerNow()

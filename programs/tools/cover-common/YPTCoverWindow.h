@@ -53,8 +53,6 @@ protected:
     void ApplyCoverHints(GdkEventConfigure* event, double opacity);
     void SetCoverCursor(Gdk::CursorType type);
     void SetWindowOpacity(double opacity);
-    // The pointer position of a motion event (queried for a hint).
-    static YOSPOINT MotionPoint(GdkEventMotion* event);
     // The pointer on this window now.
     YOSPOINT PointerNow();
     // True when the window system reports the key code held.
@@ -75,7 +73,17 @@ protected:
     // Moves both buttons; the exit button sits 4 pixels right of the menu button.
     void MoveButtons(float x, float y);
 
+    // Button 1 presses and releases, button 3 releases and motion (the
+    // queried position for a hint) go to the cover's state class; button 2
+    // and presses of button 3 do nothing.
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_window_state_event(GdkEventWindowState* event) override;
+    virtual void OnCoverPrimaryPress(const YOSPOINT& point) = 0;
+    virtual void OnCoverPrimaryRelease(const YOSPOINT& point) = 0;
+    virtual void OnCoverSecondaryRelease(const YOSPOINT& point) = 0;
+    virtual void OnCoverMotion(const YOSPOINT& point) = 0;
 
     Gtk::Fixed m_box;
     std::unique_ptr<YPTGtkButton> m_pMenuButton;

@@ -232,29 +232,6 @@ void YPTSpotlightTool::ShowMenu(const YOSPOINT&)
     PopupMenu();
 }
 
-bool YPTSpotlightTool::on_button_press_event(GdkEventButton* event)
-{
-    if (event->button == 1)
-        OnPrimaryPress({static_cast<float>(event->x), static_cast<float>(event->y)});
-    return Gtk::Window::on_button_press_event(event);
-}
-
-bool YPTSpotlightTool::on_button_release_event(GdkEventButton* event)
-{
-    const YOSPOINT point{static_cast<float>(event->x), static_cast<float>(event->y)};
-    if (event->button == 1)
-        OnPrimaryRelease(point);
-    else if (event->button == 3)
-        OnSecondaryRelease(point);
-    return Gtk::Window::on_button_release_event(event);
-}
-
-bool YPTSpotlightTool::on_motion_notify_event(GdkEventMotion* event)
-{
-    OnPointerMotion(MotionPoint(event));
-    return Gtk::Window::on_motion_notify_event(event);
-}
-
 bool YPTSpotlightTool::on_enter_notify_event(GdkEventCrossing* event)
 {
     OnCrossing(false, {static_cast<float>(event->x), static_cast<float>(event->y)});
