@@ -24,17 +24,17 @@ constexpr unsigned long kBackdrop = 0x20A040;
 // The rows the shape leaves out, as first and one past the last; each such
 // row must be left out entirely. {0, 0} when none is; {-1, -1} when the
 // cut is no band of whole rows.
-std::pair<int, int> OpenRows(const std::vector<bool>& shape)
+std::pair<int, int> OpenRows(const std::vector<bool>& shape, int width = kWidth, int height = kHeight)
 {
     int first = -1, last = -1;
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < height; ++y)
     {
         int out = 0;
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < width; ++x)
             out += shape[static_cast<size_t>(y) * kWidth + x] ? 0 : 1;
         if (out == 0)
             continue;
-        if (out != kWidth || (last >= 0 && last != y))
+        if (out != width || (last >= 0 && last != y))
             return {-1, -1};
         if (first < 0)
             first = y;
@@ -95,6 +95,21 @@ TEST_F(ShadeWindow, DraggingDownUncoversRowsUpToNinetyPercentAndBackToClosed)
     EXPECT_TRUE(WaitPixel(960, 211, 0x303030)) << "the arrow's top is below the grip";
     EXPECT_TRUE(WaitPixel(960, kUpArrowY, kGrey)) << "no up arrow";
     Screenshot("shade_half_open");
+
+    // A change of the screen size keeps the offset in pixels.
+    for (const std::pair<int, int>& size : {std::make_pair(1280, 720), std::make_pair(kWidth, kHeight)})
+    {
+        XResizeWindow(m_display, cover, size.first, size.second);
+        XSync(m_display, False);
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return Size(cover) == static_cast<long>(size.first) * size.second &&
+                       OpenRows(ShapeOf(cover), size.first, size.second) == std::make_pair(1, 200);
+            },
+            60s))
+            << size.first;
+    }
+    EXPECT_TRUE(WaitPixel(1920 - 25 - 84 + 5, 237 + 20, kInk));
 
     // Further than 90 % of the height: it stops at trunc(0.9 x 1080).
     ASSERT_TRUE(Xdotool("mousemove 960 300 sleep 0.2 mousedown 1 sleep 0.2 mousemove 960 700 sleep 0.2 "

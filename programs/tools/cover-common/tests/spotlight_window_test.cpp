@@ -22,11 +22,12 @@ constexpr unsigned long kBackdrop = 0x20A040;
 
 // Pixels where the shape differs from a hole of the radius at the centre,
 // leaving out a band of one pixel either side of its outline.
-long OffCircle(const std::vector<bool>& shape, double cx, double cy, double radius)
+long OffCircle(const std::vector<bool>& shape, double cx, double cy, double radius, int width = kWidth,
+               int height = kHeight)
 {
     long off = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             if (std::abs(d - radius) <= 1.0)
@@ -160,6 +161,15 @@ TEST_F(SpotlightWindow, StoredSettingsComeBackClampedAndAHiddenCoverShowsAgain)
             EXPECT_TRUE(yoreltest::WaitFor([&] { return OffCircle(shape = ShapeOf(cover), 960, 540, 270) == 0; }, 60s));
             EXPECT_TRUE(WaitPixel(960 + 275, 540, 0x0000FF));
             EXPECT_TRUE(WaitPixel(960 + 281, 540, kGrey));
+            // The screen becomes 1280 x 720 (the cover resized as a window
+            // manager would): the hole keeps its place relative to the
+            // screen, its size follows the shorter side (0.5 x 720).
+            XResizeWindow(m_display, cover, 1280, 720);
+            XSync(m_display, False);
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] { return Size(cover) == 1280L * 720 && OffCircle(ShapeOf(cover), 640, 360, 180, 1280, 720) == 0; },
+                60s));
+            Screenshot("spotlight_resized");
         }
         else
             EXPECT_EQ(OffCircle(shape, 960, 540, size.second), 0);
