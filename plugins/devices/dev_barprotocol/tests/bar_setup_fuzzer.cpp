@@ -7,6 +7,7 @@
 // crash or read out of bounds, reports are of the known kinds, and the
 // stream's end reports the device gone.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,11 +21,14 @@
 
 namespace
 {
-void Check(bool condition)
+void CheckAt(bool condition, int line)
 {
-    if (!condition)
-        std::abort();
+    if (condition)
+        return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt(condition, __LINE__)
 
 // Time passes by itself: every wait ends at once, unanswered.
 class ImpatientClock final : public YBSClock
@@ -100,6 +104,8 @@ public:
     YOSBOOL Flush() override { return 1; }
     YOSBOOL GetSize(uint32_t*) override { return 0; }
     uint32_t GetLastError() override { return m_lastError; }
+    // A reply that waits for a request the reader never sends stays unread.
+    bool AtEnd() const { return m_position >= m_data.size() && m_released.empty(); }
 
 private:
     ~ChunkIO() override = default;
@@ -148,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (gone)
                 Check(index == 0);
         }
-        Check(gone);
+        Check(gone || !stream->AtEnd());
     }
     protocol->Close();
     return 0;
