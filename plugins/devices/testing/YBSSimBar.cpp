@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "YBSSocketConnection.h"
+
 namespace ybstest
 {
 namespace
@@ -284,5 +286,73 @@ int SimBar::Hellos()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_hellos;
+}
+
+SimBarConnection::~SimBarConnection() { Close(); }
+
+YOSBOOL SimBarConnection::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YBSConnection>(this, id, out);
+}
+
+YOSBOOL SimBarConnection::Open()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_opens;
+    if (m_unplugged || !m_stream.IsNull())
+        return 0;
+    SocketPair pair;
+    YDKPtr<SocketIO> stream;
+    stream.Attach(new SocketIO(pair.TakeHost()));
+    stream->SetTimeout(3);
+    m_stream = YDKPtr<YOSIO>(stream.Get());
+    m_bar = std::make_unique<SimBar>(pair.TakeFar(), m_config);
+    return 1;
+}
+
+YOSBOOL SimBarConnection::GetIO(YOSIO** out)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    *out = m_stream.Get();
+    if (*out == nullptr)
+        return 0;
+    (*out)->Retain();
+    return 1;
+}
+
+YOSBOOL SimBarConnection::Close()
+{
+    std::unique_ptr<SimBar> bar;
+    YDKPtr<YOSIO> stream;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bar = std::move(m_bar);
+        stream = std::move(m_stream);
+    }
+    if (!stream.IsNull())
+        stream->Close();
+    return 1;
+}
+
+void SimBarConnection::Reconfigure(const SimBarConfig& config)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_config = config;
+    if (m_bar)
+        m_bar->Reconfigure(config);
+}
+
+void SimBarConnection::Unplug()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_unplugged = true;
+    if (m_bar)
+        m_bar->Unplug();
+}
+
+int SimBarConnection::Opens()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_opens;
 }
 } // namespace ybstest

@@ -14,7 +14,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
+
+#include "YBSConnection.h"
+#include "YDKCounted.h"
+#include "YDKPtr.h"
 
 namespace ybstest
 {
@@ -102,5 +107,46 @@ private:
     int m_hellos = 0;
     bool m_stop = false;
     std::thread m_thread;
+};
+
+// A capture-bar connection as the device source sees one: each Open plugs
+// a fresh simulated bar into the far end of a new socketpair, each Close
+// pulls it. Unplugged, opens fail until it is plugged in again.
+class SimBarConnection final : public YDKCounted<YBSConnection>
+{
+public:
+    explicit SimBarConnection(const SimBarConfig& config = SimBarConfig()) : m_config(config) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL Open() override;
+    YOSBOOL GetIO(YOSIO** out) override;
+    YOSBOOL Close() override;
+    YOSBOOL SetInUse(uint8_t) override { return 1; }
+    int32_t GetNetID() override { return 0; }
+    uint32_t GetProtocolType() override { return 0x20000; }
+    int32_t GetState() override { return 0; }
+
+    void Reconfigure(const SimBarConfig& config);
+    // Calls `use` with the bar plugged in now (none: not called); false without one.
+    template <class Use> bool WithBar(Use use)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_bar)
+            return false;
+        use(*m_bar);
+        return true;
+    }
+    void Unplug();
+    int Opens();
+
+private:
+    ~SimBarConnection() override;
+
+    std::mutex m_lock;
+    SimBarConfig m_config;
+    YDKPtr<YOSIO> m_stream;
+    std::unique_ptr<SimBar> m_bar;
+    bool m_unplugged = false;
+    int m_opens = 0;
 };
 } // namespace ybstest
