@@ -11,11 +11,13 @@
 
 #include "CaptureReplay.h"
 #include "YBSBarProtocolImpl.h"
+#include "YBSBarProtocolModule.h"
 #include "YBSDeviceSourceImpl.h"
 #include "YBSFakeConnection.h"
 #include "YBSManualClock.h"
 #include "YBSSimBar.h"
 #include "YDKGlobals.h"
+#include "YDKServices.h"
 
 namespace
 {
@@ -144,5 +146,34 @@ TEST_F(BarCapture, AnotherBarMetByAResyncGetsItsOwnDevice)
     NextScan();
     ASSERT_TRUE(WaitUntil([&] { return second->IsConnected(); }));
     EXPECT_FALSE(first->IsConnected());
+}
+
+TEST_F(BarCapture, TheModuleHandsItsFactoryToTheDeviceSource)
+{
+    // The module shares this program's kit: its end releases the kit's
+    // bindings, which the test binds again.
+    YOSRoot* root = m_pProcess->Root();
+    YBSBarProtocolModule* module = new YBSBarProtocolModule(root);
+    EXPECT_FALSE(module->Initialize());
+    module->Release();
+    ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
+
+    // With the source in the root its factory makes the bar's device.
+    m_source->UnregisterProtocolFactory(m_factory);
+    ASSERT_TRUE(root->RegisterInterface(IID_YBSDeviceSource, m_source));
+    module = new YBSBarProtocolModule(root);
+    ASSERT_TRUE(module->Initialize());
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(module->GetName(&name));
+    EXPECT_EQ(std::wstring(name->GetBuffer()), L"Hardware Protocol Version 3.0");
+    ASSERT_FALSE(g_oStringTable.IsNull());
+    EXPECT_NE(g_oStringTable->GetString(L"STR_TEST_PASSED"), nullptr);
+    YDKPtr<YCSDevice> device = Make(2, 1);
+    ASSERT_TRUE(m_source->OnServiceStart());
+    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    module->Shutdown();
+    module->Release();
+    ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
+    root->UnregisterInterface(IID_YBSDeviceSource);
 }
 } // namespace
