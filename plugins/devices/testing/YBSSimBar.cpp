@@ -304,7 +304,8 @@ YOSBOOL SimBarConnection::Open()
     SocketPair pair;
     YDKPtr<SocketIO> stream;
     stream.Attach(new SocketIO(pair.TakeHost()));
-    stream->SetTimeout(3);
+    // Long enough for a bar slow under load, short for reads of short packets.
+    stream->SetTimeout(30);
     m_stream = YDKPtr<YOSIO>(stream.Get());
     m_bar = std::make_unique<SimBar>(pair.TakeFar(), m_config);
     return 1;

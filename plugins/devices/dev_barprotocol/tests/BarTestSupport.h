@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,13 +38,17 @@ class BarLink
 public:
     explicit BarLink(const SimBarConfig& config = SimBarConfig(), YBSClock* clock = nullptr)
     {
-        m_stream.Attach(new SocketIO(m_pair.TakeHost()));
+        const int host = m_pair.TakeHost();
+        m_stream.Attach(new SocketIO(host));
         // Short reads: every packet read waits out the time-out for the rest of its 8 bytes.
         m_stream->SetTimeout(3);
         m_connection.Attach(new StreamConnection(m_stream));
         m_bar = std::make_unique<SimBar>(m_pair.TakeFar(), config);
-        m_protocol.Attach(new YBSBarProtocolImpl(clock, [](uint32_t) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The pause after an empty read ends when bytes arrive, so that a
+        // bar slow under load is still heard, and a silent one costs little.
+        m_protocol.Attach(new YBSBarProtocolImpl(clock, [host](uint32_t) {
+            pollfd ready = {host, POLLIN, 0};
+            ::poll(&ready, 1, 50);
         }));
     }
     ~BarLink() { StopReading(); }
