@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -153,8 +154,12 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
         for (uint8_t i = 0; i < count && i < 8; ++i)
             data[i] = image[(address + i) & 0xFF];
         const uint16_t named = c.wrongAddress >= 0 ? uint16_t(c.wrongAddress) : address;
-        std::vector<uint8_t> reply = {0x1B, uint8_t(named >> 8), uint8_t(named), count};
-        reply.insert(reply.end(), data.begin(), data.end());
+        std::vector<uint8_t> reply(12, 0);
+        reply[0] = 0x1B;
+        reply[1] = uint8_t(named >> 8);
+        reply[2] = uint8_t(named);
+        reply[3] = count;
+        std::copy(data.begin(), data.end(), reply.begin() + 4);
         return reply;
     };
     switch (packet[0])
@@ -188,8 +193,8 @@ void SimBar::_Handle(const std::vector<uint8_t>& packet)
     case 0xF1:
         if (c.answerButtonTable)
         {
-            std::vector<uint8_t> reply = {0x1E};
-            reply.insert(reply.end(), c.buttonCodes, c.buttonCodes + 14);
+            std::vector<uint8_t> reply(15, 0x1E);
+            std::copy(c.buttonCodes, c.buttonCodes + 14, reply.begin() + 1);
             _SendLocked(reply, false);
         }
         return;
