@@ -383,3 +383,70 @@ public:
     virtual YOSBOOL Erase() = 0;
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
 };
+
+// A test of the ambient infrared and ultrasound conditions around a capture
+// bar, reached by QueryInterface on the bar's protocol. Results: 0 passed,
+// 100 failed, -1 none yet. Its events (YCS_EVENT_TYPE_ENVIRONMENT_TEST)
+// arrive on the protocol's event source: progress (group 0, code 1) and the
+// result (group 0, code 0).
+class YCSEnvironmentalTest : public YOSInterface
+{
+public:
+    // True when the start command was sent.
+    virtual YOSBOOL StartTest() = 0;
+    virtual YOSBOOL StopTest() = 0;
+    virtual int32_t GetUltrasoundResult() = 0;
+    virtual int32_t GetInfraredResult() = 0;
+    virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
+};
+
+constexpr uint32_t YCS_ENVIRONMENT_TEST_RESULT = 0x000;
+constexpr uint32_t YCS_ENVIRONMENT_TEST_PROGRESS = 0x001;
+
+struct YCS_ENVIRONMENT_PROGRESS_RECORD
+{
+    YOS_EVENT_RECORD header;
+    int32_t progress;
+};
+
+struct YCS_ENVIRONMENT_RESULT_RECORD
+{
+    YOS_EVENT_RECORD header;
+    int32_t ultrasound;
+    int32_t infrared;
+    wchar_t text[256];
+};
+
+// A capture bar's identity, versions, stored settings and commands, reached
+// by QueryInterface on its protocol. Version words are major << 8 | minor.
+// Every operation that sends needs the bar's stream and is false without it.
+class YCSRovik : public YOSInterface
+{
+public:
+    virtual uint32_t GetProductId() = 0;
+    virtual uint32_t GetScratchpadVersion() = 0;
+    virtual uint32_t GetPMVersion() = 0;
+    virtual uint32_t GetDSPVersion() = 0;
+    virtual YOSBOOL IsDeviceFileNewer() = 0;
+    virtual YOSBOOL IsFirmwareNewer() = 0;
+    virtual YOSBOOL WriteDeviceMemory(uint32_t productId, uint32_t deviceId) = 0;
+    virtual YOSBOOL UpgradeFirmware() = 0;
+    virtual YOSBOOL UpgradeFirmwareIfNewer() = 0;
+    virtual YOSBOOL SetOptions(uint32_t index, uint32_t a, uint32_t b, YOSBOOL flag) = 0;
+    virtual YOSBOOL SetDeviceMode(uint32_t mode) = 0;
+    virtual YOSBOOL StartReporting() = 0;
+    virtual YOSBOOL StopReporting() = 0;
+    // The next read reports the device gone.
+    virtual void RequestClose() = 0;
+    // Stored setting 0 or 1; -1 when the bar keeps none or does not answer.
+    virtual int32_t GetSetting(uint32_t index) = 0;
+    virtual YOSBOOL SetSetting(uint32_t index, int32_t value) = 0;
+};
+
+// A device's settings dialog, run modally over a parent window.
+class YCSDeviceSettings : public YOSInterface
+{
+public:
+    // True when the dialog ended with OK; false without a window system.
+    virtual YOSBOOL ShowSettings(YOSInterface* parent) = 0;
+};

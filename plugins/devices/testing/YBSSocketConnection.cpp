@@ -343,6 +343,28 @@ YOSBOOL InputIO::IsOpen()
 YOSBOOL InputIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_chunked)
+    {
+        const size_t wanted = size_t(elementSize) * count;
+        if (m_arrived.empty() && m_position < m_data.size() && (m_answer || (m_data[m_position] & 0x80) == 0))
+        {
+            const size_t length = std::min<size_t>(m_data[m_position] & 0x7F, m_data.size() - m_position - 1);
+            m_arrived.assign(m_data.begin() + long(m_position) + 1, m_data.begin() + long(m_position + 1 + length));
+            m_position += 1 + length;
+            m_answer = false;
+        }
+        const size_t moved = elementSize == 0 ? 0 : std::min(wanted, m_arrived.size()) / elementSize * elementSize;
+        if (moved > 0)
+            std::memcpy(buffer, m_arrived.data(), moved);
+        m_arrived.erase(m_arrived.begin(), m_arrived.begin() + long(moved));
+        if (countRead != nullptr)
+            *countRead = elementSize == 0 ? 0 : static_cast<uint32_t>(moved / elementSize);
+        if (moved == wanted && m_open)
+            return 1;
+        const bool end = m_position >= m_data.size() && m_arrived.empty();
+        m_lastError = end || !m_open ? YBS_IO_ERROR_TRANSFER : YBS_IO_ERROR_TIMEOUT;
+        return 0;
+    }
     const size_t wanted = size_t(elementSize) * count;
     const size_t left = m_data.size() - m_position;
     const size_t moved = elementSize == 0 ? 0 : std::min(wanted, left) / elementSize * elementSize;
@@ -363,9 +385,16 @@ YOSBOOL InputIO::Write(const void*, uint32_t elementSize, uint32_t count, uint32
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_written += size_t(elementSize) * count;
+    m_answer = true;
     if (countWritten != nullptr)
         *countWritten = count;
     return m_open ? 1 : 0;
+}
+
+bool InputIO::AtEnd()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_position >= m_data.size() && m_arrived.empty();
 }
 
 size_t InputIO::Written()

@@ -178,10 +178,19 @@ namespace ybstest
 // A device stream over bytes in memory, for fuzzing: reads hand out the
 // bytes in order and fail (last error 1) at their end; writes are taken and
 // counted, never read back.
+//
+// Chunked, the bytes are cut into chunks (a header byte, bit 7: a reply,
+// bits 0-6: the length, then that many bytes) and a read hands out only
+// what arrived: a reply arrives once the host has written since the last
+// chunk, as a device answers requests, other chunks on any read. A read
+// asking for more than arrived is a time-out (last error 2) until the bytes
+// end.
 class InputIO final : public YDKCounted<YBSDeviceIO>
 {
 public:
-    InputIO(const uint8_t* data, size_t size) : m_data(data, data + size) {}
+    InputIO(const uint8_t* data, size_t size, bool chunked = false) : m_data(data, data + size), m_chunked(chunked)
+    {
+    }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YBSDeviceIO, YOSIO>(this, id, out);
@@ -213,6 +222,8 @@ public:
     YOSBOOL GetSize(uint32_t*) override { return 0; }
     uint32_t GetLastError() override { return m_lastError.load(); }
     size_t Written();
+    // Every byte was handed out.
+    bool AtEnd();
 
 private:
     ~InputIO() override = default;
@@ -222,6 +233,9 @@ private:
     size_t m_position = 0;
     size_t m_written = 0;
     bool m_open = true;
+    const bool m_chunked;
+    std::vector<uint8_t> m_arrived;
+    bool m_answer = false;
     std::atomic<uint32_t> m_lastError{0};
 };
 } // namespace ybstest

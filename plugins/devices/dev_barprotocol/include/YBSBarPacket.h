@@ -19,6 +19,9 @@ constexpr size_t YBS_BAR_RING_SIZE = 256;
 constexpr size_t YBS_BAR_READ_PIECE = 8;
 constexpr size_t YBS_BAR_MAX_WANTED = 128;
 constexpr size_t YBS_BAR_RING_BOUND = YBS_BAR_MAX_WANTED + YBS_BAR_READ_PIECE;
+// The pause after a read or write that moved nothing, and a stream's time-out error.
+constexpr uint32_t YBS_BAR_RETRY_PAUSE_MS = 10;
+constexpr int32_t YBS_BAR_LAST_ERROR_TIMEOUT = 2;
 
 // Command bytes the bar sends.
 constexpr uint8_t YBS_BAR_MEMORY_DATA = 0x1B;

@@ -6,9 +6,7 @@
 
 namespace
 {
-constexpr uint32_t kRetryPauseMs = 10;
 constexpr int32_t kReceiveBudget = 10;
-constexpr int32_t kLastErrorTimeout = 2;
 
 void MakeDamaged(YBSBarPacket& packet)
 {
@@ -68,10 +66,10 @@ bool YBSBarRing::Fill(const YBSBarReader& read, const YBSBarSleeper& sleep, size
         const YBSBarReadResult result = read(piece, YBS_BAR_READ_PIECE);
         if (result.count > 0)
             Append(piece, std::min(static_cast<size_t>(result.count), YBS_BAR_READ_PIECE));
-        if (result.count < 0 && result.lastError != kLastErrorTimeout)
+        if (result.count < 0 && result.lastError != YBS_BAR_LAST_ERROR_TIMEOUT)
             return false;
         if (result.count <= 0)
-            sleep(kRetryPauseMs);
+            sleep(YBS_BAR_RETRY_PAUSE_MS);
     }
     return true;
 }

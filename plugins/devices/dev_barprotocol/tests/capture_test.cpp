@@ -1,0 +1,179 @@
+// A simulated capture bar through the device source: its strokes reach a
+// listener of its capture device in board coordinates, a damaged packet
+// resynchronises and drawing resumes, another bar met by a resync gets a
+// device of its own, and unplugging ends the device. The source and the
+// bar's protocol each run on a clock of their own that the test moves.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "CaptureReplay.h"
+#include "YBSBarProtocolImpl.h"
+#include "YBSBarProtocolModule.h"
+#include "YBSDeviceSourceImpl.h"
+#include "YBSFakeConnection.h"
+#include "YBSManualClock.h"
+#include "YBSSimBar.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
+
+namespace
+{
+using ybstest::SimBar;
+using ybstest::SimBarConfig;
+using ybstest::SimBarConnection;
+using ybstest::WaitUntil;
+
+SimBarConfig ProductTwo(uint32_t deviceId = 1)
+{
+    SimBarConfig config;
+    config.productId = 2;
+    config.deviceId = deviceId;
+    return config;
+}
+
+class BarCapture : public capturetest::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        m_source.Attach(new YBSDeviceSourceImpl(&m_clock));
+        m_factory.Attach(new YBSBarProtocolFactoryImpl(&m_barClock));
+        m_connection.Attach(new SimBarConnection(ProductTwo()));
+        ASSERT_TRUE(m_source->RegisterProtocolFactory(m_factory));
+        ASSERT_TRUE(m_source->AddConnection(m_connection));
+    }
+    void TearDown() override
+    {
+        if (m_source->IsRunning())
+        {
+            std::atomic<bool> done{false};
+            std::thread stopper([&] {
+                m_source->OnServiceStop();
+                done = true;
+            });
+            while (!done.load())
+            {
+                if (m_clock.Waiting())
+                    m_clock.ExpireWait();
+                if (m_barClock.Waiting())
+                    m_barClock.ExpireWait();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stopper.join();
+        }
+        m_source->UnregisterProtocolFactory(m_factory);
+        m_source.Release();
+        DeviceTest::TearDown();
+    }
+    bool WaitForText(capturetest::StrokeLog& log, const std::string& label, const std::string& text)
+    {
+        return WaitUntil([&] {
+            capturetest::DrainOnce();
+            return log.Text(label) == text;
+        });
+    }
+    template <class Use> bool Bar(Use use) { return m_connection->WithBar(use); }
+    void NextScan()
+    {
+        for (int i = 0; i < YBSDeviceSourceImpl::kScanPauses; ++i)
+            ASSERT_TRUE(m_clock.ExpireWait());
+    }
+
+    ybstest::ManualClock m_clock;
+    ybstest::ManualClock m_barClock;
+    YDKPtr<YBSDeviceSourceImpl> m_source;
+    YDKPtr<YBSBarProtocolFactoryImpl> m_factory;
+    YDKPtr<SimBarConnection> m_connection;
+};
+
+TEST_F(BarCapture, StrokesReachTheDeviceAndSurviveADamagedPacket)
+{
+    YDKPtr<YCSDevice> device = Make(2, 1);
+    ASSERT_FALSE(device.IsNull());
+    capturetest::StrokeLog log;
+    log.Listen(device, "bar");
+    ASSERT_TRUE(m_source->OnServiceStart());
+    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+
+    // Product 2's wall style puts the bar 100 right and 200 down.
+    ASSERT_TRUE(Bar([](SimBar& bar) {
+        bar.PenSelect(1);
+        bar.Position(1000, 2000);
+        bar.Position(1100, 2050);
+        bar.SendDamaged();
+    }));
+    ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\n"));
+    uint32_t waited = 0;
+    ASSERT_TRUE(m_barClock.WaitForWaiter(&waited));
+    EXPECT_EQ(waited, YBS_BAR_RESYNC_PAUSE_MS);
+    ASSERT_TRUE(m_barClock.ExpireWait());
+    ASSERT_TRUE(WaitUntil([&] {
+        bool again = false;
+        Bar([&](SimBar& bar) { again = bar.Hellos() == 2 && bar.WaitForCommand(0x31, 2, std::chrono::milliseconds(1)); });
+        return again;
+    }));
+    ASSERT_TRUE(Bar([](SimBar& bar) {
+        bar.PenSelect(1);
+        bar.Position(1200, 2100);
+        bar.PenUp();
+    }));
+    // The stroke the damaged packet cut is still down for the device: it goes on.
+    ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\nmove 112 221\nup 112 221\n"))
+        << log.Text("bar");
+    EXPECT_TRUE(device->IsConnected());
+
+    // Unplugged: the device ends.
+    m_connection->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected() && m_source->LiveDevices() == 0; }));
+}
+
+TEST_F(BarCapture, AnotherBarMetByAResyncGetsItsOwnDevice)
+{
+    YDKPtr<YCSDevice> first = Make(2, 1);
+    YDKPtr<YCSDevice> second = Make(2, 2);
+    ASSERT_TRUE(m_source->OnServiceStart());
+    ASSERT_TRUE(WaitUntil([&] { return first->IsConnected(); }));
+
+    m_connection->Reconfigure(ProductTwo(2));
+    ASSERT_TRUE(Bar([](SimBar& bar) { bar.Status(5); }));
+    ASSERT_TRUE(m_barClock.WaitForWaiter(nullptr));
+    ASSERT_TRUE(m_barClock.ExpireWait());
+    ASSERT_TRUE(WaitUntil([&] { return !first->IsConnected() && m_source->LiveDevices() == 0; }));
+    NextScan();
+    ASSERT_TRUE(WaitUntil([&] { return second->IsConnected(); }));
+    EXPECT_FALSE(first->IsConnected());
+}
+
+TEST_F(BarCapture, TheModuleHandsItsFactoryToTheDeviceSource)
+{
+    // The module shares this program's kit: its end releases the kit's
+    // bindings, which the test binds again.
+    YOSRoot* root = m_pProcess->Root();
+    YBSBarProtocolModule* module = new YBSBarProtocolModule(root);
+    EXPECT_FALSE(module->Initialize());
+    module->Release();
+    ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
+
+    // With the source in the root its factory makes the bar's device.
+    m_source->UnregisterProtocolFactory(m_factory);
+    ASSERT_TRUE(root->RegisterInterface(IID_YBSDeviceSource, m_source));
+    module = new YBSBarProtocolModule(root);
+    ASSERT_TRUE(module->Initialize());
+    YDKPtr<YOSString> name;
+    ASSERT_TRUE(module->GetName(&name));
+    EXPECT_EQ(std::wstring(name->GetBuffer()), L"Hardware Protocol Version 3.0");
+    ASSERT_FALSE(g_oStringTable.IsNull());
+    EXPECT_NE(g_oStringTable->GetString(L"STR_TEST_PASSED"), nullptr);
+    YDKPtr<YCSDevice> device = Make(2, 1);
+    ASSERT_TRUE(m_source->OnServiceStart());
+    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    module->Shutdown();
+    module->Release();
+    ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
+    root->UnregisterInterface(IID_YBSDeviceSource);
+}
+} // namespace

@@ -1,0 +1,364 @@
+#include "YBSSimBar.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "YBSSocketConnection.h"
+
+namespace ybstest
+{
+namespace
+{
+// Host packets are as long as their command byte says, except the status
+// request, which carries one filler byte less.
+size_t HostPacketLength(uint8_t command) { return command == 0x53 ? 4 : size_t(command & 0x0F) + 2; }
+
+uint8_t Check(const std::vector<uint8_t>& bytes, size_t count)
+{
+    uint8_t check = 0;
+    for (size_t i = 0; i < count; ++i)
+        check ^= bytes[i];
+    return check;
+}
+} // namespace
+
+std::string SimBar::Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char piece[4];
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        std::snprintf(piece, sizeof(piece), i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += piece;
+    }
+    return text;
+}
+
+SimBar::SimBar(int fd, const SimBarConfig& config) : m_fd(fd), m_config(config)
+{
+    if (::pipe(m_wake) != 0)
+        m_wake[0] = m_wake[1] = -1;
+    m_thread = std::thread([this] { _Run(); });
+}
+
+SimBar::~SimBar()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    if (m_wake[1] >= 0 && ::write(m_wake[1], "x", 1) < 0)
+    {
+    }
+    m_thread.join();
+    for (int fd : {m_wake[0], m_wake[1], m_fd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void SimBar::Reconfigure(const SimBarConfig& config)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_config = config;
+}
+
+void SimBar::_Run()
+{
+    std::vector<uint8_t> pending;
+    for (;;)
+    {
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_stop)
+                return;
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        uint8_t bytes[64];
+        const ssize_t got = ::recv(m_fd, bytes, sizeof(bytes), MSG_DONTWAIT);
+        if (got <= 0)
+        {
+            if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            {
+                // The host end is gone: wait for the stop.
+                pollfd wake = {m_wake[0], POLLIN, 0};
+                ::poll(&wake, 1, -1);
+                return;
+            }
+            continue;
+        }
+        pending.insert(pending.end(), bytes, bytes + got);
+        while (!pending.empty() && pending.size() >= HostPacketLength(pending[0]))
+        {
+            const size_t length = HostPacketLength(pending[0]);
+            std::vector<uint8_t> packet(pending.begin(), pending.begin() + long(length));
+            pending.erase(pending.begin(), pending.begin() + long(length));
+            _Handle(packet);
+        }
+    }
+}
+
+void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage)
+{
+    body.push_back(uint8_t(Check(body, body.size()) ^ (damage ? 0xFF : 0)));
+    m_recording.push_back("< " + Hex(body));
+    std::lock_guard<std::mutex> write(m_writeLock);
+    size_t sent = 0;
+    while (sent < body.size())
+    {
+        const ssize_t n = ::send(m_fd, body.data() + sent, body.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += size_t(n);
+    }
+}
+
+void SimBar::_Send(std::vector<uint8_t> body, bool damage)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    _SendLocked(std::move(body), damage);
+}
+
+void SimBar::_Handle(const std::vector<uint8_t>& packet)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_recording.push_back("> " + Hex(packet));
+    m_received.push_back(packet);
+    m_changed.notify_all();
+    if (Check(packet, packet.size() - 1) != packet.back())
+        return;
+    const SimBarConfig& c = m_config;
+    auto memory = [&](uint16_t address, uint8_t count) {
+        std::vector<uint8_t> data(8, 0);
+        uint8_t image[256] = {};
+        image[0] = uint8_t(c.deviceId >> 24);
+        image[1] = uint8_t(c.deviceId >> 16);
+        image[2] = uint8_t(c.deviceId >> 8);
+        image[3] = uint8_t(c.deviceId);
+        image[4] = uint8_t(c.productId >> 16);
+        image[5] = uint8_t(c.productId >> 8);
+        image[6] = uint8_t(c.productId);
+        for (int i = 0; i < 8; ++i)
+            image[13 + i] = c.placement[i];
+        image[0x4D] = c.hasMemory ? 0 : 1;
+        image[0x5E] = uint8_t(c.scratchpad >> 8);
+        image[0x5F] = uint8_t(c.scratchpad);
+        for (uint8_t i = 0; i < count && i < 8; ++i)
+            data[i] = image[(address + i) & 0xFF];
+        const uint16_t named = c.wrongAddress >= 0 ? uint16_t(c.wrongAddress) : address;
+        std::vector<uint8_t> reply(12, 0);
+        reply[0] = 0x1B;
+        reply[1] = uint8_t(named >> 8);
+        reply[2] = uint8_t(named);
+        reply[3] = count;
+        std::copy(data.begin(), data.end(), reply.begin() + 4);
+        return reply;
+    };
+    switch (packet[0])
+    {
+    case 0x11:
+        ++m_hellos;
+        if (c.ignoreHellos < 0 || m_hellos <= c.ignoreHellos)
+            return;
+        _SendLocked({0x21, 0x55}, false);
+        return;
+    case 0x53:
+        _SendLocked({0x92, c.status, 0}, false);
+        return;
+    case 0x43:
+        _SendLocked({0x23, c.mainMajor, c.mainMinor, c.pmCode}, false);
+        return;
+    case 0x33:
+        _SendLocked({0xE2, c.dspMajor, c.dspMinor}, false);
+        return;
+    case 0x13:
+    {
+        const uint16_t address = uint16_t(packet[1] << 8 | packet[2]);
+        if (c.strayReplies)
+        {
+            _SendLocked(memory(uint16_t(address + 1), packet[3]), false);
+            _SendLocked({0x44, 0x55, 0, 0, 0}, false);
+        }
+        _SendLocked(memory(address, packet[3]), false);
+        return;
+    }
+    case 0xF1:
+        if (c.answerButtonTable)
+        {
+            std::vector<uint8_t> reply(15, 0x1E);
+            std::copy(c.buttonCodes, c.buttonCodes + 14, reply.begin() + 1);
+            _SendLocked(reply, false);
+        }
+        return;
+    case 0x52:
+        _SendLocked({0x45, uint8_t(c.memoryUsed >> 24), uint8_t(c.memoryUsed >> 16), uint8_t(c.memoryUsed >> 8),
+                     uint8_t(c.memoryUsed), 0},
+                    false);
+        return;
+    case 0x81:
+    {
+        const uint32_t v = m_settings.count(packet[1]) ? m_settings[packet[1]] : 0;
+        std::vector<uint8_t> reply = {0x25, packet[1], uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8),
+                                      uint8_t(v)};
+        _SendLocked(reply, false);
+        return;
+    }
+    case 0x25:
+        m_settings[packet[1]] =
+            uint32_t(packet[2]) << 24 | uint32_t(packet[3]) << 16 | uint32_t(packet[4]) << 8 | packet[5];
+        return;
+    case 0xE1:
+    {
+        std::vector<uint8_t> reply(15, 0);
+        reply[0] = 0x4E;
+        reply[1] = c.testUltrasound;
+        reply[2] = c.testInfrared;
+        _SendLocked(reply, false);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void SimBar::PenSelect(uint8_t code) { _Send({0x22, 1, code}); }
+void SimBar::Position(uint16_t x, uint16_t y)
+{
+    _Send({0x24, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
+}
+void SimBar::PenUp() { _Send({0x51, 0x55}); }
+void SimBar::Buttons(uint16_t bits) { _Send({0xB2, uint8_t(bits >> 8), uint8_t(bits)}); }
+void SimBar::Status(uint8_t status) { _Send({0x92, status, 0}); }
+void SimBar::SendDamaged() { _Send({0x51, 0x55}, true); }
+
+void SimBar::SendRaw(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_recording.push_back("< " + Hex(bytes));
+    std::lock_guard<std::mutex> write(m_writeLock);
+    if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
+    {
+    }
+}
+
+void SimBar::Unplug() { ::shutdown(m_fd, SHUT_RDWR); }
+
+std::vector<std::string> SimBar::Recording()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_recording;
+}
+
+std::vector<std::vector<uint8_t>> SimBar::Received()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received;
+}
+
+void SimBar::ClearRecording()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_recording.clear();
+    m_received.clear();
+}
+
+bool SimBar::WaitForCommand(uint8_t command, size_t count, std::chrono::milliseconds deadline)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, deadline, [&] {
+        size_t seen = 0;
+        for (const auto& packet : m_received)
+            seen += packet[0] == command ? 1 : 0;
+        return seen >= count;
+    });
+}
+
+std::map<uint8_t, uint32_t> SimBar::Settings()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_settings;
+}
+
+int SimBar::Hellos()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hellos;
+}
+
+SimBarConnection::~SimBarConnection() { Close(); }
+
+YOSBOOL SimBarConnection::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YBSConnection>(this, id, out);
+}
+
+YOSBOOL SimBarConnection::Open()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_opens;
+    if (m_unplugged || !m_stream.IsNull())
+        return 0;
+    SocketPair pair;
+    YDKPtr<SocketIO> stream;
+    stream.Attach(new SocketIO(pair.TakeHost()));
+    // Long enough for a bar slow under load, short for reads of short packets.
+    stream->SetTimeout(30);
+    m_stream = YDKPtr<YOSIO>(stream.Get());
+    m_bar = std::make_unique<SimBar>(pair.TakeFar(), m_config);
+    return 1;
+}
+
+YOSBOOL SimBarConnection::GetIO(YOSIO** out)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    *out = m_stream.Get();
+    if (*out == nullptr)
+        return 0;
+    (*out)->Retain();
+    return 1;
+}
+
+YOSBOOL SimBarConnection::Close()
+{
+    std::unique_ptr<SimBar> bar;
+    YDKPtr<YOSIO> stream;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bar = std::move(m_bar);
+        stream = std::move(m_stream);
+    }
+    if (!stream.IsNull())
+        stream->Close();
+    return 1;
+}
+
+void SimBarConnection::Reconfigure(const SimBarConfig& config)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_config = config;
+    if (m_bar)
+        m_bar->Reconfigure(config);
+}
+
+void SimBarConnection::Unplug()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_unplugged = true;
+    if (m_bar)
+        m_bar->Unplug();
+}
+
+int SimBarConnection::Opens()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_opens;
+}
+} // namespace ybstest
