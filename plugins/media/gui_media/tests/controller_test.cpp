@@ -121,13 +121,14 @@ protected:
         WriteFile(path, mediatest::PythonWav(2000, 440));
         return path;
     }
-    // The centre pixel of the off-screen window, 0xRRGGBB.
-    static uint32_t Centre(YMSAudioVideoLinuxImpl& controller)
+    // A pixel of the off-screen window near its corner (the program shows
+    // its seek bar in the middle), 0xRRGGBB.
+    static uint32_t Corner(YMSAudioVideoLinuxImpl& controller)
     {
         std::vector<uint32_t> pixels;
         if (!controller.CopyFrame(&pixels) || pixels.size() != 320u * 240u)
             return 0xFFFFFFFFu;
-        return pixels[120 * 320 + 160] & 0xFFFFFFu;
+        return pixels[20 * 320 + 20] & 0xFFFFFFu;
     }
     static bool Near(uint32_t pixel, uint32_t colour)
     {
@@ -171,7 +172,7 @@ TEST_F(ControllerTest, ASoundIsIdentifiedOncePlaysToItsEndAndLeavesNothing)
     EXPECT_TRUE(controller.Close());
 }
 
-TEST_F(ControllerTest, AVideoShowsItsFirstFrameOffScreenAndPlays)
+TEST_F(ControllerTest, AVideoShowsItsFirstFrameOffScreenAndSeeks)
 {
     YDKPtr<FileClip> clip;
     const std::string avi = MakeAvi();
@@ -188,15 +189,17 @@ TEST_F(ControllerTest, AVideoShowsItsFirstFrameOffScreenAndPlays)
     EXPECT_EQ(controller.GetVideoWidth(), 320);
     EXPECT_EQ(controller.GetVideoHeight(), 240);
     EXPECT_TRUE(controller.IsSeekable());
-    EXPECT_TRUE(Near(Centre(controller), 0xFF0000u)) << std::hex << Centre(controller);
+    EXPECT_TRUE(Near(Corner(controller), 0xFF0000u)) << std::hex << Corner(controller);
 
     ASSERT_TRUE(controller.Play());
     EXPECT_TRUE(Until([&] { return controller.GetProcessState() == YMS_PROCESS_PLAYING; }));
     EXPECT_TRUE(Until([&] { return m_redraws > 3; }));
     EXPECT_TRUE(controller.SetPosition(1));
+    EXPECT_TRUE(Until([&] { return Near(Corner(controller), 0x0000FFu); })) << std::hex << Corner(controller);
+    // Its end: the output's hang-up finishes the run and its thread.
+    EXPECT_TRUE(Until([&] { return controller.GetProcessState() == YMS_PROCESS_FINISHED; }));
+    EXPECT_TRUE(Until([&] { return ThreadCount() == m_threads && PlayerChildren() == 0; }));
     EXPECT_TRUE(controller.Close());
-    EXPECT_EQ(PlayerChildren(), 0);
-    EXPECT_EQ(ThreadCount(), m_threads);
 }
 
 TEST_F(ControllerTest, CloseDuringPlayQuitsTheProgramAndPauseHoldsThePosition)
