@@ -103,18 +103,7 @@ protected:
         return true;
     }
 
-    std::string MakeAvi()
-    {
-        const std::string path = m_home + "/clip.avi";
-        const yoreltest::ToolResult made = yoreltest::RunTool(
-            "/usr/bin/ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=320x240:r=10:d=1 "
-            "-f lavfi -i color=c=blue:s=320x240:r=10:d=1 -f lavfi -i sine=frequency=440:duration=2:sample_rate=22050 "
-            "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v mpeg4 -q:v 2 "
-            "-c:a pcm_s16le " +
-            yoreltest::Quoted(path));
-        EXPECT_EQ(made.status, 0) << made.output;
-        return path;
-    }
+    std::string MakeAvi() { return mediatest::MakeTestAvi(m_home + "/clip.avi"); }
     std::string MakeWav()
     {
         const std::string path = m_home + "/tone.wav";

@@ -86,20 +86,7 @@ protected:
     std::vector<std::string> Runs() { return Lines(ReadFile(m_home + "/runs")); }
     std::string Program() const { return m_module + "/ffmpeg"; }
 
-    // 2 s at 10 frames a second, 320 x 240, red for 1 s then blue, with a
-    // tone.
-    std::string MakeAvi()
-    {
-        const std::string path = m_home + "/clip.avi";
-        const yoreltest::ToolResult made = yoreltest::RunTool(
-            "/usr/bin/ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=320x240:r=10:d=1 "
-            "-f lavfi -i color=c=blue:s=320x240:r=10:d=1 -f lavfi -i sine=frequency=440:duration=2:sample_rate=22050 "
-            "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v mpeg4 -q:v 2 "
-            "-c:a pcm_s16le " +
-            yoreltest::Quoted(path));
-        EXPECT_EQ(made.status, 0) << made.output;
-        return path;
-    }
+    std::string MakeAvi() { return mediatest::MakeTestAvi(m_home + "/clip.avi"); }
     // The kinds of a file's streams as the program's own reader sees them.
     std::string StreamKinds(const std::string& path)
     {
