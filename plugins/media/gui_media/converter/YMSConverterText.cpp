@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "YMSMediaText.h"
+
 namespace
 {
 const char kStreamLabel[] = "Stream #0.";
@@ -10,11 +12,6 @@ const size_t kStreamLabelLength = sizeof(kStreamLabel) - 1;
 
 // Larger picture sides are refused: no preview command is built for them.
 constexpr int kLargestSide = 8192;
-
-bool Contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The "%d" at the start of a text (0 when it holds no number); a value
 // beyond 32 bits is clamped so no conversion overflows.
@@ -31,11 +28,6 @@ int32_t LeadingInt(const char* text)
 double LeadingDouble(const char* text)
 {
     return std::strtod(text, nullptr);
-}
-
-bool IsAbsolute(const std::string& path)
-{
-    return !path.empty() && path[0] == '/';
 }
 
 // w mod 4 = 1 gives w - 1, w mod 4 = 3 gives w + 1: the size the target
@@ -145,17 +137,17 @@ bool YMSParseStreamText(const std::string& text, YMS_MULTIMEDIA_STREAM_INFO* str
         const size_t label = part.find(kStreamLabel);
         if (label != std::string::npos)
             stream->number = LeadingInt(part.c_str() + label + kStreamLabelLength);
-        else if (Contains(part, "Audio"))
+        else if (YMSContains(part, "Audio"))
             stream->kind = YMS_STREAM_AUDIO;
-        else if (Contains(part, "Video"))
+        else if (YMSContains(part, "Video"))
             stream->kind = YMS_STREAM_VIDEO;
-        else if (Contains(part, " Hz"))
+        else if (YMSContains(part, " Hz"))
             stream->sampleRate = LeadingInt(part.c_str());
-        else if (Contains(part, " kb/s"))
+        else if (YMSContains(part, " kb/s"))
             stream->bitRate = LeadingInt(part.c_str());
-        else if (Contains(part, " tbr"))
+        else if (YMSContains(part, " tbr"))
             stream->frameRate = static_cast<float>(LeadingDouble(part.c_str()));
-        else if (Contains(part, "x") && stream->width == 0 && stream->height == 0)
+        else if (YMSContains(part, "x") && stream->width == 0 && stream->height == 0)
             ParseSize(part, stream);
         if (end == std::string::npos)
             break;
@@ -223,7 +215,7 @@ void YMSParseMappingLine(const std::string& raw, const YMS_PROBE_RESULT& probe, 
 {
     if (!*mappingSeen)
     {
-        if (Contains(raw, "Stream mapping:"))
+        if (YMSContains(raw, "Stream mapping:"))
             *mappingSeen = true;
         return;
     }
@@ -250,14 +242,14 @@ void YMSParseMappingLine(const std::string& raw, const YMS_PROBE_RESULT& probe, 
 YMS_PROGRESS_LINE YMSParseProgressLine(const std::string& line, uint32_t duration, bool fallbackSet)
 {
     YMS_PROGRESS_LINE out;
-    if (!fallbackSet && Contains(line, "buffer underflow"))
+    if (!fallbackSet && YMSContains(line, "buffer underflow"))
     {
         out.failed = true;
         out.underflow = true;
         return out;
     }
-    if (Contains(line, "Invalid data found when processing input") || Contains(line, "Unknown format") ||
-        Contains(line, "Unsupported codec"))
+    if (YMSContains(line, "Invalid data found when processing input") || YMSContains(line, "Unknown format") ||
+        YMSContains(line, "Unsupported codec"))
     {
         out.failed = true;
         return out;
@@ -307,9 +299,9 @@ std::vector<std::string> YMSOutputLines::Finish()
 
 std::vector<std::string> YMSConverterArguments(const YMS_CONVERTER_REQUEST& request)
 {
-    if (!IsAbsolute(request.program) || !IsAbsolute(request.source))
+    if (!YMSIsAbsolutePath(request.program) || !YMSIsAbsolutePath(request.source))
         return {};
-    if (request.command != YMSConverterCommand::Probe && !IsAbsolute(request.target))
+    if (request.command != YMSConverterCommand::Probe && !YMSIsAbsolutePath(request.target))
         return {};
     std::vector<std::string> args = {request.program, "-i", request.source};
     switch (request.command)

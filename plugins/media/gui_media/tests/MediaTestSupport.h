@@ -6,6 +6,8 @@
 #pragma once
 
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +26,10 @@
 #include "YMSMultimediaModule.h"
 #include "YOSMainLoop.h"
 #include "audio/YMSAudioClips.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YGSModuleImpl.h"
+#include "YOSFileSystem.h"
 #include "yms/YMSMultimedia.h"
 
 namespace mediatest
@@ -195,6 +201,36 @@ inline std::string PythonWav(int milliseconds, int hertz)
     return yoreltest::ReadFile(path);
 }
 
+// Gives the installation a system folder of its own (the staged one is
+// shared): links to the staged entries but "gui_media", which is a new
+// empty folder; answers that folder's path.
+inline std::string MakeOwnModuleFolder(const TestInstallation& installation)
+{
+    const std::string system = installation.Dir() + "/system";
+    const std::string staged = yoreltest::StageDir() + "/system";
+    ::unlink(system.c_str());
+    ::mkdir(system.c_str(), 0755);
+    for (const std::string& name : yoreltest::FolderNames(staged))
+        if (name != "gui_media")
+            ::symlink((staged + "/" + name).c_str(), (system + "/" + name).c_str());
+    const std::string module = system + "/gui_media";
+    ::mkdir(module.c_str(), 0755);
+    return module;
+}
+
+// A 2 s AVI (MPEG-4 video, PCM sound) made by the real converter: 320 x 240
+// at 10 frames a second, red for 1 s, then blue, with a tone.
+inline std::string MakeTestAvi(const std::string& path)
+{
+    const yoreltest::ToolResult made = yoreltest::RunTool(
+        "/usr/bin/ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=320x240:r=10:d=1 "
+        "-f lavfi -i color=c=blue:s=320x240:r=10:d=1 -f lavfi -i sine=frequency=440:duration=2:sample_rate=22050 "
+        "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v mpeg4 -q:v 2 -c:a pcm_s16le " +
+        yoreltest::Quoted(path));
+    EXPECT_EQ(made.status, 0) << made.output;
+    return path;
+}
+
 // Runs `work` on a new thread while this thread, the core's main thread,
 // serves the GLib main loop.
 template <class Work> void WhileServingMainLoop(Work work)
@@ -281,4 +317,36 @@ protected:
     std::unique_ptr<TestCore> m_core;
     YMSMultimediaModule* m_module = nullptr;
 };
+// The module with the graphics module started before it, so images can
+// be made and loaded.
+class MediaGraphicsTest : public MediaModuleTest
+{
+protected:
+    void StartOtherModules() override
+    {
+        m_graphics = new YGSModuleImpl(m_core->Root());
+        ASSERT_TRUE(m_graphics->Initialize());
+    }
+    void StopOtherModules() override
+    {
+        if (m_graphics != nullptr)
+        {
+            m_graphics->Shutdown();
+            m_graphics->Release();
+        }
+    }
+
+    YGSModuleImpl* m_graphics = nullptr;
+};
+
+// The folder the module's cache files go to.
+inline std::string CacheDir()
+{
+    YDKPtr<YOSFileSystem> files;
+    g_oSystem->GetFileSystem(&files);
+    YDKPtr<YOSString> folder;
+    files->ChangeDirectory(YOS_FOLDER_TEMP_UNIQUE);
+    files->GetCurrentDirectory(&folder);
+    return YDKToUTF8(std::wstring(folder->GetBuffer(), folder->GetLength()).c_str()) + "/multimedia";
+}
 } // namespace mediatest

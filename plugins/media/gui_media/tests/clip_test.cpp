@@ -64,36 +64,17 @@ public:
 // The installation's system folder of the test's own (the staged one is
 // shared), with "gui_media" a real folder; the graphics module makes the
 // previews.
-class ClipTest : public MediaModuleTest
+class ClipTest : public mediatest::MediaGraphicsTest
 {
 protected:
-    void StartOtherModules() override
-    {
-        m_graphics = new YGSModuleImpl(m_core->Root());
-        ASSERT_TRUE(m_graphics->Initialize());
-    }
-    void StopOtherModules() override
-    {
-        if (m_graphics != nullptr)
-        {
-            m_graphics->Shutdown();
-            m_graphics->Release();
-        }
-    }
     void PrepareInstallation() override
     {
         // GLib keeps the temporary folder of the process's first test, which
         // the test main removed with that test's folder: the cache files go
         // there.
         g_mkdir_with_parents(g_get_tmp_dir(), 0700);
-        const std::string system = m_installation.Dir() + "/system";
         const std::string staged = yoreltest::StageDir() + "/system";
-        ::unlink(system.c_str());
-        ::mkdir(system.c_str(), 0755);
-        for (const std::string& name : yoreltest::FolderNames(staged))
-            if (name != "gui_media")
-                ::symlink((staged + "/" + name).c_str(), (system + "/" + name).c_str());
-        ::mkdir(ModuleDir().c_str(), 0755);
+        mediatest::MakeOwnModuleFolder(m_installation);
         ::mkdir(LibraryDir().c_str(), 0755);
         for (const std::string& name : yoreltest::FolderNames(staged + "/gui_media/clips"))
             yoreltest::WriteFile(LibraryDir() + "/" + name, yoreltest::ReadFile(staged + "/gui_media/clips/" + name));
@@ -103,15 +84,7 @@ protected:
 
     std::string ModuleDir() const { return m_installation.Dir() + "/system/gui_media"; }
     std::string LibraryDir() const { return ModuleDir() + "/clips"; }
-    std::string CacheDir()
-    {
-        YDKPtr<YOSFileSystem> files;
-        g_oSystem->GetFileSystem(&files);
-        YDKPtr<YOSString> folder;
-        files->ChangeDirectory(YOS_FOLDER_TEMP_UNIQUE);
-        files->GetCurrentDirectory(&folder);
-        return Narrow(ClipText(folder)) + "/multimedia";
-    }
+    std::string CacheDir() { return mediatest::CacheDir(); }
 
     YDKPtr<YMSMultimediaClip> Make(const std::string& path, const wchar_t* entry, const wchar_t* type)
     {
@@ -126,7 +99,6 @@ protected:
     }
 
     std::string m_wav;
-    YGSModuleImpl* m_graphics = nullptr;
 };
 
 TEST_F(ClipTest, FilesAndEntriesBecomeClipsOfTheirKindDigestAndPreview)
