@@ -407,28 +407,6 @@ void YOMDocumentManagerImpl::_ReleaseStoredInk()
     m_storedInk.Release();
 }
 
-YOSBOOL YOMDocumentManagerImpl::GetDevice(YCSDevice** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = m_device.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
-}
-
-YOSBOOL YOMDocumentManagerImpl::GetDeviceStrokeBuilder(YOMStrokeBuilder** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = m_strokeBuilder.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
-}
-
 void YOMDocumentManagerImpl::_DevicePageSize()
 {
     YDKPtr<YOSShape> shape;

@@ -330,6 +330,16 @@ YOSBOOL YOMDocumentManagerImpl::GetExclusiveOperation(YOMExclusiveOperation** ou
     return HandOut(m_exclusive.Get(), out);
 }
 
+YOSBOOL YOMDocumentManagerImpl::GetDevice(YCSDevice** out)
+{
+    return HandOut(m_device.Get(), out);
+}
+
+YOSBOOL YOMDocumentManagerImpl::GetDeviceStrokeBuilder(YOMStrokeBuilder** out)
+{
+    return HandOut(m_strokeBuilder.Get(), out);
+}
+
 YOSBOOL YOMDocumentManagerImpl::GetInteractiveDevice(YCSDevice** out)
 {
     return HandOut<YCSDevice>(nullptr, out);

@@ -80,19 +80,25 @@ YDKPtr<YOSEventSource> NewSource(YOSInterface* owner)
     return source;
 }
 
-class Stylus final : public yoreldouble::Counted<YCSStylus, YCSPen>
+// What every pen of the tests answers.
+template <class Kind, uint32_t type> class Pen : public yoreldouble::Counted<Kind, YCSPen>
 {
 public:
-    Stylus(uint32_t color, float width) : color(color), width(width) {}
     YOSBOOL GetName(YOSString**) override { return 0; }
     YOSBOOL GetIcon(YOSObject**) override { return 0; }
-    uint32_t GetPenType() override { return YCS_PEN_STYLUS; }
+    uint32_t GetPenType() override { return type; }
     uint32_t GetFlags() override { return 0; }
     YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
     uint32_t GetInstanceNumber() override { return 0; }
-    uint32_t GetPenID() override { return 1; }
+    uint32_t GetPenID() override { return type; }
     uint32_t GetSubID() override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+};
+
+class Stylus final : public Pen<YCSStylus, YCS_PEN_STYLUS>
+{
+public:
+    Stylus(uint32_t color, float width) : color(color), width(width) {}
     uint32_t GetStylusID() override { return 1; }
     uint32_t GetColor() override { return color; }
     YOSBOOL SetColor(uint32_t value) override { return color = value, 1; }
@@ -105,19 +111,10 @@ public:
     float width;
 };
 
-class Eraser final : public yoreldouble::Counted<YCSEraser, YCSPen>
+class Eraser final : public Pen<YCSEraser, YCS_PEN_ERASER>
 {
 public:
     explicit Eraser(float size) : size(size) {}
-    YOSBOOL GetName(YOSString**) override { return 0; }
-    YOSBOOL GetIcon(YOSObject**) override { return 0; }
-    uint32_t GetPenType() override { return YCS_PEN_ERASER; }
-    uint32_t GetFlags() override { return 0; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    uint32_t GetInstanceNumber() override { return 0; }
-    uint32_t GetPenID() override { return 2; }
-    uint32_t GetSubID() override { return 0; }
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
     float GetSize() override { return size; }
     float size;
 };
@@ -683,6 +680,38 @@ TEST_F(DeviceInkTest, DisconnectingAnUntouchedLessonGivesBackTheDefaultPage)
     EXPECT_FLOAT_EQ(size.height, 768.0f * 20);
     EXPECT_FALSE(Document()->CanUndo());
     EXPECT_FALSE(m_manager->IsModified());
+}
+
+TEST_F(DeviceInkTest, ADestroyedManagerLetsGoOfItsDeviceWithAnErasureClosed)
+{
+    Device* board = AddDevice(L"Board", 1);
+    Start();
+    YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
+    ASSERT_TRUE(messages->IsDeviceAssigned(nullptr, board));
+    YDKPtr<Stylus> pen;
+    pen.Attach(new Stylus(0xFF000000u, 0.1f));
+    YDKPtr<Eraser> eraser;
+    eraser.Attach(new Eraser(1.0f));
+    Line(board, pen, 10, 1, 5, 1);
+    ASSERT_TRUE(Pump([&] { return Strokes().size() == 1; }));
+    // An erasure still open when the notebook goes.
+    board->Sample(0, eraser, 5, 2);
+    board->Sample(2, eraser, 5, 8);
+    ASSERT_TRUE(Pump([&] { return Strokes().size() == 2; }));
+    YDKPtr<YOMDocument> document = Document();
+    Close(m_manager, m_view);
+    EXPECT_FALSE(messages->IsDeviceAssigned(nullptr, board)) << "the claim went with the manager";
+    EXPECT_TRUE(document->Undo()) << "the erasure's step was closed";
+    EXPECT_EQ(YOMChildrenOf(YDKPtr<YOMObject>(
+                                [&] {
+                                    YDKPtr<YOMPage> page;
+                                    YDKPtr<YOMObject> layer;
+                                    document->GetCurrentPage(&page);
+                                    page->GetContent(&layer);
+                                    return layer;
+                                }()))
+                  .size(),
+              1u);
 }
 
 TEST_F(DeviceInkTest, ADeviceLeavingTheListOrTakenByInteractiveModeIsDisconnected)
