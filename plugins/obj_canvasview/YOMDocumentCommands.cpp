@@ -208,6 +208,7 @@ void YOMDocumentManagerImpl::GetCommandState(YOM_COMMAND_STATE* state)
         break;
     case YOM_COMMAND_LOCK: enable(view->IsCommandEnabled(15) != 0); break;
     case YOM_COMMAND_UNLOCK_ALL: enable(view->IsCommandEnabled(16) != 0); break;
+    case YOM_COMMAND_DOWNLOAD_INK: _DeviceCommandState(state); break;
     case YOM_COMMAND_FIXED_ASPECT_RATIO:
         enable(view->IsCommandEnabled(17) != 0);
         {
@@ -243,8 +244,8 @@ void YOMDocumentManagerImpl::GetCommandState(YOM_COMMAND_STATE* state)
                 }
             }
         }
-        // Connect commands (kConnectDevice + n) come with the capture devices.
-        (void)kConnectDevice;
+        else if (code >= kConnectDevice && code < kConnectDevice + 4)
+            _DeviceCommandState(state);
         break;
     }
     // The view has the last word.
@@ -300,6 +301,8 @@ bool YOMDocumentManagerImpl::_OwnHandler(uint32_t code, const wchar_t* data)
         _OpenRecentFile(code - kRecentFile);
         return true;
     }
+    if (_DeviceCommand(code))
+        return true;
     if (m_document.IsNull())
         return false;
     YDKPtr<YOMDocument> document = m_document;

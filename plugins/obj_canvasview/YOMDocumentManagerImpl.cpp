@@ -106,8 +106,7 @@ YOMDocumentManagerImpl::YOMDocumentManagerImpl(YWSWindow* host, const wchar_t* n
     YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();
     if (!messages.IsNull() && m_pEventManager != nullptr && messages->GetEventSource(&m_messageSource))
         m_pEventManager->AddListener(m_messageSource);
-    // Capture devices come with their own service, which this build lacks.
-    m_nFlags &= ~YOM_DM_DEVICES;
+    _StartDevices();
     YDKPtr<YOMEditorToolsManagerImpl> toolsManager = YOMGlobals().editorToolsManager;
     if (!toolsManager.IsNull())
     {
@@ -142,6 +141,8 @@ YOMDocumentManagerImpl::~YOMDocumentManagerImpl()
     m_nWindowMessage = 0xFFFF;
     while (!m_toolsSources.empty())
         _RemoveToolsSource(m_toolsSources.begin()->first);
+    // Before the document goes: an open erasure or download closes its step.
+    _StopDevices();
     SetActiveView(nullptr);
     SetDocument(nullptr);
     if (!m_host.IsNull() && !m_listener.IsNull())
@@ -329,17 +330,14 @@ YOSBOOL YOMDocumentManagerImpl::GetExclusiveOperation(YOMExclusiveOperation** ou
     return HandOut(m_exclusive.Get(), out);
 }
 
-// Capture devices come with their own service.
-void YOMDocumentManagerImpl::SetDevice(YCSDevice*) {}
-
 YOSBOOL YOMDocumentManagerImpl::GetDevice(YCSDevice** out)
 {
-    return HandOut<YCSDevice>(nullptr, out);
+    return HandOut(m_device.Get(), out);
 }
 
 YOSBOOL YOMDocumentManagerImpl::GetDeviceStrokeBuilder(YOMStrokeBuilder** out)
 {
-    return HandOut<YOMStrokeBuilder>(nullptr, out);
+    return HandOut(m_strokeBuilder.Get(), out);
 }
 
 YOSBOOL YOMDocumentManagerImpl::GetInteractiveDevice(YCSDevice** out)
@@ -428,6 +426,14 @@ void YOMDocumentManagerImpl::OnEvent(YOSEvent* event)
         _OnObjectViewEvent(event, group, code);
     else if (type == YOMEventType(YOM_TYPE_EDITOR_TOOLS))
         _OnEditorToolsEvent(event, group, code);
+    else if ((m_nFlags & YOM_DM_DEVICES) == 0)
+        return;
+    else if (type == YOMEventType(YOM_TYPE_DEVICE))
+        _OnDeviceEvent(event, group, code);
+    else if (type == m_nStorageType || type == YOMEventType(YOM_TYPE_MESSAGE_DEVICE))
+        _OnStoredInk(event, group, code);
+    else if (type == YOMEventType(YOM_TYPE_INTERACTIVE_SYSTEM) && group == 0)
+        _OnInteractiveEvent(code);
 }
 
 void YOMDocumentManagerImpl::_RelayDocumentEvent(YOSEvent* event, uint32_t group, uint32_t code, bool quiet)
@@ -642,6 +648,13 @@ void YOMDocumentManagerImpl::_OnObjectViewEvent(YOSEvent* event, uint32_t group,
             m_host->Invalidate(1, nullptr);
         }
     }
+    else if (group == YOM_OBJECT_VIEW_GROUP_TIMER && code == 0)
+        _OnStrokeTimer();
+    else if (group == YOM_OBJECT_VIEW_GROUP_MESSAGES && code == YOM_MESSAGE_EVENT_DEVICES)
+        RebuildDeviceList();
+    else if (group == YOM_OBJECT_VIEW_GROUP_MESSAGES &&
+             (code == YOM_MESSAGE_EVENT_OPTIONS || code == YOM_MESSAGE_EVENT_GRID))
+        _RefreshViews();
     else if (group == YOM_OBJECT_VIEW_GROUP_MESSAGES && code == YOM_MESSAGE_EVENT_RECENT_FILES)
     {
         // The list changed here or in another program: the menus list it anew.

@@ -19,7 +19,10 @@
 #include "YOMDocumentManager.h"
 #include "yom/YOMObjectModel.h"
 
+class YCSLocalStorage;
+class YCSPen;
 class YOMClipboardManager;
+class YOSTimerEventSource;
 class YGSPrinterGraphics;
 class YSAScreenCaptureWindow;
 
@@ -231,4 +234,63 @@ private:
     // SCREEN_CAPTURE and PAGE_TRANSITION_DIALOG; false for other codes.
     bool _CaptureCommand(uint32_t code);
     YSAScreenCaptureWindow* m_pCaptureWindow = nullptr;
+
+    // Capture devices (YOMDocumentDevices.cpp), with YOM_DM_DEVICES only.
+public:
+    // Lists the usable devices for the connect commands, drops a connected
+    // device that is no longer ours and, with auto-connect, connects the
+    // first free one to an untouched document.
+    bool RebuildDeviceList();
+    // The devices the connect commands address, in order (not retained).
+    std::vector<YCSDevice*> GetDeviceList() const;
+
+private:
+    void _StartDevices();
+    void _StopDevices();
+    void _SetAutoConnect(const YOM_DEVICE_INFO* preferred);
+    bool _DeviceCommand(uint32_t code);
+    void _DeviceCommandState(YOM_COMMAND_STATE* state);
+    void _DownloadInk();
+    void _PushDeviceStates();
+    void _RefreshViews();
+    void _DevicePageSize();
+    void _OnDeviceEvent(YOSEvent* event, uint32_t group, uint32_t code);
+    void _OnDeviceStateChanged();
+    void _OnPenSample(const YOS_EVENT_RECORD* record, uint32_t code);
+    void _OnDeviceButton(uint32_t button);
+    void _OnStoredInk(YOSEvent* event, uint32_t group, uint32_t code);
+    void _OnInteractiveEvent(uint32_t code);
+    void _OnStrokeTimer();
+    void _BeginStroke(YCSPen* pen, const YOSPOINT& point);
+    void _EndStroke(const YOSPOINT& point);
+    void _BeginErase(YCSPen* pen, const YOSPOINT& point);
+    void _EndErase(const YOSPOINT& point);
+    void _ApplyErasure();
+    // Ends an open stroke or erasure at the last point.
+    void _FinishPen();
+    void _OpenWritingGroup(bool newPageUnlessBlank);
+    void _CloseWritingGroup();
+    void _AttachStoredInk();
+    void _ReleaseStoredInk();
+    bool _DisconnectDevice();
+
+    YDKPtr<YOSEventSource> m_deviceManagerSource;
+    YDKPtr<YOSEventSource> m_interactiveSource;
+    YDKPtr<YCSDevice> m_device;
+    YDKPtr<YOSEventSource> m_deviceSource;
+    YDKPtr<YCSLocalStorage> m_storedInk;
+    YDKPtr<YOSEventSource> m_storedInkSource;
+    YDKPtr<YOMStrokeBuilder> m_strokeBuilder;
+    YDKPtr<YOSTimerEventSource> m_strokeTimer;
+    bool m_bDeviceActive = false;
+    bool m_bWritingGroupOpen = false;
+    float m_fStrokeWidth = 0;
+    std::vector<YOSPOINT> m_strokePoints;
+    // 0 idle, 1 a pen stroke open in the builder, 2 erasing.
+    uint8_t m_nPenState = 0;
+    YOSPOINT m_lastPoint{0, 0};
+    std::vector<YDKPtr<YCSDevice>> m_deviceList;
+    bool m_bAutoConnect = false;
+    YOM_DEVICE_INFO m_preferred{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t m_nStorageType = 0;
 };

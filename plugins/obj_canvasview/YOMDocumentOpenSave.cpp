@@ -25,6 +25,7 @@
 #include "YOMFileDialogs.h"
 #include "YOMMessageManager.h"
 #include "YOMPageObjects.h"
+#include "YOMSettingsManagerImpl.h"
 #include "YOSFileSystem.h"
 #include "YOSSystem.h"
 #include "yws/YWSDataTransfer.h"
@@ -220,15 +221,18 @@ bool YOMDocumentManagerImpl::_OnGtk(const std::function<void()>& function)
 
 // ---- opening
 
-YOSBOOL YOMDocumentManagerImpl::Open(const wchar_t* path, uint32_t flags, const YOM_DEVICE_INFO*)
+YOSBOOL YOMDocumentManagerImpl::Open(const wchar_t* path, uint32_t flags, const YOM_DEVICE_INFO* preferred)
 {
-    // Kept documents are offered by the recovery manager; devices come with
-    // their own service.
+    // Kept documents are offered by the recovery manager.
     YSARecoveryBeforeOpen(this, path);
     if ((flags & 0x2) != 0)
         m_bUntitledNext = true;
     if (path != nullptr && *path != 0)
         OpenOrImport(path, IsRecoveryFile(path) ? YOM_IMPORT_RECOVERY : 0, false);
+    YOMSettingsManagerImpl* settings = YOMGlobals().settingsManager.Get();
+    if ((settings != nullptr && settings->GetConnectOnNew()) || (flags & 0x1) != 0)
+        _SetAutoConnect(preferred);
+    RebuildDeviceList();
     return 1;
 }
 

@@ -59,15 +59,6 @@ uint32_t U32(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-YOM_DEVICE_INFO InfoOf(YCSDevice* device)
-{
-    YOM_DEVICE_INFO info = {0, device->GetDeviceID(), device->GetNetID()};
-    YDKPtr<YCSDeviceClass> owner;
-    if (device->GetOwner(&owner) && !owner.IsNull())
-        info.productId = owner->GetProductID();
-    return info;
-}
-
 std::set<uint32_t> PassOnCodes(YOMDocumentManager* manager)
 {
     std::set<uint32_t> codes;
@@ -82,6 +73,15 @@ bool ProcessGone(uint32_t pid)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 } // namespace
+
+YOM_DEVICE_INFO YOMDeviceInfoOf(YCSDevice* device)
+{
+    YOM_DEVICE_INFO info = {0, device->GetDeviceID(), device->GetNetID()};
+    YDKPtr<YCSDeviceClass> owner;
+    if (device->GetOwner(&owner) && !owner.IsNull())
+        info.productId = owner->GetProductID();
+    return info;
+}
 
 // The message object's lock, then the state's: the order every path takes.
 class YOMMessageManager::Guard
@@ -416,19 +416,19 @@ bool YOMMessageManager::IsDeviceAssigned(YOMDocumentManager* manager, YCSDevice*
 {
     if (device == nullptr)
         return false;
-    return IsDeviceAssigned(manager != nullptr ? manager->GetManagerId() : 0, manager == nullptr, InfoOf(device));
+    return IsDeviceAssigned(manager != nullptr ? manager->GetManagerId() : 0, manager == nullptr, YOMDeviceInfoOf(device));
 }
 
 void YOMMessageManager::AssignDevice(YOMDocumentManager* manager, YCSDevice* device)
 {
     if (manager != nullptr && device != nullptr)
-        SetDeviceOwner(manager->GetManagerId(), InfoOf(device), true);
+        SetDeviceOwner(manager->GetManagerId(), YOMDeviceInfoOf(device), true);
 }
 
 void YOMMessageManager::ReleaseDevice(YOMDocumentManager* manager, YCSDevice* device)
 {
     if (manager != nullptr && device != nullptr)
-        SetDeviceOwner(manager->GetManagerId(), InfoOf(device), false);
+        SetDeviceOwner(manager->GetManagerId(), YOMDeviceInfoOf(device), false);
 }
 
 void YOMMessageManager::OnEvent(YOSEvent* event)

@@ -23,6 +23,10 @@
 
 class YCSDevice;
 
+// The device's key in the device table: its owner's product id (0 without
+// an owner), its device id and its net id.
+YOM_DEVICE_INFO YOMDeviceInfoOf(YCSDevice* device);
+
 class YOMMessageManager final : public YDKCounted<YOSInterface>,
                                 public YOSMessageObjectCallback,
                                 public YOSEventListenerCallback

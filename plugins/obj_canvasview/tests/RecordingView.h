@@ -105,7 +105,13 @@ public:
         return handles.count(code) != 0;
     }
     void Redraw() override { Note("Redraw"); }
-    void InsertObject(YOSInterface*, uint32_t kind) override { Note("InsertObject " + std::to_string(kind)); }
+    void InsertObject(YOSInterface* item, uint32_t kind) override
+    {
+        Note("InsertObject " + std::to_string(kind));
+        if (onInsert)
+            onInsert(item, kind);
+    }
+    void DrawStrokeInProgress(YOMStrokeBuilder*) override { ++strokeDraws; }
     void SetFullScreenBorder(YOSBOOL on) override { Note("SetFullScreenBorder " + std::to_string(on)); }
     void OnDocumentLoaded() override { ++loaded; }
     void RefreshAll() override { ++refreshes; }
@@ -123,6 +129,9 @@ public:
     YDKPtr<YWSWindow> window;
     YOMDocument* document = nullptr;
     std::function<void()> onDeactivate;
+    // Runs after an insert is noted (a view of the test's that really inserts).
+    std::function<void(YOSInterface*, uint32_t)> onInsert;
+    int strokeDraws = 0;
     YDKPtr<YOMObject> selection;
     int loaded = 0;
     int refreshes = 0;

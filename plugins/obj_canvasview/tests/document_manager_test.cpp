@@ -67,6 +67,7 @@
 #include "YOMStructuralDump.h"
 #include "ProcessPeer.h"
 #include "RecordingView.h"
+#include "CueTestSupport.h"
 #include "YorelForwardingGraphics.h"
 
 namespace
@@ -890,45 +891,9 @@ YDKPtr<YGSPrinterGraphics> FilePrinterGraphics(const std::string& pdf, bool a4 =
 
 // ---- page operations of the capture devices' buttons
 
-class CueClip final : public yoreldouble::Counted<YMSAudioClip, YOSObject>
-{
-public:
-    explicit CueClip(std::wstring name) : name(std::move(name)) {}
-    YOSBOOL Clone(YOSObject** out) override
-    {
-        *out = new CueClip(name);
-        return 1;
-    }
-    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
-    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
-    const std::wstring name;
-};
-
-class CueTable final : public yoreldouble::Counted<YMSAudioClipTable, YOSResourceProperty>
-{
-public:
-    YOSBOOL GetPropertyName(YOSString** out) override { return g_oObjectFactory->CreateString(L"AUDIOTABLE", out); }
-    YOSBOOL GetClip(const wchar_t* name, YMSAudioClip** out) override
-    {
-        *out = nullptr;
-        if (std::wstring(name) != L"AUDIO_NEW_PAGE" && std::wstring(name) != L"AUDIO_PRINT_PAGE")
-            return 0;
-        *out = new CueClip(name);
-        return 1;
-    }
-};
-
-// What the player was asked to play: "name/flags".
-class CuePlayer final : public yoreldouble::Counted<YMSAudioPlayer>
-{
-public:
-    YOSBOOL Play(YMSAudioClip* clip, uint32_t flags) override
-    {
-        played.push_back(YDKToUTF8(static_cast<CueClip*>(clip)->name.c_str()) + "/" + std::to_string(flags));
-        return 1;
-    }
-    std::vector<std::string> played;
-};
+using canvastest::CueClip;
+using canvastest::CuePlayer;
+using canvastest::CueTable;
 
 class DevicePageTest : public DocumentManagerTest
 {
