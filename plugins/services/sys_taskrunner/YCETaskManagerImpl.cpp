@@ -323,6 +323,10 @@ void YCETaskManagerImpl::RunDueCheck()
                 std::lock_guard<std::recursive_mutex> guard(m_lock);
                 m_ranOnce.insert(IdKey(*task->GetGuid()));
             }
+            YDKPtr<YOSString> name;
+            task->GetName(&name);
+            YDK_LOG(YOS_LOG_STATUS, static_cast<YCETaskManager*>(this), L"Running the task '%ls'",
+                    name.IsNull() ? L"" : name->GetBuffer());
             task->OnTaskRun(*task->GetGuid());
             task->SetRunTime(now);
             if (type != YCE_TASK_ONCE)

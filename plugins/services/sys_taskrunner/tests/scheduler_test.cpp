@@ -60,15 +60,15 @@ private:
     std::map<uint8_t, int> m_runs;
 };
 
-class SchedulerTest : public ::testing::Test
+class TaskSchedulerTest : public ::testing::Test
 {
 protected:
-    SchedulerTest()
+    TaskSchedulerTest()
     {
         m_kit.reset(new YDKModule(m_core.Root(), nullptr));
         m_scheduler = NewScheduler();
     }
-    ~SchedulerTest() override
+    ~TaskSchedulerTest() override
     {
         if (m_scheduler != nullptr)
         {
@@ -129,7 +129,7 @@ protected:
     YOS_SYSTEM_TIME m_now = Time(2025, 6, 1, 12);
 };
 
-TEST(TaskTime, MonthLengthsFollowTheGregorianCalendar)
+TEST(TaskSchedulerTime, MonthLengthsFollowTheGregorianCalendar)
 {
     EXPECT_EQ(YCEGetDaysInMonth(2, 2100), 28);
     EXPECT_EQ(YCEGetDaysInMonth(2, 2000), 29);
@@ -139,7 +139,7 @@ TEST(TaskTime, MonthLengthsFollowTheGregorianCalendar)
     EXPECT_EQ(YCEGetDaysInMonth(12, 2023), 31);
 }
 
-TEST(TaskTime, NormalisingCarriesEveryField)
+TEST(TaskSchedulerTime, NormalisingCarriesEveryField)
 {
     struct Case
     {
@@ -163,13 +163,13 @@ TEST(TaskTime, NormalisingCarriesEveryField)
     }
 }
 
-TEST(TaskRecord, IdTextIsElevenUpperCaseGroups)
+TEST(TaskSchedulerRecord, IdTextIsElevenUpperCaseGroups)
 {
     EXPECT_EQ(YCETaskIdText({0xAB, 0xC, 0xDEF0, {0xA, 0xB, 0, 0xFF, 1, 2, 3, 4}}),
               L"0x000000AB-0x000C-0xDEF0-0x0A-0x0B-0x00-0xFF-0x01-0x02-0x03-0x04");
 }
 
-TEST(TaskRecord, BadValuesAreIgnoredValueByValue)
+TEST(TaskSchedulerRecord, BadValuesAreIgnoredValueByValue)
 {
     YCE_TASK_RECORD record;
     record.guid = Id(1);
@@ -198,7 +198,7 @@ TEST(TaskRecord, BadValuesAreIgnoredValueByValue)
     EXPECT_EQ(YCEWriteTaskValue(record, L"Name"), std::vector<uint8_t>(4, 0)) << "an empty name is one zero unit";
 }
 
-TEST_F(SchedulerTest, UnitsAreClampedPerRecurrence)
+TEST_F(TaskSchedulerTest, UnitsAreClampedPerRecurrence)
 {
     struct Case
     {
@@ -219,7 +219,7 @@ TEST_F(SchedulerTest, UnitsAreClampedPerRecurrence)
     }
 }
 
-TEST_F(SchedulerTest, KeepLeavesTheScheduleButActivatesPostsAndSaves)
+TEST_F(TaskSchedulerTest, KeepLeavesTheScheduleButActivatesPostsAndSaves)
 {
     YDKPtr<YCETask> task = Create(1);
     task->SetSchedule(Time(2025, 3, 3, 9), YCE_TASK_WEEKLY, 2, 0);
@@ -250,7 +250,7 @@ TEST_F(SchedulerTest, KeepLeavesTheScheduleButActivatesPostsAndSaves)
     EXPECT_EQ(StoredHex(1, "Activity"), "01");
 }
 
-TEST_F(SchedulerTest, AWeeklyTaskRunsOnceAndMovesToTheNextWeek)
+TEST_F(TaskSchedulerTest, AWeeklyTaskRunsOnceAndMovesToTheNextWeek)
 {
     YDKPtr<YCETask> task = Create(1);
     // 3 March 2025 is a Monday.
@@ -265,7 +265,7 @@ TEST_F(SchedulerTest, AWeeklyTaskRunsOnceAndMovesToTheNextWeek)
     EXPECT_EQ(m_runs.Of(1), 1) << "the same day of month";
 }
 
-TEST_F(SchedulerTest, AnHourlyTaskWaitsForTheNextHour)
+TEST_F(TaskSchedulerTest, AnHourlyTaskWaitsForTheNextHour)
 {
     YDKPtr<YCETask> task = Create(1);
     task->SetSchedule(Time(2025, 5, 1, 8), YCE_TASK_HOURLY, 1, 0);
@@ -279,7 +279,7 @@ TEST_F(SchedulerTest, AnHourlyTaskWaitsForTheNextHour)
     EXPECT_EQ(Text(Start(task)), Text(Time(2025, 5, 1, 9))) << "one step per run";
 }
 
-TEST_F(SchedulerTest, StartsAdvanceByTheirRecurrence)
+TEST_F(TaskSchedulerTest, StartsAdvanceByTheirRecurrence)
 {
     struct Case
     {
@@ -308,7 +308,7 @@ TEST_F(SchedulerTest, StartsAdvanceByTheirRecurrence)
     }
 }
 
-TEST_F(SchedulerTest, EveryRunOnceTaskRunsOncePerScheduler)
+TEST_F(TaskSchedulerTest, EveryRunOnceTaskRunsOncePerScheduler)
 {
     YDKPtr<YCETask> first = Create(1);
     YDKPtr<YCETask> second = Create(2);
@@ -320,7 +320,7 @@ TEST_F(SchedulerTest, EveryRunOnceTaskRunsOncePerScheduler)
     EXPECT_EQ(m_runs.Of(2), 1) << "one task's run does not block another";
 }
 
-TEST_F(SchedulerTest, AYearlyTaskPast2038IsNotDueBefore)
+TEST_F(TaskSchedulerTest, AYearlyTaskPast2038IsNotDueBefore)
 {
     YDKPtr<YCETask> task = Create(1);
     task->SetSchedule(Time(2039, 6, 1), YCE_TASK_YEARLY, 1, 0);
@@ -332,7 +332,7 @@ TEST_F(SchedulerTest, AYearlyTaskPast2038IsNotDueBefore)
     EXPECT_EQ(m_runs.Of(1), 1);
 }
 
-TEST_F(SchedulerTest, NoneAndInactiveTasksNeverRun)
+TEST_F(TaskSchedulerTest, NoneAndInactiveTasksNeverRun)
 {
     YDKPtr<YCETask> none = Create(1);
     none->SetSchedule(Time(2000, 1, 1), YCE_TASK_NONE, 1, 0);
@@ -344,7 +344,7 @@ TEST_F(SchedulerTest, NoneAndInactiveTasksNeverRun)
     EXPECT_EQ(m_runs.Of(1) + m_runs.Of(2) + m_runs.Of(3), 0);
 }
 
-TEST_F(SchedulerTest, AKnownIdGivesTheSameTaskWithItsTexts)
+TEST_F(TaskSchedulerTest, AKnownIdGivesTheSameTaskWithItsTexts)
 {
     YDKPtr<YCETask> task = Create(1, L"First");
     YDKPtr<YCETask> again = Create(1, L"Second");
@@ -357,7 +357,7 @@ TEST_F(SchedulerTest, AKnownIdGivesTheSameTaskWithItsTexts)
     EXPECT_EQ(tasks->GetCount(), 1u);
 }
 
-TEST_F(SchedulerTest, AStoredTaskComesBackWithItsRecord)
+TEST_F(TaskSchedulerTest, AStoredTaskComesBackWithItsRecord)
 {
     {
         YDKPtr<YCETask> task = Create(1, L"Update Check");
@@ -403,7 +403,7 @@ TEST_F(SchedulerTest, AStoredTaskComesBackWithItsRecord)
     fresh->Release();
 }
 
-TEST_F(SchedulerTest, BadStoredValuesLeaveTheDefaults)
+TEST_F(TaskSchedulerTest, BadStoredValuesLeaveTheDefaults)
 {
     {
         YDKRegistryKey key(YOS_REGISTRY_GLOBAL, 1, (L"YCE\\Scheduler\\" + YCETaskIdText(Id(1))).c_str(), true);
@@ -430,7 +430,7 @@ TEST_F(SchedulerTest, BadStoredValuesLeaveTheDefaults)
     EXPECT_FALSE(task->IsActive());
 }
 
-TEST_F(SchedulerTest, ItsEventsAreForwardedAndAfterStopNothingRuns)
+TEST_F(TaskSchedulerTest, ItsEventsAreForwardedAndAfterStopNothingRuns)
 {
     YDKPtr<YOSEventSource> source;
     ASSERT_TRUE(m_scheduler->GetEventSource(&source));
@@ -470,7 +470,7 @@ TEST_F(SchedulerTest, ItsEventsAreForwardedAndAfterStopNothingRuns)
 // A creator's last release against a CreateTask of the same id: the task
 // handed out is either the one still scheduled or a new one read from what
 // the old one saved, never one that has left the scheduler.
-TEST_F(SchedulerTest, ALastReleaseRacingACreateNeverLeavesAHeldTaskUnscheduled)
+TEST_F(TaskSchedulerTest, ALastReleaseRacingACreateNeverLeavesAHeldTaskUnscheduled)
 {
     ASSERT_TRUE(m_scheduler->StartThread());
     for (int round = 0; round < 1000; ++round)
