@@ -209,7 +209,12 @@ void YSANotebookSettingsDlg::OnWindowCommand(YWSWindow* sender, uint16_t id)
             ShowHelp();
     }
     if (id != YWS_ID_NONE && id == m_nDefaultsId)
+    {
         LoadDefaults();
+        // Unsaved, but Apply can store them.
+        if (!m_systemWindow.IsNull())
+            m_systemWindow->SetSettingsModified(1);
+    }
 }
 
 void YSANotebookSettingsDlg::OnEvent(YOSEvent* event)
