@@ -102,6 +102,8 @@ TEST(TaskSchedulerSystemProgram, TheComponentManagersCheckRunsAtTheFirstDueCheck
         ASSERT_EQ(run.size(), 32u);
         EXPECT_NE(run, std::string(32, '0'));
         EXPECT_EQ(Hex(file, table, "Recur Type"), "04000000") << "the weekly check stays";
+        // No suite descriptor is installed: no version is recorded.
+        EXPECT_EQ(Hex(file, "/Applications/Diviveve", "Version"), "");
     }
     int strays = 0;
     EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
