@@ -179,13 +179,7 @@ YOS_SYSTEM_TIME YCETaskCoreImpl::GetScheduleTime()
 
 YOSBOOL YCETaskCoreImpl::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_source.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCEHandOutSource(m_source, out);
 }
 
 void YCETaskCoreImpl::OnTaskRun(const YOSGUID& taskId)

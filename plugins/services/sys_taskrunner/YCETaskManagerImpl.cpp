@@ -97,13 +97,7 @@ YOSBOOL YCETaskManagerImpl::GetTasks(YOSList** out)
 
 YOSBOOL YCETaskManagerImpl::GetEventSource(YOSEventSource** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = m_source.Get();
-    if (*out == nullptr)
-        return 0;
-    (*out)->Retain();
-    return 1;
+    return YCEHandOutSource(m_source, out);
 }
 
 YCETaskCoreImpl* YCETaskManagerImpl::_Find(const YOSGUID& id)

@@ -18,6 +18,18 @@ class YCETaskCoreImpl;
 
 constexpr uint32_t YCE_TASK_CHECK_INTERVAL_MS = 20000;
 
+// Hands the source out with one reference; false when there is none.
+inline YOSBOOL YCEHandOutSource(YOSEventSource* source, YOSEventSource** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = source;
+    if (source == nullptr)
+        return 0;
+    source->Retain();
+    return 1;
+}
+
 class YCETaskManagerImpl final : public YDKCounted<YCETaskManager>, public YOSThreadCallback
 {
 public:

@@ -3,9 +3,7 @@
 // by the core, the kit bound to the plug-in's own archive. The stored
 // options are read back with sqlite3 as another program reads them.
 #include <gtk/gtk.h>
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 #include <string>
 
+#include "ServiceTestSupport.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -59,20 +58,7 @@ public:
               // The staged plug-ins but this one: a bus host would load it
               // and show a second page beside the test's.
               more.prepare = [](yoreltest::TestInstallation& installation) {
-                  const std::string system = installation.Dir() + "/system";
-                  ::unlink(system.c_str());
-                  ::mkdir(system.c_str(), 0755);
-                  const std::string staged = yoreltest::StageDir() + "/system";
-                  if (DIR* folder = ::opendir(staged.c_str()))
-                  {
-                      while (struct dirent* entry = ::readdir(folder))
-                      {
-                          const std::string name = entry->d_name;
-                          if (name != "." && name != ".." && name != "aps_notesettings.so")
-                              ::symlink((staged + "/" + name).c_str(), (system + "/" + name).c_str());
-                      }
-                      ::closedir(folder);
-                  }
+                  servicetest::LinkStagedSystem(installation, {"aps_notesettings.so"});
               };
               return more;
           }())
@@ -102,19 +88,7 @@ public:
 
 std::string StoredSettings()
 {
-    const std::string file = s_coreHome + "/.yorel/user.reg";
-    const std::string command = "sqlite3 -readonly '" + file +
-                                "' \"SELECT DATA FROM '/Applications/Diviveve' WHERE KEY='Settings'\" 2>/dev/null"
-                                " | base64 -d | od -An -v -tx1 | tr -d ' \\n'";
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
+    return servicetest::RegistryValueHex(s_coreHome + "/.yorel/user.reg", "/Applications/Diviveve", "Settings");
 }
 
 // The stored value as its two words (bits, mask); empty unless 8 bytes.

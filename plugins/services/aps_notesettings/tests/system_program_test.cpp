@@ -4,18 +4,15 @@
 // installed its version is in global.reg.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <gdk/gdk.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
 #include "TrayTestSupport.h"
 #include "YOSApplication.h"
 #include "YorelTestSupport.h"
@@ -25,39 +22,12 @@ namespace
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
 
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // A system folder of its own (the component manager keeps its records in
 // it), holding the staged plug-ins and the suite's descriptor.
 void InstallSuiteDescriptor(const TestInstallation& installation)
 {
+    servicetest::LinkStagedSystem(installation, {"aps_addonmanager"});
     const std::string system = installation.Dir() + "/system";
-    ::unlink(system.c_str());
-    ::mkdir(system.c_str(), 0755);
-    const std::string staged = yoreltest::StageDir() + "/system";
-    if (DIR* folder = ::opendir(staged.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(folder))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "aps_addonmanager")
-                ::symlink((staged + "/" + name).c_str(), (system + "/" + name).c_str());
-        }
-        ::closedir(folder);
-    }
     const std::string data = system + "/aps_addonmanager";
     ::mkdir(data.c_str(), 0755);
     for (const char* sub : {"/installed", "/packages", "/updates"})
@@ -92,14 +62,14 @@ TEST(NotebookPageSystemProgram, TheSettingsWordShowsTheNotebookPageAndTheVersion
             YDKPtr<YOSApplicationInstance> instance;
             settings->Launch(L"\"<SETTINGS LANGUAGE_DIALOG>\"", &instance);
             EXPECT_TRUE(yoreltest::WaitFor(
-                [] { return !Output("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); },
+                [] { return !servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); },
                 std::chrono::seconds(30)));
             yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
             EXPECT_TRUE(traytest::KeepScreenshot("notebook_page_before_word.png"));
             instance.Release();
             settings->Launch(L"\"<SETTINGS PROPERTY_NOTEBOOK_SETTINGS>\"", &instance);
             EXPECT_TRUE(yoreltest::WaitFor(
-                [] { return !Output("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); },
+                [] { return !servicetest::CommandOutput("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); },
                 std::chrono::seconds(30)));
         }
         // Time for the page to be drawn before the picture is taken.
@@ -111,17 +81,10 @@ TEST(NotebookPageSystemProgram, TheSettingsWordShowsTheNotebookPageAndTheVersion
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
         EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
         const std::string file = installation.GlobalDir() + "/global.reg";
-        EXPECT_EQ(Output("sqlite3 -readonly '" + file +
-                         "' \"SELECT DATA FROM '/Applications/Diviveve' WHERE KEY='Version'\" 2>/dev/null"
-                         " | base64 -d | od -An -v -tx1 | tr -d ' \\n'"),
+        EXPECT_EQ(servicetest::RegistryValueHex(file, "/Applications/Diviveve", "Version"),
                   "04000000020000000000000007000000");
     }
-    int strays = 0;
-    EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
-        ++strays;
-        ::kill(pid, SIGKILL);
-    }));
-    EXPECT_EQ(strays, 0);
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 } // namespace

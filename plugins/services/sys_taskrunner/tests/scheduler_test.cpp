@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ServiceTestSupport.h"
 #include "TestInstallation.h"
 #include "YCETaskCoreImpl.h"
 #include "YCETaskManagerImpl.h"
@@ -107,17 +108,7 @@ protected:
     {
         const std::string file = m_installation.GlobalDir() + "/global.reg";
         const std::string table = "/System/YCE/Scheduler/" + YDKToUTF8(YCETaskIdText(Id(n)).c_str());
-        const std::string command = "sqlite3 -readonly '" + file + "' \"SELECT DATA FROM '" + table +
-                                    "' WHERE KEY='" + value + "'\" | base64 -d | od -An -v -tx1 | tr -d ' \\n'";
-        std::string text;
-        if (FILE* pipe = ::popen(command.c_str(), "r"))
-        {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-                text += buffer;
-            ::pclose(pipe);
-        }
-        return text;
+        return servicetest::RegistryValueHex(file, table, value);
     }
 
     yoreltest::TestInstallation m_installation;

@@ -3,15 +3,15 @@
 // and overdue runs at the first due check, 20 s after the start.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "HexText.h"
 #include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
 #include "TrayTestSupport.h"
 #include "YCETaskRecord.h"
 #include "YDKModule.h"
@@ -22,33 +22,6 @@ namespace
 {
 using yoreltest::ProcessPeer;
 using yoreltest::TestInstallation;
-
-std::string Hex(const std::string& file, const std::string& table, const std::string& key)
-{
-    const std::string command = "sqlite3 -readonly '" + file + "' \"SELECT DATA FROM '" + table + "' WHERE KEY='" +
-                                key + "'\" 2>/dev/null | base64 -d | od -An -v -tx1 | tr -d ' \\n'";
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-std::string HexOf(const void* bytes, size_t size)
-{
-    std::string text;
-    char pair[3];
-    for (size_t i = 0; i < size; ++i)
-    {
-        std::snprintf(pair, sizeof(pair), "%02x", static_cast<const unsigned char*>(bytes)[i]);
-        text += pair;
-    }
-    return text;
-}
 
 TEST(TaskSchedulerSystemProgram, TheComponentManagersCheckRunsAtTheFirstDueCheck)
 {
@@ -97,20 +70,15 @@ TEST(TaskSchedulerSystemProgram, TheComponentManagersCheckRunsAtTheFirstDueCheck
         const std::string file = installation.GlobalDir() + "/global.reg";
         const std::string table = "/System/YCE/Scheduler/" + YDKToUTF8(YCETaskIdText(YCM_TASK_UPDATE_CHECK).c_str());
         const YOS_SYSTEM_TIME next = {2020, 1, 0, 13, 9, 0, 0, 0};
-        EXPECT_EQ(Hex(file, table, "Start Time"), HexOf(&next, sizeof(next)));
-        const std::string run = Hex(file, table, "Run Time");
+        EXPECT_EQ(servicetest::RegistryValueHex(file, table, "Start Time"), yoreltest::HexText(&next, sizeof(next)));
+        const std::string run = servicetest::RegistryValueHex(file, table, "Run Time");
         ASSERT_EQ(run.size(), 32u);
         EXPECT_NE(run, std::string(32, '0'));
-        EXPECT_EQ(Hex(file, table, "Recur Type"), "04000000") << "the weekly check stays";
+        EXPECT_EQ(servicetest::RegistryValueHex(file, table, "Recur Type"), "04000000") << "the weekly check stays";
         // No suite descriptor is installed: no version is recorded.
-        EXPECT_EQ(Hex(file, "/Applications/Diviveve", "Version"), "");
+        EXPECT_EQ(servicetest::RegistryValueHex(file, "/Applications/Diviveve", "Version"), "");
     }
-    int strays = 0;
-    EXPECT_TRUE(adopted.EndAll([&strays](pid_t pid) {
-        ++strays;
-        ::kill(pid, SIGKILL);
-    }));
-    EXPECT_EQ(strays, 0) << "every program the system program started has ended";
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0) << "every program the system program started has ended";
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 } // namespace
