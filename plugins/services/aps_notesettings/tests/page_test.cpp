@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <signal.h>
 #include <vector>
 #include <string>
 
 #include "ServiceTestSupport.h"
+#include "TestInstallation.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -59,6 +62,15 @@ public:
               // and show a second page beside the test's.
               more.prepare = [](yoreltest::TestInstallation& installation) {
                   servicetest::LinkStagedSystem(installation, {"aps_notesettings.so"});
+                  // A recording notebook: app_peer noting its arguments.
+                  ::unlink((installation.AppsDir() + "/yorel-notebook.ymf").c_str());
+                  ::symlink(APP_PEER, (installation.Dir() + "/notebook_peer").c_str());
+                  yoreltest::WriteZip(installation.AppsDir() + "/notebook_peer.ymf",
+                                      {{L"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<APPLICATION "
+                                                         "SYSNAME=\"bus:notebook\" NAME=\"Notebook\" "
+                                                         "TARGET=\"%SYSTEM_OS%::notebook_peer\" "
+                                                         "SYSINSTANCE=\"yes\"/>"}});
+                  ::setenv("APP_PEER_LAUNCHED_AS", "notebook_peer=bus:notebook", 1);
               };
               return more;
           }())
@@ -250,6 +262,36 @@ TEST_F(NotebookPage, AnotherProgramsChangeShowsAndKeepsTheModifiedMark)
         const std::string expected = std::string("000") + (modified ? "1" : "0") + "00100";
         EXPECT_TRUE(PumpUntil([&] { return Boxes() == expected; })) << Boxes();
         EXPECT_EQ(s_systemWindow->IsModified(), modified);
+    }
+}
+
+// What the recording notebook noted: "<pid> as bus:notebook", then its
+// arguments and command words.
+std::vector<std::string> NotebookNotes()
+{
+    std::vector<std::string> notes;
+    for (const std::string& home : {s_coreHome, std::string(std::getenv("HOME"))})
+    {
+        std::ifstream log(home + "/launches.log");
+        for (std::string line; std::getline(log, line);)
+            notes.push_back(line.substr(line.find(' ') + 1));
+    }
+    return notes;
+}
+
+TEST_F(NotebookPage, AWokenBoardStartsTheNotebookWithTheConnectCommand)
+{
+    m_page->SendConnect(YSAConnectCommand(0x12, 0x34, 0));
+    const std::vector<std::string> expected = {"as bus:notebook",
+                                               "argument <CONNECT=0X00000012-0X00000034-0X00000000>"};
+    EXPECT_TRUE(PumpUntil([&] { return NotebookNotes() == expected; }, std::chrono::seconds(30)))
+        << ::testing::PrintToString(NotebookNotes());
+    for (const std::string& home : {s_coreHome, std::string(std::getenv("HOME"))})
+    {
+        std::ifstream log(home + "/launches.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.find(" as bus:notebook") != std::string::npos)
+                ::kill(static_cast<pid_t>(std::atoi(line.c_str())), SIGTERM);
     }
 }
 
