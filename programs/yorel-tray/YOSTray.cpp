@@ -428,6 +428,25 @@ void YOSDestroyTray()
         ReleaseTray(*tray);
 }
 
+namespace
+{
+// A page names itself, or any control on it: the panel whose parent is the
+// settings window.
+YDKPtr<YWSWindow> PageHolding(YWSWindow* settings, YDKPtr<YWSWindow> control)
+{
+    while (!control.IsNull())
+    {
+        YDKPtr<YWSWindow> parent;
+        if (!control->GetParent(&parent) || parent.IsNull())
+            return nullptr;
+        if (parent.Get() == settings)
+            return control;
+        control = parent;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool YOSShowSettings(const wchar_t* page)
 {
     std::shared_ptr<TrayState> tray = CurrentTray();
@@ -437,7 +456,9 @@ bool YOSShowSettings(const wchar_t* page)
     if (page != nullptr)
     {
         YDKPtr<YWSWindow> found;
-        if (!window->GetControl(page, 1, &found) || found.IsNull() || !window->SelectPage(found))
+        if (window->GetControl(page, 1, &found) && !found.IsNull())
+            found = PageHolding(window, found);
+        if (found.IsNull() || !window->SelectPage(found))
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"The settings window has no page '%ls'", page);
             return false;

@@ -83,6 +83,16 @@ public:
     virtual YOSBOOL GetDisplayGrid() = 0;
     // 1 to 1000.
     virtual int32_t GetGridSpacing() = 0;
+    // The built-in values of the nine options: all on.
+    virtual YOSBOOL GetDefaultAntialiasing() { return 1; }
+    virtual YOSBOOL GetDefaultAutoRecovery() { return 1; }
+    virtual YOSBOOL GetDefaultAudioFeedback() { return 1; }
+    virtual YOSBOOL GetDefaultFullscreenBorder() { return 1; }
+    virtual YOSBOOL GetDefaultConnectOnNew() { return 1; }
+    virtual YOSBOOL GetDefaultWakeOnWrite() { return 1; }
+    virtual YOSBOOL GetDefaultAutoDownloadInk() { return 1; }
+    virtual YOSBOOL GetDefaultClearLocalStorage() { return 1; }
+    virtual YOSBOOL GetDefaultTrashcan() { return 1; }
     // Nothing changes and nothing is posted when the values are the stored
     // ones. `source`: the caller's message manager when the change comes
     // from the registry or another process (it is then not sent back), else

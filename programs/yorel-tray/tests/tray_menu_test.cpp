@@ -630,10 +630,14 @@ TEST_F(TrayMenuTest, SettingsWordsOpenANamedPageOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::None}));
     EXPECT_FALSE(YOSHandleCommandWord(m_core->Root(), L"<SETTINGS NO_SUCH_PAGE>"));
-    EXPECT_FALSE(YOSHandleCommandWord(m_core->Root(), L"<SETTINGS DROP_DOWN_LANGUAGE>")) << "a control is no page";
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(m_system->IsVisible());
     EXPECT_TRUE(YOSHandleCommandWord(m_core->Root(), L"  <SETTINGS LANGUAGE_DIALOG>  "));
+    EXPECT_TRUE(m_system->IsVisible());
+    EXPECT_EQ(SelectedPage().Get(), LanguagePanel().Get());
+    m_system->Show(0);
+    // A control names the page that holds it.
+    EXPECT_TRUE(YOSHandleCommandWord(m_core->Root(), L"<SETTINGS DROP_DOWN_LANGUAGE>"));
     EXPECT_TRUE(m_system->IsVisible());
     EXPECT_EQ(SelectedPage().Get(), LanguagePanel().Get());
     m_system->Show(0);
