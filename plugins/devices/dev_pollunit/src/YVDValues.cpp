@@ -201,10 +201,11 @@ YOSBOOL YVDQuestionImpl::GetAnswerImages(YOSArray** out)
     if (m_answerImages.empty() || g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&array) ||
         array.IsNull())
         return 0;
+    // An answer without a picture keeps its place as an empty slot.
     for (const YDKPtr<YGSImage>& image : m_answerImages)
     {
         YDKPtr<YGSImage> copy;
-        if (!Copy(image.Get(), &copy))
+        if (!image.IsNull() && !Copy(image.Get(), &copy))
             return 0;
         array->Add(copy.Get());
     }
@@ -267,8 +268,10 @@ YOSBOOL YVDQuestionImpl::SetAnswerImages(YOSArray* images)
     {
         YOSInterface* item = nullptr; // borrowed
         YDKPtr<YGSImage> image, copy;
-        if (!images->GetAt(i, &item) || item == nullptr ||
-            !item->QueryInterface(IID_YGSImage, reinterpret_cast<void**>(&image)) || !Copy(image.Get(), &copy))
+        if (!images->GetAt(i, &item))
+            return 0;
+        if (item != nullptr &&
+            (!item->QueryInterface(IID_YGSImage, reinterpret_cast<void**>(&image)) || !Copy(image.Get(), &copy)))
             return 0;
         copies.push_back(std::move(copy));
     }
