@@ -130,10 +130,14 @@ public:
         uint32_t count = 0;
         if (!Count(&count, 4))
             return false;
-        texts->resize(count);
-        for (std::wstring& text : *texts)
-            if (!String(&text))
+        // Grown as elements are read, so a count costs no more than its bytes.
+        texts->clear();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            texts->emplace_back();
+            if (!String(&texts->back()))
                 return false;
+        }
         return true;
     }
     // A PNG stream is self-delimiting: its chunks are walked up to IEND.
@@ -172,10 +176,13 @@ public:
         uint32_t count = 0;
         if (!Count(&count, 1))
             return false;
-        images->resize(count);
-        for (std::string& png : *images)
-            if (!Image(&png))
+        images->clear();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            images->emplace_back();
+            if (!Image(&images->back()))
                 return false;
+        }
         return true;
     }
 
@@ -351,10 +358,12 @@ bool YVDReadAssessment(const void* bytes, size_t size, YVDAssessmentForm* out)
     if (!r.U32(&form.options) || !r.Byte(&entry) || entry > 1 || !r.Count(&count, kLeastQuestion, YVD_FORM_MAX_QUESTIONS))
         return false;
     form.entry = entry == 1;
-    form.questions.resize(count);
-    for (YVDQuestionForm& question : form.questions)
-        if (!ReadQuestionFrom(r, &question))
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        form.questions.emplace_back();
+        if (!ReadQuestionFrom(r, &form.questions.back()))
             return false;
+    }
     return Commit(r, form, out);
 }
 
@@ -364,9 +373,10 @@ bool YVDReadFeedbackList(const void* bytes, size_t size, std::vector<YVDFeedback
     uint32_t count = 0;
     if (!r.Count(&count, 20))
         return false;
-    std::vector<YVDFeedbackForm> list(count);
-    for (YVDFeedbackForm& f : list)
+    std::vector<YVDFeedbackForm> list;
+    for (uint32_t i = 0; i < count; ++i)
     {
+        YVDFeedbackForm& f = list.emplace_back();
         uint32_t n = 0;
         if (!r.I32(&f.studentId) || !r.I32(&f.unit) || !r.U32(&f.kind) || !r.I32(&f.value) || !r.U32(&n) ||
             !r.Units(n, &f.text))
@@ -395,9 +405,9 @@ bool YVDReadEvent(const void* bytes, size_t size, YVDEventForm* out)
     {
         if (textCount > r.Left() / 4)
             return false;
-        form.texts.resize(textCount);
-        for (std::wstring& text : form.texts)
+        for (uint32_t i = 0; i < textCount; ++i)
         {
+            std::wstring& text = form.texts.emplace_back();
             uint32_t n = 0;
             uint32_t terminator = 1;
             if (!r.U32(&n) || n == 0 || !r.Units(n - 1, &text) || !r.U32(&terminator) || terminator != 0)

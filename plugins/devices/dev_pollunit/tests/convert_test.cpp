@@ -4,58 +4,17 @@
 // texts.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-
-#include "TestInstallation.h"
-#include "YDKFacilities.h"
+#include "VoteCoreFixture.h"
 #include "YDKGlobals.h"
-#include "YDKServices.h"
-#include "YOSCore.h"
 #include "YVDConvert.h"
 #include "YVDValues.h"
-#include "YorelTestSupport.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
 {
-std::atomic<uint32_t> g_coreCode{0};
-uint32_t NoteCoreCode(void*, uint32_t kind, void* record)
-{
-    if (kind == YOS_CALLBACK_CORE)
-        g_coreCode = static_cast<YOS_CALLBACK_EVENT*>(record)->code;
-    return 1;
-}
-
-class VoteConvert : public ::testing::Test
+class VoteConvert : public votetest::VoteGraphicsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_installation = std::make_unique<yoreltest::TestInstallation>();
-        m_pCore = CreateCore(1);
-        ASSERT_TRUE(m_pCore->StartServices());
-        m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
-        const YOSIID wanted = IID_YGSGraphicsFactory;
-        g_coreCode = 0;
-        ASSERT_TRUE(m_pCore->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCoreCode, nullptr, &wanted, 1));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STARTED; }));
-        ASSERT_TRUE(LoadImageTableFacility());
-    }
-    void TearDown() override
-    {
-        UnloadImageTableFacility();
-        if (g_coreCode == YOS_CORE_STARTED && m_pCore->Quit())
-        {
-            EXPECT_TRUE(yoreltest::WaitFor([] { return g_coreCode == YOS_CORE_STOPPED; }));
-        }
-        YDKReleaseCoreServices();
-        m_pRoot->Release();
-        m_pCore->StopServices();
-        m_pCore->Release();
-        m_installation.reset();
-    }
     static YDKPtr<YGSImage> Picture(uint32_t width, uint32_t height, uint32_t colour)
     {
         std::vector<uint32_t> pixels(size_t(width) * height, colour);
@@ -65,10 +24,6 @@ protected:
         image.Assign(bitmap.Get());
         return image;
     }
-
-    std::unique_ptr<yoreltest::TestInstallation> m_installation;
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
 };
 
 TEST_F(VoteConvert, AnAssessmentWithPicturesCrossesWhole)

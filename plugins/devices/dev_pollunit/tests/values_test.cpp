@@ -3,31 +3,16 @@
 // vote model's face of a vote-device question.
 #include <gtest/gtest.h>
 
+#include "VoteCoreFixture.h"
 #include "YDKPtr.h"
-#include "YDKServices.h"
-#include "YOSCore.h"
 #include "YVDValues.h"
 #include "YVMManager.h"
 
 namespace
 {
-class VoteValues : public ::testing::Test
+class VoteValues : public votetest::VoteCoreTest
 {
 protected:
-    void SetUp() override
-    {
-        m_pCore = CreateCore(1);
-        ASSERT_TRUE(m_pCore->StartServices());
-        m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        m_pRoot->Release();
-        m_pCore->StopServices();
-        m_pCore->Release();
-    }
     static YDKPtr<YVDQuestion> Question(uint32_t type, uint32_t id = 0)
     {
         YDKPtr<YVDQuestion> q;
@@ -42,9 +27,6 @@ protected:
         EXPECT_TRUE(YVDMakeString(text, &s));
         return s;
     }
-
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
 };
 
 TEST_F(VoteValues, EntryFlagFollowsTheRemainingQuestions)
@@ -180,5 +162,16 @@ TEST_F(VoteValues, TheVoteModelsQuestionIdGivesAFaceOfItsOwn)
     // Nothing else is answered.
     YDKPtr<YVDResponse> none;
     EXPECT_FALSE(q->QueryInterface(IID_YVDResponse, reinterpret_cast<void**>(&none)));
+}
+TEST_F(VoteValues, EveryKindKeepsTheInterfaceContract)
+{
+    YDKPtr<YVDAssessment> a;
+    YDKPtr<YVDResponse> r;
+    YDKPtr<YVDFeedback> f;
+    ASSERT_TRUE(YVDNewAssessment(&a) && YVDNewResponse(&r) && YVDNewFeedback(&f));
+    yoreltest::ExpectInterfaceContract(a.Get(), {IID_YVDAssessment});
+    yoreltest::ExpectInterfaceContract(r.Get(), {IID_YVDResponse});
+    yoreltest::ExpectInterfaceContract(f.Get(), {IID_YVDFeedback});
+    yoreltest::ExpectInterfaceContract(Question(1).Get(), {IID_YVDQuestion, IID_YVMQuestion});
 }
 } // namespace
