@@ -559,6 +559,11 @@ void YSAGridModel::GetSummaryRowExtent(float* top, float* bottom) const
     float clientHeight = 0;
     if (m_pHost != nullptr)
         m_pHost->GetClientSize(&clientWidth, &clientHeight);
+    GetSummaryRowExtentFor(clientHeight, top, bottom);
+}
+
+void YSAGridModel::GetSummaryRowExtentFor(float clientHeight, float* top, float* bottom) const
+{
     if (clientHeight >= m_fTotalHeight + m_fRowHeight)
     {
         *top = m_fTotalHeight + 2;

@@ -189,6 +189,7 @@ public:
     bool GetRowExtent(uint16_t rowId, float* top, float* bottom) const;
     // Window coordinates.
     void GetSummaryRowExtent(float* top, float* bottom) const;
+    void GetSummaryRowExtentFor(float clientHeight, float* top, float* bottom) const;
     // Whether the column moves with the horizontal scroll position: those
     // after the frozen column, every column when none is frozen.
     bool IsColumnScrolled(uint16_t columnId) const;
