@@ -128,6 +128,12 @@ TEST_F(GridLayoutTest, ScrolledHits)
     hit = grid.HitTest(5, 10);
     EXPECT_EQ(hit.rowId, YSA_GRID_HEADER) << "the header row stays";
 
+    // A frozen id the grid does not hold freezes nothing.
+    grid.SetFrozenColumn(99);
+    EXPECT_EQ(grid.GetFrozenWidth(), 0);
+    grid.SetHorizontalScrollPos(30);
+    EXPECT_EQ(grid.HitTest(5, 30).columnId, A);
+
     grid.SetFrozenColumn(A);
     grid.SetHorizontalScrollPos(30);
     hit = grid.HitTest(5, 10);

@@ -275,6 +275,32 @@ TEST_F(GridPaintTest, EditedFrozenCellIsFramedInPlace)
     EXPECT_EQ(At(40, 21), YSA_GRID_SELECTION_FRAME);
 }
 
+TEST_F(GridPaintTest, LongTextStopsAtTheCellEdge)
+{
+    Columns();
+    grid.SetColumnAlignment(A, YSAGridColumn::ALIGN_LEFT);
+    grid.SetCellText(1, A, std::wstring(4096, L'W').c_str());
+    Paint();
+    EXPECT_GT(Others(20, 22, 67, 39, YSA_GRID_CONTENT_BACKGROUND), 0);
+    EXPECT_EQ(Others(69, 22, 126, 39, YSA_GRID_CONTENT_BACKGROUND), 0) << "nothing spills into B";
+}
+
+TEST_F(GridPaintTest, SortButtonRectangles)
+{
+    Columns();
+    grid.SetFrozenColumn(A);
+    state.horizontal = 30;
+    const YSAGridPainter painter(grid, images, state, L"Sans");
+    // Right edge less 1.5 glyph widths; half the header's height less half the glyph's.
+    const YOSRECT frozen = painter.GetSortButtonRect(A);
+    EXPECT_EQ(frozen.left, 69 - 12) << "a frozen column's glyph does not scroll";
+    EXPECT_EQ(frozen.top, 6);
+    EXPECT_EQ(frozen.right - frozen.left, 8);
+    EXPECT_EQ(frozen.bottom - frozen.top, 9);
+    EXPECT_EQ(painter.GetSortButtonRect(B).left, 129 - 12 - 30);
+    EXPECT_EQ(painter.GetSortButtonRect(99).right, 0) << "no such column";
+}
+
 TEST(GridImagesTest, BadCodesHaveNoPicture)
 {
     YSAGridImages images;
