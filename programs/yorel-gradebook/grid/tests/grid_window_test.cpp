@@ -1,0 +1,144 @@
+// The grid window embedded in a top-level on this test's X server, filled
+// from a table of ten students and six columns and sorted by name: the
+// owner's calls it records, what reaches the screen, and a screenshot kept
+// under the build folder.
+#include <gtk/gtk.h>
+
+#include "GridTestHost.h"
+#include "WindowTestSupport.h"
+#include "YDKFacilities.h"
+#include "YSAGridWindow.h"
+
+namespace
+{
+::testing::Environment* const g_gridWindowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
+
+constexpr char kTitle[] = "Grid harness";
+constexpr uint16_t NAME = 1;
+
+YDKPtr<YGSBitmapImage> Solid(uint32_t width, uint32_t height, uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height, argb);
+    YDKPtr<YGSBitmapImage> image;
+    EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
+    return image;
+}
+
+struct Student
+{
+    const wchar_t* name;
+    uint32_t results[5];
+};
+// Result codes: 0x01 correct, 0x12 partial, 0x23 incorrect, 0 a score text.
+const Student kStudents[] = {
+    {L"Moss, Ida", {0x01, 0x01, 0x23, 0, 0x12}},   {L"Abel, Tom", {0x23, 0x01, 0x01, 0, 0x01}},
+    {L"Quist, Ann", {0x12, 0x23, 0x01, 0, 0x01}},  {L"Berg, Lia", {0x01, 0x12, 0x12, 0, 0x23}},
+    {L"Holt, Max", {0x01, 0x01, 0x01, 0, 0x01}},   {L"Dunn, Eve", {0x23, 0x23, 0x01, 0, 0x12}},
+    {L"Vance, Kai", {0x01, 0x12, 0x23, 0, 0x01}},  {L"Cole, Ben", {0x12, 0x01, 0x01, 0, 0x23}},
+    {L"Rowe, Jo", {0x01, 0x23, 0x12, 0, 0x01}},    {L"Finch, Sam", {0x23, 0x01, 0x23, 0, 0x12}},
+};
+constexpr uint32_t CORRECT = 0xFF2E9E4F, PARTIAL = 0xFFE0A030, INCORRECT = 0xFFD04040;
+
+class GridWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Grid harness", 20, 20, 560, 340, 0x14000, 0, nullptr, &m_top));
+        m_top->Show(1);
+        m_grid = std::make_unique<YSAGridWindow>(m_top, 4098, 540, 320, &owner);
+        ASSERT_TRUE(m_grid->IsValid());
+        m_grid->GetWindow()->Show(1);
+        YSAGridImages& images = m_grid->GetImages();
+        images.ascending = Solid(8, 9, 0xFF122B62);
+        images.descending = Solid(8, 9, 0xFF122B62);
+        for (uint32_t variant = 0; variant < YSA_GRID_IMAGE_VARIANTS; ++variant)
+        {
+            images.results[variant] = Solid(14, 14, CORRECT);
+            images.results[11 + variant] = Solid(14, 14, PARTIAL);
+            images.results[22 + variant] = Solid(14, 14, INCORRECT);
+        }
+        m_grid->ImagesChanged();
+    }
+    void TearDown() override
+    {
+        m_grid.reset();
+        if (!m_top.IsNull())
+            m_top->Destroy();
+    }
+    // The top-level's client origin on the screen.
+    bool Origin(int* x, int* y)
+    {
+        GtkWindow* top = nullptr;
+        if (!yoreltest::PumpUntil([&] { return (top = yoreltest::TopLevelTitled(kTitle)) != nullptr; },
+                                  std::chrono::seconds(30)))
+            return false;
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
+        if (!yoreltest::PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)))
+            return false;
+        gdk_window_get_origin(window, x, y);
+        return true;
+    }
+
+    GridTestOwner owner;
+    YDKPtr<YWSWindow> m_top;
+    std::unique_ptr<YSAGridWindow> m_grid;
+};
+
+TEST_F(GridWindowTest, TenStudentsSortedByName)
+{
+    YSAGridModel& grid = m_grid->GetGrid();
+    EXPECT_GT(grid.GetRowHeight(), 10) << "measured from the dialog font";
+    grid.AddColumn(NAME, L"Student", 130, YSAGridColumn::ReadOnly, 0, nullptr);
+    grid.SetColumnAlignment(NAME, YSAGridColumn::ALIGN_LEFT);
+    const wchar_t* sessions[] = {L"Mon", L"Tue", L"Wed", L"Score", L"Fri"};
+    for (uint16_t i = 0; i < 5; ++i)
+        grid.AddColumn(10 + i, sessions[i], 70, YSAGridColumn::ReadOnly, YSAGridColumn::FLAG_SELECTABLE, nullptr);
+    for (uint16_t s = 0; s < 10; ++s)
+    {
+        const uint16_t row = 100 + s;
+        grid.AddRow(row);
+        grid.SetCellText(row, NAME, kStudents[s].name);
+        for (uint16_t i = 0; i < 5; ++i)
+        {
+            if (kStudents[s].results[i] != 0)
+                grid.SetCellImage(row, 10 + i, kStudents[s].results[i]);
+            else
+                grid.SetCellText(row, 10 + i, std::to_wstring(50 + 5 * s).c_str());
+        }
+    }
+    grid.SetFrozenColumn(NAME);
+    grid.SetSummaryText(NAME, L"Class average");
+    grid.SetSummaryText(13, L"72");
+    grid.ShowSummaryRow(true);
+    grid.SortByColumn(NAME, false);
+    EXPECT_EQ(grid.GetRowIdAt(1), 101) << "Abel first";
+    EXPECT_EQ(grid.GetRowIdAt(10), 106) << "Vance last";
+    grid.SelectColumn(13, true);
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"ColumnSelected 13"}));
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(Origin(&x, &y));
+    float left = 0, right = 0, top = 0, bottom = 0;
+    grid.GetColumnExtent(10, &left, &right);
+    grid.GetRowExtent(101, &top, &bottom);
+    const int cx = x + int((left + right) / 2);
+    const int cy = y + int((top + bottom) / 2);
+    // Abel's Monday is incorrect.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::ScreenPixel(cx, cy) == (INCORRECT & 0xFFFFFF); },
+                                     std::chrono::seconds(30)))
+        << std::hex << yoreltest::ScreenPixel(cx, cy);
+    EXPECT_EQ(yoreltest::ScreenPixel(x + 5, y + 5), YSA_GRID_ROW_HEADER & 0xFFFFFF);
+    float headerTop = 0, headerBottom = 0;
+    grid.GetRowExtent(YSA_GRID_HEADER, &headerTop, &headerBottom);
+    grid.GetColumnExtent(11, &left, &right);
+    EXPECT_EQ(yoreltest::ScreenPixel(x + int(left) + 3, y + int(headerBottom) - 3),
+              YSA_GRID_HEADER_SELECTABLE & 0xFFFFFF);
+    grid.GetColumnExtent(13, &left, &right);
+    EXPECT_EQ(yoreltest::ScreenPixel(x + int(left) + 3, y + int(headerBottom) - 3),
+              YSA_GRID_HEADER_SELECTED & 0xFFFFFF);
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("gradebook_grid.png", x, y, 540, 320);
+}
+} // namespace
