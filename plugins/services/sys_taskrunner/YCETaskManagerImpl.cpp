@@ -232,6 +232,14 @@ void YCETaskManagerImpl::Close()
     }
     for (YCETaskCoreImpl* task : tasks)
         task->ReleaseOwn();
+    // Events that came after the thread stopped hold their tasks, and the
+    // tasks this scheduler: left queued, none of them would ever go.
+    if (!m_queue.IsNull() && m_queue->Push(nullptr))
+    {
+        YOSEvent* event = nullptr;
+        while (m_queue->Pop(&event) && event != nullptr)
+            event->Release();
+    }
 }
 
 void YCETaskManagerImpl::Run()
