@@ -1,12 +1,15 @@
 # The two commands a fresh Debian 12 machine needs:
 #   make test   install dependencies, configure, build, run every test
 #   make run    the same set-up, then start the suite on the current X display
-# Also: make build, make release, make smoke, make bench, make fuzz, make clean.
+# Also: make build, make release, make smoke, make bench, make fuzz, make tsan, make clean.
 
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
 BENCH_DIR   ?= build-bench
 FUZZ_DIR    ?= build-fuzz
+TSAN_DIR    ?= build-tsan
+# The components whose tests `make tsan` runs: the threaded device stack.
+TSAN_SCOPE  ?= plugins/devices
 FUZZ_SECONDS ?= 600
 JOBS        ?= $(shell nproc)
 
@@ -19,7 +22,7 @@ export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_fi
 
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: all deps build test release smoke run bench fuzz clean
+.PHONY: all deps build test release smoke run bench fuzz tsan clean
 
 all: build
 
@@ -56,6 +59,16 @@ smoke: release
 run: release
 	@sh scripts/run-suite $(RELEASE_DIR)/stage $(FILES)
 
+# ThreadSanitizer over the tests of TSAN_SCOPE (a folder of the tree); GTK and
+# the other uninstrumented libraries make whole-suite runs too noisy.
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DYOREL_SANITIZE=OFF -DYOREL_TSAN=ON \
+	  -DYOREL_TESTS=ON -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+
+tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SCOPE)/all
+	cd $(TSAN_DIR)/$(TSAN_SCOPE) && ctest -j $(JOBS) --output-on-failure --timeout 900
+
 $(BENCH_DIR)/build.ninja:
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DYOREL_SANITIZE=OFF -DYOREL_TESTS=OFF -DYOREL_BENCH=ON
 
@@ -74,4 +87,4 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	@sh scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(TSAN_DIR)

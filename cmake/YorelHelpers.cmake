@@ -8,6 +8,13 @@ if(YOREL_SANITIZE)
   add_compile_options(${YOREL_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(YOREL_TSAN)
+  if(YOREL_SANITIZE)
+    message(FATAL_ERROR "YOREL_TSAN needs YOREL_SANITIZE=OFF: the two sanitizers do not mix")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # In a batch every source after the first counts as a header to GCC.
 if(YOREL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -50,6 +57,7 @@ endfunction()
 set(YOREL_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0")
 set(YOREL_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 set(YOREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+set(YOREL_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 
 # Every test runs through the runner (tests/support/test_runner.cpp): it
 # gives the test its own log ring and temporary folder and removes them
@@ -66,6 +74,7 @@ function(yorel_test_command out timeout)
       "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
       "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}"
       "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}"
+      "TSAN_OPTIONS=${YOREL_TSAN_OPTIONS}"
       "YOREL_STAGE=${YOREL_STAGE}"
       "YOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "YOREL_TEST_TREE=${CMAKE_BINARY_DIR}"

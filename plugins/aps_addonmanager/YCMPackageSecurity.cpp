@@ -1,29 +1,21 @@
 #include "YCMPackageSecurity.h"
 
+#include "YCMSignatures.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <botan/data_src.h>
-#include <botan/hash.h>
-#include <botan/hex.h>
-#include <botan/pubkey.h>
-#include <botan/x509_key.h>
-
 #include <cctype>
-#include <cstring>
+#include <cstdio>
 #include <cwctype>
 #include <fstream>
-#include <sstream>
-#include <vector>
 
 namespace
 {
 constexpr size_t kSignatureSize = 64;
 constexpr size_t kMaxKeyFileBytes = 1024 * 1024;
-const char* const kBegin = "-----BEGIN PUBLIC KEY-----";
-const char* const kEnd = "-----END PUBLIC KEY-----";
 
 // A read-only mapping of a whole file; empty files map to nothing.
 class MappedFile
@@ -75,68 +67,54 @@ bool IsNameCharacter(wchar_t c)
 
 struct YCMPublisherKeys::Impl
 {
-    std::vector<std::unique_ptr<Botan::Public_Key>> keys;
+    const YCMSignatureFunctions* functions = nullptr;
+    void* keys = nullptr;
+
+    void Clear()
+    {
+        if (keys != nullptr)
+            functions->freeKeys(keys);
+        keys = nullptr;
+    }
 };
 
 YCMPublisherKeys::YCMPublisherKeys() : m_pImpl(new Impl)
 {
 }
 
-YCMPublisherKeys::~YCMPublisherKeys() = default;
+YCMPublisherKeys::~YCMPublisherKeys()
+{
+    m_pImpl->Clear();
+}
 
 bool YCMPublisherKeys::Load(const std::string& pemPath)
 {
-    m_pImpl->keys.clear();
+    m_pImpl->Clear();
     std::ifstream file(pemPath, std::ios::binary);
     if (!file)
         return false;
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (text.size() > kMaxKeyFileBytes)
         return false;
-    // Each block is read on its own, so that one bad block spoils no other.
-    for (size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + 1))
-    {
-        const size_t end = text.find(kEnd, at);
-        if (end == std::string::npos)
-            break;
-        try
-        {
-            Botan::DataSource_Memory source(text.substr(at, end + std::strlen(kEnd) - at));
-            std::unique_ptr<Botan::Public_Key> key(Botan::X509::load_key(source));
-            if (key != nullptr && key->algo_name() == "Ed25519")
-                m_pImpl->keys.push_back(std::move(key));
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
-    return !m_pImpl->keys.empty();
+    m_pImpl->functions = YCMGetSignatureFunctions();
+    if (m_pImpl->functions == nullptr)
+        return false;
+    m_pImpl->keys = m_pImpl->functions->loadKeys(text.data(), text.size());
+    return m_pImpl->keys != nullptr;
 }
 
 bool YCMPublisherKeys::Empty() const
 {
-    return m_pImpl->keys.empty();
+    return m_pImpl->keys == nullptr;
 }
 
 bool YCMPublisherKeys::Verify(const uint8_t* message, size_t size, const uint8_t* signature,
                               size_t signatureSize) const
 {
-    if (signature == nullptr || signatureSize != kSignatureSize || (message == nullptr && size != 0))
+    if (m_pImpl->keys == nullptr || signature == nullptr || signatureSize != kSignatureSize ||
+        (message == nullptr && size != 0))
         return false;
-    static const uint8_t empty = 0;
-    for (const std::unique_ptr<Botan::Public_Key>& key : m_pImpl->keys)
-    {
-        try
-        {
-            Botan::PK_Verifier verifier(*key, "Pure");
-            if (verifier.verify_message(message != nullptr ? message : &empty, size, signature, signatureSize))
-                return true;
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
-    return false;
+    return m_pImpl->functions->verify(m_pImpl->keys, message, size, signature, signatureSize);
 }
 
 bool YCMVerifyFile(const YCMPublisherKeys& keys, const std::string& path, const std::string& signaturePath,
@@ -159,11 +137,14 @@ bool YCMVerifyFile(const YCMPublisherKeys& keys, const std::string& path, const 
                 return false;
             wanted.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
         }
-        std::unique_ptr<Botan::HashFunction> hash(Botan::HashFunction::create("SHA-256"));
-        if (hash == nullptr)
+        const YCMSignatureFunctions* functions = YCMGetSignatureFunctions();
+        uint8_t digest[32] = {};
+        if (functions == nullptr || !functions->sha256(file.Data(), file.Size(), digest))
             return false;
-        hash->update(file.Data(), file.Size());
-        if (Botan::hex_encode(hash->final(), false) != wanted)
+        char hex[65] = {};
+        for (size_t i = 0; i < sizeof(digest); ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        if (wanted != hex)
             return false;
     }
     return keys.Verify(file.Data(), file.Size(), signature.Data(), signature.Size());

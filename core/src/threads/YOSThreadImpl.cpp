@@ -19,9 +19,19 @@ constexpr const wchar_t* kSystemThreadName = L"System Thread";
 
 // Procedures past their end event that still hold their own reference: its
 // release reaches the core's services, which must outlive it.
-std::mutex s_endingLock;
-std::condition_variable s_endingDone;
-int s_nEnding = 0;
+// Never destroyed: a procedure may still be ending while the process runs
+// its static destructors.
+struct Ending
+{
+    std::mutex lock;
+    std::condition_variable done;
+    int count = 0;
+};
+Ending& TheEnding()
+{
+    static Ending* ending = new Ending;
+    return *ending;
+}
 thread_local bool t_bEnding = false;
 
 void SleepMilliseconds(uint32_t milliseconds)
@@ -185,31 +195,33 @@ void YOSThreadCoreImpl::_Run()
         // Static destructors must not run under live threads: end at once.
         ::_exit(255);
     }
+    yosthreadimpl::Ending& ending = yosthreadimpl::TheEnding();
     m_pLock->Lock();
     m_bHasThread = false;
     m_nState &= ~(YOS_THREAD_STATE_RUNNING | YOS_THREAD_STATE_SUSPENDED);
     _PostStateEvents({YOS_STATE_EVENT_CHANGED, YOS_STATE_EVENT_RUNNING_CHANGED, YOS_THREAD_EVENT_ENDED});
     {
-        std::lock_guard<std::mutex> guard(yosthreadimpl::s_endingLock);
-        ++yosthreadimpl::s_nEnding;
+        std::lock_guard<std::mutex> guard(ending.lock);
+        ++ending.count;
         yosthreadimpl::t_bEnding = true;
     }
     m_pEndEvent->Set();
     m_pLock->Unlock();
     Release();
-    std::lock_guard<std::mutex> guard(yosthreadimpl::s_endingLock);
-    --yosthreadimpl::s_nEnding;
+    std::lock_guard<std::mutex> guard(ending.lock);
+    --ending.count;
     yosthreadimpl::t_bEnding = false;
-    yosthreadimpl::s_endingDone.notify_all();
+    ending.done.notify_all();
 }
 
 bool YOSWaitForEndingThreads(uint32_t milliseconds)
 {
-    std::unique_lock<std::mutex> guard(yosthreadimpl::s_endingLock);
+    yosthreadimpl::Ending& ending = yosthreadimpl::TheEnding();
+    std::unique_lock<std::mutex> guard(ending.lock);
     // A release of an ending procedure may itself end the core.
     const int own = yosthreadimpl::t_bEnding ? 1 : 0;
-    return yosthreadimpl::s_endingDone.wait_for(guard, std::chrono::milliseconds(milliseconds),
-                                                [own] { return yosthreadimpl::s_nEnding <= own; });
+    return ending.done.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                [&ending, own] { return ending.count <= own; });
 }
 
 YOSBOOL YOSThreadCoreImpl::Stop()

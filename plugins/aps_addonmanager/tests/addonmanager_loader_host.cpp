@@ -12,6 +12,7 @@
 //   installed <n>          installed components listed
 //   opened <0|1>           opening an installed descriptor installs nothing
 //   task <kind>            the update task's recurrence after the start
+//   botan <0|1>            Botan is mapped after the start
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -85,6 +86,9 @@ void Report()
     const std::wstring descriptor = std::wstring(folder) + L"system/aps_addonmanager/installed/Core.ycd";
     std::printf("opened %d\n", fileTypes.IsNull() ? -1 : fileTypes->OpenFile(descriptor.c_str()));
     std::printf("interval %u\n", manager->GetUpdateCheckInterval());
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    std::printf("botan %d\n", mapped.find("libbotan") != std::string::npos ? 1 : 0);
 }
 } // namespace
 

@@ -45,6 +45,8 @@ TEST(AddonManagerLoaderTest, TheModuleComesWithItsServicesAndASecondCopyIsRefuse
     EXPECT_EQ(std::vector<std::string>{"1"}, Facts(lines, "installed")) << output;
     EXPECT_EQ(std::vector<std::string>{"0"}, Facts(lines, "opened")) << output;
     EXPECT_EQ(std::vector<std::string>{"0"}, Facts(lines, "interval")) << output;
+    // Signatures are opened at the first check, not at every start.
+    EXPECT_EQ(std::vector<std::string>{"0"}, Facts(lines, "botan")) << output;
     for (const char* folder : {"updates", "installed", "packages"})
         EXPECT_TRUE(fs::is_directory(tree / "system" / "aps_addonmanager" / folder)) << folder;
 

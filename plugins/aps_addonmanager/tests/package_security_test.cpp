@@ -10,7 +10,9 @@
 
 #include "YCMPackageSecurity.h"
 #include "YCMPackageUnpacker.h"
+#include "YCMSignatures.h"
 #include "YDKPlatform.h"
+#include "YorelTestSupport.h"
 
 namespace
 {
@@ -85,5 +87,37 @@ TEST(PublisherKeys, OnlyAReadableFileWithAnEd25519KeyLoads)
     EXPECT_TRUE(YCMVerifyFile(keys, dir + "/file.bin", dir + "/file.bin.sig", L""));
     std::ofstream(dir + "/file.bin", std::ios::app) << "!";
     EXPECT_FALSE(YCMVerifyFile(keys, dir + "/file.bin", dir + "/file.bin.sig", L""));
+}
+
+// The plug-in opens the functions from the library staged in its folder.
+TEST(PublisherKeys, TheStagedLibraryBesideThePlugInVerifies)
+{
+    EXPECT_EQ("/i/system/aps_addonmanager/signatures.so", YCMSignatureLibraryPath("/i/system/aps_addonmanager.so"));
+    EXPECT_EQ("/i.d/x/signatures.so", YCMSignatureLibraryPath("/i.d/x"));
+    EXPECT_EQ(nullptr, YCMOpenSignatureLibrary(std::string(std::getenv("HOME")) + "/missing/signatures.so"));
+
+    const YCMSignatureFunctions* functions =
+        YCMOpenSignatureLibrary(YCMSignatureLibraryPath(yoreltest::StageDir() + "/system/aps_addonmanager.so"));
+    ASSERT_NE(nullptr, functions);
+    // RFC 8032, test 1: the empty message.
+    const std::string pem = "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n"
+                            "-----END PUBLIC KEY-----\n";
+    const uint8_t signature[64] = {
+        0xe5, 0x56, 0x43, 0x00, 0xc3, 0x60, 0xac, 0x72, 0x90, 0x86, 0xe2, 0xcc, 0x80, 0x6e, 0x82, 0x8a,
+        0x84, 0x87, 0x7f, 0x1e, 0xb8, 0xe5, 0xd9, 0x74, 0xd8, 0x73, 0xe0, 0x65, 0x22, 0x49, 0x01, 0x55,
+        0x5f, 0xb8, 0x82, 0x15, 0x90, 0xa3, 0x3b, 0xac, 0xc6, 0x1e, 0x39, 0x70, 0x1c, 0xf9, 0xb4, 0x6b,
+        0xd2, 0x5b, 0xf5, 0xf0, 0x59, 0x5b, 0xbe, 0x24, 0x65, 0x51, 0x41, 0x43, 0x8e, 0x7a, 0x10, 0x0b};
+    void* keys = functions->loadKeys(pem.data(), pem.size());
+    ASSERT_NE(nullptr, keys);
+    EXPECT_TRUE(functions->verify(keys, nullptr, 0, signature, sizeof(signature)));
+    const uint8_t other = 0x72;
+    EXPECT_FALSE(functions->verify(keys, &other, 1, signature, sizeof(signature)));
+    functions->freeKeys(keys);
+    EXPECT_EQ(nullptr, functions->loadKeys("no key", 6));
+
+    uint8_t digest[32] = {};
+    ASSERT_TRUE(functions->sha256(reinterpret_cast<const uint8_t*>("abc"), 3, digest));
+    EXPECT_EQ(0xba, digest[0]);
+    EXPECT_EQ(0xad, digest[31]);
 }
 } // namespace

@@ -177,6 +177,7 @@ void HubSimulator::_Handle(const Frame& frame)
 {
     std::vector<Frame> answers;
     bool fail = false;
+    Responder responder;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_written.push_back(frame);
@@ -192,11 +193,15 @@ void HubSimulator::_Handle(const Frame& frame)
             else
                 answers = std::move(step.answers);
         }
-        else if (m_responder)
+        else
         {
-            answers = m_responder(frame);
+            responder = m_responder;
         }
     }
+    // Outside the lock: a responder takes locks of its own, under which
+    // frames are written.
+    if (responder)
+        answers = responder(frame);
     m_changed.notify_all();
     if (fail)
         _Close();

@@ -63,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         YBS_FUZZ_CHECK(lost);
     }
     protocol->Shutdown();
+    // No procedure outlives its input, nor the process's static state.
+    YOSWaitForEndingThreads(10000);
     return 0;
 }

@@ -60,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const YBSMessageProcessor::Counters counters = processor.GetCounters();
     YBS_FUZZ_CHECK(accepted + counters.badLength + counters.badChecksum + counters.refused == frames);
     processor.Stop();
+    // No procedure outlives its input, nor the process's static state.
+    YOSWaitForEndingThreads(10000);
     return 0;
 }

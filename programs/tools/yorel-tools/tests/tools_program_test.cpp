@@ -268,6 +268,8 @@ public:
 
     explicit StandIns(TestInstallation& installation)
     {
+        // The stand-in takes the staged spotlight's name.
+        ::unlink((installation.AppsDir() + "/yorel-spotlight.ymf").c_str());
         ::setenv("APP_PEER_LAUNCHED_AS",
                  "markup_peer=bus:markup,gallery_peer=bus:gallery,spotlight_peer=bus:spotlight", 1);
         for (const char* name : {"markup", "gallery", "spotlight"})
