@@ -15,6 +15,7 @@
 #include "YISBusWord.h"
 #include "YISEventTypes.h"
 #include "YISManagerClient.h"
+#include "YISModule.h"
 
 namespace {
 
@@ -207,6 +208,51 @@ TEST_F(InteractiveClient, OnlyTheHostsCalibrationWordsArePassedOn)
     Heard();
     m_client->OnDisconnected();
     EXPECT_EQ(Heard(), (std::vector<uint32_t>{0, 1, 2, 3, 0x102}));
+}
+
+bool Lists(YOSList* list, const YOSIID& id)
+{
+    YDKPtr<YOSEnumeration> elements;
+    if (list == nullptr || !list->CreateEnumeration(&elements))
+        return false;
+    while (elements->HasMore())
+    {
+        YOSInterface* element = nullptr;
+        elements->GetNext(&element);
+        YDKPtr<YOSData> data;
+        if (element != nullptr && element->QueryInterface(IID_YOSData, data.Receive()) &&
+            data->GetSize() == sizeof(YOSIID) && YOSIsEqualId(*reinterpret_cast<const YOSIID*>(data->GetData()), id))
+            return true;
+    }
+    return false;
+}
+
+TEST(InteractiveModule, OnlyTheSystemProgramKeepsTheMultimediaModule)
+{
+    for (int32_t flags : {1, 2})
+    {
+        yoreltest::TestCore core("en_US.UTF-8", flags);
+        ASSERT_TRUE(YDKBindCoreServices(core.Root(), nullptr));
+        YOSModuleInteractiveImpl* module = new YOSModuleInteractiveImpl(core.Root());
+        YDKPtr<YOSList> wanted;
+        ASSERT_TRUE(YDKCreateList(&wanted));
+        module->MergeInterfaces(wanted, 1);
+        EXPECT_EQ(Lists(wanted, IID_YMSMultimediaSystem), flags == 1) << flags;
+        EXPECT_TRUE(Lists(wanted, IID_YCSDeviceManager));
+        YDKPtr<YOSList> provided;
+        ASSERT_TRUE(module->GetProvidedInterfaces(&provided, 1));
+        EXPECT_TRUE(Lists(provided, IID_YISManager));
+        YDKPtr<YOSString> name;
+        ASSERT_TRUE(module->GetName(&name));
+        EXPECT_TRUE(name->IsEqual(L"Interactive System"));
+        // Service start and stop without a manager do nothing.
+        EXPECT_TRUE(module->OnServiceStop());
+        module->Release();
+        wanted = nullptr;
+        provided = nullptr;
+        name = nullptr;
+        YDKReleaseCoreServices();
+    }
 }
 
 TEST(InteractiveBus, ValuesHaveTheirSizesAndWordsTheirFields)
