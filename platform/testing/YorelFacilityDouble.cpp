@@ -337,6 +337,8 @@ public:
     YOSBOOL SetActiveMonitor(int32_t) override { return 0; }
     int32_t GetActiveMonitor() override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource** out) override { return RefuseWindowCall<YOSEventSource*>(out, nullptr); }
+    YOSBOOL GetPointerValues(float*, float*) override { return 0; }
+    YOSBOOL SetPointerValues(float, float) override { return 0; }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

@@ -1,6 +1,9 @@
 #include "YWSMonitors.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <cmath>
 
 #include <cstdlib>
 #include <string>
@@ -221,6 +224,44 @@ YOSBOOL YWSWindowSystemImpl::GetEventSource(YOSEventSource** out)
         }
         m_oScreenSource->Retain();
         *out = m_oScreenSource.Get();
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowSystemImpl::GetPointerValues(float* acceleration, float* threshold)
+{
+    if (acceleration == nullptr || threshold == nullptr)
+        return 0;
+    return YWSOnGtkThread(L"GetPointerValues", [&]() -> YOSBOOL {
+        if (!HasDisplay())
+            return 0;
+        int numerator = 0;
+        int denominator = 0;
+        int pixels = 0;
+        XGetPointerControl(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &numerator, &denominator, &pixels);
+        *acceleration = denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
+        *threshold = static_cast<float>(pixels);
+        return 1;
+    });
+}
+
+YOSBOOL YWSWindowSystemImpl::SetPointerValues(float acceleration, float threshold)
+{
+    // The server takes a fraction and whole pixels; negative values would
+    // ask it for its defaults.
+    if (!std::isfinite(acceleration) || !std::isfinite(threshold) || acceleration <= 0.0f || threshold < 0.0f ||
+        acceleration > 1000.0f || threshold > 1.0e6f)
+        return 0;
+    return YWSOnGtkThread(L"SetPointerValues", [&]() -> YOSBOOL {
+        if (!HasDisplay())
+            return 0;
+        const int whole = static_cast<int>(std::lround(acceleration));
+        const bool exact = std::fabs(acceleration - static_cast<float>(whole)) < 1.0e-6f;
+        const int numerator = exact ? whole : static_cast<int>(std::lround(acceleration * 1000.0f));
+        const int denominator = exact ? 1 : 1000;
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        XChangePointerControl(display, True, True, numerator, denominator, static_cast<int>(std::lround(threshold)));
+        XFlush(display);
         return 1;
     });
 }

@@ -169,11 +169,14 @@ public:
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
                              uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;
 
-    // The active monitor and the screen's event source (YWSMonitors.cpp),
+    // The active monitor, the screen's event source and the pointer's
+    // acceleration (YWSMonitors.cpp),
     // and toolbars of their own (YWSToolWindows.cpp).
     YOSBOOL SetActiveMonitor(int32_t index) override;
     int32_t GetActiveMonitor() override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
+    YOSBOOL GetPointerValues(float* acceleration, float* threshold) override;
+    YOSBOOL SetPointerValues(float acceleration, float threshold) override;
     YOSBOOL CreateToolbar(const wchar_t* name, uint32_t style, float x, float y, YWSWindow* parent,
                           YWSWindow** out) override;
     // Posts 16/0 on the event source (GTK thread).

@@ -16,6 +16,7 @@
 #include "YOSSetupRun.h"
 #include "YOSTray.h"
 #include "YOSTrayText.h"
+#include "yis/YISManager.h"
 
 namespace
 {
@@ -320,9 +321,10 @@ int TrayMain(const wchar_t* commandLine, bool userInterface)
     // command manager is. The capture device system runs here too: the bus
     // host drives the capture hardware and owns the devices every other
     // program mirrors. So does the byte-stream device source, which keeps
-    // every connection and protocol plug-in beside it.
+    // every connection and protocol plug-in beside it. The interactive
+    // manager's host runs here too: it owns the devices' calibrations.
     const YOSIID wanted[] = {IID_YWSWindowSystem, IID_YOMCanvasViewFactory, IID_YCSDeviceManager,
-                             IID_YBSDeviceSource};
+                             IID_YBSDeviceSource, IID_YISManager};
     const YOSBOOL result = core->RunApplication(kTrayApplicationId, kTrayApplicationFlags, &YOSPrivateCoreCallbackFn,
                                                 nullptr, wanted, sizeof(wanted) / sizeof(wanted[0]), commandLine);
     s_pTrayCore->Release();

@@ -450,3 +450,18 @@ public:
     // True when the dialog ended with OK; false without a window system.
     virtual YOSBOOL ShowSettings(YOSInterface* parent) = 0;
 };
+
+// Hardware that calibrates itself alongside the interactive system (the
+// projector devices), reached through the device's QueryHardwareInterface.
+class YCSCalibrationClient : public YOSInterface
+{
+public:
+    virtual void CalibrationStarted() = 0;
+    virtual void CalibrationEnded() = 0;
+    // The calibration's results: the device points in the units of the pen
+    // events, the screen points, the monitor and its size in pixels.
+    virtual YOSBOOL SetCalibration(uint32_t count, const YOSPOINT* devicePoints, const YOSPOINT* screenPoints,
+                                   int32_t display, int32_t width, int32_t height) = 0;
+    // Asked before a calibration starts; true lets the interactive system run its own.
+    virtual YOSBOOL RequestStartCalibration() = 0;
+};

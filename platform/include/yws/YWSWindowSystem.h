@@ -634,6 +634,12 @@ public:
     // window event type, the source their sender, when the screen's size or
     // its monitors change. Posted on the GTK thread. False without a display.
     virtual YOSBOOL GetEventSource(YOSEventSource** out) = 0;
+    // The server's pointer acceleration (a factor) and threshold (pixels a
+    // motion must exceed before it is accelerated). Set rounds the factor to
+    // thousandths and the threshold to whole pixels; both are the X server's
+    // for every client until changed back. False without a display. Any thread.
+    virtual YOSBOOL GetPointerValues(float* acceleration, float* threshold) = 0;
+    virtual YOSBOOL SetPointerValues(float acceleration, float threshold) = 0;
     // ARGB of a YWS_COLOR_* index from the GTK theme; 0 for other indices.
     virtual uint32_t GetSystemColor(uint32_t index) = 0;
     // The size of a YWS_SIZE_* kind; false for other kinds.

@@ -14,6 +14,7 @@
 #include "YOMPageOperations.h"
 #include "YOMPastePlacement.h"
 #include "YorelCounted.h"
+#include "YorelInteractiveDouble.h"
 #include "ycs/YCSDevices.h"
 #include "ygs/YGSGraphics.h"
 #include "yis/YISManager.h"
@@ -149,7 +150,7 @@ private:
 };
 
 // The interactive system: the device it drives while on, and its switch.
-class FakeInteractiveSystem final : public yoreldouble::Counted<YISManager>
+class FakeInteractiveSystem final : public yoreldouble::InteractiveManager
 {
 public:
     YOSBOOL Enable(YOSBOOL on) override
@@ -159,7 +160,7 @@ public:
             target.Release();
         return 1;
     }
-    YOSBOOL GetActiveTarget(YCSDevice** out) override
+    YOSBOOL GetDevice(YCSDevice** out) override
     {
         *out = target.Get();
         if (*out == nullptr)
@@ -167,12 +168,7 @@ public:
         (*out)->Retain();
         return 1;
     }
-    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
-    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
-    YOSBOOL SetMode(uint32_t) override { return 0; }
-    int32_t GetDisplayMonitor() override { return -1; }
     YOSBOOL IsEnabled() override { return target.IsNull() ? 0 : 1; }
-    YOSBOOL Calibrate() override { return 0; }
     YDKPtr<YCSDevice> target;
     std::vector<YOSBOOL> enables;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
 #include "YOSRegistry.h"
@@ -82,6 +83,26 @@ YISDeviceIdentity YISIdentifyDevice(YCSDevice* device)
         out.owner = owner->GetProductID();
     }
     return out;
+}
+
+std::vector<YDKPtr<YCSDevice>> YISListDevices()
+{
+    std::vector<YDKPtr<YCSDevice>> devices;
+    YDKPtr<YOSList> list;
+    if (g_oDeviceManager.IsNull() || !g_oDeviceManager->GetDevices(0, 0, &list) || list.IsNull())
+        return devices;
+    YDKPtr<YOSEnumeration> elements;
+    if (!list->CreateEnumeration(&elements) || elements.IsNull())
+        return devices;
+    while (elements->HasMore())
+    {
+        YOSInterface* element = nullptr;
+        elements->GetNext(&element);
+        YDKPtr<YCSDevice> device;
+        if (element != nullptr && element->QueryInterface(IID_YCSDevice, device.Receive()) && !device.IsNull())
+            devices.push_back(device);
+    }
+    return devices;
 }
 
 std::wstring YISDeviceKey(const YISDeviceIdentity& device)

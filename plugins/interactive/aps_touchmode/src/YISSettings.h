@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "YDKPtr.h"
 #include "YDKRegistryKey.h"
 #include "YISCalibration.h"
 
@@ -26,6 +28,8 @@ struct YISDeviceIdentity
 };
 
 YISDeviceIdentity YISIdentifyDevice(YCSDevice* device);
+// The devices of this process's device manager, in order of addition.
+std::vector<YDKPtr<YCSDevice>> YISListDevices();
 // "0x%08X-0x%08X" of DeviceID and NetID, the owner word in front when there is one.
 std::wstring YISDeviceKey(const YISDeviceIdentity& device);
 

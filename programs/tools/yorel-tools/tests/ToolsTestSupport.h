@@ -22,6 +22,7 @@
 #include "YSAToolsGlobals.h"
 #include "YSAToolsWindow.h"
 #include "YSAToolsWindowManager.h"
+#include "YorelInteractiveDouble.h"
 #include "yis/YISManager.h"
 
 namespace toolstest
@@ -216,50 +217,29 @@ private:
 };
 
 // An interactive system that is off, on the display monitor the test sets.
-class FakeInteractive final : public YDKCounted<YISManager>
+class FakeInteractive final : public yoreldouble::InteractiveManager
 {
 public:
     int32_t display = -1;
     // What the toolbox asks: modes set, Enable's words, calibrations.
-    uint32_t mode = YIS_MODE_PRIMARY_BUTTON;
+    uint8_t mode = YIS_MODE_PRIMARY_BUTTON;
     bool enabled = false;
     YOSBOOL enableAnswer = 0;
     std::vector<uint32_t> modesSet;
     std::vector<bool> enables;
     int calibrations = 0;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (out == nullptr)
-            return 0;
-        *out = nullptr;
-        if (!YOSIsEqualId(id, IID_YISManager) && !YOSIsEqualId(id, IID_YOSInterface))
-            return 0;
-        Retain();
-        *out = static_cast<YISManager*>(this);
-        return 1;
-    }
     YOSBOOL Enable(YOSBOOL on) override
     {
         enables.push_back(on != 0);
         return enableAnswer;
     }
-    YOSBOOL GetActiveTarget(YCSDevice** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    YOSBOOL GetEventSource(YOSEventSource** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    uint32_t GetMode() override { return mode; }
-    YOSBOOL SetMode(uint32_t value) override
+    uint8_t GetMode() override { return mode; }
+    YOSBOOL SetMode(uint8_t value) override
     {
         modesSet.push_back(value);
         return 0;
     }
-    int32_t GetDisplayMonitor() override { return display; }
+    int32_t GetDisplay() override { return display; }
     YOSBOOL IsEnabled() override { return enabled ? 1 : 0; }
     YOSBOOL Calibrate() override
     {

@@ -485,7 +485,7 @@ TEST_F(ToolsProgram, WithoutAnInteractiveSystemNothingShowsAndTheProgramEnds)
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "aps_touchmode_standin.so"));
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "aps_touchmode.so"));
         // The system program runs first: one the tools program started
         // would hold its output open.
         ProcessPeer tray((installation.Dir() + "/yorel-tray").c_str(), {});

@@ -1,0 +1,862 @@
+#include "YISManagerHost.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKLog.h"
+#include "YDKModule.h"
+#include "YDKRegistryKey.h"
+#include "YDKUtils.h"
+#include "YISEventTypes.h"
+#include "YOSSystem.h"
+#include "YOSXML.h"
+#include "yws/YWSEvents.h"
+
+const wchar_t* const YIS_SAVED_POINTER_VALUES = L"Saved Pointer Values";
+
+namespace
+{
+constexpr uint32_t kCalibrateButton = 0x40000;
+constexpr float kDrivingPointerValue = 10.0f;
+
+const wchar_t* const kCommandEnable = L"YIS_ENABLE_INTERACTIVE";
+const wchar_t* const kCommandCalibrate = L"YIS_CALIBRATE_INTERACTIVE";
+const wchar_t* const kCommandRun = L"YIS_COMMAND";
+
+YDKRegistryKey PointerKey(bool create)
+{
+    return YDKRegistryKey(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_SYSTEM, YIS_SETTINGS_PATH, create);
+}
+
+YISDeviceTriple TripleOf(YCSDevice* device)
+{
+    if (device == nullptr)
+        return {};
+    const YISLastDevice last = YISToLastDevice(YISIdentifyDevice(device));
+    return {last.owner, last.deviceID, last.netID};
+}
+
+bool SameDevice(YCSDevice* a, YCSDevice* b)
+{
+    return a != nullptr && b != nullptr && a->GetInstanceNumber() == b->GetInstanceNumber();
+}
+
+YDKPtr<YCSDevice> DeviceOf(YOSEvent* event)
+{
+    YDKPtr<YCSDevice> device;
+    const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+    if (record != nullptr)
+        device.Assign(static_cast<YCSDevice*>(static_cast<YOSInterface*>(YOSEventData(record))));
+    return device;
+}
+
+YOSRECT MonitorRect(int32_t monitor)
+{
+    YOSRECT rect{};
+    if (monitor >= 0 && !g_oWindowSystem.IsNull())
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, static_cast<uint32_t>(monitor), &rect);
+    return rect;
+}
+
+void TellActiveMonitor(int32_t monitor)
+{
+    if (!g_oWindowSystem.IsNull())
+        g_oWindowSystem->SetActiveMonitor(monitor >= 0 ? monitor : YWS_MONITOR_NONE);
+}
+} // namespace
+
+YISManagerHost::YISManagerHost()
+{
+    if (!g_oEventFactory.IsNull())
+    {
+        g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_notify);
+        g_oEventFactory->CreateEventQueue(&m_queue);
+    }
+    // Button commands and their stored assignments come with the
+    // device-to-mouse object; the style is read now.
+    uint32_t style = 0;
+    if (m_settings.ReadStyle(&style))
+        m_nStyle = style & ~YIS_STYLE_ENABLED;
+    else
+        m_settings.WriteStyle(m_nStyle);
+    _Snapshot();
+
+    YDKPtr<YCECommandManager> commands;
+    if (!g_oRoot.IsNull() && g_oRoot->GetInterface(IID_YCECommandManager, commands.Receive()) && !commands.IsNull())
+    {
+        for (const wchar_t* name : {kCommandEnable, kCommandCalibrate, kCommandRun})
+            commands->RegisterCommand(name, this);
+        m_bCommandsRegistered = true;
+    }
+}
+
+YISManagerHost::~YISManagerHost()
+{
+    Stop();
+    Enable(0);
+    if (m_bCommandsRegistered && !g_oRoot.IsNull())
+    {
+        YDKPtr<YCECommandManager> commands;
+        if (g_oRoot->GetInterface(IID_YCECommandManager, commands.Receive()) && !commands.IsNull())
+            for (const wchar_t* name : {kCommandEnable, kCommandCalibrate, kCommandRun})
+                commands->UnregisterCommand(name);
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    m_devices.clear();
+    m_active = nullptr;
+}
+
+int32_t YISManagerHost::Retain()
+{
+    return m_nRefCount.fetch_add(1) + 1;
+}
+
+int32_t YISManagerHost::Release()
+{
+    const int32_t count = m_nRefCount.fetch_sub(1) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YISManagerHost::QueryInterface(const YOSIID& id, void** out)
+{
+    return YOSQueryInterfaceAs<YISManager>(static_cast<YISManager*>(this), id, out);
+}
+
+// ---- service start and stop
+
+bool YISManagerHost::Start()
+{
+    Stop();
+    // A run that ended while a device drove the pointer left the server's
+    // values changed; they wait in the user registry.
+    {
+        YDKRegistryKey key = PointerKey(false);
+        float acceleration = 0.0f;
+        float threshold = 0.0f;
+        if (!key.IsNull() && key.GetFloatPair(YIS_SAVED_POINTER_VALUES, &acceleration, &threshold))
+        {
+            if (!g_oWindowSystem.IsNull() && g_oWindowSystem->SetPointerValues(acceleration, threshold))
+                key.Get()->RemoveValue(YIS_SAVED_POINTER_VALUES);
+        }
+    }
+    if (g_oMessageFactory.IsNull() || g_oThreadFactory.IsNull() || m_queue.IsNull())
+        return false;
+    const int32_t kinds[] = {YIS_VALUE_STYLE, YIS_VALUE_MODE, YIS_VALUE_SCALE, YIS_VALUE_DEVICE, YIS_VALUE_DISPLAY};
+    YDKPtr<YOSMessageObject> object;
+    if (!g_oMessageFactory->CreateMessageObject(L"YISManager", YOS_MSGOBJ_OWNER, this, kinds, YIS_VALUE_COUNT,
+                                                &object) ||
+        object.IsNull())
+        return false;
+    YDKPtr<YOSEventSource> source;
+    object->GetEventSource(&source);
+    {
+        std::lock_guard<std::mutex> guard(m_objectLock);
+        m_object = object;
+        m_objectSource = source;
+    }
+    YDKPtr<YOSThread> thread;
+    if (!g_oThreadFactory->CreateThread(this, L"Interactive Manager", 3, 0, &thread) || thread.IsNull() ||
+        !thread->Start())
+    {
+        Stop();
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    m_thread = thread;
+    return true;
+}
+
+void YISManagerHost::Stop()
+{
+    YDKPtr<YOSThread> thread;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        thread = std::move(m_thread);
+    }
+    if (!thread.IsNull())
+    {
+        // What was queued before goes first; the null event ends the loop.
+        m_queue->Push(nullptr);
+        thread->Stop();
+        thread = nullptr;
+    }
+    // The pointer's values go back with the mode, on this thread.
+    Enable(0);
+    YDKPtr<YOSMessageObject> object;
+    YDKPtr<YOSEventSource> source;
+    {
+        std::lock_guard<std::mutex> guard(m_objectLock);
+        object = std::move(m_object);
+        source = std::move(m_objectSource);
+    }
+    // Released outside every lock: the last release waits for callbacks.
+    source = nullptr;
+    object = nullptr;
+}
+
+// ---- reads
+
+YOSBOOL YISManagerHost::GetDevice(YCSDevice** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    // A candidate waiting to be activated is not handed out.
+    if ((m_nStyle & YIS_STYLE_ENABLED) == 0 || m_active.IsNull())
+        return 0;
+    m_active->Retain();
+    *out = m_active.Get();
+    return 1;
+}
+
+int32_t YISManagerHost::GetDisplay()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_nDisplay;
+}
+
+YOSBOOL YISManagerHost::IsEnabled()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return (m_nStyle & YIS_STYLE_ENABLED) != 0 ? 1 : 0;
+}
+
+uint32_t YISManagerHost::GetStyle()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_nStyle;
+}
+
+uint8_t YISManagerHost::GetMode()
+{
+    return m_nMode.load();
+}
+
+YOSBOOL YISManagerHost::GetCommands(YOSList** out)
+{
+    return YDKCreateList(out);
+}
+
+YOSBOOL YISManagerHost::GetEventSource(YOSEventSource** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_notify.Get();
+    if (*out == nullptr)
+        return 0;
+    m_notify->Retain();
+    return 1;
+}
+
+int32_t YISManagerHost::GetCalibrationState()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_nCalibrationState;
+}
+
+bool YISManagerHost::GetReactivate()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_bReactivate;
+}
+
+YISDeviceTriple YISManagerHost::GetPreviousDevice()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_previous;
+}
+
+float YISManagerHost::GetScale()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_fScale;
+}
+
+YCSDevice* YISManagerHost::GetMouseDevice()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_mouse ? m_mouse->GetDevice() : nullptr;
+}
+
+size_t YISManagerHost::GetDeviceCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_devices.size();
+}
+
+// ---- style and mode
+
+YOSBOOL YISManagerHost::SetMode(uint8_t mode)
+{
+    if (mode != YIS_MODE_PRIMARY_BUTTON && mode != YIS_MODE_SECONDARY_BUTTON)
+        return 0;
+    // No state mutex: a client's mode arrives under the message object's lock.
+    if (m_nMode.exchange(mode) == mode)
+        return 1;
+    {
+        std::lock_guard<std::mutex> guard(m_valuesLock);
+        m_values.mode = mode;
+    }
+    _Notify(YIS_GROUP_STATE, YIS_NOTIFY_MODE);
+    _Publish({YIS_VALUE_MODE});
+    return 1;
+}
+
+YOSBOOL YISManagerHost::ModifyStyle(uint32_t clear, uint32_t set)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    const uint32_t before = m_nStyle;
+    for (uint32_t bit : {YIS_STYLE_USE_PREVIOUS, YIS_STYLE_ENABLE_ON_CONNECT})
+    {
+        if ((set & bit) != 0)
+        {
+            if ((m_nStyle & bit) == 0)
+                m_nStyle |= bit;
+            else if ((clear & bit) != 0)
+                m_nStyle &= ~bit;
+        }
+        else if ((clear & bit) != 0)
+            m_nStyle &= ~bit;
+    }
+    if ((set & YIS_STYLE_ENABLED) != 0)
+        Enable(1);
+    else if ((clear & YIS_STYLE_ENABLED) != 0)
+        Enable(0);
+    const uint32_t stored = YIS_STYLE_USE_PREVIOUS | YIS_STYLE_ENABLE_ON_CONNECT;
+    if ((before & stored) != (m_nStyle & stored))
+    {
+        m_settings.WriteStyle(m_nStyle);
+        _Snapshot();
+        _Notify(YIS_GROUP_STATE, YIS_NOTIFY_STYLE);
+        _Publish({YIS_VALUE_STYLE});
+    }
+    return 1;
+}
+
+// ---- interactive mode
+
+YOSBOOL YISManagerHost::Enable(YOSBOOL on)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    const bool enabled = (m_nStyle & YIS_STYLE_ENABLED) != 0;
+    if ((on != 0) == enabled)
+        return 1;
+    if (on == 0)
+    {
+        _Activate(nullptr);
+        return 1;
+    }
+    if (m_nCalibrationState >= YIS_CALIBRATION_COLLECTING)
+        return 1;
+    if (_TryReactivate(nullptr))
+        return 1;
+    if ((m_nStyle & YIS_STYLE_USE_PREVIOUS) != 0 && !_SelectLastDevice())
+    {
+        // Copied: a load may change the list's holders.
+        std::vector<YDKPtr<YCSDevice>> devices;
+        for (const DeviceEntry& entry : m_devices)
+            devices.push_back(entry.device);
+        for (const YDKPtr<YCSDevice>& device : devices)
+            if (_LoadCalibration(device))
+                break;
+    }
+    if (!m_active.IsNull())
+    {
+        YDKPtr<YCSDevice> device = m_active;
+        _Activate(device);
+        return 1;
+    }
+    return Calibrate();
+}
+
+YOSBOOL YISManagerHost::Calibrate()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
+        Enable(0);
+    switch (m_nCalibrationState)
+    {
+    case YIS_CALIBRATION_IDLE:
+        return _RequestCalibration() ? 1 : 0;
+    case YIS_CALIBRATION_COLLECTING:
+    case YIS_CALIBRATION_REQUESTED:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool YISManagerHost::_RequestCalibration()
+{
+    // No calibration can run yet: the request is refused.
+    return false;
+}
+
+bool YISManagerHost::_IsPreviousDevice(YCSDevice* device)
+{
+    if (device == nullptr)
+        return m_previous.owner != 0xFFFFFFFFu || m_previous.deviceID != 0xFFFFFFFFu ||
+               m_previous.netID != 0xFFFFFFFFu;
+    return TripleOf(device) == m_previous;
+}
+
+bool YISManagerHost::_TryReactivate(YCSDevice* device)
+{
+    if ((m_nStyle & YIS_STYLE_ENABLED) != 0 || !_IsPreviousDevice(device) || !_SelectLastDevice() ||
+        m_active.IsNull())
+        return false;
+    YDKPtr<YCSDevice> active = m_active;
+    _Activate(active);
+    return true;
+}
+
+void YISManagerHost::_Activate(YCSDevice* device)
+{
+    m_nCalibrationState = YIS_CALIBRATION_IDLE;
+    const bool same = device != nullptr && SameDevice(m_active, device);
+    if (!same)
+    {
+        if (!m_active.IsNull())
+        {
+            m_previous = TripleOf(m_active);
+            m_active = nullptr;
+        }
+    }
+    if (device != nullptr)
+    {
+        m_nStyle |= YIS_STYLE_ENABLED;
+        _SetListening(false);
+        if (!same)
+            m_active.Assign(device);
+        // A calibration just completed would be taken over here; none runs yet.
+        _SaveLastDevice();
+        _SavePointerValues();
+        _MakeMouse();
+        YDKPtr<YCSCalibrationClient> client;
+        if (m_active->QueryHardwareInterface(IID_YCSCalibrationClient, client.Receive()) && !client.IsNull())
+            client->SetCalibration(YIS_CALIBRATION_POINTS, m_calibration.data(), m_displayPoints.data(), m_nDisplay,
+                                   static_cast<int32_t>(m_displayRect.right - m_displayRect.left),
+                                   static_cast<int32_t>(m_displayRect.bottom - m_displayRect.top));
+        m_nCalibrationState = YIS_CALIBRATION_DRIVING;
+    }
+    else
+    {
+        m_nStyle &= ~YIS_STYLE_ENABLED;
+        _SetListening(true);
+        m_mouse.reset();
+        m_nDisplay = -1;
+        _RestorePointerValues();
+    }
+    m_bReactivate = false;
+    TellActiveMonitor(m_nDisplay);
+    _Snapshot();
+    for (uint32_t code : {YIS_NOTIFY_DEVICE, YIS_NOTIFY_DISPLAY, YIS_NOTIFY_SCALE, YIS_NOTIFY_STYLE})
+        _Notify(YIS_GROUP_STATE, code);
+    _Publish({YIS_VALUE_STYLE, YIS_VALUE_DEVICE, YIS_VALUE_DISPLAY});
+}
+
+void YISManagerHost::_SavePointerValues()
+{
+    // Saved once per drive: activating the same device again must not take
+    // the driving values for the user's own.
+    if (g_oWindowSystem.IsNull() || std::fabs(m_savedPointer[0]) >= 0.0001f ||
+        std::fabs(m_savedPointer[1]) >= 0.0001f)
+        return;
+    float acceleration = 0.0f;
+    float threshold = 0.0f;
+    if (!g_oWindowSystem->GetPointerValues(&acceleration, &threshold))
+        return;
+    m_savedPointer[0] = acceleration;
+    m_savedPointer[1] = threshold;
+    YDKRegistryKey key = PointerKey(true);
+    if (!key.IsNull())
+        key.SetFloatPair(YIS_SAVED_POINTER_VALUES, acceleration, threshold);
+    g_oWindowSystem->SetPointerValues(kDrivingPointerValue, kDrivingPointerValue);
+}
+
+void YISManagerHost::_RestorePointerValues()
+{
+    if (std::fabs(m_savedPointer[0]) < 0.0001f || std::fabs(m_savedPointer[1]) < 0.0001f)
+    {
+        m_savedPointer[0] = m_savedPointer[1] = 0.0f;
+        return;
+    }
+    if (!g_oWindowSystem.IsNull() && g_oWindowSystem->SetPointerValues(m_savedPointer[0], m_savedPointer[1]))
+    {
+        YDKRegistryKey key = PointerKey(false);
+        if (!key.IsNull())
+            key.Get()->RemoveValue(YIS_SAVED_POINTER_VALUES);
+    }
+    m_savedPointer[0] = m_savedPointer[1] = 0.0f;
+}
+
+void YISManagerHost::_MakeMouse()
+{
+    m_mouse.reset();
+    if (!m_active.IsNull())
+        m_mouse = std::make_unique<YISDeviceToMouse>(m_active, m_matrix, m_nDisplay, m_displayRect, m_queue);
+}
+
+void YISManagerHost::_SetListening(bool listening)
+{
+    if (m_bListening == listening)
+        return;
+    m_bListening = listening;
+    for (const DeviceEntry& entry : m_devices)
+    {
+        YDKPtr<YOSEventSource> source;
+        if (m_queue.IsNull() || !entry.device->GetEventSource(&source) || source.IsNull())
+            continue;
+        if (listening)
+            source->AddListener(m_queue);
+        else
+            source->RemoveListener(m_queue);
+    }
+}
+
+// ---- settings
+
+void YISManagerHost::_SaveLastDevice()
+{
+    if (m_active.IsNull())
+        return;
+    m_settings.WriteLastDevice(YISToLastDevice(YISIdentifyDevice(m_active)));
+}
+
+bool YISManagerHost::_SelectLastDevice()
+{
+    YISLastDevice last;
+    if (!m_settings.ReadLastDevice(&last))
+        return false;
+    std::vector<YDKPtr<YCSDevice>> devices;
+    for (const DeviceEntry& entry : m_devices)
+        devices.push_back(entry.device);
+    for (const YDKPtr<YCSDevice>& device : devices)
+        if (YISMatchesLastDevice(YISIdentifyDevice(device), last) && _LoadCalibration(device))
+            return true;
+    return false;
+}
+
+bool YISManagerHost::_LoadCalibration(YCSDevice* device)
+{
+    if (device == nullptr)
+        return false;
+    YISMonitorLayout monitors;
+    if (!g_oWindowSystem.IsNull())
+    {
+        monitors.count = g_oWindowSystem->GetMonitorCount();
+        monitors.primary = g_oWindowSystem->GetPrimaryMonitor();
+        monitors.primaryRect = MonitorRect(static_cast<int32_t>(monitors.primary));
+    }
+    YISLoadedCalibration loaded;
+    const bool found = YISLoadCalibration(m_settings, YISDeviceKey(YISIdentifyDevice(device)), monitors, &loaded);
+    if (found)
+    {
+        m_nDisplay = loaded.monitor;
+        m_displayRect = loaded.dimensions;
+        m_matrix = loaded.matrix;
+        if (loaded.candidate)
+        {
+            m_calibration = loaded.calibration;
+            m_displayPoints = loaded.display;
+            m_active.Assign(device);
+        }
+        _UpdateScale(&loaded.calibration, &loaded.display);
+    }
+    else
+    {
+        m_nDisplay = -1;
+        m_displayRect = {};
+    }
+    TellActiveMonitor(m_nDisplay);
+    return found;
+}
+
+void YISManagerHost::_UpdateScale(const YISPointSet* calibration, const YISPointSet* display)
+{
+    YOSRECT current = MonitorRect(m_nDisplay);
+    // Without the monitor now there is nothing to correct by.
+    if (current.right <= current.left)
+        current = m_displayRect;
+    m_fScale = YISComputeScale(calibration, display, &m_lastRatio, current, m_displayRect);
+    _Snapshot();
+    _Publish({YIS_VALUE_SCALE});
+}
+
+// ---- device events
+
+void YISManagerHost::OnDeviceChanged(YCSDevice* device, bool removed)
+{
+    if (device == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    auto found = m_devices.begin();
+    while (found != m_devices.end() && !SameDevice(found->device, device))
+        ++found;
+    const bool available = !removed && YDKIsDeviceAvailable(device, true);
+    if (found != m_devices.end() && !available)
+    {
+        YDKPtr<YCSDevice> held = found->device;
+        if ((m_nStyle & YIS_STYLE_ENABLED) != 0 && SameDevice(m_active, held))
+        {
+            _Activate(nullptr);
+            m_bReactivate = true;
+        }
+        YDKPtr<YOSEventSource> source;
+        if (m_bListening && !m_queue.IsNull() && held->GetEventSource(&source) && !source.IsNull())
+            source->RemoveListener(m_queue);
+        // The list may have changed under the calls above.
+        for (auto entry = m_devices.begin(); entry != m_devices.end(); ++entry)
+            if (SameDevice(entry->device, held))
+            {
+                m_devices.erase(entry);
+                break;
+            }
+        return;
+    }
+    if (found == m_devices.end() && available)
+    {
+        m_devices.push_back({YDKPtr<YCSDevice>(device)});
+        YDKPtr<YOSEventSource> source;
+        if (m_bListening && !m_queue.IsNull() && device->GetEventSource(&source) && !source.IsNull())
+            source->AddListener(m_queue);
+        if (m_bReactivate)
+            _TryReactivate(device);
+        else if ((m_nStyle & YIS_STYLE_ENABLE_ON_CONNECT) != 0 && (m_nStyle & YIS_STYLE_ENABLED) == 0 &&
+                 m_nCalibrationState < YIS_CALIBRATION_COLLECTING)
+            Enable(1);
+    }
+}
+
+void YISManagerHost::OnButton(YCSDevice* device, uint32_t value)
+{
+    if (value != kCalibrateButton || device == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    // A running calibration would move on or end here; none runs yet.
+    if (m_nCalibrationState >= YIS_CALIBRATION_COLLECTING)
+        return;
+    if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
+    {
+        YDKPtr<YOSString> command;
+        if (SameDevice(m_active, device) && !GetFunctionCommand(kCalibrateButton, 0, &command))
+            Calibrate();
+        return;
+    }
+    if (!_TryReactivate(device))
+        Enable(1);
+}
+
+void YISManagerHost::OnScreenChanged()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    if ((m_nStyle & YIS_STYLE_ENABLED) == 0)
+        return;
+    m_mouse.reset();
+    _UpdateScale(nullptr, nullptr);
+    _MakeMouse();
+}
+
+void YISManagerHost::Run()
+{
+    YDKPtr<YOSEventSource> devices;
+    YDKPtr<YOSEventSource> screen;
+    if (!g_oDeviceManager.IsNull() && g_oDeviceManager->GetEventSource(&devices) && !devices.IsNull())
+        devices->AddListener(m_queue);
+    if (!g_oWindowSystem.IsNull() && g_oWindowSystem->GetEventSource(&screen) && !screen.IsNull())
+        screen->AddListener(m_queue);
+    for (const YDKPtr<YCSDevice>& device : YISListDevices())
+        OnDeviceChanged(device, false);
+    m_bWorkerListening.store(true);
+
+    for (;;)
+    {
+        YOSEvent* popped = nullptr;
+        if (!m_queue->Pop(&popped) || popped == nullptr)
+            break;
+        YDKPtr<YOSEvent> event;
+        event.Attach(popped);
+        _Handle(event);
+    }
+
+    m_bWorkerListening.store(false);
+    if (!devices.IsNull())
+        devices->RemoveListener(m_queue);
+    if (!screen.IsNull())
+        screen->RemoveListener(m_queue);
+    // The devices go without switching the mode off: that calls the window
+    // system, whose thread may be the one waiting in Stop. Stop does it.
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    for (const DeviceEntry& entry : m_devices)
+    {
+        YDKPtr<YOSEventSource> source;
+        if (m_bListening && entry.device->GetEventSource(&source) && !source.IsNull())
+            source->RemoveListener(m_queue);
+    }
+    m_devices.clear();
+}
+
+void YISManagerHost::RunQueued()
+{
+    YOSEvent* peeked = nullptr;
+    while (m_queue->Peek(&peeked) && peeked != nullptr)
+    {
+        YDKPtr<YOSEvent> held;
+        held.Attach(peeked);
+        YOSEvent* popped = nullptr;
+        if (!m_queue->Pop(&popped) || popped == nullptr)
+            break;
+        YDKPtr<YOSEvent> event;
+        event.Attach(popped);
+        _Handle(event);
+        peeked = nullptr;
+    }
+}
+
+void YISManagerHost::_Handle(YOSEvent* event)
+{
+    const YISEventTypes& types = g_oYISEventTypes;
+    const YOS_EVENT_ID id = event->GetCode();
+    const uint32_t type = YOSEventTypeNumber(id);
+    const uint32_t group = YOSEventGroup(id);
+    const uint32_t code = YOSEventCode(id);
+    if (type == types.window && group == YWS_GROUP_SCREEN && code == YWS_EVENT_SCREEN_CHANGED)
+        OnScreenChanged();
+    else if (type == types.device)
+    {
+        const bool lifecycle = group == YCS_EVENT_GROUP_LIFETIME && code <= 1;
+        const bool change = group == YCS_EVENT_GROUP_CHANGE && (code == 0 || code == 3 || code == 5 || code == 6);
+        if (lifecycle || change)
+            OnDeviceChanged(DeviceOf(event), false);
+        else if (group == YCS_EVENT_GROUP_DATA && code == 3)
+        {
+            const YOS_EVENT_RECORD* record = event->GetData();
+            if (record != nullptr && record->size >= sizeof(YCS_DEVICE_BUTTON_RECORD))
+                OnButton(DeviceOf(event), reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(record)->value);
+        }
+        // Pen points feed the calibration run, which comes later.
+    }
+    else if (type == types.request && group == YIS_GROUP_CLIENT_REQUEST)
+    {
+        if (code == YIS_REQUEST_ENABLE)
+            Enable(1);
+        else if (code == YIS_REQUEST_DISABLE)
+            Enable(0);
+        else if (code == YIS_REQUEST_CALIBRATE)
+            Calibrate();
+    }
+}
+
+YOSBOOL YISManagerHost::HandleCommand(const wchar_t* name, YOSXMLElement* command)
+{
+    if (name == nullptr || command == nullptr)
+        return 0;
+    if (std::wcscmp(name, kCommandEnable) == 0)
+        Enable(1);
+    else if (std::wcscmp(name, kCommandCalibrate) == 0)
+        Calibrate();
+    // "YIS_COMMAND" runs a button command; none is registered yet.
+    return 1;
+}
+
+// ---- message object
+
+void YISManagerHost::_Snapshot()
+{
+    YISSharedValues values;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        values.style = m_nStyle;
+        values.scale = m_fScale;
+        if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
+            values.device = TripleOf(m_active);
+        values.display = m_nDisplay;
+    }
+    // The mode is kept there by SetMode alone.
+    std::lock_guard<std::mutex> guard(m_valuesLock);
+    values.mode = m_values.mode;
+    m_values = values;
+}
+
+YDKPtr<YOSMessageObject> YISManagerHost::_Object()
+{
+    std::lock_guard<std::mutex> guard(m_objectLock);
+    return m_object;
+}
+
+void YISManagerHost::_Publish(std::initializer_list<int32_t> kinds)
+{
+    YDKPtr<YOSMessageObject> object = _Object();
+    if (object.IsNull())
+        return;
+    object->Lock();
+    for (int32_t kind : kinds)
+        object->SetChanged(kind);
+    object->Unlock();
+}
+
+void YISManagerHost::_Notify(uint32_t group, uint32_t code)
+{
+    YISPostEvent(m_notify, g_oYISEventTypes.notify, group, code);
+    if (group != YIS_GROUP_CALIBRATION)
+        return;
+    YDKPtr<YOSEventSource> shared;
+    {
+        std::lock_guard<std::mutex> guard(m_objectLock);
+        shared = m_objectSource;
+    }
+    YISPostEvent(shared, g_oYISEventTypes.notify, group, code);
+}
+
+YOSBOOL YISManagerHost::GetData(int32_t kind, YOSData** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    uint8_t bytes[12];
+    uint32_t length = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_valuesLock);
+        if (!YISEncodeValue(m_values, kind, bytes, &length))
+            return 0;
+    }
+    return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateData(bytes, length, 1, out) ? 1 : 0;
+}
+
+void YISManagerHost::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length)
+{
+    // Clients may change the mode alone.
+    YISSharedValues values;
+    if (kind != YIS_VALUE_MODE || !YISDecodeValue(kind, bytes, length, &values))
+        return;
+    if (!SetMode(values.mode))
+    {
+        // Put the clients back on the mode in force.
+        _Publish({YIS_VALUE_MODE});
+    }
+}
+
+YOSBOOL YISManagerHost::SerializeEvent(YOSEvent* event, YOSData** out)
+{
+    return YISSerializeEvent(event, out);
+}
+
+YOSBOOL YISManagerHost::DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    uint32_t word = 0;
+    uint32_t code = 0;
+    if (!YISReadBusWord(bytes, length, &word) || !YISIsClientRequest(word, &code))
+        return 0;
+    // Acted on by the worker: the object's lock is held here.
+    YDKPtr<YOSEvent> request = YISMakeEvent(nullptr, g_oYISEventTypes.request, YIS_GROUP_CLIENT_REQUEST, code);
+    if (!request.IsNull() && !m_queue.IsNull())
+        m_queue->Push(request);
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The interactive manager in the system program: tracks the capture
+// devices, decides which one drives the desktop pointer, keeps the style,
+// mode, scale and calibrations, and publishes them to every other program
+// over the message object "YISManager". A worker thread, "Interactive
+// Manager", takes device events, screen changes and requests from one queue.
+//
+// Locks, in this order: the state mutex (recursive), then the message
+// object's lock. The published values have a leaf lock of their own, so the
+// message object may ask for them while it holds its lock; what arrives from
+// clients goes through the worker's queue rather than taking the state
+// mutex under the object's lock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "YDKPtr.h"
+#include "YISBusWord.h"
+#include "YISCalibration.h"
+#include "YISDeviceToMouse.h"
+#include "YISSettings.h"
+#include "YOSMessage.h"
+#include "yce/YCEManagers.h"
+#include "yis/YISManager.h"
+
+// Calibration states.
+constexpr int32_t YIS_CALIBRATION_IDLE = 0;
+constexpr int32_t YIS_CALIBRATION_DRIVING = 1;
+constexpr int32_t YIS_CALIBRATION_COLLECTING = 2;
+constexpr int32_t YIS_CALIBRATION_REQUESTED = 3;
+constexpr int32_t YIS_CALIBRATION_ENDING = 4;
+
+// Where the pointer's acceleration and threshold wait while a device drives
+// the pointer: in the user registry, so that a system program that did not
+// end cleanly gives them back at its next start.
+extern const wchar_t* const YIS_SAVED_POINTER_VALUES;
+
+class YISManagerHost final : public YISManager,
+                             public YISCommandCallback,
+                             public YCECommandCallback,
+                             public YOSThreadCallback,
+                             public YOSMessageObjectCallback
+{
+public:
+    // Reads the style and registers the command names; the event types
+    // (g_oYISEventTypes) are known already.
+    YISManagerHost();
+
+    int32_t Retain() override;
+    int32_t Release() override;
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+
+    YOSBOOL GetDevice(YCSDevice** out) override;
+    int32_t GetDisplay() override;
+    YOSBOOL Calibrate() override;
+    YOSBOOL Enable(YOSBOOL on) override;
+    YOSBOOL IsEnabled() override;
+    YOSBOOL ModifyStyle(uint32_t clear, uint32_t set) override;
+    uint32_t GetStyle() override;
+    YOSBOOL SetMode(uint8_t mode) override;
+    uint8_t GetMode() override;
+    // Button commands arrive with the device-to-mouse object; until then
+    // none is registered or assigned.
+    YOSBOOL AddCommand(const wchar_t*, const wchar_t*, YISCommandCallback*) override { return 0; }
+    YOSBOOL RemoveCommand(const wchar_t*) override { return 0; }
+    YOSBOOL GetCommands(YOSList** out) override;
+    YOSBOOL GetCommandName(const wchar_t*, YOSString** out) override { return NoText(out); }
+    YOSBOOL GetPenCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
+    YOSBOOL GetStylusCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
+    YOSBOOL GetEraserCommand(float, uint32_t, YOSString** out) override { return NoText(out); }
+    YOSBOOL GetFunctionCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
+    YOSBOOL SetPenCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL SetStylusCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL SetEraserCommand(float, const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL SetFunctionCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override;
+
+    // The message object's callback.
+    void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
+    YOSBOOL GetData(int32_t kind, YOSData** out) override;
+    void OnDisconnected() override {}
+    void OnResynced() override {}
+    YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
+    YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
+
+    // The host registers its own commands without a callback.
+    uint32_t OnCommand(const wchar_t*, uint32_t, YCSPen*, uint8_t*) override { return 0; }
+    YOSBOOL HandleCommand(const wchar_t* name, YOSXMLElement* command) override;
+    void Run() override;
+
+    // Gives back pointer values a previous run left changed, then makes the
+    // message object and starts the worker.
+    bool Start();
+    // Ends the worker after what it has queued, switches interactive mode
+    // off and lets the message object go.
+    void Stop();
+
+    // The worker's work, callable directly (tests, the worker itself).
+    void OnDeviceChanged(YCSDevice* device, bool removed);
+    void OnButton(YCSDevice* device, uint32_t value);
+    void OnScreenChanged();
+    // Handles what the queue holds now, without waiting (no worker running).
+    void RunQueued();
+
+    // For tests: the state the interface does not show.
+    int32_t GetCalibrationState();
+    bool GetReactivate();
+    YISDeviceTriple GetPreviousDevice();
+    float GetScale();
+    // The device-to-mouse object now (null while off) and its device.
+    YCSDevice* GetMouseDevice();
+    size_t GetDeviceCount();
+    // Whether the worker listens to the device manager and the screen.
+    bool IsWorkerListening() const { return m_bWorkerListening.load(); }
+
+private:
+    struct DeviceEntry
+    {
+        YDKPtr<YCSDevice> device;
+    };
+
+    ~YISManagerHost();
+
+    static YOSBOOL NoText(YOSString** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+
+    void _Handle(YOSEvent* event);
+    // All under the state mutex.
+    bool _TryReactivate(YCSDevice* device);
+    bool _IsPreviousDevice(YCSDevice* device);
+    void _Activate(YCSDevice* device);
+    bool _SelectLastDevice();
+    bool _LoadCalibration(YCSDevice* device);
+    void _UpdateScale(const YISPointSet* calibration, const YISPointSet* display);
+    void _SaveLastDevice();
+    void _SetListening(bool listening);
+    void _MakeMouse();
+    bool _RequestCalibration();
+    void _SavePointerValues();
+    void _RestorePointerValues();
+    void _Snapshot();
+
+    // Marks the kinds for the message object (none while stopped).
+    void _Publish(std::initializer_list<int32_t> kinds);
+    void _Notify(uint32_t group, uint32_t code);
+    YDKPtr<YOSMessageObject> _Object();
+
+    std::atomic<int32_t> m_nRefCount{1};
+    YDKPtr<YOSEventSource> m_notify;
+    YDKPtr<YOSEventQueue> m_queue;
+    YDKPtr<YOSThread> m_thread;
+    std::atomic<bool> m_bWorkerListening{false};
+
+    std::recursive_mutex m_state;
+    uint32_t m_nStyle = 0;
+    std::atomic<uint8_t> m_nMode{YIS_MODE_PRIMARY_BUTTON};
+    YDKPtr<YCSDevice> m_active;
+    int32_t m_nDisplay = -1;
+    std::vector<DeviceEntry> m_devices;
+    bool m_bListening = true;
+    YISDeviceTriple m_previous{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    bool m_bReactivate = false;
+    int32_t m_nCalibrationState = YIS_CALIBRATION_IDLE;
+    YISCalibrationMatrix m_matrix;
+    YISPointSet m_calibration{};
+    YISPointSet m_displayPoints{};
+    YOSRECT m_displayRect{};
+    float m_fScale = 0.0f;
+    long double m_lastRatio = 0;
+    std::unique_ptr<YISDeviceToMouse> m_mouse;
+    float m_savedPointer[2] = {0.0f, 0.0f};
+    YISSettings m_settings;
+    bool m_bCommandsRegistered = false;
+
+    // Leaf locks: what the message object reads, and the object itself.
+    std::mutex m_valuesLock;
+    YISSharedValues m_values;
+    std::mutex m_objectLock;
+    YDKPtr<YOSMessageObject> m_object;
+    YDKPtr<YOSEventSource> m_objectSource;
+};

@@ -1,0 +1,136 @@
+// Boards for the interactive manager's tests: virtual devices (no owner)
+// that are enabled, connected and first among their parent's children, each
+// with an event source of its own, optionally with hardware that records the
+// calibration it is told; and the calibration record of one board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "YDKGlobals.h"
+#include "YDKPtr.h"
+#include "YISSettings.h"
+#include "YorelCounted.h"
+#include "ycs/YCSDevices.h"
+
+namespace interactivetest
+{
+class RecordingCalibrationClient final : public yoreldouble::Counted<YCSCalibrationClient>
+{
+public:
+    void CalibrationStarted() override {}
+    void CalibrationEnded() override {}
+    YOSBOOL SetCalibration(uint32_t count, const YOSPOINT*, const YOSPOINT*, int32_t display, int32_t width,
+                           int32_t height) override
+    {
+        calls.push_back({count, display, width, height});
+        return 1;
+    }
+    YOSBOOL RequestStartCalibration() override { return 1; }
+    struct Call
+    {
+        uint32_t count;
+        int32_t display;
+        int32_t width;
+        int32_t height;
+    };
+    std::vector<Call> calls;
+};
+
+class Board final : public yoreldouble::Counted<YCSDevice>
+{
+public:
+    Board(uint32_t instance, uint32_t deviceId, uint32_t netId, RecordingCalibrationClient* hardware = nullptr)
+        : m_nInstance(instance), m_nDeviceId(deviceId), m_nNetId(netId), m_hardware(hardware)
+    {
+        g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_source);
+    }
+    YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(L"Board", out); }
+    void SetName(const wchar_t*) override {}
+    YOSBOOL GetDescription(YOSString** out) override { return GetName(out); }
+    void SetDescription(const wchar_t*) override {}
+    uint32_t GetFlags() override { return connected ? (YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED) : 0; }
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    YOSBOOL GetOwner(YCSDeviceClass** out) override { return NoValue(out); }
+    uint32_t GetInstanceNumber() override { return m_nInstance; }
+    uint32_t GetDeviceID() override { return m_nDeviceId; }
+    uint32_t GetNetID() override { return m_nNetId; }
+    YOSBOOL Disconnect() override { return 0; }
+    YOSBOOL Connect(YOSInterface*) override { return 0; }
+    YOSBOOL IsConnected() override { return connected ? 1 : 0; }
+    YOSBOOL QueryHardwareInterface(const YOSIID& id, void** out) override
+    {
+        *out = nullptr;
+        if (m_hardware.IsNull() || !YOSIsEqualId(id, IID_YCSCalibrationClient))
+            return 0;
+        m_hardware->Retain();
+        *out = static_cast<YCSCalibrationClient*>(m_hardware.Get());
+        return 1;
+    }
+    YOSBOOL SetShape(YOSShape*) override { return 0; }
+    YOSBOOL GetShape(YOSShape** out) override { return NoValue(out); }
+    YOSBOOL HasParent() override { return 0; }
+    YOSBOOL GetParent(YCSDevice** out) override { return NoValue(out); }
+    YOSBOOL SetParent(YCSDevice*, uint32_t, YOSTransform*) override { return 0; }
+    uint32_t GetRelationship() override { return 0; }
+    YOSBOOL SetRelationship(uint32_t) override { return 0; }
+    YOSBOOL GetPlacement(YOSTransform** out) override { return NoValue(out); }
+    YOSBOOL SetPlacement(YOSTransform*) override { return 0; }
+    YOSBOOL HasChildren() override { return 0; }
+    YOSBOOL GetChildren(YOSArray** out) override { return NoValue(out); }
+    void Draw(YGSGraphics*, uint32_t) override {}
+    YOSBOOL GetEventSource(YOSEventSource** out) override
+    {
+        *out = m_source.Get();
+        if (*out == nullptr)
+            return 0;
+        m_source->Retain();
+        return 1;
+    }
+    YOSEventSource* Source() const { return m_source.Get(); }
+
+    bool connected = true;
+
+private:
+    template <class T> static YOSBOOL NoValue(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nInstance;
+    uint32_t m_nDeviceId;
+    uint32_t m_nNetId;
+    YDKPtr<RecordingCalibrationClient> m_hardware;
+    YDKPtr<YOSEventSource> m_source;
+};
+
+inline YISPointSet Targets(float width, float height)
+{
+    YISPointSet out{};
+    size_t i = 0;
+    for (float fy : {0.05f, 0.5f, 0.95f})
+        for (float fx : {0.05f, 0.5f, 0.95f})
+            out[i++] = {fx * width, fy * height};
+    return out;
+}
+
+// A board calibrated on monitor 0 of the given size: device units are
+// three times the pixels, shifted.
+inline YISCalibrationRecord RecordFor(float width, float height)
+{
+    YISCalibrationRecord record;
+    record.monitor = 0;
+    record.dimensions = {0, 0, width, height};
+    record.display = Targets(width, height);
+    for (size_t i = 0; i < record.display.size(); ++i)
+        record.calibration[i] = {3.0f * record.display[i].x + 100.0f, 3.0f * record.display[i].y + 80.0f};
+    return record;
+}
+
+inline void StoreCalibration(YCSDevice* board, const YISCalibrationRecord& record)
+{
+    YISSettings settings;
+    ASSERT_TRUE(settings.WriteCalibration(YISDeviceKey(YISIdentifyDevice(board)), record));
+}
+} // namespace interactivetest

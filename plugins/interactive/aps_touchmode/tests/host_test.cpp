@@ -1,0 +1,392 @@
+// The interactive manager's host in a process that hosts the bus, on the
+// test's X server, with boards of the test's own and calibrations stored in
+// the installation's registry. The pointer's acceleration is read back from
+// the X server.
+#include "InteractiveTestSupport.h"
+#include "WindowTestSupport.h"
+#include "YDKFacilities.h"
+#include "YDKRegistryKey.h"
+#include "YISBusWord.h"
+#include "YISEventTypes.h"
+#include "YISManagerHost.h"
+#include "YOSSystem.h"
+
+// Last: its macros would rename what the headers above declare.
+#include <gdk/gdkx.h>
+
+namespace {
+
+using interactivetest::Board;
+using interactivetest::RecordingCalibrationClient;
+
+yoreltest::WindowSystemServices BusHost()
+{
+    yoreltest::WindowSystemServices services;
+    services.coreFlags = 1;
+    services.runFlags = YOS_CORE_RUN_SERVICES;
+    return services;
+}
+
+::testing::Environment* const g_windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", BusHost()));
+
+struct PointerControl
+{
+    int numerator = 0;
+    int denominator = 0;
+    int threshold = 0;
+};
+
+PointerControl ServerPointer()
+{
+    PointerControl out;
+    XGetPointerControl(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &out.numerator, &out.denominator,
+                       &out.threshold);
+    return out;
+}
+
+void SetServerPointer(int numerator, int denominator, int threshold)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XChangePointerControl(display, True, True, numerator, denominator, threshold);
+    XSync(display, False);
+}
+
+YDKRegistryKey UserKey()
+{
+    return YDKRegistryKey(YOS_REGISTRY_USER, YOS_REGISTRY_ROOT_SYSTEM, YIS_SETTINGS_PATH, true);
+}
+
+class InteractiveHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(YISRegisterEventTypes());
+        // Every test starts from a fresh set of settings.
+        YISSettings settings;
+        settings.WriteStyle(0);
+        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        UserKey().Get()->RemoveValue(YIS_SAVED_POINTER_VALUES);
+        SetServerPointer(2, 1, 4);
+        g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
+        m_host = new YISManagerHost();
+    }
+    void TearDown() override
+    {
+        if (m_host != nullptr)
+            m_host->Release();
+    }
+
+    // A board with a stored calibration, in the host's list.
+    YDKPtr<Board> Calibrated(uint32_t instance, uint32_t deviceId, RecordingCalibrationClient* hardware = nullptr)
+    {
+        YDKPtr<Board> board;
+        board.Attach(new Board(instance, deviceId, 0, hardware));
+        interactivetest::StoreCalibration(board, interactivetest::RecordFor(ScreenWidth(), ScreenHeight()));
+        return board;
+    }
+    static float ScreenWidth()
+    {
+        YOSRECT rect{};
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &rect);
+        return rect.right - rect.left;
+    }
+    static float ScreenHeight()
+    {
+        YOSRECT rect{};
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &rect);
+        return rect.bottom - rect.top;
+    }
+    static uint32_t StoredStyle()
+    {
+        YISSettings settings;
+        uint32_t style = 0xFFFFFFFFu;
+        settings.ReadStyle(&style);
+        return style;
+    }
+    YCSDevice* Active()
+    {
+        YDKPtr<YCSDevice> device;
+        m_host->GetDevice(&device);
+        return device.Get();
+    }
+
+    YISManagerHost* m_host = nullptr;
+};
+
+TEST_F(InteractiveHost, WithoutDeviceOrCalibrationTheCalibrationRequestIsRefused)
+{
+    EXPECT_FALSE(m_host->Enable(1));
+    EXPECT_FALSE(m_host->IsEnabled());
+    EXPECT_EQ(m_host->GetDisplay(), -1);
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_IDLE);
+    // A board without a stored calibration changes nothing.
+    YDKPtr<Board> bare;
+    bare.Attach(new Board(90, 0x900, 0));
+    m_host->OnDeviceChanged(bare, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    EXPECT_FALSE(m_host->Enable(1));
+    EXPECT_EQ(Active(), nullptr);
+}
+
+TEST_F(InteractiveHost, ActivationDrivesThePointerAndGivesItsValuesBack)
+{
+    YDKPtr<RecordingCalibrationClient> hardware;
+    hardware.Attach(new RecordingCalibrationClient());
+    YDKPtr<Board> board = Calibrated(1, 0x101, hardware);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    const uint32_t made = YISDeviceToMouse::MadeCount();
+
+    ASSERT_TRUE(m_host->Enable(1));
+    EXPECT_TRUE(m_host->IsEnabled());
+    EXPECT_EQ(Active(), board.Get());
+    EXPECT_EQ(m_host->GetDisplay(), 0);
+    EXPECT_EQ(m_host->GetMouseDevice(), board.Get());
+    EXPECT_EQ(YISDeviceToMouse::MadeCount(), made + 1);
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_DRIVING);
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 0);
+    // Pixels per device unit of the stored record.
+    EXPECT_NEAR(m_host->GetScale(), 1.0f / 3.0f, 1e-4f);
+    const PointerControl driving = ServerPointer();
+    EXPECT_EQ(driving.numerator / std::max(driving.denominator, 1), 10);
+    EXPECT_EQ(driving.threshold, 10);
+    // The user's values wait in the user registry meanwhile.
+    float acceleration = 0.0f;
+    float threshold = 0.0f;
+    ASSERT_TRUE(UserKey().GetFloatPair(YIS_SAVED_POINTER_VALUES, &acceleration, &threshold));
+    EXPECT_FLOAT_EQ(acceleration, 2.0f);
+    EXPECT_FLOAT_EQ(threshold, 4.0f);
+    // The hardware hears the calibration and the monitor's size.
+    ASSERT_EQ(hardware->calls.size(), 1u);
+    EXPECT_EQ(hardware->calls[0].count, 9u);
+    EXPECT_EQ(hardware->calls[0].display, 0);
+    EXPECT_EQ(hardware->calls[0].width, static_cast<int32_t>(ScreenWidth()));
+    EXPECT_EQ(hardware->calls[0].height, static_cast<int32_t>(ScreenHeight()));
+
+    // On again: nothing changes, and the board is not its own previous device.
+    EXPECT_TRUE(m_host->Enable(1));
+    EXPECT_EQ(YISDeviceToMouse::MadeCount(), made + 1);
+    const YISDeviceTriple none{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    EXPECT_TRUE(m_host->GetPreviousDevice() == none);
+
+    ASSERT_TRUE(m_host->Enable(0));
+    EXPECT_FALSE(m_host->IsEnabled());
+    EXPECT_EQ(Active(), nullptr);
+    EXPECT_EQ(m_host->GetMouseDevice(), nullptr);
+    EXPECT_EQ(m_host->GetDisplay(), -1);
+    const PointerControl restored = ServerPointer();
+    EXPECT_EQ(restored.numerator, 2);
+    EXPECT_EQ(restored.denominator, 1);
+    EXPECT_EQ(restored.threshold, 4);
+    EXPECT_FALSE(UserKey().GetFloatPair(YIS_SAVED_POINTER_VALUES, &acceleration, &threshold));
+    EXPECT_TRUE(m_host->GetPreviousDevice() == (YISDeviceTriple{0, 0x101, 0}));
+}
+
+TEST_F(InteractiveHost, TheBoardsButtonCalibratesWhileOnAndReactivatesWhileOff)
+{
+    YDKPtr<Board> board = Calibrated(2, 0x102);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->Enable(1));
+    // Its button while on asks for a calibration, which switches off first;
+    // the button again while off reactivates it.
+    m_host->OnButton(board, 0x40000);
+    EXPECT_FALSE(m_host->IsEnabled());
+    m_host->OnButton(board, 0x40000);
+    ASSERT_TRUE(m_host->IsEnabled());
+    EXPECT_EQ(Active(), board.Get());
+    ASSERT_TRUE(m_host->Enable(0));
+    const PointerControl restored = ServerPointer();
+    EXPECT_EQ(restored.numerator / std::max(restored.denominator, 1), 2);
+    EXPECT_EQ(restored.threshold, 4);
+}
+
+TEST_F(InteractiveHost, PullingTheActiveBoardSwitchesOffAndPluggingItBackReactivatesIt)
+{
+    YDKPtr<Board> board = Calibrated(3, 0x103);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->Enable(1));
+
+    board->connected = false;
+    m_host->OnDeviceChanged(board, false);
+    EXPECT_FALSE(m_host->IsEnabled());
+    EXPECT_TRUE(m_host->GetReactivate());
+    EXPECT_EQ(m_host->GetDeviceCount(), 0u);
+    EXPECT_EQ(ServerPointer().threshold, 4);
+
+    // The same board as a new object: same ids, another instance.
+    YDKPtr<Board> again;
+    again.Attach(new Board(33, 0x103, 0));
+    m_host->OnDeviceChanged(again, false);
+    EXPECT_TRUE(m_host->IsEnabled());
+    EXPECT_EQ(Active(), again.Get());
+    EXPECT_FALSE(m_host->GetReactivate());
+    EXPECT_EQ(m_host->GetDisplay(), 0);
+
+    // Another board does not take its place while it is off.
+    again->connected = false;
+    m_host->OnDeviceChanged(again, false);
+    YDKPtr<Board> other = Calibrated(4, 0x104);
+    m_host->OnDeviceChanged(other, false);
+    EXPECT_FALSE(m_host->IsEnabled());
+}
+
+TEST_F(InteractiveHost, EnableOnConnectSwitchesOnWhenABoardArrives)
+{
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS | YIS_STYLE_ENABLE_ON_CONNECT);
+    YDKPtr<Board> board = Calibrated(5, 0x105);
+    m_host->OnDeviceChanged(board, false);
+    EXPECT_TRUE(m_host->IsEnabled());
+    EXPECT_EQ(Active(), board.Get());
+    // Removed, not merely unavailable: off, ready to come back.
+    m_host->OnDeviceChanged(board, true);
+    EXPECT_FALSE(m_host->IsEnabled());
+    EXPECT_TRUE(m_host->GetReactivate());
+}
+
+TEST_F(InteractiveHost, StyleBitsToggleAndOnlyStoredBitsAreWritten)
+{
+    EXPECT_EQ(StoredStyle(), 0u);
+    EXPECT_TRUE(m_host->ModifyStyle(YIS_STYLE_USE_PREVIOUS, YIS_STYLE_USE_PREVIOUS));
+    EXPECT_EQ(m_host->GetStyle(), YIS_STYLE_USE_PREVIOUS);
+    EXPECT_EQ(StoredStyle(), YIS_STYLE_USE_PREVIOUS);
+    EXPECT_TRUE(m_host->ModifyStyle(YIS_STYLE_USE_PREVIOUS, YIS_STYLE_USE_PREVIOUS));
+    EXPECT_EQ(m_host->GetStyle(), 0u);
+    EXPECT_EQ(StoredStyle(), 0u);
+    EXPECT_TRUE(m_host->ModifyStyle(YIS_STYLE_ENABLE_ON_CONNECT, 0));
+    EXPECT_EQ(m_host->GetStyle(), 0u);
+
+    // Bit 0 only switches the mode on; the stored style stays.
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    YDKPtr<Board> board = Calibrated(6, 0x106);
+    m_host->OnDeviceChanged(board, false);
+    EXPECT_TRUE(m_host->ModifyStyle(0, YIS_STYLE_ENABLED));
+    EXPECT_TRUE(m_host->IsEnabled());
+    EXPECT_EQ(StoredStyle(), YIS_STYLE_USE_PREVIOUS);
+    // A new host reads the stored bits, never the mode.
+    m_host->Enable(0);
+    m_host->ModifyStyle(0, YIS_STYLE_ENABLE_ON_CONNECT);
+    YISManagerHost* second = new YISManagerHost();
+    EXPECT_EQ(second->GetStyle(), YIS_STYLE_USE_PREVIOUS | YIS_STYLE_ENABLE_ON_CONNECT);
+    second->Release();
+}
+
+TEST_F(InteractiveHost, OnlyTheTwoButtonModesAreTaken)
+{
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_PRIMARY_BUTTON);
+    EXPECT_FALSE(m_host->SetMode(0x95));
+    EXPECT_FALSE(m_host->SetMode(0));
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_PRIMARY_BUTTON);
+    EXPECT_TRUE(m_host->SetMode(YIS_MODE_SECONDARY_BUTTON));
+    EXPECT_TRUE(m_host->SetMode(YIS_MODE_SECONDARY_BUTTON));
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_SECONDARY_BUTTON);
+    // A client's value: only the mode, only the two.
+    const uint8_t bad = 0x95;
+    m_host->ApplyData(YIS_VALUE_MODE, &bad, 1);
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_SECONDARY_BUTTON);
+    const uint8_t primary = YIS_MODE_PRIMARY_BUTTON;
+    m_host->ApplyData(YIS_VALUE_MODE, &primary, 1);
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_PRIMARY_BUTTON);
+    const uint32_t style = YIS_STYLE_USE_PREVIOUS;
+    m_host->ApplyData(YIS_VALUE_STYLE, reinterpret_cast<const uint8_t*>(&style), 4);
+    EXPECT_EQ(m_host->GetStyle(), 0u);
+}
+
+TEST_F(InteractiveHost, OnlyClientRequestWordsAreActedOn)
+{
+    YDKPtr<Board> board = Calibrated(7, 0x107);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    const struct
+    {
+        uint32_t word;
+        bool acted;
+    } cases[] = {
+        {0x00000100, false}, // a notification's word
+        {0x00010000, false}, // group 0: the host's own steps
+        {0x00030100, false}, // other bits among 16-27
+        {0x00010103, false}, // no such request
+        {0x00010100, true},  // switch on
+    };
+    for (const auto& one : cases)
+    {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(one.word), static_cast<uint8_t>(one.word >> 8),
+                                  static_cast<uint8_t>(one.word >> 16), static_cast<uint8_t>(one.word >> 24)};
+        YOSEvent* made = nullptr;
+        EXPECT_FALSE(m_host->DeserializeEvent(bytes, 4, &made));
+        EXPECT_EQ(made, nullptr);
+        m_host->RunQueued();
+        EXPECT_EQ(m_host->IsEnabled() != 0, one.acted) << std::hex << one.word;
+    }
+    // Off again by request.
+    const uint8_t off[4] = {0x01, 0x01, 0x01, 0x00};
+    m_host->DeserializeEvent(off, 4, nullptr);
+    m_host->RunQueued();
+    EXPECT_FALSE(m_host->IsEnabled());
+}
+
+TEST_F(InteractiveHost, AScreenChangeRebuildsTheDeviceToMouseObjectWhileOn)
+{
+    const uint32_t before = YISDeviceToMouse::MadeCount();
+    m_host->OnScreenChanged();
+    EXPECT_EQ(YISDeviceToMouse::MadeCount(), before);
+    YDKPtr<Board> board = Calibrated(8, 0x108);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->Enable(1));
+    m_host->OnScreenChanged();
+    EXPECT_EQ(YISDeviceToMouse::MadeCount(), before + 2);
+    EXPECT_EQ(m_host->GetMouseDevice(), board.Get());
+}
+
+TEST_F(InteractiveHost, PointerValuesLeftByARunThatDidNotEndAreGivenBackAtStart)
+{
+    // What a system program killed while a board drove the pointer leaves.
+    ASSERT_TRUE(UserKey().SetFloatPair(YIS_SAVED_POINTER_VALUES, 3.0f, 6.0f));
+    SetServerPointer(10, 1, 10);
+    ASSERT_TRUE(m_host->Start());
+    // The worker asks the window system (this thread) for its source.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_host->IsWorkerListening(); }));
+    const PointerControl restored = ServerPointer();
+    EXPECT_EQ(restored.numerator / std::max(restored.denominator, 1), 3);
+    EXPECT_EQ(restored.threshold, 6);
+    float acceleration = 0.0f;
+    float threshold = 0.0f;
+    EXPECT_FALSE(UserKey().GetFloatPair(YIS_SAVED_POINTER_VALUES, &acceleration, &threshold));
+
+    // Stopping while a board drives the pointer gives the values back too.
+    YDKPtr<Board> board = Calibrated(9, 0x109);
+    m_host->OnDeviceChanged(board, false);
+    m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
+    ASSERT_TRUE(m_host->Enable(1));
+    EXPECT_EQ(ServerPointer().threshold, 10);
+    m_host->Stop();
+    EXPECT_EQ(ServerPointer().threshold, 6);
+    EXPECT_FALSE(m_host->IsEnabled());
+}
+
+TEST(InteractiveWindowSystem, TheActiveMonitorAndThePointerValues)
+{
+    ASSERT_TRUE(g_oWindowSystem->SetActiveMonitor(0));
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 0);
+    ASSERT_TRUE(g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE));
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), static_cast<int32_t>(g_oWindowSystem->GetCurrentMonitor()));
+
+    float acceleration = 0.0f;
+    float threshold = 0.0f;
+    ASSERT_TRUE(g_oWindowSystem->SetPointerValues(1.5f, 7.0f));
+    ASSERT_TRUE(g_oWindowSystem->GetPointerValues(&acceleration, &threshold));
+    EXPECT_FLOAT_EQ(acceleration, 1.5f);
+    EXPECT_FLOAT_EQ(threshold, 7.0f);
+    // Values the server would read as "its defaults" are refused.
+    EXPECT_FALSE(g_oWindowSystem->SetPointerValues(-1.0f, 4.0f));
+    EXPECT_FALSE(g_oWindowSystem->SetPointerValues(2.0f, -1.0f));
+    ASSERT_TRUE(g_oWindowSystem->GetPointerValues(&acceleration, &threshold));
+    EXPECT_FLOAT_EQ(threshold, 7.0f);
+    SetServerPointer(2, 1, 4);
+}
+
+} // namespace
