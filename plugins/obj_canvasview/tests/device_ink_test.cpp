@@ -29,6 +29,7 @@
 #include "YOMSettingsManagerImpl.h"
 #include "YOSIds.h"
 #include "YorelCounted.h"
+#include "YorelInteractiveDouble.h"
 #include "YorelTestSupport.h"
 #include "ycs/YCSDevices.h"
 #include "yis/YISManager.h"
@@ -303,7 +304,7 @@ public:
 };
 
 // The interactive-mode service: drives `target` while on.
-class Interactive final : public yoreldouble::Counted<YISManager>
+class Interactive final : public yoreldouble::InteractiveManager
 {
 public:
     Interactive() : source(NewSource(this)) {}
@@ -313,7 +314,7 @@ public:
         ++enables;
         return 1;
     }
-    YOSBOOL GetActiveTarget(YCSDevice** out) override
+    YOSBOOL GetDevice(YCSDevice** out) override
     {
         *out = enabled ? target.Get() : nullptr;
         if (*out != nullptr)
@@ -326,11 +327,7 @@ public:
         source->Retain();
         return 1;
     }
-    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
-    YOSBOOL SetMode(uint32_t) override { return 1; }
-    int32_t GetDisplayMonitor() override { return -1; }
     YOSBOOL IsEnabled() override { return enabled; }
-    YOSBOOL Calibrate() override { return 0; }
     bool enabled = false;
     int enables = 0;
     YDKPtr<YCSDevice> target;

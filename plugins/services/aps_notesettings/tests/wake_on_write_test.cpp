@@ -11,6 +11,7 @@
 #include "YDKCounted.h"
 #include "YOMObjectView.h"
 #include "YSAWakeOnWrite.h"
+#include "YorelInteractiveDouble.h"
 #include "yis/YISManager.h"
 
 namespace
@@ -76,16 +77,12 @@ public:
 };
 
 // The interactive system driving one board.
-class FakeInteractive final : public YDKCounted<YISManager>
+class FakeInteractive final : public yoreldouble::InteractiveManager
 {
 public:
     YDKPtr<YCSDevice> target;
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        return YOSQueryInterfaceAs<YISManager>(this, id, out);
-    }
     YOSBOOL Enable(YOSBOOL) override { return 1; }
-    YOSBOOL GetActiveTarget(YCSDevice** out) override
+    YOSBOOL GetDevice(YCSDevice** out) override
     {
         *out = target.Get();
         if (*out == nullptr)
@@ -93,16 +90,7 @@ public:
         (*out)->Retain();
         return 1;
     }
-    YOSBOOL GetEventSource(YOSEventSource** out) override
-    {
-        *out = nullptr;
-        return 0;
-    }
-    uint32_t GetMode() override { return YIS_MODE_PRIMARY_BUTTON; }
-    YOSBOOL SetMode(uint32_t) override { return 1; }
-    int32_t GetDisplayMonitor() override { return -1; }
     YOSBOOL IsEnabled() override { return target.IsNull() ? 0 : 1; }
-    YOSBOOL Calibrate() override { return 0; }
 };
 
 // Hears the watched boards through a queue the test empties, and keeps
