@@ -3,6 +3,9 @@
 // still (so no pen falls silent), and 10,000 data frames of 32 pens.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -28,6 +31,27 @@ constexpr size_t kPayload = 16;
 // PAN 0x3412 and hub address 0x5600, as the transport's stand-in protocol
 // has them, so that every side reads the very same bytes.
 constexpr uint32_t kHubDevice = 0x00563412;
+
+// The benchmark's turns: `turn` times one batch of the measured road and one
+// of its reference (seconds, negative when a batch did not complete); the
+// best of each over the turns. False, with the benchmark skipped, when a
+// batch did not complete.
+template <class Turn> bool BestBatches(benchmark::State& state, Turn turn, double* best, double* bestReference)
+{
+    *best = *bestReference = 1e18;
+    for (auto _ : state)
+    {
+        const std::pair<double, double> seconds = turn();
+        if (seconds.first < 0 || seconds.second < 0)
+        {
+            state.SkipWithError("a batch did not complete");
+            return false;
+        }
+        *best = std::min(*best, seconds.first);
+        *bestReference = std::min(*bestReference, seconds.second);
+    }
+    return true;
+}
 
 inline void BindThreadFactory()
 {

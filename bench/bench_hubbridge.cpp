@@ -105,19 +105,12 @@ void BM_BridgeAgainstReadEvent(benchmark::State& state)
         state.SkipWithError("the 32 pens were not bound or their streams did not open");
         return;
     }
-    double best = 1e18, bestReference = 1e18;
-    for (auto _ : state)
-    {
-        const double seconds = bridge.Batch(bridge.NextFrames());
-        const double referenceSeconds = reference.Batch(reference.NextFrames());
-        if (seconds < 0 || referenceSeconds < 0)
-        {
-            state.SkipWithError("a batch did not complete");
-            return;
-        }
-        best = std::min(best, seconds);
-        bestReference = std::min(bestReference, referenceSeconds);
-    }
+    double best = 0, bestReference = 0;
+    if (!BestBatches(
+            state,
+            [&] { return std::make_pair(bridge.Batch(bridge.NextFrames()), reference.Batch(reference.NextFrames())); },
+            &best, &bestReference))
+        return;
     state.counters["records_per_s"] = kFrames / best;
     state.counters["read_event_per_s"] = kFrames / bestReference;
     state.counters["ratio"] = best / bestReference;

@@ -84,20 +84,15 @@ void BM_ReadEventAgainstReceivePath(benchmark::State& state)
         state.SkipWithError("the 32 pens were not bound or the transport did not start");
         return;
     }
-    double best = 1e18, bestReference = 1e18;
-    for (auto _ : state)
-    {
-        const std::vector<ybstest::Frame> frames = protocol.NextFrames();
-        const double seconds = protocol.Batch(frames);
-        const double referenceSeconds = receive.Batch(frames);
-        if (seconds < 0 || referenceSeconds < 0)
-        {
-            state.SkipWithError("a batch did not complete");
-            return;
-        }
-        best = std::min(best, seconds);
-        bestReference = std::min(bestReference, referenceSeconds);
-    }
+    double best = 0, bestReference = 0;
+    if (!BestBatches(
+            state,
+            [&] {
+                const std::vector<ybstest::Frame> frames = protocol.NextFrames();
+                return std::make_pair(protocol.Batch(frames), receive.Batch(frames));
+            },
+            &best, &bestReference))
+        return;
     state.counters["records_per_s"] = kFrames / best;
     state.counters["receive_per_s"] = kFrames / bestReference;
     // Protocol time per frame over the receive path's; the goal is at most 3.
