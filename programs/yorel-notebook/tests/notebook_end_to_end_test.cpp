@@ -2,16 +2,21 @@
 // classroom display: the start script runs the system program and the
 // notebook on a lesson, the pen chosen as a pad's button does draws a
 // stroke, the lesson is saved and the notebook ends with the pen still in
-// hand; a new notebook shows the stroke from the file.
+// hand; a new notebook shows the stroke from the file. Boards replayed in
+// the system program write on the page, two notebooks share two boards, and
+// writing on a board no notebook uses starts one connected to it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "NotebookTestSupport.h"
+#include "PackageFixtures.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -139,6 +144,160 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         EXPECT_EQ(PicturePixel(shot, middle.x - 17, middle.y + 36), 0xFFFFFF);
         EXPECT_EQ(std::system("xdotool mousemove 1100 600 sleep 0.2 key ctrl+q"), 0);
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Boards that the system program replays: the plug-in linked into the
+// installation's system folder and a board package whose outline makes a
+// page of 1366 x 768 (twentieths of page units) and whose stylus draws 5
+// units wide. Commands and answers go through files of a folder in HOME.
+class ReplayBoards
+{
+public:
+    ReplayBoards(const TestInstallation& installation, const std::string& home) : m_dir(home + "/boards")
+    {
+        ::mkdir(m_dir.c_str(), 0700);
+        ::setenv("REPLAY_BOARD_DIR", m_dir.c_str(), 1);
+        const std::string devices = installation.Dir() + "/devices";
+        ::mkdir(devices.c_str(), 0755);
+        const std::string outline =
+            "<FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SHAPE></FORM>";
+        const std::string board =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"0\" NAME=\"Replay board\">"
+            "<DESCRIPTION>A replayed board</DESCRIPTION>" +
+            outline +
+            "<MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\">"
+            "<SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SURFACESHAPES></MOUNTINGSTYLE>"
+            "</MOUNTINGSTYLES><PENS><STYLUS PENID=\"1\" STYLE=\"0x8\" WIDTH=\"0.25\" COLOR=\"0xFF0000C0\"/></PENS>"
+            "</DEVICE>";
+        m_bReady = capturetest::WritePackage(devices + "/" + capturetest::PackageName(7), {{"device.xml", board}}) &&
+                   notebooktest::ReplaceStagedPlugin(installation, std::string(), REPLAY_BOARD_PLUGIN);
+    }
+    ~ReplayBoards() { ::unsetenv("REPLAY_BOARD_DIR"); }
+    ReplayBoards(const ReplayBoards&) = delete;
+    ReplayBoards& operator=(const ReplayBoards&) = delete;
+
+    bool Ready() const { return m_bReady; }
+
+    // The answer line of the command, or empty after 60 s.
+    std::string Ask(const std::string& command)
+    {
+        const size_t before = Answers().size();
+        std::ofstream(m_dir + "/commands", std::ios::app) << command << "\n";
+        std::string answer;
+        yoreltest::WaitFor(
+            [&] {
+                const std::vector<std::string> lines = Answers();
+                if (lines.size() <= before)
+                    return false;
+                answer = lines[before];
+                return true;
+            },
+            std::chrono::seconds(60));
+        return answer;
+    }
+    // Whether a notebook comes to use the board (or to leave it) within 60 s.
+    bool WaitUsed(int board, bool used)
+    {
+        const std::string expected = "used " + std::to_string(board) + (used ? " 1" : " 0");
+        return yoreltest::WaitFor([&] { return Ask("used " + std::to_string(board)) == expected; },
+                                  std::chrono::seconds(60));
+    }
+
+private:
+    std::vector<std::string> Answers() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream file(m_dir + "/answers");
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string m_dir;
+    bool m_bReady = false;
+};
+
+// A stroke of `samples` points across the board from (10, 12) to (58, 26),
+// the replay records of the board's stylus.
+std::string BoardStroke(int samples = 50)
+{
+    std::string strokes;
+    for (int i = 0; i < samples; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(samples - 1);
+        const std::string point = std::to_string(10 + 48 * t) + " " + std::to_string(12 + 14 * t);
+        strokes += (i == 0 ? "down " : i + 1 == samples ? "up " : "move ") + point + ";";
+    }
+    return strokes;
+}
+
+// How many pixels of the page's part of the screen (left of the side
+// panel, below the toolbar) have about the board stylus's blue.
+long InkPixels(const std::string& picture)
+{
+    return std::atol(Output("convert " + picture +
+                            " -crop 1190x660+0+70 +repage -fuzz 20% -fill black -opaque '#0000C0' -fill white "
+                            "+opaque black -format '%[fx:int(w*h*(1-mean))]' info: 2>/dev/null")
+                         .c_str());
+}
+
+// The notebook's File menu, then Connect (the item above Exit) and the first
+// board in it: Up from the opened menu wraps round to Exit.
+bool ChooseFirstBoard(const std::string& window, const std::string& shot)
+{
+    const bool opened = notebooktest::Xdotool("mousemove --window " + window +
+                                              " 20 12 sleep 0.2 click 1 sleep 0.8 key Up sleep 0.3 key Up sleep 0.3 "
+                                              "key Right sleep 0.8");
+    if (!shot.empty())
+        std::system(("import -window root " + shot + " 2>/dev/null").c_str());
+    return notebooktest::Xdotool("key Return") && opened;
+}
+
+TEST_F(NotebookEndToEndTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePage)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ReplayBoards boards(installation, m_home);
+        ASSERT_TRUE(boards.Ready());
+        ProcessPeer notebook("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_EQ(boards.Ask("board 7 21 0"), "board 21");
+        // The untitled lesson is untouched: the board connects by itself.
+        ASSERT_TRUE(boards.WaitUsed(21, true));
+
+        // Chosen in the File menu, the connected board is let go; chosen
+        // again, it connects.
+        const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_menu.png";
+        ASSERT_TRUE(ChooseFirstBoard(window, menu));
+        EXPECT_TRUE(boards.WaitUsed(21, false));
+        ASSERT_TRUE(ChooseFirstBoard(window, std::string()));
+        ASSERT_TRUE(boards.WaitUsed(21, true));
+
+        const std::string before = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_before.png";
+        const std::string after = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_ink.png";
+        ASSERT_EQ(std::system(("sleep 1; import -window root " + before + " 2>/dev/null").c_str()), 0);
+        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke()), "played 21");
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("Untitled* - ") == 0; },
+                                       std::chrono::seconds(30)))
+            << WindowTitle(window);
+        // The stroke shows in the stylus's colour and width: about 1,000 px
+        // long and 4 px wide on the page at this zoom.
+        EXPECT_EQ(InkPixels(before), 0);
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root " + after + " 2>/dev/null").c_str()) == 0 &&
+                       InkPixels(after) > 2000;
+            },
+            std::chrono::seconds(30)))
+            << InkPixels(after);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
