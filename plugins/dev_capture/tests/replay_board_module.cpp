@@ -8,8 +8,12 @@
 //   play D STROKES        records ';' apart as in the replay texts
 //                         (down X Y [PEN], move, up, button VALUE) -> played D
 //   used D                whether a notebook uses board D         -> used D 0|1
-// A board that cannot be made or found answers "failed D".
+// A board that cannot be made or found answers "failed D". Only the bus
+// host's module acts; the n-th command runs when n answers are there, under
+// a lock of the folder, so a module started again (or twice) never runs a
+// command a second time.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +52,28 @@ void Answer(const std::string& line)
     ::close(fd);
 }
 
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    for (size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The boards outlive a module object: a module started again finds them.
+std::mutex g_boardsLock;
+std::map<uint32_t, YDKPtr<YCSDevice>> g_boards;
+int g_nRunning = 0;
+
 YDKPtr<YCSPen> PenOf(YCSDevice* device, uint32_t index)
 {
     YDKPtr<YCSDeviceClass> deviceClass;
@@ -71,11 +98,15 @@ public:
 
     YOSBOOL OnServiceStart() override
     {
-        if (Folder().empty() || g_oEventFactory.IsNull() || g_oRoot.IsNull())
+        if (Folder().empty() || g_oEventFactory.IsNull() || g_oRoot.IsNull() || (g_oRoot->GetFlags() & 1) == 0)
             return 0;
         m_nType = g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE);
         g_oRoot->GetInterface(IID_YCSDeviceFactory, m_factory.Receive());
         g_oEventFactory->CreateEventQueue(&m_connection);
+        {
+            std::lock_guard<std::mutex> lock(g_boardsLock);
+            ++g_nRunning;
+        }
         m_bStop = false;
         m_reader = std::thread([this] { Read(); });
         return 1;
@@ -85,38 +116,41 @@ public:
         m_bStop = true;
         if (m_reader.joinable())
             m_reader.join();
-        m_boards.clear();
+        {
+            std::lock_guard<std::mutex> lock(g_boardsLock);
+            if (--g_nRunning == 0)
+                g_boards.clear();
+        }
         m_connection.Release();
         m_factory.Release();
         return 1;
     }
 
 private:
-    // Follows the commands file from its start, one command at a time.
+    // Runs the first command not answered yet, holding the folder's lock.
     void Read()
     {
-        const std::string path = Folder() + "/commands";
-        size_t done = 0;
-        std::string pending;
-        while (!m_bStop)
+        const std::string folder = Folder();
+        const int lock = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (!m_bStop && lock >= 0)
         {
-            std::string text;
-            if (FILE* file = std::fopen(path.c_str(), "r"))
+            bool ran = false;
+            if (::flock(lock, LOCK_EX) == 0)
             {
-                char buffer[4096];
-                size_t n = 0;
-                while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-                    text.append(buffer, n);
-                std::fclose(file);
+                const std::vector<std::string> commands = Lines(folder + "/commands");
+                const size_t answered = Lines(folder + "/answers").size();
+                if (commands.size() > answered)
+                {
+                    Run(commands[answered]);
+                    ran = true;
+                }
+                ::flock(lock, LOCK_UN);
             }
-            size_t end = 0;
-            while (text.size() > done && (end = text.find('\n', done)) != std::string::npos)
-            {
-                Run(text.substr(done, end - done));
-                done = end + 1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ran)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (lock >= 0)
+            ::close(lock);
     }
 
     void Run(const std::string& line)
@@ -140,18 +174,24 @@ private:
             // Pens that write: a pen-down of one counts as writing.
             for (uint32_t i = 0; !PenOf(board, i).IsNull(); ++i)
                 PenOf(board, i)->ModifyFlags(0, 0x2);
-            m_boards[id] = board;
+            std::lock_guard<std::mutex> lock(g_boardsLock);
+            g_boards[id] = board;
             Answer("board " + std::to_string(id));
             return;
         }
         words >> id;
-        auto found = m_boards.find(id);
-        if (found == m_boards.end())
+        YDKPtr<YCSDevice> board;
+        {
+            std::lock_guard<std::mutex> lock(g_boardsLock);
+            auto found = g_boards.find(id);
+            if (found != g_boards.end())
+                board = found->second;
+        }
+        if (board.IsNull())
         {
             Answer("failed " + std::to_string(id));
             return;
         }
-        YCSDevice* board = found->second.Get();
         if (command == "play")
         {
             std::string strokes;
@@ -220,7 +260,6 @@ private:
     uint32_t m_nType = 0;
     YDKPtr<YCSDeviceFactory> m_factory;
     YDKPtr<YOSEventQueue> m_connection;
-    std::map<uint32_t, YDKPtr<YCSDevice>> m_boards;
     std::atomic<bool> m_bStop{false};
     std::thread m_reader;
 };

@@ -180,8 +180,8 @@ public:
 
     bool Ready() const { return m_bReady; }
 
-    // The answer line of the command, or empty after 60 s.
-    std::string Ask(const std::string& command)
+    // The answer line of the command, or empty after the wait.
+    std::string Ask(const std::string& command, std::chrono::seconds wait = std::chrono::seconds(60))
     {
         const size_t before = Answers().size();
         std::ofstream(m_dir + "/commands", std::ios::app) << command << "\n";
@@ -194,7 +194,7 @@ public:
                 answer = lines[before];
                 return true;
             },
-            std::chrono::seconds(60));
+            wait);
         return answer;
     }
     // Whether a notebook comes to use the board (or to leave it) within 60 s.
@@ -298,6 +298,132 @@ TEST_F(NotebookEndToEndTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnTh
             },
             std::chrono::seconds(30)))
             << InkPixels(after);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// The visible windows whose title holds the text, in the server's order.
+std::vector<std::string> VisibleWindows(const std::string& title)
+{
+    std::vector<std::string> windows;
+    const std::string ids = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+    for (size_t at = 0, end = 0; at < ids.size(); at = end + 1)
+    {
+        end = ids.find('\n', at);
+        if (end == std::string::npos)
+            end = ids.size();
+        if (end > at)
+            windows.push_back(ids.substr(at, end - at));
+    }
+    return windows;
+}
+
+// Two notebooks in two processes and two boards: the second notebook's
+// untouched lesson skips the board the first one holds and takes the free
+// one; each board writes only into its own notebook; a board let go in one
+// process is free for the system program at once.
+TEST_F(NotebookEndToEndTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ReplayBoards boards(installation, m_home);
+        ASSERT_TRUE(boards.Ready());
+        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
+        std::string firstWindow;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(firstWindow = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_EQ(boards.Ask("board 7 21 0"), "board 21");
+        ASSERT_TRUE(boards.WaitUsed(21, true));
+        ASSERT_EQ(boards.Ask("board 7 22 0"), "board 22");
+
+        ProcessPeer second((installation.Dir() + "/yorel-notebook").c_str(), {});
+        std::string secondWindow;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                for (const std::string& window : VisibleWindows("Untitled - "))
+                    if (window != firstWindow)
+                        secondWindow = window;
+                return !secondWindow.empty();
+            },
+            std::chrono::seconds(90)));
+        ASSERT_TRUE(boards.WaitUsed(22, true)) << "the second notebook takes the board left free";
+        EXPECT_EQ(boards.Ask("used 21"), "used 21 1");
+
+        // Board 22 writes into the second notebook only, board 21 into the
+        // first.
+        ASSERT_EQ(boards.Ask("play 22 " + BoardStroke()), "played 22");
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(secondWindow).find("Untitled* - ") == 0; },
+                                       std::chrono::seconds(30)))
+            << WindowTitle(secondWindow);
+        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_second_board_ink.png";
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
+                       InkPixels(shot) > 2000;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(WindowTitle(firstWindow).find("Untitled - "), 0u) << WindowTitle(firstWindow);
+        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke(20)), "played 21");
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(firstWindow).find("Untitled* - ") == 0; },
+                                       std::chrono::seconds(30)))
+            << WindowTitle(firstWindow);
+
+        // The second notebook lets its board go from its File menu.
+        ASSERT_TRUE(ChooseFirstBoard(secondWindow, std::string()));
+        EXPECT_TRUE(boards.WaitUsed(22, false));
+        EXPECT_EQ(boards.Ask("used 21"), "used 21 1");
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Wake on write end to end: with only the system program running, a pen
+// down on a board no notebook uses starts a notebook connected to it (its
+// status bar names the board), whose page then takes the board's strokes;
+// no second notebook is started.
+TEST_F(NotebookEndToEndTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
+{
+    notebooktest::OwnXServer display(1366, 768);
+    ASSERT_TRUE(display.Running());
+    yoreltest::AdoptedPrograms adopted;
+    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ReplayBoards boards(installation, m_home);
+        ASSERT_TRUE(boards.Ready());
+        // The system program goes on after its start; it keeps no pipe of ours.
+        ProcessPeer tray("/bin/sh", {"-c", "exec \"$0\" >/dev/null", installation.Dir() + "/yorel-tray"});
+        ASSERT_EQ(boards.Ask("board 7 21 0", std::chrono::seconds(120)), "board 21");
+        EXPECT_EQ(boards.Ask("used 21"), "used 21 0");
+        EXPECT_TRUE(VisibleWindows(" - ").empty());
+
+        // The settings page watches the board once it has heard of it: a tap
+        // is tried again until a notebook shows.
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                boards.Ask("play 21 down 30 30;up 30 30");
+                return yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
+                                          std::chrono::seconds(15));
+            },
+            std::chrono::seconds(120)));
+        ASSERT_TRUE(boards.WaitUsed(21, true)) << "the notebook connects to the board that woke it";
+
+        const std::string before = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_woken.png";
+        const std::string after = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_woken_ink.png";
+        ASSERT_EQ(std::system(("sleep 1; import -window root " + before + " 2>/dev/null").c_str()), 0);
+        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke()), "played 21");
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                return std::system(("import -window root " + after + " 2>/dev/null").c_str()) == 0 &&
+                       InkPixels(after) > 2000;
+            },
+            std::chrono::seconds(30)))
+            << InkPixels(after);
+        EXPECT_EQ(VisibleWindows(" - ").size(), 1u) << "writing on a board in use wakes nothing";
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
