@@ -7,6 +7,7 @@
 // writing on a board no notebook uses starts one connected to it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -318,6 +319,31 @@ std::vector<std::string> VisibleWindows(const std::string& title)
     return windows;
 }
 
+// Whether a process runs the program (its first argument is the path).
+bool RunningProgram(const std::string& path)
+{
+    bool found = false;
+    if (DIR* processes = ::opendir("/proc"))
+    {
+        while (struct dirent* entry = ::readdir(processes))
+        {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+            found = found || command.compare(0, command.find('\0'), path) == 0;
+        }
+        ::closedir(processes);
+    }
+    return found;
+}
+
+// The arguments of /bin/sh that run the program without our pipe: the
+// programs it starts go on after it and would hold the pipe.
+std::vector<std::string> Detached(const std::string& program)
+{
+    return {"-c", "exec \"$0\" >/dev/null", program};
+}
+
 // Two notebooks in two processes and two boards: the second notebook's
 // untouched lesson skips the board the first one holds and takes the free
 // one; each board writes only into its own notebook; a board let go in one
@@ -340,7 +366,7 @@ TEST_F(NotebookEndToEndTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
         ASSERT_TRUE(boards.WaitUsed(21, true));
         ASSERT_EQ(boards.Ask("board 7 22 0"), "board 22");
 
-        ProcessPeer second((installation.Dir() + "/yorel-notebook").c_str(), {});
+        ProcessPeer second("/bin/sh", Detached(installation.Dir() + "/yorel-notebook"));
         std::string secondWindow;
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
@@ -394,22 +420,23 @@ TEST_F(NotebookEndToEndTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
         TestInstallation installation(yoreltest::SystemProgram::Staged);
         ReplayBoards boards(installation, m_home);
         ASSERT_TRUE(boards.Ready());
-        // The system program goes on after its start; it keeps no pipe of ours.
-        ProcessPeer tray("/bin/sh", {"-c", "exec \"$0\" >/dev/null", installation.Dir() + "/yorel-tray"});
+        ProcessPeer tray("/bin/sh", Detached(installation.Dir() + "/yorel-tray"));
         ASSERT_EQ(boards.Ask("board 7 21 0", std::chrono::seconds(120)), "board 21");
         EXPECT_EQ(boards.Ask("used 21"), "used 21 0");
         EXPECT_TRUE(VisibleWindows(" - ").empty());
 
         // The settings page watches the board once it has heard of it: a tap
-        // is tried again until a notebook shows.
-        std::string window;
+        // is tried again until a notebook starts, then its window is waited for.
+        const std::string program = installation.Dir() + "/yorel-notebook";
         ASSERT_TRUE(yoreltest::WaitFor(
             [&] {
                 boards.Ask("play 21 down 30 30;up 30 30");
-                return yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
-                                          std::chrono::seconds(15));
+                return yoreltest::WaitFor([&] { return RunningProgram(program); }, std::chrono::seconds(5));
             },
             std::chrono::seconds(120)));
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
+                                       std::chrono::seconds(90)));
         ASSERT_TRUE(boards.WaitUsed(21, true)) << "the notebook connects to the board that woke it";
 
         const std::string before = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_woken.png";
