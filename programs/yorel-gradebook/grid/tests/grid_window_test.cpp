@@ -4,6 +4,7 @@
 // under the build folder.
 #include <gtk/gtk.h>
 
+#include "GridPictures.h"
 #include "GridTestHost.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -18,14 +19,6 @@ namespace
 constexpr char kTitle[] = "Grid harness";
 constexpr uint16_t NAME = 1;
 
-YDKPtr<YGSBitmapImage> Solid(uint32_t width, uint32_t height, uint32_t argb)
-{
-    std::vector<uint32_t> pixels(size_t(width) * height, argb);
-    YDKPtr<YGSBitmapImage> image;
-    EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
-    return image;
-}
-
 struct Student
 {
     const wchar_t* name;
@@ -39,7 +32,9 @@ const Student kStudents[] = {
     {L"Vance, Kai", {0x01, 0x12, 0x23, 0, 0x01}},  {L"Cole, Ben", {0x12, 0x01, 0x01, 0, 0x23}},
     {L"Rowe, Jo", {0x01, 0x23, 0x12, 0, 0x01}},    {L"Finch, Sam", {0x23, 0x01, 0x23, 0, 0x12}},
 };
-constexpr uint32_t CORRECT = 0xFF2E9E4F, PARTIAL = 0xFFE0A030, INCORRECT = 0xFFD04040;
+constexpr uint32_t CORRECT = GRID_PICTURE_CORRECT, PARTIAL = GRID_PICTURE_PARTIAL, INCORRECT = GRID_PICTURE_INCORRECT;
+// A cell's probe: its picture's pixel off the mark, left of the centre.
+constexpr int PROBE = 8 - GRID_PICTURE_PLAIN_X;
 
 class GridWindowTest : public ::testing::Test
 {
@@ -51,15 +46,8 @@ protected:
         m_grid.Attach(new YSAGridWindow(m_top, 4098, 540, 320, &owner));
         ASSERT_TRUE(m_grid->IsValid());
         m_grid->GetWindow()->Show(1);
-        YSAGridImages& images = m_grid->GetImages();
-        images.ascending = Solid(8, 9, 0xFF122B62);
-        images.descending = Solid(8, 9, 0xFF122B62);
-        for (uint32_t variant = 0; variant < YSA_GRID_IMAGE_VARIANTS; ++variant)
-        {
-            images.results[variant] = Solid(14, 14, CORRECT);
-            images.results[11 + variant] = Solid(14, 14, PARTIAL);
-            images.results[22 + variant] = Solid(14, 14, INCORRECT);
-        }
+        // The program's own pictures.
+        ASSERT_TRUE(LoadGridPictures(m_grid->GetImages()));
         m_grid->ImagesChanged();
     }
     void TearDown() override
@@ -124,7 +112,7 @@ TEST_F(GridWindowTest, TenStudentsSortedByName)
     float left = 0, right = 0, top = 0, bottom = 0;
     grid.GetColumnExtent(10, &left, &right);
     grid.GetRowExtent(101, &top, &bottom);
-    const int cx = x + int((left + right) / 2);
+    const int cx = x + int((left + right) / 2) - PROBE;
     const int cy = y + int((top + bottom) / 2);
     // Abel's Monday is incorrect.
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::ScreenPixel(cx, cy) == (INCORRECT & 0xFFFFFF); },
@@ -235,7 +223,7 @@ TEST_F(GridWindowTest, APersonScrollsWithTheBarsAndTheFrozenPartsStay)
     EXPECT_GT(shownRow, 101) << "rows went up under the header";
     EXPECT_GT(shownColumn, 11) << "columns went left under the names";
     const uint32_t expected = colours[(shownRow - 100 + shownColumn - 10) % 3] & 0xFFFFFF;
-    const int cx = x + int((left + right) / 2) - horizontal;
+    const int cx = x + int((left + right) / 2) - PROBE - horizontal;
     const int cy = y + int((top + bottom) / 2) - vertical;
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::ScreenPixel(cx, cy) == expected; },
                                      std::chrono::seconds(30)))
