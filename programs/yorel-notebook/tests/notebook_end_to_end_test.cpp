@@ -235,11 +235,12 @@ std::string BoardStroke(int samples = 50)
 }
 
 // How many pixels of the page's part of the screen (left of the side
-// panel, below the toolbar) have about the board stylus's blue.
+// panel, below the toolbar, right of where the toolbox the notebook starts
+// shows with its blue pictures) have about the board stylus's blue.
 long InkPixels(const std::string& picture)
 {
     return std::atol(Output("convert " + picture +
-                            " -crop 1190x660+0+70 +repage -fuzz 20% -fill black -opaque '#0000C0' -fill white "
+                            " -crop 1050x660+140+70 +repage -fuzz 20% -fill black -opaque '#0000C0' -fill white "
                             "+opaque black -format '%[fx:int(w*h*(1-mean))]' info: 2>/dev/null")
                          .c_str());
 }
