@@ -1,11 +1,8 @@
 // Capture devices driven as the byte-stream device source drives them: made
 // with CreateDevice, attached to a connection, and fed the point and button
 // records of a stroke text on a worker thread, as a protocol thread does.
-// A listener writes what each device delivers as text lines.
-//
-// Stroke text, one record a line ('#' starts a comment):
-//   down X Y [PEN]   move X Y [PEN]   up X Y [PEN]   button VALUE
-// PEN is the index of the pen among the device class's pens (0 by default).
+// A listener writes what each device delivers as text lines. The stroke
+// texts are ReplayStrokes.h's.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,45 +18,10 @@
 #include "CaptureTestSupport.h"
 #include "PackageFixtures.h"
 #include "FakeStorage.h"
+#include "ReplayStrokes.h"
 
 namespace capturetest
 {
-struct ReplayRecord
-{
-    uint32_t code; // 0 down, 1 up, 2 move, 3 button
-    float x;
-    float y;
-    uint32_t value; // pen index, or the button value
-};
-
-inline std::vector<ReplayRecord> ParseStrokes(const std::string& text)
-{
-    std::vector<ReplayRecord> records;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string verb;
-        if (!(words >> verb))
-            continue;
-        ReplayRecord record = {0, 0, 0, 0};
-        if (verb == "button")
-        {
-            record.code = 3;
-            words >> record.value;
-        }
-        else
-        {
-            record.code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
-            words >> record.x >> record.y;
-            words >> record.value;
-        }
-        records.push_back(record);
-    }
-    return records;
-}
-
 // The class pens of a device, in package order.
 inline std::vector<YDKPtr<YCSPen>> PensOf(YCSDevice* device)
 {

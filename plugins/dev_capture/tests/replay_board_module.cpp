@@ -5,8 +5,7 @@
 // "commands" of the folder $REPLAY_BOARD_DIR (one a line). Each command is
 // answered by one line appended to "answers" there:
 //   board P D N           CreateDevice, connect, every pen writes -> board D
-//   play D STROKES        records ';' apart as in the replay texts
-//                         (down X Y [PEN], move, up, button VALUE) -> played D
+//   play D STROKES        the records of ReplayStrokes.h, ';' apart  -> played D
 //   used D                whether a notebook uses board D         -> used D 0|1
 // A board that cannot be made or found answers "failed D". Only the bus
 // host's module acts; the n-th command runs when n answers are there, under
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReplayStrokes.h"
 #include "YDKModule.h"
 #include "YOMObjectView.h"
 #include "ycs/YCSDevices.h"
@@ -227,30 +227,23 @@ private:
 
     void Play(YCSDevice* board, const std::string& strokes)
     {
-        std::istringstream records(strokes);
-        std::string text;
-        while (std::getline(records, text, ';'))
+        for (const capturetest::ReplayRecord& record : capturetest::ParseStrokes(strokes, ';'))
         {
-            std::istringstream words(text);
-            std::string verb;
-            if (!(words >> verb))
-                continue;
-            if (verb == "button")
+            if (record.code == 3)
             {
                 YCS_DEVICE_BUTTON_RECORD button = {};
                 button.header.size = sizeof(button);
                 button.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_BUTTON);
-                words >> button.value;
+                button.value = record.value;
                 Post(board, &button.header);
                 continue;
             }
             YCS_DEVICE_DATA_RECORD point = {};
             point.header.size = sizeof(point);
-            const uint32_t code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
-            point.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_DOWN + code);
-            uint32_t index = 0;
-            words >> point.x >> point.y >> index;
-            YDKPtr<YCSPen> pen = PenOf(board, index);
+            point.header.id = YCSMakeEventId(m_nType, YCS_DEVICE_DATA_DOWN + record.code);
+            point.x = record.x;
+            point.y = record.y;
+            YDKPtr<YCSPen> pen = PenOf(board, record.value);
             point.pen = pen.Get();
             point.penAccessor = YOSEventValueAccessor;
             Post(board, &point.header);
