@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,27 @@ long InkPixels(const std::string& picture)
                          .c_str());
 }
 
+// Whether the stroke shows within 30 s: a screenshot of the screen kept
+// under the name holds more than 2,000 ink pixels (the stroke is about
+// 1,000 px long and 4 px wide on the page at this zoom).
+bool InkShows(const std::string& name)
+{
+    long pixels = 0;
+    const bool shown = yoreltest::WaitFor([&] { return (pixels = InkPixels(notebooktest::Screenshot(name))) > 2000; },
+                                          std::chrono::seconds(30));
+    EXPECT_TRUE(shown) << name << ": " << pixels << " ink pixels";
+    return shown;
+}
+
+// The first visible window titled "Untitled - ...", waited for 90 s; empty
+// when none shows.
+std::string UntitledWindow()
+{
+    std::string window;
+    yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); }, std::chrono::seconds(90));
+    return window;
+}
+
 // The notebook's File menu, then Connect (the item above Exit) and the first
 // board in it: Up from the opened menu wraps round to Exit.
 bool ChooseFirstBoard(const std::string& window, const std::string& shot)
@@ -257,51 +279,80 @@ bool ChooseFirstBoard(const std::string& window, const std::string& shot)
     return notebooktest::Xdotool("key Return") && opened;
 }
 
-TEST_F(NotebookEndToEndTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePage)
+// The replayed-board cases: an X server of 1366 x 768, a staged
+// installation with the replay-board plug-in, and every program the test
+// started ended at its end.
+class NotebookBoardTest : public NotebookEndToEndTest
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+protected:
+    void SetUp() override
     {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ReplayBoards boards(installation, m_home);
-        ASSERT_TRUE(boards.Ready());
-        ProcessPeer notebook("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_EQ(boards.Ask("board 7 21 0"), "board 21");
-        // The untitled lesson is untouched: the board connects by itself.
-        ASSERT_TRUE(boards.WaitUsed(21, true));
-
-        // Chosen in the File menu, the connected board is let go; chosen
-        // again, it connects.
-        const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_menu.png";
-        ASSERT_TRUE(ChooseFirstBoard(window, menu));
-        EXPECT_TRUE(boards.WaitUsed(21, false));
-        ASSERT_TRUE(ChooseFirstBoard(window, std::string()));
-        ASSERT_TRUE(boards.WaitUsed(21, true));
-
-        const std::string before = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_before.png";
-        const std::string after = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_ink.png";
-        ASSERT_EQ(std::system(("sleep 1; import -window root " + before + " 2>/dev/null").c_str()), 0);
-        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke()), "played 21");
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("Untitled* - ") == 0; },
-                                       std::chrono::seconds(30)))
-            << WindowTitle(window);
-        // The stroke shows in the stylus's colour and width: about 1,000 px
-        // long and 4 px wide on the page at this zoom.
-        EXPECT_EQ(InkPixels(before), 0);
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                return std::system(("import -window root " + after + " 2>/dev/null").c_str()) == 0 &&
-                       InkPixels(after) > 2000;
-            },
-            std::chrono::seconds(30)))
-            << InkPixels(after);
+        NotebookEndToEndTest::SetUp();
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        m_display.reset(new notebooktest::OwnXServer(1366, 768));
+        ASSERT_TRUE(m_display->Running());
+        m_adopted.reset(new yoreltest::AdoptedPrograms());
+        m_installation.reset(new TestInstallation(yoreltest::SystemProgram::Staged));
+        m_boards.reset(new ReplayBoards(*m_installation, m_home));
+        ASSERT_TRUE(m_boards->Ready());
     }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    void TearDown() override
+    {
+        m_suite.reset();
+        m_boards.reset();
+        m_installation.reset();
+        if (m_adopted)
+        {
+            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        }
+        m_adopted.reset();
+        m_display.reset();
+        NotebookEndToEndTest::TearDown();
+    }
+    // The start script's notebook on an untitled lesson, to which board 21,
+    // made then, connects by itself (the lesson is untouched); its window,
+    // empty when one of the steps failed.
+    std::string StartWithBoard()
+    {
+        m_suite.reset(
+            new ProcessPeer("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, m_installation->Dir(), {})));
+        const std::string window = UntitledWindow();
+        const bool connected =
+            !window.empty() && m_boards->Ask("board 7 21 0") == "board 21" && m_boards->WaitUsed(21, true);
+        return connected ? window : std::string();
+    }
+
+    std::unique_ptr<notebooktest::OwnXServer> m_display;
+    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
+    std::unique_ptr<TestInstallation> m_installation;
+    std::unique_ptr<ReplayBoards> m_boards;
+    std::unique_ptr<ProcessPeer> m_suite;
+};
+
+// A board made in the system program connects by itself to the untitled
+// lesson; the File menu lists it and lets it go and connect again; its
+// stroke shows on the page in its stylus's colour.
+TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePage)
+{
+    const std::string window = StartWithBoard();
+    ASSERT_FALSE(window.empty());
+
+    // Chosen in the File menu, the connected board is let go; chosen
+    // again, it connects.
+    const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_menu.png";
+    ASSERT_TRUE(ChooseFirstBoard(window, menu));
+    EXPECT_TRUE(m_boards->WaitUsed(21, false));
+    ASSERT_TRUE(ChooseFirstBoard(window, std::string()));
+    ASSERT_TRUE(m_boards->WaitUsed(21, true));
+
+    const std::string before = notebooktest::Screenshot("notebook_board_before.png");
+    EXPECT_EQ(InkPixels(before), 0);
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(window);
+    // The stroke shows in the stylus's colour and width.
+    InkShows("notebook_board_ink.png");
 }
 
 // The visible windows whose title holds the text, in the server's order.
@@ -349,110 +400,71 @@ std::vector<std::string> Detached(const std::string& program)
 // untouched lesson skips the board the first one holds and takes the free
 // one; each board writes only into its own notebook; a board let go in one
 // process is free for the system program at once.
-TEST_F(NotebookEndToEndTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
+TEST_F(NotebookBoardTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
-    {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ReplayBoards boards(installation, m_home);
-        ASSERT_TRUE(boards.Ready());
-        ProcessPeer first("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, installation.Dir(), {}));
-        std::string firstWindow;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(firstWindow = VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_EQ(boards.Ask("board 7 21 0"), "board 21");
-        ASSERT_TRUE(boards.WaitUsed(21, true));
-        ASSERT_EQ(boards.Ask("board 7 22 0"), "board 22");
+    const std::string firstWindow = StartWithBoard();
+    ASSERT_FALSE(firstWindow.empty());
+    ASSERT_EQ(m_boards->Ask("board 7 22 0"), "board 22");
 
-        ProcessPeer second("/bin/sh", Detached(installation.Dir() + "/yorel-notebook"));
-        std::string secondWindow;
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                for (const std::string& window : VisibleWindows("Untitled - "))
-                    if (window != firstWindow)
-                        secondWindow = window;
-                return !secondWindow.empty();
-            },
-            std::chrono::seconds(90)));
-        ASSERT_TRUE(boards.WaitUsed(22, true)) << "the second notebook takes the board left free";
-        EXPECT_EQ(boards.Ask("used 21"), "used 21 1");
+    ProcessPeer second("/bin/sh", Detached(m_installation->Dir() + "/yorel-notebook"));
+    std::string secondWindow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (const std::string& window : VisibleWindows("Untitled - "))
+                if (window != firstWindow)
+                    secondWindow = window;
+            return !secondWindow.empty();
+        },
+        std::chrono::seconds(90)));
+    ASSERT_TRUE(m_boards->WaitUsed(22, true)) << "the second notebook takes the board left free";
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 1");
 
-        // Board 22 writes into the second notebook only, board 21 into the
-        // first.
-        ASSERT_EQ(boards.Ask("play 22 " + BoardStroke()), "played 22");
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(secondWindow).find("Untitled* - ") == 0; },
-                                       std::chrono::seconds(30)))
-            << WindowTitle(secondWindow);
-        const std::string shot = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_second_board_ink.png";
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0 &&
-                       InkPixels(shot) > 2000;
-            },
-            std::chrono::seconds(30)));
-        EXPECT_EQ(WindowTitle(firstWindow).find("Untitled - "), 0u) << WindowTitle(firstWindow);
-        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke(20)), "played 21");
-        EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(firstWindow).find("Untitled* - ") == 0; },
-                                       std::chrono::seconds(30)))
-            << WindowTitle(firstWindow);
+    // Board 22 writes into the second notebook only, board 21 into the
+    // first.
+    ASSERT_EQ(m_boards->Ask("play 22 " + BoardStroke()), "played 22");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(secondWindow).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(secondWindow);
+    InkShows("notebook_second_board_ink.png");
+    EXPECT_EQ(WindowTitle(firstWindow).find("Untitled - "), 0u) << WindowTitle(firstWindow);
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke(20)), "played 21");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(firstWindow).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(firstWindow);
 
-        // The second notebook lets its board go from its File menu.
-        ASSERT_TRUE(ChooseFirstBoard(secondWindow, std::string()));
-        EXPECT_TRUE(boards.WaitUsed(22, false));
-        EXPECT_EQ(boards.Ask("used 21"), "used 21 1");
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    // The second notebook lets its board go from its File menu.
+    ASSERT_TRUE(ChooseFirstBoard(secondWindow, std::string()));
+    EXPECT_TRUE(m_boards->WaitUsed(22, false));
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 1");
 }
 
 // Wake on write end to end: with only the system program running, a pen
 // down on a board no notebook uses starts a notebook connected to it (its
 // status bar names the board), whose page then takes the board's strokes;
 // no second notebook is started.
-TEST_F(NotebookEndToEndTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
+TEST_F(NotebookBoardTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
 {
-    notebooktest::OwnXServer display(1366, 768);
-    ASSERT_TRUE(display.Running());
-    yoreltest::AdoptedPrograms adopted;
-    ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
-    {
-        TestInstallation installation(yoreltest::SystemProgram::Staged);
-        ReplayBoards boards(installation, m_home);
-        ASSERT_TRUE(boards.Ready());
-        ProcessPeer tray("/bin/sh", Detached(installation.Dir() + "/yorel-tray"));
-        ASSERT_EQ(boards.Ask("board 7 21 0", std::chrono::seconds(120)), "board 21");
-        EXPECT_EQ(boards.Ask("used 21"), "used 21 0");
-        EXPECT_TRUE(VisibleWindows(" - ").empty());
+    ProcessPeer tray("/bin/sh", Detached(m_installation->Dir() + "/yorel-tray"));
+    ASSERT_EQ(m_boards->Ask("board 7 21 0", std::chrono::seconds(120)), "board 21");
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 0");
+    EXPECT_TRUE(VisibleWindows(" - ").empty());
 
-        // The settings page watches the board once it has heard of it: a tap
-        // is tried again until a notebook starts, then its window is waited for.
-        const std::string program = installation.Dir() + "/yorel-notebook";
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                boards.Ask("play 21 down 30 30;up 30 30");
-                return yoreltest::WaitFor([&] { return RunningProgram(program); }, std::chrono::seconds(5));
-            },
-            std::chrono::seconds(120)));
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(boards.WaitUsed(21, true)) << "the notebook connects to the board that woke it";
-
-        const std::string before = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_woken.png";
-        const std::string after = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_woken_ink.png";
-        ASSERT_EQ(std::system(("sleep 1; import -window root " + before + " 2>/dev/null").c_str()), 0);
-        ASSERT_EQ(boards.Ask("play 21 " + BoardStroke()), "played 21");
-        EXPECT_TRUE(yoreltest::WaitFor(
-            [&] {
-                return std::system(("import -window root " + after + " 2>/dev/null").c_str()) == 0 &&
-                       InkPixels(after) > 2000;
-            },
-            std::chrono::seconds(30)))
-            << InkPixels(after);
-        EXPECT_EQ(VisibleWindows(" - ").size(), 1u) << "writing on a board in use wakes nothing";
-    }
-    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+    // The settings page watches the board once it has heard of it: a tap
+    // is tried again until a notebook starts, then its window is waited for.
+    const std::string program = m_installation->Dir() + "/yorel-notebook";
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            m_boards->Ask("play 21 down 30 30;up 30 30");
+            return yoreltest::WaitFor([&] { return RunningProgram(program); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(120)));
+    ASSERT_FALSE(UntitledWindow().empty());
+    ASSERT_TRUE(m_boards->WaitUsed(21, true)) << "the notebook connects to the board that woke it";
+    // Its status bar names the board (looked at in the screenshot).
+    ASSERT_EQ(std::system("sleep 1"), 0);
+    notebooktest::Screenshot("notebook_woken.png");
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
+    InkShows("notebook_woken_ink.png");
+    EXPECT_EQ(VisibleWindows(" - ").size(), 1u) << "writing on a board in use wakes nothing";
 }
 } // namespace
