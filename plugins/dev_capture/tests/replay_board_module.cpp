@@ -100,6 +100,8 @@ public:
     {
         if (Folder().empty() || g_oEventFactory.IsNull() || g_oRoot.IsNull() || (g_oRoot->GetFlags() & 1) == 0)
             return 0;
+        if (m_reader.joinable())
+            return 1;
         m_nType = g_oEventFactory->RegisterEventType(&YCS_EVENT_TYPE_DEVICE);
         g_oRoot->GetInterface(IID_YCSDeviceFactory, m_factory.Receive());
         g_oEventFactory->CreateEventQueue(&m_connection);
