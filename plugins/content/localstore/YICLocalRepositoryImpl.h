@@ -92,6 +92,9 @@ private:
     bool CreateAssetItem(YICContentPackDTO::YICAssetDataDTO* row, const wchar_t* locale, YICItemFactory* factory,
                          YDKPtr<YICAssetData>& item);
     bool SetAssetNames(YICItem* item, const wchar_t* locale, YICContentPackDTO::YICAssetDataDTO* row);
+    // The PNG bytes of a thumbnail as an image; false for bytes that do not
+    // load, and for thumbnails over 1 MiB or over 1024 pixels a side.
+    bool CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes);
     // Items of the rows (YICEAVDTO) made by `create` and named; false when
     // one was left out for want of a name.
     template <class Create> bool AddNamedItems(YOSArray* rows, const wchar_t* locale, Create create, YOSList* out);
