@@ -245,13 +245,6 @@ TEST_F(KnowledgeBaseTest, FactsAndEntitiesOfAnAttribute)
     EXPECT_TRUE(found->IsEmpty());
 }
 
-// A 3 x 2 PNG, as thumbnails are stored.
-const std::string kThumbnail(
-    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02\x00"
-    "\x00\x00\x12\x16\xF1\x4D\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9C\x63\x38\xA1\xA1\x01\x41\x0C\x70\x16\x00\x45"
-    "\x74\x06\x91\xF1\x31\xFD\x24\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
-    73);
-
 TestPack GalleryPack()
 {
     TestPack pack;
@@ -266,7 +259,7 @@ TestPack GalleryPack()
         a.signature = signature;
         a.name = name;
         a.tags = std::move(tags);
-        a.thumbnail = kThumbnail;
+        a.thumbnail = kPngThumbnail;
         return a;
     };
     TestAsset photo = asset(L"ASSET00001", L"Dog photo", {{L"[dog]", 0, 0}});
@@ -403,7 +396,7 @@ TEST_F(AssetBaseTest, APlantedDataFileNameIsLeftOut)
 // bytes goes out without one.
 TEST_F(AssetBaseTest, ThumbnailsThatDoNotLoadLeaveTheirAssetOut)
 {
-    std::string wide = kThumbnail;
+    std::string wide = kPngThumbnail;
     wide[18] = '\x07'; // 1795 pixels wide, as the header says
     struct Row
     {
@@ -416,10 +409,10 @@ TEST_F(AssetBaseTest, ThumbnailsThatDoNotLoadLeaveTheirAssetOut)
     };
     const std::vector<Row> rows = {
         {"garbage", "thumbnail bytes", false, nullptr, nullptr},
-        {"a cut PNG", kThumbnail.substr(0, 40), false, nullptr, nullptr},
+        {"a cut PNG", kPngThumbnail.substr(0, 40), false, nullptr, nullptr},
         {"over 1024 pixels wide", wide, false, L"Refused a thumbnail of 1795 x 2 pixels", nullptr},
-        {"over 1 MiB", kThumbnail, false, L"Refused a thumbnail of 1048577 bytes", "zeroblob(1048577)"},
-        {"no bytes", kThumbnail, true, nullptr, "zeroblob(0)"},
+        {"over 1 MiB", kPngThumbnail, false, L"Refused a thumbnail of 1048577 bytes", "zeroblob(1048577)"},
+        {"no bytes", kPngThumbnail, true, nullptr, "zeroblob(0)"},
     };
     for (const Row& row : rows)
     {
