@@ -8,6 +8,7 @@
 #include "ContentRepositorySupport.h"
 #include "RunningCore.h"
 #include "YDKFacilities.h"
+#include "YDKImage.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -167,6 +168,74 @@ TEST_F(AssetObjectTest, WhatDoesNotLoadHandsOutNothing)
         YDKPtr<YOMObject> object;
         EXPECT_TRUE(AssetBase()->LoadAssetObject(asset.Get(), &object)) << row.what;
         EXPECT_TRUE(object.IsNull()) << row.what;
+    }
+}
+// The asset maker writes the lesson an asset's data file holds.
+TEST_F(AssetObjectTest, TheAssetMakerTurnsAPictureIntoTheAssetsLesson)
+{
+    const YDKPtr<YICAssetData> red = Asset(L"ASSET00001");
+    ASSERT_FALSE(red.IsNull());
+    const std::string path = DataFile(red.Get());
+    std::string parents = path.substr(0, path.rfind('/'));
+    ::mkdir(parents.substr(0, parents.rfind('/')).c_str(), 0755);
+    ::mkdir(parents.c_str(), 0755);
+    const std::string picture = Home() + "/red.png";
+    const std::string thumbnail = Home() + "/red-thumb.png";
+    {
+        // 100 x 50, so that the thumbnail is 64 x 32.
+        YDKPtr<YGSGraphics> surface;
+        ASSERT_TRUE(m_graphics->CreateBitmapImage(100, 50, &surface));
+        surface->FillRectangle(0, 0, 100, 50, 0xFFCC2020u);
+        YGSBitmapImage* image = nullptr; // the surface's own
+        ASSERT_TRUE(surface->GetImage(&image));
+        ASSERT_TRUE(YDKSaveImageToFile(image, Wide(picture).c_str()));
+    }
+    const std::string tool = Quoted(ASSET_MAKER);
+    yoreltest::ToolResult made =
+        yoreltest::RunTool(tool + " " + Quoted(picture) + " " + Quoted(path) + " --thumb " + Quoted(thumbnail) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(yoreltest::RunTool("unzip -tq " + Quoted(path) + " >/dev/null 2>&1").status, 0);
+    YDKPtr<YOMObject> object;
+    ASSERT_TRUE(AssetBase()->LoadAssetObject(red.Get(), &object));
+    ASSERT_FALSE(object.IsNull());
+    float left = 0, top = 0, right = 0, bottom = 0, angle = 0;
+    ASSERT_TRUE(object->GetBounds(&left, &top, &right, &bottom, &angle));
+    EXPECT_FLOAT_EQ(right - left, 100.0f);
+    EXPECT_FLOAT_EQ(bottom - top, 50.0f);
+    YDKPtr<YGSBitmapImage> small;
+    const std::string bytes = yoreltest::ReadFile(thumbnail);
+    ASSERT_TRUE(YDKDecodeImage(bytes.data(), bytes.size(), L"image/png", &small));
+    EXPECT_EQ(small->GetWidth(), 64u);
+    EXPECT_EQ(small->GetHeight(), 32u);
+
+    // A group of three.
+    made = yoreltest::RunTool(tool + " " + Quoted(picture) + " " + Quoted(path) + " --group 3 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    object.Release();
+    ASSERT_TRUE(AssetBase()->LoadAssetObject(red.Get(), &object));
+    ASSERT_FALSE(object.IsNull());
+    EXPECT_EQ(object->GetChildCount(), 3u);
+
+    // What it cannot read leaves nothing behind and says why in one line.
+    struct Row
+    {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    yoreltest::WriteFile(Home() + "/text.png", "not a picture");
+    const std::string out = Home() + "/out.ink";
+    for (const Row& row : std::vector<Row>{
+             {Quoted(Home() + "/missing.png") + " " + Quoted(out), 1, "cannot read"},
+             {Quoted(Home() + "/text.png") + " " + Quoted(out), 1, "is no PNG picture"},
+             {Quoted(picture) + " " + Quoted(out) + " --group 0", 2, "usage:"},
+             {Quoted(picture), 2, "usage:"}})
+    {
+        made = yoreltest::RunTool(tool + " " + row.arguments + " 2>&1");
+        EXPECT_EQ(made.status, row.status) << row.arguments;
+        EXPECT_NE(made.output.find(row.says), std::string::npos) << made.output;
+        EXPECT_EQ(std::count(made.output.begin(), made.output.end(), '\n'), 1) << made.output;
+        EXPECT_FALSE(Exists(out)) << row.arguments;
     }
 }
 } // namespace
