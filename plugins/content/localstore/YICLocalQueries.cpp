@@ -438,14 +438,16 @@ bool YICLocalRepositoryImpl::CreateAssetItem(YICAssetDataDTO* row, const wchar_t
     return true;
 }
 
-bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes)
+bool YICCreateThumbnailImage(YOSData* bytes, YDKPtr<YGSImage>& image, YOSInterface* owner)
 {
     image.Release();
+    if (bytes == nullptr)
+        return false;
     const uint32_t size = bytes->GetSize();
     const uint8_t* data = static_cast<const uint8_t*>(bytes->GetData());
     if (size > kMaxThumbnailBytes)
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Refused a thumbnail of %u bytes\n", size);
+        YDK_LOG(YOS_LOG_ERROR, owner, L"Refused a thumbnail of %u bytes\n", size);
         return false;
     }
     // The picture's size is read from its header, before anything is decoded.
@@ -459,7 +461,7 @@ bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSDa
     const uint32_t height = BigEndian(20);
     if (width > kMaxThumbnailSide || height > kMaxThumbnailSide)
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"Refused a thumbnail of %u x %u pixels\n", width, height);
+        YDK_LOG(YOS_LOG_ERROR, owner, L"Refused a thumbnail of %u x %u pixels\n", width, height);
         return false;
     }
     if (g_oGraphicsFactory.IsNull())
@@ -477,6 +479,11 @@ bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSDa
         return false;
     image.Attach(bitmap.Detach());
     return true;
+}
+
+bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes)
+{
+    return YICCreateThumbnailImage(bytes, image, Owner());
 }
 
 YOSBOOL YICLocalRepositoryImpl::GetAssets(const wchar_t* tag, uint32_t assetType, int32_t, const wchar_t* locale,

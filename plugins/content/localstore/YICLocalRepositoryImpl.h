@@ -115,3 +115,8 @@ private:
 // The default repository's file below the machine-wide folder, after
 // creating (and checking) yorel/content; false when the chain is unsound.
 bool YICDefaultRepositoryPath(YDKString& path);
+
+// A thumbnail's stored PNG bytes as an image; false for bytes that do not
+// load, and (with a level-2 line naming `owner`) for thumbnails over 1 MiB
+// or over 1024 pixels a side. Binds the kit's graphics factory when unbound.
+bool YICCreateThumbnailImage(YOSData* bytes, YDKPtr<YGSImage>& image, YOSInterface* owner = nullptr);
