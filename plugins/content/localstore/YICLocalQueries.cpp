@@ -18,6 +18,7 @@ namespace
 {
 constexpr uint32_t kMaxThumbnailBytes = 1u << 20;
 constexpr uint32_t kMaxThumbnailSide = 1024;
+constexpr size_t kMaxCachedThumbnails = 4096;
 const wchar_t* Text(const wchar_t* text)
 {
     return text != nullptr ? text : L"";
@@ -429,7 +430,7 @@ bool YICLocalRepositoryImpl::CreateAssetItem(YICAssetDataDTO* row, const wchar_t
     if (!row->Thumbnail.IsNull() && row->Thumbnail->GetSize() != 0)
     {
         YDKPtr<YGSImage> thumbnail;
-        if (!CreateThumbnailImage(thumbnail, row->Thumbnail.Get()) || !item->SetThumbnail(thumbnail.Get()))
+        if (!CachedThumbnail(row->ID, row->Thumbnail.Get(), thumbnail) || !item->SetThumbnail(thumbnail.Get()))
             return false;
     }
     for (YICAssetTagDTO* tag : RowsOf<YICAssetTagDTO>(row->Tags.Get()))
@@ -484,6 +485,24 @@ bool YICCreateThumbnailImage(YOSData* bytes, YDKPtr<YGSImage>& image, YOSInterfa
 bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes)
 {
     return YICCreateThumbnailImage(bytes, image, Owner());
+}
+
+bool YICLocalRepositoryImpl::CachedThumbnail(int32_t asset, YOSData* bytes, YDKPtr<YGSImage>& image)
+{
+    const std::string stored(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
+    const auto found = m_thumbnails.find(asset);
+    if (found != m_thumbnails.end() && found->second.bytes == stored)
+    {
+        image = found->second.image;
+        return true;
+    }
+    if (!CreateThumbnailImage(image, bytes))
+        return false;
+    // A bound on what a repository of many packs keeps.
+    if (m_thumbnails.size() >= kMaxCachedThumbnails)
+        m_thumbnails.clear();
+    m_thumbnails[asset] = Thumbnail{stored, image};
+    return true;
 }
 
 YOSBOOL YICLocalRepositoryImpl::GetAssets(const wchar_t* tag, uint32_t assetType, int32_t, const wchar_t* locale,
