@@ -106,10 +106,22 @@ void SimBar::_Run()
     }
 }
 
-void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage)
+void SimBar::_Keep(const std::vector<uint8_t>& bytes, bool reply)
+{
+    m_recording.push_back("< " + Hex(bytes));
+    // A chunk holds at most 127 bytes.
+    for (size_t at = 0; at < bytes.size(); at += 127)
+    {
+        const size_t length = std::min<size_t>(127, bytes.size() - at);
+        m_fixture.push_back(uint8_t(length | (reply ? 0x80 : 0)));
+        m_fixture.insert(m_fixture.end(), bytes.begin() + long(at), bytes.begin() + long(at + length));
+    }
+}
+
+void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage, bool reply)
 {
     body.push_back(uint8_t(Check(body, body.size()) ^ (damage ? 0xFF : 0)));
-    m_recording.push_back("< " + Hex(body));
+    _Keep(body, reply);
     std::lock_guard<std::mutex> write(m_writeLock);
     size_t sent = 0;
     while (sent < body.size())
@@ -124,7 +136,7 @@ void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage)
 void SimBar::_Send(std::vector<uint8_t> body, bool damage)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    _SendLocked(std::move(body), damage);
+    _SendLocked(std::move(body), damage, false);
 }
 
 void SimBar::_Handle(const std::vector<uint8_t>& packet)
@@ -242,7 +254,7 @@ void SimBar::SendDamaged() { _Send({0x51, 0x55}, true); }
 void SimBar::SendRaw(const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_recording.push_back("< " + Hex(bytes));
+    _Keep(bytes, false);
     std::lock_guard<std::mutex> write(m_writeLock);
     if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
     {
@@ -257,6 +269,22 @@ std::vector<std::string> SimBar::Recording()
     return m_recording;
 }
 
+std::vector<uint8_t> SimBar::Fixture()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fixture;
+}
+
+bool SimBar::WriteFixture(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = Fixture();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 std::vector<std::vector<uint8_t>> SimBar::Received()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -268,6 +296,7 @@ void SimBar::ClearRecording()
     std::lock_guard<std::mutex> guard(m_lock);
     m_recording.clear();
     m_received.clear();
+    m_fixture.clear();
 }
 
 bool SimBar::WaitForCommand(uint8_t command, size_t count, std::chrono::milliseconds deadline)

@@ -77,6 +77,12 @@ public:
     void Unplug();
 
     std::vector<std::string> Recording();
+    // The bar's side of the session as a byte fixture of the fuzz targets'
+    // chunked streams: each packet the bar sent, after a header byte of its
+    // length, with bit 7 set when it answered a host packet.
+    std::vector<uint8_t> Fixture();
+    // Record mode: writes that fixture to a file; false when it cannot.
+    bool WriteFixture(const std::string& path);
     // Host packets received so far, as bytes.
     std::vector<std::vector<uint8_t>> Received();
     void ClearRecording();
@@ -93,7 +99,8 @@ private:
     void _Run();
     void _Handle(const std::vector<uint8_t>& packet);
     void _Send(std::vector<uint8_t> body, bool damage = false);
-    void _SendLocked(std::vector<uint8_t> body, bool damage);
+    void _SendLocked(std::vector<uint8_t> body, bool damage, bool reply = true);
+    void _Keep(const std::vector<uint8_t>& bytes, bool reply);
 
     int m_fd;
     int m_wake[2];
@@ -103,6 +110,7 @@ private:
     SimBarConfig m_config;
     std::vector<std::string> m_recording;
     std::vector<std::vector<uint8_t>> m_received;
+    std::vector<uint8_t> m_fixture;
     std::map<uint8_t, uint32_t> m_settings;
     int m_hellos = 0;
     bool m_stop = false;
