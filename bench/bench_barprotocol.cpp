@@ -102,6 +102,8 @@ struct BarRoad
         const auto end = Clock::now() + std::chrono::seconds(60);
         while (!device->IsConnected() && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The simulator's own record of each packet is no part of the road.
+        bar->Bar().Record(false);
     }
     ~BarRoad()
     {
@@ -164,7 +166,6 @@ void BM_BarPositionsAgainstCaptureReplay(benchmark::State& state)
             for (uint32_t i = 0; i < kPositions; ++i)
                 simulated.Position(X(i), Y(i));
             simulated.PenUp();
-            simulated.ClearRecording();
         });
         return road.counter->WaitFor(before + perTurn);
     };
@@ -208,10 +209,7 @@ void BM_BarReportDelayAt200PerSecond(benchmark::State& state)
             sent[i] = Clock::now();
             road.Bar([&](ybstest::SimBar& simulated) { simulated.Position(X(i), Y(i)); });
         }
-        road.Bar([](ybstest::SimBar& simulated) {
-            simulated.PenUp();
-            simulated.ClearRecording();
-        });
+        road.Bar([](ybstest::SimBar& simulated) { simulated.PenUp(); });
         if (!road.counter->WaitFor(first + kReports + 1))
         {
             state.SkipWithError("reports were lost");

@@ -108,6 +108,8 @@ void SimBar::_Run()
 
 void SimBar::_Keep(const std::vector<uint8_t>& bytes, bool reply)
 {
+    if (!m_record)
+        return;
     m_recording.push_back("< " + Hex(bytes));
     // A chunk holds at most 127 bytes.
     for (size_t at = 0; at < bytes.size(); at += 127)
@@ -289,6 +291,12 @@ std::vector<std::vector<uint8_t>> SimBar::Received()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_received;
+}
+
+void SimBar::Record(bool on)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_record = on;
 }
 
 void SimBar::ClearRecording()

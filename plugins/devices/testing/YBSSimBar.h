@@ -86,6 +86,9 @@ public:
     // Host packets received so far, as bytes.
     std::vector<std::vector<uint8_t>> Received();
     void ClearRecording();
+    // Off, the bar keeps no record of what it sends (long runs); what the
+    // host sent is still kept.
+    void Record(bool on);
     // Waits until the host has sent `count` packets starting with `command`.
     bool WaitForCommand(uint8_t command, size_t count = 1,
                         std::chrono::milliseconds deadline = std::chrono::seconds(20));
@@ -111,6 +114,7 @@ private:
     std::vector<std::string> m_recording;
     std::vector<std::vector<uint8_t>> m_received;
     std::vector<uint8_t> m_fixture;
+    bool m_record = true;
     std::map<uint8_t, uint32_t> m_settings;
     int m_hellos = 0;
     bool m_stop = false;
