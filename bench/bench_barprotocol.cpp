@@ -196,6 +196,18 @@ void BM_BarReportDelayAt200PerSecond(benchmark::State& state)
         return;
     }
     constexpr uint32_t kReports = 400;
+    // A first stroke: the capture system's first pen-down of a device
+    // writes the registry on the device thread and holds it up to a second.
+    road.Bar([](ybstest::SimBar& simulated) {
+        simulated.PenSelect(1);
+        simulated.Position(X(0), Y(0));
+        simulated.PenUp();
+    });
+    if (!road.counter->WaitFor(2))
+    {
+        state.SkipWithError("the first stroke was lost");
+        return;
+    }
     std::vector<double> delays;
     for (auto _ : state)
     {
