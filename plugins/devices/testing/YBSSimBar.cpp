@@ -248,6 +248,20 @@ void SimBar::Position(uint16_t x, uint16_t y)
 {
     _Send({0x24, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
 }
+void SimBar::Positions(const std::vector<std::pair<uint16_t, uint16_t>>& points)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(points.size() * 6);
+    for (const auto& point : points)
+    {
+        const std::vector<uint8_t> body = {0x24, uint8_t(point.first >> 8), uint8_t(point.first),
+                                           uint8_t(point.second >> 8), uint8_t(point.second)};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        bytes.push_back(Check(body, body.size()));
+    }
+    SendRaw(bytes);
+}
+
 void SimBar::PenUp() { _Send({0x51, 0x55}); }
 void SimBar::Buttons(uint16_t bits) { _Send({0xB2, uint8_t(bits >> 8), uint8_t(bits)}); }
 void SimBar::Status(uint8_t status) { _Send({0x92, status, 0}); }
@@ -258,8 +272,12 @@ void SimBar::SendRaw(const std::vector<uint8_t>& bytes)
     std::lock_guard<std::mutex> guard(m_lock);
     _Keep(bytes, false);
     std::lock_guard<std::mutex> write(m_writeLock);
-    if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
+    for (size_t sent = 0; sent < bytes.size();)
     {
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += size_t(n);
     }
 }
 

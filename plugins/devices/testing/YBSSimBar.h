@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     void PenSelect(uint8_t code);
     // Positions in 1/100 units as the bar sends them.
     void Position(uint16_t x, uint16_t y);
+    // Many positions at once, written to the stream in one go as a bar
+    // with a full buffer would (x, y pairs as for Position).
+    void Positions(const std::vector<std::pair<uint16_t, uint16_t>>& points);
     void PenUp();
     void Buttons(uint16_t bits);
     void Status(uint8_t status);
