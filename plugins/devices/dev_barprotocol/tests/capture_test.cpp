@@ -221,8 +221,8 @@ TEST_F(BarOnBus, StrokesOfABarOnTheBusReachTheDeviceUntilItIsPulled)
 
     SimBar& bar = m_bar->Bar();
     bar.PenSelect(1);
-    bar.Position(1000, 2000);
-    bar.Position(1100, 2050);
+    // In one write: packets cut across the bus's 8-byte transfers.
+    bar.Positions({{1000, 2000}, {1100, 2050}});
     bar.PenUp();
     ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\nup 111 220.5\n")) << log.Text("bar");
     // Every host packet went out in transfers of at most 8 bytes.
