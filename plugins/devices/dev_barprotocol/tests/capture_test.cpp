@@ -83,6 +83,18 @@ protected:
         });
     }
     template <class Use> bool Bar(Use use) { return m_connection->WithBar(use); }
+    // The device of product 2, device 1, listened to and connected by the
+    // source's scan (null when it was not made).
+    YDKPtr<YCSDevice> StartListening(capturetest::StrokeLog& log)
+    {
+        YDKPtr<YCSDevice> device = Make(2, 1);
+        if (device.IsNull())
+            return device;
+        log.Listen(device, "bar");
+        EXPECT_TRUE(m_source->OnServiceStart());
+        EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+        return device;
+    }
     void NextScan()
     {
         for (int i = 0; i < YBSDeviceSourceImpl::kScanPauses; ++i)
@@ -98,12 +110,9 @@ protected:
 
 TEST_F(BarCapture, StrokesReachTheDeviceAndSurviveADamagedPacket)
 {
-    YDKPtr<YCSDevice> device = Make(2, 1);
-    ASSERT_FALSE(device.IsNull());
     capturetest::StrokeLog log;
-    log.Listen(device, "bar");
-    ASSERT_TRUE(m_source->OnServiceStart());
-    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    YDKPtr<YCSDevice> device = StartListening(log);
+    ASSERT_TRUE(!device.IsNull() && device->IsConnected());
 
     // Product 2's wall style puts the bar 100 right and 200 down.
     ASSERT_TRUE(Bar([](SimBar& bar) {
@@ -210,12 +219,9 @@ protected:
 
 TEST_F(BarOnBus, StrokesOfABarOnTheBusReachTheDeviceUntilItIsPulled)
 {
-    YDKPtr<YCSDevice> device = Make(2, 1);
-    ASSERT_FALSE(device.IsNull());
     capturetest::StrokeLog log;
-    log.Listen(device, "bar");
-    ASSERT_TRUE(m_source->OnServiceStart());
-    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    YDKPtr<YCSDevice> device = StartListening(log);
+    ASSERT_TRUE(!device.IsNull() && device->IsConnected());
     ASSERT_TRUE(m_bar->Bar().WaitForCommand(0x31));
     EXPECT_EQ(YBS_PROTOCOL_CAPTURE_BAR, m_usb->GetProtocolType());
 
