@@ -401,13 +401,13 @@ bool YOMBankimporterImpl::_RenderPreviewImage(YOMObject* object, YDKPtr<YGSImage
     YGSImage* clipPreview = nullptr;
     clip->GetPreviewImage(&clipPreview, nullptr);
     YDKPtr<YGSGraphics> surface;
-    YDKPtr<YGSBitmapImage> drawn;
+    YGSBitmapImage* drawn = nullptr; // the surface's
     YDKPtr<YOSObject> copy;
     if (width < 1 || height < 1 || !m_graphics->CreateBitmapImage(uint32_t(width), uint32_t(height), &surface) ||
         surface.IsNull())
         return false;
     player->Draw(surface);
-    if (!surface->GetImage(&drawn) || drawn.IsNull() || !drawn->Clone(&copy) || copy.IsNull())
+    if (!surface->GetImage(&drawn) || drawn == nullptr || !drawn->Clone(&copy) || copy.IsNull())
         return false;
     return copy->QueryInterface(IID_YGSImage, preview.Receive()) && !preview.IsNull();
 }
@@ -497,9 +497,9 @@ bool YOMBankimporterImpl::_RenderQuestionCard(const YOMBankQuestion& question, Y
     if (m_graphics->ConvertRichText(answers.c_str(), kFont, kCardAnswerSize, 0x2B3A55u, 0, 0, &answersRtf) &&
         !answersRtf.IsNull())
         surface->DrawRichText(answersRtf->GetBuffer(), kCardMargin, h / 2, w - kCardMargin, h - kCardMargin);
-    YDKPtr<YGSBitmapImage> drawn;
+    YGSBitmapImage* drawn = nullptr; // the surface's
     YDKPtr<YOSObject> copy;
-    if (!surface->GetImage(&drawn) || drawn.IsNull() || !drawn->Clone(&copy) || copy.IsNull())
+    if (!surface->GetImage(&drawn) || drawn == nullptr || !drawn->Clone(&copy) || copy.IsNull())
         return false;
     return copy->QueryInterface(IID_YGSImage, card.Receive()) && !card.IsNull();
 }

@@ -297,6 +297,64 @@ TEST_F(BankPages, PicturesOfTheQuestionAndOfTheThirdOfFourAnswersAreLaidOut)
     EXPECT_LT(y2, 546);
 }
 
+TEST_F(BankPages, ThreeQuestionPicturesTakeTwoRowsAndTrueFalseAnswersTheirLetters)
+{
+    const std::string red = yoreltest::ReadFile(std::string(BANK_FIXTURES) + "/basic/res00001/red.png");
+    const std::string blue = yoreltest::ReadFile(std::string(BANK_FIXTURES) + "/basic/res00001/blue.PNG");
+    const fs::path archive = Pool(
+        "three", "<QUESTION id=\"q1\" class=\"QUESTION_TRUEFALSE\"/>",
+        "<QUESTION_TRUEFALSE id=\"q1\"><BODY><TEXT>Three &lt;img src=\"1.png\"&gt;&lt;img src=\"2.png\"&gt;"
+        "&lt;img src=\"3.png\"&gt;</TEXT></BODY>"
+        "<ANSWER id=\"a\"><TEXT>Yes &lt;img src=\"4.png\"&gt;</TEXT></ANSWER>"
+        "<ANSWER id=\"b\"><TEXT>No &lt;img src=\"4.png\"&gt;</TEXT></ANSWER>"
+        "<GRADABLE><CORRECTANSWER answer_id=\"b\"/></GRADABLE></QUESTION_TRUEFALSE>",
+        {{"1.png", red}, {"2.png", red}, {"3.png", red}, {"4.png", blue}});
+    const YDKPtr<YOMDocument> document = LoadDocument(archive);
+    ASSERT_FALSE(document.IsNull());
+    const std::vector<YDKPtr<YOMObject>> objects = Objects(document, 0);
+    // Vote; three pictures with captions; per answer a label, picture, caption.
+    ASSERT_EQ(1u + 6 + 3 + 3, objects.size());
+    // Cells of 237.5 x 167.5 in two rows: (10, 400), (257.5, 400), (10, 577.5).
+    const float lefts[] = {10, 257.5f, 10}, tops[] = {400, 400, 577.5f};
+    for (int i = 0; i < 3; ++i)
+    {
+        float x1, y1, x2, y2;
+        Corners(objects[2 + 2 * i], &x1, &y1, &x2, &y2); // the caption keeps its cell's box
+        EXPECT_FLOAT_EQ(lefts[i], x1) << i;
+        EXPECT_FLOAT_EQ(lefts[i] + 237.5f, x2) << i;
+        EXPECT_GT(y1, tops[i]) << i;
+        EXPECT_LT(y1, tops[i] + 167.5f) << i;
+        Corners(objects[1 + 2 * i], &x1, &y1, &x2, &y2);
+        EXPECT_FLOAT_EQ(lefts[i], x1) << i;
+        EXPECT_FLOAT_EQ(40, x2 - x1) << i;
+    }
+    // Two answer rows of 250 from 127, the letters T and F at x 550.
+    for (int i = 0; i < 2; ++i)
+    {
+        float x1, y1, x2, y2;
+        Corners(objects[7 + 3 * i], &x1, &y1, &x2, &y2);
+        EXPECT_FLOAT_EQ(550, x1) << i;
+        EXPECT_FLOAT_EQ(127 + 250 * i + 125, (y1 + y2) / 2) << i;
+    }
+    EXPECT_NE(std::wstring::npos,
+              QuestionXml(objects[0]).find(L"Three (see image 1) (see image 2) (see image 3)]]>"));
+    EXPECT_NE(std::wstring::npos, QuestionXml(objects[0]).find(L"<![CDATA[Yes (see image 4)]]>"));
+    EXPECT_NE(std::wstring::npos, QuestionXml(objects[0]).find(L"<ANSWER CORRECT=\"YES\"><![CDATA[No (see image 5)]]>"));
+
+    // The page as a teacher sees it, kept to look at.
+    YDKPtr<YOMObject> page;
+    ASSERT_TRUE(document->GetChild(0, &page));
+    YDKPtr<YGSGraphics> surface;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(1024, 768, &surface));
+    surface->FillRectangle(0, 0, 1024, 768, 0xFFFFFFFFu);
+    page->Draw(surface, 0);
+    YGSBitmapImage* picture = nullptr; // the surface's
+    ASSERT_TRUE(surface->GetImage(&picture));
+    ::mkdir(BANK_SCREENSHOTS, 0755);
+    const std::string kept = std::string(BANK_SCREENSHOTS) + "/bank-question-page.png";
+    EXPECT_TRUE(YDKSaveImageToFile(picture, YDKFromUTF8(kept.c_str()).c_str()));
+}
+
 TEST_F(BankPages, BadPackagesGiveTheirCodesAndLeaveTheListAlone)
 {
     struct Case
