@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "BankTestSupport.h"
+#include "FakeMultimedia.h"
 #include "FileTestHelpers.h"
 #include "RecordingLogger.h"
 #include "SerializerModuleTest.h"
@@ -38,6 +40,72 @@ std::string HugePng()
     return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x9c\x40\0\0\0\x01\x08\x02\0\0\0\x2c\x32\x9e\x0b", 33) +
            std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
 }
+
+// The installation's vote question clip: media of type "yvq" in a file, a
+// preview of 100 x 80.
+class VoteClip final : public yoreldouble::Counted<YMSMultimediaClip, YOSObject>
+{
+public:
+    VoteClip(std::wstring file, YGSImage* preview) : m_file(std::move(file)), m_preview(preview) {}
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        *out = new VoteClip(m_file, m_preview);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"yvq", out); }
+    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(m_file.c_str(), out); }
+    uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
+    {
+        *out = m_preview.Get();
+        return 0;
+    }
+
+private:
+    std::wstring m_file;
+    YDKPtr<YGSImage> m_preview;
+};
+
+// A multimedia system that knows the vote question clip and whose players
+// describe one serialisable property, the question.
+class VoteMultimedia final : public yoreldouble::Counted<YMSMultimediaFactory>
+{
+public:
+    explicit VoteMultimedia(YMSMultimediaClip* clip) : m_clip(clip) {}
+    YOSBOOL CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t, YMSMultimediaClip** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out) override
+    {
+        *out = nullptr;
+        if (std::memcmp(&id, &kYOMVoteQuestionClipId, sizeof id) != 0)
+            return 0;
+        *out = m_clip.Get();
+        (*out)->Retain();
+        return 1;
+    }
+    YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) override
+    {
+        fakemultimedia::FakePlayer* player = new fakemultimedia::FakePlayer();
+        player->width = player->height = 1000;
+        player->properties[L"YM_PROPERTIES"] =
+            L"<PROPERTIES><PROPERTY NAME=\"YM_VOTE_QUESTION\" READ_ONLY=\"FALSE\" SERIALIZE=\"TRUE\" TYPE=\"XML\"/>"
+            L"<PROPERTY NAME=\"YM_FIXED\" SERIALIZE=\"TRUE\"/></PROPERTIES>";
+        player->Retain();
+        players.push_back(YDKPtr<fakemultimedia::FakePlayer>());
+        players.back().Attach(player);
+        *out = player;
+        return 1;
+    }
+
+    std::vector<YDKPtr<fakemultimedia::FakePlayer>> players;
+
+private:
+    YDKPtr<YMSMultimediaClip> m_clip;
+};
 
 class BankPages : public yoreltest::SerializerModuleTest<YOMBankimporterModule>
 {
@@ -353,6 +421,65 @@ TEST_F(BankPages, ThreeQuestionPicturesTakeTwoRowsAndTrueFalseAnswersTheirLetter
     ::mkdir(BANK_SCREENSHOTS, 0755);
     const std::string kept = std::string(BANK_SCREENSHOTS) + "/bank-question-page.png";
     EXPECT_TRUE(YDKSaveImageToFile(picture, YDKFromUTF8(kept.c_str()).c_str()));
+}
+
+TEST_F(BankPages, WithTheVoteQuestionClipThePlayerDrawsThePreviewFromTheQuestion)
+{
+    YDKPtr<YGSGraphics> drawing;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(100, 80, &drawing));
+    YGSBitmapImage* drawn = nullptr; // the surface's
+    ASSERT_TRUE(drawing->GetImage(&drawn));
+    YDKPtr<YOSObject> copy;
+    YDKPtr<YGSImage> clipPreview;
+    ASSERT_TRUE(drawn->Clone(&copy));
+    ASSERT_TRUE(copy->QueryInterface(IID_YGSImage, clipPreview.Receive()));
+    const std::string file = m_home + "/vote.yvq";
+    yoreltest::WriteFile(file, "vote question clip");
+    YDKPtr<VoteClip> clip;
+    clip.Attach(new VoteClip(YDKFromUTF8(file.c_str()).c_str(), clipPreview.Get()));
+    YDKPtr<VoteMultimedia> multimedia;
+    multimedia.Attach(new VoteMultimedia(clip));
+    YDKPtr<YMSMultimediaFactory> kept = g_oMultimediaFactory;
+    g_oMultimediaFactory.Assign(multimedia.Get());
+    const YDKPtr<YOMDocument> document = LoadDocument(Fixture("basic"));
+    g_oMultimediaFactory = kept;
+    ASSERT_FALSE(document.IsNull());
+    ASSERT_EQ(3u, document->GetChildCount());
+    ASSERT_EQ(3u, multimedia->players.size());
+
+    const std::vector<YDKPtr<YOMObject>> objects = Objects(document, 1);
+    ASSERT_FALSE(objects.empty());
+    YOMObject* vote = objects[0];
+    // At the clip preview's size, the second corner enlarged by 1.2.
+    float x1, y1, x2, y2;
+    Corners(vote, &x1, &y1, &x2, &y2);
+    EXPECT_FLOAT_EQ(12, x1);
+    EXPECT_FLOAT_EQ(112 * 1.2f, x2);
+    EXPECT_FLOAT_EQ(92 * 1.2f, y2);
+    // The player got the question (the one writable serialisable property)
+    // at the object's size, and its drawing is the preview.
+    fakemultimedia::FakePlayer* player = multimedia->players[1];
+    EXPECT_FLOAT_EQ(112 * 1.2f - 12, player->askedWidth);
+    EXPECT_FLOAT_EQ(92 * 1.2f - 12, player->askedHeight);
+    const std::wstring given = player->properties[L"YM_VOTE_QUESTION"];
+    EXPECT_NE(std::wstring::npos, given.find(L"<QUESTION TYPE=\"TF\" WEIGHT=\"1\" ANIMATION=\"CIRCLE\">")) << given;
+    EXPECT_NE(std::wstring::npos, given.find(L"<![CDATA[Cats can climb trees.]]>")) << given;
+    EXPECT_EQ(0u, player->properties.count(L"YM_FIXED"));
+    EXPECT_EQ(1, player->draws);
+    YDKPtr<YOMMultimediaObject> media;
+    ASSERT_TRUE(vote->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+    YDKPtr<YGSImage> preview;
+    ASSERT_TRUE(media->GetPreviewImage(&preview));
+    YDKPtr<YGSBitmapImage> bitmap;
+    ASSERT_TRUE(preview->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()));
+    ASSERT_EQ(122u, bitmap->GetWidth());
+    std::vector<uint32_t> pixels(size_t(bitmap->GetWidth()) * bitmap->GetHeight());
+    ASSERT_TRUE(bitmap->GetPixelData(pixels.data()));
+    EXPECT_EQ(player->picture & 0xFFFFFFu, pixels[pixels.size() / 2] & 0xFFFFFFu);
+    YDKPtr<YOSString> type;
+    ASSERT_TRUE(media->GetMediaType(&type));
+    EXPECT_STREQ(L"yvq", type->GetBuffer());
+    EXPECT_EQ(0u, m_logger.Count(L"drawn card"));
 }
 
 TEST_F(BankPages, BadPackagesGiveTheirCodesAndLeaveTheListAlone)
