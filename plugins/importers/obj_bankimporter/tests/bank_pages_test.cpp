@@ -417,6 +417,45 @@ TEST_F(BankPages, ThreeQuestionPicturesTakeTwoRowsAndTrueFalseAnswersTheirLetter
     EXPECT_TRUE(YDKSaveImageToFile(picture, YDKFromUTF8(kept.c_str()).c_str()));
 }
 
+TEST_F(BankPages, ATallPictureOfTheFifthAnswerIsScaledIntoItsRow)
+{
+    // A picture of 10 x 400 (taller than any row) in the last of five answers.
+    YDKPtr<YGSGraphics> drawing;
+    ASSERT_TRUE(g_oGraphicsFactory->CreateBitmapImage(10, 400, &drawing));
+    drawing->FillRectangle(0, 0, 10, 400, 0xFF3A7BD5u);
+    YGSBitmapImage* drawn = nullptr; // the surface's
+    ASSERT_TRUE(drawing->GetImage(&drawn));
+    const std::string png = m_home + "/tall.png";
+    ASSERT_TRUE(YDKSaveImageToFile(drawn, YDKFromUTF8(png.c_str()).c_str()));
+    std::string answers;
+    for (int i = 1; i <= 5; ++i)
+        answers += "<ANSWER id=\"a" + std::to_string(i) + "\"><TEXT>w" + std::to_string(i) +
+                   (i == 5 ? " &lt;img src=\"tall.png\"/&gt;" : "") + "</TEXT></ANSWER>";
+    const fs::path archive = Pool("tall", "<QUESTION id=\"q1\" class=\"QUESTION_MULTIPLECHOICE\"/>",
+                                  "<QUESTION_MULTIPLECHOICE id=\"q1\"><BODY><TEXT>Which?</TEXT></BODY>" + answers +
+                                      "<GRADABLE><CORRECTANSWER answer_id=\"a5\"/></GRADABLE>"
+                                      "</QUESTION_MULTIPLECHOICE>",
+                                  {{"tall.png", yoreltest::ReadFile(png)}});
+    const YDKPtr<YOMDocument> document = LoadDocument(archive);
+    ASSERT_FALSE(document.IsNull());
+    const std::vector<YDKPtr<YOMObject>> objects = Objects(document, 0);
+    ASSERT_EQ(4u, objects.size()); // vote, label E, picture, caption
+    // Rows of 150 from 8: the fifth at 608, the letter E centred in it.
+    float x1, y1, x2, y2;
+    Corners(objects[1], &x1, &y1, &x2, &y2);
+    EXPECT_FLOAT_EQ(550, x1);
+    EXPECT_FLOAT_EQ(608 + 75, (y1 + y2) / 2);
+    // The cell is 140 high; picture and caption fill it, the picture keeps
+    // its proportions.
+    float px1, py1, px2, py2, cx1, cy1, cx2, cy2;
+    Corners(objects[2], &px1, &py1, &px2, &py2);
+    Corners(objects[3], &cx1, &cy1, &cx2, &cy2);
+    EXPECT_LT(py2 - py1, 140.0f - 10);
+    EXPECT_NEAR((py2 - py1) / 40, px2 - px1, 1.0f);
+    EXPECT_NEAR(608, cy1, 0.5f);
+    EXPECT_NEAR(608 + 140, py2, 0.5f);
+}
+
 TEST_F(BankPages, WithTheVoteQuestionClipThePlayerDrawsThePreviewFromTheQuestion)
 {
     YDKPtr<YGSGraphics> drawing;
