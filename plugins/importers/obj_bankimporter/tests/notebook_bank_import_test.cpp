@@ -39,21 +39,7 @@ int Occurrences(const std::string& file, const std::string& text)
         ++count;
     return count;
 }
-int LessonPages(const std::string& file)
-{
-    const std::string document = Output("unzip -p '" + file + "' document.xml 2>/dev/null");
-    int pages = 0;
-    for (size_t at = document.find("<PAGE "); at != std::string::npos; at = document.find("<PAGE ", at + 1))
-        ++pages;
-    return pages;
-}
-
-// The dialog's location field takes the path.
-void ChooseInDialog(const std::string& file)
-{
-    ASSERT_EQ(0, std::system("xdotool sleep 1 key ctrl+l sleep 0.7"));
-    ASSERT_TRUE(notebooktest::EnterFileName(file));
-}
+using notebooktest::LessonPages;
 
 // Save As (File menu) under the name, as a lesson, with at least `pages`.
 bool SaveAs(const std::string& main, const std::string& file, int pages)
@@ -108,7 +94,7 @@ TEST_F(NotebookBankImportTest, ImportedQuestionsArePolledPagesThatALessonKeeps)
 
         // Import appends the three question pages to the blank one.
         ASSERT_FALSE(notebooktest::OpenFileMenuItem(main, 130, "^Open$|^Import").empty());
-        ChooseInDialog(package);
+        ASSERT_TRUE(notebooktest::EnterPathInDialog(package));
         const bool imported = yoreltest::WaitFor([&] { return !VisibleWindow("Untitled\\* - ").empty(); },
                                                  std::chrono::seconds(60));
         Screenshot(std::string(BANK_SCREENSHOTS) + "/notebook-bank-import.png");
