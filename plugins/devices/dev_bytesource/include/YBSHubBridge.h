@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,8 +79,9 @@ public:
     YOSBOOL SetTimeout(int32_t milliseconds) override;
     YOSBOOL GetTimeout(int32_t* milliseconds) override;
 
-    // On the hub device's thread: appends the bytes and wakes a reader;
-    // false when the stream is closed or the ring has no room for all of them.
+    // On the hub device's thread: appends the bytes and wakes the readers
+    // waiting for data, if any; false when the stream is closed or the ring
+    // has no room for all of them.
     bool Deliver(const uint8_t* bytes, uint32_t n);
 
 private:
@@ -87,8 +89,17 @@ private:
     YOSBOOL _Unsupported();
     YOSBOOL _Fail(uint32_t error);
 
-    std::mutex m_stateLock;
-    std::mutex m_ringLock;
+    // One lock for the state and the ring. A reader waits only while the
+    // ring is empty (data stay "latched" while any byte is held), and a
+    // delivery signals only when someone waits, after letting go of the
+    // lock: one wake-up per record that finds its reader asleep, none for a
+    // reader still busy with what it took.
+    std::mutex m_lock;
+    std::condition_variable m_data;
+    uint32_t m_waiters = 0;
+    // Counts closes, so that a reader waiting across a close and a new open
+    // still sees its stream closed.
+    uint32_t m_closes = 0;
     uint32_t m_error = 0;
     uint32_t m_mode = 0;
     int32_t m_timeout = YBS_HUB_READ_TIMEOUT;
@@ -96,7 +107,6 @@ private:
     const uint32_t m_address;
     std::wstring m_name;
     std::unique_ptr<YBSHubRing> m_ring;
-    YDKPtr<YOSThreadEvent> m_data;
     YDKPtr<YBSHubProtocol> m_protocol;
 };
 
