@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "HubModelTestSupport.h"
 #include "PackageFixtures.h"
+#include "RadiolinkTestSupport.h"
 #include "YBSByteSourceModule.h"
 #include "YBSHIDConnectionModule.h"
 #include "YBSHardware.h"
@@ -231,6 +233,7 @@ protected:
     void SetUp() override
     {
         m_installation = std::make_unique<yoreltest::TestInstallation>();
+        ASSERT_NO_FATAL_FAILURE(PrepareInstallation());
         const std::string devices = m_installation->Dir() + "/devices";
         ::mkdir(devices.c_str(), 0755);
         ASSERT_TRUE(capturetest::WriteDevicePackages(devices));
@@ -272,7 +275,11 @@ protected:
     }
     void TearDown() override
     {
+        m_hubEvents.reset();
+        m_radio.Release();
         m_recorder.reset();
+        m_pump.reset();
+        m_virtualHub.reset();
         if (m_started)
         {
             m_modules[1]->OnServiceStop();
@@ -299,6 +306,8 @@ protected:
         m_core.reset();
         m_installation.reset();
     }
+    // Runs before the core is made.
+    virtual void PrepareInstallation() {}
     YDKPtr<YOSEventSource> ManagerSource()
     {
         YDKPtr<YOSEventSource> source;
@@ -320,6 +329,72 @@ protected:
         return YDKPtr<YHDHub>();
     }
 
+    // Plugs the radio hub in through a udev "add" and waits until it is a
+    // connected hub; its frames of 128 bytes travel as two 64-byte reports.
+    void PlugHub()
+    {
+        ybstest::SocketPair pair;
+        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
+        m_device = ybstest::SimDevice::Interrupt(3, 7, YBS_PRODUCT_HID_B, kReport);
+        m_pump = std::make_unique<ReportPump>(pair.TakeHost(), m_device);
+        m_bus.Plug(m_device);
+        YBSHardwareVendorText(m_vendor);
+        m_udev.Post("add", ybstest::FakeUdev::Device(3, 7, m_vendor, "0005"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            m_radio = FindHub(0x01010007, 0x12345678);
+            return !m_radio.IsNull() && m_radio->IsConnected();
+        })) << "hubs " << Hubs(m_manager).size() << ", udev events " << m_udev.Received() << ", handles "
+            << m_device->OpenHandles() << ", in " << m_device->Transfers(kIn) << ", out "
+            << m_device->Written(kOut).size() << "\n"
+            << LogText();
+        m_radioHub = m_radio.Get();
+        // Its listener approves every bind request, as the settings page's
+        // user would.
+        m_hubEvents = std::make_unique<HubRecorder>();
+        m_hubEvents->OnEach([](YOSEvent* event) {
+            const YOS_EVENT_ID id = event->GetCode();
+            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
+                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
+            {
+                YHD_HUB_TWO_VALUES_RECORD record;
+                std::memcpy(&record, event->GetData(), sizeof(record));
+                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
+            }
+        });
+        m_hubEvents->Listen(SourceOf(m_radio));
+    }
+    // A device behind the hub asks to bind until the hub's listener heard
+    // it: the protocol tells a request at most once per 5 s from its start.
+    void AskToBind(const ybstest::VirtualDevice& device)
+    {
+        m_virtualHub->AddDevice(device);
+        const size_t before = m_hubEvents->Count(YHD_GROUP_DEVICE, YHD_EVENT_BIND_REQUEST);
+        ASSERT_TRUE(yoreltest::WaitFor([&] {
+            m_virtualHub->RequestBind(device.deviceId);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return m_hubEvents->Count(YHD_GROUP_DEVICE, YHD_EVENT_BIND_REQUEST) > before;
+        })) << LogText();
+    }
+    // Hub removals the manager's listener heard for the radio hub.
+    size_t RadioRemovals()
+    {
+        size_t n = 0;
+        for (const SeenEvent& seen : m_recorder->Events())
+            n += seen.group == YHD_GROUP_MANAGER && seen.code == YHD_EVENT_HUB_REMOVED && seen.hub == m_radioHub;
+        return n;
+    }
+    // Unplugs it through a udev "remove" and waits until the radio hub has
+    // gone: once the device source has let go of the ended devices and their
+    // connections.
+    void UnplugHub()
+    {
+        m_radio.Release();
+        m_bus.Remove(m_device);
+        m_udev.Post("remove", ybstest::FakeUdev::Device(3, 7, m_vendor, "0005"));
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return RadioRemovals() != 0; })) << LogText();
+        Drain();
+    }
+
     // Before the core, so that the HID list uses them.
     ybstest::SimBus m_bus;
     ybstest::FakeUdev m_udev;
@@ -333,108 +408,124 @@ protected:
     YDKPtr<PenFactory> m_pens;
     YDKPtr<YHDHubManager> m_manager;
     std::unique_ptr<HubRecorder> m_recorder;
+    // The radio hub while plugged, and its listener.
+    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
+    std::shared_ptr<ybstest::SimDevice> m_device;
+    std::unique_ptr<ReportPump> m_pump;
+    char m_vendor[5] = {};
+    YDKPtr<YHDHub> m_radio;
+    void* m_radioHub = nullptr;
+    std::unique_ptr<HubRecorder> m_hubEvents;
 };
 
 TEST_F(HubOverHidTest, ARadioHubOnHidModelsItsPenUntilUnplugged)
 {
-    // The radio hub: frames of 128 bytes as two 64-byte reports.
-    ybstest::SocketPair pair;
-    auto virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-    std::shared_ptr<ybstest::SimDevice> device = ybstest::SimDevice::Interrupt(3, 7, YBS_PRODUCT_HID_B, kReport);
-    auto pump = std::make_unique<ReportPump>(pair.TakeHost(), device);
-    m_bus.Plug(device);
-    char vendor[5];
-    YBSHardwareVendorText(vendor);
-    m_udev.Post("add", ybstest::FakeUdev::Device(3, 7, vendor, "0005"));
-
-    // It becomes a hub, and the USB hub is listed behind the wired hub.
-    YDKPtr<YHDHub> radio, wired;
-    ASSERT_TRUE(yoreltest::WaitFor([&] {
-        radio = FindHub(0x01010007, 0x12345678);
-        return !radio.IsNull() && radio->IsConnected();
-    })) << "hubs " << Hubs(m_manager).size() << ", udev events " << m_udev.Received() << ", handles "
-        << device->OpenHandles() << ", in " << device->Transfers(kIn) << ", out " << device->Written(kOut).size()
-        << "\n"
-        << LogText();
-    void* const radioHub = radio.Get();
+    ASSERT_NO_FATAL_FAILURE(PlugHub());
+    // It becomes a hub once, and the USB hub is listed behind the wired hub.
     EXPECT_TRUE(yoreltest::WaitFor([&] {
         size_t added = 0;
         for (const SeenEvent& seen : m_recorder->Events())
-            added += seen.group == YHD_GROUP_MANAGER && seen.code == YHD_EVENT_HUB_ADDED && seen.hub == radioHub;
+            added += seen.group == YHD_GROUP_MANAGER && seen.code == YHD_EVENT_HUB_ADDED && seen.hub == m_radioHub;
         return added == 1;
     }));
-    wired = FindHub(YHD_WIRED_HUB, YHD_WIRED_HUB);
+    YDKPtr<YHDHub> wired = FindHub(YHD_WIRED_HUB, YHD_WIRED_HUB);
     ASSERT_FALSE(wired.IsNull());
     EXPECT_TRUE(yoreltest::WaitFor([&] { return wired->IsConnected() != 0; }));
     EXPECT_EQ(1u, DeviceCount(wired));
+    m_hubEvents->Listen(SourceOf(wired));
 
-    // A pen asks to bind: the listener of the hub hears it and approves.
-    HubRecorder hubEvents;
-    hubEvents.OnEach([&](YOSEvent* event) {
-        const YOS_EVENT_ID id = event->GetCode();
-        if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-            YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-        {
-            YHD_HUB_TWO_VALUES_RECORD record;
-            std::memcpy(&record, event->GetData(), sizeof(record));
-            static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-        }
-    });
-    hubEvents.Listen(SourceOf(radio));
-    hubEvents.Listen(SourceOf(wired));
+    // A pen asks to bind: the hub's listener hears it and approves.
     ybstest::VirtualDevice pen;
     pen.product = kRemotePenProduct;
     pen.deviceId = kPenId;
-    virtualHub->AddDevice(pen);
-    // The protocol tells a request at most once per 5 s from its start, so
-    // the pen asks until one is told.
+    ASSERT_NO_FATAL_FAILURE(AskToBind(pen));
     ASSERT_TRUE(yoreltest::WaitFor([&] {
-        virtualHub->RequestBind(kPenId);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return hubEvents.Count(YHD_GROUP_DEVICE, YHD_EVENT_BIND_REQUEST) != 0;
-    })) << LogText();
-    ASSERT_TRUE(yoreltest::WaitFor([&] {
-        if (virtualHub->RequestBindUntilBound(kPenId))
+        if (m_virtualHub->RequestBindUntilBound(kPenId))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return !m_penLog.Lines().empty();
     })) << LogText();
     // Its connection reached the pen's protocol with the pen's address.
-    const uint16_t address = virtualHub->Device(kPenId).address;
+    const uint16_t address = m_virtualHub->Device(kPenId).address;
     ASSERT_NE(0, address);
     {
         std::lock_guard<std::mutex> guard(m_penLog.lock);
         EXPECT_EQ(std::vector<int32_t>{int32_t(address)}, m_penLog.netIds);
     }
-    EXPECT_TRUE(hubEvents.WaitCount(YHD_GROUP_DEVICE, YHD_EVENT_DEVICE_ADDED, 1, SourceOf(radio)));
-    EXPECT_EQ(1u, DeviceCount(radio));
+    EXPECT_TRUE(m_hubEvents->WaitCount(YHD_GROUP_DEVICE, YHD_EVENT_DEVICE_ADDED, 1, SourceOf(m_radio)));
+    EXPECT_EQ(1u, DeviceCount(m_radio));
 
     // Unplugged: the pen's connection and record go, then the hub's record
-    // behind the wired hub, then the hub.
-    radio.Release();
+    // behind the wired hub, then the hub; each removal told once.
     wired.Release();
-    m_bus.Remove(device);
-    m_udev.Post("remove", ybstest::FakeUdev::Device(3, 7, vendor, "0005"));
-    const auto radioRemovals = [&] {
-        size_t n = 0;
-        for (const SeenEvent& seen : m_recorder->Events())
-            n += seen.group == YHD_GROUP_MANAGER && seen.code == YHD_EVENT_HUB_REMOVED && seen.hub == radioHub;
-        return n;
-    };
-    // The hub goes once the device source has let go of the pen's ended
-    // device and its connection.
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return radioRemovals() != 0; })) << LogText();
+    ASSERT_NO_FATAL_FAILURE(UnplugHub());
     EXPECT_EQ((std::vector<std::string>{"setup", "closed"}), m_penLog.Lines());
-    Drain();
-    // Device removals in order (the pen's, then the hub's own record), each
-    // once, and the radio hub removed once.
     std::vector<std::string> removals;
-    for (const SeenEvent& seen : hubEvents.Events())
+    for (const SeenEvent& seen : m_hubEvents->Events())
         if (seen.group == YHD_GROUP_DEVICE && seen.code == YHD_EVENT_DEVICE_REMOVED)
-            removals.push_back(seen.hub == radioHub ? "pen" : "usb hub");
+            removals.push_back(seen.hub == m_radioHub ? "pen" : "usb hub");
     EXPECT_EQ((std::vector<std::string>{"pen", "usb hub"}), removals);
-    EXPECT_EQ(1u, radioRemovals());
+    EXPECT_EQ(1u, RadioRemovals());
     EXPECT_TRUE(FindHub(0x01010007, 0x12345678).IsNull());
-    hubEvents.StopAll();
-    pump.reset();
-    virtualHub.reset();
+}
+
+// With a newer image for the pen in the installation, the hub protocol
+// upgrades it over the radio: waiting, progress and finished on the hub.
+class HubOverHidUpgradeTest : public HubOverHidTest
+{
+protected:
+    void PrepareInstallation() override
+    {
+        const std::string system = m_installation->Dir() + "/system";
+        ::unlink(system.c_str());
+        const std::string folder = system + "/dev_radiolink";
+        for (const std::string& dir : {system, folder})
+            ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755)) << dir;
+        char name[64];
+        std::snprintf(name, sizeof(name), "%02X_%04X_%02X_%08X_%08X_0.dat", (kRemotePenProduct >> 16) & 0xFF,
+                      kRemotePenProduct & 0xFFFF, 0, 0x0000C102u, 0xC0FFEE01u);
+        std::ofstream(folder + "/" + name) << ybstest::HexText(ybstest::Bytes(64 * 2));
+    }
+};
+
+TEST_F(HubOverHidUpgradeTest, AnOlderPenIsUpgradedThroughTheHub)
+{
+    ASSERT_NO_FATAL_FAILURE(PlugHub());
+    ybstest::VirtualDevice pen;
+    pen.product = kRemotePenProduct;
+    pen.deviceId = 0xE1;
+    pen.versions = {0x0000C101};
+    ASSERT_NO_FATAL_FAILURE(AskToBind(pen));
+    // Asked again until the approval's accept reached it.
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        if (!m_virtualHub->RequestBindUntilBound(pen.deviceId))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return false;
+    })) << LogText();
+    ASSERT_TRUE(m_hubEvents->WaitCount(YHD_GROUP_DEVICE, YHD_EVENT_FIRMWARE_FINISHED, 1)) << [&] {
+        std::string seen;
+        for (const SeenEvent& event : m_hubEvents->Events())
+            seen += std::to_string(event.group) + "/" + std::to_string(event.code) + " ";
+        return seen + "\n" + LogText();
+    }();
+    // Two blocks in five frames: waiting, progress at each confirmation,
+    // finished, each told once. (The virtual pen goes on telling its old
+    // version, so the protocol tries again, up to its limit.)
+    std::string sequence;
+    for (const SeenEvent& seen : m_hubEvents->Events())
+    {
+        if (seen.group != YHD_GROUP_DEVICE || seen.code < YHD_EVENT_FIRMWARE_STARTED ||
+            seen.code > YHD_EVENT_FIRMWARE_PROGRESS)
+            continue;
+        YHD_HUB_FOUR_VALUES_RECORD record = {};
+        ASSERT_EQ(sizeof(record), seen.record.size());
+        std::memcpy(&record, seen.record.data(), sizeof(record));
+        static const char* const kNames[] = {"started", "waiting", "finished", "progress"};
+        sequence += std::string(kNames[seen.code - YHD_EVENT_FIRMWARE_STARTED]) + " " +
+                    std::to_string(record.percent) + (record.deviceId == 0xE1 ? "" : " (other device)") + ", ";
+        if (seen.code == YHD_EVENT_FIRMWARE_FINISHED)
+            break;
+    }
+    EXPECT_EQ("waiting 0, progress 20, progress 40, progress 60, finished 100, ", sequence) << LogText();
+    ASSERT_NO_FATAL_FAILURE(UnplugHub());
 }
