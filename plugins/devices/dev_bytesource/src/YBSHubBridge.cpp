@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "YBSMessage.h"
 #include "YDKGlobals.h"
 
 namespace
@@ -326,7 +327,24 @@ YOSBOOL YBSHubIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
     return 1;
 }
 
-bool YBSHubIOImpl::Deliver(const uint8_t* bytes, uint32_t n)
+uint32_t YBSHubIOImpl::Waiting()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_waiters;
+}
+
+void YBSHubIOImpl::Wake()
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        wake = m_waiters != 0;
+    }
+    if (wake)
+        m_data.notify_all();
+}
+
+bool YBSHubIOImpl::Deliver(const uint8_t* bytes, uint32_t n, bool wakeReaders)
 {
     if (n == 0 || bytes == nullptr)
         return false;
@@ -336,7 +354,7 @@ bool YBSHubIOImpl::Deliver(const uint8_t* bytes, uint32_t n)
         if (!m_open)
             return false;
         appended = m_ring->Append(bytes, n);
-        wake = m_waiters != 0;
+        wake = wakeReaders && m_waiters != 0;
     }
     // Outside the lock, so that the woken reader does not block on it.
     if (wake)
@@ -478,14 +496,25 @@ void YBSHubConnectionImpl::Shutdown()
     m_inUse = false;
 }
 
-bool YBSHubConnectionImpl::Deliver(const uint8_t* bytes, uint32_t n)
+bool YBSHubConnectionImpl::Deliver(const uint8_t* bytes, uint32_t n, bool wake)
 {
     YDKPtr<YBSHubIOImpl> stream;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         stream = m_stream;
     }
-    return !stream.IsNull() && stream->Deliver(bytes, n);
+    return !stream.IsNull() && stream->Deliver(bytes, n, wake);
+}
+
+void YBSHubConnectionImpl::Wake()
+{
+    YDKPtr<YBSHubIOImpl> stream;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        stream = m_stream;
+    }
+    if (!stream.IsNull())
+        stream->Wake();
 }
 
 // ---- hub device
@@ -495,7 +524,7 @@ YBSHubDeviceImpl::YBSHubDeviceImpl(uint32_t productId, uint32_t deviceId, YOSLis
                                    YBSClock* clock)
     : m_productId(productId), m_deviceId(deviceId), m_connection(connection), m_protocol(protocol), m_hub(hub),
       m_source(source), m_release(std::move(release)), m_clock(clock != nullptr ? clock : YBSGetSystemClock()),
-      m_slots(YBS_HUB_SLOTS)
+      m_slots(YBS_HUB_SLOTS), m_unwokenSlot(YBS_HUB_SLOTS, false)
 {
     if (!m_hub.IsNull())
         m_hub->GetEventSource(&m_events);
@@ -553,6 +582,9 @@ void YBSHubDeviceImpl::Run()
 {
     if (!m_hub.IsNull())
         m_hub->Connect(this, m_protocol);
+    YDKPtr<YOSIO> io;
+    if (!m_connection.IsNull() && m_connection->GetIO(&io) && !io.IsNull())
+        io.QueryInterface(m_backlog);
     while (!m_abandoned.load())
     {
         YBS_HUB_RECORD* record = nullptr;
@@ -560,9 +592,12 @@ void YBSHubDeviceImpl::Run()
         const bool goOn = Handle(kind, record);
         if (record != nullptr)
             m_protocol->FreeEvent(record);
+        _WakeUnlessMoreReady();
         if (!goOn)
             break;
     }
+    _WakeReaders();
+    m_backlog.Release();
     Finish();
     // Its own connection goes back last: the remote devices have ended.
     if (m_release)
@@ -595,7 +630,19 @@ bool YBSHubDeviceImpl::Handle(uint32_t kind, const YBS_HUB_RECORD* record)
             YDK_LOG(2, this, L"Data for Addr:%X without a connection dropped", address);
             break;
         }
-        m_slots[it->second]->Deliver(YBSGetRecordBytes(record), YBSGetRecordWord(record, 3));
+        // On the thread, readers are woken once the frames ready are read.
+        const uint32_t slot = it->second;
+        const bool defer = !m_backlog.IsNull();
+        m_slots[slot]->Deliver(YBSGetRecordBytes(record), YBSGetRecordWord(record, 3), !defer);
+        if (defer)
+        {
+            if (!m_unwokenSlot[slot])
+            {
+                m_unwokenSlot[slot] = true;
+                m_unwoken.push_back(slot);
+            }
+            ++m_deferred;
+        }
         break;
     }
     case HUB_RECORD_BIND_REQUEST:
@@ -681,8 +728,31 @@ void YBSHubDeviceImpl::_Disconnect(uint32_t address)
     _RemoveSlot(slot);
 }
 
+void YBSHubDeviceImpl::_WakeUnlessMoreReady()
+{
+    if (m_unwoken.empty())
+        return;
+    if (m_deferred < YBS_HUB_WAKE_BATCH && !m_backlog.IsNull() && m_backlog->GetReadyBytes() >= YBS_FRAME_SIZE)
+        return;
+    _WakeReaders();
+}
+
+void YBSHubDeviceImpl::_WakeReaders()
+{
+    for (uint32_t slot : m_unwoken)
+    {
+        m_unwokenSlot[slot] = false;
+        if (!m_slots[slot].IsNull())
+            m_slots[slot]->Wake();
+    }
+    m_unwoken.clear();
+    m_deferred = 0;
+}
+
 void YBSHubDeviceImpl::_RemoveSlot(uint32_t slot)
 {
+    // What was delivered before is woken for (the slot may be reused).
+    _WakeReaders();
     YDKPtr<YBSHubConnectionImpl> connection = std::move(m_slots[slot]);
     if (connection.IsNull())
         return;
