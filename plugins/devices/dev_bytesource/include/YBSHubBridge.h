@@ -168,7 +168,7 @@ void YBSPostFirmwareEvent(YOSEventSource* source, YHDHub* hub, uint32_t code, ui
 
 // Data records delivered while the hub's stream still holds a whole frame
 // wake their readers together, after at most this many records.
-constexpr uint32_t YBS_HUB_WAKE_BATCH = 128;
+constexpr uint32_t YBS_HUB_WAKE_BATCH = 256;
 
 // A hub on a USB or HID connection, with its own thread.
 class YBSHubDeviceImpl final : public YOSThreadCallback, public YHDHubCallback
