@@ -21,6 +21,10 @@ public:
     // Milliseconds; 0 or less waits without limit.
     virtual YOSBOOL SetTimeout(int32_t milliseconds) = 0;
     virtual YOSBOOL GetTimeout(int32_t* milliseconds) = 0;
+    // Bytes a read would hand out now without waiting, where the stream can
+    // tell; 0 when it cannot. A reader that alone reads the stream may rely
+    // on a read of at most that many bytes not waiting.
+    virtual uint32_t GetReadyBytes() { return 0; }
 };
 
 // One source of bytes, opened by the device source and handed to the

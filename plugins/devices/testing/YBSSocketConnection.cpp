@@ -1,6 +1,7 @@
 #include "YBSSocketConnection.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -163,6 +164,12 @@ YOSBOOL SocketIO::_Transfer(short events, uint32_t elementSize, uint32_t count, 
     }
     *moved = elementSize == 0 ? 0 : static_cast<uint32_t>(done / elementSize);
     return ok ? 1 : 0;
+}
+
+uint32_t SocketIO::GetReadyBytes()
+{
+    int ready = 0;
+    return ::ioctl(m_fd, FIONREAD, &ready) == 0 && ready > 0 ? uint32_t(ready) : 0;
 }
 
 YOSBOOL SocketIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)

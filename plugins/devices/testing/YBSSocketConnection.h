@@ -65,6 +65,7 @@ public:
     YOSBOOL Flush() override { return 1; }
     YOSBOOL GetSize(uint32_t*) override { return _Unsupported(); }
     uint32_t GetLastError() override;
+    uint32_t GetReadyBytes() override;
 
 private:
     ~SocketIO() override;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,17 +79,31 @@ public:
     YOSBOOL SetTimeout(int32_t milliseconds) override;
     YOSBOOL GetTimeout(int32_t* milliseconds) override;
 
-    // On the hub device's thread: appends the bytes and wakes a reader;
-    // false when the stream is closed or the ring has no room for all of them.
-    bool Deliver(const uint8_t* bytes, uint32_t n);
+    // On the hub device's thread: appends the bytes and (unless told not
+    // to) wakes the readers waiting for data, if any; false when the stream
+    // is closed or the ring has no room for all of them.
+    bool Deliver(const uint8_t* bytes, uint32_t n, bool wake = true);
+    // Wakes the readers waiting while data are held.
+    void Wake();
+    // Readers now waiting for data.
+    uint32_t Waiting();
 
 private:
     ~YBSHubIOImpl() override;
     YOSBOOL _Unsupported();
     YOSBOOL _Fail(uint32_t error);
 
-    std::mutex m_stateLock;
-    std::mutex m_ringLock;
+    // One lock for the state and the ring. A reader waits only while the
+    // ring is empty (data stay "latched" while any byte is held), and a
+    // delivery signals only when someone waits, after letting go of the
+    // lock: one wake-up per record that finds its reader asleep, none for a
+    // reader still busy with what it took.
+    std::mutex m_lock;
+    std::condition_variable m_data;
+    uint32_t m_waiters = 0;
+    // Counts closes, so that a reader waiting across a close and a new open
+    // still sees its stream closed.
+    uint32_t m_closes = 0;
     uint32_t m_error = 0;
     uint32_t m_mode = 0;
     int32_t m_timeout = YBS_HUB_READ_TIMEOUT;
@@ -96,7 +111,6 @@ private:
     const uint32_t m_address;
     std::wstring m_name;
     std::unique_ptr<YBSHubRing> m_ring;
-    YDKPtr<YOSThreadEvent> m_data;
     YDKPtr<YBSHubProtocol> m_protocol;
 };
 
@@ -121,7 +135,8 @@ public:
     // Makes it unusable, closes it and waits (at most 5 s on the clock) for
     // the device made from it to end.
     void Shutdown();
-    bool Deliver(const uint8_t* bytes, uint32_t n);
+    bool Deliver(const uint8_t* bytes, uint32_t n, bool wake = true);
+    void Wake();
     const std::wstring& Name() const { return m_name; }
     uint32_t ProductId() const { return m_productId; }
     uint32_t DeviceId() const { return m_deviceId; }
@@ -150,6 +165,10 @@ private:
 void YBSPostHubEvent(YOSEventSource* source, YHDHub* hub, uint32_t code, uint32_t productId, uint32_t deviceId);
 void YBSPostFirmwareEvent(YOSEventSource* source, YHDHub* hub, uint32_t code, uint32_t address, uint32_t productId,
                           uint32_t deviceId, uint32_t percent);
+
+// Data records delivered while the hub's stream still holds a whole frame
+// wake their readers together, after at most this many records.
+constexpr uint32_t YBS_HUB_WAKE_BATCH = 256;
 
 // A hub on a USB or HID connection, with its own thread.
 class YBSHubDeviceImpl final : public YOSThreadCallback, public YHDHubCallback
@@ -186,6 +205,11 @@ private:
     void _Disconnect(uint32_t address);
     void _RemoveSlot(uint32_t slot);
     void _FinishUpgrade(uint32_t address, uint32_t productId, uint32_t deviceId);
+    // Wakes the readers of the data delivered unless the hub's stream holds
+    // another whole frame (and the batch is not full): the next read then
+    // does not wait, so no data wait for the hub.
+    void _WakeUnlessMoreReady();
+    void _WakeReaders();
 
     const uint32_t m_productId;
     const uint32_t m_deviceId;
@@ -206,6 +230,12 @@ private:
     std::map<uint32_t, uint32_t> m_addresses;
     // Addresses whose upgrade is under way, in the order they began.
     std::vector<uint32_t> m_upgrades;
+    // The hub's own stream, when the thread runs and it can tell what is
+    // ready; the slots delivered to since their readers were last woken.
+    YDKPtr<YBSDeviceIO> m_backlog;
+    std::vector<uint32_t> m_unwoken;
+    std::vector<bool> m_unwokenSlot;
+    uint32_t m_deferred = 0;
 };
 
 // Takes the hub's firmware records while its protocol sets it up, before the

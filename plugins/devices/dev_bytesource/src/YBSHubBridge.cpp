@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "YBSMessage.h"
 #include "YDKGlobals.h"
 
 namespace
@@ -171,9 +172,11 @@ YOSBOOL YBSHubIOImpl::QueryInterface(const YOSIID& id, void** out)
 
 YOSBOOL YBSHubIOImpl::_Unsupported()
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     return _Fail(kErrorUnsupported);
 }
 
+// Under the lock.
 YOSBOOL YBSHubIOImpl::_Fail(uint32_t error)
 {
     m_error = error;
@@ -184,37 +187,30 @@ YOSBOOL YBSHubIOImpl::GetName(YOSString** out)
 {
     if (out == nullptr)
         return 0;
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     return !g_oObjectFactory.IsNull() && g_oObjectFactory->CreateString(m_name.c_str(), out);
 }
 
 uint32_t YBSHubIOImpl::GetMode()
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_mode;
 }
 
 uint32_t YBSHubIOImpl::GetLastError()
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_error;
 }
 
 YOSBOOL YBSHubIOImpl::Open(const wchar_t* name, uint32_t mode)
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     if (m_open)
         return _Fail(kErrorAlreadyOpen);
-    YDKPtr<YOSThreadEvent> data;
-    if (g_oThreadFactory.IsNull() || !g_oThreadFactory->CreateThreadEvent(0, 0, &data) || data.IsNull())
-        return _Fail(kErrorFailed);
     m_name = name != nullptr ? name : L"";
     m_mode = mode;
-    {
-        std::lock_guard<std::mutex> ring(m_ringLock);
-        m_ring = std::make_unique<YBSHubRing>();
-    }
-    m_data = data;
+    m_ring = std::make_unique<YBSHubRing>();
     m_open = true;
     m_error = 0;
     return 1;
@@ -222,27 +218,28 @@ YOSBOOL YBSHubIOImpl::Open(const wchar_t* name, uint32_t mode)
 
 YOSBOOL YBSHubIOImpl::Close()
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
-    if (!m_open)
-        return _Fail(kErrorNotOpen);
-    m_open = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_open)
+            return _Fail(kErrorNotOpen);
+        m_open = false;
+        ++m_closes;
+        m_ring.reset();
+    }
     // A waiting reader wakes and finds the stream closed.
-    m_data->Set();
-    m_data.Release();
-    std::lock_guard<std::mutex> ring(m_ringLock);
-    m_ring.reset();
+    m_data.notify_all();
     return 1;
 }
 
 YOSBOOL YBSHubIOImpl::IsOpen()
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_open ? 1 : 0;
 }
 
 YOSBOOL YBSHubIOImpl::SetTimeout(int32_t milliseconds)
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     m_timeout = milliseconds < 0 ? 0 : milliseconds;
     return 1;
 }
@@ -251,7 +248,7 @@ YOSBOOL YBSHubIOImpl::GetTimeout(int32_t* milliseconds)
 {
     if (milliseconds == nullptr)
         return 0;
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     *milliseconds = m_timeout == 0 ? -1 : m_timeout;
     return 1;
 }
@@ -260,32 +257,32 @@ YOSBOOL YBSHubIOImpl::Read(void* buffer, uint32_t elementSize, uint32_t count, u
 {
     if (countRead != nullptr)
         *countRead = 0;
-    YDKPtr<YOSThreadEvent> data;
-    uint32_t timeout;
-    {
-        std::lock_guard<std::mutex> guard(m_stateLock);
-        if (!m_open)
-            return _Fail(kErrorNotOpen);
-        if ((m_mode & kModeRead) == 0 || buffer == nullptr || elementSize == 0)
-            return _Fail(kErrorUnsupported);
-        data = m_data;
-        timeout = uint32_t(m_timeout);
-    }
-    // No lock while waiting.
-    const bool woken = data->Wait(timeout) != 0;
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::unique_lock<std::mutex> hold(m_lock);
     if (!m_open)
         return _Fail(kErrorNotOpen);
-    if (!woken)
-        return _Fail(YBS_IO_ERROR_TIMEOUT);
-    std::lock_guard<std::mutex> ring(m_ringLock);
+    if ((m_mode & kModeRead) == 0 || buffer == nullptr || elementSize == 0)
+        return _Fail(kErrorUnsupported);
+    if (m_ring->Held() == 0)
+    {
+        const uint32_t closes = m_closes;
+        const auto ready = [&] { return m_closes != closes || m_ring->Held() > 0; };
+        ++m_waiters;
+        bool woken = true;
+        if (m_timeout == 0)
+            m_data.wait(hold, ready);
+        else
+            woken = m_data.wait_for(hold, std::chrono::milliseconds(m_timeout), ready);
+        --m_waiters;
+        if (m_closes != closes)
+            return _Fail(kErrorNotOpen);
+        if (!woken)
+            return _Fail(YBS_IO_ERROR_TIMEOUT);
+    }
     const uint32_t held = m_ring->Held();
     uint64_t wanted = uint64_t(elementSize) * count;
     if (held < wanted)
         wanted = uint64_t(elementSize) * (held / elementSize);
     const uint32_t taken = m_ring->Take(static_cast<uint8_t*>(buffer), uint32_t(wanted));
-    if (m_ring->Held() == 0)
-        data->Reset();
     if (countRead != nullptr)
         *countRead = taken / elementSize;
     m_error = 0;
@@ -298,7 +295,7 @@ YOSBOOL YBSHubIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
         *countWritten = 0;
     YDKPtr<YBSHubProtocol> protocol;
     {
-        std::lock_guard<std::mutex> guard(m_stateLock);
+        std::lock_guard<std::mutex> guard(m_lock);
         if (!m_open)
             return _Fail(kErrorNotOpen);
         if ((m_mode & kModeWrite) == 0)
@@ -321,7 +318,7 @@ YOSBOOL YBSHubIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
     // The protocol's Write is safe from any thread; false for a refused
     // record.
     const bool sent = protocol->ExecuteCommand(reinterpret_cast<const YBS_HUB_RECORD*>(words)) != 0;
-    std::lock_guard<std::mutex> guard(m_stateLock);
+    std::lock_guard<std::mutex> guard(m_lock);
     if (!sent)
         return _Fail(kErrorFailed);
     m_error = 0;
@@ -330,22 +327,38 @@ YOSBOOL YBSHubIOImpl::Write(const void* data, uint32_t elementSize, uint32_t cou
     return 1;
 }
 
-bool YBSHubIOImpl::Deliver(const uint8_t* bytes, uint32_t n)
+uint32_t YBSHubIOImpl::Waiting()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_waiters;
+}
+
+void YBSHubIOImpl::Wake()
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        wake = m_waiters != 0;
+    }
+    if (wake)
+        m_data.notify_all();
+}
+
+bool YBSHubIOImpl::Deliver(const uint8_t* bytes, uint32_t n, bool wakeReaders)
 {
     if (n == 0 || bytes == nullptr)
         return false;
-    YDKPtr<YOSThreadEvent> data;
+    bool appended, wake;
     {
-        std::lock_guard<std::mutex> guard(m_stateLock);
-        data = m_data;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_open)
+            return false;
+        appended = m_ring->Append(bytes, n);
+        wake = wakeReaders && m_waiters != 0;
     }
-    std::lock_guard<std::mutex> ring(m_ringLock);
-    if (!m_ring)
-        return false;
-    const bool appended = m_ring->Append(bytes, n);
-    // Also after a refused delivery: the reader reads what is held.
-    if (!data.IsNull())
-        data->Set();
+    // Outside the lock, so that the woken reader does not block on it.
+    if (wake)
+        m_data.notify_all();
     return appended;
 }
 
@@ -483,14 +496,25 @@ void YBSHubConnectionImpl::Shutdown()
     m_inUse = false;
 }
 
-bool YBSHubConnectionImpl::Deliver(const uint8_t* bytes, uint32_t n)
+bool YBSHubConnectionImpl::Deliver(const uint8_t* bytes, uint32_t n, bool wake)
 {
     YDKPtr<YBSHubIOImpl> stream;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         stream = m_stream;
     }
-    return !stream.IsNull() && stream->Deliver(bytes, n);
+    return !stream.IsNull() && stream->Deliver(bytes, n, wake);
+}
+
+void YBSHubConnectionImpl::Wake()
+{
+    YDKPtr<YBSHubIOImpl> stream;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        stream = m_stream;
+    }
+    if (!stream.IsNull())
+        stream->Wake();
 }
 
 // ---- hub device
@@ -500,7 +524,7 @@ YBSHubDeviceImpl::YBSHubDeviceImpl(uint32_t productId, uint32_t deviceId, YOSLis
                                    YBSClock* clock)
     : m_productId(productId), m_deviceId(deviceId), m_connection(connection), m_protocol(protocol), m_hub(hub),
       m_source(source), m_release(std::move(release)), m_clock(clock != nullptr ? clock : YBSGetSystemClock()),
-      m_slots(YBS_HUB_SLOTS)
+      m_slots(YBS_HUB_SLOTS), m_unwokenSlot(YBS_HUB_SLOTS, false)
 {
     if (!m_hub.IsNull())
         m_hub->GetEventSource(&m_events);
@@ -558,6 +582,9 @@ void YBSHubDeviceImpl::Run()
 {
     if (!m_hub.IsNull())
         m_hub->Connect(this, m_protocol);
+    YDKPtr<YOSIO> io;
+    if (!m_connection.IsNull() && m_connection->GetIO(&io) && !io.IsNull())
+        io.QueryInterface(m_backlog);
     while (!m_abandoned.load())
     {
         YBS_HUB_RECORD* record = nullptr;
@@ -565,9 +592,12 @@ void YBSHubDeviceImpl::Run()
         const bool goOn = Handle(kind, record);
         if (record != nullptr)
             m_protocol->FreeEvent(record);
+        _WakeUnlessMoreReady();
         if (!goOn)
             break;
     }
+    _WakeReaders();
+    m_backlog.Release();
     Finish();
     // Its own connection goes back last: the remote devices have ended.
     if (m_release)
@@ -600,7 +630,19 @@ bool YBSHubDeviceImpl::Handle(uint32_t kind, const YBS_HUB_RECORD* record)
             YDK_LOG(2, this, L"Data for Addr:%X without a connection dropped", address);
             break;
         }
-        m_slots[it->second]->Deliver(YBSGetRecordBytes(record), YBSGetRecordWord(record, 3));
+        // On the thread, readers are woken once the frames ready are read.
+        const uint32_t slot = it->second;
+        const bool defer = !m_backlog.IsNull();
+        m_slots[slot]->Deliver(YBSGetRecordBytes(record), YBSGetRecordWord(record, 3), !defer);
+        if (defer)
+        {
+            if (!m_unwokenSlot[slot])
+            {
+                m_unwokenSlot[slot] = true;
+                m_unwoken.push_back(slot);
+            }
+            ++m_deferred;
+        }
         break;
     }
     case HUB_RECORD_BIND_REQUEST:
@@ -686,8 +728,31 @@ void YBSHubDeviceImpl::_Disconnect(uint32_t address)
     _RemoveSlot(slot);
 }
 
+void YBSHubDeviceImpl::_WakeUnlessMoreReady()
+{
+    if (m_unwoken.empty())
+        return;
+    if (m_deferred < YBS_HUB_WAKE_BATCH && !m_backlog.IsNull() && m_backlog->GetReadyBytes() >= YBS_FRAME_SIZE)
+        return;
+    _WakeReaders();
+}
+
+void YBSHubDeviceImpl::_WakeReaders()
+{
+    for (uint32_t slot : m_unwoken)
+    {
+        m_unwokenSlot[slot] = false;
+        if (!m_slots[slot].IsNull())
+            m_slots[slot]->Wake();
+    }
+    m_unwoken.clear();
+    m_deferred = 0;
+}
+
 void YBSHubDeviceImpl::_RemoveSlot(uint32_t slot)
 {
+    // What was delivered before is woken for (the slot may be reused).
+    _WakeReaders();
     YDKPtr<YBSHubConnectionImpl> connection = std::move(m_slots[slot]);
     if (connection.IsNull())
         return;

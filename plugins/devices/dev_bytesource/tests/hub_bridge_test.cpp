@@ -11,6 +11,7 @@
 #include "YBSHubBridge.h"
 #include "YBSManualClock.h"
 #include "YBSRecordingSource.h"
+#include "YBSSocketConnection.h"
 
 using namespace hubtest;
 
@@ -448,4 +449,81 @@ TEST_F(HubStreamTest, TheSourceMakesAHubDeviceOfAHubConnection)
     EXPECT_TRUE(source->OnServiceStop());
     EXPECT_GE(m_protocol->shutdowns, 1);
     recorder.StopAll();
+}
+
+// While the hub's own stream still holds a whole frame, the thread delivers
+// without waking the pens' readers; they wake once the frames ready are
+// read, or after a batch of records, so no data wait for the hub.
+TEST_F(HubStreamTest, ReadersWakeOnceTheFramesReadyAreRead)
+{
+    ybstest::SocketPair pair;
+    YDKPtr<ybstest::SocketIO> hubStream;
+    hubStream.Attach(new ybstest::SocketIO(pair.TakeHost()));
+    YDKPtr<ybstest::StreamConnection> hubConnection;
+    hubConnection.Attach(new ybstest::StreamConnection(hubStream));
+    YDKPtr<ybstest::RecordingSource> source;
+    source.Attach(new ybstest::RecordingSource());
+    YDKPtr<YHDHub> hub = Hub(0x01010007, 0x12345678, L"Hub");
+    ybstest::ManualClock clock;
+    auto device = std::make_unique<YBSHubDeviceImpl>(0x01010007u, 0x12345678u, nullptr, hubConnection, m_protocol,
+                                                     hub, source, nullptr, &clock);
+    ASSERT_TRUE(device->Start());
+    m_protocol->Push(Connected(0x42, YBS_PROTOCOL_WIRELESS_PEN, 0x20002, 5));
+    ASSERT_TRUE(m_protocol->WaitHandled());
+    ASSERT_EQ(source->Connections().size(), 1u);
+    YBSConnection* pen = source->Connections()[0];
+    ASSERT_TRUE(pen->Open());
+    YDKPtr<YOSIO> io;
+    ASSERT_TRUE(pen->GetIO(&io));
+    YDKPtr<YBSDeviceIO> penStream;
+    ASSERT_TRUE(io.QueryInterface(penStream));
+    ASSERT_TRUE(penStream->SetTimeout(-1));
+    const auto startReader = [&](std::atomic<uint32_t>* got) {
+        return std::thread([&, got] {
+            uint8_t bytes[1024];
+            uint32_t done = 0;
+            if (io->Read(bytes, 1, sizeof(bytes), &done))
+                got->store(done);
+        });
+    };
+    // A reader asleep on the empty ring: a delivery now needs a wake.
+    auto* stream = dynamic_cast<YBSHubIOImpl*>(io.Get());
+    ASSERT_NE(stream, nullptr);
+    const auto waitForReader = [&] { ASSERT_TRUE(yoreltest::WaitFor([&] { return stream->Waiting() == 1; })); };
+
+    // Two frames wait in the hub's stream: data for the pen are held back.
+    std::vector<uint8_t> frames(2 * 128, 0x55);
+    ASSERT_EQ(ssize_t(frames.size()), ::write(pair.Far(), frames.data(), frames.size()));
+    std::atomic<uint32_t> got{0};
+    std::thread reader = startReader(&got);
+    waitForReader();
+    m_protocol->Push(Data(0x42, {1, 2, 3}));
+    m_protocol->Push(Data(0x42, {4, 5}));
+    ASSERT_TRUE(m_protocol->WaitHandled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(got.load(), 0u) << "woken while the hub had frames ready";
+    // The frames are read: the reader wakes with both records' bytes.
+    uint8_t drain[256];
+    uint32_t drained = 0;
+    ASSERT_TRUE(hubStream->Read(drain, 1, sizeof(drain), &drained));
+    ASSERT_EQ(drained, 256u);
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return got.load() != 0; }));
+    reader.join();
+    EXPECT_EQ(got.load(), 5u);
+
+    // With frames ready all the time, a full batch still wakes it.
+    ASSERT_EQ(ssize_t(frames.size()), ::write(pair.Far(), frames.data(), frames.size()));
+    got = 0;
+    reader = startReader(&got);
+    waitForReader();
+    for (uint32_t i = 0; i < YBS_HUB_WAKE_BATCH; ++i)
+        m_protocol->Push(Data(0x42, {uint8_t(i)}));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return got.load() != 0; }));
+    reader.join();
+    EXPECT_GE(got.load(), 1u);
+    EXPECT_EQ(hubStream->GetReadyBytes(), 256u) << "the frames are still there";
+
+    m_protocol->End();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return device->HasEnded(); }));
+    device.reset();
 }

@@ -113,6 +113,8 @@ public:
     YOSBOOL SetPosition(uint32_t position) override { return m_inner->SetPosition(position); }
     YOSBOOL Flush() override { return m_inner->Flush(); }
     YOSBOOL GetSize(uint32_t* size) override { return m_inner->GetSize(size); }
+    // The bytes of the reports waiting in the ring.
+    uint32_t GetReadyBytes() override;
 
     YBSHIDIOImpl* Inner() const { return m_inner.Get(); }
     uint32_t Overruns();

@@ -27,6 +27,14 @@ class YBSHIDReportRing
 public:
     bool Empty() const { return m_read == m_write; }
     uint32_t Count() const { return (m_write + YBS_HID_SLOTS - m_read) % YBS_HID_SLOTS; }
+    // The bytes of the reports waiting.
+    uint32_t Bytes() const
+    {
+        uint32_t bytes = 0;
+        for (uint32_t i = m_read; i != m_write; i = (i + 1) % YBS_HID_SLOTS)
+            bytes += m_lengths[i];
+        return bytes;
+    }
     // The slot the next report goes into; the reader fills it outside the
     // lock, as it is never the one Take copies from.
     uint8_t* WriteSlot() { return m_slots[m_write]; }

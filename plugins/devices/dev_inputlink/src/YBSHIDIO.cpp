@@ -333,6 +333,12 @@ YOSBOOL YBSHIDBufferedIOImpl::Read(void* buffer, uint32_t, uint32_t length, uint
     return 1;
 }
 
+uint32_t YBSHIDBufferedIOImpl::GetReadyBytes()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_ring.Bytes();
+}
+
 YOSBOOL YBSHIDBufferedIOImpl::Close()
 {
     std::unique_ptr<std::thread> thread;

@@ -133,12 +133,15 @@ TEST_F(HIDStreamTest, SixtyFourUnreadReportsDropTheFirst)
     ASSERT_TRUE(WaitUntil([&] { return stream->Overruns() == 1; }));
     EXPECT_EQ(1u, m_log.Count(L"1 Buffer overrun... count 1"));
 
-    // The 63 kept come in order, each whole; a short request is cut.
+    // The 63 kept come in order, each whole; a short request is cut. The
+    // stream tells the bytes they hold, as a read would hand them out.
+    EXPECT_EQ(63u * 8, stream->GetReadyBytes());
     uint8_t report[128];
     uint32_t got = 0;
     ASSERT_TRUE(stream->Read(report, 1, 4, &got));
     EXPECT_EQ(4u, got);
     EXPECT_EQ(1, report[0]);
+    EXPECT_EQ(62u * 8, stream->GetReadyBytes());
     for (uint8_t i = 2; i < 64; ++i)
     {
         ASSERT_TRUE(stream->Read(report, 1, 128, &got));
@@ -150,6 +153,7 @@ TEST_F(HIDStreamTest, SixtyFourUnreadReportsDropTheFirst)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(YBS_IO_ERROR_TIMEOUT, stream->GetLastError()) << "the reader runs";
     EXPECT_EQ(0u, got);
+    EXPECT_EQ(0u, stream->GetReadyBytes());
     EXPECT_TRUE(stream->Close());
 }
 
