@@ -52,7 +52,14 @@ public:
     void SetDescription(const wchar_t*) override {}
     uint32_t GetFlags() override { return connected ? (YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED) : 0; }
     YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass** out) override { return NoValue(out); }
+    YOSBOOL GetOwner(YCSDeviceClass** out) override
+    {
+        *out = owner.Get();
+        if (*out == nullptr)
+            return 0;
+        owner->Retain();
+        return 1;
+    }
     uint32_t GetInstanceNumber() override { return m_nInstance; }
     uint32_t GetDeviceID() override { return m_nDeviceId; }
     uint32_t GetNetID() override { return m_nNetId; }
@@ -91,6 +98,8 @@ public:
     YOSEventSource* Source() const { return m_source.Get(); }
 
     bool connected = true;
+    // Null: a virtual device; else its product's class (the owner word).
+    YDKPtr<YCSDeviceClass> owner;
 
 private:
     template <class T> static YOSBOOL NoValue(T** out)

@@ -1,0 +1,261 @@
+// A board's pen drives the test X server's pointer: the host (this process
+// hosts the bus) activates a board of the test's own with a stored
+// calibration, the test posts pen events on the board's source, and reads
+// the pointer back with XQueryPointer; clicks land in a window of its own.
+#include "DesktopTestSupport.h"
+#include "InteractiveTestSupport.h"
+#include "YISEventTypes.h"
+#include "YISManagerHost.h"
+#include "YorelCounted.h"
+
+namespace
+{
+using interactivetest::Board;
+
+// A product's class: only its product id counts here.
+class Product final : public yoreldouble::Counted<YCSDeviceClass>
+{
+public:
+    explicit Product(uint32_t id) : m_nId(id) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetDescription(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    YOSBOOL GetDisplayImage(YOSObject** out) override { return None(out); }
+    uint32_t GetProductID() override { return m_nId; }
+    uint32_t GetStyle() override { return 0; }
+    YOSBOOL GetPens(YOSArray** out) override { return None(out); }
+    YOSBOOL GetShape(YOSShape** out) override { return None(out); }
+    YOSBOOL GetBounds(YOSShape** out) override { return None(out); }
+    YOSBOOL GetMountingStyles(YOSArray** out) override { return None(out); }
+    YOSBOOL GetDefaultMountingStyle(YCSMountingStyle** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nId;
+};
+
+class Pen final : public yoreldouble::Counted<YCSPen>
+{
+public:
+    explicit Pen(uint32_t instance) : m_nInstance(instance) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    uint32_t GetPenType() override { return YCS_PEN_GENERIC; }
+    uint32_t GetFlags() override { return 0; }
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    uint32_t GetInstanceNumber() override { return m_nInstance; }
+    uint32_t GetPenID() override { return m_nInstance; }
+    uint32_t GetSubID() override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nInstance;
+};
+
+struct PointerState
+{
+    int x = -1;
+    int y = -1;
+    unsigned mask = 0;
+};
+
+PointerState Pointer()
+{
+    PointerState out;
+    Window root = 0;
+    Window child = 0;
+    int wx = 0, wy = 0;
+    XQueryPointer(yoreltest::XDisplay(), DefaultRootWindow(yoreltest::XDisplay()), &root, &child, &out.x, &out.y, &wx,
+                  &wy, &out.mask);
+    return out;
+}
+
+// Device units of a pixel under the stored record (three per pixel, shifted).
+float UnitsX(float pixel)
+{
+    return 3.0f * pixel + 100.0f;
+}
+float UnitsY(float pixel)
+{
+    return 3.0f * pixel + 80.0f;
+}
+
+class DeviceToMouse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(YISRegisterEventTypes());
+        YISSettings settings;
+        settings.WriteStyle(YIS_STYLE_USE_PREVIOUS);
+        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
+        m_host = new YISManagerHost();
+        m_pen.Attach(new Pen(7));
+        const uint32_t instance = ++s_nInstance;
+        m_board.Attach(new Board(instance, 0x300 + instance, 0));
+        m_board->owner.Attach(new Product(0x00000055));
+        YOSRECT screen{};
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen);
+        m_width = screen.right;
+        m_height = screen.bottom;
+        interactivetest::StoreCalibration(m_board, interactivetest::RecordFor(m_width, m_height));
+        m_host->OnDeviceChanged(m_board, false);
+        ASSERT_TRUE(m_host->Enable(1));
+        ASSERT_NE(m_host->GetMouse(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_host != nullptr)
+        {
+            m_host->Enable(0);
+            m_host->Release();
+        }
+    }
+
+    // Posts a pen event at a pixel's device point and waits until the
+    // device-to-mouse thread has taken it.
+    void Post(uint32_t code, float px, float py, uint32_t buttons, YCSPen* pen = nullptr)
+    {
+        YISDeviceToMouse* mouse = m_host->GetMouse();
+        ASSERT_NE(mouse, nullptr);
+        const uint64_t before = mouse->HandledCount();
+        YCS_DEVICE_DATA_RECORD record{};
+        record.header.size = sizeof(record);
+        record.header.id = YCSMakeEventId(g_oYISEventTypes.device, code);
+        record.header.sender = m_board->Source();
+        record.header.senderAccessor = YOSEventValueAccessor;
+        record.header.data = static_cast<YOSInterface*>(m_board.Get());
+        record.header.dataAccessor = YOSEventValueAccessor;
+        record.pen = static_cast<YOSInterface*>(pen != nullptr ? pen : m_pen.Get());
+        record.penAccessor = YOSEventValueAccessor;
+        record.x = UnitsX(px);
+        record.y = UnitsY(py);
+        record.extra = buttons;
+        YDKPtr<YOSEvent> event;
+        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record.header, &event));
+        m_board->Source()->Post(event);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return mouse->HandledCount() > before; }));
+        XSync(yoreltest::XDisplay(), False);
+    }
+
+    static inline uint32_t s_nInstance = 100;
+    YISManagerHost* m_host = nullptr;
+    YDKPtr<Board> m_board;
+    YDKPtr<Pen> m_pen;
+    float m_width = 0;
+    float m_height = 0;
+};
+
+TEST_F(DeviceToMouse, TheTipClicksWhereItFirstTouchedAndThePointerFollowsClamped)
+{
+    yoreltest::PaintedWindow window(yoreltest::MakeTopLevel(L"Target", 100, 100, 400, 300));
+    ASSERT_TRUE(window.Window()->Show(1));
+    yoreltest::EventRecorder heard;
+    ASSERT_TRUE(heard.Watch(window.Window()));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+
+    // Down, a wobble of 0.2 units, up: one click at the first point.
+    Post(YCS_DEVICE_DATA_DOWN, 300, 200, 2);
+    PointerState down = Pointer();
+    EXPECT_EQ(down.x, 300);
+    EXPECT_EQ(down.y, 200);
+    EXPECT_NE(down.mask & Button1Mask, 0u);
+    Post(YCS_DEVICE_DATA_MOVE, 300.066f, 200.066f, 2);
+    EXPECT_EQ(Pointer().x, 300);
+    Post(YCS_DEVICE_DATA_UP, 300.066f, 200.066f, 0);
+    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Count(YWS_GROUP_INPUT, YWS_EVENT_MOUSE_UP) >= 1; }));
+    const std::vector<yoreltest::HeardEvent> presses = heard.Of(YWS_GROUP_INPUT, YWS_EVENT_MOUSE_DOWN);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].record.mouse.button, YWS_BUTTON_LEFT);
+    EXPECT_FLOAT_EQ(presses[0].record.mouse.x, 200.0f);
+    EXPECT_FLOAT_EQ(presses[0].record.mouse.y, 100.0f);
+
+    // A stroke that leaves the hold follows the pen, clamped to the monitor.
+    Post(YCS_DEVICE_DATA_DOWN, 50, 60, 2);
+    Post(YCS_DEVICE_DATA_MOVE, 80, 90, 2);
+    EXPECT_EQ(Pointer().x, 80);
+    EXPECT_EQ(Pointer().y, 90);
+    Post(YCS_DEVICE_DATA_MOVE, m_width + 500, -300, 2);
+    EXPECT_EQ(Pointer().x, static_cast<int>(m_width) - 1);
+    EXPECT_EQ(Pointer().y, 0);
+    // A second pen while the first is down moves nothing.
+    YDKPtr<Pen> other;
+    other.Attach(new Pen(8));
+    Post(YCS_DEVICE_DATA_DOWN, 10, 10, 2, other);
+    Post(YCS_DEVICE_DATA_MOVE, 20, 20, 2, other);
+    EXPECT_EQ(Pointer().x, static_cast<int>(m_width) - 1);
+    Post(YCS_DEVICE_DATA_UP, 0, 0, 0);
+    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    yoreltest::SaveScreen("device_to_mouse_click", 0, 0, 640, 480);
+}
+
+TEST_F(DeviceToMouse, PenButtonEightAndTheRightButtonModeGiveOneRightClick)
+{
+    Post(YCS_DEVICE_DATA_DOWN, 200, 150, 8);
+    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
+    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    Post(YCS_DEVICE_DATA_UP, 200, 150, 0);
+    EXPECT_EQ(Pointer().mask & Button3Mask, 0u);
+
+    ASSERT_TRUE(m_host->SetMode(YIS_MODE_SECONDARY_BUTTON));
+    Post(YCS_DEVICE_DATA_DOWN, 210, 150, 2);
+    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
+    Post(YCS_DEVICE_DATA_UP, 210, 150, 0);
+    EXPECT_EQ(m_host->GetMode(), YIS_MODE_PRIMARY_BUTTON);
+    Post(YCS_DEVICE_DATA_DOWN, 220, 150, 2);
+    EXPECT_NE(Pointer().mask & Button1Mask, 0u);
+    EXPECT_EQ(Pointer().mask & Button3Mask, 0u);
+    Post(YCS_DEVICE_DATA_UP, 220, 150, 0);
+}
+
+TEST_F(DeviceToMouse, AMoveWhoseCodeChangesSwapsTheButtonAndPullingTheBoardReleasesIt)
+{
+    Post(YCS_DEVICE_DATA_DOWN, 200, 150, 2);
+    EXPECT_NE(Pointer().mask & Button1Mask, 0u);
+    // The pen's barrel button joins: pen 8 is the right button.
+    Post(YCS_DEVICE_DATA_MOVE, 260, 150, 8);
+    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
+    EXPECT_EQ(m_host->GetMouse()->GetPressedCode(), YWS_BUTTON_RIGHT);
+    // Pulled mid-stroke: the desktop's button goes up.
+    m_board->connected = false;
+    m_host->OnDeviceChanged(m_board, false);
+    EXPECT_FALSE(m_host->IsEnabled());
+    XSync(yoreltest::XDisplay(), False);
+    EXPECT_EQ(Pointer().mask & (Button1Mask | Button3Mask), 0u);
+}
+
+TEST_F(DeviceToMouse, EventsWithoutACommandReachTheBoardsListenersAndCommandedOnesDoNot)
+{
+    YDKPtr<YOSEventQueue> listener;
+    ASSERT_TRUE(g_oEventFactory->CreateEventQueue(&listener));
+    m_board->Source()->AddListener(listener);
+    // Pen 32 has no command; pen 2 has the left button.
+    Post(YCS_DEVICE_DATA_MOVE, 10, 10, 32);
+    Post(YCS_DEVICE_DATA_MOVE, 10, 10, 2);
+    m_board->Source()->RemoveListener(listener);
+    YOSEvent* popped = nullptr;
+    ASSERT_TRUE(listener->Peek(&popped) && popped != nullptr);
+    YDKPtr<YOSEvent> first;
+    first.Attach(popped);
+    EXPECT_EQ(reinterpret_cast<const YCS_DEVICE_DATA_RECORD*>(first->GetData())->extra, 32u);
+    ASSERT_TRUE(listener->Pop(&popped));
+    YDKPtr<YOSEvent> taken;
+    taken.Attach(popped);
+    YOSEvent* more = nullptr;
+    EXPECT_FALSE(listener->Peek(&more) && more != nullptr);
+    if (more != nullptr)
+        more->Release();
+}
+} // namespace
