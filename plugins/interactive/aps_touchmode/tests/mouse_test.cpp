@@ -79,6 +79,14 @@ PointerState Pointer()
     return out;
 }
 
+// The injection's connection is not the test's: the server may answer the
+// test before it has run what the injection sent, so looks wait.
+bool PointerIs(const std::function<bool(const PointerState&)>& wanted)
+{
+    return yoreltest::PumpUntil([&] { return wanted(Pointer()); }, std::chrono::seconds(10));
+}
+#define EXPECT_POINTER(condition) EXPECT_TRUE(PointerIs([&](const PointerState& p) { return condition; })) << #condition
+
 // Device units of a pixel under the stored record (three per pixel, shifted).
 float UnitsX(float pixel)
 {
@@ -166,14 +174,11 @@ TEST_F(DeviceToMouse, TheTipClicksWhereItFirstTouchedAndThePointerFollowsClamped
 
     // Down, a wobble of 0.2 units, up: one click at the first point.
     Post(YCS_DEVICE_DATA_DOWN, 300, 200, 2);
-    PointerState down = Pointer();
-    EXPECT_EQ(down.x, 300);
-    EXPECT_EQ(down.y, 200);
-    EXPECT_NE(down.mask & Button1Mask, 0u);
+    EXPECT_POINTER(p.x == 300 && p.y == 200 && (p.mask & Button1Mask) != 0);
     Post(YCS_DEVICE_DATA_MOVE, 300.066f, 200.066f, 2);
-    EXPECT_EQ(Pointer().x, 300);
+    EXPECT_POINTER(p.x == 300);
     Post(YCS_DEVICE_DATA_UP, 300.066f, 200.066f, 0);
-    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    EXPECT_POINTER((p.mask & Button1Mask) == 0);
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Count(YWS_GROUP_INPUT, YWS_EVENT_MOUSE_UP) >= 1; }));
     const std::vector<yoreltest::HeardEvent> presses = heard.Of(YWS_GROUP_INPUT, YWS_EVENT_MOUSE_DOWN);
     ASSERT_EQ(presses.size(), 1u);
@@ -184,56 +189,56 @@ TEST_F(DeviceToMouse, TheTipClicksWhereItFirstTouchedAndThePointerFollowsClamped
     // A stroke that leaves the hold follows the pen, clamped to the monitor.
     Post(YCS_DEVICE_DATA_DOWN, 50, 60, 2);
     Post(YCS_DEVICE_DATA_MOVE, 80, 90, 2);
-    EXPECT_EQ(Pointer().x, 80);
-    EXPECT_EQ(Pointer().y, 90);
+    EXPECT_POINTER(p.x == 80);
+    EXPECT_POINTER(p.y == 90);
     Post(YCS_DEVICE_DATA_MOVE, m_width + 500, -300, 2);
-    EXPECT_EQ(Pointer().x, static_cast<int>(m_width) - 1);
-    EXPECT_EQ(Pointer().y, 0);
+    EXPECT_POINTER(p.x == static_cast<int>(m_width) - 1);
+    EXPECT_POINTER(p.y == 0);
     // A second pen while the first is down moves nothing.
     YDKPtr<Pen> other;
     other.Attach(new Pen(8));
     Post(YCS_DEVICE_DATA_DOWN, 10, 10, 2, other);
     Post(YCS_DEVICE_DATA_MOVE, 20, 20, 2, other);
-    EXPECT_EQ(Pointer().x, static_cast<int>(m_width) - 1);
+    EXPECT_POINTER(p.x == static_cast<int>(m_width) - 1);
     Post(YCS_DEVICE_DATA_UP, 0, 0, 0);
-    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    EXPECT_POINTER((p.mask & Button1Mask) == 0);
     yoreltest::SaveScreen("device_to_mouse_click", 0, 0, 640, 480);
 }
 
 TEST_F(DeviceToMouse, PenButtonEightAndTheRightButtonModeGiveOneRightClick)
 {
     Post(YCS_DEVICE_DATA_DOWN, 200, 150, 8);
-    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
-    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
+    EXPECT_POINTER((p.mask & Button3Mask) != 0);
+    EXPECT_POINTER((p.mask & Button1Mask) == 0);
     Post(YCS_DEVICE_DATA_UP, 200, 150, 0);
-    EXPECT_EQ(Pointer().mask & Button3Mask, 0u);
+    EXPECT_POINTER((p.mask & Button3Mask) == 0);
 
     ASSERT_TRUE(m_host->SetMode(YIS_MODE_SECONDARY_BUTTON));
     Post(YCS_DEVICE_DATA_DOWN, 210, 150, 2);
-    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
+    EXPECT_POINTER((p.mask & Button3Mask) != 0);
     Post(YCS_DEVICE_DATA_UP, 210, 150, 0);
     EXPECT_EQ(m_host->GetMode(), YIS_MODE_PRIMARY_BUTTON);
     Post(YCS_DEVICE_DATA_DOWN, 220, 150, 2);
-    EXPECT_NE(Pointer().mask & Button1Mask, 0u);
-    EXPECT_EQ(Pointer().mask & Button3Mask, 0u);
+    EXPECT_POINTER((p.mask & Button1Mask) != 0);
+    EXPECT_POINTER((p.mask & Button3Mask) == 0);
     Post(YCS_DEVICE_DATA_UP, 220, 150, 0);
 }
 
 TEST_F(DeviceToMouse, AMoveWhoseCodeChangesSwapsTheButtonAndPullingTheBoardReleasesIt)
 {
     Post(YCS_DEVICE_DATA_DOWN, 200, 150, 2);
-    EXPECT_NE(Pointer().mask & Button1Mask, 0u);
+    EXPECT_POINTER((p.mask & Button1Mask) != 0);
     // The pen's barrel button joins: pen 8 is the right button.
     Post(YCS_DEVICE_DATA_MOVE, 260, 150, 8);
-    EXPECT_EQ(Pointer().mask & Button1Mask, 0u);
-    EXPECT_NE(Pointer().mask & Button3Mask, 0u);
+    EXPECT_POINTER((p.mask & Button1Mask) == 0);
+    EXPECT_POINTER((p.mask & Button3Mask) != 0);
     EXPECT_EQ(m_host->GetMouse()->GetPressedCode(), YWS_BUTTON_RIGHT);
     // Pulled mid-stroke: the desktop's button goes up.
     m_board->connected = false;
     m_host->OnDeviceChanged(m_board, false);
     EXPECT_FALSE(m_host->IsEnabled());
     XSync(yoreltest::XDisplay(), False);
-    EXPECT_EQ(Pointer().mask & (Button1Mask | Button3Mask), 0u);
+    EXPECT_POINTER((p.mask & (Button1Mask | Button3Mask)) == 0);
 }
 
 TEST_F(DeviceToMouse, EventsWithoutACommandReachTheBoardsListenersAndCommandedOnesDoNot)
