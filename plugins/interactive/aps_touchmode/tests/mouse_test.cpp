@@ -97,10 +97,11 @@ float UnitsY(float pixel)
     return 3.0f * pixel + 80.0f;
 }
 
-class DeviceToMouse : public ::testing::Test
+class DeviceToMouseBase : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // Activates a board calibrated with the record (full monitor 0 when none).
+    void Start(const YISCalibrationRecord* stored = nullptr)
     {
         ASSERT_TRUE(YISRegisterEventTypes());
         YISSettings settings;
@@ -116,7 +117,8 @@ protected:
         g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen);
         m_width = screen.right;
         m_height = screen.bottom;
-        interactivetest::StoreCalibration(m_board, interactivetest::RecordFor(m_width, m_height));
+        interactivetest::StoreCalibration(m_board, stored != nullptr ? *stored
+                                                                     : interactivetest::RecordFor(m_width, m_height));
         m_host->OnDeviceChanged(m_board, false);
         ASSERT_TRUE(m_host->Enable(1));
         ASSERT_NE(m_host->GetMouse(), nullptr);
@@ -162,6 +164,12 @@ protected:
     YDKPtr<Pen> m_pen;
     float m_width = 0;
     float m_height = 0;
+};
+
+class DeviceToMouse : public DeviceToMouseBase
+{
+protected:
+    void SetUp() override { Start(); }
 };
 
 TEST_F(DeviceToMouse, TheTipClicksWhereItFirstTouchedAndThePointerFollowsClamped)
@@ -262,5 +270,46 @@ TEST_F(DeviceToMouse, EventsWithoutACommandReachTheBoardsListenersAndCommandedOn
     EXPECT_FALSE(listener->Peek(&more) && more != nullptr);
     if (more != nullptr)
         more->Release();
+}
+// A board calibrated on a monitor half as wide as the one it drives now:
+// x doubles. Then a screen split in two, calibrated on the second monitor:
+// the pointer lands there, and the window system's active monitor is 1.
+TEST_F(DeviceToMouseBase, TheCalibratedMonitorsSizeAndPlaceCount)
+{
+    {
+        YOSRECT screen{};
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen);
+        const YISCalibrationRecord half = interactivetest::RecordFor(screen.right / 2, screen.bottom);
+        Start(&half);
+        ASSERT_TRUE(m_host->GetMouse()->HasTransform());
+        Post(YCS_DEVICE_DATA_DOWN, 100, 120, 1);
+        Post(YCS_DEVICE_DATA_MOVE, 150, 120, 1);
+        EXPECT_POINTER(p.x == 300 && p.y == 120);
+        Post(YCS_DEVICE_DATA_UP, 150, 120, 0);
+        m_host->Enable(0);
+        m_host->Release();
+        m_host = nullptr;
+    }
+
+    YOSRECT screen{};
+    g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen);
+    const int w = static_cast<int>(screen.right) / 2;
+    const int h = static_cast<int>(screen.bottom);
+    const std::string split = "0,0," + std::to_string(w) + "," + std::to_string(h) + ";" + std::to_string(w) + ",0," +
+                              std::to_string(w) + "," + std::to_string(h);
+    ::setenv("YOREL_MONITORS", split.c_str(), 1);
+    ASSERT_EQ(g_oWindowSystem->GetMonitorCount(), 2u);
+    YISCalibrationRecord second = interactivetest::RecordFor(static_cast<float>(w), static_cast<float>(h));
+    second.monitor = 1;
+    second.dimensions = {static_cast<float>(w), 0, static_cast<float>(2 * w), static_cast<float>(h)};
+    Start(&second);
+    EXPECT_EQ(m_host->GetDisplay(), 1);
+    EXPECT_EQ(g_oWindowSystem->GetActiveMonitor(), 1);
+    Post(YCS_DEVICE_DATA_DOWN, 40, 50, 1);
+    Post(YCS_DEVICE_DATA_MOVE, 60, 70, 1);
+    EXPECT_POINTER(p.x == w + 60 && p.y == 70);
+    Post(YCS_DEVICE_DATA_UP, 60, 70, 0);
+    m_host->Enable(0);
+    ::unsetenv("YOREL_MONITORS");
 }
 } // namespace
