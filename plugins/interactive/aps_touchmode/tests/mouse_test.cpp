@@ -6,7 +6,10 @@
 #include "InteractiveTestSupport.h"
 #include "YISEventTypes.h"
 #include "YISManagerHost.h"
+#include "YDKXMLUtils.h"
 #include "YorelCounted.h"
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -271,6 +274,81 @@ TEST_F(DeviceToMouse, EventsWithoutACommandReachTheBoardsListenersAndCommandedOn
     if (more != nullptr)
         more->Release();
 }
+// Records the commands a callback command was run with.
+class Recorded final : public YISCommandCallback
+{
+public:
+    uint32_t OnCommand(const wchar_t*, uint32_t state, YCSPen*, uint8_t*) override
+    {
+        states.push_back(state);
+        return 0;
+    }
+    std::vector<uint32_t> states;
+};
+
+TEST_F(DeviceToMouse, AKeyCommandTypesOnceOnPenUpAndLeavesAHeldShiftHeld)
+{
+    yoreltest::PaintedWindow top(yoreltest::MakeTopLevel(L"Keys", 60, 60, 300, 200));
+    YWSWindow* made = nullptr;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"VIEW", 10, 10, 100, 80, 0x5002, 0, top.Window(), &made));
+    yoreltest::PaintedWindow view(made);
+    ASSERT_TRUE(top.Window()->Show(1));
+    ASSERT_TRUE(top.Window()->Activate());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return top.Window()->IsActive() != 0; }));
+    ASSERT_TRUE(view.Window()->SetTakesKeyboard(1));
+    ASSERT_TRUE(view.Window()->SetFocus());
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return view.Window()->HasFocus() != 0; }));
+    yoreltest::EventRecorder heard;
+    ASSERT_TRUE(heard.Watch(view.Window()));
+
+    ASSERT_TRUE(m_host->AddCommand(L"Undo", L"YIS_CMD_CTRL_0xDA", nullptr));
+    ASSERT_TRUE(m_host->SetPenCommand(2, L"YIS_CMD_CTRL_0xDA", 0));
+    yoreltest::FakeKey(XK_Shift_L, true);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN) == 1; }));
+    heard.Clear();
+    auto downs = [&](uint8_t key) {
+        size_t n = 0;
+        for (const yoreltest::HeardEvent& e : heard.Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN))
+            n += e.record.key.key == key ? 1 : 0;
+        return n;
+    };
+    Post(YCS_DEVICE_DATA_DOWN, 100, 100, 2);
+    Post(YCS_DEVICE_DATA_MOVE, 130, 100, 2);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(downs(YWS_KEY_A + 25), 0u) << "nothing on pen down or move";
+    // The tip's command is a key: no button goes down.
+    EXPECT_POINTER((p.mask & Button1Mask) == 0);
+    Post(YCS_DEVICE_DATA_UP, 130, 100, 0);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return heard.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_UP) >= 2; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(downs(YWS_KEY_A + 25), 1u);
+    EXPECT_EQ(downs(YWS_KEY_CONTROL), 1u);
+    EXPECT_EQ(downs(YWS_KEY_SHIFT), 0u);
+    for (const yoreltest::HeardEvent& e : heard.Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_UP))
+        EXPECT_NE(e.record.key.key, YWS_KEY_SHIFT);
+    EXPECT_NE(g_oWindowSystem->IsKeyDown(YWS_KEY_SHIFT) & YWS_KEY_HELD, 0u);
+    EXPECT_EQ(g_oWindowSystem->IsKeyDown(YWS_KEY_CONTROL) & YWS_KEY_HELD, 0u);
+    yoreltest::FakeKey(XK_Shift_L, false);
+
+    // The command word runs callback commands only: a key command types nothing.
+    heard.Clear();
+    Recorded recorded;
+    ASSERT_TRUE(m_host->AddCommand(L"Recorded", L"TEST::RUN", &recorded));
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSXMLElement> word;
+    ASSERT_TRUE(YDKStringToXML(L"<COMMAND NAME=\"YIS_COMMAND\" INTERACTIVE_COMMAND=\"YIS_CMD_CTRL_0xDA\"/>", &document));
+    document->GetDocumentElement(&word);
+    EXPECT_TRUE(m_host->HandleCommand(L"YIS_COMMAND", word));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(heard.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN), 0u);
+    ASSERT_TRUE(YDKStringToXML(L"<COMMAND NAME=\"YIS_COMMAND\" INTERACTIVE_COMMAND=\"TEST::RUN\"/>", &document));
+    document->GetDocumentElement(&word);
+    EXPECT_TRUE(m_host->HandleCommand(L"YIS_COMMAND", word));
+    EXPECT_EQ(recorded.states, std::vector<uint32_t>{3});
+    m_host->RemoveCommand(L"TEST::RUN");
+    m_host->SetPenCommand(2, nullptr, 0);
+}
+
 // A board calibrated on a monitor half as wide as the one it drives now:
 // x doubles. Then a screen split in two, calibrated on the second monitor:
 // the pointer lands there, and the window system's active monitor is 1.
