@@ -1,7 +1,8 @@
-// Boards for the interactive manager's tests: virtual devices (no owner)
-// that are enabled, connected and first among their parent's children, each
-// with an event source of its own, optionally with hardware that records the
-// calibration it is told; and the calibration record of one board.
+// Boards for the interactive manager's tests: devices (virtual unless given
+// a product) that are enabled, connected and first among their parent's
+// children, each with an event source of its own, optionally with hardware
+// that records the calibration it is told; generic pens; and the
+// calibration record of one board.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -112,6 +113,55 @@ private:
     uint32_t m_nNetId;
     YDKPtr<RecordingCalibrationClient> m_hardware;
     YDKPtr<YOSEventSource> m_source;
+};
+
+// A product's class: only its product id counts here.
+class Product final : public yoreldouble::Counted<YCSDeviceClass>
+{
+public:
+    explicit Product(uint32_t id) : m_nId(id) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetDescription(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    YOSBOOL GetDisplayImage(YOSObject** out) override { return None(out); }
+    uint32_t GetProductID() override { return m_nId; }
+    uint32_t GetStyle() override { return 0; }
+    YOSBOOL GetPens(YOSArray** out) override { return None(out); }
+    YOSBOOL GetShape(YOSShape** out) override { return None(out); }
+    YOSBOOL GetBounds(YOSShape** out) override { return None(out); }
+    YOSBOOL GetMountingStyles(YOSArray** out) override { return None(out); }
+    YOSBOOL GetDefaultMountingStyle(YCSMountingStyle** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nId;
+};
+
+class Pen final : public yoreldouble::Counted<YCSPen>
+{
+public:
+    explicit Pen(uint32_t instance) : m_nInstance(instance) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    uint32_t GetPenType() override { return YCS_PEN_GENERIC; }
+    uint32_t GetFlags() override { return 0; }
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    uint32_t GetInstanceNumber() override { return m_nInstance; }
+    uint32_t GetPenID() override { return m_nInstance; }
+    uint32_t GetSubID() override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nInstance;
 };
 
 inline YISPointSet Targets(float width, float height)

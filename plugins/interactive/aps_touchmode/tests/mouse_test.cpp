@@ -14,55 +14,8 @@
 namespace
 {
 using interactivetest::Board;
-
-// A product's class: only its product id counts here.
-class Product final : public yoreldouble::Counted<YCSDeviceClass>
-{
-public:
-    explicit Product(uint32_t id) : m_nId(id) {}
-    YOSBOOL GetName(YOSString** out) override { return None(out); }
-    YOSBOOL GetDescription(YOSString** out) override { return None(out); }
-    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
-    YOSBOOL GetDisplayImage(YOSObject** out) override { return None(out); }
-    uint32_t GetProductID() override { return m_nId; }
-    uint32_t GetStyle() override { return 0; }
-    YOSBOOL GetPens(YOSArray** out) override { return None(out); }
-    YOSBOOL GetShape(YOSShape** out) override { return None(out); }
-    YOSBOOL GetBounds(YOSShape** out) override { return None(out); }
-    YOSBOOL GetMountingStyles(YOSArray** out) override { return None(out); }
-    YOSBOOL GetDefaultMountingStyle(YCSMountingStyle** out) override { return None(out); }
-
-private:
-    template <class T> static YOSBOOL None(T** out)
-    {
-        *out = nullptr;
-        return 0;
-    }
-    uint32_t m_nId;
-};
-
-class Pen final : public yoreldouble::Counted<YCSPen>
-{
-public:
-    explicit Pen(uint32_t instance) : m_nInstance(instance) {}
-    YOSBOOL GetName(YOSString** out) override { return None(out); }
-    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
-    uint32_t GetPenType() override { return YCS_PEN_GENERIC; }
-    uint32_t GetFlags() override { return 0; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    uint32_t GetInstanceNumber() override { return m_nInstance; }
-    uint32_t GetPenID() override { return m_nInstance; }
-    uint32_t GetSubID() override { return 0; }
-    YOSBOOL GetEventSource(YOSEventSource** out) override { return None(out); }
-
-private:
-    template <class T> static YOSBOOL None(T** out)
-    {
-        *out = nullptr;
-        return 0;
-    }
-    uint32_t m_nInstance;
-};
+using interactivetest::Pen;
+using interactivetest::Product;
 
 struct PointerState
 {
