@@ -105,6 +105,14 @@ private:
     YDKPtr<YOSApplication> m_application;
 };
 
+YISCommandCallback* YISManagerHost::MakeApplicationCommand(const std::wstring& command, YOSApplication* application,
+                                                           YOSInterface** holder)
+{
+    YISApplicationCommandHandler* handler = new YISApplicationCommandHandler(command, application);
+    *holder = handler;
+    return handler;
+}
+
 void YISManagerHost::ScanApplications()
 {
     YDKPtr<YOSList> applications;

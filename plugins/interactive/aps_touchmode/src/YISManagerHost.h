@@ -124,6 +124,10 @@ public:
     void SaveCommands();
     // Registers the applications' "INTERACTIVE" commands.
     void ScanApplications();
+    // The callback that runs one application's command text (retained; the
+    // caller releases it).
+    static YISCommandCallback* MakeApplicationCommand(const std::wstring& command, class YOSApplication* application,
+                                                      YOSInterface** holder);
     // The device-to-mouse object now, for tests (null while off).
     YISDeviceToMouse* GetMouse();
 
