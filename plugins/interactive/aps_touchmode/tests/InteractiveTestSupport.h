@@ -175,15 +175,15 @@ inline YISPointSet Targets(float width, float height)
 }
 
 // A board calibrated on monitor 0 of the given size: device units are
-// three times the pixels, shifted.
-inline YISCalibrationRecord RecordFor(float width, float height)
+// three times the pixels (or `units` times), shifted.
+inline YISCalibrationRecord RecordFor(float width, float height, float units = 3.0f)
 {
     YISCalibrationRecord record;
     record.monitor = 0;
     record.dimensions = {0, 0, width, height};
     record.display = Targets(width, height);
     for (size_t i = 0; i < record.display.size(); ++i)
-        record.calibration[i] = {3.0f * record.display[i].x + 100.0f, 3.0f * record.display[i].y + 80.0f};
+        record.calibration[i] = {units * record.display[i].x + 100.0f, units * record.display[i].y + 80.0f};
     return record;
 }
 

@@ -43,14 +43,15 @@ bool PointerIs(const std::function<bool(const PointerState&)>& wanted)
 }
 #define EXPECT_POINTER(condition) EXPECT_TRUE(PointerIs([&](const PointerState& p) { return condition; })) << #condition
 
-// Device units of a pixel under the stored record (three per pixel, shifted).
+// Device units per pixel of the stored record (RecordFor).
+float g_units = 3.0f;
 float UnitsX(float pixel)
 {
-    return 3.0f * pixel + 100.0f;
+    return g_units * pixel + 100.0f;
 }
 float UnitsY(float pixel)
 {
-    return 3.0f * pixel + 80.0f;
+    return g_units * pixel + 80.0f;
 }
 
 class DeviceToMouseBase : public ::testing::Test
@@ -300,6 +301,34 @@ TEST_F(DeviceToMouse, AKeyCommandTypesOnceOnPenUpAndLeavesAHeldShiftHeld)
     EXPECT_EQ(recorded.states, std::vector<uint32_t>{3});
     m_host->RemoveCommand(L"TEST::RUN");
     m_host->SetPenCommand(2, nullptr, 0);
+}
+
+// A fine board (20 pixels a unit): a wobble of 4 pixels is 0.2 units,
+// within the tip's hold.
+TEST_F(DeviceToMouseBase, TheHoldKeepsATapStillFor400MillisecondsOnly)
+{
+    YOSRECT screen{};
+    g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, 0u, &screen);
+    g_units = 0.05f;
+    const YISCalibrationRecord fine = interactivetest::RecordFor(screen.right, screen.bottom, g_units);
+    Start(&fine);
+    Post(YCS_DEVICE_DATA_DOWN, 300, 200, 2);
+    EXPECT_POINTER(p.x == 300 && p.y == 200 && (p.mask & Button1Mask) != 0);
+    Post(YCS_DEVICE_DATA_MOVE, 304, 200, 2);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(Pointer().x, 300) << "held within 0.25 units";
+    // Beyond the hold's distance the pointer follows at once.
+    Post(YCS_DEVICE_DATA_MOVE, 310, 200, 2);
+    EXPECT_POINTER(p.x == 310);
+    Post(YCS_DEVICE_DATA_UP, 310, 200, 0);
+
+    // After 400 ms (a lower bound, no timing luck) a small move follows.
+    Post(YCS_DEVICE_DATA_DOWN, 400, 200, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    Post(YCS_DEVICE_DATA_MOVE, 404, 200, 2);
+    EXPECT_POINTER(p.x == 404);
+    Post(YCS_DEVICE_DATA_UP, 404, 200, 0);
+    g_units = 3.0f;
 }
 
 // A board calibrated on a monitor half as wide as the one it drives now:
