@@ -54,21 +54,8 @@ void BM_PenPointsToThePointer(benchmark::State& state)
     };
     auto post = [&](uint32_t code, float px, float py) {
         const uint64_t before = mouse->HandledCount();
-        YCS_DEVICE_DATA_RECORD record{};
-        record.header.size = sizeof(record);
-        record.header.id = YCSMakeEventId(g_oYISEventTypes.device, code);
-        record.header.sender = board->Source();
-        record.header.senderAccessor = YOSEventValueAccessor;
-        record.header.data = static_cast<YOSInterface*>(board.Get());
-        record.header.dataAccessor = YOSEventValueAccessor;
-        record.pen = static_cast<YOSInterface*>(pen.Get());
-        record.penAccessor = YOSEventValueAccessor;
-        record.x = 3.0f * px + 100.0f;
-        record.y = 3.0f * py + 80.0f;
-        record.extra = 1; // hovering: the pointer moves with no button
-        YDKPtr<YOSEvent> event;
-        g_oEventFactory->CreateEvent(&record.header, &event);
-        board->Source()->Post(event);
+        // Hovering: the pointer moves with no button.
+        interactivetest::PostPen(board, pen, g_oYISEventTypes.device, code, 3.0f * px + 100.0f, 3.0f * py + 80.0f, 1);
         while (mouse->HandledCount() == before)
             std::this_thread::yield();
     };

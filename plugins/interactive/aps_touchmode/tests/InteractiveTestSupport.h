@@ -164,6 +164,28 @@ private:
     uint32_t m_nInstance;
 };
 
+// Posts a pen event of the board at a point in device units, as the
+// board's capture device would.
+inline void PostPen(Board* board, YCSPen* pen, uint32_t eventType, uint32_t code, float x, float y,
+                    uint32_t buttons)
+{
+    YCS_DEVICE_DATA_RECORD record{};
+    record.header.size = sizeof(record);
+    record.header.id = YCSMakeEventId(eventType, code);
+    record.header.sender = board->Source();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.header.data = static_cast<YOSInterface*>(board);
+    record.header.dataAccessor = YOSEventValueAccessor;
+    record.pen = static_cast<YOSInterface*>(pen);
+    record.penAccessor = YOSEventValueAccessor;
+    record.x = x;
+    record.y = y;
+    record.extra = buttons;
+    YDKPtr<YOSEvent> event;
+    if (g_oEventFactory->CreateEvent(&record.header, &event) && !event.IsNull())
+        board->Source()->Post(event);
+}
+
 inline YISPointSet Targets(float width, float height)
 {
     YISPointSet out{};

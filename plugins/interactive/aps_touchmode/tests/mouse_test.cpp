@@ -96,21 +96,8 @@ protected:
         YISDeviceToMouse* mouse = m_host->GetMouse();
         ASSERT_NE(mouse, nullptr);
         const uint64_t before = mouse->HandledCount();
-        YCS_DEVICE_DATA_RECORD record{};
-        record.header.size = sizeof(record);
-        record.header.id = YCSMakeEventId(g_oYISEventTypes.device, code);
-        record.header.sender = m_board->Source();
-        record.header.senderAccessor = YOSEventValueAccessor;
-        record.header.data = static_cast<YOSInterface*>(m_board.Get());
-        record.header.dataAccessor = YOSEventValueAccessor;
-        record.pen = static_cast<YOSInterface*>(pen != nullptr ? pen : m_pen.Get());
-        record.penAccessor = YOSEventValueAccessor;
-        record.x = UnitsX(px);
-        record.y = UnitsY(py);
-        record.extra = buttons;
-        YDKPtr<YOSEvent> event;
-        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record.header, &event));
-        m_board->Source()->Post(event);
+        interactivetest::PostPen(m_board, pen != nullptr ? pen : m_pen.Get(), g_oYISEventTypes.device, code,
+                                 UnitsX(px), UnitsY(py), buttons);
         ASSERT_TRUE(yoreltest::PumpUntil([&] { return mouse->HandledCount() > before; }));
         XSync(yoreltest::XDisplay(), False);
     }
@@ -167,7 +154,7 @@ TEST_F(DeviceToMouse, TheTipClicksWhereItFirstTouchedAndThePointerFollowsClamped
     EXPECT_POINTER(p.x == static_cast<int>(m_width) - 1);
     Post(YCS_DEVICE_DATA_UP, 0, 0, 0);
     EXPECT_POINTER((p.mask & Button1Mask) == 0);
-    yoreltest::SaveScreen("device_to_mouse_click", 0, 0, 640, 480);
+    yoreltest::SaveScreen("device_to_mouse_click.png", 0, 0, 640, 480);
 }
 
 TEST_F(DeviceToMouse, PenButtonEightAndTheRightButtonModeGiveOneRightClick)
