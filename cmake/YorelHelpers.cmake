@@ -297,16 +297,19 @@ function(yorel_add_test_plugin name)
 endfunction()
 
 # yorel_add_folder_archive(name extension default_output_dir description
-#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [ALLOW_MISSING_IMAGES])
+#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [IMAGES dir...]
+#                          [ALLOW_MISSING_IMAGES])
 # Zips a folder kept in the tree into name.extension, by default in
 # `default_output_dir`, through tools/build-archive. Entry names are the
 # files' paths inside the folder; the pictures its "images.txt" lists are
 # made on the way (icons of the desktop theme, our drawings of its
-# "drawings/" folder or of resources/drawings). The build fails when a window
-# table asks for an image the archive lacks, unless ALLOW_MISSING_IMAGES (a
-# fixture of that case). The target is named name_extension.
+# "drawings/" folder, of an IMAGES folder or of resources/drawings). An IMAGES
+# folder (a program's pictures that several archives carry) adds the lines of
+# its own "images.txt". The build fails when a window table asks for an image
+# the archive lacks, unless ALLOW_MISSING_IMAGES (a fixture of that case). The
+# target is named name_extension.
 function(yorel_add_folder_archive name extension default_output description)
-  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "IMAGES" ${ARGN})
   if(NOT A_SOURCE_DIR)
     message(FATAL_ERROR "${description} ${name}: SOURCE_DIR is required")
   endif()
@@ -321,6 +324,11 @@ function(yorel_add_folder_archive name extension default_output description)
   if(A_ALLOW_MISSING_IMAGES)
     list(APPEND options --allow-missing-images)
   endif()
+  foreach(folder ${A_IMAGES})
+    file(GLOB pictures CONFIGURE_DEPENDS LIST_DIRECTORIES false ${folder}/*)
+    list(APPEND inputs ${pictures})
+    list(APPEND options --images ${folder})
+  endforeach()
   # The theme icons and shared drawings read are found as the archive is
   # built: they come back to the build as a depfile.
   add_custom_command(OUTPUT ${archive}
