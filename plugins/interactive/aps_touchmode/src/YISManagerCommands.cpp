@@ -294,16 +294,15 @@ void YISManagerHost::GetEffectiveCommandsOf(YCSDevice* device, std::map<YIS_ACTI
 {
     out->clear();
     std::lock_guard<std::recursive_mutex> guard(m_commandLock);
-    std::map<YIS_ACTION, std::wstring> user;
+    // Writers hold the command mutex too, so the state mutex is not taken:
+    // the device-to-mouse thread reads here while the host, holding the
+    // state mutex, may be waiting for that thread to end.
+    const std::map<YIS_ACTION, std::wstring> user = m_userCommands;
     std::map<YIS_ACTION, std::wstring> builtIn;
-    {
-        std::lock_guard<std::recursive_mutex> state(m_state);
-        user = m_userCommands;
-        const int64_t set = device != nullptr ? CommandSetOf(device) : -1;
-        const auto found = m_builtInCommands.find(set);
-        if (device != nullptr && found != m_builtInCommands.end())
-            builtIn = found->second;
-    }
+    const int64_t set = device != nullptr ? CommandSetOf(device) : -1;
+    const auto found = m_builtInCommands.find(set);
+    if (device != nullptr && found != m_builtInCommands.end())
+        builtIn = found->second;
     std::vector<YIS_ACTION> marked;
     for (const auto& entry : user)
     {
