@@ -104,6 +104,14 @@ inline Samples TimeWorkerCalls(int count, const std::function<void()>& ours, con
     return samples;
 }
 
+// The core's flags for the next System(): 2 a bus client; 1 for a bench
+// that needs the bus host's rights (pointer injection).
+inline int32_t& CoreFlags()
+{
+    static int32_t flags = 2;
+    return flags;
+}
+
 struct WindowSystem
 {
     WindowSystem()
@@ -115,7 +123,7 @@ struct WindowSystem
         fs::create_directories(scratch / "home");
         ::setenv("HOME", (scratch / "home").c_str(), 1);
         ::setenv("YOREL_APPLICATION_DIR", scratch.c_str(), 1);
-        core = CreateCore(2);
+        core = CreateCore(CoreFlags());
         YOSRoot* root = core->GetRoot();
         YDKBindCoreServices(root, nullptr);
         root->Release();

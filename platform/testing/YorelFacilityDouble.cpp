@@ -339,6 +339,11 @@ public:
     YOSBOOL GetEventSource(YOSEventSource** out) override { return RefuseWindowCall<YOSEventSource*>(out, nullptr); }
     YOSBOOL GetPointerValues(float*, float*) override { return 0; }
     YOSBOOL SetPointerValues(float, float) override { return 0; }
+    YOSBOOL PointerDown(uint32_t, float, float, uint32_t, uint32_t, uint32_t) override { return 0; }
+    YOSBOOL PointerMove(uint32_t, float, float, uint32_t, uint32_t, uint32_t) override { return 0; }
+    YOSBOOL PointerUp(uint32_t, float, float, uint32_t, uint32_t, uint32_t) override { return 0; }
+    YOSBOOL KeyDown(uint32_t) override { return 0; }
+    YOSBOOL KeyUp(uint32_t) override { return 0; }
 };
 
 class DoubleGraphicsManager final : public DoubleService<YGSGraphicsManager>

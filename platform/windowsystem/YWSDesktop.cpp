@@ -18,6 +18,7 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YWSInjection.h"
 #include "YWSKeys.h"
 #include "YWSMonitors.h"
 #include "YWSThreadRule.h"
@@ -283,6 +284,12 @@ void YWSTrackInput()
         g_desktopDisplayName = gdk_display_get_name(gdk_display_get_default());
     }
     gdk_event_handler_set(DesktopOnEvent, nullptr, nullptr);
+}
+
+std::string YWSDesktopDisplayName()
+{
+    std::lock_guard<std::mutex> guard(g_desktopLock);
+    return g_desktopDisplayName;
 }
 
 void YWSStopTrackingInput()

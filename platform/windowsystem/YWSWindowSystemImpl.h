@@ -181,6 +181,12 @@ public:
                           YWSWindow** out) override;
     // Posts 16/0 on the event source (GTK thread).
     void PostScreenChanged();
+    // Pointer and key injection (YWSInjection.cpp).
+    YOSBOOL PointerDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags) override;
+    YOSBOOL PointerMove(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags) override;
+    YOSBOOL PointerUp(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags) override;
+    YOSBOOL KeyDown(uint32_t code) override;
+    YOSBOOL KeyUp(uint32_t code) override;
 
 private:
     // The monitor YWS_AREA_CURRENT_MONITOR means (GTK thread).

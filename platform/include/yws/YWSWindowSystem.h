@@ -740,6 +740,51 @@ public:
 
     YOSBOOL OpenDocument(const wchar_t* target) { return OpenURL(target); }
     YOSBOOL OpenWebPage(const wchar_t* target) { return OpenURL(target); }
+
+    // Pointer and key injection (YWSInjection.cpp), any thread, each call
+    // sent to the server at once. Only the process that hosts the bus moves
+    // the desktop pointer: elsewhere every call answers false (one level-2
+    // line). Points are desktop pixels, clamped to the screen. The button
+    // code (YWS_BUTTON_*, 0 for none) chooses the button; each source, an
+    // (owner word, unique number) pair, holds at most one, and an up
+    // releases only its own. flags are kept for callers.
+    virtual YOSBOOL PointerDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique,
+                                uint32_t flags) = 0;
+    virtual YOSBOOL PointerMove(uint32_t code, float x, float y, uint32_t owner, uint32_t unique,
+                                uint32_t flags) = 0;
+    virtual YOSBOOL PointerUp(uint32_t code, float x, float y, uint32_t owner, uint32_t unique,
+                              uint32_t flags) = 0;
+    // A key code of the table in YWSEvents.h; false for a code outside it or
+    // a key the server's keymap cannot type.
+    virtual YOSBOOL KeyDown(uint32_t code) = 0;
+    virtual YOSBOOL KeyUp(uint32_t code) = 0;
+
+    YOSBOOL MouseDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerDown(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL MouseMove(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerMove(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL MouseUp(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerUp(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL SendPointerDown(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerDown(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL SendPointerMove(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerMove(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL SendPointerUp(uint32_t code, float x, float y, uint32_t owner, uint32_t unique, uint32_t flags)
+    {
+        return PointerUp(code, x, y, owner, unique, flags);
+    }
+    YOSBOOL SendKeyDown(uint32_t code) { return KeyDown(code); }
+    YOSBOOL SendKeyUp(uint32_t code) { return KeyUp(code); }
 };
 
 // An archive's "WINDOWTABLE": layouts by name (the format is described in

@@ -284,4 +284,25 @@ TEST(FocusKnobs, AWindowThatTakesNoKeyboardNeverHoldsTheFocus)
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count(YWS_GROUP_INPUT, YWS_EVENT_KEY_UP) > 0; }));
     EXPECT_EQ(recorder.Of(YWS_GROUP_INPUT, YWS_EVENT_KEY_DOWN).front().record.key.key, YWS_KEY_RIGHT);
 }
+TEST(Injection, AProgramThatDoesNotHostTheBusMovesNoPointerAndTypesNothing)
+{
+    // The test core is a bus client.
+    FakeMove(40, 30);
+    XSync(XDisplay(), False);
+    EXPECT_FALSE(g_oWindowSystem->PointerDown(YWS_BUTTON_LEFT, 300, 200, 0, 1, 1));
+    EXPECT_FALSE(g_oWindowSystem->MouseMove(0, 310, 210, 0, 1, 1));
+    EXPECT_FALSE(g_oWindowSystem->SendPointerUp(YWS_BUTTON_LEFT, 300, 200, 0, 1, 1));
+    EXPECT_FALSE(g_oWindowSystem->KeyDown(YWS_KEY_SHIFT));
+    EXPECT_FALSE(g_oWindowSystem->SendKeyUp(YWS_KEY_SHIFT));
+    PumpFor(std::chrono::milliseconds(200));
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(XDisplay(), DefaultRootWindow(XDisplay()), &root, &child, &x, &y, &wx, &wy, &mask);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(mask & (Button1Mask | ShiftMask), 0u);
+    // One line for the process, however often it is refused.
+    EXPECT_EQ(LoggedLines(YOS_LOG_ERROR, "only the program that hosts the message bus").size(), 1u);
+}
 } // namespace

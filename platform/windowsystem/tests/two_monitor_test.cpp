@@ -1,7 +1,7 @@
-// Two monitors: the test starts an X server of its own with a Xinerama
-// layout of two 800 x 600 monitors and runs its checks in a child process
-// of this program on it. The server is started and ended by its pid. When
-// no layout gives GDK two monitors the checks are skipped, not failed.
+// Two monitors: the test starts an X server of its own and runs its checks
+// in a child process of this program on it: first a 2048 x 768 screen that
+// YOREL_MONITORS splits into two monitors of 1024 x 768, then the server's
+// own layouts. The server is started and ended by its pid.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,13 +27,17 @@ bool SameRect(const YOSRECT& a, const YOSRECT& b)
 }
 
 // Runs this program's TwoMonitors checks on the display; answers the exit status.
-int RunChild(int display)
+int RunChild(int display, const char* monitors)
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
         setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
         setenv(kChildVariable, "1", 1);
+        if (monitors != nullptr)
+            setenv("YOREL_MONITORS", monitors, 1);
+        else
+            unsetenv("YOREL_MONITORS");
         unsetenv("YOREL_LOG_NAME");
         std::string self = "/proc/self/exe";
         std::string filter = "--gtest_filter=TwoMonitors.ChecksOnTheChildsServer";
@@ -51,17 +55,22 @@ TEST(TwoMonitors, FullScreenAndMonitorQueriesOnTwoMonitors)
 {
     if (std::getenv(kChildVariable) != nullptr)
         GTEST_SKIP() << "the parent's case";
-    // One wide screen first, then two screens joined by Xinerama.
-    const std::vector<std::vector<std::string>> layouts{
-        {"-screen", "0", "1600x600x24"},
-        {"-screen", "0", "800x600x24", "-screen", "1", "800x600x24"}};
-    int result = kOneMonitor;
-    for (const auto& layout : layouts)
+    // The split screen first, then one wide screen and two screens joined
+    // by Xinerama as GDK sees them.
+    const struct
     {
-        OwnServer server(layout);
+        std::vector<std::string> layout;
+        const char* monitors;
+    } layouts[] = {{{"-screen", "0", "2048x768x24"}, "0,0,1024,768;1024,0,1024,768"},
+                   {{"-screen", "0", "1600x600x24"}, nullptr},
+                   {{"-screen", "0", "800x600x24", "-screen", "1", "800x600x24"}, nullptr}};
+    int result = kOneMonitor;
+    for (const auto& one : layouts)
+    {
+        OwnServer server(one.layout);
         if (server.display < 0)
             continue;
-        result = RunChild(server.display);
+        result = RunChild(server.display, one.monitors);
         if (result != kOneMonitor)
             break;
     }
@@ -74,14 +83,15 @@ TEST(TwoMonitors, ChecksOnTheChildsServer)
 {
     if (std::getenv(kChildVariable) == nullptr)
         GTEST_SKIP() << "runs in the child on a server of two monitors";
-    // Two monitors side by side, or this layout does not serve.
-    GdkScreen* screen = gdk_screen_get_default();
-    GdkRectangle right{};
-    if (gdk_screen_get_n_monitors(screen) == 2)
-        gdk_screen_get_monitor_geometry(screen, 1, &right);
-    if (right.x != 800 || right.width != 800)
+    // Two equal monitors side by side, or this layout does not serve.
+    YOSRECT right{};
+    if (g_oWindowSystem->GetMonitorCount() == 2)
+        g_oWindowSystem->GetMonitorRect(0, 1, &right);
+    const float w = right.right - right.left;
+    const float h = right.bottom - right.top;
+    if (w <= 0 || right.left != w || right.top != 0)
     {
-        fprintf(stderr, "GDK sees %d monitor(s) here, the second at x %d\n", gdk_screen_get_n_monitors(screen), right.x);
+        fprintf(stderr, "%u monitor(s) here, the second at x %g\n", g_oWindowSystem->GetMonitorCount(), right.left);
         _exit(kOneMonitor);
     }
 
@@ -89,10 +99,10 @@ TEST(TwoMonitors, ChecksOnTheChildsServer)
     EXPECT_EQ(g_oWindowSystem->GetMonitorCount(), 2u);
     YOSRECT all{};
     ASSERT_TRUE(g_oWindowSystem->GetScreenRect(0, YWS_AREA_ALL_SCREENS, &all));
-    EXPECT_TRUE(SameRect(all, YOSRECT{0, 0, 1600, 600}));
+    EXPECT_TRUE(SameRect(all, YOSRECT{0, 0, 2 * w, h}));
     YOSRECT second{};
     ASSERT_TRUE(g_oWindowSystem->GetScreenRect(0, 1, &second));
-    EXPECT_TRUE(SameRect(second, YOSRECT{800, 0, 1600, 600}));
+    EXPECT_TRUE(SameRect(second, YOSRECT{w, 0, 2 * w, h}));
     YOSRECT none{};
     EXPECT_FALSE(g_oWindowSystem->GetMonitorRect(0, 2, &none));
 
@@ -106,9 +116,9 @@ TEST(TwoMonitors, ChecksOnTheChildsServer)
     };
     ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{100, 100, 400, 300}); }));
     ASSERT_TRUE(top.Window()->SetFullScreen(1, 1));
-    ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{800, 0, 1600, 600}); })) << "the second monitor";
+    ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{w, 0, 2 * w, h}); })) << "the second monitor";
     ASSERT_TRUE(top.Window()->SetFullScreen(1, YWS_AREA_ALL_SCREENS));
-    ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{0, 0, 1600, 600}); })) << "both monitors";
+    ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{0, 0, 2 * w, h}); })) << "both monitors";
     ASSERT_TRUE(top.Window()->SetFullScreen(0, 0));
     ASSERT_TRUE(PumpUntil([&] { return covers(YOSRECT{100, 100, 400, 300}); }));
     EXPECT_FALSE(top.Window()->SetFullScreen(1, 2));

@@ -74,14 +74,19 @@ YISManagerHost::YISManagerHost()
         g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_notify);
         g_oEventFactory->CreateEventQueue(&m_queue);
     }
-    // Button commands and their stored assignments come with the
-    // device-to-mouse object; the style is read now.
     uint32_t style = 0;
     if (m_settings.ReadStyle(&style))
         m_nStyle = style & ~YIS_STYLE_ENABLED;
     else
         m_settings.WriteStyle(m_nStyle);
     _Snapshot();
+
+    // Nothing is saved while the commands and their assignments load.
+    m_bLoadingCommands.store(true);
+    _RegisterMouseCommands();
+    ScanApplications();
+    m_bLoadingCommands.store(false);
+    LoadCommands();
 
     YDKPtr<YCECommandManager> commands;
     if (!g_oRoot.IsNull() && g_oRoot->GetInterface(IID_YCECommandManager, commands.Receive()) && !commands.IsNull())
@@ -103,6 +108,7 @@ YISManagerHost::~YISManagerHost()
             for (const wchar_t* name : {kCommandEnable, kCommandCalibrate, kCommandRun})
                 commands->UnregisterCommand(name);
     }
+    _ClearApplicationCommands();
     std::lock_guard<std::recursive_mutex> guard(m_state);
     m_devices.clear();
     m_active = nullptr;
@@ -237,11 +243,6 @@ uint8_t YISManagerHost::GetMode()
     return m_nMode.load();
 }
 
-YOSBOOL YISManagerHost::GetCommands(YOSList** out)
-{
-    return YDKCreateList(out);
-}
-
 YOSBOOL YISManagerHost::GetEventSource(YOSEventSource** out)
 {
     if (out == nullptr)
@@ -280,7 +281,7 @@ float YISManagerHost::GetScale()
 YCSDevice* YISManagerHost::GetMouseDevice()
 {
     std::lock_guard<std::recursive_mutex> guard(m_state);
-    return m_mouse ? m_mouse->GetDevice() : nullptr;
+    return !m_mouse.IsNull() ? m_mouse->GetDevice() : nullptr;
 }
 
 size_t YISManagerHost::GetDeviceCount()
@@ -448,7 +449,7 @@ void YISManagerHost::_Activate(YCSDevice* device)
     {
         m_nStyle &= ~YIS_STYLE_ENABLED;
         _SetListening(true);
-        m_mouse.reset();
+        _ReleaseMouse();
         m_nDisplay = -1;
         _RestorePointerValues();
     }
@@ -497,9 +498,16 @@ void YISManagerHost::_RestorePointerValues()
 
 void YISManagerHost::_MakeMouse()
 {
-    m_mouse.reset();
+    _ReleaseMouse();
     if (!m_active.IsNull())
-        m_mouse = std::make_unique<YISDeviceToMouse>(m_active, m_matrix, m_nDisplay, m_displayRect, m_queue);
+        m_mouse.Attach(new YISDeviceToMouse(m_active, m_matrix, m_nDisplay, m_displayRect, m_queue, this));
+}
+
+void YISManagerHost::_ReleaseMouse()
+{
+    YDKPtr<YISDeviceToMouse> mouse = std::move(m_mouse);
+    if (!mouse.IsNull())
+        mouse->Detach();
 }
 
 void YISManagerHost::_SetListening(bool listening)
@@ -657,7 +665,7 @@ void YISManagerHost::OnScreenChanged()
     std::lock_guard<std::recursive_mutex> guard(m_state);
     if ((m_nStyle & YIS_STYLE_ENABLED) == 0)
         return;
-    m_mouse.reset();
+    _ReleaseMouse();
     _UpdateScale(nullptr, nullptr);
     _MakeMouse();
 }
@@ -760,7 +768,22 @@ YOSBOOL YISManagerHost::HandleCommand(const wchar_t* name, YOSXMLElement* comman
         Enable(1);
     else if (std::wcscmp(name, kCommandCalibrate) == 0)
         Calibrate();
-    // "YIS_COMMAND" runs a button command; none is registered yet.
+    else if (std::wcscmp(name, kCommandRun) == 0)
+    {
+        // Callback commands only: a key command of another program never
+        // types here.
+        YDKPtr<YOSString> id;
+        if (command->GetAttribute(L"INTERACTIVE_COMMAND", &id) && !id.IsNull())
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_commandLock);
+            const auto found = m_commands.find(std::wstring(id->GetBuffer(), id->GetLength()));
+            if (found != m_commands.end() && found->second.callback != nullptr)
+            {
+                uint8_t result = 0;
+                found->second.callback->OnCommand(nullptr, 3, nullptr, &result);
+            }
+        }
+    }
     return 1;
 }
 

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "YDKPtr.h"
 #include "YISBusWord.h"
 #include "YISCalibration.h"
+#include "YISCommandText.h"
 #include "YISDeviceToMouse.h"
 #include "YISSettings.h"
 #include "YOSMessage.h"
@@ -41,7 +44,8 @@ class YISManagerHost final : public YISManager,
                              public YISCommandCallback,
                              public YCECommandCallback,
                              public YOSThreadCallback,
-                             public YOSMessageObjectCallback
+                             public YOSMessageObjectCallback,
+                             public YISMouseHost
 {
 public:
     // Reads the style and registers the command names; the event types
@@ -61,20 +65,19 @@ public:
     uint32_t GetStyle() override;
     YOSBOOL SetMode(uint8_t mode) override;
     uint8_t GetMode() override;
-    // Button commands arrive with the device-to-mouse object; until then
-    // none is registered or assigned.
-    YOSBOOL AddCommand(const wchar_t*, const wchar_t*, YISCommandCallback*) override { return 0; }
-    YOSBOOL RemoveCommand(const wchar_t*) override { return 0; }
+    // Button commands (YISManagerCommands.cpp).
+    YOSBOOL AddCommand(const wchar_t* name, const wchar_t* id, YISCommandCallback* callback) override;
+    YOSBOOL RemoveCommand(const wchar_t* id) override;
     YOSBOOL GetCommands(YOSList** out) override;
-    YOSBOOL GetCommandName(const wchar_t*, YOSString** out) override { return NoText(out); }
-    YOSBOOL GetPenCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
-    YOSBOOL GetStylusCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
-    YOSBOOL GetEraserCommand(float, uint32_t, YOSString** out) override { return NoText(out); }
-    YOSBOOL GetFunctionCommand(uint32_t, uint32_t, YOSString** out) override { return NoText(out); }
-    YOSBOOL SetPenCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetStylusCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetEraserCommand(float, const wchar_t*, uint32_t) override { return 0; }
-    YOSBOOL SetFunctionCommand(uint32_t, const wchar_t*, uint32_t) override { return 0; }
+    YOSBOOL GetCommandName(const wchar_t* id, YOSString** out) override;
+    YOSBOOL GetPenCommand(uint32_t value, uint32_t, YOSString** out) override;
+    YOSBOOL GetStylusCommand(uint32_t value, uint32_t, YOSString** out) override;
+    YOSBOOL GetEraserCommand(float value, uint32_t, YOSString** out) override;
+    YOSBOOL GetFunctionCommand(uint32_t value, uint32_t, YOSString** out) override;
+    YOSBOOL SetPenCommand(uint32_t value, const wchar_t* id, uint32_t flags) override;
+    YOSBOOL SetStylusCommand(uint32_t value, const wchar_t* id, uint32_t flags) override;
+    YOSBOOL SetEraserCommand(float value, const wchar_t* id, uint32_t flags) override;
+    YOSBOOL SetFunctionCommand(uint32_t value, const wchar_t* id, uint32_t flags) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
 
     // The message object's callback.
@@ -87,6 +90,7 @@ public:
 
     // The host registers its own commands without a callback.
     uint32_t OnCommand(const wchar_t*, uint32_t, YCSPen*, uint8_t*) override { return 0; }
+    void _ReleaseMouse();
     YOSBOOL HandleCommand(const wchar_t* name, YOSXMLElement* command) override;
     void Run() override;
 
@@ -103,6 +107,29 @@ public:
     void OnScreenChanged();
     // Handles what the queue holds now, without waiting (no worker running).
     void RunQueued();
+
+    // Button commands beyond the interface (the device-to-mouse object and
+    // the settings page use them).
+    bool GetCommandInfo(const std::wstring& id, YIS_COMMAND* record, uint32_t flags);
+    bool GetCommandNameOrUnassigned(const std::wstring& id, std::wstring* name);
+    YOSBOOL SetCommand(int32_t kind, int32_t value, const wchar_t* id, uint32_t flags);
+    YOSBOOL GetEffectiveCommands(std::map<YIS_ACTION, YIS_COMMAND>* out, uint32_t flags);
+    void GetEffectiveCommandsOf(YCSDevice* device, std::map<YIS_ACTION, YIS_COMMAND>* out, uint32_t flags) override;
+    uint32_t RunCommand(const std::wstring& id, uint32_t state, YCSPen* pen, uint8_t* result) override;
+    // The command set of the active device: its owner word's top byte,
+    // else its children's common one; -1 when none.
+    static int64_t CommandSetOf(YCSDevice* device);
+    // Reads the stored assignments (at construction; callable by tests).
+    void LoadCommands();
+    void SaveCommands();
+    // Registers the applications' "INTERACTIVE" commands.
+    void ScanApplications();
+    // The callback that runs one application's command text (retained; the
+    // caller releases it).
+    static YISCommandCallback* MakeApplicationCommand(const std::wstring& command, class YOSApplication* application,
+                                                      YOSInterface** holder);
+    // The device-to-mouse object now, for tests (null while off).
+    YISDeviceToMouse* GetMouse();
 
     // For tests: the state the interface does not show.
     int32_t GetCalibrationState();
@@ -145,6 +172,9 @@ private:
     void _SavePointerValues();
     void _RestorePointerValues();
     void _Snapshot();
+    void _RegisterMouseCommands();
+    void _ClearApplicationCommands();
+    YOSBOOL _UserCommand(int32_t kind, int32_t value, YOSString** out);
 
     // Marks the kinds for the message object (none while stopped).
     void _Publish(std::initializer_list<int32_t> kinds);
@@ -173,10 +203,21 @@ private:
     YOSRECT m_displayRect{};
     float m_fScale = 0.0f;
     long double m_lastRatio = 0;
-    std::unique_ptr<YISDeviceToMouse> m_mouse;
+    YDKPtr<YISDeviceToMouse> m_mouse;
     float m_savedPointer[2] = {0.0f, 0.0f};
     YISSettings m_settings;
     bool m_bCommandsRegistered = false;
+
+    // Button commands: registered commands and their ids in order, the
+    // user's and the built-in assignments, the application handlers.
+    // Locks: the command mutex before the state mutex.
+    std::recursive_mutex m_commandLock;
+    std::map<std::wstring, YIS_COMMAND> m_commands;
+    std::vector<std::wstring> m_commandIds;
+    std::map<YIS_ACTION, std::wstring> m_userCommands;
+    std::map<int64_t, std::map<YIS_ACTION, std::wstring>> m_builtInCommands;
+    std::vector<YDKPtr<YOSInterface>> m_handlers; // YISApplicationCommandHandler
+    std::atomic<bool> m_bLoadingCommands{false};
 
     // Leaf locks: what the message object reads, and the object itself.
     std::mutex m_valuesLock;

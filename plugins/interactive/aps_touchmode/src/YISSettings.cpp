@@ -308,3 +308,82 @@ float YISComputeScale(const YISPointSet* calibration, const YISPointSet* display
         scale = now * (scale / then);
     return static_cast<float>(scale);
 }
+
+// ---- command assignments
+
+namespace
+{
+const wchar_t* const kCommands = L"Commands";
+
+YDKRegistryKey CommandsKey(bool create)
+{
+    const std::wstring path = std::wstring(YIS_SETTINGS_PATH) + L"\\" + kCommands;
+    if (!create)
+        return YDKRegistryKey(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, path.c_str(), false);
+    YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM, YIS_SETTINGS_PATH, true);
+    if (key.IsNull() || !key.OpenSubKey(kCommands, true))
+        return YDKRegistryKey();
+    return key;
+}
+} // namespace
+
+bool YISSettings::Exists()
+{
+    return !Open(false).IsNull();
+}
+
+bool YISSettings::ReadCommands(std::vector<std::pair<std::wstring, std::vector<uint8_t>>>* out)
+{
+    out->clear();
+    YDKRegistryKey key = CommandsKey(false);
+    if (key.IsNull())
+        return false;
+    YDKPtr<YOSList> names;
+    YDKPtr<YOSEnumeration> elements;
+    if (!key.Get()->GetValueNames(&names) || names.IsNull() || !names->CreateEnumeration(&elements) ||
+        elements.IsNull())
+        return true;
+    while (elements->HasMore())
+    {
+        YOSInterface* element = nullptr;
+        elements->GetNext(&element);
+        YDKPtr<YOSString> name;
+        if (element == nullptr || !element->QueryInterface(IID_YOSString, name.Receive()) || name.IsNull())
+            continue;
+        YDKPtr<YOSData> data;
+        if (!key.GetData(name->GetBuffer(), &data) || data.IsNull())
+            continue;
+        const uint8_t* bytes = data->GetData();
+        out->emplace_back(std::wstring(name->GetBuffer(), name->GetLength()),
+                          std::vector<uint8_t>(bytes, bytes + data->GetSize()));
+    }
+    return true;
+}
+
+void YISSettings::RemoveCommand(const std::wstring& name)
+{
+    YDKRegistryKey key = CommandsKey(false);
+    if (!key.IsNull())
+        key.Get()->RemoveValue(name.c_str());
+}
+
+bool YISSettings::WriteCommand(const std::wstring& name, const std::vector<uint8_t>& bytes)
+{
+    YDKRegistryKey key = CommandsKey(true);
+    return !key.IsNull() && SetBytes(key, name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool YISSettings::ReplaceCommands(const std::vector<std::pair<std::wstring, std::vector<uint8_t>>>& values)
+{
+    YDKRegistryKey key = Open(true);
+    if (key.IsNull())
+        return false;
+    key.Get()->DeleteFolder(kCommands, 1);
+    if (!key.OpenSubKey(kCommands, true))
+        return false;
+    bool all = true;
+    for (const auto& value : values)
+        all = SetBytes(key, value.first.c_str(), value.second.data(), static_cast<uint32_t>(value.second.size())) &&
+              all;
+    return all;
+}

@@ -76,6 +76,17 @@ public:
                                YISPointSet* display);
     void RemoveLegacyCalibration(const std::wstring& deviceKey, float width, float height);
 
+    // The stored command assignments: value names and their bytes, in
+    // stored order; false when the "Commands" folder is missing.
+    bool ReadCommands(std::vector<std::pair<std::wstring, std::vector<uint8_t>>>* out);
+    void RemoveCommand(const std::wstring& name);
+    bool WriteCommand(const std::wstring& name, const std::vector<uint8_t>& bytes);
+    // Deletes the folder and writes it again with these values; false
+    // (nothing changed) when the settings key cannot be made.
+    bool ReplaceCommands(const std::vector<std::pair<std::wstring, std::vector<uint8_t>>>& values);
+    // Whether the settings key exists.
+    bool Exists();
+
 private:
     YDKRegistryKey Open(bool create);
     YDKRegistryKey OpenDevice(const std::wstring& deviceKey, bool create);

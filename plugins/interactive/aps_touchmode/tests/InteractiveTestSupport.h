@@ -1,7 +1,8 @@
-// Boards for the interactive manager's tests: virtual devices (no owner)
-// that are enabled, connected and first among their parent's children, each
-// with an event source of its own, optionally with hardware that records the
-// calibration it is told; and the calibration record of one board.
+// Boards for the interactive manager's tests: devices (virtual unless given
+// a product) that are enabled, connected and first among their parent's
+// children, each with an event source of its own, optionally with hardware
+// that records the calibration it is told; generic pens; and the
+// calibration record of one board.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,7 +53,14 @@ public:
     void SetDescription(const wchar_t*) override {}
     uint32_t GetFlags() override { return connected ? (YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED) : 0; }
     YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
-    YOSBOOL GetOwner(YCSDeviceClass** out) override { return NoValue(out); }
+    YOSBOOL GetOwner(YCSDeviceClass** out) override
+    {
+        *out = owner.Get();
+        if (*out == nullptr)
+            return 0;
+        owner->Retain();
+        return 1;
+    }
     uint32_t GetInstanceNumber() override { return m_nInstance; }
     uint32_t GetDeviceID() override { return m_nDeviceId; }
     uint32_t GetNetID() override { return m_nNetId; }
@@ -91,6 +99,8 @@ public:
     YOSEventSource* Source() const { return m_source.Get(); }
 
     bool connected = true;
+    // Null: a virtual device; else its product's class (the owner word).
+    YDKPtr<YCSDeviceClass> owner;
 
 private:
     template <class T> static YOSBOOL NoValue(T** out)
@@ -105,6 +115,77 @@ private:
     YDKPtr<YOSEventSource> m_source;
 };
 
+// A product's class: only its product id counts here.
+class Product final : public yoreldouble::Counted<YCSDeviceClass>
+{
+public:
+    explicit Product(uint32_t id) : m_nId(id) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetDescription(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    YOSBOOL GetDisplayImage(YOSObject** out) override { return None(out); }
+    uint32_t GetProductID() override { return m_nId; }
+    uint32_t GetStyle() override { return 0; }
+    YOSBOOL GetPens(YOSArray** out) override { return None(out); }
+    YOSBOOL GetShape(YOSShape** out) override { return None(out); }
+    YOSBOOL GetBounds(YOSShape** out) override { return None(out); }
+    YOSBOOL GetMountingStyles(YOSArray** out) override { return None(out); }
+    YOSBOOL GetDefaultMountingStyle(YCSMountingStyle** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nId;
+};
+
+class Pen final : public yoreldouble::Counted<YCSPen>
+{
+public:
+    explicit Pen(uint32_t instance) : m_nInstance(instance) {}
+    YOSBOOL GetName(YOSString** out) override { return None(out); }
+    YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
+    uint32_t GetPenType() override { return YCS_PEN_GENERIC; }
+    uint32_t GetFlags() override { return 0; }
+    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    uint32_t GetInstanceNumber() override { return m_nInstance; }
+    uint32_t GetPenID() override { return m_nInstance; }
+    uint32_t GetSubID() override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource** out) override { return None(out); }
+
+private:
+    template <class T> static YOSBOOL None(T** out)
+    {
+        *out = nullptr;
+        return 0;
+    }
+    uint32_t m_nInstance;
+};
+
+// Posts a pen event of the board at a point in device units, as the
+// board's capture device would.
+inline void PostPen(Board* board, YCSPen* pen, uint32_t eventType, uint32_t code, float x, float y,
+                    uint32_t buttons)
+{
+    YCS_DEVICE_DATA_RECORD record{};
+    record.header.size = sizeof(record);
+    record.header.id = YCSMakeEventId(eventType, code);
+    record.header.sender = board->Source();
+    record.header.senderAccessor = YOSEventValueAccessor;
+    record.header.data = static_cast<YOSInterface*>(board);
+    record.header.dataAccessor = YOSEventValueAccessor;
+    record.pen = static_cast<YOSInterface*>(pen);
+    record.penAccessor = YOSEventValueAccessor;
+    record.x = x;
+    record.y = y;
+    record.extra = buttons;
+    YDKPtr<YOSEvent> event;
+    if (g_oEventFactory->CreateEvent(&record.header, &event) && !event.IsNull())
+        board->Source()->Post(event);
+}
+
 inline YISPointSet Targets(float width, float height)
 {
     YISPointSet out{};
@@ -116,15 +197,15 @@ inline YISPointSet Targets(float width, float height)
 }
 
 // A board calibrated on monitor 0 of the given size: device units are
-// three times the pixels, shifted.
-inline YISCalibrationRecord RecordFor(float width, float height)
+// three times the pixels (or `units` times), shifted.
+inline YISCalibrationRecord RecordFor(float width, float height, float units = 3.0f)
 {
     YISCalibrationRecord record;
     record.monitor = 0;
     record.dimensions = {0, 0, width, height};
     record.display = Targets(width, height);
     for (size_t i = 0; i < record.display.size(); ++i)
-        record.calibration[i] = {3.0f * record.display[i].x + 100.0f, 3.0f * record.display[i].y + 80.0f};
+        record.calibration[i] = {units * record.display[i].x + 100.0f, units * record.display[i].y + 80.0f};
     return record;
 }
 

@@ -24,6 +24,32 @@ yoreltest::WindowSystemServices BusHost()
     yoreltest::WindowSystemServices services;
     services.coreFlags = 1;
     services.runFlags = YOS_CORE_RUN_SERVICES;
+    // Programs that offer the pen buttons a command: recording app_peer
+    // links (app_commands_test.cpp).
+    services.prepare = [](yoreltest::TestInstallation& installation) {
+        const struct
+        {
+            const char* program;
+            const char* sysName;
+            const char* entry;
+        } apps[] = {{"show_peer", "bus:showpeer", "SHOW,0x00000003,FUNCTION=0x00000009"},
+                    {"toggle_peer", "bus:togglepeer", "_:TOGGLE"},
+                    {"even_peer", "bus:evenpeer", "SHOW,0x00000003"}};
+        std::string launched;
+        for (const auto& app : apps)
+        {
+            ::symlink(APP_PEER, (installation.Dir() + "/" + app.program).c_str());
+            yoreltest::WriteZip(installation.AppsDir() + "/" + app.program + ".ymf",
+                                {{L"manifest.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                               "<APPLICATION SYSNAME=\"") +
+                                                       app.sysName + "\" NAME=\"" + app.program +
+                                                       "\" TARGET=\"%SYSTEM_OS%::" + app.program +
+                                                       "\" SYSINSTANCE=\"yes\"><PARAM NAME=\"INTERACTIVE\"><![CDATA[" +
+                                                       app.entry + "]]></PARAM></APPLICATION>"}});
+            launched += std::string(launched.empty() ? "" : ",") + app.program + "=" + app.sysName;
+        }
+        ::setenv("APP_PEER_LAUNCHED_AS", launched.c_str(), 1);
+    };
     return services;
 }
 
