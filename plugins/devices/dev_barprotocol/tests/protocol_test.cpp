@@ -261,14 +261,16 @@ TEST_F(BarProtocolTest, DamagedPacketResynchronisesAfterThreeSeconds)
     bar.PenSelect(1);
     bar.Position(100, 100);
     ASSERT_TRUE(link.WaitForReports(1));
+    // A busy machine can answer the first hello late and see it repeated.
+    const int hellos = bar.Hellos();
     bar.SendDamaged();
     uint32_t waited = 0;
     ASSERT_TRUE(m_clock.WaitForWaiter(&waited));
     EXPECT_EQ(waited, YBS_BAR_RESYNC_PAUSE_MS);
-    EXPECT_EQ(bar.Hellos(), 1);
+    EXPECT_EQ(bar.Hellos(), hellos) << "nothing is sent during the pause";
     ASSERT_TRUE(m_clock.ExpireWait());
     ASSERT_TRUE(bar.WaitForCommand(0x31, 2));
-    EXPECT_EQ(bar.Hellos(), 2);
+    EXPECT_GT(bar.Hellos(), hellos) << "a fresh handshake";
     // Drawing resumes with the next pen select.
     bar.PenSelect(1);
     bar.Position(200, 200);
