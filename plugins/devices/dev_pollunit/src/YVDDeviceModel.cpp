@@ -222,7 +222,7 @@ YOSBOOL YVDDeviceImpl::QueryInterface(const YOSIID& id, void** out)
 void YVDDeviceImpl::_LoadRecord()
 {
     YDKRegistryKey key(YOS_REGISTRY_GLOBAL, YOS_REGISTRY_ROOT_SYSTEM,
-                       (std::wstring(kRecordFolder) + L"\\" + m_recordName).c_str(), true);
+                       (std::wstring(kRecordFolder) + L"\\" + m_recordName).c_str(), false);
     if (key.IsNull())
         return;
     YDKPtr<YOSString> name;
@@ -592,12 +592,6 @@ void YVDDeviceImpl::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t lengt
     }
 }
 
-void YVDDeviceImpl::StoreRecord()
-{
-    Lock lock(this);
-    _SaveRecord();
-}
-
 void YVDDeviceImpl::OnResynced()
 {
     Lock lock(this);
@@ -632,6 +626,14 @@ YOSBOOL YVDDeviceImpl::SerializeEvent(YOSEvent* event, YOSData** out)
     return MakeData(bytes.data(), bytes.size(), out);
 }
 
+bool YVDDeviceImpl::_KnowsUid(int32_t uid)
+{
+    Lock lock(this);
+    if (m_owner)
+        return uid == m_uid || uid == m_recordUid || m_recordUid == -1;
+    return uid == m_recordUid || m_recordUid == -1;
+}
+
 YOSBOOL YVDDeviceImpl::DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out)
 {
     if (out == nullptr)
@@ -643,12 +645,15 @@ YOSBOOL YVDDeviceImpl::DeserializeEvent(const uint8_t* bytes, uint32_t length, Y
         _Dropped(L"event form", -1);
         return 0;
     }
-    // The sender's number: the owner's, as its record holds it.
-    if (m_owner ? form.uid != m_uid : form.uid != m_recordUid)
+    // The sender's number: the owner's, as its record holds it once the
+    // owner stored it (at attach); a record that disagrees is read again.
+    if (!_KnowsUid(form.uid))
     {
-        Lock lock(this);
-        _LoadRecord();
-        if (m_owner || form.uid != m_recordUid)
+        {
+            Lock lock(this);
+            _LoadRecord();
+        }
+        if (!_KnowsUid(form.uid))
         {
             _Dropped(L"event of an unknown device number", form.uid);
             return 0;
@@ -1092,9 +1097,6 @@ YOSBOOL YVDDeviceManagerImpl::CreateDevice(const wchar_t* name, uint32_t product
         master->Join(made);
         master->Release();
     }
-    // Stored at once, so that proxies read the owner's number and units.
-    if (m_host)
-        made->StoreRecord();
     YVDPostStateEvent(m_source, g_nYVDEventType, YVD_GROUP_MANAGER, YVD_CODE_DEVICE_ADDED,
                       static_cast<YVDDevice*>(made));
     _PublishList();

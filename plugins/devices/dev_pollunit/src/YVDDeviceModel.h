@@ -90,7 +90,6 @@ public:
     // free one.
     int32_t SetUnitBase(int32_t firstUnit);
     int32_t GetUnitBase();
-    void StoreRecord();
     bool IsOwner() const { return m_owner; }
     bool IsStudentDevice();
     const std::wstring& RecordName() const { return m_recordName; }
@@ -112,6 +111,7 @@ private:
     void _PostEvent(uint32_t group, uint32_t code);
     bool _HasCapability(uint32_t bit) const { return (m_caps.capabilities & bit) != 0; }
     void _Dropped(const wchar_t* what, int32_t kind);
+    bool _KnowsUid(int32_t uid);
 
     YVDDeviceManagerImpl* const m_manager;
     const bool m_owner;
