@@ -18,6 +18,7 @@
 #include "YDKServices.h"
 #include "YOSRegistry.h"
 #include "YOSSystem.h"
+#include "YVDConvert.h"
 #include "YVDDeviceModel.h"
 #include "YVDEventPosters.h"
 #include "YVDPollModule.h"
@@ -204,6 +205,49 @@ TEST_F(VoteDeviceTest, OneDevicePerIdNextIdsFromTheRegistryAndTheMasterFirst)
     uint32_t units = 0;
     ASSERT_TRUE(record.GetUInt(L"UnitS", &units));
     EXPECT_EQ(units, 32u);
+}
+
+TEST_F(VoteDeviceTest, TheModuleNamesItselfAndMalformedMessagesChangeNothing)
+{
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(m_module->GetName(&text));
+    EXPECT_STREQ(text->GetBuffer(), L"Vote Device System");
+    ASSERT_TRUE(m_module->GetDescription(&text));
+    EXPECT_STREQ(text->GetBuffer(), L"This module contains the vote device system.");
+    YDKPtr<YVDDeviceFactory> factory = m_core->Get<YVDDeviceFactory>();
+    ASSERT_FALSE(factory.IsNull());
+    EXPECT_FALSE(m_core->Get<YVDDeviceManager>().IsNull());
+
+    FakeTransport transport;
+    YDKPtr<YVDDevice> device;
+    const YVD_DEVICE_CAPS caps = {0, 5, 32};
+    ASSERT_TRUE(factory->CreateDevice(L"Receiver", 7, 9, &caps, &device));
+    ASSERT_TRUE(device->Attach(&transport, nullptr));
+    ASSERT_TRUE(device->SetStudentID(4));
+    auto* owner = static_cast<YVDDeviceImpl*>(device.Get());
+    const uint8_t junk[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // A truncated assessment, a count of 0xFFFFFFFF, a student id of the
+    // wrong size, an event form of nothing known: dropped.
+    owner->ApplyData(1, junk, 3);
+    owner->ApplyData(1, junk, sizeof(junk));
+    owner->ApplyData(3, junk, sizeof(junk));
+    owner->ApplyData(5, junk, 3);
+    YDKPtr<YOSEvent> event;
+    EXPECT_FALSE(owner->DeserializeEvent(junk, sizeof(junk), &event));
+    EXPECT_TRUE(event.IsNull());
+    EXPECT_EQ(transport.starts.load(), 0);
+    EXPECT_TRUE(transport.Sent().empty());
+    EXPECT_EQ(device->GetStudentID(), 4);
+    // The device list is the host's to send, never to take.
+    m_manager->ApplyData(0, junk, sizeof(junk));
+    EXPECT_EQ(DevicesOf(m_manager).size(), 2u);
+    // A well-formed request from a proxy starts the transport.
+    YDKPtr<YVDAssessment> assessment = Assessment();
+    std::string bytes;
+    ASSERT_TRUE(YVDWriteAssessmentObject(assessment, &bytes));
+    owner->ApplyData(1, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    EXPECT_EQ(transport.starts.load(), 1);
+    EXPECT_TRUE(device->StopAssessment());
 }
 
 TEST_F(VoteDeviceTest, HandsetRangesFollowTheRegistryOrderAndOnlyAttachedReceiversTakeOne)
