@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestInstallation.h"
+#include "VoteDeviceTestSupport.h"
 #include "VoteFakeTransport.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
@@ -27,7 +28,9 @@
 
 namespace
 {
+using votetest::DevicesOf;
 using votetest::FakeTransport;
+using votetest::SourceOf;
 
 struct Seen
 {
@@ -37,30 +40,12 @@ struct Seen
     int32_t unit;
 };
 
-class VoteRecorder final : public YOSEventListenerCallback
+class VoteRecorder final : public votetest::HostedListener
 {
 public:
-    VoteRecorder()
-    {
-        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
-        g_oEventFactory->CreateEventHost(&m_host);
-    }
-    ~VoteRecorder() override
-    {
-        for (YDKPtr<YOSEventSource>& source : m_sources)
-            m_host->RemoveSource(source, m_listener);
-    }
-    void Listen(YVDDevice* device)
-    {
-        YDKPtr<YOSEventSource> source;
-        ASSERT_TRUE(device->GetEventSource(&source));
-        Listen(source);
-    }
-    void Listen(YOSEventSource* source)
-    {
-        m_host->AddSource(source, m_listener);
-        m_sources.emplace_back(source);
-    }
+    ~VoteRecorder() override { StopAll(); }
+    using HostedListener::Listen;
+    void Listen(YVDDevice* device) { Listen(votetest::SourceOf(device)); }
     void OnEvent(YOSEvent* event) override
     {
         const YOS_EVENT_ID id = event->GetCode();
@@ -87,36 +72,9 @@ public:
     }
 
 private:
-    YDKPtr<YOSEventListener> m_listener;
-    YDKPtr<YOSEventHost> m_host;
-    std::vector<YDKPtr<YOSEventSource>> m_sources;
     std::mutex m_lock;
     std::vector<Seen> m_seen;
 };
-
-YDKPtr<YOSEventSource> SourceOf(YVDDevice* device)
-{
-    YDKPtr<YOSEventSource> source;
-    device->GetEventSource(&source);
-    return source;
-}
-
-std::vector<YDKPtr<YVDDevice>> DevicesOf(YVDDeviceManager* manager)
-{
-    std::vector<YDKPtr<YVDDevice>> devices;
-    YDKPtr<YOSList> list;
-    if (!manager->GetDevices(&list) || list.IsNull())
-        return devices;
-    YDKPtr<YOSEnumeration> walk;
-    list->CreateEnumeration(&walk);
-    while (walk->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        walk->GetNext(&item);
-        devices.emplace_back(static_cast<YVDDevice*>(item));
-    }
-    return devices;
-}
 
 // The vote device system of the process that hosts the bus.
 class VoteDeviceTest : public ::testing::Test

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "VoteDeviceTestSupport.h"
 #include "VoteFakeTransport.h"
 #include "YDKGlobals.h"
 #include "YOSCore.h"
@@ -46,19 +47,7 @@ void Say(const std::string& line)
 
 std::vector<YDKPtr<YVDDevice>> Devices()
 {
-    std::vector<YDKPtr<YVDDevice>> devices;
-    YDKPtr<YOSList> list;
-    if (g_pYVDDeviceManager == nullptr || !g_pYVDDeviceManager->GetDevices(&list) || list.IsNull())
-        return devices;
-    YDKPtr<YOSEnumeration> walk;
-    list->CreateEnumeration(&walk);
-    while (walk->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        walk->GetNext(&item);
-        devices.emplace_back(static_cast<YVDDevice*>(item));
-    }
-    return devices;
+    return votetest::DevicesOf(g_pYVDDeviceManager);
 }
 
 YDKPtr<YVDDevice> Find(uint32_t deviceId)
@@ -69,29 +58,13 @@ YDKPtr<YVDDevice> Find(uint32_t deviceId)
     return YDKPtr<YVDDevice>();
 }
 
-YDKPtr<YOSEventSource> SourceOf(YVDDevice* device)
-{
-    YDKPtr<YOSEventSource> source;
-    device->GetEventSource(&source);
-    return source;
-}
-
-class Printer final : public YOSEventListenerCallback
+class Printer final : public votetest::HostedListener
 {
 public:
-    Printer()
-    {
-        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
-        g_oEventFactory->CreateEventHost(&m_host);
-    }
-    ~Printer() override
-    {
-        for (YDKPtr<YOSEventSource>& source : m_sources)
-            m_host->RemoveSource(source, m_listener);
-    }
+    ~Printer() override { StopAll(); }
     void Listen(YVDDevice* device)
     {
-        YDKPtr<YOSEventSource> source = SourceOf(device);
+        YDKPtr<YOSEventSource> source = votetest::SourceOf(device);
         const std::string name =
             device->GetProductID() == 0xFFFFFFFFu ? "master" : std::to_string(device->GetDeviceID());
         {
@@ -99,9 +72,8 @@ public:
             if (m_names.count(source.Get()) != 0)
                 return;
             m_names[source.Get()] = name;
-            m_sources.push_back(source);
         }
-        m_host->AddSource(source, m_listener);
+        HostedListener::Listen(source);
     }
     void OnEvent(YOSEvent* event) override
     {
@@ -124,11 +96,8 @@ public:
     }
 
 private:
-    YDKPtr<YOSEventListener> m_listener;
-    YDKPtr<YOSEventHost> m_host;
     std::mutex m_lock;
     std::map<YOSEventSource*, std::string> m_names;
-    std::vector<YDKPtr<YOSEventSource>> m_sources;
 };
 
 struct Held
@@ -209,7 +178,7 @@ int main(int argc, char** argv)
                 words >> id >> unit;
                 YDKPtr<YVDDevice> device = Find(id);
                 if (!device.IsNull() && command == "opened")
-                    YVDPostStateEvent(SourceOf(device), g_nYVDEventType, YVD_GROUP_ASSESSMENT, YVD_CODE_STARTED,
+                    YVDPostStateEvent(votetest::SourceOf(device), g_nYVDEventType, YVD_GROUP_ASSESSMENT, YVD_CODE_STARTED,
                                       device);
                 else if (!device.IsNull())
                 {
@@ -217,7 +186,7 @@ int main(int argc, char** argv)
                     YVDNewResponse(&response);
                     response->SetUnit(unit);
                     response->SetResponse(YVD_RESPONSE_KEY_1);
-                    YVDPostResponseEvent(SourceOf(device), g_nYVDEventType, device, response.Detach());
+                    YVDPostResponseEvent(votetest::SourceOf(device), g_nYVDEventType, device, response.Detach());
                 }
                 Say((command == "opened" ? "opened " : "responded ") + std::to_string(id));
             }
