@@ -819,7 +819,8 @@ YOSBOOL YVDMasterDeviceImpl::SendFeedback(YOSList* feedback, uint32_t)
     std::vector<size_t> unaddressed;
     const std::vector<std::vector<YVDFeedbackForm>> split = YVDSplitFeedback(forms, targets, &unaddressed);
     for (size_t index : unaddressed)
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"YVDMasterDeviceImpl::SendFeedback: Device supports student id but none is set: %d",
+        YDK_LOG(YOS_LOG_ERROR, nullptr,
+                L"YVDMasterDeviceImpl::SendFeedback: Device supports student id but none is set: %d",
                 int32_t(m_devices[index]->GetDeviceID()));
     YOSBOOL sent = 1;
     for (size_t i = 0; i < m_devices.size() && i < split.size(); ++i)

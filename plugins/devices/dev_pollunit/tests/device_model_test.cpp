@@ -360,25 +360,25 @@ TEST_F(VoteDeviceTest, CreatingAndReleasingFromManyThreadsRemovesEachDeviceOnce)
     ASSERT_TRUE(m_manager->GetEventSource(&managerSource));
     seen.Listen(managerSource);
     const uint64_t removalsBefore = YVDRemovalsPosted();
-    std::atomic<uint64_t> made{0};
     constexpr int kRounds = 100000 / 8;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round)
             {
+                // Student devices: no numbering, so the rounds race only
+                // over lookups, holders and removals.
                 YDKPtr<YVDDevice> device;
                 const YVD_DEVICE_CAPS caps = {YVD_CAPS_STUDENT_DEVICE, 5, 1};
-                if (!m_manager->CreateDevice(nullptr, 7, uint32_t((round + t) % 16), &caps, &device))
-                    continue;
-                (void)made;
+                EXPECT_TRUE(m_manager->CreateDevice(nullptr, 7, uint32_t((round + t) % 16), &caps, &device));
             }
         });
     for (std::thread& thread : threads)
         thread.join();
     ASSERT_TRUE(yoreltest::WaitFor([] { return YVDLiveDevices() == 0; }, std::chrono::milliseconds(60000)));
     const uint64_t removals = YVDRemovalsPosted() - removalsBefore;
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return seen.Count(managerSource, 0, 1) == removals; }, std::chrono::milliseconds(60000)));
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return seen.Count(managerSource, 0, 1) == removals; },
+                                   std::chrono::milliseconds(60000)));
     EXPECT_EQ(seen.Count(managerSource, 0, 0), removals) << "one removal per device made";
     EXPECT_EQ(DevicesOf(m_manager).size(), 0u) << "the master goes with the last device";
 }

@@ -27,13 +27,13 @@ protected:
     // Asks again until the answer is the one expected.
     static bool AskUntil(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& expected)
     {
-        return yoreltest::WaitFor([&] { return Ask(peer, command, expected.substr(0, expected.find(' '))) == expected; },
-                                  kDeadline);
+        const std::string answer = expected.substr(0, expected.find(' '));
+        return yoreltest::WaitFor([&] { return Ask(peer, command, answer) == expected; }, kDeadline);
     }
     static std::unique_ptr<yoreltest::ProcessPeer> Start(bool host)
     {
-        std::unique_ptr<yoreltest::ProcessPeer> peer(
-            new yoreltest::ProcessPeer(VOTE_PEER, host ? std::vector<std::string>{"host"} : std::vector<std::string>{}));
+        const std::vector<std::string> arguments = host ? std::vector<std::string>{"host"} : std::vector<std::string>{};
+        std::unique_ptr<yoreltest::ProcessPeer> peer(new yoreltest::ProcessPeer(VOTE_PEER, arguments));
         EXPECT_EQ(peer->WaitLine("ready", 0, kDeadline), "ready");
         return peer;
     }

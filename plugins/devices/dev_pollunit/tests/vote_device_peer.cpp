@@ -178,8 +178,8 @@ int main(int argc, char** argv)
                 words >> id >> unit;
                 YDKPtr<YVDDevice> device = Find(id);
                 if (!device.IsNull() && command == "opened")
-                    YVDPostStateEvent(votetest::SourceOf(device), g_nYVDEventType, YVD_GROUP_ASSESSMENT, YVD_CODE_STARTED,
-                                      device);
+                    YVDPostStateEvent(votetest::SourceOf(device), g_nYVDEventType, YVD_GROUP_ASSESSMENT,
+                                      YVD_CODE_STARTED, device);
                 else if (!device.IsNull())
                 {
                     YDKPtr<YVDResponse> response;
