@@ -96,18 +96,64 @@ int64_t YVDLiveDevices()
     return g_liveDevices.load();
 }
 
-// ---- hook
+// ---- link
 
-YOSBOOL YVDDeviceEventHook::QueryInterface(const YOSIID& id, void** out)
+namespace
+{
+// The links whose calls this thread is inside, innermost last.
+thread_local std::vector<const YVDDeviceLink*> t_calls;
+} // namespace
+
+class YVDDeviceLink::Call
+{
+public:
+    explicit Call(YVDDeviceLink* link) : m_link(link)
+    {
+        std::lock_guard<std::mutex> guard(m_link->m_lock);
+        device = m_link->m_device;
+        if (device == nullptr)
+            return;
+        ++m_link->m_calls;
+        t_calls.push_back(m_link);
+    }
+    ~Call()
+    {
+        if (device == nullptr)
+            return;
+        t_calls.pop_back();
+        std::lock_guard<std::mutex> guard(m_link->m_lock);
+        --m_link->m_calls;
+        m_link->m_left.notify_all();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    YVDDeviceImpl* device = nullptr;
+
+private:
+    YVDDeviceLink* m_link;
+};
+
+void YVDDeviceLink::Detach()
+{
+    // Calls of this very thread (a device that ends inside one) are not
+    // waited for.
+    const int own = int(std::count(t_calls.begin(), t_calls.end(), this));
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_device = nullptr;
+    m_left.wait(guard, [&] { return m_calls <= own; });
+}
+
+YOSBOOL YVDDeviceLink::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
 }
 
-YOSBOOL YVDDeviceEventHook::HookEvent(YOSEvent* event)
+YOSBOOL YVDDeviceLink::HookEvent(YOSEvent* event)
 {
     if (!IsVoteEvent(event) || YOSEventGroup(event->GetCode()) != YVD_GROUP_ASSESSMENT)
         return 1;
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_gateLock);
     switch (YOSEventCode(event->GetCode()))
     {
     case YVD_CODE_STARTED:
@@ -117,6 +163,50 @@ YOSBOOL YVDDeviceEventHook::HookEvent(YOSEvent* event)
     default:
         return 1;
     }
+}
+
+void YVDDeviceLink::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length)
+{
+    Call call(this);
+    if (call.device != nullptr)
+        call.device->ApplyData(kind, bytes, length);
+}
+
+YOSBOOL YVDDeviceLink::GetData(int32_t kind, YOSData** out)
+{
+    Call call(this);
+    if (call.device != nullptr)
+        return call.device->GetData(kind, out);
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+void YVDDeviceLink::OnResynced()
+{
+    Call call(this);
+    if (call.device != nullptr)
+        call.device->OnResynced();
+}
+
+YOSBOOL YVDDeviceLink::SerializeEvent(YOSEvent* event, YOSData** out)
+{
+    Call call(this);
+    if (call.device != nullptr)
+        return call.device->SerializeEvent(event, out);
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+YOSBOOL YVDDeviceLink::DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out)
+{
+    Call call(this);
+    if (call.device != nullptr)
+        return call.device->DeserializeEvent(bytes, length, out);
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
 }
 
 // ---- device
@@ -157,9 +247,10 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
         m_caps = *caps;
     m_manager->AddMasterUser();
     const std::wstring objectName = L"YVDDevice" + m_recordName;
+    m_link.Attach(new YVDDeviceLink(this));
     if (!g_oMessageFactory.IsNull())
         g_oMessageFactory->CreateMessageObject(objectName.c_str(), owner ? YOS_MSGOBJ_OWNER : YOS_MSGOBJ_CLIENT,
-                                               this, kDeviceKinds, 6, &m_bus);
+                                               m_link, kDeviceKinds, 6, &m_bus);
     if (!m_bus.IsNull())
         m_bus->GetEventSource(&m_source);
     else if (!g_oEventFactory.IsNull())
@@ -168,23 +259,19 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"YVDDeviceImpl: no message object for %ls", objectName.c_str());
         g_oEventFactory->CreateEventSource(nullptr, nullptr, &m_source);
     }
+    // The source keeps the link (its hook) for as long as it lives.
     YDKPtr<YOSEventProcessor> processor;
     if (!m_source.IsNull() && m_source->QueryInterface(IID_YOSEventProcessor, processor.Receive()))
-    {
-        m_hook.Attach(new YVDDeviceEventHook());
-        processor->AddHook(m_hook);
-    }
+        processor->AddHook(m_link);
     Lock lock(this);
     _LoadRecord();
 }
 
 YVDDeviceImpl::~YVDDeviceImpl()
 {
-    YDKPtr<YOSEventProcessor> processor;
-    if (!m_hook.IsNull() && !m_source.IsNull() &&
-        m_source->QueryInterface(IID_YOSEventProcessor, processor.Receive()))
-        processor->RemoveHook(m_hook);
-    m_hook.Release();
+    // Listeners of the source may keep the message object delivering.
+    m_link->Detach();
+    m_link.Release();
     m_source.Release();
     // Waits for a callback in progress; none runs after it.
     m_bus.Release();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,19 +37,44 @@ extern YVDDeviceManagerImpl* g_pYVDDeviceManager;
 uint64_t YVDRemovalsPosted();
 int64_t YVDLiveDevices();
 
-// Swallows a device's second started event and a stopped before started.
-class YVDDeviceEventHook final : public YDKCounted<YOSEventHook>
+class YVDDeviceImpl;
+
+// What a device's message object calls, and the hook on its source that
+// swallows a second started event and a stopped before started. The
+// object's source holds it (as its hook) as long as the source lives, and a
+// listener of the source keeps the object alive: so the device may end
+// while the object still delivers. The device detaches first; calls then
+// find no device and do nothing.
+class YVDDeviceLink final : public YDKCounted<YOSEventHook>, public YOSMessageObjectCallback
 {
 public:
+    explicit YVDDeviceLink(YVDDeviceImpl* device) : m_device(device) {}
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL HookEvent(YOSEvent* event) override;
 
+    void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
+    YOSBOOL GetData(int32_t kind, YOSData** out) override;
+    void OnDisconnected() override {}
+    void OnResynced() override;
+    YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
+    YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
+
+    // Waits for calls in progress on other threads; none reaches the
+    // device after it.
+    void Detach();
+
 private:
+    class Call;
+
     std::mutex m_lock;
+    std::condition_variable m_left;
+    YVDDeviceImpl* m_device;
+    int m_calls = 0;
+    std::mutex m_gateLock;
     YVDStartedGate m_gate;
 };
 
-class YVDDeviceImpl final : public YVDDevice, public YOSMessageObjectCallback
+class YVDDeviceImpl final : public YVDDevice
 {
 public:
     // Made by the manager under its lock; registration follows.
@@ -78,13 +104,12 @@ public:
     YOSBOOL SendFeedback(YOSList* feedback, uint32_t flags) override;
     YOSBOOL GetEventSource(YOSEventSource** out) override;
 
-    // The message object's side.
-    void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
-    YOSBOOL GetData(int32_t kind, YOSData** out) override;
-    void OnDisconnected() override {}
-    void OnResynced() override;
-    YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out) override;
-    YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out) override;
+    // The message object's side, through the device's link.
+    void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length);
+    YOSBOOL GetData(int32_t kind, YOSData** out);
+    void OnResynced();
+    YOSBOOL SerializeEvent(YOSEvent* event, YOSData** out);
+    YOSBOOL DeserializeEvent(const uint8_t* bytes, uint32_t length, YOSEvent** out);
 
     // The manager's numbering: the device's first unit; answers the next
     // free one.
@@ -121,7 +146,7 @@ private:
     std::wstring m_recordName;
     YDKPtr<YOSMessageObject> m_bus;
     YDKPtr<YOSEventSource> m_source;
-    YDKPtr<YVDDeviceEventHook> m_hook;
+    YDKPtr<YVDDeviceLink> m_link;
     // Stands in for the message object's lock when there is no bus.
     std::recursive_mutex m_fallback;
 
