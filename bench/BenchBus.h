@@ -144,6 +144,13 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // A line to the child's input.
+    bool WriteLine(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return m_input >= 0 && ::write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
     // The next line of the child's output, empty when none came in 10 s.
     std::string ReadLine()
     {

@@ -13,8 +13,13 @@
 // write with a full sync, which on a disk is the disk's time, not the
 // model's (write_median_us gives the write alone).
 //
+// Also: 1,000 responses of a 32-handset receiver, each from its owner (the
+// bus host) to the master device of a client process, renumbered and posted
+// there, beside the bus round trip of the same run; the counters give the
+// one-way median and p99, and responses lost or out of order.
+//
 // The benchmark runs itself again for the other processes:
-//   bench_bus --bus-host | --bus-echo | --dbus-echo <address> | --vote-owner <folder>
+//   bench_bus --bus-host | --bus-echo | --dbus-echo <address> | --vote-owner <folder> | --vote-devices-owner
 // Each says "ready ..." on its standard output and ends when its standard
 // input closes.
 #include <benchmark/benchmark.h>
@@ -32,6 +37,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +55,9 @@
 #include "YOSEvents.h"
 #include "YOSMessageBus.h"
 #include "YOSMessageBusEvents.h"
+#include "YVDDeviceModel.h"
+#include "YVDEventPosters.h"
+#include "YVDValues.h"
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
 
@@ -535,12 +545,237 @@ void BM_VoteClassRenameToAnotherProcess(benchmark::State& state)
     state.counters["bus_median_us"] = bus.median;
     state.counters["ratio_to_bus"] = bus.median > 0 ? vote.median / bus.median : 0;
 }
+
+// ---- vote devices across two processes
+
+// The vote device system of one process, without its module.
+class VoteDeviceProcess
+{
+public:
+    explicit VoteDeviceProcess(bool host)
+    {
+        m_pCore = CreateCore(host ? 1 : 2);
+        m_pCore->StartServices();
+        m_bReady = YDKBindCoreServices(m_pCore->GetRoot(), nullptr);
+        if (!m_bReady)
+            return;
+        g_nYVDEventType = g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_VOTE);
+        g_pYVDDeviceManager = new YVDDeviceManagerImpl(host);
+        g_pYVDDeviceManager->Start();
+    }
+    ~VoteDeviceProcess()
+    {
+        if (g_pYVDDeviceManager != nullptr)
+        {
+            g_pYVDDeviceManager->Stop();
+            g_pYVDDeviceManager->Release();
+            g_pYVDDeviceManager = nullptr;
+        }
+        if (m_bReady)
+            YDKReleaseCoreServices();
+        m_pCore->StopServices();
+        m_pCore->Release();
+    }
+    VoteDeviceProcess(const VoteDeviceProcess&) = delete;
+    VoteDeviceProcess& operator=(const VoteDeviceProcess&) = delete;
+    bool IsReady() const { return m_bReady; }
+
+private:
+    YOSCore* m_pCore = nullptr;
+    bool m_bReady = false;
+};
+
+class IdleTransport final : public YVDDeviceCallback
+{
+public:
+    YOSBOOL SetUnitBase(int32_t) override { return 1; }
+    YOSBOOL Reset() override { return 1; }
+    YOSBOOL StartAssessment(YVDAssessment*, YOSBOOL) override { return 0; }
+    YOSBOOL StopAssessment() override { return 0; }
+    YOSBOOL SendFeedback(YOSList*, uint32_t) override { return 1; }
+};
+
+// The owner: one attached receiver of 32 handsets; "respond N" posts N
+// responses (handsets in turn, the sequence as value, the sending time as
+// text), 200 us apart, then says "sent".
+int RunVoteDevicesOwner()
+{
+    IdleTransport transport;
+    YDKPtr<YVDDevice> device;
+    {
+        VoteDeviceProcess owner(true);
+        const YVD_DEVICE_CAPS caps = {0, 5, 32};
+        if (!owner.IsReady() || !g_pYVDDeviceManager->CreateDevice(L"Bench", 7, 1, &caps, &device) ||
+            !device->Attach(&transport, nullptr))
+            return 1;
+        YDKPtr<YOSEventSource> source;
+        device->GetEventSource(&source);
+        SayReady("");
+        char line[64];
+        int sequence = 0;
+        while (std::fgets(line, sizeof(line), stdin) != nullptr)
+        {
+            const int count = std::strncmp(line, "respond ", 8) == 0 ? std::atoi(line + 8) : 0;
+            for (int i = 0; i < count; ++i, ++sequence)
+            {
+                YDKPtr<YVDResponse> response;
+                YDKPtr<YOSArray> texts;
+                YVDNewResponse(&response);
+                response->SetUnit(sequence % 32);
+                response->SetValue(sequence);
+                response->SetResponse(YVD_RESPONSE_KEY_1 << (sequence % 5));
+                YVDMakeStringArray({std::to_wstring(MonotonicNanoseconds())}, &texts);
+                response->SetTexts(texts);
+                YVDPostResponseEvent(source, g_nYVDEventType, device, response.Detach());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            std::printf("sent\n");
+            std::fflush(stdout);
+        }
+        device->Detach();
+        device.Release();
+    }
+    return 0;
+}
+
+// What the client's master hands out: each response's sequence and its
+// time from the owner's post.
+class ResponseWitness final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override
+    {
+        YVDResponse* response = YVDEventResponse(event->GetData());
+        if (response == nullptr)
+            return;
+        const int64_t now = MonotonicNanoseconds();
+        YDKPtr<YOSArray> texts;
+        // Elements are lent, not handed out.
+        YOSInterface* first = nullptr;
+        if (!response->GetTexts(&texts) || texts.IsNull() || !texts->GetAt(0, &first) || first == nullptr)
+            return;
+        const int64_t sent = std::atoll(YDKToUTF8(static_cast<YOSString*>(first)->GetBuffer()).c_str());
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_arrivals.push_back({response->GetValue(), static_cast<double>(now - sent) / 1000.0});
+        m_changed.notify_all();
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_arrivals.size() >= count; });
+    }
+    std::vector<std::pair<int32_t, double>> Take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::pair<int32_t, double>> arrivals;
+        arrivals.swap(m_arrivals);
+        return arrivals;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::pair<int32_t, double>> m_arrivals;
+};
+
+Summary MeasureVoteResponses(int responses, int* lost, int* reordered, std::string& failure)
+{
+    Child owner({g_self, "--vote-devices-owner"});
+    if (owner.ReadLine() != "ready")
+    {
+        failure = "the vote devices' owner did not start";
+        return Summary();
+    }
+    VoteDeviceProcess client(false);
+    YDKPtr<YVDDevice> master;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (client.IsReady() && master.IsNull() && Clock::now() < deadline)
+    {
+        YDKPtr<YOSList> list;
+        if (g_pYVDDeviceManager->GetDevices(&list) && list->GetCount() == 2)
+        {
+            YOSInterface* head = nullptr;
+            list->GetHead(&head);
+            YDKPtr<YVDDevice> candidate(static_cast<YVDDevice*>(head));
+            if (candidate->IsAttached())
+                master = candidate;
+        }
+        if (master.IsNull())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (master.IsNull())
+    {
+        failure = "no proxy of the owner's receiver in the client";
+        return Summary();
+    }
+    ResponseWitness witness;
+    YDKPtr<YOSEventListener> listener;
+    YDKPtr<YOSEventHost> host;
+    YDKPtr<YOSEventSource> source;
+    g_oEventFactory->CreateEventListener(&witness, 0, &listener);
+    g_oEventFactory->CreateEventHost(&host);
+    master->GetEventSource(&source);
+    host->AddSource(source, listener);
+    const int warmUp = 100;
+    Summary summary;
+    if (!owner.WriteLine("respond " + std::to_string(warmUp)) || owner.ReadLine() != "sent" ||
+        !witness.WaitFor(warmUp))
+        failure = "the warm-up responses did not arrive";
+    else
+    {
+        witness.Take();
+        const auto start = Clock::now();
+        owner.WriteLine("respond " + std::to_string(responses));
+        owner.ReadLine();
+        witness.WaitFor(static_cast<size_t>(responses));
+        const std::vector<std::pair<int32_t, double>> arrivals = witness.Take();
+        std::vector<double> samples;
+        int32_t expected = warmUp;
+        *reordered = 0;
+        for (const auto& [sequence, latency] : arrivals)
+        {
+            *reordered += sequence < expected ? 1 : 0;
+            expected = std::max(expected, sequence + 1);
+            samples.push_back(latency);
+        }
+        *lost = responses - static_cast<int>(arrivals.size());
+        summary = Summarise(samples, Clock::now() - start);
+    }
+    host->RemoveSource(source, listener);
+    master.Release();
+    return summary;
+}
+
+void BM_VoteResponsesToAClientsMaster(benchmark::State& state)
+{
+    const int responses = static_cast<int>(state.range(0));
+    std::string failure;
+    // The bus round trip of this very run, measured just before.
+    const Summary bus = MeasureBusThroughTheHost(kReferenceRounds, failure);
+    Summary vote;
+    int lost = 0;
+    int reordered = 0;
+    for (auto _ : state)
+        vote = MeasureVoteResponses(responses, &lost, &reordered, failure);
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    state.counters["median_us"] = vote.median;
+    state.counters["p99_us"] = vote.p99;
+    state.counters["lost"] = lost;
+    state.counters["reordered"] = reordered;
+    state.counters["bus_median_us"] = bus.median;
+    state.counters["ratio_to_bus"] = bus.median > 0 ? vote.median / bus.median : 0;
+}
 } // namespace
 
 BENCHMARK(BM_ReferencePlainTcpRoundTrip)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_ReferenceDBusMethodCall)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BusRoundTripThroughTheHost)->Arg(20000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_VoteClassRenameToAnotherProcess)->Arg(2000)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoteResponsesToAClientsMaster)->Arg(1000)->Iterations(1)->UseRealTime();
 
 // The port file and the D-Bus socket go into a HOME of the run's own, never
 // the user's; the other processes inherit it.
@@ -557,6 +792,8 @@ int main(int argc, char** argv)
         return RunDBusEcho(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--vote-owner") == 0)
         return RunVoteOwner(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "--vote-devices-owner") == 0)
+        return RunVoteDevicesOwner();
 
     char home[] = "/tmp/yorel-bench-XXXXXX";
     if (::mkdtemp(home) == nullptr)
