@@ -7,11 +7,18 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 
 #include "MediaTestSupport.h"
 #include "YDKCounted.h"
 #include "YorelTestSupport.h"
+#include "clip/YMSMediaPictures.h"
 #include "player/YMSAudioVideoLinuxImpl.h"
+#include "player/YMSAudioVideoPlayerLinuxImpl.h"
+#include "player/YMSMultimediaPlayerImpl.h"
+#include "ygs/YGSGraphics.h"
+#include <gdk/gdk.h>
+#include <sys/stat.h>
 
 namespace controllertest
 {
@@ -31,7 +38,10 @@ public:
     }
     int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
     const YOSIID* GetTypeId() override { return &IID_YOSInterface; }
-    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"avi", out); }
+    YOSBOOL GetType(YOSString** out) override
+    {
+        return g_oObjectFactory->CreateString(m_nKind == YMS_PLAYER_KIND_AUDIO ? L"wav" : L"avi", out);
+    }
     YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(m_path.c_str(), out); }
     uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
     {
@@ -68,7 +78,7 @@ int ThreadCount()
     return static_cast<int>(yoreltest::FolderNames("/proc/self/task").size());
 }
 
-class ControllerTest : public mediatest::MediaModuleTest
+class ControllerTest : public mediatest::MediaGraphicsTest
 {
 protected:
     void PrepareInstallation() override
@@ -79,13 +89,13 @@ protected:
     }
     void SetUp() override
     {
-        mediatest::MediaModuleTest::SetUp();
+        mediatest::MediaGraphicsTest::SetUp();
         m_threads = ThreadCount();
     }
     void TearDown() override
     {
         EXPECT_EQ(PlayerChildren(), 0);
-        mediatest::MediaModuleTest::TearDown();
+        mediatest::MediaGraphicsTest::TearDown();
     }
 
     // Serves the main loop until the condition holds; false after the
@@ -257,5 +267,294 @@ TEST_F(ControllerTest, LinesWriteTheirCommands)
     // Finished: nothing more is written.
     EXPECT_FALSE(controller.WriteCommand("pause\n"));
     ::close(fds[0]);
+}
+
+// ---- the drawn player over the controller
+
+TEST(PlayerLayout, TheControlsSitAtTheFootOfThePicture)
+{
+    const struct
+    {
+        float width, height;
+        YMS_CONTROL_LAYOUT want;
+    } cases[] = {
+        // Nothing known yet: the smallest area that holds the controls.
+        {0, 0, {60, 65, {10, 26, 50, 55}, {14, 10, 46, 42}, {24, 44, 36, 49}}},
+        {100, 100, {100, 100, {10, 61, 90, 90}, {34, 45, 66, 77}, {24, 79, 76, 84}}},
+        {320, 240, {320, 240, {10, 201, 310, 230}, {144, 185, 176, 217}, {24, 219, 296, 224}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const YMS_CONTROL_LAYOUT got = YMSLayOutControls(c.width, c.height);
+        EXPECT_EQ(got.contentWidth, c.want.contentWidth);
+        EXPECT_EQ(got.contentHeight, c.want.contentHeight);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(got.bar[i], c.want.bar[i]) << "bar " << i;
+            EXPECT_EQ(got.button[i], c.want.button[i]) << "button " << i;
+            EXPECT_EQ(got.track[i], c.want.track[i]) << "track " << i;
+        }
+    }
+    // The artwork keeps its sizes; a strip is its ends around the middle.
+    const uint32_t sizes[][2] = {{32, 32}, {32, 32}, {32, 32}, {32, 32}, {4, 29}, {1, 29},
+                                 {4, 29},  {2, 5},   {1, 5},   {1, 5},   {2, 5},  {12, 12}};
+    for (int piece = 0; piece < YMS_CONTROL_PIECE_COUNT; ++piece)
+    {
+        const YMS_CONTROL_ART art = YMSControlArt(piece);
+        EXPECT_EQ(art.width, sizes[piece][0]) << piece;
+        EXPECT_EQ(art.height, sizes[piece][1]) << piece;
+        EXPECT_EQ(art.pixels.size(), static_cast<size_t>(art.width) * art.height) << piece;
+    }
+    const YMS_CONTROL_ART left = YMSControlArt(YMS_CONTROL_TRACK_LEFT), right = YMSControlArt(YMS_CONTROL_TRACK_RIGHT);
+    const YMS_CONTROL_ART middle = YMSControlArt(YMS_CONTROL_TRACK_PLAYED);
+    const YMS_CONTROL_ART strip = YMSComposeStrip(left, middle, right, 10);
+    ASSERT_EQ(strip.pixels.size(), 50u);
+    EXPECT_EQ(strip.pixels[2 * 10 + 0], left.pixels[2 * 2 + 0]);
+    EXPECT_EQ(strip.pixels[2 * 10 + 5], middle.pixels[2]);
+    EXPECT_EQ(strip.pixels[2 * 10 + 9], right.pixels[2 * 2 + 1]);
+    EXPECT_TRUE(YMSComposeStrip(left, middle, right, 3).pixels.empty()) << "narrower than its ends";
+}
+
+// Events a player's proxy posted, by group and code ("1/0" a state, "2/0" a
+// redraw).
+class ProxyEvents final : public YOSEventListenerCallback
+{
+public:
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_RECORD* record = event->GetData();
+        const std::string code =
+            std::to_string(YOSEventGroup(record->id)) + "/" + std::to_string(YOSEventCode(record->id));
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_counts[code];
+    }
+    int Count(const std::string& code)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_counts[code];
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, int> m_counts;
+};
+
+YMSAudioVideoPlayerLinuxImpl* g_madePlayer = nullptr;
+
+// The built-in choice with the slave-mode switch on.
+uint32_t SwitchedOnMaker(uint32_t kind, bool, bool flash, YMSMultimediaPlayerImpl* owner, YMSMultimediaPlayer** out)
+{
+    const uint32_t made = YMSMakeRealPlayer(kind, true, flash, owner, out);
+    g_madePlayer = made == YMS_OPEN_OK ? dynamic_cast<YMSAudioVideoPlayerLinuxImpl*>(*out) : nullptr;
+    return made;
+}
+
+int OpenDescriptors()
+{
+    return static_cast<int>(yoreltest::FolderNames("/proc/self/fd").size());
+}
+
+class DrawnPlayerTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        // The programs that load the plug-in have GTK running.
+        static const bool gdk = gdk_init_check(nullptr, nullptr) != FALSE;
+        ASSERT_TRUE(gdk);
+        ControllerTest::SetUp();
+        m_proxy.Attach(new YMSMultimediaPlayerImpl(nullptr));
+        g_oEventFactory->CreateEventListener(&m_events, 0, &m_listener);
+        g_oEventFactory->CreateEventHost(&m_host);
+        ASSERT_TRUE(m_proxy->GetEventSource(&m_source));
+        ASSERT_TRUE(m_host->AddSource(m_source, m_listener));
+        m_threads = ThreadCount();
+    }
+    void TearDown() override
+    {
+        m_host->RemoveSource(m_source, m_listener);
+        m_source.Release();
+        m_proxy.Release();
+        YMSSetRealPlayerMaker(nullptr);
+        g_madePlayer = nullptr;
+        ControllerTest::TearDown();
+    }
+
+    // The player drawn into an image of its content size, 0xRRGGBB pixels;
+    // kept as a screenshot when named.
+    std::vector<uint32_t> Drawn(YMSMultimediaPlayer* player, uint32_t width, uint32_t height,
+                                const char* screenshot = nullptr)
+    {
+        YDKPtr<YGSGraphics> graphics;
+        YDKPtr<YGSBitmapImage> image;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        if (!g_oGraphicsFactory->CreateBitmapImage(width, height, &graphics) || graphics.IsNull())
+            return {};
+        graphics->FillRectangle(0, 0, static_cast<float>(width), static_cast<float>(height), 0xFF000000u);
+        EXPECT_TRUE(player->Draw(graphics));
+        if (!graphics->GetImage(&image) || !image->GetPixelData(pixels.data()))
+            return {};
+        if (screenshot != nullptr)
+            Keep(pixels, width, height, screenshot);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFFu;
+        return pixels;
+    }
+    static void Keep(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, const char* name)
+    {
+        GdkPixbuf* shot = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(width),
+                                         static_cast<int>(height));
+        const int stride = gdk_pixbuf_get_rowstride(shot);
+        guint8* rows = gdk_pixbuf_get_pixels(shot);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+                guint8* to = rows + static_cast<size_t>(y) * static_cast<size_t>(stride) + x * 3;
+                to[0] = static_cast<guint8>(pixel >> 16);
+                to[1] = static_cast<guint8>(pixel >> 8);
+                to[2] = static_cast<guint8>(pixel);
+            }
+        ::mkdir(PLAYER_SCREENSHOT_DIR, 0755);
+        EXPECT_TRUE(gdk_pixbuf_save(shot, (std::string(PLAYER_SCREENSHOT_DIR "/") + name).c_str(), "png", nullptr,
+                                    nullptr));
+        g_object_unref(shot);
+    }
+    static void Click(YMSMultimediaPlayer* player, float x, float y)
+    {
+        player->OnMouseDown(1, x, y);
+        player->OnMouseUp(1, x, y);
+    }
+
+    YDKPtr<YMSMultimediaPlayerImpl> m_proxy;
+    ProxyEvents m_events;
+    YDKPtr<YOSEventListener> m_listener;
+    YDKPtr<YOSEventHost> m_host;
+    YDKPtr<YOSEventSource> m_source;
+};
+
+TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
+{
+    YDKPtr<FileClip> clip;
+    clip.Attach(new FileClip(MakeAvi(), YMS_PLAYER_KIND_VIDEO));
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player;
+    player.Attach(new YMSAudioVideoPlayerLinuxImpl(m_proxy));
+    EXPECT_EQ(player->Open(nullptr, nullptr), YMS_OPEN_UNSUPPORTED);
+    ASSERT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
+    float width = 0, height = 0;
+    player->GetSize(&width, &height);
+    EXPECT_EQ(width, 320.0f);
+    EXPECT_EQ(height, 240.0f);
+    EXPECT_TRUE(player->IsSeekable());
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PAUSED) << "an identified clip counts as paused";
+
+    // The first frame under the start symbol.
+    std::vector<uint32_t> shown = Drawn(player, 320, 240, "av_player_start.png");
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_TRUE(Near(shown[20 * 320 + 20], 0xFF0000u)) << std::hex << shown[20 * 320 + 20];
+    EXPECT_FALSE(Near(shown[120 * 320 + 160], 0xFF0000u)) << "the start symbol in the middle";
+
+    // The first press clears the symbol and plays; the controls stay hidden.
+    Click(player, 160, 120);
+    EXPECT_FALSE(player->StartSymbolShown());
+    EXPECT_TRUE(Until([&] { return player->GetState() == YMS_PLAYER_PLAYING; }));
+    EXPECT_TRUE(player->HasControlThread());
+    EXPECT_FALSE(player->ControlsVisible());
+    EXPECT_TRUE(Until([&] { return m_events.Count("2/0") > 3 && m_events.Count("1/0") > 0; }))
+        << "redraws and a state change";
+
+    // A press shows them; one on the button pauses, one outside the bar
+    // hides them, the next shows them.
+    const YMS_CONTROL_LAYOUT layout = player->Layout();
+    const float buttonX = (layout.button[0] + layout.button[2]) / 2, buttonY = (layout.button[1] + layout.button[3]) / 2;
+    Click(player, 160, 60);
+    EXPECT_TRUE(player->ControlsVisible());
+    Click(player, buttonX, buttonY);
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PAUSED);
+    EXPECT_TRUE(player->ControlsVisible());
+    shown = Drawn(player, 320, 240, "av_player_controls.png");
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_FALSE(Near(shown[225 * 320 + 40], shown[20 * 320 + 20])) << "the bar over the frame";
+    EXPECT_TRUE(Near(shown[static_cast<size_t>(buttonY + 8) * 320 + static_cast<size_t>(buttonX)], 0x303030u))
+        << "the play button's disc";
+    Click(player, 160, 60);
+    EXPECT_FALSE(player->ControlsVisible());
+    Click(player, 160, 60);
+    EXPECT_TRUE(player->ControlsVisible());
+
+    // Playing again, with no pointer activity they hide after 3 seconds.
+    const auto resumed = std::chrono::steady_clock::now();
+    Click(player, buttonX, buttonY);
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PLAYING);
+    EXPECT_TRUE(Until([&] { return !player->ControlsVisible(); }, 60));
+    EXPECT_GE(std::chrono::steady_clock::now() - resumed, std::chrono::milliseconds(3000));
+
+    // The end: stopped, the program gone.
+    EXPECT_TRUE(Until([&] { return player->GetState() == YMS_PLAYER_STOPPED; }));
+    EXPECT_TRUE(Until([&] { return PlayerChildren() == 0; }));
+    EXPECT_TRUE(player->Close());
+    EXPECT_FALSE(player->HasControlThread());
+    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_EQ(player->GetDuration(), 0u) << "closed";
+}
+
+TEST_F(DrawnPlayerTest, ASoundDrawsTheLoudspeakerAndCyclesLeaveNothing)
+{
+    YMSSetRealPlayerMaker(&SwitchedOnMaker);
+    YDKPtr<YMSMultimediaFactory> factory = Service<YMSMultimediaFactory>();
+    YDKPtr<YMSMultimediaPlayer> proxy;
+    ASSERT_TRUE(factory->CreatePlayer(&proxy));
+    YDKPtr<FileClip> clip;
+    clip.Attach(new FileClip(MakeWav(), YMS_PLAYER_KIND_AUDIO));
+    ASSERT_EQ(proxy->Open(clip, nullptr), YMS_OPEN_OK);
+    ASSERT_NE(g_madePlayer, nullptr) << "the switch chose the slave-mode player";
+    float width = 0, height = 0;
+    proxy->GetSize(&width, &height);
+    EXPECT_EQ(width, 100.0f);
+    EXPECT_EQ(height, 100.0f);
+    const std::vector<uint32_t> speaker = YMSLoudspeakerPixels();
+    Click(proxy, 50, 50);
+    Click(proxy, 50, 20);
+    EXPECT_TRUE(g_madePlayer->ControlsVisible());
+    std::vector<uint32_t> shown = Drawn(proxy, 100, 100, "av_player_sound.png");
+    ASSERT_EQ(shown.size(), 100u * 100u);
+    EXPECT_EQ(shown[5 * 100 + 5], speaker[5 * 100 + 5] & 0xFFFFFFu) << "the loudspeaker at (0, 0)";
+    EXPECT_EQ(shown[50 * 100 + 25], speaker[50 * 100 + 25] & 0xFFFFFFu);
+    EXPECT_TRUE(Until([&] { return proxy->GetDuration() == 2; }));
+    EXPECT_TRUE(proxy->Close());
+    EXPECT_EQ(PlayerChildren(), 0);
+
+    // Open, play and close again and again: no process, thread or
+    // descriptor stays.
+    const int descriptors = OpenDescriptors();
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(proxy->Open(clip, nullptr), YMS_OPEN_OK);
+        ASSERT_TRUE(proxy->Play());
+        ASSERT_TRUE(Until([&] { return proxy->GetState() == YMS_PLAYER_PLAYING && PlayerChildren() == 1; }));
+        EXPECT_TRUE(proxy->Close());
+        EXPECT_EQ(PlayerChildren(), 0);
+    }
+    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    proxy.Release();
+    factory.Release();
+}
+
+TEST_F(DrawnPlayerTest, AsShippedTheSoundOpensInTheDefaultPlayer)
+{
+    YDKPtr<YMSMultimediaFactory> factory = Service<YMSMultimediaFactory>();
+    YDKPtr<YMSMultimediaPlayer> proxy;
+    ASSERT_TRUE(factory->CreatePlayer(&proxy));
+    YDKPtr<FileClip> clip;
+    clip.Attach(new FileClip(MakeWav(), YMS_PLAYER_KIND_AUDIO));
+    ASSERT_EQ(proxy->Open(clip, nullptr), YMS_OPEN_OK);
+    // The default player knows no length and seeks nothing.
+    EXPECT_EQ(proxy->GetDuration(), 0u);
+    EXPECT_FALSE(proxy->IsSeekable());
+    EXPECT_EQ(PlayerChildren(), 0);
+    EXPECT_TRUE(proxy->Close());
 }
 } // namespace controllertest
