@@ -499,6 +499,59 @@ TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
     EXPECT_EQ(player->GetDuration(), 0u) << "closed";
 }
 
+// The player's commands through its controller, with a pipe in place of
+// the program's input.
+TEST_F(DrawnPlayerTest, PlayAtTheEndSeeksBackAndAPausedClipOnlyResumes)
+{
+    YDKPtr<FileClip> clip;
+    clip.Attach(new FileClip(MakeWav(), YMS_PLAYER_KIND_AUDIO));
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player;
+    player.Attach(new YMSAudioVideoPlayerLinuxImpl(m_proxy));
+    ASSERT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
+    EXPECT_EQ(player->GetDuration(), 1u) << "a length never reported";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    YMSAudioVideoLinuxImpl* controller = player->Controller();
+    controller->UseInputForTests(fds[1]);
+    auto written = [&] {
+        char buffer[512];
+        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    };
+    controller->HandleOutputLine("ANS_LENGTH=2.0");
+    controller->HandleOutputLine("ANS_PERCENT_POSITION=100");
+    EXPECT_EQ(player->GetPosition(), 2u);
+    EXPECT_EQ(player->GetDuration(), 2u);
+    EXPECT_TRUE(player->Play());
+    EXPECT_EQ(written(), "pausing_keep seek 0 2\n") << "from the start again";
+    EXPECT_TRUE(player->HasControlThread());
+
+    EXPECT_TRUE(player->Pause());
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PAUSED);
+    EXPECT_EQ(written(), "pause\n");
+    controller->HandleOutputLine("ANS_PERCENT_POSITION=50");
+    EXPECT_TRUE(player->Play());
+    EXPECT_EQ(player->GetState(), YMS_PLAYER_PLAYING);
+    EXPECT_EQ(written(), "pause\n") << "resumed where it was";
+
+    EXPECT_TRUE(player->SkipForward());
+    EXPECT_EQ(written(), "seek +10 0\n");
+    EXPECT_TRUE(player->SkipBackward());
+    EXPECT_EQ(written(), "seek -10 0\n");
+    // A press on the track seeks to the time under the pointer.
+    const YMS_CONTROL_LAYOUT layout = player->Layout();
+    Click(player, 50, 50);
+    Click(player, 50, 20);
+    ASSERT_TRUE(player->ControlsVisible());
+    Click(player, layout.track[2], (layout.track[1] + layout.track[3]) / 2);
+    EXPECT_EQ(written(), "pausing_keep seek 2 2\n");
+    EXPECT_TRUE(player->Stop());
+    EXPECT_EQ(written(), "stop\n");
+    EXPECT_TRUE(player->Close());
+    ::close(fds[0]);
+    EXPECT_EQ(ThreadCount(), m_threads);
+}
+
 TEST_F(DrawnPlayerTest, ASoundDrawsTheLoudspeakerAndCyclesLeaveNothing)
 {
     YMSSetRealPlayerMaker(&SwitchedOnMaker);
