@@ -400,6 +400,12 @@ void YOMDocumentManagerImpl::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    if (_IsConversionMessage(event))
+    {
+        YDKPtr<YOMDocumentManagerImpl> self(this);
+        _StartConversion();
+        return;
+    }
     if (_IsProcessingDone(event))
     {
         // The background load or save has ended and the host is enabled again.
@@ -478,7 +484,10 @@ void YOMDocumentManagerImpl::_RelayDocumentEvent(YOSEvent* event, uint32_t group
         if (code > 1)
             break;
         if (code == 0)
+        {
             each([&](YOMView* v) { v->OnObjectAdded(first, EventObject(event, 2)); });
+            _QueueConversion(EventObject(event, 2));
+        }
         else
             each([&](YOMView* v) { v->OnObjectRemoved(first, EventObject(event, 2)); });
         if (first != nullptr && first->GetType() == YOM_OBJECT_DOCUMENT)
