@@ -78,6 +78,25 @@ int ThreadCount()
     return static_cast<int>(yoreltest::FolderNames("/proc/self/task").size());
 }
 
+// A pipe in place of the program's input: what the controller writes is
+// read back.
+struct CommandPipe
+{
+    CommandPipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~CommandPipe() { ::close(fds[0]); }
+    CommandPipe(const CommandPipe&) = delete;
+    CommandPipe& operator=(const CommandPipe&) = delete;
+    // Hands the writing end to the controller, which closes it.
+    void Attach(YMSAudioVideoLinuxImpl& controller) { controller.UseInputForTests(fds[1]); }
+    std::string Written()
+    {
+        char buffer[512];
+        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    }
+    int fds[2] = {-1, -1};
+};
+
 class ControllerTest : public mediatest::MediaGraphicsTest
 {
 protected:
@@ -243,15 +262,10 @@ TEST_F(ControllerTest, AFileThatIsNoMediaOpensDrawsNothingAndEndsAtOnce)
 // read back from a pipe in place of the program's input.
 TEST_F(ControllerTest, LinesWriteTheirCommands)
 {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    CommandPipe pipe;
     YMSAudioVideoLinuxImpl controller(nullptr);
-    controller.UseInputForTests(fds[1]);
-    auto written = [&] {
-        char buffer[512];
-        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
-        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
-    };
+    pipe.Attach(controller);
+    auto written = [&] { return pipe.Written(); };
     EXPECT_TRUE(controller.HandleOutputLine("A:   0.1 (00.1) of 2.0 (02.0)"));
     EXPECT_EQ(written(), "pausing_keep get_time_length\npausing_keep get_percent_pos\n");
     EXPECT_TRUE(controller.HandleOutputLine("ANS_LENGTH=120.0"));
@@ -266,7 +280,6 @@ TEST_F(ControllerTest, LinesWriteTheirCommands)
     EXPECT_EQ(controller.GetProcessState(), YMS_PROCESS_FINISHED);
     // Finished: nothing more is written.
     EXPECT_FALSE(controller.WriteCommand("pause\n"));
-    ::close(fds[0]);
 }
 
 // ---- the drawn player over the controller
@@ -421,6 +434,15 @@ protected:
                                     nullptr));
         g_object_unref(shot);
     }
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> OpenPlayer(const std::string& path, int32_t kind)
+    {
+        YDKPtr<FileClip> clip;
+        clip.Attach(new FileClip(path, kind));
+        YDKPtr<YMSAudioVideoPlayerLinuxImpl> player;
+        player.Attach(new YMSAudioVideoPlayerLinuxImpl(m_proxy));
+        EXPECT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
+        return player;
+    }
     static void Click(YMSMultimediaPlayer* player, float x, float y)
     {
         player->OnMouseDown(1, x, y);
@@ -436,12 +458,9 @@ protected:
 
 TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
 {
-    YDKPtr<FileClip> clip;
-    clip.Attach(new FileClip(MakeAvi(), YMS_PLAYER_KIND_VIDEO));
-    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player;
-    player.Attach(new YMSAudioVideoPlayerLinuxImpl(m_proxy));
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player = OpenPlayer(MakeAvi(), YMS_PLAYER_KIND_VIDEO);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(player->Open(nullptr, nullptr), YMS_OPEN_UNSUPPORTED);
-    ASSERT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
     float width = 0, height = 0;
     player->GetSize(&width, &height);
     EXPECT_EQ(width, 320.0f);
@@ -503,21 +522,13 @@ TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
 // the program's input.
 TEST_F(DrawnPlayerTest, PlayAtTheEndSeeksBackAndAPausedClipOnlyResumes)
 {
-    YDKPtr<FileClip> clip;
-    clip.Attach(new FileClip(MakeWav(), YMS_PLAYER_KIND_AUDIO));
-    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player;
-    player.Attach(new YMSAudioVideoPlayerLinuxImpl(m_proxy));
-    ASSERT_EQ(player->Open(clip, nullptr), YMS_OPEN_OK);
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player = OpenPlayer(MakeWav(), YMS_PLAYER_KIND_AUDIO);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(player->GetDuration(), 1u) << "a length never reported";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    CommandPipe pipe;
     YMSAudioVideoLinuxImpl* controller = player->Controller();
-    controller->UseInputForTests(fds[1]);
-    auto written = [&] {
-        char buffer[512];
-        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
-        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
-    };
+    pipe.Attach(*controller);
+    auto written = [&] { return pipe.Written(); };
     controller->HandleOutputLine("ANS_LENGTH=2.0");
     controller->HandleOutputLine("ANS_PERCENT_POSITION=100");
     EXPECT_EQ(player->GetPosition(), 2u);
@@ -548,7 +559,6 @@ TEST_F(DrawnPlayerTest, PlayAtTheEndSeeksBackAndAPausedClipOnlyResumes)
     EXPECT_TRUE(player->Stop());
     EXPECT_EQ(written(), "stop\n");
     EXPECT_TRUE(player->Close());
-    ::close(fds[0]);
     EXPECT_EQ(ThreadCount(), m_threads);
 }
 
