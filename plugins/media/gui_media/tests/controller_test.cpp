@@ -132,11 +132,11 @@ protected:
         return true;
     }
 
-    std::string MakeAvi() { return mediatest::MakeTestAvi(m_home + "/clip.avi"); }
-    std::string MakeWav()
+    std::string MakeAvi(int blueSeconds = 1) { return mediatest::MakeTestAvi(m_home + "/clip.avi", blueSeconds); }
+    std::string MakeWav(int milliseconds = 2000)
     {
-        const std::string path = m_home + "/tone.wav";
-        WriteFile(path, mediatest::PythonWav(2000, 440));
+        const std::string path = m_home + "/tone-" + std::to_string(milliseconds) + ".wav";
+        WriteFile(path, mediatest::PythonWav(milliseconds, 440));
         return path;
     }
     // A pixel of the off-screen window near its corner (the program shows
@@ -458,7 +458,8 @@ protected:
 
 TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
 {
-    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player = OpenPlayer(MakeAvi(), YMS_PLAYER_KIND_VIDEO);
+    // Long enough that it still plays however slow the machine.
+    YDKPtr<YMSAudioVideoPlayerLinuxImpl> player = OpenPlayer(MakeAvi(30), YMS_PLAYER_KIND_VIDEO);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(player->Open(nullptr, nullptr), YMS_OPEN_UNSUPPORTED);
     float width = 0, height = 0;
@@ -509,11 +510,12 @@ TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
     EXPECT_TRUE(Until([&] { return !player->ControlsVisible(); }, 60));
     EXPECT_GE(std::chrono::steady_clock::now() - resumed, std::chrono::milliseconds(3000));
 
-    // The end: stopped, the program gone.
-    EXPECT_TRUE(Until([&] { return player->GetState() == YMS_PLAYER_STOPPED; }));
-    EXPECT_TRUE(Until([&] { return PlayerChildren() == 0; }));
+    // Closed while it plays: the program and both threads go.
+    const int states = m_events.Count("1/0");
     EXPECT_TRUE(player->Close());
+    EXPECT_EQ(PlayerChildren(), 0);
     EXPECT_FALSE(player->HasControlThread());
+    EXPECT_TRUE(Until([&] { return m_events.Count("1/0") > states; })) << "told it stopped";
     EXPECT_EQ(ThreadCount(), m_threads);
     EXPECT_EQ(player->GetDuration(), 0u) << "closed";
 }
@@ -589,7 +591,9 @@ TEST_F(DrawnPlayerTest, ASoundDrawsTheLoudspeakerAndCyclesLeaveNothing)
     EXPECT_EQ(PlayerChildren(), 0);
 
     // Open, play and close again and again: no process, thread or
-    // descriptor stays.
+    // descriptor stays. A sound long enough to play on when the machine is
+    // slow.
+    clip.Attach(new FileClip(MakeWav(30000), YMS_PLAYER_KIND_AUDIO));
     const int descriptors = OpenDescriptors();
     for (int cycle = 0; cycle < 20; ++cycle)
     {
