@@ -510,6 +510,18 @@ TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
     EXPECT_TRUE(Until([&] { return !player->ControlsVisible(); }, 60));
     EXPECT_GE(std::chrono::steady_clock::now() - resumed, std::chrono::milliseconds(3000));
 
+    // Shown again while the blue part plays: the frame follows, the knob
+    // has moved on.
+    Click(player, 160, 60);
+    ASSERT_TRUE(player->ControlsVisible());
+    EXPECT_TRUE(Until([&] {
+        const std::vector<uint32_t> frame = Drawn(player, 320, 240);
+        return frame.size() == 320u * 240u && Near(frame[20 * 320 + 20], 0x0000FFu) && player->GetPosition() > 0;
+    }));
+    shown = Drawn(player, 320, 240, "av_player_playing.png");
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_TRUE(Near(shown[20 * 320 + 20], 0x0000FFu)) << std::hex << shown[20 * 320 + 20];
+
     // Closed while it plays: the program and both threads go.
     const int states = m_events.Count("1/0");
     EXPECT_TRUE(player->Close());
