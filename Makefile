@@ -12,6 +12,9 @@ TSAN_DIR    ?= build-tsan
 TSAN_SCOPE  ?= plugins/devices
 FUZZ_SECONDS ?= 600
 JOBS        ?= $(shell nproc)
+# Many tests spend their time waiting on other processes and X servers: two
+# at a time per core keeps the cores busy (the suite is checked at three).
+TEST_JOBS   ?= $(shell n=$$(nproc); echo $$((n < 2 ? 4 : 2 * n)))
 
 # ccache shares hits between clones of the project on this machine.
 export CCACHE_BASEDIR  ?= $(abspath $(CURDIR)/..)
@@ -41,7 +44,7 @@ build: deps $(BUILD_DIR)/build.ninja
 # Ends by checking that no process the tests started is still running.
 test: build
 	@status=0; \
-	(cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600) || status=1; \
+	(cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600) || status=1; \
 	sh scripts/check-test-processes $(BUILD_DIR) || status=1; \
 	exit $$status
 

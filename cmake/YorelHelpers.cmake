@@ -7,6 +7,12 @@ if(YOREL_SANITIZE)
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${YOREL_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # Test code itself is compiled plain: the code under test keeps every check
+  # (the runtime is linked in, so leaks and the product's own accesses are
+  # still caught), and a plain test object costs half the time to build on a
+  # two-core machine and a third of the space.
+  set(YOREL_TEST_CODE_OPTIONS -fno-sanitize=all)
+  set(YOREL_TEST_CODE_DEFINITIONS YOREL_ASAN_RUNTIME=1)
 endif()
 if(YOREL_TSAN)
   if(YOREL_SANITIZE)
@@ -81,7 +87,7 @@ function(yorel_test_command out timeout)
       -- PARENT_SCOPE)
 endfunction()
 
-# yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL] [TIMEOUT seconds])
+# yorel_add_test(name SOURCES ... [LIBS ...] [XVFB] [SERIAL] [INSTRUMENTED] [TIMEOUT seconds])
 # A GoogleTest executable run with the project's test main: every test suite
 # is its own CTest test, run in one process in which each test case gets a
 # temporary HOME and folder of its own; each process gets its own log ring.
@@ -89,14 +95,21 @@ endfunction()
 # spread over the cores. TIMEOUT bounds one test case. Tests that make cores,
 # run the peer programs or read the log ring link yorel_testsupport.
 # Suites whose cases need a process each: tests/isolated-suites.txt.
+# INSTRUMENTED: the sources include product code, which keeps the sanitizers.
 set(YOREL_ISOLATED_FILE ${CMAKE_SOURCE_DIR}/tests/isolated-suites.txt)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${YOREL_ISOLATED_FILE})
 file(STRINGS ${YOREL_ISOLATED_FILE} YOREL_ISOLATED_SUITES REGEX "^[^#]")
 list(TRANSFORM YOREL_ISOLATED_SUITES STRIP)
 string(REPLACE ";" "," YOREL_ISOLATED_SUITES "${YOREL_ISOLATED_SUITES}")
 
+# Compile settings of test code (see YOREL_TEST_CODE_OPTIONS above).
+function(yorel_test_code target)
+  target_compile_options(${target} PRIVATE ${YOREL_TEST_CODE_OPTIONS})
+  target_compile_definitions(${target} PRIVATE ${YOREL_TEST_CODE_DEFINITIONS})
+endfunction()
+
 function(yorel_add_test name)
-  cmake_parse_arguments(T "XVFB;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;SERIAL;INSTRUMENTED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -108,9 +121,14 @@ function(yorel_add_test name)
   target_link_options(${name} PRIVATE -no-pie)
   add_dependencies(${name} yorel_test_runner)
   yorel_target_warnings(${name})
-  if(TARGET yorel_test_pch)
-    target_precompile_headers(${name} REUSE_FROM yorel_test_pch)
-    target_compile_options(${name} PRIVATE -pthread)
+  if(T_INSTRUMENTED)
+    target_compile_definitions(${name} PRIVATE ${YOREL_TEST_CODE_DEFINITIONS})
+  else()
+    yorel_test_code(${name})
+    if(TARGET yorel_test_pch)
+      target_precompile_headers(${name} REUSE_FROM yorel_test_pch)
+      target_compile_options(${name} PRIVATE -pthread)
+    endif()
   endif()
   if(T_XVFB)
     list(APPEND runner ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh)
@@ -279,16 +297,19 @@ function(yorel_add_test_plugin name)
 endfunction()
 
 # yorel_add_folder_archive(name extension default_output_dir description
-#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [ALLOW_MISSING_IMAGES])
+#                          SOURCE_DIR dir [OUTPUT_DIRECTORY dir] [IMAGES dir...]
+#                          [ALLOW_MISSING_IMAGES])
 # Zips a folder kept in the tree into name.extension, by default in
 # `default_output_dir`, through tools/build-archive. Entry names are the
 # files' paths inside the folder; the pictures its "images.txt" lists are
 # made on the way (icons of the desktop theme, our drawings of its
-# "drawings/" folder or of resources/drawings). The build fails when a window
-# table asks for an image the archive lacks, unless ALLOW_MISSING_IMAGES (a
-# fixture of that case). The target is named name_extension.
+# "drawings/" folder, of an IMAGES folder or of resources/drawings). An IMAGES
+# folder (a program's pictures that several archives carry) adds the lines of
+# its own "images.txt". The build fails when a window table asks for an image
+# the archive lacks, unless ALLOW_MISSING_IMAGES (a fixture of that case). The
+# target is named name_extension.
 function(yorel_add_folder_archive name extension default_output description)
-  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(A "ALLOW_MISSING_IMAGES" "SOURCE_DIR;OUTPUT_DIRECTORY" "IMAGES" ${ARGN})
   if(NOT A_SOURCE_DIR)
     message(FATAL_ERROR "${description} ${name}: SOURCE_DIR is required")
   endif()
@@ -303,6 +324,11 @@ function(yorel_add_folder_archive name extension default_output description)
   if(A_ALLOW_MISSING_IMAGES)
     list(APPEND options --allow-missing-images)
   endif()
+  foreach(folder ${A_IMAGES})
+    file(GLOB pictures CONFIGURE_DEPENDS LIST_DIRECTORIES false ${folder}/*)
+    list(APPEND inputs ${pictures})
+    list(APPEND options --images ${folder})
+  endforeach()
   # The theme icons and shared drawings read are found as the archive is
   # built: they come back to the build as a depfile.
   add_custom_command(OUTPUT ${archive}

@@ -141,8 +141,8 @@ GdkCursor* ScrollCursorFor(YGSBitmapImage* image, int hotX, int hotY)
     return cursor;
 }
 
-// A scroll bar of a scroll or virtual-scroll window: a view of the window's
-// adjustment, which the window keeps.
+// A scroll bar of a scroll or virtual-scroll window, or of an owner-drawn
+// child with bars: a view of the window's adjustment, which the window keeps.
 class YWSScrollBarImpl final : public YWSScrollBar
 {
 public:
@@ -239,8 +239,29 @@ public:
         });
     }
 
+    YOSBOOL Show(YOSBOOL show) override
+    {
+        return _Owner(L"YWSScrollBar::Show", [&] { return m_pWindow->OwnerBarShow(m_bVertical, show); });
+    }
+    YOSBOOL SetRange(float minimum, float maximum) override
+    {
+        return _Owner(L"YWSScrollBar::SetRange",
+                      [&] { return m_pWindow->OwnerBarSetRange(m_bVertical, minimum, maximum); });
+    }
+    YOSBOOL SetPageSize(float page) override
+    {
+        return _Owner(L"YWSScrollBar::SetPageSize", [&] { return m_pWindow->OwnerBarSetPage(m_bVertical, page); });
+    }
+
 private:
     ~YWSScrollBarImpl() { m_pWindow->Release(); }
+
+    template <class Operation> YOSBOOL _Owner(const wchar_t* operation, Operation run)
+    {
+        return YWSOnGtkThread(operation, [&]() -> YOSBOOL {
+            return _Adjustment(operation) != nullptr ? run() : YOSBOOL(0);
+        });
+    }
 
     GtkAdjustment* _Adjustment(const wchar_t* operation)
     {
@@ -357,10 +378,13 @@ YOSBOOL YWSWindowImpl::GetScrollBar(uint32_t kind, YWSScrollBar** out)
     return YWSOnGtkThread(L"GetScrollBar", [&]() -> YOSBOOL {
         if (!_Usable(L"GetScrollBar"))
             return 0;
-        if (!IsScrolling() || (kind != YWS_SCROLL_BAR_HORIZONTAL && kind != YWS_SCROLL_BAR_VERTICAL))
+        const bool scrolls = IsScrolling() || HasOwnerBars();
+        // An owner-drawn window has only the bars its style allows.
+        if (!scrolls || (kind != YWS_SCROLL_BAR_HORIZONTAL && kind != YWS_SCROLL_BAR_VERTICAL) ||
+            (HasOwnerBars() && (m_nStyle & kind) == 0))
         {
             YDK_LOG(YOS_LOG_STATUS, static_cast<YWSWindow*>(this), L"GetScrollBar (0x%X) on window %u: %ls", kind,
-                    static_cast<unsigned>(m_nId), IsScrolling() ? L"no such bar" : L"not a scroll window");
+                    static_cast<unsigned>(m_nId), scrolls ? L"no such bar" : L"not a scroll window");
             return 0;
         }
         *out = new YWSScrollBarImpl(this, kind == YWS_SCROLL_BAR_VERTICAL);

@@ -172,7 +172,7 @@ bool YWSWindowImpl::Build(float x, float y, float width, float height)
     m_fHeight = height;
     if (m_nKind == YWS_KIND_MESSAGE)
         return true;
-    if (IsScrolling())
+    if (IsScrolling() || HasOwnerBars())
         return BuildScrolling(x, y, width, height);
     const int pixelWidth = std::max(1, WindowPixels(width));
     const int pixelHeight = std::max(1, WindowPixels(height));

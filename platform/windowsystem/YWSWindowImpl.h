@@ -254,13 +254,22 @@ public:
     void CloseNotification(GtkWidget* popup);
     // The system window lives until the process ends: false and a level-0 line.
     YOSBOOL RefuseSystemDestroy(const wchar_t* operation);
-    // Scrolling (YWSScrolling.cpp). Builds a scroll or virtual-scroll window
-    // in its parent's client.
+    // Scrolling (YWSScrolling.cpp). Builds a scroll or virtual-scroll window,
+    // or an owner-drawn child with bars, in its parent's client.
     bool BuildScrolling(float x, float y, float width, float height);
     bool IsScrolling() const
     {
         return m_nKind == YWS_KIND_SCROLL_WINDOW || m_nKind == YWS_KIND_VIRTUAL_SCROLL_WINDOW;
     }
+    // An owner-drawn child whose style allows bars: built like a virtual-
+    // scroll window, but its owner shows and spans the bars (YWSOwnerBars.cpp).
+    bool HasOwnerBars() const
+    {
+        return m_nKind == YWS_KIND_CHILD && (m_nStyle & (YWS_SCROLL_BAR_HORIZONTAL | YWS_SCROLL_BAR_VERTICAL)) != 0;
+    }
+    YOSBOOL OwnerBarShow(bool vertical, YOSBOOL show);
+    YOSBOOL OwnerBarSetRange(bool vertical, float minimum, float maximum);
+    YOSBOOL OwnerBarSetPage(bool vertical, float page);
     // Placed by position in its parent's client (a GtkFixed or a scroll
     // window's GtkLayout).
     bool IsPlacedChild() const { return m_nKind == YWS_KIND_CHILD || IsScrolling() || m_bPlacedControl; }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(YOREL_ASAN_RUNTIME)
 #define YOREL_ALLOCATION_HOOKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

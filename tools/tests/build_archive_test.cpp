@@ -305,4 +305,35 @@ TEST_F(BuildArchive, MakesTheTonesOfTheSoundTableAndChecksTheAudioTable)
         EXPECT_NE(built.output.find(c.said), std::string::npos) << built.output;
     }
 }
+// A picture folder's table joins the archive's: its drawings rendered (before
+// a shared one of the same name), an entry made by two tables refused, and a
+// folder without its table refused.
+TEST_F(BuildArchive, APictureFolderAddsItsTableAndDrawings)
+{
+    const fs::path pictures = root / "pictures";
+    fs::create_directories(pictures);
+    WriteFile((pictures / "images.txt").string(), "tick.png  16x12  drawing  tick\n");
+    WriteFile((pictures / "tick.svg").string(), kSquare);
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    WriteFile((shared / "tick.svg").string(), "<svg/>");
+    const ToolResult built =
+        Build("--images " + Quoted(pictures.string()) + " --drawings " + Quoted(shared.string()));
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::map<std::string, std::string> entries = Entries();
+    ASSERT_EQ(entries.count("tick.png"), 1u);
+    EXPECT_EQ(PngSize(entries.at("tick.png")), std::make_pair(16u, 12u));
+    EXPECT_EQ(entries.count("images.txt"), 0u);
+    EXPECT_NE(ReadFile((root / "depends.d").string()).find("pictures/tick.svg"), std::string::npos);
+
+    WriteFile((pictures / "images.txt").string(), "pen.png  16  drawing  tick\n");
+    ToolResult failed = Build("--images " + Quoted(pictures.string()));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.output.find("pen.png: made by another table too"), std::string::npos) << failed.output;
+
+    fs::remove(pictures / "images.txt");
+    failed = Build("--images " + Quoted(pictures.string()));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.output.find("a picture folder without its images.txt"), std::string::npos) << failed.output;
+}
 } // namespace

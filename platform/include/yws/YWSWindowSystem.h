@@ -459,6 +459,17 @@ public:
     virtual YOSBOOL SetStep(float step) = 0;
     // Shown only when allowed by the style and the content exceeds the window.
     virtual YOSBOOL IsVisible() = 0;
+
+    // The bars of an owner-drawn child made with the style bits
+    // YWS_SCROLL_BAR_HORIZONTAL/VERTICAL are its owner's: hidden until it shows
+    // them, spanning what it sets; the client is what the shown bars leave.
+    // Positions run from minimum to maximum - page + 1 (maximum is the last
+    // content pixel, so GetRange is maximum - minimum + 1); a change that
+    // leaves the position outside moves it in, reporting nothing. The bars of
+    // scroll windows follow their content and refuse these (false).
+    virtual YOSBOOL Show(YOSBOOL show) = 0;
+    virtual YOSBOOL SetRange(float minimum, float maximum) = 0;
+    virtual YOSBOOL SetPageSize(float page) = 0;
 };
 
 // A window that shows one content window, scrolled.

@@ -1,5 +1,6 @@
 #include "YSAGridWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "YDKFacilities.h"
@@ -26,8 +27,10 @@ YSAGridWindow::YSAGridWindow(YWSWindow* parent, uint32_t style, float width, flo
 {
     const wchar_t* font = YDKGetModuleString(L"STR_FONT_SHELL_DLG");
     m_font = font != nullptr && *font != 0 ? font : FALLBACK_FONT;
+    // The grid scrolls by painting shifted, so its bars are its own.
+    const uint32_t gridStyle = style | GRID_STYLE_BIT | YWS_SCROLL_BAR_HORIZONTAL | YWS_SCROLL_BAR_VERTICAL;
     if (g_oWindowFactory.IsNull() ||
-        !g_oWindowFactory->CreateWindow(L"", 0, 0, width, height, style | GRID_STYLE_BIT, 0, parent, &m_pWindow))
+        !g_oWindowFactory->CreateWindow(L"", 0, 0, width, height, gridStyle, 0, parent, &m_pWindow))
         return;
     m_images.Load();
     YSAGridHost* host = this;
@@ -47,6 +50,31 @@ YSAGridWindow::~YSAGridWindow()
     m_pWindow->Destroy();
     m_pWindow->Release();
     m_pWindow = nullptr;
+}
+
+int32_t YSAGridWindow::Retain()
+{
+    return ++m_nRefCount;
+}
+
+int32_t YSAGridWindow::Release()
+{
+    const int32_t count = --m_nRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YSAGridWindow::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (!YOSIsEqualId(id, IID_YSAGridWindow))
+        return 0;
+    Retain();
+    *out = this;
+    return 1;
 }
 
 void YSAGridWindow::ImagesChanged()
@@ -74,6 +102,29 @@ void YSAGridWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32
     YSAGridPainter(*m_pModel, m_images, m_state, m_font.c_str()).Paint(graphics);
 }
 
+// The window system has moved the bar already; the content follows it.
+void YSAGridWindow::OnWindowPositionChanging(YWSWindow* window, int32_t)
+{
+    if (window == m_pWindow)
+        Invalidate();
+}
+
+void YSAGridWindow::OnWindowPositionChanged(YWSWindow* window, int32_t)
+{
+    if (window == m_pWindow)
+        Invalidate();
+}
+
+// An editor control that lost the focus closes; hiding it commits the edit,
+// which the cell editor does.
+void YSAGridWindow::OnWindowGroup160Code2(YWSWindow* window)
+{
+    if (window != nullptr && window != m_pWindow && !window->IsDestroyed() && !window->HasFocus())
+        window->Show(0);
+}
+
+void YSAGridWindow::OnWindowGroup160Code6(YWSWindow*) {}
+
 void YSAGridWindow::GetClientSize(float* width, float* height)
 {
     *width = 0;
@@ -82,31 +133,45 @@ void YSAGridWindow::GetClientSize(float* width, float* height)
         m_pWindow->GetClientSize(width, height);
 }
 
-// The bars of the window system own their range (the content size of a
-// scroll window); the grid shows, moves and steps them.
-void YSAGridWindow::ShowScrollBar(ScrollBar, bool) {}
-
-void YSAGridWindow::SetScrollBar(ScrollBar bar, int32_t, int32_t, int32_t, int32_t line, int32_t position)
+YDKPtr<YWSScrollBar> YSAGridWindow::_Bar(ScrollBar bar, bool visibleOnly)
 {
     YDKPtr<YWSScrollBar> scrollBar;
-    if (m_pWindow == nullptr || !m_pWindow->GetScrollBar(bar, &scrollBar))
+    if (m_pWindow == nullptr || !m_pWindow->GetScrollBar(bar, &scrollBar) ||
+        (visibleOnly && !scrollBar->IsVisible()))
+        return {};
+    return scrollBar;
+}
+
+void YSAGridWindow::ShowScrollBar(ScrollBar bar, bool show)
+{
+    if (YDKPtr<YWSScrollBar> scrollBar = _Bar(bar, false); !scrollBar.IsNull())
+        scrollBar->Show(show ? 1 : 0);
+}
+
+void YSAGridWindow::SetScrollBar(ScrollBar bar, int32_t minimum, int32_t maximum, int32_t page, int32_t line,
+                                 int32_t position)
+{
+    YDKPtr<YWSScrollBar> scrollBar = _Bar(bar, false);
+    if (scrollBar.IsNull())
         return;
-    scrollBar->SetStep(static_cast<float>(line));
+    scrollBar->SetRange(static_cast<float>(minimum), static_cast<float>(maximum));
+    scrollBar->SetPageSize(static_cast<float>(std::max(0, page)));
+    // A grid of one-pixel rows has no step; the bar keeps its own.
+    if (line > 0)
+        scrollBar->SetStep(static_cast<float>(line));
     scrollBar->SetPosition(static_cast<float>(position));
 }
 
 int32_t YSAGridWindow::GetScrollPosition(ScrollBar bar)
 {
-    YDKPtr<YWSScrollBar> scrollBar;
-    if (m_pWindow == nullptr || !m_pWindow->GetScrollBar(bar, &scrollBar) || !scrollBar->IsVisible())
-        return 0;
-    return static_cast<int32_t>(scrollBar->GetPosition());
+    YDKPtr<YWSScrollBar> scrollBar = _Bar(bar, true);
+    return scrollBar.IsNull() ? 0 : static_cast<int32_t>(scrollBar->GetPosition());
 }
 
 void YSAGridWindow::SetScrollPosition(ScrollBar bar, int32_t position)
 {
-    YDKPtr<YWSScrollBar> scrollBar;
-    if (m_pWindow == nullptr || !m_pWindow->GetScrollBar(bar, &scrollBar) || !scrollBar->IsVisible())
+    YDKPtr<YWSScrollBar> scrollBar = _Bar(bar, true);
+    if (scrollBar.IsNull())
         return;
     scrollBar->SetPosition(static_cast<float>(position));
     Invalidate();

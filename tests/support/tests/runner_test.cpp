@@ -203,7 +203,7 @@ TEST(TestRunner, TheLeakCheckAtExitSurvivesThreadBlocksOfLoadedLibraries)
     const Outcome run = RunRunner({"--", PROBE, "tls", PROBE_TLS});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(YOREL_ASAN_RUNTIME)
     EXPECT_GT(std::atoi(Field(run.output, "at16").c_str()), 0) << run.output;
 #endif
 }

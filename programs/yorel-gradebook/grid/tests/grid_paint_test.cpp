@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "GridPictures.h"
 #include "GridTestHost.h"
 #include "WindowTestSupport.h"
 #include "YDKFacilities.h"
@@ -31,6 +32,13 @@ YDKPtr<YGSBitmapImage> Solid(uint32_t width, uint32_t height, uint32_t argb)
     YDKPtr<YGSBitmapImage> image;
     EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
     return image;
+}
+
+std::vector<uint32_t> PixelsOf(const YDKPtr<YGSBitmapImage>& image)
+{
+    std::vector<uint32_t> pixels(size_t(image->GetWidth()) * image->GetHeight());
+    image->GetPixelData(pixels.data());
+    return pixels;
 }
 
 // Columns: row header 0..20, A 19..69, B 68..128, C 127..187 (B starts at
@@ -309,5 +317,55 @@ TEST(GridImagesTest, BadCodesHaveNoPicture)
     EXPECT_EQ(images.GetCellImageForCode(0x24), nullptr) << "missing picture";
     for (const uint32_t code : {0u, 0x0Au, 0x1Fu, 0x56u, 0x56u, 0xFFFFFFFFu})
         EXPECT_EQ(images.GetCellImageForCode(code), nullptr) << std::hex << code;
+}
+// The pictures the gradebook ships: all 58 under their names, each family in
+// its colour, eleven different marks within a family, drawn centred in cells.
+TEST_F(GridPaintTest, TheProgramsOwnPicturesFromItsArchive)
+{
+    YSAGridImages shipped;
+    ASSERT_TRUE(LoadGridPictures(shipped));
+    ASSERT_FALSE(shipped.cursor.IsNull());
+    EXPECT_EQ(shipped.cursor->GetWidth(), 32u);
+    for (YGSBitmapImage* glyph : {shipped.ascending.Get(), shipped.descending.Get()})
+    {
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->GetWidth(), 8u);
+        EXPECT_EQ(glyph->GetHeight(), 9u);
+    }
+    EXPECT_NE(PixelsOf(shipped.ascending), PixelsOf(shipped.descending));
+    const uint32_t colours[YSA_GRID_IMAGE_FAMILIES] = {GRID_PICTURE_CORRECT, GRID_PICTURE_PARTIAL,
+                                                       GRID_PICTURE_INCORRECT, 0xFF3A7BD5, 0xFF7B8594};
+    for (uint32_t family = 0; family < YSA_GRID_IMAGE_FAMILIES; ++family)
+        for (uint32_t variant = 0; variant < YSA_GRID_IMAGE_VARIANTS; ++variant)
+        {
+            const uint32_t number = family * YSA_GRID_IMAGE_VARIANTS + variant + 1;
+            YGSBitmapImage* picture = shipped.results[number - 1].Get();
+            ASSERT_NE(picture, nullptr) << YSAGridImageKey(number);
+            ASSERT_EQ(picture->GetWidth(), 16u);
+            ASSERT_EQ(picture->GetHeight(), 16u);
+            const std::vector<uint32_t> own = PixelsOf(shipped.results[number - 1]);
+            EXPECT_TRUE(Near(own[GRID_PICTURE_PLAIN_Y * 16 + GRID_PICTURE_PLAIN_X], colours[family]))
+                << YSAGridImageKey(number) << std::hex << " " << own[GRID_PICTURE_PLAIN_Y * 16 + GRID_PICTURE_PLAIN_X];
+            for (uint32_t other = 0; other < variant; ++other)
+                EXPECT_NE(own, PixelsOf(shipped.results[number - 1 - variant + other]))
+                    << YSAGridImageKey(number) << " looks like variant " << other;
+        }
+
+    images = shipped;
+    Columns();
+    const uint32_t codes[] = {0x01, 0x12, 0x23};
+    const uint16_t columns[] = {A, B, C};
+    for (size_t i = 0; i < 3; ++i)
+        grid.SetCellImage(2, columns[i], codes[i]);
+    Paint();
+    float top = 0, bottom = 0;
+    grid.GetRowExtent(2, &top, &bottom);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        float left = 0, right = 0;
+        grid.GetColumnExtent(columns[i], &left, &right);
+        const int x = int(left + (right - left) / 2) - 8 + GRID_PICTURE_PLAIN_X;
+        EXPECT_TRUE(Near(At(x, int(top + (bottom - top) / 2)), colours[i])) << std::hex << codes[i];
+    }
 }
 } // namespace

@@ -4,8 +4,10 @@
 // under the build folder.
 #include <gtk/gtk.h>
 
+#include "GridPictures.h"
 #include "GridTestHost.h"
 #include "WindowTestSupport.h"
+#include "XdotoolHand.h"
 #include "YDKFacilities.h"
 #include "YSAGridWindow.h"
 
@@ -16,14 +18,6 @@ namespace
 
 constexpr char kTitle[] = "Grid harness";
 constexpr uint16_t NAME = 1;
-
-YDKPtr<YGSBitmapImage> Solid(uint32_t width, uint32_t height, uint32_t argb)
-{
-    std::vector<uint32_t> pixels(size_t(width) * height, argb);
-    YDKPtr<YGSBitmapImage> image;
-    EXPECT_TRUE(g_oGraphicsFactory->CreateBitmapImageFromData(width, height, pixels.data(), &image));
-    return image;
-}
 
 struct Student
 {
@@ -38,7 +32,9 @@ const Student kStudents[] = {
     {L"Vance, Kai", {0x01, 0x12, 0x23, 0, 0x01}},  {L"Cole, Ben", {0x12, 0x01, 0x01, 0, 0x23}},
     {L"Rowe, Jo", {0x01, 0x23, 0x12, 0, 0x01}},    {L"Finch, Sam", {0x23, 0x01, 0x23, 0, 0x12}},
 };
-constexpr uint32_t CORRECT = 0xFF2E9E4F, PARTIAL = 0xFFE0A030, INCORRECT = 0xFFD04040;
+constexpr uint32_t CORRECT = GRID_PICTURE_CORRECT, PARTIAL = GRID_PICTURE_PARTIAL, INCORRECT = GRID_PICTURE_INCORRECT;
+// A cell's probe: its picture's pixel off the mark, left of the centre.
+constexpr int PROBE = 8 - GRID_PICTURE_PLAIN_X;
 
 class GridWindowTest : public ::testing::Test
 {
@@ -47,27 +43,20 @@ protected:
     {
         ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Grid harness", 20, 20, 560, 340, 0x14000, 0, nullptr, &m_top));
         m_top->Show(1);
-        m_grid = std::make_unique<YSAGridWindow>(m_top, 4098, 540, 320, &owner);
+        m_grid.Attach(new YSAGridWindow(m_top, 4098, 540, 320, &owner));
         ASSERT_TRUE(m_grid->IsValid());
         m_grid->GetWindow()->Show(1);
-        YSAGridImages& images = m_grid->GetImages();
-        images.ascending = Solid(8, 9, 0xFF122B62);
-        images.descending = Solid(8, 9, 0xFF122B62);
-        for (uint32_t variant = 0; variant < YSA_GRID_IMAGE_VARIANTS; ++variant)
-        {
-            images.results[variant] = Solid(14, 14, CORRECT);
-            images.results[11 + variant] = Solid(14, 14, PARTIAL);
-            images.results[22 + variant] = Solid(14, 14, INCORRECT);
-        }
+        // The program's own pictures.
+        ASSERT_TRUE(LoadGridPictures(m_grid->GetImages()));
         m_grid->ImagesChanged();
     }
     void TearDown() override
     {
-        m_grid.reset();
+        m_grid = nullptr;
         if (!m_top.IsNull())
             m_top->Destroy();
     }
-    // The top-level's client origin on the screen.
+        // The top-level's client origin on the screen.
     bool Origin(int* x, int* y)
     {
         GtkWindow* top = nullptr;
@@ -83,7 +72,7 @@ protected:
 
     GridTestOwner owner;
     YDKPtr<YWSWindow> m_top;
-    std::unique_ptr<YSAGridWindow> m_grid;
+    YDKPtr<YSAGridWindow> m_grid;
 };
 
 TEST_F(GridWindowTest, TenStudentsSortedByName)
@@ -123,7 +112,7 @@ TEST_F(GridWindowTest, TenStudentsSortedByName)
     float left = 0, right = 0, top = 0, bottom = 0;
     grid.GetColumnExtent(10, &left, &right);
     grid.GetRowExtent(101, &top, &bottom);
-    const int cx = x + int((left + right) / 2);
+    const int cx = x + int((left + right) / 2) - PROBE;
     const int cy = y + int((top + bottom) / 2);
     // Abel's Monday is incorrect.
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::ScreenPixel(cx, cy) == (INCORRECT & 0xFFFFFF); },
@@ -140,5 +129,119 @@ TEST_F(GridWindowTest, TenStudentsSortedByName)
               YSA_GRID_HEADER_SELECTED & 0xFFFFFF);
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     yoreltest::SaveScreen("gradebook_grid.png", x, y, 540, 320);
+}
+TEST_F(GridWindowTest, CountedAndAnsweringOnlyItsOwnId)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(m_grid->QueryInterface(IID_YSAGridWindow, &out));
+    EXPECT_EQ(out, static_cast<void*>(m_grid.Get()));
+    EXPECT_EQ(m_grid->Retain(), 3) << "the test's, the answer's and this one";
+    EXPECT_EQ(m_grid->Release(), 2);
+    EXPECT_EQ(m_grid->Release(), 1);
+    EXPECT_FALSE(m_grid->QueryInterface(IID_YOSInterface, &out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(m_grid->QueryInterface(IID_YWSWindow, &out));
+    EXPECT_FALSE(m_grid->QueryInterface(IID_YSAGridWindow, nullptr));
+
+    // The last release takes the grid's window with it.
+    YDKPtr<YWSWindow> window(m_grid->GetWindow());
+    m_grid = nullptr;
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+// Thirty students and twelve sessions in a window that shows a third of
+// them: both bars are shown and spanned as the layout says, and a person
+// dragging them scrolls the cells under the header row and the frozen names.
+TEST_F(GridWindowTest, APersonScrollsWithTheBarsAndTheFrozenPartsStay)
+{
+    YSAGridModel& grid = m_grid->GetGrid();
+    grid.AddColumn(NAME, L"Student", 130, YSAGridColumn::ReadOnly, 0, nullptr);
+    grid.SetColumnAlignment(NAME, YSAGridColumn::ALIGN_LEFT);
+    for (uint16_t c = 0; c < 12; ++c)
+        grid.AddColumn(10 + c, (L"S" + std::to_wstring(c + 1)).c_str(), 70, YSAGridColumn::ReadOnly,
+                       YSAGridColumn::FLAG_SELECTABLE, nullptr);
+    const uint32_t families[] = {0x01, 0x12, 0x23};
+    const uint32_t colours[] = {CORRECT, PARTIAL, INCORRECT};
+    for (uint16_t s = 0; s < 30; ++s)
+    {
+        grid.AddRow(100 + s);
+        grid.SetCellText(100 + s, NAME, (L"Student " + std::to_wstring(s + 1)).c_str());
+        for (uint16_t c = 0; c < 12; ++c)
+            grid.SetCellImage(100 + s, 10 + c, families[(s + c) % 3]);
+    }
+    grid.SetFrozenColumn(NAME);
+
+    YDKPtr<YWSScrollBar> across, down;
+    ASSERT_TRUE(m_grid->GetWindow()->GetScrollBar(YWS_SCROLL_BAR_HORIZONTAL, &across));
+    ASSERT_TRUE(m_grid->GetWindow()->GetScrollBar(YWS_SCROLL_BAR_VERTICAL, &down));
+    int x = 0, y = 0;
+    ASSERT_TRUE(Origin(&x, &y));
+    // Showing the bars narrows the client, which lays the grid out again.
+    float width = 0, height = 0;
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] {
+            return across->IsVisible() && down->IsVisible() && m_grid->GetWindow()->GetClientSize(&width, &height) &&
+                   width < 540 && height < 320 && down->GetPageSize() == height - grid.GetRowHeight();
+        },
+        std::chrono::seconds(30)));
+    const float row = grid.GetRowHeight();
+    EXPECT_EQ(down->GetRange(), grid.GetTotalHeight() - row);
+    EXPECT_EQ(down->GetStep(), row - 1);
+    EXPECT_EQ(across->GetRange(), grid.GetTotalWidth() - grid.GetFrozenWidth() + 1);
+    EXPECT_EQ(across->GetPageSize(), width - grid.GetFrozenWidth());
+    EXPECT_EQ(across->GetStep(), 69.0f) << "the mean scrolled column width less one";
+    EXPECT_EQ(grid.GetVerticalScrollPos(), 0);
+
+    // Drags of both sliders from near their start.
+    const int barRight = x + int(width) + 7;
+    const int barBottom = y + int(height) + 7;
+    ASSERT_TRUE(yoreltest::Xdotool(yoreltest::DragArguments(GdkPoint{barRight, y + 30}, GdkPoint{barRight, y + 110})));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return grid.GetVerticalScrollPos() > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        yoreltest::Xdotool(yoreltest::DragArguments(GdkPoint{x + 40, barBottom}, GdkPoint{x + 140, barBottom})));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return grid.GetHorizontalScrollPos() > 0; }, std::chrono::seconds(30)));
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    const int vertical = grid.GetVerticalScrollPos();
+    const int horizontal = grid.GetHorizontalScrollPos();
+    EXPECT_EQ(vertical, int(down->GetPosition()));
+    EXPECT_GT(vertical, int(row)) << "more than a row";
+    EXPECT_GT(horizontal, 70) << "more than a column";
+
+    // The first data row and scrolled column wholly in view after the scroll.
+    float headerTop = 0, headerBottom = 0;
+    grid.GetRowExtent(YSA_GRID_HEADER, &headerTop, &headerBottom);
+    uint16_t shownRow = 0, shownColumn = 0;
+    float top = 0, bottom = 0, left = 0, right = 0;
+    for (uint16_t s = 0; s < 30 && shownRow == 0; ++s)
+        if (grid.GetRowExtent(100 + s, &top, &bottom) && top - vertical > headerBottom + 1)
+            shownRow = 100 + s;
+    for (uint16_t c = 0; c < 12 && shownColumn == 0; ++c)
+        if (grid.GetColumnExtent(10 + c, &left, &right) && left - horizontal > grid.GetFrozenWidth() + 1)
+            shownColumn = 10 + c;
+    ASSERT_NE(shownRow, 0);
+    ASSERT_NE(shownColumn, 0);
+    EXPECT_GT(shownRow, 101) << "rows went up under the header";
+    EXPECT_GT(shownColumn, 11) << "columns went left under the names";
+    const uint32_t expected = colours[(shownRow - 100 + shownColumn - 10) % 3] & 0xFFFFFF;
+    const int cx = x + int((left + right) / 2) - PROBE - horizontal;
+    const int cy = y + int((top + bottom) / 2) - vertical;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::ScreenPixel(cx, cy) == expected; },
+                                     std::chrono::seconds(30)))
+        << std::hex << yoreltest::ScreenPixel(cx, cy) << " for " << expected;
+    // The corner, the frozen names' header and the scrolled header stay on the header row.
+    EXPECT_EQ(yoreltest::ScreenPixel(x + 5, y + 5), YSA_GRID_ROW_HEADER & 0xFFFFFF);
+    grid.GetColumnExtent(NAME, &left, &right);
+    EXPECT_EQ(yoreltest::ScreenPixel(x + int(left) + 3, y + int(headerBottom) - 3), YSA_GRID_HEADER_PLAIN & 0xFFFFFF);
+    grid.GetColumnExtent(shownColumn, &left, &right);
+    EXPECT_EQ(yoreltest::ScreenPixel(x + int(left) - horizontal + 3, y + int(headerBottom) - 3),
+              YSA_GRID_HEADER_SELECTABLE & 0xFFFFFF);
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    yoreltest::SaveScreen("gradebook_grid_scrolled.png", x, y, 540, 320);
+
+    // A layout brings both back to the start.
+    grid.SetColumnWidth(13, 80);
+    EXPECT_EQ(grid.GetVerticalScrollPos(), 0);
+    EXPECT_EQ(grid.GetHorizontalScrollPos(), 0);
+    EXPECT_EQ(down->GetPosition(), 0.0f);
 }
 } // namespace
