@@ -489,7 +489,10 @@ void YOMDocumentManagerImpl::_RelayDocumentEvent(YOSEvent* event, uint32_t group
             _QueueConversion(EventObject(event, 2));
         }
         else
+        {
             each([&](YOMView* v) { v->OnObjectRemoved(first, EventObject(event, 2)); });
+            _DropFromConversion(EventObject(event, 2));
+        }
         if (first != nullptr && first->GetType() == YOM_OBJECT_DOCUMENT)
             _PushPageStates();
         break;

@@ -170,6 +170,7 @@ private:
     // Multimedia objects whose clips have no working copy yet: gathered at
     // a load and as objects are added, copied (converted) in the background.
     void _QueueConversion(YOMObject* added);
+    void _DropFromConversion(YOMObject* removed);
     bool _IsConversionMessage(YOSEvent* event);
     void _StartConversion();
     static uint32_t _ConvertThread(void* manager);

@@ -72,20 +72,16 @@ YDKPtr<YMSMultimediaClip> ClipOf(YOMObject* object)
     return clip;
 }
 
-// Adds the object's multimedia objects whose clips are not ready (each
-// once).
-void CollectUnconvertedMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObject>>* set)
+// Calls `each` for every multimedia object in the object (itself
+// included), through documents, pages, layers and groups.
+template <class Each> void ForEachMultimedia(YOMObject* object, Each& each)
 {
     if (object == nullptr)
         return;
     const uint32_t type = object->GetType();
     if (type == YOM_OBJECT_MULTIMEDIA)
     {
-        YDKPtr<YMSMultimediaClip> clip = ClipOf(object);
-        const bool listed = std::any_of(set->begin(), set->end(),
-                                        [&](const YDKPtr<YOMObject>& held) { return held.Get() == object; });
-        if (!clip.IsNull() && !clip->IsReady() && !listed)
-            set->push_back(YDKPtr<YOMObject>(object));
+        each(object);
         return;
     }
     if ((type & kMediaContainers) == 0)
@@ -95,8 +91,39 @@ void CollectUnconvertedMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObjec
     {
         YDKPtr<YOMObject> child;
         if (object->GetChild(i, &child) && !child.IsNull())
-            CollectUnconvertedMultimedia(child, set);
+            ForEachMultimedia(child, each);
     }
+}
+
+bool Holds(const std::vector<YDKPtr<YOMObject>>& set, YOMObject* object)
+{
+    return std::any_of(set.begin(), set.end(), [&](const YDKPtr<YOMObject>& held) { return held.Get() == object; });
+}
+
+// Adds the object's multimedia objects whose clips are not ready (each
+// once).
+void CollectUnconvertedMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObject>>* set)
+{
+    auto add = [set](YOMObject* media) {
+        YDKPtr<YMSMultimediaClip> clip = ClipOf(media);
+        if (!clip.IsNull() && !clip->IsReady() && !Holds(*set, media))
+            set->push_back(YDKPtr<YOMObject>(media));
+    };
+    ForEachMultimedia(object, add);
+}
+
+// Takes the object's multimedia objects out of the set: removed, they need
+// no copy (and the set must not keep them).
+void DropMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObject>>* set)
+{
+    std::vector<YOMObject*> gone;
+    auto note = [&gone](YOMObject* media) { gone.push_back(media); };
+    ForEachMultimedia(object, note);
+    set->erase(std::remove_if(set->begin(), set->end(),
+                              [&](const YDKPtr<YOMObject>& held) {
+                                  return std::find(gone.begin(), gone.end(), held.Get()) != gone.end();
+                              }),
+               set->end());
 }
 
 // The clips' progress events during a background conversion, as the share
@@ -871,6 +898,12 @@ void YOMDocumentManagerImpl::_QueueConversion(YOMObject* added)
     }
 }
 
+void YOMDocumentManagerImpl::_DropFromConversion(YOMObject* removed)
+{
+    std::lock_guard<std::mutex> guard(m_convertLock);
+    DropMultimedia(removed, &m_convertSet);
+}
+
 bool YOMDocumentManagerImpl::_IsConversionMessage(YOSEvent* event)
 {
     const YWS_EVENT_RECORD* record = YWSEventRecord(event);
@@ -900,7 +933,8 @@ void YOMDocumentManagerImpl::_StartConversion()
     m_bOwnProcessing = true;
     m_bLastWasSave = false;
     m_operationHold = YDKPtr<YOMDocumentManagerImpl>(this);
-    if (!m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_ConvertThread, this, true))
+    // Copies leave the notebook usable; other loads and saves wait.
+    if (!m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_ConvertThread, this, false))
     {
         m_operationHold.Release();
         m_bOwnProcessing = false;
@@ -954,12 +988,7 @@ uint32_t YOMDocumentManagerImpl::_ConvertThread(void* data)
         std::lock_guard<std::mutex> guard(manager->m_convertLock);
         auto& set = manager->m_convertSet;
         set.erase(std::remove_if(set.begin(), set.end(),
-                                 [&](const YDKPtr<YOMObject>& held) {
-                                     return std::any_of(objects.begin(), objects.end(),
-                                                        [&](const YDKPtr<YOMObject>& done) {
-                                                            return done.Get() == held.Get();
-                                                        });
-                                 }),
+                                 [&](const YDKPtr<YOMObject>& held) { return Holds(objects, held.Get()); }),
                   set.end());
     }
     toControls([](YOMControl* control) { control->OnConvertEnd(); });

@@ -2507,6 +2507,21 @@ TEST_F(MediaConversionTest, ALoadedClipGetsItsCopyAtOnceAndAnAddedOneInTheBackgr
     EXPECT_EQ(m_view->convertSteps, (std::vector<int32_t>{1}));
     EXPECT_TRUE(m_host->IsEnabled());
 
+    // One taken out again before its turn is neither copied nor kept.
+    YDKPtr<YOMObject> brief = UncopiedSoundObject(g_lessonSound);
+    ASSERT_FALSE(brief.IsNull());
+    YDKPtr<YMSMultimediaClip> briefClip = ClipOfObject(brief);
+    m_control.notes.clear();
+    ASSERT_TRUE(layer->AppendChild(brief));
+    ASSERT_TRUE(layer->RemoveChild(brief));
+    Document()->ResetUndo();
+    yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_control.notes.empty());
+    EXPECT_FALSE(briefClip->IsReady());
+    YOMObject* const held = brief.Get();
+    held->Retain();
+    EXPECT_EQ(held->Release(), 1) << "only this case holds it";
+
     // A ready clip added again is left alone.
     m_control.notes.clear();
     YDKPtr<YOMObject> again;
