@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "BenchContent.h"
 #include "BenchRatio.h"
 #include "ContentPackWriter.h"
 #include "YDKServices.h"
@@ -39,48 +40,6 @@ contenttest::PackShape BenchShape()
     shape.subjects = 4;
     return shape;
 }
-
-// An installation folder on disk whose global folder holds the content
-// folders, a core with the kit bound and the item factory registered.
-class BenchInstallation
-{
-public:
-    BenchInstallation()
-    {
-        char folder[] = "/var/tmp/yorel-bench-model-XXXXXX";
-        if (::mkdtemp(folder) == nullptr)
-            return;
-        m_folder = folder;
-        ::mkdir((m_folder + "/global").c_str(), 01777);
-        ::setenv("YOREL_APPLICATION_DIR", m_folder.c_str(), 1);
-        m_pCore = CreateCore(2);
-        m_pRoot = m_pCore->GetRoot();
-        m_bBound = YDKBindCoreServices(m_pRoot, nullptr);
-        m_oFactory.Attach(new YICItemFactoryImpl());
-        m_bBound = m_bBound && m_pRoot->RegisterInterface(IID_YICItemFactory, m_oFactory.Get());
-    }
-    ~BenchInstallation()
-    {
-        if (m_pRoot != nullptr)
-        {
-            m_pRoot->UnregisterInterface(IID_YICItemFactory);
-            m_oFactory.Release();
-            YDKReleaseCoreServices();
-            m_pRoot->Release();
-            m_pCore->Release();
-        }
-        if (!m_folder.empty())
-            std::system(("rm -rf '" + m_folder + "'").c_str());
-    }
-    bool IsReady() const { return m_bBound; }
-
-private:
-    std::string m_folder;
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
-    YDKPtr<YICItemFactory> m_oFactory;
-    bool m_bBound = false;
-};
 
 bool AskTheKnowledgeBase(YICKnowledgeBase* knowledge)
 {
@@ -151,7 +110,7 @@ bool AskTheLayer(YICDatabase& db)
 
 void BM_WizardThroughTheKnowledgeBase(benchmark::State& state)
 {
-    BenchInstallation installation;
+    benchcontent::BenchInstallation installation("model");
     YDKString path;
     if (!installation.IsReady() || !YICDefaultRepositoryPath(path))
     {

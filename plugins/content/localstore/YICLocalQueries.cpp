@@ -3,6 +3,9 @@
 // the item factory and named in the caller's locale.
 #include <vector>
 
+#include <cstring>
+
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YICLocalRepositoryImpl.h"
 
@@ -13,6 +16,9 @@ using YICContentPackDTO::YICFactDTO;
 
 namespace
 {
+constexpr uint32_t kMaxThumbnailBytes = 1u << 20;
+constexpr uint32_t kMaxThumbnailSide = 1024;
+constexpr size_t kMaxCachedThumbnails = 4096;
 const wchar_t* Text(const wchar_t* text)
 {
     return text != nullptr ? text : L"";
@@ -419,10 +425,83 @@ bool YICLocalRepositoryImpl::CreateAssetItem(YICAssetDataDTO* row, const wchar_t
         return false;
     if (!SetAssetNames(item.Get(), locale, row))
         return false;
-    // Thumbnails wait for the image loader: assets go out without one.
+    // A row without thumbnail bytes goes out without a thumbnail; bytes that
+    // do not load leave the asset out.
+    if (!row->Thumbnail.IsNull() && row->Thumbnail->GetSize() != 0)
+    {
+        YDKPtr<YGSImage> thumbnail;
+        if (!CachedThumbnail(row->ID, row->Thumbnail.Get(), thumbnail) || !item->SetThumbnail(thumbnail.Get()))
+            return false;
+    }
     for (YICAssetTagDTO* tag : RowsOf<YICAssetTagDTO>(row->Tags.Get()))
         if (!item->AddTag(tag->Value.GetBuffer()))
             return false;
+    return true;
+}
+
+bool YICCreateThumbnailImage(YOSData* bytes, YDKPtr<YGSImage>& image, YOSInterface* owner)
+{
+    image.Release();
+    if (bytes == nullptr)
+        return false;
+    const uint32_t size = bytes->GetSize();
+    const uint8_t* data = static_cast<const uint8_t*>(bytes->GetData());
+    if (size > kMaxThumbnailBytes)
+    {
+        YDK_LOG(YOS_LOG_ERROR, owner, L"Refused a thumbnail of %u bytes\n", size);
+        return false;
+    }
+    // The picture's size is read from its header, before anything is decoded.
+    static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (data == nullptr || size < 24 || std::memcmp(data, kPng, sizeof kPng) != 0)
+        return false;
+    const auto BigEndian = [data](size_t at) {
+        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) | data[at + 3];
+    };
+    const uint32_t width = BigEndian(16);
+    const uint32_t height = BigEndian(20);
+    if (width > kMaxThumbnailSide || height > kMaxThumbnailSide)
+    {
+        YDK_LOG(YOS_LOG_ERROR, owner, L"Refused a thumbnail of %u x %u pixels\n", width, height);
+        return false;
+    }
+    if (g_oGraphicsFactory.IsNull())
+        YDKBindService(g_oGraphicsFactory);
+    YDKPtr<YOSIO> stream;
+    if (g_oGraphicsFactory.IsNull() || g_oIOFactory.IsNull() || !g_oIOFactory->CreateMemoryIO(&stream) ||
+        stream.IsNull() || !stream->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE))
+        return false;
+    uint32_t written = 0;
+    YDKPtr<YGSBitmapImage> bitmap;
+    if (stream->Write(data, 1, size, &written) && written == size && stream->SetPosition(0))
+        g_oGraphicsFactory->LoadImage(stream.Get(), L"image/png", &bitmap);
+    stream->Close();
+    if (bitmap.IsNull())
+        return false;
+    image.Attach(bitmap.Detach());
+    return true;
+}
+
+bool YICLocalRepositoryImpl::CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes)
+{
+    return YICCreateThumbnailImage(bytes, image, Owner());
+}
+
+bool YICLocalRepositoryImpl::CachedThumbnail(int32_t asset, YOSData* bytes, YDKPtr<YGSImage>& image)
+{
+    const std::string stored(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
+    const auto found = m_thumbnails.find(asset);
+    if (found != m_thumbnails.end() && found->second.bytes == stored)
+    {
+        image = found->second.image;
+        return true;
+    }
+    if (!CreateThumbnailImage(image, bytes))
+        return false;
+    // A bound on what a repository of many packs keeps.
+    if (m_thumbnails.size() >= kMaxCachedThumbnails)
+        m_thumbnails.clear();
+    m_thumbnails[asset] = Thumbnail{stored, image};
     return true;
 }
 

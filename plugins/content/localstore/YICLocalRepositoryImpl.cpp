@@ -5,6 +5,7 @@
 #include "YICPackImportExport.h"
 #include "YOSFileSystem.h"
 #include "YOSSystem.h"
+#include "yom/YOMObjectModel.h"
 
 namespace
 {
@@ -273,12 +274,38 @@ YOSBOOL YICLocalRepositoryImpl::ExportContentPack(int32_t, int32_t, int32_t)
     return exported ? 1 : 0;
 }
 
-YOSBOOL YICLocalRepositoryImpl::LoadAssetObject(YICAssetData*, YOMObject** out)
+YOSBOOL YICLocalRepositoryImpl::LoadAssetObject(YICAssetData* asset, YOMObject** out)
 {
-    // Loading an asset's ink document waits for the document serializers.
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    if (asset == nullptr || out == nullptr)
+        return 0;
+    *out = nullptr;
+    // The load runs without the repository's lock: other queries go on.
+    YDKPtr<YOMSerializerManager> serializers;
+    if (m_oSerializerManager.IsNull() ||
+        !m_oSerializerManager->QueryInterface(IID_YOMSerializerManager, serializers.Receive()) ||
+        serializers.IsNull())
+        return 0;
+    YDKPtr<YOSString> path;
+    if (!asset->GetDataFile(&path) || path.IsNull() || path->GetLength() == 0)
+        return 0;
+    YDKPtr<YOMSerializer> serializer;
+    if (!serializers->FindSerializer(L".ink", &serializer) || serializer.IsNull())
+        return 1;
+    YDKPtr<YOSList> documents;
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&documents) || documents.IsNull())
+        return 1;
+    // A file that does not load leaves the list empty; the caller tests *out.
+    serializer->Load(documents.Get(), path->GetBuffer(), nullptr, nullptr, 1);
+    YOSInterface* head = nullptr; // borrowed
+    YDKPtr<YOMObject> document;
+    YDKPtr<YOMObject> page;
+    YDKPtr<YOMObject> layer;
+    YDKPtr<YOMObject> object;
+    if (documents->GetHead(&head) && head != nullptr && head->QueryInterface(IID_YOMObject, document.Receive()) &&
+        !document.IsNull() && document->GetActiveChild(&page) && !page.IsNull() && page->GetActiveChild(&layer) &&
+        !layer.IsNull() && layer->GetChild(0, &object) && !object.IsNull())
+        *out = object.Detach();
+    return 1;
 }
 
 bool YICDefaultRepositoryPath(YDKString& path)

@@ -7,7 +7,9 @@
 // thread queries the same repository.
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "YDKCounted.h"
 #include "YDKPtr.h"
@@ -92,12 +94,25 @@ private:
     bool CreateAssetItem(YICContentPackDTO::YICAssetDataDTO* row, const wchar_t* locale, YICItemFactory* factory,
                          YDKPtr<YICAssetData>& item);
     bool SetAssetNames(YICItem* item, const wchar_t* locale, YICContentPackDTO::YICAssetDataDTO* row);
+    // The PNG bytes of a thumbnail as an image; false for bytes that do not
+    // load, and for thumbnails over 1 MiB or over 1024 pixels a side.
+    bool CreateThumbnailImage(YDKPtr<YGSImage>& image, YOSData* bytes);
+    // The asset's thumbnail, read once while its bytes stay the same: a
+    // gallery asks for the same assets again and again, and items keep
+    // clones of what they are given. Under m_lock.
+    bool CachedThumbnail(int32_t asset, YOSData* bytes, YDKPtr<YGSImage>& image);
     // Items of the rows (YICEAVDTO) made by `create` and named; false when
     // one was left out for want of a name.
     template <class Create> bool AddNamedItems(YOSArray* rows, const wchar_t* locale, Create create, YOSList* out);
 
     std::atomic<int32_t> m_nRefCount{1};
     std::recursive_mutex m_lock;
+    struct Thumbnail
+    {
+        std::string bytes;
+        YDKPtr<YGSImage> image;
+    };
+    std::map<int32_t, Thumbnail> m_thumbnails;
     YDKString m_sName;
     YICDatabase m_database;
     bool m_bOpen = false;
@@ -112,3 +127,8 @@ private:
 // The default repository's file below the machine-wide folder, after
 // creating (and checking) yorel/content; false when the chain is unsound.
 bool YICDefaultRepositoryPath(YDKString& path);
+
+// A thumbnail's stored PNG bytes as an image; false for bytes that do not
+// load, and (with a level-2 line naming `owner`) for thumbnails over 1 MiB
+// or over 1024 pixels a side. Binds the kit's graphics factory when unbound.
+bool YICCreateThumbnailImage(YOSData* bytes, YDKPtr<YGSImage>& image, YOSInterface* owner = nullptr);

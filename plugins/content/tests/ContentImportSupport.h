@@ -43,7 +43,9 @@ inline std::string PackSource(const std::string& name)
 
 inline std::string PackTool()
 {
-    return std::string(CONTENT_PYTHON3) + " " + Quoted(SourceFile("content_pack_tool.py"));
+    const char* source = std::getenv("YOREL_SOURCE_DIR");
+    return std::string(CONTENT_PYTHON3) + " " +
+           Quoted(std::string(source != nullptr ? source : ".") + "/tools/content/content_pack_tool.py");
 }
 
 class ContentImportTest : public ContentDatabaseTest

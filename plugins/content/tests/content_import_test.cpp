@@ -1,6 +1,10 @@
 // Importing content packs end to end: rows, data files, progress, the
 // version decision, removal of the installed version and the rollback of
 // rows and files together.
+#include <utime.h>
+
+#include <algorithm>
+
 #include "ContentImportSupport.h"
 #include "HexText.h"
 
@@ -261,4 +265,56 @@ TEST_F(ContentImport, UnreadableArchiveTouchesNothing)
     EXPECT_EQ(Logged(L"Failed to open file "), 1u) << Log();
     EXPECT_FALSE(Exists(m_path));
     EXPECT_FALSE(Exists(m_assets));
+}
+
+// Packs made to ship: the same sources give the same bytes, and what no
+// pack may hold is refused before anything is written.
+TEST_F(ContentImport, AReproduciblePackIsTheSameEveryTimeAndRefusesWhatNoPackHolds)
+{
+    const std::string png = kPngThumbnail;
+    const std::string good = Overlay({{"thumbs/MINIMAL001.png", png}});
+    const auto Make = [&](const std::string& out, const std::string& sources) {
+        return RunTool(PackTool() + " build " + Quoted(out) + " " + sources + " --reproducible 2>&1");
+    };
+    const std::string first = m_folder + "/first.zip";
+    const std::string second = m_folder + "/second.zip";
+    const std::string sources = Quoted(PackSource("minimal")) + " " + Quoted(good);
+    ASSERT_EQ(Make(first, sources).status, 0);
+    // Another time on a source file: a pack that kept it would differ.
+    const struct utimbuf past = {1000000000, 1000000000};
+    ::utime((good + "/thumbs/MINIMAL001.png").c_str(), &past);
+    ASSERT_EQ(Make(second, sources).status, 0);
+    EXPECT_EQ(ReadFile(first), ReadFile(second));
+    EXPECT_TRUE(Import(first)) << Log();
+
+    std::string cut = png.substr(0, png.size() - 20);
+    std::string damaged = png;
+    damaged[40] ^= 0x40;
+    struct Row
+    {
+        const char* what;
+        std::string sources;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"no 0.xml", sources + " --drop 0.xml", "the pack has no 0.xml"},
+        {"a thumbnail that is text", Quoted(PackSource("minimal")), "MINIMAL001.png is no PNG picture"},
+        {"a cut picture", sources + " " + Quoted(Overlay({{"thumbs/MINIMAL001.png", cut}})),
+         "MINIMAL001.png is a cut PNG picture"},
+        {"a damaged picture", sources + " " + Quoted(Overlay({{"thumbs/MINIMAL001.png", damaged}})),
+         "MINIMAL001.png has a damaged"},
+        {"a name outside the folder", sources + " --text ../x.xml=text", "the entry name ../x.xml leaves"},
+        {"a backslash", sources + " --text 'a\\b.xml=text'", "leaves the pack's folder"},
+        {"a leading slash", sources + " --text /etc/x=text", "the entry name /etc/x leaves"},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string out = m_folder + "/refused.zip";
+        const ToolResult made = Make(out, row.sources);
+        EXPECT_EQ(made.status, 1) << row.what;
+        EXPECT_NE(made.output.find(row.says), std::string::npos) << row.what << ": " << made.output;
+        EXPECT_EQ(std::count(made.output.begin(), made.output.end(), '\n'), 1) << made.output;
+        EXPECT_FALSE(Exists(out)) << row.what;
+    }
+    EXPECT_EQ(RunTool("ls -a " + Quoted(m_folder) + " | grep -c '^.pack-'").output, "0\n") << "no partial pack";
 }

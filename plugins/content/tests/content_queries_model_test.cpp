@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "ContentRepositorySupport.h"
+#include "YDKFacilities.h"
+#include "YGSModuleImpl.h"
 #include "ygs/YGSGraphics.h"
+#include "yom/YOMObjectModel.h"
 
 namespace contenttest
 {
@@ -256,6 +259,7 @@ TestPack GalleryPack()
         a.signature = signature;
         a.name = name;
         a.tags = std::move(tags);
+        a.thumbnail = kPngThumbnail;
         return a;
     };
     TestAsset photo = asset(L"ASSET00001", L"Dog photo", {{L"[dog]", 0, 0}});
@@ -293,9 +297,39 @@ protected:
     void SetUp() override
     {
         LocalRepositoryTest::SetUp();
+        // The graphics plug-in's module, for its image loaders.
+        m_graphics = new YGSModuleImpl(m_core->Root());
+        ASSERT_TRUE(m_graphics->Initialize());
+        // The module bound the process's logger; the test reads its own.
+        g_oDebug.Attach(&m_log);
         MakeDefault();
         Write({GalleryPack()});
     }
+    void TearDown() override
+    {
+        m_repository.Release();
+        // The repository binds the kit's graphics global at its first thumbnail.
+        g_oGraphicsFactory.Release();
+        g_oDebug.Detach();
+        if (m_graphics != nullptr)
+        {
+            m_graphics->Shutdown();
+            m_graphics->Release();
+        }
+        YDKBindCoreServices(m_core->Root(), nullptr);
+        g_oDebug.Attach(&m_log);
+        LocalRepositoryTest::TearDown();
+    }
+    // The pack with the first dog asset's thumbnail replaced.
+    void WriteWithThumbnail(const std::string& bytes)
+    {
+        TestPack pack = GalleryPack();
+        pack.assets[0].thumbnail = bytes;
+        ::unlink(DefaultPath().c_str());
+        Write({pack});
+    }
+
+    YGSModuleImpl* m_graphics = nullptr;
     std::vector<std::wstring> Assets(const wchar_t* tag, uint32_t type, const wchar_t* locale = L"en_us")
     {
         YDKPtr<YOSList> assets;
@@ -334,7 +368,11 @@ TEST_F(AssetBaseTest, AssetItemsCarryTheirRow)
     ASSERT_TRUE(drawing->GetTags(&tags));
     EXPECT_EQ(Strings(tags), std::vector<std::wstring>{L"[dog]"}) << "the tags that matched";
     YDKPtr<YGSImage> thumbnail;
-    EXPECT_FALSE(photo->GetThumbnail(&thumbnail));
+    ASSERT_TRUE(photo->GetThumbnail(&thumbnail));
+    YDKPtr<YGSBitmapImage> bitmap;
+    ASSERT_TRUE(thumbnail->QueryInterface(IID_YGSBitmapImage, bitmap.Receive()));
+    EXPECT_EQ(bitmap->GetWidth(), 3u);
+    EXPECT_EQ(bitmap->GetHeight(), 2u);
 
     // The override names the asset in its own locale only.
     ASSERT_TRUE(AssetBase()->GetAssets(L"[dog]", 0x10100, 0, L"fr_fr", &assets));
@@ -351,6 +389,78 @@ TEST_F(AssetBaseTest, APlantedDataFileNameIsLeftOut)
     ASSERT_TRUE(File().Change("UPDATE Asset SET DataFileName = '../x.ink' WHERE Signature = 'ASSET00002';"));
     EXPECT_EQ(Assets(L"[dog]", 0), (std::vector<std::wstring>{L"ASSET00001", L"ASSET00003"}));
     EXPECT_EQ(Logged(L"Refused the asset data file name '../x.ink'"), 1u);
+}
+
+// Thumbnails are the stored PNG bytes: what does not load as a picture, or
+// is larger than a thumbnail can be, leaves its asset out; an asset with no
+// bytes goes out without one.
+TEST_F(AssetBaseTest, ThumbnailsThatDoNotLoadLeaveTheirAssetOut)
+{
+    std::string wide = kPngThumbnail;
+    wide[18] = '\x07'; // 1795 pixels wide, as the header says
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool listed;
+        const wchar_t* logged;
+        // Blobs the pack writer refuses, stored as another program could.
+        const char* stored;
+    };
+    const std::vector<Row> rows = {
+        {"garbage", "thumbnail bytes", false, nullptr, nullptr},
+        {"a cut PNG", kPngThumbnail.substr(0, 40), false, nullptr, nullptr},
+        {"over 1024 pixels wide", wide, false, L"Refused a thumbnail of 1795 x 2 pixels", nullptr},
+        {"over 1 MiB", kPngThumbnail, false, L"Refused a thumbnail of 1048577 bytes", "zeroblob(1048577)"},
+        {"no bytes", kPngThumbnail, true, nullptr, "zeroblob(0)"},
+    };
+    for (const Row& row : rows)
+    {
+        WriteWithThumbnail(row.bytes);
+        if (row.stored != nullptr)
+        {
+            ASSERT_TRUE(File().Change(std::string("UPDATE Asset SET ThumbnailFile = ") + row.stored +
+                                      " WHERE Signature = 'ASSET00001';"));
+        }
+        const std::vector<std::wstring> assets = Assets(L"[dog]", 0x10100);
+        EXPECT_EQ(assets, row.listed ? (std::vector<std::wstring>{L"ASSET00001", L"ASSET00002"})
+                                     : std::vector<std::wstring>{L"ASSET00002"})
+            << row.what;
+        if (row.logged != nullptr)
+        {
+            EXPECT_EQ(Logged(row.logged), 1u) << row.what;
+        }
+    }
+    YDKPtr<YOSList> listed;
+    ASSERT_TRUE(AssetBase()->GetAssets(L"[dog]", 0x10100, 0, L"en_us", &listed));
+    YDKPtr<YGSImage> none;
+    EXPECT_FALSE(ElementsOf<YICAssetData>(listed).front()->GetThumbnail(&none));
+}
+
+TEST_F(AssetBaseTest, EachQueryHandsOutThumbnailsOfItsOwn)
+{
+    YDKPtr<YOSList> first;
+    YDKPtr<YOSList> second;
+    ASSERT_TRUE(AssetBase()->GetAssets(L"[dog]", 0x10100, 0, L"en_us", &first));
+    ASSERT_TRUE(AssetBase()->GetAssets(L"[dog]", 0x10100, 0, L"en_us", &second));
+    YDKPtr<YGSImage> a;
+    YDKPtr<YGSImage> b;
+    ASSERT_TRUE(ElementsOf<YICAssetData>(first).front()->GetThumbnail(&a));
+    ASSERT_TRUE(ElementsOf<YICAssetData>(second).front()->GetThumbnail(&b));
+    EXPECT_NE(a.Get(), b.Get());
+    EXPECT_EQ(a->Compare(b.Get()), 0) << "equal pictures";
+}
+
+TEST_F(AssetBaseTest, LoadingAnAssetsObjectNeedsADataFileAndTheSerializers)
+{
+    YDKPtr<YOSList> assets;
+    ASSERT_TRUE(AssetBase()->GetAssets(L"[dog]", 0x10100, 0, L"en_us", &assets));
+    YDKPtr<YOMObject> object;
+    // This core has no object model: no serializer manager.
+    EXPECT_FALSE(AssetBase()->LoadAssetObject(ElementsOf<YICAssetData>(assets).front(), &object));
+    EXPECT_TRUE(object.IsNull());
+    EXPECT_FALSE(AssetBase()->LoadAssetObject(nullptr, &object));
+    EXPECT_FALSE(AssetBase()->LoadAssetObject(ElementsOf<YICAssetData>(assets).front(), nullptr));
 }
 } // namespace
 } // namespace contenttest

@@ -1,5 +1,6 @@
 // The module "USB Connection": four USB connections offered to the
-// byte-stream device source; its archive holds the string table.
+// byte-stream device source; its archive holds the string table. The
+// simulated bus of the tests puts a module of its own in its place.
 #pragma once
 
 #include "YBSConnectionModule.h"
@@ -7,7 +8,7 @@
 
 class YOSStringTable;
 
-class YBSUSBConnectionModule final : public YBSConnectionModule
+class YBSUSBConnectionModule : public YBSConnectionModule
 {
 public:
     explicit YBSUSBConnectionModule(YOSRoot* root);

@@ -106,10 +106,24 @@ void SimBar::_Run()
     }
 }
 
-void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage)
+void SimBar::_Keep(const std::vector<uint8_t>& bytes, bool reply)
+{
+    if (!m_record)
+        return;
+    m_recording.push_back("< " + Hex(bytes));
+    // A chunk holds at most 127 bytes.
+    for (size_t at = 0; at < bytes.size(); at += 127)
+    {
+        const size_t length = std::min<size_t>(127, bytes.size() - at);
+        m_fixture.push_back(uint8_t(length | (reply ? 0x80 : 0)));
+        m_fixture.insert(m_fixture.end(), bytes.begin() + long(at), bytes.begin() + long(at + length));
+    }
+}
+
+void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage, bool reply)
 {
     body.push_back(uint8_t(Check(body, body.size()) ^ (damage ? 0xFF : 0)));
-    m_recording.push_back("< " + Hex(body));
+    _Keep(body, reply);
     std::lock_guard<std::mutex> write(m_writeLock);
     size_t sent = 0;
     while (sent < body.size())
@@ -124,7 +138,7 @@ void SimBar::_SendLocked(std::vector<uint8_t> body, bool damage)
 void SimBar::_Send(std::vector<uint8_t> body, bool damage)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    _SendLocked(std::move(body), damage);
+    _SendLocked(std::move(body), damage, false);
 }
 
 void SimBar::_Handle(const std::vector<uint8_t>& packet)
@@ -234,6 +248,20 @@ void SimBar::Position(uint16_t x, uint16_t y)
 {
     _Send({0x24, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
 }
+void SimBar::Positions(const std::vector<std::pair<uint16_t, uint16_t>>& points)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(points.size() * 6);
+    for (const auto& point : points)
+    {
+        const std::vector<uint8_t> body = {0x24, uint8_t(point.first >> 8), uint8_t(point.first),
+                                           uint8_t(point.second >> 8), uint8_t(point.second)};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        bytes.push_back(Check(body, body.size()));
+    }
+    SendRaw(bytes);
+}
+
 void SimBar::PenUp() { _Send({0x51, 0x55}); }
 void SimBar::Buttons(uint16_t bits) { _Send({0xB2, uint8_t(bits >> 8), uint8_t(bits)}); }
 void SimBar::Status(uint8_t status) { _Send({0x92, status, 0}); }
@@ -242,10 +270,14 @@ void SimBar::SendDamaged() { _Send({0x51, 0x55}, true); }
 void SimBar::SendRaw(const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_recording.push_back("< " + Hex(bytes));
+    _Keep(bytes, false);
     std::lock_guard<std::mutex> write(m_writeLock);
-    if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
+    for (size_t sent = 0; sent < bytes.size();)
     {
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += size_t(n);
     }
 }
 
@@ -257,10 +289,32 @@ std::vector<std::string> SimBar::Recording()
     return m_recording;
 }
 
+std::vector<uint8_t> SimBar::Fixture()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fixture;
+}
+
+bool SimBar::WriteFixture(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = Fixture();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 std::vector<std::vector<uint8_t>> SimBar::Received()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_received;
+}
+
+void SimBar::Record(bool on)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_record = on;
 }
 
 void SimBar::ClearRecording()
@@ -268,6 +322,7 @@ void SimBar::ClearRecording()
     std::lock_guard<std::mutex> guard(m_lock);
     m_recording.clear();
     m_received.clear();
+    m_fixture.clear();
 }
 
 bool SimBar::WaitForCommand(uint8_t command, size_t count, std::chrono::milliseconds deadline)

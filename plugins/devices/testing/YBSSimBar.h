@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     void PenSelect(uint8_t code);
     // Positions in 1/100 units as the bar sends them.
     void Position(uint16_t x, uint16_t y);
+    // Many positions at once, written to the stream in one go as a bar
+    // with a full buffer would (x, y pairs as for Position).
+    void Positions(const std::vector<std::pair<uint16_t, uint16_t>>& points);
     void PenUp();
     void Buttons(uint16_t bits);
     void Status(uint8_t status);
@@ -77,9 +81,18 @@ public:
     void Unplug();
 
     std::vector<std::string> Recording();
+    // The bar's side of the session as a byte fixture of the fuzz targets'
+    // chunked streams: each packet the bar sent, after a header byte of its
+    // length, with bit 7 set when it answered a host packet.
+    std::vector<uint8_t> Fixture();
+    // Record mode: writes that fixture to a file; false when it cannot.
+    bool WriteFixture(const std::string& path);
     // Host packets received so far, as bytes.
     std::vector<std::vector<uint8_t>> Received();
     void ClearRecording();
+    // Off, the bar keeps no record of what it sends (long runs); what the
+    // host sent is still kept.
+    void Record(bool on);
     // Waits until the host has sent `count` packets starting with `command`.
     bool WaitForCommand(uint8_t command, size_t count = 1,
                         std::chrono::milliseconds deadline = std::chrono::seconds(20));
@@ -93,7 +106,8 @@ private:
     void _Run();
     void _Handle(const std::vector<uint8_t>& packet);
     void _Send(std::vector<uint8_t> body, bool damage = false);
-    void _SendLocked(std::vector<uint8_t> body, bool damage);
+    void _SendLocked(std::vector<uint8_t> body, bool damage, bool reply = true);
+    void _Keep(const std::vector<uint8_t>& bytes, bool reply);
 
     int m_fd;
     int m_wake[2];
@@ -103,6 +117,8 @@ private:
     SimBarConfig m_config;
     std::vector<std::string> m_recording;
     std::vector<std::vector<uint8_t>> m_received;
+    std::vector<uint8_t> m_fixture;
+    bool m_record = true;
     std::map<uint8_t, uint32_t> m_settings;
     int m_hellos = 0;
     bool m_stop = false;

@@ -16,6 +16,8 @@
 #include "YBSFakeConnection.h"
 #include "YBSManualClock.h"
 #include "YBSSimBar.h"
+#include "YBSSimBarDevice.h"
+#include "YBSUSBConnection.h"
 #include "YDKGlobals.h"
 #include "YDKServices.h"
 
@@ -42,8 +44,12 @@ protected:
         DeviceTest::SetUp();
         m_source.Attach(new YBSDeviceSourceImpl(&m_clock));
         m_factory.Attach(new YBSBarProtocolFactoryImpl(&m_barClock));
-        m_connection.Attach(new SimBarConnection(ProductTwo()));
         ASSERT_TRUE(m_source->RegisterProtocolFactory(m_factory));
+        AddConnections();
+    }
+    virtual void AddConnections()
+    {
+        m_connection.Attach(new SimBarConnection(ProductTwo()));
         ASSERT_TRUE(m_source->AddConnection(m_connection));
     }
     void TearDown() override
@@ -77,6 +83,18 @@ protected:
         });
     }
     template <class Use> bool Bar(Use use) { return m_connection->WithBar(use); }
+    // The device of product 2, device 1, listened to and connected by the
+    // source's scan (null when it was not made).
+    YDKPtr<YCSDevice> StartListening(capturetest::StrokeLog& log)
+    {
+        YDKPtr<YCSDevice> device = Make(2, 1);
+        if (device.IsNull())
+            return device;
+        log.Listen(device, "bar");
+        EXPECT_TRUE(m_source->OnServiceStart());
+        EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+        return device;
+    }
     void NextScan()
     {
         for (int i = 0; i < YBSDeviceSourceImpl::kScanPauses; ++i)
@@ -92,12 +110,9 @@ protected:
 
 TEST_F(BarCapture, StrokesReachTheDeviceAndSurviveADamagedPacket)
 {
-    YDKPtr<YCSDevice> device = Make(2, 1);
-    ASSERT_FALSE(device.IsNull());
     capturetest::StrokeLog log;
-    log.Listen(device, "bar");
-    ASSERT_TRUE(m_source->OnServiceStart());
-    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    YDKPtr<YCSDevice> device = StartListening(log);
+    ASSERT_TRUE(!device.IsNull() && device->IsConnected());
 
     // Product 2's wall style puts the bar 100 right and 200 down.
     ASSERT_TRUE(Bar([](SimBar& bar) {
@@ -175,5 +190,52 @@ TEST_F(BarCapture, TheModuleHandsItsFactoryToTheDeviceSource)
     module->Release();
     ASSERT_TRUE(YDKBindCoreServices(root, nullptr));
     root->UnregisterInterface(IID_YBSDeviceSource);
+}
+// The bar on a simulated endpoint of the simulated USB bus, read through the
+// USB connection's stream: its 8-byte packets carry the same strokes, and
+// pulling the device off the bus ends the capture device.
+class BarOnBus : public BarCapture
+{
+protected:
+    void AddConnections() override
+    {
+        m_bar = std::make_unique<ybstest::SimBarDevice>(1, 4, ProductTwo());
+        m_bus.Plug(m_bar->Device());
+        m_usb.Attach(new YBSUSBConnection(&m_enabled));
+        ASSERT_TRUE(m_source->AddConnection(m_usb));
+    }
+    void TearDown() override
+    {
+        BarCapture::TearDown();
+        m_usb.Release();
+        m_bar.reset();
+    }
+
+    ybstest::SimBus m_bus;
+    std::atomic<bool> m_enabled{true};
+    std::unique_ptr<ybstest::SimBarDevice> m_bar;
+    YDKPtr<YBSUSBConnection> m_usb;
+};
+
+TEST_F(BarOnBus, StrokesOfABarOnTheBusReachTheDeviceUntilItIsPulled)
+{
+    capturetest::StrokeLog log;
+    YDKPtr<YCSDevice> device = StartListening(log);
+    ASSERT_TRUE(!device.IsNull() && device->IsConnected());
+    ASSERT_TRUE(m_bar->Bar().WaitForCommand(0x31));
+    EXPECT_EQ(YBS_PROTOCOL_CAPTURE_BAR, m_usb->GetProtocolType());
+
+    SimBar& bar = m_bar->Bar();
+    bar.PenSelect(1);
+    // In one write: packets cut across the bus's 8-byte transfers.
+    bar.Positions({{1000, 2000}, {1100, 2050}});
+    bar.PenUp();
+    ASSERT_TRUE(WaitForText(log, "bar", "down 110 220\nmove 111 220.5\nup 111 220.5\n")) << log.Text("bar");
+    // Every host packet went out in transfers of at most 8 bytes.
+    for (const auto& transfer : m_bar->Device()->Written(ybstest::SimBarDevice::kOut))
+        EXPECT_LE(transfer.size(), 8u);
+
+    m_bus.Remove(m_bar->Device());
+    ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected() && m_source->LiveDevices() == 0; }));
 }
 } // namespace

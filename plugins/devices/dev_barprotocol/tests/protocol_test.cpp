@@ -1,7 +1,9 @@
 // The bar protocol against the simulated bar: the handshake and its
 // refusals, reading pens, buttons and statuses, resynchronisation on a
 // clock the test moves, and the control interfaces.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -66,6 +68,45 @@ TEST_F(BarProtocolTest, SetupRunsTheHandshakeInOrder)
     const int32_t functions[] = {1, 2, 0x20000, 0x40000, 4, 3, 7, 0};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(protocol->GetButtonFunction(i), functions[i]) << i;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Record mode: the bar's side of a handshake written as a byte fixture is
+// the fuzz seed of the handshake, and the protocol sets up from it alone.
+TEST_F(BarProtocolTest, RecordModeWritesTheSessionAsAByteFixture)
+{
+    BarLink link(SimBarConfig(), &m_clock);
+    ASSERT_TRUE(link.Setup());
+    ASSERT_TRUE(link.Bar().WaitForCommand(0x31));
+    const std::string path = m_installation->Dir() + "/session.bin";
+    ASSERT_TRUE(link.Bar().WriteFixture(path));
+    std::vector<uint8_t> written = ReadBytes(path);
+    // A hello answered late on a busy machine is sent again: one counts.
+    const std::vector<uint8_t> hello = {0x83, 0x21, 0x55, 0x74};
+    while (written.size() >= 8 && std::equal(hello.begin(), hello.end(), written.begin()) &&
+           std::equal(hello.begin(), hello.end(), written.begin() + 4))
+        written.erase(written.begin(), written.begin() + 4);
+    EXPECT_EQ(ReadBytes(YBS_BAR_FIXTURES "/bar_setup_fuzzer/session.bin"), written);
+
+    YDKPtr<InputIO> stream;
+    stream.Attach(new InputIO(written.data(), written.size(), true));
+    YDKPtr<StreamConnection> connection;
+    connection.Attach(new StreamConnection(stream));
+    YDKPtr<YBSBarProtocolImpl> replayed;
+    replayed.Attach(new YBSBarProtocolImpl(&m_clock, [](uint32_t) {}));
+    uint32_t product = 0, device = 0;
+    EXPECT_TRUE(replayed->Setup(connection, &product, &device, nullptr));
+    EXPECT_EQ(product, 0x020304u);
+    EXPECT_EQ(device, 0x11223344u);
+    EXPECT_TRUE(stream->AtEnd());
+    replayed->Close();
+
+    EXPECT_FALSE(link.Bar().WriteFixture(m_installation->Dir() + "/no/such/folder/session.bin"));
 }
 
 TEST_F(BarProtocolTest, SetupRefusesWhatIsNotAReadyBar)
@@ -295,6 +336,13 @@ TEST_F(BarProtocolTest, ControlCommandsGoOutAsTheirPackets)
     EXPECT_TRUE(p->SetSetting(0, 300));
     EXPECT_FALSE(p->SetSetting(2, 1));
     EXPECT_FALSE(p->ShowSettings(nullptr));
+    // Firmware and memory programming are not there: nothing is newer,
+    // nothing is written, and an upgrade "if newer" has nothing to do.
+    EXPECT_FALSE(p->IsDeviceFileNewer());
+    EXPECT_FALSE(p->IsFirmwareNewer());
+    EXPECT_FALSE(p->WriteDeviceMemory(2, 1));
+    EXPECT_FALSE(p->UpgradeFirmware());
+    EXPECT_TRUE(p->UpgradeFirmwareIfNewer());
     ASSERT_TRUE(link.Bar().WaitForCommand(0x25));
     const std::vector<std::string> expected = {"82 19 0D 96", "82 10 00 92", "91 00 91", "91 00 91",
                                                "91 01 90",    "41 55 14",    "31 55 64", "25 01 00 00 01 2C 09"};

@@ -128,7 +128,9 @@ void YBSUSBIO::Run()
             m_pendingError = YBS_IO_ERROR_PIPE;
         else
             m_errorSignalled = true;
-        m_request = false;
+        // Packets that keep coming are read ahead while the ring has room,
+        // so a stream of reports does not wait for one request a packet.
+        m_request = result == Transfer::Done && m_ringHeld + packet <= m_ring.size();
         m_changed.notify_all();
         if (m_errorSignalled)
             break;

@@ -138,6 +138,22 @@ TEST_F(USBConnectionTest, ReadsTakeWholeElementsAndKeepTheRest)
     EXPECT_EQ(7, buffer[0]);
     EXPECT_EQ(9, buffer[2]);
     EXPECT_GE(m_log.Count(L"0 Rx: 01 02 03 04 05 06 07 "), 1u);
+
+    // Packets that keep coming are read ahead while the ring (32 packets)
+    // has room: 20 leave the device after one read; of 60, those past a
+    // full ring wait on the device, and none is lost.
+    for (uint8_t i = 0; i < 20; ++i)
+        device->Send(kIn, std::vector<uint8_t>(8, i));
+    ASSERT_TRUE(io->Read(buffer, 8, 1, &got));
+    EXPECT_EQ(0, buffer[7]);
+    EXPECT_TRUE(device->WaitForDrained(kIn)) << "read ahead";
+    for (uint8_t i = 20; i < 60; ++i)
+        device->Send(kIn, std::vector<uint8_t>(8, i));
+    for (uint8_t i = 1; i < 60; ++i)
+    {
+        ASSERT_TRUE(io->Read(buffer, 8, 1, &got)) << int(i);
+        EXPECT_EQ(i, buffer[0]);
+    }
     EXPECT_TRUE(connection->Close());
 }
 

@@ -58,6 +58,12 @@ bool SimDevice::Unplugged()
     return m_unplugged;
 }
 
+void SimDevice::OnWrite(uint8_t endpoint, std::function<void(const uint8_t*, size_t)> sink)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_sinks[endpoint] = std::move(sink);
+}
+
 std::vector<std::vector<uint8_t>> SimDevice::Written(uint8_t endpoint)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -133,6 +139,9 @@ int SimDevice::Transfer(uint8_t endpoint, uint8_t* data, int length, int* transf
             return m_unplugged ? YBS_USB_ERROR_NO_DEVICE : YBS_USB_ERROR_TIMEOUT;
         }
         m_written[endpoint].emplace_back(data, data + length);
+        auto sink = m_sinks.find(endpoint);
+        if (sink != m_sinks.end() && sink->second)
+            sink->second(data, size_t(length));
         *transferred = length;
         return YBS_USB_SUCCESS;
     }

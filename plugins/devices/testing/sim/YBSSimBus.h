@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,10 @@ public:
     void Unplug();
     bool Unplugged();
 
+    // OUT transfers on the endpoint also hand their bytes to `sink`, under
+    // the device's lock (it must not call the device); empty: none.
+    void OnWrite(uint8_t endpoint, std::function<void(const uint8_t*, size_t)> sink);
+
     // What the OUT endpoint took, one entry per transfer.
     std::vector<std::vector<uint8_t>> Written(uint8_t endpoint);
     int Transfers(uint8_t endpoint);
@@ -94,6 +99,7 @@ private:
     std::map<uint8_t, int> m_halts;
     std::map<uint8_t, int> m_waiting;
     std::map<uint8_t, bool> m_stalled;
+    std::map<uint8_t, std::function<void(const uint8_t*, size_t)>> m_sinks;
     bool m_unplugged = false;
     int m_handles = 0;
     bool m_claimed = false;

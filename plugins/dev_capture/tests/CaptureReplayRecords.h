@@ -1,0 +1,108 @@
+// The records of a stroke text and their post on a device's source, as the
+// device source's thread makes them; without the test kit, so that the
+// benchmarks replay the same records.
+//
+// Stroke text, one record a line ('#' starts a comment):
+//   down X Y [PEN]   move X Y [PEN]   up X Y [PEN]   button VALUE
+// PEN is the index of the pen among the device class's pens (0 by default).
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "YCSCaptureGlobals.h"
+#include "YCSDeviceRecords.h"
+
+namespace capturetest
+{
+struct ReplayRecord
+{
+    uint32_t code; // 0 down, 1 up, 2 move, 3 button
+    float x;
+    float y;
+    uint32_t value; // pen index, or the button value
+};
+
+inline std::vector<ReplayRecord> ParseStrokes(const std::string& text)
+{
+    std::vector<ReplayRecord> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string verb;
+        if (!(words >> verb))
+            continue;
+        ReplayRecord record = {0, 0, 0, 0};
+        if (verb == "button")
+        {
+            record.code = 3;
+            words >> record.value;
+        }
+        else
+        {
+            record.code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
+            words >> record.x >> record.y;
+            words >> record.value;
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The class pens of a device, in package order.
+inline std::vector<YDKPtr<YCSPen>> PensOf(YCSDevice* device)
+{
+    std::vector<YDKPtr<YCSPen>> pens;
+    YDKPtr<YCSDeviceClass> deviceClass;
+    YDKPtr<YOSArray> array;
+    if (device == nullptr || !device->GetOwner(&deviceClass) || deviceClass.IsNull() ||
+        !deviceClass->GetPens(&array) || array.IsNull())
+        return pens;
+    for (uint32_t i = 0; i < array->GetCount(); ++i)
+    {
+        YOSInterface* item = nullptr;
+        YDKPtr<YCSPen> pen;
+        if (array->GetAt(i, &item) && item != nullptr)
+            item->QueryInterface(IID_YCSPen, pen.Receive());
+        pens.push_back(pen);
+    }
+    return pens;
+}
+
+// Posts one record on the device's source as the device source's thread
+// does; answers the post.
+inline YOSBOOL PostReplayRecord(YCSDevice* device, const ReplayRecord& record, YCSPen* pen)
+{
+    YDKPtr<YOSEventSource> source;
+    device->GetEventSource(&source);
+    if (record.code == 3)
+    {
+        YCS_DEVICE_BUTTON_RECORD button = {};
+        button.header.size = sizeof(button);
+        button.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_BUTTON);
+        button.header.sender = source.Get();
+        button.header.senderAccessor = YOSEventValueAccessor;
+        button.header.data = device;
+        button.header.dataAccessor = YOSEventValueAccessor;
+        button.value = record.value;
+        return YCSPostRecord(source, &button.header);
+    }
+    YCS_DEVICE_DATA_RECORD point = {};
+    point.header.size = sizeof(point);
+    point.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_DOWN + record.code);
+    point.header.sender = source.Get();
+    point.header.senderAccessor = YOSEventValueAccessor;
+    point.header.data = device;
+    point.header.dataAccessor = YOSEventValueAccessor;
+    point.pen = pen;
+    point.penAccessor = YOSEventValueAccessor;
+    point.x = record.x;
+    point.y = record.y;
+    return YCSPostRecord(source, &point.header);
+}
+
+} // namespace capturetest

@@ -1,0 +1,196 @@
+// yorel-ink-asset: turns a PNG picture into the lesson a content asset
+// holds: one page the size of the picture whose layer holds the picture at
+// (0, 0), or a group of N of them, and optionally its 64 x 64 thumbnail.
+//
+// Usage: yorel-ink-asset in.png out.ink [--group N] [--thumb out.png]
+// Loads the object model and the graphics plug-in through the core's loader
+// from the installation (YOREL_APPLICATION_DIR); needs no display. Exit 0,
+// else 1 with one line on standard error (2 for a wrong command line).
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKImage.h"
+#include "YDKPlatform.h"
+#include "YDKServices.h"
+#include "YOSCore.h"
+#include "ygs/YGSGraphics.h"
+#include "yom/YOMObjectModel.h"
+
+namespace
+{
+constexpr float kThumbnailSide = 64;
+constexpr long kMaxGroup = 64;
+
+std::atomic<int> g_coreCode{-1};
+
+uint32_t NoteCode(void*, uint32_t kind, void* record)
+{
+    if (kind == YOS_CALLBACK_CORE)
+        g_coreCode = static_cast<int>(static_cast<YOS_CALLBACK_EVENT*>(record)->code);
+    return 1;
+}
+
+bool WaitForCode(int code)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_coreCode != code)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Options
+{
+    std::string input;
+    std::string output;
+    std::string thumbnail;
+    long group = 0;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--group" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            options.group = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || options.group < 1 || options.group > kMaxGroup)
+                return false;
+        }
+        else if (argument == "--thumb" && i + 1 < argc)
+            options.thumbnail = argv[++i];
+        else if (options.input.empty())
+            options.input = argument;
+        else if (options.output.empty())
+            options.output = argument;
+        else
+            return false;
+    }
+    return !options.input.empty() && !options.output.empty();
+}
+
+YDKPtr<YOSList> NewList()
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    return list;
+}
+
+// The lesson; an empty text when it was written, else why not.
+std::string WriteLesson(const Options& options, YOMObjectFactory* objects, YOMSerializerManager* serializers)
+{
+    std::ifstream in(options.input, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        return "cannot read " + options.input;
+    YDKPtr<YGSBitmapImage> picture;
+    if (bytes.empty() || !YDKDecodeImage(bytes.data(), bytes.size(), L"image/png", &picture) || picture.IsNull())
+        return options.input + " is no PNG picture";
+    const float width = float(picture->GetWidth());
+    const float height = float(picture->GetHeight());
+
+    YDKPtr<YOSList> children = NewList();
+    const long count = options.group > 0 ? options.group : 1;
+    for (long i = 0; i < count; ++i)
+    {
+        YDKPtr<YOMObject> image;
+        if (!objects->CreateImageAt(nullptr, 0, 0, picture.Get(), &image) || image.IsNull())
+            return "the picture makes no image object";
+        children->AddTail(image.Get());
+    }
+    YDKPtr<YOSList> layerChildren = children;
+    if (options.group > 0)
+    {
+        YDKPtr<YOMObject> group;
+        if (!objects->CreateContainer(nullptr, children.Get(), &group) || group.IsNull())
+            return "the pictures make no group";
+        layerChildren = NewList();
+        layerChildren->AddTail(group.Get());
+    }
+    YDKPtr<YOMObject> layer;
+    if (!objects->CreateLayer(nullptr, layerChildren.Get(), &layer) || layer.IsNull())
+        return "no layer";
+    YDKPtr<YOSList> layers = NewList();
+    layers->AddTail(layer.Get());
+    YDKPtr<YOMPage> page;
+    if (!objects->CreatePage(nullptr, width, height, 0xFFFFFFFFu, layers.Get(), &page) || page.IsNull())
+        return "no page";
+    YDKPtr<YOSList> pages = NewList();
+    pages->AddTail(page.Get());
+    YDKPtr<YOMDocument> document;
+    if (!objects->CreateDocument(nullptr, pages.Get(), &document) || document.IsNull())
+        return "no lesson";
+    document->FinishBuild();
+
+    YDKPtr<YOMSerializer> ink;
+    if (!serializers->FindSerializer(L"ink", &ink) || ink.IsNull())
+        return "the installation has no lesson serializer";
+    YDKPtr<YOSList> documents = NewList();
+    documents->AddTail(document.Get());
+    const std::wstring output = YDKFromUTF8(options.output.c_str());
+    if (ink->Save(documents.Get(), output.c_str(), width, height, nullptr, nullptr, 0) != YOM_SERIALIZER_OK)
+        return "cannot write " + options.output;
+
+    if (!options.thumbnail.empty())
+    {
+        YDKPtr<YGSBitmapImage> thumbnail;
+        if (!YDKScaleImageToFit(picture.Get(), kThumbnailSide, kThumbnailSide, &thumbnail) || thumbnail.IsNull() ||
+            !YDKSaveImageToFile(thumbnail.Get(), YDKFromUTF8(options.thumbnail.c_str()).c_str()))
+            return "cannot write the thumbnail " + options.thumbnail;
+    }
+    return std::string();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: yorel-ink-asset in.png out.ink [--group N] [--thumb out.png]\n");
+        return 2;
+    }
+    YOSCore* core = CreateCore(2);
+    YOSRoot* root = core->GetRoot();
+    std::string failure;
+    const YOSIID wanted[] = {IID_YOMSerializerManager, IID_YOMObjectFactory, IID_YGSGraphicsFactory};
+    if (!core->RunWithArguments(YOS_CORE_RUN_THREAD, &NoteCode, nullptr, wanted, 3) || !WaitForCode(YOS_CORE_STARTED))
+        failure = "the core did not start";
+    else if (!YDKBindCoreServices(root, nullptr) || !LoadImageTableFacility())
+        failure = "the installation has no graphics plug-in";
+    else
+    {
+        YDKPtr<YOMObjectFactory> objects;
+        YDKPtr<YOMSerializerManager> serializers;
+        if (!root->GetInterface(&objects) || !root->GetInterface(&serializers))
+            failure = "the installation has no object model";
+        else
+            failure = WriteLesson(options, objects.Get(), serializers.Get());
+    }
+    UnloadImageTableFacility();
+    YDKReleaseCoreServices();
+    if (g_coreCode == YOS_CORE_STARTED && core->Quit())
+        WaitForCode(YOS_CORE_STOPPED);
+    root->Release();
+    core->Release();
+    if (!failure.empty())
+    {
+        std::fprintf(stderr, "yorel-ink-asset: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
