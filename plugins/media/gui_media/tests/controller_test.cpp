@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "MediaTestSupport.h"
 #include "YDKCounted.h"
@@ -76,6 +77,16 @@ int PlayerChildren()
 int ThreadCount()
 {
     return static_cast<int>(yoreltest::FolderNames("/proc/self/task").size());
+}
+
+// A stopped thread has told its end but leaves the process a little later
+// (more so on a loaded machine): wait for the count.
+bool ThreadsBackTo(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThreadCount() != count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ThreadCount() == count;
 }
 
 // A pipe in place of the program's input: what the controller writes is
@@ -240,7 +251,7 @@ TEST_F(ControllerTest, CloseDuringPlayQuitsTheProgramAndPauseHoldsThePosition)
 
     EXPECT_TRUE(controller.Close());
     EXPECT_EQ(PlayerChildren(), 0);
-    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_TRUE(ThreadsBackTo(m_threads));
 }
 
 TEST_F(ControllerTest, AFileThatIsNoMediaOpensDrawsNothingAndEndsAtOnce)
@@ -255,7 +266,7 @@ TEST_F(ControllerTest, AFileThatIsNoMediaOpensDrawsNothingAndEndsAtOnce)
     ASSERT_TRUE(controller.Play());
     EXPECT_TRUE(Until([&] { return controller.GetProcessState() == YMS_PROCESS_FINISHED; }));
     EXPECT_TRUE(controller.Close());
-    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_TRUE(ThreadsBackTo(m_threads));
 }
 
 // The line rules as the reader applies them, with the commands they write
@@ -400,7 +411,7 @@ protected:
                                 const char* screenshot = nullptr)
     {
         YDKPtr<YGSGraphics> graphics;
-        YDKPtr<YGSBitmapImage> image;
+        YGSBitmapImage* image = nullptr; // the graphics' own
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
         if (!g_oGraphicsFactory->CreateBitmapImage(width, height, &graphics) || graphics.IsNull())
             return {};
@@ -528,7 +539,7 @@ TEST_F(DrawnPlayerTest, AVideoShowsItsFrameUnderTheControlsThatFollowThePointer)
     EXPECT_EQ(PlayerChildren(), 0);
     EXPECT_FALSE(player->HasControlThread());
     EXPECT_TRUE(Until([&] { return m_events.Count("1/0") > states; })) << "told it stopped";
-    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_TRUE(ThreadsBackTo(m_threads));
     EXPECT_EQ(player->GetDuration(), 0u) << "closed";
 }
 
@@ -573,7 +584,7 @@ TEST_F(DrawnPlayerTest, PlayAtTheEndSeeksBackAndAPausedClipOnlyResumes)
     EXPECT_TRUE(player->Stop());
     EXPECT_EQ(written(), "stop\n");
     EXPECT_TRUE(player->Close());
-    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_TRUE(ThreadsBackTo(m_threads));
 }
 
 TEST_F(DrawnPlayerTest, ASoundDrawsTheLoudspeakerAndCyclesLeaveNothing)
@@ -616,7 +627,7 @@ TEST_F(DrawnPlayerTest, ASoundDrawsTheLoudspeakerAndCyclesLeaveNothing)
         EXPECT_TRUE(proxy->Close());
         EXPECT_EQ(PlayerChildren(), 0);
     }
-    EXPECT_EQ(ThreadCount(), m_threads);
+    EXPECT_TRUE(ThreadsBackTo(m_threads));
     EXPECT_EQ(OpenDescriptors(), descriptors);
     proxy.Release();
     factory.Release();
