@@ -587,7 +587,9 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
         _OnCloseRequest(record->close.answer);
     else if (group == YWS_GROUP_WINDOW)
     {
-        if (code == YWS_EVENT_ACTIVE_CHANGED && fromHost && m_host->IsActive())
+        if (code == YWS_EVENT_DESTROYED && fromHost)
+            _OnHostDestroyed();
+        else if (code == YWS_EVENT_ACTIVE_CHANGED && fromHost && m_host->IsActive())
         {
             YDKPtr<YOMEditorTools> tools = DefaultEditorTools();
             YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();

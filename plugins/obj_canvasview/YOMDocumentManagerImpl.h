@@ -173,6 +173,7 @@ private:
     void _DropFromConversion(YOMObject* removed);
     bool _IsConversionMessage(YOSEvent* event);
     void _StartConversion();
+    void _OnHostDestroyed();
     static uint32_t _ConvertThread(void* manager);
     void _OnCloseRequest(uint8_t* answer);
     bool _MayClose();
@@ -233,6 +234,8 @@ private:
     std::mutex m_convertLock;
     std::vector<YDKPtr<YOMObject>> m_convertSet;
     bool m_bConvertPosted = false;
+    // A background copy is the running operation (GTK thread).
+    bool m_bConverting = false;
     // The screen capture window and the page transition dialog
     // (YOMDocumentCaptureCommands.cpp).
 public:

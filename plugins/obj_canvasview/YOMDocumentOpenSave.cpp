@@ -934,13 +934,32 @@ void YOMDocumentManagerImpl::_StartConversion()
     m_bLastWasSave = false;
     m_operationHold = YDKPtr<YOMDocumentManagerImpl>(this);
     // Copies leave the notebook usable; other loads and saves wait.
+    m_bConverting = true;
     if (!m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_ConvertThread, this, false))
     {
+        m_bConverting = false;
         m_operationHold.Release();
         m_bOwnProcessing = false;
         --m_nBusy;
         _CarryOutPendingClose();
     }
+}
+
+void YOMDocumentManagerImpl::_OnHostDestroyed()
+{
+    // Nothing is copied without the window that carries the request.
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        m_convertSet.clear();
+    }
+    // The end of a running copy would come through the host: it can no
+    // longer come, and the run would keep the manager (and its document)
+    // for good. The copy stops after its current clip and ends here.
+    if (!m_bOwnProcessing || !m_bConverting || m_pEventManager == nullptr)
+        return;
+    YDKPtr<YOMDocumentManagerImpl> self(this);
+    m_pEventManager->StopProcessingThread();
+    _EndOfOperation();
 }
 
 uint32_t YOMDocumentManagerImpl::_ConvertThread(void* data)
@@ -972,6 +991,9 @@ uint32_t YOMDocumentManagerImpl::_ConvertThread(void* data)
     int32_t converted = 0;
     for (const YDKPtr<YOMObject>& object : objects)
     {
+        // Stopped (the host went): the rest waits.
+        if (!manager->m_pEventManager->IsProcessing())
+            break;
         progress.Begin(static_cast<size_t>(converted), objects.size());
         if (YDKPtr<YMSMultimediaClip> clip = ClipOf(object))
             clip->Convert(listener);
@@ -1001,6 +1023,7 @@ void YOMDocumentManagerImpl::_EndOfOperation()
     if (!m_bOwnProcessing)
         return;
     m_bOwnProcessing = false;
+    m_bConverting = false;
     YDKPtr<YOMDocumentManagerImpl> self(this);
     m_operationHold.Release();
     std::wstring pending;
