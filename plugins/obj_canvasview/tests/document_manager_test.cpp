@@ -2529,6 +2529,18 @@ TEST_F(MediaConversionTest, ALoadedClipGetsItsCopyAtOnceAndAnAddedOneInTheBackgr
     ASSERT_TRUE(layer->AppendChild(again));
     yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(m_control.notes.empty());
+
+    // The window goes while a copy runs: the run's end, which the window
+    // would have carried, comes all the same.
+    YDKPtr<YOMObject> late = UncopiedSoundObject(g_lessonSound);
+    ASSERT_FALSE(late.IsNull());
+    m_control.notes.clear();
+    ASSERT_TRUE(layer->AppendChild(late));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_control.notes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(m_control.notes.front(), "OnConvertBegin");
+    m_host->Destroy();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !Impl()->IsBusy(); }, std::chrono::seconds(60)))
+        << "the run ended and let go of the manager";
 }
 
 class DocumentShutdownTest : public DocumentFilesTest
