@@ -36,6 +36,21 @@ inline void Put(benchmark::State& state, const char* name, const Range& range)
     state.counters[std::string("max_") + name] = range.high;
 }
 
+// Per-call samples of both sides (microseconds): medians and 99th
+// percentiles, the ratio of the medians and the goal for it.
+inline void PutMedians(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& reference,
+                       double goal)
+{
+    const double median = Percentile(ours, 0.5);
+    const double referenceMedian = Percentile(reference, 0.5);
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = Percentile(ours, 0.99);
+    state.counters["ref_median_us"] = referenceMedian;
+    state.counters["ref_p99_us"] = Percentile(reference, 0.99);
+    state.counters["ratio"] = referenceMedian > 0 ? median / referenceMedian : 0;
+    state.counters["goal_ratio"] = goal;
+}
+
 // Runs `ours` and `reference` once a turn, in alternating order, and reports
 // the fastest of each (ours_ms, reference_ms), their ratio and the lowest
 // and highest ratio of single turns. A side that answers false fails the

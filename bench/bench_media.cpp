@@ -169,14 +169,7 @@ void BM_ProxyCallFromWorker(benchmark::State& state)
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 
-    const double median = benchranges::Percentile(ours, 0.5);
-    const double referenceMedian = benchranges::Percentile(reference, 0.5);
-    state.counters["median_us"] = median;
-    state.counters["p99_us"] = benchranges::Percentile(ours, 0.99);
-    state.counters["ref_median_us"] = referenceMedian;
-    state.counters["ref_p99_us"] = benchranges::Percentile(reference, 0.99);
-    state.counters["ratio"] = referenceMedian > 0 ? median / referenceMedian : 0;
-    state.counters["goal_ratio"] = kGoal;
+    benchranges::PutMedians(state, ours, reference, kGoal);
 }
 BENCHMARK(BM_ProxyCallFromWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

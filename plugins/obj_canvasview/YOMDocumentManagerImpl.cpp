@@ -400,6 +400,12 @@ void YOMDocumentManagerImpl::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    if (_IsConversionMessage(event))
+    {
+        YDKPtr<YOMDocumentManagerImpl> self(this);
+        _StartConversion();
+        return;
+    }
     if (_IsProcessingDone(event))
     {
         // The background load or save has ended and the host is enabled again.
@@ -478,9 +484,15 @@ void YOMDocumentManagerImpl::_RelayDocumentEvent(YOSEvent* event, uint32_t group
         if (code > 1)
             break;
         if (code == 0)
+        {
             each([&](YOMView* v) { v->OnObjectAdded(first, EventObject(event, 2)); });
+            _QueueConversion(EventObject(event, 2));
+        }
         else
+        {
             each([&](YOMView* v) { v->OnObjectRemoved(first, EventObject(event, 2)); });
+            _DropFromConversion(EventObject(event, 2));
+        }
         if (first != nullptr && first->GetType() == YOM_OBJECT_DOCUMENT)
             _PushPageStates();
         break;
@@ -575,7 +587,9 @@ void YOMDocumentManagerImpl::_OnWindowEvent(YOSEvent* event, uint32_t group, uin
         _OnCloseRequest(record->close.answer);
     else if (group == YWS_GROUP_WINDOW)
     {
-        if (code == YWS_EVENT_ACTIVE_CHANGED && fromHost && m_host->IsActive())
+        if (code == YWS_EVENT_DESTROYED && fromHost)
+            _OnHostDestroyed();
+        else if (code == YWS_EVENT_ACTIVE_CHANGED && fromHost && m_host->IsActive())
         {
             YDKPtr<YOMEditorTools> tools = DefaultEditorTools();
             YDKPtr<YOMMessageManager> messages = YOMGetMessageManager();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,14 @@ private:
     void _SaveDone(const SaveTask& task, uint32_t result);
     void _EndOfOperation();
     bool _IsProcessingDone(YOSEvent* event);
+    // Multimedia objects whose clips have no working copy yet: gathered at
+    // a load and as objects are added, copied (converted) in the background.
+    void _QueueConversion(YOMObject* added);
+    void _DropFromConversion(YOMObject* removed);
+    bool _IsConversionMessage(YOSEvent* event);
+    void _StartConversion();
+    void _OnHostDestroyed();
+    static uint32_t _ConvertThread(void* manager);
     void _OnCloseRequest(uint8_t* answer);
     bool _MayClose();
     void _CarryOutPendingClose();
@@ -221,6 +230,12 @@ private:
     bool m_bLastWasSave = false;
     // Held from the start of a background load or save to its end.
     YDKPtr<YOMDocumentManagerImpl> m_operationHold;
+    // The conversion set; the processing thread takes it whole.
+    std::mutex m_convertLock;
+    std::vector<YDKPtr<YOMObject>> m_convertSet;
+    bool m_bConvertPosted = false;
+    // A background copy is the running operation (GTK thread).
+    bool m_bConverting = false;
     // The screen capture window and the page transition dialog
     // (YOMDocumentCaptureCommands.cpp).
 public:

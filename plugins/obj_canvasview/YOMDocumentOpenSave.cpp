@@ -30,6 +30,8 @@
 #include "YOSSystem.h"
 #include "yws/YWSDataTransfer.h"
 #include "yws/YWSEvents.h"
+#include "yms/YMSMultimedia.h"
+#include "yom/YOMFacets.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -56,6 +58,101 @@ uint32_t RunStoredFunction(void* function)
     (*static_cast<const std::function<void()>*>(function))();
     return 0;
 }
+
+// Containers whose children are searched for multimedia objects:
+// documents, pages, layers and groups.
+constexpr uint32_t kMediaContainers = YOM_OBJECT_DOCUMENT | YOM_OBJECT_PAGE | YOM_OBJECT_LAYER | YOM_OBJECT_GROUP;
+
+YDKPtr<YMSMultimediaClip> ClipOf(YOMObject* object)
+{
+    YDKPtr<YMSMultimediaClip> clip;
+    YDKPtr<YOMMultimediaObject> media = YOMAs<YOMMultimediaObject>(object);
+    if (!media.IsNull())
+        media->GetClip(&clip);
+    return clip;
+}
+
+// Calls `each` for every multimedia object in the object (itself
+// included), through documents, pages, layers and groups.
+template <class Each> void ForEachMultimedia(YOMObject* object, Each& each)
+{
+    if (object == nullptr)
+        return;
+    const uint32_t type = object->GetType();
+    if (type == YOM_OBJECT_MULTIMEDIA)
+    {
+        each(object);
+        return;
+    }
+    if ((type & kMediaContainers) == 0)
+        return;
+    const uint32_t count = object->GetChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YOMObject> child;
+        if (object->GetChild(i, &child) && !child.IsNull())
+            ForEachMultimedia(child, each);
+    }
+}
+
+bool Holds(const std::vector<YDKPtr<YOMObject>>& set, YOMObject* object)
+{
+    return std::any_of(set.begin(), set.end(), [&](const YDKPtr<YOMObject>& held) { return held.Get() == object; });
+}
+
+// Adds the object's multimedia objects whose clips are not ready (each
+// once).
+void CollectUnconvertedMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObject>>* set)
+{
+    auto add = [set](YOMObject* media) {
+        YDKPtr<YMSMultimediaClip> clip = ClipOf(media);
+        if (!clip.IsNull() && !clip->IsReady() && !Holds(*set, media))
+            set->push_back(YDKPtr<YOMObject>(media));
+    };
+    ForEachMultimedia(object, add);
+}
+
+// Takes the object's multimedia objects out of the set: removed, they need
+// no copy (and the set must not keep them).
+void DropMultimedia(YOMObject* object, std::vector<YDKPtr<YOMObject>>* set)
+{
+    std::vector<YOMObject*> gone;
+    auto note = [&gone](YOMObject* media) { gone.push_back(media); };
+    ForEachMultimedia(object, note);
+    set->erase(std::remove_if(set->begin(), set->end(),
+                              [&](const YDKPtr<YOMObject>& held) {
+                                  return std::find(gone.begin(), gone.end(), held.Get()) != gone.end();
+                              }),
+               set->end());
+}
+
+// The clips' progress events during a background conversion, as the share
+// of the whole run.
+class ConversionProgress final : public YOSEventListenerCallback
+{
+public:
+    explicit ConversionProgress(std::function<void(uint32_t)> tell) : m_tell(std::move(tell)) {}
+    void Begin(size_t converted, size_t total)
+    {
+        m_nConverted = converted;
+        m_nTotal = total;
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_RECORD* record = event != nullptr ? event->GetData() : nullptr;
+        if (record == nullptr || record->size < sizeof(YMS_PROGRESS_EVENT_RECORD) ||
+            YOSEventGroup(record->id) != YMS_EVENT_GROUP_PROGRESS || YOSEventCode(record->id) != YMS_EVENT_PROGRESS ||
+            m_nTotal == 0)
+            return;
+        const uint64_t p = std::min<uint32_t>(reinterpret_cast<const YMS_PROGRESS_EVENT_RECORD*>(record)->percentage, 100);
+        m_tell(static_cast<uint32_t>((100 * m_nConverted + p) * 100 / (100 * m_nTotal)));
+    }
+
+private:
+    std::function<void(uint32_t)> m_tell;
+    size_t m_nConverted = 0;
+    size_t m_nTotal = 0;
+};
 
 YDKPtr<YOSFileSystem> OpenSaveFileSystem()
 {
@@ -430,6 +527,18 @@ void YOMDocumentManagerImpl::_FinishLoad(YOMObject* loaded, const std::wstring& 
     YDKPtr<YOMDocument> document = YOMAs<YOMDocument>(loaded);
     if (document.IsNull())
         return;
+    // Clips without their working copies get them now; the document then
+    // differs from its file.
+    std::vector<YDKPtr<YOMObject>> unconverted;
+    CollectUnconvertedMultimedia(document, &unconverted);
+    for (const YDKPtr<YOMObject>& object : unconverted)
+        if (YDKPtr<YMSMultimediaClip> clip = ClipOf(object))
+            clip->Convert(nullptr);
+    if (!unconverted.empty())
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        m_convertSet.clear();
+    }
     bool modified = false;
     if (!import)
     {
@@ -459,7 +568,7 @@ void YOMDocumentManagerImpl::_FinishLoad(YOMObject* loaded, const std::wstring& 
     }
     else
         modified = m_bModified;
-    SetModified(modified);
+    SetModified(modified || !unconverted.empty());
     const std::vector<YOMView*> views = m_views;
     for (YOMView* view : views)
         view->OnDocumentLoaded();
@@ -769,11 +878,152 @@ bool YOMDocumentManagerImpl::_IsProcessingDone(YOSEvent* event)
            static_cast<uint16_t>(record->command.command & 0xFFFFu) == g_wProcessingDoneMessage;
 }
 
+void YOMDocumentManagerImpl::_QueueConversion(YOMObject* added)
+{
+    // Without a window to carry the message nothing is converted later.
+    if (m_host.IsNull() || m_nWindowMessage == 0xFFFF || g_oWindowSystem.IsNull())
+        return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        const bool wasEmpty = m_convertSet.empty();
+        CollectUnconvertedMultimedia(added, &m_convertSet);
+        post = wasEmpty && !m_convertSet.empty() && !m_bConvertPosted;
+        m_bConvertPosted = m_bConvertPosted || post;
+    }
+    if (post && !g_oWindowSystem->PostWindowMessage(m_host, m_nWindowMessage, 1))
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        m_bConvertPosted = false;
+    }
+}
+
+void YOMDocumentManagerImpl::_DropFromConversion(YOMObject* removed)
+{
+    std::lock_guard<std::mutex> guard(m_convertLock);
+    DropMultimedia(removed, &m_convertSet);
+}
+
+bool YOMDocumentManagerImpl::_IsConversionMessage(YOSEvent* event)
+{
+    const YWS_EVENT_RECORD* record = YWSEventRecord(event);
+    if (record == nullptr || m_host.IsNull() || m_nWindowMessage == 0xFFFF)
+        return false;
+    const YOS_EVENT_ID id = event->GetCode();
+    if (YOSEventTypeNumber(id) != g_nWindowEventType || YOSEventGroup(id) != YWS_GROUP_PAINT ||
+        YOSEventCode(id) != YWS_EVENT_COMMAND)
+        return false;
+    YWSWindow* sender = static_cast<YWSWindow*>(YOSEventSender(reinterpret_cast<const YOS_EVENT_RECORD*>(record)));
+    return sender != nullptr && sender->GetId() == m_host->GetId() &&
+           static_cast<uint16_t>(record->command.command & 0xFFFFu) == m_nWindowMessage;
+}
+
+void YOMDocumentManagerImpl::_StartConversion()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        m_bConvertPosted = false;
+        if (m_convertSet.empty())
+            return;
+    }
+    // Another operation runs: its end asks again.
+    if (m_pEventManager == nullptr || m_nBusy != 0)
+        return;
+    ++m_nBusy;
+    m_bOwnProcessing = true;
+    m_bLastWasSave = false;
+    m_operationHold = YDKPtr<YOMDocumentManagerImpl>(this);
+    // Copies leave the notebook usable; other loads and saves wait.
+    m_bConverting = true;
+    if (!m_pEventManager->StartProcessingThread(&YOMDocumentManagerImpl::_ConvertThread, this, false))
+    {
+        m_bConverting = false;
+        m_operationHold.Release();
+        m_bOwnProcessing = false;
+        --m_nBusy;
+        _CarryOutPendingClose();
+    }
+}
+
+void YOMDocumentManagerImpl::_OnHostDestroyed()
+{
+    // Nothing is copied without the window that carries the request.
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        m_convertSet.clear();
+    }
+    // The end of a running copy would come through the host: it can no
+    // longer come, and the run would keep the manager (and its document)
+    // for good. The copy stops after its current clip and ends here.
+    if (!m_bOwnProcessing || !m_bConverting || m_pEventManager == nullptr)
+        return;
+    YDKPtr<YOMDocumentManagerImpl> self(this);
+    m_pEventManager->StopProcessingThread();
+    _EndOfOperation();
+}
+
+uint32_t YOMDocumentManagerImpl::_ConvertThread(void* data)
+{
+    YOMDocumentManagerImpl* manager = static_cast<YOMDocumentManagerImpl*>(data);
+    std::vector<YDKPtr<YOMObject>> objects;
+    {
+        std::lock_guard<std::mutex> guard(manager->m_convertLock);
+        objects = manager->m_convertSet;
+    }
+    auto toControls = [manager](auto call) {
+        manager->_OnGtk([&] {
+            const std::vector<YOMControl*> controls = manager->m_controls;
+            for (YOMControl* control : controls)
+                call(control);
+        });
+    };
+    // The readout starts at nothing done; the clips tell the rest.
+    toControls([](YOMControl* control) {
+        control->OnConvertBegin();
+        control->OnConvertProgress(0);
+    });
+    ConversionProgress progress([&](uint32_t percent) {
+        toControls([percent](YOMControl* control) { control->OnConvertProgress(percent); });
+    });
+    YDKPtr<YOSEventListener> listener;
+    if (!g_oEventFactory.IsNull())
+        g_oEventFactory->CreateEventListener(&progress, 0, &listener);
+    int32_t converted = 0;
+    for (const YDKPtr<YOMObject>& object : objects)
+    {
+        // Stopped (the host went): the rest waits.
+        if (!manager->m_pEventManager->IsProcessing())
+            break;
+        progress.Begin(static_cast<size_t>(converted), objects.size());
+        if (YDKPtr<YMSMultimediaClip> clip = ClipOf(object))
+            clip->Convert(listener);
+        ++converted;
+        manager->_OnGtk([manager, converted] {
+            const std::vector<YOMView*> views = manager->m_views;
+            for (YOMView* view : views)
+                view->OnConvertStep(converted);
+        });
+    }
+    listener.Release();
+    {
+        // Objects added while this ran wait for the next run.
+        std::lock_guard<std::mutex> guard(manager->m_convertLock);
+        auto& set = manager->m_convertSet;
+        set.erase(std::remove_if(set.begin(), set.end(),
+                                 [&](const YDKPtr<YOMObject>& held) { return Holds(objects, held.Get()); }),
+                  set.end());
+    }
+    toControls([](YOMControl* control) { control->OnConvertEnd(); });
+    manager->_OnGtk([&] { objects.clear(); });
+    return 0;
+}
+
 void YOMDocumentManagerImpl::_EndOfOperation()
 {
     if (!m_bOwnProcessing)
         return;
     m_bOwnProcessing = false;
+    m_bConverting = false;
     YDKPtr<YOMDocumentManagerImpl> self(this);
     m_operationHold.Release();
     std::wstring pending;
@@ -786,6 +1036,15 @@ void YOMDocumentManagerImpl::_EndOfOperation()
     if (!m_bClosePending && saved && m_nBusy == 0 && !pending.empty() && _StartLoad(pending, false))
         return;
     _CarryOutPendingClose();
+    // Clips added while the operation ran.
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        waiting = !m_convertSet.empty() && !m_bConvertPosted;
+        m_bConvertPosted = m_bConvertPosted || waiting;
+    }
+    if (waiting && !m_bClosePending && !m_host.IsNull() && m_nWindowMessage != 0xFFFF && !g_oWindowSystem.IsNull())
+        g_oWindowSystem->PostWindowMessage(m_host, m_nWindowMessage, 1);
 }
 
 // ---- asking and closing

@@ -114,6 +114,7 @@ public:
     void DrawStrokeInProgress(YOMStrokeBuilder*) override { ++strokeDraws; }
     void SetFullScreenBorder(YOSBOOL on) override { Note("SetFullScreenBorder " + std::to_string(on)); }
     void OnDocumentLoaded() override { ++loaded; }
+    void OnConvertStep(int32_t count) override { convertSteps.push_back(count); }
     void RefreshAll() override { ++refreshes; }
 
     std::vector<std::string> Take()
@@ -123,6 +124,7 @@ public:
         return taken;
     }
     std::vector<std::string> log;
+    std::vector<int32_t> convertSteps;
     std::map<uint32_t, uint32_t> support;
     std::set<uint32_t> enabled;
     std::set<uint32_t> handles;

@@ -114,9 +114,9 @@ public:
     }
     void OnSaveEnd() override { notes.push_back("OnSaveEnd"); }
     void OnSaveProgress(uint32_t, uint32_t, uint32_t) override {}
-    void OnConvertBegin() override {}
-    void OnConvertEnd() override {}
-    void OnConvertProgress(uint32_t) override {}
+    void OnConvertBegin() override { notes.push_back("OnConvertBegin"); }
+    void OnConvertEnd() override { notes.push_back("OnConvertEnd"); }
+    void OnConvertProgress(uint32_t percent) override { converting.push_back(percent); }
     void OnDeviceConnected(YCSDevice*) override {}
     void OnDeviceDisconnected() override {}
     void OnDeviceConnection(YCSDevice*) override {}
@@ -137,6 +137,7 @@ public:
     std::vector<bool> titles;
     std::vector<std::pair<int32_t, uint32_t>> pages;
     std::vector<std::string> notes;
+    std::vector<uint32_t> converting;
     std::set<uint32_t> handles;
     std::function<void()> onSaveBegin;
 };
@@ -1034,20 +1035,44 @@ public:
     std::vector<YDKPtr<ToneClip>> made;
 };
 
+// The multimedia plug-in (and the network plug-in it needs) loaded into
+// the core for a case.
+struct MediaPlugins
+{
+    void Load()
+    {
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, loader.Receive()));
+        for (const char* plugin : {NET_WEBCLIENT_PLUGIN, GUI_MEDIA_PLUGIN})
+        {
+            YOSModule* module = nullptr;
+            ASSERT_TRUE(loader->LoadModule(yoreltest::Wide(plugin).c_str(), &module)) << plugin;
+            modules.push_back(module);
+            ASSERT_TRUE(CoreRoot()->AddModule(module)) << plugin;
+        }
+    }
+    void Unload()
+    {
+        for (auto module = modules.rbegin(); module != modules.rend(); ++module)
+        {
+            CoreRoot()->RemoveModule(*module);
+            loader->UnloadModule(*module);
+        }
+        modules.clear();
+        loader.Release();
+    }
+    YDKPtr<YOSLoader> loader;
+    std::vector<YOSModule*> modules;
+};
+
 class MultimediaCueTest : public DocumentManagerTest
 {
 protected:
     void SetUp() override
     {
         DocumentManagerTest::SetUp();
-        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOSLoader, m_loader.Receive()));
-        for (const char* plugin : {NET_WEBCLIENT_PLUGIN, GUI_MEDIA_PLUGIN})
-        {
-            YOSModule* module = nullptr;
-            ASSERT_TRUE(m_loader->LoadModule(yoreltest::Wide(plugin).c_str(), &module)) << plugin;
-            m_modules.push_back(module);
-            ASSERT_TRUE(CoreRoot()->AddModule(module)) << plugin;
-        }
+        m_plugins.Load();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(CoreRoot()->GetInterface(IID_YMSAudioManager, m_audio.Receive()));
         // The module's own binding: its archive, opened once the plug-in
         // runs, gets the plug-in's audio table, and the kit takes the table
@@ -1068,17 +1093,11 @@ protected:
         YOMGlobals().settingsManager.Release();
         m_audio->UnregisterSerializer(L"wav");
         m_audio.Release();
-        for (auto module = m_modules.rbegin(); module != m_modules.rend(); ++module)
-        {
-            CoreRoot()->RemoveModule(*module);
-            m_loader->UnloadModule(*module);
-        }
-        m_loader.Release();
+        m_plugins.Unload();
         DocumentManagerTest::TearDown();
     }
 
-    YDKPtr<YOSLoader> m_loader;
-    std::vector<YOSModule*> m_modules;
+    MediaPlugins m_plugins;
     YDKPtr<YMSAudioManager> m_audio;
     ToneSerializer m_tones;
 };
@@ -1483,9 +1502,35 @@ private:
     guint m_source = 0;
 };
 
+// The sound the "media" serializer's lessons hold.
+std::wstring g_lessonSound;
+
+// A multimedia object of a clip of the file that has no working copy yet
+// (made without the copy flag).
+YDKPtr<YOMObject> UncopiedSoundObject(const std::wstring& path)
+{
+    YDKPtr<YMSMultimediaFactory> media;
+    YDKPtr<YMSMultimediaClip> clip;
+    YDKPtr<YOMObject> object;
+    if (CoreRoot()->GetInterface(IID_YMSMultimediaFactory, media.Receive()) && !media.IsNull() &&
+        media->CreateClip(path.c_str(), nullptr, L"wav", 0, &clip) && !clip.IsNull())
+        YOMGlobals().objectFactory->CreateMultimedia(100, 100, 200, 200, 0, clip, nullptr, 255, &object);
+    return object;
+}
+
+YDKPtr<YMSMultimediaClip> ClipOfObject(YOMObject* object)
+{
+    YDKPtr<YMSMultimediaClip> clip;
+    YDKPtr<YOMMultimediaObject> media = YOMAs<YOMMultimediaObject>(object);
+    if (!media.IsNull())
+        media->GetClip(&clip);
+    return clip;
+}
+
 // A serializer of the test: "lock" reads only with the password "secret",
 // "lsn" reads any file, "pdf" writes chosen pages at a size, "html" writes
-// with a template, "bad" never writes; "slow" waits until let go.
+// with a template, "bad" never writes; "slow" waits until let go; "media"
+// reads a page holding the lesson sound.
 class FakeSerializer final : public yoreldouble::Counted<YOMSerializer>
 {
 public:
@@ -1512,7 +1557,18 @@ public:
         YDKPtr<YOMDocument> document;
         YDKPtr<YOMPage> page;
         YDKPtr<YOSList> pages = YOMNewList();
-        YOMGlobals().objectFactory->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, nullptr, &page);
+        YDKPtr<YOSList> layers;
+        if (m_extension == L"media")
+        {
+            YDKPtr<YOSList> children = YOMNewList();
+            if (YDKPtr<YOMObject> sound = UncopiedSoundObject(g_lessonSound))
+                children->AddTail(sound.Get());
+            YDKPtr<YOMObject> layer;
+            YOMGlobals().objectFactory->CreateLayer(nullptr, children, &layer);
+            layers = YOMNewList();
+            layers->AddTail(layer.Get());
+        }
+        YOMGlobals().objectFactory->CreatePage(nullptr, 1366, 768, YOM_COLOR_NONE, layers, &page);
         pages->AddTail(static_cast<YOMObject*>(page.Get()));
         YOMGlobals().objectFactory->CreateDocument(nullptr, pages, &document);
         document->FinishBuild();
@@ -1603,7 +1659,7 @@ protected:
                            Fake(L"pdf", YOM_SERIALIZER_WRITE | 0x04, YOM_OBJECT_PAGE),
                            Fake(L"html", YOM_SERIALIZER_WRITE | 0x08, YOM_OBJECT_DOCUMENT),
                            Fake(L"bad", YOM_SERIALIZER_WRITE, YOM_OBJECT_DOCUMENT),
-                           Fake(L"slow", YOM_SERIALIZER_READ, 0)})
+                           Fake(L"slow", YOM_SERIALIZER_READ, 0), Fake(L"media", YOM_SERIALIZER_READ, 0)})
             m_serializers->AddSerializer(fake);
         YOMSetPasswordPrompt(&m_passwords);
         YOMSetPageSelectionPrompt(&m_pages);
@@ -2354,6 +2410,139 @@ TEST_F(DocumentFilesTest, CloseWaitsForTheSaveAndStaysWhenItFails)
 
 // A process of its own (the state does not go back): at session end another
 // program ends this one with SIGUSR1, which the core turns into a shutdown.
+// Clips get their working copies (with conversion off, copies of their
+// files) through the real multimedia plug-in: at once after a load, in the
+// background when added later.
+class MediaConversionTest : public DocumentFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFilesTest::SetUp();
+        m_plugins.Load();
+        const std::string sound = Path("tone.wav");
+        // 32 seconds of silence, 8 kHz, 8 bits, one channel: copied in
+        // several pieces.
+        std::string wav = "RIFF....WAVEfmt ";
+        const auto le = [&](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(8000, 4), le(1, 2), le(8, 2);
+        wav += "data";
+        le(256000, 4);
+        wav.append(256000, static_cast<char>(0x80));
+        const uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            wav[4 + static_cast<size_t>(i)] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+        yoreltest::WriteFile(sound, wav);
+        g_lessonSound = yoreltest::Wide(sound);
+    }
+    void TearDown() override
+    {
+        g_lessonSound.clear();
+        DocumentFilesTest::TearDown();
+        m_plugins.Unload();
+    }
+    // The multimedia objects of the current page's layer.
+    std::vector<YDKPtr<YOMObject>> PageMedia()
+    {
+        std::vector<YDKPtr<YOMObject>> media;
+        YDKPtr<YOMPage> page;
+        YDKPtr<YOMObject> layer;
+        if (!Document()->GetCurrentPage(&page) || page.IsNull() || !page->GetObjectLayer(&layer) || layer.IsNull())
+            return media;
+        for (uint32_t i = 0; i < layer->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            if (layer->GetChild(i, &child) && child->GetType() == YOM_OBJECT_MULTIMEDIA)
+                media.push_back(child);
+        }
+        return media;
+    }
+
+    MediaPlugins m_plugins;
+};
+
+// One case: the process's temporary folder, where clips keep their
+// copies, is the first case's.
+TEST_F(MediaConversionTest, ALoadedClipGetsItsCopyAtOnceAndAnAddedOneInTheBackground)
+{
+    const std::string lesson = Path("lesson.media");
+    yoreltest::WriteFile(lesson, "any");
+    m_dialogs->Answer(lesson);
+    m_control.notes.clear();
+    m_manager->ExecuteCommand(YOM_COMMAND_OPEN, nullptr);
+    ASSERT_TRUE(Settled());
+    const std::vector<YDKPtr<YOMObject>> media = PageMedia();
+    ASSERT_EQ(media.size(), 1u);
+    YDKPtr<YMSMultimediaClip> loaded = ClipOfObject(media[0]);
+    ASSERT_FALSE(loaded.IsNull());
+    EXPECT_TRUE(loaded->IsReady());
+    EXPECT_TRUE(m_manager->IsModified()) << "the clip's copy is not in the file";
+    EXPECT_EQ(m_control.notes, (std::vector<std::string>{"OnOpenRequest 1 1 1", "OnLoadBegin", "OnLoadEnd"}))
+        << "copied at once, not in the background";
+    EXPECT_TRUE(m_control.converting.empty());
+
+    YDKPtr<YOMObject> sound = UncopiedSoundObject(g_lessonSound);
+    ASSERT_FALSE(sound.IsNull());
+    YDKPtr<YMSMultimediaClip> clip = ClipOfObject(sound);
+    ASSERT_FALSE(clip.IsNull());
+    ASSERT_FALSE(clip->IsReady());
+    m_control.notes.clear();
+    YDKPtr<YOMPage> page;
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(Document()->GetCurrentPage(&page) && page->GetObjectLayer(&layer));
+    ASSERT_TRUE(layer->AppendChild(sound));
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] { return !m_control.notes.empty() && m_control.notes.back() == "OnConvertEnd" && !Impl()->IsBusy(); },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(clip->IsReady());
+    EXPECT_EQ(m_control.notes, (std::vector<std::string>{"OnConvertBegin", "OnConvertEnd"}));
+    ASSERT_FALSE(m_control.converting.empty());
+    EXPECT_EQ(m_control.converting.front(), 0u);
+    EXPECT_GT(m_control.converting.size(), 2u) << "steps between";
+    EXPECT_EQ(m_control.converting.back(), 100u);
+    EXPECT_TRUE(std::is_sorted(m_control.converting.begin(), m_control.converting.end()));
+    EXPECT_EQ(m_view->convertSteps, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(m_host->IsEnabled());
+
+    // One taken out again before its turn is neither copied nor kept.
+    YDKPtr<YOMObject> brief = UncopiedSoundObject(g_lessonSound);
+    ASSERT_FALSE(brief.IsNull());
+    YDKPtr<YMSMultimediaClip> briefClip = ClipOfObject(brief);
+    m_control.notes.clear();
+    ASSERT_TRUE(layer->AppendChild(brief));
+    ASSERT_TRUE(layer->RemoveChild(brief));
+    Document()->ResetUndo();
+    yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_control.notes.empty());
+    EXPECT_FALSE(briefClip->IsReady());
+    YOMObject* const held = brief.Get();
+    held->Retain();
+    EXPECT_EQ(held->Release(), 1) << "only this case holds it";
+
+    // A ready clip added again is left alone.
+    m_control.notes.clear();
+    YDKPtr<YOMObject> again;
+    ASSERT_TRUE(YOMGlobals().objectFactory->CreateMultimedia(300, 100, 400, 200, 0, clip, nullptr, 255, &again));
+    ASSERT_TRUE(layer->AppendChild(again));
+    yoreltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_control.notes.empty());
+
+    // The window goes while a copy runs: the run's end, which the window
+    // would have carried, comes all the same.
+    YDKPtr<YOMObject> late = UncopiedSoundObject(g_lessonSound);
+    ASSERT_FALSE(late.IsNull());
+    m_control.notes.clear();
+    ASSERT_TRUE(layer->AppendChild(late));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_control.notes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(m_control.notes.front(), "OnConvertBegin");
+    m_host->Destroy();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return !Impl()->IsBusy(); }, std::chrono::seconds(60)))
+        << "the run ended and let go of the manager";
+}
+
 class DocumentShutdownTest : public DocumentFilesTest
 {
 protected:

@@ -7,6 +7,8 @@
 // id; the rest is set up at creation or on the caller's thread.
 #pragma once
 
+#include <atomic>
+
 #include <mutex>
 #include <string>
 
@@ -100,7 +102,8 @@ private:
     std::wstring m_target;
     std::wstring m_digest;
     bool m_bValid = false;
-    bool m_bReady = false;
+    // Set by a copy on the document manager's processing thread.
+    std::atomic<bool> m_bReady{false};
     bool m_bNeedsCopy = false;
     bool m_bDeleteSource = false;
     bool m_bDeleteWorking = false;

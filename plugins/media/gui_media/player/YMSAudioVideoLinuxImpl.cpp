@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YMSModuleServices.h"
+#include "ygs/YGSGraphics.h"
 
 namespace
 {
@@ -93,6 +96,8 @@ YMSAudioVideoLinuxImpl::~YMSAudioVideoLinuxImpl()
         EndChild();
     }
     DestroyWindow();
+    if (m_colormap != nullptr)
+        g_object_unref(m_colormap);
     if (m_display != nullptr)
         XCloseDisplay(m_display);
 }
@@ -203,6 +208,7 @@ void YMSAudioVideoLinuxImpl::ApplyVideoSize(int32_t width, int32_t height)
 
 void YMSAudioVideoLinuxImpl::DestroyWindow()
 {
+    ReleaseFrameSource();
     if (m_display != nullptr && m_window != 0)
     {
         XDestroyWindow(m_display, m_window);
@@ -228,6 +234,87 @@ bool YMSAudioVideoLinuxImpl::CopyFrame(std::vector<uint32_t>* pixels)
             (*pixels)[static_cast<size_t>(y) * width + x] =
                 0xFF000000u | static_cast<uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)));
     XDestroyImage(image);
+    return true;
+}
+
+bool YMSAudioVideoLinuxImpl::PrepareFrameSource()
+{
+    if (m_source != nullptr)
+        return true;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || m_window == 0)
+        return false;
+    const int width = static_cast<int>(m_fVideoWidth), height = static_cast<int>(m_fVideoHeight);
+    if (m_colormap == nullptr)
+    {
+        GdkVisual* visual = gdk_visual_get_best_with_both(24, GDK_VISUAL_TRUE_COLOR);
+        if (visual == nullptr)
+            return false;
+        m_colormap = gdk_colormap_new(visual, FALSE);
+    }
+    // The storage stays the window's while it is mapped and keeps its
+    // size, so one name serves every drawing; the program's frames land
+    // in it.
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    m_namedPixmap = XCompositeNameWindowPixmap(xdisplay, m_window);
+    XSync(xdisplay, False);
+    m_source = gdk_pixmap_foreign_new_for_display(display, m_namedPixmap);
+    if (m_source == nullptr)
+    {
+        XFreePixmap(xdisplay, m_namedPixmap);
+        m_namedPixmap = 0;
+        return false;
+    }
+    gdk_drawable_set_colormap(m_source, m_colormap);
+    m_frame = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    m_framePixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!g_oGraphicsFactory.IsNull())
+        g_oGraphicsFactory->CreateBitmapImageFromData(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                      nullptr, &m_frameImage);
+    return m_frame != nullptr && !m_frameImage.IsNull();
+}
+
+void YMSAudioVideoLinuxImpl::ReleaseFrameSource()
+{
+    if (m_source != nullptr)
+        g_object_unref(m_source);
+    m_source = nullptr;
+    if (m_namedPixmap != 0)
+        if (GdkDisplay* display = gdk_display_get_default())
+            XFreePixmap(GDK_DISPLAY_XDISPLAY(display), m_namedPixmap);
+    m_namedPixmap = 0;
+    if (m_frame != nullptr)
+        g_object_unref(m_frame);
+    m_frame = nullptr;
+    m_frameImage.Release();
+}
+
+bool YMSAudioVideoLinuxImpl::DrawFrame(YGSGraphics* graphics)
+{
+    if (graphics == nullptr || !PrepareFrameSource())
+        return false;
+    const int width = gdk_pixbuf_get_width(m_frame), height = gdk_pixbuf_get_height(m_frame);
+    if (gdk_pixbuf_get_from_drawable(m_frame, m_source, nullptr, 0, 0, 0, 0, width, height) == nullptr)
+        return false;
+    // The image takes blue, green, red, alpha rows without gaps.
+    const int stride = gdk_pixbuf_get_rowstride(m_frame);
+    const guint8* rows = gdk_pixbuf_get_pixels(m_frame);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+    {
+        const guint8* in = rows + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        uint8_t* to = m_framePixels.data() + static_cast<size_t>(y) * rowBytes;
+        for (size_t x = 0; x < rowBytes; x += 4)
+        {
+            to[x] = in[x + 2];
+            to[x + 1] = in[x + 1];
+            to[x + 2] = in[x];
+            to[x + 3] = in[x + 3];
+        }
+    }
+    if (!m_frameImage->SetPixelData(m_framePixels.data()))
+        return false;
+    graphics->DrawImageRect(m_frameImage, 0, 0, m_fVideoWidth, m_fVideoHeight, 0, 0, m_fVideoWidth, m_fVideoHeight);
     return true;
 }
 
@@ -299,9 +386,12 @@ bool YMSAudioVideoLinuxImpl::WriteCommand(const char* text)
 
 void YMSAudioVideoLinuxImpl::SetState(int32_t state)
 {
-    m_nState = state;
+    const int32_t was = m_nState.exchange(state);
     if (!m_done.IsNull())
         m_done->Set();
+    // The owner's picture and state follow (also from the play thread).
+    if (was != state && m_redraw)
+        m_redraw();
 }
 
 YOSBOOL YMSAudioVideoLinuxImpl::Close()

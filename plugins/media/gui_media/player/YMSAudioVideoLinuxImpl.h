@@ -28,6 +28,11 @@
 #include "yms/YMSMultimedia.h"
 
 struct _XDisplay;
+typedef struct _GdkDrawable GdkPixmap;
+typedef struct _GdkColormap GdkColormap;
+typedef struct _GdkPixbuf GdkPixbuf;
+class YGSBitmapImage;
+class YGSGraphics;
 
 class YMSAudioVideoLinuxImpl final : public YOSThreadCallback
 {
@@ -68,6 +73,10 @@ public:
     // without a window.
     bool CopyFrame(std::vector<uint32_t>* pixels);
     unsigned long GetVideoWindow() const { return m_window; }
+    // Copies the window's contents into the frame buffer (one copy a
+    // drawing) and draws it into the frame rectangle; false without a
+    // window. GTK thread.
+    bool DrawFrame(YGSGraphics* graphics);
     // Every argument vector a run started with, for tests.
     const std::vector<std::vector<std::string>>& StartedRuns() const { return m_runs; }
     // The line rules of a play run, as the output reader applies them.
@@ -82,6 +91,9 @@ private:
     void RunPlay(const std::vector<std::string>& args);
     void ApplyVideoSize(int32_t width, int32_t height);
     void DestroyWindow();
+    // The window's contents as a GDK drawable, named once per window.
+    bool PrepareFrameSource();
+    void ReleaseFrameSource();
     void RemoveWatches();
     void ShutDownChannels();
     void EndChild();
@@ -117,4 +129,11 @@ private:
     _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
     std::vector<std::vector<std::string>> m_runs;
+    // The window's storage named on GDK's display, and the frame buffer.
+    unsigned long m_namedPixmap = 0;
+    GdkPixmap* m_source = nullptr;
+    GdkColormap* m_colormap = nullptr;
+    GdkPixbuf* m_frame = nullptr;
+    std::vector<uint8_t> m_framePixels;
+    YDKPtr<YGSBitmapImage> m_frameImage;
 };

@@ -220,11 +220,13 @@ inline std::string MakeOwnModuleFolder(const TestInstallation& installation)
 
 // A 2 s AVI (MPEG-4 video, PCM sound) made by the real converter: 320 x 240
 // at 10 frames a second, red for 1 s, then blue, with a tone.
-inline std::string MakeTestAvi(const std::string& path)
+// Red for a second, then blue for `blueSeconds`, with a tone throughout.
+inline std::string MakeTestAvi(const std::string& path, int blueSeconds = 1)
 {
     const yoreltest::ToolResult made = yoreltest::RunTool(
         "/usr/bin/ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=320x240:r=10:d=1 "
-        "-f lavfi -i color=c=blue:s=320x240:r=10:d=1 -f lavfi -i sine=frequency=440:duration=2:sample_rate=22050 "
+        "-f lavfi -i color=c=blue:s=320x240:r=10:d=" + std::to_string(blueSeconds) +
+        " -f lavfi -i sine=frequency=440:duration=" + std::to_string(1 + blueSeconds) + ":sample_rate=22050 "
         "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a -c:v mpeg4 -q:v 2 -c:a pcm_s16le " +
         yoreltest::Quoted(path));
     EXPECT_EQ(made.status, 0) << made.output;
