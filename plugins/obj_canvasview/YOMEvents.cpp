@@ -1,5 +1,6 @@
 #include "YOMEvents.h"
 
+#include "YDKUtils.h"
 #include "YDKGlobals.h"
 #include "YOMCanvasViewGlobals.h"
 
@@ -35,19 +36,7 @@ YOS_EVENT_RECORD Record(uint32_t size, YOMEventTypeIndex type, uint32_t group, u
 
 YOSBOOL Post(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
 {
-    YDKPtr<YOSEvent> event;
-    const bool made = source != nullptr && !g_oEventFactory.IsNull() &&
-                      (trigger != nullptr ? g_oEventFactory->CreateTriggerEvent(record, trigger, &event)
-                                          : g_oEventFactory->CreateEvent(record, &event)) &&
-                      !event.IsNull();
-    if (!made)
-    {
-        // Nobody took the trigger: what it holds goes now.
-        if (trigger != nullptr)
-            trigger->OnTrigger();
-        return 0;
-    }
-    return source->Post(event);
+    return YDKPostEventRecord(source, record, trigger);
 }
 
 YOSEventTriggerCallback* HoldingTrigger(YOSInterface* object)

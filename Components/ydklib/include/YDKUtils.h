@@ -16,6 +16,16 @@
 
 class YWSWindow;
 class YCSDevice;
+class YOSEventSource;
+class YOSEventTriggerCallback;
+struct YOS_EVENT_RECORD;
+
+// Events.
+// Posts an event made from the record on the source; with a trigger the
+// event owns it, and when no event can be made the trigger runs at once, so
+// what it holds is never kept. False when nothing was posted.
+YOSBOOL YDKPostEventRecord(YOSEventSource* source, const YOS_EVENT_RECORD* record,
+                           YOSEventTriggerCallback* trigger = nullptr);
 
 // Text.
 // True when the list holds at least one piece: the text split at any of the

@@ -13,6 +13,7 @@
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
+#include "YOSEvents.h"
 
 namespace
 {
@@ -506,4 +507,20 @@ int32_t YDKDeviceTreeGetType(YCSDevice* device)
         return false;
     });
     return differ ? -1 : previous;
+}
+
+YOSBOOL YDKPostEventRecord(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
+{
+    YDKPtr<YOSEvent> event;
+    const bool made = source != nullptr && !g_oEventFactory.IsNull() &&
+                      (trigger != nullptr ? g_oEventFactory->CreateTriggerEvent(record, trigger, &event)
+                                          : g_oEventFactory->CreateEvent(record, &event)) &&
+                      !event.IsNull();
+    if (!made)
+    {
+        if (trigger != nullptr)
+            trigger->OnTrigger();
+        return 0;
+    }
+    return source->Post(event);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KitCoreTest.h"
 #include "YDKModule.h"
 #include "YDKResource.h"
 #include "YDKXMLUtils.h"
@@ -20,29 +21,7 @@ std::wstring Text(YOSString* text)
     return text != nullptr ? std::wstring(text->GetBuffer()) : std::wstring(L"(null)");
 }
 
-// A core of this process with the kit bound to it.
-class KitCoreTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_pCore = CreateCore(2);
-        ASSERT_NE(nullptr, m_pCore);
-        m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        if (m_pRoot != nullptr)
-            m_pRoot->Release();
-        if (m_pCore != nullptr)
-            m_pCore->Release();
-    }
-
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
-};
+using yoreltest::KitCoreTest;
 
 // ---- XML helpers
 

@@ -1,5 +1,6 @@
 #include "YVDEventPosters.h"
 
+#include "YDKUtils.h"
 #include "YDKGlobals.h"
 #include "YDKPtr.h"
 
@@ -23,18 +24,7 @@ private:
 
 YOSBOOL PostRecord(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
 {
-    YDKPtr<YOSEvent> event;
-    const bool made = source != nullptr && !g_oEventFactory.IsNull() &&
-                      (trigger != nullptr ? g_oEventFactory->CreateTriggerEvent(record, trigger, &event)
-                                          : g_oEventFactory->CreateEvent(record, &event)) &&
-                      !event.IsNull();
-    if (!made)
-    {
-        if (trigger != nullptr)
-            trigger->OnTrigger();
-        return 0;
-    }
-    return source->Post(event);
+    return YDKPostEventRecord(source, record, trigger);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cwchar>
 
+#include "YDKUtils.h"
 #include "YDKGlobals.h"
 #include "YDKMiniDeviceInfo.h"
 #include "YDKRegistryKey.h"
@@ -51,18 +52,7 @@ YOS_EVENT_RECORD HubRecord(uint32_t group, uint32_t code, YOSEventSource* source
 // could be made, the trigger is run at once).
 YOSBOOL Post(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
 {
-    YDKPtr<YOSEvent> event;
-    const bool made = source != nullptr && !g_oEventFactory.IsNull() &&
-                      (trigger != nullptr ? g_oEventFactory->CreateTriggerEvent(record, trigger, &event)
-                                          : g_oEventFactory->CreateEvent(record, &event)) &&
-                      !event.IsNull();
-    if (!made)
-    {
-        if (trigger != nullptr)
-            trigger->OnTrigger();
-        return 0;
-    }
-    return source->Post(event);
+    return YDKPostEventRecord(source, record, trigger);
 }
 
 std::wstring HubKey(uint32_t productId, uint32_t hubId)

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "KitCoreTest.h"
 #include "FileTestHelpers.h"
 #include "YDKServices.h"
 #include "YOMBankReader.h"
@@ -19,28 +20,7 @@ namespace banktest
 {
 namespace fs = std::filesystem;
 
-class KitCoreTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_pCore = CreateCore(2);
-        ASSERT_NE(nullptr, m_pCore);
-        m_pRoot = m_pCore->GetRoot();
-        ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
-    }
-    void TearDown() override
-    {
-        YDKReleaseCoreServices();
-        if (m_pRoot != nullptr)
-            m_pRoot->Release();
-        if (m_pCore != nullptr)
-            m_pCore->Release();
-    }
-
-    YOSCore* m_pCore = nullptr;
-    YOSRoot* m_pRoot = nullptr;
-};
+using yoreltest::KitCoreTest;
 
 // Zips every file below the folder, names relative to it.
 inline bool ZipFolder(const fs::path& folder, const fs::path& archive)
