@@ -144,4 +144,9 @@ public:
     // gone. 0 as well when it cannot be told (a client not connected). On a
     // client it waits for the host's answer like AcquireId.
     virtual YOSBOOL HasOwner(int32_t id) = 0;
+    // AcquireId for each of `count` names and owner flags, into `ids`; on a
+    // client the requests go out together and are waited for once. 1 when
+    // every id came, else 0 (the ids that failed are -1).
+    virtual YOSBOOL AcquireIds(const wchar_t* const* names, const uint8_t* owners, uint32_t count,
+                               int32_t* ids) = 0;
 };

@@ -846,6 +846,42 @@ TEST_F(BusClientTest, AClientAsksTheHostWhetherAnIdHasAnOwner)
     asker->Release();
 }
 
+TEST_F(BusClientTest, SeveralIdsAskedAtOnceAreTheIdsAskedOneByOne)
+{
+    YOSMessageBusClient* client = NewClient();
+    YOSMessageBusClient* other = NewClient();
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return client->GetClientId() >= 0 && other->GetClientId() >= 0; }));
+    const int32_t named = other->AcquireId(L"Asked Together", 0);
+    const std::wstring tooLong(64, L'x');
+    const wchar_t* const names[] = {nullptr, L"Asked Together", L"Owned Together", tooLong.c_str(), nullptr};
+    const uint8_t owners[] = {1, 0, 1, 0, 0};
+    int32_t ids[5] = {0, 0, 0, 0, 0};
+    EXPECT_EQ(client->AcquireIds(names, owners, 5, ids), 0) << "one name is refused";
+    EXPECT_GE(ids[0], 0);
+    EXPECT_EQ(ids[1], named) << "a name's id is the one every process gets";
+    EXPECT_GE(ids[2], 0);
+    EXPECT_EQ(ids[3], -1) << "too long for the frame; the others still came";
+    EXPECT_GE(ids[4], 0);
+    EXPECT_NE(ids[0], ids[4]) << "anonymous ids are fresh";
+    EXPECT_EQ(other->HasOwner(ids[2]), 1) << "the owner flag went with its name";
+    EXPECT_EQ(other->HasOwner(ids[1]), 0);
+    EXPECT_EQ(client->AcquireIds(names, owners, 3, ids), 1);
+    EXPECT_EQ(ids[1], named);
+
+    int32_t host[2] = {0, 0};
+    EXPECT_EQ(m_pHost->AcquireIds(names + 1, owners + 1, 2, host), 1);
+    EXPECT_EQ(host[0], named);
+    EXPECT_EQ(host[1], ids[2]);
+
+    client->OnServiceStop();
+    EXPECT_EQ(client->AcquireIds(names, owners, 2, ids), 0) << "not connected";
+    EXPECT_EQ(ids[0], -1);
+    EXPECT_EQ(ids[1], -1);
+    client->Release();
+    other->OnServiceStop();
+    other->Release();
+}
+
 TEST_F(BusClientTest, ClientReportsTheLossOfItsHostAndReconnectsToTheNextOne)
 {
     YOSMessageBusClient* client = new YOSMessageBusClient();

@@ -70,7 +70,9 @@ YOSBOOL YOMObjectFactoryImpl::CreateMediaObject(float x1, float y1, float x2, fl
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    if (path == nullptr || *path == 0)
+    // A null path makes an object without media (its player draws it from
+    // the object's metadata); an empty one is a caller's mistake.
+    if (path != nullptr && *path == 0)
     {
         YDK_LOG(YOS_LOG_STATUS, this, L"No multimedia object without a media file");
         return 0;
@@ -78,7 +80,8 @@ YOSBOOL YOMObjectFactoryImpl::CreateMediaObject(float x1, float y1, float x2, fl
     YOMNode* node = YOMNode::Create(YOM_OBJECT_MULTIMEDIA);
     node->InitGeometry(x1, y1, x2, y2, angle);
     node->InitStyle(1.0f, 0xFF000000u, 0, 0, YOM_COLOR_NONE, transparency);
-    YOMSetMedia(node, path, nullptr, type != nullptr ? type : L"", preview, nullptr, FolderOf(path));
+    YOMSetMedia(node, path, nullptr, type != nullptr ? type : L"", preview, nullptr,
+                path != nullptr ? FolderOf(path) : YOMUnpackedFolder());
     *out = node->AsObject();
     return 1;
 }

@@ -162,6 +162,8 @@ bool YWSWindowImpl::BuildSystemWindow()
     gtk_container_add(GTK_CONTAINER(scroller), data.list);
     gtk_box_pack_start(GTK_BOX(row), scroller, FALSE, TRUE, 0);
     data.notebook = gtk_notebook_new();
+    // Its pages answer IsVisible only while shown (YWSWindowImpl::IsVisible).
+    g_object_set_data(G_OBJECT(data.notebook), kYWSSettingsPagesKey, GINT_TO_POINTER(1));
     gtk_notebook_set_show_tabs(GTK_NOTEBOOK(data.notebook), FALSE);
     gtk_notebook_set_show_border(GTK_NOTEBOOK(data.notebook), FALSE);
     gtk_box_pack_start(GTK_BOX(row), data.notebook, TRUE, TRUE, 0);

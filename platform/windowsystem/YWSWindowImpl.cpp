@@ -482,7 +482,18 @@ YOSBOOL YWSWindowImpl::Show(YOSBOOL show)
 YOSBOOL YWSWindowImpl::IsVisible()
 {
     return YWSOnGtkThread(L"IsVisible", [&]() -> YOSBOOL {
-        return _Usable(L"IsVisible") && gtk_widget_get_visible(m_pOuter) ? 1 : 0;
+        if (!_Usable(L"IsVisible") || !gtk_widget_get_visible(m_pOuter))
+            return 0;
+        // A settings page is hidden while another page of the system window
+        // is shown: pages that act on the window's buttons (Help) ask this.
+        GtkWidget* parent = gtk_widget_get_parent(m_pOuter);
+        if (parent != nullptr && GTK_IS_NOTEBOOK(parent) &&
+            g_object_get_data(G_OBJECT(parent), kYWSSettingsPagesKey) != nullptr)
+        {
+            GtkNotebook* pages = GTK_NOTEBOOK(parent);
+            return gtk_notebook_get_nth_page(pages, gtk_notebook_get_current_page(pages)) == m_pOuter ? 1 : 0;
+        }
+        return 1;
     });
 }
 

@@ -31,6 +31,9 @@ typedef struct _GtkAdjustment GtkAdjustment;
 typedef struct _GtkTooltip GtkTooltip;
 typedef struct _GdkCursor GdkCursor;
 
+// Object data key that marks the system window's notebook of settings pages.
+constexpr char kYWSSettingsPagesKey[] = "yws-settings-pages";
+
 class YWSWindowSystemImpl;
 class YGSGraphics;
 typedef struct _GdkPixbuf GdkPixbuf;

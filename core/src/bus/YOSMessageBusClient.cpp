@@ -393,13 +393,13 @@ int32_t YOSMessageBusClient::AcquireId(const wchar_t* name, uint8_t owner)
     return _Register(name, owner, false);
 }
 
-template <class Fill> int32_t YOSMessageBusClient::_Ask(int32_t flags, bool synchronous, Fill fill)
+template <class Fill> bool YOSMessageBusClient::_AskBegin(int32_t flags, bool synchronous, Fill fill, Asked* asked)
 {
     YOSMessageBusConnection* connection = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_stateLock);
         if (!m_bConnected || m_pConnection == nullptr)
-            return YOS_MSGBUS_NO_ID;
+            return false;
         connection = m_pConnection;
         connection->Retain();
     }
@@ -425,37 +425,78 @@ template <class Fill> int32_t YOSMessageBusClient::_Ask(int32_t flags, bool sync
         sent = Send(payload.data(), static_cast<uint32_t>(payload.size()), GetClientId(), YOS_MSGBUS_HOST_ID,
                     flags) != 0;
     }
+    *asked = Asked{connection, request, sent};
+    return true;
+}
 
+int32_t YOSMessageBusClient::_AskEnd(const Asked& asked)
+{
     // The reader thread answers it, or ends it when the connection fails.
     std::unique_lock<std::mutex> guard(m_requestLock);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(YOS_MSGBUS_REGISTRATION_LIMIT_MS);
-    Pending& pending = m_pending[request];
-    if (sent && !m_requestDone.wait_until(guard, deadline, [&] { return pending.done || !connection->IsOpen(); }))
+    Pending& pending = m_pending[asked.request];
+    if (asked.sent &&
+        !m_requestDone.wait_until(guard, deadline, [&] { return pending.done || !asked.connection->IsOpen(); }))
         YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"No reply to bus request %d within %u ms",
-                request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
+                asked.request, YOS_MSGBUS_REGISTRATION_LIMIT_MS);
     const int32_t result = pending.done ? pending.result : YOS_MSGBUS_NO_ID;
-    m_pending.erase(request);
+    m_pending.erase(asked.request);
     guard.unlock();
-    connection->Release();
+    asked.connection->Release();
     return result;
+}
+
+template <class Fill> int32_t YOSMessageBusClient::_Ask(int32_t flags, bool synchronous, Fill fill)
+{
+    Asked asked{};
+    return _AskBegin(flags, synchronous, fill, &asked) ? _AskEnd(asked) : YOS_MSGBUS_NO_ID;
+}
+
+bool YOSMessageBusClient::_FillRegistration(int32_t request, const wchar_t* name, uint8_t owner,
+                                            std::vector<uint8_t>* payload)
+{
+    if (name == nullptr)
+        owner = 1;
+    YOS_MSGBUS_REGISTER_DATA data;
+    if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
+    {
+        YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
+        return false;
+    }
+    payload->resize(sizeof(data));
+    std::memcpy(payload->data(), &data, sizeof(data));
+    return true;
 }
 
 int32_t YOSMessageBusClient::_Register(const wchar_t* name, uint8_t owner, bool synchronous)
 {
-    if (name == nullptr)
-        owner = 1;
     return _Ask(YOS_MSGBUS_REGISTER, synchronous, [&](int32_t request, std::vector<uint8_t>* payload) {
-        YOS_MSGBUS_REGISTER_DATA data;
-        if (!yosmessagebusclient::MakeRegistration(request, name, owner, &data))
-        {
-            YOS_LOG(YOS_LOG_ERROR, static_cast<YOSMessageBus*>(this), L"Bus name of 64 or more characters refused");
-            return false;
-        }
-        payload->resize(sizeof(data));
-        std::memcpy(payload->data(), &data, sizeof(data));
-        return true;
+        return _FillRegistration(request, name, owner, payload);
     });
+}
+
+YOSBOOL YOSMessageBusClient::AcquireIds(const wchar_t* const* names, const uint8_t* owners, uint32_t count,
+                                        int32_t* ids)
+{
+    // Every request goes before the first reply is waited for: one round
+    // trip for all of them. The host answers a connection's requests in order.
+    std::vector<Asked> asked(count);
+    std::vector<bool> begun(count, false);
+    for (uint32_t i = 0; i < count; ++i)
+        begun[i] = _AskBegin(YOS_MSGBUS_REGISTER, false,
+                             [&](int32_t request, std::vector<uint8_t>* payload) {
+                                 return _FillRegistration(request, names[i], owners[i], payload);
+                             },
+                             &asked[i]);
+    YOSBOOL all = 1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ids[i] = begun[i] ? _AskEnd(asked[i]) : YOS_MSGBUS_NO_ID;
+        if (ids[i] == YOS_MSGBUS_NO_ID)
+            all = 0;
+    }
+    return all;
 }
 
 YOSBOOL YOSMessageBusClient::HasOwner(int32_t id)

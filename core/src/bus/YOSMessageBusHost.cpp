@@ -534,6 +534,19 @@ int32_t YOSMessageBusHost::AcquireId(const wchar_t* name, uint8_t owner)
     return AcquireIdFor(name, owner != 0, YOS_MSGBUS_NO_ID);
 }
 
+YOSBOOL YOSMessageBusHost::AcquireIds(const wchar_t* const* names, const uint8_t* owners, uint32_t count,
+                                      int32_t* ids)
+{
+    YOSBOOL all = 1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ids[i] = AcquireId(names[i], owners[i]);
+        if (ids[i] == YOS_MSGBUS_NO_ID)
+            all = 0;
+    }
+    return all;
+}
+
 int32_t YOSMessageBusHost::AcquireIdFor(const wchar_t* name, bool owner, int32_t connectionId)
 {
     std::lock_guard<std::recursive_mutex> ids(m_idLock);

@@ -115,6 +115,7 @@ public:
     ~YOSMessageBusHost() override;
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    YOSBOOL AcquireIds(const wchar_t* const* names, const uint8_t* owners, uint32_t count, int32_t* ids) override;
     YOSBOOL HasOwner(int32_t id) override;
     int32_t GetClientId() override { return YOS_MSGBUS_HOST_ID; }
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
@@ -211,6 +212,7 @@ public:
     ~YOSMessageBusClient() override;
 
     int32_t AcquireId(const wchar_t* name, uint8_t owner) override;
+    YOSBOOL AcquireIds(const wchar_t* const* names, const uint8_t* owners, uint32_t count, int32_t* ids) override;
     YOSBOOL HasOwner(int32_t id) override;
     int32_t GetClientId() override { return __atomic_load_n(&m_nClientId, __ATOMIC_ACQUIRE); }
     YOSBOOL Send(const void* payload, uint32_t length, int32_t source, int32_t destination, int32_t flags) override;
@@ -251,6 +253,18 @@ private:
     // none came. `fill` writes the payload for the request number given and
     // answers false when there is nothing to send.
     template <class Fill> int32_t _Ask(int32_t flags, bool synchronous, Fill fill);
+    // A request sent and not yet waited for; holds a reference to its connection.
+    struct Asked
+    {
+        YOSMessageBusConnection* connection;
+        int32_t request;
+        bool sent;
+    };
+    // The sending half of _Ask; false (nothing to wait for) while disconnected.
+    template <class Fill> bool _AskBegin(int32_t flags, bool synchronous, Fill fill, Asked* asked);
+    // The waiting half: the reply's value, or -1; lets go of the connection.
+    int32_t _AskEnd(const Asked& asked);
+    bool _FillRegistration(int32_t request, const wchar_t* name, uint8_t owner, std::vector<uint8_t>* payload);
     // Starts the host program unless a launch is still within its interval.
     void _LaunchBusHost();
     // Milliseconds until the next attempt, 0 when due, -1 when none is due

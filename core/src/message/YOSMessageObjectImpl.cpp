@@ -665,8 +665,14 @@ void YOSMessageObjectClient::_GetPublication(int32_t* begin, int32_t* item, int3
 void YOSMessageObjectClient::_OnConnected()
 {
     YOSMessageBus* bus = _Bus();
-    const int32_t anonymous = bus != nullptr ? bus->AcquireId(nullptr, 1) : YOS_MSGBUS_NO_ID;
-    const int32_t id = bus != nullptr ? bus->AcquireId(m_name.c_str(), 0) : YOS_MSGBUS_NO_ID;
+    // Both asked at once: one round trip to the host, not two.
+    const wchar_t* const names[2] = {nullptr, m_name.c_str()};
+    const uint8_t owners[2] = {1, 0};
+    int32_t ids[2] = {YOS_MSGBUS_NO_ID, YOS_MSGBUS_NO_ID};
+    if (bus != nullptr)
+        bus->AcquireIds(names, owners, 2, ids);
+    const int32_t anonymous = ids[0];
+    const int32_t id = ids[1];
     if (anonymous == YOS_MSGBUS_NO_ID || id == YOS_MSGBUS_NO_ID)
     {
         // No bus to reach an owner through: a creator does not wait for

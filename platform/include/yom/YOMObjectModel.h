@@ -917,7 +917,8 @@ public:
     }
     // A multimedia object on a media file, without a clip: GetClip makes one
     // on demand, so the object opens without a multimedia system and keeps
-    // its media. The type is an extension ("mp4"); the preview is held.
+    // its media. The type is an extension ("mp4"); the preview is held. A
+    // null path gives an object without media, shown by its preview.
     virtual YOSBOOL CreateMediaObject(float, float, float, float, float, const wchar_t*, const wchar_t*, YGSImage*,
                                       uint32_t, YOMObject** out)
     {

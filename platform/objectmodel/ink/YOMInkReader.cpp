@@ -715,7 +715,8 @@ void EntryParser::OnStartElement(const wchar_t* name, const wchar_t** attributes
         const wchar_t* source = _Attr(attributes, L"SRC");
         const wchar_t* path = _Attr(attributes, L"PATH");
         std::wstring file = path != nullptr ? path : L"";
-        if (type == nullptr || (source == nullptr) == (path == nullptr) ||
+        // Neither a source nor a path: an object without media.
+        if (type == nullptr || (source != nullptr && path != nullptr) ||
             (source != nullptr && (std::wcsncmp(source, L"media/", 6) != 0 || !m_reader.Unpack(source, false, file))))
             return Fail();
         YOMNode* node = YOMNode::Of(parent->object);

@@ -542,7 +542,15 @@ private:
         YDKPtr<YOSString> clipFile;
         if (facets->clip != nullptr && facets->clip->GetFileName(&clipFile) && !Text(clipFile).empty())
             file = Text(clipFile);
-        if (!_Clip(xml, file, facets->mediaType, facets->mediaPath))
+        if (file.empty() && facets->mediaPath.empty())
+        {
+            // An object without media (drawn from its metadata): its type alone.
+            xml += "<CLIP";
+            if (!TextAttribute(xml, "TYPE", facets->mediaType))
+                return _Fail(YOM_SERIALIZER_NOT_SUPPORTED);
+            xml += "/>";
+        }
+        else if (!_Clip(xml, file, facets->mediaType, facets->mediaPath))
             return false;
         if (facets->preview != nullptr)
         {

@@ -278,6 +278,21 @@ TEST_F(FacetTest, AnUnpackFolderGoesWithTheLastOfWhatHoldsIt)
     EXPECT_EQ(YDKFromUTF8(film.c_str()), multimedia->requests[0].path);
     YDKPtr<YOMObject> none;
     EXPECT_FALSE(Factory()->CreateMediaObject(0, 0, 1, 1, 0, L"", L"mp4", nullptr, 255, &none));
+    // A null path: an object without media, shown by its preview; it has no
+    // clip to give.
+    YDKPtr<YOMObject> card;
+    ASSERT_TRUE(Factory()->CreateMediaObject(12, 12, 332, 252, 0, nullptr, L"yvq", Bitmap(3), 255, &card));
+    YDKPtr<YOMMultimediaObject> cardMedia;
+    ASSERT_TRUE(card->QueryInterface(IID_YOMMultimediaObject, cardMedia.Receive()));
+    YDKPtr<YOSString> cardSource, cardType;
+    YDKPtr<YGSImage> cardPreview;
+    YDKPtr<YMSMultimediaClip> cardClip;
+    cardMedia->GetMediaSource(&cardSource, nullptr);
+    EXPECT_EQ(L"", Text(cardSource));
+    cardMedia->GetMediaType(&cardType);
+    EXPECT_EQ(L"yvq", Text(cardType));
+    EXPECT_TRUE(cardMedia->GetPreviewImage(&cardPreview));
+    EXPECT_FALSE(cardMedia->GetClip(&cardClip));
 
     // Holders: the media object, an attachment below the folder, a document
     // given the keeper, and their clones; a path outside holds nothing.

@@ -151,6 +151,9 @@ TEST(SystemWindow, SettingsPagesButtonsAndTheHidingRule)
     ASSERT_TRUE(system->SelectSettingsPage(language));
     ASSERT_TRUE(system->GetSelectedPage(&selected));
     EXPECT_EQ(selected.Get(), language.Get());
+    // Only the page shown is visible: a page's Help acts for it alone.
+    EXPECT_TRUE(language->IsVisible());
+    EXPECT_FALSE(sound->IsVisible());
     YDKPtr<YWSWindow> found;
     ASSERT_TRUE(system->GetControl(L"LAYOUT_PAGE_LANGUAGE", 1, &found));
     EXPECT_EQ(found.Get(), language.Get());

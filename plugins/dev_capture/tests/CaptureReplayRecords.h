@@ -2,9 +2,7 @@
 // device source's thread makes them; without the test kit, so that the
 // benchmarks replay the same records.
 //
-// Stroke text, one record a line ('#' starts a comment):
-//   down X Y [PEN]   move X Y [PEN]   up X Y [PEN]   button VALUE
-// PEN is the index of the pen among the device class's pens (0 by default).
+// Stroke text: ReplayStrokes.h.
 #pragma once
 
 #include <cstdint>
@@ -12,47 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ReplayStrokes.h"
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceRecords.h"
 
 namespace capturetest
 {
-struct ReplayRecord
-{
-    uint32_t code; // 0 down, 1 up, 2 move, 3 button
-    float x;
-    float y;
-    uint32_t value; // pen index, or the button value
-};
-
-inline std::vector<ReplayRecord> ParseStrokes(const std::string& text)
-{
-    std::vector<ReplayRecord> records;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string verb;
-        if (!(words >> verb))
-            continue;
-        ReplayRecord record = {0, 0, 0, 0};
-        if (verb == "button")
-        {
-            record.code = 3;
-            words >> record.value;
-        }
-        else
-        {
-            record.code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
-            words >> record.x >> record.y;
-            words >> record.value;
-        }
-        records.push_back(record);
-    }
-    return records;
-}
-
 // The class pens of a device, in package order.
 inline std::vector<YDKPtr<YCSPen>> PensOf(YCSDevice* device)
 {

@@ -42,6 +42,7 @@
 #include <thread>
 
 #include "FakeStorage.h"
+#include "ReplayStrokes.h"
 #include "YCSCaptureGlobals.h"
 #include "YCSDeviceCoreImpl.h"
 #include "YCSDeviceManagerImpl.h"
@@ -201,30 +202,23 @@ void Play(YCSDevice* device, const std::string& strokes)
     YDKPtr<YOSEventSource> source;
     device->GetEventSource(&source);
     std::thread protocol([&] {
-        std::istringstream records(strokes);
-        std::string record;
-        while (std::getline(records, record, ';'))
+        for (const capturetest::ReplayRecord& record : capturetest::ParseStrokes(strokes, ';'))
         {
-            std::istringstream words(record);
-            std::string verb;
-            if (!(words >> verb))
-                continue;
-            if (verb == "button")
+            if (record.code == 3)
             {
                 YCS_DEVICE_BUTTON_RECORD button = {};
                 button.header.size = sizeof(button);
                 button.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_BUTTON);
-                words >> button.value;
+                button.value = record.value;
                 YCSDeviceCoreImpl::FromDevice(device)->PostEventRecord(&button.header);
                 continue;
             }
             YCS_DEVICE_DATA_RECORD point = {};
             point.header.size = sizeof(point);
-            const uint32_t code = verb == "down" ? 0 : verb == "up" ? 1 : 2;
-            point.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_DOWN + code);
-            uint32_t pen = 0;
-            words >> point.x >> point.y >> pen;
-            YDKPtr<YCSPen> held = PenOf(device, pen);
+            point.header.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_DATA_DOWN + record.code);
+            point.x = record.x;
+            point.y = record.y;
+            YDKPtr<YCSPen> held = PenOf(device, record.value);
             point.pen = held.Get();
             point.penAccessor = YOSEventValueAccessor;
             YCSDeviceCoreImpl::FromDevice(device)->PostEventRecord(&point.header);

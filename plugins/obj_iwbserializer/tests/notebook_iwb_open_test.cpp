@@ -51,21 +51,12 @@ bool Screenshot(const std::string& file)
     return std::system(("import -window root " + file + " 2>/dev/null").c_str()) == 0;
 }
 
-// The page count of a lesson file.
-int LessonPages(const std::string& file)
-{
-    const std::string document = Output("unzip -p '" + file + "' document.xml");
-    int pages = 0;
-    for (size_t at = document.find("<PAGE "); at != std::string::npos; at = document.find("<PAGE ", at + 1))
-        ++pages;
-    return pages;
-}
+using notebooktest::LessonPages;
 
 // The Open dialog's location field, opened, takes the path.
 void ChooseInDialog(const std::string& file)
 {
-    ASSERT_EQ(0, std::system("xdotool sleep 1 key ctrl+l sleep 0.7"));
-    ASSERT_TRUE(notebooktest::EnterFileName(file));
+    ASSERT_TRUE(notebooktest::EnterPathInDialog(file));
 }
 
 

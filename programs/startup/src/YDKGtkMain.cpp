@@ -1,4 +1,3 @@
-#include <dbus/dbus-glib.h>
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -39,6 +38,22 @@ void* OpenCoreLibrary()
     return ::dlopen(path.c_str(), RTLD_GLOBAL | RTLD_NOW);
 }
 
+// D-Bus's GLib side gets its thread initialisation in every program, but
+// nothing at start talks D-Bus: linked, the library and the nine it pulls in
+// (systemd's, gcrypt, three compressors) were mapped and relocated before
+// main. Opened here beside the core library instead, off the start's path,
+// and kept open as a linked library would be. Quiet when it is missing:
+// D-Bus itself initialises its threads since version 1.7.
+void InitDBusThreads()
+{
+    void* library = ::dlopen(YOREL_DBUS_GLIB_LIBRARY, RTLD_LOCAL | RTLD_NOW);
+    if (library == nullptr)
+        return;
+    using ThreadInit = void (*)();
+    if (ThreadInit init = reinterpret_cast<ThreadInit>(::dlsym(library, "dbus_g_thread_init")))
+        init();
+}
+
 // The X server went away. GDK's own handler ends the process with exit(),
 // whose static destructors then run while the program's threads and the
 // core still use what they destroy: the process ends here at once instead,
@@ -55,9 +70,11 @@ int OnDisplayLost(Display*)
 int YDKRunWithGtk(int* argc, char*** argv, const std::function<int(bool hasDisplay)>& body)
 {
     // GLib's thread support is always on; D-Bus's GLib side needs asking.
-    dbus_g_thread_init();
     void* coreLibrary = nullptr;
-    std::thread opening([&coreLibrary] { coreLibrary = OpenCoreLibrary(); });
+    std::thread opening([&coreLibrary] {
+        coreLibrary = OpenCoreLibrary();
+        InitDBusThreads();
+    });
     YOSMain gtkMain;
     const bool hasDisplay = gtk_init_check(argc, argv) != FALSE;
     if (hasDisplay)

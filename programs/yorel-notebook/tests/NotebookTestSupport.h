@@ -146,6 +146,22 @@ inline bool EnterFileName(const std::string& file)
            std::system("xdotool sleep 0.3 key ctrl+a sleep 0.3 key ctrl+v sleep 0.5 key Return") == 0;
 }
 
+// The file dialog's location field (ctrl+l) takes the path.
+inline bool EnterPathInDialog(const std::string& file)
+{
+    return std::system("xdotool sleep 1 key ctrl+l sleep 0.7") == 0 && EnterFileName(file);
+}
+
+// The page count of a lesson file.
+inline int LessonPages(const std::string& file)
+{
+    const std::string document = Output("unzip -p '" + file + "' document.xml");
+    int pages = 0;
+    for (size_t at = document.find("<PAGE "); at != std::string::npos; at = document.find("<PAGE ", at + 1))
+        ++pages;
+    return pages;
+}
+
 // Opens the Save As dialog's list of formats and keeps a screenshot of the
 // screen with it (`scratch` holds the dialog before); false when the
 // picture did not change. Escape closes the list again.

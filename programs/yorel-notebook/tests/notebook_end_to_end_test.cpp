@@ -2,16 +2,23 @@
 // classroom display: the start script runs the system program and the
 // notebook on a lesson, the pen chosen as a pad's button does draws a
 // stroke, the lesson is saved and the notebook ends with the pen still in
-// hand; a new notebook shows the stroke from the file.
+// hand; a new notebook shows the stroke from the file. Boards replayed in
+// the system program write on the page, two notebooks share two boards, and
+// writing on a board no notebook uses starts one connected to it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "NotebookTestSupport.h"
+#include "PackageFixtures.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "YorelTestSupport.h"
@@ -141,5 +148,323 @@ TEST_F(NotebookEndToEndTest, APenStrokeIsSavedAndShowsWhenTheLessonIsOpenedAgain
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(10)), 0);
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+
+// Boards that the system program replays: the plug-in linked into the
+// installation's system folder and a board package whose outline makes a
+// page of 1366 x 768 (twentieths of page units) and whose stylus draws 5
+// units wide. Commands and answers go through files of a folder in HOME.
+class ReplayBoards
+{
+public:
+    ReplayBoards(const TestInstallation& installation, const std::string& home) : m_dir(home + "/boards")
+    {
+        ::mkdir(m_dir.c_str(), 0700);
+        ::setenv("REPLAY_BOARD_DIR", m_dir.c_str(), 1);
+        const std::string devices = installation.Dir() + "/devices";
+        ::mkdir(devices.c_str(), 0755);
+        const std::string outline =
+            "<FORM><SHAPE TYPE=\"RECT\"><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SHAPE></FORM>";
+        const std::string board =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DEVICE PRODUCTID=\"0x7\" STYLE=\"0\" NAME=\"Replay board\">"
+            "<DESCRIPTION>A replayed board</DESCRIPTION>" +
+            outline +
+            "<MOUNTINGSTYLES><MOUNTINGSTYLE NAME=\"Flat\" ALIGNMENT=\"0x11\" TRANSFORM=\"1,0,0,0,1,0,0,0,1\">"
+            "<SURFACESHAPES><RECT TOPLEFT=\"0,0\" BOTTOMRIGHT=\"68.3,38.4\"/></SURFACESHAPES></MOUNTINGSTYLE>"
+            "</MOUNTINGSTYLES><PENS><STYLUS PENID=\"1\" STYLE=\"0x8\" WIDTH=\"0.25\" COLOR=\"0xFF0000C0\"/></PENS>"
+            "</DEVICE>";
+        m_bReady = capturetest::WritePackage(devices + "/" + capturetest::PackageName(7), {{"device.xml", board}}) &&
+                   notebooktest::ReplaceStagedPlugin(installation, std::string(), REPLAY_BOARD_PLUGIN);
+    }
+    ~ReplayBoards() { ::unsetenv("REPLAY_BOARD_DIR"); }
+    ReplayBoards(const ReplayBoards&) = delete;
+    ReplayBoards& operator=(const ReplayBoards&) = delete;
+
+    bool Ready() const { return m_bReady; }
+
+    // The answer line of the command, or empty after the wait.
+    std::string Ask(const std::string& command, std::chrono::seconds wait = std::chrono::seconds(60))
+    {
+        const size_t before = Answers().size();
+        std::ofstream(m_dir + "/commands", std::ios::app) << command << "\n";
+        std::string answer;
+        yoreltest::WaitFor(
+            [&] {
+                const std::vector<std::string> lines = Answers();
+                if (lines.size() <= before)
+                    return false;
+                answer = lines[before];
+                return true;
+            },
+            wait);
+        return answer;
+    }
+    // Whether a notebook comes to use the board (or to leave it) within 60 s.
+    bool WaitUsed(int board, bool used)
+    {
+        const std::string expected = "used " + std::to_string(board) + (used ? " 1" : " 0");
+        return yoreltest::WaitFor([&] { return Ask("used " + std::to_string(board)) == expected; },
+                                  std::chrono::seconds(60));
+    }
+
+private:
+    std::vector<std::string> Answers() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream file(m_dir + "/answers");
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string m_dir;
+    bool m_bReady = false;
+};
+
+// A stroke of `samples` points across the board from (10, 12) to (58, 26),
+// the replay records of the board's stylus.
+std::string BoardStroke(int samples = 50)
+{
+    std::string strokes;
+    for (int i = 0; i < samples; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(samples - 1);
+        const std::string point = std::to_string(10 + 48 * t) + " " + std::to_string(12 + 14 * t);
+        strokes += (i == 0 ? "down " : i + 1 == samples ? "up " : "move ") + point + ";";
+    }
+    return strokes;
+}
+
+// How many pixels of the page's part of the screen (left of the side
+// panel, below the toolbar, right of where the toolbox the notebook starts
+// shows with its blue pictures) have about the board stylus's blue.
+long InkPixels(const std::string& picture)
+{
+    return std::atol(Output("convert " + picture +
+                            " -crop 1050x660+140+70 +repage -fuzz 20% -fill black -opaque '#0000C0' -fill white "
+                            "+opaque black -format '%[fx:int(w*h*(1-mean))]' info: 2>/dev/null")
+                         .c_str());
+}
+
+// Whether the stroke shows within 30 s: a screenshot of the screen kept
+// under the name holds more than 2,000 ink pixels (the stroke is about
+// 1,000 px long and 4 px wide on the page at this zoom).
+bool InkShows(const std::string& name)
+{
+    long pixels = 0;
+    const bool shown = yoreltest::WaitFor([&] { return (pixels = InkPixels(notebooktest::Screenshot(name))) > 2000; },
+                                          std::chrono::seconds(30));
+    EXPECT_TRUE(shown) << name << ": " << pixels << " ink pixels";
+    return shown;
+}
+
+// The first visible window titled "Untitled - ...", waited for 90 s; empty
+// when none shows.
+std::string UntitledWindow()
+{
+    std::string window;
+    yoreltest::WaitFor([&] { return !(window = VisibleWindow("Untitled - ")).empty(); }, std::chrono::seconds(90));
+    return window;
+}
+
+// The notebook's File menu, then Connect (the item above Exit) and the first
+// board in it: Up from the opened menu wraps round to Exit.
+bool ChooseFirstBoard(const std::string& window, const std::string& shot)
+{
+    const bool opened = notebooktest::Xdotool("mousemove --window " + window +
+                                              " 20 12 sleep 0.2 click 1 sleep 0.8 key Up sleep 0.3 key Up sleep 0.3 "
+                                              "key Right sleep 0.8");
+    if (!shot.empty())
+        std::system(("import -window root " + shot + " 2>/dev/null").c_str());
+    return notebooktest::Xdotool("key Return") && opened;
+}
+
+// The replayed-board cases: an X server of 1366 x 768, a staged
+// installation with the replay-board plug-in, and every program the test
+// started ended at its end.
+class NotebookBoardTest : public NotebookEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookEndToEndTest::SetUp();
+        ::mkdir(NOTEBOOK_SCREENSHOTS, 0755);
+        m_display.reset(new notebooktest::OwnXServer(1366, 768));
+        ASSERT_TRUE(m_display->Running());
+        m_adopted.reset(new yoreltest::AdoptedPrograms());
+        m_installation.reset(new TestInstallation(yoreltest::SystemProgram::Staged));
+        m_boards.reset(new ReplayBoards(*m_installation, m_home));
+        ASSERT_TRUE(m_boards->Ready());
+    }
+    void TearDown() override
+    {
+        m_suite.reset();
+        m_boards.reset();
+        m_installation.reset();
+        if (m_adopted)
+        {
+            EXPECT_TRUE(m_adopted->EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+        }
+        m_adopted.reset();
+        m_display.reset();
+        NotebookEndToEndTest::TearDown();
+    }
+    // The start script's notebook on an untitled lesson, to which board 21,
+    // made then, connects by itself (the lesson is untouched); its window,
+    // empty when one of the steps failed.
+    std::string StartWithBoard()
+    {
+        m_suite.reset(
+            new ProcessPeer("/bin/sh", notebooktest::RunSuiteArguments(RUN_SUITE, m_installation->Dir(), {})));
+        const std::string window = UntitledWindow();
+        const bool connected =
+            !window.empty() && m_boards->Ask("board 7 21 0") == "board 21" && m_boards->WaitUsed(21, true);
+        return connected ? window : std::string();
+    }
+
+    std::unique_ptr<notebooktest::OwnXServer> m_display;
+    std::unique_ptr<yoreltest::AdoptedPrograms> m_adopted;
+    std::unique_ptr<TestInstallation> m_installation;
+    std::unique_ptr<ReplayBoards> m_boards;
+    std::unique_ptr<ProcessPeer> m_suite;
+};
+
+// A board made in the system program connects by itself to the untitled
+// lesson; the File menu lists it and lets it go and connect again; its
+// stroke shows on the page in its stylus's colour.
+TEST_F(NotebookBoardTest, AReplayedBoardIsListedConnectsAndItsStrokeShowsOnThePage)
+{
+    const std::string window = StartWithBoard();
+    ASSERT_FALSE(window.empty());
+
+    // Chosen in the File menu, the connected board is let go; chosen
+    // again, it connects.
+    const std::string menu = std::string(NOTEBOOK_SCREENSHOTS) + "/notebook_board_menu.png";
+    ASSERT_TRUE(ChooseFirstBoard(window, menu));
+    EXPECT_TRUE(m_boards->WaitUsed(21, false));
+    ASSERT_TRUE(ChooseFirstBoard(window, std::string()));
+    ASSERT_TRUE(m_boards->WaitUsed(21, true));
+
+    const std::string before = notebooktest::Screenshot("notebook_board_before.png");
+    EXPECT_EQ(InkPixels(before), 0);
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(window).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(window);
+    // The stroke shows in the stylus's colour and width.
+    InkShows("notebook_board_ink.png");
+}
+
+// The visible windows whose title holds the text, in the server's order.
+std::vector<std::string> VisibleWindows(const std::string& title)
+{
+    std::vector<std::string> windows;
+    const std::string ids = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+    for (size_t at = 0, end = 0; at < ids.size(); at = end + 1)
+    {
+        end = ids.find('\n', at);
+        if (end == std::string::npos)
+            end = ids.size();
+        if (end > at)
+            windows.push_back(ids.substr(at, end - at));
+    }
+    return windows;
+}
+
+// Whether a process runs the program (its first argument is the path).
+bool RunningProgram(const std::string& path)
+{
+    bool found = false;
+    if (DIR* processes = ::opendir("/proc"))
+    {
+        while (struct dirent* entry = ::readdir(processes))
+        {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            const std::string command = yoreltest::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+            found = found || command.compare(0, command.find('\0'), path) == 0;
+        }
+        ::closedir(processes);
+    }
+    return found;
+}
+
+// The arguments of /bin/sh that run the program without our pipe: the
+// programs it starts go on after it and would hold the pipe.
+std::vector<std::string> Detached(const std::string& program)
+{
+    return {"-c", "exec \"$0\" >/dev/null", program};
+}
+
+// Two notebooks in two processes and two boards: the second notebook's
+// untouched lesson skips the board the first one holds and takes the free
+// one; each board writes only into its own notebook; a board let go in one
+// process is free for the system program at once.
+TEST_F(NotebookBoardTest, TwoNotebooksInTwoProcessesTakeOneBoardEach)
+{
+    const std::string firstWindow = StartWithBoard();
+    ASSERT_FALSE(firstWindow.empty());
+    ASSERT_EQ(m_boards->Ask("board 7 22 0"), "board 22");
+
+    ProcessPeer second("/bin/sh", Detached(m_installation->Dir() + "/yorel-notebook"));
+    std::string secondWindow;
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            for (const std::string& window : VisibleWindows("Untitled - "))
+                if (window != firstWindow)
+                    secondWindow = window;
+            return !secondWindow.empty();
+        },
+        std::chrono::seconds(90)));
+    ASSERT_TRUE(m_boards->WaitUsed(22, true)) << "the second notebook takes the board left free";
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 1");
+
+    // Board 22 writes into the second notebook only, board 21 into the
+    // first.
+    ASSERT_EQ(m_boards->Ask("play 22 " + BoardStroke()), "played 22");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(secondWindow).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(secondWindow);
+    InkShows("notebook_second_board_ink.png");
+    EXPECT_EQ(WindowTitle(firstWindow).find("Untitled - "), 0u) << WindowTitle(firstWindow);
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke(20)), "played 21");
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return WindowTitle(firstWindow).find("Untitled* - ") == 0; },
+                                   std::chrono::seconds(30)))
+        << WindowTitle(firstWindow);
+
+    // The second notebook lets its board go from its File menu.
+    ASSERT_TRUE(ChooseFirstBoard(secondWindow, std::string()));
+    EXPECT_TRUE(m_boards->WaitUsed(22, false));
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 1");
+}
+
+// Wake on write end to end: with only the system program running, a pen
+// down on a board no notebook uses starts a notebook connected to it (its
+// status bar names the board), whose page then takes the board's strokes;
+// no second notebook is started.
+TEST_F(NotebookBoardTest, WritingOnAFreeBoardStartsANotebookConnectedToIt)
+{
+    ProcessPeer tray("/bin/sh", Detached(m_installation->Dir() + "/yorel-tray"));
+    ASSERT_EQ(m_boards->Ask("board 7 21 0", std::chrono::seconds(120)), "board 21");
+    EXPECT_EQ(m_boards->Ask("used 21"), "used 21 0");
+    EXPECT_TRUE(VisibleWindows(" - ").empty());
+
+    // The settings page watches the board once it has heard of it: a tap
+    // is tried again until a notebook starts, then its window is waited for.
+    const std::string program = m_installation->Dir() + "/yorel-notebook";
+    ASSERT_TRUE(yoreltest::WaitFor(
+        [&] {
+            m_boards->Ask("play 21 down 30 30;up 30 30");
+            return yoreltest::WaitFor([&] { return RunningProgram(program); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(120)));
+    ASSERT_FALSE(UntitledWindow().empty());
+    ASSERT_TRUE(m_boards->WaitUsed(21, true)) << "the notebook connects to the board that woke it";
+    // Its status bar names the board (looked at in the screenshot).
+    ASSERT_EQ(std::system("sleep 1"), 0);
+    notebooktest::Screenshot("notebook_woken.png");
+    ASSERT_EQ(m_boards->Ask("play 21 " + BoardStroke()), "played 21");
+    InkShows("notebook_woken_ink.png");
+    EXPECT_EQ(VisibleWindows(" - ").size(), 1u) << "writing on a board in use wakes nothing";
 }
 } // namespace

@@ -333,6 +333,32 @@ TEST_F(InkFacetsTest, ClonesKeepTheUnpackedFilesAfterTheOriginalGoes)
     EXPECT_FALSE(Exists(unpacked));
 }
 
+// An object without media (a question drawn by its player) keeps its type
+// and preview, and asks for no clip after loading.
+TEST_F(InkFacetsTest, AMediaObjectWithoutMediaRoundTrips)
+{
+    YDKPtr<YOMObject> card;
+    ASSERT_TRUE(Factory()->CreateMediaObject(12, 12, 332, 252, 0, nullptr, L"yvq", Bitmap(5), 255, &card));
+    YDKPtr<YOMDocument> lesson = Document({Page({Layer({card})})});
+    ASSERT_EQ(YOM_SERIALIZER_OK, Save(lesson, "card.ink"));
+    for (const auto& entry : inktest::ReadEntries(Path("card.ink")))
+        EXPECT_NE(0u, entry.first.compare(0, 6, "media/")) << entry.first;
+    YDKPtr<YOMDocument> loaded = Load("card.ink");
+    ASSERT_FALSE(loaded.IsNull());
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(loaded->GetPage(0, &page));
+    YDKPtr<YOMMultimediaObject> media;
+    ASSERT_TRUE(Child(Child(page, 0), 0)->QueryInterface(IID_YOMMultimediaObject, media.Receive()));
+    YDKPtr<YOSString> type, source;
+    YDKPtr<YGSImage> preview;
+    media->GetMediaType(&type);
+    EXPECT_STREQ(L"yvq", type->GetBuffer());
+    media->GetMediaSource(&source, nullptr);
+    EXPECT_TRUE(source.IsNull() || source->GetLength() == 0);
+    ASSERT_TRUE(media->GetPreviewImage(&preview));
+    EXPECT_EQ(0, lesson->Compare(loaded));
+}
+
 TEST_F(InkFacetsTest, MediaAreStoredOnceAndMakeClipsAfterLoading)
 {
     WriteAll(Path("film.mp4"), "not really a film");

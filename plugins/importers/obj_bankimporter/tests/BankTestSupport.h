@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "FileTestHelpers.h"
@@ -53,6 +54,22 @@ inline bool ZipFolder(const fs::path& folder, const fs::path& archive)
         "            z.write(p, os.path.relpath(p, sys.argv[1]))' '" +
         folder.string() + "' '" + archive.string() + "'";
     return std::system(command.c_str()) == 0;
+}
+
+// A package of the files (name → bytes), written to a folder of that name
+// below `scratch` and zipped beside it.
+inline fs::path ZipFiles(const fs::path& scratch, const std::string& name,
+                         const std::map<std::string, std::string>& files)
+{
+    const fs::path folder = scratch / name;
+    for (const auto& [path, bytes] : files)
+    {
+        fs::create_directories((folder / path).parent_path());
+        yoreltest::WriteFile((folder / path).string(), bytes);
+    }
+    const fs::path archive = scratch / (name + ".zip");
+    EXPECT_TRUE(ZipFolder(folder, archive)) << folder;
+    return archive;
 }
 
 // Takes what starts as a PNG file.

@@ -37,13 +37,7 @@ protected:
     // A package of the given files (name → bytes).
     fs::path Package(const std::string& name, const std::map<std::string, std::string>& files)
     {
-        const fs::path folder = m_scratch / name;
-        for (const auto& [path, bytes] : files)
-        {
-            fs::create_directories((folder / path).parent_path());
-            yoreltest::WriteFile((folder / path).string(), bytes);
-        }
-        return Zip(folder, name);
+        return banktest::ZipFiles(m_scratch, name, files);
     }
 
     // A package of the common manifest and a pool of these questions.

@@ -1,0 +1,78 @@
+// The document serializer "zip" ("Blackboard 6.0-7.0 Files (zip)"): reads a
+// question-bank package and makes one page per true/false or
+// multiple-choice question, a vote question object with the question as
+// YM_VOTE_QUESTION metadata and the question's and answers' pictures laid
+// out beside it. It only reads.
+//
+// Without the multimedia system's vote question clip the vote question
+// object is a media object without media (type "yvq") whose preview is a
+// question card drawn here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "YDKCounted.h"
+#include "YDKPtr.h"
+#include "YOMBankReader.h"
+#include "ygs/YGSGraphics.h"
+#include "yom/YOMObjectModel.h"
+
+class YMSMultimediaClip;
+class YMSMultimediaPlayer;
+class YOSXMLElement;
+
+// The multimedia clip table's id of the vote question clip.
+extern const YOSGUID kYOMVoteQuestionClipId;
+
+// The vote question object's size without a clip, and its card's.
+constexpr uint32_t kYOMBankCardWidth = 320;
+constexpr uint32_t kYOMBankCardHeight = 240;
+
+class YOMBankimporterImpl final : public YDKCounted<YOMSerializer>
+{
+public:
+    YOMBankimporterImpl(YOMObjectFactory* objects, YGSGraphicsFactory* graphics);
+
+    // The YOMSerializer and YOSInterface ids.
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    const wchar_t* GetExtension() override { return L"zip"; }
+    const wchar_t* GetDescription() override { return L"Blackboard 6.0-7.0 Files (zip)"; }
+    // Reads only.
+    uint32_t GetCapabilities() override { return 1; }
+    uint32_t GetFlags(uint32_t) override { return 0xC00; }
+    // One document appended: 0. 1 when no page or no document was made; 3
+    // when the file is no zip archive; 4 when the package has nothing to
+    // import. The list is unchanged but for 0.
+    uint32_t Load(YOSList* objects, const wchar_t* path, YOSInterface* value, YOMProgressReceiver* progress,
+                  uint32_t flags) override;
+    // YOM_SERIALIZER_NOT_SUPPORTED: nothing is written.
+    uint32_t Save(YOSList*, const wchar_t*, float, float, YOSInterface*, YOMProgressReceiver*, uint32_t) override
+    {
+        return YOM_SERIALIZER_NOT_SUPPORTED;
+    }
+
+    // The question element of a question: TYPE, WEIGHT and ANIMATION, a
+    // TEXT and one ANSWER per answer, texts as CDATA; images counted from
+    // the counter.
+    static bool BuildVoteQuestionXML(const YOMBankQuestion& question, YDKPtr<YOSXMLElement>& out);
+
+private:
+    ~YOMBankimporterImpl() override = default;
+
+    using Images = std::map<std::wstring, YDKPtr<YGSImage>>;
+
+    bool _BuildQuestionPage(YOSList* pages, const YOMBankQuestion& question, const Images& images,
+                            YMSMultimediaClip* clip, YGSImage* clipPreview);
+    void _LayoutImages(YOSList* objects, const YOMBankItems& items, const Images& images, int* counter, float left,
+                       float top, float right, float bottom, YGSImage* label);
+    bool _GetAnswerLabelImage(int32_t kind, size_t index, YDKPtr<YGSBitmapImage>& label);
+    bool _RenderPreviewImage(YOMObject* object, YDKPtr<YGSImage>& preview);
+    void _CopyPlayerProperties(YOMObject* object, YMSMultimediaPlayer* player);
+    // The card shown without the clip: question and answers on white.
+    bool _RenderQuestionCard(const YOMBankQuestion& question, YDKPtr<YGSImage>& card);
+
+    YDKPtr<YOMObjectFactory> m_objects;
+    YDKPtr<YGSGraphicsFactory> m_graphics;
+};
