@@ -513,15 +513,8 @@ TEST_F(DeviceModel, EventsTakenBeforeADevicesRemovalAreIgnored)
     for (const Case& c : cases)
     {
         seen.Clear();
-        YOS_EVENT_RECORD record = {};
-        record.size = YOS_EVENT_RECORD_LONG_SIZE;
-        record.id = YCSMakeEventId(g_nYCSDeviceEventType, YCS_DEVICE_CHANGED_NAME);
-        record.sender = c.sender;
-        record.senderAccessor = YOSEventValueAccessor;
-        record.data = c.about;
-        record.dataAccessor = YOSEventValueAccessor;
-        YDKPtr<YOSEvent> event;
-        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record, &event));
+        YDKPtr<YOSEvent> event = capturetest::ObjectEvent(c.sender, g_nYCSDeviceEventType, YCS_DEVICE_CHANGED_NAME, c.about);
+        ASSERT_FALSE(event.IsNull());
         g_pYCSDeviceManager->OnEvent(event);
         Drain();
         EXPECT_EQ(seen.Count(YCS_DEVICE_CHANGED_NAME), c.reposted) << (c.about == gone ? "gone" : "listed");

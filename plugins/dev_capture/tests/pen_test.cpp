@@ -295,15 +295,8 @@ TEST_F(Pens, EventsTakenBeforeAPensRemovalAreIgnored)
     for (const Case& c : cases)
     {
         managed.Clear();
-        YOS_EVENT_RECORD record = {};
-        record.size = YOS_EVENT_RECORD_LONG_SIZE;
-        record.id = YCSMakeEventId(g_nYCSPenEventType, YCS_PEN_CHANGED_FLAGS);
-        record.sender = c.sender;
-        record.senderAccessor = YOSEventValueAccessor;
-        record.data = c.about;
-        record.dataAccessor = YOSEventValueAccessor;
-        YDKPtr<YOSEvent> event;
-        ASSERT_TRUE(g_oEventFactory->CreateEvent(&record, &event));
+        YDKPtr<YOSEvent> event = capturetest::ObjectEvent(c.sender, g_nYCSPenEventType, YCS_PEN_CHANGED_FLAGS, c.about);
+        ASSERT_FALSE(event.IsNull());
         g_pYCSPenManager->OnEvent(event);
         Drain();
         EXPECT_EQ(managed.Count(YCS_PEN_CHANGED_FLAGS), c.reposted) << (c.about == gone ? "gone" : "listed");
