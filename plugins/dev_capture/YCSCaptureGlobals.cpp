@@ -70,13 +70,7 @@ YOSBOOL YCSPostRecord(YOSEventSource* source, YOS_EVENT_RECORD* record)
 YOSBOOL YCSPostObjectEvent(YOSEventSource* source, uint32_t typeNumber, uint32_t groupAndCode, void* object,
                            YOSEventTriggerCallback* trigger)
 {
-    YOS_EVENT_RECORD record = {};
-    record.size = YOS_EVENT_RECORD_LONG_SIZE;
-    record.id = YCSMakeEventId(typeNumber, groupAndCode);
-    record.sender = source;
-    record.senderAccessor = YOSEventValueAccessor;
-    record.data = object;
-    record.dataAccessor = YOSEventValueAccessor;
+    YOS_EVENT_RECORD record = YCSObjectRecord(source, typeNumber, groupAndCode, object);
     if (trigger == nullptr)
         return YCSPostRecord(source, &record);
     YDKPtr<YOSEvent> event;

@@ -125,6 +125,21 @@ template <class T> YDKPtr<T> YCSCopyOf(YOSObject* object)
     return copy;
 }
 
+// The long record of an event about `object` from `source`, its id made
+// from the type number and group/code.
+inline YOS_EVENT_RECORD YCSObjectRecord(YOSEventSource* source, uint32_t typeNumber, uint32_t groupAndCode,
+                                        void* object)
+{
+    YOS_EVENT_RECORD record = {};
+    record.size = YOS_EVENT_RECORD_LONG_SIZE;
+    record.id = YCSMakeEventId(typeNumber, groupAndCode);
+    record.sender = source;
+    record.senderAccessor = YOSEventValueAccessor;
+    record.data = object;
+    record.dataAccessor = YOSEventValueAccessor;
+    return record;
+}
+
 // Posts an event of the long record (sender `source`, data `object`) with the
 // id made from the type number and group/code, as a trigger event when a
 // trigger is given (the trigger is then owned by the event, also when the

@@ -48,18 +48,51 @@ YOSBOOL YCSDeviceManagerImpl::GetDevices(uint32_t required, uint32_t excluded, Y
 void YCSDeviceManagerImpl::OnEvent(YOSEvent* event)
 {
     const YOS_EVENT_ID id = event->GetCode();
-    if (YCSMessageDevice* messages = g_pYCSMessageDevice)
+    if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType)
+        return;
+    YCSMessageDevice* messages = g_pYCSMessageDevice;
+    if (YOSEventGroup(id) == YCS_EVENT_GROUP_DATA)
+    {
+        // Forwarded as they are: nothing here reads the device they name.
+        if (messages != nullptr)
+            messages->ForwardDeviceEvent(event);
+        return;
+    }
+    // The host may deliver an event it took before the device was removed,
+    // and a new source may since sit at the old one's address: only a device
+    // still listed, and held meanwhile, is touched.
+    YDKPtr<YCSDevice> device = _HoldListed(event);
+    if (device.IsNull())
+        return;
+    if (messages != nullptr)
         messages->ForwardDeviceEvent(event);
-    if (YOSEventTypeNumber(id) != g_nYCSDeviceEventType || YOSEventGroup(id) == YCS_EVENT_GROUP_DATA)
-        return;
-    // The device's source keeps the device while this listener is subscribed.
-    YCSDevice* device = static_cast<YCSDevice*>(YOSEventData(event->GetData()));
-    YCSDeviceCoreImpl* core = YCSDeviceCoreImpl::FromDevice(device);
-    if (core == nullptr)
-        return;
     YCSFireDeviceChangedEvent(m_oEventSource, device, (YCS_EVENT_GROUP_CHANGE << 8) | YOSEventCode(id));
     if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && g_bYCSOwner)
-        core->Save();
+        YCSDeviceCoreImpl::FromDevice(device)->Save();
+    // Letting go here may remove the device, on this thread, with no lock held.
+}
+
+YDKPtr<YCSDevice> YCSDeviceManagerImpl::_HoldListed(YOSEvent* event)
+{
+    const YOS_EVENT_RECORD* record = event->GetData();
+    if (record == nullptr)
+        return {};
+    void* const sender = YOSEventSender(record);
+    void* const about = YOSEventData(record);
+    YDKPtr<YCSDevice> held;
+    // Only pointers of the event are compared: the listed devices are alive.
+    YDKScopedLock lock(m_oListLock);
+    for (YCSDeviceCoreImpl* device : m_devices)
+    {
+        if (device->GetSource() == sender && device->GetDevice() == about)
+        {
+            // As FindDevice: held under the list lock, a removal that follows
+            // sees the count above the system's and leaves the device listed.
+            held.Assign(device->GetDevice());
+            break;
+        }
+    }
+    return held;
 }
 
 void YCSDeviceManagerImpl::AddDevice(YCSDeviceCoreImpl* device)

@@ -64,6 +64,9 @@ private:
     void _AddDeviceClass(YCSSimpleDeviceClassImpl* deviceClass);
     void _UpdateKnownDevices();
     void _Unsubscribe(YCSDeviceCoreImpl* device);
+    // The listed device the event is about, from its own source, retained;
+    // null when it is not listed (removed, or the event is stale).
+    YDKPtr<YCSDevice> _HoldListed(YOSEvent* event);
 
     YDKPtr<YOSEventSource> m_oEventSource;
     YDKPtr<YOSEventListener> m_oListener;

@@ -53,16 +53,38 @@ void YCSPenManagerImpl::OnEvent(YOSEvent* event)
     const YOS_EVENT_ID id = event->GetCode();
     if (YOSEventTypeNumber(id) != g_nYCSPenEventType)
         return;
+    // As for devices: an event taken before the pen's removal may come from
+    // a new source at the old one's address; only a listed pen, held, counts.
+    YCSPenCoreImpl* core = nullptr;
+    YDKPtr<YCSPen> pen = _HoldListed(event, &core);
+    if (pen.IsNull())
+        return;
     if (YCSMessageDevice* messages = g_pYCSMessageDevice)
         messages->ForwardPenEvent(event);
-    // The pen's source keeps the pen while this listener is subscribed.
-    YCSPen* pen = static_cast<YCSPen*>(YOSEventData(event->GetData()));
-    YCSPenCoreImpl* core = YCSPenCoreImpl::FromPen(pen);
-    if (core == nullptr)
-        return;
     YCSFirePenEvent(m_oEventSource, pen, (YCS_EVENT_GROUP_CHANGE << 8) | YOSEventCode(id));
     if (YOSEventGroup(id) == YCS_EVENT_GROUP_CHANGE && g_bYCSOwner && core->GetPenType() <= YCS_PEN_ERASER)
         core->Save();
+}
+
+YDKPtr<YCSPen> YCSPenManagerImpl::_HoldListed(YOSEvent* event, YCSPenCoreImpl** core)
+{
+    const YOS_EVENT_RECORD* record = event->GetData();
+    if (record == nullptr)
+        return {};
+    void* const sender = YOSEventSender(record);
+    void* const about = YOSEventData(record);
+    YDKPtr<YCSPen> held;
+    YDKScopedLock lock(m_oLock);
+    for (YCSPenCoreImpl* pen : m_pens)
+    {
+        if (pen->GetSource() == sender && pen->GetPen() == about)
+        {
+            held.Assign(pen->GetPen());
+            *core = pen;
+            break;
+        }
+    }
+    return held;
 }
 
 void YCSPenManagerImpl::RegisterPen(YCSPenCoreImpl* pen)
@@ -80,19 +102,23 @@ void YCSPenManagerImpl::RegisterPen(YCSPenCoreImpl* pen)
 
 bool YCSPenManagerImpl::UnregisterPen(YCSPenCoreImpl* pen)
 {
-    YDKScopedLock lock(m_oLock);
-    auto found = std::find(m_pens.begin(), m_pens.end(), pen);
-    if (found == m_pens.end())
-        return false;
-    // Found and held again since its count fell: it stays.
-    if (pen->GetReferenceCount() > 3)
     {
-        pen->ReturnRemoval();
-        return false;
+        YDKScopedLock lock(m_oLock);
+        auto found = std::find(m_pens.begin(), m_pens.end(), pen);
+        if (found == m_pens.end())
+            return false;
+        // Found and held again since its count fell: it stays.
+        if (pen->GetReferenceCount() > 3)
+        {
+            pen->ReturnRemoval();
+            return false;
+        }
+        m_pens.erase(found);
     }
-    m_pens.erase(found);
     YCSPen* outer = pen->GetPen();
     outer->Release();
+    // Outside the lock: the unsubscription waits for a call of the listener
+    // in progress, which takes the lock to find its pen.
     _Unsubscribe(pen);
     // The hold goes to the removed event, which keeps the pen alive until
     // every listener has let go of it.

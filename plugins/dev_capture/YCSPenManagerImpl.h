@@ -48,6 +48,9 @@ private:
     // Under the lock: the first registered pen of the kind matching `same`.
     template <class Same> YCSPenCoreImpl* _Find(uint32_t penType, uint32_t penId, uint32_t subId, Same same);
     void _Unsubscribe(YCSPenCoreImpl* pen);
+    // The listed pen the event is about, from its own source, retained, and
+    // its core; null when it is not listed.
+    YDKPtr<YCSPen> _HoldListed(YOSEvent* event, YCSPenCoreImpl** core);
 
     YDKPtr<YOSEventSource> m_oEventSource;
     YDKPtr<YOSEventListener> m_oListener;

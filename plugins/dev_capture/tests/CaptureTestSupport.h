@@ -107,6 +107,16 @@ private:
     std::vector<uint32_t> m_types;
 };
 
+// An event of the long record naming `sender` and `object`, as a source
+// of this system posts it; for handing to a listener directly.
+inline YDKPtr<YOSEvent> ObjectEvent(YOSEventSource* sender, uint32_t typeNumber, uint32_t groupAndCode, void* object)
+{
+    YOS_EVENT_RECORD record = YCSObjectRecord(sender, typeNumber, groupAndCode, object);
+    YDKPtr<YOSEvent> event;
+    g_oEventFactory->CreateEvent(&record, &event);
+    return event;
+}
+
 // Waits until every event posted so far on the default host has been
 // delivered: a marker posted last on a source of its own comes through. Two
 // rounds, since the managers post again what they receive.

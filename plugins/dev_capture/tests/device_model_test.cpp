@@ -474,6 +474,58 @@ TEST_F(DeviceModel, TheLastOutsideReleaseRemovesTheDeviceWhichLivesUntilTheEvent
     removed.Release();
 }
 
+// The host may hand the manager's listener an event it took before the
+// device was removed, from a source whose address a new device's source has
+// taken since: only an event of a listed device from its own source is
+// posted again (and saved); the others touch nothing.
+TEST_F(DeviceModel, EventsTakenBeforeADevicesRemovalAreIgnored)
+{
+    EventRecorder seen;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oDevices->GetEventSource(&managerSource);
+    // The removed event keeps the removed device alive for the test.
+    YDKPtr<YOSEvent> removed;
+    seen.OnEach([&](YOSEvent* event) {
+        if ((event->GetCode() & 0xFFFF) == YCS_DEVICE_REMOVED)
+            removed.Assign(event);
+    });
+    seen.Listen(managerSource);
+    YDKPtr<YCSDevice> listed = Virtual(70);
+    YCSDevice* gone = Virtual(71).Detach();
+    YDKPtr<YOSEventSource> goneSource = SourceOf(gone);
+    gone->Release();
+    ASSERT_TRUE(seen.WaitCount(YCS_DEVICE_REMOVED, 1, gone));
+    Drain();
+    VirtualRecord(71).SetString(L"Name", L"Untouched");
+
+    struct Case
+    {
+        YOSEventSource* sender;
+        YCSDevice* about;
+        size_t reposted;
+    };
+    const Case cases[] = {
+        {goneSource, gone, 0},
+        {SourceOf(listed), gone, 0},
+        {goneSource, listed, 0},
+        {SourceOf(listed), listed, 1},
+    };
+    for (const Case& c : cases)
+    {
+        seen.Clear();
+        YDKPtr<YOSEvent> event = capturetest::ObjectEvent(c.sender, g_nYCSDeviceEventType, YCS_DEVICE_CHANGED_NAME, c.about);
+        ASSERT_FALSE(event.IsNull());
+        g_pYCSDeviceManager->OnEvent(event);
+        Drain();
+        EXPECT_EQ(seen.Count(YCS_DEVICE_CHANGED_NAME), c.reposted) << (c.about == gone ? "gone" : "listed");
+        EXPECT_EQ(seen.Count(YCS_DEVICE_CHANGED_NAME, c.about), c.reposted);
+    }
+    EXPECT_EQ(Value(VirtualRecord(71), L"Name"), WideBytes(L"Untouched"));
+    EXPECT_EQ(Devices(0, 0), (std::vector<YCSDevice*>{listed}));
+    seen.StopAll();
+    removed.Release();
+}
+
 TEST_F(DeviceModel, HostileRecordsLoadWithoutTheirBadParts)
 {
     // A parent loop between two records.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CaptureTestSupport.h"
+#include "YCSPenManagerImpl.h"
 
 namespace
 {
@@ -257,6 +258,52 @@ TEST_F(Pens, APenReleasedToThreeReferencesLeavesTheListBeforeItsRemovedEvent)
     YDKPtr<YCSPen> remade = Pen(9);
     EXPECT_EQ(Listed(0, 0), 2u);
     managed.StopAll();
+}
+
+// As for devices: an event the host took before the pen left, or one whose
+// sender address a listed pen's source has taken since, is not posted again.
+TEST_F(Pens, EventsTakenBeforeAPensRemovalAreIgnored)
+{
+    EventRecorder managed;
+    YDKPtr<YOSEventSource> managerSource;
+    m_oPens->GetEventSource(&managerSource);
+    YDKPtr<YOSEvent> removed; // keeps the pen that left alive for the test
+    managed.OnEach([&](YOSEvent* event) {
+        if ((event->GetCode() & 0xFFFF) == YCS_PEN_REMOVED)
+            removed.Assign(event);
+    });
+    managed.Listen(managerSource);
+    YDKPtr<YCSPen> listed = Pen(20);
+    YCSPen* gone = Pen(21).Detach();
+    YDKPtr<YOSEventSource> goneSource = SourceOf(gone);
+    gone->Release();
+    ASSERT_TRUE(managed.WaitCount(YCS_PEN_REMOVED, 1, gone));
+    Drain();
+
+    struct Case
+    {
+        YOSEventSource* sender;
+        YCSPen* about;
+        size_t reposted;
+    };
+    const Case cases[] = {
+        {goneSource, gone, 0},
+        {SourceOf(listed), gone, 0},
+        {goneSource, listed, 0},
+        {SourceOf(listed), listed, 1},
+    };
+    for (const Case& c : cases)
+    {
+        managed.Clear();
+        YDKPtr<YOSEvent> event = capturetest::ObjectEvent(c.sender, g_nYCSPenEventType, YCS_PEN_CHANGED_FLAGS, c.about);
+        ASSERT_FALSE(event.IsNull());
+        g_pYCSPenManager->OnEvent(event);
+        Drain();
+        EXPECT_EQ(managed.Count(YCS_PEN_CHANGED_FLAGS), c.reposted) << (c.about == gone ? "gone" : "listed");
+    }
+    EXPECT_EQ(Listed(0, 0), 1u);
+    managed.StopAll();
+    removed.Release();
 }
 
 TEST_F(Pens, TwoThreadsReleasingAtOnceUnregisterThePenOnce)
