@@ -246,6 +246,10 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
     if (caps != nullptr)
         m_caps = *caps;
     m_manager->AddMasterUser();
+    // Read before the message object exists, so without the device's lock:
+    // the manager makes devices under its own lock, and the message object
+    // calls in under the device's lock, which then takes the manager's.
+    _LoadRecord();
     const std::wstring objectName = L"YVDDevice" + m_recordName;
     m_link.Attach(new YVDDeviceLink(this));
     if (!g_oMessageFactory.IsNull())
@@ -263,8 +267,6 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
     YDKPtr<YOSEventProcessor> processor;
     if (!m_source.IsNull() && m_source->QueryInterface(IID_YOSEventProcessor, processor.Receive()))
         processor->AddHook(m_link);
-    Lock lock(this);
-    _LoadRecord();
 }
 
 YVDDeviceImpl::~YVDDeviceImpl()
