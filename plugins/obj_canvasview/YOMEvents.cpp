@@ -34,11 +34,6 @@ YOS_EVENT_RECORD Record(uint32_t size, YOMEventTypeIndex type, uint32_t group, u
     return record;
 }
 
-YOSBOOL Post(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
-{
-    return YDKPostEventRecord(source, record, trigger);
-}
-
 YOSEventTriggerCallback* HoldingTrigger(YOSInterface* object)
 {
     if (object != nullptr)
@@ -61,7 +56,7 @@ YOSBOOL PostCaptureResult(YOSEventSource* view, uint32_t status)
 {
     const YOS_EVENT_RECORD record =
         Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_OBJECT_VIEW, YOM_OBJECT_VIEW_GROUP_CAPTURE, status, view);
-    return Post(view, &record, nullptr);
+    return YDKPostEventRecord(view, &record, nullptr);
 }
 
 YOSBOOL PostCaptureImport(YOSEventSource* view, uint32_t kind, YOSInterface* object)
@@ -70,7 +65,7 @@ YOSBOOL PostCaptureImport(YOSEventSource* view, uint32_t kind, YOSInterface* obj
         Record(YOS_EVENT_RECORD_LONG_SIZE, YOM_TYPE_OBJECT_VIEW, YOM_OBJECT_VIEW_GROUP_IMPORT, kind, view);
     record.data = object;
     record.dataAccessor = &YOMReturnIfKindOne;
-    return Post(view, &record, HoldingTrigger(object));
+    return YDKPostEventRecord(view, &record, HoldingTrigger(object));
 }
 
 YOSBOOL PostImportToCurrentPage(YOSEventSource* view, YOSInterface* object)
@@ -92,19 +87,19 @@ YOSBOOL PostMessageManagerEvent(YOSEventSource* source, uint32_t code)
 {
     const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_OBJECT_VIEW,
                                            YOM_OBJECT_VIEW_GROUP_MESSAGES, code, source);
-    return Post(source, &record, nullptr);
+    return YDKPostEventRecord(source, &record, nullptr);
 }
 
 YOSBOOL PostSettingsEvent(YOSEventSource* source, uint32_t code)
 {
     const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_SETTINGS, 0, code, source);
-    return Post(source, &record, nullptr);
+    return YDKPostEventRecord(source, &record, nullptr);
 }
 
 YOSBOOL PostDeviceManagerEvent(YOSEventSource* source, uint32_t code)
 {
     const YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_SHORT_SIZE, YOM_TYPE_DEVICE_MANAGER, 0, code, source);
-    return Post(source, &record, nullptr);
+    return YDKPostEventRecord(source, &record, nullptr);
 }
 
 YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface* tools)
@@ -112,7 +107,7 @@ YOSBOOL PostEditorToolsEvent(YOSEventSource* source, uint32_t code, YOSInterface
     YOS_EVENT_RECORD record = Record(YOS_EVENT_RECORD_LONG_SIZE, YOM_TYPE_EDITOR_TOOLS, 0, code, source);
     record.data = tools;
     record.dataAccessor = &YOMReturnIfKindOne;
-    return Post(source, &record, HoldingTrigger(tools));
+    return YDKPostEventRecord(source, &record, HoldingTrigger(tools));
 }
 
 namespace
@@ -124,7 +119,7 @@ YOSBOOL PostProperty(YOSEventSource* source, YOSInterface* object, uint32_t valu
     record.base.data = object;
     record.base.dataAccessor = &YOMReturnIfKindOne;
     record.value = value;
-    return Post(source, &record.base, nullptr);
+    return YDKPostEventRecord(source, &record.base, nullptr);
 }
 } // namespace
 
@@ -165,7 +160,7 @@ YOSBOOL PostCommandEvent(YOSEventSource* source, uint32_t command, const wchar_t
         g_oObjectFactory->CreateString(text, &string);
     record.text = string;
     // The trigger takes over the string's one reference.
-    return Post(source, &record.base, new YOSTriggerImpl(string));
+    return YDKPostEventRecord(source, &record.base, new YOSTriggerImpl(string));
 }
 
 YOSBOOL MakeToolsCommandEvent(YOSEventSource* sender, int32_t command, const wchar_t* text, YOSEvent** out)

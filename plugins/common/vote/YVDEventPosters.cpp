@@ -22,14 +22,6 @@ private:
     YOSInterface* m_object;
 };
 
-YOSBOOL PostRecord(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
-{
-    return YDKPostEventRecord(source, record, trigger);
-}
-} // namespace
-
-namespace
-{
 YVD_STATE_EVENT_RECORD StateRecord(YOSEventSource* source, uint32_t type, uint32_t group, uint32_t code,
                                    YOSInterface* data)
 {
@@ -59,13 +51,13 @@ YOSBOOL YVDPostStateEvent(YOSEventSource* source, uint32_t type, uint32_t group,
                           YOSEventTriggerCallback* trigger)
 {
     const YVD_STATE_EVENT_RECORD record = StateRecord(source, type, group, code, data);
-    return PostRecord(source, &record, trigger);
+    return YDKPostEventRecord(source, &record, trigger);
 }
 
 YOSBOOL YVDPostResponseEvent(YOSEventSource* source, uint32_t type, YVDDevice* device, YVDResponse* response)
 {
     const YVD_RESPONSE_EVENT_RECORD record = ResponseRecord(source, type, device, response);
-    return PostRecord(source, &record.header, response != nullptr ? new ReleaseTrigger(response) : nullptr);
+    return YDKPostEventRecord(source, &record.header, response != nullptr ? new ReleaseTrigger(response) : nullptr);
 }
 
 YOSBOOL YVDMakeStateEvent(YOSEventSource* source, uint32_t type, uint32_t group, uint32_t code, YOSInterface* data,

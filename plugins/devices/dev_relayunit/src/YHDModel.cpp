@@ -48,13 +48,6 @@ YOS_EVENT_RECORD HubRecord(uint32_t group, uint32_t code, YOSEventSource* source
     return record;
 }
 
-// Posts the record; with a trigger the event owns it (and, when no event
-// could be made, the trigger is run at once).
-YOSBOOL Post(YOSEventSource* source, const YOS_EVENT_RECORD* record, YOSEventTriggerCallback* trigger)
-{
-    return YDKPostEventRecord(source, record, trigger);
-}
-
 std::wstring HubKey(uint32_t productId, uint32_t hubId)
 {
     wchar_t key[48];
@@ -309,7 +302,7 @@ YOSBOOL YHDHubImpl::GetEventSource(YOSEventSource** out)
 YOSBOOL YHDHubImpl::PostHubEvent(uint32_t group, uint32_t code)
 {
     const YOS_EVENT_RECORD record = HubRecord(group, code, m_source, this);
-    return Post(m_source, &record, nullptr);
+    return YDKPostEventRecord(m_source, &record, nullptr);
 }
 
 namespace
@@ -361,7 +354,7 @@ YHDDevice* YHDHubImpl::FindOrCreateDevice(uint32_t productId, uint32_t deviceId,
         return found;
     }
     const YHD_DEVICE_EVENT_RECORD record = DeviceRecord(YHD_EVENT_DEVICE_ADDED, m_source, this, made);
-    Post(m_source, &record.header, nullptr);
+    YDKPostEventRecord(m_source, &record.header, nullptr);
     return made;
 }
 
@@ -378,7 +371,7 @@ bool YHDHubImpl::RemoveDevice(YHDDeviceImpl* device)
     g_removalsPosted.fetch_add(1);
     const YHD_DEVICE_EVENT_RECORD record = DeviceRecord(YHD_EVENT_DEVICE_REMOVED, m_source, this, device);
     // Without an event the trigger has run already: the device is done.
-    Post(m_source, &record.header, new RemovalTrigger<YHDDeviceImpl>(device));
+    YDKPostEventRecord(m_source, &record.header, new RemovalTrigger<YHDDeviceImpl>(device));
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (IsWired() && m_devices.empty() && m_connected)
     {
@@ -459,7 +452,7 @@ void YHDHubManagerImpl::OnEvent(YOSEvent* event)
     const YOS_EVENT_RECORD* data = event->GetData();
     YOS_EVENT_RECORD record = HubRecord(YHD_GROUP_HUB, YOSEventCode(id), m_source, nullptr);
     record.data = YOSEventData(data);
-    Post(m_source, &record, nullptr);
+    YDKPostEventRecord(m_source, &record, nullptr);
 }
 
 YHDHub* YHDHubManagerImpl::FindOrCreateHub(uint32_t productId, uint32_t hubId, const wchar_t* name)
@@ -522,7 +515,7 @@ YOSBOOL YHDHubManagerImpl::PostManagerEvent(uint32_t group, uint32_t code, YHDHu
                                             YOSEventTriggerCallback* trigger)
 {
     const YOS_EVENT_RECORD record = HubRecord(group, code, m_source, hub);
-    return Post(m_source, &record, trigger);
+    return YDKPostEventRecord(m_source, &record, trigger);
 }
 
 // ---- factory
