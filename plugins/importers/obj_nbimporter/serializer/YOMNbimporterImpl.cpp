@@ -149,7 +149,10 @@ uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInter
             YDKPtr<YOSString> name;
             if (names->GetAt(i, &item) && item != nullptr && item->QueryInterface(IID_YOSString, name.Receive()))
                 if (context.entries.insert(Wide(name)).second)
+                {
                     context.entryOrder.push_back(Wide(name));
+                    context.slashed.emplace(YOMNotebookSlashed(Wide(name)), Wide(name));
+                }
         }
     // A multimedia plug-in may make clips without a whole multimedia system.
     context.multimedia = YDKPtr<YMSMultimediaFactory>(g_oMultimediaFactory.Get());
@@ -199,6 +202,14 @@ uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInter
     document->PrepareForUse();
     objects->AddTail(document.Get());
     return YOM_SERIALIZER_OK;
+}
+
+std::wstring YOMNbimporterImpl::_Entry(const YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& reference)
+{
+    if (reference.empty() || context.entries.count(reference) != 0)
+        return reference;
+    const auto found = context.slashed.find(YOMNotebookSlashed(reference));
+    return found != context.slashed.end() ? found->second : std::wstring();
 }
 
 void YOMNbimporterImpl::_Skipped(YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& kind,
@@ -598,11 +609,14 @@ YDKPtr<YGSImage> YOMNbimporterImpl::_LoadImage(YOM_SMART_IMPORT_CONTEXT& context
     if (cached != context.images.end())
         return cached->second;
     YDKPtr<YGSImage>& image = context.images[name];
-    if (name.empty() || context.entries.count(name) == 0 || !context.archive->OpenEntry(name.c_str()))
+    const std::wstring entry = _Entry(context, name);
+    if (entry.empty() || !context.archive->OpenEntry(entry.c_str()))
         return image;
     std::string bytes;
     const bool read = ReadOpenEntry(context.archive, kNotebookMaxEntry, bytes);
     context.archive->CloseEntry();
+    if (!read)
+        _Skipped(context, L"image size", L"a picture entry larger than 64 MiB or damaged: " + entry);
     const YDKString mime = YDKGetImageMimeType(FileExtension(name).c_str());
     YDKPtr<YOSIO> memory;
     uint32_t written = 0;
@@ -670,9 +684,9 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadMedia(YOM_SMART_IMPORT_CONTEXT& contex
     const std::string relative = YOMNotebookSafePath(reference);
     // Media lie below "media" of the unpack folder, where attachments
     // cannot reach them.
+    const std::wstring entryName = _Entry(context, reference);
     const std::wstring path =
-        relative.empty() || context.entries.count(reference) == 0 ? std::wstring()
-                                                                  : _Unpack(context, reference, "media/" + relative);
+        relative.empty() || entryName.empty() ? std::wstring() : _Unpack(context, entryName, "media/" + relative);
     if (path.empty())
     {
         _Skipped(context, L"media", L"a video or Flash element whose file is missing or could not be unpacked: " +
@@ -693,7 +707,7 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadMedia(YOM_SMART_IMPORT_CONTEXT& contex
                 continue;
             const std::wstring file = name.substr(last + 1);
             const std::wstring extension = FileExtension(file);
-            if (file.empty() || extension == L"swf" || extension == L"flv" || entry == reference)
+            if (file.empty() || extension == L"swf" || extension == L"flv" || entry == entryName)
                 continue;
             const std::string target = YOMNotebookSafePath(name);
             if (!target.empty())
@@ -730,9 +744,9 @@ YDKPtr<YMSMultimediaClip> YOMNbimporterImpl::_LoadClip(YOM_SMART_IMPORT_CONTEXT&
         return clip;
     // The clip plays the unpacked copy, which lives as long as the document.
     const std::string relative = YOMNotebookSafePath(reference);
-    const std::wstring path = relative.empty() || context.entries.count(reference) == 0
-                                  ? std::wstring()
-                                  : _Unpack(context, reference, "media/" + relative);
+    const std::wstring entry = _Entry(context, reference);
+    const std::wstring path = relative.empty() || entry.empty() ? std::wstring()
+                                                                : _Unpack(context, entry, "media/" + relative);
     if (!path.empty())
         context.multimedia->CreateClip(path.c_str(), nullptr, FileExtension(reference).c_str(), 1, &clip);
     return clip;
@@ -760,15 +774,7 @@ void YOMNbimporterImpl::_ReadProperties(YOM_SMART_IMPORT_CONTEXT& context, YOSXM
         SetText(object, L"CLONE_Z_ORDER", L"TOP");
         SetText(object, L"ONDRAG", L"CLONE");
     }
-    std::wstring link = m_reader.ReadHyperlink(element, context.pages);
-    static const wchar_t kAttach[] = L"attach://";
-    if (link.compare(0, std::wcslen(kAttach), kAttach) == 0)
-    {
-        // An attached file we unpacked is linked by its path.
-        const auto found = context.unpacked.find(L"attachments\\" + link.substr(std::wcslen(kAttach)));
-        if (found != context.unpacked.end())
-            link = found->second;
-    }
+    const std::wstring link = m_reader.ReadHyperlink(element, context.pages);
     if (!link.empty())
     {
         SetText(object, L"HYPERLINK", link);
@@ -784,8 +790,10 @@ void YOMNbimporterImpl::_ReadProperties(YOM_SMART_IMPORT_CONTEXT& context, YOSXM
         if (clip.IsNull())
             ++context.soundsWithoutClip;
         else
+        {
             object->SetMetadata(L"AUDIO", clip, 0);
-        SetText(object, L"ONCLICK", L"AUDIO");
+            SetText(object, L"ONCLICK", L"AUDIO");
+        }
     }
 }
 

@@ -30,6 +30,8 @@ struct YOM_SMART_IMPORT_CONTEXT
     YDKPtr<YOSZipFileIO> archive;
     std::set<std::wstring> entries;
     std::vector<std::wstring> entryOrder;
+    // Entry names by their form with "/" (references name them so).
+    std::map<std::wstring, std::wstring> slashed;
     // By entry name; a picture that did not load is kept as null.
     std::map<std::wstring, YDKPtr<YGSImage>> images;
     std::map<std::wstring, YDKPtr<YMSMultimediaClip>> clips;
@@ -108,6 +110,9 @@ private:
     void _SetFadeAnimation(YOMObject* object, bool fadeIn);
     YDKPtr<YGSImage> _LoadImage(YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& name);
     YDKPtr<YMSMultimediaClip> _LoadClip(YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& reference);
+    // The entry a reference names, exactly or with "/" for "\\"; empty
+    // when there is none.
+    static std::wstring _Entry(const YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& reference);
     // A level-2 line, once per kind and file.
     void _Skipped(YOM_SMART_IMPORT_CONTEXT& context, const std::wstring& kind, const std::wstring& detail);
 
