@@ -30,21 +30,7 @@ using NotebookInterchangeOpenTest = notebooktest::NotebookHomeTest;
 
 using Box = notebooktest::WindowBox;
 
-// The box of the pixels of one colour in the picture (ImageMagick's trim
-// of everything else), within the region given.
-Box ColourBox(const std::string& picture, const std::string& colour, const Box& region)
-{
-    Box box;
-    const std::string text = Output("convert " + picture + " -crop " + notebooktest::CropOf(region) +
-                                    " +repage -fill black -fuzz 1% +opaque '" + colour +
-                                    "' -format '%@' info: 2>/dev/null");
-    if (std::sscanf(text.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) == 4)
-    {
-        box.x += region.x;
-        box.y += region.y;
-    }
-    return box;
-}
+using notebooktest::ColourBox;
 
 bool Screenshot(const std::string& file)
 {
