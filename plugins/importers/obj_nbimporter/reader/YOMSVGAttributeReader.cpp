@@ -14,16 +14,22 @@ namespace yomsvg
 {
 namespace
 {
+// The blanks of SVG attribute values.
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
+}
+
 std::vector<std::wstring> SplitBlanks(const std::wstring& text)
 {
     std::vector<std::wstring> tokens;
     size_t at = 0;
     while (at < text.size())
     {
-        while (at < text.size() && std::iswspace(text[at]))
+        while (at < text.size() && IsBlank(text[at]))
             ++at;
         size_t end = at;
-        while (end < text.size() && !std::iswspace(text[end]))
+        while (end < text.size() && !IsBlank(text[end]))
             ++end;
         if (end > at)
             tokens.push_back(text.substr(at, end - at));
@@ -227,18 +233,25 @@ std::wstring ParseUrlReference(const std::wstring& text)
 bool ParsePoints(const std::wstring& text, std::vector<YOSPOINT>& points)
 {
     points.clear();
-    for (const std::wstring& token : SplitBlanks(text))
+    // In place: each blank-separated token is exactly "x,y".
+    size_t at = 0;
+    for (;;)
     {
+        while (at < text.size() && IsBlank(text[at]))
+            ++at;
+        if (at >= text.size())
+            return true;
         YOSPOINT point{};
-        size_t at = 0;
-        if (!FloatAt(token, at, point.x) || at >= token.size() || token[at] != L',')
+        if (!FloatAt(text, at, point.x) || at >= text.size() || text[at] != L',')
             return false;
         ++at;
-        if (!FloatAt(token, at, point.y))
+        if (at >= text.size() || IsBlank(text[at]) || !FloatAt(text, at, point.y))
             return false;
+        // What follows the pair within its token is not read.
+        while (at < text.size() && !IsBlank(text[at]))
+            ++at;
         points.push_back(point);
     }
-    return true;
 }
 
 bool ParsePathPoints(const std::wstring& lineType, const std::wstring& data, std::vector<YOSPOINT>& points)
@@ -296,7 +309,7 @@ std::wstring ParseHyperlink(const std::wstring& shortcut, const std::vector<std:
     if (StartsWith(shortcut, kPage))
     {
         size_t end = std::wcslen(kPage);
-        while (end < shortcut.size() && !std::iswspace(shortcut[end]))
+        while (end < shortcut.size() && !IsBlank(shortcut[end]))
             ++end;
         const std::wstring name = shortcut.substr(std::wcslen(kPage), end - std::wcslen(kPage));
         for (size_t i = 0; i < pages.size(); ++i)

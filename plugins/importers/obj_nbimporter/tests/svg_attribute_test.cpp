@@ -191,7 +191,9 @@ TEST_F(NotebookReaders, PointsAndPathsReadWholeOrNotAtAll)
     } lists[] = {{L"0,0 10,0 10,10", true, L"0,0 10,0 10,10"},
                  {L"", true, L""},
                  {L"0,0 10 10,10", false, L""},
-                 {L"0,0 x,1", false, L""}};
+                 {L"0,0 x,1", false, L""},
+                 {L"0,0px  1,1\n", true, L"0,0 1,1"},
+                 {L"1, 2", false, L""}};
     for (const auto& row : lists)
     {
         std::vector<YOSPOINT> points;
