@@ -12,7 +12,7 @@ class YOSXMLDocument;
 // What one import unpacks at most: per entry and in all.
 constexpr uint64_t kNotebookMaxEntry = 64ull << 20;
 constexpr uint64_t kNotebookMaxTotal = 512ull << 20;
-// Deeper groups than this are left out.
+// Deeper groups and defs than this are left out.
 constexpr uint32_t kNotebookMaxDepth = 64;
 
 // The page files of the manifest in its order: with page groups, those of

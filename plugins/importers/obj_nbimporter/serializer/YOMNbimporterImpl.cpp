@@ -13,6 +13,7 @@
 #include "YDKXMLUtils.h"
 #include "YOMNotebookPackage.h"
 #include "YOMNotebookXml.h"
+#include "YOSSerializerProgress.h"
 #include "YOSXML.h"
 
 namespace
@@ -127,8 +128,8 @@ YOSBOOL YOMNbimporterImpl::QueryInterface(const YOSIID& id, void** out)
     return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
 }
 
-uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInterface*, YOMProgressReceiver*,
-                                 uint32_t)
+uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInterface*,
+                                 YOMProgressReceiver* progress, uint32_t)
 {
     if (objects == nullptr)
         return YOM_SERIALIZER_FAILED;
@@ -175,9 +176,14 @@ uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInter
     if (!manifest.IsNull())
         context.pages = YOMNotebookReadManifest(manifest);
     manifest.Release();
-    uint32_t converted = 0;
+    uint32_t converted = 0, current = 0;
     for (const std::wstring& name : context.pages)
     {
+        if (!YOSSerializerProgress(progress, YOM_PROGRESS_LOAD, uint32_t(context.pages.size()), ++current))
+        {
+            context.archive->Close();
+            return YOM_SERIALIZER_CANCELLED;
+        }
         YDK_LOG(YOS_LOG_STATUS, this, L"Reading SVG page: %ls", name.c_str());
         YDKPtr<YOSXMLDocument> page = ReadXmlEntry(context.archive, name);
         if (page.IsNull())
@@ -369,8 +375,15 @@ void YOMNbimporterImpl::_ReadDefs(YOM_SMART_IMPORT_CONTEXT& context, YOSXMLEleme
 YDKPtr<YOMObject> YOMNbimporterImpl::_ReadChild(YOM_SMART_IMPORT_CONTEXT& context, YOSXMLElement* element,
                                                 bool fade)
 {
-    const std::wstring tag = TagOf(element);
     YDKPtr<YOMObject> object;
+    // Groups and defs nest: deeper content is left out.
+    if (context.depth >= kNotebookMaxDepth)
+    {
+        _Skipped(context, L"depth", L"elements nested deeper than " + std::to_wstring(kNotebookMaxDepth));
+        return object;
+    }
+    const std::wstring tag = TagOf(element);
+    ++context.depth;
     if (tag == L"g")
         object = _ReadGroup(context, element, fade);
     else if (tag == L"line")
@@ -391,6 +404,7 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadChild(YOM_SMART_IMPORT_CONTEXT& contex
         _ReadDefs(context, element);
     else if (context.unknownTags.size() < kMaxLoggedTags && context.unknownTags.insert(tag).second)
         YDK_LOG(YOS_LOG_ERROR, this, L"Nbimporter encountered an unknown tag: %ls", tag.c_str());
+    --context.depth;
     if (!object.IsNull())
         object->SetMode(1);
     return object;
@@ -400,11 +414,6 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadGroup(YOM_SMART_IMPORT_CONTEXT& contex
                                                 bool fade)
 {
     YDKPtr<YOMObject> group;
-    if (context.depth >= kNotebookMaxDepth)
-    {
-        _Skipped(context, L"depth", L"groups nested deeper than " + std::to_wstring(kNotebookMaxDepth));
-        return group;
-    }
     const float keptX = context.offsetX, keptY = context.offsetY;
     float tx = 0, ty = 0;
     m_reader.ReadTranslation(element, tx, ty);
@@ -423,7 +432,6 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadGroup(YOM_SMART_IMPORT_CONTEXT& contex
     YDKPtr<YOSList> children = NewList();
     if (children.IsNull())
         return group;
-    ++context.depth;
     ForEachElement(element, nullptr, [&](YOSXMLElement* child) {
         YDKPtr<YOMObject> object = _ReadChild(context, child, fade);
         if (object.IsNull())
@@ -432,7 +440,6 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadGroup(YOM_SMART_IMPORT_CONTEXT& contex
             object->SetTransparency(255);
         children->AddTail(object.Get());
     });
-    --context.depth;
     context.offsetX = keptX;
     context.offsetY = keptY;
     context.rotation = 0;

@@ -71,8 +71,9 @@ public:
     uint32_t GetCapabilities() override { return 1; }
     uint32_t GetFlags(uint32_t) override { return 0xC00; }
     // 0: one document appended. 1 without a list; 2 when the file is no zip
-    // archive; 4 when no page could be converted (the list is unchanged and
-    // the unpacked files are gone with the document).
+    // archive; 4 when no page could be converted; 6 when the receiver of the
+    // progress events (one a page) asked to stop. The list is unchanged but
+    // for 0, and the unpacked files are gone with the document.
     uint32_t Load(YOSList* objects, const wchar_t* path, YOSInterface* value, YOMProgressReceiver* progress,
                   uint32_t flags) override;
     uint32_t Save(YOSList*, const wchar_t*, float, float, YOSInterface*, YOMProgressReceiver*, uint32_t) override

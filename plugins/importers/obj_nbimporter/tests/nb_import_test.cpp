@@ -27,6 +27,7 @@
 #include "YOMNbimporterImpl.h"
 #include "YOMNbimporterModule.h"
 #include "YorelRecordingMultimedia.h"
+#include "YorelRecordingProgress.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -514,6 +515,49 @@ TEST_F(NotebookImport, PageGroupsChooseTheOtherResources)
     EXPECT_EQ(2u, Objects(document, 1).size());
 }
 
+TEST_F(NotebookImport, ProgressCountsPagesAndMayStopTheLoad)
+{
+    const fs::path archive =
+        Entries("progress", {{"imsmanifest.xml", Manifest({"p.svg", "p.svg", "p.svg"})},
+                             {"p.svg", Page("<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>")}});
+    YDKPtr<yoreldouble::RecordingProgress> all, stop;
+    all.Attach(new yoreldouble::RecordingProgress());
+    stop.Attach(new yoreldouble::RecordingProgress(2));
+    const std::wstring path = YDKFromUTF8(archive.string().c_str());
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    EXPECT_EQ(0u, Serializer()->Load(list, path.c_str(), nullptr, all, 0));
+    ASSERT_EQ(3u, all->steps.size());
+    EXPECT_EQ((std::vector<uint32_t>{66, YOM_PROGRESS_LOAD, 3, 3}), all->steps[2]);
+    const std::set<std::string> before = OwnFolders();
+    EXPECT_EQ(YOM_SERIALIZER_CANCELLED, Serializer()->Load(list, path.c_str(), nullptr, stop, 0));
+    EXPECT_EQ(2u, stop->steps.size());
+    EXPECT_EQ(1u, list->GetCount()) << "only the first load's document";
+    EXPECT_EQ(before, OwnFolders());
+}
+
+TEST_F(NotebookImport, ABackgroundRectangleNamesItsPicture)
+{
+    std::ifstream png(std::string(NB_FIXTURES) + "/lesson/images/pic.png", std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    YDKPtr<YOMDocument> document = LoadDocument(Entries(
+        "background",
+        {{"imsmanifest.xml", Manifest({"p.svg"})},
+         {"pic.png", picture},
+         {"p.svg", "<svg width=\"800\" height=\"600\"><rect width=\"800\" height=\"600\" fill=\"none\" "
+                   "style=\"fill:url(#bg);stroke:none\"/><defs><pattern id=\"bg\"><image width=\"4\" height=\"2\" "
+                   "xlink:href=\"pic.png\"/></pattern></defs><g><line x1=\"1\" y1=\"1\" x2=\"2\" y2=\"2\"/></g></svg>"}}));
+    ASSERT_FALSE(document.IsNull());
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(document->GetPage(0, &page));
+    YDKPtr<YOMObject> background;
+    EXPECT_TRUE(page->GetBackgroundImage(&background));
+    EXPECT_FALSE(background.IsNull());
+    EXPECT_EQ(YOM_BACKGROUND_TILE, page->GetBackgroundMode());
+    EXPECT_EQ(0xFFFFFFFFu, page->GetFillColor()) << "a fill of none keeps white";
+    EXPECT_EQ(1u, Objects(document, 0).size()) << "the defs picture is no object of the page";
+}
+
 TEST_F(NotebookImport, GroupOffsetsAsTheVendorWritesThem)
 {
     YDKPtr<YOMDocument> document = LoadDocument(Entries(
@@ -579,12 +623,18 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     nested += "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/>";
     for (int i = 0; i < 200; ++i)
         nested += "</g>";
+    // Defs inside defs nest without groups.
+    std::string defs;
+    for (int i = 0; i < 100; ++i)
+        defs += "<defs><pattern id=\"d" + std::to_string(i) + "\">";
+    for (int i = 0; i < 100; ++i)
+        defs += "</pattern></defs>";
     std::string unknown;
     unknown.reserve(100000 * 4);
     for (int i = 0; i < 100000; ++i)
         unknown += "<u/>";
     const fs::path archive = Entries(
-        "hostile", {{"imsmanifest.xml", Manifest({"deep.svg", "huge.svg", "flood.svg"})},
+        "hostile", {{"imsmanifest.xml", Manifest({"deep.svg", "huge.svg", "flood.svg", "defs.svg"})},
                     {"attachments\\..\\..\\evil", "evil"},
                     {"attachments\\/etc/x", "evil"},
                     {"attachments\\a\\..\\..\\b", "evil"},
@@ -592,7 +642,8 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
                     {"huge.png", HugePng()},
                     {"deep.svg", Page("<line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\"/>" + nested)},
                     {"huge.svg", Page("<image x=\"0\" y=\"0\" width=\"9\" height=\"9\" xlink:href=\"huge.png\"/>")},
-                    {"flood.svg", Page(unknown)}});
+                    {"flood.svg", Page(unknown)},
+                    {"defs.svg", Page(defs)}});
     // A sparse 2 GiB attachment, declared as such in the archive.
     const fs::path sparse = m_scratch / "sparse.bin";
     {
@@ -624,7 +675,7 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     watcher.join();
     ASSERT_FALSE(document.IsNull());
     EXPECT_FALSE(moved) << "the process's folder never changes";
-    EXPECT_EQ(3u, document->GetChildCount()) << "the picture's page is kept without it";
+    EXPECT_EQ(4u, document->GetChildCount()) << "the picture's page is kept without it";
 
     const std::string folder = FolderOf(document);
     ASSERT_FALSE(folder.empty());
@@ -640,7 +691,7 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     EXPECT_FALSE(fs::exists("/etc/x") && fs::file_size("/etc/x") == 4);
 
     EXPECT_EQ(1u, m_logger.Count(L"Nbimporter encountered an unknown tag: u"));
-    EXPECT_EQ(1u, m_logger.Count(L"groups nested deeper than 64"));
+    EXPECT_EQ(1u, m_logger.Count(L"elements nested deeper than 64"));
     EXPECT_EQ(1u, m_logger.Count(L"Failed to read image: huge.png"));
     EXPECT_EQ(1u, m_logger.Count(L"big.bin"));
     EXPECT_EQ(1u, m_logger.Count(L"whose name leaves its folder"));
