@@ -7,11 +7,11 @@
 // the spread.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "BenchGraphics.h"
 #include "BenchRanges.h"
+#include "BenchRatio.h"
 #include "YDKGlobals.h"
 #include "YDKModule.h"
 #include "YOMNbimporterImpl.h"
@@ -89,30 +89,9 @@ bool ParseOnly(World& world)
 void BM_NotebookPage(benchmark::State& state)
 {
     World& world = TheWorld();
-    typedef std::chrono::steady_clock Clock;
-    bool (*const sides[2])(World&) = {Convert, ParseOnly};
-    double best[2] = {0, 0};
     benchranges::Range ratios;
-    int turn = 0;
-    for (auto _ : state)
-    {
-        double seconds[2] = {0, 0};
-        for (int side = 0; side < 2; ++side)
-        {
-            const int which = (turn + side) % 2;
-            const Clock::time_point start = Clock::now();
-            if (!sides[which](world))
-                state.SkipWithError("a side failed");
-            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
-            if (turn == 0 || seconds[which] < best[which])
-                best[which] = seconds[which];
-        }
-        ratios.Add(seconds[1] > 0 ? seconds[0] / seconds[1] : 0);
-        ++turn;
-    }
-    state.counters["ours_ms"] = best[0] * 1000;
-    state.counters["xml_parse_ms"] = best[1] * 1000;
-    state.counters["ratio"] = best[1] > 0 ? best[0] / best[1] : 0;
+    RunRatio(
+        state, [&world] { return Convert(world); }, [&world] { return ParseOnly(world); }, &ratios);
     state.counters["goal"] = 4;
     benchranges::Put(state, "ratio", ratios);
 }

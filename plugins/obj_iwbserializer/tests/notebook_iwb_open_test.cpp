@@ -86,21 +86,7 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         yoreltest::TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
         ASSERT_GT(notebook.Pid(), 0);
-        // A case that fails midway ends the notebook and what it started, so
-        // that nothing holds its output open.
-        struct EndOnFailure
-        {
-            ProcessPeer& notebook;
-            yoreltest::AdoptedPrograms& adopted;
-            ~EndOnFailure()
-            {
-                if (!::testing::Test::HasFailure())
-                    return;
-                ::kill(notebook.Pid(), SIGTERM);
-                notebook.WaitExit(std::chrono::seconds(20));
-                adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
-            }
-        } guard{notebook, adopted};
+        notebooktest::EndOnFailure guard{notebook, adopted};
         std::string main;
         // Another program's file opens as a new lesson, to be saved as one.
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled\\* - ")).empty(); },

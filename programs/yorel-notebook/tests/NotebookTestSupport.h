@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "XvfbProcess.h"
 #include "YorelTestSupport.h"
@@ -198,6 +199,22 @@ inline WindowBox ColourBox(const std::string& picture, const std::string& colour
     }
     return box;
 }
+
+// Ends the notebook and what it started when a case fails midway, so that
+// nothing holds the test's output open.
+struct EndOnFailure
+{
+    yoreltest::ProcessPeer& notebook;
+    yoreltest::AdoptedPrograms& adopted;
+    ~EndOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        ::kill(notebook.Pid(), SIGTERM);
+        notebook.WaitExit(std::chrono::seconds(20));
+        adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
+    }
+};
 
 // The colour of a pixel of a picture file as 0xRRGGBB, or -1.
 inline long PicturePixel(const std::string& picture, int x, int y)

@@ -458,6 +458,18 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadGroup(YOM_SMART_IMPORT_CONTEXT& contex
     return group;
 }
 
+YOMNbimporterImpl::ShapeStyle YOMNbimporterImpl::_ReadShapeStyle(YOSXMLElement* element) const
+{
+    ShapeStyle style;
+    m_reader.ReadStrokeWidth(element, style.width);
+    m_reader.ReadStrokeColor(element, style.color);
+    m_reader.ReadFillColor(element, style.fill);
+    m_reader.ReadLineStyle(element, style.style);
+    m_reader.ReadOpacity(element, style.alpha);
+    m_reader.ReadRotation(element, style.rotation);
+    return style;
+}
+
 YDKPtr<YOMObject> YOMNbimporterImpl::_ReadLine(YOM_SMART_IMPORT_CONTEXT& context, YOSXMLElement* element)
 {
     float width = 1.0f;
@@ -503,18 +515,12 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadRect(YOM_SMART_IMPORT_CONTEXT& context
             copy->QueryInterface(IID_YOMObject, rect.Receive());
         return rect;
     }
-    float x = 0, y = 0, w = 0, h = 0, width = 1.0f, rotation = 0;
-    uint32_t color = 0xFF000000u, style = 0, fill = 0, alpha = 255;
+    float x = 0, y = 0, w = 0, h = 0;
     m_reader.ReadPosition(element, x, y);
     m_reader.ReadSize(element, w, h);
-    m_reader.ReadStrokeWidth(element, width);
-    m_reader.ReadStrokeColor(element, color);
-    m_reader.ReadFillColor(element, fill);
-    m_reader.ReadLineStyle(element, style);
-    m_reader.ReadOpacity(element, alpha);
-    m_reader.ReadRotation(element, rotation);
-    if (!m_objects->CreateRectangle(nullptr, x, y, x + w, y + h, rotation, width, color, style, NativeFill(fill),
-                                    alpha, &rect) ||
+    const ShapeStyle s = _ReadShapeStyle(element);
+    if (!m_objects->CreateRectangle(nullptr, x, y, x + w, y + h, s.rotation, s.width, s.color, s.style,
+                                    NativeFill(s.fill), s.alpha, &rect) ||
         rect.IsNull())
         return YDKPtr<YOMObject>();
     _ReadVisibility(element, rect);
@@ -543,17 +549,10 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadEllipse(YOM_SMART_IMPORT_CONTEXT& cont
             box.bottom = -context.offsetY - box.bottom;
         }
     }
-    float width = 1.0f, rotation = 0;
-    uint32_t color = 0xFF000000u, style = 0, fill = 0, alpha = 255;
-    m_reader.ReadStrokeWidth(element, width);
-    m_reader.ReadStrokeColor(element, color);
-    m_reader.ReadFillColor(element, fill);
-    m_reader.ReadLineStyle(element, style);
-    m_reader.ReadOpacity(element, alpha);
-    m_reader.ReadRotation(element, rotation);
+    const ShapeStyle s = _ReadShapeStyle(element);
     YDKPtr<YOMObject> ellipse;
-    if (!m_objects->CreateEllipse(nullptr, box.left, box.top, box.right, box.bottom, rotation, width, color, style,
-                                  NativeFill(fill), alpha, &ellipse) ||
+    if (!m_objects->CreateEllipse(nullptr, box.left, box.top, box.right, box.bottom, s.rotation, s.width, s.color,
+                                  s.style, NativeFill(s.fill), s.alpha, &ellipse) ||
         ellipse.IsNull())
         return YDKPtr<YOMObject>();
     _ReadVisibility(element, ellipse);
@@ -588,21 +587,14 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadPointObject(YOM_SMART_IMPORT_CONTEXT& 
         maxX = std::max(maxX, point.x);
         maxY = std::max(maxY, point.y);
     }
-    float width = 1.0f, rotation = 0;
-    uint32_t color = 0xFF000000u, style = 0, fill = 0, alpha = 255;
-    m_reader.ReadStrokeWidth(element, width);
-    m_reader.ReadStrokeColor(element, color);
-    m_reader.ReadFillColor(element, fill);
-    m_reader.ReadLineStyle(element, style);
-    m_reader.ReadOpacity(element, alpha);
-    m_reader.ReadRotation(element, rotation);
+    const ShapeStyle s = _ReadShapeStyle(element);
     YDKPtr<YOMObject> object;
     const uint32_t count = uint32_t(points.size());
     const bool made = tag == L"polyline"
-                          ? m_objects->CreatePolyline(nullptr, minX, minY, maxX, maxY, rotation, points.data(), count,
-                                                      width, color, alpha, 0, 0, &object)
-                          : m_objects->CreatePolygon(nullptr, minX, minY, maxX, maxY, rotation, points.data(), count,
-                                                     width, color, style, NativeFill(fill), alpha, &object);
+                          ? m_objects->CreatePolyline(nullptr, minX, minY, maxX, maxY, s.rotation, points.data(), count,
+                                                      s.width, s.color, s.alpha, 0, 0, &object)
+                          : m_objects->CreatePolygon(nullptr, minX, minY, maxX, maxY, s.rotation, points.data(), count,
+                                                     s.width, s.color, s.style, NativeFill(s.fill), s.alpha, &object);
     if (!made || object.IsNull())
         return YDKPtr<YOMObject>();
     _ReadVisibility(element, object);

@@ -88,6 +88,19 @@ public:
 private:
     ~YOMNbimporterImpl() override = default;
 
+    // The stroke, fill, opacity and rotation of a shape, with their
+    // defaults.
+    struct ShapeStyle
+    {
+        float width = 1.0f;
+        uint32_t color = 0xFF000000u;
+        uint32_t fill = 0;
+        uint32_t style = 0;
+        uint32_t alpha = 255;
+        float rotation = 0;
+    };
+    ShapeStyle _ReadShapeStyle(YOSXMLElement* element) const;
+
     void _ReadAttachments(YOM_SMART_IMPORT_CONTEXT& context, YOMDocument* document);
     // The entry copied to the relative path of the unpack folder; its full
     // path, or empty.

@@ -46,19 +46,7 @@ TEST_F(NotebookDiviveveOpenTest, TheFirstPageShowsAndOpenListsTheFormat)
         yoreltest::TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {file});
         ASSERT_GT(notebook.Pid(), 0);
-        struct EndOnFailure
-        {
-            ProcessPeer& notebook;
-            yoreltest::AdoptedPrograms& adopted;
-            ~EndOnFailure()
-            {
-                if (!::testing::Test::HasFailure())
-                    return;
-                ::kill(notebook.Pid(), SIGTERM);
-                notebook.WaitExit(std::chrono::seconds(20));
-                adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
-            }
-        } guard{notebook, adopted};
+        notebooktest::EndOnFailure guard{notebook, adopted};
         std::string main;
         // Another vendor's file opens as a new lesson, to be saved as one.
         const bool opened = yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled\\* - ")).empty(); },
