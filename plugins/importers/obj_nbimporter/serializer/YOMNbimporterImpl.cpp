@@ -13,6 +13,7 @@
 #include "YDKXMLUtils.h"
 #include "YOMNotebookPackage.h"
 #include "YOMNotebookXml.h"
+#include "YOSImageBytes.h"
 #include "YOSSerializerProgress.h"
 #include "YOSXML.h"
 
@@ -57,6 +58,22 @@ void SetText(YOMObject* object, const wchar_t* key, const std::wstring& text)
     YDKPtr<YOSString> string = NewString(text);
     if (!string.IsNull())
         object->SetMetadata(key, string, 0);
+}
+
+// Ellipses and images take only the groups' negative offsets, as the
+// vendor's files are read.
+void NegativeOffsets(const YOM_SMART_IMPORT_CONTEXT& context, YOMSVGRect& box)
+{
+    if (context.offsetX < 0)
+    {
+        box.left = -context.offsetX - box.left;
+        box.right = -context.offsetX - box.right;
+    }
+    if (context.offsetY < 0)
+    {
+        box.top = -context.offsetY - box.top;
+        box.bottom = -context.offsetY - box.bottom;
+    }
 }
 
 uint32_t NativeFill(uint32_t argb)
@@ -537,17 +554,7 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadEllipse(YOM_SMART_IMPORT_CONTEXT& cont
     else
     {
         m_reader.ReadEllipseBounds(element, box);
-        // Only negative offsets apply to an ellipse.
-        if (context.offsetX < 0)
-        {
-            box.left = -context.offsetX - box.left;
-            box.right = -context.offsetX - box.right;
-        }
-        if (context.offsetY < 0)
-        {
-            box.top = -context.offsetY - box.top;
-            box.bottom = -context.offsetY - box.bottom;
-        }
+        NegativeOffsets(context, box);
     }
     const ShapeStyle s = _ReadShapeStyle(element);
     YDKPtr<YOMObject> ellipse;
@@ -617,14 +624,8 @@ YDKPtr<YGSImage> YOMNbimporterImpl::_LoadImage(YOM_SMART_IMPORT_CONTEXT& context
     if (!read)
         _Skipped(context, L"image size", L"a picture entry larger than 64 MiB or damaged: " + entry);
     const YDKString mime = YDKGetImageMimeType(FileExtension(name).c_str());
-    YDKPtr<YOSIO> memory;
-    uint32_t written = 0;
     YDKPtr<YGSBitmapImage> bitmap;
-    // The graphics factory refuses pictures too large before decoding.
-    if (read && !bytes.empty() && !mime.IsEmpty() && g_oIOFactory->CreateMemoryIO(&memory) && !memory.IsNull() &&
-        memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) &&
-        memory->Write(bytes.data(), 1, uint32_t(bytes.size()), &written) && written == bytes.size() &&
-        memory->SetPosition(0) && m_graphics->LoadImage(memory, mime.GetBuffer(), &bitmap) && !bitmap.IsNull())
+    if (read && !mime.IsEmpty() && YOSDecodeImage(m_graphics, bytes, mime.GetBuffer(), bitmap))
         image = YDKPtr<YGSImage>(bitmap.Get());
     return image;
 }
@@ -638,16 +639,7 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadImage(YOM_SMART_IMPORT_CONTEXT& contex
     m_reader.ReadOpacity(element, alpha);
     m_reader.ReadRotation(element, rotation);
     YOMSVGRect box{x, y, x + w, y + h};
-    if (context.offsetX < 0)
-    {
-        box.left = -context.offsetX - box.left;
-        box.right = -context.offsetX - box.right;
-    }
-    if (context.offsetY < 0)
-    {
-        box.top = -context.offsetY - box.top;
-        box.bottom = -context.offsetY - box.bottom;
-    }
+    NegativeOffsets(context, box);
     const std::wstring reference = YOMSVGAttributeReader::Text(element, L"xlink:href");
     YDKPtr<YGSImage> image = _LoadImage(context, reference);
     if (image.IsNull())
