@@ -283,7 +283,9 @@ void YOMNbimporterImpl::_ReadAttachments(YOM_SMART_IMPORT_CONTEXT& context, YOMD
             _Skipped(context, L"attachment name", L"an attached file whose name leaves its folder: " + entry);
             continue;
         }
-        const std::wstring path = _Unpack(context, entry, relative);
+        // Attached files and media have folders of their own: neither can
+        // take the other's names.
+        const std::wstring path = _Unpack(context, entry, "attachments/" + relative);
         YDKPtr<YOMAttachment> attachment;
         if (!path.empty() && m_objects->CreateAttachment(path.c_str(), 0, 1, &attachment) && !attachment.IsNull())
             list->AddTail(attachment.Get());
@@ -673,8 +675,6 @@ YDKPtr<YOMObject> YOMNbimporterImpl::_ReadMedia(YOM_SMART_IMPORT_CONTEXT& contex
     const std::wstring reference = YOMSVGAttributeReader::Text(element, L"xlink:href");
     const std::wstring slashed = YOMNotebookSlashed(reference);
     const std::string relative = YOMNotebookSafePath(reference);
-    // Media lie below "media" of the unpack folder, where attachments
-    // cannot reach them.
     const std::wstring entryName = _Entry(context, reference);
     const std::wstring path =
         relative.empty() || entryName.empty() ? std::wstring() : _Unpack(context, entryName, "media/" + relative);

@@ -250,9 +250,10 @@ TEST_F(NotebookImport, LessonKeepsShapesLinksFadesLocksClonesAndAttachments)
     // The attached files, unpacked into the document's own folder.
     const std::string folder = FolderOf(document);
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ((std::vector<std::string>{folder + "/a.pdf", folder + "/sub/b.txt"}), Attachments(document));
-    EXPECT_EQ("%PDF-1.2 attached\n", yoreltest::ReadFile(folder + "/a.pdf"));
-    EXPECT_EQ("second attachment\n", yoreltest::ReadFile(folder + "/sub/b.txt"));
+    EXPECT_EQ((std::vector<std::string>{folder + "/attachments/a.pdf", folder + "/attachments/sub/b.txt"}),
+              Attachments(document));
+    EXPECT_EQ("%PDF-1.2 attached\n", yoreltest::ReadFile(folder + "/attachments/a.pdf"));
+    EXPECT_EQ("second attachment\n", yoreltest::ReadFile(folder + "/attachments/sub/b.txt"));
 
     YDKPtr<YOMObject> first, second;
     ASSERT_TRUE(document->GetChild(0, &first) && document->GetChild(1, &second));
@@ -643,7 +644,7 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
 
     const std::string folder = FolderOf(document);
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ((std::vector<std::string>{folder + "/ok.txt"}), Attachments(document));
+    EXPECT_EQ((std::vector<std::string>{folder + "/attachments/ok.txt"}), Attachments(document));
     EXPECT_EQ(home, Tree(m_home));
     EXPECT_EQ(here, Tree(cwd));
     std::set<std::string> after = Tree(yomink::AttachmentRoot());
@@ -651,7 +652,7 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     for (auto it = after.begin(); it != after.end();)
         it = it->compare(0, own.size(), own) == 0 ? after.erase(it) : std::next(it);
     EXPECT_EQ(runtime, after) << "nothing beside the unpack folder";
-    EXPECT_EQ((std::set<std::string>{"ok.txt"}), Tree(folder));
+    EXPECT_EQ((std::set<std::string>{"attachments", "attachments/ok.txt"}), Tree(folder));
     EXPECT_FALSE(fs::exists("/etc/x") && fs::file_size("/etc/x") == 4);
 
     EXPECT_EQ(1u, m_logger.Count(L"Nbimporter encountered an unknown tag: u"));
