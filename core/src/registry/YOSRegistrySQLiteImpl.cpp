@@ -311,13 +311,9 @@ void YOSRegistrySQLiteImpl::RemoveAll()
 {
     if (!_HasFolder())
         return;
-    std::vector<std::wstring> names;
-    _ListKeys(Storage::kValue, &names);
-    while (!names.empty())
-    {
-        RemoveValue(names.back().c_str());
-        names.pop_back();
-    }
+    // One statement: one disk sync, and no reader sees half the values gone.
+    Storage::_Execute(m_pConnection, "DELETE FROM " + Storage::QuoteTable(m_folder) + " WHERE TYPE=?",
+                      {Storage::kValue});
 }
 
 YOSBOOL YOSRegistrySQLiteImpl::IsEmpty()
