@@ -153,6 +153,7 @@ YOSBOOL YOSRegistrySQLiteImpl::DeleteFolder(const wchar_t* name, uint8_t recursi
         return 0;
     const std::wstring stored = _StoredName(name);
     const std::wstring parent = m_folder;
+    Storage::Batch batch(m_pConnection);
     bool mayGo = true;
     if (OpenSubFolder(name))
     {
