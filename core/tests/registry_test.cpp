@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LogRingReader.h"
 #include "YDKPlatform.h"
+#include "FileTestHelpers.h"
 #include "TestInstallation.h"
 #include "YDKWalk.h"
 #include "YOSRegistry.h"
@@ -302,36 +302,27 @@ TEST_F(Registry, DeletingAFolderTakesItsTreeOnlyWhenAsked)
               std::vector<std::string>{"still"});
 }
 
-// The file's change counter (header bytes 24-27) counts write transactions.
-static uint32_t ChangeCounter(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char bytes[28] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
-    return (uint32_t(bytes[24]) << 24) | (uint32_t(bytes[25]) << 16) | (uint32_t(bytes[26]) << 8) | bytes[27];
-}
-
 TEST_F(Registry, MakingAFolderAndDeletingATreeAreEachOneTransaction)
 {
     // Each transaction is a disk sync: device records make and clear
     // folders on their event thread.
     YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
     ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
-    uint32_t before = ChangeCounter(UserFile());
+    uint32_t before = yoreltest::SQLiteChangeCounter(UserFile());
     ASSERT_TRUE(user->CreateSubFolder(L"Made"));
-    EXPECT_EQ(ChangeCounter(UserFile()), before + 1);
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
     for (const wchar_t* name : {L"a", L"b", L"c", L"d"})
         user->SetValue(name, Bytes("1"));
     ASSERT_TRUE(user->CreateSubFolder(L"Inner"));
     user->SetValue(L"e", Bytes("2"));
 
     ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
-    before = ChangeCounter(UserFile());
+    before = yoreltest::SQLiteChangeCounter(UserFile());
     ASSERT_TRUE(user->CreateSubFolder(L"Made"));
-    EXPECT_EQ(ChangeCounter(UserFile()), before) << "an existing folder is only opened";
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before) << "an existing folder is only opened";
     ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
     EXPECT_TRUE(user->DeleteFolder(L"Made", 1));
-    EXPECT_EQ(ChangeCounter(UserFile()), before + 1);
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
     EXPECT_EQ(Names(user, true), std::vector<std::wstring>{});
     EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '/Applications/Tree/%'"),
               std::vector<std::string>{"0"});
@@ -340,9 +331,9 @@ TEST_F(Registry, MakingAFolderAndDeletingATreeAreEachOneTransaction)
     ASSERT_TRUE(user->CreateSubFolder(L"Values"));
     for (const wchar_t* name : {L"a", L"b", L"c"})
         user->SetValue(name, Bytes("1"));
-    before = ChangeCounter(UserFile());
+    before = yoreltest::SQLiteChangeCounter(UserFile());
     user->RemoveAll();
-    EXPECT_EQ(ChangeCounter(UserFile()), before + 1);
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
     EXPECT_TRUE(user->IsEmpty());
 }
 

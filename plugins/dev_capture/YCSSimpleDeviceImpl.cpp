@@ -313,10 +313,7 @@ void YCSSimpleDeviceImpl::LoadRecord(YDKRegistryKey& record)
                                                      static_cast<int32_t>(index), minimum.width, minimum.height,
                                                      maximum.width, maximum.height, &style) &&
             !style.IsNull())
-        {
             m_oStyle = style;
-            m_oRecordedStyle = style;
-        }
     }
     YCSDeviceCoreImpl::LoadRecord(record);
 }

@@ -34,7 +34,7 @@ private:
     void _ComputeMapping();
 
     YDKPtr<YCSMountingStyle> m_oStyle;
-    // The style as the record holds it (written or read), under the device
+    // The style as this device last wrote it to its record, under the device
     // lock: every change event saves, and rewriting an unchanged style folder
     // costs a disk sync per value on the event thread.
     YDKPtr<YCSMountingStyle> m_oRecordedStyle;
