@@ -545,5 +545,36 @@ TEST_F(DemoPackTest, ThePackIsTheSameEveryTimeItIsBuilt)
     ASSERT_EQ(yoreltest::RunTool("unzip -p " + Quoted(pack) + " data/ANIMAL0001.ink > " + Quoted(lesson)).status, 0);
     EXPECT_EQ(yoreltest::RunTool("unzip -tq " + Quoted(lesson) + " >/dev/null 2>&1").status, 0) << "a whole lesson";
 }
+
+// make run: the run script gives a staged tree's repository the packs of
+// the gallery's install folder, once.
+TEST_F(LocalRepositoryTest, TheRunScriptInstallsTheDemoPackOnce)
+{
+    const std::string tree = Home() + "/tree";
+    const std::string stage = tree + "/stage";
+    ASSERT_EQ(yoreltest::RunTool("mkdir -p " + Quoted(stage + "/system/app_gallery/install") + " " +
+                                 Quoted(tree + "/tools/content") + " && cp " + Quoted(CONTENT_DEMO_PACK) + " " +
+                                 Quoted(stage + "/system/app_gallery/install") + " && ln -s " +
+                                 Quoted(CONTENT_IMPORTER) + " " + Quoted(tree + "/tools/content"))
+                  .status,
+              0);
+    const std::string script =
+        "sh " + Quoted(std::string(std::getenv("YOREL_SOURCE_DIR")) + "/scripts/run-suite") + " " + Quoted(stage);
+    // No program is staged here: the script stops after the content.
+    const yoreltest::ToolResult first = yoreltest::RunTool(script + " 2>&1");
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("imported " + stage + "/system/app_gallery/install/animals.ycf\n"), std::string::npos)
+        << first.output;
+    const yoreltest::ToolResult second = yoreltest::RunTool(script + " 2>&1");
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("already installed"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("imported"), std::string::npos) << second.output;
+
+    YDKPtr<YICLocalRepositoryImpl> repository;
+    repository.Attach(new YICLocalRepositoryImpl(Wide(stage + "/global/yorel/content/contentrepository.db").c_str()));
+    YDKPtr<YOSList> subjects;
+    ASSERT_TRUE(repository->GetSubjects(L"en_us", 0, 0, &subjects));
+    EXPECT_EQ(Strings(subjects), std::vector<std::wstring>{L"SCIENCE"});
+}
 } // namespace
 } // namespace contenttest
