@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ContentRepositorySupport.h"
+#include "ProcessPeer.h"
 #include "RunningCore.h"
 #include "YDKFacilities.h"
 #include "YDKImage.h"
@@ -267,6 +268,42 @@ TEST_F(AssetObjectTest, TheAssetMakerTurnsAPictureIntoTheAssetsLesson)
         EXPECT_EQ(std::count(made.output.begin(), made.output.end(), '\n'), 1) << made.output;
         EXPECT_FALSE(Exists(out)) << row.arguments;
     }
+}
+
+// The lesson is written through the atomic save: the maker killed while it
+// writes leaves no output.
+TEST_F(AssetObjectTest, TheAssetMakerKilledWhileWritingLeavesNoLesson)
+{
+    const std::string folder = Home() + "/made";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string picture = Home() + "/noise.png";
+    {
+        // Noise: slow to compress, so the write takes a while.
+        const uint32_t width = 2400;
+        const uint32_t height = 1800;
+        YDKPtr<YGSGraphics> surface;
+        ASSERT_TRUE(m_graphics->CreateBitmapImage(width, height, &surface));
+        YGSBitmapImage* image = nullptr; // the surface's own
+        ASSERT_TRUE(surface->GetImage(&image));
+        std::vector<uint32_t> pixels(size_t(width) * height);
+        uint32_t state = 12345;
+        for (uint32_t& pixel : pixels)
+            pixel = (state = state * 1664525u + 1013904223u) | 0xFF000000u;
+        ASSERT_TRUE(image->SetPixelData(pixels.data()));
+        ASSERT_TRUE(YDKSaveImageToFile(image, Wide(picture).c_str()));
+    }
+    const std::string out = folder + "/out.ink";
+    yoreltest::ProcessPeer maker(ASSET_MAKER, {picture, out});
+    ASSERT_GT(maker.Pid(), 0);
+    const std::string temporary = ".out.ink." + std::to_string(maker.Pid()) + ".";
+    const auto Writing = [&] {
+        return yoreltest::RunTool("ls -a " + Quoted(folder)).output.find(temporary) != std::string::npos;
+    };
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return Writing() || Exists(out); }, std::chrono::seconds(120)));
+    ASSERT_FALSE(Exists(out)) << "the write was over before it was seen";
+    ::kill(maker.Pid(), SIGKILL);
+    maker.WaitExit();
+    EXPECT_FALSE(Exists(out));
 }
 
 // The demo pack as the build made it, installed into this test's
