@@ -90,6 +90,15 @@ def png_problem(data):
     return None
 
 
+def fixed_info(name, compression):
+    """An entry of a reproducible pack: the fixed time, mode 0644, made on Unix."""
+    info = zipfile.ZipInfo(name, FIXED_TIME)
+    info.compress_type = compression
+    info.external_attr = 0o644 << 16
+    info.create_system = 3
+    return info
+
+
 def refuse(out, message):
     sys.stderr.write("content_pack_tool.py: %s\n" % message)
     if os.path.exists(out):
@@ -156,22 +165,14 @@ def build(arguments):
                 if entry in drops:
                     continue
                 if reproducible:
-                    info = zipfile.ZipInfo(entry, FIXED_TIME)
-                    info.compress_type = compression
-                    info.external_attr = 0o644 << 16
-                    info.create_system = 3
                     with open(entries[entry], "rb") as stream:
-                        archive.writestr(info, with_fixed_times(stream.read()))
+                        archive.writestr(fixed_info(entry, compression), with_fixed_times(stream.read()))
                 else:
                     archive.write(entries[entry], entry)
             for kind, name, content in extras:
                 if kind == "--text":
                     if reproducible:
-                        info = zipfile.ZipInfo(name, FIXED_TIME)
-                        info.compress_type = compression
-                        info.external_attr = 0o644 << 16
-                        info.create_system = 3
-                        archive.writestr(info, content)
+                        archive.writestr(fixed_info(name, compression), content)
                     else:
                         archive.writestr(name, content)
                 else:
