@@ -7,15 +7,18 @@
 // program's own folder. Each pack gives one line: "imported PACK", or
 // "already installed PACK" when that version is there (then only languages
 // it lacked are added). Exit 0 when every pack is in the repository, 1 after
-// a pack that did not import (one line on standard error each), 2 for a
-// wrong command line.
+// a pack that did not import (one line on standard error each, with the
+// import's first error), 2 for a wrong command line.
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "YDKGlobals.h"
 #include "YDKServices.h"
 #include "YICLocalRepositoryImpl.h"
 #include "YICPackImportExport.h"
@@ -25,6 +28,54 @@ namespace
 {
 // Only a new or upgraded pack is registered; the same version skips phase 1.
 bool g_registered = false;
+
+// Passes every record on to the core's logger and keeps the first error, to
+// say why a pack did not import.
+class ErrorKeeper final : public YOSDebug
+{
+public:
+    explicit ErrorKeeper(YOSDebug* next) : m_next(next) {}
+    int32_t Retain() override { return 1; }
+    int32_t Release() override { return 1; }
+    YOSBOOL QueryInterface(const YOSIID&, void** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL LogFormat(const char* file, int32_t line, const char* function, int32_t level, uint32_t flags,
+                      uint32_t colour, const void* object, const wchar_t* format, ...) override
+    {
+        wchar_t text[1024];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vswprintf(text, 1024, format, arguments);
+        va_end(arguments);
+        const std::string narrow = YDKUTF8Buffer(text).GetBuffer();
+        return Log(file, line, function, level, flags, colour, object, narrow.c_str());
+    }
+    YOSBOOL Log(const char* file, int32_t line, const char* function, int32_t level, uint32_t flags,
+                uint32_t colour, const void* object, const char* text) override
+    {
+        if (level >= YOS_LOG_ERROR && m_first.empty() && text != nullptr)
+        {
+            m_first = text;
+            while (!m_first.empty() && (m_first.back() == '\n' || m_first.back() == ' '))
+                m_first.pop_back();
+        }
+        return m_next == nullptr ? 1 : m_next->Log(file, line, function, level, flags, colour, object, text);
+    }
+    // The first error since the last call, emptied.
+    std::string TakeFirst()
+    {
+        std::string first;
+        first.swap(m_first);
+        return first;
+    }
+
+private:
+    YOSDebug* m_next;
+    std::string m_first;
+};
 
 void NoteProgress(YIC_IMPORT_PROGRESS* progress)
 {
@@ -47,12 +98,15 @@ int main(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument == "--installation" && i + 1 < argc)
         {
-            if (!IsFolder(argv[++i]))
+            // The core takes the folder as it is given: absolute, the global folder below it.
+            char* folder = IsFolder(argv[++i]) ? ::realpath(argv[i], nullptr) : nullptr;
+            if (folder == nullptr)
             {
                 std::fprintf(stderr, "yorel-content-import: no installation folder %s\n", argv[i]);
                 return 1;
             }
-            ::setenv("YOREL_APPLICATION_DIR", argv[i], 1);
+            ::setenv("YOREL_APPLICATION_DIR", folder, 1);
+            std::free(folder);
         }
         else if (argument.empty() || argument[0] == '-')
             packs.clear(), i = argc;
@@ -80,6 +134,10 @@ int main(int argc, char** argv)
     }
     else
     {
+        YDKPtr<YOSDebug> core(g_oDebug);
+        ErrorKeeper errors(core.Get());
+        g_oDebug.Detach();
+        g_oDebug.Attach(&errors);
         YDKPtr<YICLocalRepositoryImpl> repository;
         repository.Attach(new YICLocalRepositoryImpl(database.GetBuffer()));
         for (const std::string& pack : packs)
@@ -90,10 +148,16 @@ int main(int argc, char** argv)
                 std::printf("%s %s\n", g_registered ? "imported" : "already installed", pack.c_str());
             else
             {
-                std::fprintf(stderr, "yorel-content-import: %s did not import\n", pack.c_str());
+                const std::string why = errors.TakeFirst();
+                std::fprintf(stderr, "yorel-content-import: %s did not import%s%s\n", pack.c_str(),
+                             why.empty() ? "" : ": ", why.c_str());
                 status = 1;
             }
+            errors.TakeFirst();
         }
+        repository.Release();
+        g_oDebug.Detach();
+        g_oDebug = core;
     }
     YDKReleaseCoreServices();
     root->Release();

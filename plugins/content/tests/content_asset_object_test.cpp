@@ -388,6 +388,14 @@ TEST_F(DemoPackTest, TheWizardsQuestionsHaveTheirAnswersAndASecondImportAddsNoth
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.output, "already installed " + std::string(CONTENT_DEMO_PACK) + "\n");
     EXPECT_EQ(yoreltest::RunTool(PackTool() + " dump " + Quoted(DefaultPath())).output, before);
+    // A pack that is not there: one line with the import's reason.
+    const yoreltest::ToolResult refused = yoreltest::RunTool(Quoted(CONTENT_IMPORTER) + " --installation " +
+                                                             Quoted(m_installation.Dir()) + " " +
+                                                             Quoted(Home() + "/none.ycf") + " 2>&1");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("none.ycf did not import: Failed to open file"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(std::count(refused.output.begin(), refused.output.end(), '\n'), 1) << refused.output;
 
     std::string dump;
     for (const wchar_t* locale : {L"en_us", L"fr_fr", L"de_de"})
