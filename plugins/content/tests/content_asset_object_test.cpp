@@ -567,7 +567,7 @@ TEST_F(DemoPackTest, ThePackIsTheSameEveryTimeItIsBuilt)
 {
     const std::string copy = Home() + "/animals";
     const std::string work = CONTENT_DEMO_WORK;
-    const std::string source = std::string(std::getenv("YOREL_SOURCE_DIR")) + "/resources/content/animals";
+    const std::string source = SourceFile("../../../resources/content/animals");
     ASSERT_EQ(yoreltest::RunTool("cp -r " + Quoted(work + "/pack") + " " + Quoted(copy) + " && cp " + Quoted(source) +
                                  "/*.xml " + Quoted(copy))
                   .status,
@@ -604,7 +604,7 @@ TEST_F(LocalRepositoryTest, TheRunScriptInstallsTheDemoPackOnce)
                   .status,
               0);
     const std::string script =
-        "sh " + Quoted(std::string(std::getenv("YOREL_SOURCE_DIR")) + "/scripts/run-suite") + " " + Quoted(stage);
+        "sh " + Quoted(SourceFile("../../../scripts/run-suite")) + " " + Quoted(stage);
     // No program is staged here: the script stops after the content.
     const yoreltest::ToolResult first = yoreltest::RunTool(script + " 2>&1");
     EXPECT_EQ(first.status, 0) << first.output;
