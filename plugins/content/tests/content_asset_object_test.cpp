@@ -546,6 +546,17 @@ TEST_F(DemoPackTest, ThumbnailsAreTheGeneratorsPicturesAndEachAssetHoldsItsPictu
         const float margin = row.children > 0 ? 1.0f : 0.0f;
         EXPECT_NEAR(right - left, 160.0f + margin, 0.01f) << Narrow(row.tag);
         EXPECT_NEAR(bottom - top, 120.0f + margin, 0.01f) << Narrow(row.tag);
+        if (row.children > 0)
+            continue;
+        // The picture the drawing made, pixel for pixel.
+        YDKPtr<YGSImage> image;
+        ASSERT_TRUE(object->GetImage(&image));
+        YDKPtr<YGSBitmapImage> held;
+        ASSERT_TRUE(image->QueryInterface(IID_YGSBitmapImage, held.Receive()));
+        const std::string drawn = yoreltest::ReadFile(std::string(CONTENT_DEMO_WORK) + "/pictures/dog.png");
+        YDKPtr<YGSBitmapImage> picture;
+        ASSERT_TRUE(YDKDecodeImage(drawn.data(), drawn.size(), L"image/png", &picture));
+        EXPECT_EQ(PixelCrc(held.Get()), PixelCrc(picture.Get()));
     }
 
     // Thumbnail bytes that are no picture leave that asset out, and only it.
