@@ -30,7 +30,7 @@ class SimpleDevices : public DeviceTest
 protected:
     // Device 5 of product 2 with the class's wall style at 1600 x 1200, and
     // the device's shape that size, saved.
-    YDKPtr<YCSDevice> MakeOnTheWall(YDKPtr<YCSMountingStyle>* styleOut = nullptr)
+    YDKPtr<YCSDevice> MakeOnTheWall(YCSMountingStyle** styleOut = nullptr)
     {
         YDKPtr<YCSDevice> device = Make(2, 5);
         YDKPtr<YCSMountingStyle> style;
@@ -41,7 +41,7 @@ protected:
         EXPECT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
         capturetest::Drain();
         if (styleOut != nullptr)
-            *styleOut = style;
+            *styleOut = style.Detach();
         return device;
     }
 };
