@@ -477,6 +477,29 @@ void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)
     }
 }
 
+void YOSEventQueueImpl::WaitForEntries()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    _WaitFilled(guard, 0);
+}
+
+void YOSEventQueueImpl::TakeAll(std::deque<YOSEvent*>& into)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    into.insert(into.end(), m_events.begin(), m_events.end());
+    m_events.clear();
+}
+
+void YOSEventQueueImpl::TakeFrom(const void* sender, std::vector<YOSEvent*>* taken)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto kept = std::stable_partition(m_events.begin(), m_events.end(), [&](YOSEvent* event) {
+        return event == nullptr || YOSEventSender(event->GetData()) != sender;
+    });
+    taken->insert(taken->end(), kept, m_events.end());
+    m_events.erase(kept, m_events.end());
+}
+
 void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())

@@ -138,6 +138,12 @@ public:
     // their order.
     void PopAll(std::deque<YOSEvent*>& into);
     void PushFront(std::deque<YOSEvent*>& entries);
+    // The same in two steps, so that the host takes the entries under a
+    // lock of its own: blocks while there is none; takes what waits now.
+    void WaitForEntries();
+    void TakeAll(std::deque<YOSEvent*>& into);
+    // Takes out the events of one sender (references handed over).
+    void TakeFrom(const void* sender, std::vector<YOSEvent*>* taken);
 
     // Whether an entry waits.
     bool HasEntries();
