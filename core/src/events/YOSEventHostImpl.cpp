@@ -105,18 +105,7 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
             // to whatever source next takes its address.
             source->RemoveListener(m_pQueue);
             std::lock_guard<std::mutex> guard(m_lock);
-            for (auto it = m_batch.begin(); it != m_batch.end();)
-            {
-                if (*it != nullptr && YOSEventSender((*it)->GetData()) == source)
-                {
-                    dropped.push_back(*it);
-                    it = m_batch.erase(it);
-                }
-                else
-                {
-                    ++it;
-                }
-            }
+            YOSTakeEventsOf(m_batch, source, &dropped);
             m_pQueue->TakeFrom(source, &dropped);
         }
     }

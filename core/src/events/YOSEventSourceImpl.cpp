@@ -490,14 +490,19 @@ void YOSEventQueueImpl::TakeAll(std::deque<YOSEvent*>& into)
     m_events.clear();
 }
 
+void YOSTakeEventsOf(std::deque<YOSEvent*>& events, const void* sender, std::vector<YOSEvent*>* taken)
+{
+    const auto kept = std::stable_partition(events.begin(), events.end(), [&](YOSEvent* event) {
+        return event == nullptr || YOSEventSender(event->GetData()) != sender;
+    });
+    taken->insert(taken->end(), kept, events.end());
+    events.erase(kept, events.end());
+}
+
 void YOSEventQueueImpl::TakeFrom(const void* sender, std::vector<YOSEvent*>* taken)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const auto kept = std::stable_partition(m_events.begin(), m_events.end(), [&](YOSEvent* event) {
-        return event == nullptr || YOSEventSender(event->GetData()) != sender;
-    });
-    taken->insert(taken->end(), kept, m_events.end());
-    m_events.erase(kept, m_events.end());
+    YOSTakeEventsOf(m_events, sender, taken);
 }
 
 void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)

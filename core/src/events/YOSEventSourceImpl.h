@@ -118,6 +118,10 @@ private:
 };
 
 // A FIFO of events; null entries are real entries (they end a host's loop).
+// Moves the events of one sender out of `events`, in order, into `taken`
+// (their references with them).
+void YOSTakeEventsOf(std::deque<YOSEvent*>& events, const void* sender, std::vector<YOSEvent*>* taken);
+
 class YOSEventQueueImpl final : public YOSEventQueue
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();
