@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CaptureReplay.h"
+#include "FileTestHelpers.h"
 #include "RecordingLogger.h"
 #include "YCSSimpleDeviceImpl.h"
 
@@ -146,6 +147,35 @@ TEST_F(SimpleDevices, AStyleAndShapeStoredWithTheRecordComeBack)
     device->GetShape(&shape);
     EXPECT_EQ(BoundsOf(shape).bottom, 1200);
     EXPECT_EQ(SimpleOf(device)->GetMapping()->GetDX(), 300);
+}
+
+TEST_F(SimpleDevices, ASaveWritesOnlyWhatChanged)
+{
+    // Every change event saves the record on the event thread, and each
+    // write transaction is a disk sync: an unchanged style or shape is not
+    // written again.
+    YDKPtr<YCSDevice> device = Make(2, 5);
+    ASSERT_NE(SimpleOf(device), nullptr);
+    YDKPtr<YCSMountingStyle> style;
+    SimpleOf(device)->GetMountingStyle(&style);
+    style->SetShape(Rect(0, 0, 1600, 1200));
+    ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
+    ASSERT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
+    capturetest::Drain();
+    const std::string file = m_installation.GlobalDir() + "/global.reg";
+    const uint32_t before = yoreltest::SQLiteChangeCounter(file);
+    device->SetDescription(L"Front board");
+    capturetest::Drain();
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(file), before + 1);
+    YDKRegistryKey record = Record(L"Simple\\0x00000002-0x00000005-0x00000000");
+    EXPECT_EQ(Value(record, L"Description"), WideBytes(L"Front board"));
+    EXPECT_EQ(Value(record.GetSubKey(L"Mounting Style", false), L"Default"), Bytes(uint32_t(1)));
+
+    // A changed style is written again, whole.
+    style->SetShape(Rect(0, 0, 1200, 900));
+    ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
+    capturetest::Drain();
+    EXPECT_EQ(Value(record.GetSubKey(L"Mounting Style", false), L"Default"), Bytes(uint32_t(0)));
 }
 
 TEST_F(SimpleDevices, AClassWithOneStyleOfOneSurfaceStoresNeitherStyleNorShape)
