@@ -160,6 +160,52 @@ TEST_F(GridInputTest, APersonDragsAHeaderEdge)
         << Grid().GetColumnWidth(GRADE);
 }
 
+// The pointer over the headers: the hovered column and its sort button;
+// nothing hovers while a button is down.
+TEST_F(GridInputTest, TheHoveredHeaderAndItsSortButton)
+{
+    Fill();
+    YSAGridModel& grid = Grid();
+    const YSAGridPaintState& state = m_grid->GetPaintState();
+    float left = 0, right = 0, top = 0, bottom = 0;
+    grid.GetRowExtent(YSA_GRID_HEADER, &top, &bottom);
+    const float y = (top + bottom) / 2;
+    grid.GetColumnExtent(SCORE, &left, &right);
+    const float glyph = grid.GetSortGlyphWidth();
+    auto move = [&](uint8_t button, float x, float at) {
+        m_grid->OnWindowMouseMove(Window(), button, x, at, 1, -1, -1, 1, 0);
+    };
+    const GdkPoint cell = CellPoint(Row(1), SCORE);
+    const struct
+    {
+        const char* what;
+        float x, y;
+        uint16_t hovered;
+        bool overButton;
+    } cases[] = {
+        {"the sort button", right - glyph - 2, y, SCORE, true},
+        {"the header's text", left + 8, y, SCORE, false},
+        {"the next header's button", right + 70 - glyph - 2, y, GRADE, true},
+        {"a cell", float(cell.x), float(cell.y), YSA_GRID_NONE, true},
+        {"past the columns", 530, y, YSA_GRID_NONE, true},
+    };
+    for (const auto& c : cases)
+    {
+        move(0, c.x, c.y);
+        EXPECT_EQ(state.hoveredHeaderColumn, c.hovered) << c.what;
+        if (c.hovered != YSA_GRID_NONE)
+        {
+            EXPECT_EQ(state.overSortButton, c.overButton) << c.what;
+        }
+    }
+    // A button down: no hover.
+    m_grid->OnWindowMouseDown(Window(), YWS_BUTTON_LEFT, cell.x, cell.y, 1, -1, -1, 1, 0);
+    move(YWS_BUTTON_LEFT, right - glyph - 2, y);
+    EXPECT_EQ(state.hoveredHeaderColumn, YSA_GRID_NONE);
+    m_grid->OnWindowMouseUp(Window(), YWS_BUTTON_LEFT, right - glyph - 2, y, 1, -1, -1, 1, 0);
+    m_grid->EndEdit(true);
+}
+
 TEST_F(GridInputTest, DoubleClicksAndTheContextMenu)
 {
     Fill();
