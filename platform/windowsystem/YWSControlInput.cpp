@@ -16,7 +16,11 @@ gboolean ControlOnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 
 gboolean ControlOnFocus(GtkWidget*, GdkEventFocus*, gpointer data)
 {
-    static_cast<YWSWindowImpl*>(data)->OnFocusChanged();
+    // A drop-down's open list holds the keyboard for the drop-down: the
+    // focus has not left it.
+    YWSWindowImpl* window = static_cast<YWSWindowImpl*>(data);
+    if (!window->IsListOpen())
+        window->OnFocusChanged();
     return FALSE;
 }
 
@@ -36,6 +40,14 @@ GtkWidget* InnerButton(GtkWidget* combo)
     return found;
 }
 } // namespace
+
+bool YWSWindowImpl::IsListOpen() const
+{
+    gboolean shown = FALSE;
+    if (m_nKind == YWS_KIND_DROP_DOWN && m_control.widget != nullptr && GTK_IS_COMBO_BOX(m_control.widget))
+        g_object_get(m_control.widget, "popup-shown", &shown, nullptr);
+    return shown != FALSE;
+}
 
 GtkWidget* YWSWindowImpl::FocusWidget() const
 {

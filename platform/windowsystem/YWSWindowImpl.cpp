@@ -532,7 +532,9 @@ YOSBOOL YWSWindowImpl::SetFocus()
 YOSBOOL YWSWindowImpl::HasFocus()
 {
     return YWSOnGtkThread(L"HasFocus", [&]() -> YOSBOOL {
-        return _Usable(L"HasFocus") && m_pClient != nullptr && gtk_widget_has_focus(FocusWidget()) ? 1 : 0;
+        return _Usable(L"HasFocus") && m_pClient != nullptr && (gtk_widget_has_focus(FocusWidget()) || IsListOpen())
+                   ? 1
+                   : 0;
     });
 }
 

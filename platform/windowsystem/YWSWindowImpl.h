@@ -212,6 +212,8 @@ public:
     int OnControlKey(GdkEventKey* event);
     // The widget that takes the keyboard: a drop-down's button, else the client.
     GtkWidget* FocusWidget() const;
+    // A drop-down showing its list, which has the keyboard for it.
+    bool IsListOpen() const;
     void OnFocusChanged();
     void OnGrabBroken();
     void OnShownChanged();

@@ -1,6 +1,7 @@
 // A layout's one-line edit and drop-down tell their listeners of focus
 // changes and keys: the key then does what GTK does with it, unless a
-// listener moved the focus or hid the control while hearing it.
+// listener moved the focus or hid the control while hearing it. A
+// drop-down's open list keeps the focus with the drop-down.
 #include "ControlsTestSupport.h"
 
 namespace
@@ -77,6 +78,21 @@ TEST(ControlKeys, EditsAndDropDownsReportFocusAndKeys)
     ASSERT_TRUE(PumpUntil([&] { return d.edit->HasFocus(); }));
     ASSERT_TRUE(d.list->SetFocus());
     EXPECT_TRUE(d.list->HasFocus()) << "SetFocus reaches the drop-down's button";
+    // Its open list keeps the focus with it.
+    const size_t reports = d.FocusReports(d.list);
+    GtkWidget* combo = FindWidget(top, [](GtkWidget* w) { return GTK_IS_COMBO_BOX(w) != FALSE; });
+    ASSERT_NE(combo, nullptr);
+    gtk_combo_box_popup(GTK_COMBO_BOX(combo));
+    ASSERT_TRUE(PumpUntil([&] {
+        gboolean shown = FALSE;
+        g_object_get(combo, "popup-shown", &shown, nullptr);
+        return shown != FALSE;
+    }));
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(d.list->HasFocus());
+    EXPECT_EQ(d.FocusReports(d.list), reports);
+    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(gtk_window_get_focus(d.top)) != FALSE; }));
     ASSERT_TRUE(d.edit->SetFocus());
 
     // Return presses the default button, unless a listener hid the edit

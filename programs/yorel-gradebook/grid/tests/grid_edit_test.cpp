@@ -142,6 +142,72 @@ TEST_F(GridEditTest, TheDropDownOffersTheColumnsChoices)
     EXPECT_EQ(owner.Only("CellEdited").size(), 1u);
 }
 
+// The shown menu item of that label, on the screen; false when none shows.
+bool MenuItemPoint(const char* label, GdkPoint* at)
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr && found == nullptr; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = yoreltest::FindWidget(GTK_WIDGET(item->data), [&](GtkWidget* w) {
+                if (!GTK_IS_MENU_ITEM(w) || !gtk_widget_get_mapped(w))
+                    return false;
+                GtkWidget* text = yoreltest::FindWidget(w, [](GtkWidget* c) {
+                    return GTK_IS_CELL_VIEW(c) != FALSE || GTK_IS_LABEL(c) != FALSE;
+                });
+                if (text == nullptr)
+                    return false;
+                if (GTK_IS_LABEL(text))
+                    return std::string(gtk_label_get_text(GTK_LABEL(text))) == label;
+                GtkTreePath* path = gtk_cell_view_get_displayed_row(GTK_CELL_VIEW(text));
+                if (path == nullptr)
+                    return false;
+                GtkTreeModel* model = nullptr;
+                g_object_get(text, "model", &model, nullptr);
+                GtkTreeIter iter;
+                gchar* shown = nullptr;
+                if (model != nullptr && gtk_tree_model_get_iter(model, &iter, path))
+                    gtk_tree_model_get(model, &iter, 1, &shown, -1);
+                const bool same = shown != nullptr && std::string(shown) == label;
+                g_free(shown);
+                if (model != nullptr)
+                    g_object_unref(model);
+                gtk_tree_path_free(path);
+                return same;
+            });
+    g_list_free(all);
+    if (found == nullptr)
+        return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(found), &x, &y);
+    GtkAllocation a{};
+    gtk_widget_get_allocation(found, &a);
+    *at = GdkPoint{x + a.x + a.width / 2, y + a.y + a.height / 2};
+    return true;
+}
+
+TEST_F(GridEditTest, APersonChoosesAGradeFromTheOpenedList)
+{
+    Fill();
+    ASSERT_TRUE(ClickCell(Row(0), GRADE));
+    YDKPtr<YWSWindow> list = DropDown();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsVisible() && list->HasFocus(); }));
+    // A click on the list opens it; the list keeps its edit open meanwhile.
+    const GdkPoint on = ScreenPoint(Row(0), GRADE);
+    ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(on) + " sleep 0.05 click 1"));
+    GdkPoint item{};
+    ASSERT_TRUE(PumpUntil([&] { return MenuItemPoint("C", &item); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_TRUE(m_grid->IsEditing(Row(0), GRADE));
+    ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments(item) + " sleep 0.1 click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Editor().GetCurrentText() == L"C"; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(owner.Only("CellEdited").empty());
+    // Leaving the cell reports the choice.
+    ASSERT_TRUE(ClickCell(Row(3), NAME));
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsVisible(); }));
+    EXPECT_EQ(owner.Only("CellEdited"), (std::vector<std::string>{"CellEdited 100 11 C"}));
+}
+
 TEST_F(GridEditTest, AnOwnerEditedCellIsFramedWithNoControlAndKeysDoNotMoveIt)
 {
     Fill();
