@@ -14,6 +14,18 @@ std::wstring TextOf(YWSWindow* window)
     return std::wstring(text->GetBuffer(), text->GetLength());
 }
 
+// A retained reference for the caller; false when there is none.
+bool HandOut(YWSWindow* window, YWSWindow** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = window;
+    if (window == nullptr)
+        return false;
+    window->Retain();
+    return true;
+}
+
 void Hide(YWSWindow* window)
 {
     if (window != nullptr && window->IsVisible())
@@ -155,24 +167,12 @@ void YSACellEditWindow::Close(bool revert)
 
 bool YSACellEditWindow::GetEditBox(YWSWindow** out) const
 {
-    if (out == nullptr)
-        return false;
-    *out = m_edit.Get();
-    if (*out == nullptr)
-        return false;
-    (*out)->Retain();
-    return true;
+    return HandOut(m_edit.Get(), out);
 }
 
 bool YSACellEditWindow::GetDropDown(YWSWindow** out) const
 {
-    if (out == nullptr)
-        return false;
-    *out = m_dropDown.Get();
-    if (*out == nullptr)
-        return false;
-    (*out)->Retain();
-    return true;
+    return HandOut(m_dropDown.Get(), out);
 }
 
 YWSWindow* YSACellEditWindow::GetActiveControl() const

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "GridPictures.h"
+#include "GridScreen.h"
 #include "GridTestHost.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -129,18 +130,7 @@ protected:
     static uint16_t Row(int index) { return static_cast<uint16_t>(100 + index); }
 
     // The top-level's client origin on the screen.
-    bool Origin(int* x, int* y)
-    {
-        GtkWindow* top = nullptr;
-        if (!yoreltest::PumpUntil([&] { return (top = yoreltest::TopLevelTitled(kTitle)) != nullptr; },
-                                  std::chrono::seconds(30)))
-            return false;
-        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
-        if (!yoreltest::PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)))
-            return false;
-        gdk_window_get_origin(window, x, y);
-        return true;
-    }
+    bool Origin(int* x, int* y) { return GridTopLevelOrigin(kTitle, x, y); }
     // A cell's centre in the grid's window, as it is scrolled now.
     GdkPoint CellPoint(uint16_t row, uint16_t column)
     {
