@@ -126,7 +126,8 @@ TEST_F(NotebookReaders, NumbersMarkersAndReferences)
     EXPECT_EQ(L"png", yomsvg::FileExtension(L"a.b/Picture.PNG"));
     EXPECT_EQ(L"", yomsvg::FileExtension(L"README"));
     YDKPtr<YOSXMLDocument> runs = Parse(L"<r><a>Hi<b/>x</a><a><b/></a></r>");
-    YDKPtr<YOSXMLElement> root(YDKGetChildElement(runs, L"r"));
+    YDKPtr<YOSXMLElement> root;
+    root.Attach(YDKGetChildElement(runs, L"r"));
     YDKPtr<YOSList> children;
     ASSERT_TRUE(YDKGetChildElements(root, L"a", &children));
     YOSInterface* first = nullptr;
