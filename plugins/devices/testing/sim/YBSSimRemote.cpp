@@ -219,7 +219,7 @@ std::vector<Packet> SimTablet::Stroke(uint16_t pen, const std::vector<SimPoint>&
     packets.push_back(PenReport(pen, 4, points.front()));
     for (size_t i = 1; i < points.size(); ++i)
         if (!lose || !lose(i - 1))
-            packets.push_back(PenData(pen, 4, uint8_t(i & 0x1F), points[i], DeltasBefore(points, i, deltas)));
+            packets.push_back(PenData(pen, 4, uint8_t((i - 1) & 0x1F), points[i], DeltasBefore(points, i, deltas)));
     packets.push_back(PenReport(pen, 0, points.back()));
     return packets;
 }

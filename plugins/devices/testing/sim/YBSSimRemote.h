@@ -107,8 +107,8 @@ public:
     void SetNumberStatus(uint8_t code) { m_numberStatus = code; }
 
     // A pen stroke in tablet units: a report with the tip, pen data per
-    // further point (sequence from 1, up to `deltas` deltas), a report
-    // without the tip.
+    // further point (sequence from 0, as a report restarts it; up to
+    // `deltas` deltas), a report without the tip.
     std::vector<Packet> Stroke(uint16_t pen, const std::vector<SimPoint>& points, uint32_t deltas = 1,
                                const SimLoss& lose = nullptr);
     static Packet PenReport(uint16_t pen, uint8_t bits, SimPoint at);
