@@ -70,8 +70,8 @@ public:
     // 0 student, 1 teacher; any other mode: false.
     virtual YOSBOOL SetMode(uint32_t mode) = 0;
     virtual YOSBOOL SetPadNumber(uint32_t number) = 0;
-    // Not called by the tablet device.
-    virtual uint32_t IsNetworkTablet() = 0;
+    // Not called by the tablet device; its meaning is the handler's.
+    virtual uint32_t Reserved() = 0;
     virtual YOSBOOL SetEnabled(uint32_t enabled, uint32_t interactive, uint32_t collaborateState) = 0;
     virtual uint32_t SupportsDocumentSync() = 0;
     virtual uint32_t SetDocumentSync(uint32_t a, uint32_t b, uint8_t c) = 0;
