@@ -1,5 +1,6 @@
 #include "YBSRemotePacket.h"
 
+#include <cstring>
 #include <thread>
 
 #include "YBSConnection.h"
@@ -37,11 +38,13 @@ uint32_t YBSReadPacket(YOSIO* stream, YBSPacket* packet, uint32_t retries)
 
 std::vector<uint8_t> YBSMakePacket(uint8_t group, uint8_t command, const uint8_t* payload, uint32_t length)
 {
-    std::vector<uint8_t> bytes = {group, command, uint8_t(length)};
-    if (payload != nullptr)
-        bytes.insert(bytes.end(), payload, payload + length);
-    if (bytes.size() < YBS_PACKET_MIN_WRITE)
-        bytes.resize(YBS_PACKET_MIN_WRITE, 0);
+    const size_t size = YBS_PACKET_HEADER + length;
+    std::vector<uint8_t> bytes(size < YBS_PACKET_MIN_WRITE ? YBS_PACKET_MIN_WRITE : size, 0);
+    bytes[0] = group;
+    bytes[1] = command;
+    bytes[2] = uint8_t(length);
+    if (payload != nullptr && length != 0)
+        std::memcpy(bytes.data() + YBS_PACKET_HEADER, payload, length);
     return bytes;
 }
 

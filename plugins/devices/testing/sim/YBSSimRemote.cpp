@@ -27,8 +27,11 @@ std::vector<SimPoint> DeltasBefore(const std::vector<SimPoint>& points, size_t i
 
 Packet MakeRemotePacket(uint8_t group, uint8_t command, const std::vector<uint8_t>& payload)
 {
-    Packet packet = {group, command, uint8_t(payload.size())};
-    packet.insert(packet.end(), payload.begin(), payload.end());
+    Packet packet(3 + payload.size());
+    packet[0] = group;
+    packet[1] = command;
+    packet[2] = uint8_t(payload.size());
+    std::copy(payload.begin(), payload.end(), packet.begin() + 3);
     return packet;
 }
 
