@@ -225,22 +225,12 @@ YOSBOOL YBSTesselProtocolImpl::SetBasicEnable(uint32_t flag)
 
 bool YBSTesselProtocolImpl::_ProcessPackets(uint32_t retries)
 {
-    YDKPtr<YOSIO> stream = _Stream();
-    for (uint32_t i = 0; i <= retries; ++i)
-    {
-        YBSPacket packet;
-        const uint32_t read = YBSReadPacket(stream, &packet);
-        if (read == YBS_PACKET_FAILED)
-            return false;
-        if (read == YBS_PACKET_READ)
-        {
-            uint32_t index = 0, buttons = 0;
-            YOSPOINT point{0, 0};
-            Dispatch(packet, &index, &buttons, &point);
-            return true;
-        }
-    }
-    return false;
+    // Set-up's waits: what arrives is handled, its report thrown away.
+    return YBSProcessPackets(_Stream(), retries, [this](const YBSPacket& packet) {
+        uint32_t index = 0, buttons = 0;
+        YOSPOINT point{0, 0};
+        Dispatch(packet, &index, &buttons, &point);
+    });
 }
 
 bool YBSTesselProtocolImpl::_Fail()
@@ -257,9 +247,8 @@ YOSBOOL YBSTesselProtocolImpl::Setup(YBSConnection* connection, uint32_t* produc
         return 0;
     *firmware = nullptr;
     YDKPtr<YOSIO> stream;
-    if (connection == nullptr || !connection->GetIO(&stream) || stream.IsNull() || !stream->IsOpen())
+    if (!YBSTakePacketStream(connection, &stream))
         return _Fail();
-    YBSSetPacketWait(stream);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stream = stream;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "YBSKitTest.h"
+#include "YBSRemoteReports.h"
 #include "YBSSimRemote.h"
 #include "YBSSocketConnection.h"
 #include "YBSTesselProtocolImpl.h"
@@ -16,30 +17,7 @@ namespace
 {
 constexpr uint32_t kTabletProduct = 0x050001;
 
-YBSPacket Packet(const std::vector<uint8_t>& bytes)
-{
-    YBSPacket packet;
-    packet.bytes = bytes;
-    return packet;
-}
-
-struct Report
-{
-    int32_t code;
-    uint32_t index;
-    uint32_t buttons;
-    float x;
-    float y;
-    bool operator==(const Report& o) const
-    {
-        return code == o.code && index == o.index && buttons == o.buttons && std::fabs(x - o.x) < 1e-3f &&
-               std::fabs(y - o.y) < 1e-3f;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Report& r)
-{
-    return out << "{" << r.code << ", " << r.index << ", " << r.buttons << ", " << r.x << ", " << r.y << "}";
-}
+using Report = ybstest::RemoteReport;
 } // namespace
 
 class TesselTest : public ybstest::KitTest
@@ -71,19 +49,7 @@ protected:
     }
     std::vector<Report> Reports(const std::vector<uint8_t>& bytes)
     {
-        std::vector<Report> reports;
-        uint32_t index = 0, buttons = 0;
-        YOSPOINT point{0, 0};
-        int32_t code = m_protocol->Dispatch(Packet(bytes), &index, &buttons, &point);
-        if (code != 0)
-            reports.push_back(Report{code, index, buttons, point.x, point.y});
-        while (m_protocol->Pending() != 0)
-        {
-            point = YOSPOINT{0, 0};
-            code = m_protocol->ReadEvent(&index, &buttons, &point);
-            reports.push_back(Report{code, index, buttons, point.x, point.y});
-        }
-        return reports;
+        return ybstest::DispatchReports(m_protocol.Get(), bytes);
     }
 
     ybstest::SimTablet m_tablet{kTabletProduct, 0xB1};

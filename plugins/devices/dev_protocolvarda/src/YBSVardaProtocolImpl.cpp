@@ -168,22 +168,12 @@ bool YBSVardaProtocolImpl::_Send(const std::vector<uint8_t>& bytes)
 
 bool YBSVardaProtocolImpl::_ProcessPackets(uint32_t retries)
 {
-    YDKPtr<YOSIO> stream = _Stream();
-    for (uint32_t i = 0; i <= retries; ++i)
-    {
-        YBSPacket packet;
-        const uint32_t read = YBSReadPacket(stream, &packet);
-        if (read == YBS_PACKET_FAILED)
-            return false;
-        if (read == YBS_PACKET_READ)
-        {
-            uint32_t index = 0, value = 0;
-            YOSPOINT point{0, 0};
-            Dispatch(packet, &index, &value, &point);
-            return true;
-        }
-    }
-    return false;
+    // Set-up's waits: what arrives is handled, its report thrown away.
+    return YBSProcessPackets(_Stream(), retries, [this](const YBSPacket& packet) {
+        uint32_t index = 0, value = 0;
+        YOSPOINT point{0, 0};
+        Dispatch(packet, &index, &value, &point);
+    });
 }
 
 bool YBSVardaProtocolImpl::_Fail()
@@ -200,9 +190,8 @@ YOSBOOL YBSVardaProtocolImpl::Setup(YBSConnection* connection, uint32_t* product
         return 0;
     *firmware = nullptr;
     YDKPtr<YOSIO> stream;
-    if (connection == nullptr || !connection->GetIO(&stream) || stream.IsNull() || !stream->IsOpen())
+    if (!YBSTakePacketStream(connection, &stream))
         return 0;
-    YBSSetPacketWait(stream);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stream = stream;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "YBSKitTest.h"
+#include "YBSRemoteReports.h"
 #include "YBSSimRemote.h"
 #include "YBSSocketConnection.h"
 #include "YBSVardaProtocolImpl.h"
@@ -19,30 +20,7 @@ namespace
 {
 constexpr uint32_t kPenProduct = 0x020031;
 
-YBSPacket Packet(const std::vector<uint8_t>& bytes)
-{
-    YBSPacket packet;
-    packet.bytes = bytes;
-    return packet;
-}
-
-struct Report
-{
-    int32_t code;
-    uint32_t index;
-    uint32_t value;
-    float x;
-    float y;
-    bool operator==(const Report& other) const
-    {
-        return code == other.code && index == other.index && value == other.value && std::fabs(x - other.x) < 1e-4f &&
-               std::fabs(y - other.y) < 1e-4f;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Report& r)
-{
-    return out << "{" << r.code << ", " << r.index << ", " << r.value << ", " << r.x << ", " << r.y << "}";
-}
+using Report = ybstest::RemoteReport;
 
 bool ReceivedHolds(ybstest::SimRemote& device, const ybstest::Packet& packet)
 {
@@ -80,18 +58,7 @@ protected:
     // Every report one packet gives, the queued ones included.
     std::vector<Report> Reports(const std::vector<uint8_t>& bytes)
     {
-        std::vector<Report> reports;
-        uint32_t index = 0, value = 0;
-        YOSPOINT point{0, 0};
-        int32_t code = m_protocol->Dispatch(Packet(bytes), &index, &value, &point);
-        if (code != 0)
-            reports.push_back(Report{code, index, value, point.x, point.y});
-        while (m_protocol->Pending() != 0)
-        {
-            code = m_protocol->ReadEvent(&index, &value, &point);
-            reports.push_back(Report{code, index, value, point.x, point.y});
-        }
-        return reports;
+        return ybstest::DispatchReports(m_protocol.Get(), bytes);
     }
     // A pen report of pen byte 1: bits, x and y in hundredths.
     static std::vector<uint8_t> PenReport(uint8_t pen, uint8_t bits, int16_t x, int16_t y)

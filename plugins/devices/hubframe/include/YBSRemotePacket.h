@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "YBSMessage.h"
@@ -60,6 +61,13 @@ inline std::vector<uint8_t> YBSMakePacket(uint8_t group, uint8_t command, const 
 bool YBSWriteBytes(YOSIO* stream, const uint8_t* bytes, uint32_t size, uint32_t retries, bool pause);
 // Puts the stream's read wait to 250 ms where it has one.
 void YBSSetPacketWait(YOSIO* stream);
+// The open stream of a connection a protocol sets up on, its wait set;
+// false without one.
+class YBSConnection;
+bool YBSTakePacketStream(YBSConnection* connection, YOSIO** out);
+// Reads until a packet arrives (at most retries + 1 reads) and hands it to
+// `dispatch`: false on a stream failure or when none came.
+bool YBSProcessPackets(YOSIO* stream, uint32_t retries, const std::function<void(const YBSPacket&)>& dispatch);
 
 // The basic group (1) and its device information reply (command 3):
 // product 0x01000000 | bytes 5, 4, 3; device bytes 6-9; entry count byte 10

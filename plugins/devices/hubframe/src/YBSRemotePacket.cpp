@@ -86,6 +86,39 @@ void YBSSetPacketWait(YOSIO* stream)
     }
 }
 
+bool YBSTakePacketStream(YBSConnection* connection, YOSIO** out)
+{
+    *out = nullptr;
+    YOSIO* stream = nullptr;
+    if (connection == nullptr || !connection->GetIO(&stream) || stream == nullptr)
+        return false;
+    if (!stream->IsOpen())
+    {
+        stream->Release();
+        return false;
+    }
+    YBSSetPacketWait(stream);
+    *out = stream;
+    return true;
+}
+
+bool YBSProcessPackets(YOSIO* stream, uint32_t retries, const std::function<void(const YBSPacket&)>& dispatch)
+{
+    for (uint32_t i = 0; i <= retries; ++i)
+    {
+        YBSPacket packet;
+        const uint32_t read = YBSReadPacket(stream, &packet);
+        if (read == YBS_PACKET_FAILED)
+            return false;
+        if (read == YBS_PACKET_READ)
+        {
+            dispatch(packet);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool YBSReadDeviceInfo(const YBSPacket& packet, uint32_t* productId, uint32_t* deviceId,
                        std::vector<YHD_FIRMWARE_VERSION>* firmware)
 {
