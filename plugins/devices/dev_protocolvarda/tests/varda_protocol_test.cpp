@@ -253,3 +253,83 @@ TEST_F(VardaTest, MalformedPacketsAreDroppedAndChangeNothing)
     EXPECT_EQ((std::vector<Report>{{258, 2, 2, 0.1f, 0.0f}}),
               Reports(ybstest::SimPen::PenData(1, 1, {10, 0}, {{10, 0}})));
 }
+
+namespace
+{
+// Every pen event posted on the protocol's source, as posted.
+class PenEventHook final : public YDKCounted<YOSEventHook>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
+    }
+    YOSBOOL HookEvent(YOSEvent* event) override
+    {
+        const YOS_EVENT_RECORD* record = event->GetData();
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record);
+        seen.push_back({YOSEventGroup(record->id), YOSEventCode(record->id),
+                        std::vector<uint8_t>(bytes + sizeof(YOS_EVENT_RECORD), bytes + record->size)});
+        return 1;
+    }
+    struct Seen
+    {
+        uint32_t group;
+        uint32_t code;
+        std::vector<uint8_t> body;
+    };
+    std::vector<Seen> seen;
+};
+
+template <class Record> Record BodyAs(const std::vector<uint8_t>& body)
+{
+    Record record = {};
+    const size_t size = sizeof(Record) - sizeof(YOS_EVENT_RECORD);
+    if (body.size() >= size)
+        std::memcpy(reinterpret_cast<uint8_t*>(&record) + sizeof(YOS_EVENT_RECORD), body.data(), size);
+    return record;
+}
+} // namespace
+
+TEST_F(VardaTest, PenEventsArePostedOnlyInEventMode1)
+{
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(m_protocol->GetEventSource(&source));
+    YDKPtr<YOSEventProcessor> processor;
+    ASSERT_TRUE(source->QueryInterface(IID_YOSEventProcessor, processor.Receive()));
+    YDKPtr<PenEventHook> hook;
+    hook.Attach(new PenEventHook());
+    ASSERT_TRUE(processor->AddHook(hook));
+
+    EXPECT_TRUE(Reports(ybstest::SimPen::Acknowledgement(0x85, 0)).empty());
+    EXPECT_TRUE(hook->seen.empty());
+    m_protocol->SetEventMode(1);
+    const std::vector<std::vector<uint8_t>> packets = {
+        ybstest::SimPen::Acknowledgement(0x85, 0), ybstest::SimPen::Acknowledgement(0x97, 3, {9, 8}),
+        ybstest::SimPen::Acknowledgement(0x33, 0), ybstest::SimPen::Status(0, 0, 0),
+        ybstest::MakeRemotePacket(2, 2, {5}),      ybstest::MakeRemotePacket(2, 16, {1, 2})};
+    for (const auto& packet : packets)
+        Reports(packet);
+    ASSERT_EQ(5u, hook->seen.size());
+    EXPECT_EQ(0u, hook->seen[0].group);
+    EXPECT_EQ(0u, hook->seen[0].code);
+    EXPECT_EQ(256, BodyAs<YCS_VARDA_VALUE_RECORD>(hook->seen[0].body).value);
+    // Refused: the request code, the status and the bytes after it.
+    const auto refused = BodyAs<YCS_VARDA_REFUSED_RECORD>(hook->seen[1].body);
+    EXPECT_EQ(1u, hook->seen[1].code);
+    EXPECT_EQ(257, refused.request);
+    EXPECT_EQ(3, refused.status);
+    ASSERT_EQ(2u, refused.length);
+    EXPECT_EQ(9, hook->seen[1].body[sizeof(YCS_VARDA_REFUSED_RECORD) - sizeof(YOS_EVENT_RECORD)]);
+    // The status word, the mode (5 is none: -1), reply 16 whole.
+    EXPECT_EQ(1u, hook->seen[2].group);
+    EXPECT_EQ(0x11, BodyAs<YCS_VARDA_VALUE_RECORD>(hook->seen[2].body).value);
+    EXPECT_EQ(2u, hook->seen[3].group);
+    EXPECT_EQ(-1, BodyAs<YCS_VARDA_VALUE_RECORD>(hook->seen[3].body).value);
+    EXPECT_EQ(3u, hook->seen[4].group);
+    const size_t replyAt = sizeof(YCS_VARDA_REPLY_RECORD) - sizeof(YOS_EVENT_RECORD);
+    ASSERT_EQ(4u, BodyAs<YCS_VARDA_REPLY_RECORD>(hook->seen[4].body).length);
+    EXPECT_EQ((std::vector<uint8_t>{16, 2, 1, 2}), std::vector<uint8_t>(hook->seen[4].body.begin() + long(replyAt),
+                                                                         hook->seen[4].body.end()));
+    processor->RemoveHook(hook);
+}
