@@ -1,10 +1,22 @@
 #include "YVMVoteViewFactoryImpl.h"
 
+#include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewManagerImpl.h"
 
 YOSBOOL YVMVoteViewFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
+    // The process's vote settings while the services run, for the vote
+    // windows and the tests.
+    if (out != nullptr && YOSIsEqualId(id, IID_YVMVoteSettings))
+    {
+        *out = g_oVoteSettings.Get();
+        if (*out == nullptr)
+            return 0;
+        g_oVoteSettings->Retain();
+        *out = static_cast<YVMVoteSettings*>(g_oVoteSettings.Get());
+        return 1;
+    }
     return YOSQueryInterfaceAs<YVMVoteViewFactory>(this, id, out);
 }
 
@@ -36,5 +48,5 @@ YOSBOOL YVMVoteViewFactoryImpl::CreateClassConnectionWindow(uint32_t, YOSBOOL, Y
 
 YOSBOOL YVMVoteViewFactoryImpl::GetStudentName(YVMStudent* student, YOSString** out)
 {
-    return GetStudentDisplayName(student, out) ? 1 : 0;
+    return ::GetStudentDisplayName(student, out) ? 1 : 0;
 }

@@ -170,7 +170,24 @@ YVMVoteViewManagerImpl::~YVMVoteViewManagerImpl()
 
 YOSBOOL YVMVoteViewManagerImpl::QueryInterface(const YOSIID& id, void** out)
 {
-    return YOSQueryInterfaceAs<YVMVoteViewManager>(this, id, out);
+    if (out != nullptr && YOSIsEqualId(id, IID_YVMVoteViewManagerDetails))
+    {
+        Retain();
+        *out = static_cast<YVMVoteViewManagerDetails*>(this);
+        return 1;
+    }
+    return YOSQueryInterfaceAs<YVMVoteViewManager>(static_cast<YVMVoteViewManager*>(this), id, out);
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetHostWindow(YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_host.Get();
+    if (*out == nullptr)
+        return 0;
+    (*out)->Retain();
+    return 1;
 }
 
 template <class Call> void YVMVoteViewManagerImpl::_Each(Call call)
@@ -454,17 +471,17 @@ void YVMVoteViewManagerImpl::GetPendingStudents(YOSList** list)
     });
 }
 
-bool YVMVoteViewManagerImpl::GetStudentByHandset(int32_t handset, YVMStudent** out)
+YOSBOOL YVMVoteViewManagerImpl::GetStudentByHandset(int32_t handset, YVMStudent** out)
 {
     if (out == nullptr)
-        return false;
+        return 0;
     *out = nullptr;
     const auto found = m_handsets.find(handset);
     if (found == m_handsets.end())
-        return false;
+        return 0;
     *out = found->second.Get();
     (*out)->Retain();
-    return true;
+    return 1;
 }
 
 // ---- active class
@@ -520,33 +537,34 @@ void YVMVoteViewManagerImpl::_RebuildStudentMaps()
 
 // ---- devices
 
-YDKPtr<YVDDevice> YVMVoteViewManagerImpl::_FindMaster()
-{
-    YDKPtr<YVDDevice> master;
-    YDKPtr<YOSList> devices;
-    if (!g_oVoteDeviceManager.IsNull() && g_oVoteDeviceManager->GetDevices(&devices))
-        ForEach<YVDDevice>(devices, [&master](YVDDevice* device) {
-            if (master.IsNull() && device->GetProductID() == kMasterProduct)
-                master = YDKPtr<YVDDevice>(device);
-        });
-    return master;
-}
-
 void YVMVoteViewManagerImpl::OnVoteDeviceConnectionChanged(YVDDevice* device)
 {
     if (device == nullptr)
         return;
-    if (device->GetProductID() == kMasterProduct)
+    // A device event's object is not held by the event: it is looked at only
+    // while the manager lists it (or this manager holds it).
+    YDKPtr<YOSList> devices;
+    if (!g_oVoteDeviceManager.IsNull())
+        g_oVoteDeviceManager->GetDevices(&devices);
+    YDKPtr<YVDDevice> master;
+    bool listed = device == m_device.Get();
+    ForEach<YVDDevice>(devices, [&](YVDDevice* each) {
+        listed = listed || each == device;
+        if (master.IsNull() && each->GetProductID() == kMasterProduct)
+            master = YDKPtr<YVDDevice>(each);
+    });
+    if (!listed)
+        device = nullptr;
+    if (device != nullptr && device->GetProductID() == kMasterProduct)
         return _OnMaster(device);
-    // A receiver behind the master. The master comes and goes with the
+    // A receiver behind the master: the master comes and goes with the
     // receivers, so it is looked up again (or the held one looked at).
-    YDKPtr<YVDDevice> master = _FindMaster();
     if (!master.IsNull())
         _OnMaster(master);
     else if (!m_device.IsNull())
         _OnMaster(m_device);
     // A receiver plugged in during an activity joins it.
-    if (!m_device.IsNull() && device->IsAttached() && !m_assessment.IsNull() &&
+    if (device != nullptr && !m_device.IsNull() && device->IsAttached() && !m_assessment.IsNull() &&
         (m_nState == YVM_ASSESSMENT_STARTING || m_nState == YVM_ASSESSMENT_STARTED))
         m_device->StartAssessment(m_assessment);
 }

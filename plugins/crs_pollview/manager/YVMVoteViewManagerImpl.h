@@ -21,17 +21,22 @@
 #include "YOSEvents.h"
 #include "YVDDevices.h"
 #include "YVMManager.h"
+#include "YVMVoteViewManagerDetails.h"
 #include "yvm/YVMVoteView.h"
 
 class YDKEventManager;
 class YWSWindow;
 
-class YVMVoteViewManagerImpl final : public YDKCounted<YVMVoteViewManager>, public YOSEventListenerCallback
+class YVMVoteViewManagerImpl final : public YDKCounted<YVMVoteViewManager>,
+                                     public YVMVoteViewManagerDetails,
+                                     public YOSEventListenerCallback
 {
 public:
     // A null host makes the hidden "Vote Manager Dummy Host Window".
     explicit YVMVoteViewManagerImpl(YWSWindow* host);
 
+    int32_t Retain() override { return YDKCounted<YVMVoteViewManager>::Retain(); }
+    int32_t Release() override { return YDKCounted<YVMVoteViewManager>::Release(); }
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     // YVMVoteViewManager
@@ -93,14 +98,11 @@ public:
     void OnVoteDeviceAssessmentStopped(YVDDevice* device);
     void OnVoteDeviceAssessmentResponse(YVDDevice* device, YVDResponse* response);
 
-    // The host window (the hidden one when none was given), not retained.
-    YWSWindow* GetHostWindow() const { return m_host.Get(); }
-    // This manager's claim on the desktop's activity.
-    uint32_t GetActivityToken() const { return m_nToken; }
-    // The student of a handset id in the active class, retained; false for
-    // none.
-    bool GetStudentByHandset(int32_t handset, YVMStudent** out);
-    size_t GetStudentCount() const { return m_students.size(); }
+    // YVMVoteViewManagerDetails
+    YOSBOOL GetHostWindow(YWSWindow** out) override;
+    uint32_t GetActivityToken() override { return m_nToken; }
+    YOSBOOL GetStudentByHandset(int32_t handset, YVMStudent** out) override;
+    uint32_t GetStudentCount() override { return static_cast<uint32_t>(m_students.size()); }
 
 private:
     ~YVMVoteViewManagerImpl() override;
@@ -108,7 +110,6 @@ private:
     void _OnMaster(YVDDevice* master);
     void _ReleaseDevice();
     void _Log(uint32_t colour, const wchar_t* text);
-    YDKPtr<YVDDevice> _FindMaster();
     void _OnActiveClass(YVMClass* classObject);
     void _RebuildStudentMaps();
     void _SetSession(YVMSession* session);

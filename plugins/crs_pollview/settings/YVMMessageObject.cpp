@@ -116,7 +116,7 @@ YVMMessageObject::~YVMMessageObject()
 
 YOSBOOL YVMMessageObject::QueryInterface(const YOSIID& id, void** out)
 {
-    return YDKQueryInterfaceOnly(this, id, out);
+    return YOSQueryInterfaceAs<YVMVoteSettings>(this, id, out);
 }
 
 YOSBOOL YVMMessageObject::GetEventSource(YOSEventSource** out)
@@ -249,27 +249,23 @@ void YVMMessageObject::_SetOwner(const YVMOwner& owner)
 bool YVMMessageObject::AcquireActivity(uint32_t token)
 {
     const YVMOwner claim{m_nProcess, token};
-    uint64_t seen = 0;
     {
         Lock guard(this);
         // A new claim of the same manager stands for the one given up.
         m_abandoned.erase(std::remove(m_abandoned.begin(), m_abandoned.end(), token), m_abandoned.end());
-        if (!m_owner.IsFree())
+        if (!m_owner.IsFree() || m_answer != Answer::None)
             return false;
         if (m_bOwner || m_bus.IsNull())
-        {
             _SetOwner(claim);
-            _Publish(YVM_SETTINGS_OWNER);
-        }
         else
         {
-            std::lock_guard<std::mutex> wait(m_waitLock);
-            seen = m_nAnswers;
             m_bRequest = true;
             m_nRequest = YVM_OWNER_ACQUIRE;
             m_claim = claim;
-            _Publish(YVM_SETTINGS_OWNER);
+            m_acquiring = claim;
+            m_answer = Answer::Sent;
         }
+        _Publish(YVM_SETTINGS_OWNER);
     }
     if (m_bOwner || m_bus.IsNull())
     {
@@ -280,19 +276,23 @@ bool YVMMessageObject::AcquireActivity(uint32_t token)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(YVM_ACQUIRE_WAIT_MS);
     for (;;)
     {
+        uint64_t seen = 0;
         {
             Lock guard(this);
-            if (m_owner == claim)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
+            const bool late = std::chrono::steady_clock::now() >= deadline;
+            if (m_answer == Answer::Answered || late)
             {
-                m_abandoned.push_back(token);
-                return false;
+                const bool granted = m_owner == claim;
+                if (!granted && late)
+                    m_abandoned.push_back(token);
+                m_answer = Answer::None;
+                return granted;
             }
+            std::lock_guard<std::mutex> wait(m_waitLock);
+            seen = m_nAnswers;
         }
         std::unique_lock<std::mutex> wait(m_waitLock);
         m_answered.wait_until(wait, deadline, [&] { return m_nAnswers != seen; });
-        seen = m_nAnswers;
     }
 }
 
@@ -420,6 +420,16 @@ void YVMMessageObject::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t le
             return _Dropped(L"activity owner", kind, length);
         if (m_bOwner)
             return _ApplyOwner(value);
+            // A request's echo changes nobody's owner: the owner's answer, right
+        // after it, does.
+        if (value.request != 0)
+        {
+            if (m_answer == Answer::Sent && value.request == YVM_OWNER_ACQUIRE && value.claim == m_acquiring)
+                m_answer = Answer::Echoed;
+            return;
+        }
+        if (m_answer == Answer::Echoed)
+            m_answer = Answer::Answered;
         _SetOwner(value.owner);
         // A grant that came after its claim was given up goes back at once.
         auto late = std::find(m_abandoned.begin(), m_abandoned.end(), value.owner.token);

@@ -22,14 +22,11 @@
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSMessage.h"
-#include "YVMSettingsForms.h"
+#include "YVMVoteSettings.h"
 
 class YOSApplicationInstance;
 
-// How long a client waits for the owner's answer to a claim.
-constexpr uint32_t YVM_ACQUIRE_WAIT_MS = 1000;
-
-class YVMMessageObject final : public YDKCounted<YOSInterface>,
+class YVMMessageObject final : public YDKCounted<YVMVoteSettings>,
                                public YOSMessageObjectCallback,
                                public YOSEventListenerCallback
 {
@@ -42,37 +39,30 @@ public:
 
     // Null when the message object could not be made.
     YOSMessageObject* GetMessageObject() { return m_bus.Get(); }
-    YOSBOOL GetEventSource(YOSEventSource** out);
+    YOSBOOL GetEventSource(YOSEventSource** out) override;
     bool IsOwner() const { return m_bOwner; }
 
-    int32_t GetButtonsMode();
-    bool GetSelfPacedShowScore();
-    bool GetCaptureImage();
+    int32_t GetButtonsMode() override;
+    bool GetSelfPacedShowScore() override;
+    bool GetCaptureImage() override;
     // Stored and shared even when unchanged; event code 1 follows.
-    void SetButtonsMode(int32_t mode);
-    void SetSelfPacedShowScore(bool on);
-    void SetCaptureImage(bool on);
+    void SetButtonsMode(int32_t mode) override;
+    void SetSelfPacedShowScore(bool on) override;
+    void SetCaptureImage(bool on) override;
 
     // A new token for a manager of this process; tokens are never 0.
     static uint32_t NewToken();
-    // The activity for (this process, token): false while another holds it,
-    // and in a client when the owner's answer does not name the claim
-    // within YVM_ACQUIRE_WAIT_MS.
-    bool AcquireActivity(uint32_t token);
-    // False unless (this process, token) holds it.
-    bool ReleaseActivity(uint32_t token);
-    // Frees an activity held by the ended program's process: false when it
-    // did (the caller stops the device's assessment), true when it left the
-    // owner alone. Only the owner process frees.
+    bool AcquireActivity(uint32_t token) override;
+    bool ReleaseActivity(uint32_t token) override;
     bool ReleaseActivityOfProcess(YOSApplicationInstance* instance);
-    bool ReleaseActivityOfProcess(int32_t processId);
-    bool IsActivityOwnerOrFree(uint32_t token);
-    YVMOwner GetActivityOwner();
+    bool ReleaseActivityOfProcess(int32_t processId) override;
+    bool IsActivityOwnerOrFree(uint32_t token) override;
+    YVMOwner GetActivityOwner() override;
 
-    uint8_t GetStudentFlag(int32_t studentId);
-    void SetStudentFlag(int32_t studentId, uint8_t flag);
-    YVMStudentFlags GetStudentFlags();
-    void ClearStudentFlags();
+    uint8_t GetStudentFlag(int32_t studentId) override;
+    void SetStudentFlag(int32_t studentId, uint8_t flag) override;
+    YVMStudentFlags GetStudentFlags() override;
+    void ClearStudentFlags() override;
 
     // YOSMessageObjectCallback, on the message object's thread.
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
@@ -116,8 +106,19 @@ private:
     bool m_bRequest = false;
     uint32_t m_nRequest = 0;
     YVMOwner m_claim;
+    // A client's claim waiting for its answer: the owner's echo of the
+    // claim comes first, its answer right after it.
+    enum class Answer
+    {
+        None,
+        Sent,
+        Echoed,
+        Answered
+    };
+    YVMOwner m_acquiring;
+    Answer m_answer = Answer::None;
 
-    // The owner as last applied, for a waiting claim (read without the lock).
+    // Wakes a waiting claim; taken after the lock, never before it.
     std::mutex m_waitLock;
     std::condition_variable m_answered;
     uint64_t m_nAnswers = 0;
