@@ -6,9 +6,6 @@
 // factory's YVMVoteSettings, the vote model from the root.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -28,30 +25,6 @@ namespace pollviewtest
 {
 constexpr std::chrono::seconds kDeadline(60);
 
-// The installation's system folder as staged, but with `left` replaced by
-// `added` (both file names; added is a path).
-inline bool SwapStagedPlugin(const yoreltest::TestInstallation& installation, const std::string& left,
-                             const std::string& added)
-{
-    const std::string system = installation.Dir() + "/system";
-    char staged[4096] = {};
-    if (::readlink(system.c_str(), staged, sizeof(staged) - 1) <= 0 || ::unlink(system.c_str()) != 0 ||
-        ::mkdir(system.c_str(), 0755) != 0)
-        return false;
-    DIR* folder = ::opendir(staged);
-    if (folder == nullptr)
-        return false;
-    while (struct dirent* entry = ::readdir(folder))
-    {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != left)
-            ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
-    }
-    ::closedir(folder);
-    const size_t slash = added.rfind('/');
-    return ::symlink(added.c_str(), (system + "/" + added.substr(slash + 1)).c_str()) == 0;
-}
-
 // The HOME the core started under (each case gets another one later): the
 // programs that share this process's bus run with it.
 inline std::string& CoreHome()
@@ -68,7 +41,7 @@ inline yoreltest::WindowSystemServices VoteViewHost()
     services.runFlags = YOS_CORE_RUN_SERVICES;
     services.prepare = [](yoreltest::TestInstallation& installation) {
         CoreHome() = std::getenv("HOME");
-        ASSERT_TRUE(SwapStagedPlugin(installation, "dev_pollunit.so", FAKE_VOTE_DEVICES_PLUGIN));
+        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "dev_pollunit.so", FAKE_VOTE_DEVICES_PLUGIN));
         // The program a client peer runs as.
         installation.AddApplication(std::string(TEST_APPS_DIR) + "/peer_one.ymf");
     };
