@@ -1,8 +1,11 @@
 // A program of the desktop with the shared vote settings as a client,
 // driven one command a line on standard input. Arguments: "client" (the
-// settings object) or "raw" (a bare client of "YVMVoteSettings" that sends
-// whatever bytes it is told), then optionally the SYSNAME of the
-// application whose running instance it is. It prints one fact a line:
+// settings object), "raw" (a bare client of "YVMVoteSettings" that sends
+// whatever bytes it is told) or "module" (the vote view plug-in loaded
+// through the core's loader, as a voting program has it), then optionally
+// the SYSNAME of the application whose running instance it is. It prints
+// one fact a line ("module": "hidden NAME,.." once started, then nothing
+// until quit):
 //   ready PID                       once the settings joined the bus
 //   event CODE                      a settings event
 //   settings MODE CAPTURE SCORE | flags ID:V,.. | owner PID TOKEN
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "PluginHost.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOSApplicationImpl.h"
@@ -152,8 +156,49 @@ void FollowCommands(YVMMessageObject* settings, YOSMessageObject* raw, RawClient
 }
 } // namespace
 
+// The plug-in as a program that votes loads it; what it made of the vote
+// model is printed, then the program waits for "quit".
+int RunModule()
+{
+    YOSCore* core = CreateCore(2);
+    YOSRoot* root = core->GetRoot();
+    {
+        YDKModule program(root, nullptr);
+        yoreltest::LoadModulesProviding(IID_YVMVoteViewFactory);
+        core->StartServices();
+        YDKPtr<YVMManager> model;
+        root->GetInterface(IID_YVMManager, model.Receive());
+        YDKPtr<YOSList> classes;
+        std::string hidden;
+        if (!model.IsNull() && model->GetClasses(&classes, 1))
+        {
+            YOSInterface* item = nullptr;
+            while (classes->PopHead(&item))
+            {
+                YVMClass* classObject = static_cast<YVMClass*>(item);
+                YDKPtr<YOSString> name;
+                if (classObject->IsHidden() && classObject->GetName(&name))
+                    hidden += (hidden.empty() ? "" : ",") + YDKToUTF8(name->GetBuffer());
+                item->Release();
+            }
+        }
+        Say("hidden " + hidden);
+        for (std::string line; std::getline(std::cin, line) && line != "quit";)
+            Say("unknown " + line);
+        model = nullptr;
+        core->StopServices();
+        core->UnloadAllModules();
+    }
+    root->Release();
+    core->Release();
+    Say("bye");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "module")
+        return RunModule();
     const bool raw = argc > 1 && std::string(argv[1]) == "raw";
     const std::wstring sysName = argc > 2 ? YDKFromUTF8(argv[2]) : std::wstring();
     YOSCore* core = CreateCore(2);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "ProcessPeer.h"
 #include "VoteViewTestSupport.h"
 #include "YDKPlatform.h"
 #include "YOSFileSystem.h"
@@ -116,6 +117,25 @@ TEST(VoteViewModule, ALaterStartRenamesTheFirstHiddenClassOnlyAndAddsNobody)
     EXPECT_TRUE(model->DeleteClass(second));
     YVMEnsureAnonymousClass(model, L"Anonymous Class");
     EXPECT_EQ(Query("SELECT Name FROM CLASS WHERE Hidden"), std::vector<std::string>{"Anonymous Class"});
+}
+
+TEST(VoteViewModule, AProgramThatIsNoBusHostMakesNothingOfTheAnonymousClass)
+{
+    YDKPtr<YVMClass> anonymous = HiddenClass();
+    ASSERT_TRUE(anonymous->SetName(L"Renamed"));
+    const std::string caseHome = std::getenv("HOME");
+    ::setenv("HOME", CoreHome().c_str(), 1);
+    yoreltest::ProcessPeer client(VOTE_SETTINGS_PEER, {"module"});
+    ::setenv("HOME", caseHome.c_str(), 1);
+    std::string hidden;
+    ASSERT_TRUE(Pump([&] { return !(hidden = client.WaitLine("hidden", 0, std::chrono::milliseconds(0))).empty(); }));
+    // The client's start neither renamed the class nor made another.
+    EXPECT_EQ(hidden, "hidden Renamed");
+    EXPECT_EQ(Query("SELECT Name FROM CLASS WHERE Hidden"), std::vector<std::string>{"Renamed"});
+    client.Command("quit");
+    EXPECT_TRUE(Pump([&] { return !client.WaitLine("bye", 0, std::chrono::milliseconds(0)).empty(); }));
+    EXPECT_EQ(client.WaitExit(), 0);
+    EXPECT_TRUE(anonymous->SetName(L"Anonymous Class"));
 }
 
 // ---- factory
