@@ -251,6 +251,9 @@ YSAGradebookWindow::~YSAGradebookWindow()
     if (m_pGridWindow != nullptr)
         m_pGridWindow->Release();
     m_pGridWindow = nullptr;
+    for (const YDKPtr<YWSWindow>& window : m_listened)
+        window->RemoveCallback(m_pListener, 1);
+    m_listened.clear();
     if (m_pWindow != nullptr)
     {
         if (!m_pWindow->IsDestroyed())
@@ -275,10 +278,18 @@ int32_t YSAGradebookWindow::Release()
     return count;
 }
 
+void YSAGradebookWindow::_Listen(YWSWindow* window)
+{
+    if (window != nullptr && m_pListener != nullptr && window->AddCallback(m_pListener))
+        m_listened.push_back(YDKPtr<YWSWindow>(window));
+}
+
 void YSAGradebookWindow::_CreateToolbarStrip()
 {
-    if (g_oWindowTable.IsNull() ||
-        !g_oWindowTable->CreateLayoutWindow(L"LAYOUT_GRADEBOOK_TOOLBAR", 0, 0, 0, 0, kChildStyle, 0, m_pWindow,
+    // A dock holds an owner-drawn child: the strip goes into one that fills it.
+    if (!g_oWindowFactory->CreateWindow(L"", 0, 0, 1, 1, kChildStyle, 0, m_pWindow, &m_oToolbarHost) ||
+        m_oToolbarHost.IsNull() || g_oWindowTable.IsNull() ||
+        !g_oWindowTable->CreateLayoutWindow(L"LAYOUT_GRADEBOOK_TOOLBAR", 0, 0, 0, 0, kChildStyle, 0, m_oToolbarHost,
                                             &m_oToolbarLayout) ||
         m_oToolbarLayout.IsNull())
     {
@@ -308,8 +319,7 @@ void YSAGradebookWindow::_CreateToolbarStrip()
     m_nButtonDelete = ItemId(L"BUTTON_DELETE");
     YDKGetImage(L"IMAGE_NAVIGATION_SEPARATOR", &m_oNavigationSeparatorImage);
     for (YWSWindow* separator : {m_oListSeparator1.Get(), m_oListSeparator2.Get()})
-        if (separator != nullptr && m_pListener != nullptr)
-            separator->AddCallback(m_pListener);
+        _Listen(separator);
 
     m_oNavigationToolbar = _CreateHostedToolbar(L"TOOLBAR_NAVIGATION", m_oNavigationHost);
     m_oEditToolbar = _CreateHostedToolbar(L"TOOLBAR_EDIT", m_oEditHost);
@@ -325,14 +335,14 @@ void YSAGradebookWindow::_CreateToolbarStrip()
     }
     _LayOutStrip();
 
-    float width = 0, height = 0;
-    m_oToolbarLayout->GetSize(&width, &height);
+    const float width = m_fStripWidth, height = m_fStripHeight;
+    m_oToolbarHost->SetSize(width, height);
     if (!g_oWindowFactory->CreateDockWindow(L"Gradebook Toolbar Dock", kChildStyle, 0, 0, width, height,
                                             YWS_DOCK_TOP, YWS_DOCK_TOP, m_pWindow, &m_oToolbarDock) ||
-        m_oToolbarDock.IsNull())
+        m_oToolbarDock.IsNull() || !m_oToolbarDock->SetClient(m_oToolbarHost))
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The gradebook's toolbar dock cannot be made");
-    else
-        m_oToolbarDock->SetClient(m_oToolbarLayout);
+    _Listen(m_oToolbarDock);
+    _Listen(m_oToolbarLayout);
     for (YWSWindow* dropDown : {m_oClassDropDown.Get(), m_oDateDropDown.Get(), m_oSessionDropDown.Get()})
         if (dropDown != nullptr)
             dropDown->Enable(0);
@@ -394,6 +404,19 @@ void YSAGradebookWindow::_LayOutStrip()
     for (size_t i = 0; i < windows.size(); ++i)
         windows[i]->Move(children[i].x, children[i].y);
     strip->SetSize(width, height);
+    m_fStripWidth = width;
+    m_fStripHeight = height;
+}
+
+// The dock's size holds its title strip: once it is laid out, it grows until
+// its client holds the whole strip.
+void YSAGradebookWindow::_FitToolbarDock()
+{
+    float width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+    if (m_oToolbarDock.IsNull() || !m_oToolbarDock->GetSize(&width, &height) ||
+        !m_oToolbarDock->GetClientSize(&clientWidth, &clientHeight) || clientHeight >= m_fStripHeight - 0.5f)
+        return;
+    m_oToolbarDock->SetSize(width, height + m_fStripHeight - clientHeight);
 }
 
 void YSAGradebookWindow::_CreateInfoDock()
@@ -415,8 +438,7 @@ void YSAGradebookWindow::_CreateInfoDock()
         return;
     }
     m_oInfoDock->SetClient(m_oPanelContainer);
-    if (m_pListener != nullptr)
-        m_oPanelContainer->AddCallback(m_pListener);
+    _Listen(m_oPanelContainer);
     // The seven information panels come with their own parts.
 }
 
@@ -553,8 +575,11 @@ void YSAGradebookWindow::OnWindowGroup160Code2(YWSWindow* window)
 
 void YSAGradebookWindow::OnWindowSize(YWSWindow* window)
 {
+    if (window != nullptr && (window == m_oToolbarDock.Get() || window == m_oToolbarLayout.Get()))
+        _FitToolbarDock();
     if (window != m_pWindow || m_pGridWindow == nullptr)
         return;
+    _FitToolbarDock();
     float width = 0, height = 0;
     if (m_pWindow->GetClientSize(&width, &height))
         m_pGridWindow->GetWindow()->SetSize(width, height);

@@ -113,6 +113,9 @@ private:
     void _CreateToolbarStrip();
     YDKPtr<YWSWindow> _CreateHostedToolbar(const wchar_t* name, YWSWindow* host);
     void _LayOutStrip();
+    void _FitToolbarDock();
+    // Hears the window's events until the destructor.
+    void _Listen(YWSWindow* window);
     void _CreateInfoDock();
     void _CreateMenu();
     void _CreateStatusBar();
@@ -136,6 +139,9 @@ private:
     int16_t m_nContextColumn = -1;
     YDKPtr<YWSWindow> m_oToolbarLayout;
     YDKPtr<YWSWindow> m_oToolbarDock;
+    YDKPtr<YWSWindow> m_oToolbarHost;
+    // The strip's laid-out size, which the dock's client must hold.
+    float m_fStripWidth = 0, m_fStripHeight = 0;
     YDKPtr<YWSWindow> m_oNavigationHost;
     YDKPtr<YWSWindow> m_oNavigationToolbar;
     YDKPtr<YWSWindow> m_oEditHost;
@@ -166,4 +172,5 @@ private:
     YDKPtr<YVMClass> m_oClass;
     uint32_t m_nVoteEventType = 0;
     bool m_bShutdownAsked = false;
+    std::vector<YDKPtr<YWSWindow>> m_listened;
 };
