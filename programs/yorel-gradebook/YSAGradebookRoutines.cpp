@@ -7,6 +7,7 @@
 #include <set>
 
 #include "YDKGlobals.h"
+#include "YDKInterfaces.h"
 
 namespace
 {
@@ -29,19 +30,7 @@ bool ReadFloat(const std::wstring& text, float* value)
 
 template <class T> std::vector<YDKPtr<T>> ItemsOf(YOSCollection* collection, const YOSIID& id)
 {
-    std::vector<YDKPtr<T>> items;
-    YDKPtr<YOSEnumeration> all;
-    if (collection == nullptr || !collection->CreateEnumeration(&all) || all.IsNull())
-        return items;
-    while (all->HasMore())
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<T> typed;
-        if (all->GetNext(&item) && item != nullptr && item->QueryInterface(id, reinterpret_cast<void**>(&typed)) &&
-            !typed.IsNull())
-            items.push_back(typed);
-    }
-    return items;
+    return YDKInterfacesOf<T>(collection, id);
 }
 
 std::vector<YOS_SYSTEM_TIME> DatesOf(YOSList* list)
