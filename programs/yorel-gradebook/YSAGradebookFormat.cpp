@@ -9,10 +9,10 @@
 namespace
 {
 // One conversion: its text as written, rewritten for the argument's C type.
-struct Piece
+struct Segment
 {
     std::wstring literal; // the text before it, "%%" already one "%"
-    std::wstring spec;    // empty after the last conversion
+    std::wstring directive;    // empty after the last conversion
     char kind = 0;
 };
 
@@ -22,37 +22,37 @@ bool IsFlag(wchar_t c)
 }
 
 // Splits the format; false for one printf must not see.
-bool Split(const std::wstring& format, std::vector<Piece>* pieces)
+bool Split(const std::wstring& format, std::vector<Segment>* segments)
 {
-    Piece piece;
+    Segment segment;
     for (size_t at = 0; at < format.size();)
     {
         if (format[at] != L'%')
         {
-            piece.literal += format[at++];
+            segment.literal += format[at++];
             continue;
         }
         size_t end = at + 1;
         if (end < format.size() && format[end] == L'%')
         {
-            piece.literal += L'%';
+            segment.literal += L'%';
             at = end + 1;
             continue;
         }
-        std::wstring spec = L"%";
+        std::wstring directive = L"%";
         std::wstring flags;
         while (end < format.size() && IsFlag(format[end]))
             flags += format[end++];
-        spec += flags;
+        directive += flags;
         while (end < format.size() && format[end] >= L'0' && format[end] <= L'9')
-            spec += format[end++];
+            directive += format[end++];
         bool precision = false;
         if (end < format.size() && format[end] == L'.')
         {
             precision = true;
-            spec += format[end++];
+            directive += format[end++];
             while (end < format.size() && format[end] >= L'0' && format[end] <= L'9')
-                spec += format[end++];
+                directive += format[end++];
         }
         // Length modifiers are dropped: each argument goes with the widest
         // C type of its kind.
@@ -69,45 +69,45 @@ bool Split(const std::wstring& format, std::vector<Piece>* pieces)
             return false;
         if (std::wcschr(L"diouxXc", conversion) != nullptr)
         {
-            piece.kind = 'd';
-            spec += conversion == L'c' ? L"lc" : std::wstring(L"ll") + conversion;
+            segment.kind = 'd';
+            directive += conversion == L'c' ? L"lc" : std::wstring(L"ll") + conversion;
         }
         else if (std::wcschr(L"fFeEgGaA", conversion) != nullptr)
         {
-            piece.kind = 'f';
-            spec += conversion;
+            segment.kind = 'f';
+            directive += conversion;
         }
         else if (conversion == L's')
         {
-            piece.kind = 's';
-            spec += L"ls";
+            segment.kind = 's';
+            directive += L"ls";
         }
         else
             return false; // "$", "*", "n" and anything unknown
-        piece.spec = spec;
-        pieces->push_back(piece);
-        piece = Piece();
+        segment.directive = directive;
+        segments->push_back(segment);
+        segment = Segment();
         at = end + 1;
     }
-    pieces->push_back(piece);
+    segments->push_back(segment);
     return true;
 }
 
-std::wstring Print(const Piece& piece, const YSAFormatArgument& argument)
+std::wstring Print(const Segment& segment, const YSAFormatArgument& argument)
 {
     std::vector<wchar_t> buffer(256);
     for (;;)
     {
         int written = -1;
-        if (piece.kind == 'd')
-            written = piece.spec.back() == L'c'
-                          ? std::swprintf(buffer.data(), buffer.size(), piece.spec.c_str(),
+        if (segment.kind == 'd')
+            written = segment.directive.back() == L'c'
+                          ? std::swprintf(buffer.data(), buffer.size(), segment.directive.c_str(),
                                           static_cast<wint_t>(argument.integer))
-                          : std::swprintf(buffer.data(), buffer.size(), piece.spec.c_str(), argument.integer);
-        else if (piece.kind == 'f')
-            written = std::swprintf(buffer.data(), buffer.size(), piece.spec.c_str(), argument.real);
+                          : std::swprintf(buffer.data(), buffer.size(), segment.directive.c_str(), argument.integer);
+        else if (segment.kind == 'f')
+            written = std::swprintf(buffer.data(), buffer.size(), segment.directive.c_str(), argument.real);
         else
-            written = std::swprintf(buffer.data(), buffer.size(), piece.spec.c_str(), argument.text);
+            written = std::swprintf(buffer.data(), buffer.size(), segment.directive.c_str(), argument.text);
         if (written >= 0)
             return std::wstring(buffer.data(), static_cast<size_t>(written));
         // swprintf gives -1 when the room is short; wide texts are bounded by
@@ -121,25 +121,25 @@ std::wstring Print(const Piece& piece, const YSAFormatArgument& argument)
 
 bool YSAFormatKinds(const std::wstring& format, std::string* kinds)
 {
-    std::vector<Piece> pieces;
-    if (!Split(format, &pieces))
+    std::vector<Segment> segments;
+    if (!Split(format, &segments))
         return false;
     kinds->clear();
-    for (const Piece& piece : pieces)
-        if (piece.kind != 0)
-            *kinds += piece.kind;
+    for (const Segment& segment : segments)
+        if (segment.kind != 0)
+            *kinds += segment.kind;
     return true;
 }
 
 std::wstring YSAFormatChecked(const wchar_t* key, const std::wstring& format,
                               std::initializer_list<YSAFormatArgument> arguments)
 {
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     std::string given;
     for (const YSAFormatArgument& argument : arguments)
         given += argument.kind;
     std::string kinds;
-    if (!Split(format, &pieces) || !YSAFormatKinds(format, &kinds) || kinds != given)
+    if (!Split(format, &segments) || !YSAFormatKinds(format, &kinds) || kinds != given)
     {
         YDK_LOG(YOS_LOG_ERROR, nullptr, L"The text of %ls does not take the arguments '%hs': shown unformatted",
                 key != nullptr ? key : L"(no key)", given.c_str());
@@ -147,11 +147,11 @@ std::wstring YSAFormatChecked(const wchar_t* key, const std::wstring& format,
     }
     std::wstring text;
     const YSAFormatArgument* argument = arguments.begin();
-    for (const Piece& piece : pieces)
+    for (const Segment& segment : segments)
     {
-        text += piece.literal;
-        if (piece.kind != 0)
-            text += Print(piece, *argument++);
+        text += segment.literal;
+        if (segment.kind != 0)
+            text += Print(segment, *argument++);
     }
     return text;
 }
