@@ -89,6 +89,28 @@ bool IsArchiveFile(const std::wstring& path)
 }
 } // namespace
 
+bool FindSessionById(YVMClass* owner, int32_t id, YDKPtr<YVMSession>& session)
+{
+    for (const YDKPtr<YVMSession>& candidate : YSASessionsOf(owner))
+        if (candidate->GetID() == id)
+        {
+            session = candidate;
+            return true;
+        }
+    return false;
+}
+
+bool FindQuestionById(YVMSession* session, int32_t id, YDKPtr<YVMQuestion>& question)
+{
+    for (const YDKPtr<YVMQuestion>& candidate : YSAQuestionsOf(session))
+        if (candidate->GetID() == id)
+        {
+            question = candidate;
+            return true;
+        }
+    return false;
+}
+
 void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWidth, float borderHeight,
                          float* width, float* height)
 {
@@ -552,8 +574,81 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent*)
 
 void YSAGradebookWindow::_UpdateCommandStates()
 {
-    // The file, report, edit and add command states and the history
-    // buttons come with the selection queries and the navigation.
+    // The file, report, edit and add command states come with the selection
+    // queries.
+    UpdateHistoryButtons();
+}
+
+void YSAGradebookWindow::UpdateHistoryButtons()
+{
+    if (m_oNavigationToolbar.IsNull())
+        return;
+    m_oNavigationToolbar->EnableItem(m_nButtonBack, HasBackHistory() ? 1 : 0);
+    m_oNavigationToolbar->EnableItem(m_nButtonNext, HasForwardHistory() ? 1 : 0);
+}
+
+void YSAGradebookWindow::SetCurrentView(YVMClass* owner, const YOS_SYSTEM_TIME* date, YVMSession* session)
+{
+    m_oClass = YDKPtr<YVMClass>(owner);
+    m_oDate = date != nullptr && owner != nullptr ? *date : YOS_SYSTEM_TIME{};
+    m_oSession = YDKPtr<YVMSession>(owner != nullptr && !IsEmptyDate(m_oDate) ? session : nullptr);
+}
+
+void YSAGradebookWindow::SetDateColumn(uint16_t column, const YOS_SYSTEM_TIME& date)
+{
+    m_dateByColumn[column] = date;
+}
+
+void YSAGradebookWindow::SetSessionColumn(uint16_t column, YVMSession* session)
+{
+    m_sessionByColumn[column] = YDKPtr<YVMSession>(session);
+}
+
+void YSAGradebookWindow::SetQuestionColumn(uint16_t column, YVMQuestion* question)
+{
+    m_questionByColumn[column] = YDKPtr<YVMQuestion>(question);
+}
+
+bool YSAGradebookWindow::ResolveViewData(const YSA_GRADEBOOK_VIEW_DATA& view, YDKPtr<YVMClass>& owner,
+                                         YDKPtr<YVMSession>& session)
+{
+    owner.Release();
+    session.Release();
+    if (view.classId != -1 && (g_oVoteManager.IsNull() || !g_oVoteManager->GetClass(view.classId, &owner) ||
+                               owner.IsNull()))
+        return false;
+    if (!IsEmptyDate(view.date) && !ClassHasDate(owner, view.date))
+        return false;
+    if (view.sessionId != -1)
+        return FindSessionById(owner, view.sessionId, session);
+    return true;
+}
+
+bool YSAGradebookWindow::GetColumnSortKey(uint16_t column, int32_t* objectId, YOS_SYSTEM_TIME* date)
+{
+    if (m_oClass.IsNull())
+        return false;
+    if (IsEmptyDate(m_oDate))
+    {
+        const auto found = m_dateByColumn.find(column);
+        if (found == m_dateByColumn.end())
+            return false;
+        *date = found->second;
+        return true;
+    }
+    if (!m_oSession.IsNull())
+    {
+        const auto found = m_questionByColumn.find(column);
+        if (found == m_questionByColumn.end() || found->second.IsNull())
+            return false;
+        *objectId = found->second->GetID();
+        return true;
+    }
+    const auto found = m_sessionByColumn.find(column);
+    if (found == m_sessionByColumn.end() || found->second.IsNull())
+        return false;
+    *objectId = found->second->GetID();
+    return true;
 }
 
 void YSAGradebookWindow::OnEvent(YOSEvent* event)
@@ -683,7 +778,7 @@ void YSAGradebookWindow::AddClassToList(YVMClass* owner)
         m_bClassListEnabled = true;
         dropDown->Enable(1);
         dropDown->SelectItem(m_nChooseClassItem);
-        m_oClass.Release();
+        SetCurrentView(nullptr, nullptr, nullptr);
     }
     _UpdateCommandStates();
 }
@@ -705,7 +800,7 @@ void YSAGradebookWindow::RemoveClassFromList(YVMClass* owner)
     if (m_bClassListEnabled && !m_oClassDropDown.IsNull() && m_oClassDropDown->GetItemCount() <= 1)
     {
         m_oClassDropDown->SetSelection(YWS_ID_NONE);
-        m_oClass.Release();
+        SetCurrentView(nullptr, nullptr, nullptr);
         m_oClassDropDown->Enable(0);
         m_bClassListEnabled = false;
     }

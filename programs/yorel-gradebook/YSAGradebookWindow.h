@@ -29,6 +29,26 @@ struct YSA_STRIP_CHILD
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// A view described by ids, as the back and next history keep it.
+struct YSA_GRADEBOOK_VIEW_DATA
+{
+    int32_t classId = -1;
+    YOS_SYSTEM_TIME date{};
+    int32_t sessionId = -1;
+    int32_t selectedRowObject = -1;
+    int32_t selectedColumnObject = -1;
+    YOS_SYSTEM_TIME selectedColumnDate{};
+    int16_t selectedColumnId = -1;
+    int16_t sortColumnId = -1;
+    uint8_t sortDescending = 0;
+    int32_t sortColumnObject = -1;
+    YOS_SYSTEM_TIME sortColumnDate{};
+};
+
+// The class's session and the session's question of that id; false when none.
+bool FindSessionById(YVMClass* owner, int32_t id, YDKPtr<YVMSession>& session);
+bool FindQuestionById(YVMSession* session, int32_t id, YDKPtr<YVMQuestion>& question);
+
 // Places the strip's children from x = 4, 4 apart, centred on the tallest
 // from y = 1; the strip's outer size for its border (outer minus client).
 void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWidth, float borderHeight,
@@ -80,6 +100,23 @@ public:
     void RemoveStudentFromClass(YVMStudent* student, YVMClass* owner);
     // The listed classes' names in drop-down order (the placeholder left out).
     std::vector<std::wstring> ListedClassNames();
+
+    // The current view's objects and its grid columns' model objects, as
+    // the views set them.
+    void SetCurrentView(YVMClass* owner, const YOS_SYSTEM_TIME* date, YVMSession* session);
+    void SetDateColumn(uint16_t column, const YOS_SYSTEM_TIME& date);
+    void SetSessionColumn(uint16_t column, YVMSession* session);
+    void SetQuestionColumn(uint16_t column, YVMQuestion* question);
+
+    // The history's support: whether each side has a view, the buttons that
+    // follow, a recorded view made live again, and the model key of a column.
+    std::vector<YSA_GRADEBOOK_VIEW_DATA>& GetBackHistory() { return m_backHistory; }
+    std::vector<YSA_GRADEBOOK_VIEW_DATA>& GetForwardHistory() { return m_forwardHistory; }
+    bool HasBackHistory() const { return !m_backHistory.empty(); }
+    bool HasForwardHistory() const { return !m_forwardHistory.empty(); }
+    void UpdateHistoryButtons();
+    bool ResolveViewData(const YSA_GRADEBOOK_VIEW_DATA& view, YDKPtr<YVMClass>& owner, YDKPtr<YVMSession>& session);
+    bool GetColumnSortKey(uint16_t column, int32_t* objectId, YOS_SYSTEM_TIME* date);
 
     // The "Last Path" value of the user registry; an empty text removes it.
     void SaveLastPath(const std::wstring& path);
@@ -170,6 +207,12 @@ private:
     std::wstring m_sLastPath;
     uint32_t m_nClipboardFormat = 0;
     YDKPtr<YVMClass> m_oClass;
+    YDKPtr<YVMSession> m_oSession;
+    YOS_SYSTEM_TIME m_oDate{};
+    std::map<uint16_t, YOS_SYSTEM_TIME> m_dateByColumn;
+    std::map<uint16_t, YDKPtr<YVMSession>> m_sessionByColumn;
+    std::map<uint16_t, YDKPtr<YVMQuestion>> m_questionByColumn;
+    std::vector<YSA_GRADEBOOK_VIEW_DATA> m_forwardHistory, m_backHistory;
     uint32_t m_nVoteEventType = 0;
     bool m_bShutdownAsked = false;
     std::vector<YDKPtr<YWSWindow>> m_listened;

@@ -328,6 +328,97 @@ TEST_F(GradebookWindowTest, TheMainWindowHoldsItsBarsDocksAndGrid)
     EXPECT_FALSE(m_pWindow->GetNavigationToolbar()->IsItemEnabled(g_oWindowTable->GetItemId(L"BUTTON_NEXT")));
 }
 
+// Recorded views come back as live objects only while their class, day and
+// session still exist.
+TEST_F(GradebookWindowTest, RecordedViewsResolveWhileTheirClassDayAndSessionExist)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const std::vector<YDKPtr<YVMSession>> sessions = YSASessionsOf(apple);
+    ASSERT_EQ(sessions.size(), 3u);
+    YDKPtr<YVMClass> owner;
+    YDKPtr<YVMSession> session;
+
+    YSA_GRADEBOOK_VIEW_DATA list;
+    EXPECT_TRUE(m_pWindow->ResolveViewData(list, owner, session));
+    EXPECT_TRUE(owner.IsNull());
+    EXPECT_TRUE(session.IsNull());
+
+    YSA_GRADEBOOK_VIEW_DATA view;
+    view.classId = apple->GetID();
+    view.date = gradebooktest::FirstDay(17);
+    view.sessionId = sessions[1]->GetID();
+    EXPECT_TRUE(m_pWindow->ResolveViewData(view, owner, session));
+    EXPECT_EQ(owner.Get(), apple.Get());
+    EXPECT_EQ(session.Get(), sessions[1].Get());
+
+    const struct
+    {
+        int32_t classId;
+        YOS_SYSTEM_TIME date;
+        int32_t sessionId;
+    } gone[] = {{99999, YOS_SYSTEM_TIME{}, -1},
+                {apple->GetID(), gradebooktest::FixtureDay(20, 9), -1},
+                {apple->GetID(), gradebooktest::FirstDay(), 99999}};
+    for (const auto& entry : gone)
+    {
+        YSA_GRADEBOOK_VIEW_DATA stale;
+        stale.classId = entry.classId;
+        stale.date = entry.date;
+        stale.sessionId = entry.sessionId;
+        EXPECT_FALSE(m_pWindow->ResolveViewData(stale, owner, session)) << entry.classId << " " << entry.sessionId;
+        EXPECT_TRUE(session.IsNull());
+    }
+
+    // Back and next follow the history.
+    YWSWindow* bar = m_pWindow->GetNavigationToolbar();
+    const uint16_t back = g_oWindowTable->GetItemId(L"BUTTON_BACK");
+    const uint16_t next = g_oWindowTable->GetItemId(L"BUTTON_NEXT");
+    EXPECT_FALSE(bar->IsItemEnabled(back));
+    m_pWindow->GetBackHistory().push_back(view);
+    m_pWindow->UpdateHistoryButtons();
+    EXPECT_TRUE(bar->IsItemEnabled(back));
+    EXPECT_FALSE(bar->IsItemEnabled(next));
+    m_pWindow->GetForwardHistory().push_back(list);
+    m_pWindow->UpdateHistoryButtons();
+    EXPECT_TRUE(bar->IsItemEnabled(next));
+}
+
+// A sorted column's key: a date in the class view, a session's or
+// question's id in the date and session views; the other output untouched.
+TEST_F(GradebookWindowTest, ASortColumnIsKeyedByItsDateOrItsModelObject)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMSession> test = YSASessionsOf(apple).front();
+    const YDKPtr<YVMQuestion> question = YSAQuestionsOf(test).back();
+    m_pWindow->SetDateColumn(501, gradebooktest::SecondDay());
+    m_pWindow->SetSessionColumn(502, test);
+    m_pWindow->SetQuestionColumn(503, question);
+    int32_t id = -7;
+    YOS_SYSTEM_TIME date{};
+    EXPECT_FALSE(m_pWindow->GetColumnSortKey(501, &id, &date)) << "no class";
+
+    m_pWindow->SetCurrentView(apple, nullptr, nullptr);
+    EXPECT_TRUE(m_pWindow->GetColumnSortKey(501, &id, &date));
+    EXPECT_TRUE(IsSameDate(date, gradebooktest::SecondDay()));
+    EXPECT_EQ(id, -7);
+    EXPECT_FALSE(m_pWindow->GetColumnSortKey(502, &id, &date));
+
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    date = YOS_SYSTEM_TIME{};
+    m_pWindow->SetCurrentView(apple, &day, nullptr);
+    EXPECT_TRUE(m_pWindow->GetColumnSortKey(502, &id, &date));
+    EXPECT_EQ(id, test->GetID());
+    EXPECT_TRUE(IsEmptyDate(date));
+    EXPECT_FALSE(m_pWindow->GetColumnSortKey(503, &id, &date));
+
+    m_pWindow->SetCurrentView(apple, &day, test);
+    EXPECT_TRUE(m_pWindow->GetColumnSortKey(503, &id, &date));
+    EXPECT_EQ(id, question->GetID());
+    EXPECT_TRUE(IsEmptyDate(date));
+}
+
 TEST_F(GradebookWindowTest, ALastPathNamingADeletedFolderOrNoTextIsRemoved)
 {
     const std::string folder = std::string(std::getenv("HOME")) + "/last-folder";
