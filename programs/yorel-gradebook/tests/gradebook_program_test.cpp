@@ -93,6 +93,13 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         // the window shows.
         const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_main_window.png";
         EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
+        // Every part of the window was made: no error line of the start
+        // (application archives without a manifest of the locale are the
+        // application manager's and pass).
+        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+            EXPECT_FALSE(record.processId == gradebook.Pid() && record.level == 2 &&
+                         record.function != "GetResourceDocument")
+                << record.function << ": " << record.text;
 
         // The File menu as a person opens it.
         const std::string menu = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_file_menu.png";
