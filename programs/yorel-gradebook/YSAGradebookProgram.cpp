@@ -84,6 +84,10 @@ int GradebookMain(const wchar_t* commandLine)
     {
         YDKApplication application(L"bus:gradebook", 3, L"app_gradebook.yrf", &callback, 2, modules);
         application.AddService(&IID_YVMManager);
+        // The splash and the about window, when the component manager is
+        // installed: the loader keeps its plug-in only for a program that
+        // asks for it, and nothing fails without it.
+        application.AddService(&IID_YCMComponentManager);
         application.Run(commandLine);
     }
     return 0;

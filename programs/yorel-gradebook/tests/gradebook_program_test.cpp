@@ -83,9 +83,14 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
         ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
         ASSERT_GT(gradebook.Pid(), 0);
+        // The splash shows while the program starts, and goes by itself.
+        EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(90)));
         std::string window;
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
                                        std::chrono::seconds(90)));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
         const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
         EXPECT_GE(box.width, 758);
         EXPECT_GE(box.height, 400);
