@@ -299,6 +299,10 @@ TEST_F(GradebookWindowTest, TheMainWindowHoldsItsBarsDocksAndGrid)
     // Only the header row and the row-header column until the views fill it.
     EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetRowCount(), 1);
     EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetColumnCount(), 1);
+    // The grid's in-place editor comes from the program's archive.
+    YDKPtr<YWSWindow> editBox, choices;
+    EXPECT_TRUE(m_pWindow->GetGridWindow()->GetEditBox(&editBox));
+    EXPECT_TRUE(m_pWindow->GetGridWindow()->GetDropDown(&choices));
 
     YWSWindow* strip = m_pWindow->GetToolbarStrip();
     ASSERT_NE(strip, nullptr);
