@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "InkEngineInstallation.h"
 #include "RecordingLogger.h"
 #include "RunningCore.h"
 #include "YDKFacilities.h"
@@ -37,26 +38,10 @@ std::string& EngineFolder()
     return folder;
 }
 
-// The installation's system folder made a real one: links to the staged
-// entries and an empty "obj_inkreader" for the engine of each case.
 void PrepareSystemFolder(const TestInstallation& installation)
 {
-    const std::string system = installation.Dir() + "/system";
-    const std::string staged = yoreltest::StageDir() + "/system";
-    ::unlink(system.c_str());
-    ::mkdir(system.c_str(), 0755);
-    if (DIR* folder = ::opendir(staged.c_str()))
-    {
-        while (struct dirent* entry = ::readdir(folder))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "obj_inkreader.so" && name != "obj_inkreader")
-                ::symlink((staged + "/" + name).c_str(), (system + "/" + name).c_str());
-        }
-        ::closedir(folder);
-    }
-    EngineFolder() = system + "/obj_inkreader";
-    ::mkdir(EngineFolder().c_str(), 0755);
+    inktest::InstallEngine(installation, "", false);
+    EngineFolder() = inktest::EngineFolder(installation);
 }
 
 enum class Engine
@@ -68,12 +53,9 @@ enum class Engine
 
 void UseEngine(Engine engine)
 {
-    const std::string target = EngineFolder() + "/libMyScriptEngine.so";
-    ::unlink(target.c_str());
-    if (engine != Engine::None)
-    {
-        ASSERT_EQ(0, ::symlink(engine == Engine::Good ? ENGINE_DOUBLE : ENGINE_DOUBLE_PARTIAL, target.c_str()));
-    }
+    inktest::UseEngine(EngineFolder(), engine == Engine::None      ? std::string()
+                                       : engine == Engine::Good ? ENGINE_DOUBLE
+                                                                : ENGINE_DOUBLE_PARTIAL);
 }
 
 // A function of the loaded test engine.
