@@ -1,0 +1,183 @@
+// Bytes as the test engine's lies: every text length, count and record it
+// answers may come from them, and every interface table may be missing.
+// Both recognizers read fixed drawings through it; nothing may crash, leak
+// or read out of bounds, and a lying engine's answers make no object.
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YDKServices.h"
+#include "YOMInkEngine.h"
+#include "YOMInkRecognizerImpl.h"
+#include "YOMObjectFactoryImpl.h"
+#include "YOMShapeRecognizerImpl.h"
+#include "YOSCore.h"
+#include "YOSResource.h"
+#include "YOSZipFileIOImpl.h"
+
+extern "C" {
+voEngine voCreateEngine(uint32_t);
+voBool voDestroyEngine(voEngine);
+voInterfaceTable voGetInterface(voEngine, uint32_t);
+voReference voCreateObject(voEngine, uint32_t);
+voReference voCreateObjectEx(voEngine, uint32_t, const void*, size_t);
+voReference voLoadObject(voEngine, voReadFunction, void*);
+voBool voReleaseObject(voEngine, voReference);
+uint32_t voGetType(voEngine, voReference);
+voBool voSetProperty(voEngine, voReference, uint32_t, const void*, size_t);
+uint32_t voDoubleLiveObjects();
+uint32_t voDoubleLiveEngines();
+void voDoubleSetHostileBytes(const uint8_t*, size_t);
+}
+
+namespace
+{
+char g_folder[] = "/tmp/yorel-recognitionfuzz-XXXXXX";
+YOSCore* g_pCore = nullptr;
+YOMObjectFactory* g_pFactory = nullptr;
+YOSResource* g_pArchive = nullptr;
+std::vector<YOMObject*> g_strokes;
+
+void WriteArchive(const std::string& path, const std::vector<std::pair<std::wstring, std::string>>& entries)
+{
+    YDKPtr<YOSZipFileIO> zip;
+    zip.Attach(new YOSZipFileIOImpl());
+    if (!zip->Open(YDKFromUTF8(path.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
+        std::abort();
+    for (const auto& entry : entries)
+    {
+        uint32_t written = 0;
+        if (!zip->OpenEntry(entry.first.c_str()) ||
+            !zip->Write(entry.second.data(), 1, static_cast<uint32_t>(entry.second.size()), &written) ||
+            !zip->CloseEntry())
+            std::abort();
+    }
+    zip->Close();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+void Stop()
+{
+    for (YOMObject* stroke : g_strokes)
+        stroke->Release();
+    g_pArchive->Release();
+    g_pFactory->Release();
+    g_oEngine = YOM_ENGINE_TABLE{};
+    YDKReleaseCoreServices();
+    g_pCore->Release();
+    ::nftw(g_folder, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+YOMObject* Stroke(const std::vector<YOSPOINT>& points)
+{
+    float left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (const YOSPOINT& p : points)
+    {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    YOMObject* stroke = nullptr;
+    g_pFactory->CreateStroke(nullptr, left, top, right, bottom, 0, points.data(),
+                             static_cast<uint32_t>(points.size()), 2, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &stroke);
+    return stroke;
+}
+
+void Start()
+{
+    if (::mkdtemp(g_folder) == nullptr)
+        std::abort();
+    ::setenv("HOME", g_folder, 1);
+    ::setenv("YOREL_APPLICATION_DIR", g_folder, 1);
+    g_pCore = CreateCore(2);
+    YDKPtr<YOSRoot> root;
+    root.Attach(g_pCore->GetRoot());
+    if (!YDKBindCoreServices(root, nullptr))
+        std::abort();
+    g_pFactory = new YOMObjectFactoryImpl();
+    const std::string archive = std::string(g_folder) + "/ink.yrf";
+    WriteArchive(archive,
+                 {{L"resource.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESOURCE><STRINGTABLE><STRING "
+                                    "NAME=\"STR_LOCALE_RESOURCE_1\">en.lang</STRING></STRINGTABLE></RESOURCE>"},
+                         {L"UTF-8.charset", "CHARSET UTF-8\n"},
+                         {L"en.lang", "LANGUAGE en\n1 one\n4 four\n"},
+                         {L"shape.res", "SHAPES\nline\narrow\npolyline arrow\ncircle\narc\n"}});
+    g_oResourceFactory->OpenResource(YDKFromUTF8(archive.c_str()).c_str(), L"resource.xml", &g_pArchive);
+    if (g_pArchive == nullptr)
+        std::abort();
+    // The test engine is linked in: its entry points fill the table.
+    g_oEngine.library = &g_oEngine;
+    g_oEngine.voCreateEngine = &voCreateEngine;
+    g_oEngine.voDestroyEngine = &voDestroyEngine;
+    g_oEngine.voGetInterface = &voGetInterface;
+    g_oEngine.voCreateObject = &voCreateObject;
+    g_oEngine.voCreateObjectEx = &voCreateObjectEx;
+    g_oEngine.voLoadObject = &voLoadObject;
+    g_oEngine.voReleaseObject = &voReleaseObject;
+    g_oEngine.voGetType = &voGetType;
+    g_oEngine.voSetProperty = &voSetProperty;
+    std::vector<YOSPOINT> line, circle, arc, triangle, scribble;
+    for (int i = 0; i <= 40; ++i)
+    {
+        const float t = static_cast<float>(i) / 40;
+        line.push_back({10 + 200 * t, 10 + 5 * t});
+        circle.push_back({300 + 50 * std::cos(6.2831853f * t), 300 + 50 * std::sin(6.2831853f * t)});
+        arc.push_back({500 + 60 * std::cos(3.14159f * t), 100 + 60 * std::sin(3.14159f * t)});
+        scribble.push_back({700 + 4 * static_cast<float>(i), 100 + static_cast<float>((i * 37) % 23)});
+    }
+    triangle = {{50, 400}, {100, 480}, {75, 480}, {0, 480}, {25, 440}, {50, 400}};
+    for (const auto* points : {&line, &circle, &arc, &triangle, &scribble})
+        g_strokes.push_back(Stroke(*points));
+    std::atexit(&Stop);
+}
+
+YDKPtr<YOSList> Strokes()
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    for (YOMObject* stroke : g_strokes)
+        list->AddTail(stroke);
+    return list;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (g_pCore == nullptr)
+        Start();
+    const uint32_t objects = voDoubleLiveObjects(), engines = voDoubleLiveEngines();
+    voDoubleSetHostileBytes(data, size);
+    {
+        YDKPtr<YOMShapeRecognizerImpl> shapes;
+        shapes.Attach(new YOMShapeRecognizerImpl(g_pFactory, g_pArchive));
+        YDKPtr<YOMInkRecognizerImpl> writing;
+        writing.Attach(new YOMInkRecognizerImpl(g_pFactory, g_pArchive));
+        for (int round = 0; round < 2; ++round)
+        {
+            YDKPtr<YOSList> result;
+            shapes->Recognize(Strokes(), &result, 0, 1);
+            if (result.IsNull())
+                std::abort();
+            result.Release();
+            if (writing->Recognize(Strokes(), &result, 0, 1) && result.IsNull())
+                std::abort();
+        }
+    }
+    voDoubleSetHostileBytes(nullptr, 0);
+    // Every object and engine of the input was given back.
+    if (voDoubleLiveObjects() != objects || voDoubleLiveEngines() != engines)
+        std::abort();
+    return 0;
+}
