@@ -1,5 +1,6 @@
 #include "YOMInkPlacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "YDKGeometry.h"
@@ -29,19 +30,16 @@ void GetPointsBounds(uint32_t count, const YOSPOINT* points, YOSPOINT* min, YOSP
     *max = YOSPOINT{0.0f, 0.0f};
     if (count == 0 || points == nullptr)
         return;
-    *min = points[0];
-    *max = points[0];
+    float left = points[0].x, top = points[0].y, right = left, bottom = top;
     for (uint32_t i = 1; i < count; ++i)
     {
-        if (points[i].x < min->x)
-            min->x = points[i].x;
-        else if (points[i].x > max->x)
-            max->x = points[i].x;
-        if (points[i].y < min->y)
-            min->y = points[i].y;
-        else if (points[i].y > max->y)
-            max->y = points[i].y;
+        left = std::min(left, points[i].x);
+        right = std::max(right, points[i].x);
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
     }
+    *min = YOSPOINT{left, top};
+    *max = YOSPOINT{right, bottom};
 }
 
 YDKPtr<YOSTransform> CreatePlacementTransform(uint32_t count, const YOSPOINT* points, float x1, float y1, float x2,

@@ -225,12 +225,20 @@ int YOMShapeRecognizerImpl::_ShapeCandidate(voReference candidate, const LineSty
                         sweep += kFullTurn;
                     const float step = sweep / static_cast<float>(kArcPoints);
                     std::vector<YOSPOINT> points(kArcPoints);
-                    const float c = std::cos(arc.orientation), s = std::sin(arc.orientation);
+                    const double c = std::cos(arc.orientation), s = std::sin(arc.orientation);
+                    // Each point turns the previous one by the step: two
+                    // sines for the whole arc, exact to far below a pixel.
+                    const double stepCos = std::cos(static_cast<double>(step));
+                    const double stepSin = std::sin(static_cast<double>(step));
+                    double ca = std::cos(static_cast<double>(arc.startAngle));
+                    double sa = std::sin(static_cast<double>(arc.startAngle));
                     for (uint32_t k = 0; k < kArcPoints; ++k)
                     {
-                        const float a = arc.startAngle + static_cast<float>(k) * step;
-                        points[k].x = arc.centerX + arc.maxRadius * std::cos(a) * c - arc.minRadius * std::sin(a) * s;
-                        points[k].y = arc.centerY + arc.maxRadius * std::cos(a) * s + arc.minRadius * std::sin(a) * c;
+                        points[k].x = static_cast<float>(arc.centerX + arc.maxRadius * ca * c - arc.minRadius * sa * s);
+                        points[k].y = static_cast<float>(arc.centerY + arc.maxRadius * ca * s + arc.minRadius * sa * c);
+                        const double next = ca * stepCos - sa * stepSin;
+                        sa = sa * stepCos + ca * stepSin;
+                        ca = next;
                     }
                     YOSPOINT min{}, max{};
                     GetPointsBounds(kArcPoints, points.data(), &min, &max);

@@ -425,6 +425,14 @@ TEST_F(InkRecognitionTest, HandwritingGivesTheLabelOverTheStrokesBox)
     EXPECT_NE(std::wstring::npos, std::wstring(rtf->GetBuffer()).find(L"h")) << rtf->GetBuffer();
     ASSERT_TRUE(recognizer->Recognize(List({}), &result, 0, 1));
     EXPECT_TRUE(Items(result).empty());
+    YDKPtr<YOMObject> empty;
+    m_factory->CreateStroke(nullptr, 0, 0, 0, 0, 0, nullptr, 0, 1, 0xFF000000u, 0, YOM_COLOR_NONE, 255, &empty);
+    ASSERT_FALSE(empty.IsNull());
+    ASSERT_TRUE(recognizer->Recognize(List({empty}), &result, 0, 1));
+    EXPECT_TRUE(Items(result).empty());
+    YOSBOOL shapesAnswer = 0;
+    EXPECT_TRUE(RecognizeShapes({empty}, &shapesAnswer).empty());
+    EXPECT_TRUE(shapesAnswer);
     EXPECT_FALSE(recognizer->Recognize(List({Rectangle()}), &result, 0, 1));
     EXPECT_TRUE(result.IsNull());
 }

@@ -15,27 +15,12 @@
 #include "YDKPlatform.h"
 #include "YDKServices.h"
 #include "YOMInkEngine.h"
+#include "YOMLinkedEngine.h"
 #include "YOMInkRecognizerImpl.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YOMShapeRecognizerImpl.h"
 #include "YOSCore.h"
 #include "YOSResource.h"
-#include "YOSZipFileIOImpl.h"
-
-extern "C" {
-voEngine voCreateEngine(uint32_t);
-voBool voDestroyEngine(voEngine);
-voInterfaceTable voGetInterface(voEngine, uint32_t);
-voReference voCreateObject(voEngine, uint32_t);
-voReference voCreateObjectEx(voEngine, uint32_t, const void*, size_t);
-voReference voLoadObject(voEngine, voReadFunction, void*);
-voBool voReleaseObject(voEngine, voReference);
-uint32_t voGetType(voEngine, voReference);
-voBool voSetProperty(voEngine, voReference, uint32_t, const void*, size_t);
-uint32_t voDoubleLiveObjects();
-uint32_t voDoubleLiveEngines();
-void voDoubleSetHostileBytes(const uint8_t*, size_t);
-}
 
 namespace
 {
@@ -44,23 +29,6 @@ YOSCore* g_pCore = nullptr;
 YOMObjectFactory* g_pFactory = nullptr;
 YOSResource* g_pArchive = nullptr;
 std::vector<YOMObject*> g_strokes;
-
-void WriteArchive(const std::string& path, const std::vector<std::pair<std::wstring, std::string>>& entries)
-{
-    YDKPtr<YOSZipFileIO> zip;
-    zip.Attach(new YOSZipFileIOImpl());
-    if (!zip->Open(YDKFromUTF8(path.c_str()).c_str(), YOS_IO_WRITE | YOS_IO_CREATE))
-        std::abort();
-    for (const auto& entry : entries)
-    {
-        uint32_t written = 0;
-        if (!zip->OpenEntry(entry.first.c_str()) ||
-            !zip->Write(entry.second.data(), 1, static_cast<uint32_t>(entry.second.size()), &written) ||
-            !zip->CloseEntry())
-            std::abort();
-    }
-    zip->Close();
-}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -108,26 +76,12 @@ void Start()
         std::abort();
     g_pFactory = new YOMObjectFactoryImpl();
     const std::string archive = std::string(g_folder) + "/ink.yrf";
-    WriteArchive(archive,
-                 {{L"resource.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESOURCE><STRINGTABLE><STRING "
-                                    "NAME=\"STR_LOCALE_RESOURCE_1\">en.lang</STRING></STRINGTABLE></RESOURCE>"},
-                         {L"UTF-8.charset", "CHARSET UTF-8\n"},
-                         {L"en.lang", "LANGUAGE en\n1 one\n4 four\n"},
-                         {L"shape.res", "SHAPES\nline\narrow\npolyline arrow\ncircle\narc\n"}});
+    if (!enginedouble::WriteEngineArchive(archive))
+        std::abort();
     g_oResourceFactory->OpenResource(YDKFromUTF8(archive.c_str()).c_str(), L"resource.xml", &g_pArchive);
     if (g_pArchive == nullptr)
         std::abort();
-    // The test engine is linked in: its entry points fill the table.
-    g_oEngine.library = &g_oEngine;
-    g_oEngine.voCreateEngine = &voCreateEngine;
-    g_oEngine.voDestroyEngine = &voDestroyEngine;
-    g_oEngine.voGetInterface = &voGetInterface;
-    g_oEngine.voCreateObject = &voCreateObject;
-    g_oEngine.voCreateObjectEx = &voCreateObjectEx;
-    g_oEngine.voLoadObject = &voLoadObject;
-    g_oEngine.voReleaseObject = &voReleaseObject;
-    g_oEngine.voGetType = &voGetType;
-    g_oEngine.voSetProperty = &voSetProperty;
+    enginedouble::BindLinkedEngine();
     std::vector<YOSPOINT> line, circle, arc, triangle, scribble;
     for (int i = 0; i <= 40; ++i)
     {

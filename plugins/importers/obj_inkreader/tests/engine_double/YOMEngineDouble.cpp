@@ -4,7 +4,7 @@
 // reads the label its language resource gives for the stroke count (else
 // the count in digits); shapes come from the fitting of each stroke.
 //
-// YOREL_ENGINE_DOUBLE_HOSTILE chooses lies: "lengths" (text lengths that
+// YOREL_ENGINE_DOUBLE_HOSTILE, as it is when an engine is made, chooses lies: "lengths" (text lengths that
 // change between the two calls, or exceed any cap), "tables" (no interface
 // tables), "counts" (huge counts and ranges); voDoubleSetHostileBytes makes
 // every answer that can lie take its lie from the bytes.
@@ -64,10 +64,12 @@ enum class Hostile
     Bytes
 };
 
-Hostile Mode()
+// Read when an engine is made: a test chooses the lies before it starts
+// the recognizers.
+Hostile g_mode = Hostile::None;
+
+Hostile ReadMode()
 {
-    if (!g_hostileBytes.empty())
-        return Hostile::Bytes;
     const char* mode = std::getenv("YOREL_ENGINE_DOUBLE_HOSTILE");
     if (mode == nullptr)
         return Hostile::None;
@@ -78,6 +80,11 @@ Hostile Mode()
     if (std::strcmp(mode, "counts") == 0)
         return Hostile::Counts;
     return Hostile::None;
+}
+
+Hostile Mode()
+{
+    return !g_hostileBytes.empty() ? Hostile::Bytes : g_mode;
 }
 
 // The next hostile byte; 0 (the truth) once they are used up.
@@ -569,6 +576,7 @@ ENGINE_EXPORT voEngine voCreateEngine(uint32_t version)
         return nullptr;
     Engine* engine = new Engine{version};
     std::lock_guard<std::mutex> hold(g_lock);
+    g_mode = ReadMode();
     g_engines.insert(engine);
     ++g_nEnginesCreated;
     return engine;
