@@ -27,6 +27,23 @@ YOSRECT BoundsOf(YOSShape* shape)
 
 class SimpleDevices : public DeviceTest
 {
+protected:
+    // Device 5 of product 2 with the class's wall style at 1600 x 1200, and
+    // the device's shape that size, saved.
+    YDKPtr<YCSDevice> MakeOnTheWall(YCSMountingStyle** styleOut = nullptr)
+    {
+        YDKPtr<YCSDevice> device = Make(2, 5);
+        YDKPtr<YCSMountingStyle> style;
+        if (SimpleOf(device) == nullptr || !SimpleOf(device)->GetMountingStyle(&style) || style.IsNull())
+            return {};
+        style->SetShape(Rect(0, 0, 1600, 1200));
+        EXPECT_TRUE(SimpleOf(device)->SetMountingStyle(style));
+        EXPECT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
+        capturetest::Drain();
+        if (styleOut != nullptr)
+            *styleOut = style.Detach();
+        return device;
+    }
 };
 
 TEST_F(SimpleDevices, CreateDeviceNamesAndFlagsTheDeviceAfterItsIdentity)
@@ -119,16 +136,7 @@ TEST_F(SimpleDevices, AStoredStyleRestoresItsSurfaceShapes)
 
 TEST_F(SimpleDevices, AStyleAndShapeStoredWithTheRecordComeBack)
 {
-    {
-        YDKPtr<YCSDevice> device = Make(2, 5);
-        ASSERT_NE(SimpleOf(device), nullptr);
-        YDKPtr<YCSMountingStyle> style;
-        SimpleOf(device)->GetMountingStyle(&style);
-        style->SetShape(Rect(0, 0, 1600, 1200));
-        ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
-        ASSERT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
-        capturetest::Drain();
-    }
+    ASSERT_NE(SimpleOf(MakeOnTheWall()), nullptr);
     YDKRegistryKey stored = Record(L"Simple\\0x00000002-0x00000005-0x00000000\\Mounting Style");
     ASSERT_FALSE(stored.IsNull());
     EXPECT_EQ(Value(stored, L"Size"), Bytes(uint32_t(2)));
@@ -154,14 +162,9 @@ TEST_F(SimpleDevices, ASaveWritesOnlyWhatChanged)
     // Every change event saves the record on the event thread, and each
     // write transaction is a disk sync: an unchanged style or shape is not
     // written again.
-    YDKPtr<YCSDevice> device = Make(2, 5);
-    ASSERT_NE(SimpleOf(device), nullptr);
     YDKPtr<YCSMountingStyle> style;
-    SimpleOf(device)->GetMountingStyle(&style);
-    style->SetShape(Rect(0, 0, 1600, 1200));
-    ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
-    ASSERT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
-    capturetest::Drain();
+    YDKPtr<YCSDevice> device = MakeOnTheWall(&style);
+    ASSERT_NE(SimpleOf(device), nullptr);
     const std::string file = m_installation.GlobalDir() + "/global.reg";
     const uint32_t before = yoreltest::SQLiteChangeCounter(file);
     device->SetDescription(L"Front board");
