@@ -2,15 +2,12 @@
 // answers may come from them, and every interface table may be missing.
 // Both recognizers read fixed drawings through it; nothing may crash, leak
 // or read out of bounds, and a lying engine's answers make no object.
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzCore.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
@@ -19,21 +16,14 @@
 #include "YOMInkRecognizerImpl.h"
 #include "YOMObjectFactoryImpl.h"
 #include "YOMShapeRecognizerImpl.h"
-#include "YOSCore.h"
 #include "YOSResource.h"
 
 namespace
 {
-char g_folder[] = "/tmp/yorel-recognitionfuzz-XXXXXX";
-YOSCore* g_pCore = nullptr;
+bool g_bStarted = false;
 YOMObjectFactory* g_pFactory = nullptr;
 YOSResource* g_pArchive = nullptr;
 std::vector<YOMObject*> g_strokes;
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
 
 void Stop()
 {
@@ -42,9 +32,6 @@ void Stop()
     g_pArchive->Release();
     g_pFactory->Release();
     g_oEngine = YOM_ENGINE_TABLE{};
-    YDKReleaseCoreServices();
-    g_pCore->Release();
-    ::nftw(g_folder, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 YOMObject* Stroke(const std::vector<YOSPOINT>& points)
@@ -65,17 +52,11 @@ YOMObject* Stroke(const std::vector<YOSPOINT>& points)
 
 void Start()
 {
-    if (::mkdtemp(g_folder) == nullptr)
-        std::abort();
-    ::setenv("HOME", g_folder, 1);
-    ::setenv("YOREL_APPLICATION_DIR", g_folder, 1);
-    g_pCore = CreateCore(2);
-    YDKPtr<YOSRoot> root;
-    root.Attach(g_pCore->GetRoot());
-    if (!YDKBindCoreServices(root, nullptr))
-        std::abort();
+    // The core goes at exit after this target's objects (atexit order).
+    const std::string folder = yorelfuzz::FuzzCore::Get("recognitionfuzz").Folder();
+    g_bStarted = true;
     g_pFactory = new YOMObjectFactoryImpl();
-    const std::string archive = std::string(g_folder) + "/ink.yrf";
+    const std::string archive = folder + "/ink.yrf";
     if (!enginedouble::WriteEngineArchive(archive))
         std::abort();
     g_oResourceFactory->OpenResource(YDKFromUTF8(archive.c_str()).c_str(), L"resource.xml", &g_pArchive);
@@ -109,7 +90,7 @@ YDKPtr<YOSList> Strokes()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_pCore == nullptr)
+    if (!g_bStarted)
         Start();
     const uint32_t objects = voDoubleLiveObjects(), engines = voDoubleLiveEngines();
     voDoubleSetHostileBytes(data, size);
