@@ -11,6 +11,7 @@
 #include "YDKResource.h"
 #include "YDKUtils.h"
 #include "YISEventTypes.h"
+#include "YISSettingsDlg.h"
 #include "YOSSystem.h"
 #include "YOSXML.h"
 #include "yws/YWSEvents.h"
@@ -229,17 +230,20 @@ void YISManagerHost::Stop()
 
 // ---- reads
 
+// The reads below take the published copy, never the state mutex: the
+// settings page reads on the GTK thread while the worker may hold the mutex
+// and wait for the GTK thread.
 YOSBOOL YISManagerHost::GetDevice(YCSDevice** out)
 {
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    std::lock_guard<std::recursive_mutex> guard(m_state);
+    std::lock_guard<std::mutex> guard(m_valuesLock);
     // A candidate waiting to be activated is not handed out.
-    if ((m_nStyle & YIS_STYLE_ENABLED) == 0 || m_active.IsNull())
+    if (m_sharedActive.IsNull())
         return 0;
-    m_active->Retain();
-    *out = m_active.Get();
+    m_sharedActive->Retain();
+    *out = m_sharedActive.Get();
     return 1;
 }
 
@@ -251,14 +255,36 @@ int32_t YISManagerHost::GetDisplay()
 
 YOSBOOL YISManagerHost::IsEnabled()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_state);
-    return (m_nStyle & YIS_STYLE_ENABLED) != 0 ? 1 : 0;
+    std::lock_guard<std::mutex> guard(m_valuesLock);
+    return (m_values.style & YIS_STYLE_ENABLED) != 0 ? 1 : 0;
 }
 
 uint32_t YISManagerHost::GetStyle()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_state);
-    return m_nStyle;
+    std::lock_guard<std::mutex> guard(m_valuesLock);
+    return m_values.style;
+}
+
+void YISManagerHost::RunLater(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        m_calls.push_back(std::move(work));
+    }
+    _PushRequest(YIS_REQUEST_RUN_CALL);
+}
+
+void YISManagerHost::_RunCall()
+{
+    std::function<void()> work;
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        if (m_calls.empty())
+            return;
+        work = std::move(m_calls.front());
+        m_calls.pop_front();
+    }
+    work();
 }
 
 uint8_t YISManagerHost::GetMode()
@@ -552,6 +578,7 @@ void YISManagerHost::BeginCalibration()
         }
     }
     _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_STARTED);
+    YISPostSettingsUpdate();
     // Made on the GTK thread, without the state mutex: the GTK thread may be
     // waiting for it.
     YDKPtr<YISCalibrationWindow> window;
@@ -598,6 +625,7 @@ void YISManagerHost::EndCalibration()
         window = std::move(m_window);
     }
     _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_CANCELLED);
+    YISPostSettingsUpdate();
     // Destroyed on the GTK thread, outside the state mutex.
     window = nullptr;
 }
@@ -817,6 +845,7 @@ void YISManagerHost::_Activate(YCSDevice* device)
     for (uint32_t code : {YIS_NOTIFY_DEVICE, YIS_NOTIFY_DISPLAY, YIS_NOTIFY_SCALE, YIS_NOTIFY_STYLE})
         _Notify(YIS_GROUP_STATE, code);
     _Publish({YIS_VALUE_STYLE, YIS_VALUE_DEVICE, YIS_VALUE_DISPLAY});
+    YISPostSettingsUpdate();
 }
 
 void YISManagerHost::_SavePointerValues()
@@ -1140,6 +1169,8 @@ void YISManagerHost::_Handle(YOSEvent* event)
             EndCalibration();
         else if (code == YIS_REQUEST_FINISH_CALIBRATION)
             FinishCalibration();
+        else if (code == YIS_REQUEST_RUN_CALL)
+            _RunCall();
     }
     else if (type == types.request && group == YIS_GROUP_CLIENT_REQUEST)
     {
@@ -1203,18 +1234,23 @@ YOSBOOL YISManagerHost::HandleCommand(const wchar_t* name, YOSXMLElement* comman
 void YISManagerHost::_Snapshot()
 {
     YISSharedValues values;
+    YDKPtr<YCSDevice> active;
     {
         std::lock_guard<std::recursive_mutex> guard(m_state);
         values.style = m_nStyle;
         values.scale = m_fScale;
         if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
+        {
             values.device = TripleOf(m_active);
+            active = m_active;
+        }
         values.display = m_nDisplay;
     }
     // The mode is kept there by SetMode alone.
     std::lock_guard<std::mutex> guard(m_valuesLock);
     values.mode = m_values.mode;
     m_values = values;
+    m_sharedActive = std::move(active);
 }
 
 YDKPtr<YOSMessageObject> YISManagerHost::_Object()

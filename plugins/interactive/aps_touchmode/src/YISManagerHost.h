@@ -12,6 +12,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
@@ -41,6 +43,8 @@ constexpr int32_t YIS_CALIBRATION_ENDING = 4;
 // The host's own request, beside begin and end: the calibration window asks
 // for the run to finish (its GTK thread never waits for the state mutex).
 constexpr uint32_t YIS_REQUEST_FINISH_CALIBRATION = 2;
+// A call handed to the worker (RunLater).
+constexpr uint32_t YIS_REQUEST_RUN_CALL = 3;
 
 // A tap counts after this many samples on the calibrating device, none of
 // them farther than 1/6 device unit from their mean; successive points lie at
@@ -130,6 +134,9 @@ public:
     bool IsCalibrating();
     // The window's way to FinishCalibration: through the worker's queue.
     void RequestFinish() override;
+    // Runs the work on the worker, in queue order (the settings page's
+    // changes: the GTK thread never waits for the state mutex).
+    void RunLater(std::function<void()> work);
     // Handles what the queue holds now, without waiting (no worker running).
     void RunQueued();
 
@@ -219,6 +226,7 @@ private:
     void _PushRequest(uint32_t code);
     void _PlaySound(bool completed);
     void _HandlePen(YOSEvent* event, uint32_t code);
+    void _RunCall();
     void _SavePointerValues();
     void _RestorePointerValues();
     void _Snapshot();
@@ -284,6 +292,9 @@ private:
     // Leaf locks: what the message object reads, and the object itself.
     std::mutex m_valuesLock;
     YISSharedValues m_values;
+    YDKPtr<YCSDevice> m_sharedActive;
+    std::mutex m_callsLock;
+    std::deque<std::function<void()>> m_calls;
     std::mutex m_objectLock;
     YDKPtr<YOSMessageObject> m_object;
     YDKPtr<YOSEventSource> m_objectSource;
