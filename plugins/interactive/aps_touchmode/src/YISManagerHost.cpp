@@ -1,6 +1,11 @@
 #include "YISManagerHost.h"
 
+#include <glib.h>
+#include <pthread.h>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 #include "YDKFacilities.h"
@@ -76,6 +81,22 @@ YOSRECT MonitorRect(int32_t monitor)
     if (monitor >= 0 && !g_oWindowSystem.IsNull())
         g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, static_cast<uint32_t>(monitor), &rect);
     return rect;
+}
+
+// Asked of the GTK thread itself: there it answers at once, and elsewhere
+// the GTK thread is free to answer (nothing waits on this thread yet).
+bool OnGtkThread()
+{
+    if (g_oSystem.IsNull())
+        return false;
+    pthread_t gtk{};
+    g_oSystem->RunOnMainThread(
+        [](void* out) -> YOSBOOL {
+            *static_cast<pthread_t*>(out) = pthread_self();
+            return 1;
+        },
+        &gtk);
+    return pthread_equal(gtk, pthread_self()) != 0;
 }
 
 void TellActiveMonitor(int32_t monitor)
@@ -209,6 +230,17 @@ void YISManagerHost::Stop()
     {
         // What was queued before goes first; the null event ends the loop.
         m_queue->Push(nullptr);
+        // The worker may be waiting for the GTK thread (the calibration
+        // window, window-system calls): on that thread, serve it meanwhile.
+        if (OnGtkThread())
+            while (thread->IsRunning())
+            {
+                bool ran = false;
+                for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
+                    ran = true;
+                if (!ran)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         thread->Stop();
         thread = nullptr;
     }
