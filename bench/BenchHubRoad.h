@@ -134,33 +134,34 @@ private:
 class ReadEventRoad
 {
 public:
-    ReadEventRoad()
+    explicit ReadEventRoad(uint32_t pens = kDevices)
     {
         if (!m_road.SetUp())
             return;
         uint32_t connected = 0;
-        for (uint32_t i = 0; i < kDevices; ++i)
+        for (uint32_t i = 0; i < pens; ++i)
             if (!m_road.BindPen(i, [&] {
                     for (int read = 0; read < 5 && connected <= i; ++read)
                         connected += _Read() == HUB_RECORD_DEVICE_CONNECTED;
                     return connected > i;
                 }))
                 return;
-        m_ready = connected == kDevices;
+        m_ready = connected == pens;
     }
     bool Ready() const { return m_ready; }
     std::vector<ybstest::Frame> NextFrames() { return m_road.NextFrames(); }
+    HubRoad& Road() { return m_road; }
 
     double Batch(const std::vector<ybstest::Frame>& frames)
     {
         const auto start = Clock::now();
         std::thread writer([&] { m_road.Hub().Simulator().Send(frames); });
-        int records = 0;
+        size_t records = 0;
         const auto end = start + std::chrono::seconds(60);
-        while (records < kFrames && Clock::now() < end)
+        while (records < frames.size() && Clock::now() < end)
             records += _Read() == HUB_RECORD_DATA;
         writer.join();
-        if (records != kFrames)
+        if (records != frames.size())
             return -1;
         return std::chrono::duration<double>(Clock::now() - start).count();
     }

@@ -358,3 +358,96 @@ endfunction()
 function(yorel_add_application_archive name)
   yorel_add_folder_archive(${name} ymf ${YOREL_STAGE}/apps "Application archive" ${ARGN})
 endfunction()
+
+# yorel_add_content_pack(name SOURCE_DIR dir [STAGE_DIRECTORY dir])
+# A content pack name.ycf in the current build folder, made from a folder
+# kept in the tree: its XML documents as they stand and, for each line
+# "SIGNATURE drawing [group N]" of its "pictures.txt", the lesson
+# data/SIGNATURE.ink and thumbnail thumbs/SIGNATURE.png that yorel-ink-asset
+# makes of drawings/<drawing>.svg (drawn at the drawing's own size; with
+# "group N" the lesson holds N copies as one group). The pack tool zips it in
+# its reproducible mode: the same sources give the same bytes. With
+# STAGE_DIRECTORY a copy goes there too. The target is name_ycf; its property
+# YOREL_PACK_FILE holds the pack's path and YOREL_PACK_WORK the folder of the
+# pictures, lessons and thumbnails.
+function(yorel_add_content_pack name)
+  cmake_parse_arguments(C "" "SOURCE_DIR;STAGE_DIRECTORY" "" ${ARGN})
+  if(NOT C_SOURCE_DIR)
+    message(FATAL_ERROR "Content pack ${name}: SOURCE_DIR is required")
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.ycf.d)
+  set(pack ${CMAKE_CURRENT_BINARY_DIR}/${name}.ycf)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${C_SOURCE_DIR}/pictures.txt)
+  file(STRINGS ${C_SOURCE_DIR}/pictures.txt lines REGEX "^[^#]")
+  file(GLOB documents CONFIGURE_DEPENDS LIST_DIRECTORIES false ${C_SOURCE_DIR}/*.xml)
+  # The drawings and their list are no entries of the pack.
+  file(GLOB drawings CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${C_SOURCE_DIR} ${C_SOURCE_DIR}/drawings/*)
+  set(drops --drop pictures.txt)
+  foreach(drawing IN LISTS drawings)
+    list(APPEND drops --drop ${drawing})
+  endforeach()
+  # The asset maker loads the staged plug-ins; it runs with a home of its own,
+  # as the tests run it.
+  set(maker ${CMAKE_COMMAND} -E env "YOREL_APPLICATION_DIR=${YOREL_STAGE}" "ASAN_OPTIONS=${YOREL_ASAN_OPTIONS}"
+            "LSAN_OPTIONS=${YOREL_LSAN_OPTIONS}" "UBSAN_OPTIONS=${YOREL_UBSAN_OPTIONS}")
+  set(made "")
+  set(drawn "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+    list(LENGTH words count)
+    if(count EQUAL 0)
+      continue()
+    endif()
+    list(GET words 0 signature)
+    if(NOT count EQUAL 2 AND NOT count EQUAL 4)
+      message(FATAL_ERROR "Content pack ${name}: the picture line \"${line}\" is not \"SIGNATURE drawing [group N]\"")
+    endif()
+    list(GET words 1 drawing)
+    set(options "")
+    if(count EQUAL 4)
+      list(GET words 2 word)
+      list(GET words 3 copies)
+      if(NOT word STREQUAL "group")
+        message(FATAL_ERROR "Content pack ${name}: the picture line \"${line}\" is not \"SIGNATURE drawing [group N]\"")
+      endif()
+      set(options --group ${copies})
+    endif()
+    set(svg ${C_SOURCE_DIR}/drawings/${drawing}.svg)
+    set(picture ${work}/pictures/${drawing}.png)
+    if(NOT drawing IN_LIST drawn)
+      list(APPEND drawn ${drawing})
+      add_custom_command(OUTPUT ${picture}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/pictures
+        COMMAND ${YOREL_RSVG_CONVERT} --format png --output ${picture} ${svg}
+        DEPENDS ${svg}
+        VERBATIM)
+    endif()
+    set(lesson ${work}/pack/data/${signature}.ink)
+    set(thumbnail ${work}/pack/thumbs/${signature}.png)
+    add_custom_command(OUTPUT ${lesson} ${thumbnail}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/pack/data ${work}/pack/thumbs ${work}/home/${signature}
+      COMMAND ${maker} HOME=${work}/home/${signature} $<TARGET_FILE:yorel-ink-asset> ${picture} ${lesson}
+              --thumb ${thumbnail} ${options}
+      DEPENDS ${picture} yorel-ink-asset objectmodel gui_render
+      VERBATIM)
+    list(APPEND made ${lesson} ${thumbnail})
+  endforeach()
+  add_custom_command(OUTPUT ${pack}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/content/content_pack_tool.py build ${pack}
+            ${C_SOURCE_DIR} ${work}/pack ${drops} --reproducible
+    DEPENDS ${documents} ${made} ${CMAKE_SOURCE_DIR}/tools/content/content_pack_tool.py
+    COMMENT "Content pack ${name}.ycf"
+    VERBATIM)
+  set(outputs ${pack})
+  if(C_STAGE_DIRECTORY)
+    add_custom_command(OUTPUT ${C_STAGE_DIRECTORY}/${name}.ycf
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${C_STAGE_DIRECTORY}
+      COMMAND ${CMAKE_COMMAND} -E copy ${pack} ${C_STAGE_DIRECTORY}/${name}.ycf
+      DEPENDS ${pack}
+      VERBATIM)
+    list(APPEND outputs ${C_STAGE_DIRECTORY}/${name}.ycf)
+  endif()
+  add_custom_target(${name}_ycf ALL DEPENDS ${outputs})
+  add_dependencies(${name}_ycf yos_oem_yrf yos_common_yrf)
+  set_target_properties(${name}_ycf PROPERTIES YOREL_PACK_FILE ${pack} YOREL_PACK_WORK ${work})
+endfunction()

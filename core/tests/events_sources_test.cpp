@@ -441,6 +441,59 @@ TEST_F(EventSources, RemovalWaitsForTheListenersCallInProgressAndEndsItsCalls)
     host->RemoveSource(source, stayingListener);
 }
 
+// Events a source posted before its last listener left this host are
+// dropped, in the queue and in the batch the host has taken: its address
+// subscribed again (the same source, or a new one where a freed source was)
+// gets none of them.
+TEST_F(EventSources, ASourcesQueuedEventsGoWithItsLastListener)
+{
+    YDKPtr<YOSEventSource> source = NewSource(), blocker = NewSource(), marker = NewSource();
+    YDKPtr<YOSEventHost> host = NewHost();
+    Recorder before, after, blocked, done;
+    Gate entered, proceed;
+    blocked.action = [&](YOSEvent*) {
+        entered.Open();
+        proceed.Wait();
+    };
+    YDKPtr<YOSEventListener> beforeListener = NewListener(&before), afterListener = NewListener(&after),
+                             blockedListener = NewListener(&blocked), doneListener = NewListener(&done);
+    host->AddSource(source, beforeListener);
+    host->AddSource(blocker, blockedListener);
+    host->AddSource(marker, doneListener);
+
+    // Queued while the services stop; the host's thread takes them in one
+    // batch when they start, and is held in the blocker's call.
+    EXPECT_TRUE(Post(source, 1));
+    EXPECT_TRUE(Post(blocker, 2));
+    EXPECT_TRUE(Post(source, 3));
+    StartServices();
+    ASSERT_TRUE(entered.Wait());
+    EXPECT_TRUE(Post(source, 4));
+    host->RemoveSource(source, beforeListener);
+    host->AddSource(source, afterListener);
+    EXPECT_TRUE(Post(source, 5));
+    proceed.Open();
+    EXPECT_TRUE(Post(marker, 99));
+    ASSERT_TRUE(done.WaitForCount(1));
+    EXPECT_EQ(before.Ids(), (std::vector<YOS_EVENT_ID>{1}));
+    EXPECT_EQ(after.Ids(), (std::vector<YOS_EVENT_ID>{5})) << "3 was in the batch, 4 in the queue";
+
+    // A source that keeps another listener here keeps its events.
+    Recorder staying;
+    YDKPtr<YOSEventListener> stayingListener = NewListener(&staying);
+    host->AddSource(source, stayingListener);
+    StopServices();
+    EXPECT_TRUE(Post(source, 6));
+    host->RemoveSource(source, afterListener);
+    StartServices();
+    EXPECT_TRUE(Post(marker, 100));
+    ASSERT_TRUE(done.WaitForCount(2));
+    EXPECT_EQ(staying.Ids(), (std::vector<YOS_EVENT_ID>{6}));
+    host->RemoveSource(source, stayingListener);
+    host->RemoveSource(blocker, blockedListener);
+    host->RemoveSource(marker, doneListener);
+}
+
 TEST_F(EventSources, SynchronizedListenerNeverRunsTwiceAtOnce)
 {
     StartServices();

@@ -14,6 +14,7 @@
 
 #include "LogRingReader.h"
 #include "YDKPlatform.h"
+#include "FileTestHelpers.h"
 #include "TestInstallation.h"
 #include "YDKWalk.h"
 #include "YOSRegistry.h"
@@ -299,6 +300,41 @@ TEST_F(Registry, DeletingAFolderTakesItsTreeOnlyWhenAsked)
     user->SetValue(L"still", Bytes("here"));
     EXPECT_EQ(RawFile(UserFile()).Column("SELECT KEY FROM \"/Applications/App\" WHERE TYPE='VALUE'"),
               std::vector<std::string>{"still"});
+}
+
+TEST_F(Registry, MakingAFolderAndDeletingATreeAreEachOneTransaction)
+{
+    // Each transaction is a disk sync: device records make and clear
+    // folders on their event thread.
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
+    uint32_t before = yoreltest::SQLiteChangeCounter(UserFile());
+    ASSERT_TRUE(user->CreateSubFolder(L"Made"));
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d"})
+        user->SetValue(name, Bytes("1"));
+    ASSERT_TRUE(user->CreateSubFolder(L"Inner"));
+    user->SetValue(L"e", Bytes("2"));
+
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
+    before = yoreltest::SQLiteChangeCounter(UserFile());
+    ASSERT_TRUE(user->CreateSubFolder(L"Made"));
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before) << "an existing folder is only opened";
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_APPLICATIONS, L"Tree"));
+    EXPECT_TRUE(user->DeleteFolder(L"Made", 1));
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
+    EXPECT_EQ(Names(user, true), std::vector<std::wstring>{});
+    EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '/Applications/Tree/%'"),
+              std::vector<std::string>{"0"});
+
+    // Emptying a folder of its values is one statement too.
+    ASSERT_TRUE(user->CreateSubFolder(L"Values"));
+    for (const wchar_t* name : {L"a", L"b", L"c"})
+        user->SetValue(name, Bytes("1"));
+    before = yoreltest::SQLiteChangeCounter(UserFile());
+    user->RemoveAll();
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(UserFile()), before + 1);
+    EXPECT_TRUE(user->IsEmpty());
 }
 
 TEST_F(Registry, ScopesSwitchFilesAndHandlesShareWhatTheyWrite)

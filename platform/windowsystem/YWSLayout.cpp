@@ -583,7 +583,10 @@ private:
         if (YWSWindowImpl* window = _Window(node, YWS_KIND_EDIT, outer, widget))
         {
             if (GTK_IS_ENTRY(widget))
+            {
                 g_signal_connect(widget, "changed", G_CALLBACK(LayoutOnTextChanged), window);
+                window->ConnectControlInput();
+            }
             else
                 g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)), "changed",
                                  G_CALLBACK(LayoutOnTextChanged), window);
@@ -606,7 +609,10 @@ private:
         YWSWindowImpl* window = _Window(node, YWS_KIND_DROP_DOWN, combo, combo);
         _Items(node, store, window);
         if (window != nullptr)
+        {
             g_signal_connect(combo, "changed", G_CALLBACK(LayoutOnChoice), window);
+            window->ConnectControlInput();
+        }
         return combo;
     }
 

@@ -524,7 +524,7 @@ YOSBOOL YWSWindowImpl::SetFocus()
     return YWSOnGtkThread(L"SetFocus", [&]() -> YOSBOOL {
         if (!_Usable(L"SetFocus") || m_pClient == nullptr)
             return 0;
-        gtk_widget_grab_focus(m_pClient);
+        gtk_widget_grab_focus(FocusWidget());
         return 1;
     });
 }
@@ -532,7 +532,9 @@ YOSBOOL YWSWindowImpl::SetFocus()
 YOSBOOL YWSWindowImpl::HasFocus()
 {
     return YWSOnGtkThread(L"HasFocus", [&]() -> YOSBOOL {
-        return _Usable(L"HasFocus") && m_pClient != nullptr && gtk_widget_has_focus(m_pClient) ? 1 : 0;
+        return _Usable(L"HasFocus") && m_pClient != nullptr && (gtk_widget_has_focus(FocusWidget()) || IsListOpen())
+                   ? 1
+                   : 0;
     });
 }
 
@@ -1188,6 +1190,7 @@ int YWSWindowImpl::OnKey(GdkEventKey* event)
 
 void YWSWindowImpl::OnFocusChanged()
 {
+    ++m_nInputChanges;
     if (!m_bClosing)
         Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_FOCUS_CHANGED);
 }
@@ -1199,6 +1202,7 @@ void YWSWindowImpl::OnGrabBroken()
 
 void YWSWindowImpl::OnShownChanged()
 {
+    ++m_nInputChanges;
     if (!m_bClosing)
         Dispatch(YWS_GROUP_WINDOW, YWS_EVENT_SHOWN_CHANGED);
 }

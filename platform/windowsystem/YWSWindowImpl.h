@@ -204,6 +204,16 @@ public:
     int OnMotion(GdkEventMotion* event);
     int OnScroll(GdkEventScroll* event);
     int OnKey(GdkEventKey* event);
+    // One-line edits and drop-downs of a layout (YWSControlInput.cpp): their
+    // focus changes (160/2) and keys (163/5, 163/6) reach their listeners.
+    // The key then goes on to the control unless a listener moved the focus
+    // or showed or hid the control while it heard it (the key was its).
+    void ConnectControlInput();
+    int OnControlKey(GdkEventKey* event);
+    // The widget that takes the keyboard: a drop-down's button, else the client.
+    GtkWidget* FocusWidget() const;
+    // A drop-down showing its list, which has the keyboard for it.
+    bool IsListOpen() const;
     void OnFocusChanged();
     void OnGrabBroken();
     void OnShownChanged();
@@ -415,6 +425,7 @@ private:
     uint32_t m_nMessageFlags = 0;
     uint32_t m_nBusy = 0;
     int m_nDispatching = 0;
+    int m_nInputChanges = 0;    // focus and visibility changes, counted for control keys
     bool m_bClosing = false;   // destruction asked for
     bool m_bDestroying = false; // the widgets are going
     bool m_bRunning = false;   // a message box in DoModal

@@ -270,6 +270,11 @@ bool YCSWriteShapeFolder(YDKRegistryKey& record, const wchar_t* name, YOSShape* 
 {
     if (record.IsNull() || shape == nullptr)
         return false;
+    // Devices save on every change event: a shape already stored as it is
+    // is left alone, since a rewrite costs a disk sync per value.
+    YDKPtr<YOSShape> stored = YCSReadShapeFolder(record, name);
+    if (!stored.IsNull() && stored->Compare(shape) == 0)
+        return true;
     // Parts and values of an older shape must not survive beside the new one.
     record.Get()->DeleteFolder(name, 1);
     YDKRegistryKey folder = record.GetSubKey(name, true);

@@ -226,9 +226,13 @@ void YCSSimpleDeviceImpl::Draw(YGSGraphics* graphics, uint32_t)
 
 void YCSSimpleDeviceImpl::SaveRecord(YDKRegistryKey& record)
 {
-    if (_HasSelectableStyle() && !m_oStyle.IsNull())
+    const bool recorded = !m_oRecordedStyle.IsNull() && !m_oStyle.IsNull() &&
+                          m_oRecordedStyle->Compare(m_oStyle) == 0 &&
+                          !record.GetSubKey(ycssimple::kStyleFolder, false).IsNull();
+    if (_HasSelectableStyle() && !m_oStyle.IsNull() && !recorded)
     {
         // Shapes and the default of an older style must not survive it.
+        m_oRecordedStyle = nullptr;
         if (!record.IsNull())
             record.Get()->DeleteFolder(ycssimple::kStyleFolder, 1);
         YDKRegistryKey folder = record.GetSubKey(ycssimple::kStyleFolder, true);
@@ -260,6 +264,7 @@ void YCSSimpleDeviceImpl::SaveRecord(YDKRegistryKey& record)
             const YOSSIZE maximum = m_oStyle->GetMaximumSize();
             YCSSetBytes(folder, L"Minimum Size", &minimum, sizeof(minimum));
             YCSSetBytes(folder, L"Maximum Size", &maximum, sizeof(maximum));
+            m_oRecordedStyle = m_oStyle;
         }
     }
     YCSDeviceCoreImpl::SaveRecord(record);

@@ -34,4 +34,8 @@ private:
     void _ComputeMapping();
 
     YDKPtr<YCSMountingStyle> m_oStyle;
+    // The style as this device last wrote it to its record, under the device
+    // lock: every change event saves, and rewriting an unchanged style folder
+    // costs a disk sync per value on the event thread.
+    YDKPtr<YCSMountingStyle> m_oRecordedStyle;
 };

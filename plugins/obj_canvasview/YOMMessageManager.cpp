@@ -107,7 +107,8 @@ private:
     YOMMessageManager* m_pManager;
 };
 
-YOMMessageManager::YOMMessageManager(bool client) : m_bOwner(!client)
+YOMMessageManager::YOMMessageManager(bool client)
+    : m_bOwner(!client), m_devices(client, YOMEncodeDevices), m_managers(client, YOMEncodeManagers)
 {
     m_nProcessId = !g_oSystem.IsNull() ? g_oSystem->GetProcessId() : static_cast<uint32_t>(::getpid());
     m_recentFiles = _ReadRecentFiles();
@@ -368,7 +369,7 @@ void YOMMessageManager::OnGridSettingsChanged()
 bool YOMMessageManager::IsDeviceAssigned(uint32_t managerId, bool anyManager, const YOM_DEVICE_INFO& device)
 {
     Guard guard(this);
-    for (const YOM_DEVICE_HOLDER& entry : m_devices)
+    for (const YOM_DEVICE_HOLDER& entry : m_devices.Get())
         if (entry.device == device)
             return anyManager || entry.holder == YOM_DOC_MANAGER_INFO{_ProcessId(), managerId};
     return false;
@@ -378,29 +379,32 @@ void YOMMessageManager::SetDeviceOwner(uint32_t managerId, const YOM_DEVICE_INFO
 {
     Guard guard(this);
     const YOM_DOC_MANAGER_INFO me = {_ProcessId(), managerId};
-    auto found = std::find_if(m_devices.begin(), m_devices.end(),
-                              [&](const YOM_DEVICE_HOLDER& entry) { return entry.device == device; });
-    if (claim)
-    {
-        if (found != m_devices.end() && found->holder == me)
-            return;
-        if (found != m_devices.end())
-            found->holder = me;
-        else
-            m_devices.push_back({device, me});
-    }
-    else
-    {
-        if (found == m_devices.end() || !(found->holder == me))
-            return;
-        m_devices.erase(found);
-    }
+    const std::vector<YOM_DEVICE_HOLDER>& table = m_devices.Get();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const YOM_DEVICE_HOLDER& entry) { return entry.device == device; });
+    if (claim ? found != table.end() && found->holder == me : found == table.end() || !(found->holder == me))
+        return;
+    _ChangeDevices([device, me, claim](std::vector<YOM_DEVICE_HOLDER>* devices) {
+        auto held = std::find_if(devices->begin(), devices->end(),
+                                 [&](const YOM_DEVICE_HOLDER& entry) { return entry.device == device; });
+        if (claim && held != devices->end())
+            held->holder = me;
+        else if (claim)
+            devices->push_back({device, me});
+        else if (held != devices->end() && held->holder == me)
+            devices->erase(held);
+    });
     _PostDevicesChanged();
+}
+
+void YOMMessageManager::_ChangeDevices(const YOMSharedList<YOM_DEVICE_HOLDER>::Change& change)
+{
+    m_devices.Apply(change);
+    _Publish(YOM_DATA_DEVICES);
 }
 
 void YOMMessageManager::_PostDevicesChanged()
 {
-    _Publish(YOM_DATA_DEVICES);
     PostMessageManagerEvent(m_source, YOM_MESSAGE_EVENT_DEVICES);
     if (YOMDeviceManagerImpl* devices = YOMGlobals().deviceManager.Get())
         devices->PostTableChanged();
@@ -409,7 +413,7 @@ void YOMMessageManager::_PostDevicesChanged()
 std::vector<YOM_DEVICE_HOLDER> YOMMessageManager::GetDevices()
 {
     Guard guard(this);
-    return m_devices;
+    return m_devices.Get();
 }
 
 bool YOMMessageManager::IsDeviceAssigned(YOMDocumentManager* manager, YCSDevice* device)
@@ -444,25 +448,23 @@ void YOMMessageManager::OnEvent(YOSEvent* event)
     const uint32_t pid = static_cast<uint32_t>(instance->GetProcessId());
     Guard guard(this);
     m_endedProcesses.insert(pid);
-    const size_t before = m_devices.size();
-    m_devices.erase(std::remove_if(m_devices.begin(), m_devices.end(),
-                                   [&](const YOM_DEVICE_HOLDER& entry) { return entry.holder.processId == pid; }),
-                    m_devices.end());
-    if (m_devices.size() != before)
-        _PostDevicesChanged();
+    const std::vector<YOM_DEVICE_HOLDER>& table = m_devices.Get();
+    if (std::none_of(table.begin(), table.end(),
+                     [&](const YOM_DEVICE_HOLDER& entry) { return entry.holder.processId == pid; }))
+        return;
+    _ChangeDevices([pid](std::vector<YOM_DEVICE_HOLDER>* devices) {
+        devices->erase(std::remove_if(devices->begin(), devices->end(),
+                                      [&](const YOM_DEVICE_HOLDER& entry) { return entry.holder.processId == pid; }),
+                       devices->end());
+    });
+    _PostDevicesChanged();
 }
 
 // ---- document managers
 
-void YOMMessageManager::_PublishManagers()
+void YOMMessageManager::_ChangeManagers(const YOMSharedList<YOM_MANAGER_ENTRY>::Change& change)
 {
-    if (!m_bOwner)
-    {
-        m_sentManagers.push_back(YOMEncodeManagers(m_managers));
-        // Lists the owner never echoes (it changed them first) go in time.
-        if (m_sentManagers.size() > YOM_MAX_MANAGERS)
-            m_sentManagers.pop_front();
-    }
+    m_managers.Apply(change);
     _Publish(YOM_DATA_MANAGERS);
 }
 
@@ -471,55 +473,65 @@ void YOMMessageManager::_PurgeDocumentManagers()
     // Only a process known to have ended loses its place: one that runs
     // without being listed (started by hand, or before the application
     // manager's first tick) keeps it.
-    const size_t before = m_managers.size();
-    m_managers.erase(std::remove_if(m_managers.begin(), m_managers.end(),
-                                    [&](const YOM_MANAGER_ENTRY& entry) {
-                                        const uint32_t pid = entry.manager.processId;
-                                        return pid != _ProcessId() &&
-                                               (m_endedProcesses.count(pid) != 0 || ProcessGone(pid));
-                                    }),
-                     m_managers.end());
-    if (m_managers.size() != before)
-        _PublishManagers();
+    std::set<uint32_t> gone;
+    for (const YOM_MANAGER_ENTRY& entry : m_managers.Get())
+    {
+        const uint32_t pid = entry.manager.processId;
+        if (pid != _ProcessId() && (m_endedProcesses.count(pid) != 0 || ProcessGone(pid)))
+            gone.insert(pid);
+    }
+    if (gone.empty())
+        return;
+    _ChangeManagers([gone](std::vector<YOM_MANAGER_ENTRY>* managers) {
+        managers->erase(std::remove_if(managers->begin(), managers->end(),
+                                       [&](const YOM_MANAGER_ENTRY& entry) {
+                                           return gone.count(entry.manager.processId) != 0;
+                                       }),
+                        managers->end());
+    });
 }
 
 void YOMMessageManager::SetCurrentManager(uint32_t managerId, const std::set<uint32_t>& passOn)
 {
     Guard guard(this);
-    const YOM_DOC_MANAGER_INFO me = {_ProcessId(), managerId};
-    m_managers.erase(std::remove_if(m_managers.begin(), m_managers.end(),
-                                    [&](const YOM_MANAGER_ENTRY& entry) { return entry.manager == me; }),
-                     m_managers.end());
-    m_managers.insert(m_managers.begin(), {me, std::vector<uint32_t>(passOn.begin(), passOn.end())});
-    if (m_managers.size() > YOM_MAX_MANAGERS)
-        m_managers.resize(YOM_MAX_MANAGERS);
-    _PublishManagers();
+    const YOM_MANAGER_ENTRY me = {{_ProcessId(), managerId}, std::vector<uint32_t>(passOn.begin(), passOn.end())};
+    _ChangeManagers([me](std::vector<YOM_MANAGER_ENTRY>* managers) {
+        managers->erase(std::remove_if(managers->begin(), managers->end(),
+                                       [&](const YOM_MANAGER_ENTRY& entry) { return entry.manager == me.manager; }),
+                        managers->end());
+        managers->insert(managers->begin(), me);
+        if (managers->size() > YOM_MAX_MANAGERS)
+            managers->resize(YOM_MAX_MANAGERS);
+    });
 }
 
 void YOMMessageManager::RemoveManager(uint32_t managerId)
 {
     Guard guard(this);
     const YOM_DOC_MANAGER_INFO me = {_ProcessId(), managerId};
-    m_managers.erase(std::remove_if(m_managers.begin(), m_managers.end(),
-                                    [&](const YOM_MANAGER_ENTRY& entry) { return entry.manager == me; }),
-                     m_managers.end());
-    _PublishManagers();
+    _ChangeManagers([me](std::vector<YOM_MANAGER_ENTRY>* managers) {
+        managers->erase(std::remove_if(managers->begin(), managers->end(),
+                                       [&](const YOM_MANAGER_ENTRY& entry) { return entry.manager == me; }),
+                        managers->end());
+    });
 }
 
 bool YOMMessageManager::IsCurrentManager(uint32_t managerId)
 {
     Guard guard(this);
     _PurgeDocumentManagers();
-    return m_managers.empty() || m_managers.front().manager == YOM_DOC_MANAGER_INFO{_ProcessId(), managerId};
+    const std::vector<YOM_MANAGER_ENTRY>& managers = m_managers.Get();
+    return managers.empty() || managers.front().manager == YOM_DOC_MANAGER_INFO{_ProcessId(), managerId};
 }
 
 bool YOMMessageManager::AcceptsCommand(uint32_t managerId, uint32_t command)
 {
     Guard guard(this);
     _PurgeDocumentManagers();
-    if (m_managers.empty())
+    const std::vector<YOM_MANAGER_ENTRY>& managers = m_managers.Get();
+    if (managers.empty())
         return true;
-    for (const YOM_MANAGER_ENTRY& entry : m_managers)
+    for (const YOM_MANAGER_ENTRY& entry : managers)
         if (!std::binary_search(entry.passOn.begin(), entry.passOn.end(), command))
             return entry.manager == YOM_DOC_MANAGER_INFO{_ProcessId(), managerId};
     return false;
@@ -528,7 +540,7 @@ bool YOMMessageManager::AcceptsCommand(uint32_t managerId, uint32_t command)
 std::vector<YOM_MANAGER_ENTRY> YOMMessageManager::GetManagers()
 {
     Guard guard(this);
-    return m_managers;
+    return m_managers.Get();
 }
 
 void YOMMessageManager::SetCurrentManager(YOMDocumentManager* manager)
@@ -567,13 +579,13 @@ YOSBOOL YOMMessageManager::GetData(int32_t kind, YOSData** out)
     case YOM_DATA_RECENT_FILES:
         return HandOut({}, out);
     case YOM_DATA_DEVICES:
-        return HandOut(YOMEncodeDevices(m_devices), out);
+        return HandOut(YOMEncodeDevices(m_devices.Get()), out);
     case YOM_DATA_OPTIONS:
         return settings != nullptr && HandOut(YOMEncodeOptionFlags(YOMEncodeOptions(settings->Options())), out);
     case YOM_DATA_GRID:
         return settings != nullptr && HandOut(YOMEncodeGrid(settings->Grid()), out);
     case YOM_DATA_MANAGERS:
-        return HandOut(YOMEncodeManagers(m_managers), out);
+        return HandOut(YOMEncodeManagers(m_managers.Get()), out);
     default:
         return 0;
     }
@@ -601,9 +613,11 @@ void YOMMessageManager::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t l
         std::vector<YOM_DEVICE_HOLDER> table;
         if (!YOMDecodeDevices(bytes, length, &table))
             break;
-        if (table == m_devices)
+        const std::vector<YOM_DEVICE_HOLDER> before = m_devices.Get();
+        if (m_devices.Receive(std::move(table), std::vector<uint8_t>(bytes, bytes + length)))
+            _ChangeDevices([](std::vector<YOM_DEVICE_HOLDER>*) {});
+        if (m_devices.Get() == before)
             return;
-        m_devices.swap(table);
         PostMessageManagerEvent(m_source, YOM_MESSAGE_EVENT_DEVICES);
         if (YOMDeviceManagerImpl* devices = YOMGlobals().deviceManager.Get())
             devices->PostTableChanged();
@@ -638,24 +652,25 @@ void YOMMessageManager::ApplyData(int32_t kind, const uint8_t* bytes, uint32_t l
         std::vector<YOM_MANAGER_ENTRY> managers;
         if (!YOMDecodeManagers(bytes, length, &managers))
             break;
-        // The owner's echo of a list sent before the last one would undo the
-        // activations made since: it is dropped.
-        const std::vector<uint8_t> received(bytes, bytes + length);
-        const auto sent = std::find(m_sentManagers.begin(), m_sentManagers.end(), received);
-        if (sent != m_sentManagers.end())
-        {
-            const bool stale = sent + 1 != m_sentManagers.end();
-            m_sentManagers.erase(m_sentManagers.begin(), sent + 1);
-            if (stale)
-                return;
-        }
-        m_managers.swap(managers);
+        if (m_managers.Receive(std::move(managers), std::vector<uint8_t>(bytes, bytes + length)))
+            _ChangeManagers([](std::vector<YOM_MANAGER_ENTRY>*) {});
         return;
     }
     default:
         break;
     }
     YDK_LOG(YOS_LOG_ERROR, this, L"message data of kind %d and %u bytes refused", kind, length);
+}
+
+void YOMMessageManager::OnResynced()
+{
+    // The owner's state has come, with this side's changes replayed on it;
+    // those sent while the owner was away are not coming back.
+    Guard guard(this);
+    if (m_devices.Resynced())
+        _ChangeDevices([](std::vector<YOM_DEVICE_HOLDER>*) {});
+    if (m_managers.Resynced())
+        _ChangeManagers([](std::vector<YOM_MANAGER_ENTRY>*) {});
 }
 
 YOSBOOL YOMMessageManager::SerializeEvent(YOSEvent*, YOSData** out)

@@ -10,7 +10,6 @@
 // calls one step).
 #pragma once
 
-#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,6 +19,7 @@
 #include "YDKPtr.h"
 #include "YOSMessage.h"
 #include "YOMMessageData.h"
+#include "YOMSharedList.h"
 
 class YCSDevice;
 
@@ -79,7 +79,7 @@ public:
     void ApplyData(int32_t kind, const uint8_t* bytes, uint32_t length) override;
     YOSBOOL GetData(int32_t kind, YOSData** out) override;
     void OnDisconnected() override {}
-    void OnResynced() override {}
+    void OnResynced() override;
     YOSBOOL SerializeEvent(YOSEvent*, YOSData** out) override;
     YOSBOOL DeserializeEvent(const uint8_t*, uint32_t, YOSEvent** out) override;
     // Application events (owner side).
@@ -102,7 +102,8 @@ private:
     void _PostDevicesChanged();
     void _PurgeDocumentManagers();
     void _Publish(int32_t kind);
-    void _PublishManagers();
+    void _ChangeDevices(const YOMSharedList<YOM_DEVICE_HOLDER>::Change& change);
+    void _ChangeManagers(const YOMSharedList<YOM_MANAGER_ENTRY>::Change& change);
     uint32_t _ProcessId() const { return m_nProcessId; }
 
     bool m_bOwner;
@@ -112,11 +113,8 @@ private:
     YDKPtr<YOSEventSource> m_source;
     YDKPtr<YOSEventListener> m_appListener;
     std::vector<std::wstring> m_recentFiles;
-    std::vector<YOM_DEVICE_HOLDER> m_devices;
-    std::vector<YOM_MANAGER_ENTRY> m_managers;
-    // A client's manager lists sent and not yet heard back from the owner,
-    // oldest first.
-    std::deque<std::vector<uint8_t>> m_sentManagers;
+    YOMSharedList<YOM_DEVICE_HOLDER> m_devices;
+    YOMSharedList<YOM_MANAGER_ENTRY> m_managers;
     // Processes the application manager reported ended.
     std::set<uint32_t> m_endedProcesses;
 };

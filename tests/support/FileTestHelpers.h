@@ -32,6 +32,19 @@ inline std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+// An SQLite file's change counter (header bytes 24-27): one step per write
+// transaction, each of which costs a disk sync.
+inline uint32_t SQLiteChangeCounter(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() < 28)
+        return 0;
+    uint32_t counter = 0;
+    for (size_t i = 24; i < 28; ++i)
+        counter = (counter << 8) | static_cast<unsigned char>(bytes[i]);
+    return counter;
+}
+
 // The permission bits of the path itself (a link is not followed); 0 when missing.
 inline mode_t ModeOf(const std::string& path)
 {

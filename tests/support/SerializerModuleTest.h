@@ -6,14 +6,17 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RunningCore.h"
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "yom/YOMObjectModel.h"
 
 namespace yoreltest
@@ -50,6 +53,44 @@ protected:
     }
 
     YOMSerializer* Serializer() { return m_module->GetSerializer(); }
+
+    // Loads the file into a new list (out); the serializer's answer.
+    uint32_t Load(const std::filesystem::path& file, YDKPtr<YOSList>& out)
+    {
+        YDKPtr<YOSList> list;
+        g_oObjectFactory->CreateList(&list);
+        const uint32_t code = Serializer()->Load(list, YDKFromUTF8(file.string().c_str()).c_str(), nullptr, nullptr, 0);
+        out = list;
+        return code;
+    }
+    // The one document a load of the file appends; a failure otherwise.
+    YDKPtr<YOMDocument> LoadDocument(const std::filesystem::path& file)
+    {
+        YDKPtr<YOSList> list;
+        EXPECT_EQ(0u, Load(file, list)) << file;
+        YDKPtr<YOMDocument> document;
+        YOSInterface* head = nullptr; // borrowed
+        if (list->GetCount() == 1 && list->GetHead(&head) && head != nullptr)
+            head->QueryInterface(IID_YOMDocument, document.Receive());
+        EXPECT_FALSE(document.IsNull());
+        return document;
+    }
+    // The objects of the page's one layer (none when it has another count).
+    static std::vector<YDKPtr<YOMObject>> Objects(YOMDocument* document, uint32_t pageIndex)
+    {
+        std::vector<YDKPtr<YOMObject>> objects;
+        YDKPtr<YOMObject> page, layer;
+        if (!document->GetChild(pageIndex, &page) || page.IsNull() || page->GetChildCount() != 1 ||
+            !page->GetChild(0, &layer) || layer.IsNull())
+            return objects;
+        for (uint32_t i = 0; i < layer->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            layer->GetChild(i, &child);
+            objects.push_back(child);
+        }
+        return objects;
+    }
 
     static RunningCore* s_core;
     std::unique_ptr<Module> m_module;

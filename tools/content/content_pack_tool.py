@@ -8,7 +8,8 @@
       entries of earlier ones), without the dropped entries, plus a text
       entry or an entry of COUNT zero bytes (written in pieces).
       --reproducible makes a pack to ship: the same sources give the same
-      bytes (entries by name, fixed times and modes), and a pack without
+      bytes (entries by name, fixed times and modes, also those of the
+      entries of a lesson, itself a zip, inside the pack), and a pack without
       "0.xml", with a name holding "..", "\\" or a leading "/", or with a
       PNG picture that does not read is refused: one line naming the file,
       exit 1, and no pack.
@@ -26,8 +27,37 @@ import tempfile
 import zipfile
 import zlib
 
-# The earliest time a zip entry can carry.
+# The earliest time a zip entry can carry, and its MS-DOS date and time words.
 FIXED_TIME = (1980, 1, 1, 0, 0, 0)
+FIXED_DOS_DATE = (1 << 5) | 1
+FIXED_DOS_TIME = 0
+
+
+def with_fixed_times(data):
+    """A zip's bytes with every entry's MS-DOS time set to FIXED_TIME, patched
+    in place (nothing is compressed again); other bytes come back unchanged."""
+    if not data.startswith(b"PK\x03\x04"):
+        return data
+    end = data.rfind(b"PK\x05\x06")
+    if end < 0 or end + 22 > len(data):
+        return data
+    count, size, start = struct.unpack("<HII", data[end + 10:end + 20])
+    if start + size > end:
+        return data
+    patched = bytearray(data)
+    fixed = struct.pack("<HH", FIXED_DOS_TIME, FIXED_DOS_DATE)
+    at = start
+    for _ in range(count):
+        if patched[at:at + 4] != b"PK\x01\x02":
+            return data
+        names, extras, comments = struct.unpack("<HHH", patched[at + 28:at + 34])
+        local = struct.unpack("<I", patched[at + 42:at + 46])[0]
+        if patched[local:local + 4] != b"PK\x03\x04":
+            return data
+        patched[at + 12:at + 16] = fixed
+        patched[local + 10:local + 14] = fixed
+        at += 46 + names + extras + comments
+    return bytes(patched)
 
 
 def png_problem(data):
@@ -58,6 +88,15 @@ def png_problem(data):
     except zlib.error:
         return "has pixels that do not read"
     return None
+
+
+def fixed_info(name, compression):
+    """An entry of a reproducible pack: the fixed time, mode 0644, made on Unix."""
+    info = zipfile.ZipInfo(name, FIXED_TIME)
+    info.compress_type = compression
+    info.external_attr = 0o644 << 16
+    info.create_system = 3
+    return info
 
 
 def refuse(out, message):
@@ -126,22 +165,14 @@ def build(arguments):
                 if entry in drops:
                     continue
                 if reproducible:
-                    info = zipfile.ZipInfo(entry, FIXED_TIME)
-                    info.compress_type = compression
-                    info.external_attr = 0o644 << 16
-                    info.create_system = 3
                     with open(entries[entry], "rb") as stream:
-                        archive.writestr(info, stream.read())
+                        archive.writestr(fixed_info(entry, compression), with_fixed_times(stream.read()))
                 else:
                     archive.write(entries[entry], entry)
             for kind, name, content in extras:
                 if kind == "--text":
                     if reproducible:
-                        info = zipfile.ZipInfo(name, FIXED_TIME)
-                        info.compress_type = compression
-                        info.external_attr = 0o644 << 16
-                        info.create_system = 3
-                        archive.writestr(info, content)
+                        archive.writestr(fixed_info(name, compression), content)
                     else:
                         archive.writestr(name, content)
                 else:

@@ -82,6 +82,7 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
         return 0;
     bool removed = false;
     bool unsubscribe = false;
+    std::vector<YOSEvent*> dropped;
     {
         std::lock_guard<std::recursive_mutex> subscribing(m_subscribeLock);
         {
@@ -98,8 +99,18 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
             }
         }
         if (unsubscribe)
+        {
+            // No post of the source reaches the queue after this. What it
+            // posted before waits here with nobody to take it, and would go
+            // to whatever source next takes its address.
             source->RemoveListener(m_pQueue);
+            std::lock_guard<std::mutex> guard(m_lock);
+            YOSTakeEventsOf(m_batch, source, &dropped);
+            m_pQueue->TakeFrom(source, &dropped);
+        }
     }
+    for (YOSEvent* event : dropped)
+        event->Release();
     // A call of this listener in progress on the host's thread finishes
     // before the caller may free what the listener uses. On the host's own
     // thread the call in progress is the caller's own stack.
@@ -127,11 +138,10 @@ bool YOSEventHostImpl::_OnDispatchThread() const
     return __atomic_load_n(&m_nDispatchThread, __ATOMIC_ACQUIRE) == YOSGetThreadId();
 }
 
-void YOSEventHostImpl::_Dispatch(YOSEvent* event)
+void YOSEventHostImpl::_Dispatch(YOSEvent* event, std::unique_lock<std::mutex>& guard)
 {
     void* sender = YOSEventSender(event->GetData());
     {
-        std::unique_lock<std::mutex> guard(m_lock);
         auto it = m_sources.find(sender);
         if (it == m_sources.end())
             return;
@@ -157,6 +167,7 @@ void YOSEventHostImpl::_Dispatch(YOSEvent* event)
             m_callEnded.notify_all();
         }
     }
+    guard.unlock();
     for (YOSEventListener* listener : m_called)
         listener->Release();
     m_called.clear();
@@ -182,18 +193,29 @@ void YOSEventHostImpl::Run()
     for (;;)
     {
         // In batches: one queue lock per burst leaves the lock to the posters.
-        if (m_batch.empty())
-            m_pQueue->PopAll(m_batch);
+        // The batch is taken, and an event from it matched to its listeners,
+        // under the host's lock, so that a removal of its source in between
+        // drops it rather than leave it to the source's successor.
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (m_batch.empty())
+        {
+            guard.unlock();
+            m_pQueue->WaitForEntries();
+            guard.lock();
+            m_pQueue->TakeAll(m_batch);
+        }
         YOSEvent* event = m_batch.front();
         m_batch.pop_front();
         if (event != nullptr)
-        {
-            _Dispatch(event);
+            _Dispatch(event, guard);
+        if (guard.owns_lock())
+            guard.unlock();
+        if (event != nullptr)
             event->Release();
-        }
         if (_LoopEnds(event == nullptr))
         {
             // What this run did not reach waits for the next one.
+            guard.lock();
             m_pQueue->PushFront(m_batch);
             break;
         }

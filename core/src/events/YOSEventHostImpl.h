@@ -15,7 +15,9 @@
 // Listeners run from a snapshot of the source's listeners with no host lock
 // held. Before each call the host checks that the listener is still
 // registered for the source; RemoveSource from another thread waits for that
-// listener's call in progress, if any (never for other listeners). A host
+// listener's call in progress, if any (never for other listeners). The
+// removal of a source's last listener drops the source's events not yet
+// dispatched: they often point at what the source's owner frees next. A host
 // holds a reference to each subscribed source and unsubscribes from what is
 // left when it is deleted.
 class YOSEventHostImpl final : public YOSEventHost, public YOSThreadCallback
@@ -49,7 +51,8 @@ public:
 
 private:
     ~YOSEventHostImpl() override;
-    void _Dispatch(YOSEvent* event);
+    // With the lock held on entry; it may be let go on return.
+    void _Dispatch(YOSEvent* event, std::unique_lock<std::mutex>& guard);
     bool _OnDispatchThread() const;
     // Whether the loop ends here; a null event is a stop that a later start
     // may have withdrawn.
@@ -63,7 +66,7 @@ private:
 
     int32_t m_nRefCount = 1;
     YOSEventQueueImpl* m_pQueue;
-    std::deque<YOSEvent*> m_batch; // popped, not yet dispatched; the dispatching thread's
+    std::deque<YOSEvent*> m_batch; // taken from the queue, not yet dispatched; under m_lock
     // Serialises AddSource and RemoveSource with the source's (un)subscription;
     // recursive, since an owner released during unsubscription may call back.
     std::recursive_mutex m_subscribeLock;

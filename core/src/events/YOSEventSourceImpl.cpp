@@ -477,6 +477,34 @@ void YOSEventQueueImpl::PopAll(std::deque<YOSEvent*>& into)
     }
 }
 
+void YOSEventQueueImpl::WaitForEntries()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    _WaitFilled(guard, 0);
+}
+
+void YOSEventQueueImpl::TakeAll(std::deque<YOSEvent*>& into)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    into.insert(into.end(), m_events.begin(), m_events.end());
+    m_events.clear();
+}
+
+void YOSTakeEventsOf(std::deque<YOSEvent*>& events, const void* sender, std::vector<YOSEvent*>* taken)
+{
+    const auto kept = std::stable_partition(events.begin(), events.end(), [&](YOSEvent* event) {
+        return event == nullptr || YOSEventSender(event->GetData()) != sender;
+    });
+    taken->insert(taken->end(), kept, events.end());
+    events.erase(kept, events.end());
+}
+
+void YOSEventQueueImpl::TakeFrom(const void* sender, std::vector<YOSEvent*>* taken)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    YOSTakeEventsOf(m_events, sender, taken);
+}
+
 void YOSEventQueueImpl::PushFront(std::deque<YOSEvent*>& entries)
 {
     if (entries.empty())

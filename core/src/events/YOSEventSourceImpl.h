@@ -118,6 +118,10 @@ private:
 };
 
 // A FIFO of events; null entries are real entries (they end a host's loop).
+// Moves the events of one sender out of `events`, in order, into `taken`
+// (their references with them).
+void YOSTakeEventsOf(std::deque<YOSEvent*>& events, const void* sender, std::vector<YOSEvent*>* taken);
+
 class YOSEventQueueImpl final : public YOSEventQueue
 {
     YOS_IMPLEMENT_ATOMIC_COUNT();
@@ -138,6 +142,12 @@ public:
     // their order.
     void PopAll(std::deque<YOSEvent*>& into);
     void PushFront(std::deque<YOSEvent*>& entries);
+    // The same in two steps, so that the host takes the entries under a
+    // lock of its own: blocks while there is none; takes what waits now.
+    void WaitForEntries();
+    void TakeAll(std::deque<YOSEvent*>& into);
+    // Takes out the events of one sender (references handed over).
+    void TakeFrom(const void* sender, std::vector<YOSEvent*>* taken);
 
     // Whether an entry waits.
     bool HasEntries();

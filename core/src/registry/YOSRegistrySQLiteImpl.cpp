@@ -153,6 +153,7 @@ YOSBOOL YOSRegistrySQLiteImpl::DeleteFolder(const wchar_t* name, uint8_t recursi
         return 0;
     const std::wstring stored = _StoredName(name);
     const std::wstring parent = m_folder;
+    Storage::Batch batch(m_pConnection);
     bool mayGo = true;
     if (OpenSubFolder(name))
     {
@@ -311,13 +312,9 @@ void YOSRegistrySQLiteImpl::RemoveAll()
 {
     if (!_HasFolder())
         return;
-    std::vector<std::wstring> names;
-    _ListKeys(Storage::kValue, &names);
-    while (!names.empty())
-    {
-        RemoveValue(names.back().c_str());
-        names.pop_back();
-    }
+    // One statement: one disk sync, and no reader sees half the values gone.
+    Storage::_Execute(m_pConnection, "DELETE FROM " + Storage::QuoteTable(m_folder) + " WHERE TYPE=?",
+                      {Storage::kValue});
 }
 
 YOSBOOL YOSRegistrySQLiteImpl::IsEmpty()

@@ -234,6 +234,21 @@ bool YOSRegistryStorage::_Execute(sqlite3* connection, const std::string& statem
     return result == SQLITE_DONE;
 }
 
+YOSRegistryStorage::Batch::Batch(sqlite3* connection)
+{
+    if (connection != nullptr && sqlite3_get_autocommit(connection) != 0 &&
+        _Execute(connection, "BEGIN IMMEDIATE", {}))
+        m_pConnection = connection;
+}
+
+YOSRegistryStorage::Batch::~Batch()
+{
+    // A statement that failed inside is undone by SQLite on its own; the
+    // others stand, as they would have one by one.
+    if (m_pConnection != nullptr && !_Execute(m_pConnection, "COMMIT", {}))
+        _Execute(m_pConnection, "ROLLBACK", {});
+}
+
 std::string YOSRegistryStorage::QuoteTable(const std::wstring& table)
 {
     std::string quoted = "\"";
@@ -292,6 +307,13 @@ bool YOSRegistryStorage::_CreateFolder(sqlite3* connection, uint32_t root, const
 {
     const std::wstring path = _BuildPath(root, base, sub);
     bool success = false;
+    if (TableExists(connection, path))
+    {
+        if (table != nullptr)
+            *table = path;
+        return true;
+    }
+    Batch batch(connection);
     if (TableExists(connection, path))
     {
         success = true;

@@ -55,6 +55,22 @@ public:
     static bool _Execute(sqlite3* connection, const std::string& statement,
                          const std::vector<std::wstring>& texts, const RowCallback& onRow = RowCallback());
 
+    // Groups the statements of one change into one transaction, so that it
+    // costs one disk sync and no other process sees half of it. Nests: only
+    // the outermost begins and commits. A file that stays busy leaves the
+    // statements to run one by one, as without it.
+    class Batch
+    {
+    public:
+        explicit Batch(sqlite3* connection);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        sqlite3* m_pConnection = nullptr;
+    };
+
     // A table name quoted as an SQL identifier.
     static std::string QuoteTable(const std::wstring& table);
     // The folder's table exists and holds its DEFAULT row.

@@ -64,6 +64,9 @@ public:
     virtual YOSBOOL GetTags(YOSList** out) = 0;
 };
 
+// An asset hands out no data of its own: the activity wizard's library shows
+// its thumbnail, and the page gets its object from the data file through
+// YICAssetBase::LoadAssetObject.
 class YICAssetData : public YICAsset
 {
 public:

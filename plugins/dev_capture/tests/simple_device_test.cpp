@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CaptureReplay.h"
+#include "FileTestHelpers.h"
 #include "RecordingLogger.h"
 #include "YCSSimpleDeviceImpl.h"
 
@@ -26,6 +27,23 @@ YOSRECT BoundsOf(YOSShape* shape)
 
 class SimpleDevices : public DeviceTest
 {
+protected:
+    // Device 5 of product 2 with the class's wall style at 1600 x 1200, and
+    // the device's shape that size, saved.
+    YDKPtr<YCSDevice> MakeOnTheWall(YCSMountingStyle** styleOut = nullptr)
+    {
+        YDKPtr<YCSDevice> device = Make(2, 5);
+        YDKPtr<YCSMountingStyle> style;
+        if (SimpleOf(device) == nullptr || !SimpleOf(device)->GetMountingStyle(&style) || style.IsNull())
+            return {};
+        style->SetShape(Rect(0, 0, 1600, 1200));
+        EXPECT_TRUE(SimpleOf(device)->SetMountingStyle(style));
+        EXPECT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
+        capturetest::Drain();
+        if (styleOut != nullptr)
+            *styleOut = style.Detach();
+        return device;
+    }
 };
 
 TEST_F(SimpleDevices, CreateDeviceNamesAndFlagsTheDeviceAfterItsIdentity)
@@ -118,16 +136,7 @@ TEST_F(SimpleDevices, AStoredStyleRestoresItsSurfaceShapes)
 
 TEST_F(SimpleDevices, AStyleAndShapeStoredWithTheRecordComeBack)
 {
-    {
-        YDKPtr<YCSDevice> device = Make(2, 5);
-        ASSERT_NE(SimpleOf(device), nullptr);
-        YDKPtr<YCSMountingStyle> style;
-        SimpleOf(device)->GetMountingStyle(&style);
-        style->SetShape(Rect(0, 0, 1600, 1200));
-        ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
-        ASSERT_TRUE(device->SetShape(Rect(0, 0, 1600, 1200)));
-        capturetest::Drain();
-    }
+    ASSERT_NE(SimpleOf(MakeOnTheWall()), nullptr);
     YDKRegistryKey stored = Record(L"Simple\\0x00000002-0x00000005-0x00000000\\Mounting Style");
     ASSERT_FALSE(stored.IsNull());
     EXPECT_EQ(Value(stored, L"Size"), Bytes(uint32_t(2)));
@@ -146,6 +155,30 @@ TEST_F(SimpleDevices, AStyleAndShapeStoredWithTheRecordComeBack)
     device->GetShape(&shape);
     EXPECT_EQ(BoundsOf(shape).bottom, 1200);
     EXPECT_EQ(SimpleOf(device)->GetMapping()->GetDX(), 300);
+}
+
+TEST_F(SimpleDevices, ASaveWritesOnlyWhatChanged)
+{
+    // Every change event saves the record on the event thread, and each
+    // write transaction is a disk sync: an unchanged style or shape is not
+    // written again.
+    YDKPtr<YCSMountingStyle> style;
+    YDKPtr<YCSDevice> device = MakeOnTheWall(&style);
+    ASSERT_NE(SimpleOf(device), nullptr);
+    const std::string file = m_installation.GlobalDir() + "/global.reg";
+    const uint32_t before = yoreltest::SQLiteChangeCounter(file);
+    device->SetDescription(L"Front board");
+    capturetest::Drain();
+    EXPECT_EQ(yoreltest::SQLiteChangeCounter(file), before + 1);
+    YDKRegistryKey record = Record(L"Simple\\0x00000002-0x00000005-0x00000000");
+    EXPECT_EQ(Value(record, L"Description"), WideBytes(L"Front board"));
+    EXPECT_EQ(Value(record.GetSubKey(L"Mounting Style", false), L"Default"), Bytes(uint32_t(1)));
+
+    // A changed style is written again, whole.
+    style->SetShape(Rect(0, 0, 1200, 900));
+    ASSERT_TRUE(SimpleOf(device)->SetMountingStyle(style));
+    capturetest::Drain();
+    EXPECT_EQ(Value(record.GetSubKey(L"Mounting Style", false), L"Default"), Bytes(uint32_t(0)));
 }
 
 TEST_F(SimpleDevices, AClassWithOneStyleOfOneSurfaceStoresNeitherStyleNorShape)

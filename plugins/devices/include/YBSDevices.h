@@ -144,28 +144,12 @@ struct YBS_DEVICE_NOT_MADE_RECORD
     uint32_t reason;
 };
 
-// Callbacks of the hub and tablet device systems: not counted, no id.
+// The hub device system's callback: not counted, no id (the tablet
+// device system's handler is in YTDTablet.h).
 class YHDHubCallback
 {
 public:
     virtual ~YHDHubCallback() {}
     // Asks the hub protocol to bind the remote device; its result.
     virtual YOSBOOL BindDevice(uint32_t productId, uint32_t deviceId) = 0;
-};
-
-class YTDDeviceHandler
-{
-public:
-    virtual ~YTDDeviceHandler() {}
-    // 0 student, 1 teacher; any other mode: false.
-    virtual YOSBOOL SetTeacher(uint32_t mode) = 0;
-    virtual YOSBOOL SetPadNumber(uint32_t number) = 0;
-    virtual uint32_t Reserved1() = 0;
-    virtual YOSBOOL SetEnabled(uint32_t enabled, uint32_t interactive, uint32_t collaborateState) = 0;
-    virtual uint32_t Reserved2() = 0;
-    virtual uint32_t Reserved3(uint32_t a, uint32_t b, uint32_t c) = 0;
-    virtual uint32_t Reserved4() = 0;
-    virtual void OnPenInputDown() = 0;
-    virtual void OnPenInputUp() = 0;
-    virtual void OnPenInputMove() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "YBSMessage.h"
 
+#include <algorithm>
+
 namespace ybstest
 {
 namespace
@@ -139,6 +141,26 @@ bool VirtualHub::RequestBindUntilBound(uint32_t deviceId, uint32_t target)
 void VirtualHub::SendData(uint32_t deviceId, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload)
 {
     m_simulator->Send({DeviceFrame(deviceId, group, identifier, payload)});
+}
+
+void VirtualHub::SendPackets(uint32_t deviceId, const std::vector<RemotePacket>& packets)
+{
+    std::vector<Frame> frames;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        VirtualDevice& device = m_devices[deviceId];
+        for (const RemotePacket& packet : packets)
+            if (packet.size() >= 3)
+                frames.push_back(_FromDevice(device, packet[0], packet[1],
+                                             std::vector<uint8_t>(packet.begin() + 3, packet.end())));
+    }
+    m_simulator->Send(frames);
+}
+
+void VirtualHub::SetDeviceResponder(uint32_t deviceId, RemoteResponder responder)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_responders[deviceId] = std::move(responder);
 }
 
 void VirtualHub::ReportPoll(uint16_t address)
@@ -355,7 +377,20 @@ std::vector<Frame> VirtualHub::_AnswerDevice(const Frame& frame)
         }
         return answers;
     }
-    // Its own traffic: answered by the same group when the identifier asks for it.
+    // Its own traffic: answered by its responder, or by the same group when
+    // the identifier asks for it.
+    const auto responder = m_responders.find(device->deviceId);
+    if (responder != m_responders.end() && responder->second)
+    {
+        const uint8_t length = frame[YBS_FRAME_LENGTH];
+        const RemotePacket host(frame.begin() + YBS_FRAME_GROUP,
+                                frame.begin() + YBS_FRAME_PAYLOAD + std::min<size_t>(length, YBS_FRAME_MAX_PAYLOAD));
+        for (const RemotePacket& packet : responder->second(host))
+            if (packet.size() >= 3)
+                answers.push_back(_FromDevice(*device, packet[0], packet[1],
+                                              std::vector<uint8_t>(packet.begin() + 3, packet.end())));
+        return answers;
+    }
     if (YBSGetAnswerRequirements(identifier, group) & NEED_RESPONSE)
         answers.push_back(_FromDevice(*device, group, static_cast<uint8_t>(identifier & 0x1F), {}));
     return answers;

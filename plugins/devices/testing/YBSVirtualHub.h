@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,13 @@ struct VirtualDevice
     std::vector<uint8_t> info;
 };
 
+// A device's answers to the host's packets of its own groups (not binding
+// or firmware): packets [group, command, L, payload], each sent as one
+// frame from the device. Called under the hub's lock; it must not call the
+// hub.
+typedef std::vector<uint8_t> RemotePacket;
+typedef std::function<std::vector<RemotePacket>(const RemotePacket& host)> RemoteResponder;
+
 class VirtualHub
 {
 public:
@@ -87,6 +95,12 @@ public:
     // its bind accept asks again; false when it has one.
     bool RequestBindUntilBound(uint32_t deviceId, uint32_t target = 0xFFFFFFFF);
     void SendData(uint32_t deviceId, uint8_t group, uint8_t identifier, const std::vector<uint8_t>& payload);
+    // Packets [group, command, L, payload] of a device, one frame each; a
+    // packet shorter than its L goes with the bytes it has.
+    void SendPackets(uint32_t deviceId, const std::vector<RemotePacket>& packets);
+    // In place of the default answers (the same group, command & 0x1F, no
+    // payload) to the device's own traffic.
+    void SetDeviceResponder(uint32_t deviceId, RemoteResponder responder);
     void ReportPoll(uint16_t address);
     void SendFrame(const Frame& frame);
     // The next frame a device would send, as bytes.
@@ -105,6 +119,7 @@ private:
     std::mutex m_lock;
     VirtualHubConfig m_config;
     std::map<uint32_t, VirtualDevice> m_devices;
+    std::map<uint32_t, RemoteResponder> m_responders;
     uint8_t m_channel = 0xFF;
     uint32_t m_attempts = 0;
     uint32_t m_newVersion = 0;

@@ -13,6 +13,7 @@
 #include "CanvasViewTestSupport.h"
 #include "YDKRegistryKey.h"
 #include "YOMMessageData.h"
+#include "YOMSharedList.h"
 
 namespace
 {
@@ -304,5 +305,124 @@ TEST_F(MessageManager, AClientDropsTheOwnersEchoOfAListItHasSentANewerOneAfter)
     EXPECT_TRUE(messages->IsCurrentManager(&first));
     EXPECT_EQ(messages->GetManagers().size(), 1u);
     m_core.StopMessages();
+}
+
+std::vector<uint32_t> ManagerIds(const std::vector<YOM_MANAGER_ENTRY>& managers)
+{
+    std::vector<uint32_t> ids;
+    for (const YOM_MANAGER_ENTRY& entry : managers)
+        ids.push_back(entry.manager.managerId);
+    return ids;
+}
+
+void Receive(YOMMessageManager* messages, int32_t kind, const std::vector<uint8_t>& bytes)
+{
+    messages->ApplyData(kind, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// The owner sends the state it gives a program that joins, made before it
+// took this client's latest lists: the client's changes stay, and the echoes
+// that follow change nothing.
+TEST_F(MessageManager, AClientKeepsItsChangesUnderAListTheOwnerMadeBeforeTakingThem)
+{
+    YOMMessageManager* messages = m_core.StartMessages(true);
+    // A manager of another process that runs.
+    constexpr uint32_t kOther = 0x7F000077;
+    const YOM_MANAGER_ENTRY other = {{static_cast<uint32_t>(::getppid()), kOther}, {}};
+    FakeDocumentManager first;
+    FakeDocumentManager second;
+    FakeDocumentManager third;
+    std::vector<std::vector<uint8_t>> sent;
+    for (FakeDocumentManager* manager : {&first, &second})
+    {
+        messages->SetCurrentManager(manager);
+        sent.push_back(YOMEncodeManagers(messages->GetManagers()));
+    }
+    Receive(messages, YOM_DATA_MANAGERS, YOMEncodeManagers({other}));
+    EXPECT_EQ(ManagerIds(messages->GetManagers()),
+              (std::vector<uint32_t>{second.GetManagerId(), first.GetManagerId(), kOther}));
+    EXPECT_TRUE(messages->IsCurrentManager(&second));
+
+    messages->SetCurrentManager(&third);
+    sent.push_back(YOMEncodeManagers(messages->GetManagers()));
+    const std::vector<uint32_t> all = {third.GetManagerId(), second.GetManagerId(), first.GetManagerId(), kOther};
+    EXPECT_EQ(ManagerIds(messages->GetManagers()), all);
+    for (const std::vector<uint8_t>& echo : sent)
+    {
+        Receive(messages, YOM_DATA_MANAGERS, echo);
+        EXPECT_EQ(ManagerIds(messages->GetManagers()), all) << "after an echo";
+    }
+
+    // The same for the device table: a claim stays under the owner's older
+    // table, and a release under the echo of the claim.
+    const YOM_DEVICE_INFO board = {2, 7, 0};
+    const YOM_DEVICE_INFO pen = {2, 8, 0};
+    messages->SetDeviceOwner(first.GetManagerId(), board, true);
+    const std::vector<uint8_t> claimed = YOMEncodeDevices(messages->GetDevices());
+    messages->SetDeviceOwner(first.GetManagerId(), pen, true);
+    Receive(messages, YOM_DATA_DEVICES, YOMEncodeDevices({}));
+    EXPECT_TRUE(messages->IsDeviceAssigned(first.GetManagerId(), false, board));
+    EXPECT_TRUE(messages->IsDeviceAssigned(first.GetManagerId(), false, pen));
+    messages->SetDeviceOwner(first.GetManagerId(), board, false);
+    Receive(messages, YOM_DATA_DEVICES, claimed);
+    EXPECT_FALSE(messages->IsDeviceAssigned(0, true, board));
+    EXPECT_TRUE(messages->IsDeviceAssigned(first.GetManagerId(), false, pen));
+    m_core.StopMessages();
+}
+
+std::vector<uint8_t> EncodeInts(const std::vector<int>& list)
+{
+    std::vector<uint8_t> bytes;
+    for (int value : list)
+        bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}
+
+// The shared list of a client alone, with a list of numbers: which lists
+// the owner sends and what the client holds and sends again.
+TEST(SharedList, AClientsChangesAreReplayedUntilTheOwnerHasTakenThem)
+{
+    using List = std::vector<int>;
+    auto front = [](int value) { return [value](List* list) { list->insert(list->begin(), value); }; };
+    auto receive = [](YOMSharedList<int>* shared, const List& list) {
+        return shared->Receive(list, EncodeInts(list));
+    };
+
+    YOMSharedList<int> client(true, EncodeInts);
+    client.Apply(front(1));
+    client.Apply(front(2));
+    EXPECT_FALSE(receive(&client, {9})) << "the owner's older list: our changes still come back";
+    EXPECT_EQ(client.Get(), (List{2, 1, 9}));
+    EXPECT_FALSE(receive(&client, {1}));
+    EXPECT_EQ(client.Get(), (List{2, 1, 9}));
+    // The owner took our second list whole, without the 9 it had before.
+    EXPECT_TRUE(receive(&client, {2, 1})) << "to be sent again";
+    EXPECT_EQ(client.Get(), (List{2, 1, 9}));
+    client.Apply([](List*) {});
+    EXPECT_FALSE(receive(&client, {2, 1, 9}));
+    EXPECT_FALSE(client.Resynced());
+
+    // Another process's list with nothing of ours in flight is taken, even
+    // one equal to a list we sent before.
+    EXPECT_FALSE(receive(&client, {1}));
+    EXPECT_EQ(client.Get(), (List{1}));
+
+    // Lost with the owner: after the resynchronisation the list goes again,
+    // and the one sent again clears what never came back.
+    client.Apply(front(3));
+    EXPECT_FALSE(receive(&client, {5}));
+    EXPECT_EQ(client.Get(), (List{3, 5}));
+    EXPECT_TRUE(client.Resynced());
+    client.Apply([](List*) {});
+    EXPECT_FALSE(receive(&client, {3, 5}));
+    EXPECT_FALSE(client.Resynced());
+    EXPECT_FALSE(receive(&client, {6}));
+    EXPECT_EQ(client.Get(), (List{6})) << "the 3 is not replayed any more";
+
+    // The owner's side takes what comes and keeps nothing in flight.
+    YOMSharedList<int> owner(false, EncodeInts);
+    owner.Apply(front(1));
+    EXPECT_FALSE(receive(&owner, {4}));
+    EXPECT_EQ(owner.Get(), (List{4}));
 }
 } // namespace

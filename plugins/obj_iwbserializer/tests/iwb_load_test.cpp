@@ -318,7 +318,7 @@ struct CaseRow
     std::string viewbox = "0 0 1024 768";
 };
 
-using Objects = std::vector<YDKPtr<YOMObject>>;
+using ObjectList = std::vector<YDKPtr<YOMObject>>;
 
 TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
 {
@@ -329,7 +329,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:rect width=\"10\" height=\"10\"/></svg:g>",
          "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(2u, o.size());
              EXPECT_EQ(0xFFFF0000u, o[0]->GetFillColor());
              EXPECT_EQ(0xFF0000FFu, o[0]->GetLineColor());
@@ -339,7 +339,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          }},
         {"points split at runs of blanks", "<svg:polyline points=\"0,0 10,10  20,0\" stroke=\"black\"/>", "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(3u, o[0]->GetPointCount());
          }},
@@ -347,7 +347,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:textarea x=\"0\" y=\"0\" width=\"100\" height=\"20\"><svg:tspan>\xC3\xA9</svg:tspan></svg:textarea>", "",
          {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              YDKPtr<YOSString> rtf;
              ASSERT_TRUE(o[0]->GetText(&rtf));
@@ -359,7 +359,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:video xlink:href=\"videos/v.mp4\" width=\"10\" height=\"10\"/></svg:switch>",
          "", {"images/a.png=png:4:4:00ff00", "videos/v.mp4=text:not a film"},
          [&](YOMDocument* d, const std::string& runtime) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(YOM_OBJECT_IMAGE, o[0]->GetType());
              // The video was never copied.
@@ -370,7 +370,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:page id=\"p2\"/></svg:pageset>",
          "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ("page://1", iwbtest::MetaText(o[0], L"HYPERLINK"));
              EXPECT_EQ("HYPERLINK", iwbtest::MetaText(o[0], L"ONCLICK"));
@@ -384,7 +384,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<iwb:link ref=\"z\" file=\"external\"/><iwb:link ref=\"w\" file=\"external\"/>",
          {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(4u, o.size());
              EXPECT_EQ("file://C:\\docs\\a.doc", iwbtest::MetaText(o[0], L"HYPERLINK"));
              EXPECT_EQ("file://./a.doc", iwbtest::MetaText(o[1], L"HYPERLINK"));
@@ -396,7 +396,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:image id=\"i\" xlink:href=\"images/a.png\" width=\"5\" height=\"5\"/>",
          "<iwb:element ref=\"i\" background=\"yes\"/>", {"images/a.png=png:2:2:0000ff"},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(YOM_OBJECT_IMAGE, o[0]->GetType());
              YDKPtr<YOMPage> page;
@@ -430,7 +430,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:rect id=\"r\" x=\"5\" y=\"5\" width=\"10\" height=\"10\" fill=\"red\"/><svg:ellipse rx=\"3\" ry=\"3\"/>",
          "<iwb:element ref=\"r\" revealer=\"true\"/>", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(2u, o.size());
              YDKPtr<YOMObject> shade = o[1];
              EXPECT_EQ(YOM_OBJECT_RECTANGLE, shade->GetType());
@@ -453,7 +453,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
         {"a highlighter stroke", "<svg:polyline id=\"h\" points=\"0,0 5,5\" stroke=\"yellow\" stroke-width=\"9\"/>",
          "<iwb:element ref=\"h\" highlight=\"true\"/>", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(127u, o[0]->GetTransparency());
          }},
@@ -462,7 +462,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "</svg:textarea>",
          "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(1024.0f, Second(o[0]).x);
              EXPECT_GT(Second(o[0]).y, 20.0f);
@@ -474,7 +474,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<iwb:element ref=\"c\" replicate=\"true\"/><iwb:element ref=\"i\" replicate=\"true\" locked=\"true\"/>",
          {"images/a.png=png:2:2:0000ff"},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(2u, o.size());
              for (YOMObject* object : {o[0].Get(), o[1].Get()})
              {
@@ -489,7 +489,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:rect x=\"100\" y=\"50\" width=\"100\" height=\"10\"/></svg:g>",
          "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(2u, o.size());
              EXPECT_EQ(10.0f, First(o[0]).x);
              EXPECT_EQ(20.0f, First(o[0]).y);
@@ -504,7 +504,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:polygon points=\"0,0 10,0 10,10\" transform=\"matrix(2,0,0,2,5,5)\"/>",
          "", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(2u, o.size());
              EXPECT_EQ(100.0f, First(o[0]).x);
              EXPECT_EQ(180.0f, Second(o[0]).x);
@@ -517,7 +517,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:rect id=\"here\" width=\"5\" height=\"5\"/>",
          "<iwb:group><iwb:element ref=\"gone\"/><iwb:element ref=\"away\"/></iwb:group>", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              EXPECT_EQ(YOM_OBJECT_RECTANGLE, o[0]->GetType());
          }},
@@ -526,14 +526,14 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:ellipse id=\"m2\" rx=\"2\" ry=\"2\"/></svg:page><svg:page><svg:rect id=\"m3\"/></svg:page></svg:pageset>",
          "<iwb:group><iwb:element ref=\"m1\"/><iwb:element ref=\"m2\"/><iwb:element ref=\"m3\"/></iwb:group>", {},
          [&](YOMDocument* d, const std::string&) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(1u, o.size());
              ASSERT_EQ(YOM_OBJECT_GROUP, o[0]->GetType());
              ASSERT_EQ(2u, o[0]->GetChildCount());
              YDKPtr<YOMObject> linked;
              o[0]->GetChild(0, &linked);
              EXPECT_EQ("http://www.example.org", iwbtest::MetaText(linked, L"HYPERLINK"));
-             Objects second = iwbtest::PageObjects(d, 1);
+             ObjectList second = iwbtest::PageObjects(d, 1);
              ASSERT_EQ(1u, second.size());
              EXPECT_EQ(YOM_OBJECT_RECTANGLE, second[0]->GetType());
          }},
@@ -543,7 +543,7 @@ TEST_F(LoadTest, TheReaderAndTheConversionCasesGiveTheseObjects)
          "<svg:rect/></svg:a>",
          "", {"docs/sheet.pdf=text:first", "more/sheet.pdf=text:second"},
          [&](YOMDocument* d, const std::string& runtime) {
-             Objects o = objects(d);
+             ObjectList o = objects(d);
              ASSERT_EQ(4u, o.size());
              const std::vector<std::string> folders = iwbtest::UnpackFolders(runtime);
              ASSERT_EQ(1u, folders.size());

@@ -30,21 +30,7 @@ using NotebookInterchangeOpenTest = notebooktest::NotebookHomeTest;
 
 using Box = notebooktest::WindowBox;
 
-// The box of the pixels of one colour in the picture (ImageMagick's trim
-// of everything else), within the region given.
-Box ColourBox(const std::string& picture, const std::string& colour, const Box& region)
-{
-    Box box;
-    const std::string text = Output("convert " + picture + " -crop " + notebooktest::CropOf(region) +
-                                    " +repage -fill black -fuzz 1% +opaque '" + colour +
-                                    "' -format '%@' info: 2>/dev/null");
-    if (std::sscanf(text.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) == 4)
-    {
-        box.x += region.x;
-        box.y += region.y;
-    }
-    return box;
-}
+using notebooktest::ColourBox;
 
 bool Screenshot(const std::string& file)
 {
@@ -100,21 +86,7 @@ TEST_F(NotebookInterchangeOpenTest, ATeacherOpensAndImportsInterchangeFiles)
         yoreltest::TestInstallation installation;
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {lesson});
         ASSERT_GT(notebook.Pid(), 0);
-        // A case that fails midway ends the notebook and what it started, so
-        // that nothing holds its output open.
-        struct EndOnFailure
-        {
-            ProcessPeer& notebook;
-            yoreltest::AdoptedPrograms& adopted;
-            ~EndOnFailure()
-            {
-                if (!::testing::Test::HasFailure())
-                    return;
-                ::kill(notebook.Pid(), SIGTERM);
-                notebook.WaitExit(std::chrono::seconds(20));
-                adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
-            }
-        } guard{notebook, adopted};
+        notebooktest::EndOnFailure guard{notebook, adopted};
         std::string main;
         // Another program's file opens as a new lesson, to be saved as one.
         ASSERT_TRUE(yoreltest::WaitFor([&] { return !(main = VisibleWindow("Untitled\\* - ")).empty(); },

@@ -102,6 +102,7 @@ public:
     YSAGridModel(YSAGridHost* host, YSAGridCallback* callback, YWSWindow* window, float rowHeight);
 
     float GetRowHeight() const { return m_fRowHeight; }
+    YSAGridCallback* GetCallback() const { return m_pCallback; }
     // Sizes the sort-button area of a header.
     void SetSortGlyphWidth(float width) { m_fSortGlyphWidth = width; }
     float GetSortGlyphWidth() const { return m_fSortGlyphWidth; }

@@ -36,8 +36,21 @@ YSAGridWindow::YSAGridWindow(YWSWindow* parent, uint32_t style, float width, flo
     YSAGridHost* host = this;
     m_pModel = std::make_unique<YSAGridModel>(host, callback, m_pWindow, MeasureRowHeight(m_font.c_str()));
     ImagesChanged();
+    // One editor for every edit; its controls tell the grid of their keys,
+    // focus and hiding.
+    m_pEditor = new YSACellEditWindow(m_pWindow, L"LAYOUT_GRADEBOOK_CELL_EDIT", 4096, 20, m_pModel->GetRowHeight());
+    if (m_pEditor->IsValid())
+    {
+        m_pEditor->GetEditBox(&m_editBox);
+        m_pEditor->GetDropDown(&m_dropDown);
+    }
     if (m_pListener != nullptr)
+    {
         m_pWindow->AddCallback(m_pListener);
+        for (YWSWindow* control : {m_editBox.Get(), m_dropDown.Get()})
+            if (control != nullptr)
+                control->AddCallback(m_pListener);
+    }
 }
 
 YSAGridWindow::~YSAGridWindow()
@@ -45,7 +58,17 @@ YSAGridWindow::~YSAGridWindow()
     if (m_pWindow == nullptr)
         return;
     if (m_pListener != nullptr)
+    {
         m_pWindow->RemoveCallback(m_pListener, 1);
+        for (YWSWindow* control : {m_editBox.Get(), m_dropDown.Get()})
+            if (control != nullptr)
+                control->RemoveCallback(m_pListener, 1);
+    }
+    m_editBox = nullptr;
+    m_dropDown = nullptr;
+    if (m_pEditor != nullptr)
+        m_pEditor->Release();
+    m_pEditor = nullptr;
     m_pModel.reset();
     m_pWindow->Destroy();
     m_pWindow->Release();
@@ -96,34 +119,9 @@ void YSAGridWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32
 {
     if (window != m_pWindow || m_pModel == nullptr || graphics == nullptr)
         return;
-    GetClientSize(&m_state.width, &m_state.height);
-    m_state.horizontal = m_pModel->GetHorizontalScrollPos();
-    m_state.vertical = m_pModel->GetVerticalScrollPos();
+    _RefreshState();
     YSAGridPainter(*m_pModel, m_images, m_state, m_font.c_str()).Paint(graphics);
 }
-
-// The window system has moved the bar already; the content follows it.
-void YSAGridWindow::OnWindowPositionChanging(YWSWindow* window, int32_t)
-{
-    if (window == m_pWindow)
-        Invalidate();
-}
-
-void YSAGridWindow::OnWindowPositionChanged(YWSWindow* window, int32_t)
-{
-    if (window == m_pWindow)
-        Invalidate();
-}
-
-// An editor control that lost the focus closes; hiding it commits the edit,
-// which the cell editor does.
-void YSAGridWindow::OnWindowGroup160Code2(YWSWindow* window)
-{
-    if (window != nullptr && window != m_pWindow && !window->IsDestroyed() && !window->HasFocus())
-        window->Show(0);
-}
-
-void YSAGridWindow::OnWindowGroup160Code6(YWSWindow*) {}
 
 void YSAGridWindow::GetClientSize(float* width, float* height)
 {

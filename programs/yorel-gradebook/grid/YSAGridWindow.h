@@ -1,15 +1,20 @@
 // The gradebook grid as a window the main window embeds: it makes its own
 // child window with both scroll bars, sizes its rows from the dialog font,
 // loads its pictures, lays out again when resized, follows its bars and
-// paints the model on every paint event. The model's operations are reached
-// through GetGrid(). Reference counted (the count starts at 1); GTK thread.
+// paints the model on every paint event. It answers the mouse and the keys
+// (selection, sorting, column resizing, scrolling) and edits one cell at a
+// time in place with its cell editor (YSAGridInput.cpp). The model's
+// operations are reached through GetGrid(). Reference counted (the count
+// starts at 1); GTK thread.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "YDKWindow.h"
 #include "YOSIds.h"
+#include "YSACellEditWindow.h"
 #include "YSAGridModel.h"
 #include "YSAGridPainter.h"
 
@@ -39,15 +44,57 @@ public:
     YSAGridPaintState& GetPaintState() { return m_state; }
     void ImagesChanged();
 
+    // Editing in place. BeginEdit scrolls the cell into view first and
+    // answers whether an edit started; EndEdit reports a changed text once
+    // (not when cancelled), whenever the window system reports the control's
+    // hiding. MoveEdit directions: 1 up, 2 down, 3 left, 4 right.
+    enum MoveDirection : uint32_t
+    {
+        MoveUp = 1,
+        MoveDown = 2,
+        MoveLeft = 3,
+        MoveRight = 4,
+    };
+    bool BeginEdit(uint16_t rowId, uint16_t columnId);
+    void EndEdit(bool cancel);
+    void MoveEdit(uint32_t direction);
+    bool IsEditing(uint16_t rowId, uint16_t columnId) const;
+    // Retained references to the editor's controls; false without an editor.
+    bool GetEditBox(YWSWindow** out) const;
+    bool GetDropDown(YWSWindow** out) const;
+    YSACellEditWindow* GetCellEditor() const { return m_pEditor; }
+
+    // For tests: events of the editor's controls are offered to the hold
+    // first; one it keeps (answering true) reaches the grid when the test
+    // hands it to OnEvent later, as a window system that reports late would.
+    using ControlEventHold = std::function<bool(YOSEvent*)>;
+    void SetControlEventHold(ControlEventHold hold) { m_hold = std::move(hold); }
+    void OnEvent(YOSEvent* event) override;
+
     void OnWindowSize(YWSWindow* window) override;
     void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
-    // A bar moving and stopping: the positions are read again when painting.
+    // A bar moving and stopping: the edit ends and the positions are read
+    // again when painting.
     void OnWindowPositionChanging(YWSWindow* window, int32_t position) override;
     void OnWindowPositionChanged(YWSWindow* window, int32_t position) override;
     // Focus and visibility changes of the cell editor's controls, which
-    // register with the grid; the grid's own window needs neither.
+    // register with the grid: a control that lost the focus hides, and a
+    // hidden control commits its edit.
     void OnWindowGroup160Code2(YWSWindow* window) override;
     void OnWindowGroup160Code6(YWSWindow* window) override;
+    void OnWindowMouseDown(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
+                           uint32_t) override;
+    void OnWindowMouseMove(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t, int32_t,
+                           uint32_t) override;
+    void OnWindowMouseUp(YWSWindow* window, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override;
+    // The double click.
+    void OnWindowGroup163Code4(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t, int32_t,
+                               int32_t, uint32_t) override;
+    void OnWindowContextMenu(YWSWindow* window, float x, float y) override;
+    void OnWindowKeyDown(YWSWindow* window, uint8_t key) override;
+    // The wheel: the bar of its direction moves by its step.
+    void OnWindowGroup163Code8(YWSWindow* window, uint8_t direction, float x, float y, int32_t steps) override;
     // The grid has no commands of its own.
     void OnWindowCommand(YWSWindow*, uint16_t) override {}
 
@@ -64,9 +111,26 @@ private:
     // The visible bar of that kind, or none.
     YDKPtr<YWSScrollBar> _Bar(ScrollBar bar, bool visibleOnly);
 
+    // Input (YSAGridInput.cpp).
+    bool _IsEditorControl(YWSWindow* window) const;
+    void _RefreshState();
+    void _RepaintSortButton(uint16_t columnId);
+    // A bar's position moved by delta, kept within its range.
+    void _ScrollBy(ScrollBar bar, float delta, bool byPage);
+
     std::atomic<int32_t> m_nRefCount{1};
     std::wstring m_font;
     YSAGridImages m_images;
     YSAGridPaintState m_state;
     std::unique_ptr<YSAGridModel> m_pModel;
+    YSACellEditWindow* m_pEditor = nullptr;
+    YDKPtr<YWSWindow> m_editBox;
+    YDKPtr<YWSWindow> m_dropDown;
+    ControlEventHold m_hold;
+    // Interaction state besides the painted part.
+    uint16_t m_nResizeColumn = YSA_GRID_NONE;
+    float m_fPressX = 0;
+    float m_fWidthAtPress = 0;
+    // While EndEdit closes the editor: the hiding it causes is its own.
+    bool m_bEnding = false;
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessPeer.h"
 #include "TestInstallation.h"
 #include "XvfbProcess.h"
 #include "YorelTestSupport.h"
@@ -182,6 +183,38 @@ inline bool ShootFormatList(const std::string& dialog, const std::string& shot, 
         std::chrono::seconds(20));
     return std::system("xdotool key Escape") == 0 && changed;
 }
+
+// The box of the pixels of one colour in the picture (ImageMagick's trim
+// of everything else), within the region given; empty when there are none.
+inline WindowBox ColourBox(const std::string& picture, const std::string& colour, const WindowBox& region)
+{
+    WindowBox box;
+    const std::string text = Output("convert " + picture + " -crop " + CropOf(region) +
+                                    " +repage -fill black -fuzz 1% +opaque '" + colour +
+                                    "' -format '%@' info: 2>/dev/null");
+    if (std::sscanf(text.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) == 4)
+    {
+        box.x += region.x;
+        box.y += region.y;
+    }
+    return box;
+}
+
+// Ends the notebook and what it started when a case fails midway, so that
+// nothing holds the test's output open.
+struct EndOnFailure
+{
+    yoreltest::ProcessPeer& notebook;
+    yoreltest::AdoptedPrograms& adopted;
+    ~EndOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        ::kill(notebook.Pid(), SIGTERM);
+        notebook.WaitExit(std::chrono::seconds(20));
+        adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
+    }
+};
 
 // The colour of a pixel of a picture file as 0xRRGGBB, or -1.
 inline long PicturePixel(const std::string& picture, int x, int y)

@@ -18,6 +18,7 @@
 
 class YBSDeviceImpl;
 class YBSHubDeviceImpl;
+class YBSTesselDeviceImpl;
 
 class YBSDeviceSourceImpl final : public YDKCounted<YBSDeviceSource>, public YOSThreadCallback, public YOSServiceCallback
 {
@@ -51,7 +52,7 @@ public:
     void ReleaseConnection(YBSConnection* connection, YOSInterface* protocol);
 
     bool IsRunning() const { return m_running.load() != 0; }
-    // Capture and hub device threads made and not yet reaped.
+    // Capture, tablet and hub device threads made and not yet reaped.
     size_t LiveDevices();
 
     // How long OnServiceStop waits for devices to end, and the scan pacing.
@@ -101,6 +102,7 @@ private:
     Taken _TryEntry(const ProtocolEntry& entry, YBSConnection* connection);
     Taken _CreateCaptureDevice(YBSConnection* connection, YBSProtocol* protocol);
     Taken _CreateHubDevice(YBSConnection* connection, const ProtocolEntry& entry);
+    Taken _CreateTesselDevice(YBSConnection* connection, const ProtocolEntry& entry);
     // Marks the connection's entry taken; false when it left the list.
     bool _MarkTaken(YBSConnection* connection);
     // Whether the device-not-made event for this product is still to be
@@ -124,5 +126,6 @@ private:
     YDKPtr<YBSConnection> m_underProbe;
     std::mutex m_deviceLock;
     std::vector<std::unique_ptr<YBSDeviceImpl>> m_devices;
+    std::vector<std::unique_ptr<YBSTesselDeviceImpl>> m_tabletDevices;
     std::vector<std::unique_ptr<YBSHubDeviceImpl>> m_hubDevices;
 };

@@ -161,6 +161,12 @@ private:
     YDKPtr<YOSThreadEvent> m_released;
 };
 
+// The record of a device behind its hub in the hub device system (the
+// hub of a hub connection, else the wired hub), from the product's device
+// package or, without one, unnamed; false without the hub device system.
+bool YBSMakeHubDeviceRecord(YBSConnection* connection, uint32_t productId, uint32_t deviceId, YOSList* firmware,
+                            YHDDevice** out);
+
 // Hub events on a hub's source.
 void YBSPostHubEvent(YOSEventSource* source, YHDHub* hub, uint32_t code, uint32_t productId, uint32_t deviceId);
 void YBSPostFirmwareEvent(YOSEventSource* source, YHDHub* hub, uint32_t code, uint32_t address, uint32_t productId,

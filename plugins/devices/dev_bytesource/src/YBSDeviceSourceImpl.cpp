@@ -1,9 +1,11 @@
 #include "YBSDeviceSourceImpl.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "YBSDeviceImpl.h"
 #include "YBSHubBridge.h"
+#include "YBSTesselDeviceImpl.h"
 #include "YDKGlobals.h"
 
 namespace
@@ -41,6 +43,8 @@ size_t YBSDeviceSourceImpl::LiveDevices()
     size_t live = 0;
     for (auto& device : m_devices)
         live += device->HasEnded() ? 0 : 1;
+    for (auto& device : m_tabletDevices)
+        live += device->HasEnded() ? 0 : 1;
     for (auto& device : m_hubDevices)
         live += device->HasEnded() ? 0 : 1;
     return live;
@@ -49,15 +53,18 @@ size_t YBSDeviceSourceImpl::LiveDevices()
 void YBSDeviceSourceImpl::_ReapDevices(bool all)
 {
     std::vector<std::unique_ptr<YBSDeviceImpl>> ended;
+    std::vector<std::unique_ptr<YBSTesselDeviceImpl>> endedTablets;
     std::vector<std::unique_ptr<YBSHubDeviceImpl>> endedHubs;
     {
         std::lock_guard<std::mutex> guard(m_deviceLock);
         TakeEnded(m_devices, ended, all);
+        TakeEnded(m_tabletDevices, endedTablets, all);
         TakeEnded(m_hubDevices, endedHubs, all);
     }
     // Joined without the lock: an ending thread gives its connection back
     // first. Remote devices go before their hubs.
     ended.clear();
+    endedTablets.clear();
     endedHubs.clear();
 }
 
@@ -225,6 +232,8 @@ YOSBOOL YBSDeviceSourceImpl::OnServiceStop()
             std::lock_guard<std::mutex> guard(m_deviceLock);
             for (auto& device : m_devices)
                 device->Abandon();
+            for (auto& device : m_tabletDevices)
+                device->Abandon();
             for (auto& device : m_hubDevices)
                 device->Abandon();
             break;
@@ -324,8 +333,10 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryEntry(const ProtocolEntry& e
 {
     if (entry.kind == Kind::Hub)
         return _CreateHubDevice(connection, entry);
-    // The vote and tablet device systems have no service in any process
-    // yet: those kinds count as failed entries.
+    if (entry.kind == Kind::Tablet)
+        return _CreateTesselDevice(connection, entry);
+    // The vote device system has no transport here yet: that kind counts
+    // as a failed entry.
     if (entry.kind != Kind::Capture)
         return Taken::No;
     YDKPtr<YBSProtocolFactory> factory;
@@ -490,6 +501,53 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateHubDevice(YBSConnection* 
     return result;
 }
 
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateTesselDevice(YBSConnection* connection,
+                                                                    const ProtocolEntry& entry)
+{
+    // Tablets are made only where the tablet device system runs.
+    YDKPtr<YTDDeviceFactory> tablets;
+    YDKPtr<YBSTesselProtocolFactory> factory;
+    YDKPtr<YBSTesselProtocol> protocol;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&tablets) || tablets.IsNull() ||
+        !entry.factory->QueryInterface(IID_YBSTesselProtocolFactory, factory.Receive()) || factory.IsNull() ||
+        !factory->CreateProtocol(&protocol) || protocol.IsNull())
+        return Taken::No;
+    uint32_t productId = 0, deviceId = 0;
+    float size[2] = {0, 0};
+    // Released here whatever Setup did with it, a failed one included.
+    YDKPtr<YOSList> firmware;
+    if (!protocol->Setup(connection, &productId, &deviceId, size, &firmware))
+        return Taken::No;
+    if (!_MarkTaken(connection))
+    {
+        protocol->Close();
+        return Taken::No;
+    }
+    wchar_t name[16];
+    std::swprintf(name, sizeof(name) / sizeof(name[0]), L"0x%08x", deviceId);
+    YDKPtr<YTDDevice> device;
+    if (!tablets->CreateDevice(name, productId, deviceId, uint32_t(size[0]), uint32_t(size[1]), 0, 1, &device) ||
+        device.IsNull())
+    {
+        // No device: the connection stays taken until the protocol ends.
+        YDK_LOG(2, this, L"No tablet device for 0x%08x on connection %p", deviceId, static_cast<void*>(connection));
+        ReleaseConnection(connection, protocol);
+        return Taken::NoDevice;
+    }
+    auto made = std::make_unique<YBSTesselDeviceImpl>(connection, protocol, device, firmware,
+                                                      [this](YBSConnection* c, YOSInterface* p) { ReleaseConnection(c, p); });
+    YBSTesselDeviceImpl* started = made.get();
+    {
+        std::lock_guard<std::mutex> guard(m_deviceLock);
+        m_tabletDevices.push_back(std::move(made));
+    }
+    if (started->Start())
+        return Taken::Device;
+    YDK_LOG(2, this, L"No thread for the tablet on connection %p", static_cast<void*>(connection));
+    ReleaseConnection(connection, protocol);
+    return Taken::NoDevice;
+}
+
 void YBSDeviceSourceImpl::_FreeEntry(YBSConnection* connection)
 {
     for (auto& entry : m_connections)
@@ -510,10 +568,13 @@ void YBSDeviceSourceImpl::ReleaseConnection(YBSConnection* connection, YOSInterf
     {
         YDKPtr<YBSProtocol> capture;
         YDKPtr<YBSHubProtocol> hub;
+        YDKPtr<YBSTesselProtocol> tablet;
         if (protocol->QueryInterface(IID_YBSProtocol, capture.Receive()) && !capture.IsNull())
             capture->Close();
         else if (protocol->QueryInterface(IID_YBSHubProtocol, hub.Receive()) && !hub.IsNull())
             hub->Close();
+        else if (protocol->QueryInterface(IID_YBSTesselProtocol, tablet.Receive()) && !tablet.IsNull())
+            tablet->Close();
     }
     _FreeEntry(connection);
     // Also when the entry left the list: a hub connection waits for it.

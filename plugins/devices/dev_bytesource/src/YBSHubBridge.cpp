@@ -530,15 +530,9 @@ YBSHubDeviceImpl::YBSHubDeviceImpl(uint32_t productId, uint32_t deviceId, YOSLis
         m_hub->GetEventSource(&m_events);
     // A hub directly on a USB or HID connection is listed behind the wired
     // hub too.
-    YDKPtr<YHDHubFactory> factory;
-    if (connection == nullptr || connection->GetNetID() == -1 || m_hub.IsNull() || g_oRoot.IsNull() ||
-        !g_oRoot->GetInterface(&factory) || factory.IsNull())
+    if (connection == nullptr || connection->GetNetID() == -1 || m_hub.IsNull())
         return;
-    YDKPtr<YHDHub> wired;
-    if (!factory->CreateHub(YHD_WIRED_HUB, YHD_WIRED_HUB, nullptr, &wired) || wired.IsNull())
-        return;
-    if (!factory->CreateDeviceFromPackage(wired, productId, deviceId, firmware, &m_hubRecord))
-        factory->CreateDevice(wired, productId, deviceId, firmware, nullptr, nullptr, &m_hubRecord);
+    YBSMakeHubDeviceRecord(connection, productId, deviceId, firmware, &m_hubRecord);
 }
 
 YBSHubDeviceImpl::~YBSHubDeviceImpl()
@@ -846,4 +840,25 @@ void YBSHubSetupCallbackImpl::Finish()
             YBSPostFirmwareEvent(m_events, m_hub, YHD_EVENT_FIRMWARE_FINISHED, address, 0, 0, 100);
     m_upgrades.clear();
     _Drop();
+}
+
+bool YBSMakeHubDeviceRecord(YBSConnection* connection, uint32_t productId, uint32_t deviceId, YOSList* firmware,
+                            YHDDevice** out)
+{
+    *out = nullptr;
+    YDKPtr<YHDHubFactory> factory;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&factory) || factory.IsNull())
+        return false;
+    YDKPtr<YHDHub> hub;
+    YDKPtr<YBSHubConnection> hubConnection;
+    if (connection != nullptr && connection->QueryInterface(IID_YBSHubConnection, hubConnection.Receive()) &&
+        !hubConnection.IsNull())
+        hubConnection->GetHub(&hub);
+    if (hub.IsNull() && !factory->CreateHub(YHD_WIRED_HUB, YHD_WIRED_HUB, nullptr, &hub))
+        return false;
+    if (hub.IsNull())
+        return false;
+    if (!factory->CreateDeviceFromPackage(hub, productId, deviceId, firmware, out))
+        factory->CreateDevice(hub, productId, deviceId, firmware, nullptr, nullptr, out);
+    return *out != nullptr;
 }

@@ -247,8 +247,8 @@ YVDDeviceImpl::YVDDeviceImpl(YVDDeviceManagerImpl* manager, bool owner, const wc
         m_caps = *caps;
     m_manager->AddMasterUser();
     // Read before the message object exists, so without the device's lock:
-    // the manager makes devices under its own lock, and the message object
-    // calls in under the device's lock, which then takes the manager's.
+    // the message object calls in under the device's lock, which then takes
+    // the manager's.
     _LoadRecord();
     const std::wstring objectName = L"YVDDevice" + m_recordName;
     m_link.Attach(new YVDDeviceLink(this));
@@ -1158,23 +1158,36 @@ YOSBOOL YVDDeviceManagerImpl::CreateDevice(const wchar_t* name, uint32_t product
     *out = nullptr;
     YVDDeviceImpl* made = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(*m_lock);
-        for (YVDDeviceImpl* device : m_devices)
-            if (!device->IsRemoving() && device->GetDeviceID() == deviceId)
-            {
-                device->Retain();
-                *out = device;
-                return 1;
-            }
+        std::unique_lock<std::recursive_mutex> guard(*m_lock);
+        for (;;)
+        {
+            for (YVDDeviceImpl* device : m_devices)
+                if (!device->IsRemoving() && device->GetDeviceID() == deviceId)
+                {
+                    device->Retain();
+                    *out = device;
+                    return 1;
+                }
+            if (std::find(m_making.begin(), m_making.end(), deviceId) == m_making.end())
+                break;
+            m_made.wait(guard);
+        }
         if (deviceId == 0xFFFFFFFFu)
             deviceId = _NextDeviceId();
-        // Made and listed under the lock: one device id never gets two devices.
+        // One device id never gets two devices: the id is claimed here and
+        // listed once made. The making runs without the lock, since a
+        // client's proxy first waits for the owner's values.
+        m_making.push_back(deviceId);
+        guard.unlock();
         made = new YVDDeviceImpl(this, m_host, name, productId, deviceId, caps);
+        guard.lock();
+        m_making.erase(std::find(m_making.begin(), m_making.end(), deviceId));
         made->SetUID(m_nextUid++);
         m_devices.push_back(made);
         if (!m_eventHost.IsNull() && made->Source() != nullptr)
             m_eventHost->AddSource(made->Source(), m_listener);
     }
+    m_made.notify_all();
     YVDMasterDeviceImpl* master = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(*m_lock);

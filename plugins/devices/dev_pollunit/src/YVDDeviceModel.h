@@ -265,6 +265,10 @@ private:
     std::vector<YVDDeviceImpl*> m_devices;
     // Proxies made from the host's list, each with one reference held here.
     std::vector<YVDDeviceImpl*> m_proxies;
+    // Device ids being made outside the lock (a proxy's first sync may take
+    // seconds); a second maker of one id waits for the first.
+    std::vector<uint32_t> m_making;
+    std::condition_variable_any m_made;
     int32_t m_nextUid = 0;
     YVDMasterDeviceImpl* m_master = nullptr;
     int32_t m_masterUsers = 0;

@@ -175,6 +175,9 @@ public:
     // `frame` holds `size` bytes from byte 0 of the frame.
     YBSPayloadReader(const uint8_t* frame, uint32_t size);
     explicit YBSPayloadReader(const YBSMessage& frame) : YBSPayloadReader(frame.GetData(), YBS_FRAME_SIZE) {}
+    // A reader of `length` bytes from `bytes` on, offsets counted from there
+    // (a remote device's packet read whole).
+    static YBSPayloadReader OverBytes(const uint8_t* bytes, uint32_t length);
 
     // The readable payload bytes: the length byte, cut to what the frame holds.
     uint32_t GetLength() const { return m_length; }
@@ -186,6 +189,8 @@ public:
     bool GetBytes(uint32_t offset, void* out, uint32_t size) const;
 
 private:
+    YBSPayloadReader() : m_payload(nullptr), m_length(0) {}
+
     const uint8_t* m_payload;
     uint32_t m_length;
 };

@@ -107,6 +107,17 @@ YBSPayloadReader::YBSPayloadReader(const uint8_t* frame, uint32_t size) : m_payl
     m_length = announced < held ? announced : held;
 }
 
+YBSPayloadReader YBSPayloadReader::OverBytes(const uint8_t* bytes, uint32_t length)
+{
+    YBSPayloadReader reader;
+    if (bytes != nullptr)
+    {
+        reader.m_payload = bytes;
+        reader.m_length = length;
+    }
+    return reader;
+}
+
 bool YBSPayloadReader::Has(uint32_t offset, uint32_t size) const
 {
     return offset <= m_length && size <= m_length - offset;

@@ -9,6 +9,7 @@
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YDKXMLUtils.h"
+#include "YOSImageBytes.h"
 #include "YOSSerializerProgress.h"
 #include "YOSXML.h"
 #include "yms/YMSMultimedia.h"
@@ -132,19 +133,11 @@ uint32_t YOMBankimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInt
     const YOMBankImageLoader loader = [&images, graphics](const std::wstring& source, const std::wstring& extension,
                                                           const std::string& bytes) {
         const YDKString mime = YDKGetImageMimeType(extension.c_str());
-        const std::wstring type = mime.IsEmpty() || mime.GetBuffer() == nullptr ? L"" : mime.GetBuffer();
-        YDKPtr<YOSIO> memory;
-        uint32_t written = 0;
         YDKPtr<YGSBitmapImage> image;
-        // Files of other types are no pictures: passed over quietly. The
-        // graphics factory refuses pictures too large before decoding.
-        if (type.empty())
+        // Files of other types are no pictures: passed over quietly.
+        if (mime.IsEmpty() || mime.GetBuffer() == nullptr)
             return false;
-        if (bytes.empty() || bytes.size() > UINT32_MAX || g_oIOFactory.IsNull() ||
-            !g_oIOFactory->CreateMemoryIO(&memory) || memory.IsNull() ||
-            !memory->Open(nullptr, YOS_IO_READ | YOS_IO_WRITE | YOS_IO_CREATE) ||
-            !memory->Write(bytes.data(), 1, uint32_t(bytes.size()), &written) || written != bytes.size() ||
-            !memory->SetPosition(0) || !graphics->LoadImage(memory, type.c_str(), &image) || image.IsNull())
+        if (!YOSDecodeImage(graphics, bytes, mime.GetBuffer(), image))
         {
             YDK_LOG(YOS_LOG_ERROR, nullptr, L"Question bank: the image \"%ls\" does not decode; left out",
                     source.c_str());

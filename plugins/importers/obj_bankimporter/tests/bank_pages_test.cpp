@@ -157,44 +157,6 @@ protected:
         return Package(name, all);
     }
 
-    uint32_t Load(const fs::path& archive, YDKPtr<YOSList>& out)
-    {
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        const uint32_t code =
-            Serializer()->Load(list, YDKFromUTF8(archive.string().c_str()).c_str(), nullptr, nullptr, 0);
-        out = list;
-        return code;
-    }
-    YDKPtr<YOMDocument> LoadDocument(const fs::path& archive)
-    {
-        YDKPtr<YOSList> list;
-        EXPECT_EQ(0u, Load(archive, list));
-        YDKPtr<YOMDocument> document;
-        YOSInterface* head = nullptr; // borrowed
-        if (list->GetCount() == 1 && list->GetHead(&head) && head != nullptr)
-            head->QueryInterface(IID_YOMDocument, document.Receive());
-        EXPECT_FALSE(document.IsNull());
-        return document;
-    }
-
-    // The objects of the page's one layer.
-    static std::vector<YDKPtr<YOMObject>> Objects(YOMDocument* document, uint32_t pageIndex)
-    {
-        std::vector<YDKPtr<YOMObject>> objects;
-        YDKPtr<YOMObject> page, layer;
-        if (!document->GetChild(pageIndex, &page) || page.IsNull() || page->GetChildCount() != 1 ||
-            !page->GetChild(0, &layer) || layer.IsNull())
-            return objects;
-        for (uint32_t i = 0; i < layer->GetChildCount(); ++i)
-        {
-            YDKPtr<YOMObject> child;
-            layer->GetChild(i, &child);
-            objects.push_back(child);
-        }
-        return objects;
-    }
-
     // The vote question element as text.
     static std::wstring QuestionXml(YOMObject* object)
     {

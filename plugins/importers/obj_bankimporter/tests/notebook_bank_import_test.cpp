@@ -59,20 +59,7 @@ bool SaveAs(const std::string& main, const std::string& file, int pages)
     return saved;
 }
 
-// Ends the notebook and what it started when a case fails midway.
-struct EndOnFailure
-{
-    ProcessPeer& notebook;
-    yoreltest::AdoptedPrograms& adopted;
-    ~EndOnFailure()
-    {
-        if (!::testing::Test::HasFailure())
-            return;
-        ::kill(notebook.Pid(), SIGTERM);
-        notebook.WaitExit(std::chrono::seconds(20));
-        adopted.EndAll([](pid_t pid) { ::kill(pid, SIGKILL); });
-    }
-};
+using notebooktest::EndOnFailure;
 
 TEST_F(NotebookBankImportTest, ImportedQuestionsArePolledPagesThatALessonKeeps)
 {

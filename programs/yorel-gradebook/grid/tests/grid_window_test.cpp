@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "GridPictures.h"
+#include "GridScreen.h"
 #include "GridTestHost.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -57,18 +58,7 @@ protected:
             m_top->Destroy();
     }
         // The top-level's client origin on the screen.
-    bool Origin(int* x, int* y)
-    {
-        GtkWindow* top = nullptr;
-        if (!yoreltest::PumpUntil([&] { return (top = yoreltest::TopLevelTitled(kTitle)) != nullptr; },
-                                  std::chrono::seconds(30)))
-            return false;
-        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
-        if (!yoreltest::PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)))
-            return false;
-        gdk_window_get_origin(window, x, y);
-        return true;
-    }
+    bool Origin(int* x, int* y) { return GridTopLevelOrigin(kTitle, x, y); }
 
     GridTestOwner owner;
     YDKPtr<YWSWindow> m_top;
