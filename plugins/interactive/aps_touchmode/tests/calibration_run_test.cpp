@@ -7,9 +7,12 @@
 #include "YDKXMLUtils.h"
 #include "YISEventTypes.h"
 #include "YISManagerHost.h"
+#include "YorelCounted.h"
+#include "yms/YMSMultimedia.h"
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -510,6 +513,99 @@ TEST_F(CalibrationRun, TheCommandWordOnAnotherThreadOpensTheWindowOnTheGtkThread
     for (const std::thread::id& thread : threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
     m_host->Stop();
+}
+
+// The multimedia system as the run meets it: a sound of its own, the
+// module's audio table, and a player that records what it plays.
+class Clip final : public yoreldouble::Counted<YMSAudioClip, YOSObject>
+{
+public:
+    explicit Clip(std::wstring name) : name(std::move(name)) {}
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        *out = new Clip(name);
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSAudioClip; }
+    const std::wstring name;
+};
+
+class ClipTable final : public yoreldouble::Counted<YMSAudioClipTable, YOSResourceProperty>
+{
+public:
+    YOSBOOL GetPropertyName(YOSString** out) override { return g_oObjectFactory->CreateString(L"AUDIOTABLE", out); }
+    YOSBOOL GetClip(const wchar_t* name, YMSAudioClip** out) override
+    {
+        *out = std::wstring(name) == L"AUDIO_CALIBRATE_FINISH" ? new Clip(name) : nullptr;
+        return *out != nullptr;
+    }
+};
+
+class RecordingPlayer final : public yoreldouble::Counted<YMSAudioPlayer>
+{
+public:
+    YOSBOOL Play(YMSAudioClip* clip, uint32_t flags) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        played.push_back(static_cast<Clip*>(clip)->name + L"/" + std::to_wstring(flags));
+        return 1;
+    }
+    std::mutex lock;
+    std::vector<std::wstring> played;
+};
+
+class Multimedia final : public yoreldouble::Counted<YMSMultimediaSystem>
+{
+public:
+    explicit Multimedia(YMSAudioPlayer* player) : m_player(player) {}
+    YOSBOOL GetAudioPlayer(YMSAudioPlayer** out) override
+    {
+        m_player->Retain();
+        *out = m_player.Get();
+        return 1;
+    }
+    YOSBOOL CreateSystemSound(const wchar_t* name, YMSAudioClip** out) override
+    {
+        *out = std::wstring(name) == L"SND_SYSTEM_INFORMATION" ? new Clip(name) : nullptr;
+        return *out != nullptr;
+    }
+
+private:
+    YDKPtr<YMSAudioPlayer> m_player;
+};
+
+TEST_F(CalibrationRun, EachTakenPointSoundsAndTheNinthPlaysTheFinishingTone)
+{
+    YDKPtr<RecordingPlayer> player;
+    player.Attach(new RecordingPlayer());
+    YDKPtr<Multimedia> multimedia;
+    multimedia.Attach(new Multimedia(player));
+    YDKPtr<ClipTable> table;
+    table.Attach(new ClipTable());
+    const YDKPtr<YMSMultimediaSystem> system = g_oMultimediaSystem;
+    const YDKPtr<YMSAudioPlayer> before = g_pAudioPlayer;
+    const YDKPtr<YMSAudioClipTable> clips = g_pAudioClipTable;
+    g_oMultimediaSystem = YDKPtr<YMSMultimediaSystem>(multimedia.Get());
+    g_pAudioPlayer = YDKPtr<YMSAudioPlayer>(player.Get());
+    g_pAudioClipTable = YDKPtr<YMSAudioClipTable>(table.Get());
+
+    YDKPtr<Board> board = AddBoard(14);
+    StartRun();
+    // A refused tap is silent.
+    Tap(board, {100, 100}, 4);
+    for (int i = 0; i < 9; ++i)
+        TapTarget(board);
+    EXPECT_TRUE(m_host->IsEnabled());
+    std::vector<std::wstring> expected(8, L"SND_SYSTEM_INFORMATION/0");
+    expected.push_back(L"AUDIO_CALIBRATE_FINISH/0");
+    {
+        std::lock_guard<std::mutex> guard(player->lock);
+        EXPECT_EQ(player->played, expected);
+    }
+    g_oMultimediaSystem = system;
+    g_pAudioPlayer = before;
+    g_pAudioClipTable = clips;
 }
 
 // The window alone, with an owner that records its cancels.
