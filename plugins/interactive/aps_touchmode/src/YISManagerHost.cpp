@@ -246,6 +246,13 @@ void YISManagerHost::Stop()
     }
     // Without a worker nobody took the end request.
     EndCalibration();
+    // Calls nobody will run: they may hold references to this host.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        dropped.swap(m_calls);
+    }
+    dropped.clear();
     // The pointer's values go back with the mode, on this thread.
     Enable(0);
     YDKPtr<YOSMessageObject> object;
