@@ -229,6 +229,50 @@ inline YISCalibrationRecord RecordFor(float width, float height, float units = 3
     return record;
 }
 
+// Every test starts from a fresh style and no last device.
+inline void FreshSettings()
+{
+    YISSettings settings;
+    settings.WriteStyle(0);
+    settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+}
+
+// The events a source posts, queued while this lives.
+class EventTap
+{
+public:
+    explicit EventTap(YOSEventSource* source) : m_source(source)
+    {
+        g_oEventFactory->CreateEventQueue(&m_queue);
+        m_source->AddListener(m_queue);
+    }
+    ~EventTap() { m_source->RemoveListener(m_queue); }
+    EventTap(const EventTap&) = delete;
+    EventTap& operator=(const EventTap&) = delete;
+    // The ids of the events queued so far, which leave the queue.
+    std::vector<YOS_EVENT_ID> Drain()
+    {
+        std::vector<YOS_EVENT_ID> ids;
+        YOSEvent* popped = nullptr;
+        while (m_queue->Peek(&popped) && popped != nullptr)
+        {
+            popped->Release();
+            popped = nullptr;
+            if (!m_queue->Pop(&popped) || popped == nullptr)
+                break;
+            YDKPtr<YOSEvent> event;
+            event.Attach(popped);
+            popped = nullptr;
+            ids.push_back(event->GetCode());
+        }
+        return ids;
+    }
+
+private:
+    YDKPtr<YOSEventSource> m_source;
+    YDKPtr<YOSEventQueue> m_queue;
+};
+
 inline void StoreCalibration(YCSDevice* board, const YISCalibrationRecord& record)
 {
     YISSettings settings;

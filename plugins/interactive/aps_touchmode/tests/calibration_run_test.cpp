@@ -43,69 +43,28 @@ public:
 class NotificationLog
 {
 public:
-    explicit NotificationLog(YOSEventSource* source) : m_source(source)
-    {
-        g_oEventFactory->CreateEventQueue(&m_queue);
-        m_source->AddListener(m_queue);
-    }
-    ~NotificationLog() { m_source->RemoveListener(m_queue); }
+    explicit NotificationLog(YOSEventSource* source) : m_tap(source) {}
     std::vector<uint32_t> Codes()
     {
-        YOSEvent* popped = nullptr;
-        while (m_queue->Peek(&popped) && popped != nullptr)
-        {
-            popped->Release();
-            popped = nullptr;
-            if (!m_queue->Pop(&popped) || popped == nullptr)
-                break;
-            YDKPtr<YOSEvent> event;
-            event.Attach(popped);
-            popped = nullptr;
-            const YOS_EVENT_ID id = event->GetCode();
+        for (YOS_EVENT_ID id : m_tap.Drain())
             if (YOSEventTypeNumber(id) == g_oYISEventTypes.notify && YOSEventGroup(id) == YIS_GROUP_CALIBRATION)
                 m_codes.push_back(YOSEventCode(id));
-        }
         return m_codes;
     }
 
 private:
-    YDKPtr<YOSEventSource> m_source;
-    YDKPtr<YOSEventQueue> m_queue;
+    interactivetest::EventTap m_tap;
     std::vector<uint32_t> m_codes;
 };
 
-// Pen events the device's own listeners hear.
-class DeviceListener
+// How many events of each group the device's own listeners heard.
+std::map<uint32_t, size_t> GroupCounts(interactivetest::EventTap& tap)
 {
-public:
-    explicit DeviceListener(Board* board) : m_board(board)
-    {
-        g_oEventFactory->CreateEventQueue(&m_queue);
-        m_board->Source()->AddListener(m_queue);
-    }
-    ~DeviceListener() { m_board->Source()->RemoveListener(m_queue); }
-    // Drains the queue: how many events of each group it held.
-    std::map<uint32_t, size_t> Drain()
-    {
-        std::map<uint32_t, size_t> counts;
-        YOSEvent* popped = nullptr;
-        while (m_queue->Peek(&popped) && popped != nullptr)
-        {
-            popped->Release();
-            popped = nullptr;
-            if (!m_queue->Pop(&popped) || popped == nullptr)
-                break;
-            ++counts[YOSEventGroup(popped->GetCode())];
-            popped->Release();
-            popped = nullptr;
-        }
-        return counts;
-    }
-
-private:
-    YDKPtr<Board> m_board;
-    YDKPtr<YOSEventQueue> m_queue;
-};
+    std::map<uint32_t, size_t> counts;
+    for (YOS_EVENT_ID id : tap.Drain())
+        ++counts[YOSEventGroup(id)];
+    return counts;
+}
 
 // While it lives, the kit's string table is the module's archive's.
 class ModuleStrings
@@ -150,9 +109,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(YISRegisterEventTypes());
-        YISSettings settings;
-        settings.WriteStyle(0);
-        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        interactivetest::FreshSettings();
         g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
         // The run takes the monitor under the pointer.
         yoreltest::FakeMove(100, 100);
@@ -734,7 +691,7 @@ TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
     board.Attach(new Board(40, 0x540, 0));
     YDKPtr<Pen> pen;
     pen.Attach(new Pen(1));
-    DeviceListener device(board);
+    interactivetest::EventTap device(board->Source());
     YDKPtr<YISExclusiveEventHook> hook;
     hook.Attach(new YISExclusiveEventHook(board->Source()));
     ASSERT_TRUE(hook->IsAttached());
@@ -768,7 +725,7 @@ TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
     ASSERT_EQ(heard.size(), 4u);
     EXPECT_EQ(heard[0], YCSMakeEventId(type, YCS_DEVICE_DATA_DOWN));
     EXPECT_EQ(heard[3], YCSMakeEventId(type, YCS_DEVICE_CHANGED_CONNECTION));
-    std::map<uint32_t, size_t> reached = device.Drain();
+    std::map<uint32_t, size_t> reached = GroupCounts(device);
     EXPECT_EQ(reached[YCS_EVENT_GROUP_DATA], 0u);
     EXPECT_EQ(reached[YCS_EVENT_GROUP_CHANGE], 1u);
 
@@ -777,7 +734,7 @@ TEST(ExclusiveHook, PenEventsGoToTheHookAloneOtherEventsReachBoth)
     hook->Detach();
     EXPECT_FALSE(hook->IsAttached());
     interactivetest::PostPen(board, pen, type, YCS_DEVICE_DATA_DOWN, 5, 6, 0);
-    EXPECT_EQ(device.Drain()[YCS_EVENT_GROUP_DATA], 1u);
+    EXPECT_EQ(GroupCounts(device)[YCS_EVENT_GROUP_DATA], 1u);
 }
 
 TEST(ExclusiveHook, AttachPostAndDetachFromTwoThreadsNeverHang)

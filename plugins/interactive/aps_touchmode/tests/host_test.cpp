@@ -89,10 +89,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(YISRegisterEventTypes());
-        // Every test starts from a fresh set of settings.
-        YISSettings settings;
-        settings.WriteStyle(0);
-        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        interactivetest::FreshSettings();
         UserKey().Get()->RemoveValue(YIS_SAVED_POINTER_VALUES);
         SetServerPointer(2, 1, 4);
         g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);

@@ -29,9 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(YISRegisterEventTypes());
-        YISSettings settings;
-        settings.WriteStyle(0);
-        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        interactivetest::FreshSettings();
         g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
         m_host = new YISManagerHost();
         ASSERT_TRUE(m_host->Start());
