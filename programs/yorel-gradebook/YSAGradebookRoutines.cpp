@@ -513,6 +513,12 @@ bool IsSameDate(const YOS_SYSTEM_TIME& a, const YOS_SYSTEM_TIME& b)
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
+std::vector<YOS_SYSTEM_TIME> YSAAttendanceDatesOf(YVMClass* owner)
+{
+    YDKPtr<YOSList> list;
+    return owner != nullptr && owner->GetAttendanceDates(&list) ? DatesOf(list) : std::vector<YOS_SYSTEM_TIME>();
+}
+
 bool ClassHasDate(YVMClass* owner, const YOS_SYSTEM_TIME& date)
 {
     for (const YDKPtr<YVMSession>& session : YSASessionsOf(owner))

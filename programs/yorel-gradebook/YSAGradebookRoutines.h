@@ -57,6 +57,7 @@ std::vector<YDKPtr<YVMStudent>> YSAStudentsOf(YVMClass* owner);
 std::vector<YDKPtr<YVMSession>> YSASessionsOf(YVMClass* owner);
 std::vector<YDKPtr<YVMQuestion>> YSAQuestionsOf(YVMSession* session);
 std::vector<YDKPtr<YVMClass>> YSAClassesOf(YVMStudent* student);
+std::vector<YOS_SYSTEM_TIME> YSAAttendanceDatesOf(YVMClass* owner);
 // A string object's text; empty for none.
 std::wstring YSAText(YOSString* text);
 // The name getters' texts; false when the model has none.

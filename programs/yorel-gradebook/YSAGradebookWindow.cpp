@@ -210,12 +210,8 @@ YSAGradebookWindow::YSAGradebookWindow()
     _ReadLastPath();
 
     FillClassList();
-    // The class list view's columns and rows come with the views.
-    if (m_pGridWindow != nullptr)
-    {
-        m_pGridWindow->GetGrid().SortByColumn(m_columns[0], false);
-        m_pGridWindow->GetGrid().ShowSummaryRow(false);
-    }
+    // The class list: sorted by name, without the summary row.
+    UpdateView(false);
 
     m_pWindow->SetVisible(1);
     m_pWindow->Activate();

@@ -49,6 +49,18 @@ struct YSA_GRADEBOOK_VIEW_DATA
 bool FindSessionById(YVMClass* owner, int32_t id, YDKPtr<YVMSession>& session);
 bool FindQuestionById(YVMSession* session, int32_t id, YDKPtr<YVMQuestion>& question);
 
+// A date item of the date drop-down: one calendar day of the current class
+// with its sessions, in the order they were added.
+struct YSA_DATE_ITEM
+{
+    YOS_SYSTEM_TIME date{};
+    std::vector<YDKPtr<YVMSession>> sessions;
+};
+
+// A date's text by the order value of "STR_DATE_ORDER_FORMAT" ("MDY",
+// "DMY" or "YMD"); empty for any other order.
+std::wstring YSAFormatDate(const std::wstring& order, const YOS_SYSTEM_TIME& date);
+
 // Places the strip's children from x = 4, 4 apart, centred on the tallest
 // from y = 1; the strip's outer size for its border (outer minus client).
 void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWidth, float borderHeight,
@@ -108,6 +120,46 @@ public:
     void SetSessionColumn(uint16_t column, YVMSession* session);
     void SetQuestionColumn(uint16_t column, YVMQuestion* question);
 
+    // The views. The level follows from the current objects: 1 no class,
+    // 2 a class, 3 a class and a date, 4 with a session as well.
+    int32_t GetViewLevel() const;
+    void SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date, YVMSession* session, bool recordHistory,
+                    bool datesLoaded);
+    void UpdateView(bool rebuildStudentRows);
+    YWSWindow* GetDateDropDown() const { return m_oDateDropDown.Get(); }
+    YWSWindow* GetSessionDropDown() const { return m_oSessionDropDown.Get(); }
+    const YOS_SYSTEM_TIME& GetCurrentDate() const { return m_oDate; }
+    YVMSession* GetCurrentSession() const { return m_oSession.Get(); }
+    uint16_t GetColumnId(uint32_t index) const { return index < 7 ? m_columns[index] : YWS_ID_NONE; }
+    // The date drop-down: a session's day or a bare date, kept in date order.
+    void AddSessionDate(YVMSession* session, const YOS_SYSTEM_TIME* date);
+    void LoadClassDates(YVMClass* owner);
+    void RemoveAllDateItems();
+    const YSA_DATE_ITEM* FindDateItem(const YOS_SYSTEM_TIME& date, uint16_t* id = nullptr) const;
+    // The session drop-down: the sessions of a date by name.
+    void AddSessionItem(YVMSession* session);
+    void LoadDateSessions(const YOS_SYSTEM_TIME& date);
+    void RemoveAllSessionItems();
+    // The grid's rows and columns of each view.
+    void BuildClassListView();
+    void AddClassRow(YVMClass* owner);
+    void RemoveAllClassRows();
+    void BuildStudentRows();
+    void AddStudentRow(YVMStudent* student);
+    void RemoveAllStudentRows();
+    void AddClassAverageColumn(YVMClass* owner);
+    void AddDateColumn(const YSA_DATE_ITEM& item);
+    void AddAttendanceColumn(const YOS_SYSTEM_TIME& day);
+    void AddDateAverageColumn(const YSA_DATE_ITEM& item);
+    void AddSessionColumn(YVMSession* session);
+    void AddSessionAverageColumn(YVMSession* session);
+    void RemoveViewColumns();
+    std::vector<std::wstring> BuildAttendanceChoices() const;
+    // The grid row of a class or student; YWS_ID_NONE for none.
+    uint16_t GetClassRow(YVMClass* owner) const;
+    uint16_t GetStudentRow(YVMStudent* student) const;
+    void OnWindowListSelectionChanged(YWSWindow* window) override;
+
     // The history's support: whether each side has a view, the buttons that
     // follow, a recorded view made live again, and the model key of a column.
     std::vector<YSA_GRADEBOOK_VIEW_DATA>& GetBackHistory() { return m_backHistory; }
@@ -162,6 +214,8 @@ private:
     void _StopListeningToDatabase();
     void _OnVoteModelEvent(YOSEvent* event);
     void _UpdateCommandStates();
+    std::wstring _DateText(const YOS_SYSTEM_TIME& date);
+    void _SelectDropDownItem(YWSWindow* dropDown, uint16_t id);
 
     std::atomic<int32_t> m_nRefCount{1};
     YDKEventManager* m_pEventManager = nullptr;
@@ -212,6 +266,16 @@ private:
     std::map<uint16_t, YOS_SYSTEM_TIME> m_dateByColumn;
     std::map<uint16_t, YDKPtr<YVMSession>> m_sessionByColumn;
     std::map<uint16_t, YDKPtr<YVMQuestion>> m_questionByColumn;
+    // Drop-down items of the dates and sessions; grid rows of the classes
+    // (level 1) and the students (levels 2-4), keyed by row id and model id.
+    std::map<uint16_t, YSA_DATE_ITEM> m_dateByItem;
+    std::map<uint16_t, YDKPtr<YVMSession>> m_sessionByItem;
+    std::map<uint16_t, YDKPtr<YVMClass>> m_classByRow;
+    std::map<int32_t, uint16_t> m_rowByClass;
+    std::map<uint16_t, YDKPtr<YVMStudent>> m_studentByRow;
+    std::map<int32_t, uint16_t> m_rowByStudent;
+    // Set while the window itself changes a drop-down's selection.
+    bool m_bSelecting = false;
     std::vector<YSA_GRADEBOOK_VIEW_DATA> m_forwardHistory, m_backHistory;
     uint32_t m_nVoteEventType = 0;
     bool m_bShutdownAsked = false;

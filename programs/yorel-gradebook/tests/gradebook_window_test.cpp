@@ -296,9 +296,10 @@ TEST_F(GradebookWindowTest, TheMainWindowHoldsItsBarsDocksAndGrid)
     ASSERT_NE(m_pWindow->GetGridWindow(), nullptr);
     EXPECT_EQ(m_pWindow->GetMenuBar()->GetKind(), YWS_KIND_MENU_BAR);
     EXPECT_EQ(m_pWindow->GetStatusBar()->GetPaneCount(), 1u);
-    // Only the header row and the row-header column until the views fill it.
-    EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetRowCount(), 1);
-    EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetColumnCount(), 1);
+    // The class list shows first: the header row and the row-header column
+    // beside the three visible classes and their three columns.
+    EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetRowCount(), 4);
+    EXPECT_EQ(m_pWindow->GetGridWindow()->GetGrid().GetColumnCount(), 4);
     // The grid's in-place editor comes from the program's archive.
     YDKPtr<YWSWindow> editBox, choices;
     EXPECT_TRUE(m_pWindow->GetGridWindow()->GetEditBox(&editBox));
@@ -450,5 +451,222 @@ TEST_F(GradebookWindowTest, ALastPathNamingADeletedFolderOrNoTextIsRemoved)
     ASSERT_TRUE(Open()->IsValid());
     EXPECT_TRUE(m_pWindow->GetLastPath().empty());
     EXPECT_FALSE(YDKRegistryKey(1, 2, L"Gradebook", false).GetData(L"Last Path", &bytes));
+}
+// The views' grid as the teacher reads it: header texts after the
+// row-header column, and one cell by row and column id.
+std::vector<std::wstring> Headers(YSAGridModel& grid)
+{
+    std::vector<std::wstring> headers;
+    for (int32_t index = 1; index < grid.GetColumnCount(); ++index)
+    {
+        std::wstring text;
+        grid.GetHeaderText(grid.GetColumnIdAt(index), &text);
+        headers.push_back(text);
+    }
+    return headers;
+}
+
+std::wstring Cell(YSAGridModel& grid, uint16_t row, uint16_t column)
+{
+    std::wstring text;
+    return grid.GetCellText(row, column, &text) ? text : L"<none>";
+}
+
+std::wstring Summary(YSAGridModel& grid, uint16_t column)
+{
+    std::wstring text;
+    return grid.GetSummaryText(column, &text) ? text : L"<none>";
+}
+
+YDKPtr<YVMStudent> StudentNamed(YVMClass* owner, const std::wstring& last)
+{
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(owner))
+    {
+        std::wstring text;
+        if (YSALastName(student, &text) && text == last)
+            return student;
+    }
+    return YDKPtr<YVMStudent>();
+}
+
+std::vector<std::wstring> ItemTexts(YWSWindow* dropDown)
+{
+    std::vector<std::wstring> texts;
+    for (uint32_t index = 0; index < dropDown->GetItemCount(); ++index)
+    {
+        YDKPtr<YOSString> text;
+        dropDown->GetItemText(dropDown->GetItemIdAt(index), &text);
+        texts.push_back(YSAText(text));
+    }
+    return texts;
+}
+
+YOS_SYSTEM_TIME Day(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0, uint16_t minute = 0)
+{
+    YOS_SYSTEM_TIME date{};
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.hour = hour;
+    date.minute = minute;
+    return date;
+}
+
+TEST(GradebookDates, TheOrderKeyPicksTheFormatAndItsArgumentOrder)
+{
+    const YOS_SYSTEM_TIME date = Day(2011, 3, 7);
+    EXPECT_EQ(YSAFormatDate(L"MDY", date), L"03/07/2011");
+    EXPECT_EQ(YSAFormatDate(L"DMY", date), L"07/03/2011");
+    EXPECT_EQ(YSAFormatDate(L"YMD", date), L"2011-03-07");
+    EXPECT_EQ(YSAFormatDate(L"XYZ", date), L"");
+}
+
+TEST_F(GradebookWindowTest, TheClassListShowsVisibleClassesTheirSizesAndScores)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YDKPtr<YVMClass> empty;
+    ASSERT_TRUE(Manager()->CreateClass(L"durian", 0, &empty));
+    m_pWindow->AddClassToList(empty);
+    m_pWindow->UpdateView(false);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Class Name", L"Students", L"Class Score"}));
+    EXPECT_FALSE(grid.IsSummaryRowShown());
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* students;
+    } expected[] = {{L"apple", L"4"}, {L"Banana", L"2"}, {L"cherry", L"1"}, {L"durian", L"0"}};
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    for (const auto& entry : expected)
+    {
+        const YDKPtr<YVMClass> owner = ClassNamed(entry.name);
+        const uint16_t row = m_pWindow->GetClassRow(owner);
+        ASSERT_NE(row, YWS_ID_NONE) << entry.name;
+        EXPECT_EQ(Cell(grid, row, m_pWindow->GetColumnId(0)), entry.name);
+        EXPECT_EQ(Cell(grid, row, m_pWindow->GetColumnId(1)), entry.students);
+        float earned = 0, possible = 0;
+        const std::wstring score = owner->GetScore(&earned, &possible)
+                                       ? FormatScore(earned, possible, YSA_SCORE_POSSIBLE | YSA_SCORE_PERCENT)
+                                       : L"--";
+        EXPECT_EQ(Cell(grid, row, m_pWindow->GetColumnId(2)), score) << entry.name;
+    }
+    EXPECT_EQ(m_pWindow->GetClassRow(ClassNamed(L"attic")), YWS_ID_NONE);
+    // Sorted by name as the class list is.
+    EXPECT_EQ(grid.GetRowIdAt(1), m_pWindow->GetClassRow(ClassNamed(L"apple")));
+    m_pWindow->DeleteClass(empty);
+}
+
+TEST_F(GradebookWindowTest, ViewLevelsFollowTheClassDateAndSessionChosen)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(apple).front();
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay(), second = gradebooktest::SecondDay();
+
+    // The class drop-down's choice as the window hears it.
+    YWSWindow* classes = m_pWindow->GetClassDropDown();
+    for (uint32_t index = 0; index < classes->GetItemCount(); ++index)
+    {
+        YDKPtr<YOSString> text;
+        classes->GetItemText(classes->GetItemIdAt(index), &text);
+        if (YSAText(text) == L"apple")
+            classes->SetSelection(classes->GetItemIdAt(index));
+    }
+    m_pWindow->OnWindowListSelectionChanged(classes);
+    ASSERT_EQ(m_pWindow->GetCurrentClass(), apple.Get());
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 2);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Average", L"03/02/2026",
+                                                        L"03/09/2026"}));
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()),
+              (std::vector<std::wstring>{L"Choose a date", L"03/02/2026", L"03/09/2026"}));
+    EXPECT_TRUE(m_pWindow->GetDateDropDown()->IsEnabled());
+    EXPECT_FALSE(m_pWindow->GetSessionDropDown()->IsEnabled());
+    EXPECT_TRUE(grid.IsSummaryRowShown());
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(Summary(grid, m_pWindow->GetColumnId(3)), L"Class Average");
+    const uint16_t secondColumn = grid.GetColumnIdAt(5);
+    // Bob has the project's 4 points on 9 March, Anna (excused) none.
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones")), secondColumn), L"4.0");
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith")), secondColumn), L"--");
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Carlsen")), m_pWindow->GetColumnId(4)),
+              L"");
+
+    // A session without a date stays at the class view.
+    m_pWindow->SelectView(apple, nullptr, quiz, true, false);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 2);
+
+    // The day: attendance texts, sessions by time of day.
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Attendance", L"Average",
+                                                        L"Quiz 1", L"Reading"}));
+    EXPECT_TRUE(m_pWindow->GetSessionDropDown()->IsEnabled());
+    const uint16_t attendance = m_pWindow->GetColumnId(6);
+    const struct
+    {
+        const wchar_t* last;
+        const wchar_t* text;
+    } present[] = {{L"Smith", L"Present"}, {L"Carlsen", L"Absent"}, {L"Kim", L"Tardy"}};
+    for (const auto& entry : present)
+        EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, entry.last)), attendance), entry.text)
+            << entry.last;
+    ASSERT_NE(grid.FindColumn(attendance), nullptr);
+    EXPECT_EQ(m_pWindow->BuildAttendanceChoices(),
+              (std::vector<std::wstring>{L"Present", L"Tardy", L"Absent", L"Excused"}));
+    // Anna's 8 homework points; the reading column reads them alone.
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith")), grid.GetColumnIdAt(6)), L"8.0");
+
+    // The session chosen: level 4; another class and back keeps one name column.
+    m_pWindow->SelectView(apple, &first, quiz, true, false);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 4);
+    m_pWindow->SelectView(banana, nullptr, nullptr, true, false);
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    m_pWindow->SelectView(apple, &second, nullptr, true, false);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Attendance", L"Average",
+                                                        L"Project"}));
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith")), attendance), L"Excused");
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(StudentNamed(apple, L"Carlsen")), attendance), L"--");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Class Name", L"Students", L"Class Score"}));
+    EXPECT_EQ(grid.GetRowCount(), 4);
+    EXPECT_EQ(m_pWindow->GetBackHistory().size(), 7u);
+}
+
+TEST_F(GradebookWindowTest, DatesAndSessionColumnsKeepTheirOrder)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YDKPtr<YVMClass> owner;
+    ASSERT_TRUE(Manager()->CreateClass(L"elder", 0, &owner));
+    m_pWindow->AddClassToList(owner);
+    // Attendance-only days count as dates, in date order whatever the order made.
+    YDKPtr<YVMStudent> student;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Gil", L"", L"Moss", 0, &student));
+    ASSERT_TRUE(owner->AddStudent(student));
+    ASSERT_TRUE(student->SetAttendance(Day(2011, 2, 3), owner, YVM_ATTENDANCE_PRESENT));
+    ASSERT_TRUE(student->SetAttendance(Day(2010, 12, 20), owner, YVM_ATTENDANCE_PRESENT));
+    YDKPtr<YVMSession> nine, early, third;
+    ASSERT_TRUE(owner->CreateSession(L"A nine", YVM_SESSION_OTHER, Day(2011, 1, 15, 9, 0), &nine));
+    ASSERT_TRUE(owner->CreateSession(L"B early", YVM_SESSION_OTHER, Day(2011, 1, 15, 8, 30), &early));
+    ASSERT_TRUE(owner->CreateSession(L"C early", YVM_SESSION_OTHER, Day(2011, 1, 15, 8, 30), &third));
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Average", L"12/20/2010",
+                                                        L"01/15/2011", L"02/03/2011"}));
+    // A third 08:30 session goes before the 08:30 one already shown.
+    const YOS_SYSTEM_TIME day = Day(2011, 1, 15);
+    m_pWindow->SelectView(owner, &day, nullptr, true, false);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Attendance", L"Average",
+                                                        L"C early", L"B early", L"A nine"}));
+    // An attendance-only day shows no session column.
+    const YOS_SYSTEM_TIME attended = Day(2011, 2, 3);
+    m_pWindow->SelectView(owner, &attended, nullptr, true, false);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Attendance", L"Average"}));
+    EXPECT_EQ(Cell(grid, m_pWindow->GetStudentRow(student), m_pWindow->GetColumnId(6)), L"Present");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
+    m_pWindow->DeleteClass(owner);
 }
 } // namespace

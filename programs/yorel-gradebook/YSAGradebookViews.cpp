@@ -1,0 +1,701 @@
+// The gradebook's views: which one the current objects choose, the date and
+// session drop-downs that lead to them, and the grid's rows, columns and
+// cells for the class list, a class and a day.
+#include <algorithm>
+
+#include "YDKFacilities.h"
+#include "YSAGradebookFormat.h"
+#include "YSAGradebookRoutines.h"
+#include "YSAGradebookWindow.h"
+#include "YSAGridWindow.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace
+{
+constexpr uint32_t kLeft = 8;
+
+std::wstring ViewText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+// Year, then month, then day.
+int32_t CompareDays(const YOS_SYSTEM_TIME& a, const YOS_SYSTEM_TIME& b)
+{
+    const uint16_t left[] = {a.year, a.month, a.day};
+    const uint16_t right[] = {b.year, b.month, b.day};
+    for (int i = 0; i < 3; ++i)
+        if (left[i] != right[i])
+            return left[i] < right[i] ? -1 : 1;
+    return 0;
+}
+
+YOS_SYSTEM_TIME DayOf(const YOS_SYSTEM_TIME& date)
+{
+    YOS_SYSTEM_TIME day{};
+    day.year = date.year;
+    day.month = date.month;
+    day.day = date.day;
+    return day;
+}
+
+std::wstring SessionName(YVMSession* session)
+{
+    YDKPtr<YOSString> name;
+    return session != nullptr && session->GetName(&name) ? YSAText(name) : std::wstring();
+}
+
+std::wstring ScoreOrDashes(bool answered, float earned, float possible)
+{
+    return answered ? FormatScore(earned, possible, YSA_SCORE_POSSIBLE | YSA_SCORE_PERCENT) : L"--";
+}
+} // namespace
+
+std::wstring YSAFormatDate(const std::wstring& order, const YOS_SYSTEM_TIME& date)
+{
+    const int year = date.year, month = date.month, day = date.day;
+    if (order == L"MDY")
+        return YSAFormatText(L"STR_DATE_FORMAT_MMDDYYYY", {month, day, year});
+    if (order == L"DMY")
+        return YSAFormatText(L"STR_DATE_FORMAT_DDMMYYYY", {day, month, year});
+    if (order == L"YMD")
+        return YSAFormatText(L"STR_DATE_FORMAT_YYYYMMDD", {year, month, day});
+    return std::wstring();
+}
+
+std::wstring YSAGradebookWindow::_DateText(const YOS_SYSTEM_TIME& date)
+{
+    return YSAFormatDate(ViewText(L"STR_DATE_ORDER_FORMAT"), date);
+}
+
+int32_t YSAGradebookWindow::GetViewLevel() const
+{
+    if (m_oClass.IsNull())
+        return 1;
+    if (IsEmptyDate(m_oDate))
+        return 2;
+    return m_oSession.IsNull() ? 3 : 4;
+}
+
+void YSAGradebookWindow::_SelectDropDownItem(YWSWindow* dropDown, uint16_t id)
+{
+    if (dropDown == nullptr)
+        return;
+    const bool selecting = m_bSelecting;
+    m_bSelecting = true;
+    dropDown->SetSelection(id);
+    m_bSelecting = selecting;
+}
+
+// Date items.
+
+const YSA_DATE_ITEM* YSAGradebookWindow::FindDateItem(const YOS_SYSTEM_TIME& date, uint16_t* id) const
+{
+    for (const auto& [item, data] : m_dateByItem)
+        if (IsSameDate(data.date, date))
+        {
+            if (id != nullptr)
+                *id = item;
+            return &data;
+        }
+    return nullptr;
+}
+
+void YSAGradebookWindow::AddSessionDate(YVMSession* session, const YOS_SYSTEM_TIME* date)
+{
+    YOS_SYSTEM_TIME when{};
+    if (session != nullptr)
+    {
+        if (!session->GetDate(&when) || when.month < 1 || when.month > 12 || when.day < 1 || when.day > 31)
+        {
+            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Session does not have valid date!");
+            return;
+        }
+    }
+    else if (date != nullptr)
+        when = *date;
+    else
+        return;
+    when = DayOf(when);
+    if (m_oDateDropDown.IsNull() || g_oWindowSystem.IsNull())
+        return;
+    uint16_t found = YWS_ID_NONE;
+    if (FindDateItem(when, &found) != nullptr)
+    {
+        auto& sessions = m_dateByItem[found].sessions;
+        if (session != nullptr && std::none_of(sessions.begin(), sessions.end(), [&](const YDKPtr<YVMSession>& s) {
+                return s->GetID() == session->GetID();
+            }))
+            sessions.push_back(YDKPtr<YVMSession>(session));
+        return;
+    }
+    const uint16_t id = g_oWindowSystem->CreateId();
+    if (id == YWS_ID_NONE)
+        return;
+    const std::wstring text = _DateText(when);
+    YWSWindow* dropDown = m_oDateDropDown.Get();
+    bool inserted = false;
+    const uint32_t count = dropDown->GetItemCount();
+    for (uint32_t index = 0; index < count && !inserted; ++index)
+    {
+        const auto listed = m_dateByItem.find(dropDown->GetItemIdAt(index));
+        if (listed != m_dateByItem.end() && CompareDays(listed->second.date, when) >= 0)
+            inserted = dropDown->InsertItem(index, id, text.c_str(), nullptr) != 0;
+    }
+    if (!inserted)
+        dropDown->AddItem(id, text.c_str(), nullptr);
+    YSA_DATE_ITEM& item = m_dateByItem[id];
+    item.date = when;
+    if (session != nullptr)
+        item.sessions.push_back(YDKPtr<YVMSession>(session));
+}
+
+void YSAGradebookWindow::LoadClassDates(YVMClass* owner)
+{
+    RemoveAllDateItems();
+    for (const YDKPtr<YVMSession>& session : YSASessionsOf(owner))
+        AddSessionDate(session, nullptr);
+    for (const YOS_SYSTEM_TIME& date : YSAAttendanceDatesOf(owner))
+        AddSessionDate(nullptr, &date);
+}
+
+void YSAGradebookWindow::RemoveAllDateItems()
+{
+    for (const auto& entry : m_dateByItem)
+    {
+        if (!m_oDateDropDown.IsNull())
+            m_oDateDropDown->RemoveItem(entry.first);
+        if (!g_oWindowSystem.IsNull())
+            g_oWindowSystem->ReleaseId(entry.first);
+    }
+    m_dateByItem.clear();
+    if (!m_oDateDropDown.IsNull() && m_oDateDropDown->IsEnabled())
+    {
+        _SelectDropDownItem(m_oDateDropDown, YWS_ID_NONE);
+        m_oDateDropDown->Enable(0);
+    }
+}
+
+// Session items.
+
+void YSAGradebookWindow::AddSessionItem(YVMSession* session)
+{
+    if (session == nullptr || m_oSessionDropDown.IsNull() || g_oWindowSystem.IsNull())
+        return;
+    for (const auto& entry : m_sessionByItem)
+        if (entry.second.Get() == session)
+            return;
+    const uint16_t id = g_oWindowSystem->CreateId();
+    if (id == YWS_ID_NONE)
+        return;
+    const std::wstring name = SessionName(session);
+    const std::wstring lower = ToLowerCase(name);
+    YWSWindow* dropDown = m_oSessionDropDown.Get();
+    bool inserted = false;
+    const uint32_t count = dropDown->GetItemCount();
+    for (uint32_t index = 0; index < count && !inserted; ++index)
+    {
+        const auto listed = m_sessionByItem.find(dropDown->GetItemIdAt(index));
+        if (listed != m_sessionByItem.end() && ToLowerCase(SessionName(listed->second)) >= lower)
+            inserted = dropDown->InsertItem(index, id, name.c_str(), nullptr) != 0;
+    }
+    if (!inserted)
+        dropDown->AddItem(id, name.c_str(), nullptr);
+    m_sessionByItem[id] = YDKPtr<YVMSession>(session);
+}
+
+void YSAGradebookWindow::LoadDateSessions(const YOS_SYSTEM_TIME& date)
+{
+    RemoveAllSessionItems();
+    if (const YSA_DATE_ITEM* item = FindDateItem(date))
+        for (const YDKPtr<YVMSession>& session : std::vector<YDKPtr<YVMSession>>(item->sessions))
+            AddSessionItem(session);
+}
+
+void YSAGradebookWindow::RemoveAllSessionItems()
+{
+    for (const auto& entry : m_sessionByItem)
+    {
+        if (!m_oSessionDropDown.IsNull())
+            m_oSessionDropDown->RemoveItem(entry.first);
+        if (!g_oWindowSystem.IsNull())
+            g_oWindowSystem->ReleaseId(entry.first);
+    }
+    m_sessionByItem.clear();
+    m_oSession.Release();
+    if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->IsEnabled())
+    {
+        _SelectDropDownItem(m_oSessionDropDown, YWS_ID_NONE);
+        m_oSessionDropDown->Enable(0);
+    }
+}
+
+// Choosing a view.
+
+void YSAGradebookWindow::SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date, YVMSession* session,
+                                    bool recordHistory, bool datesLoaded)
+{
+    // Held: the drop-downs' maps may let go of them on the way.
+    YDKPtr<YVMClass> newClass(owner);
+    YDKPtr<YVMSession> newSession(date != nullptr && owner != nullptr ? session : nullptr);
+    const YOS_SYSTEM_TIME newDate = date != nullptr && owner != nullptr ? DayOf(*date) : YOS_SYSTEM_TIME{};
+    if (recordHistory)
+    {
+        YSA_GRADEBOOK_VIEW_DATA view;
+        view.classId = m_oClass.IsNull() ? -1 : m_oClass->GetID();
+        view.date = m_oDate;
+        view.sessionId = m_oSession.IsNull() ? -1 : m_oSession->GetID();
+        m_backHistory.push_back(view);
+        m_forwardHistory.clear();
+    }
+    const bool classChanged = owner != m_oClass.Get();
+    const bool rebuild = owner != nullptr && classChanged;
+    if (m_oClass.IsNull() && owner != nullptr)
+        RemoveAllClassRows();
+    if (!m_oClass.IsNull() && classChanged)
+        RemoveAllStudentRows();
+    RemoveViewColumns();
+    if (m_pGridWindow != nullptr && m_oClass.IsNull() != (owner == nullptr))
+        m_pGridWindow->GetGrid().RemoveAllColumns();
+
+    if (owner == nullptr)
+    {
+        _SelectDropDownItem(m_oClassDropDown, m_nChooseClassItem);
+        RemoveAllSessionItems();
+        for (YWSWindow* dropDown : {m_oDateDropDown.Get(), m_oSessionDropDown.Get()})
+            if (dropDown != nullptr)
+            {
+                _SelectDropDownItem(dropDown, YWS_ID_NONE);
+                dropDown->Enable(0);
+            }
+        m_oClass.Release();
+    }
+    else
+    {
+        const auto item = m_itemByClass.find(owner->GetID());
+        _SelectDropDownItem(m_oClassDropDown, item != m_itemByClass.end() ? item->second : YWS_ID_NONE);
+        if (!datesLoaded && classChanged)
+        {
+            RemoveAllSessionItems();
+            LoadClassDates(owner);
+        }
+        if (!m_oDateDropDown.IsNull() && m_oDateDropDown->GetItemCount() > 1)
+            m_oDateDropDown->Enable(1);
+        if (!IsEmptyDate(newDate))
+        {
+            uint16_t dateItem = YWS_ID_NONE;
+            FindDateItem(newDate, &dateItem);
+            _SelectDropDownItem(m_oDateDropDown, dateItem);
+            if (classChanged || !IsSameDate(newDate, m_oDate))
+                LoadDateSessions(newDate);
+            if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->GetItemCount() > 1)
+                m_oSessionDropDown->Enable(1);
+            uint16_t sessionItem = m_nChooseSessionItem;
+            if (!newSession.IsNull())
+                for (const auto& entry : m_sessionByItem)
+                    if (entry.second.Get() == newSession.Get())
+                        sessionItem = entry.first;
+            if (!m_oSessionDropDown.IsNull() && (sessionItem != m_nChooseSessionItem ||
+                                                 m_oSessionDropDown->IsEnabled()))
+                _SelectDropDownItem(m_oSessionDropDown, sessionItem);
+        }
+        else
+        {
+            if (!m_oDateDropDown.IsNull() && m_oDateDropDown->IsEnabled())
+                _SelectDropDownItem(m_oDateDropDown, m_nChooseDateItem);
+            RemoveAllSessionItems();
+        }
+        m_oClass = newClass;
+    }
+    m_oDate = newDate;
+    m_oSession = newSession;
+    UpdateView(rebuild);
+}
+
+void YSAGradebookWindow::OnWindowListSelectionChanged(YWSWindow* window)
+{
+    if (m_bSelecting || window == nullptr)
+        return;
+    const uint16_t selected = window->GetSelection();
+    if (window == m_oClassDropDown.Get())
+    {
+        const auto found = m_classByItem.find(selected);
+        if (found != m_classByItem.end())
+        {
+            if (found->second.Get() != m_oClass.Get())
+                SelectView(found->second, nullptr, nullptr, true, false);
+        }
+        else if (selected == m_nChooseClassItem && !m_oClass.IsNull())
+            SelectView(nullptr, nullptr, nullptr, true, false);
+    }
+    else if (window == m_oDateDropDown.Get() && !m_oClass.IsNull())
+    {
+        const auto found = m_dateByItem.find(selected);
+        const YOS_SYSTEM_TIME date = found != m_dateByItem.end() ? found->second.date : YOS_SYSTEM_TIME{};
+        if (!IsSameDate(date, m_oDate))
+            SelectView(m_oClass, IsEmptyDate(date) ? nullptr : &date, nullptr, true, false);
+    }
+    else if (window == m_oSessionDropDown.Get() && !m_oClass.IsNull() && !IsEmptyDate(m_oDate))
+    {
+        const auto found = m_sessionByItem.find(selected);
+        YVMSession* session = found != m_sessionByItem.end() ? found->second.Get() : nullptr;
+        if (session != m_oSession.Get())
+        {
+            const YOS_SYSTEM_TIME date = m_oDate;
+            SelectView(m_oClass, &date, session, true, false);
+        }
+    }
+}
+
+void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
+{
+    if (m_pGridWindow == nullptr)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView BEGIN ********************");
+    uint16_t sortColumn = m_columns[3];
+    const int32_t level = GetViewLevel();
+    if (level == 1)
+    {
+        BuildClassListView();
+        sortColumn = m_columns[0];
+    }
+    else
+    {
+        if (rebuildStudentRows)
+            BuildStudentRows();
+        else
+            grid.SetFrozenColumn(m_columns[4]);
+        if (level == 2)
+        {
+            AddClassAverageColumn(m_oClass);
+            if (!m_oDateDropDown.IsNull())
+            {
+                const uint32_t count = m_oDateDropDown->GetItemCount();
+                for (uint32_t index = 1; index < count; ++index)
+                {
+                    const auto found = m_dateByItem.find(m_oDateDropDown->GetItemIdAt(index));
+                    if (found != m_dateByItem.end())
+                        AddDateColumn(found->second);
+                }
+            }
+        }
+        else
+        {
+            AddAttendanceColumn(m_oDate);
+            const YSA_DATE_ITEM* item = FindDateItem(m_oDate);
+            if (level == 3 && item != nullptr)
+            {
+                AddDateAverageColumn(*item);
+                if (!m_oSessionDropDown.IsNull())
+                {
+                    const uint32_t count = m_oSessionDropDown->GetItemCount();
+                    for (uint32_t index = 1; index < count; ++index)
+                    {
+                        const auto found = m_sessionByItem.find(m_oSessionDropDown->GetItemIdAt(index));
+                        if (found != m_sessionByItem.end())
+                            AddSessionColumn(found->second);
+                    }
+                }
+            }
+            else if (level == 4)
+                AddSessionAverageColumn(m_oSession);
+        }
+    }
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView END ********************");
+    grid.SortByColumn(sortColumn, false);
+    grid.ShowSummaryRow(level != 1);
+    grid.UpdateLayout();
+    m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+    _UpdateCommandStates();
+}
+
+// Rows.
+
+uint16_t YSAGradebookWindow::GetClassRow(YVMClass* owner) const
+{
+    const auto found = owner != nullptr ? m_rowByClass.find(owner->GetID()) : m_rowByClass.end();
+    return found != m_rowByClass.end() ? found->second : YWS_ID_NONE;
+}
+
+uint16_t YSAGradebookWindow::GetStudentRow(YVMStudent* student) const
+{
+    const auto found = student != nullptr ? m_rowByStudent.find(student->GetID()) : m_rowByStudent.end();
+    return found != m_rowByStudent.end() ? found->second : YWS_ID_NONE;
+}
+
+void YSAGradebookWindow::BuildClassListView()
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    RemoveAllClassRows();
+    grid.AddColumn(m_columns[0], ViewText(L"STR_HEADER_CLASS_NAME").c_str(), 160, 2, 0, nullptr);
+    grid.SetColumnAlignment(m_columns[0], kLeft);
+    grid.AddColumn(m_columns[1], ViewText(L"STR_HEADER_NUMBER_OF_STUDENTS").c_str(), 160, 1, 0, nullptr);
+    grid.AddColumn(m_columns[2], ViewText(L"STR_HEADER_CLASS_SCORE").c_str(), 160, 1, 0, nullptr);
+    grid.SetFrozenColumn(YSA_GRID_NONE);
+    for (const auto& entry : std::map<uint16_t, YDKPtr<YVMClass>>(m_classByItem))
+        AddClassRow(entry.second);
+}
+
+void YSAGradebookWindow::AddClassRow(YVMClass* owner)
+{
+    if (owner == nullptr || owner->IsHidden() || m_pGridWindow == nullptr || GetClassRow(owner) != YWS_ID_NONE)
+        return;
+    const uint16_t row = g_oWindowSystem->CreateId();
+    if (row == YWS_ID_NONE)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.AddRow(row);
+    std::wstring name;
+    YSAClassName(owner, &name);
+    grid.SetCellText(row, m_columns[0], name.c_str());
+    grid.SetCellText(row, m_columns[1], std::to_wstring(YSAStudentsOf(owner).size()).c_str());
+    float earned = 0, possible = 0;
+    const bool scored = owner->GetScore(&earned, &possible) != 0;
+    grid.SetCellText(row, m_columns[2], ScoreOrDashes(scored, earned, possible).c_str());
+    m_classByRow[row] = YDKPtr<YVMClass>(owner);
+    m_rowByClass[owner->GetID()] = row;
+}
+
+void YSAGradebookWindow::RemoveAllClassRows()
+{
+    for (const auto& entry : m_classByRow)
+    {
+        if (m_pGridWindow != nullptr)
+            m_pGridWindow->GetGrid().RemoveRow(entry.first);
+        g_oWindowSystem->ReleaseId(entry.first);
+    }
+    m_classByRow.clear();
+    m_rowByClass.clear();
+}
+
+void YSAGradebookWindow::BuildStudentRows()
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    RemoveAllStudentRows();
+    grid.AddColumn(m_columns[3], ViewText(L"STR_HEADER_LAST_NAME").c_str(), 160, 2, 0, nullptr);
+    grid.SetColumnAlignment(m_columns[3], kLeft);
+    grid.SetSummaryText(m_columns[3], ViewText(L"STR_SUMMARY_CLASS_AVERAGE").c_str());
+    grid.SetSummarySpan(m_columns[3], 2);
+    grid.AddColumn(m_columns[4], ViewText(L"STR_HEADER_FIRST_NAME").c_str(), 160, 2, 0, nullptr);
+    grid.SetColumnAlignment(m_columns[4], kLeft);
+    grid.SetFrozenColumn(m_columns[4]);
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(m_oClass))
+        AddStudentRow(student);
+}
+
+void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
+{
+    if (student == nullptr || m_pGridWindow == nullptr || GetStudentRow(student) != YWS_ID_NONE)
+        return;
+    const uint16_t row = g_oWindowSystem->CreateId();
+    if (row == YWS_ID_NONE)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.AddRow(row);
+    std::wstring last, first;
+    YSALastName(student, &last);
+    YSAFirstName(student, &first);
+    grid.SetCellText(row, m_columns[3], last.c_str());
+    grid.SetCellText(row, m_columns[4], first.c_str());
+    // Missing handset ids are completed with the poll's own guard, not here.
+    m_studentByRow[row] = YDKPtr<YVMStudent>(student);
+    m_rowByStudent[student->GetID()] = row;
+}
+
+void YSAGradebookWindow::RemoveAllStudentRows()
+{
+    for (const auto& entry : m_studentByRow)
+    {
+        if (m_pGridWindow != nullptr)
+            m_pGridWindow->GetGrid().RemoveRow(entry.first);
+        g_oWindowSystem->ReleaseId(entry.first);
+    }
+    m_studentByRow.clear();
+    m_rowByStudent.clear();
+}
+
+// Columns of a class, a day and a session.
+
+void YSAGradebookWindow::AddClassAverageColumn(YVMClass* owner)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
+    grid.SetFrozenColumn(m_columns[5]);
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        float earned = 0, possible = 0;
+        const bool scored = owner != nullptr && owner->GetStudentScore(student, &earned, &possible);
+        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+    }
+    float earned = 0, possible = 0;
+    const bool scored = owner != nullptr && owner->GetScore(&earned, &possible);
+    grid.SetSummaryText(m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+}
+
+void YSAGradebookWindow::AddDateColumn(const YSA_DATE_ITEM& item)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    uint16_t column = YWS_ID_NONE;
+    for (const auto& [id, date] : m_dateByColumn)
+        if (IsSameDate(date, item.date))
+            column = id;
+    if (column == YWS_ID_NONE)
+    {
+        column = g_oWindowSystem->CreateId();
+        if (column == YWS_ID_NONE)
+            return;
+        grid.AddColumn(column, _DateText(item.date).c_str(), 160, 1, 1, nullptr);
+        m_dateByColumn[column] = item.date;
+    }
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        float earned = 0, possible = 0;
+        const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
+        grid.SetCellText(row, column, scored ? FormatPoints(earned).c_str() : L"--");
+    }
+    float earned = 0, possible = 0;
+    const bool counted = SumSessionStatistics(item.sessions, &earned, &possible);
+    grid.SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
+}
+
+std::vector<std::wstring> YSAGradebookWindow::BuildAttendanceChoices() const
+{
+    // Present, tardy, absent, excused: the order a teacher reads them in.
+    std::vector<std::wstring> choices;
+    for (uint32_t code : {YVM_ATTENDANCE_PRESENT, YVM_ATTENDANCE_TARDY, YVM_ATTENDANCE_ABSENT,
+                          YVM_ATTENDANCE_EXCUSED})
+    {
+        const auto found = m_attendanceTextByCode.find(code);
+        if (found != m_attendanceTextByCode.end())
+            choices.push_back(found->second);
+    }
+    return choices;
+}
+
+void YSAGradebookWindow::AddAttendanceColumn(const YOS_SYSTEM_TIME& day)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    const std::vector<std::wstring> choices = BuildAttendanceChoices();
+    const uint16_t column = m_columns[6];
+    grid.AddColumn(column, ViewText(L"STR_HEADER_ATTENDANCE").c_str(), 105, 3, 0, &choices);
+    grid.SetColumnAlignment(column, kLeft);
+    grid.SetFrozenColumn(column);
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        int32_t code = 0;
+        if (!student->GetAttendance(day, m_oClass, &code) || code == 0)
+        {
+            grid.SetCellText(row, column, L"--");
+            continue;
+        }
+        const auto found = m_attendanceTextByCode.find(static_cast<uint32_t>(code));
+        if (found != m_attendanceTextByCode.end())
+            grid.SetCellText(row, column, found->second.c_str());
+    }
+}
+
+void YSAGradebookWindow::AddDateAverageColumn(const YSA_DATE_ITEM& item)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 1, 0, nullptr);
+    grid.SetFrozenColumn(m_columns[5]);
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        float earned = 0, possible = 0;
+        const bool scored = SumStudentSessionScores(student, item.sessions, &earned, &possible);
+        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, earned, possible).c_str());
+    }
+    float earned = 0, possible = 0;
+    const bool counted = SumSessionStatistics(item.sessions, &earned, &possible);
+    grid.SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
+}
+
+void YSAGradebookWindow::AddSessionColumn(YVMSession* session)
+{
+    if (session == nullptr)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    uint16_t column = YWS_ID_NONE;
+    for (const auto& [id, listed] : m_sessionByColumn)
+        if (listed.Get() == session)
+            column = id;
+    YOS_SYSTEM_TIME when{};
+    if (column == YWS_ID_NONE)
+    {
+        if (!session->GetDate(&when))
+            return;
+        column = g_oWindowSystem->CreateId();
+        if (column == YWS_ID_NONE)
+            return;
+        const std::wstring title = SessionName(session);
+        bool inserted = false;
+        for (int32_t index = 0; index < grid.GetColumnCount() && !inserted; ++index)
+        {
+            const auto listed = m_sessionByColumn.find(grid.GetColumnIdAt(index));
+            YOS_SYSTEM_TIME other{};
+            if (listed == m_sessionByColumn.end() || listed->second.IsNull() || !listed->second->GetDate(&other) ||
+                CompareTimes(other, when) < 0)
+                continue;
+            grid.InsertColumn(index, column, title.c_str(), 160, 2, 1, nullptr);
+            inserted = true;
+        }
+        if (!inserted)
+            grid.AddColumn(column, title.c_str(), 160, 2, 1, nullptr);
+        m_sessionByColumn[column] = YDKPtr<YVMSession>(session);
+    }
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        float score = 0, possible = 0;
+        int32_t time = 0;
+        const bool scored = session->GetStudentScore(student, &score, &possible, &time);
+        grid.SetCellText(row, column, scored ? FormatPoints(score).c_str() : L"--");
+    }
+    float earned = 0, possible = 0;
+    const bool counted = session->GetStatistics(&earned, &possible);
+    grid.SetSummaryText(column, counted ? FormatPointsPair(earned, possible).c_str() : L"--");
+}
+
+void YSAGradebookWindow::AddSessionAverageColumn(YVMSession* session)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    grid.AddColumn(m_columns[5], ViewText(L"STR_HEADER_AVERAGE").c_str(), 130, 2, 0, nullptr);
+    grid.SetFrozenColumn(m_columns[5]);
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        float score = 0, possible = 0;
+        int32_t time = 0;
+        const bool scored = session != nullptr && session->GetStudentScore(student, &score, &possible, &time);
+        grid.SetCellText(row, m_columns[5], ScoreOrDashes(scored, score, possible).c_str());
+    }
+    float earned = 0, possible = 0;
+    const bool counted = session != nullptr && session->GetStatistics(&earned, &possible);
+    grid.SetSummaryText(m_columns[5], ScoreOrDashes(counted, earned, possible).c_str());
+}
+
+void YSAGradebookWindow::RemoveViewColumns()
+{
+    if (m_oClass.IsNull() || m_pGridWindow == nullptr)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    auto removeAll = [&](auto& columns) {
+        for (const auto& entry : columns)
+        {
+            grid.RemoveColumn(entry.first);
+            g_oWindowSystem->ReleaseId(entry.first);
+        }
+        columns.clear();
+    };
+    if (!IsEmptyDate(m_oDate))
+    {
+        if (!m_oSession.IsNull())
+            removeAll(m_questionByColumn);
+        else
+            removeAll(m_sessionByColumn);
+        grid.RemoveColumn(m_columns[6]);
+    }
+    else
+        removeAll(m_dateByColumn);
+    grid.RemoveColumn(m_columns[5]);
+}
