@@ -5,6 +5,7 @@
 
 #include "YDKFacilities.h"
 #include "YSAGradebookFormat.h"
+#include "YSAGradebookImageCodes.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
@@ -400,7 +401,12 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
                 }
             }
             else if (level == 4)
+            {
                 AddSessionAverageColumn(m_oSession);
+                int32_t number = 1;
+                for (const YDKPtr<YVMQuestion>& question : YSAQuestionsOf(m_oSession))
+                    AddQuestionColumn(question, YSAFormatChecked(L"question title", L"Q%d", {number++}));
+            }
         }
     }
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView END ********************");
@@ -698,4 +704,96 @@ void YSAGradebookWindow::RemoveViewColumns()
     else
         removeAll(m_dateByColumn);
     grid.RemoveColumn(m_columns[5]);
+}
+
+// Question columns of the session view.
+
+bool YSAGradebookWindow::StudentAttended(YVMStudent* student) const
+{
+    int32_t code = 0;
+    return student != nullptr && !IsEmptyDate(m_oDate) && student->GetAttendance(m_oDate, m_oClass, &code) &&
+           (code == YVM_ATTENDANCE_PRESENT || code == YVM_ATTENDANCE_TARDY);
+}
+
+uint32_t YSAGradebookWindow::GetResponseImage(YVMQuestion* question, YVMStudentResponse* response)
+{
+    if (question == nullptr || response == nullptr)
+        return 0;
+    using Variant = YSAGridImageVariant;
+    const int32_t type = question->GetType();
+    Variant variant = Variant::Plain;
+    if (type == YVM_QUESTION_ALPHA)
+        variant = Variant::Short;
+    else if (type == YVM_QUESTION_NUMERIC)
+        variant = Variant::Numeric;
+    else if (type == YVM_QUESTION_ESSAY)
+        variant = Variant::Essay;
+    else if (type == YVM_QUESTION_TRUE_FALSE || type == YVM_QUESTION_MULTIPLE_CHOICE)
+    {
+        const std::wstring letters = FormatResponseLetters(type, response->GetResponse());
+        const struct
+        {
+            int32_t type;
+            const wchar_t* letters;
+            Variant variant;
+        } variants[] = {{YVM_QUESTION_TRUE_FALSE, L"T", Variant::T},      {YVM_QUESTION_TRUE_FALSE, L"F", Variant::F},
+                        {YVM_QUESTION_MULTIPLE_CHOICE, L"A", Variant::A}, {YVM_QUESTION_MULTIPLE_CHOICE, L"B", Variant::B},
+                        {YVM_QUESTION_MULTIPLE_CHOICE, L"C", Variant::C}, {YVM_QUESTION_MULTIPLE_CHOICE, L"D", Variant::D},
+                        {YVM_QUESTION_MULTIPLE_CHOICE, L"E", Variant::E}};
+        for (const auto& entry : variants)
+            if (entry.type == type && letters == entry.letters)
+                variant = entry.variant;
+    }
+    return YSAResponseImageCode(IsUngradedQuestion(question), static_cast<uint32_t>(response->GetResult()),
+                                variant);
+}
+
+void YSAGradebookWindow::FillResponseCell(YVMQuestion* question, YVMStudentResponse* response, uint16_t row,
+                                          uint16_t column, bool attended)
+{
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    uint32_t image = 0;
+    if (question != nullptr && response != nullptr && attended)
+    {
+        const int32_t type = question->GetType();
+        const bool lettered = type == YVM_QUESTION_TRUE_FALSE || type == YVM_QUESTION_MULTIPLE_CHOICE ||
+                              type == YVM_QUESTION_MULTIPLE_ANSWER;
+        grid.SetCellText(row, column, lettered ? FormatResponseLetters(type, response->GetResponse()).c_str() : L"");
+        image = GetResponseImage(question, response);
+    }
+    else
+        grid.SetCellText(row, column, L"--");
+    // After the text: setting a text clears the picture.
+    grid.SetCellImage(row, column, image);
+}
+
+void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wstring& title)
+{
+    if (question == nullptr || m_pGridWindow == nullptr)
+        return;
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    uint16_t column = YWS_ID_NONE;
+    for (const auto& [id, listed] : m_questionByColumn)
+        if (listed.Get() == question)
+            column = id;
+    if (column == YWS_ID_NONE)
+    {
+        column = g_oWindowSystem->CreateId();
+        if (column == YWS_ID_NONE)
+            return;
+        grid.AddColumn(column, title.c_str(), 80, 5, 1, nullptr);
+        m_questionByColumn[column] = YDKPtr<YVMQuestion>(question);
+    }
+    for (const auto& [row, student] : m_studentByRow)
+    {
+        YDKPtr<YVMStudentResponse> response;
+        if (!question->GetStudentResult(student, &response))
+            response.Release();
+        FillResponseCell(question, response, row, column, StudentAttended(student));
+    }
+    int32_t attended = 0, responded = 0, correct = 0;
+    std::wstring summary = L"--";
+    if (!IsUngradedQuestion(question) && question->GetStatistics(&attended, &responded, &correct) && responded > 0)
+        summary = YSAFormatChecked(L"question summary", L"%d/%d", {correct, attended});
+    grid.SetSummaryText(column, summary.c_str());
 }

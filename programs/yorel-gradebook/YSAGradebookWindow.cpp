@@ -700,11 +700,17 @@ void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
         Close();
 }
 
-int32_t YSAGradebookWindow::CompareCells(YWSWindow*, uint16_t, const wchar_t* first, const wchar_t* second,
-                                         bool descending)
+int32_t YSAGradebookWindow::CompareCells(YWSWindow* window, uint16_t column, const wchar_t* first,
+                                         const wchar_t* second, bool descending)
 {
-    // Every column sorts by name until the views give their numeric columns.
-    return CompareNames(first != nullptr ? first : L"", second != nullptr ? second : L"", descending);
+    if (m_pGridWindow == nullptr || window != m_pGridWindow->GetWindow())
+        return 0;
+    const std::wstring a = first != nullptr ? first : L"", b = second != nullptr ? second : L"";
+    const bool numeric = column == m_columns[2] || column == m_columns[5] ||
+                         (GetViewLevel() == 2 && m_dateByColumn.count(column) != 0) ||
+                         (GetViewLevel() == 3 && m_sessionByColumn.count(column) != 0);
+    return numeric ? CompareNumbers(ParseSortNumber(a), ParseSortNumber(b), descending)
+                   : CompareNames(a, b, descending);
 }
 
 void YSAGradebookWindow::Close()

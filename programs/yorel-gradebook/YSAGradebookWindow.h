@@ -153,6 +153,12 @@ public:
     void AddDateAverageColumn(const YSA_DATE_ITEM& item);
     void AddSessionColumn(YVMSession* session);
     void AddSessionAverageColumn(YVMSession* session);
+    void AddQuestionColumn(YVMQuestion* question, const std::wstring& title);
+    void FillResponseCell(YVMQuestion* question, YVMStudentResponse* response, uint16_t row, uint16_t column,
+                          bool attended);
+    static uint32_t GetResponseImage(YVMQuestion* question, YVMStudentResponse* response);
+    // Present or tardy on the current date in the current class.
+    bool StudentAttended(YVMStudent* student) const;
     void RemoveViewColumns();
     std::vector<std::wstring> BuildAttendanceChoices() const;
     // The grid row of a class or student; YWS_ID_NONE for none.

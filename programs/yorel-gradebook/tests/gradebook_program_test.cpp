@@ -39,6 +39,9 @@ std::vector<std::string> LinesOf(pid_t process, const std::string& part)
     return lines;
 }
 
+// The date drop-down's middle in the window, beside the class drop-down.
+constexpr int DATE_DROP_DOWN_X = 330;
+
 bool BusRuns()
 {
     const char* home = std::getenv("HOME");
@@ -137,6 +140,39 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
                 return open;
             },
             std::chrono::seconds(30)));
+
+        // A person chooses apple: the list opens, Down moves from the
+        // placeholder to the first class, Return takes it, and the grid
+        // shows the class with its days.
+        const size_t views = LinesOf(gradebook.Pid(), "UpdateView END").size();
+        EXPECT_GE(views, 1u) << "the class list is a view of its own";
+        const auto choose = [&](int x, int y, int downs) {
+            return yoreltest::WaitFor(
+                [&] {
+                    const size_t before = LinesOf(gradebook.Pid(), "UpdateView END").size();
+                    if (!notebooktest::ClickIn(window, x, y) || std::system("sleep 0.5") != 0)
+                        return false;
+                    std::string keys = "xdotool key";
+                    for (int i = 0; i < downs; ++i)
+                        keys += " Down";
+                    std::system((keys + " Return").c_str());
+                    return yoreltest::WaitFor(
+                        [&] { return LinesOf(gradebook.Pid(), "UpdateView END").size() > before; },
+                        std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60));
+        };
+        EXPECT_TRUE(choose(167, 67, 1));
+        const std::string classView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_view.png";
+        EXPECT_TRUE(Shoot(classView, notebooktest::CropOf(box)));
+        // Then its first day, from the date drop-down beside it.
+        EXPECT_TRUE(choose(DATE_DROP_DOWN_X, 67, 1));
+        const std::string dateView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_date_view.png";
+        EXPECT_TRUE(Shoot(dateView, notebooktest::CropOf(box)));
+        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+            EXPECT_FALSE(record.processId == gradebook.Pid() && record.level == 2 &&
+                         record.function != "GetResourceDocument")
+                << record.function << ": " << record.text;
 
         // An archive named by a later launch goes to the running window,
         // which logs it until the import reads it; a file that is no

@@ -669,4 +669,48 @@ TEST_F(GradebookWindowTest, DatesAndSessionColumnsKeepTheirOrder)
     m_pWindow->SelectView(nullptr, nullptr, nullptr, false, false);
     m_pWindow->DeleteClass(owner);
 }
+TEST_F(GradebookWindowTest, TheSessionViewShowsEachAnswerAsLettersAndAPicture)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(apple).front();
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, quiz, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    EXPECT_EQ(Headers(grid), (std::vector<std::wstring>{L"Last Name", L"First Name", L"Attendance", L"Average", L"Q1",
+                                                        L"Q2", L"Q3", L"Q4", L"Q5", L"Q6"}));
+    const uint16_t trueFalse = grid.GetColumnIdAt(5), multipleAnswer = grid.GetColumnIdAt(7);
+    ASSERT_NE(grid.FindColumn(trueFalse), nullptr);
+    EXPECT_EQ(grid.FindColumn(trueFalse)->type, 5u);
+    const auto image = [&](uint16_t row, uint16_t column) {
+        uint32_t code = 0xFFFF;
+        grid.GetCellImage(row, column, &code);
+        return code;
+    };
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    const uint16_t bob = m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones"));
+    const uint16_t carl = m_pWindow->GetStudentRow(StudentNamed(apple, L"Carlsen"));
+    // "T" right, "F" wrong; the absent student shows dashes and no picture.
+    EXPECT_EQ(Cell(grid, anna, trueFalse), L"T");
+    EXPECT_EQ(image(anna, trueFalse), 0x07u);
+    EXPECT_EQ(Cell(grid, bob, trueFalse), L"F");
+    EXPECT_EQ(image(bob, trueFalse), 0x30u);
+    EXPECT_EQ(Cell(grid, carl, trueFalse), L"--");
+    EXPECT_EQ(image(carl, trueFalse), 0u);
+    // Several letters have no picture.
+    EXPECT_EQ(image(anna, multipleAnswer), 0u);
+    EXPECT_NE(Cell(grid, anna, multipleAnswer), L"--");
+    // The true/false summary: one right of the attending students.
+    int32_t attended = 0, responded = 0, correct = 0;
+    ASSERT_TRUE(YSAQuestionsOf(quiz).front()->GetStatistics(&attended, &responded, &correct));
+    EXPECT_EQ(Summary(grid, trueFalse), std::to_wstring(correct) + L"/" + std::to_wstring(attended));
+
+    // Averages sort by number, names by text.
+    YWSWindow* window = m_pWindow->GetGridWindow()->GetWindow();
+    const uint16_t average = m_pWindow->GetColumnId(5), last = m_pWindow->GetColumnId(3);
+    EXPECT_LT(m_pWindow->CompareCells(window, average, L"9.5/10.0 (95.0%)", L"10.0/10.0 (100.0%)", false), 0);
+    EXPECT_GT(m_pWindow->CompareCells(window, last, L"9.5", L"10.0", false), 0);
+    EXPECT_EQ(m_pWindow->CompareCells(nullptr, average, L"1", L"2", false), 0);
+}
 } // namespace
