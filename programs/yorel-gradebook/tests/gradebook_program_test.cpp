@@ -39,8 +39,9 @@ std::vector<std::string> LinesOf(pid_t process, const std::string& part)
     return lines;
 }
 
-// The date drop-down's middle in the window, beside the class drop-down.
+// The date and session drop-downs' middles in the window, after the class's.
 constexpr int DATE_DROP_DOWN_X = 330;
+constexpr int SESSION_DROP_DOWN_X = 505;
 
 bool BusRuns()
 {
@@ -169,6 +170,10 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         EXPECT_TRUE(choose(DATE_DROP_DOWN_X, 67, 1));
         const std::string dateView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_date_view.png";
         EXPECT_TRUE(Shoot(dateView, notebooktest::CropOf(box)));
+        // And its first session, by name: the questions with the answers.
+        EXPECT_TRUE(choose(SESSION_DROP_DOWN_X, 67, 1));
+        const std::string sessionView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_session_view.png";
+        EXPECT_TRUE(Shoot(sessionView, notebooktest::CropOf(box)));
         for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
             EXPECT_FALSE(record.processId == gradebook.Pid() && record.level == 2 &&
                          record.function != "GetResourceDocument")
