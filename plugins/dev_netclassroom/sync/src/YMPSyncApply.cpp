@@ -71,6 +71,19 @@ YDKPtr<YGSImage> DecodePicture(const uint8_t* bytes, int32_t length)
     image.Assign(bitmap.Get());
     return image;
 }
+
+// The model makes no picture object without an image: one that arrives
+// without a picture (a placeholder, or bytes that do not decode) shows a
+// single transparent pixel instead.
+YDKPtr<YGSImage> PlaceholderPicture()
+{
+    YDKPtr<YGSImage> image;
+    YDKPtr<YGSBitmapImage> bitmap;
+    if (!g_oGraphicsFactory.IsNull() && g_oGraphicsFactory->CreateBitmapImageFromData(1, 1, nullptr, &bitmap) &&
+        !bitmap.IsNull())
+        image.Assign(bitmap.Get());
+    return image;
+}
 } // namespace
 
 YDKPtr<YOMObject> YMPDocumentSynchronizer::_SharedObject(const std::string& uuid, uint32_t kind)
@@ -172,6 +185,8 @@ YDKPtr<YOMObject> YMPDocumentSynchronizer::CreateObjectFromElement(const YMPObje
             const uint8_t* bytes = picture->GetImageData(length);
             image = DecodePicture(bytes, length);
         }
+        if (image.IsNull())
+            image = PlaceholderPicture();
         if (m_factory->CreateImage(id, x1, y1, x2, y2, theta, image, &made) && !made.IsNull())
             made->SetTransparency(full ? (picture->GetTransparency() & 0xFF) : 255);
         break;
