@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YDKUtils.h"
 #include "YMPDocumentSynchronizer.h"
 #include "YMPSyncSupport.h"
 #include "YOSIO.h"
@@ -281,7 +282,7 @@ bool YMPDocumentSynchronizer::_MetadataAllowed(const YMPTabletSyncDataMsg& messa
 void YMPDocumentSynchronizer::_Post(YOSEventSource* target, uint32_t what, YOMObject* value1, void* value2,
                                     bool has2, uintptr_t value3, bool has3, std::initializer_list<YOSInterface*> held)
 {
-    if (target == nullptr || g_oEventFactory.IsNull())
+    if (target == nullptr)
         return;
     YOM_DOCUMENT_EVENT_RECORD record{};
     record.header.size = sizeof(record);
@@ -300,14 +301,9 @@ void YMPDocumentSynchronizer::_Post(YOSEventSource* target, uint32_t what, YOMOb
         record.value3 = reinterpret_cast<void*>(value3);
         record.accessor3 = &YOSEventValueAccessor;
     }
-    YMPPostedValues* values = new YMPPostedValues(held);
-    YDKPtr<YOSEvent> event;
-    if (!g_oEventFactory->CreateTriggerEvent(&record.header, values, &event) || event.IsNull())
-    {
-        delete values;
-        return;
-    }
-    target->Post(event);
+    // The event owns the values' holder; the kit runs it at once when no
+    // event can be made.
+    YDKPostEventRecord(target, &record.header, new YMPPostedValues(held));
 }
 
 bool YMPDocumentSynchronizer::ApplySyncData(const YMPTabletSyncDataMsgPtr& message, YOSEventSource* target)
