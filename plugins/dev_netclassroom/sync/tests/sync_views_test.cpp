@@ -230,6 +230,15 @@ TEST_F(SyncViewsTest, ADeviceStrokeShowsOnTheTeachersPageAndGoesNoFurther)
     const int x = static_cast<int>(origin.x), y = static_cast<int>(origin.y);
     const int width = static_cast<int>(right.x) - x;
     yoreltest::SaveScreen("sync-device-stroke.png", x, y, width, 375);
+
+    // The device takes its stroke away: so does the teacher's page.
+    ASSERT_TRUE(device.Layer()->RemoveChild(drawn));
+    DeliverAll();
+    EXPECT_EQ(teacher.Layer()->GetChildCount(), teacherCount);
+    EXPECT_TRUE(ById(teacher, IdTextOf(drawn)).IsNull());
+    EXPECT_FALSE(teacher.document->IsModified());
+    Flush(teacher.view);
+    EXPECT_TRUE(Near(ScreenAt(teacher, 190, 120), kWhite, 8)) << std::hex << ScreenAt(teacher, 190, 120);
 }
 
 TEST_F(SyncViewsTest, MovesSelectionsAndMetadataTravelBothWays)
