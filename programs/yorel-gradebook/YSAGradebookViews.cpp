@@ -797,3 +797,16 @@ void YSAGradebookWindow::AddQuestionColumn(YVMQuestion* question, const std::wst
         summary = YSAFormatChecked(L"question summary", L"%d/%d", {correct, attended});
     grid.SetSummaryText(column, summary.c_str());
 }
+
+bool YSAGradebookWindow::GetCellEditText(YWSWindow* window, uint16_t rowId, uint16_t columnId, std::wstring* text)
+{
+    std::wstring cell;
+    if (m_pGridWindow == nullptr || window != m_pGridWindow->GetWindow() || columnId != m_columns[5] ||
+        text == nullptr || !m_pGridWindow->GetGrid().GetCellText(rowId, columnId, &cell))
+        return false;
+    cell = cell.substr(0, cell.find(L'/'));
+    if (cell.empty())
+        return false;
+    *text = cell;
+    return true;
+}

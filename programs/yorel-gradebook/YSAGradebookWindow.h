@@ -188,7 +188,8 @@ public:
     void OnSelectionCleared(YWSWindow*) override {}
     void OnCellSelected(YWSWindow*, uint16_t, uint16_t) override {}
     void OnCellDoubleClick(YWSWindow*, uint16_t, uint16_t) override {}
-    bool GetCellEditText(YWSWindow*, uint16_t, uint16_t, std::wstring*) override { return false; }
+    // An average cell starts its editor with the earned points alone.
+    bool GetCellEditText(YWSWindow* window, uint16_t rowId, uint16_t columnId, std::wstring* text) override;
     void OnCellEdited(YWSWindow*, uint16_t, uint16_t, const wchar_t*) override {}
     void OnCellEditStateChanged(YWSWindow*, bool, uint16_t, uint16_t) override {}
     void OnGridContextMenu(YWSWindow*, bool, uint16_t, uint16_t, float, float) override {}

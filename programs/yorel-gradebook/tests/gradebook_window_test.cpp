@@ -712,5 +712,23 @@ TEST_F(GradebookWindowTest, TheSessionViewShowsEachAnswerAsLettersAndAPicture)
     EXPECT_LT(m_pWindow->CompareCells(window, average, L"9.5/10.0 (95.0%)", L"10.0/10.0 (100.0%)", false), 0);
     EXPECT_GT(m_pWindow->CompareCells(window, last, L"9.5", L"10.0", false), 0);
     EXPECT_EQ(m_pWindow->CompareCells(nullptr, average, L"1", L"2", false), 0);
+
+    // The average's editor starts with the earned points; other cells with their own text.
+    const struct
+    {
+        const wchar_t* cell;
+        bool given;
+        const wchar_t* start;
+    } starts[] = {{L"7.0/10.0 (70.0%)", true, L"7.0"}, {L"12.5", true, L"12.5"}, {L"", false, L""},
+                  {L"/10.0", false, L""}};
+    for (const auto& entry : starts)
+    {
+        grid.SetCellText(anna, average, entry.cell);
+        std::wstring start;
+        EXPECT_EQ(m_pWindow->GetCellEditText(window, anna, average, &start), entry.given) << entry.cell;
+        EXPECT_EQ(start, entry.start) << entry.cell;
+    }
+    std::wstring start;
+    EXPECT_FALSE(m_pWindow->GetCellEditText(window, anna, last, &start));
 }
 } // namespace
