@@ -658,6 +658,30 @@ void YSAGradebookWindow::OnEvent(YOSEvent* event)
     YDKWindow<YWSWindow>::OnEvent(event);
 }
 
+void YSAGradebookWindow::OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top,
+                                      int32_t right, int32_t bottom)
+{
+    if (window == nullptr || graphics == nullptr || g_oWindowSystem.IsNull())
+        return;
+    const auto colour = [](uint32_t index) { return g_oWindowSystem->GetSystemColor(index) | 0xFF000000u; };
+    float width = 0, height = 0;
+    if (window == m_pWindow)
+    {
+        window->GetClientSize(&width, &height);
+        graphics->FillRectangle(0, 0, width, height, colour(YWS_COLOR_WINDOW));
+    }
+    else if (window == m_oListSeparator1.Get() || window == m_oListSeparator2.Get())
+    {
+        window->GetClientSize(&width, &height);
+        graphics->FillRectangle(0, 0, width, height, colour(YWS_COLOR_PANEL));
+        if (!m_oNavigationSeparatorImage.IsNull())
+            graphics->DrawImage(m_oNavigationSeparatorImage.Get(), 0, 0);
+    }
+    else if (window == m_oToolbarLayout.Get() || window == m_oPanelContainer.Get())
+        graphics->FillRectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                static_cast<float>(bottom), colour(YWS_COLOR_PANEL));
+}
+
 void YSAGradebookWindow::OnWindowGroup160Code2(YWSWindow* window)
 {
     if (window == m_pWindow && m_pGridWindow != nullptr)

@@ -198,6 +198,9 @@ public:
 
     // The event manager's messages and the vote model's events first.
     void OnEvent(YOSEvent* event) override;
+    // The window's own background, the list separators and the strip.
+    void OnWindowDraw(YWSWindow* window, YGSGraphics* graphics, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) override;
     void OnWindowGroup160Code2(YWSWindow* window) override; // focus
     void OnWindowSize(YWSWindow* window) override;
     void OnWindowClosed(YWSWindow* window) override;
