@@ -51,6 +51,17 @@ std::wstring ScoreOrDashes(bool answered, float earned, float possible)
 {
     return answered ? FormatScore(earned, possible, YSA_SCORE_POSSIBLE | YSA_SCORE_PERCENT) : L"--";
 }
+// Takes every id of the map out of its window and gives it back.
+template <class Map, class Remove> void ReleaseAll(Map& ids, Remove remove)
+{
+    for (const auto& entry : ids)
+    {
+        remove(entry.first);
+        if (!g_oWindowSystem.IsNull())
+            g_oWindowSystem->ReleaseId(entry.first);
+    }
+    ids.clear();
+}
 } // namespace
 
 std::wstring YSAFormatDate(const std::wstring& order, const YOS_SYSTEM_TIME& date)
@@ -163,14 +174,10 @@ void YSAGradebookWindow::LoadClassDates(YVMClass* owner)
 
 void YSAGradebookWindow::RemoveAllDateItems()
 {
-    for (const auto& entry : m_dateByItem)
-    {
+    ReleaseAll(m_dateByItem, [this](uint16_t item) {
         if (!m_oDateDropDown.IsNull())
-            m_oDateDropDown->RemoveItem(entry.first);
-        if (!g_oWindowSystem.IsNull())
-            g_oWindowSystem->ReleaseId(entry.first);
-    }
-    m_dateByItem.clear();
+            m_oDateDropDown->RemoveItem(item);
+    });
     if (!m_oDateDropDown.IsNull() && m_oDateDropDown->IsEnabled())
     {
         _SelectDropDownItem(m_oDateDropDown, YWS_ID_NONE);
@@ -216,14 +223,10 @@ void YSAGradebookWindow::LoadDateSessions(const YOS_SYSTEM_TIME& date)
 
 void YSAGradebookWindow::RemoveAllSessionItems()
 {
-    for (const auto& entry : m_sessionByItem)
-    {
+    ReleaseAll(m_sessionByItem, [this](uint16_t item) {
         if (!m_oSessionDropDown.IsNull())
-            m_oSessionDropDown->RemoveItem(entry.first);
-        if (!g_oWindowSystem.IsNull())
-            g_oWindowSystem->ReleaseId(entry.first);
-    }
-    m_sessionByItem.clear();
+            m_oSessionDropDown->RemoveItem(item);
+    });
     m_oSession.Release();
     if (!m_oSessionDropDown.IsNull() && m_oSessionDropDown->IsEnabled())
     {
@@ -466,13 +469,10 @@ void YSAGradebookWindow::AddClassRow(YVMClass* owner)
 
 void YSAGradebookWindow::RemoveAllClassRows()
 {
-    for (const auto& entry : m_classByRow)
-    {
+    ReleaseAll(m_classByRow, [this](uint16_t row) {
         if (m_pGridWindow != nullptr)
-            m_pGridWindow->GetGrid().RemoveRow(entry.first);
-        g_oWindowSystem->ReleaseId(entry.first);
-    }
-    m_classByRow.clear();
+            m_pGridWindow->GetGrid().RemoveRow(row);
+    });
     m_rowByClass.clear();
 }
 
@@ -505,20 +505,18 @@ void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
     YSAFirstName(student, &first);
     grid.SetCellText(row, m_columns[3], last.c_str());
     grid.SetCellText(row, m_columns[4], first.c_str());
-    // Missing handset ids are completed with the poll's own guard, not here.
+    // A student without a handset id stays without one: completing it here
+    // would write the vote model under a running poll.
     m_studentByRow[row] = YDKPtr<YVMStudent>(student);
     m_rowByStudent[student->GetID()] = row;
 }
 
 void YSAGradebookWindow::RemoveAllStudentRows()
 {
-    for (const auto& entry : m_studentByRow)
-    {
+    ReleaseAll(m_studentByRow, [this](uint16_t row) {
         if (m_pGridWindow != nullptr)
-            m_pGridWindow->GetGrid().RemoveRow(entry.first);
-        g_oWindowSystem->ReleaseId(entry.first);
-    }
-    m_studentByRow.clear();
+            m_pGridWindow->GetGrid().RemoveRow(row);
+    });
     m_rowByStudent.clear();
 }
 
@@ -685,14 +683,8 @@ void YSAGradebookWindow::RemoveViewColumns()
     if (m_oClass.IsNull() || m_pGridWindow == nullptr)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
-    auto removeAll = [&](auto& columns) {
-        for (const auto& entry : columns)
-        {
-            grid.RemoveColumn(entry.first);
-            g_oWindowSystem->ReleaseId(entry.first);
-        }
-        columns.clear();
-    };
+    const auto removeColumn = [&grid](uint16_t column) { grid.RemoveColumn(column); };
+    const auto removeAll = [&](auto& columns) { ReleaseAll(columns, removeColumn); };
     if (!IsEmptyDate(m_oDate))
     {
         if (!m_oSession.IsNull())

@@ -61,6 +61,15 @@ int Launch(const TestInstallation& installation, const std::vector<std::string>&
     return second.WaitExit(std::chrono::seconds(30));
 }
 
+// No error line of the process (application archives without a manifest
+// of the locale are the application manager's and pass).
+void ExpectNoErrorLines(pid_t process)
+{
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
+        EXPECT_FALSE(record.processId == process && record.level == 2 && record.function != "GetResourceDocument")
+            << record.function << ": " << record.text;
+}
+
 // A picture of the screen once it is more than one colour in the box.
 bool Shoot(const std::string& shot, const std::string& crop)
 {
@@ -102,13 +111,8 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         // the window shows.
         const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_main_window.png";
         EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
-        // Every part of the window was made: no error line of the start
-        // (application archives without a manifest of the locale are the
-        // application manager's and pass).
-        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
-            EXPECT_FALSE(record.processId == gradebook.Pid() && record.level == 2 &&
-                         record.function != "GetResourceDocument")
-                << record.function << ": " << record.text;
+        // Every part of the window was made: no error line of the start.
+        ExpectNoErrorLines(gradebook.Pid());
 
         // The File menu as a person opens it.
         const std::string menu = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_file_menu.png";
@@ -174,10 +178,7 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         EXPECT_TRUE(choose(SESSION_DROP_DOWN_X, 67, 1));
         const std::string sessionView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_session_view.png";
         EXPECT_TRUE(Shoot(sessionView, notebooktest::CropOf(box)));
-        for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(65536).unread)
-            EXPECT_FALSE(record.processId == gradebook.Pid() && record.level == 2 &&
-                         record.function != "GetResourceDocument")
-                << record.function << ": " << record.text;
+        ExpectNoErrorLines(gradebook.Pid());
 
         // An archive named by a later launch goes to the running window,
         // which logs it until the import reads it; a file that is no
