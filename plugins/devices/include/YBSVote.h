@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "YBSDevices.h"
 #include "YVDDevices.h"
@@ -87,3 +88,29 @@ public:
     // True when the command was carried out or accepted.
     virtual YOSBOOL ExecuteCommand(const YBS_VOTE_COMMAND* command) = 0;
 };
+
+// Command records as u32 words: id, size in bytes, payload.
+inline std::vector<uint32_t> YBSVoteRecord(uint32_t id, const std::vector<uint32_t>& payload = {})
+{
+    std::vector<uint32_t> record = {id, uint32_t(8 + 4 * payload.size())};
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+inline std::vector<uint32_t> YBSVoteStartRecord(uint32_t options, const std::vector<YBS_VOTE_QUESTION>& questions)
+{
+    std::vector<uint32_t> payload = {options, uint32_t(questions.size())};
+    for (const YBS_VOTE_QUESTION& question : questions)
+        payload.insert(payload.end(), {question.type, question.id, question.answers, 0});
+    return YBSVoteRecord(YBS_VOTE_START_ASSESSMENT, payload);
+}
+inline std::vector<uint32_t> YBSVoteFeedbackRecord(const std::vector<YBS_VOTE_FEEDBACK>& entries)
+{
+    std::vector<uint32_t> payload = {uint32_t(entries.size())};
+    for (const YBS_VOTE_FEEDBACK& entry : entries)
+        payload.insert(payload.end(), {entry.unit, entry.kind, entry.value});
+    return YBSVoteRecord(YBS_VOTE_SEND_FEEDBACK, payload);
+}
+inline const YBS_VOTE_COMMAND* YBSVoteCommand(const std::vector<uint32_t>& record)
+{
+    return reinterpret_cast<const YBS_VOTE_COMMAND*>(record.data());
+}

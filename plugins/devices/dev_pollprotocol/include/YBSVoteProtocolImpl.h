@@ -90,10 +90,6 @@ public:
     // Events queued for ReadEvent by a waiting command's reads.
     size_t Pending();
 
-    // Command builders: the record bytes the vote bridge hands over.
-    static std::vector<uint32_t> StartRecord(uint32_t options, const std::vector<YBS_VOTE_QUESTION>& questions);
-    static std::vector<uint32_t> FeedbackRecord(const std::vector<YBS_VOTE_FEEDBACK>& entries);
-    static std::vector<uint32_t> PlainRecord(uint32_t id, const std::vector<uint32_t>& payload = {});
 
 private:
     ~YBSVoteProtocolImpl() override;

@@ -836,29 +836,6 @@ std::vector<uint8_t> YBSVoteProtocolImpl::Feedback()
     return std::vector<uint8_t>(m_feedback, m_feedback + sizeof(m_feedback));
 }
 
-std::vector<uint32_t> YBSVoteProtocolImpl::PlainRecord(uint32_t id, const std::vector<uint32_t>& payload)
-{
-    std::vector<uint32_t> record = {id, uint32_t(8 + 4 * payload.size())};
-    record.insert(record.end(), payload.begin(), payload.end());
-    return record;
-}
-
-std::vector<uint32_t> YBSVoteProtocolImpl::StartRecord(uint32_t options, const std::vector<YBS_VOTE_QUESTION>& questions)
-{
-    std::vector<uint32_t> payload = {options, uint32_t(questions.size())};
-    for (const YBS_VOTE_QUESTION& question : questions)
-        payload.insert(payload.end(), {question.type, question.id, question.answers, 0});
-    return PlainRecord(YBS_VOTE_START_ASSESSMENT, payload);
-}
-
-std::vector<uint32_t> YBSVoteProtocolImpl::FeedbackRecord(const std::vector<YBS_VOTE_FEEDBACK>& entries)
-{
-    std::vector<uint32_t> payload = {uint32_t(entries.size())};
-    for (const YBS_VOTE_FEEDBACK& entry : entries)
-        payload.insert(payload.end(), {entry.unit, entry.kind, entry.value});
-    return PlainRecord(YBS_VOTE_SEND_FEEDBACK, payload);
-}
-
 YOSBOOL YBSVoteProtocolFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YBSVoteProtocolFactory>(this, id, out);

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     protocol.Attach(new YBSVoteProtocolImpl([] { return 0u; }, [] { return 3u; }));
     protocol->AttachStream(stream);
     // Two questions uploading: the bytes may acknowledge them and open voting.
-    const std::vector<uint32_t> start = YBSVoteProtocolImpl::StartRecord(0, {{4, 7, 3, 0}, {1, 9, 0, 0}});
-    protocol->ExecuteCommand(reinterpret_cast<const YBS_VOTE_COMMAND*>(start.data()));
+    const std::vector<uint32_t> start = YBSVoteStartRecord(0, {{4, 7, 3, 0}, {1, 9, 0, 0}});
+    protocol->ExecuteCommand(YBSVoteCommand(start));
     for (size_t reads = 0; reads < 4 * size + 16; ++reads)
     {
         YBS_VOTE_EVENT* record = nullptr;

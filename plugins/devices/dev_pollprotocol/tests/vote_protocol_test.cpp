@@ -97,7 +97,7 @@ protected:
     // Start, the questions acknowledged and voting opened.
     void Open(uint32_t questions)
     {
-        ASSERT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(questions))));
+        ASSERT_TRUE(Run(YBSVoteStartRecord(0, Questions(questions))));
         for (uint32_t i = 0; i < (questions + 63) / 64; ++i)
             Give(SimVoteReceiver::Status(0x83, 0));
         ASSERT_EQ(YBS_VOTE_UPLOADED, m_protocol->State());
@@ -150,7 +150,7 @@ TEST_F(VoteProtocolTest, QuestionsGoOutInPacketsOf64)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.count);
-        ASSERT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0x40000, Questions(c.count))));
+        ASSERT_TRUE(Run(YBSVoteStartRecord(0x40000, Questions(c.count))));
         EXPECT_EQ(YBS_VOTE_UPLOADING, m_protocol->State());
         EXPECT_EQ(int32_t(c.ks.size()), m_protocol->GroupsOutstanding());
         EXPECT_EQ(c.count * 20, m_protocol->OpenTimeout());
@@ -168,14 +168,14 @@ TEST_F(VoteProtocolTest, QuestionsGoOutInPacketsOf64)
             EXPECT_EQ(0x87, p[8]);
         }
         // A second assessment is refused while one runs.
-        EXPECT_FALSE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(1))));
+        EXPECT_FALSE(Run(YBSVoteStartRecord(0, Questions(1))));
         // Back to idle: every group acknowledged, opened, closed.
         for (size_t i = 0; i < c.ks.size(); ++i)
             Give(SimVoteReceiver::Status(0x83, 0));
         EXPECT_EQ(YBS_VOTE_UPLOADED, m_protocol->State());
         Give(ybstest::MakeRemotePacket(3, 3, {}));
         EXPECT_EQ(YBS_VOTE_OPENED, Give(SimVoteReceiver::Status(0x85, 0)));
-        EXPECT_TRUE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_STOP_ASSESSMENT)));
+        EXPECT_TRUE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
         EXPECT_EQ(YBS_VOTE_CLOSED, Give(SimVoteReceiver::Status(0x86, 0)));
     }
     // 64 questions: one packet [3, 0x83, 69, ...] of 72 bytes on the wire.
@@ -185,13 +185,13 @@ TEST_F(VoteProtocolTest, QuestionsGoOutInPacketsOf64)
 
     // 200 questions: refused before anything is sent.
     const size_t feedbacks = m_receiver.CountReceived(3, 0x87);
-    EXPECT_FALSE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(200))));
+    EXPECT_FALSE(Run(YBSVoteStartRecord(0, Questions(200))));
     EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
     // A record shorter than the questions it counts is refused too.
-    std::vector<uint32_t> lying = YBSVoteProtocolImpl::StartRecord(0, Questions(3));
+    std::vector<uint32_t> lying = YBSVoteStartRecord(0, Questions(3));
     lying[1] = 16 + 16;
     EXPECT_FALSE(Run(lying));
-    Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_SET_UNIT_BASE, {0x104}));
+    Run(YBSVoteRecord(YBS_VOTE_SET_UNIT_BASE, {0x104}));
     ASSERT_TRUE(Seen(3, 0x82, 1));
     EXPECT_EQ(feedbacks, m_receiver.CountReceived(3, 0x87));
     EXPECT_EQ((std::vector<Packet>{{3, 0x82, 1, 4}}), Matching(m_receiver.Received(), 3, 0x82));
@@ -249,12 +249,12 @@ TEST_F(VoteProtocolTest, KeyMasksModeWordsAndValues)
 TEST_F(VoteProtocolTest, StopsFollowTheVotingStates)
 {
     // Idle: nothing to stop.
-    EXPECT_FALSE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_STOP_ASSESSMENT)));
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(2))));
+    EXPECT_FALSE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
+    ASSERT_TRUE(Run(YBSVoteStartRecord(0, Questions(2))));
     EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x83, 0)));
     EXPECT_EQ(YBS_VOTE_UPLOADED, m_protocol->State());
     // Stop in state 2: accepted, nothing sent until the open is acknowledged.
-    EXPECT_TRUE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_STOP_ASSESSMENT)));
+    EXPECT_TRUE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
     EXPECT_TRUE(m_protocol->StopPending());
     EXPECT_EQ(YBS_VOTE_NONE, Give(ybstest::MakeRemotePacket(3, 3, {})));
     EXPECT_EQ(YBS_VOTE_OPENING, m_protocol->State());
@@ -264,13 +264,13 @@ TEST_F(VoteProtocolTest, StopsFollowTheVotingStates)
     ASSERT_TRUE(Seen(3, 0x86, 1));
     EXPECT_EQ(YBS_VOTE_CLOSING, m_protocol->State());
     // A second stop while the close is outstanding.
-    EXPECT_FALSE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_STOP_ASSESSMENT)));
+    EXPECT_FALSE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
     EXPECT_EQ(YBS_VOTE_CLOSED, Give(SimVoteReceiver::Status(0x86, 0)));
     EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
 
     // A refused command is logged and changes nothing; short statuses are
     // dropped.
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(1))));
+    ASSERT_TRUE(Run(YBSVoteStartRecord(0, Questions(1))));
     EXPECT_EQ(YBS_VOTE_NONE, Give(SimVoteReceiver::Status(0x83, 4)));
     EXPECT_EQ(1u, m_log.Count(L"2 Received Status VoteCmd for id:83, Cause:4"));
     EXPECT_EQ(YBS_VOTE_NONE, Give({3, 0x0F, 1, 0x83}));
@@ -290,21 +290,21 @@ TEST_F(VoteProtocolTest, StopsFollowTheVotingStates)
 
 TEST_F(VoteProtocolTest, AnEmptyAssessmentAnswersFalseAndSendsOnlyTheClearedFeedback)
 {
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::FeedbackRecord({{3, 0x04000000, 9}})));
+    ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{3, 0x04000000, 9}})));
     ASSERT_TRUE(Seen(3, 0x87, 1));
-    EXPECT_FALSE(Run(YBSVoteProtocolImpl::StartRecord(0, {})));
+    EXPECT_FALSE(Run(YBSVoteStartRecord(0, {})));
     ASSERT_TRUE(Seen(3, 0x87, 2));
     EXPECT_EQ(0x7F, Matching(m_receiver.Received(), 3, 0x87).back()[3 + 3]);
     EXPECT_EQ(0u, m_receiver.CountReceived(3, 0x83));
     // Nothing runs: a stop is refused and the next assessment starts.
     EXPECT_EQ(YBS_VOTE_IDLE, m_protocol->State());
-    EXPECT_FALSE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_STOP_ASSESSMENT)));
-    EXPECT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(1))));
+    EXPECT_FALSE(Run(YBSVoteRecord(YBS_VOTE_STOP_ASSESSMENT)));
+    EXPECT_TRUE(Run(YBSVoteStartRecord(0, Questions(1))));
 }
 
 TEST_F(VoteProtocolTest, FeedbackKindsWriteTheirUnitsBytes)
 {
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::FeedbackRecord({{0, 0x04000000, 200},
+    ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{0, 0x04000000, 200},
                                                          {1, 0x20000000, 0},
                                                          {2, 0x01000000, 0},
                                                          {3, 0x10000000, 0},
@@ -317,22 +317,22 @@ TEST_F(VoteProtocolTest, FeedbackKindsWriteTheirUnitsBytes)
     EXPECT_EQ(17, buffer[31]);
     // Kind 0x20000000 with bit 1: bit 7 cleared, the low bits kept; the
     // value kinds keep bit 7.
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::FeedbackRecord({{1, 0x20000002, 0}, {2, 0x20000000, 0}})));
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::FeedbackRecord({{2, 0x02000000, 0}})));
+    ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{1, 0x20000002, 0}, {2, 0x20000000, 0}})));
+    ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{2, 0x02000000, 0}})));
     buffer = m_protocol->Feedback();
     EXPECT_EQ(0x7F, buffer[1]);
     EXPECT_EQ(0xFF, buffer[2]);
     // An unknown kind, and units past the receiver's 32: nothing changes,
     // the buffer still goes out.
     const std::vector<uint8_t> before = m_protocol->Feedback();
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::FeedbackRecord({{4, 0x08000000, 5}, {40, 0x04000000, 3}, {32, 0x20000000, 0}})));
+    ASSERT_TRUE(Run(YBSVoteFeedbackRecord({{4, 0x08000000, 5}, {40, 0x04000000, 3}, {32, 0x20000000, 0}})));
     EXPECT_EQ(before, m_protocol->Feedback());
     ASSERT_TRUE(Seen(3, 0x87, 4));
     const Packet last = Matching(m_receiver.Received(), 3, 0x87).back();
     ASSERT_EQ(35u, last.size());
     EXPECT_EQ(before, std::vector<uint8_t>(last.begin() + 3, last.end()));
     // A record shorter than its entries is refused.
-    std::vector<uint32_t> lying = YBSVoteProtocolImpl::FeedbackRecord({{4, 0x04000000, 5}});
+    std::vector<uint32_t> lying = YBSVoteFeedbackRecord({{4, 0x04000000, 5}});
     lying[2] = 9;
     EXPECT_FALSE(Run(lying));
 }
@@ -376,7 +376,7 @@ TEST_F(VoteProtocolTest, ALevel0EndsTheScanAtOnce)
 
 TEST_F(VoteProtocolTest, VoterDataIsStoredOnlyWhileVotingIsOpen)
 {
-    ASSERT_TRUE(Run(YBSVoteProtocolImpl::StartRecord(0, Questions(2))));
+    ASSERT_TRUE(Run(YBSVoteStartRecord(0, Questions(2))));
     Give(SimVoteReceiver::Status(0x83, 0));
     ASSERT_EQ(YBS_VOTE_UPLOADED, m_protocol->State());
     // State 2: key 3 dropped, key 11 kept with question id 0 and no log.
@@ -432,7 +432,7 @@ TEST_F(VoteProtocolTest, VoterDataArrivingWhileResetWaitsIsDelivered)
         }
     });
     m_end->Send(SimVoteReceiver::VoterData({{1, 0, 11, 0}, {2, 0, 11, 0}}));
-    EXPECT_TRUE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_RESET)));
+    EXPECT_TRUE(Run(YBSVoteRecord(YBS_VOTE_RESET)));
     m_end->Send(SimVoteReceiver::VoterData({{3, 0, 11, 0}}));
     EXPECT_TRUE(yoreltest::WaitFor([&] { return answers.load() == 3; }));
     stop = true;
@@ -441,15 +441,18 @@ TEST_F(VoteProtocolTest, VoterDataArrivingWhileResetWaitsIsDelivered)
 
     // Without a reader the reset reads itself and queues the answers.
     m_end->Send(SimVoteReceiver::VoterData({{4, 0, 11, 0}}));
-    EXPECT_TRUE(Run(YBSVoteProtocolImpl::PlainRecord(YBS_VOTE_RESET)));
+    EXPECT_TRUE(Run(YBSVoteRecord(YBS_VOTE_RESET)));
     YBS_VOTE_EVENT* record = nullptr;
     ASSERT_EQ(YBS_VOTE_VOTER_DATA, m_protocol->ReadEvent(&record));
     EXPECT_EQ(4u, reinterpret_cast<YBS_VOTE_VOTER_DATA_EVENT*>(record)->entries[0].unit);
     m_protocol->FreeEvent(record);
 
-    // The receiver gone: the reader hears it.
+    // The receiver gone: the reader hears it after the replies still queued.
     m_end.reset();
-    EXPECT_EQ(YBS_VOTE_FAILED, m_protocol->ReadEvent(&record));
+    uint32_t code = YBS_VOTE_NONE;
+    for (int i = 0; i < 10 && code == YBS_VOTE_NONE; ++i)
+        code = m_protocol->ReadEvent(&record);
+    EXPECT_EQ(YBS_VOTE_FAILED, code);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(12u, record->size);
     m_protocol->FreeEvent(record);

@@ -107,7 +107,7 @@ std::vector<Packet> SimVoteReceiver::_Answer(const Packet& host)
     case 0x8A:
         if (host.size() >= 4)
             m_channel = host[3];
-        return {};
+        break;
     case 0xCB:
     {
         const auto level = m_levels.find(m_channel);
