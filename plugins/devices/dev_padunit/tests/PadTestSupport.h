@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestInstallation.h"
 #include "YDKCounted.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
@@ -205,14 +206,12 @@ class PadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // An installation of its own: the global registry lives there.
+        m_installation = std::make_unique<yoreltest::TestInstallation>();
         m_pCore = CreateCore(1);
         ASSERT_TRUE(m_pCore->StartServices());
         m_pRoot = m_pCore->GetRoot();
         ASSERT_TRUE(YDKBindCoreServices(m_pRoot, nullptr));
-        // The global registry outlives the test: a value of the wrong size
-        // reads as no "HasTeacher" at all.
-        const uint32_t unset = 0;
-        StoreHasTeacher(&unset, sizeof(unset));
         commands = new RecordingCommands();
         ASSERT_TRUE(m_pRoot->RegisterInterface(IID_YCECommandManager, commands));
     }
@@ -251,6 +250,7 @@ protected:
         m_pRoot->Release();
         m_pCore->StopServices();
         m_pCore->Release();
+        m_installation.reset();
     }
     static void StoreHasTeacher(const void* bytes, uint32_t size)
     {
@@ -276,6 +276,7 @@ protected:
         return name.IsNull() ? std::wstring() : std::wstring(name->GetBuffer());
     }
 
+    std::unique_ptr<yoreltest::TestInstallation> m_installation;
     YOSCore* m_pCore = nullptr;
     YOSRoot* m_pRoot = nullptr;
     RecordingCommands* commands = nullptr;
