@@ -20,12 +20,14 @@
 
 namespace padtest
 {
-// Every call of the output, as "down 147 10 20" lines (code, x, y).
+// Every call of the output, as "down 147 10 20" lines (code, x, y). Calls
+// may come from the manager's event host thread.
 class RecordingOutput final : public YTDPadOutput
 {
 public:
     bool GetScreenRect(YOSRECT* out) override
     {
+        std::lock_guard<std::mutex> guard(m_lock);
         *out = screen;
         return true;
     }
@@ -41,34 +43,61 @@ public:
     {
         Note("up", code, x, y, owner, unique);
     }
-    void KeyDown(uint32_t code) override { calls.push_back("keydown " + std::to_string(code)); }
-    void KeyUp(uint32_t code) override { calls.push_back("keyup " + std::to_string(code)); }
-    uint8_t GetMode() override { return mode; }
+    void KeyDown(uint32_t code) override { Add("keydown " + std::to_string(code)); }
+    void KeyUp(uint32_t code) override { Add("keyup " + std::to_string(code)); }
+    uint8_t GetMode() override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return mode;
+    }
     void SetMode(uint8_t value) override
     {
-        mode = value;
-        calls.push_back("mode " + std::to_string(value));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            mode = value;
+        }
+        Add("mode " + std::to_string(value));
     }
     std::vector<std::string> Take()
     {
+        std::lock_guard<std::mutex> guard(m_lock);
         std::vector<std::string> taken;
         taken.swap(calls);
         return taken;
     }
+    // Waits until that many calls are there.
+    bool WaitCalls(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return calls.size() >= count; });
+    }
 
+    // Set by tests while no pad input runs.
     YOSRECT screen = {0, 0, 1000, 500};
     uint8_t mode = 0x93;
-    std::vector<std::string> calls;
     uint32_t lastOwner = 0, lastUnique = 0;
 
 private:
+    void Add(std::string call)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        calls.push_back(std::move(call));
+        m_changed.notify_all();
+    }
     void Note(const char* what, uint32_t code, float x, float y, uint32_t owner, uint32_t unique)
     {
-        lastOwner = owner;
-        lastUnique = unique;
-        calls.push_back(std::string(what) + " " + std::to_string(code) + " " + std::to_string(int(x)) + " " +
-                        std::to_string(int(y)));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            lastOwner = owner;
+            lastUnique = unique;
+        }
+        Add(std::string(what) + " " + std::to_string(code) + " " + std::to_string(int(x)) + " " +
+            std::to_string(int(y)));
     }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> calls;
 };
 
 // Each command as the element it was given: <COMMAND A="..." .../> with
