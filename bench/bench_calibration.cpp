@@ -1,6 +1,7 @@
 // A calibrated pen point per device sample: one million points through the
-// biquadratic mapping, beside a plain 3 x 3 affine map of the same points in
-// the same run. Goal: at most 4 times the affine map.
+// biquadratic mapping in the prepared form the pointer applies (long double
+// arithmetic, the matrix's results), beside a plain 3 x 3 affine map of the
+// same points in the same run. Goal: at most 4 times the affine map.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -38,6 +39,12 @@ void BM_CalibratedAgainstAffine(benchmark::State& state)
         state.SkipWithError("no calibration");
         return;
     }
+    const YISPreparedCalibration mapping = YISPrepareCalibration(matrix);
+    if (!mapping.valid)
+    {
+        state.SkipWithError("no prepared calibration");
+        return;
+    }
     const std::vector<YOSPOINT> samples = Samples();
     std::vector<YOSPOINT> out(samples.size());
     // The affine part of the same mapping, as a pointer driver without a
@@ -53,7 +60,7 @@ void BM_CalibratedAgainstAffine(benchmark::State& state)
             for (size_t i = 0; i < samples.size(); ++i)
             {
                 out[i] = samples[i];
-                YISApplyCalibration(matrix, &out[i]);
+                YISApplyCalibration(mapping, &out[i]);
             }
             benchmark::DoNotOptimize(out.data());
             return true;

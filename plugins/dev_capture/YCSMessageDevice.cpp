@@ -84,10 +84,25 @@ YCSMessageDevice* YCSMessageDevice::Create(bool owner)
         return nullptr;
     YCSMessageDevice* device = new YCSMessageDevice(owner);
     const int32_t kinds[] = {ycsmessagedevice::kTable};
+    YDKPtr<YOSMessageObject> bus;
     if (!g_oMessageFactory->CreateMessageObject(ycsmessagedevice::kName, owner ? YOS_MSGOBJ_OWNER : YOS_MSGOBJ_CLIENT,
-                                                device, kinds, 1, &device->m_oBus) ||
-        device->m_oBus.IsNull() || !device->m_oBus->GetEventSource(&device->m_oBusSource))
+                                                device, kinds, 1, &bus) ||
+        bus.IsNull())
     {
+        delete device;
+        return nullptr;
+    }
+    {
+        // The owner's first table may already be applying on the object's
+        // thread, under its lock: the object is handed over under it too.
+        BusLock lock(bus);
+        device->m_oBus = bus;
+    }
+    if (!bus->GetEventSource(&device->m_oBusSource))
+    {
+        // The object lets go of its callback before the callback goes.
+        device->m_oBus.Release();
+        bus.Release();
         delete device;
         return nullptr;
     }

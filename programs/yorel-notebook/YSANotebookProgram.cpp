@@ -202,6 +202,8 @@ int NotebookMain(const wchar_t* commandLine)
         application.AddService(&IID_YCMComponentManager);
         // The loader keeps every document serializer plug-in for it.
         application.AddService(&IID_YOMSerializer);
+        // And the recognition plug-in, for the recognizers it registers.
+        application.AddService(&IID_YOMInkRecognizer);
         application.Run(commandLine);
         failed = callback.StartFailed();
     }

@@ -574,7 +574,8 @@ void YSAVoteViewWindow::_UpdateVisibility()
 {
     if (m_pWindow == nullptr || m_oManager.IsNull())
         return;
-    const bool wanted = !m_questionByPage.empty() && m_oManager->HasVoteDevice();
+    // Without a toolbar the pane would show an empty dock.
+    const bool wanted = !m_questionByPage.empty() && m_oManager->HasVoteDevice() && !m_oToolbarWindow.IsNull();
     const bool shown = m_pWindow->IsVisible() != 0;
     if (wanted != shown)
         m_pWindow->Show(wanted ? 1 : 0);

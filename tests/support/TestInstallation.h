@@ -190,4 +190,33 @@ inline void WriteZip(const std::string& path, const ZipEntries& entries)
     }
     ASSERT_TRUE(zip->Close());
 }
+// Makes the installation's system/ a folder of links to the staged plug-ins
+// but the one named, with the plug-in `added` (when given) in its place.
+// False when the staged folder cannot be read.
+inline bool ReplaceStagedPlugin(const TestInstallation& installation, const std::string& left,
+                                const std::string& added = std::string())
+{
+    const std::string system = installation.Dir() + "/system";
+    char staged[4096] = {};
+    if (::readlink(system.c_str(), staged, sizeof(staged) - 1) <= 0 || ::unlink(system.c_str()) != 0 ||
+        ::mkdir(system.c_str(), 0755) != 0)
+        return false;
+    DIR* folder = ::opendir(staged);
+    if (folder == nullptr)
+        return false;
+    while (struct dirent* entry = ::readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != left)
+            ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
+    }
+    ::closedir(folder);
+    if (!added.empty())
+    {
+        const size_t slash = added.rfind('/');
+        ::symlink(added.c_str(), (system + "/" + added.substr(slash == std::string::npos ? 0 : slash + 1)).c_str());
+    }
+    return true;
+}
+
 } // namespace yoreltest

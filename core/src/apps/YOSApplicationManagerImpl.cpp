@@ -327,11 +327,19 @@ YOSBOOL YOSApplicationManagerImpl::GetCurrentApplication(YOSApplicationInstance*
 
 YOSBOOL YOSApplicationManagerImpl::TerminateAll(uint8_t flag)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    YOSBOOL result = 1;
-    for (auto& entry : m_applications)
+    // Outside the manager's lock: an application takes its own lock and then
+    // the manager's (its own record), so terminating under ours would
+    // invert that order.
+    std::vector<YDKPtr<YOSApplicationImpl>> applications;
     {
-        if (!entry.second->Terminate(flag))
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& entry : m_applications)
+            applications.emplace_back(entry.second);
+    }
+    YOSBOOL result = 1;
+    for (YDKPtr<YOSApplicationImpl>& application : applications)
+    {
+        if (!application->Terminate(flag))
             result = 0;
     }
     return result;

@@ -83,6 +83,7 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
     bool removed = false;
     bool unsubscribe = false;
     std::vector<YOSEvent*> dropped;
+    YOSInterface* owner = nullptr;
     {
         std::lock_guard<std::recursive_mutex> subscribing(m_subscribeLock);
         {
@@ -100,6 +101,13 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
         }
         if (unsubscribe)
         {
+            // The queue's hold on the source's owner may be the owner's last:
+            // it goes after the locks, since an owner's end may take locks
+            // under which others subscribe here.
+            YOSEventSourceCoreImpl* core = dynamic_cast<YOSEventSourceCoreImpl*>(source);
+            owner = core != nullptr ? core->GetOwner() : nullptr;
+            if (owner != nullptr)
+                owner->Retain();
             // No post of the source reaches the queue after this. What it
             // posted before waits here with nobody to take it, and would go
             // to whatever source next takes its address.
@@ -123,6 +131,8 @@ YOSBOOL YOSEventHostImpl::RemoveSource(YOSEventSource* source, YOSEventListener*
         source->Release();
     if (removed)
         listener->Release();
+    if (owner != nullptr)
+        owner->Release();
     return 1;
 }
 

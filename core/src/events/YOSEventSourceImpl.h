@@ -59,6 +59,7 @@ public:
     YOSBOOL Add(YOSEventQueue* queue, YOSEventQueueFilter* filter = nullptr, bool* changed = nullptr);
     YOSBOOL Remove(YOSEventQueue* queue, bool* changed = nullptr);
     YOSBOOL Has(YOSEventQueue* queue);
+    YOSInterface* Owner() const { return m_pOwner; }
     // Pushes into every queue in order; 0 when any refused (the others still
     // get the event).
     YOSBOOL Push(YOSEvent* event);
@@ -82,6 +83,8 @@ public:
     YOSBOOL AddListener(YOSEventQueue* queue) override { return AddFilteredListener(queue, nullptr); }
     YOSBOOL RemoveListener(YOSEventQueue* queue) override;
     YOSBOOL HasListener(YOSEventQueue* queue) override { return m_queues.Has(queue); }
+    // The owner each listening queue holds (not retained here), or null.
+    YOSInterface* GetOwner() const { return m_queues.Owner(); }
     // A listener that gets only the events `filter` wants.
     YOSBOOL AddFilteredListener(YOSEventQueue* queue, YOSEventQueueFilter* filter);
     // Before the first listener: the pump that queues subscribed here wait

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "YDKInterfaces.h"
 #include "YDKPtr.h"
 #include "YOSObject.h"
 #include "YOSSystem.h"
@@ -34,17 +35,5 @@ void YVMSetDate(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TI
 // The items of a collection that answer the interface, in order.
 template <class T> std::vector<YDKPtr<T>> YVMItems(YOSCollection* collection, const YOSIID& id)
 {
-    std::vector<YDKPtr<T>> items;
-    YDKPtr<YOSEnumeration> all;
-    if (collection == nullptr || !collection->CreateEnumeration(&all) || all.IsNull())
-        return items;
-    while (all->HasMore())
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<T> typed;
-        if (all->GetNext(&item) && item != nullptr && item->QueryInterface(id, reinterpret_cast<void**>(&typed)) &&
-            !typed.IsNull())
-            items.push_back(typed);
-    }
-    return items;
+    return YDKInterfacesOf<T>(collection, id);
 }

@@ -99,6 +99,9 @@ protected:
     void SetUp() override
     {
         m_installation = std::make_unique<yoreltest::TestInstallation>();
+        // The vote view, which a bus host loads too, would add its anonymous
+        // class to the gradebook these cases read back.
+        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(*m_installation, "crs_pollview.so"));
         VoteModelTest::SetUp();
         const YOSIID wanted = IID_YGSGraphicsFactory;
         g_coreCode = 0;

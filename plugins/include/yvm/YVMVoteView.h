@@ -13,11 +13,13 @@
 class YGSBitmapImage;
 class YOSList;
 class YOSXMLElement;
+class YVMClass;
 class YVMQuestion;
 class YVMSession;
+class YVMStudent;
 class YWSWindow;
 
-YOS_DEFINE_IID(YVMVoteViewManager, 0xF6E67AA9, 0x471C, 0x46AB, 0xA2, 0x3D, 0x47, 0xD7, 0xF7, 0xF8, 0xF6, 0xEA);
+// IID_YVMVoteViewManager is in YOSIds.h.
 YOS_DEFINE_IID(YVMVoteViewToolbar, 0x90F5F181, 0x78D7, 0x4420, 0xB1, 0x7D, 0xFD, 0x46, 0xF9, 0xD9, 0x53, 0x6C);
 
 // Assessment states (YVMVoteViewManager::GetAssessmentState).
@@ -26,51 +28,83 @@ constexpr uint32_t YVM_ASSESSMENT_STARTING = 1;
 constexpr uint32_t YVM_ASSESSMENT_STARTED = 2;
 constexpr uint32_t YVM_ASSESSMENT_STOPPING = 3;
 
-// Assessment types: none before the first start, question by question,
-// self-paced.
+// Assessment types: none before the first start, attendance taking,
+// question by question, self-paced.
 constexpr uint32_t YVM_ASSESSMENT_NONE = 0;
+constexpr uint32_t YVM_ASSESSMENT_ATTENDANCE = 1;
 constexpr uint32_t YVM_ASSESSMENT_QUESTIONS = 2;
 constexpr uint32_t YVM_ASSESSMENT_SELF_PACED = 3;
 
 // What the manager tells every host that asked (AddCallback), on the GTK
-// thread.
+// thread. Every operation has an empty default: a window overrides what it
+// needs.
 class YVMVoteViewManagerCallback
 {
 public:
     virtual ~YVMVoteViewManagerCallback() {}
-    // A vote device was connected or disconnected.
-    virtual void OnVoteDeviceConnectionChanged(YOSInterface* device) = 0;
+    // Another manager (or none) runs the desktop's one activity now.
+    virtual void OnActivityOwnerChanged() {}
+    // The receiver (the master vote device) was connected or disconnected.
+    virtual void OnVoteDeviceConnectionChanged(YOSInterface* /*device*/) {}
+    // Classes of the vote model; OnClassCreated is also told for every
+    // existing class when the callback is added.
+    virtual void OnClassCreated(YVMClass* /*classObject*/) {}
+    virtual void OnClassDeleted(YVMClass* /*classObject*/) {}
+    virtual void OnClassRenamed(YVMClass* /*classObject*/) {}
+    virtual void OnClassPasswordChanged(YVMClass* /*classObject*/) {}
+    // The active class (may be null).
+    virtual void OnClassChanged(YVMClass* /*classObject*/) {}
     // The current vote session is another one (or none).
-    virtual void OnSessionChanged() = 0;
+    virtual void OnSessionChanged() {}
+    virtual void OnAttendanceChanged(YVMStudent* /*student*/) {}
+    // The students' raised flags of the vote settings changed.
+    virtual void OnStudentFlagsChanged() {}
+    virtual void OnStudentResponded(YVMStudent* /*student*/) {}
+    virtual void OnResponseCountChanged(uint32_t /*count*/) {}
+    virtual void OnStudentAdded(YVMStudent* /*student*/, YVMClass* /*classObject*/) {}
+    virtual void OnStudentRemoved(YVMStudent* /*student*/, YVMClass* /*classObject*/) {}
+    // Handset id in the active class, first or last name.
+    virtual void OnStudentChanged(YVMStudent* /*student*/) {}
     // StartAssessment was accepted (state 1); the device reports the start.
-    virtual void OnAssessmentStarting() = 0;
-    virtual void OnAssessmentStarted() = 0;
+    virtual void OnAssessmentStarting() {}
+    virtual void OnAssessmentStarted() {}
     // StopAssessment began (state 3); the device reports the stop.
-    virtual void OnAssessmentStopping() = 0;
-    virtual void OnAssessmentStopped() = 0;
+    virtual void OnAssessmentStopping() {}
+    virtual void OnAssessmentStopped() {}
+
+    void OnDeviceConnectionChanged(YOSInterface* device) { OnVoteDeviceConnectionChanged(device); }
 };
 
 // What the manager asks of its one host (SetUICallback), on the GTK thread.
+// Empty defaults; those with a result answer 0.
 class YVMVoteViewManagerUICallback
 {
 public:
     virtual ~YVMVoteViewManagerUICallback() {}
     // The toolbar starts a poll; the two further values are the toolbar's.
-    virtual void StartPolling(YOSBOOL selfPaced, uint32_t first, uint32_t second) = 0;
+    virtual void StartPolling(YOSBOOL /*selfPaced*/, uint32_t /*first*/, uint32_t /*second*/) {}
     // The toolbar stopped one.
-    virtual void OnPollingStopped() = 0;
+    virtual void OnPollingStopped() {}
     // Whether a poll may start: a question on the current page, or anywhere
     // in the document.
-    virtual YOSBOOL HasQuestions(YOSBOOL wholeDocument) = 0;
+    virtual YOSBOOL HasQuestions(YOSBOOL /*wholeDocument*/) { return 0; }
     // A new list of the question elements (YOSXMLElement) in page order.
-    virtual YOSBOOL GetQuestions(YOSList** out) = 0;
+    virtual YOSBOOL GetQuestions(YOSList** /*out*/) { return 0; }
     // The picture of the page of that question number (from 1) into *image,
     // which is left as it is for an unknown number; true when *image holds
     // a picture.
-    virtual YOSBOOL GetQuestionImage(uint32_t number, YGSBitmapImage** image) = 0;
+    virtual YOSBOOL GetQuestionImage(uint32_t /*number*/, YGSBitmapImage** /*image*/) { return 0; }
     // A vote setting (Buttons Mode, Capture Image, Self Paced Show Score)
     // changed.
-    virtual void OnVoteSettingsChanged() = 0;
+    virtual void OnVoteSettingsChanged() {}
+
+    void OnActivityEnded() { OnPollingStopped(); }
+    YOSBOOL GetSelfPacedQuestions(YOSList** out) { return GetQuestions(out); }
+    YOSBOOL GetSelfPacedQuestionImage(uint32_t number, YGSBitmapImage** image)
+    {
+        return GetQuestionImage(number, image);
+    }
+    void OnSettingsChanged() { OnVoteSettingsChanged(); }
 };
 
 // The vote toolbar: its window, made for the window it was created in.
@@ -97,9 +131,10 @@ public:
     // The current session, retained; false when none.
     virtual YOSBOOL GetSession(YVMSession** out) = 0;
 
+    // A receiver is held.
     virtual YOSBOOL HasVoteDevice() = 0;
-    // No activity runs, a vote device is connected and this manager may
-    // take the polling.
+    // A receiver is held and the desktop's activity is free or this
+    // manager's.
     virtual YOSBOOL CanStartAssessment() = 0;
     // YVM_ASSESSMENT_IDLE ... YVM_ASSESSMENT_STOPPING.
     virtual uint32_t GetAssessmentState() = 0;
@@ -121,4 +156,25 @@ public:
     virtual YOSBOOL GetSessionResults(YVMSession* session, YOSXMLElement** out) = 0;
     // The vote setting Buttons Mode.
     virtual uint32_t GetButtonsMode() = 0;
+
+    // Drops the current session (a session of the anonymous class is
+    // deleted with it).
+    virtual void EndSession() = 0;
+    // Idle, a vote device held and the activity free or this manager's.
+    virtual YOSBOOL IsDeviceReady() = 0;
+    // IsDeviceReady and a receiver that takes attendance.
+    virtual YOSBOOL CanTakeAttendance() = 0;
+    virtual YOSBOOL StartAttendance() = 0;
+    virtual void StopAttendance() = 0;
+    // The vote settings Self Paced Show Score and Capture Image.
+    virtual YOSBOOL GetSelfPacedShowScore() = 0;
+    virtual YOSBOOL GetCaptureImage() = 0;
+
+    // The names the vote windows use.
+    uint32_t GetActivityState() { return GetAssessmentState(); }
+    uint32_t GetActivityKind() { return GetAssessmentType(); }
+    YOSBOOL HasDevice() { return HasVoteDevice(); }
+    YOSBOOL CanUseDevice() { return CanStartAssessment(); }
+    YOSBOOL GetQuestionResult(YVMQuestion* question, YOSXMLElement** out) { return GetQuestionResults(question, out); }
+    YOSBOOL GetSessionResult(YVMSession* session, YOSXMLElement** out) { return GetSessionResults(session, out); }
 };

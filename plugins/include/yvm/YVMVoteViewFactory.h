@@ -8,9 +8,16 @@
 #include "YOSInterface.h"
 #include "yvm/YVMVoteView.h"
 
+class YOSString;
+class YVMStudent;
 class YWSWindow;
 
-YOS_DEFINE_IID(YVMVoteViewFactory, 0x3C1E6A52, 0x9D04, 0x4B8E, 0xA1, 0x57, 0x2E, 0x90, 0x6B, 0xD3, 0x48, 0xC5);
+// IID_YVMVoteViewFactory is in YOSIds.h.
+
+// The window in which a class's students join with their own devices.
+class YVMVoteViewClassConnectionWindow : public YOSInterface
+{
+};
 
 class YVMVoteViewFactory : public YOSInterface
 {
@@ -21,4 +28,14 @@ public:
     // object is an optional object of the toolbar's flags.
     virtual YOSBOOL CreateToolbar(uint32_t flags, YOSInterface* object, YVMVoteViewManager* manager,
                                   YWSWindow* parent, YVMVoteViewToolbar** out) = 0;
+    // The class connection window in the parent; teacher: the teacher's
+    // side of it.
+    virtual YOSBOOL CreateClassConnectionWindow(uint32_t unused, YOSBOOL teacher, YWSWindow* parent,
+                                                YVMVoteViewClassConnectionWindow** out) = 0;
+    // A student's name as the vote windows show it, in a new string: the
+    // anonymous text with the first name for a hidden student, else first
+    // and last name.
+    virtual YOSBOOL GetStudentName(YVMStudent* student, YOSString** out) = 0;
+
+    YOSBOOL GetStudentDisplayName(YVMStudent* student, YOSString** out) { return GetStudentName(student, out); }
 };

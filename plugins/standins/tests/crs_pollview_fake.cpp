@@ -401,6 +401,20 @@ public:
         return Parse(m_pState->hasSessionResult, m_pState->sessionResult, out);
     }
     uint32_t GetButtonsMode() override { return m_pState->buttonsMode; }
+    void EndSession() override
+    {
+        m_pState->log.Add(L"EndSession");
+        if (m_session.IsNull())
+            return;
+        m_session.Release();
+        Each([](YVMVoteViewManagerCallback* callback) { callback->OnSessionChanged(); });
+    }
+    YOSBOOL IsDeviceReady() override { return CanStartAssessment(); }
+    YOSBOOL CanTakeAttendance() override { return 0; }
+    YOSBOOL StartAttendance() override { return 0; }
+    void StopAttendance() override {}
+    YOSBOOL GetSelfPacedShowScore() override { return 1; }
+    YOSBOOL GetCaptureImage() override { return 1; }
 
     // The test's side.
     YVMVoteViewManagerUICallback* UI() { return m_pUI; }
@@ -473,6 +487,17 @@ public:
             return 0;
         *out = new FakeToolbar(window, &m_state.log);
         return 1;
+    }
+
+    YOSBOOL CreateClassConnectionWindow(uint32_t, YOSBOOL, YWSWindow*, YVMVoteViewClassConnectionWindow** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL GetStudentName(YVMStudent*, YOSString** out) override
+    {
+        *out = nullptr;
+        return 0;
     }
 
     // YVMFakeVoteView

@@ -1,5 +1,5 @@
 // The vote pane's tests: the fake vote view in the installation in place of
-// the placeholder, a document manager of the object view on a window of its
+// the real vote view, a document manager of the object view on a window of its
 // own (no views, so that document events may come from any thread), the
 // lesson's question and result objects, and message boxes answered as a
 // user would.
@@ -22,11 +22,11 @@
 
 namespace votetest
 {
-// The placeholder's place taken by the fake, and the fake's archive.
+// The vote view's place taken by the fake, and the fake's archive.
 inline yoreltest::WindowSystemServices FakeVoteViewServices()
 {
     return notebooktest::NotebookServices([](yoreltest::TestInstallation& installation) {
-        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview_standin.so", FAKE_VOTE_VIEW_PLUGIN));
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview.so", FAKE_VOTE_VIEW_PLUGIN));
         ::symlink(FAKE_VOTE_VIEW_ARCHIVE, (installation.ResourcesDir() + "/crs_pollview_fake.yrf").c_str());
     });
 }

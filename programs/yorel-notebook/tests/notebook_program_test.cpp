@@ -199,8 +199,8 @@ TEST_F(NotebookProgramTest, AMissingFactoryEndsTheStartWithStatusOne)
     yoreltest::AdoptedPrograms adopted;
     {
         TestInstallation installation;
-        // system/ without the vote view placeholder.
-        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview_standin.so"));
+        // system/ without the vote view.
+        ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "crs_pollview.so"));
         ProcessPeer notebook((installation.Dir() + "/yorel-notebook").c_str(), {});
         EXPECT_EQ(notebook.WaitExit(std::chrono::seconds(120)), 1);
         EXPECT_TRUE(VisibleWindow(" - ").empty());

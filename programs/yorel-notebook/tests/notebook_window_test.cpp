@@ -1,16 +1,26 @@
 // The notebook's main window in this process on the real window system,
-// object model and object view: the recent-file and capture-device items in
-// their sub-menus, the download-ink pane, and the layout values kept in the
-// registry.
+// object model, object view and vote view: the recent-file and
+// capture-device items in their sub-menus, the download-ink pane, the
+// layout values kept in the registry, and the vote pane's manager following
+// a master vote device (the fake vote devices in dev_pollunit's place).
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "ControlsTestSupport.h"
+#include "FakeMultimedia.h"
 #include "FileTestHelpers.h"
+#include "NotebookTestSupport.h"
 #include "NotebookWindowTestSupport.h"
 #include "XdotoolHand.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
+#include "YDKXMLUtils.h"
+#include "YVDFakeVoteDevices.h"
 #include "yom/YOMFacets.h"
 
 namespace
@@ -18,8 +28,11 @@ namespace
 using notebooktest::NotebookWindowTest;
 using yoreltest::PumpUntil;
 
-::testing::Environment* const g_windowEnvironment = ::testing::AddGlobalTestEnvironment(
-    new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", notebooktest::NotebookServices()));
+::testing::Environment* const g_windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(
+        true, "en_US.UTF-8", notebooktest::NotebookServices([](yoreltest::TestInstallation& installation) {
+            ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "dev_pollunit.so", FAKE_VOTE_DEVICES_PLUGIN));
+        })));
 ::testing::Environment* const g_archiveEnvironment =
     ::testing::AddGlobalTestEnvironment(new notebooktest::NotebookArchiveEnvironment());
 
@@ -354,5 +367,63 @@ TEST_F(NotebookWindowTest, TheAttachmentsTabShowsTheLessonsFiles)
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     yoreltest::SaveScreen("notebook_attachments_tab.png", static_cast<int>(corner.x), static_cast<int>(corner.y),
                           static_cast<int>(dw), static_cast<int>(dh));
+}
+// A lesson with a question and a connected master: the pane's manager is the
+// real vote view's and sees the master; with no toolbar yet the pane stays
+// hidden.
+TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Vote Pane", 20, 20, 800, 600, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    YDKPtr<YOMCanvasViewFactory> views;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMCanvasViewFactory, views.Receive()));
+    YDKPtr<YOMDocumentManager> documents;
+    ASSERT_TRUE(views->CreateDocumentManager(host, L"Notebook", 1023, &documents));
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(documents->GetDocument(&document));
+    YDKPtr<YOMObjectFactory> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+    YDKPtr<YOMPage> page;
+    ASSERT_TRUE(model->CreatePage(nullptr, 1000, 750, 0xFFFFFFFFu, nullptr, &page));
+    ASSERT_TRUE(document->InsertPage(page, document->GetPageCount()));
+    document->SetCurrentPageIndex(0);
+
+    YSAVoteViewWindow* pane = new YSAVoteViewWindow(documents, host);
+    ASSERT_TRUE(pane->IsValid());
+    ASSERT_NE(pane->GetManager(), nullptr);
+    // A question on the first page.
+    std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abc.xml");
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    YDKPtr<YOSXMLDocument> parsed;
+    YDKPtr<YOSXMLElement> element;
+    ASSERT_TRUE(YDKStringToXML(yoreltest::Wide(xml).c_str(), &parsed));
+    ASSERT_TRUE(parsed->GetDocumentElement(&element));
+    YDKPtr<fakemultimedia::FakeClip> clip;
+    clip.Attach(new fakemultimedia::FakeClip());
+    YDKPtr<YOMObject> question;
+    ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
+    question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
+    YDKPtr<YOMPage> first;
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(document->GetPage(0, &first) && first->GetActiveChild(&layer));
+    ASSERT_TRUE(layer->AppendChild(question));
+
+    YDKPtr<YOSInterface> devices;
+    YDKPtr<YVDFakeVoteDevices> fake;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVDDeviceManager, devices.Receive()));
+    ASSERT_TRUE(devices->QueryInterface(IID_YVDFakeVoteDevices, fake.Receive()));
+    EXPECT_FALSE(pane->GetManager()->HasVoteDevice());
+    fake->SetConnected(true);
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() != 0; }));
+    EXPECT_EQ(pane->GetManager()->GetButtonsMode(), 1u);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(pane->GetWindow()->IsVisible());
+    fake->SetConnected(false);
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() == 0; }));
+    pane->Release();
+    document.Release();
+    documents.Release();
+    host->Destroy();
 }
 } // namespace

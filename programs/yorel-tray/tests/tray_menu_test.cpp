@@ -39,6 +39,7 @@ enum class Apps
     None,
     Faulty, // bad and missing levels, missing and broken icons, beside one good entry
     Many,   // 40 entries with command lines of over 2,000 characters
+    Gradebook, // the gradebook's own application archive, a probe for its program
 };
 
 struct Options
@@ -307,6 +308,12 @@ protected:
             m_installation->AddApplication(std::string(TRAY_MENU_APPS) + "/" + name + ".ymf");
             LinkProbe(name);
         }
+        if (apps == Apps::Gradebook)
+        {
+            m_installation->AddApplication(StageDir() + "/apps/yorel-gradebook.ymf");
+            ::unlink((m_installation->Dir() + "/yorel-gradebook").c_str());
+            LinkProbe("yorel-gradebook");
+        }
         if (apps != Apps::Many)
             return;
         LinkProbe("menu_many");
@@ -463,6 +470,22 @@ TEST_F(TrayMenuTest, EntriesGroupByLevelBeforeTheFixedItemsAndStartTheirApplicat
     EXPECT_NE(word.find("FILE=\"lesson one.ylf\""), std::string::npos) << word;
     EXPECT_EQ(runs[1].name, "menu_gamma");
     EXPECT_TRUE(runs[1].arguments.empty()) << "no COMMAND: no command line";
+}
+
+// The gradebook's application archive gives it an entry of the first group,
+// with its icon, that starts it.
+TEST_F(TrayMenuTest, TheGradebooksArchiveGivesItAnEntryThatStartsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Options{Apps::Gradebook}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Gradebook", "", "Settings", "Help", "", "Exit"}));
+    YDKPtr<YGSBitmapImage> icon;
+    EXPECT_TRUE(m_menu->GetItemImage(IdOf("Gradebook"), &icon));
+    ChooseFromTray("Gradebook");
+    ASSERT_TRUE(traytest::WaitForEndedRuns(1));
+    const std::vector<traytest::ProbeRun> runs = traytest::ProbeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "yorel-gradebook");
+    EXPECT_TRUE(runs[0].arguments.empty());
 }
 
 TEST_F(TrayMenuTest, ExitEndsTheProcessWithoutARestart)

@@ -54,26 +54,31 @@ protected:
     }
     void TearDown() override
     {
-        if (m_source->IsRunning())
-        {
-            std::atomic<bool> done{false};
-            std::thread stopper([&] {
-                m_source->OnServiceStop();
-                done = true;
-            });
-            while (!done.load())
-            {
-                if (m_clock.Waiting())
-                    m_clock.ExpireWait();
-                if (m_barClock.Waiting())
-                    m_barClock.ExpireWait();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            stopper.join();
-        }
+        StopSource();
         m_source->UnregisterProtocolFactory(m_factory);
         m_source.Release();
         DeviceTest::TearDown();
+    }
+    // Stops the source, its device threads joined, moving both clocks for
+    // its waits.
+    void StopSource()
+    {
+        if (!m_source->IsRunning())
+            return;
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            m_source->OnServiceStop();
+            done = true;
+        });
+        while (!done.load())
+        {
+            if (m_clock.Waiting())
+                m_clock.ExpireWait();
+            if (m_barClock.Waiting())
+                m_barClock.ExpireWait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopper.join();
     }
     bool WaitForText(capturetest::StrokeLog& log, const std::string& label, const std::string& text)
     {
@@ -186,6 +191,10 @@ TEST_F(BarCapture, TheModuleHandsItsFactoryToTheDeviceSource)
     YDKPtr<YCSDevice> device = Make(2, 1);
     ASSERT_TRUE(m_source->OnServiceStart());
     ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+    // The device thread and the capture system's event thread share the
+    // kit's bindings that the module's end releases: both have to be done.
+    StopSource();
+    capturetest::Drain();
     module->Shutdown();
     module->Release();
     ASSERT_TRUE(YDKBindCoreServices(root, nullptr));

@@ -154,25 +154,65 @@ YOSBOOL YISSolveCalibration(const YISPointSet& calibration, const YISPointSet& d
     return true;
 }
 
-YOSBOOL YISApplyCalibration(const YISCalibrationMatrix& matrix, YOSPOINT* point)
+namespace {
+
+// Both rows at once (one dependency chain each, side by side), the terms
+// grouped by powers of y (Horner's scheme), in long double. `C(r, i)` reads
+// coefficient i of row r.
+template <class Coefficient> void MapPoint(const Coefficient& C, YOSPOINT* point)
 {
-    // Called for every pen sample: the terms are grouped by powers of y
-    // (Horner's scheme), still in long double.
-    if (matrix.dim1() < 2 || matrix.dim2() < YIS_CALIBRATION_TERMS)
-        return true;
     const Real x = point->x;
     const Real y = point->y;
-    Real result[2];
+    const Real row0 = (C(0, 8) + x * (C(0, 0) + x * C(0, 1))) +
+                      y * ((C(0, 2) + x * (C(0, 4) + x * C(0, 5))) + y * (C(0, 3) + x * (C(0, 6) + x * C(0, 7))));
+    const Real row1 = (C(1, 8) + x * (C(1, 0) + x * C(1, 1))) +
+                      y * ((C(1, 2) + x * (C(1, 4) + x * C(1, 5))) + y * (C(1, 3) + x * (C(1, 6) + x * C(1, 7))));
+    point->x = static_cast<float>(row0);
+    point->y = static_cast<float>(row1);
+}
+
+} // namespace
+
+YOSBOOL YISApplyCalibration(const YISCalibrationMatrix& matrix, YOSPOINT* point)
+{
+    if (matrix.dim1() < 2 || matrix.dim2() < YIS_CALIBRATION_TERMS)
+        return true;
+    const Real* rows[2] = {matrix[0], matrix[1]};
+    MapPoint([&rows](int r, int i) { return rows[r][i]; }, point);
+    return true;
+}
+
+YISPreparedCalibration YISPrepareCalibration(const YISCalibrationMatrix& matrix)
+{
+    YISPreparedCalibration out;
+    if (matrix.dim1() < 2 || matrix.dim2() < YIS_CALIBRATION_TERMS)
+        return out;
     for (int r = 0; r < 2; ++r)
-    {
-        const Real* c = matrix[r];
-        const Real constant = c[8] + x * (c[0] + x * c[1]);
-        const Real linear = c[2] + x * (c[4] + x * c[5]);
-        const Real square = c[3] + x * (c[6] + x * c[7]);
-        result[r] = constant + y * (linear + y * square);
-    }
-    point->x = static_cast<float>(result[0]);
-    point->y = static_cast<float>(result[1]);
+        for (int i = 0; i < YIS_CALIBRATION_TERMS; ++i)
+        {
+            const Real value = matrix[r][i];
+            const double high = static_cast<double>(value);
+            const double low = static_cast<double>(value - static_cast<Real>(high));
+            // The rest after rounding to double fits a double exactly, unless
+            // the value lies outside the double range.
+            if (!std::isfinite(high) || static_cast<Real>(high) + static_cast<Real>(low) != value)
+                return YISPreparedCalibration();
+            out.high[r][i] = high;
+            out.low[r][i] = low;
+        }
+    out.valid = true;
+    return out;
+}
+
+YOSBOOL YISApplyCalibration(const YISPreparedCalibration& mapping, YOSPOINT* point)
+{
+    if (!mapping.valid)
+        return true;
+    MapPoint(
+        [&mapping](int r, int i) {
+            return static_cast<Real>(mapping.high[r][i]) + static_cast<Real>(mapping.low[r][i]);
+        },
+        point);
     return true;
 }
 

@@ -30,6 +30,22 @@ YOSBOOL YISSolveCalibration(const YISPointSet& calibration, const YISPointSet& d
 // Replaces the device point by its display point.
 YOSBOOL YISApplyCalibration(const YISCalibrationMatrix& matrix, YOSPOINT* point);
 
+// The mapping as the pointer applies it to every pen sample: each long double
+// coefficient kept as two doubles whose sum is exactly that coefficient.
+// Loading an 80-bit value costs several times what two 64-bit loads do; the
+// arithmetic stays in long double, and every result equals the matrix's to
+// the bit.
+struct YISPreparedCalibration
+{
+    bool valid = false;
+    double high[2][YIS_CALIBRATION_TERMS] = {};
+    double low[2][YIS_CALIBRATION_TERMS] = {};
+};
+// Not valid (the point is left alone, as for the matrix) when the matrix is
+// too small or a coefficient has no such split.
+YISPreparedCalibration YISPrepareCalibration(const YISCalibrationMatrix& matrix);
+YOSBOOL YISApplyCalibration(const YISPreparedCalibration& mapping, YOSPOINT* point);
+
 // Origin and size of a monitor; -1 is the primary monitor.
 YOSBOOL YISGetMonitorArea(YWSWindowSystem* windows, int32_t monitor, YOSPOINT* origin, YOSSIZE* size);
 

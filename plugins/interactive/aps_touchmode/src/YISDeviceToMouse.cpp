@@ -60,7 +60,7 @@ bool IsDeviceData(YOS_EVENT_ID id, uint32_t* code)
 YISDeviceToMouse::YISDeviceToMouse(YCSDevice* device, const YISCalibrationMatrix& matrix, int32_t monitor,
                                    const YOSRECT& area, YOSEventQueue* hostQueue, YISMouseHost* host)
     : m_device(device), m_host(host), m_hostQueue(hostQueue), m_nMode(YIS_MODE_PRIMARY_BUTTON),
-      m_matrix(matrix.copy()), m_nMonitor(monitor), m_area(area)
+      m_matrix(matrix.copy()), m_mapping(YISPrepareCalibration(matrix)), m_nMonitor(monitor), m_area(area)
 {
     s_nMade.fetch_add(1);
     if (m_device.IsNull())
@@ -416,7 +416,11 @@ void YISDeviceToMouse::_HandlePen(YOSEvent* event, uint32_t code)
     float y = record->y;
     _ApplyHold(pen, buttons, &x, &y);
     YOSPOINT point{x, y};
-    YISApplyCalibration(m_matrix, &point);
+    // The same results as the matrix, at a fraction of the cost per sample.
+    if (m_mapping.valid)
+        YISApplyCalibration(m_mapping, &point);
+    else
+        YISApplyCalibration(m_matrix, &point);
     if (m_bTransform)
     {
         point.x = point.x * m_scaleX + m_monitor.left;

@@ -106,6 +106,7 @@ private:
     // The thread's own state.
     uint8_t m_nMode;
     YISCalibrationMatrix m_matrix;
+    YISPreparedCalibration m_mapping;
     int32_t m_nMonitor;
     YOSRECT m_area;
     YOSRECT m_monitor{};

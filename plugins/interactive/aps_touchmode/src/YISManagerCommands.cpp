@@ -209,8 +209,9 @@ bool YISManagerHost::GetCommandInfo(const std::wstring& id, YIS_COMMAND* record,
 YOSBOOL YISManagerHost::SetCommand(int32_t kind, int32_t value, const wchar_t* id, uint32_t flags)
 {
     {
+        // The tables are the command mutex's alone: the settings page writes
+        // here on the GTK thread, where the state mutex must not be waited for.
         std::lock_guard<std::recursive_mutex> commands(m_commandLock);
-        std::lock_guard<std::recursive_mutex> state(m_state);
         const YIS_ACTION action{kind, value};
         auto apply = [&](std::map<YIS_ACTION, std::wstring>& table) {
             if (id != nullptr)
@@ -264,7 +265,7 @@ YOSBOOL YISManagerHost::_UserCommand(int32_t kind, int32_t value, YOSString** ou
 {
     if (out != nullptr)
         *out = nullptr;
-    std::lock_guard<std::recursive_mutex> state(m_state);
+    std::lock_guard<std::recursive_mutex> guard(m_commandLock);
     const auto found = m_userCommands.find({kind, value});
     return found != m_userCommands.end() ? CommandString(found->second, out) : 0;
 }

@@ -1,6 +1,11 @@
 #include "YISManagerHost.h"
 
+#include <glib.h>
+#include <pthread.h>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 #include "YDKFacilities.h"
@@ -8,8 +13,10 @@
 #include "YDKLog.h"
 #include "YDKModule.h"
 #include "YDKRegistryKey.h"
+#include "YDKResource.h"
 #include "YDKUtils.h"
 #include "YISEventTypes.h"
+#include "YISSettingsDlg.h"
 #include "YOSSystem.h"
 #include "YOSXML.h"
 #include "yws/YWSEvents.h"
@@ -52,12 +59,44 @@ YDKPtr<YCSDevice> DeviceOf(YOSEvent* event)
     return device;
 }
 
+YCSPen* RecordPen(const YCS_DEVICE_DATA_RECORD* record)
+{
+    if (record->penAccessor == nullptr)
+        return nullptr;
+    return static_cast<YCSPen*>(static_cast<YOSInterface*>(record->penAccessor(record->pen, 1)));
+}
+
+YDKPtr<YCSCalibrationClient> CalibrationClientOf(YCSDevice* device)
+{
+    YDKPtr<YCSCalibrationClient> client;
+    if (device != nullptr && (!device->QueryHardwareInterface(IID_YCSCalibrationClient, client.Receive()) ||
+                              client.IsNull()))
+        client = nullptr;
+    return client;
+}
+
 YOSRECT MonitorRect(int32_t monitor)
 {
     YOSRECT rect{};
     if (monitor >= 0 && !g_oWindowSystem.IsNull())
         g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, static_cast<uint32_t>(monitor), &rect);
     return rect;
+}
+
+// Asked of the GTK thread itself: there it answers at once, and elsewhere
+// the GTK thread is free to answer (nothing waits on this thread yet).
+bool OnGtkThread()
+{
+    if (g_oSystem.IsNull())
+        return false;
+    pthread_t gtk{};
+    g_oSystem->RunOnMainThread(
+        [](void* out) -> YOSBOOL {
+            *static_cast<pthread_t*>(out) = pthread_self();
+            return 1;
+        },
+        &gtk);
+    return pthread_equal(gtk, pthread_self()) != 0;
 }
 
 void TellActiveMonitor(int32_t monitor)
@@ -101,6 +140,7 @@ YISManagerHost::~YISManagerHost()
 {
     Stop();
     Enable(0);
+    delete m_pCompleted;
     if (m_bCommandsRegistered && !g_oRoot.IsNull())
     {
         YDKPtr<YCECommandManager> commands;
@@ -183,13 +223,36 @@ void YISManagerHost::Stop()
         std::lock_guard<std::recursive_mutex> guard(m_state);
         thread = std::move(m_thread);
     }
+    // A running calibration ends before the worker: its end request is
+    // queued ahead of the null event.
+    FinishCalibration();
     if (!thread.IsNull())
     {
         // What was queued before goes first; the null event ends the loop.
         m_queue->Push(nullptr);
+        // The worker may be waiting for the GTK thread (the calibration
+        // window, window-system calls): on that thread, serve it meanwhile.
+        if (OnGtkThread())
+            while (thread->IsRunning())
+            {
+                bool ran = false;
+                for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
+                    ran = true;
+                if (!ran)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         thread->Stop();
         thread = nullptr;
     }
+    // Without a worker nobody took the end request.
+    EndCalibration();
+    // Calls nobody will run: they may hold references to this host.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        dropped.swap(m_calls);
+    }
+    dropped.clear();
     // The pointer's values go back with the mode, on this thread.
     Enable(0);
     YDKPtr<YOSMessageObject> object;
@@ -206,17 +269,20 @@ void YISManagerHost::Stop()
 
 // ---- reads
 
+// The reads below take the published copy, never the state mutex: the
+// settings page reads on the GTK thread while the worker may hold the mutex
+// and wait for the GTK thread.
 YOSBOOL YISManagerHost::GetDevice(YCSDevice** out)
 {
     if (out == nullptr)
         return 0;
     *out = nullptr;
-    std::lock_guard<std::recursive_mutex> guard(m_state);
+    std::lock_guard<std::mutex> guard(m_valuesLock);
     // A candidate waiting to be activated is not handed out.
-    if ((m_nStyle & YIS_STYLE_ENABLED) == 0 || m_active.IsNull())
+    if (m_sharedActive.IsNull())
         return 0;
-    m_active->Retain();
-    *out = m_active.Get();
+    m_sharedActive->Retain();
+    *out = m_sharedActive.Get();
     return 1;
 }
 
@@ -228,14 +294,36 @@ int32_t YISManagerHost::GetDisplay()
 
 YOSBOOL YISManagerHost::IsEnabled()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_state);
-    return (m_nStyle & YIS_STYLE_ENABLED) != 0 ? 1 : 0;
+    std::lock_guard<std::mutex> guard(m_valuesLock);
+    return (m_values.style & YIS_STYLE_ENABLED) != 0 ? 1 : 0;
 }
 
 uint32_t YISManagerHost::GetStyle()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_state);
-    return m_nStyle;
+    std::lock_guard<std::mutex> guard(m_valuesLock);
+    return m_values.style;
+}
+
+void YISManagerHost::RunLater(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        m_calls.push_back(std::move(work));
+    }
+    _PushRequest(YIS_REQUEST_RUN_CALL);
+}
+
+void YISManagerHost::_RunCall()
+{
+    std::function<void()> work;
+    {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        if (m_calls.empty())
+            return;
+        work = std::move(m_calls.front());
+        m_calls.pop_front();
+    }
+    work();
 }
 
 uint8_t YISManagerHost::GetMode()
@@ -282,6 +370,33 @@ YCSDevice* YISManagerHost::GetMouseDevice()
 {
     std::lock_guard<std::recursive_mutex> guard(m_state);
     return !m_mouse.IsNull() ? m_mouse->GetDevice() : nullptr;
+}
+
+YDKPtr<YISCalibrationWindow> YISManagerHost::GetCalibrationWindow()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_window;
+}
+
+YCSDevice* YISManagerHost::GetCalibratingDevice()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_calibrating.Get();
+}
+
+bool YISManagerHost::IsExclusive(YCSDevice* device)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    for (const DeviceEntry& entry : m_devices)
+        if (SameDevice(entry.device, device))
+            return !entry.hook.IsNull();
+    return false;
+}
+
+uint32_t YISManagerHost::GetSampleCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_nSamples;
 }
 
 size_t YISManagerHost::GetDeviceCount()
@@ -394,8 +509,302 @@ YOSBOOL YISManagerHost::Calibrate()
 
 bool YISManagerHost::_RequestCalibration()
 {
-    // No calibration can run yet: the request is refused.
-    return false;
+    if (m_nCalibrationState != YIS_CALIBRATION_IDLE)
+        return false;
+    // Every hardware calibration client is asked, even after one wants the
+    // run: each may start calibrating by itself.
+    bool wanted = false;
+    std::vector<YDKPtr<YCSDevice>> devices;
+    for (const DeviceEntry& entry : m_devices)
+        devices.push_back(entry.device);
+    for (const YDKPtr<YCSDevice>& device : devices)
+    {
+        YDKPtr<YCSCalibrationClient> client = CalibrationClientOf(device);
+        if (client.IsNull() || client->RequestStartCalibration() == 1)
+            wanted = true;
+    }
+    if (!wanted)
+        return false;
+    m_nCalibrationState = YIS_CALIBRATION_REQUESTED;
+    _PushRequest(YIS_REQUEST_BEGIN_CALIBRATION);
+    return true;
+}
+
+void YISManagerHost::_PushRequest(uint32_t code)
+{
+    YDKPtr<YOSEvent> request = YISMakeEvent(nullptr, g_oYISEventTypes.request, YIS_GROUP_OWN_REQUEST, code);
+    if (!request.IsNull() && !m_queue.IsNull())
+        m_queue->Push(request);
+}
+
+bool YISManagerHost::IsCalibrating()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    return m_nCalibrationState >= YIS_CALIBRATION_COLLECTING;
+}
+
+void YISManagerHost::_BeginExclusive(DeviceEntry& entry)
+{
+    if (!entry.hook.IsNull() || entry.device.IsNull() || m_queue.IsNull())
+        return;
+    YDKPtr<YOSEventSource> source;
+    if (!entry.device->GetEventSource(&source) || source.IsNull())
+        return;
+    entry.hook.Attach(new YISExclusiveEventHook(source));
+    YDKPtr<YOSEventSource> copies;
+    if (entry.hook->GetEventSource(&copies) && !copies.IsNull())
+        copies->AddListener(m_queue);
+    if ((entry.device->GetFlags() & YCS_DEVICE_UNCLIPPED) == 0)
+        entry.flagSet = entry.device->ModifyFlags(0, YCS_DEVICE_UNCLIPPED) != 0;
+    YDKPtr<YCSCalibrationClient> client = CalibrationClientOf(entry.device);
+    if (!client.IsNull())
+        client->CalibrationStarted();
+}
+
+void YISManagerHost::_EndExclusive(DeviceEntry& entry)
+{
+    if (entry.hook.IsNull())
+        return;
+    YDKPtr<YISExclusiveEventHook> hook = std::move(entry.hook);
+    YDKPtr<YOSEventSource> copies;
+    if (hook->GetEventSource(&copies) && !copies.IsNull())
+        copies->RemoveListener(m_queue);
+    hook->Detach();
+    hook = nullptr;
+    if (entry.flagSet)
+        entry.device->ModifyFlags(YCS_DEVICE_UNCLIPPED, 0);
+    entry.flagSet = false;
+    YDKPtr<YCSCalibrationClient> client = CalibrationClientOf(entry.device);
+    if (!client.IsNull())
+        client->CalibrationEnded();
+}
+
+void YISManagerHost::_BeginExclusiveAll()
+{
+    for (DeviceEntry& entry : m_devices)
+        _BeginExclusive(entry);
+    m_bExclusive = true;
+}
+
+void YISManagerHost::_EndExclusiveAll(YCSDevice* keep)
+{
+    for (DeviceEntry& entry : m_devices)
+        if (keep == nullptr || !SameDevice(entry.device, keep))
+            _EndExclusive(entry);
+    m_bExclusive = false;
+}
+
+void YISManagerHost::BeginCalibration()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        if (m_nCalibrationState != YIS_CALIBRATION_REQUESTED)
+            return;
+        if (m_devices.empty())
+        {
+            m_nCalibrationState = YIS_CALIBRATION_IDLE;
+            return;
+        }
+        m_nCalibrationState = YIS_CALIBRATION_COLLECTING;
+        m_calibrating = nullptr;
+        m_nSamples = 0;
+        m_runPoints = {};
+        _BeginExclusiveAll();
+        if (!m_window.IsNull())
+        {
+            _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_STARTED);
+            return;
+        }
+    }
+    _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_STARTED);
+    YISPostSettingsUpdate();
+    // Made on the GTK thread, without the state mutex: the GTK thread may be
+    // waiting for it.
+    YDKPtr<YISCalibrationWindow> window;
+    window.Attach(YISCalibrationWindow::Create(this));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        if (m_nCalibrationState == YIS_CALIBRATION_COLLECTING && m_window.IsNull() && !window.IsNull())
+        {
+            m_window = std::move(window);
+            return;
+        }
+    }
+    // Ended meanwhile, or no window to tap on: nothing can be calibrated.
+    if (window.IsNull())
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The calibration window cannot be made: the calibration is cancelled");
+    window = nullptr;
+    FinishCalibration();
+}
+
+void YISManagerHost::FinishCalibration()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    if (m_nCalibrationState != YIS_CALIBRATION_COLLECTING)
+        return;
+    m_nCalibrationState = YIS_CALIBRATION_ENDING;
+    _PushRequest(YIS_REQUEST_END_CALIBRATION);
+}
+
+void YISManagerHost::RequestFinish()
+{
+    _PushRequest(YIS_REQUEST_FINISH_CALIBRATION);
+}
+
+void YISManagerHost::EndCalibration()
+{
+    YDKPtr<YISCalibrationWindow> window;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        if (m_nCalibrationState != YIS_CALIBRATION_ENDING)
+            return;
+        m_nCalibrationState = YIS_CALIBRATION_IDLE;
+        m_calibrating = nullptr;
+        _EndExclusiveAll(nullptr);
+        window = std::move(m_window);
+    }
+    _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_CANCELLED);
+    YISPostSettingsUpdate();
+    // Destroyed on the GTK thread, outside the state mutex.
+    window = nullptr;
+}
+
+void YISManagerHost::PenDown(YCSDevice* device)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    if (m_nCalibrationState >= YIS_CALIBRATION_COLLECTING && m_calibrating.IsNull() && device != nullptr)
+    {
+        // The first device to touch calibrates; the others have their pens back.
+        m_calibrating.Assign(device);
+        _EndExclusiveAll(device);
+    }
+    m_nSamples = 0;
+}
+
+void YISManagerHost::PenMove(YCSDevice* device, float x, float y)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_state);
+    if (!SameDevice(device, m_calibrating))
+        return;
+    m_samples[m_nSamples % YIS_CALIBRATION_SAMPLES] = {x, y};
+    ++m_nSamples;
+}
+
+void YISManagerHost::PenUp(YCSDevice* device, YCSPen* pen, float x, float y)
+{
+    std::unique_lock<std::recursive_mutex> lock(m_state);
+    const auto running = [this] { return m_nCalibrationState >= YIS_CALIBRATION_COLLECTING; };
+    bool tap = running() && !m_calibrating.IsNull() && SameDevice(device, m_calibrating) && !m_window.IsNull() &&
+               m_nSamples >= YIS_CALIBRATION_SAMPLES;
+    if (tap)
+    {
+        long double meanX = 0;
+        long double meanY = 0;
+        for (const YOSPOINT& sample : m_samples)
+        {
+            meanX += sample.x;
+            meanY += sample.y;
+        }
+        meanX /= YIS_CALIBRATION_SAMPLES;
+        meanY /= YIS_CALIBRATION_SAMPLES;
+        for (const YOSPOINT& sample : m_samples)
+        {
+            const long double dx = sample.x - meanX;
+            const long double dy = sample.y - meanY;
+            if (dx * dx + dy * dy > YIS_STEADY_RADIUS_SQUARED)
+                tap = false;
+        }
+    }
+    if (!tap)
+    {
+        // A pen lifted on a board while nothing runs hands the pointer to it.
+        if (pen != nullptr && pen->GetPenType() == YIS_PEN_GENERIC && m_nCalibrationState == YIS_CALIBRATION_IDLE &&
+            (m_nStyle & YIS_STYLE_ENABLED) == 0)
+            Enable(1);
+        return;
+    }
+    // The window is asked without the state mutex.
+    YDKPtr<YISCalibrationWindow> window = m_window;
+    lock.unlock();
+    const int32_t target = window->GetTargetIndex();
+    lock.lock();
+    if (target < 0 || !running() || m_window.Get() != window.Get())
+        return;
+    const size_t index = static_cast<size_t>(target);
+    if (index > 0)
+    {
+        const float dx = x - m_runPoints[index - 1].x;
+        const float dy = y - m_runPoints[index - 1].y;
+        // A double tap on the last target.
+        if (std::sqrt(dx * dx + dy * dy) < YIS_MINIMUM_POINT_DISTANCE)
+            return;
+    }
+    m_runPoints[index] = {x, y};
+    m_nSamples = 0;
+    const bool last = index + 1 == YIS_CALIBRATION_POINTS;
+    CompletedRun completed;
+    if (last)
+    {
+        const YISPointSet points = m_runPoints;
+        lock.unlock();
+        completed.monitor = window->GetMonitor();
+        completed.display = window->GetDisplayPoints();
+        completed.calibration = points;
+        // Refused points keep the run going from the first target.
+        const bool solved = YISSolveCalibration(points, completed.display, &completed.matrix) != 0;
+        if (!solved)
+        {
+            YDK_LOG(YOS_LOG_TRACE, nullptr, L"The calibration points give no mapping: the calibration starts again");
+            window->Restart();
+            return;
+        }
+        lock.lock();
+        if (!running() || m_window.Get() != window.Get())
+            return;
+    }
+    lock.unlock();
+    const bool done = window->NextTarget();
+    lock.lock();
+    bool completedNow = false;
+    if (done && last && running() && m_window.Get() == window.Get())
+    {
+        _EndExclusiveAll(nullptr);
+        YDKPtr<YCSDevice> calibrated = m_calibrating;
+        m_pCompleted = &completed;
+        _Activate(calibrated);
+        m_pCompleted = nullptr;
+        m_window = nullptr;
+        m_calibrating = nullptr;
+        completedNow = true;
+    }
+    lock.unlock();
+    // The window goes on the GTK thread, outside the state mutex.
+    window = nullptr;
+    _PlaySound(completedNow);
+    if (completedNow)
+        _Notify(YIS_GROUP_CALIBRATION, YIS_NOTIFY_CALIBRATION_COMPLETED);
+}
+
+void YISManagerHost::_PlaySound(bool completed)
+{
+    if (g_oMultimediaSystem.IsNull())
+        return;
+    YDKPtr<YMSAudioClip> clip;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_state);
+        if (!m_bSoundsLoaded)
+        {
+            m_bSoundsLoaded = true;
+            YDKGetAudioClip(L"AUDIO_CALIBRATE_FINISH", &m_finishSound);
+            g_oMultimediaSystem->CreateSystemSound(L"SND_SYSTEM_INFORMATION", &m_pointSound);
+        }
+        clip = completed && !m_finishSound.IsNull() ? m_finishSound : m_pointSound;
+    }
+    YDKPtr<YMSAudioPlayer> player = g_pAudioPlayer;
+    if (player.IsNull())
+        g_oMultimediaSystem->GetAudioPlayer(&player);
+    if (!clip.IsNull() && !player.IsNull())
+        player->Play(clip, 0);
 }
 
 bool YISManagerHost::_IsPreviousDevice(YCSDevice* device)
@@ -434,7 +843,23 @@ void YISManagerHost::_Activate(YCSDevice* device)
         _SetListening(false);
         if (!same)
             m_active.Assign(device);
-        // A calibration just completed would be taken over here; none runs yet.
+        if (m_pCompleted != nullptr)
+        {
+            // A calibration just completed: it becomes this device's.
+            m_nDisplay = m_pCompleted->monitor;
+            m_displayPoints = m_pCompleted->display;
+            m_calibration = m_pCompleted->calibration;
+            m_matrix = m_pCompleted->matrix.copy();
+            // Taken on the monitor as it is now: no correction for an older size.
+            m_displayRect = MonitorRect(m_nDisplay);
+            _UpdateScale(&m_calibration, &m_displayPoints);
+            YISCalibrationRecord record;
+            record.monitor = m_nDisplay;
+            record.dimensions = m_displayRect;
+            record.calibration = m_calibration;
+            record.display = m_displayPoints;
+            m_settings.WriteCalibration(YISDeviceKey(YISIdentifyDevice(m_active)), record);
+        }
         _SaveLastDevice();
         _SavePointerValues();
         _MakeMouse();
@@ -459,6 +884,7 @@ void YISManagerHost::_Activate(YCSDevice* device)
     for (uint32_t code : {YIS_NOTIFY_DEVICE, YIS_NOTIFY_DISPLAY, YIS_NOTIFY_SCALE, YIS_NOTIFY_STYLE})
         _Notify(YIS_GROUP_STATE, code);
     _Publish({YIS_VALUE_STYLE, YIS_VALUE_DEVICE, YIS_VALUE_DISPLAY});
+    YISPostSettingsUpdate();
 }
 
 void YISManagerHost::_SavePointerValues()
@@ -610,11 +1036,14 @@ void YISManagerHost::OnDeviceChanged(YCSDevice* device, bool removed)
     if (found != m_devices.end() && !available)
     {
         YDKPtr<YCSDevice> held = found->device;
+        _EndExclusive(*found);
         if ((m_nStyle & YIS_STYLE_ENABLED) != 0 && SameDevice(m_active, held))
         {
             _Activate(nullptr);
             m_bReactivate = true;
         }
+        else if (m_nCalibrationState >= YIS_CALIBRATION_COLLECTING)
+            FinishCalibration();
         YDKPtr<YOSEventSource> source;
         if (m_bListening && !m_queue.IsNull() && held->GetEventSource(&source) && !source.IsNull())
             source->RemoveListener(m_queue);
@@ -629,11 +1058,13 @@ void YISManagerHost::OnDeviceChanged(YCSDevice* device, bool removed)
     }
     if (found == m_devices.end() && available)
     {
-        m_devices.push_back({YDKPtr<YCSDevice>(device)});
+        m_devices.push_back({YDKPtr<YCSDevice>(device), nullptr, false});
         YDKPtr<YOSEventSource> source;
         if (m_bListening && !m_queue.IsNull() && device->GetEventSource(&source) && !source.IsNull())
             source->AddListener(m_queue);
-        if (m_bReactivate)
+        if (m_bExclusive)
+            _BeginExclusive(m_devices.back());
+        else if (m_bReactivate)
             _TryReactivate(device);
         else if ((m_nStyle & YIS_STYLE_ENABLE_ON_CONNECT) != 0 && (m_nStyle & YIS_STYLE_ENABLED) == 0 &&
                  m_nCalibrationState < YIS_CALIBRATION_COLLECTING)
@@ -645,10 +1076,28 @@ void YISManagerHost::OnButton(YCSDevice* device, uint32_t value)
 {
     if (value != kCalibrateButton || device == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(m_state);
-    // A running calibration would move on or end here; none runs yet.
+    std::unique_lock<std::recursive_mutex> guard(m_state);
     if (m_nCalibrationState >= YIS_CALIBRATION_COLLECTING)
+    {
+        // Before the first point the button walks the monitors; past the
+        // last one, or once a point is taken, it cancels.
+        YDKPtr<YISCalibrationWindow> window = m_window;
+        guard.unlock();
+        bool cancel = window.IsNull() || g_oWindowSystem.IsNull();
+        if (!cancel)
+        {
+            const uint32_t count = g_oWindowSystem->GetMonitorCount();
+            const uint32_t next = static_cast<uint32_t>(window->GetMonitor()) + 1 >= count
+                                      ? 0
+                                      : static_cast<uint32_t>(window->GetMonitor()) + 1;
+            cancel = next == g_oWindowSystem->GetPrimaryMonitor() || window->GetTargetIndex() != 0;
+        }
+        if (cancel)
+            FinishCalibration();
+        else
+            window->NextMonitor();
         return;
+    }
     if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
     {
         YDKPtr<YOSString> command;
@@ -700,8 +1149,9 @@ void YISManagerHost::Run()
     // The devices go without switching the mode off: that calls the window
     // system, whose thread may be the one waiting in Stop. Stop does it.
     std::lock_guard<std::recursive_mutex> guard(m_state);
-    for (const DeviceEntry& entry : m_devices)
+    for (DeviceEntry& entry : m_devices)
     {
+        _EndExclusive(entry);
         YDKPtr<YOSEventSource> source;
         if (m_bListening && entry.device->GetEventSource(&source) && !source.IsNull())
             source->RemoveListener(m_queue);
@@ -747,7 +1197,19 @@ void YISManagerHost::_Handle(YOSEvent* event)
             if (record != nullptr && record->size >= sizeof(YCS_DEVICE_BUTTON_RECORD))
                 OnButton(DeviceOf(event), reinterpret_cast<const YCS_DEVICE_BUTTON_RECORD*>(record)->value);
         }
-        // Pen points feed the calibration run, which comes later.
+        else if (group == YCS_EVENT_GROUP_DATA && code <= 2)
+            _HandlePen(event, code);
+    }
+    else if (type == types.request && group == YIS_GROUP_OWN_REQUEST)
+    {
+        if (code == YIS_REQUEST_BEGIN_CALIBRATION)
+            BeginCalibration();
+        else if (code == YIS_REQUEST_END_CALIBRATION)
+            EndCalibration();
+        else if (code == YIS_REQUEST_FINISH_CALIBRATION)
+            FinishCalibration();
+        else if (code == YIS_REQUEST_RUN_CALL)
+            _RunCall();
     }
     else if (type == types.request && group == YIS_GROUP_CLIENT_REQUEST)
     {
@@ -758,6 +1220,25 @@ void YISManagerHost::_Handle(YOSEvent* event)
         else if (code == YIS_REQUEST_CALIBRATE)
             Calibrate();
     }
+}
+
+void YISManagerHost::_HandlePen(YOSEvent* event, uint32_t code)
+{
+    const YOS_EVENT_RECORD* header = event->GetData();
+    if (header == nullptr || header->size < sizeof(YCS_DEVICE_DATA_RECORD))
+        return;
+    const YCS_DEVICE_DATA_RECORD* record = reinterpret_cast<const YCS_DEVICE_DATA_RECORD*>(header);
+    YDKPtr<YCSDevice> device = DeviceOf(event);
+    YCSPen* pen = RecordPen(record);
+    if (device.IsNull() || pen == nullptr ||
+        !YISAcceptsPenType(YDKDeviceTreeHasFlag(device) ? 1 : 0, pen->GetPenType()))
+        return;
+    if (code == (YCS_DEVICE_DATA_DOWN & 0xFF))
+        PenDown(device);
+    else if (code == (YCS_DEVICE_DATA_MOVE & 0xFF))
+        PenMove(device, record->x, record->y);
+    else
+        PenUp(device, pen, record->x, record->y);
 }
 
 YOSBOOL YISManagerHost::HandleCommand(const wchar_t* name, YOSXMLElement* command)
@@ -792,18 +1273,23 @@ YOSBOOL YISManagerHost::HandleCommand(const wchar_t* name, YOSXMLElement* comman
 void YISManagerHost::_Snapshot()
 {
     YISSharedValues values;
+    YDKPtr<YCSDevice> active;
     {
         std::lock_guard<std::recursive_mutex> guard(m_state);
         values.style = m_nStyle;
         values.scale = m_fScale;
         if ((m_nStyle & YIS_STYLE_ENABLED) != 0)
+        {
             values.device = TripleOf(m_active);
+            active = m_active;
+        }
         values.display = m_nDisplay;
     }
     // The mode is kept there by SetMode alone.
     std::lock_guard<std::mutex> guard(m_valuesLock);
     values.mode = m_values.mode;
     m_values = values;
+    m_sharedActive = std::move(active);
 }
 
 YDKPtr<YOSMessageObject> YISManagerHost::_Object()

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
@@ -21,12 +23,15 @@
 #include "YDKPtr.h"
 #include "YISBusWord.h"
 #include "YISCalibration.h"
+#include "YISCalibrationWindow.h"
 #include "YISCommandText.h"
 #include "YISDeviceToMouse.h"
+#include "YISExclusiveEventHook.h"
 #include "YISSettings.h"
 #include "YOSMessage.h"
 #include "yce/YCEManagers.h"
 #include "yis/YISManager.h"
+#include "yms/YMSMultimedia.h"
 
 // Calibration states.
 constexpr int32_t YIS_CALIBRATION_IDLE = 0;
@@ -34,6 +39,19 @@ constexpr int32_t YIS_CALIBRATION_DRIVING = 1;
 constexpr int32_t YIS_CALIBRATION_COLLECTING = 2;
 constexpr int32_t YIS_CALIBRATION_REQUESTED = 3;
 constexpr int32_t YIS_CALIBRATION_ENDING = 4;
+
+// The host's own request, beside begin and end: the calibration window asks
+// for the run to finish (its GTK thread never waits for the state mutex).
+constexpr uint32_t YIS_REQUEST_FINISH_CALIBRATION = 2;
+// A call handed to the worker (RunLater).
+constexpr uint32_t YIS_REQUEST_RUN_CALL = 3;
+
+// A tap counts after this many samples on the calibrating device, none of
+// them farther than 1/6 device unit from their mean; successive points lie at
+// least 3 device units apart.
+constexpr uint32_t YIS_CALIBRATION_SAMPLES = 5;
+constexpr long double YIS_STEADY_RADIUS_SQUARED = 0.02777778L;
+constexpr float YIS_MINIMUM_POINT_DISTANCE = 3.0f;
 
 // Where the pointer's acceleration and threshold wait while a device drives
 // the pointer: in the user registry, so that a system program that did not
@@ -45,7 +63,8 @@ class YISManagerHost final : public YISManager,
                              public YCECommandCallback,
                              public YOSThreadCallback,
                              public YOSMessageObjectCallback,
-                             public YISMouseHost
+                             public YISMouseHost,
+                             public YISCalibrationOwner
 {
 public:
     // Reads the style and registers the command names; the event types
@@ -105,6 +124,19 @@ public:
     void OnDeviceChanged(YCSDevice* device, bool removed);
     void OnButton(YCSDevice* device, uint32_t value);
     void OnScreenChanged();
+    // The calibration run (the worker's pen events and requests).
+    void PenDown(YCSDevice* device);
+    void PenMove(YCSDevice* device, float x, float y);
+    void PenUp(YCSDevice* device, YCSPen* pen, float x, float y);
+    void BeginCalibration();
+    void FinishCalibration();
+    void EndCalibration();
+    bool IsCalibrating();
+    // The window's way to FinishCalibration: through the worker's queue.
+    void RequestFinish() override;
+    // Runs the work on the worker, in queue order (the settings page's
+    // changes: the GTK thread never waits for the state mutex).
+    void RunLater(std::function<void()> work);
     // Handles what the queue holds now, without waiting (no worker running).
     void RunQueued();
 
@@ -139,6 +171,12 @@ public:
     // The device-to-mouse object now (null while off) and its device.
     YCSDevice* GetMouseDevice();
     size_t GetDeviceCount();
+    // The run's window (retained; null when none), its calibrating device,
+    // whether a device's events are held by an exclusive hook.
+    YDKPtr<YISCalibrationWindow> GetCalibrationWindow();
+    YCSDevice* GetCalibratingDevice();
+    bool IsExclusive(YCSDevice* device);
+    uint32_t GetSampleCount();
     // Whether the worker listens to the device manager and the screen.
     bool IsWorkerListening() const { return m_bWorkerListening.load(); }
 
@@ -146,6 +184,17 @@ private:
     struct DeviceEntry
     {
         YDKPtr<YCSDevice> device;
+        YDKPtr<YISExclusiveEventHook> hook;
+        // This host set the device's unclipped flag.
+        bool flagSet = false;
+    };
+    // What a completed run hands to the activation.
+    struct CompletedRun
+    {
+        int32_t monitor = -1;
+        YISPointSet calibration{};
+        YISPointSet display{};
+        YISCalibrationMatrix matrix;
     };
 
     ~YISManagerHost();
@@ -169,6 +218,15 @@ private:
     void _SetListening(bool listening);
     void _MakeMouse();
     bool _RequestCalibration();
+    void _BeginExclusive(DeviceEntry& entry);
+    void _EndExclusive(DeviceEntry& entry);
+    void _BeginExclusiveAll();
+    // Every entry but the device's (null: every entry).
+    void _EndExclusiveAll(YCSDevice* keep);
+    void _PushRequest(uint32_t code);
+    void _PlaySound(bool completed);
+    void _HandlePen(YOSEvent* event, uint32_t code);
+    void _RunCall();
     void _SavePointerValues();
     void _RestorePointerValues();
     void _Snapshot();
@@ -204,6 +262,18 @@ private:
     float m_fScale = 0.0f;
     long double m_lastRatio = 0;
     YDKPtr<YISDeviceToMouse> m_mouse;
+    // The calibration run: exclusive capture on, the run's window and
+    // device, the sample ring (written by the worker alone), the points so far.
+    bool m_bExclusive = false;
+    YDKPtr<YISCalibrationWindow> m_window;
+    YDKPtr<YCSDevice> m_calibrating;
+    YOSPOINT m_samples[YIS_CALIBRATION_SAMPLES] = {};
+    uint32_t m_nSamples = 0;
+    YISPointSet m_runPoints{};
+    CompletedRun* m_pCompleted = nullptr;
+    YDKPtr<YMSAudioClip> m_finishSound;
+    YDKPtr<YMSAudioClip> m_pointSound;
+    bool m_bSoundsLoaded = false;
     float m_savedPointer[2] = {0.0f, 0.0f};
     YISSettings m_settings;
     bool m_bCommandsRegistered = false;
@@ -222,6 +292,9 @@ private:
     // Leaf locks: what the message object reads, and the object itself.
     std::mutex m_valuesLock;
     YISSharedValues m_values;
+    YDKPtr<YCSDevice> m_sharedActive;
+    std::mutex m_callsLock;
+    std::deque<std::function<void()>> m_calls;
     std::mutex m_objectLock;
     YDKPtr<YOSMessageObject> m_object;
     YDKPtr<YOSEventSource> m_objectSource;

@@ -5,6 +5,8 @@
 #include "YISEventTypes.h"
 #include "YISManagerClient.h"
 #include "YISManagerHost.h"
+#include "YISSettingsDlg.h"
+#include "YDKEventManager.h"
 #include "yce/YCEManagers.h"
 #include "yis/YISManager.h"
 
@@ -82,25 +84,61 @@ void YOSModuleInteractiveImpl::_ReleaseManager()
 
 YOSBOOL YOSModuleInteractiveImpl::Shutdown()
 {
+    _CloseSettingsPage();
     _ReleaseManager();
     return YOSModuleImpl::Shutdown();
 }
 
 YOSBOOL YOSModuleInteractiveImpl::OnServiceStart()
 {
-    // The settings page comes with the settings dialog of the system window.
     if (m_pClient != nullptr)
         m_pClient->Start();
     else if (m_pHost != nullptr)
+    {
         m_pHost->Start();
+        _OpenSettingsPage();
+    }
     return 1;
 }
 
 YOSBOOL YOSModuleInteractiveImpl::OnServiceStop()
 {
+    _CloseSettingsPage();
     if (m_pClient != nullptr)
         m_pClient->Stop();
     else if (m_pHost != nullptr)
         m_pHost->Stop();
     return 1;
+}
+
+void YOSModuleInteractiveImpl::_OpenSettingsPage()
+{
+    // The page belongs to the settings window of the system program, where
+    // the host runs; without a display there is none.
+    YDKPtr<YWSWindow> container;
+    if (m_pPage != nullptr || g_oWindowSystem.IsNull() || !g_oWindowSystem->CreateSystemWindow(&container) ||
+        container.IsNull())
+        return;
+    m_bMessages = YDKEventManager::InitializeMessages();
+    YISManagerHost* host = m_pHost;
+    host->Retain();
+    m_pPage = new YISSettingsDlg(host, [host](std::function<void()> work) { host->RunLater(std::move(work)); });
+    host->Release();
+    if (!m_pPage->IsBuilt())
+    {
+        delete m_pPage;
+        m_pPage = nullptr;
+        return;
+    }
+    YISSetSettingsPage(m_pPage);
+}
+
+void YOSModuleInteractiveImpl::_CloseSettingsPage()
+{
+    YISSetSettingsPage(nullptr);
+    delete m_pPage;
+    m_pPage = nullptr;
+    if (m_bMessages)
+        YDKEventManager::UninitializeMessages();
+    m_bMessages = false;
 }

@@ -27,7 +27,11 @@ protected:
 
 private:
     void _ReleaseManager();
+    void _OpenSettingsPage();
+    void _CloseSettingsPage();
 
     YISManagerHost* m_pHost = nullptr;
     YISManagerClient* m_pClient = nullptr;
+    class YISSettingsDlg* m_pPage = nullptr;
+    bool m_bMessages = false;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "YDKGlobals.h"
@@ -20,15 +21,19 @@ namespace interactivetest
 class RecordingCalibrationClient final : public yoreldouble::Counted<YCSCalibrationClient>
 {
 public:
-    void CalibrationStarted() override {}
-    void CalibrationEnded() override {}
+    void CalibrationStarted() override { ++started; }
+    void CalibrationEnded() override { ++ended; }
     YOSBOOL SetCalibration(uint32_t count, const YOSPOINT*, const YOSPOINT*, int32_t display, int32_t width,
                            int32_t height) override
     {
         calls.push_back({count, display, width, height});
         return 1;
     }
-    YOSBOOL RequestStartCalibration() override { return 1; }
+    YOSBOOL RequestStartCalibration() override
+    {
+        ++asked;
+        return answer;
+    }
     struct Call
     {
         uint32_t count;
@@ -37,6 +42,11 @@ public:
         int32_t height;
     };
     std::vector<Call> calls;
+    // 1: the hardware wants the manual calibration; else it calibrates itself.
+    YOSBOOL answer = 1;
+    int asked = 0;
+    int started = 0;
+    int ended = 0;
 };
 
 class Board final : public yoreldouble::Counted<YCSDevice>
@@ -51,8 +61,15 @@ public:
     void SetName(const wchar_t*) override {}
     YOSBOOL GetDescription(YOSString** out) override { return GetName(out); }
     void SetDescription(const wchar_t*) override {}
-    uint32_t GetFlags() override { return connected ? (YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED) : 0; }
-    YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
+    uint32_t GetFlags() override
+    {
+        return (connected ? (YCS_DEVICE_ENABLED | YCS_DEVICE_CONNECTED) : 0) | extraFlags.load();
+    }
+    YOSBOOL ModifyFlags(uint32_t clear, uint32_t set) override
+    {
+        extraFlags = (extraFlags.load() & ~clear) | set;
+        return 1;
+    }
     YOSBOOL GetOwner(YCSDeviceClass** out) override
     {
         *out = owner.Get();
@@ -99,6 +116,8 @@ public:
     YOSEventSource* Source() const { return m_source.Get(); }
 
     bool connected = true;
+    // Flags beyond the enabled and connected pair (the unclipped flag).
+    std::atomic<uint32_t> extraFlags{0};
     // Null: a virtual device; else its product's class (the owner word).
     YDKPtr<YCSDeviceClass> owner;
 
@@ -144,10 +163,10 @@ private:
 class Pen final : public yoreldouble::Counted<YCSPen>
 {
 public:
-    explicit Pen(uint32_t instance) : m_nInstance(instance) {}
+    explicit Pen(uint32_t instance, uint32_t type = YCS_PEN_GENERIC) : m_nInstance(instance), m_nType(type) {}
     YOSBOOL GetName(YOSString** out) override { return None(out); }
     YOSBOOL GetIcon(YOSObject** out) override { return None(out); }
-    uint32_t GetPenType() override { return YCS_PEN_GENERIC; }
+    uint32_t GetPenType() override { return m_nType; }
     uint32_t GetFlags() override { return 0; }
     YOSBOOL ModifyFlags(uint32_t, uint32_t) override { return 0; }
     uint32_t GetInstanceNumber() override { return m_nInstance; }
@@ -162,6 +181,7 @@ private:
         return 0;
     }
     uint32_t m_nInstance;
+    uint32_t m_nType;
 };
 
 // Posts a pen event of the board at a point in device units, as the
@@ -208,6 +228,50 @@ inline YISCalibrationRecord RecordFor(float width, float height, float units = 3
         record.calibration[i] = {units * record.display[i].x + 100.0f, units * record.display[i].y + 80.0f};
     return record;
 }
+
+// Every test starts from a fresh style and no last device.
+inline void FreshSettings()
+{
+    YISSettings settings;
+    settings.WriteStyle(0);
+    settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+}
+
+// The events a source posts, queued while this lives.
+class EventTap
+{
+public:
+    explicit EventTap(YOSEventSource* source) : m_source(source)
+    {
+        g_oEventFactory->CreateEventQueue(&m_queue);
+        m_source->AddListener(m_queue);
+    }
+    ~EventTap() { m_source->RemoveListener(m_queue); }
+    EventTap(const EventTap&) = delete;
+    EventTap& operator=(const EventTap&) = delete;
+    // The ids of the events queued so far, which leave the queue.
+    std::vector<YOS_EVENT_ID> Drain()
+    {
+        std::vector<YOS_EVENT_ID> ids;
+        YOSEvent* popped = nullptr;
+        while (m_queue->Peek(&popped) && popped != nullptr)
+        {
+            popped->Release();
+            popped = nullptr;
+            if (!m_queue->Pop(&popped) || popped == nullptr)
+                break;
+            YDKPtr<YOSEvent> event;
+            event.Attach(popped);
+            popped = nullptr;
+            ids.push_back(event->GetCode());
+        }
+        return ids;
+    }
+
+private:
+    YDKPtr<YOSEventSource> m_source;
+    YDKPtr<YOSEventQueue> m_queue;
+};
 
 inline void StoreCalibration(YCSDevice* board, const YISCalibrationRecord& record)
 {

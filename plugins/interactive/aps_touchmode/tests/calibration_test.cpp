@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "YISCalibration.h"
@@ -171,6 +172,46 @@ TEST(YISCalibration, ApplyEvaluatesEveryTerm)
     EXPECT_TRUE(YISApplyCalibration(m, &p));
     EXPECT_FLOAT_EQ(p.x, 2 + 2 * 4 + 3 * 3 + 4 * 9 + 5 * 6 + 6 * 12 + 7 * 18 + 8 * 36 + 9);
     EXPECT_FLOAT_EQ(p.y, -4.0f);
+}
+
+// The pointer's prepared form gives the matrix's very results, for a curved
+// board and for coefficients that no double holds exactly.
+TEST(YISCalibration, ThePreparedMappingMatchesTheMatrixToTheBit)
+{
+    const YISPointSet display = Targets();
+    const YISPointSet device = Measure(display, [](YOSPOINT p) {
+        return YOSPOINT{3.1f * p.x + 0.0004f * p.y * p.y + 17.0f, 2.9f * p.y + 0.0003f * p.x * p.y - 5.0f};
+    });
+    YISCalibrationMatrix curved;
+    ASSERT_TRUE(YISSolveCalibration(device, display, &curved));
+    YISCalibrationMatrix thirds(2, YIS_CALIBRATION_TERMS);
+    for (int r = 0; r < 2; ++r)
+        for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
+            thirds[r][t] = (1.0L + r + t) / 3.0L * (t == 1 || t == 3 ? 1e-4L : t >= 5 && t <= 7 ? 1e-7L : 1.0L);
+    for (const YISCalibrationMatrix* matrix : {&curved, &thirds})
+    {
+        const YISPreparedCalibration mapping = YISPrepareCalibration(*matrix);
+        ASSERT_TRUE(mapping.valid);
+        size_t differing = 0;
+        for (float y = -100.0f; y < 4200.0f; y += 13.7f)
+            for (float x = -100.0f; x < 4200.0f; x += 11.3f)
+            {
+                YOSPOINT a{x, y};
+                YOSPOINT b{x, y};
+                YISApplyCalibration(*matrix, &a);
+                YISApplyCalibration(mapping, &b);
+                if (std::memcmp(&a, &b, sizeof(a)) != 0)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0u);
+    }
+    // Too small a matrix prepares nothing, and nothing is moved.
+    const YISPreparedCalibration none = YISPrepareCalibration(YISCalibrationMatrix(1, 3, 1.0L));
+    EXPECT_FALSE(none.valid);
+    YOSPOINT p{5, 6};
+    YISApplyCalibration(none, &p);
+    EXPECT_EQ(p.x, 5.0f);
+    EXPECT_EQ(p.y, 6.0f);
 }
 
 TEST(YISCalibration, PenTypes)

@@ -89,10 +89,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(YISRegisterEventTypes());
-        // Every test starts from a fresh set of settings.
-        YISSettings settings;
-        settings.WriteStyle(0);
-        settings.WriteLastDevice({0xFFFFFFFFu, 0, 0});
+        interactivetest::FreshSettings();
         UserKey().Get()->RemoveValue(YIS_SAVED_POINTER_VALUES);
         SetServerPointer(2, 1, 4);
         g_oWindowSystem->SetActiveMonitor(YWS_MONITOR_NONE);
@@ -147,13 +144,21 @@ TEST_F(InteractiveHost, WithoutDeviceOrCalibrationTheCalibrationRequestIsRefused
     EXPECT_FALSE(m_host->IsEnabled());
     EXPECT_EQ(m_host->GetDisplay(), -1);
     EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_IDLE);
-    // A board without a stored calibration changes nothing.
+    // A board without a stored calibration asks for a calibration run.
     YDKPtr<Board> bare;
     bare.Attach(new Board(90, 0x900, 0));
     m_host->OnDeviceChanged(bare, false);
     m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
-    EXPECT_FALSE(m_host->Enable(1));
+    EXPECT_TRUE(m_host->Enable(1));
     EXPECT_EQ(Active(), nullptr);
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_REQUESTED);
+    // Asked again while the request waits: true, nothing more.
+    EXPECT_TRUE(m_host->Calibrate());
+    // The board goes before the worker begins: the begin finds no device.
+    m_host->OnDeviceChanged(bare, true);
+    m_host->RunQueued();
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_IDLE);
+    EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
 }
 
 TEST_F(InteractiveHost, ActivationDrivesThePointerAndGivesItsValuesBack)
@@ -217,9 +222,17 @@ TEST_F(InteractiveHost, TheBoardsButtonCalibratesWhileOnAndReactivatesWhileOff)
     m_host->ModifyStyle(0, YIS_STYLE_USE_PREVIOUS);
     ASSERT_TRUE(m_host->Enable(1));
     // Its button while on asks for a calibration, which switches off first;
-    // the button again while off reactivates it.
+    // on the one monitor the button during the run cancels it; the button
+    // again while off reactivates it.
     m_host->OnButton(board, 0x40000);
     EXPECT_FALSE(m_host->IsEnabled());
+    m_host->RunQueued();
+    ASSERT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_COLLECTING);
+    m_host->OnButton(board, 0x40000);
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_ENDING);
+    m_host->RunQueued();
+    EXPECT_EQ(m_host->GetCalibrationState(), YIS_CALIBRATION_IDLE);
+    EXPECT_TRUE(m_host->GetCalibrationWindow().IsNull());
     m_host->OnButton(board, 0x40000);
     ASSERT_TRUE(m_host->IsEnabled());
     EXPECT_EQ(Active(), board.Get());

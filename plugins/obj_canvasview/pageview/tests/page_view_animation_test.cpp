@@ -5,9 +5,13 @@
 // step by step undoable.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "PageViewFixture.h"
+#include "YDKPlatform.h"
 #include "YOMPageOperations.h"
 #include "YOSSystem.h"
 #include "yom/YOMFacets.h"
@@ -534,5 +538,124 @@ TEST_F(PageViewShapesTest, WithoutARecognizerStrokesWaitAndNothingIsShown)
     EXPECT_FALSE(m_document->CanUndo());
     m_view->ClearRecognitionStrokes();
     EXPECT_EQ(m_view->GetPendingRecognitionCount(), 0u);
+}
+// The staged recognition plug-in, loaded as a program's loader would, with
+// the test engine in the installation's system folder.
+class PageViewEngineShapesTest : public PageViewInputTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewInputTest::SetUp();
+        ASSERT_TRUE(CoreRoot()->GetInterface(IID_YOMRecognizerManager, m_manager.Receive()));
+        YOMGlobals().recognizerManager = m_manager;
+        const std::string plugin = std::string(std::getenv("YOREL_APPLICATION_DIR")) + "/system/obj_inkreader.so";
+        m_library = YDKLoadLibrary(YDKFromUTF8(plugin.c_str()).c_str());
+        ASSERT_NE(m_library, nullptr);
+        auto load = reinterpret_cast<YOSBOOL (*)(YOSRoot*, YOSModule**)>(YDKGetAddress(m_library, "YOSLoadModule"));
+        ASSERT_NE(load, nullptr);
+        ASSERT_TRUE(load(CoreRoot(), &m_module));
+        ASSERT_TRUE(CoreRoot()->AddModule(m_module));
+        ResetRecognizerIds();
+        Open(YOM_TOOL_SHAPE_RECOGNITION);
+    }
+    void TearDown() override
+    {
+        if (m_module != nullptr)
+        {
+            CoreRoot()->RemoveModule(m_module);
+            m_module->Release();
+        }
+        if (m_library != nullptr)
+            YDKFreeLibrary(m_library);
+        ResetRecognizerIds();
+        YOMGlobals().recognizerManager.Release();
+        m_manager.Release();
+        PageViewInputTest::TearDown();
+    }
+    // A pixel of the outline within two pixels of the page point.
+    bool DarkNear(float x, float y)
+    {
+        YOSPOINT p = Canvas(x, y);
+        g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &p);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const uint32_t rgb = yoreltest::ScreenPixel(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy);
+                if (((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128)
+                    return true;
+            }
+        return false;
+    }
+    std::vector<uint32_t> Types()
+    {
+        std::vector<uint32_t> types;
+        for (uint32_t i = 0; i < Layer()->GetChildCount(); ++i)
+        {
+            YDKPtr<YOMObject> child;
+            Layer()->GetChild(i, &child);
+            types.push_back(child->GetType());
+        }
+        return types;
+    }
+
+    YDKPtr<YOMRecognizerManager> m_manager;
+    void* m_library = nullptr;
+    YOSModule* m_module = nullptr;
+};
+
+TEST_F(PageViewEngineShapesTest, DrawnStrokesBecomeAnEllipseAndATriangle)
+{
+    ASSERT_NE(-1, GetRecognizerId(YOM_RECOGNIZER_SHAPE));
+    std::vector<YOSPOINT> circle;
+    for (int i = 0; i <= 48; ++i)
+    {
+        const float a = 6.2831853f * static_cast<float>(i) / 48;
+        circle.push_back({100 + 40 * std::cos(a), 80 + 40 * std::sin(a)});
+    }
+    Drag(circle);
+    ASSERT_EQ((std::vector<uint32_t>{YOM_OBJECT_ELLIPSE}), Types());
+    std::vector<YOSPOINT> triangle;
+    const YOSPOINT corners[] = {{190, 170}, {270, 170}, {230, 100}, {190, 170}};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 16; ++i)
+        {
+            const float t = static_cast<float>(i) / 16;
+            triangle.push_back({corners[c].x + (corners[c + 1].x - corners[c].x) * t,
+                                corners[c].y + (corners[c + 1].y - corners[c].y) * t});
+        }
+    triangle.push_back(corners[3]);
+    Drag(triangle);
+    ASSERT_EQ((std::vector<uint32_t>{YOM_OBJECT_ELLIPSE, YOM_OBJECT_POLYGON}), Types());
+    YDKPtr<YOMObject> polygon;
+    Layer()->GetChild(1, &polygon);
+    EXPECT_EQ(3u, polygon->GetPointCount());
+
+    Flush(m_view);
+    EXPECT_TRUE(DarkNear(140, 80));  // the ellipse's right edge
+    EXPECT_TRUE(DarkNear(100, 40));  // its top
+    EXPECT_FALSE(DarkNear(100, 80)); // inside it
+    EXPECT_TRUE(DarkNear(230, 170)); // the triangle's base
+    EXPECT_TRUE(DarkNear(210, 135)); // its left side
+    YOSPOINT corner = Canvas(0, 0), far = Canvas(300, 200);
+    g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &corner);
+    g_oWindowSystem->ClientToScreen(m_view->GetCanvas(), &far);
+    ::mkdir(SHAPES_SCREENSHOTS, 0755);
+    gdk_flush();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
+                                                   static_cast<int>(corner.x), static_cast<int>(corner.y), 0, 0,
+                                                   static_cast<int>(far.x - corner.x), static_cast<int>(far.y - corner.y));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, SHAPES_SCREENSHOTS "/shape-recognition.png", "png", nullptr, nullptr));
+    g_object_unref(shot);
+
+    // Undo steps back through the recognitions: the ellipse alone, then
+    // the page as it was before the first stroke.
+    m_view->UndoRecognitionStroke();
+    ASSERT_TRUE(m_document->Undo());
+    EXPECT_EQ((std::vector<uint32_t>{YOM_OBJECT_ELLIPSE}), Types());
+    m_view->UndoRecognitionStroke();
+    ASSERT_TRUE(m_document->Undo());
+    EXPECT_EQ(0u, Count());
 }
 } // namespace animationtest

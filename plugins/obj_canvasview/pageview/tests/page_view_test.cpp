@@ -7,14 +7,19 @@
 #include <functional>
 
 #include "FakeMultimedia.h"
+#include "InkEngineInstallation.h"
 #include "PageViewFixture.h"
 
 namespace
 {
 using namespace pageviewtest;
 
+// The system folder holds the test recognition engine, for the recognition
+// plug-in the shape tests load.
 ::testing::Environment* const g_windowEnvironment =
-    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true));
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(
+        true, "en_US.UTF-8",
+        {{}, [](yoreltest::TestInstallation& installation) { inktest::InstallEngine(installation, ENGINE_DOUBLE, true); }}));
 ::testing::Environment* const g_modelEnvironment = ::testing::AddGlobalTestEnvironment(new ModelEnvironment());
 
 TEST_F(PageViewTest, ConstructionAndAttachment)

@@ -1,0 +1,75 @@
+#include "YVMVoteViewModule.h"
+
+#include "YDKEventManager.h"
+#include "YDKServices.h"
+#include "YVMAnonymousClass.h"
+#include "YVMMessageObject.h"
+#include "YVMVoteViewFactoryImpl.h"
+#include "YVMVoteViewGlobals.h"
+
+namespace
+{
+// Graphics and window system; multimedia and help optional (the vote view
+// plays nothing of the multimedia plug-in's).
+constexpr uint32_t kFacilityMask = 0xC000F;
+
+template <class T> void Bind(YDKPtr<T>& global, const YOSIID& id)
+{
+    global.Release();
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(id, global.Receive());
+}
+} // namespace
+
+YVMVoteViewModule::YVMVoteViewModule(YOSRoot* root)
+    : YOSModuleImpl(root, {L"Vote View Model", L"This module contains the Vote View Model.", L"crs_pollview.yrf",
+                           YDK_MODULE_FLAG_SETUP, kFacilityMask, {IID_YVDDeviceManager, IID_YVMManager}, {},
+                           {IID_YVMVoteViewFactory}})
+{
+    g_bMessageBusHost = root != nullptr && (root->GetFlags() & 1) != 0;
+}
+
+YOSBOOL YVMVoteViewModule::CreateServices()
+{
+    YVMRegisterEventTypes();
+    g_oVoteViewFactory.Attach(new YVMVoteViewFactoryImpl());
+    g_oVoteViewFactory->Retain();
+    if (!RegisterService(IID_YVMVoteViewFactory, g_oVoteViewFactory.Get()))
+        return 0;
+    Bind(g_oVoteManager, IID_YVMManager);
+    Bind(g_oVoteDeviceManager, IID_YVDDeviceManager);
+    Bind(g_oVoteDeviceFactory, IID_YVDDeviceFactory);
+    return 1;
+}
+
+YOSBOOL YVMVoteViewModule::Shutdown()
+{
+    g_oVoteDeviceFactory.Release();
+    g_oVoteDeviceManager.Release();
+    g_oVoteManager.Release();
+    g_oVoteViewFactory.Release();
+    return YOSModuleImpl::Shutdown();
+}
+
+YOSBOOL YVMVoteViewModule::OnServiceStart()
+{
+    m_bMessages = YDKEventManager::InitializeMessages();
+    g_oVoteSettings.Attach(new YVMMessageObject(g_bMessageBusHost));
+    if (!g_bMessageBusHost || g_oVoteViewFactory.IsNull())
+        return 0;
+    g_oVoteViewFactory->CreateManager(nullptr, &g_oVoteViewManager);
+    const wchar_t* name = YDKGetModuleString(L"STR_ANONYMOUS_CLASS");
+    if (!g_oVoteManager.IsNull() && name != nullptr)
+        YVMEnsureAnonymousClass(g_oVoteManager, name);
+    return 0;
+}
+
+YOSBOOL YVMVoteViewModule::OnServiceStop()
+{
+    g_oVoteViewManager.Release();
+    g_oVoteSettings.Release();
+    if (m_bMessages)
+        YDKEventManager::UninitializeMessages();
+    m_bMessages = false;
+    return 0;
+}

@@ -1,0 +1,757 @@
+#include "YVMVoteViewManagerImpl.h"
+
+#include <cwchar>
+#include <string>
+
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
+#include "YOSApplication.h"
+#include "YOSDebug.h"
+#include "YVDEventPosters.h"
+#include "YVMMessageObject.h"
+#include "YVMVoteViewGlobals.h"
+#include "yws/YWSWindowSystem.h"
+
+namespace
+{
+constexpr uint32_t kMasterProduct = 0xFFFFFFFFu;
+// Receivers that take attendance report this capability bit.
+constexpr uint32_t kCapsAttendance = 0x80000000u;
+
+// Calls `call` with every element of the list (not retained) as T.
+template <class T, class Call> void ForEach(YOSList* list, Call call)
+{
+    YDKPtr<YOSEnumeration> items;
+    if (list == nullptr || !list->CreateEnumeration(&items) || items.IsNull())
+        return;
+    while (items->HasMore())
+    {
+        YOSInterface* item = nullptr;
+        items->GetNext(&item);
+        if (item != nullptr)
+            call(static_cast<T*>(item));
+    }
+}
+
+template <class T> T* EventObject(void* value)
+{
+    return value != nullptr ? static_cast<T*>(static_cast<YOSInterface*>(value)) : nullptr;
+}
+
+// The second object of a vote model record (a class event's student).
+YVMStudent* SecondStudent(const YOS_EVENT_RECORD* record)
+{
+    if (record->size < offsetof(YVM_EVENT_VALUES, third))
+        return nullptr;
+    const YVM_EVENT_VALUES* values = reinterpret_cast<const YVM_EVENT_VALUES*>(record);
+    return values->secondAccessor != nullptr ? EventObject<YVMStudent>(values->secondAccessor(values->second, 1))
+                                             : nullptr;
+}
+
+bool SameDay(const YOS_SYSTEM_TIME& a, const YOS_SYSTEM_TIME& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+YOS_SYSTEM_TIME Today()
+{
+    return !g_oSystem.IsNull() ? g_oSystem->GetLocalTime() : YOS_SYSTEM_TIME{};
+}
+
+std::wstring SessionBaseName(int32_t type)
+{
+    const wchar_t* key = nullptr;
+    if (type == YVM_SESSION_TEST)
+        key = L"STR_SESSION_TYPE_TEST";
+    else if (type == YVM_SESSION_HOMEWORK)
+        key = L"STR_SESSION_TYPE_HOMEWORK";
+    else if (type == YVM_SESSION_OTHER)
+        key = L"STR_SESSION_TYPE_MISC";
+    const wchar_t* text = key != nullptr ? YDKGetModuleString(key) : nullptr;
+    return text != nullptr ? text : L"";
+}
+
+// Whether the class has a session of that name dated on that day.
+bool HasSessionNamed(YVMClass* classObject, const std::wstring& name, const YOS_SYSTEM_TIME& day)
+{
+    YDKPtr<YOSList> sessions;
+    if (!classObject->GetSessions(&sessions, 0))
+        return false;
+    bool found = false;
+    ForEach<YVMSession>(sessions, [&](YVMSession* session) {
+        YDKPtr<YOSString> text;
+        YOS_SYSTEM_TIME date{};
+        if (!found && session->GetName(&text) && !text.IsNull() && name == text->GetBuffer() &&
+            session->GetDate(&date) && SameDay(date, day))
+            found = true;
+    });
+    return found;
+}
+} // namespace
+
+YVMVoteViewManagerImpl::YVMVoteViewManagerImpl(YWSWindow* host) : m_nToken(YVMMessageObject::NewToken())
+{
+    if (host != nullptr)
+        m_host = YDKPtr<YWSWindow>(host);
+    else if (!g_oWindowFactory.IsNull())
+    {
+        g_oWindowFactory->CreateWindow(L"Vote Manager Dummy Host Window", 0, 0, 0, 0, 0, 0, nullptr, &m_host);
+        m_bOwnHost = !m_host.IsNull();
+    }
+    if (!g_oEventFactory.IsNull())
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+    if (!m_host.IsNull() && !m_listener.IsNull())
+    {
+        m_pEventManager = new YDKEventManager(m_host, m_listener);
+        if (!m_pEventManager->IsValid())
+        {
+            m_pEventManager->Release();
+            m_pEventManager = nullptr;
+        }
+        else
+            m_host->AddCallback(m_listener);
+    }
+    if (m_pEventManager == nullptr)
+        YDK_LOG(YOS_LOG_ERROR, this, L"YVMVoteViewManagerImpl: no event manager; the manager hears no events");
+    if (m_pEventManager != nullptr && !g_oVoteDeviceManager.IsNull() &&
+        g_oVoteDeviceManager->GetEventSource(&m_deviceManagerSource))
+        m_pEventManager->AddListener(m_deviceManagerSource);
+    if (!g_oVoteDeviceManager.IsNull())
+    {
+        // A receiver that is already connected.
+        YDKPtr<YOSList> devices;
+        if (g_oVoteDeviceManager->GetDevices(&devices))
+            ForEach<YVDDevice>(devices, [this](YVDDevice* device) { OnVoteDeviceConnectionChanged(device); });
+    }
+    if (m_pEventManager != nullptr && !g_oVoteManager.IsNull() && g_oVoteManager->GetEventSource(&m_voteModelSource))
+        m_pEventManager->AddListener(m_voteModelSource);
+    if (m_pEventManager != nullptr && !g_oVoteSettings.IsNull() && g_oVoteSettings->GetEventSource(&m_settingsSource))
+        m_pEventManager->AddListener(m_settingsSource);
+    if (g_bMessageBusHost && !g_oApplicationManager.IsNull() && !m_listener.IsNull())
+        m_bApplicationListener = g_oApplicationManager->AddListener(m_listener) != 0;
+}
+
+YVMVoteViewManagerImpl::~YVMVoteViewManagerImpl()
+{
+    if (m_nState != YVM_ASSESSMENT_IDLE)
+        EndActivity();
+    _SetSession(nullptr);
+    // Waits for a program's end being handled on the casting thread.
+    if (m_bApplicationListener)
+        g_oApplicationManager->RemoveListener(m_listener);
+    if (!m_host.IsNull() && !m_listener.IsNull() && m_pEventManager != nullptr)
+        m_host->RemoveCallback(m_listener, 1);
+    if (m_pEventManager != nullptr)
+    {
+        if (!m_settingsSource.IsNull())
+            m_pEventManager->RemoveListener(m_settingsSource);
+        if (!m_voteModelSource.IsNull())
+            m_pEventManager->RemoveListener(m_voteModelSource);
+        if (!m_deviceManagerSource.IsNull())
+            m_pEventManager->RemoveListener(m_deviceManagerSource);
+    }
+    _ReleaseDevice();
+    // Posted calls that did not run yet are dropped with it.
+    if (m_pEventManager != nullptr)
+        m_pEventManager->Release();
+    m_pEventManager = nullptr;
+    m_listener.Release();
+    m_students.clear();
+    m_handsets.clear();
+    m_questions.Release();
+    m_assessment.Release();
+    m_activeClass.Release();
+    if (m_bOwnHost && !m_host->IsDestroyed())
+        m_host->Destroy();
+    m_host.Release();
+}
+
+YOSBOOL YVMVoteViewManagerImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out != nullptr && YOSIsEqualId(id, IID_YVMVoteViewManagerDetails))
+    {
+        Retain();
+        *out = static_cast<YVMVoteViewManagerDetails*>(this);
+        return 1;
+    }
+    return YOSQueryInterfaceAs<YVMVoteViewManager>(static_cast<YVMVoteViewManager*>(this), id, out);
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetHostWindow(YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_host.Get();
+    if (*out == nullptr)
+        return 0;
+    (*out)->Retain();
+    return 1;
+}
+
+template <class Call> void YVMVoteViewManagerImpl::_Each(Call call)
+{
+    // A window may remove itself (or another) while it is told.
+    const std::set<YVMVoteViewManagerCallback*> callbacks = m_callbacks;
+    for (YVMVoteViewManagerCallback* callback : callbacks)
+        if (m_callbacks.count(callback) != 0)
+            call(callback);
+}
+
+// ---- callbacks
+
+void YVMVoteViewManagerImpl::AddCallback(YVMVoteViewManagerCallback* callback)
+{
+    if (callback == nullptr || !m_callbacks.insert(callback).second)
+        return;
+    if (!g_oVoteManager.IsNull())
+    {
+        YDKPtr<YOSList> classes;
+        if (g_oVoteManager->GetClasses(&classes, 1))
+            ForEach<YVMClass>(classes, [callback](YVMClass* classObject) { callback->OnClassCreated(classObject); });
+    }
+    if (!m_device.IsNull())
+        callback->OnVoteDeviceConnectionChanged(m_device.Get());
+    YDKPtr<YVMClass> active;
+    if (!g_oVoteManager.IsNull())
+        g_oVoteManager->GetActiveClass(&active);
+    m_bClassInitDone = false;
+    if (!m_bClassKnown || active.Get() != m_activeClass.Get())
+        _OnActiveClass(active);
+    else
+        // Every window needs the class it starts with, not only the first.
+        callback->OnClassChanged(m_activeClass.Get());
+    m_bClassInitDone = true;
+}
+
+void YVMVoteViewManagerImpl::RemoveCallback(YVMVoteViewManagerCallback* callback)
+{
+    m_callbacks.erase(callback);
+}
+
+// ---- sessions
+
+YOSBOOL YVMVoteViewManagerImpl::StartSession(int32_t type)
+{
+    YDKPtr<YVMClass> classObject;
+    if (!GetActiveClassOrAsk(&classObject) || classObject.IsNull())
+        return 0;
+    const std::wstring base = SessionBaseName(type);
+    const YOS_SYSTEM_TIME today = Today();
+    std::wstring name = base;
+    for (int32_t n = 1; HasSessionNamed(classObject, name, today);)
+    {
+        ++n;
+        wchar_t numbered[512];
+        std::swprintf(numbered, sizeof(numbered) / sizeof(numbered[0]), L"%ls[%d]", base.c_str(), n);
+        name = numbered;
+    }
+    YDKPtr<YVMSession> session;
+    if (!classObject->CreateSessionNow(name.c_str(), type, &session) || session.IsNull())
+        return 0;
+    session->SetWeight(1);
+    _SetSession(session);
+    return 1;
+}
+
+void YVMVoteViewManagerImpl::EndSession()
+{
+    if (!m_session.IsNull())
+        _SetSession(nullptr);
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetSession(YVMSession** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_session.Get();
+    if (*out == nullptr)
+        return 0;
+    (*out)->Retain();
+    return 1;
+}
+
+void YVMVoteViewManagerImpl::_SetSession(YVMSession* session)
+{
+    m_responded.clear();
+    if (!m_session.IsNull())
+    {
+        // Polls of the anonymous class leave no sessions behind.
+        YDKPtr<YVMClass> owner;
+        if (m_session->GetClass(&owner) && !owner.IsNull() && owner->IsHidden())
+            owner->DeleteSession(m_session);
+        m_nKind = YVM_ASSESSMENT_NONE;
+        m_questions.Release();
+        m_assessment.Release();
+        m_session.Release();
+    }
+    if (session != nullptr)
+        m_session = YDKPtr<YVMSession>(session);
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnSessionChanged(); });
+}
+
+// ---- device and settings
+
+YOSBOOL YVMVoteViewManagerImpl::CanStartAssessment()
+{
+    return !m_device.IsNull() && (g_oVoteSettings.IsNull() || g_oVoteSettings->IsActivityOwnerOrFree(m_nToken)) ? 1
+                                                                                                                  : 0;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::IsDeviceReady()
+{
+    return m_nState == YVM_ASSESSMENT_IDLE && CanStartAssessment() ? 1 : 0;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::CanTakeAttendance()
+{
+    return IsDeviceReady() && (m_device->GetCapabilities(0) & kCapsAttendance) != 0 ? 1 : 0;
+}
+
+uint32_t YVMVoteViewManagerImpl::GetButtonsMode()
+{
+    return !g_oVoteSettings.IsNull() ? static_cast<uint32_t>(g_oVoteSettings->GetButtonsMode()) : 1;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetSelfPacedShowScore()
+{
+    return g_oVoteSettings.IsNull() || g_oVoteSettings->GetSelfPacedShowScore() ? 1 : 0;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetCaptureImage()
+{
+    return g_oVoteSettings.IsNull() || g_oVoteSettings->GetCaptureImage() ? 1 : 0;
+}
+
+// ---- activities (polls, tests and attendance come later)
+
+YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList*, YOSBOOL)
+{
+    return 0;
+}
+
+void YVMVoteViewManagerImpl::StopAssessment() {}
+
+YOSBOOL YVMVoteViewManagerImpl::StartAttendance()
+{
+    return 0;
+}
+
+void YVMVoteViewManagerImpl::StopAttendance() {}
+
+void YVMVoteViewManagerImpl::PrintSelfPacedTest() {}
+
+YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion*, YOSXMLElement** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetSessionResults(YVMSession*, YOSXMLElement** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return 0;
+}
+
+void YVMVoteViewManagerImpl::SendFeedbackToClass(uint32_t) {}
+
+void YVMVoteViewManagerImpl::_SendStudentFlags() {}
+
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStarted(YVDDevice*)
+{
+    if (m_nState == YVM_ASSESSMENT_STARTING)
+        m_nState = YVM_ASSESSMENT_STARTED;
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStarted(); });
+}
+
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStopped(YVDDevice*)
+{
+    if (m_nState != YVM_ASSESSMENT_STARTED && m_nState != YVM_ASSESSMENT_STOPPING)
+        return;
+    m_nState = YVM_ASSESSMENT_IDLE;
+    if (m_nKind != YVM_ASSESSMENT_SELF_PACED)
+        m_responded.clear();
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopped(); });
+}
+
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentResponse(YVDDevice*, YVDResponse*) {}
+
+// ---- the windows' operations
+
+void YVMVoteViewManagerImpl::RequestPolling(bool selfPaced, uint32_t first, uint32_t second)
+{
+    m_scoreFeedbackSent.clear();
+    if (m_pUI != nullptr)
+        m_pUI->StartPolling(selfPaced ? 1 : 0, first, second);
+}
+
+void YVMVoteViewManagerImpl::RequestSelfPaced()
+{
+    m_scoreFeedbackSent.clear();
+    m_nKind = YVM_ASSESSMENT_SELF_PACED;
+    if (m_pUI != nullptr)
+        m_pUI->StartPolling(1, 0xFFFFFFFFu, 0);
+}
+
+void YVMVoteViewManagerImpl::EndActivity()
+{
+    StopAssessment();
+    if (m_pUI != nullptr)
+        m_pUI->OnPollingStopped();
+}
+
+bool YVMVoteViewManagerImpl::CanStartActivity(bool askHost, bool selfPaced)
+{
+    if (!CanStartAssessment() || m_nState != YVM_ASSESSMENT_IDLE)
+        return false;
+    if (!askHost || m_pUI == nullptr)
+        return true;
+    return m_pUI->HasQuestions(selfPaced ? 1 : 0) != 0;
+}
+
+bool YVMVoteViewManagerImpl::IsPollFinished()
+{
+    return m_nKind == YVM_ASSESSMENT_QUESTIONS && m_nState == YVM_ASSESSMENT_IDLE;
+}
+
+bool YVMVoteViewManagerImpl::HasSessionStatistics()
+{
+    float score = 0;
+    float possible = 0;
+    return !m_session.IsNull() && m_session->GetStatistics(&score, &possible);
+}
+
+bool YVMVoteViewManagerImpl::HasStudentFlags()
+{
+    if (g_oVoteSettings.IsNull())
+        return false;
+    for (const auto& entry : g_oVoteSettings->GetStudentFlags())
+        if (entry.second != 0)
+            return true;
+    return false;
+}
+
+bool YVMVoteViewManagerImpl::GetActiveClassOrAsk(YVMClass** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = nullptr;
+    YDKPtr<YVMClass> active;
+    if (!g_oVoteManager.IsNull())
+        g_oVoteManager->GetActiveClass(&active);
+    if (active.IsNull())
+        return false;
+    *out = active.Detach();
+    return true;
+}
+
+void YVMVoteViewManagerImpl::GetPendingStudents(YOSList** list)
+{
+    YDKPtr<YVMClass> classObject;
+    if (list == nullptr || !GetActiveClassOrAsk(&classObject))
+        return;
+    YDKPtr<YOSList> students;
+    if (!classObject->GetStudents(&students))
+        return;
+    const YOS_SYSTEM_TIME today = Today();
+    ForEach<YVMStudent>(students, [&](YVMStudent* student) {
+        if (m_responded.count(student->GetID()) != 0)
+            return;
+        int32_t attendance = YVM_ATTENDANCE_ABSENT;
+        if (!student->GetAttendance(today, classObject, &attendance))
+            attendance = YVM_ATTENDANCE_ABSENT;
+        if (attendance != YVM_ATTENDANCE_PRESENT && attendance != YVM_ATTENDANCE_TARDY)
+            return;
+        if (*list == nullptr && (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(list)))
+            return;
+        (*list)->AddTail(student);
+    });
+}
+
+YOSBOOL YVMVoteViewManagerImpl::GetStudentByHandset(int32_t handset, YVMStudent** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    const auto found = m_handsets.find(handset);
+    if (found == m_handsets.end())
+        return 0;
+    *out = found->second.Get();
+    (*out)->Retain();
+    return 1;
+}
+
+// ---- active class
+
+bool YVMVoteViewManagerImpl::_IsActiveClass(YVMClass* classObject)
+{
+    YDKPtr<YVMClass> active;
+    return classObject != nullptr && !g_oVoteManager.IsNull() && g_oVoteManager->GetActiveClass(&active) &&
+           active.Get() == classObject;
+}
+
+void YVMVoteViewManagerImpl::_OnActiveClass(YVMClass* classObject)
+{
+    if (m_bClassKnown && classObject == m_activeClass.Get())
+        return;
+    m_bClassKnown = true;
+    m_activeClass = YDKPtr<YVMClass>(classObject);
+    StopAssessment();
+    _SetSession(nullptr);
+    if (m_bClassInitDone && !g_oVoteSettings.IsNull())
+        g_oVoteSettings->ClearStudentFlags();
+    if (g_bMessageBusHost && classObject != nullptr && classObject->IsHidden())
+    {
+        // Today's attendance of the anonymous class starts empty.
+        YDKPtr<YOSList> students;
+        const YOS_SYSTEM_TIME today = Today();
+        if (classObject->GetStudents(&students))
+            ForEach<YVMStudent>(students, [&](YVMStudent* student) {
+                if (student->IsHidden())
+                    student->SetAttendance(today, classObject, YVM_ATTENDANCE_NONE);
+            });
+    }
+    _RebuildStudentMaps();
+    _Each([classObject](YVMVoteViewManagerCallback* callback) { callback->OnClassChanged(classObject); });
+}
+
+void YVMVoteViewManagerImpl::_RebuildStudentMaps()
+{
+    m_students.clear();
+    m_handsets.clear();
+    if (m_activeClass.IsNull())
+        return;
+    YDKPtr<YOSList> students;
+    if (!m_activeClass->GetStudents(&students))
+        return;
+    ForEach<YVMStudent>(students, [this](YVMStudent* student) {
+        m_students[student->GetID()] = YDKPtr<YVMStudent>(student);
+        int32_t handset = -1;
+        if (m_activeClass->GetHandsetID(student, &handset) && handset >= 0)
+            m_handsets[handset] = YDKPtr<YVMStudent>(student);
+    });
+}
+
+// ---- devices
+
+void YVMVoteViewManagerImpl::OnVoteDeviceConnectionChanged(YVDDevice* device)
+{
+    if (device == nullptr)
+        return;
+    // A device event's object is not held by the event: it is looked at only
+    // while the manager lists it (or this manager holds it).
+    YDKPtr<YOSList> devices;
+    if (!g_oVoteDeviceManager.IsNull())
+        g_oVoteDeviceManager->GetDevices(&devices);
+    YDKPtr<YVDDevice> master;
+    bool listed = device == m_device.Get();
+    ForEach<YVDDevice>(devices, [&](YVDDevice* each) {
+        listed = listed || each == device;
+        if (master.IsNull() && each->GetProductID() == kMasterProduct)
+            master = YDKPtr<YVDDevice>(each);
+    });
+    if (!listed)
+        device = nullptr;
+    if (device != nullptr && device->GetProductID() == kMasterProduct)
+        return _OnMaster(device);
+    // A receiver behind the master: the master comes and goes with the
+    // receivers, so it is looked up again (or the held one looked at).
+    if (!master.IsNull())
+        _OnMaster(master);
+    else if (!m_device.IsNull())
+        _OnMaster(m_device);
+    // A receiver plugged in during an activity joins it.
+    if (device != nullptr && !m_device.IsNull() && device->IsAttached() && !m_assessment.IsNull() &&
+        (m_nState == YVM_ASSESSMENT_STARTING || m_nState == YVM_ASSESSMENT_STARTED))
+        m_device->StartAssessment(m_assessment);
+}
+
+void YVMVoteViewManagerImpl::_OnMaster(YVDDevice* master)
+{
+    const bool connected = master->IsAttached() != 0;
+    if (connected)
+    {
+        // A second master while one is held is ignored.
+        if (!m_device.IsNull())
+            return;
+        _Log(0xFFFF00FFu, L"Vote Device Connected\n");
+        m_device = YDKPtr<YVDDevice>(master);
+        if (m_pEventManager != nullptr && master->GetEventSource(&m_deviceSource))
+            m_pEventManager->AddListener(m_deviceSource);
+        _Each([master](YVMVoteViewManagerCallback* callback) { callback->OnVoteDeviceConnectionChanged(master); });
+        return;
+    }
+    if (master != m_device.Get())
+        return;
+    _Log(0, L"Vote Device Disconnected\n");
+    // Held while an activity runs, until its stop lets go.
+    YDKPtr<YVDDevice> told(master);
+    if (m_nState == YVM_ASSESSMENT_IDLE)
+        _ReleaseDevice();
+    _Each([&told](YVMVoteViewManagerCallback* callback) { callback->OnVoteDeviceConnectionChanged(told.Get()); });
+}
+
+void YVMVoteViewManagerImpl::_Log(uint32_t colour, const wchar_t* text)
+{
+    if (!g_oDebug.IsNull())
+        g_oDebug->LogFormat("YVMVoteViewManagerImpl", __LINE__, "OnVoteDeviceConnectionChanged", YOS_LOG_STATUS,
+                            YOS_LOG_FLAG_SHARED, colour, this, L"%ls", text);
+}
+
+void YVMVoteViewManagerImpl::_ReleaseDevice()
+{
+    if (m_pEventManager != nullptr && !m_deviceSource.IsNull())
+        m_pEventManager->RemoveListener(m_deviceSource);
+    m_deviceSource.Release();
+    m_device.Release();
+}
+
+uint32_t YVMVoteViewManagerImpl::_StopDeviceCall(void* manager)
+{
+    YVMVoteViewManagerImpl* self = static_cast<YVMVoteViewManagerImpl*>(manager);
+    if (!self->m_device.IsNull())
+        self->m_device->StopAssessment();
+    return 0;
+}
+
+// ---- events
+
+void YVMVoteViewManagerImpl::OnEvent(YOSEvent* event)
+{
+    if (event == nullptr)
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    const uint32_t type = YOSEventTypeNumber(id);
+    const YOS_EVENT_RECORD* record = event->GetData();
+    // A program's end is cast on the application manager's thread.
+    if (type == g_nApplicationEventType && m_bApplicationListener && record != nullptr)
+        return _OnApplicationEvent(YOSEventCode(id), record);
+    if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
+        return;
+    if (record == nullptr)
+        return;
+    const uint32_t group = YOSEventGroup(id);
+    const uint32_t code = YOSEventCode(id);
+    if (type == g_nVoteDeviceEventType)
+        _OnDeviceEvent(group, code, record);
+    else if (type == g_nVoteModelEventType)
+        _OnVoteModelEvent(group, code, record);
+    else if (type == g_nVoteSettingsEventType)
+        _OnSettingsEvent(code);
+}
+
+void YVMVoteViewManagerImpl::_OnDeviceEvent(uint32_t group, uint32_t code, const YOS_EVENT_RECORD* record)
+{
+    YVDDevice* device = EventObject<YVDDevice>(YOSEventData(record));
+    if (device == nullptr)
+        return;
+    if ((group == YVD_GROUP_MANAGER && (code == YVD_CODE_DEVICE_ADDED || code == YVD_CODE_DEVICE_REMOVED)) ||
+        (group == YVD_GROUP_DEVICE && code == YVD_CODE_ATTACHED))
+        return OnVoteDeviceConnectionChanged(device);
+    if (group != YVD_GROUP_ASSESSMENT || device != m_device.Get())
+        return;
+    if (code == YVD_CODE_STARTED && CanStartAssessment())
+        OnVoteDeviceAssessmentStarted(device);
+    else if (code == YVD_CODE_STOPPED && CanStartAssessment())
+        OnVoteDeviceAssessmentStopped(device);
+    else if (code == YVD_CODE_RESPONSE)
+        OnVoteDeviceAssessmentResponse(device, YVDEventResponse(record));
+}
+
+void YVMVoteViewManagerImpl::_OnVoteModelEvent(uint32_t group, uint32_t code, const YOS_EVENT_RECORD* record)
+{
+    void* first = YOSEventData(record);
+    if (group == YVM_GROUP_MANAGER)
+    {
+        YVMClass* classObject = EventObject<YVMClass>(first);
+        if (code == YVM_CLASS_CREATED && classObject != nullptr)
+            _Each([classObject](YVMVoteViewManagerCallback* callback) { callback->OnClassCreated(classObject); });
+        else if (code == YVM_CLASS_DELETED && classObject != nullptr)
+            _Each([classObject](YVMVoteViewManagerCallback* callback) { callback->OnClassDeleted(classObject); });
+        else if (code == YVM_ACTIVE_CLASS_CHANGED)
+            _OnActiveClass(classObject);
+        return;
+    }
+    if (group == YVM_GROUP_CLASS)
+    {
+        if (code == YVM_CLASS_SESSION_DELETED)
+        {
+            YVMSession* session = EventObject<YVMSession>(first);
+            if (session != nullptr && session == m_session.Get())
+            {
+                StopAssessment();
+                _SetSession(nullptr);
+            }
+            return;
+        }
+        YVMClass* classObject = EventObject<YVMClass>(first);
+        if (classObject == nullptr)
+            return;
+        if (code == YVM_CLASS_NAME)
+            return _Each([classObject](YVMVoteViewManagerCallback* callback) { callback->OnClassRenamed(classObject); });
+        if (code == YVM_CLASS_PASSWORD)
+            return _Each(
+                [classObject](YVMVoteViewManagerCallback* callback) { callback->OnClassPasswordChanged(classObject); });
+        YVMStudent* student = SecondStudent(record);
+        if (student == nullptr)
+            return;
+        if (code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED)
+        {
+            if (_IsActiveClass(classObject))
+                _RebuildStudentMaps();
+            const bool added = code == YVM_CLASS_STUDENT_ADDED;
+            _Each([=](YVMVoteViewManagerCallback* callback) {
+                if (added)
+                    callback->OnStudentAdded(student, classObject);
+                else
+                    callback->OnStudentRemoved(student, classObject);
+            });
+        }
+        else if (code == YVM_CLASS_HANDSET && _IsActiveClass(classObject))
+        {
+            _SendStudentFlags();
+            _RebuildStudentMaps();
+            _Each([student](YVMVoteViewManagerCallback* callback) { callback->OnStudentChanged(student); });
+        }
+        return;
+    }
+    if (group == YVM_GROUP_STUDENT)
+    {
+        YVMStudent* student = EventObject<YVMStudent>(first);
+        if (student == nullptr)
+            return;
+        if (code == YVM_STUDENT_ATTENDANCE)
+            _Each([student](YVMVoteViewManagerCallback* callback) { callback->OnAttendanceChanged(student); });
+        else if (code == YVM_STUDENT_FIRST_NAME || code == YVM_STUDENT_LAST_NAME)
+            _Each([student](YVMVoteViewManagerCallback* callback) { callback->OnStudentChanged(student); });
+    }
+}
+
+void YVMVoteViewManagerImpl::_OnSettingsEvent(uint32_t code)
+{
+    if (code == YVM_SETTINGS_EVENT_FLAGS)
+    {
+        _SendStudentFlags();
+        _Each([](YVMVoteViewManagerCallback* callback) { callback->OnStudentFlagsChanged(); });
+    }
+    else if (code == YVM_SETTINGS_EVENT_STORED && m_pUI != nullptr)
+        m_pUI->OnVoteSettingsChanged();
+    else if (code == YVM_SETTINGS_EVENT_OWNER)
+        _Each([](YVMVoteViewManagerCallback* callback) { callback->OnActivityOwnerChanged(); });
+}
+
+void YVMVoteViewManagerImpl::_OnApplicationEvent(uint32_t code, const YOS_EVENT_RECORD* record)
+{
+    if (code != YOS_APPLICATION_EVENT_ENDED || g_oVoteSettings.IsNull())
+        return;
+    YOSInterface* data = static_cast<YOSInterface*>(YOSEventData(record));
+    YDKPtr<YOSApplicationInstance> instance;
+    // The instance is valid only during the call: its process id is read here.
+    if (data == nullptr || !data->QueryInterface(IID_YOSApplicationInstance, instance.Receive()) || instance.IsNull())
+        return;
+    if (!g_oVoteSettings->ReleaseActivityOfProcess(instance->GetProcessId()) && m_pEventManager != nullptr)
+        m_pEventManager->PostCall(&YVMVoteViewManagerImpl::_StopDeviceCall, this);
+}

@@ -1,0 +1,219 @@
+// The gradebook's main window: menu bar, the toolbar strip with the class,
+// date and session drop-downs, the information dock, the status bar and the
+// grid. It lists the vote model's classes in the class drop-down and hears
+// the model's events through its event manager. One per process, on the
+// GTK thread; reference counted (the count starts at 1).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "YDKEventManager.h"
+#include "YDKPtr.h"
+#include "YDKWindow.h"
+#include "YSAGridCallback.h"
+#include "YVMManager.h"
+
+class YGSBitmapImage;
+class YSAGridWindow;
+
+// The vote model's service while the main window lives.
+extern YDKPtr<YVMManager> g_oVoteManager;
+
+// A child of the toolbar strip as its layout sees it.
+struct YSA_STRIP_CHILD
+{
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// A view described by ids, as the back and next history keep it.
+struct YSA_GRADEBOOK_VIEW_DATA
+{
+    int32_t classId = -1;
+    YOS_SYSTEM_TIME date{};
+    int32_t sessionId = -1;
+    int32_t selectedRowObject = -1;
+    int32_t selectedColumnObject = -1;
+    YOS_SYSTEM_TIME selectedColumnDate{};
+    int16_t selectedColumnId = -1;
+    int16_t sortColumnId = -1;
+    uint8_t sortDescending = 0;
+    int32_t sortColumnObject = -1;
+    YOS_SYSTEM_TIME sortColumnDate{};
+};
+
+// The class's session and the session's question of that id; false when none.
+bool FindSessionById(YVMClass* owner, int32_t id, YDKPtr<YVMSession>& session);
+bool FindQuestionById(YVMSession* session, int32_t id, YDKPtr<YVMQuestion>& question);
+
+// Places the strip's children from x = 4, 4 apart, centred on the tallest
+// from y = 1; the strip's outer size for its border (outer minus client).
+void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWidth, float borderHeight,
+                         float* width, float* height);
+
+class YSAGradebookWindow final : public YSAGridCallback, public YDKWindow<YWSWindow>
+{
+public:
+    YSAGradebookWindow();
+    YSAGradebookWindow(const YSAGradebookWindow&) = delete;
+    YSAGradebookWindow& operator=(const YSAGradebookWindow&) = delete;
+
+    int32_t Retain();
+    int32_t Release();
+
+    bool IsValid() const { return m_pWindow != nullptr; }
+    YWSWindow* GetMainWindow() const { return m_pWindow; }
+    YWSWindow* GetMenuBar() const { return m_oMenu.Get(); }
+    YWSWindow* GetToolbarStrip() const { return m_oToolbarLayout.Get(); }
+    YWSWindow* GetToolbarDock() const { return m_oToolbarDock.Get(); }
+    YWSWindow* GetInfoDock() const { return m_oInfoDock.Get(); }
+    YWSWindow* GetStatusBar() const { return m_oStatusBar.Get(); }
+    YWSWindow* GetClassDropDown() const { return m_oClassDropDown.Get(); }
+    YWSWindow* GetNavigationToolbar() const { return m_oNavigationToolbar.Get(); }
+    YWSWindow* GetEditToolbar() const { return m_oEditToolbar.Get(); }
+    YSAGridWindow* GetGridWindow() const { return m_pGridWindow; }
+    uint16_t GetChooseClassItem() const { return m_nChooseClassItem; }
+    const std::map<uint16_t, uint32_t>& GetCommandMap() const { return m_commandMap; }
+    YVMClass* GetCurrentClass() const { return m_oClass.Get(); }
+    bool IsClassListEnabled() const { return m_bClassListEnabled; }
+    const std::wstring& GetLastPath() const { return m_sLastPath; }
+    // The attendance texts of the program's string table.
+    const std::map<uint32_t, std::wstring>& GetAttendanceTexts() const { return m_attendanceTextByCode; }
+
+    // A gradebook archive named on a command line. Until the import of
+    // archives exists it is checked and logged.
+    void ImportClasses(const wchar_t* path);
+    // The window system's Close on the main window.
+    void Close();
+
+    // The class drop-down.
+    void FillClassList();
+    void AddClassToList(YVMClass* owner);
+    void RemoveClassFromList(YVMClass* owner);
+    // Takes the members off the class (deleting those in no other class),
+    // then the class off the list and out of the model.
+    void DeleteClass(YVMClass* owner);
+    // Removes the membership; a student left in no class is deleted.
+    void RemoveStudentFromClass(YVMStudent* student, YVMClass* owner);
+    // The listed classes' names in drop-down order (the placeholder left out).
+    std::vector<std::wstring> ListedClassNames();
+
+    // The current view's objects and its grid columns' model objects, as
+    // the views set them.
+    void SetCurrentView(YVMClass* owner, const YOS_SYSTEM_TIME* date, YVMSession* session);
+    void SetDateColumn(uint16_t column, const YOS_SYSTEM_TIME& date);
+    void SetSessionColumn(uint16_t column, YVMSession* session);
+    void SetQuestionColumn(uint16_t column, YVMQuestion* question);
+
+    // The history's support: whether each side has a view, the buttons that
+    // follow, a recorded view made live again, and the model key of a column.
+    std::vector<YSA_GRADEBOOK_VIEW_DATA>& GetBackHistory() { return m_backHistory; }
+    std::vector<YSA_GRADEBOOK_VIEW_DATA>& GetForwardHistory() { return m_forwardHistory; }
+    bool HasBackHistory() const { return !m_backHistory.empty(); }
+    bool HasForwardHistory() const { return !m_forwardHistory.empty(); }
+    void UpdateHistoryButtons();
+    bool ResolveViewData(const YSA_GRADEBOOK_VIEW_DATA& view, YDKPtr<YVMClass>& owner, YDKPtr<YVMSession>& session);
+    bool GetColumnSortKey(uint16_t column, int32_t* objectId, YOS_SYSTEM_TIME* date);
+
+    // The "Last Path" value of the user registry; an empty text removes it.
+    void SaveLastPath(const std::wstring& path);
+
+    // YSAGridCallback: the views, navigation and editing that answer these
+    // come with their own parts of the program.
+    void OnColumnHeaderDoubleClick(YWSWindow*, uint16_t) override {}
+    void OnRowHeaderDoubleClick(YWSWindow*, uint16_t) override {}
+    void OnColumnSelected(YWSWindow*, uint16_t) override {}
+    void OnRowSelected(YWSWindow*, uint16_t) override {}
+    void OnSelectionCleared(YWSWindow*) override {}
+    void OnCellSelected(YWSWindow*, uint16_t, uint16_t) override {}
+    void OnCellDoubleClick(YWSWindow*, uint16_t, uint16_t) override {}
+    bool GetCellEditText(YWSWindow*, uint16_t, uint16_t, std::wstring*) override { return false; }
+    void OnCellEdited(YWSWindow*, uint16_t, uint16_t, const wchar_t*) override {}
+    void OnCellEditStateChanged(YWSWindow*, bool, uint16_t, uint16_t) override {}
+    void OnGridContextMenu(YWSWindow*, bool, uint16_t, uint16_t, float, float) override {}
+    int32_t CompareCells(YWSWindow* window, uint16_t columnId, const wchar_t* first, const wchar_t* second,
+                         bool descending) override;
+
+    // The event manager's messages and the vote model's events first.
+    void OnEvent(YOSEvent* event) override;
+    void OnWindowGroup160Code2(YWSWindow* window) override; // focus
+    void OnWindowSize(YWSWindow* window) override;
+    void OnWindowClosed(YWSWindow* window) override;
+    void OnWindowCommand(YWSWindow* window, uint16_t id) override;
+
+private:
+    ~YSAGradebookWindow() override;
+
+    void _CreateToolbarStrip();
+    YDKPtr<YWSWindow> _CreateHostedToolbar(const wchar_t* name, YWSWindow* host);
+    void _LayOutStrip();
+    void _FitToolbarDock();
+    // Hears the window's events until the destructor.
+    void _Listen(YWSWindow* window);
+    void _CreateInfoDock();
+    void _CreateMenu();
+    void _CreateStatusBar();
+    void _InsertPlaceholders();
+    void _ReadLastPath();
+    void _ListenToDatabase();
+    void _StopListeningToDatabase();
+    void _OnVoteModelEvent(YOSEvent* event);
+    void _UpdateCommandStates();
+
+    std::atomic<int32_t> m_nRefCount{1};
+    YDKEventManager* m_pEventManager = nullptr;
+    YDKPtr<YOSEventSource> m_oModelEvents;
+    YDKPtr<YWSWindow> m_oMenu;
+    std::map<uint16_t, uint32_t> m_commandMap;
+    uint16_t m_nButtonBack = YWS_ID_NONE, m_nButtonNext = YWS_ID_NONE, m_nButtonAddClass = YWS_ID_NONE,
+             m_nButtonAddStudent = YWS_ID_NONE, m_nButtonAddSession = YWS_ID_NONE, m_nButtonCut = YWS_ID_NONE,
+             m_nButtonCopy = YWS_ID_NONE, m_nButtonPaste = YWS_ID_NONE, m_nButtonDelete = YWS_ID_NONE;
+    uint16_t m_nMenuExit = YWS_ID_NONE;
+    uint16_t m_nStatusPartId = YWS_ID_NONE;
+    int16_t m_nContextColumn = -1;
+    YDKPtr<YWSWindow> m_oToolbarLayout;
+    YDKPtr<YWSWindow> m_oToolbarDock;
+    YDKPtr<YWSWindow> m_oToolbarHost;
+    // The strip's laid-out size, which the dock's client must hold.
+    float m_fStripWidth = 0, m_fStripHeight = 0;
+    YDKPtr<YWSWindow> m_oNavigationHost;
+    YDKPtr<YWSWindow> m_oNavigationToolbar;
+    YDKPtr<YWSWindow> m_oEditHost;
+    YDKPtr<YWSWindow> m_oEditToolbar;
+    YDKPtr<YWSWindow> m_oListSeparator1, m_oListSeparator2;
+    YDKPtr<YWSWindow> m_oStatusBar;
+    YDKPtr<YGSBitmapImage> m_oNavigationSeparatorImage;
+    YDKPtr<YWSWindow> m_oClassDropDown, m_oDateDropDown, m_oSessionDropDown;
+    uint16_t m_nChooseClassItem = YWS_ID_NONE, m_nChooseDateItem = YWS_ID_NONE,
+             m_nChooseSessionItem = YWS_ID_NONE;
+    int16_t m_nSelectedStudentRow = -1;
+    bool m_bClassListEnabled = false;
+    // Drop-down item to class, and class id to item.
+    std::map<uint16_t, YDKPtr<YVMClass>> m_classByItem;
+    std::map<int32_t, uint16_t> m_itemByClass;
+    YDKPtr<YWSWindow> m_oInfoDock;
+    YDKPtr<YWSWindow> m_oPanelContainer;
+    YSAGridWindow* m_pGridWindow = nullptr;
+    // Class name, number of students, class score, last name, first name,
+    // average, attendance.
+    uint16_t m_columns[7] = {YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE,
+                             YWS_ID_NONE, YWS_ID_NONE, YWS_ID_NONE};
+    std::map<uint32_t, std::wstring> m_attendanceTextByCode;
+    std::map<std::wstring, uint32_t> m_attendanceCodeByText;
+    int32_t m_nNewStudentId = -1;
+    std::wstring m_sLastPath;
+    uint32_t m_nClipboardFormat = 0;
+    YDKPtr<YVMClass> m_oClass;
+    YDKPtr<YVMSession> m_oSession;
+    YOS_SYSTEM_TIME m_oDate{};
+    std::map<uint16_t, YOS_SYSTEM_TIME> m_dateByColumn;
+    std::map<uint16_t, YDKPtr<YVMSession>> m_sessionByColumn;
+    std::map<uint16_t, YDKPtr<YVMQuestion>> m_questionByColumn;
+    std::vector<YSA_GRADEBOOK_VIEW_DATA> m_forwardHistory, m_backHistory;
+    uint32_t m_nVoteEventType = 0;
+    bool m_bShutdownAsked = false;
+    std::vector<YDKPtr<YWSWindow>> m_listened;
+};
