@@ -54,11 +54,8 @@ YTDDeviceManagerImpl::YTDDeviceManagerImpl(bool owner, std::unique_ptr<YTDPadOut
         m_host->AddSource(m_screenSource, m_listener);
     if (!g_oRoot.IsNull())
         g_oRoot->GetInterface(&m_commands);
-    {
-        std::lock_guard<std::recursive_mutex> guard(*m_lock);
-        if (m_output != nullptr)
-            m_output->GetScreenRect(&m_screen);
-    }
+    if (m_output != nullptr)
+        m_output->GetScreenRect(&m_screen);
     _BuildButtonTable();
     if (!m_commands.IsNull())
         m_commandRegistered = m_commands->RegisterCommand(L"YTD_HANDOFF_CONTROL", this) != 0;

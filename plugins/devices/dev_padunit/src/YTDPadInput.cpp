@@ -134,9 +134,13 @@ bool YTDDeviceManagerImpl::HasTransform()
 
 void YTDDeviceManagerImpl::Remap()
 {
+    // Read before the lock: the window system answers on the GTK thread,
+    // which may be waiting for the lock.
+    YOSRECT screen = {0, 0, 0, 0};
+    const bool read = m_output != nullptr && m_output->GetScreenRect(&screen);
     std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    if (m_output != nullptr)
-        m_output->GetScreenRect(&m_screen);
+    if (read)
+        m_screen = screen;
     for (YTDDeviceImpl* device : m_devices)
         if (!device->IsRemoving() && device->IsInteractive())
         {

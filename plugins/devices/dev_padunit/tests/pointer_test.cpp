@@ -25,15 +25,16 @@ struct PointerState
     int x = -1;
     int y = -1;
     unsigned mask = 0;
+    Window child = 0;
 };
 
 PointerState Pointer()
 {
     PointerState out;
-    Window root = 0, child = 0;
+    Window root = 0;
     int wx = 0, wy = 0;
-    XQueryPointer(yoreltest::XDisplay(), DefaultRootWindow(yoreltest::XDisplay()), &root, &child, &out.x, &out.y, &wx,
-                  &wy, &out.mask);
+    XQueryPointer(yoreltest::XDisplay(), DefaultRootWindow(yoreltest::XDisplay()), &root, &out.child, &out.x, &out.y,
+                  &wx, &wy, &out.mask);
     return out;
 }
 
@@ -100,12 +101,13 @@ TEST_F(PadPointerTest, AStrokeOnTheInteractivePadMovesThePointerAndClicks)
     ASSERT_TRUE(window.Window()->Show(1));
     yoreltest::EventRecorder heard;
     ASSERT_TRUE(heard.Watch(window.Window()));
-    yoreltest::PumpFor(std::chrono::milliseconds(200));
 
     // Pad (100, 80) is screen (200, 160) plus the monitor's corner.
     const int x = int(m_screen.left) + 200, y = int(m_screen.top) + 160;
     Post(m_teacher, YTD_PEN_MOVE, 100, 80);
     EXPECT_POINTER(p.x == x && p.y == y && (p.mask & Button1Mask) == 0);
+    // The click waits for the window to be there under the pointer.
+    ASSERT_TRUE(PointerIs([](const PointerState& p) { return p.child != 0; }));
     Post(m_teacher, YTD_PEN_DOWN, 100, 80);
     EXPECT_POINTER((p.mask & Button1Mask) != 0);
     Post(m_teacher, YTD_PEN_MOVE, 110, 90);
