@@ -18,6 +18,7 @@
 #include "PackageFixtures.h"
 #include "YBSByteSourceModule.h"
 #include "YBSDeviceSourceImpl.h"
+#include "PadTestSupport.h"
 #include "YBSFakeTablets.h"
 #include "YBSHubProtocolModule.h"
 #include "YBSSimRemote.h"
@@ -354,5 +355,53 @@ TEST_F(RemoteDevicesTest, APenAndATabletBehindTheHubDrawUntilItIsUnplugged)
     EXPECT_TRUE(yoreltest::WaitFor([&] { return !device->IsConnected(); })) << LogText();
     EXPECT_TRUE(pad->WaitDisconnects(1));
     EXPECT_EQ(nullptr, pad->Handler());
+}
+
+// The tablet device system itself in place of the stand-in: the simulated
+// tablet becomes the teacher's interactive pad, and its stroke reaches the
+// pointer output mapped from its 4000 x 3000 units onto the screen.
+TEST_F(RemoteDevicesTest, ATabletBehindTheHubDrivesThePointerAsTheInteractivePad)
+{
+    YOSRoot* root = m_core->Root();
+    root->UnregisterInterface(IID_YTDDeviceFactory);
+    auto recording = std::make_unique<padtest::RecordingOutput>();
+    padtest::RecordingOutput* output = recording.get();
+    output->screen = {0, 0, 2000, 1500};
+    YDKPtr<YTDDeviceManagerImpl> manager;
+    manager.Attach(new YTDDeviceManagerImpl(true, std::move(recording)));
+    ASSERT_TRUE(manager->IsReady());
+    g_pYTDDeviceManager = manager.Get();
+    YDKPtr<YTDDeviceFactoryImpl> factory;
+    factory.Attach(new YTDDeviceFactoryImpl());
+    ASSERT_TRUE(root->RegisterInterface(IID_YTDDeviceFactory, static_cast<YTDDeviceFactory*>(factory.Get())));
+
+    ASSERT_NO_FATAL_FAILURE(PlugHub());
+    ybstest::SimTablet tablet(kTabletProduct, kTabletId);
+    ASSERT_NE(0, Bind(kTabletProduct, kTabletId, &tablet));
+    YDKPtr<YTDDevice> pad;
+    ASSERT_TRUE(yoreltest::WaitFor([&] {
+        YDKPtr<YOSList> devices;
+        YOSInterface* head = nullptr; // the list's
+        if (!manager->GetDevices(&devices) || !devices->GetHead(&head))
+            return false;
+        pad.Assign(static_cast<YTDDevice*>(head));
+        return pad->IsConnected() != 0;
+    })) << LogText();
+    EXPECT_EQ(0, pad->GetPadNumber());
+    EXPECT_TRUE(pad->IsInteractive());
+    output->Take();
+    const std::vector<ybstest::SimPoint> points = {{100, 200}, {300, 400}, {500, 600}};
+    m_virtualHub->SendPackets(kTabletId, tablet.Stroke(4, points, 1, [](size_t) { return false; }));
+    ASSERT_TRUE(output->WaitCalls(4)) << LogText();
+    EXPECT_EQ(output->Take(), (std::vector<std::string>{"down 147 50 100", "move 147 150 200", "move 147 250 300",
+                                                        "up 147 250 300"}));
+    EXPECT_EQ(output->lastUnique, kTabletId);
+
+    m_virtualHub.reset();
+    EXPECT_TRUE(yoreltest::WaitFor([&] { return !pad->IsConnected(); })) << LogText();
+    root->UnregisterInterface(IID_YTDDeviceFactory);
+    pad.Release();
+    manager->RemoveAllDevices();
+    g_pYTDDeviceManager = nullptr;
 }
 } // namespace remotetest

@@ -1,0 +1,4 @@
+// The plug-in's exported entry.
+#include "YTDPadModule.h"
+
+YDK_IMPLEMENT_MODULE(YTDPadModule)
