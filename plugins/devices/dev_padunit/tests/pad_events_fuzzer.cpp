@@ -56,6 +56,16 @@ private:
     }
 };
 
+// At exit, before the core's own statics go: a core left to the exit
+// handlers outlives the event hosts' registry.
+void Stop()
+{
+    YDKReleaseCoreServices();
+    g_pCore->StopServices();
+    g_pCore->Release();
+    g_pCore = nullptr;
+}
+
 void Start()
 {
     if (::mkdtemp(g_home) == nullptr)
@@ -67,6 +77,7 @@ void Start()
     YDKPtr<YOSRoot> root;
     root.Attach(g_pCore->GetRoot());
     Check(YDKBindCoreServices(root, nullptr));
+    std::atexit(&Stop);
 }
 
 float Coordinate(const uint8_t* bytes)
