@@ -11,6 +11,8 @@
 #include "YOSApplication.h"
 #include "YOSDebug.h"
 #include "YVDEventPosters.h"
+#include "YVMListWalk.h"
+#include "YVMVoteResults.h"
 #include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
 #include "yws/YWSWindowSystem.h"
@@ -24,21 +26,6 @@ constexpr uint32_t kFeedbackScore = YVD_FEEDBACK_VALUE;
 constexpr uint32_t kFeedbackDone = YVD_FEEDBACK_KIND_2;
 constexpr uint32_t kFeedbackFlagOn = YVD_FEEDBACK_FLAG_2 | 1;
 constexpr uint32_t kFeedbackFlagOff = YVD_FEEDBACK_FLAG_2 | 2;
-
-// Calls `call` with every element of the list (not retained) as T.
-template <class T, class Call> void ForEach(YOSList* list, Call call)
-{
-    YDKPtr<YOSEnumeration> items;
-    if (list == nullptr || !list->CreateEnumeration(&items) || items.IsNull())
-        return;
-    while (items->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        items->GetNext(&item);
-        if (item != nullptr)
-            call(static_cast<T*>(item));
-    }
-}
 
 template <class T> T* EventObject(void* value)
 {
@@ -504,18 +491,21 @@ void YVMVoteViewManagerImpl::StopAttendance()
 
 void YVMVoteViewManagerImpl::PrintSelfPacedTest() {}
 
-YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion*, YOSXMLElement** out)
+YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion* question, YOSXMLElement** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    YDKPtr<YVMQuestion> first;
+    // Without a question: the first of the running poll.
+    if (question == nullptr && m_nKind == YVM_ASSESSMENT_QUESTIONS && !m_questions.IsNull())
+        ForEach<YVMQuestion>(m_questions, [&first](YVMQuestion* each) {
+            if (first.IsNull())
+                first = YDKPtr<YVMQuestion>(each);
+        });
+    return YVMBuildQuestionResult(question != nullptr ? question : first.Get(), out) ? 1 : 0;
 }
 
-YOSBOOL YVMVoteViewManagerImpl::GetSessionResults(YVMSession*, YOSXMLElement** out)
+YOSBOOL YVMVoteViewManagerImpl::GetSessionResults(YVMSession* session, YOSXMLElement** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    return YVMBuildSessionResult(session != nullptr ? session : m_session.Get(), out) ? 1 : 0;
 }
 
 // ---- feedback and flags

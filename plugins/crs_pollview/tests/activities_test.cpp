@@ -104,6 +104,16 @@ protected:
         list->AddTail(question);
         return list;
     }
+    // The tree written out as a document's text.
+    static std::string Written(YOSXMLElement* root)
+    {
+        YDKPtr<YOSXMLDocument> document;
+        YDKPtr<YOSString> text;
+        if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
+            !document->SaveToString(&text))
+            return std::string();
+        return Text(text);
+    }
     int32_t Attendance(YVMStudent* student)
     {
         int32_t value = -1;
@@ -111,6 +121,21 @@ protected:
         return value;
     }
     std::string Id(size_t n) { return std::to_string(m_students[n]->GetID()); }
+    // A golden text with {C} for the class and {0}-{2} for its students.
+    std::string Golden(std::string text)
+    {
+        const std::pair<std::string, std::string> names[] = {
+            {"{C}", std::to_string(m_class->GetID())}, {"{0}", Id(0)}, {"{1}", Id(1)}, {"{2}", Id(2)}};
+        for (const auto& name : names)
+            for (size_t at; (at = text.find(name.first)) != std::string::npos;)
+                text.replace(at, name.first.size(), name.second);
+        // Written lines end in CR LF.
+        std::string lines;
+        for (char c : text)
+            lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return lines;
+    }
+    std::string ClassName() { return NameOf(m_class.Get()); }
 
     YDKPtr<YVMClass> m_class;
     YDKPtr<YVMVoteViewManager> m_manager;
@@ -185,9 +210,60 @@ TEST_F(VoteActivities, APollStoresAndScoresEveryAnswerAndEndsWhenTheClassHasAnsw
     EXPECT_EQ(Settings()->GetStudentFlag(m_students[2]->GetID()), 1);
     Settings()->ClearStudentFlags();
 
+    // The question's tree, of the poll's first question when none is given.
+    YDKPtr<YOSXMLElement> tree;
+    ASSERT_TRUE(m_manager->GetQuestionResults(nullptr, &tree));
+    EXPECT_EQ(Written(tree), Golden(R"(<YM_VOTE_QUESTION_RESULT>
+  <CLASS ID="{C}" NAME=")" + ClassName() + R"(">
+    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="AC" RESPONSE_TIME="7" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="B" RESPONSE_TIME="9" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="C" RESPONSE_TIME="12" />
+  </CLASS>
+  <QUESTION TYPE="ABCD" NUMBER="1" SCORE="66">
+    <TEXT><![CDATA[Which gas?]]></TEXT>
+    <ANSWER SCORE="33" COUNT="1"><![CDATA[O2]]></ANSWER>
+    <ANSWER SCORE="33" COUNT="1"><![CDATA[N2]]></ANSWER>
+    <ANSWER CORRECT="YES" SCORE="66" COUNT="2"><![CDATA[CO2]]></ANSWER>
+    <ANSWER SCORE="0" COUNT="0"><![CDATA[He]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
     Devices()->PostStopped();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_EQ(m_window.counts.back(), 0u);
+}
+
+TEST_F(VoteActivities, TheSessionTreeRanksByScoreThenTime)
+{
+    // Without scored students: the class only.
+    YDKPtr<YOSXMLElement> tree;
+    ASSERT_TRUE(m_manager->GetSessionResults(nullptr, &tree));
+    EXPECT_EQ(Written(tree), Golden(R"(<YM_VOTE_SESSION_RESULT>
+  <CLASS ID="{C}" NAME=")" + ClassName() + R"(" SCORE="0" />
+</YM_VOTE_SESSION_RESULT>)"));
+    // Ann 9 of 10, Bob and Cy 8 of 10 in 12 and 9.
+    const int32_t right[] = {9, 8, 8};
+    const int32_t time[] = {5, 12, 9};
+    for (int n = 0; n < 10; ++n)
+    {
+        YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
+        for (size_t s = 0; s < 3; ++s)
+            ASSERT_TRUE(question->SetResponse(m_students[s], n < right[s] ? 0x1 : 0x2, n == 0 ? time[s] : 0));
+    }
+    tree.Release();
+    ASSERT_TRUE(m_manager->GetSessionResults(nullptr, &tree));
+    // 90 % first; the two at 80 % by time, 9 before 12.
+    EXPECT_EQ(Written(tree), Golden(R"(<YM_VOTE_SESSION_RESULT>
+  <CLASS ID="{C}" NAME=")" + ClassName() + R"(" SCORE="83">
+    <STUDENT ID="{0}" NAME="Ann Lee" SCORE="90" RESPONSE_TIME="5" />
+    <STUDENT ID="{2}" NAME="Cy Ode" SCORE="80" RESPONSE_TIME="9" />
+    <STUDENT ID="{1}" NAME="Bob Ray" SCORE="80" RESPONSE_TIME="12" />
+  </CLASS>
+</YM_VOTE_SESSION_RESULT>)"));
+    YDKPtr<YOSXMLElement> none;
+    m_manager->EndSession();
+    EXPECT_FALSE(m_manager->GetSessionResults(nullptr, &none));
+    EXPECT_TRUE(none.IsNull());
 }
 
 TEST_F(VoteActivities, StraysNeverEndAPoll)
