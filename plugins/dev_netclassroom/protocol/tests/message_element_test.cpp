@@ -1,5 +1,6 @@
 // The message header, its text form, the error code element and the "ymp"
 // error category.
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -68,9 +69,12 @@ TEST(MessageBaseTest, TheTextFormOfAMessageWithoutBodyLines)
     YMPVoteStopAssessment stop;
     stop.SetProtocolID(YMP_PROTOCOL_VOTE);
     std::ostringstream out;
-    const time_t before = std::time(nullptr);
+    // The system clock, as the stamp reads it: time() takes a coarser clock
+    // that can still be in the last second.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const time_t before = now();
     stop.Dump(out);
-    const time_t after = std::time(nullptr);
+    const time_t after = now();
     const std::string text = out.str();
 
     std::istringstream lines(text);
