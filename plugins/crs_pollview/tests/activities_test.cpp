@@ -281,12 +281,13 @@ TEST_F(VoteActivities, StraysNeverEndAPoll)
     Devices()->PostResponse(-1, stranger->GetID(), id, 0x1, 1);
     Devices()->PostResponse(11, -1, id + 1000, 0x1, 1);
     Devices()->PostResponse(12, -1, id, 0x40, 1);
-    ASSERT_TRUE(Pump([&] { return m_window.counts.size() >= 2; }));
-    yoreltest::PumpFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(m_window.counts, (std::vector<uint32_t>{1, 1}));
+    // Responses are handled in order: Bob's answer comes after the strays.
+    Devices()->PostResponse(11, -1, id, 0x2, 3);
+    ASSERT_TRUE(Pump([&] { return m_window.counts.size() >= 3; }));
+    EXPECT_EQ(m_window.counts, (std::vector<uint32_t>{1, 1, 2}));
     EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(id)),
-              std::vector<std::string>{"1"});
+              std::vector<std::string>{"2"});
 }
 
 TEST_F(VoteActivities, ASelfPacedTestSendsEachScoreOnce)
@@ -308,24 +309,26 @@ TEST_F(VoteActivities, ASelfPacedTestSendsEachScoreOnce)
     Devices()->PostResponse(10, -1, id, 0x2, 5);
     Devices()->PostResponse(10, -1, 0, 0x10000, 0);
     Devices()->PostResponse(10, -1, 0, 0x10000, 0);
-    ASSERT_TRUE(Pump([&] { return !m_window.counts.empty(); }));
-    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    // Bob finishes after Ann's second press.
+    Devices()->PostResponse(11, -1, 0, 0x10000, 0);
+    ASSERT_TRUE(Pump([&] { return sentHere().size() >= 2; }));
     std::vector<YVDFakeFeedback> feedback = sentHere();
-    ASSERT_EQ(feedback.size(), 1u);
+    ASSERT_EQ(feedback.size(), 2u);
+    EXPECT_EQ(feedback[1].unit, 11);
+    EXPECT_EQ(feedback[1].kind, 0x2000000u);
     EXPECT_EQ(feedback[0].studentId, m_students[0]->GetID());
     EXPECT_EQ(feedback[0].unit, 10);
     EXPECT_EQ(feedback[0].kind, 0x4000000u);
     EXPECT_EQ(feedback[0].value, 100);
 
-    // The rest of the class, once each; Ann got hers already.
+    // The rest of the class, once each: only Cy (who did not answer, so
+    // there is no score to show: 0x2000000).
     Impl()->SendFeedbackToClass(0x4000000);
     Impl()->SendFeedbackToClass(0x4000000);
     feedback = sentHere();
     ASSERT_EQ(feedback.size(), 3u);
-    // Without a score to show (they did not answer) the kind is 0x2000000.
-    EXPECT_EQ(feedback[1].unit, 11);
-    EXPECT_EQ(feedback[1].kind, 0x2000000u);
     EXPECT_EQ(feedback[2].unit, 12);
+    EXPECT_EQ(feedback[2].kind, 0x2000000u);
 
     // Show-score off: every score becomes "done", sent in one list.
     Settings()->SetSelfPacedShowScore(false);
