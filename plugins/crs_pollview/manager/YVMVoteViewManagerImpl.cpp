@@ -419,10 +419,8 @@ YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList* questions, YOSBOOL self
     return _StartOnDevice() ? 1 : 0;
 }
 
-void YVMVoteViewManagerImpl::StopAssessment()
+void YVMVoteViewManagerImpl::_StopOnDevice(bool letGoWhenUnplugged)
 {
-    if (m_nState == YVM_ASSESSMENT_IDLE)
-        return;
     m_nState = YVM_ASSESSMENT_STOPPING;
     if (!m_device.IsNull())
     {
@@ -430,11 +428,18 @@ void YVMVoteViewManagerImpl::StopAssessment()
             g_oVoteSettings->ReleaseActivity(m_nToken);
         if (!m_device->StopAssessment())
             m_nState = YVM_ASSESSMENT_IDLE;
-        if (!m_device->IsAttached())
+        if (letGoWhenUnplugged && !m_device->IsAttached())
             _ReleaseDevice();
     }
     else
         m_nState = YVM_ASSESSMENT_IDLE;
+}
+
+void YVMVoteViewManagerImpl::StopAssessment()
+{
+    if (m_nState == YVM_ASSESSMENT_IDLE)
+        return;
+    _StopOnDevice(true);
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopping(); });
 }
 
@@ -475,16 +480,8 @@ void YVMVoteViewManagerImpl::StopAttendance()
 {
     if (m_nKind != YVM_ASSESSMENT_ATTENDANCE || m_nState == YVM_ASSESSMENT_IDLE)
         return;
-    m_nState = YVM_ASSESSMENT_STOPPING;
-    if (!m_device.IsNull())
-    {
-        if (!g_oVoteSettings.IsNull())
-            g_oVoteSettings->ReleaseActivity(m_nToken);
-        if (!m_device->StopAssessment())
-            m_nState = YVM_ASSESSMENT_IDLE;
-    }
-    else
-        m_nState = YVM_ASSESSMENT_IDLE;
+    // Attendance keeps an unplugged receiver.
+    _StopOnDevice(false);
     m_nKind = YVM_ASSESSMENT_NONE;
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopping(); });
 }

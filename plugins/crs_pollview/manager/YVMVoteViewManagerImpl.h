@@ -123,6 +123,7 @@ private:
     void _SendStudentFlags();
     void _LogLevel(int32_t level, const char* function, const wchar_t* format, uint32_t a, uint32_t b);
     bool _StartOnDevice();
+    void _StopOnDevice(bool letGoWhenUnplugged);
     bool _MakeFeedback(YVMStudent* student, uint32_t kind, YVDFeedback** out);
     bool _SendAlone(YVDFeedback* feedback);
     void _SendScoreOnce(YVMStudent* student);
