@@ -3,6 +3,11 @@
 // feedback and student flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include <unistd.h>
+
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewManagerImpl.h"
 
@@ -41,6 +46,24 @@ public:
     std::vector<uint32_t> counts;
 };
 
+// Class names are unique in a gradebook, which may outlive one run.
+std::wstring UniqueSuffix()
+{
+    static int s_count = 0;
+    return std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
+}
+
+// The tree written out as a document's text.
+std::string Written(YOSXMLElement* root)
+{
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSString> text;
+    if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
+        !document->SaveToString(&text))
+        return std::string();
+    return Text(text);
+}
+
 // A class of three on handsets 10-12, active, with a manager on the
 // connected fake master and a session.
 class VoteActivities : public ::testing::Test
@@ -48,8 +71,7 @@ class VoteActivities : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static int s_count = 0;
-        const std::wstring name = L"Chemistry " + std::to_wstring(++s_count);
+        const std::wstring name = L"Chemistry " + UniqueSuffix();
         m_class = MakeClass(name.c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}, {L"Cy", L"Ode"}});
         Activate(m_class);
         m_manager = NewManager();
@@ -103,16 +125,6 @@ protected:
         g_oObjectFactory->CreateList(&list);
         list->AddTail(question);
         return list;
-    }
-    // The tree written out as a document's text.
-    static std::string Written(YOSXMLElement* root)
-    {
-        YDKPtr<YOSXMLDocument> document;
-        YDKPtr<YOSString> text;
-        if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
-            !document->SaveToString(&text))
-            return std::string();
-        return Text(text);
     }
     int32_t Attendance(YVMStudent* student)
     {
@@ -392,5 +404,101 @@ TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " +
                     std::to_string(question->GetID())),
               std::vector<std::string>{"0"});
+}
+} // namespace
+
+namespace
+{
+// A class of 30 on handsets 0-29 answers one five-answer question in a
+// shuffled order, three polls in a row. The simulated receiver is not there
+// yet: the same script runs against the fake master.
+TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
+{
+    std::printf("The class poll runs against the fake master (no simulated receiver yet).\n");
+    YDKPtr<YVMManager> model = VoteModel();
+    YDKPtr<YVMClass> classObject;
+    ASSERT_TRUE(model->CreateClass((L"Class of Thirty " + UniqueSuffix()).c_str(), 0, &classObject));
+    for (int32_t n = 0; n < 30; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(model->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(classObject->AddStudent(member));
+        ASSERT_TRUE(classObject->SetHandsetID(member, n));
+    }
+    Activate(classObject);
+    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    // A window reads the active class into the manager, as the vote pane does.
+    RecordingWindow window;
+    manager->AddCallback(&window);
+    Devices()->SetConnected(true);
+    Devices()->SetReportsItself(true);
+    ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
+    ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+    // 12 A, 8 B, 5 C, 3 D, 2 E over the handsets, in a shuffled order.
+    std::vector<uint32_t> keys;
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (uint32_t key = 0; key < 5; ++key)
+        keys.insert(keys.end(), counts[key], 1u << key);
+    std::mt19937 random(121);
+    std::vector<int32_t> questionIds;
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
+        YDKPtr<YVMSession> session;
+        ASSERT_TRUE(manager->GetSession(&session));
+        YDKPtr<YVMQuestion> question;
+        ASSERT_TRUE(session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
+        YDKPtr<YOSArray> texts;
+        g_oObjectFactory->CreateArray(&texts);
+        for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(answer, &text);
+            texts->Add(text);
+        }
+        ASSERT_TRUE(question->SetAnswers(texts, 0));
+        ASSERT_TRUE(question->SetCorrectAnswer(0x1));
+        questionIds.push_back(question->GetID());
+        YDKPtr<YOSList> list;
+        g_oObjectFactory->CreateList(&list);
+        list->AddTail(question);
+        ASSERT_TRUE(manager->StartAssessment(list, 0));
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+        std::vector<int32_t> order(30);
+        for (int32_t n = 0; n < 30; ++n)
+            order[n] = n;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int32_t handset : order)
+            Devices()->PostResponse(handset, -1, question->GetID(), keys[handset], 1 + handset);
+        // The last answer ends the poll; the fake reports the stop.
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; })) << round;
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " +
+                        std::to_string(question->GetID())),
+                  std::vector<std::string>{"30"});
+        YDKPtr<YOSXMLElement> tree;
+        ASSERT_TRUE(manager->GetQuestionResults(question, &tree));
+        const std::string written = Written(tree);
+        std::vector<std::string> found;
+        const std::string mark = "COUNT=\"";
+        for (size_t at = written.find(mark); at != std::string::npos; at = written.find(mark, at + 1))
+            found.push_back(written.substr(at + mark.size(), written.find('"', at + mark.size()) - at - mark.size()));
+        EXPECT_EQ(found, (std::vector<std::string>{"12", "8", "5", "3", "2"})) << round;
+    }
+    // Three sessions' questions, nothing else of this class.
+    std::string ids;
+    for (int32_t id : questionIds)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE StudentID IN (SELECT StudentID FROM "
+                    "CLASS_STUDENT WHERE ClassID = " +
+                    std::to_string(classObject->GetID()) + ")"),
+              std::vector<std::string>{"90"});
+    EXPECT_EQ(Query("SELECT COUNT(DISTINCT SessionID) FROM QUESTION WHERE ID IN (" + ids + ")"),
+              std::vector<std::string>{"3"});
+    Devices()->SetReportsItself(false);
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Devices()->SetConnected(false);
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
 }
 } // namespace
