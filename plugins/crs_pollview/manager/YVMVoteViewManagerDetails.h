@@ -23,4 +23,8 @@ public:
     virtual YOSBOOL GetStudentByHandset(int32_t handset, YVMStudent** out) = 0;
     // Students of the active class as the manager last read them.
     virtual uint32_t GetStudentCount() = 0;
+    // The windows' operations: stop the activity and tell the UI; send a
+    // feedback of that kind to every student of the active class.
+    virtual void EndActivity() = 0;
+    virtual void SendFeedbackToClass(uint32_t kind) = 0;
 };

@@ -1,5 +1,6 @@
 #include "YVMVoteViewManagerImpl.h"
 
+#include <cmath>
 #include <cwchar>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "YOSApplication.h"
 #include "YOSDebug.h"
 #include "YVDEventPosters.h"
+#include "YVMListWalk.h"
+#include "YVMVoteResults.h"
 #include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
 #include "yws/YWSWindowSystem.h"
@@ -19,21 +22,10 @@ namespace
 constexpr uint32_t kMasterProduct = 0xFFFFFFFFu;
 // Receivers that take attendance report this capability bit.
 constexpr uint32_t kCapsAttendance = 0x80000000u;
-
-// Calls `call` with every element of the list (not retained) as T.
-template <class T, class Call> void ForEach(YOSList* list, Call call)
-{
-    YDKPtr<YOSEnumeration> items;
-    if (list == nullptr || !list->CreateEnumeration(&items) || items.IsNull())
-        return;
-    while (items->HasMore())
-    {
-        YOSInterface* item = nullptr;
-        items->GetNext(&item);
-        if (item != nullptr)
-            call(static_cast<T*>(item));
-    }
-}
+constexpr uint32_t kFeedbackScore = YVD_FEEDBACK_VALUE;
+constexpr uint32_t kFeedbackDone = YVD_FEEDBACK_KIND_2;
+constexpr uint32_t kFeedbackFlagOn = YVD_FEEDBACK_FLAG_2 | 1;
+constexpr uint32_t kFeedbackFlagOff = YVD_FEEDBACK_FLAG_2 | 2;
 
 template <class T> T* EventObject(void* value)
 {
@@ -324,60 +316,432 @@ YOSBOOL YVMVoteViewManagerImpl::GetCaptureImage()
     return g_oVoteSettings.IsNull() || g_oVoteSettings->GetCaptureImage() ? 1 : 0;
 }
 
-// ---- activities (polls, tests and attendance come later)
+// ---- activities
 
-YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList*, YOSBOOL)
+uint32_t YVMDeviceQuestionType(int32_t type)
 {
-    return 0;
+    switch (type)
+    {
+    case YVM_QUESTION_TRUE_FALSE: return YVD_QUESTION_TWO_KEY_1;
+    case YVM_QUESTION_MULTIPLE_CHOICE: return YVD_QUESTION_CHOICE_1;
+    case YVM_QUESTION_MULTIPLE_ANSWER: return YVD_QUESTION_CHOICE_2;
+    case YVM_QUESTION_ALPHA: return YVD_QUESTION_ENTRY_2;
+    case YVM_QUESTION_NUMERIC: return YVD_QUESTION_ENTRY_1;
+    case YVM_QUESTION_ESSAY: return YVD_QUESTION_ENTRY_3;
+    default: return 0;
+    }
 }
 
-void YVMVoteViewManagerImpl::StopAssessment() {}
+uint32_t YVMAssessmentOptions(uint32_t kind, uint32_t buttonsMode)
+{
+    if (kind == YVM_ASSESSMENT_ATTENDANCE)
+        return 0x20600u;
+    if (kind == YVM_ASSESSMENT_SELF_PACED)
+        return buttonsMode == 0 ? 0x403C00u : buttonsMode == 1 ? 0x463C00u : 0x423C00u;
+    return buttonsMode == 0 ? 0u : buttonsMode == 1 ? 0x60000u : 0x20000u;
+}
+
+bool YVMMakeDeviceQuestion(YVMQuestion* question, YVDQuestion** out)
+{
+    *out = nullptr;
+    YDKPtr<YVDQuestion> made;
+    if (question == nullptr || g_oVoteDeviceFactory.IsNull() || !g_oVoteDeviceFactory->CreateQuestion(&made) ||
+        made.IsNull())
+        return false;
+    const uint32_t type = YVMDeviceQuestionType(question->GetType());
+    if (type != 0)
+        made->SetType(type);
+    YDKPtr<YOSString> text;
+    if (question->GetText(&text) && !text.IsNull())
+        made->SetText(text);
+    YDKPtr<YOSArray> answers;
+    if (question->GetAnswers(&answers) && !answers.IsNull())
+        made->SetAnswers(answers);
+    made->SetID(static_cast<uint32_t>(question->GetID()));
+    int32_t required = 0;
+    if (question->GetRequiredResponses(&required))
+        made->SetExtraValue(static_cast<uint32_t>(required));
+    *out = made.Detach();
+    return true;
+}
+
+void YVMVoteViewManagerImpl::_LogLevel(int32_t level, const char* function, const wchar_t* format, uint32_t a,
+                                       uint32_t b)
+{
+    if (!g_oDebug.IsNull())
+        g_oDebug->LogFormat("YVMVoteViewManagerImpl", __LINE__, function, level, YOS_LOG_FLAG_SHARED, 0, this, format,
+                            a, b);
+}
+
+bool YVMVoteViewManagerImpl::_StartOnDevice()
+{
+    if (!m_device->StartAssessment(m_assessment))
+    {
+        if (!g_oVoteSettings.IsNull())
+            g_oVoteSettings->ReleaseActivity(m_nToken);
+        return false;
+    }
+    m_nState = YVM_ASSESSMENT_STARTING;
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStarting(); });
+    return true;
+}
+
+YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList* questions, YOSBOOL selfPaced)
+{
+    if (questions == nullptr || questions->GetCount() == 0 || m_device.IsNull())
+        return 0;
+    // Refused also when this manager runs one already.
+    if (!g_oVoteSettings.IsNull() && !g_oVoteSettings->AcquireActivity(m_nToken))
+        return 0;
+    m_nKind = selfPaced ? YVM_ASSESSMENT_SELF_PACED : YVM_ASSESSMENT_QUESTIONS;
+    m_questions.Release();
+    if (!g_oObjectFactory.IsNull())
+        g_oObjectFactory->CreateList(&m_questions);
+    m_assessment.Release();
+    if (!g_oVoteDeviceFactory.IsNull())
+        g_oVoteDeviceFactory->CreateAssessment(&m_assessment);
+    if (m_assessment.IsNull() || m_questions.IsNull())
+    {
+        if (!g_oVoteSettings.IsNull())
+            g_oVoteSettings->ReleaseActivity(m_nToken);
+        return 0;
+    }
+    // A new activity starts without answers or feedback of the last one.
+    m_responded.clear();
+    m_scoreFeedbackSent.clear();
+    ForEach<YVMQuestion>(questions, [this](YVMQuestion* question) {
+        m_questions->AddTail(question);
+        YDKPtr<YVDQuestion> converted;
+        if (YVMMakeDeviceQuestion(question, &converted))
+            m_assessment->AddQuestion(converted);
+    });
+    m_assessment->SetOptions(YVMAssessmentOptions(m_nKind, GetButtonsMode()));
+    return _StartOnDevice() ? 1 : 0;
+}
+
+void YVMVoteViewManagerImpl::_StopOnDevice(bool letGoWhenUnplugged)
+{
+    m_nState = YVM_ASSESSMENT_STOPPING;
+    if (!m_device.IsNull())
+    {
+        if (!g_oVoteSettings.IsNull())
+            g_oVoteSettings->ReleaseActivity(m_nToken);
+        if (!m_device->StopAssessment())
+            m_nState = YVM_ASSESSMENT_IDLE;
+        if (letGoWhenUnplugged && !m_device->IsAttached())
+            _ReleaseDevice();
+    }
+    else
+        m_nState = YVM_ASSESSMENT_IDLE;
+}
+
+void YVMVoteViewManagerImpl::StopAssessment()
+{
+    if (m_nState == YVM_ASSESSMENT_IDLE)
+        return;
+    _StopOnDevice(true);
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopping(); });
+}
 
 YOSBOOL YVMVoteViewManagerImpl::StartAttendance()
 {
-    return 0;
+    YDKPtr<YVMClass> classObject;
+    if (m_nState != YVM_ASSESSMENT_IDLE || !GetActiveClassOrAsk(&classObject) || m_device.IsNull())
+        return 0;
+    if (!g_oVoteSettings.IsNull() && !g_oVoteSettings->AcquireActivity(m_nToken))
+        return 0;
+    YDKPtr<YVDAssessment> assessment;
+    YDKPtr<YVDQuestion> question;
+    YDKPtr<YOSArray> answers;
+    YDKPtr<YOSString> empty;
+    if (g_oVoteDeviceFactory.IsNull() || !g_oVoteDeviceFactory->CreateAssessment(&assessment) ||
+        !g_oVoteDeviceFactory->CreateQuestion(&question) || g_oObjectFactory.IsNull() ||
+        !g_oObjectFactory->CreateArray(&answers) || !g_oObjectFactory->CreateString(L"", &empty))
+    {
+        if (!g_oVoteSettings.IsNull())
+            g_oVoteSettings->ReleaseActivity(m_nToken);
+        return 0;
+    }
+    answers->Add(empty);
+    answers->Add(empty);
+    question->SetType(0);
+    question->SetAnswers(answers);
+    question->SetID(0);
+    assessment->AddQuestion(question);
+    assessment->SetOptions(YVMAssessmentOptions(YVM_ASSESSMENT_ATTENDANCE, 0));
+    m_assessment = assessment;
+    if (!_StartOnDevice())
+        return 0;
+    m_nKind = YVM_ASSESSMENT_ATTENDANCE;
+    return 1;
 }
 
-void YVMVoteViewManagerImpl::StopAttendance() {}
+void YVMVoteViewManagerImpl::StopAttendance()
+{
+    if (m_nKind != YVM_ASSESSMENT_ATTENDANCE || m_nState == YVM_ASSESSMENT_IDLE)
+        return;
+    // Attendance keeps an unplugged receiver.
+    _StopOnDevice(false);
+    m_nKind = YVM_ASSESSMENT_NONE;
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopping(); });
+}
 
 void YVMVoteViewManagerImpl::PrintSelfPacedTest() {}
 
-YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion*, YOSXMLElement** out)
+YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion* question, YOSXMLElement** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    YDKPtr<YVMQuestion> first;
+    // Without a question: the first of the running poll.
+    if (question == nullptr && m_nKind == YVM_ASSESSMENT_QUESTIONS && !m_questions.IsNull())
+        ForEach<YVMQuestion>(m_questions, [&first](YVMQuestion* each) {
+            if (first.IsNull())
+                first = YDKPtr<YVMQuestion>(each);
+        });
+    return YVMBuildQuestionResult(question != nullptr ? question : first.Get(), out) ? 1 : 0;
 }
 
-YOSBOOL YVMVoteViewManagerImpl::GetSessionResults(YVMSession*, YOSXMLElement** out)
+YOSBOOL YVMVoteViewManagerImpl::GetSessionResults(YVMSession* session, YOSXMLElement** out)
 {
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    return YVMBuildSessionResult(session != nullptr ? session : m_session.Get(), out) ? 1 : 0;
 }
 
-void YVMVoteViewManagerImpl::SendFeedbackToClass(uint32_t) {}
+// ---- feedback and flags
 
-void YVMVoteViewManagerImpl::_SendStudentFlags() {}
-
-void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStarted(YVDDevice*)
+bool YVMVoteViewManagerImpl::_MakeFeedback(YVMStudent* student, uint32_t kind, YVDFeedback** out)
 {
+    *out = nullptr;
+    YDKPtr<YVDFeedback> feedback;
+    if (student == nullptr || g_oVoteDeviceFactory.IsNull() || !g_oVoteDeviceFactory->CreateFeedback(&feedback) ||
+        feedback.IsNull())
+        return false;
+    float score = 0;
+    float possible = 0;
+    int32_t time = 0;
+    const bool scored = !m_session.IsNull() && m_session->GetStudentScore(student, &score, &possible, &time);
+    if (kind == kFeedbackScore && ((!m_session.IsNull() && !scored) || !GetSelfPacedShowScore()))
+        kind = kFeedbackDone;
+    YDKPtr<YVMClass> active;
+    if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) || active.IsNull())
+        return false;
+    int32_t handset = -1;
+    active->GetHandsetID(student, &handset);
+    // No possible points: 0 percent.
+    const int32_t percent = scored && possible > 0 ? static_cast<int32_t>(std::floor(score / possible * 100)) : 0;
+    feedback->SetValue(percent);
+    feedback->SetStudentID(student->GetID());
+    feedback->SetUnit(handset);
+    feedback->SetKind(kind);
+    *out = feedback.Detach();
+    return true;
+}
+
+bool YVMVoteViewManagerImpl::_SendAlone(YVDFeedback* feedback)
+{
+    YDKPtr<YOSList> list;
+    if (m_device.IsNull() || g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&list))
+        return false;
+    list->AddTail(feedback);
+    return m_device->SendFeedback(list, 1) != 0;
+}
+
+void YVMVoteViewManagerImpl::_SendScoreOnce(YVMStudent* student)
+{
+    if (student == nullptr || m_scoreFeedbackSent.count(student->GetID()) != 0)
+        return;
+    YDKPtr<YVDFeedback> feedback;
+    if (!_MakeFeedback(student, kFeedbackScore, &feedback))
+        return;
+    _SendAlone(feedback);
+    m_scoreFeedbackSent.insert(student->GetID());
+}
+
+void YVMVoteViewManagerImpl::SendFeedbackToClass(uint32_t kind)
+{
+    YDKPtr<YVMClass> classObject;
+    YDKPtr<YOSList> students;
+    if (m_device.IsNull() || !GetActiveClassOrAsk(&classObject) || !classObject->GetStudents(&students))
+        return;
+    YDKPtr<YOSList> collected;
+    ForEach<YVMStudent>(students, [&](YVMStudent* student) {
+        if (kind == kFeedbackScore)
+            return _SendScoreOnce(student);
+        YDKPtr<YVDFeedback> feedback;
+        if (!_MakeFeedback(student, kind, &feedback))
+            return;
+        if (collected.IsNull() && (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateList(&collected)))
+            return;
+        collected->AddTail(feedback);
+    });
+    if (!collected.IsNull() && collected->GetCount() != 0)
+        m_device->SendFeedback(collected, 1);
+}
+
+void YVMVoteViewManagerImpl::_SendStudentFlags()
+{
+    YDKPtr<YVMClass> active;
+    if (g_oVoteSettings.IsNull() || g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) ||
+        active.IsNull())
+        return;
+    if (g_bMessageBusHost && !m_device.IsNull())
+        for (const auto& entry : g_oVoteSettings->GetStudentFlags())
+        {
+            YDKPtr<YVDFeedback> feedback;
+            YDKPtr<YVMStudent> student;
+            if (g_oVoteDeviceFactory.IsNull() || !g_oVoteDeviceFactory->CreateFeedback(&feedback) ||
+                feedback.IsNull() || !g_oVoteManager->GetStudent(entry.first, &student) || student.IsNull())
+                continue;
+            int32_t handset = -1;
+            active->GetHandsetID(student, &handset);
+            feedback->SetStudentID(entry.first);
+            feedback->SetUnit(handset);
+            feedback->SetKind(entry.second != 0 ? kFeedbackFlagOn : kFeedbackFlagOff);
+            _SendAlone(feedback);
+        }
+}
+
+// ---- device reports
+
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStarted(YVDDevice* device)
+{
+    const uint32_t number = device != nullptr ? device->GetDeviceID() : 0;
+    const uint32_t uid = device != nullptr ? static_cast<uint32_t>(device->GetUID()) : 0;
     if (m_nState == YVM_ASSESSMENT_STARTING)
+    {
+        _LogLevel(YOS_LOG_STATUS, "OnVoteDeviceAssessmentStarted", L"Vote Device Assessment Started: 0x%x-0x%x\n",
+                  number, uid);
         m_nState = YVM_ASSESSMENT_STARTED;
+    }
+    else
+        _LogLevel(YOS_LOG_ERROR, "OnVoteDeviceAssessmentStarted",
+                  L"Unexpected Assessment Started Message: 0x%x-0x%x\n", number, uid);
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStarted(); });
 }
 
-void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStopped(YVDDevice*)
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentStopped(YVDDevice* device)
 {
+    _LogLevel(YOS_LOG_STATUS, "OnVoteDeviceAssessmentStopped", L"Vote Device Assessment Stopped: 0x%x-0x%x\n",
+              device != nullptr ? device->GetDeviceID() : 0,
+              device != nullptr ? static_cast<uint32_t>(device->GetUID()) : 0);
     if (m_nState != YVM_ASSESSMENT_STARTED && m_nState != YVM_ASSESSMENT_STOPPING)
         return;
     m_nState = YVM_ASSESSMENT_IDLE;
-    if (m_nKind != YVM_ASSESSMENT_SELF_PACED)
-        m_responded.clear();
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopped(); });
+    if (m_nKind != YVM_ASSESSMENT_SELF_PACED)
+        _ClearResponded();
 }
 
-void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentResponse(YVDDevice*, YVDResponse*) {}
+void YVMVoteViewManagerImpl::_ClearResponded()
+{
+    m_responded.clear();
+    _Each([](YVMVoteViewManagerCallback* callback) { callback->OnResponseCountChanged(0); });
+}
+
+void YVMVoteViewManagerImpl::_MarkResponded(YVMStudent* student)
+{
+    m_responded.insert(student->GetID());
+    const uint32_t count = static_cast<uint32_t>(m_responded.size());
+    _Each([student, count](YVMVoteViewManagerCallback* callback) {
+        callback->OnStudentResponded(student);
+        callback->OnResponseCountChanged(count);
+    });
+    if (!m_students.empty() && m_students.size() == m_responded.size())
+        EndActivity();
+}
+
+YVMQuestion* YVMVoteViewManagerImpl::_ActivityQuestion(int32_t id)
+{
+    YVMQuestion* found = nullptr;
+    ForEach<YVMQuestion>(m_questions, [&](YVMQuestion* question) {
+        if (found == nullptr && question->GetID() == id)
+            found = question;
+    });
+    return found;
+}
+
+void YVMVoteViewManagerImpl::OnVoteDeviceAssessmentResponse(YVDDevice*, YVDResponse* response)
+{
+    if (response == nullptr)
+        return;
+    // Only students of the active class count: a peer's student id is not
+    // looked up among every student of the gradebook.
+    YVMStudent* student = nullptr;
+    const int32_t studentId = response->GetStudentID();
+    if (studentId == -1)
+    {
+        const auto found = m_handsets.find(response->GetUnit());
+        student = found != m_handsets.end() ? found->second.Get() : nullptr;
+    }
+    else
+    {
+        const auto found = m_students.find(studentId);
+        student = found != m_students.end() ? found->second.Get() : nullptr;
+    }
+    // Nothing answered reads as -1.
+    const int32_t summary = response->GetResponse();
+    const uint32_t value = summary == -1 ? 0 : static_cast<uint32_t>(summary);
+    if ((value & YVD_RESPONSE_KEY_11) != 0 && value != static_cast<uint32_t>(YVD_RESPONSE_TEXT) &&
+        value != static_cast<uint32_t>(YVD_RESPONSE_MULTIPLE))
+    {
+        // A student-flag press: the bus host keeps the flags for everyone,
+        // and only its own manager toggles (every manager hears the press).
+        const bool keeper = g_oVoteViewManager.IsNull() || g_oVoteViewManager.Get() == this;
+        if (g_bMessageBusHost && keeper && student != nullptr && !g_oVoteSettings.IsNull())
+            g_oVoteSettings->SetStudentFlag(student->GetID(),
+                                            g_oVoteSettings->GetStudentFlag(student->GetID()) == 0 ? 1 : 0);
+        return;
+    }
+    if (!CanStartAssessment())
+        return;
+    if (student == nullptr || m_nState == YVM_ASSESSMENT_IDLE)
+        return _LogLevel(YOS_LOG_ERROR, "OnVoteDeviceAssessmentResponse",
+                         L"Vote Assessment Response with no student!\n", 0, 0);
+    if (m_nKind == YVM_ASSESSMENT_ATTENDANCE)
+        return _MarkPresent(student);
+    if (m_nKind == YVM_ASSESSMENT_SELF_PACED && value == YVD_RESPONSE_HELP)
+    {
+        YDKPtr<YVMStudent> held(student);
+        _MarkResponded(student);
+        return _SendScoreOnce(held);
+    }
+    const int32_t questionId = response->GetQuestionID();
+    YVMQuestion* question = _ActivityQuestion(questionId);
+    if (question == nullptr)
+        return _LogLevel(YOS_LOG_ERROR, "OnVoteDeviceAssessmentResponse", L"Could not find question with ID=%d!\n",
+                         static_cast<uint32_t>(questionId), 0);
+    // The device's spare word carries the handset's response time.
+    const int32_t time = response->GetValue() > 0 ? response->GetValue() : 0;
+    const int32_t type = question->GetType();
+    bool stored = false;
+    if (type >= YVM_QUESTION_ALPHA && type <= YVM_QUESTION_ESSAY)
+    {
+        YDKPtr<YOSArray> texts;
+        stored = response->GetTexts(&texts) && !texts.IsNull() && question->SetTextResponse(student, texts, time);
+    }
+    else if ((value & 0x1Fu) != 0)
+        stored = question->SetResponse(student, static_cast<int32_t>(value & 0x1Fu), time) != 0;
+    if (!stored)
+        return _LogLevel(YOS_LOG_ERROR, "OnVoteDeviceAssessmentResponse",
+                         L"Vote Assessment Response not stored: question %d, value 0x%x\n",
+                         static_cast<uint32_t>(questionId), value);
+    if (m_nKind == YVM_ASSESSMENT_QUESTIONS)
+    {
+        YDKPtr<YVMStudent> held(student);
+        _MarkResponded(held);
+    }
+}
+
+void YVMVoteViewManagerImpl::_MarkPresent(YVMStudent* student)
+{
+    YDKPtr<YVMClass> classObject;
+    if (!GetActiveClassOrAsk(&classObject))
+        return;
+    const YOS_SYSTEM_TIME today = Today();
+    int32_t attendance = YVM_ATTENDANCE_ABSENT;
+    if (!student->GetAttendance(today, classObject, &attendance))
+        attendance = YVM_ATTENDANCE_ABSENT;
+    if (attendance == YVM_ATTENDANCE_ABSENT || attendance == YVM_ATTENDANCE_NONE)
+        student->SetAttendance(today, classObject, YVM_ATTENDANCE_PRESENT);
+}
 
 // ---- the windows' operations
 

@@ -8,9 +8,9 @@
 // program (a bus host's application event) is handled where it is cast: it
 // touches the thread-safe vote settings and posts the rest.
 //
-// The activities themselves (polls, self-paced tests, attendance) and their
-// responses and feedback are refused or ignored here; StartAssessment and
-// StartAttendance answer false.
+// Activities (polls, self-paced tests, attendance) run on the master device;
+// answers are stored and scored through the vote model. Only students of the
+// active class and questions of the running activity are taken.
 #pragma once
 
 #include <map>
@@ -25,6 +25,13 @@
 #include "yvm/YVMVoteView.h"
 
 class YDKEventManager;
+
+// The device's question type bits of a vote model question type (0: none).
+uint32_t YVMDeviceQuestionType(int32_t type);
+// The assessment options of an activity kind in a buttons mode.
+uint32_t YVMAssessmentOptions(uint32_t kind, uint32_t buttonsMode);
+// A device question made from a vote model question.
+bool YVMMakeDeviceQuestion(YVMQuestion* question, YVDQuestion** out);
 class YWSWindow;
 
 class YVMVoteViewManagerImpl final : public YDKCounted<YVMVoteViewManager>,
@@ -69,7 +76,7 @@ public:
     // What the vote windows call.
     void RequestPolling(bool selfPaced, uint32_t first, uint32_t second);
     void RequestSelfPaced();
-    void EndActivity();
+    void EndActivity() override;
     bool CanStartActivity(bool askHost, bool selfPaced);
     bool IsPollFinished();
     bool HasSessionStatistics();
@@ -77,7 +84,7 @@ public:
     // The model's active class; without one false (the class selection
     // dialog is not there yet, so this answers as a cancelled one).
     bool GetActiveClassOrAsk(YVMClass** out);
-    void SendFeedbackToClass(uint32_t kind);
+    void SendFeedbackToClass(uint32_t kind) override;
     // Appends the active class's students that are present or tardy today
     // and have not answered; *list is made when needed.
     void GetPendingStudents(YOSList** list);
@@ -114,6 +121,16 @@ private:
     void _RebuildStudentMaps();
     void _SetSession(YVMSession* session);
     void _SendStudentFlags();
+    void _LogLevel(int32_t level, const char* function, const wchar_t* format, uint32_t a, uint32_t b);
+    bool _StartOnDevice();
+    void _StopOnDevice(bool letGoWhenUnplugged);
+    bool _MakeFeedback(YVMStudent* student, uint32_t kind, YVDFeedback** out);
+    bool _SendAlone(YVDFeedback* feedback);
+    void _SendScoreOnce(YVMStudent* student);
+    void _ClearResponded();
+    void _MarkResponded(YVMStudent* student);
+    void _MarkPresent(YVMStudent* student);
+    YVMQuestion* _ActivityQuestion(int32_t id);
     void _OnVoteModelEvent(uint32_t group, uint32_t code, const YOS_EVENT_RECORD* record);
     void _OnDeviceEvent(uint32_t group, uint32_t code, const YOS_EVENT_RECORD* record);
     void _OnSettingsEvent(uint32_t code);

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "YDKPlatform.h"
+#include "YOSFileSystem.h"
+#include "YOSSystem.h"
 #include "YDKGlobals.h"
 #include "YVDDevices.h"
 #include "YVDFakeVoteDevices.h"
@@ -188,6 +191,52 @@ private:
     uint32_t m_nType = 0;
     std::atomic<uint32_t> m_counts[3] = {};
 };
+
+// Rows of a query on the gradebook, read by the sqlite3 shell.
+inline std::vector<std::string> Query(const std::string& sql)
+{
+    // Where the vote model keeps it: the user folder of this process's core.
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> path;
+    EXPECT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
+                files->GetFullPath(L"yorel/vote/gradebook.db", &path));
+    const std::string file = Text(path);
+    std::string output;
+    EXPECT_EQ(0, YDKRunProcess(SQLITE3_SHELL, {SQLITE3_SHELL, file, sql}, YDK_PROCESS_CAPTURE_OUTPUT, &output));
+    std::vector<std::string> rows;
+    size_t from = 0;
+    for (size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1)
+        rows.push_back(output.substr(from, end - from));
+    return rows;
+}
+
+inline YDKPtr<YVMClass> MakeClass(const wchar_t* name, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& names)
+{
+    YDKPtr<YVMManager> model = VoteModel();
+    YDKPtr<YVMClass> made;
+    EXPECT_TRUE(model->CreateClass(name, 0, &made));
+    int32_t handset = 10;
+    for (const auto& student : names)
+    {
+        YDKPtr<YVMStudent> member;
+        EXPECT_TRUE(model->CreateStudent(student.first, L"", student.second, 0, &member));
+        EXPECT_TRUE(made->AddStudent(member));
+        EXPECT_TRUE(made->SetHandsetID(member, handset++));
+    }
+    return made;
+}
+
+inline YDKPtr<YVMVoteViewManager> NewManager(YWSWindow* host = nullptr)
+{
+    YDKPtr<YVMVoteViewManager> manager;
+    EXPECT_TRUE(Factory()->CreateManager(host, &manager));
+    return manager;
+}
+
+inline void Activate(YVMClass* classObject)
+{
+    ASSERT_TRUE(VoteModel()->SetActiveClass(classObject));
+}
 
 inline bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline)
 {

@@ -2,6 +2,7 @@
 // and factory whose one device is the master, connected and disconnected
 // by the test (YVDFakeVoteDevices), which counts what it is asked to do.
 #include <atomic>
+#include <mutex>
 
 #include "YDKCounted.h"
 #include "YDKGlobals.h"
@@ -9,6 +10,7 @@
 #include "YVDDevices.h"
 #include "YVDEventPosters.h"
 #include "YVDFakeVoteDevices.h"
+#include "YVDValues.h"
 
 namespace
 {
@@ -47,21 +49,49 @@ public:
     YOSBOOL Detach() override { return 0; }
     YOSBOOL Attach(YVDDeviceCallback*, YOSInterface*) override { return 0; }
     YOSBOOL IsAttached() override { return m_connected ? 1 : 0; }
-    YOSBOOL StartAssessment(YVDAssessment*) override
+    YOSBOOL StartAssessment(YVDAssessment* assessment) override
     {
         ++m_starts;
-        return m_connected ? 1 : 0;
+        if (!m_connected)
+            return 0;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_last = YDKPtr<YVDAssessment>(assessment);
+        }
+        if (m_reportsItself)
+            Post(YVD_CODE_STARTED);
+        return 1;
     }
     YOSBOOL StopAssessment() override
     {
         ++m_stops;
+        if (m_reportsItself)
+            Post(YVD_CODE_STOPPED);
         return 1;
     }
-    YOSBOOL SendFeedback(YOSList*, uint32_t) override
+    YOSBOOL SendFeedback(YOSList* list, uint32_t) override
     {
-        ++m_feedback;
+        const uint32_t batch = ++m_feedback;
+        YDKPtr<YOSEnumeration> items;
+        if (list == nullptr || !list->CreateEnumeration(&items) || items.IsNull())
+            return 1;
+        std::lock_guard<std::mutex> hold(m_lock);
+        while (items->HasMore())
+        {
+            YOSInterface* item = nullptr;
+            items->GetNext(&item);
+            YVDFeedback* feedback = static_cast<YVDFeedback*>(item);
+            if (feedback != nullptr)
+                m_sent.push_back(
+                    {feedback->GetStudentID(), feedback->GetUnit(), feedback->GetKind(), feedback->GetValue(), batch});
+        }
         return 1;
     }
+    void Post(uint32_t code)
+    {
+        YVDPostStateEvent(m_source, g_nType, YVD_GROUP_ASSESSMENT, code, static_cast<YVDDevice*>(this));
+    }
+    void PostResponse(YVDResponse* response) { YVDPostResponseEvent(m_source, g_nType, this, response); }
     YOSBOOL GetEventSource(YOSEventSource** out) override
     {
         *out = m_source.Get();
@@ -75,6 +105,10 @@ public:
     std::atomic<uint32_t> m_starts{0};
     std::atomic<uint32_t> m_stops{0};
     std::atomic<uint32_t> m_feedback{0};
+    std::atomic<bool> m_reportsItself{false};
+    std::mutex m_lock;
+    YDKPtr<YVDAssessment> m_last;
+    std::vector<YVDFakeFeedback> m_sent;
 
 private:
     YDKPtr<YOSEventSource> m_source;
@@ -125,6 +159,41 @@ public:
     uint32_t GetStartCount() override { return m_master->m_starts; }
     uint32_t GetStopCount() override { return m_master->m_stops; }
     uint32_t GetFeedbackCount() override { return m_master->m_feedback; }
+    void SetReportsItself(bool on) override { m_master->m_reportsItself = on; }
+    void PostStarted() override { m_master->Post(YVD_CODE_STARTED); }
+    void PostStopped() override { m_master->Post(YVD_CODE_STOPPED); }
+    void PostResponse(int32_t unit, int32_t studentId, int32_t questionId, uint32_t bits, int32_t time,
+                      const std::vector<std::wstring>& texts) override
+    {
+        YVDResponse* response = nullptr;
+        if (!YVDNewResponse(&response))
+            return;
+        response->SetUnit(unit);
+        response->SetStudentID(studentId);
+        response->SetQuestionID(questionId);
+        response->SetValue(time);
+        YDKPtr<YOSArray> array;
+        if (!texts.empty() && YVDMakeStringArray(texts, &array))
+            response->SetTexts(array);
+        else
+            response->SetResponse(bits);
+        // The event takes over the reference.
+        m_master->PostResponse(response);
+    }
+    bool GetLastAssessment(YVDAssessment** out) override
+    {
+        std::lock_guard<std::mutex> hold(m_master->m_lock);
+        *out = m_master->m_last.Get();
+        if (*out == nullptr)
+            return false;
+        (*out)->Retain();
+        return true;
+    }
+    std::vector<YVDFakeFeedback> GetFeedback() override
+    {
+        std::lock_guard<std::mutex> hold(m_master->m_lock);
+        return m_master->m_sent;
+    }
 
 private:
     FakeMaster* m_master;
@@ -143,17 +212,11 @@ public:
         *out = nullptr;
         return 0;
     }
-    YOSBOOL CreateAssessment(YVDAssessment** out) override { return Refuse(out); }
-    YOSBOOL CreateQuestion(YVDQuestion** out) override { return Refuse(out); }
-    YOSBOOL CreateResponse(YVDResponse** out) override { return Refuse(out); }
-    YOSBOOL CreateFeedback(YVDFeedback** out) override { return Refuse(out); }
-
-private:
-    template <class T> static YOSBOOL Refuse(T** out)
-    {
-        *out = nullptr;
-        return 0;
-    }
+    // The vote device system's own value objects.
+    YOSBOOL CreateAssessment(YVDAssessment** out) override { return YVDNewAssessment(out) ? 1 : 0; }
+    YOSBOOL CreateQuestion(YVDQuestion** out) override { return YVDNewQuestion(out) ? 1 : 0; }
+    YOSBOOL CreateResponse(YVDResponse** out) override { return YVDNewResponse(out) ? 1 : 0; }
+    YOSBOOL CreateFeedback(YVDFeedback** out) override { return YVDNewFeedback(out) ? 1 : 0; }
 };
 
 class FakeVoteDevicesModule final : public YOSModuleImpl

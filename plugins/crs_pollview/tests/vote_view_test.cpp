@@ -20,40 +20,6 @@ using namespace pollviewtest;
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", VoteViewHost()));
 
-// Rows of a query on the gradebook, read by the sqlite3 shell.
-std::vector<std::string> Query(const std::string& sql)
-{
-    // Where the vote model keeps it: the user folder of this process's core.
-    YDKPtr<YOSFileSystem> files;
-    YDKPtr<YOSString> path;
-    EXPECT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
-                files->GetFullPath(L"yorel/vote/gradebook.db", &path));
-    const std::string file = Text(path);
-    std::string output;
-    EXPECT_EQ(0, YDKRunProcess(SQLITE3_SHELL, {SQLITE3_SHELL, file, sql}, YDK_PROCESS_CAPTURE_OUTPUT, &output));
-    std::vector<std::string> rows;
-    size_t from = 0;
-    for (size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1)
-        rows.push_back(output.substr(from, end - from));
-    return rows;
-}
-
-YDKPtr<YVMClass> MakeClass(const wchar_t* name, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& names)
-{
-    YDKPtr<YVMManager> model = VoteModel();
-    YDKPtr<YVMClass> made;
-    EXPECT_TRUE(model->CreateClass(name, 0, &made));
-    int32_t handset = 10;
-    for (const auto& student : names)
-    {
-        YDKPtr<YVMStudent> member;
-        EXPECT_TRUE(model->CreateStudent(student.first, L"", student.second, 0, &member));
-        EXPECT_TRUE(made->AddStudent(member));
-        EXPECT_TRUE(made->SetHandsetID(member, handset++));
-    }
-    return made;
-}
-
 YDKPtr<YVMClass> HiddenClass()
 {
     YDKPtr<YOSList> classes;
@@ -72,18 +38,6 @@ std::vector<std::string> SessionNames(YVMClass* classObject)
     for (YVMSession* each : Items<YVMSession>(sessions))
         names.push_back(NameOf(each));
     return names;
-}
-
-YDKPtr<YVMVoteViewManager> NewManager(YWSWindow* host = nullptr)
-{
-    YDKPtr<YVMVoteViewManager> manager;
-    EXPECT_TRUE(Factory()->CreateManager(host, &manager));
-    return manager;
-}
-
-void Activate(YVMClass* classObject)
-{
-    ASSERT_TRUE(VoteModel()->SetActiveClass(classObject));
 }
 
 // ---- module
@@ -233,7 +187,7 @@ TEST_F(VoteViewManager, AConnectedMasterReachesEveryWindowAndTwoManagersShareIt)
     EXPECT_FALSE(settings->ReleaseActivity(Details(second)->GetActivityToken()));
     EXPECT_TRUE(settings->ReleaseActivity(Details(first)->GetActivityToken()));
     EXPECT_TRUE(second->CanStartAssessment());
-    // Activities themselves come later.
+    // Attendance needs an active class.
     EXPECT_FALSE(first->StartAttendance());
     EXPECT_EQ(first->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
 
