@@ -364,8 +364,10 @@ TEST_F(CaptureSource, StopWaitsForEveryDeviceButAtMostFiveSeconds)
     ASSERT_TRUE(WaitUntil([&] { return m_source->LiveDevices() == 1; }));
     const uint32_t waited = StopOnClock();
     EXPECT_GE(waited, YBSDeviceSourceImpl::kStopWait);
-    // The scanning thread's pause in progress may run out first.
-    EXPECT_LE(waited, YBSDeviceSourceImpl::kStopWait + 2 * YBSDeviceSourceImpl::kScanPause);
+    // The clock moves by the step of whichever wait the test ends: the
+    // stop's last step, and the pauses of threads still leaving (the scan,
+    // a device's), may each add one.
+    EXPECT_LE(waited, YBSDeviceSourceImpl::kStopWait + 4 * YBSDeviceSourceImpl::kScanPause);
     EXPECT_EQ(1u, m_log.Count(L"still in use at stop"));
     EXPECT_EQ(1u, m_log.Count(L"2 Connection"));
     EXPECT_EQ(0u, m_source->LiveDevices());

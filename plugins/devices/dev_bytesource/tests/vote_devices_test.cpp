@@ -392,15 +392,17 @@ TEST_F(VoteDevicesTest, TheBridgePostsResponsesInOrderAndEndsWithTheConnection)
     auto bridge = std::make_unique<YBSVoteDeviceImpl>(connection, protocol, device, nullptr,
                                                       [&](YBSConnection*, YOSInterface*) { ++released; });
     ASSERT_TRUE(bridge->Start());
-    ASSERT_TRUE(yoreltest::WaitFor([&] { return device->IsAttached() != 0; }));
-    EXPECT_EQ(std::vector<uint32_t>{YBS_VOTE_RESET}, protocol->Commands());
+    // Attached, the receiver is reset, then numbered after the attachment
+    // is announced.
+    ASSERT_TRUE(yoreltest::WaitFor([&] { return device->IsAttached() != 0 && protocol->Commands().size() >= 2; }));
+    EXPECT_EQ((std::vector<uint32_t>{YBS_VOTE_RESET, YBS_VOTE_SET_UNIT_BASE}), protocol->Commands());
 
     // An empty feedback list answers true and sends nothing.
     YDKPtr<YOSList> empty;
     g_oObjectFactory->CreateList(&empty);
     EXPECT_TRUE(bridge->SendFeedback(empty, 0));
     EXPECT_TRUE(bridge->SendFeedback(nullptr, 0));
-    EXPECT_EQ(1u, protocol->Commands().size());
+    EXPECT_EQ(2u, protocol->Commands().size());
 
     protocol->Script({YBS_VOTE_OPENED, 8});
     protocol->Script({YBS_VOTE_VOTER_DATA, YBSVoterDataSize(3), 3, 4, 11, 2, 0, 7, 12, 4, 0, 9, 13, 0x10000, 0});
