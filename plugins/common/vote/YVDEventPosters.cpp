@@ -93,3 +93,45 @@ YVDResponse* YVDEventResponse(const YOS_EVENT_RECORD* record)
         return nullptr;
     return static_cast<YVDResponse*>(static_cast<YOSInterface*>(full->responseAccessor(full->response, 1)));
 }
+
+namespace
+{
+uint32_t VoteEventType()
+{
+    return g_oEventFactory.IsNull() ? 0 : g_oEventFactory->RegisterEventType(&YBS_EVENT_TYPE_VOTE);
+}
+} // namespace
+
+YOSBOOL YNDFireVoteEvent(uint32_t code, YOSEventSource* source, YVDDevice* device)
+{
+    if (source == nullptr)
+        return 0;
+    return YVDPostStateEvent(source, VoteEventType(), YVD_GROUP_ASSESSMENT, code, device);
+}
+
+YOSBOOL YNDFireVoteResponseEvent(YOSEventSource* source, YVDDevice* device, YVDResponse* response)
+{
+    if (source == nullptr)
+    {
+        if (response != nullptr)
+            response->Release();
+        return 0;
+    }
+    return YVDPostResponseEvent(source, VoteEventType(), device, response);
+}
+
+uint16_t YNDVoteModeWord(uint32_t options)
+{
+    struct Row
+    {
+        uint32_t bit;
+        uint16_t word;
+    };
+    static const Row kRows[] = {{23, 0x0008}, {22, 0x0100}, {12, 0x0203}, {13, 0x0020},
+                                {14, 0x0040}, {10, 0x0004}, {11, 0x0480}, {9, 0x0400}};
+    uint16_t word = (options & (1u << 17)) == 0 ? 0x0010 : 0;
+    for (const Row& row : kRows)
+        if ((options & (1u << row.bit)) != 0)
+            word |= row.word;
+    return word;
+}

@@ -34,3 +34,12 @@ YOSBOOL YVDMakeResponseEvent(YOSEventSource* source, uint32_t type, YVDDevice* d
                              YOSEvent** out);
 // The response of a response record; null for a record of another size.
 YVDResponse* YVDEventResponse(const YOS_EVENT_RECORD* record);
+
+// The posters the byte-stream and network vote transports share: the state
+// event (started 0, stopped 1) and the response event, under the vote
+// device event type, posted on the device's source with the device as data.
+// The response poster takes over the caller's reference on the response.
+YOSBOOL YNDFireVoteEvent(uint32_t code, YOSEventSource* source, YVDDevice* device);
+YOSBOOL YNDFireVoteResponseEvent(YOSEventSource* source, YVDDevice* device, YVDResponse* response);
+// The 16-bit mode word a receiver gets from an assessment's options.
+uint16_t YNDVoteModeWord(uint32_t options);

@@ -19,6 +19,7 @@
 class YBSDeviceImpl;
 class YBSHubDeviceImpl;
 class YBSTesselDeviceImpl;
+class YBSVoteDeviceImpl;
 
 class YBSDeviceSourceImpl final : public YDKCounted<YBSDeviceSource>, public YOSThreadCallback, public YOSServiceCallback
 {
@@ -52,7 +53,7 @@ public:
     void ReleaseConnection(YBSConnection* connection, YOSInterface* protocol);
 
     bool IsRunning() const { return m_running.load() != 0; }
-    // Capture, tablet and hub device threads made and not yet reaped.
+    // Capture, tablet, vote and hub device threads made and not yet reaped.
     size_t LiveDevices();
 
     // How long OnServiceStop waits for devices to end, and the scan pacing.
@@ -103,6 +104,7 @@ private:
     Taken _CreateCaptureDevice(YBSConnection* connection, YBSProtocol* protocol);
     Taken _CreateHubDevice(YBSConnection* connection, const ProtocolEntry& entry);
     Taken _CreateTesselDevice(YBSConnection* connection, const ProtocolEntry& entry);
+    Taken _CreateVoteDevice(YBSConnection* connection, const ProtocolEntry& entry);
     // Marks the connection's entry taken; false when it left the list.
     bool _MarkTaken(YBSConnection* connection);
     // Whether the device-not-made event for this product is still to be
@@ -127,5 +129,6 @@ private:
     std::mutex m_deviceLock;
     std::vector<std::unique_ptr<YBSDeviceImpl>> m_devices;
     std::vector<std::unique_ptr<YBSTesselDeviceImpl>> m_tabletDevices;
+    std::vector<std::unique_ptr<YBSVoteDeviceImpl>> m_voteDevices;
     std::vector<std::unique_ptr<YBSHubDeviceImpl>> m_hubDevices;
 };

@@ -6,6 +6,7 @@
 #include "YBSDeviceImpl.h"
 #include "YBSHubBridge.h"
 #include "YBSTesselDeviceImpl.h"
+#include "YBSVoteDeviceImpl.h"
 #include "YDKGlobals.h"
 
 namespace
@@ -45,6 +46,8 @@ size_t YBSDeviceSourceImpl::LiveDevices()
         live += device->HasEnded() ? 0 : 1;
     for (auto& device : m_tabletDevices)
         live += device->HasEnded() ? 0 : 1;
+    for (auto& device : m_voteDevices)
+        live += device->HasEnded() ? 0 : 1;
     for (auto& device : m_hubDevices)
         live += device->HasEnded() ? 0 : 1;
     return live;
@@ -54,17 +57,20 @@ void YBSDeviceSourceImpl::_ReapDevices(bool all)
 {
     std::vector<std::unique_ptr<YBSDeviceImpl>> ended;
     std::vector<std::unique_ptr<YBSTesselDeviceImpl>> endedTablets;
+    std::vector<std::unique_ptr<YBSVoteDeviceImpl>> endedVotes;
     std::vector<std::unique_ptr<YBSHubDeviceImpl>> endedHubs;
     {
         std::lock_guard<std::mutex> guard(m_deviceLock);
         TakeEnded(m_devices, ended, all);
         TakeEnded(m_tabletDevices, endedTablets, all);
+        TakeEnded(m_voteDevices, endedVotes, all);
         TakeEnded(m_hubDevices, endedHubs, all);
     }
     // Joined without the lock: an ending thread gives its connection back
     // first. Remote devices go before their hubs.
     ended.clear();
     endedTablets.clear();
+    endedVotes.clear();
     endedHubs.clear();
 }
 
@@ -234,6 +240,8 @@ YOSBOOL YBSDeviceSourceImpl::OnServiceStop()
                 device->Abandon();
             for (auto& device : m_tabletDevices)
                 device->Abandon();
+            for (auto& device : m_voteDevices)
+                device->Abandon();
             for (auto& device : m_hubDevices)
                 device->Abandon();
             break;
@@ -335,8 +343,8 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_TryEntry(const ProtocolEntry& e
         return _CreateHubDevice(connection, entry);
     if (entry.kind == Kind::Tablet)
         return _CreateTesselDevice(connection, entry);
-    // The vote device system has no transport here yet: that kind counts
-    // as a failed entry.
+    if (entry.kind == Kind::Vote)
+        return _CreateVoteDevice(connection, entry);
     if (entry.kind != Kind::Capture)
         return Taken::No;
     YDKPtr<YBSProtocolFactory> factory;
@@ -548,6 +556,50 @@ YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateTesselDevice(YBSConnectio
     return Taken::NoDevice;
 }
 
+YBSDeviceSourceImpl::Taken YBSDeviceSourceImpl::_CreateVoteDevice(YBSConnection* connection,
+                                                                  const ProtocolEntry& entry)
+{
+    // Vote devices are made only where the vote device system runs.
+    YDKPtr<YVDDeviceFactory> votes;
+    YDKPtr<YBSVoteProtocolFactory> factory;
+    YDKPtr<YBSVoteProtocol> protocol;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(&votes) || votes.IsNull() ||
+        !entry.factory->QueryInterface(IID_YBSVoteProtocolFactory, factory.Receive()) || factory.IsNull() ||
+        !factory->CreateProtocol(&protocol) || protocol.IsNull())
+        return Taken::No;
+    uint32_t productId = 0, deviceId = 0;
+    YVD_DEVICE_CAPS caps = {};
+    YDKPtr<YOSList> firmware;
+    if (!protocol->Setup(connection, &productId, &deviceId, &firmware, &caps))
+        return Taken::No;
+    if (!_MarkTaken(connection))
+    {
+        protocol->Close();
+        return Taken::No;
+    }
+    wchar_t name[16];
+    std::swprintf(name, sizeof(name) / sizeof(name[0]), L"0x%08x", deviceId);
+    YDKPtr<YVDDevice> device;
+    if (!votes->CreateDevice(name, productId, deviceId, &caps, &device) || device.IsNull())
+    {
+        YDK_LOG(2, this, L"No vote device for 0x%08x on connection %p", deviceId, static_cast<void*>(connection));
+        ReleaseConnection(connection, protocol);
+        return Taken::NoDevice;
+    }
+    auto made = std::make_unique<YBSVoteDeviceImpl>(connection, protocol, device, firmware,
+                                                    [this](YBSConnection* c, YOSInterface* p) { ReleaseConnection(c, p); });
+    YBSVoteDeviceImpl* started = made.get();
+    {
+        std::lock_guard<std::mutex> guard(m_deviceLock);
+        m_voteDevices.push_back(std::move(made));
+    }
+    if (started->Start())
+        return Taken::Device;
+    YDK_LOG(2, this, L"No thread for the vote device on connection %p", static_cast<void*>(connection));
+    ReleaseConnection(connection, protocol);
+    return Taken::NoDevice;
+}
+
 void YBSDeviceSourceImpl::_FreeEntry(YBSConnection* connection)
 {
     for (auto& entry : m_connections)
@@ -569,12 +621,15 @@ void YBSDeviceSourceImpl::ReleaseConnection(YBSConnection* connection, YOSInterf
         YDKPtr<YBSProtocol> capture;
         YDKPtr<YBSHubProtocol> hub;
         YDKPtr<YBSTesselProtocol> tablet;
+        YDKPtr<YBSVoteProtocol> vote;
         if (protocol->QueryInterface(IID_YBSProtocol, capture.Receive()) && !capture.IsNull())
             capture->Close();
         else if (protocol->QueryInterface(IID_YBSHubProtocol, hub.Receive()) && !hub.IsNull())
             hub->Close();
         else if (protocol->QueryInterface(IID_YBSTesselProtocol, tablet.Receive()) && !tablet.IsNull())
             tablet->Close();
+        else if (protocol->QueryInterface(IID_YBSVoteProtocol, vote.Receive()) && !vote.IsNull())
+            vote->Close();
     }
     _FreeEntry(connection);
     // Also when the entry left the list: a hub connection waits for it.
