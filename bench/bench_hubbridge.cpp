@@ -7,12 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
-#include "BenchHubRoad.h"
-#include "YBSHubBridge.h"
-#include "YBSRecordingSource.h"
+#include "BenchHubBridge.h"
 
 namespace
 {
@@ -24,76 +20,30 @@ constexpr uint32_t kRecordBytes = 3 + kPayload;
 class BridgeRoad
 {
 public:
-    BridgeRoad()
-    {
-        m_source.Attach(new ybstest::RecordingSource());
-        if (!m_road.SetUp())
-            return;
-        m_device = std::make_unique<YBSHubDeviceImpl>(m_road.Product(), m_road.Device(), nullptr,
-                                                      m_road.Connection(), m_road.Protocol(), nullptr, m_source,
-                                                      nullptr, nullptr);
-        if (!m_device->Start())
-            return;
-        for (uint32_t i = 0; i < kDevices; ++i)
-            if (!m_road.BindPen(i, [&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    return m_source->Connections().size() > i;
-                }))
-                return;
-        for (const YDKPtr<YBSConnection>& connection : m_source->Connections())
-        {
-            YDKPtr<YOSIO> io;
-            if (!connection->Open() || !connection->GetIO(&io) || io.IsNull())
-                return;
-            m_streams.push_back(io);
-        }
-        m_ready = m_streams.size() == kDevices;
-    }
-    ~BridgeRoad()
-    {
-        if (m_device)
-            m_device->Abandon();
-        m_device.reset();
-        m_streams.clear();
-    }
-    bool Ready() const { return m_ready; }
-    std::vector<ybstest::Frame> NextFrames() { return m_road.NextFrames(); }
+    BridgeRoad() : m_hub(kDevices) {}
+    bool Ready() const { return m_hub.Ready(); }
+    std::vector<ybstest::Frame> NextFrames() { return m_hub.Road().NextFrames(); }
 
     double Batch(const std::vector<ybstest::Frame>& frames)
     {
-        std::atomic<bool> failed{false};
-        const auto start = Clock::now();
-        std::vector<std::thread> readers;
-        for (uint32_t i = 0; i < kDevices; ++i)
-            readers.emplace_back([&, i] {
-                // The pens were bound in order, so stream i is pen i's.
-                const uint32_t records = kFrames / kDevices + (i < kFrames % kDevices ? 1 : 0);
-                uint32_t left = records * kRecordBytes;
-                uint8_t buffer[512];
-                const auto end = start + std::chrono::seconds(60);
-                while (left > 0 && Clock::now() < end)
-                {
-                    uint32_t done = 0;
-                    if (m_streams[i]->Read(buffer, 1, std::min<uint32_t>(left, sizeof(buffer)), &done))
-                        left -= done;
-                }
-                if (left != 0)
-                    failed = true;
-            });
-        m_road.Hub().Simulator().Send(frames);
-        for (std::thread& reader : readers)
-            reader.join();
-        if (failed.load())
-            return -1;
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return m_hub.Batch(frames, [&](uint32_t i, Clock::time_point start) {
+            // The pens were bound in order, so stream i is pen i's.
+            const uint32_t records = kFrames / kDevices + (i < kFrames % kDevices ? 1 : 0);
+            uint32_t left = records * kRecordBytes;
+            uint8_t buffer[512];
+            const auto end = start + std::chrono::seconds(60);
+            while (left > 0 && Clock::now() < end)
+            {
+                uint32_t done = 0;
+                if (m_hub.Streams()[i]->Read(buffer, 1, std::min<uint32_t>(left, sizeof(buffer)), &done))
+                    left -= done;
+            }
+            return left == 0;
+        });
     }
 
 private:
-    HubRoad m_road;
-    YDKPtr<ybstest::RecordingSource> m_source;
-    std::unique_ptr<YBSHubDeviceImpl> m_device;
-    std::vector<YDKPtr<YOSIO>> m_streams;
-    bool m_ready = false;
+    BridgedHub m_hub;
 };
 
 void BM_BridgeAgainstReadEvent(benchmark::State& state)

@@ -8,12 +8,7 @@
 // pens' time per packet to ReadEvent's (the goal is at most 3).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <thread>
-
-#include "BenchHubRoad.h"
-#include "YBSHubBridge.h"
-#include "YBSRecordingSource.h"
+#include "BenchHubBridge.h"
 #include "YBSSimRemote.h"
 #include "YBSVardaProtocolImpl.h"
 
@@ -66,69 +61,34 @@ private:
 class PenRoad
 {
 public:
-    PenRoad()
+    PenRoad() : m_hub(kPens)
     {
-        m_source.Attach(new ybstest::RecordingSource());
-        if (!m_road.SetUp())
+        if (!m_hub.Ready())
             return;
-        m_device = std::make_unique<YBSHubDeviceImpl>(m_road.Product(), m_road.Device(), nullptr,
-                                                      m_road.Connection(), m_road.Protocol(), nullptr, m_source,
-                                                      nullptr, nullptr);
-        if (!m_device->Start())
-            return;
-        for (uint32_t i = 0; i < kPens; ++i)
-            if (!m_road.BindPen(i, [&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    return m_source->Connections().size() > i;
-                }))
-                return;
-        for (const YDKPtr<YBSConnection>& connection : m_source->Connections())
+        for (const YDKPtr<YOSIO>& io : m_hub.Streams())
         {
-            YDKPtr<YOSIO> io;
-            if (!connection->Open() || !connection->GetIO(&io) || io.IsNull())
-                return;
             YDKPtr<YBSVardaProtocolImpl> pen;
             pen.Attach(new YBSVardaProtocolImpl());
             pen->AttachStream(io);
             m_pens.push_back(pen);
         }
-        if (m_pens.size() != kPens)
-            return;
         // Each pen down once.
-        m_road.Hub().Simulator().Send(m_frames.Downs(m_road.Hub()));
+        m_hub.Road().Hub().Simulator().Send(m_frames.Downs(m_hub.Road().Hub()));
         for (auto& pen : m_pens)
             if (_Reports(pen, 1, YBS_REPORT_PEN_DOWN) != 1)
                 return;
         m_ready = true;
     }
-    ~PenRoad()
-    {
-        if (m_device)
-            m_device->Abandon();
-        m_device.reset();
-        m_pens.clear();
-    }
     bool Ready() const { return m_ready; }
-    std::vector<ybstest::Frame> NextFrames() { return m_frames.Next(m_road.Hub()); }
+    std::vector<ybstest::Frame> NextFrames() { return m_frames.Next(m_hub.Road().Hub()); }
 
     double Batch(const std::vector<ybstest::Frame>& frames)
     {
-        std::atomic<bool> failed{false};
-        const auto start = Clock::now();
-        std::vector<std::thread> readers;
-        for (uint32_t i = 0; i < kPens; ++i)
-            readers.emplace_back([&, i] {
-                // The pens were bound in order, so protocol i is pen i's.
-                const uint32_t packets = kPackets / kPens + (i < kPackets % kPens ? 1 : 0);
-                if (_Reports(m_pens[i], packets, YBS_REPORT_PEN_MOVE) != packets)
-                    failed = true;
-            });
-        m_road.Hub().Simulator().Send(frames);
-        for (std::thread& reader : readers)
-            reader.join();
-        if (failed.load())
-            return -1;
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return m_hub.Batch(frames, [&](uint32_t i, Clock::time_point) {
+            // The pens were bound in order, so protocol i is pen i's.
+            const uint32_t packets = kPackets / kPens + (i < kPackets % kPens ? 1 : 0);
+            return _Reports(m_pens[i], packets, YBS_REPORT_PEN_MOVE) == packets;
+        });
     }
 
 private:
@@ -149,11 +109,10 @@ private:
         return seen;
     }
 
-    HubRoad m_road;
-    PenFrames m_frames;
-    YDKPtr<ybstest::RecordingSource> m_source;
-    std::unique_ptr<YBSHubDeviceImpl> m_device;
+    // The pens go after the hub device has stopped.
     std::vector<YDKPtr<YBSVardaProtocolImpl>> m_pens;
+    PenFrames m_frames;
+    BridgedHub m_hub;
     bool m_ready = false;
 };
 

@@ -8,7 +8,7 @@
 #include "YCMWindowTexts.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
-#include "YDKImage.h"
+#include "YDKSettingsPage.h"
 #include "YDKUtils.h"
 #include "yws/YWSGridTree.h"
 
@@ -118,10 +118,8 @@ void YCMUpdateWindow::_Build()
         m_nSystemEventType = g_oEventFactory->RegisterEventType(&YOS_EVENT_TYPE_SYSTEM);
     if (m_pManager->GetEventSource(&m_managerSource) && m_pEvents->IsValid())
         m_bListening = m_pEvents->AddListener(m_managerSource);
-    YDKPtr<YGSBitmapImage> picture;
-    if (!YDKGetImage(kUpdatePicture, &picture))
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The picture %ls is missing: the page goes without it", kUpdatePicture);
-    m_bAdded = m_systemWindow->AddSettingsPage(YCMModuleText(L"STR_SOFTWARE_UPDATE").c_str(), picture, m_pWindow) != 0;
+    m_bAdded = YDKAddSettingsPage(m_systemWindow, YCMModuleText(L"STR_SOFTWARE_UPDATE").c_str(), kUpdatePicture,
+                                  m_pWindow);
     m_systemWindow->AddCallback(m_pListener);
     if (!g_oSystem.IsNull())
         g_oSystem->AddListener(m_pListener);
@@ -131,12 +129,7 @@ YCMUpdateWindow::~YCMUpdateWindow()
 {
     if (!g_oSystem.IsNull() && m_pListener != nullptr)
         g_oSystem->RemoveListener(m_pListener);
-    if (!m_systemWindow.IsNull())
-    {
-        if (m_bAdded)
-            m_systemWindow->RemoveSettingsPage(m_pWindow);
-        m_systemWindow->RemoveCallback(m_pListener, 1);
-    }
+    YDKRemoveSettingsPage(m_systemWindow, m_pWindow, m_bAdded, m_pListener);
     if (m_bListening)
         m_pEvents->RemoveListener(m_managerSource);
     m_managerSource.Release();

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "PeerProgram.h"
 #include "PluginHost.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
@@ -36,14 +37,7 @@
 
 namespace
 {
-std::mutex g_output;
-
-void Say(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_output);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using peertest::Say;
 
 class Printer final : public YOSEventListenerCallback
 {
@@ -240,21 +234,7 @@ int main(int argc, char** argv)
                 host->AddSource(source, listener);
         }
         Say("ready " + std::to_string(::getpid()));
-        // Timers (the application manager's tick among them) run on the main
-        // loop; the commands are read beside it.
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::thread commands([&] {
-            FollowCommands(settings.Get(), rawObject.Get(), &rawClient);
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    g_main_loop_quit(static_cast<GMainLoop*>(data));
-                    return G_SOURCE_REMOVE;
-                },
-                loop);
-        });
-        g_main_loop_run(loop);
-        commands.join();
-        g_main_loop_unref(loop);
+        peertest::FollowBesideMainLoop([&] { FollowCommands(settings.Get(), rawObject.Get(), &rawClient); });
         if (!source.IsNull())
             host->RemoveSource(source, listener);
         settings.Release();

@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "PeerProgram.h"
 #include "YDKServices.h"
 #include "YOSApplicationImpl.h"
 #include "YOSApplicationManagerImpl.h"
@@ -46,14 +47,7 @@
 
 namespace
 {
-std::mutex g_output;
-
-void Say(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_output);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using peertest::Say;
 
 class Printer final : public YOSEventListenerCallback
 {
@@ -255,22 +249,7 @@ int main(int argc, char** argv)
         g_oEventFactory->CreateEventListener(&printer, 0, &applications);
         g_oApplicationManager->AddListener(applications);
         Say("ready " + std::to_string(::getpid()));
-        // Timers (the application manager's tick among them) run on the main
-        // loop; the commands are read beside it.
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::thread commands([loop] {
-            FollowCommands(YOMGetMessageManager().Get(), YOMGlobals().settingsManager);
-            // Queued, so that it also ends a loop that has not begun yet.
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    g_main_loop_quit(static_cast<GMainLoop*>(data));
-                    return G_SOURCE_REMOVE;
-                },
-                loop);
-        });
-        g_main_loop_run(loop);
-        commands.join();
-        g_main_loop_unref(loop);
+        peertest::FollowBesideMainLoop([&] { FollowCommands(YOMGetMessageManager().Get(), YOMGlobals().settingsManager); });
         g_oApplicationManager->RemoveListener(applications);
         YOMSetMessageManager(nullptr);
     }

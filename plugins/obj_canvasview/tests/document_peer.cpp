@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "PeerProgram.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKPlatform.h"
@@ -47,14 +48,7 @@
 
 namespace
 {
-std::mutex g_peerOutput;
-
-void Say(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_peerOutput);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using peertest::Say;
 
 std::string HexText(uint32_t value)
 {
@@ -295,20 +289,7 @@ int main()
             return 1;
         }
         Say("ready " + std::to_string(::getpid()));
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::thread commands([loop, &notebook] {
-            FollowCommands(notebook);
-            // Queued, so that it also ends a loop that has not begun yet.
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    g_main_loop_quit(static_cast<GMainLoop*>(data));
-                    return G_SOURCE_REMOVE;
-                },
-                loop);
-        });
-        g_main_loop_run(loop);
-        commands.join();
-        g_main_loop_unref(loop);
+        peertest::FollowBesideMainLoop([&] { FollowCommands(notebook); });
         CloseNotebook(notebook);
     }
     YOMSetMessageManager(nullptr);

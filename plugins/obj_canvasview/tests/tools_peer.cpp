@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "PeerProgram.h"
 #include "YCECommandManagerImpl.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
@@ -56,14 +57,7 @@
 
 namespace
 {
-std::mutex g_output;
-
-void Say(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_output);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using peertest::Say;
 
 std::string Hex(uint32_t value)
 {
@@ -327,19 +321,7 @@ int main(int argc, char** argv)
             manager->Initialize();
         }
         Say("ready " + std::to_string(::getpid()));
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::thread commands([loop, &manager, &printer, &commandManager] {
-            FollowCommands(manager, &printer, commandManager.Get());
-            g_idle_add(
-                [](gpointer data) -> gboolean {
-                    g_main_loop_quit(static_cast<GMainLoop*>(data));
-                    return G_SOURCE_REMOVE;
-                },
-                loop);
-        });
-        g_main_loop_run(loop);
-        commands.join();
-        g_main_loop_unref(loop);
+        peertest::FollowBesideMainLoop([&] { FollowCommands(manager, &printer, commandManager.Get()); });
         manager->Shutdown();
     }
     if (module != nullptr)

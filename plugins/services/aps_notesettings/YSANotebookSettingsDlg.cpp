@@ -4,8 +4,8 @@
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
-#include "YDKImage.h"
 #include "YDKServices.h"
+#include "YDKSettingsPage.h"
 #include "YOMObjectView.h"
 #include "YOSApplication.h"
 
@@ -87,11 +87,8 @@ void YSANotebookSettingsDlg::_Build()
     m_nDefaultsId = g_oWindowTable->GetItemId(YSA_NOTEBOOK_DEFAULTS);
     LoadSettings();
     m_systemWindow->AddCallback(m_pListener);
-    YDKPtr<YGSBitmapImage> picture;
-    if (!YDKGetImage(kPicture, &picture))
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The picture %ls is missing: the page goes without it", kPicture);
     const wchar_t* title = YDKGetModuleString(kTitle);
-    m_bAdded = m_systemWindow->AddSettingsPage(title != nullptr ? title : L"", picture, m_pWindow) != 0;
+    m_bAdded = YDKAddSettingsPage(m_systemWindow, title != nullptr ? title : L"", kPicture, m_pWindow);
     m_pEvents = new YDKEventManager(m_pWindow, m_pListener);
     m_pWake = std::make_unique<Wake>(this, m_services);
     if (!m_pEvents->IsValid())
@@ -120,12 +117,7 @@ YSANotebookSettingsDlg::~YSANotebookSettingsDlg()
         if (!m_settingsSource.IsNull())
             m_pEvents->RemoveListener(m_settingsSource);
     }
-    if (!m_systemWindow.IsNull())
-    {
-        if (m_bAdded)
-            m_systemWindow->RemoveSettingsPage(m_pWindow);
-        m_systemWindow->RemoveCallback(m_pListener, 1);
-    }
+    YDKRemoveSettingsPage(m_systemWindow, m_pWindow, m_bAdded, m_pListener);
     for (YDKPtr<YWSWindow>& box : m_boxes)
         box.Release();
     m_defaults.Release();

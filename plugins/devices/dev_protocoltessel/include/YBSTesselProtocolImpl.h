@@ -22,15 +22,6 @@
 #include "YDKPtr.h"
 #include "YTDTablet.h"
 
-struct YBSTesselData
-{
-    int32_t code;
-    uint32_t penIndex;
-    uint32_t buttons;
-    float x;
-    float y;
-};
-
 class YBSTesselProtocolImpl final : public YDKCounted<YBSTesselProtocol>, public YTDTessel
 {
 public:
@@ -93,7 +84,7 @@ private:
     uint32_t m_deviceId = 0;
     YDKPtr<YOSList> m_firmware;
     uint8_t m_expected = 1;
-    std::deque<YBSTesselData> m_pending;
+    std::deque<YBSPendingReport> m_pending;
     uint8_t m_buttonBits = 0;
     // Under the info lock.
     uint32_t m_version[2] = {0, 0};

@@ -340,26 +340,8 @@ int32_t YBSTesselProtocolImpl::ReadEvent(uint32_t* penIndex, uint32_t* buttons, 
 {
     if (penIndex == nullptr || buttons == nullptr || point == nullptr)
         return YBS_REPORT_NONE;
-    if (!m_pending.empty())
-    {
-        const YBSTesselData data = m_pending.front();
-        m_pending.pop_front();
-        *penIndex = data.penIndex;
-        *buttons = data.buttons;
-        *point = YOSPOINT{data.x, data.y};
-        return data.code;
-    }
-    YDKPtr<YOSIO> stream = _Stream();
-    YBSPacket packet;
-    const uint32_t read = stream.IsNull() ? YBS_PACKET_FAILED : YBSReadPacket(stream, &packet);
-    if (read == YBS_PACKET_FAILED)
-    {
-        *penIndex = 0;
-        return YBS_REPORT_DISCONNECTED;
-    }
-    if (read == YBS_PACKET_NONE)
-        return YBS_REPORT_NONE;
-    return Dispatch(packet, penIndex, buttons, point);
+    return YBSNextReport(_Stream(), &m_pending, penIndex, buttons, point,
+                         [&](const YBSPacket& packet) { return Dispatch(packet, penIndex, buttons, point); });
 }
 
 int32_t YBSTesselProtocolImpl::Dispatch(const YBSPacket& packet, uint32_t* penIndex, uint32_t* buttons,
@@ -369,17 +351,8 @@ int32_t YBSTesselProtocolImpl::Dispatch(const YBSPacket& packet, uint32_t* penIn
     {
         if (packet.Command() != YBS_PACKET_DEVICE_INFO)
             return YBS_REPORT_NONE;
-        uint32_t product = 0, device = 0;
-        std::vector<YHD_FIRMWARE_VERSION> firmware;
-        if (!YBSReadDeviceInfo(packet, &product, &device, &firmware))
-        {
+        if (!YBSTakeDeviceInfo(packet, &m_productId, &m_deviceId, m_firmware))
             _Dropped(packet, L"device information");
-            return YBS_REPORT_NONE;
-        }
-        m_productId = product;
-        m_deviceId = device;
-        if (!m_firmware.IsNull())
-            YBSFillFirmwareList(m_firmware, firmware);
         return YBS_REPORT_NONE;
     }
     if (packet.Group() == kGroupTablet)
@@ -492,7 +465,7 @@ int32_t YBSTesselProtocolImpl::_HandlePen(const YBSPacket& packet, bool data, ui
     float fx = float(x), fy = float(y);
     for (uint32_t i = 0; i < rebuilt; ++i)
     {
-        m_pending.push_front(YBSTesselData{YBS_REPORT_PEN_MOVE, pen, value, fx, fy});
+        m_pending.push_front(YBSPendingReport{YBS_REPORT_PEN_MOVE, pen, value, fx, fy});
         uint16_t dx = 0, dy = 0;
         reader.GetU16(11 + 4 * i, &dx);
         reader.GetU16(13 + 4 * i, &dy);

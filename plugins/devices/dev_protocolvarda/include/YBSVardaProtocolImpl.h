@@ -28,16 +28,6 @@
 // 1 while a pen is active; none answers false.
 using YBSVardaButtonOption = std::function<bool()>;
 
-// One report still to be handed out.
-struct YBSVardaData
-{
-    int32_t code;
-    uint32_t penIndex;
-    uint32_t buttons;
-    float x;
-    float y;
-};
-
 // The pen index a pen byte reports, and whether it leaves no pen active.
 uint32_t YBSVardaPenIndex(uint8_t penByte, bool* noPenActive);
 // The buttons value of a pen byte and its tip-and-button bits.
@@ -118,7 +108,7 @@ private:
     std::map<uint8_t, uint8_t> m_penStates;
     uint16_t m_buttonWord = 0;
     uint8_t m_expected = 1;
-    std::deque<YBSVardaData> m_pending;
+    std::deque<YBSPendingReport> m_pending;
     bool m_noPenActive = true;
     // Cached replies, read from any thread.
     std::atomic<bool> m_acknowledged{false};

@@ -261,26 +261,8 @@ int32_t YBSVardaProtocolImpl::ReadEvent(uint32_t* index, uint32_t* value, YOSPOI
 {
     if (index == nullptr || value == nullptr || point == nullptr)
         return YBS_REPORT_NONE;
-    if (!m_pending.empty())
-    {
-        const YBSVardaData data = m_pending.front();
-        m_pending.pop_front();
-        *index = data.penIndex;
-        *value = data.buttons;
-        *point = YOSPOINT{data.x, data.y};
-        return data.code;
-    }
-    YDKPtr<YOSIO> stream = _Stream();
-    YBSPacket packet;
-    const uint32_t read = stream.IsNull() ? YBS_PACKET_FAILED : YBSReadPacket(stream, &packet);
-    if (read == YBS_PACKET_FAILED)
-    {
-        *index = 0;
-        return YBS_REPORT_DISCONNECTED;
-    }
-    if (read == YBS_PACKET_NONE)
-        return YBS_REPORT_NONE;
-    return Dispatch(packet, index, value, point);
+    return YBSNextReport(_Stream(), &m_pending, index, value, point,
+                         [&](const YBSPacket& packet) { return Dispatch(packet, index, value, point); });
 }
 
 int32_t YBSVardaProtocolImpl::Dispatch(const YBSPacket& packet, uint32_t* index, uint32_t* value, YOSPOINT* point)
@@ -307,17 +289,8 @@ void YBSVardaProtocolImpl::_HandleDeviceInfo(const YBSPacket& packet)
 {
     if (packet.Command() != YBS_PACKET_DEVICE_INFO)
         return;
-    uint32_t product = 0, device = 0;
-    std::vector<YHD_FIRMWARE_VERSION> firmware;
-    if (!YBSReadDeviceInfo(packet, &product, &device, &firmware))
-    {
+    if (!YBSTakeDeviceInfo(packet, &m_productId, &m_deviceId, m_firmware))
         _Dropped(packet, L"device information");
-        return;
-    }
-    m_productId = product;
-    m_deviceId = device;
-    if (!m_firmware.IsNull())
-        YBSFillFirmwareList(m_firmware, firmware);
 }
 
 int32_t YBSVardaProtocolImpl::_HandleReply(const YBSPacket& packet, uint32_t* index, uint32_t* value,
@@ -418,7 +391,7 @@ int32_t YBSVardaProtocolImpl::_HandlePenReport(const YBSPacket& packet, uint32_t
         return code;
     }
     // The lift: a move at the same point with the old bits now, the up next.
-    m_pending.push_front(YBSVardaData{YBS_REPORT_PEN_UP, *index, YBSVardaButtons(pen, bits), x, y});
+    m_pending.push_front(YBSPendingReport{YBS_REPORT_PEN_UP, *index, YBSVardaButtons(pen, bits), x, y});
     *value = YBSVardaButtons(pen, previous);
     return YBS_REPORT_PEN_MOVE;
 }
@@ -460,7 +433,7 @@ int32_t YBSVardaProtocolImpl::_HandlePenData(const YBSPacket& packet, uint32_t* 
     }
     for (uint32_t i = 0; i < rebuilt; ++i)
     {
-        m_pending.push_front(YBSVardaData{YBS_REPORT_PEN_MOVE, penIndex, buttons, x, y});
+        m_pending.push_front(YBSPendingReport{YBS_REPORT_PEN_MOVE, penIndex, buttons, x, y});
         uint8_t dx = 0, dy = 0;
         reader.GetByte(9 + 2 * i, &dx);
         reader.GetByte(10 + 2 * i, &dy);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
+#include "YBSDevices.h"
 #include "YBSMessage.h"
 #include "YHDHub.h"
 
@@ -69,6 +71,22 @@ bool YBSTakePacketStream(YBSConnection* connection, YOSIO** out);
 // `dispatch`: false on a stream failure or when none came.
 bool YBSProcessPackets(YOSIO* stream, uint32_t retries, const std::function<void(const YBSPacket&)>& dispatch);
 
+// One report a protocol still has to hand out: a rebuilt point of a lost
+// packet, or what follows a report that stands for two.
+struct YBSPendingReport
+{
+    int32_t code;
+    uint32_t penIndex;
+    uint32_t buttons;
+    float x;
+    float y;
+};
+// A remote protocol's ReadEvent: the first pending report, else one packet
+// read from the stream for `dispatch`. No packet reports none; no stream
+// or a failed one reports the device gone, with pen index 0.
+int32_t YBSNextReport(YOSIO* stream, std::deque<YBSPendingReport>* pending, uint32_t* penIndex, uint32_t* buttons,
+                      YOSPOINT* point, const std::function<int32_t(const YBSPacket&)>& dispatch);
+
 // The basic group (1) and its device information reply (command 3):
 // product 0x01000000 | bytes 5, 4, 3; device bytes 6-9; entry count byte 10
 // & 0x0F; 8-byte entries from byte 11 (major, minor, 16-bit build & 0x3FFF).
@@ -80,3 +98,6 @@ bool YBSReadDeviceInfo(const YBSPacket& packet, uint32_t* productId, uint32_t* d
                        std::vector<YHD_FIRMWARE_VERSION>* firmware);
 // Empties the list and appends one 16-byte version record per entry.
 void YBSFillFirmwareList(YOSList* list, const std::vector<YHD_FIRMWARE_VERSION>& firmware);
+// A device information reply taken whole: ids stored and the list (where
+// there is one) filled; false, changing nothing, when it does not read.
+bool YBSTakeDeviceInfo(const YBSPacket& packet, uint32_t* productId, uint32_t* deviceId, YOSList* firmware);

@@ -119,6 +119,30 @@ bool YBSProcessPackets(YOSIO* stream, uint32_t retries, const std::function<void
     return false;
 }
 
+int32_t YBSNextReport(YOSIO* stream, std::deque<YBSPendingReport>* pending, uint32_t* penIndex, uint32_t* buttons,
+                      YOSPOINT* point, const std::function<int32_t(const YBSPacket&)>& dispatch)
+{
+    if (!pending->empty())
+    {
+        const YBSPendingReport report = pending->front();
+        pending->pop_front();
+        *penIndex = report.penIndex;
+        *buttons = report.buttons;
+        *point = YOSPOINT{report.x, report.y};
+        return report.code;
+    }
+    YBSPacket packet;
+    const uint32_t read = stream == nullptr ? YBS_PACKET_FAILED : YBSReadPacket(stream, &packet);
+    if (read == YBS_PACKET_FAILED)
+    {
+        *penIndex = 0;
+        return YBS_REPORT_DISCONNECTED;
+    }
+    if (read == YBS_PACKET_NONE)
+        return YBS_REPORT_NONE;
+    return dispatch(packet);
+}
+
 bool YBSReadDeviceInfo(const YBSPacket& packet, uint32_t* productId, uint32_t* deviceId,
                        std::vector<YHD_FIRMWARE_VERSION>* firmware)
 {
@@ -157,4 +181,17 @@ void YBSFillFirmwareList(YOSList* list, const std::vector<YHD_FIRMWARE_VERSION>&
         if (g_oObjectFactory->CreateData(&version, sizeof(version), 0, &record) && !record.IsNull())
             list->AddTail(record);
     }
+}
+
+bool YBSTakeDeviceInfo(const YBSPacket& packet, uint32_t* productId, uint32_t* deviceId, YOSList* firmware)
+{
+    uint32_t product = 0, device = 0;
+    std::vector<YHD_FIRMWARE_VERSION> versions;
+    if (!YBSReadDeviceInfo(packet, &product, &device, &versions))
+        return false;
+    *productId = product;
+    *deviceId = device;
+    if (firmware != nullptr)
+        YBSFillFirmwareList(firmware, versions);
+    return true;
 }

@@ -65,6 +65,36 @@ TEST_F(RemotePacketTest, PacketsAreReadWhole)
     EXPECT_EQ(YBS_PACKET_FAILED, YBSReadPacket(m_stream, &packet));
 }
 
+TEST_F(RemotePacketTest, NextReportHandsOutPendingReportsBeforeReadingAPacket)
+{
+    std::deque<YBSPendingReport> pending{{YBS_REPORT_PEN_MOVE, 3, 2, 1.5f, 2.5f}};
+    uint32_t index = 9, buttons = 9;
+    YOSPOINT point{0, 0};
+    std::vector<std::vector<uint8_t>> dispatched;
+    const auto dispatch = [&](const YBSPacket& packet) {
+        dispatched.push_back(packet.bytes);
+        return YBS_REPORT_PEN_UP;
+    };
+    WriteFar({2, 4, 0, 0});
+    EXPECT_EQ(YBS_REPORT_PEN_MOVE, YBSNextReport(m_stream, &pending, &index, &buttons, &point, dispatch));
+    EXPECT_EQ(3u, index);
+    EXPECT_EQ(2u, buttons);
+    EXPECT_EQ(1.5f, point.x);
+    EXPECT_EQ(2.5f, point.y);
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(YBS_REPORT_PEN_UP, YBSNextReport(m_stream, &pending, &index, &buttons, &point, dispatch));
+    EXPECT_EQ((std::vector<std::vector<uint8_t>>{{2, 4, 0, 0}}), dispatched);
+    // Silence reports none; a failed stream, or none at all, reports the device gone.
+    EXPECT_EQ(YBS_REPORT_NONE, YBSNextReport(m_stream, &pending, &index, &buttons, &point, dispatch));
+    m_stream->AddReadFault(StreamFault{StreamFault::Kind::Fail, 0, 1});
+    EXPECT_EQ(YBS_REPORT_DISCONNECTED, YBSNextReport(m_stream, &pending, &index, &buttons, &point, dispatch));
+    EXPECT_EQ(0u, index);
+    index = 5;
+    EXPECT_EQ(YBS_REPORT_DISCONNECTED, YBSNextReport(nullptr, &pending, &index, &buttons, &point, dispatch));
+    EXPECT_EQ(0u, index);
+    EXPECT_EQ(1u, dispatched.size());
+}
+
 TEST(RemotePacket, TheReaderStopsAtThePacketsLength)
 {
     YBSPacket packet;

@@ -114,11 +114,6 @@ YOMBankimporterImpl::YOMBankimporterImpl(YOMObjectFactory* objects, YGSGraphicsF
 {
 }
 
-YOSBOOL YOMBankimporterImpl::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
-}
-
 uint32_t YOMBankimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInterface*,
                                    YOMProgressReceiver* progress, uint32_t)
 {

@@ -13,9 +13,9 @@
 #include <map>
 #include <string>
 
-#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOMBankReader.h"
+#include "YOMImportSerializer.h"
 #include "ygs/YGSGraphics.h"
 #include "yom/YOMObjectModel.h"
 
@@ -30,28 +30,18 @@ extern const YOSGUID kYOMVoteQuestionClipId;
 constexpr uint32_t kYOMBankCardWidth = 320;
 constexpr uint32_t kYOMBankCardHeight = 240;
 
-class YOMBankimporterImpl final : public YDKCounted<YOMSerializer>
+class YOMBankimporterImpl final : public YOMImportSerializer
 {
 public:
     YOMBankimporterImpl(YOMObjectFactory* objects, YGSGraphicsFactory* graphics);
 
-    // The YOMSerializer and YOSInterface ids.
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     const wchar_t* GetExtension() override { return L"zip"; }
     const wchar_t* GetDescription() override { return L"Blackboard 6.0-7.0 Files (zip)"; }
-    // Reads only.
-    uint32_t GetCapabilities() override { return 1; }
-    uint32_t GetFlags(uint32_t) override { return 0xC00; }
     // One document appended: 0. 1 when no page or no document was made; 3
     // when the file is no zip archive; 4 when the package has nothing to
     // import. The list is unchanged but for 0.
     uint32_t Load(YOSList* objects, const wchar_t* path, YOSInterface* value, YOMProgressReceiver* progress,
                   uint32_t flags) override;
-    // YOM_SERIALIZER_NOT_SUPPORTED: nothing is written.
-    uint32_t Save(YOSList*, const wchar_t*, float, float, YOSInterface*, YOMProgressReceiver*, uint32_t) override
-    {
-        return YOM_SERIALIZER_NOT_SUPPORTED;
-    }
 
     // The question element of a question: TYPE, WEIGHT and ANIMATION, a
     // TEXT and one ANSWER per answer, texts as CDATA; images counted from

@@ -140,11 +140,6 @@ YOMNbimporterImpl::YOMNbimporterImpl(YOMObjectFactory* objects, YGSGraphicsFacto
 {
 }
 
-YOSBOOL YOMNbimporterImpl::QueryInterface(const YOSIID& id, void** out)
-{
-    return YOSQueryInterfaceAs<YOMSerializer>(this, id, out);
-}
-
 uint32_t YOMNbimporterImpl::Load(YOSList* objects, const wchar_t* path, YOSInterface*,
                                  YOMProgressReceiver* progress, uint32_t)
 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "YDKCounted.h"
 #include "YDKPtr.h"
+#include "YOMImportSerializer.h"
 #include "YOMInkFiles.h"
 #include "YOMSVGAttributeReader.h"
 #include "ygs/YGSGraphics.h"
@@ -59,27 +59,19 @@ struct YOM_SMART_IMPORT_CONTEXT
     std::set<std::wstring> unknownTags;
 };
 
-class YOMNbimporterImpl final : public YDKCounted<YOMSerializer>
+class YOMNbimporterImpl final : public YOMImportSerializer
 {
 public:
     YOMNbimporterImpl(YOMObjectFactory* objects, YGSGraphicsFactory* graphics);
 
-    // The YOMSerializer and YOSInterface ids.
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     const wchar_t* GetExtension() override { return L"notebook"; }
     const wchar_t* GetDescription() override { return L"SMART Diviveve Files (notebook)"; }
-    uint32_t GetCapabilities() override { return 1; }
-    uint32_t GetFlags(uint32_t) override { return 0xC00; }
     // 0: one document appended. 1 without a list; 2 when the file is no zip
     // archive; 4 when no page could be converted; 6 when the receiver of the
     // progress events (one a page) asked to stop. The list is unchanged but
     // for 0, and the unpacked files are gone with the document.
     uint32_t Load(YOSList* objects, const wchar_t* path, YOSInterface* value, YOMProgressReceiver* progress,
                   uint32_t flags) override;
-    uint32_t Save(YOSList*, const wchar_t*, float, float, YOSInterface*, YOMProgressReceiver*, uint32_t) override
-    {
-        return YOM_SERIALIZER_NOT_SUPPORTED;
-    }
 
     // One page's SVG document converted and appended to the document; false
     // when it gave no page. For the fuzz target too.

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YISCalibration.h"
 #include "YISCommandText.h"
@@ -34,7 +35,7 @@ public:
     virtual uint32_t RunCommand(const std::wstring& id, uint32_t state, YCSPen* pen, uint8_t* result) = 0;
 };
 
-class YISDeviceToMouse final : public YOSEventHook, public YOSThreadCallback
+class YISDeviceToMouse final : public YDKCounted<YOSEventHook>, public YOSThreadCallback
 {
 public:
     // Hooks the device, reads the monitor and starts the thread. `area` is
@@ -44,8 +45,6 @@ public:
     YISDeviceToMouse(const YISDeviceToMouse&) = delete;
     YISDeviceToMouse& operator=(const YISDeviceToMouse&) = delete;
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL HookEvent(YOSEvent* event) override;
     void Run() override;
@@ -92,7 +91,6 @@ private:
     void _ButtonUp(uint8_t code, float x, float y);
     void _MoveTo(uint8_t code, float x, float y);
 
-    std::atomic<int32_t> m_nRefCount{1};
     YDKPtr<YCSDevice> m_device;
     YDKPtr<YOSEventSource> m_source;
     YDKPtr<YOSEventSource> m_hostSource;

@@ -34,31 +34,9 @@ YISExclusiveEventHook::~YISExclusiveEventHook()
     Detach();
 }
 
-int32_t YISExclusiveEventHook::Retain()
-{
-    return m_nRefCount.fetch_add(1) + 1;
-}
-
-int32_t YISExclusiveEventHook::Release()
-{
-    const int32_t count = m_nRefCount.fetch_sub(1) - 1;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YISExclusiveEventHook::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (YOSIsEqualId(id, IID_YOSInterface) || YOSIsEqualId(id, IID_YOSEventHook))
-    {
-        Retain();
-        *out = static_cast<YOSEventHook*>(this);
-        return 1;
-    }
-    return 0;
+    return YOSQueryInterfaceAs<YOSEventHook>(this, id, out);
 }
 
 YOSBOOL YISExclusiveEventHook::GetEventSource(YOSEventSource** out)

@@ -9,13 +9,13 @@
 // thread would run under the source's hook lock).
 #pragma once
 
-#include <atomic>
 #include <mutex>
 
+#include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YOSEvents.h"
 
-class YISExclusiveEventHook final : public YOSEventHook
+class YISExclusiveEventHook final : public YDKCounted<YOSEventHook>
 {
 public:
     // Hooks itself to the source (which keeps a reference until Detach).
@@ -23,8 +23,6 @@ public:
     YISExclusiveEventHook(const YISExclusiveEventHook&) = delete;
     YISExclusiveEventHook& operator=(const YISExclusiveEventHook&) = delete;
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
     YOSBOOL HookEvent(YOSEvent* event) override;
 
@@ -38,7 +36,6 @@ public:
 private:
     ~YISExclusiveEventHook();
 
-    std::atomic<int32_t> m_nRefCount{1};
     YDKPtr<YOSEventSource> m_attached;
     YDKPtr<YOSEventSource> m_own;
     std::mutex m_detachLock;

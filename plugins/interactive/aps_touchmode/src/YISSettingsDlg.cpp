@@ -4,9 +4,9 @@
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
-#include "YDKImage.h"
 #include "YDKRegistryKey.h"
 #include "YDKServices.h"
+#include "YDKSettingsPage.h"
 #include "YDKUtils.h"
 #include "YISCalibration.h"
 #include "YISSettings.h"
@@ -136,10 +136,7 @@ void YISSettingsDlg::_Build()
     _FillDisplays();
     Load();
 
-    YDKPtr<YGSBitmapImage> picture;
-    if (!YDKGetImage(kPicture, &picture))
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The picture %ls is missing: the page goes without it", kPicture);
-    m_bAdded = m_container->AddSettingsPage(PageText(kTitle), picture, m_pWindow) != 0;
+    m_bAdded = YDKAddSettingsPage(m_container, PageText(kTitle), kPicture, m_pWindow);
 
     if (m_pEvents->IsValid())
     {
@@ -162,12 +159,7 @@ YISSettingsDlg::~YISSettingsDlg()
         if (!m_deviceSource.IsNull())
             m_pEvents->RemoveListener(m_deviceSource);
     }
-    if (!m_container.IsNull())
-    {
-        if (m_bAdded)
-            m_container->RemoveSettingsPage(m_pWindow);
-        m_container->RemoveCallback(m_pListener, 1);
-    }
+    YDKRemoveSettingsPage(m_container, m_pWindow, m_bAdded, m_pListener);
     if (m_pWindow != nullptr)
     {
         _FillActions(true);
