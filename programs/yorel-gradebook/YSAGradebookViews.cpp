@@ -245,15 +245,10 @@ void YSAGradebookWindow::SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date
     YDKPtr<YVMSession> newSession(date != nullptr && owner != nullptr ? session : nullptr);
     const YOS_SYSTEM_TIME newDate = date != nullptr && owner != nullptr ? DayOf(*date) : YOS_SYSTEM_TIME{};
     if (recordHistory)
-    {
-        YSA_GRADEBOOK_VIEW_DATA view;
-        view.classId = m_oClass.IsNull() ? -1 : m_oClass->GetID();
-        view.date = m_oDate;
-        view.sessionId = m_oSession.IsNull() ? -1 : m_oSession->GetID();
-        m_backHistory.push_back(view);
-        m_forwardHistory.clear();
-    }
-    const bool classChanged = owner != m_oClass.Get();
+        RecordHistory();
+    // By id: the model may answer another object for the same class.
+    const bool classChanged = (owner == nullptr) != m_oClass.IsNull() ||
+                              (owner != nullptr && owner->GetID() != m_oClass->GetID());
     const bool rebuild = owner != nullptr && classChanged;
     if (m_oClass.IsNull() && owner != nullptr)
         RemoveAllClassRows();
@@ -298,7 +293,7 @@ void YSAGradebookWindow::SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date
             uint16_t sessionItem = m_nChooseSessionItem;
             if (!newSession.IsNull())
                 for (const auto& entry : m_sessionByItem)
-                    if (entry.second.Get() == newSession.Get())
+                    if (entry.second->GetID() == newSession->GetID())
                         sessionItem = entry.first;
             if (!m_oSessionDropDown.IsNull() && (sessionItem != m_nChooseSessionItem ||
                                                  m_oSessionDropDown->IsEnabled()))
@@ -327,7 +322,7 @@ void YSAGradebookWindow::OnWindowListSelectionChanged(YWSWindow* window)
         const auto found = m_classByItem.find(selected);
         if (found != m_classByItem.end())
         {
-            if (found->second.Get() != m_oClass.Get())
+            if (m_oClass.IsNull() || found->second->GetID() != m_oClass->GetID())
                 SelectView(found->second, nullptr, nullptr, true, false);
         }
         else if (selected == m_nChooseClassItem && !m_oClass.IsNull())
@@ -344,12 +339,17 @@ void YSAGradebookWindow::OnWindowListSelectionChanged(YWSWindow* window)
     {
         const auto found = m_sessionByItem.find(selected);
         YVMSession* session = found != m_sessionByItem.end() ? found->second.Get() : nullptr;
-        if (session != m_oSession.Get())
+        if ((session == nullptr) != m_oSession.IsNull() ||
+            (session != nullptr && session->GetID() != m_oSession->GetID()))
         {
             const YOS_SYSTEM_TIME date = m_oDate;
             SelectView(m_oClass, &date, session, true, false);
         }
     }
+    else
+        return;
+    ClearGridSelection();
+    EndCellEdit();
 }
 
 void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
