@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GradebookFixture.h"
@@ -732,3 +734,197 @@ TEST_F(GradebookWindowTest, TheSessionViewShowsEachAnswerAsLettersAndAPicture)
     EXPECT_FALSE(m_pWindow->GetCellEditText(window, anna, last, &start));
 }
 } // namespace
+
+// Navigation, the grid's callbacks, the selection and the clipboard.
+
+// The command's output while this thread keeps serving the display: the
+// clipboard this process owns is read by the command through it.
+std::string ServedOutput(const std::string& command)
+{
+    std::atomic<bool> done{false};
+    std::string out;
+    std::thread reader([&] {
+        out = Output(command);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    reader.join();
+    return out;
+}
+
+const std::string kStudentTarget = "application/x-yws-6E1D4B27-93A0-4C5E-8F12-5BC47A09E361";
+
+// xclip owns the clipboard with these bytes in the gradebook's format.
+void OfferBytes(const std::string& hex)
+{
+    ASSERT_EQ(std::system(("printf '" + hex + "' | xclip -i -selection clipboard -t " + kStudentTarget).c_str()),
+              0);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+}
+
+std::string LittleEndian(int32_t id)
+{
+    char text[64];
+    const uint32_t value = static_cast<uint32_t>(id);
+    std::snprintf(text, sizeof(text), "\\x%02x\\x%02x\\x%02x\\x%02x", value & 0xFF, (value >> 8) & 0xFF,
+                  (value >> 16) & 0xFF, value >> 24);
+    return text;
+}
+
+void ChooseClass(YSAGradebookWindow* window, const std::wstring& name)
+{
+    YWSWindow* classes = window->GetClassDropDown();
+    for (uint32_t index = 0; index < classes->GetItemCount(); ++index)
+    {
+        YDKPtr<YOSString> text;
+        classes->GetItemText(classes->GetItemIdAt(index), &text);
+        if (YSAText(text) == name)
+            classes->SetSelection(classes->GetItemIdAt(index));
+    }
+    window->OnWindowListSelectionChanged(classes);
+}
+
+std::wstring SessionNameOf(YVMSession* session)
+{
+    YDKPtr<YOSString> name;
+    return session != nullptr && session->GetName(&name) ? YSAText(name) : L"<none>";
+}
+
+std::wstring CurrentClassName(YSAGradebookWindow* window)
+{
+    std::wstring name;
+    if (window->GetCurrentClass() != nullptr)
+        YSAClassName(window->GetCurrentClass(), &name);
+    return name;
+}
+
+TEST_F(GradebookWindowTest, TheDropDownsBackAndNextWalkTheHistory)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YWSWindow* bar = m_pWindow->GetNavigationToolbar();
+    const uint16_t back = g_oWindowTable->GetItemId(L"BUTTON_BACK");
+    const uint16_t next = g_oWindowTable->GetItemId(L"BUTTON_NEXT");
+
+    // The placeholder in the class list does nothing; from a class it
+    // returns to the list and records a step.
+    ChooseClass(m_pWindow, L"Choose a class");
+    EXPECT_TRUE(m_pWindow->GetBackHistory().empty());
+    ChooseClass(m_pWindow, L"apple");
+    ChooseClass(m_pWindow, L"Choose a class");
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_EQ(m_pWindow->GetBackHistory().size(), 2u);
+
+    // apple, then Banana: back shows apple and enables next; next Banana.
+    ChooseClass(m_pWindow, L"apple");
+    ChooseClass(m_pWindow, L"Banana");
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"apple");
+    EXPECT_TRUE(bar->IsItemEnabled(next));
+    m_pWindow->OnWindowCommand(bar, next);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"Banana");
+    EXPECT_FALSE(bar->IsItemEnabled(next));
+    EXPECT_EQ(ItemTexts(m_pWindow->GetClassDropDown())[1], L"apple");
+
+    // A deleted class's view is skipped.
+    YDKPtr<YVMClass> zulu;
+    ASSERT_TRUE(Manager()->CreateClass(L"zulu", 0, &zulu));
+    m_pWindow->AddClassToList(zulu);
+    ChooseClass(m_pWindow, L"zulu");
+    ChooseClass(m_pWindow, L"cherry");
+    m_pWindow->DeleteClass(zulu);
+    zulu.Release();
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"Banana");
+
+    // A record equal to the view shown is skipped and not kept on the
+    // other side: the forward list holds cherry once, then Banana's.
+    YSA_GRADEBOOK_VIEW_DATA same = m_pWindow->CaptureViewState();
+    const size_t forward = m_pWindow->GetForwardHistory().size();
+    m_pWindow->GetBackHistory().push_back(same);
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"apple");
+    ASSERT_EQ(m_pWindow->GetForwardHistory().size(), forward + 1);
+    EXPECT_EQ(m_pWindow->GetForwardHistory().front().classId, ClassNamed(L"Banana")->GetID());
+
+    // All stale: both lists empty and the class list shows.
+    YSA_GRADEBOOK_VIEW_DATA stale;
+    stale.classId = 99999;
+    m_pWindow->GetBackHistory().assign(3, stale);
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_TRUE(m_pWindow->GetBackHistory().empty());
+    EXPECT_TRUE(m_pWindow->GetForwardHistory().empty());
+    EXPECT_FALSE(bar->IsItemEnabled(back));
+    EXPECT_FALSE(bar->IsItemEnabled(next));
+
+    // Each list keeps the newest 100 views.
+    for (int i = 0; i < 110; ++i)
+        ChooseClass(m_pWindow, i % 2 == 0 ? L"apple" : L"Banana");
+    EXPECT_EQ(m_pWindow->GetBackHistory().size(), 100u);
+}
+
+TEST_F(GradebookWindowTest, AHistoryStepBringsBackTheDaySelectionAndSort)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YWSWindow* gridWindow = m_pWindow->GetGridWindow()->GetWindow();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    ChooseClass(m_pWindow, L"apple");
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+
+    // A double click on a day's header opens the day, on a session's the session.
+    const uint16_t secondDay = grid.GetColumnIdAt(5);
+    grid.SelectColumn(secondDay, true);
+    grid.SetSortDescending(true);
+    grid.SortByColumn(secondDay, true);
+    const uint16_t firstDay = grid.GetColumnIdAt(4);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, firstDay);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetCurrentDate(), first));
+    const uint16_t reading = grid.GetColumnIdAt(6);
+    std::wstring title;
+    grid.GetHeaderText(reading, &title);
+    EXPECT_EQ(title, L"Reading");
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, reading);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    EXPECT_EQ(SessionNameOf(m_pWindow->GetCurrentSession()), L"Reading");
+    // Another window's calls change nothing.
+    m_pWindow->OnColumnHeaderDoubleClick(m_pWindow->GetMainWindow(), grid.GetColumnIdAt(5));
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 4);
+
+    // Back twice: the class view, with the second day selected and sorted
+    // descending again; the date drop-down and next follow.
+    const uint16_t back = g_oWindowTable->GetItemId(L"BUTTON_BACK");
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    ASSERT_EQ(grid.GetSelectedColumnCount(), 1);
+    YOS_SYSTEM_TIME selected{};
+    ASSERT_TRUE(m_pWindow->GetSelectedDate(&selected));
+    EXPECT_TRUE(IsSameDate(selected, gradebooktest::SecondDay()));
+    bool descending = false;
+    ASSERT_NE(grid.GetSortColumn(), YSA_GRID_NONE);
+    EXPECT_TRUE(grid.GetSortDirection(grid.GetSortColumn(), &descending));
+    EXPECT_TRUE(descending);
+    EXPECT_EQ(grid.GetSortColumn(), grid.GetSelectedColumnAt(0));
+
+    // From the class list straight to the day (its class's dates loaded
+    // on the way), then the session.
+    const uint16_t next = g_oWindowTable->GetItemId(L"BUTTON_NEXT");
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    ASSERT_EQ(m_pWindow->GetForwardHistory().size(), 3u);
+    m_pWindow->GetForwardHistory().erase(m_pWindow->GetForwardHistory().begin());
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), next);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetCurrentDate(), first));
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()),
+              (std::vector<std::wstring>{L"Choose a date", L"03/02/2026", L"03/09/2026"}));
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), next);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 4);
+    EXPECT_EQ(SessionNameOf(m_pWindow->GetCurrentSession()), L"Reading");
+    EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()),
+              (std::vector<std::wstring>{L"Choose a session", L"Quiz 1", L"Reading"}));
+}
