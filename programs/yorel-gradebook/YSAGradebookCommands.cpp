@@ -265,10 +265,8 @@ bool YSAGradebookWindow::IsMenuItemEnabled(const wchar_t* name)
 bool YSAGradebookWindow::IsToolbarItemEnabled(const wchar_t* name)
 {
     const uint16_t item = CommandItem(name);
-    for (YWSWindow* bar : {m_oEditToolbar.Get(), m_oNavigationToolbar.Get()})
-        if (bar != nullptr && item != YWS_ID_NONE && bar->FindItem(item) != YWS_NO_INDEX)
-            return bar->IsItemEnabled(item) != 0;
-    return false;
+    YWSWindow* bar = item == m_nButtonBack || item == m_nButtonNext ? m_oNavigationToolbar.Get() : m_oEditToolbar.Get();
+    return bar != nullptr && item != YWS_ID_NONE && bar->IsItemEnabled(item) != 0;
 }
 
 void YSAGradebookWindow::UpdateAddCommands()

@@ -766,7 +766,8 @@ std::string LittleEndian(int32_t id)
 {
     char text[64];
     const uint32_t value = static_cast<uint32_t>(id);
-    std::snprintf(text, sizeof(text), "\\x%02x\\x%02x\\x%02x\\x%02x", value & 0xFF, (value >> 8) & 0xFF,
+    // Octal escapes: the shell's printf knows no others.
+    std::snprintf(text, sizeof(text), "\\%03o\\%03o\\%03o\\%03o", value & 0xFF, (value >> 8) & 0xFF,
                   (value >> 16) & 0xFF, value >> 24);
     return text;
 }
@@ -927,4 +928,260 @@ TEST_F(GradebookWindowTest, AHistoryStepBringsBackTheDaySelectionAndSort)
     EXPECT_EQ(SessionNameOf(m_pWindow->GetCurrentSession()), L"Reading");
     EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()),
               (std::vector<std::wstring>{L"Choose a session", L"Quiz 1", L"Reading"}));
+}
+
+TEST_F(GradebookWindowTest, GridCallbacksOpenViewsAndAskForTheMatchingPanel)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YWSWindow* gridWindow = m_pWindow->GetGridWindow()->GetWindow();
+    std::vector<YSAPanelKind> panels;
+    m_pWindow->SetPanelHook([&](const YSA_PANEL_REQUEST& request) { panels.push_back(request.kind); });
+    int edits = 0;
+    m_pWindow->SetResponseEditorHook([&](YVMQuestion*, YVMStudent*) { ++edits; });
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+
+    // The class list: a row is a class's panel; its header's double click opens it.
+    const uint16_t appleRow = m_pWindow->GetClassRow(apple);
+    grid.SelectRow(appleRow, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Class);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().owner.Get(), apple.Get());
+    EXPECT_EQ(m_pWindow->GetSelectedClass().Get(), apple.Get());
+    m_pWindow->OnRowHeaderDoubleClick(gridWindow, appleRow);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    EXPECT_EQ(m_pWindow->GetSelectedStudentRow(), -1);
+
+    // A class: a student's row, a day's column, nothing selected.
+    const uint16_t bob = m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones"));
+    grid.SelectRow(bob, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Student);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().row, bob);
+    grid.SelectColumn(grid.GetColumnIdAt(4), true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Date);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetLastPanelRequest().date, gradebooktest::FirstDay()));
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Class);
+
+    // The session view: a question's header opens the response editor only
+    // while it is the one selected column; a cell asks for its response.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(apple).front();
+    m_pWindow->SelectView(apple, &first, quiz, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    const uint16_t q1 = grid.GetColumnIdAt(5), q2 = grid.GetColumnIdAt(6);
+    grid.SelectColumn(q1, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Question);
+    grid.SelectColumn(q2, true);
+    ASSERT_EQ(grid.GetSelectedColumnCount(), 2);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, q2);
+    EXPECT_EQ(edits, 0);
+    grid.SelectColumn(q1, false);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, q2);
+    EXPECT_EQ(edits, 1);
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    m_pWindow->OnCellSelected(gridWindow, anna, q1);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::StudentResponse);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().student->GetID(), StudentNamed(apple, L"Smith")->GetID());
+    m_pWindow->OnCellDoubleClick(gridWindow, anna, q1);
+    EXPECT_EQ(edits, 2);
+    grid.SelectRow(anna, true);
+    m_pWindow->OnRowHeaderDoubleClick(gridWindow, anna);
+    EXPECT_EQ(edits, 3);
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Session);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().session->GetID(), quiz->GetID());
+
+    // An edit that ends in a first-name cell selects the row, in a question
+    // cell the column.
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, anna, m_pWindow->GetColumnId(4));
+    EXPECT_TRUE(grid.IsRowSelected(anna));
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, anna, q2);
+    EXPECT_TRUE(grid.IsColumnSelected(q2));
+    EXPECT_FALSE(grid.IsRowSelected(anna));
+    // Starting one in a name cell focuses the student's row.
+    m_pWindow->OnCellEditStateChanged(gridWindow, true, anna, m_pWindow->GetColumnId(3));
+    EXPECT_EQ(m_pWindow->GetSelectedStudentRow(), anna);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Student);
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, YSA_GRID_NONE, YSA_GRID_NONE);
+
+    // Back in the class list, clearing the selection hides the information dock.
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->GetInfoDock()->SetVisible(1);
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_FALSE(m_pWindow->GetInfoDock()->IsVisible());
+    m_pWindow->GetInfoDock()->SetVisible(1);
+}
+
+TEST_F(GradebookWindowTest, AnImportIntoTheClassListKeepsItsSortColumnAndDirection)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const uint16_t students = m_pWindow->GetColumnId(1);
+    grid.SetSortDescending(true);
+    grid.SortByColumn(students, true);
+    YDKPtr<YVMClass> imported;
+    ASSERT_TRUE(Manager()->CreateClass(L"imported", 0, &imported));
+    EXPECT_EQ(YSAFinalizeImportClasses(m_pWindow), 1);
+    // The header row and four classes.
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(grid.GetSortColumn(), students);
+    bool descending = false;
+    EXPECT_TRUE(grid.GetSortDirection(students, &descending));
+    EXPECT_TRUE(descending);
+    // apple's 4 students first, the new class's 0 last.
+    EXPECT_EQ(grid.GetRowIdAt(1), m_pWindow->GetClassRow(ClassNamed(L"apple")));
+    EXPECT_EQ(grid.GetRowIdAt(4), m_pWindow->GetClassRow(imported));
+    m_pWindow->DeleteClass(imported);
+}
+
+TEST_F(GradebookWindowTest, SelectionQueriesAndCommandStatesFollowTheView)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+
+    // The class list: no copy, no student paste; a chosen row is the class.
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_FALSE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_EXPORT_CLASSES"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_CLASS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    grid.SelectRow(m_pWindow->GetClassRow(apple), true);
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_DELETE"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_CLASSES"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_REPORT_CLASS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_REPORT_STUDENT"));
+    EXPECT_TRUE(m_pWindow->GetSelectedStudent().IsNull());
+
+    // A class with a focused student.
+    ChooseClass(m_pWindow, L"apple");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_SESSION"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_STUDENTS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    const uint16_t bob = m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones"));
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    grid.SelectRow(bob, true);
+    EXPECT_TRUE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_REPORT_STUDENT"));
+    grid.SelectRow(anna, true);
+    std::vector<YDKPtr<YVMStudent>> chosen;
+    m_pWindow->CollectStudents(chosen, false);
+    EXPECT_EQ(chosen.size(), 2u);
+    chosen.clear();
+    m_pWindow->CollectStudents(chosen, true);
+    EXPECT_EQ(chosen.size(), 4u);
+    std::vector<YDKPtr<YVMClass>> classes;
+    m_pWindow->CollectClasses(classes);
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0]->GetID(), apple->GetID());
+    std::vector<YDKPtr<YVMSession>> sessions;
+    m_pWindow->CollectSessions(sessions);
+    EXPECT_EQ(sessions.size(), 3u);
+
+    // Two sessions of a day selected: no one session to export, both collected.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_FALSE(m_pWindow->GetSelectedSession().IsNull());
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_SESSIONS"));
+    grid.SelectColumn(grid.GetColumnIdAt(6), true);
+    EXPECT_TRUE(m_pWindow->GetSelectedSession().IsNull());
+    EXPECT_FALSE(enabled(L"MENU_ITEM_EXPORT_SESSIONS"));
+    EXPECT_TRUE(m_pWindow->HasSelectedColumns());
+    sessions.clear();
+    m_pWindow->CollectSessions(sessions);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(SessionNameOf(sessions[0]) + L"," + SessionNameOf(sessions[1]), L"Quiz 1,Reading");
+    YOS_SYSTEM_TIME date{};
+    EXPECT_TRUE(m_pWindow->GetSelectedDate(&date));
+    EXPECT_TRUE(IsSameDate(date, first));
+    EXPECT_TRUE(m_pWindow->GetSelectedQuestion().IsNull());
+}
+
+TEST_F(GradebookWindowTest, ACopiedStudentPastesIntoAnotherClassOnly)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMStudent> bob = StudentNamed(apple, L"Jones");
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+    const uint16_t copy = g_oWindowTable->GetItemId(L"MENU_ITEM_COPY");
+    const uint16_t paste = g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE");
+
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(bob), true);
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), copy);
+    // Another client reads the 4-byte row id from the clipboard.
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard -t " + kStudentTarget + " | od -An -v -tx1 | tr -d ' \\n'"),
+              [&] {
+                  std::string hex;
+                  char byte[3];
+                  const int32_t id = bob->GetID();
+                  for (size_t i = 0; i < sizeof(id); ++i)
+                  {
+                      std::snprintf(byte, sizeof(byte), "%02x", reinterpret_cast<const unsigned char*>(&id)[i]);
+                      hex += byte;
+                  }
+                  return hex;
+              }());
+    // apple and Banana hold Bob already; cherry does not.
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    ChooseClass(m_pWindow, L"Banana");
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    ChooseClass(m_pWindow, L"cherry");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_TRUE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_PASTE"));
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), paste);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID WHERE "
+                  "CLASS.Name='cherry' AND StudentID=" +
+                  std::to_string(bob->GetID())),
+              "1");
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_TRUE(ClassNamed(L"cherry")->RemoveStudent(bob));
+
+    // A block of another program: exactly 4 bytes of a known, visible student.
+    YDKPtr<YVMStudent> hidden;
+    ASSERT_TRUE(Manager()->CreateStudent(L"", L"", L"", 1, &hidden));
+    ASSERT_TRUE(hidden->IsHidden());
+    const struct
+    {
+        std::string bytes;
+        bool pastes;
+    } blocks[] = {{LittleEndian(bob->GetID()), true},
+                  {LittleEndian(bob->GetID()).substr(0, 12), false},
+                  {LittleEndian(bob->GetID()) + LittleEndian(0), false},
+                  {LittleEndian(987654), false},
+                  {LittleEndian(hidden->GetID()), false}};
+    ChooseClass(m_pWindow, L"cherry");
+    for (const auto& block : blocks)
+    {
+        OfferBytes(block.bytes);
+        EXPECT_EQ(m_pWindow->CanPasteStudent(), block.pastes) << block.bytes;
+    }
+    // A refused paste says so once and changes nothing.
+    const size_t members = YSAStudentsOf(ClassNamed(L"cherry")).size();
+    m_pWindow->Paste();
+    EXPECT_EQ(YSAStudentsOf(ClassNamed(L"cherry")).size(), members);
+    Manager()->DeleteStudent(hidden);
+
+    // A copied student who is then deleted pastes no more.
+    YDKPtr<YVMClass> temporary;
+    YDKPtr<YVMStudent> gone;
+    ASSERT_TRUE(Manager()->CreateClass(L"temporary", 0, &temporary));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Gus", L"", L"Gone", 0, &gone));
+    ASSERT_TRUE(temporary->AddStudent(gone));
+    m_pWindow->AddClassToList(temporary);
+    ChooseClass(m_pWindow, L"temporary");
+    grid.SelectRow(m_pWindow->GetStudentRow(gone), true);
+    m_pWindow->Copy();
+    ChooseClass(m_pWindow, L"cherry");
+    EXPECT_TRUE(m_pWindow->CanPasteStudent());
+    m_pWindow->DeleteClass(temporary);
+    EXPECT_FALSE(m_pWindow->CanPasteStudent());
 }
