@@ -25,6 +25,7 @@
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
+#include "yws/YWSDataTransfer.h"
 
 namespace
 {
@@ -754,22 +755,51 @@ std::string ServedOutput(const std::string& command)
 
 const std::string kStudentTarget = "application/x-yws-6E1D4B27-93A0-4C5E-8F12-5BC47A09E361";
 
-// xclip owns the clipboard with these bytes in the gradebook's format.
-void OfferBytes(const std::string& hex)
+// The clipboard's bytes in the gradebook's format as this process reads them.
+std::string StudentBytes()
 {
-    ASSERT_EQ(std::system(("printf '" + hex + "' | xclip -i -selection clipboard -t " + kStudentTarget).c_str()),
-              0);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    YDKPtr<YWSDataObject> board;
+    YDKPtr<YOSInterface> data;
+    YDKPtr<YOSData> bytes;
+    const uint32_t format = g_oWindowFactory->RegisterClipboardFormat(YSA_GRADEBOOK_CLIPBOARD_FORMAT);
+    if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull() || !board->GetData(format, &data) ||
+        data.IsNull() || !data->QueryInterface(IID_YOSData, reinterpret_cast<void**>(bytes.Receive())))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
 }
 
-std::string LittleEndian(int32_t id)
+// xclip owns the clipboard with these bytes in the gradebook's format, once
+// this process reads them.
+void OfferBytes(const std::string& bytes)
 {
-    char text[64];
-    const uint32_t value = static_cast<uint32_t>(id);
-    // Octal escapes: the shell's printf knows no others.
-    std::snprintf(text, sizeof(text), "\\%03o\\%03o\\%03o\\%03o", value & 0xFF, (value >> 8) & 0xFF,
-                  (value >> 16) & 0xFF, value >> 24);
-    return text;
+    std::string escaped;
+    for (const char byte : bytes)
+    {
+        char text[8];
+        // Octal escapes: the shell's printf knows no others.
+        std::snprintf(text, sizeof(text), "\\%03o", static_cast<unsigned char>(byte));
+        escaped += text;
+    }
+    ASSERT_EQ(std::system(("printf '" + escaped + "' | xclip -i -selection clipboard -t " + kStudentTarget).c_str()),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return StudentBytes() == bytes; }, std::chrono::seconds(30)));
+}
+
+std::string BytesOf(int32_t id)
+{
+    return std::string(reinterpret_cast<const char*>(&id), sizeof(id));
+}
+
+// The clipboard's text as this process reads it.
+std::wstring ClipboardText()
+{
+    YDKPtr<YWSDataObject> board;
+    YDKPtr<YOSInterface> data;
+    YDKPtr<YOSString> text;
+    if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull() || !board->GetData(YWS_DATA_TEXT, &data) ||
+        data.IsNull() || !data->QueryInterface(IID_YOSString, reinterpret_cast<void**>(text.Receive())))
+        return std::wstring();
+    return YSAText(text);
 }
 
 void ChooseClass(YSAGradebookWindow* window, const std::wstring& name)
@@ -1153,16 +1183,16 @@ TEST_F(GradebookWindowTest, ACopiedStudentPastesIntoAnotherClassOnly)
     {
         std::string bytes;
         bool pastes;
-    } blocks[] = {{LittleEndian(bob->GetID()), true},
-                  {LittleEndian(bob->GetID()).substr(0, 12), false},
-                  {LittleEndian(bob->GetID()) + LittleEndian(0), false},
-                  {LittleEndian(987654), false},
-                  {LittleEndian(hidden->GetID()), false}};
+    } blocks[] = {{BytesOf(bob->GetID()), true},
+                  {BytesOf(bob->GetID()).substr(0, 3), false},
+                  {BytesOf(bob->GetID()) + BytesOf(0), false},
+                  {BytesOf(987654), false},
+                  {BytesOf(hidden->GetID()), false}};
     ChooseClass(m_pWindow, L"cherry");
     for (const auto& block : blocks)
     {
         OfferBytes(block.bytes);
-        EXPECT_EQ(m_pWindow->CanPasteStudent(), block.pastes) << block.bytes;
+        EXPECT_EQ(m_pWindow->CanPasteStudent(), block.pastes) << block.bytes.size();
     }
     // A refused paste says so once and changes nothing.
     const size_t members = YSAStudentsOf(ClassNamed(L"cherry")).size();
@@ -1184,4 +1214,137 @@ TEST_F(GradebookWindowTest, ACopiedStudentPastesIntoAnotherClassOnly)
     EXPECT_TRUE(m_pWindow->CanPasteStudent());
     m_pWindow->DeleteClass(temporary);
     EXPECT_FALSE(m_pWindow->CanPasteStudent());
+}
+
+TEST_F(GradebookWindowTest, WhileACellIsEditedTheClipboardCommandsActOnItsText)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
+    YSAGridModel& grid = gridWindow->GetGrid();
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+
+    // A student on the clipboard, and a class that can take him.
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones")), true);
+    m_pWindow->Copy();
+    ChooseClass(m_pWindow, L"cherry");
+    ASSERT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+
+    // The edit box opens with the whole name selected: no student paste.
+    const YDKPtr<YVMStudent> finn = StudentNamed(ClassNamed(L"cherry"), L"Lee");
+    const uint16_t row = m_pWindow->GetStudentRow(finn);
+    // The keyboard goes to the gradebook (no window manager gives it).
+    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name 'Gradebook$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(gridWindow->BeginEdit(row, m_pWindow->GetColumnId(3)));
+    YWSWindow* box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return box->HasFocus() != 0; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_FALSE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_PASTE"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_CUT"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_DELETE"));
+    EXPECT_EQ(m_pWindow->GetEditorSelection(), L"Lee");
+
+    // Copy puts the text on the clipboard, which others read.
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), g_oWindowTable->GetItemId(L"MENU_ITEM_COPY"));
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard"), "Lee");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+
+    // A person moves the caret to the end: nothing is selected any more.
+    ASSERT_EQ(std::system("xdotool key End"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !enabled(L"MENU_ITEM_CUT"); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_DELETE"));
+
+    // A longer text than the box takes pastes cut at 250 characters.
+    ASSERT_EQ(std::system(("printf '" + std::string(300, 'x') + "' | xclip -i -selection clipboard").c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ClipboardText().size() == 300; }, std::chrono::seconds(30)));
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE"));
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(box->GetText(&text));
+    EXPECT_EQ(YSAText(text), L"Lee" + std::wstring(247, L'x'));
+    // Select all again, then cut: the box is empty, the clipboard holds it.
+    box->SetSelection(0, -1);
+    m_pWindow->Cut();
+    ASSERT_TRUE(box->GetText(&text));
+    EXPECT_EQ(YSAText(text), L"");
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard | wc -c"), "250");
+    gridWindow->EndEdit(true);
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), nullptr);
+
+    // The list editor of an attendance cell: no clipboard command at all.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    ASSERT_TRUE(gridWindow->BeginEdit(m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith")),
+                                      m_pWindow->GetColumnId(6)));
+    EXPECT_NE(m_pWindow->GetOpenCellListEditor(), nullptr);
+    for (const wchar_t* item : {L"MENU_ITEM_CUT", L"MENU_ITEM_COPY", L"MENU_ITEM_PASTE", L"MENU_ITEM_DELETE"})
+        EXPECT_FALSE(enabled(item)) << YDKToUTF8(item);
+    gridWindow->EndEdit(true);
+}
+
+// The items "MENU_GRID" keeps for a click, by name.
+std::vector<std::string> MenuItems(YWSWindow* menu)
+{
+    static const wchar_t* const names[] = {L"MENU_ITEM_ADD_CLASS", L"MENU_ITEM_ADD_STUDENT",
+                                           L"MENU_ITEM_ADD_SESSION", L"MENU_ITEM_GRID_SEPARATOR",
+                                           L"MENU_ITEM_COPY", L"MENU_ITEM_PASTE", L"MENU_ITEM_DELETE"};
+    std::vector<std::string> items;
+    for (uint32_t index = 0; menu != nullptr && index < menu->GetItemCount(); ++index)
+    {
+        const uint16_t id = menu->GetItemIdAt(index);
+        std::string name = "?";
+        for (const wchar_t* candidate : names)
+            if (g_oWindowTable->GetItemId(candidate) == id)
+                name = YDKToUTF8(candidate).substr(10);
+        items.push_back(name);
+    }
+    return items;
+}
+
+TEST_F(GradebookWindowTest, TheGridsContextMenuOffersWhatTheClickAllows)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    using Items = std::vector<std::string>;
+    const auto items = [&](bool onCell, uint16_t row, uint16_t column) {
+        return MenuItems(m_pWindow->BuildGridMenu(onCell, row, column));
+    };
+
+    EXPECT_EQ(items(false, YSA_GRID_NONE, YSA_GRID_NONE), (Items{"ADD_CLASS"}));
+    const uint16_t appleRow = m_pWindow->GetClassRow(apple);
+    grid.SelectRow(appleRow, true);
+    EXPECT_EQ(items(true, appleRow, m_pWindow->GetColumnId(0)),
+              (Items{"ADD_STUDENT", "GRID_SEPARATOR", "PASTE", "DELETE"}));
+
+    ChooseClass(m_pWindow, L"apple");
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    const uint16_t day = grid.GetColumnIdAt(4);
+    EXPECT_EQ(items(false, YSA_GRID_NONE, YSA_GRID_NONE), (Items{"ADD_STUDENT", "GRID_SEPARATOR", "PASTE"}));
+    EXPECT_TRUE(items(true, anna, day).empty());
+    grid.SelectRow(anna, true);
+    EXPECT_EQ(items(true, anna, day), (Items{"COPY", "PASTE", "DELETE"}));
+    grid.SelectColumn(day, true);
+    EXPECT_EQ(items(true, anna, day), (Items{"ADD_SESSION", "GRID_SEPARATOR", "DELETE"}));
+
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_EQ(items(true, anna, grid.GetColumnIdAt(5)), (Items{"ADD_SESSION", "DELETE"}));
+    m_pWindow->SelectView(apple, &first, YSASessionsOf(apple).front(), true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_EQ(items(true, anna, grid.GetColumnIdAt(5)), (Items{"DELETE"}));
+
+    // Paste is enabled exactly when the clipboard's student can join the class.
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(anna, true);
+    m_pWindow->Copy();
+    const YDKPtr<YWSWindow> menu = m_pWindow->BuildGridMenu(false, YSA_GRID_NONE, YSA_GRID_NONE);
+    EXPECT_FALSE(menu->IsItemEnabled(g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE")));
+    ChooseClass(m_pWindow, L"Banana");
+    const YDKPtr<YWSWindow> other = m_pWindow->BuildGridMenu(false, YSA_GRID_NONE, YSA_GRID_NONE);
+    EXPECT_TRUE(other->IsItemEnabled(g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE")));
 }
