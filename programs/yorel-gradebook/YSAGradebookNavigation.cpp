@@ -546,6 +546,7 @@ void YSAGradebookWindow::NavigateHistory(bool forward)
         RestoreSortColumn(record.sortColumnId, record.sortColumnObject, record.sortColumnDate,
                           record.sortDescending != 0);
         UpdateHistoryButtons();
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"History: %ls to view level %d", forward ? L"next" : L"back", level);
         return;
     }
 }
