@@ -141,6 +141,22 @@ std::wstring ModuleString(const wchar_t* key)
 }
 } // namespace
 
+std::wstring YVMReadPrintTemplate(const std::wstring& path, std::wstring* text)
+{
+    struct stat info;
+    if (path.empty() || ::stat(YDKToUTF8(path.c_str()).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return L"missing";
+    if (static_cast<uint64_t>(info.st_size) > YVM_PRINT_MAX_TEMPLATE_BYTES)
+        return L"larger than 1 MiB";
+    YDKString read;
+    if (!YDKReadTextFile(path.c_str(), read))
+        return L"unreadable";
+    if (read.GetLength() == 0)
+        return L"empty";
+    text->assign(read.GetBuffer(), read.GetLength());
+    return std::wstring();
+}
+
 YVM_PRINT_QUESTION YVMReadPrintQuestion(YOSXMLElement* element)
 {
     YVM_PRINT_QUESTION question;
@@ -207,26 +223,13 @@ bool YVMVoteViewSelfPacedPrint::_ReadTemplate(std::wstring* text)
         return false;
     }
     const std::wstring path = FullPath(files, L"self_paced_test.html");
-    struct stat info;
-    if (path.empty() || ::stat(YDKToUTF8(path.c_str()).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    const std::wstring problem = YVMReadPrintTemplate(path, text);
+    if (!problem.empty())
     {
-        YDK_LOG(YOS_LOG_ERROR, this, L"YVMVoteViewSelfPacedPrint: no template %ls; nothing printed", path.c_str());
+        YDK_LOG(YOS_LOG_ERROR, this, L"YVMVoteViewSelfPacedPrint: template %ls %ls; nothing printed", path.c_str(),
+                problem.c_str());
         return false;
     }
-    if (static_cast<uint64_t>(info.st_size) > YVM_PRINT_MAX_TEMPLATE_BYTES)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"YVMVoteViewSelfPacedPrint: template %ls is larger than 1 MiB; nothing printed",
-                path.c_str());
-        return false;
-    }
-    YDKString read;
-    if (!YDKReadTextFile(path.c_str(), read) || read.GetLength() == 0)
-    {
-        YDK_LOG(YOS_LOG_ERROR, this, L"YVMVoteViewSelfPacedPrint: template %ls unreadable or empty; nothing printed",
-                path.c_str());
-        return false;
-    }
-    text->assign(read.GetBuffer(), read.GetLength());
     return true;
 }
 

@@ -50,3 +50,8 @@ private:
 // A question element as the template sees it: TYPE, WEIGHT, DATA_TYPE, the
 // TEXT and each ANSWER resolved through the element's own string table.
 YVM_PRINT_QUESTION YVMReadPrintQuestion(YOSXMLElement* element);
+
+// The template file's whole text (UTF-16 with its mark, else UTF-8); empty
+// on success, else what is wrong: missing, larger than 1 MiB, unreadable or
+// empty.
+std::wstring YVMReadPrintTemplate(const std::wstring& path, std::wstring* text);
