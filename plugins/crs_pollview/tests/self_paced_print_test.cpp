@@ -13,6 +13,7 @@
 #include "FileTestHelpers.h"
 #include "LoggingOpener.h"
 #include "VoteViewTestSupport.h"
+#include "YDKLocale.h"
 #include "YDKPlatform.h"
 #include "YDKXMLUtils.h"
 #include "YOSXML.h"
@@ -306,5 +307,18 @@ TEST(SelfPacedPrintInput, QuestionElementsAndTemplateFilesAreReadAsTheyStand)
     std::wstring text;
     EXPECT_EQ(YVMReadPrintTemplate(YDKFromUTF8((folder + "/none.html").c_str()), &text), L"missing");
     EXPECT_EQ(YVMReadPrintTemplate(YDKFromUTF8(folder.c_str()), &text), L"missing") << "a folder";
+
+    // The staged template of the user's language, another one's for others.
+    for (const auto& locale : {std::make_pair(L"de_de", "[de_de]"), std::make_pair(L"en_us", "[en_us]"),
+                               std::make_pair(L"fr_fr", "[")})
+    {
+        YDKPtr<YOSFileSystem> files;
+        YDKPtr<YOSString> path;
+        ASSERT_TRUE(YDKCreateLocaleFileSystemForLocale(g_oRoot.Get(), locale.first, &files));
+        ASSERT_TRUE(files->ChangeDirectory(YOS_FOLDER_SYSTEM) && files->SetCurrentDirectory(L"crs_pollview"));
+        ASSERT_TRUE(files->GetFullPath(L"self_paced_test.html", &path));
+        EXPECT_NE(Text(path).find(std::string("/self_paced_test") + locale.second), std::string::npos) << Text(path);
+        EXPECT_EQ(YVMReadPrintTemplate(path->GetBuffer(), &text), L"") << Text(path);
+    }
 }
 } // namespace

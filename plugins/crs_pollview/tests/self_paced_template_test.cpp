@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,11 @@
 
 namespace
 {
+std::string Narrow(const wchar_t* text)
+{
+    return std::string(text, text + std::wcslen(text));
+}
+
 YVM_PRINT_QUESTION Question(const std::wstring& type, const std::wstring& weight, const std::wstring& text,
                             std::vector<std::wstring> answers, bool image = false)
 {
@@ -152,5 +160,40 @@ TEST(SelfPacedTemplate, AMissingPictureLeavesEmptyPathAndZeroSize)
         L"height=\"$$IMAGE_HEIGHT$$\">$$END_IMAGE_ONLY$$$$END_FOR$$",
         input);
     EXPECT_EQ(result.page, L"<img src=\"\" width=\"0\" height=\"0\">");
+}
+
+// Our own templates, as staged: every macro in use, no "$$" left in either
+// mode, and the German one in German.
+TEST(SelfPacedTemplate, OurTemplatesUseEveryMacroAndLeaveNoDelimiter)
+{
+    const struct
+    {
+        const char* file;
+        const wchar_t* word;
+    } templates[] = {{"self_paced_test[en_us].html", L"Question"}, {"self_paced_test[de_de].html", L"Frage"}};
+    for (const auto& each : templates)
+    {
+        std::ifstream file(std::string(SELF_PACED_TEMPLATES) + "/" + each.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << each.file;
+        const std::wstring text(bytes.begin(), bytes.end()); // ASCII apart from the texts checked
+        for (const wchar_t* macro :
+             {L"CLASS_NAME", L"FOR_EACH_QUESTION", L"END_FOR", L"IMAGE_ONLY", L"END_IMAGE_ONLY", L"QUESTION_NUMBER",
+              L"QUESTION_TEXT", L"QUESTION_WEIGHT", L"WEIGHT_UNIT", L"FOR_EACH_ANSWER", L"ANSWER_NUMBER",
+              L"ANSWER_TEXT", L"IMAGE_PATH", L"IMAGE_WIDTH", L"IMAGE_HEIGHT"})
+            EXPECT_NE(text.find(std::wstring(L"$$") + macro + L"$$"), std::wstring::npos) << each.file << " "
+                                                                                         << Narrow(macro);
+        for (const bool images : {false, true})
+        {
+            const YVM_PRINT_RESULT result = YVMExpandSelfPacedTest(
+                text, Input({Question(L"TF", L"1", L"Q one", {L"yes", L"no"}, images),
+                             Question(L"ABCDE", L"2", L"Q two", {L"a", L"b", L"c", L"d", L"e"})}));
+            ASSERT_TRUE(result.ok);
+            EXPECT_EQ(result.page.find(L"$$"), std::wstring::npos) << each.file;
+            EXPECT_NE(result.page.find(images ? L"./image_102.png" : L"Q two"), std::wstring::npos) << each.file;
+            EXPECT_NE(result.page.find(images ? each.word : L"<b>E.</b> e"), std::wstring::npos) << each.file;
+            EXPECT_NE(result.page.find(L"</html>"), std::wstring::npos) << each.file;
+        }
+    }
 }
 } // namespace
