@@ -372,6 +372,24 @@ TEST_F(NotebookWindowTest, TheAttachmentsTabShowsTheLessonsFiles)
     yoreltest::SaveScreen("notebook_attachments_tab.png", static_cast<int>(corner.x), static_cast<int>(corner.y),
                           static_cast<int>(dw), static_cast<int>(dh));
 }
+// A question object (a clip carrying the question element) on the page.
+void AddQuestion(YOMObjectFactory* model, YOMDocument* document, uint32_t pageIndex, const std::wstring& xml)
+{
+    YDKPtr<YOSXMLDocument> parsed;
+    YDKPtr<YOSXMLElement> element;
+    ASSERT_TRUE(YDKStringToXML(xml.c_str(), &parsed));
+    ASSERT_TRUE(parsed->GetDocumentElement(&element));
+    YDKPtr<fakemultimedia::FakeClip> clip;
+    clip.Attach(new fakemultimedia::FakeClip());
+    YDKPtr<YOMObject> question;
+    ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
+    question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
+    YDKPtr<YOMPage> page;
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(document->GetPage(pageIndex, &page) && page->GetActiveChild(&layer));
+    ASSERT_TRUE(layer->AppendChild(question));
+}
+
 // A lesson with a question and a connected master: the pane's manager is the
 // real vote view's and sees the master; with no toolbar yet the pane stays
 // hidden.
@@ -399,19 +417,7 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     // A question on the first page.
     std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abc.xml");
     const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    YDKPtr<YOSXMLDocument> parsed;
-    YDKPtr<YOSXMLElement> element;
-    ASSERT_TRUE(YDKStringToXML(yoreltest::Wide(xml).c_str(), &parsed));
-    ASSERT_TRUE(parsed->GetDocumentElement(&element));
-    YDKPtr<fakemultimedia::FakeClip> clip;
-    clip.Attach(new fakemultimedia::FakeClip());
-    YDKPtr<YOMObject> question;
-    ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
-    question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
-    YDKPtr<YOMPage> first;
-    YDKPtr<YOMObject> layer;
-    ASSERT_TRUE(document->GetPage(0, &first) && first->GetActiveChild(&layer));
-    ASSERT_TRUE(layer->AppendChild(question));
+    AddQuestion(model, document, 0, yoreltest::Wide(xml));
 
     YDKPtr<YOSInterface> devices;
     YDKPtr<YVDFakeVoteDevices> fake;
@@ -464,25 +470,15 @@ TEST_F(NotebookWindowTest, TheSelfPacedTestPrintsItsPagePicturesAndOpensThePage)
                                  std::to_wstring(n + 1) +
                                  L"</TEXT><ANSWER>a</ANSWER><ANSWER>b</ANSWER><ANSWER>c</ANSWER><ANSWER>d</ANSWER>"
                                  L"</QUESTION>";
-        YDKPtr<YOSXMLDocument> parsed;
-        YDKPtr<YOSXMLElement> element;
-        ASSERT_TRUE(YDKStringToXML(xml.c_str(), &parsed));
-        ASSERT_TRUE(parsed->GetDocumentElement(&element));
-        YDKPtr<fakemultimedia::FakeClip> clip;
-        clip.Attach(new fakemultimedia::FakeClip());
-        YDKPtr<YOMObject> question;
-        ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
-        question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
-        YDKPtr<YOMPage> added;
-        YDKPtr<YOMObject> layer;
-        ASSERT_TRUE(document->GetPage(start + n, &added) && added->GetActiveChild(&layer));
-        ASSERT_TRUE(layer->AppendChild(question));
+        AddQuestion(model, document, start + n, xml);
     }
     YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return pane->HasQuestions(); }));
 
     const uint16_t print = Item(L"MENU_ITEM_PRINT_SELF_PACED_TEST");
+    EXPECT_TRUE(PumpUntil([&] { return m_pWindow->GetMenuBar()->IsItemEnabled(print) != 0; }))
+        << "the menu item is offered for a lesson with questions";
     m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), print);
     std::string opened = opener.Opened();
     ASSERT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
