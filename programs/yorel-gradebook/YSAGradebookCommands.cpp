@@ -147,7 +147,7 @@ std::vector<YDKPtr<YVMStudent>> YSAGradebookWindow::GetSelectedClassStudents()
 
 bool YSAGradebookWindow::SelectedClassHasStudents()
 {
-    return !GetSelectedClassStudents().empty();
+    return GetViewLevel() != 1 && !YSAStudentsOf(GetCurrentClass()).empty();
 }
 
 // Collections.

@@ -90,6 +90,31 @@ int32_t YSAGradebookWindow::GetViewLevel() const
     return m_oSession.IsNull() ? 3 : 4;
 }
 
+YVMClass* YSAGradebookWindow::GetCurrentClass() const
+{
+    if (!m_oClass.IsNull() || m_pGridWindow == nullptr)
+        return m_oClass.Get();
+    const auto focused = m_classByRow.find(static_cast<uint16_t>(m_nSelectedStudentRow));
+    if (m_nSelectedStudentRow != -1 && focused != m_classByRow.end())
+        return focused->second.Get();
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    for (int32_t index = 0; index < grid.GetSelectedRowCount(); ++index)
+    {
+        const auto found = m_classByRow.find(grid.GetSelectedRowAt(index));
+        if (found != m_classByRow.end())
+            return found->second.Get();
+    }
+    return nullptr;
+}
+
+void YSAGradebookWindow::ClearAttendance(YVMClass* owner, const YOS_SYSTEM_TIME& day)
+{
+    if (owner == nullptr)
+        return;
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(owner))
+        student->SetAttendance(day, owner, 0);
+}
+
 void YSAGradebookWindow::_SelectDropDownItem(YWSWindow* dropDown, uint16_t id)
 {
     if (dropDown == nullptr)

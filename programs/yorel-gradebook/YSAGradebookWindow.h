@@ -131,7 +131,9 @@ public:
     YSAGridWindow* GetGridWindow() const { return m_pGridWindow; }
     uint16_t GetChooseClassItem() const { return m_nChooseClassItem; }
     const std::map<uint16_t, uint32_t>& GetCommandMap() const { return m_commandMap; }
-    YVMClass* GetCurrentClass() const { return m_oClass.Get(); }
+    // The current class; in the class list the class of the focused row, else
+    // of the first selected row. Not retained.
+    YVMClass* GetCurrentClass() const;
     bool IsClassListEnabled() const { return m_bClassListEnabled; }
     const std::wstring& GetLastPath() const { return m_sLastPath; }
     // The attendance texts of the program's string table.
@@ -251,7 +253,9 @@ public:
     bool HasSelectedColumns();
     bool HasSelectedStudentRows();
     std::vector<YDKPtr<YVMStudent>> GetSelectedClassStudents();
-    bool HasCurrentClass() const { return !m_oClass.IsNull(); }
+    bool HasCurrentClass() const { return GetCurrentClass() != nullptr; }
+    // Every student of the class gets no attendance for the day.
+    void ClearAttendance(YVMClass* owner, const YOS_SYSTEM_TIME& day);
     bool SelectedClassHasStudents();
     // Collections for exports and reports, appended in order.
     void CollectStudents(std::vector<YDKPtr<YVMStudent>>& list, bool wholeClass);

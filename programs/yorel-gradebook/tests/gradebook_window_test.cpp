@@ -1079,6 +1079,11 @@ TEST_F(GradebookWindowTest, SelectionQueriesAndCommandStatesFollowTheView)
     EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_CLASS"));
     EXPECT_FALSE(enabled(L"MENU_ITEM_ADD_STUDENT"));
     grid.SelectRow(m_pWindow->GetClassRow(apple), true);
+    EXPECT_EQ(m_pWindow->GetCurrentClass(), apple.Get());
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    // A class of the list takes students; sessions need a class's own view.
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_ADD_SESSION"));
     EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
     EXPECT_TRUE(enabled(L"MENU_ITEM_DELETE"));
     EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_CLASSES"));
@@ -1347,4 +1352,30 @@ TEST_F(GradebookWindowTest, TheGridsContextMenuOffersWhatTheClickAllows)
     ChooseClass(m_pWindow, L"Banana");
     const YDKPtr<YWSWindow> other = m_pWindow->BuildGridMenu(false, YSA_GRID_NONE, YSA_GRID_NONE);
     EXPECT_TRUE(other->IsItemEnabled(g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE")));
+}
+
+TEST_F(GradebookWindowTest, ClearingADaysAttendanceLeavesEveryStudentWithout)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YDKPtr<YVMClass> owner;
+    YDKPtr<YVMStudent> first, second;
+    ASSERT_TRUE(Manager()->CreateClass(L"register", 0, &owner));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Ida", L"", L"One", 0, &first));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Jan", L"", L"Two", 0, &second));
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay(), other = gradebooktest::SecondDay();
+    for (YVMStudent* student : {first.Get(), second.Get()})
+    {
+        ASSERT_TRUE(owner->AddStudent(student));
+        ASSERT_TRUE(student->SetAttendance(day, owner, YVM_ATTENDANCE_PRESENT));
+        ASSERT_TRUE(student->SetAttendance(other, owner, YVM_ATTENDANCE_TARDY));
+    }
+    m_pWindow->ClearAttendance(owner, day);
+    for (YVMStudent* student : {first.Get(), second.Get()})
+    {
+        int32_t code = -1;
+        EXPECT_TRUE(!student->GetAttendance(day, owner, &code) || code == 0) << code;
+        EXPECT_TRUE(student->GetAttendance(other, owner, &code));
+        EXPECT_EQ(code, YVM_ATTENDANCE_TARDY) << "another day keeps its attendance";
+    }
+    m_pWindow->DeleteClass(owner);
 }
