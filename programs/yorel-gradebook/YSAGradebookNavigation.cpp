@@ -145,34 +145,41 @@ void YSAGradebookWindow::OnColumnHeaderDoubleClick(YWSWindow* window, uint16_t c
     }
 }
 
+bool YSAGradebookWindow::_ClassChosen() const
+{
+    const uint16_t chosen = m_oClassDropDown.IsNull() ? YWS_ID_NONE : m_oClassDropDown->GetSelection();
+    return chosen != YWS_ID_NONE && chosen != m_nChooseClassItem;
+}
+
+// A session view's answer cell: its question and student, while a class is chosen.
+bool YSAGradebookWindow::_ResponseCell(uint16_t rowId, uint16_t columnId, YDKPtr<YVMQuestion>& question,
+                                       YDKPtr<YVMStudent>& student) const
+{
+    const auto column = m_questionByColumn.find(columnId);
+    const auto row = m_studentByRow.find(rowId);
+    if (GetViewLevel() != 4 || column == m_questionByColumn.end() || row == m_studentByRow.end() || !_ClassChosen())
+        return false;
+    question = column->second;
+    student = row->second;
+    return true;
+}
+
 void YSAGradebookWindow::OnCellDoubleClick(YWSWindow* window, uint16_t rowId, uint16_t columnId)
 {
-    if (!_IsOwnGrid(window) || GetViewLevel() != 4)
-        return;
-    const auto question = m_questionByColumn.find(columnId);
-    const auto student = m_studentByRow.find(rowId);
-    const uint16_t chosen = m_oClassDropDown.IsNull() ? YWS_ID_NONE : m_oClassDropDown->GetSelection();
-    if (question != m_questionByColumn.end() && student != m_studentByRow.end() && chosen != YWS_ID_NONE &&
-        chosen != m_nChooseClassItem)
-        EditStudentResponses(question->second, student->second);
+    YDKPtr<YVMQuestion> question;
+    YDKPtr<YVMStudent> student;
+    if (_IsOwnGrid(window) && _ResponseCell(rowId, columnId, question, student))
+        EditStudentResponses(question, student);
 }
 
 void YSAGradebookWindow::OnCellSelected(YWSWindow* window, uint16_t rowId, uint16_t columnId)
 {
-    if (!_IsOwnGrid(window) || GetViewLevel() != 4)
-        return;
-    const auto question = m_questionByColumn.find(columnId);
-    const auto student = m_studentByRow.find(rowId);
-    const uint16_t chosen = m_oClassDropDown.IsNull() ? YWS_ID_NONE : m_oClassDropDown->GetSelection();
-    if (question == m_questionByColumn.end() || student == m_studentByRow.end() || chosen == YWS_ID_NONE ||
-        chosen == m_nChooseClassItem)
-        return;
     YSA_PANEL_REQUEST request;
+    if (!_IsOwnGrid(window) || !_ResponseCell(rowId, columnId, request.question, request.student))
+        return;
     request.kind = YSAPanelKind::StudentResponse;
     request.owner = m_oClass;
     request.session = m_oSession;
-    request.question = question->second;
-    request.student = student->second;
     request.row = rowId;
     ShowPanel(request);
 }
@@ -301,12 +308,11 @@ void YSAGradebookWindow::OnCellEditStateChanged(YWSWindow* window, bool editing,
         }
         else if (m_questionByColumn.count(columnId) != 0)
         {
-            const uint16_t chosen = m_oClassDropDown.IsNull() ? YWS_ID_NONE : m_oClassDropDown->GetSelection();
             request.question = m_questionByColumn[columnId];
             request.session = m_oSession;
             if (level != 4)
                 request.kind = YSAPanelKind::Question;
-            else if (chosen != YWS_ID_NONE && chosen != m_nChooseClassItem && student != m_studentByRow.end())
+            else if (_ClassChosen() && student != m_studentByRow.end())
             {
                 request.kind = YSAPanelKind::StudentResponse;
                 request.student = student->second;

@@ -349,6 +349,10 @@ private:
     // The one selected column of a view's map; YWS_ID_NONE for none or several.
     template <class Map> uint16_t _OneSelectedColumn(const Map& columns) const;
     YDKPtr<YVMSession> _DropDownSession();
+    // A class (not the placeholder) is chosen in the class drop-down.
+    bool _ClassChosen() const;
+    bool _ResponseCell(uint16_t rowId, uint16_t columnId, YDKPtr<YVMQuestion>& question,
+                       YDKPtr<YVMStudent>& student) const;
     void _EnableCommand(const wchar_t* menuItem, uint16_t button, bool enable);
     void _ListenToEditor(YWSWindow* editor);
     std::wstring _DateText(const YOS_SYSTEM_TIME& date);
