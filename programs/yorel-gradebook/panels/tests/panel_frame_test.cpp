@@ -204,7 +204,7 @@ TEST_F(PanelFrameTest, AnIconLineIsTheIconsHeightWithItsTextAfterTheGap)
     EXPECT_LT(bareText, int(Item(bare).left) + 7);
 }
 
-TEST_F(PanelFrameTest, ImagesAreCentredAtTheirSizeOrScaledDownKeepingTheirAspect)
+TEST_F(PanelFrameTest, ImagesAreCentredAtTheirSizeOrScaledDownKeepingTheirProportions)
 {
     TestPanel& p = Make();
     p.RemoveAllItems();
