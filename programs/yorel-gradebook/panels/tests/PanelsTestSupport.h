@@ -79,6 +79,20 @@ protected:
             m_top->Destroy();
     }
 
+    // The top-level's client origin on the screen once it is viewable.
+    bool Origin(int* x, int* y)
+    {
+        GtkWindow* top = nullptr;
+        if (!yoreltest::PumpUntil([&] { return (top = yoreltest::TopLevelTitled(kTitle)) != nullptr; },
+                                  std::chrono::seconds(30)))
+            return false;
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
+        if (!yoreltest::PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)))
+            return false;
+        gdk_window_get_origin(window, x, y);
+        return true;
+    }
+
     YDKPtr<YWSWindow> m_top;
     YDKPtr<YWSWindow> m_container;
 };

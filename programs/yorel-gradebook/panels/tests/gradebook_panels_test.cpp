@@ -312,12 +312,7 @@ TEST_F(GradebookPanelsTest, TheRenameLinkHighlightsUnderThePointerAndOpensTheDia
     set->ShowClass(owner, nullptr);
     YSAClassPanel& panel = *set->GetClassPanel();
     int x = 0, y = 0;
-    GtkWindow* top = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (top = yoreltest::TopLevelTitled(paneltest::kTitle)) != nullptr; },
-                          std::chrono::seconds(30)));
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
-    ASSERT_TRUE(PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)));
-    gdk_window_get_origin(window, &x, &y);
+    ASSERT_TRUE(Origin(&x, &y));
     const YSA_PANEL_ITEM edit = panel.GetItems().at(panel.GetEditItem());
     const GdkPoint over{x + int(edit.left) + 30, y + int((edit.top + edit.bottom) / 2)};
     // The title bar's blue shows first.
@@ -331,11 +326,14 @@ TEST_F(GradebookPanelsTest, TheRenameLinkHighlightsUnderThePointerAndOpensTheDia
     EXPECT_TRUE(PumpUntil([&] { return panel.GetHotItem() == panel.GetEditItem(); }, std::chrono::seconds(30)));
     yoreltest::SaveScreen("gradebook_class_panel_hover.png", x, y, int(paneltest::kWidth), 220);
 
-    // Cancel stores nothing; OK with the same name stores nothing either.
+    // Cancel stores nothing.
     dialogs.result = YWS_RESULT_CANCEL;
     ASSERT_TRUE(yoreltest::Xdotool("click 1"));
     ASSERT_TRUE(PumpUntil([&] { return dialogs.titles.size() == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(dialogs.titles[0], L"Edit Class");
+    std::wstring kept;
+    ASSERT_TRUE(YSAClassName(owner, &kept));
+    EXPECT_EQ(kept, L"Link class");
     dialogs.result = YWS_RESULT_OK;
     dialogs.name = L"Link class, renamed";
     ASSERT_TRUE(yoreltest::Xdotool(yoreltest::MoveArguments({over.x, over.y + 1}) + " click 1"));
@@ -376,12 +374,7 @@ TEST_F(GradebookPanelsTest, ScreenshotsOfTheDateSessionAndStudentPanels)
     ASSERT_TRUE(ann->SetGender(2));
 
     int x = 0, y = 0;
-    GtkWindow* top = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (top = yoreltest::TopLevelTitled(paneltest::kTitle)) != nullptr; },
-                          std::chrono::seconds(30)));
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(top));
-    ASSERT_TRUE(PumpUntil([&] { return gdk_window_is_viewable(window) != FALSE; }, std::chrono::seconds(30)));
-    gdk_window_get_origin(window, &x, &y);
+    ASSERT_TRUE(Origin(&x, &y));
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     const auto shoot = [&](const char* name) {
         // The first group's title bar is painted once the panel shows.
