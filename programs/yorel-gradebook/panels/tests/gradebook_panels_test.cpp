@@ -4,6 +4,10 @@
 // screenshot of each panel kept under the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "PanelsTestSupport.h"
 #include "XdotoolHand.h"
 #include "YSAGradebookPanels.h"
@@ -61,6 +65,53 @@ int32_t Handset(YVMClass* owner, YVMStudent* student)
     int32_t id = -1;
     return owner->GetHandsetID(student, &id) ? id : -1;
 }
+
+// The codes of the class events (group 1) one class announces, on an event
+// host of its own.
+class ClassEvents final : public YOSEventListenerCallback
+{
+public:
+    explicit ClassEvents(YVMClass* owner)
+    {
+        owner->GetEventSource(&m_source);
+        g_oEventFactory->CreateEventListener(this, 0, &m_listener);
+        g_oEventFactory->CreateEventHost(&m_host);
+        if (!m_source.IsNull() && !m_host.IsNull())
+            m_host->AddSource(m_source, m_listener);
+    }
+    ~ClassEvents() override
+    {
+        if (!m_source.IsNull() && !m_host.IsNull())
+            m_host->RemoveSource(m_source, m_listener);
+    }
+    void OnEvent(YOSEvent* event) override
+    {
+        if (YOSEventGroup(event->GetCode()) != YVM_GROUP_CLASS)
+            return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_codes.push_back(YOSEventCode(event->GetCode()));
+        m_changed.notify_all();
+    }
+    // The codes heard once one of them is `until`.
+    std::vector<uint32_t> Until(uint32_t until)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::find(m_codes.begin(), m_codes.end(), until) != m_codes.end();
+        });
+        std::vector<uint32_t> codes;
+        codes.swap(m_codes);
+        return codes;
+    }
+
+private:
+    YDKPtr<YOSEventSource> m_source;
+    YDKPtr<YOSEventListener> m_listener;
+    YDKPtr<YOSEventHost> m_host;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<uint32_t> m_codes;
+};
 
 // Answers every dialog with what the test set, recording the calls.
 class ScriptedDialogs final : public YSAPanelDialogs
@@ -298,6 +349,21 @@ TEST_F(GradebookPanelsTest, EditsStoreWhatChangedAndAHandsetMovesItsHolder)
     YSAApplySessionEdit(session, was, now);
     ASSERT_TRUE(session->GetPoints(&points));
     EXPECT_FLOAT_EQ(points, 20);
+}
+
+TEST_F(GradebookPanelsTest, ARenameToTheSameTextStoresNothing)
+{
+    YDKPtr<YVMClass> owner = NewClass(L"Same name");
+    ClassEvents events(owner);
+    YSAApplyClassName(owner, L"Same name");
+    // A password change after it: its event comes after any name event.
+    ASSERT_TRUE(owner->SetPassword(L"12345"));
+    std::vector<uint32_t> heard = events.Until(YVM_CLASS_PASSWORD);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), YVM_CLASS_NAME), 0);
+    YSAApplyClassName(owner, L"Other name");
+    heard = events.Until(YVM_CLASS_NAME);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), YVM_CLASS_NAME), 1);
 }
 
 // The class panel beside nothing else, as a person uses it: the pointer over
