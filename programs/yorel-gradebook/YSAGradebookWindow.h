@@ -21,6 +21,7 @@
 class YGSBitmapImage;
 class YOSList;
 class YSAGridWindow;
+class YSAPanelSet;
 
 // The gradebook's own clipboard format: a copied student's row id, a signed
 // 32-bit value in the machine's byte order. The same in every process.
@@ -129,6 +130,8 @@ public:
     YWSWindow* GetNavigationToolbar() const { return m_oNavigationToolbar.Get(); }
     YWSWindow* GetEditToolbar() const { return m_oEditToolbar.Get(); }
     YSAGridWindow* GetGridWindow() const { return m_pGridWindow; }
+    // The information panels in the panel container; null without one.
+    YSAPanelSet* GetPanels() const { return m_pPanels; }
     uint16_t GetChooseClassItem() const { return m_nChooseClassItem; }
     const std::map<uint16_t, uint32_t>& GetCommandMap() const { return m_commandMap; }
     // The current class; in the class list the class of the focused row, else
@@ -391,6 +394,7 @@ private:
     std::map<int32_t, uint16_t> m_itemByClass;
     YDKPtr<YWSWindow> m_oInfoDock;
     YDKPtr<YWSWindow> m_oPanelContainer;
+    YSAPanelSet* m_pPanels = nullptr;
     YSAGridWindow* m_pGridWindow = nullptr;
     // Class name, number of students, class score, last name, first name,
     // average, attendance.
