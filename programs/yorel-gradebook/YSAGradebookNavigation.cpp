@@ -5,6 +5,7 @@
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
+#include "YSAPanelSet.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -50,7 +51,41 @@ void YSAGradebookWindow::ShowPanel(const YSA_PANEL_REQUEST& request)
 {
     m_lastPanel = request;
     if (m_panelHook)
+    {
         m_panelHook(request);
+        return;
+    }
+    if (m_pPanels == nullptr)
+        return;
+    YVMClass* owner = !request.owner.IsNull() ? request.owner.Get() : m_oClass.Get();
+    switch (request.kind)
+    {
+    case YSAPanelKind::Class:
+        if (owner != nullptr)
+            m_pPanels->ShowClass(owner, nullptr);
+        break;
+    case YSAPanelKind::Date:
+    case YSAPanelKind::Attendance:
+    {
+        const YSA_DATE_ITEM* item = FindDateItem(request.date);
+        m_pPanels->ShowDate(owner, request.date,
+                            item != nullptr ? item->sessions : std::vector<YDKPtr<YVMSession>>(),
+                            request.kind == YSAPanelKind::Attendance);
+        break;
+    }
+    case YSAPanelKind::Session:
+        if (!request.session.IsNull())
+            m_pPanels->ShowSession(request.session);
+        break;
+    case YSAPanelKind::Student:
+        if (!request.student.IsNull())
+            m_pPanels->ShowStudent(request.student, owner);
+        break;
+    default:
+        // The question and response panels come with their own part: the
+        // panel shown stays.
+        break;
+    }
 }
 
 void YSAGradebookWindow::EditStudentResponses(YVMQuestion* question, YVMStudent* student)

@@ -25,6 +25,7 @@
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
+#include "YSAPanelSet.h"
 #include "yws/YWSDataTransfer.h"
 
 namespace
@@ -1378,4 +1379,24 @@ TEST_F(GradebookWindowTest, ClearingADaysAttendanceLeavesEveryStudentWithout)
         EXPECT_EQ(code, YVM_ATTENDANCE_TARDY) << "another day keeps its attendance";
     }
     m_pWindow->DeleteClass(owner);
+}
+
+TEST_F(GradebookWindowTest, TheSelectionShowsItsInformationPanel)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAPanelSet* panels = m_pWindow->GetPanels();
+    ASSERT_NE(panels, nullptr);
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones")), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetStudentPanel());
+    grid.SelectColumn(grid.GetColumnIdAt(4), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetDatePanel());
+    m_pWindow->OnSelectionCleared(m_pWindow->GetGridWindow()->GetWindow());
+    EXPECT_EQ(panels->GetShown(), panels->GetClassPanel());
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(6), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetSessionPanel());
 }
