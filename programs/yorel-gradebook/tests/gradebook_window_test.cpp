@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GradebookFixture.h"
+#include "PeerProcess.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -32,9 +33,18 @@ namespace
 {
 using yoreltest::PumpUntil;
 
+// This binary again, as a second program on the display.
+bool IsPeer()
+{
+    return std::getenv("YWS_TRANSFER_PEER") != nullptr;
+}
+
 yoreltest::WindowSystemServices VoteModelServices()
 {
     yoreltest::WindowSystemServices services;
+    // The peer needs the window system only.
+    if (IsPeer())
+        return services;
     services.services = {IID_YVMManager};
     services.runFlags = YOS_CORE_RUN_SERVICES;
     // The vote model's message objects live in the bus host.
@@ -60,6 +70,8 @@ public:
         ASSERT_TRUE(LoadImageTableFacility());
         ASSERT_FALSE(g_oWindowTable.IsNull());
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
+        if (IsPeer())
+            return;
         ASSERT_FALSE(Manager().IsNull());
         ASSERT_TRUE(gradebooktest::MakeGradebookFixture(Manager()));
     }
@@ -1399,4 +1411,103 @@ TEST_F(GradebookWindowTest, TheSelectionShowsItsInformationPanel)
     m_pWindow->SelectView(apple, &first, nullptr, true, false);
     grid.SelectColumn(grid.GetColumnIdAt(6), true);
     EXPECT_EQ(panels->GetShown(), panels->GetSessionPanel());
+}
+
+// The peer's side: it registers the gradebook's clipboard format from the
+// same id, then reads ("read": hex bytes, or "none") and offers ("offer
+// <hex>") data in it.
+TEST(TransferPeer, Serve)
+{
+    if (!IsPeer())
+        GTEST_SKIP() << "runs only as the peer of the two-program tests";
+    const uint32_t format = g_oWindowFactory->RegisterClipboardFormat(YSA_GRADEBOOK_CLIPBOARD_FORMAT);
+    YDKPtr<YWSWindow> owner;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"peer", 0, 0, 10, 10, 0, 0, nullptr, &owner));
+    yoreltest::ServePeer([&](const std::string& line) -> std::string {
+        YDKPtr<YWSDataObject> board;
+        if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull())
+            return "no clipboard";
+        if (line == "read")
+        {
+            const std::string bytes = StudentBytes();
+            if (bytes.empty())
+                return "none";
+            std::string hex;
+            char text[3];
+            for (const char byte : bytes)
+            {
+                std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>(byte));
+                hex += text;
+            }
+            return hex;
+        }
+        if (line.compare(0, 6, "offer ") == 0)
+        {
+            std::string bytes;
+            for (size_t i = 6; i + 1 < line.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+            YDKPtr<YOSData> data;
+            if (!g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, &data))
+                return "no data";
+            board->Clear();
+            board->SetOwner(owner);
+            return board->SetData(format, data) ? "ok" : "refused";
+        }
+        return "unknown " + line;
+    });
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string hex;
+    char text[3];
+    for (const char byte : bytes)
+    {
+        std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>(byte));
+        hex += text;
+    }
+    return hex;
+}
+
+// Another process of the program registers the format from the same id:
+// it reads the student copied here, and what it offers pastes here when it
+// is exactly 4 bytes of a student the vote model knows.
+TEST_F(GradebookWindowTest, AnotherProcessReadsAndOffersTheCopiedStudent)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMStudent> anna = StudentNamed(apple, L"Smith");
+    yoreltest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(anna), true);
+    m_pWindow->Copy();
+    EXPECT_EQ(peer.Ask("read"), Hex(BytesOf(anna->GetID())));
+
+    ChooseClass(m_pWindow, L"Banana");
+    const struct
+    {
+        std::string bytes;
+        bool pastes;
+    } blocks[] = {{BytesOf(anna->GetID()).substr(0, 3), false},
+                  {BytesOf(anna->GetID()) + BytesOf(anna->GetID()), false},
+                  {BytesOf(876543), false},
+                  {BytesOf(anna->GetID()), true}};
+    for (const auto& block : blocks)
+    {
+        ASSERT_EQ(peer.Ask("offer " + Hex(block.bytes)), "ok");
+        ASSERT_TRUE(PumpUntil([&] { return StudentBytes() == block.bytes; }, std::chrono::seconds(30)));
+        m_pWindow->UpdateEditCommands();
+        EXPECT_EQ(m_pWindow->IsMenuItemEnabled(L"MENU_ITEM_PASTE"), block.pastes) << Hex(block.bytes);
+    }
+    const YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    m_pWindow->Paste();
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID WHERE "
+                  "CLASS.Name='Banana' AND StudentID=" +
+                  std::to_string(anna->GetID())),
+              "1");
+    EXPECT_TRUE(banana->RemoveStudent(anna));
+    EXPECT_TRUE(peer.Stop());
 }
