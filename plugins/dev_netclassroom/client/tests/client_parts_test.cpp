@@ -17,7 +17,7 @@ namespace
 {
 using namespace clienttest;
 
-TEST(MainThreadExecutionTest, RunsAtOnceOrHandsToTheDispatcher)
+TEST(ClassroomMainThreadTest, RunsAtOnceOrHandsToTheDispatcher)
 {
     auto executor = boost::make_shared<YMPMainThreadExecution>();
     const std::thread::id main = std::this_thread::get_id();
@@ -59,7 +59,7 @@ TEST(MainThreadExecutionTest, RunsAtOnceOrHandsToTheDispatcher)
     EXPECT_EQ(ran, 3);
 }
 
-TEST(MainThreadExecutionTest, EachServiceInstallsItsOwnAndRemovesOnlyItsOwn)
+TEST(ClassroomMainThreadTest, EachServiceInstallsItsOwnAndRemovesOnlyItsOwn)
 {
     auto first = boost::make_shared<YMPManagementServiceImpl>(1, false);
     boost::shared_ptr<YMPMainThreadExecution> firstExecutor = YMPMainThreadExecution::Current();
@@ -87,7 +87,7 @@ struct Protocols
     std::vector<boost::shared_ptr<MemoryConnection>> keep;
 };
 
-TEST(ServiceConnectionInfoTest, AttachDetachAndTheNegotiatedVersion)
+TEST(ClassroomConnectionInfoTest, AttachDetachAndTheNegotiatedVersion)
 {
     Protocols protocols;
     auto handler = boost::make_shared<YMPManagementProtocolHandler>(0);
@@ -117,7 +117,7 @@ TEST(ServiceConnectionInfoTest, AttachDetachAndTheNegotiatedVersion)
     EXPECT_EQ(info.GetNegotiatedVersion(), 0u);
 }
 
-TEST(ServiceConnectionInfoTest, ReadersNeverSeeATornProtocol)
+TEST(ClassroomConnectionInfoTest, ReadersNeverSeeATornProtocol)
 {
     Protocols protocols;
     YMPProtocolPtr one = protocols.Make();
@@ -146,7 +146,7 @@ TEST(ServiceConnectionInfoTest, ReadersNeverSeeATornProtocol)
     EXPECT_EQ(bad, 0);
 }
 
-TEST(TaskRunnerTest, TasksRunInOrderOnOneThreadOfTheirOwn)
+TEST(ClassroomTaskRunnerTest, TasksRunInOrderOnOneThreadOfTheirOwn)
 {
     YMPTaskRunner runner;
     std::mutex lock;
@@ -182,7 +182,7 @@ TEST(TaskRunnerTest, TasksRunInOrderOnOneThreadOfTheirOwn)
     EXPECT_TRUE(unstarted.Stop());
 }
 
-TEST(TaskRunnerTest, StopWaitsForTheRunningTaskAndDropsTheQueue)
+TEST(ClassroomTaskRunnerTest, StopWaitsForTheRunningTaskAndDropsTheQueue)
 {
     YMPTaskRunner runner;
     ASSERT_TRUE(runner.Start());
@@ -199,7 +199,7 @@ TEST(TaskRunnerTest, StopWaitsForTheRunningTaskAndDropsTheQueue)
     EXPECT_FALSE(behind);
 }
 
-TEST(TaskRunnerTest, StopFromItsOwnTaskReturnsFalseAtOnce)
+TEST(ClassroomTaskRunnerTest, StopFromItsOwnTaskReturnsFalseAtOnce)
 {
     LogCapture log;
     YMPTaskRunner runner;
@@ -265,7 +265,7 @@ struct HeldClients
     }
 };
 
-TEST(ManagementServiceRulesTest, BadInputAndASecondConnectAreRefused)
+TEST(ClassroomServiceRulesTest, BadInputAndASecondConnectAreRefused)
 {
     LogCapture log;
     HeldClients clients;
@@ -299,7 +299,7 @@ TEST(ManagementServiceRulesTest, BadInputAndASecondConnectAreRefused)
     EXPECT_EQ(clients.made[0]->cancels, 1);
 }
 
-TEST(ManagementServiceRulesTest, AFailureAfterDisconnectConnectsNowhere)
+TEST(ClassroomServiceRulesTest, AFailureAfterDisconnectConnectsNowhere)
 {
     LogCapture log;
     HeldClients clients;

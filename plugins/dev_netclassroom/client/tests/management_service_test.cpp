@@ -12,15 +12,15 @@ using namespace clienttest;
 
 const std::string CLASS_PASS = "pass-9431";
 
-class ManagementServiceTest : public ::testing::TestWithParam<bool>
+class ClassroomServiceTest : public ::testing::TestWithParam<bool>
 {
 protected:
-    ManagementServiceTest() : server(GetParam()), service(MakeService(loop, GetParam()))
+    ClassroomServiceTest() : server(GetParam()), service(MakeService(loop, GetParam()))
     {
         reports.Watch(*service, loop.Id());
         service->SetDeviceInfo("Pad 3", "device-3", mobileprotocol::DEVICE_IPAD, "17.2");
     }
-    ~ManagementServiceTest() override
+    ~ClassroomServiceTest() override
     {
         // Released on the main loop, as a program would.
         loop.Invoke([this]() { service.reset(); });
@@ -67,10 +67,10 @@ protected:
     boost::shared_ptr<YMPManagementServiceImpl> service;
 };
 
-INSTANTIATE_TEST_SUITE_P(Transports, ManagementServiceTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Device, ClassroomServiceTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Web" : "TCP"; });
 
-TEST_P(ManagementServiceTest, FirstReachableHostAnswersAndStatusComesBeforeRole)
+TEST_P(ClassroomServiceTest, FirstReachableHostAnswersAndStatusComesBeforeRole)
 {
     server.SetOnAuthentication(
         [](const YMPProtocolPtr& protocol, const auto&) { ScriptedServer::Grant(protocol, YMP_ROLE_TEACHER); });
@@ -100,7 +100,7 @@ TEST_P(ManagementServiceTest, FirstReachableHostAnswersAndStatusComesBeforeRole)
     EXPECT_FALSE(service->GetVoteService(vote));
 }
 
-TEST_P(ManagementServiceTest, AllHostsRefusingGiveOneFailure)
+TEST_P(ClassroomServiceTest, AllHostsRefusingGiveOneFailure)
 {
     ASSERT_TRUE(Join(false, {"127.0.0.3", "127.0.0.2"}));
     ASSERT_TRUE(reports.WaitCount(1));
@@ -115,7 +115,7 @@ TEST_P(ManagementServiceTest, AllHostsRefusingGiveOneFailure)
     EXPECT_EQ(log.Count("OnConnection: Connection error, resetting connection state to not in progress"), 2u);
 }
 
-TEST_P(ManagementServiceTest, SilentServerTimesOut)
+TEST_P(ClassroomServiceTest, SilentServerTimesOut)
 {
     service->SetReplyTimeout(300);
     ASSERT_TRUE(Join(false));
@@ -126,7 +126,7 @@ TEST_P(ManagementServiceTest, SilentServerTimesOut)
     EXPECT_EQ(service->GetConnectionState(), 0);
 }
 
-TEST_P(ManagementServiceTest, RefusedRoleAndShutdownFailWithTheServersCode)
+TEST_P(ClassroomServiceTest, RefusedRoleAndShutdownFailWithTheServersCode)
 {
     const struct
     {
@@ -164,7 +164,7 @@ TEST_P(ManagementServiceTest, RefusedRoleAndShutdownFailWithTheServersCode)
     }
 }
 
-TEST_P(ManagementServiceTest, StudentPicksAfterARefusal)
+TEST_P(ClassroomServiceTest, StudentPicksAfterARefusal)
 {
     StudentScript({"Ann", "Ann", "Bob"}, 1);
     ASSERT_TRUE(Join(false));
@@ -214,7 +214,7 @@ TEST_P(ManagementServiceTest, StudentPicksAfterARefusal)
     EXPECT_TRUE(reports.AllOnMainThread());
 }
 
-TEST_P(ManagementServiceTest, OneStudentRefusedGivesOnlyTheRefusal)
+TEST_P(ClassroomServiceTest, OneStudentRefusedGivesOnlyTheRefusal)
 {
     StudentScript({"Cleo"}, 1);
     ASSERT_TRUE(Join(false));
@@ -227,7 +227,7 @@ TEST_P(ManagementServiceTest, OneStudentRefusedGivesOnlyTheRefusal)
                                                                                      YMP_INVALID_STUDENT_ID)}));
 }
 
-TEST_P(ManagementServiceTest, EmptyClassAndUnansweredChoice)
+TEST_P(ClassroomServiceTest, EmptyClassAndUnansweredChoice)
 {
     server.SetOnAuthentication([](const YMPProtocolPtr& protocol, const auto&) {
         ScriptedServer::Grant(protocol, YMP_ROLE_STUDENT);
@@ -261,7 +261,7 @@ TEST_P(ManagementServiceTest, EmptyClassAndUnansweredChoice)
     EXPECT_EQ(service->GetConnectionState(), 0);
 }
 
-TEST_P(ManagementServiceTest, DropWhileValidatedAndDisconnectBeforeTheDrop)
+TEST_P(ClassroomServiceTest, DropWhileValidatedAndDisconnectBeforeTheDrop)
 {
     server.SetOnAuthentication(
         [](const YMPProtocolPtr& protocol, const auto&) { ScriptedServer::Grant(protocol, YMP_ROLE_TEACHER); });
@@ -284,20 +284,23 @@ TEST_P(ManagementServiceTest, DropWhileValidatedAndDisconnectBeforeTheDrop)
     EXPECT_TRUE(reports.AllOnMainThread());
 }
 
-TEST_P(ManagementServiceTest, RoleAtTheTimeOutGivesOneStatusPerAttempt)
+TEST_P(ClassroomServiceTest, RoleAtTheTimeOutGivesOneStatusPerAttempt)
 {
-    // The server answers about when the wait ends: either the role or the
-    // time-out wins, never both.
+    // The server answers about when the wait ends, a little before or after
+    // it: either the role or the time-out wins, never both.
     const int wait = 30;
     service->SetReplyTimeout(wait);
-    server.SetOnAuthentication([wait](const YMPProtocolPtr& protocol, const auto&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait - 1));
+    auto delay = std::make_shared<std::atomic<int>>(wait);
+    server.SetOnAuthentication([delay](const YMPProtocolPtr& protocol, const auto&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay->load()));
         ScriptedServer::Grant(protocol, YMP_ROLE_TEACHER);
     });
     size_t connected = 0;
     for (int attempt = 0; attempt < 200; ++attempt)
     {
         reports.Clear();
+        // 26 to 33 ms, in steps of 250 us.
+        *delay = 26000 + (attempt % 29) * 250;
         ASSERT_TRUE(Join(true)) << attempt;
         ASSERT_TRUE(reports.WaitCount(1)) << attempt;
         // Whatever else is queued arrives first.
@@ -313,12 +316,13 @@ TEST_P(ManagementServiceTest, RoleAtTheTimeOutGivesOneStatusPerAttempt)
         service->Disconnect();
         server.Forget();
     }
+    // Which outcome wins is the timing's; both show without load.
     ::testing::Test::RecordProperty("connected", static_cast<int>(connected));
     loop.Invoke([]() { return true; });
     EXPECT_TRUE(reports.AllOnMainThread());
 }
 
-TEST_P(ManagementServiceTest, ReleasingTheServiceClosesItsConnection)
+TEST_P(ClassroomServiceTest, ReleasingTheServiceClosesItsConnection)
 {
     StudentScript({"Eve", "Finn"});
     ASSERT_TRUE(Join(false));
@@ -349,7 +353,7 @@ TEST_P(ManagementServiceTest, ReleasingTheServiceClosesItsConnection)
     loop.Invoke([this]() { service.reset(); });
 }
 
-TEST_P(ManagementServiceTest, HundredRoundsLeaveNothingBehind)
+TEST_P(ClassroomServiceTest, HundredRoundsLeaveNothingBehind)
 {
     StudentScript({"Hal", "Ida", "Jo"});
     size_t threads = 0;
