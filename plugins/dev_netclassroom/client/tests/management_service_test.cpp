@@ -379,3 +379,25 @@ TEST_P(ClassroomServiceTest, HundredRoundsLeaveNothingBehind)
     EXPECT_TRUE(reports.AllOnMainThread());
 }
 } // namespace
+
+namespace
+{
+TEST(ClassroomServiceWaitTest, SilentServerIsGivenFiveSeconds)
+{
+    LogCapture log;
+    MainLoop loop;
+    ScriptedServer server(false);
+    boost::shared_ptr<YMPManagementServiceImpl> service = MakeService(loop, false);
+    Reports reports;
+    reports.Watch(*service, loop.Id());
+    service->SetDeviceInfo("Pad", "pad-1", mobileprotocol::DEVICE_IPAD, "17");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(service->Connect("127.0.0.1", server.Port(), false, "Class", "code"));
+    ASSERT_TRUE(WaitFor([&]() { return reports.Count() == 1; }, std::chrono::seconds(60)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_EQ(server.Authentications(), 1u);
+    EXPECT_EQ(reports.Lines(), std::vector<std::string>{"status 1 769 0"});
+    EXPECT_EQ(log.Count("OnAuthenticationTimerMainThread: Timer expired"), 1u);
+    loop.Invoke([&]() { service.reset(); });
+}
+} // namespace
