@@ -100,6 +100,8 @@ private:
     void ReportEvent(int event, const boost::system::error_code& error);
 
     // Without the lock.
+    static bool IsCurrent(const boost::weak_ptr<YMPManagementServiceImpl>& weak, uint64_t generation,
+                          std::vector<boost::signals2::connection>& slots);
     bool ConnectToNextHost(uint64_t generation);
     void OnConnection(uint64_t generation, const YMPConnectionPtr& connection, const boost::system::error_code& error);
     void OnProtocolValidation(uint64_t generation, const YMPProtocolPtr& protocol,

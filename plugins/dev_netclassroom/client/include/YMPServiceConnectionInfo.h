@@ -24,6 +24,8 @@ public:
     void Attach(const YMPProtocolPtr& protocol);
     // Empties the stored protocol.
     void Detach();
+    // Detaches only while `protocol` is the stored one.
+    void DetachFrom(const YMPProtocolPtr& protocol);
     // A copy of the stored protocol; empty while detached.
     void GetProtocol(YMPProtocolPtr& protocol);
     // 0 while detached and until the handshake validated this protocol.

@@ -274,6 +274,22 @@ boost::shared_ptr<YMPClient> YMPManagementServiceImpl::GetClient(bool newClient)
     return m_client;
 }
 
+// Whether `generation` is still the service's attempt; if so the slots made
+// for it are kept (and then emptied here).
+bool YMPManagementServiceImpl::IsCurrent(const boost::weak_ptr<YMPManagementServiceImpl>& weak, uint64_t generation,
+                                         std::vector<boost::signals2::connection>& slots)
+{
+    boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock();
+    if (!service)
+        return false;
+    Guard guard(*service);
+    if (generation != service->m_nGeneration)
+        return false;
+    service->m_slots.insert(service->m_slots.end(), slots.begin(), slots.end());
+    slots.clear();
+    return true;
+}
+
 void YMPManagementServiceImpl::OnConnection(uint64_t generation, const YMPConnectionPtr& connection,
                                             const boost::system::error_code& error)
 {
@@ -292,39 +308,47 @@ void YMPManagementServiceImpl::OnConnection(uint64_t generation, const YMPConnec
             m_nConnectionState = 2;
             YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
             m_protocol = protocol;
-            boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
-            // The protocol has not started, so no other thread uses it yet.
-            m_slots.push_back(protocol->ConnectValidated(
-                [weak, generation](YMPProtocolPtr validated, const boost::system::error_code& code,
-                                   mobileprotocol::DEVICE_TYPE) {
-                    if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
-                        service->OnProtocolValidation(generation, validated, code);
-                }));
-            m_slots.push_back(protocol->ConnectDisconnected(
-                [weak, generation](YMPProtocolPtr dropped, const boost::system::error_code& code) {
-                    if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
-                        service->OnDropConnection(generation, dropped, code);
-                }));
-            protocol->SetDeviceType(static_cast<mobileprotocol::DEVICE_TYPE>(m_nDeviceType));
+            const mobileprotocol::DEVICE_TYPE deviceType = static_cast<mobileprotocol::DEVICE_TYPE>(m_nDeviceType);
+            std::vector<YMPServiceConnectionInfoPtr> entries;
             if (m_nActiveBits & MANAGEMENT)
             {
                 for (auto& entry : m_entries)
                 {
-                    entry.second->Attach(protocol);
+                    entries.push_back(entry.second);
                     m_nActiveBits |= entry.first;
                 }
             }
-            Later([weak, generation, protocol]() {
-                protocol->Start();
-                boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock();
-                bool abandoned = !service;
-                if (service)
+            boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
+            // The protocol's own locks are taken outside the service's.
+            Later([weak, generation, protocol, deviceType, entries]() {
+                std::vector<boost::signals2::connection> slots;
+                slots.push_back(protocol->ConnectValidated(
+                    [weak, generation](YMPProtocolPtr validated, const boost::system::error_code& code,
+                                       mobileprotocol::DEVICE_TYPE) {
+                        if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
+                            service->OnProtocolValidation(generation, validated, code);
+                    }));
+                slots.push_back(protocol->ConnectDisconnected(
+                    [weak, generation](YMPProtocolPtr dropped, const boost::system::error_code& code) {
+                        if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
+                            service->OnDropConnection(generation, dropped, code);
+                    }));
+                protocol->SetDeviceType(deviceType);
+                for (const YMPServiceConnectionInfoPtr& entry : entries)
+                    entry->Attach(protocol);
+                if (!IsCurrent(weak, generation, slots))
                 {
-                    Guard guard(*service);
-                    abandoned = generation != service->m_nGeneration;
+                    // A Disconnect came first.
+                    for (boost::signals2::connection& slot : slots)
+                        slot.disconnect();
+                    for (const YMPServiceConnectionInfoPtr& entry : entries)
+                        entry->DetachFrom(protocol);
+                    protocol->Close();
+                    return;
                 }
-                // A Disconnect between the lock and the start.
-                if (abandoned)
+                protocol->Start();
+                // Or came while starting.
+                if (!IsCurrent(weak, generation, slots))
                     protocol->Close();
             });
             return;
@@ -360,14 +384,19 @@ void YMPManagementServiceImpl::OnProtocolValidation(uint64_t generation, const Y
         ++m_nGeneration;
         return;
     }
-    boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
-    // Under the protocol's locks, which this thread holds already.
     if (m_nActiveBits & MANAGEMENT)
-        m_slots.push_back(protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_MANAGEMENT, [weak, generation](YMPProtocolPtr from, YMPMessagePtr message) {
-                if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
-                    service->OnMessageReceived(generation, from, message);
-            }));
+    {
+        boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
+        Later([weak, generation, protocol]() {
+            std::vector<boost::signals2::connection> slots{protocol->ConnectMessageReceived(
+                YMP_PROTOCOL_MANAGEMENT, [weak, generation](YMPProtocolPtr from, YMPMessagePtr message) {
+                    if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
+                        service->OnMessageReceived(generation, from, message);
+                })};
+            if (!IsCurrent(weak, generation, slots))
+                slots.front().disconnect();
+        });
+    }
     YMPMessagePtr authentication = boost::make_shared<YMPAuthenticationMsg>(
         m_deviceID, m_deviceName, m_osVersion, CLIENT_IDENTIFIER, m_bTeacher, m_className, m_passcode);
     // The pass code is needed no longer than the message that carries it.
@@ -619,9 +648,13 @@ void YMPManagementServiceImpl::DisconnectLocked()
             Later([protocol]() { protocol->Close(); });
         entry.second->Detach();
     }
-    for (boost::signals2::connection& slot : m_slots)
-        slot.disconnect();
-    m_slots.clear();
+    std::vector<boost::signals2::connection> slots;
+    slots.swap(m_slots);
+    if (!slots.empty())
+        Later([slots]() mutable {
+            for (boost::signals2::connection& slot : slots)
+                slot.disconnect();
+        });
     YMPProtocolPtr protocol;
     protocol.swap(m_protocol);
     if (protocol)

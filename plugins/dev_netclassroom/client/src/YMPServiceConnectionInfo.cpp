@@ -44,6 +44,14 @@ void YMPServiceConnectionInfo::Detach()
     previous.swap(m_protocol);
 }
 
+void YMPServiceConnectionInfo::DetachFrom(const YMPProtocolPtr& protocol)
+{
+    YMPProtocolPtr previous;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_protocol == protocol)
+        previous.swap(m_protocol);
+}
+
 void YMPServiceConnectionInfo::GetProtocol(YMPProtocolPtr& protocol)
 {
     std::lock_guard<std::mutex> lock(m_lock);
