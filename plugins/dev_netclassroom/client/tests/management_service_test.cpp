@@ -353,6 +353,40 @@ TEST_P(ClassroomServiceTest, ReleasingTheServiceClosesItsConnection)
     loop.Invoke([this]() { service.reset(); });
 }
 
+TEST_P(ClassroomServiceTest, HandlersMayCallTheServiceAndReleaseIt)
+{
+    StudentScript({"Kim", "Lou"});
+    // The classroom handler picks and the status handler leaves: the service
+    // lock is not held while they run.
+    YMPManagementServiceImpl* raw = service.get();
+    service->SetClassroomHandler([raw](int event, const boost::system::error_code&) {
+        YMPClassroomPtr classroom;
+        std::vector<YMPStudentPtr> students;
+        if (event == YMP_CLASSROOM_CHOOSE && raw->GetClassroom(classroom))
+        {
+            classroom->GetStudents(students);
+            students.back()->Select();
+        }
+        if (event == YMP_CLASSROOM_ACCEPTED)
+            raw->Disconnect();
+    });
+    ASSERT_TRUE(Join(false));
+    ASSERT_TRUE(WaitFor([&]() { return server.Drops() == 1; }));
+    ASSERT_EQ(server.Choices().size(), 1u);
+    EXPECT_EQ(server.Choices()[0]->GetStudent()->GetStudentID(), "101");
+    EXPECT_EQ(service->GetConnectionState(), 0);
+
+    // A handler that drops the program's last reference.
+    auto held = std::make_shared<boost::shared_ptr<YMPManagementServiceImpl>>(service);
+    boost::weak_ptr<YMPManagementServiceImpl> weak = service;
+    service->SetRoleHandler([held](int) { held->reset(); });
+    service->SetClassroomHandler(YMPManagementService::ClassroomHandler());
+    ASSERT_TRUE(Join(false));
+    loop.Invoke([this]() { service.reset(); });
+    EXPECT_TRUE(WaitFor([&]() { return weak.expired(); }));
+    EXPECT_TRUE(WaitFor([&]() { return server.Drops() == 2; }));
+}
+
 TEST_P(ClassroomServiceTest, HundredRoundsLeaveNothingBehind)
 {
     StudentScript({"Hal", "Ida", "Jo"});
