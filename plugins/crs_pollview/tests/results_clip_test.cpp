@@ -1,0 +1,181 @@
+// The vote view's own results clip: its reading of the result trees and of
+// its display settings, and its bars in a multimedia window on the screen.
+#include <gtest/gtest.h>
+
+#include "VoteViewTestSupport.h"
+#include "WindowTestSupport.h"
+#include "XdotoolHand.h"
+#include "YVMClipIds.h"
+#include "YVMNativeClip.h"
+#include "YVMResultsChart.h"
+#include "YVMResultsClip.h"
+
+namespace
+{
+using yoreltest::PumpUntil;
+using yoreltest::ScreenPixel;
+
+// Five answers, 12/8/5/3/2, B correct.
+const wchar_t kGoldenQuestion[] = LR"(<YM_VOTE_QUESTION_RESULT>
+  <CLASS ID="1" NAME="7B"><STUDENT ID="2" NAME="Ann Lee" RESPONSE="B" RESPONSE_TIME="7" /></CLASS>
+  <QUESTION TYPE="ABCDE" NUMBER="1" SCORE="26">
+    <TEXT><![CDATA[Which gas?]]></TEXT>
+    <ANSWER SCORE="40" COUNT="12"><![CDATA[O2]]></ANSWER>
+    <ANSWER CORRECT="YES" SCORE="26" COUNT="8"><![CDATA[CO2]]></ANSWER>
+    <ANSWER SCORE="16" COUNT="5"><![CDATA[N2]]></ANSWER>
+    <ANSWER SCORE="10" COUNT="3"><![CDATA[He]]></ANSWER>
+    <ANSWER SCORE="6" COUNT="2"><![CDATA[Ar]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)";
+
+const wchar_t kGoldenSession[] = LR"(<YM_VOTE_SESSION_RESULT>
+  <CLASS ID="1" NAME="7B" SCORE="83">
+    <STUDENT ID="2" NAME="Cy Ode" SCORE="80" RESPONSE_TIME="9" />
+    <STUDENT ID="3" NAME="Ann Lee" SCORE="90" RESPONSE_TIME="5" />
+  </CLASS>
+</YM_VOTE_SESSION_RESULT>)";
+
+TEST(ResultsChart, ReadsTheQuestionAndSessionTreesAndRefusesWhatIsNoTree)
+{
+    const YVMResultsChart question = YVMReadResultsChart(kGoldenQuestion);
+    ASSERT_EQ(question.kind, YVMResultsChart::kChoice);
+    EXPECT_EQ(question.title, L"Which gas?");
+    ASSERT_EQ(question.bars.size(), 5u);
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (size_t n = 0; n < 5; ++n)
+    {
+        EXPECT_EQ(question.bars[n].count, counts[n]);
+        EXPECT_EQ(question.bars[n].label, std::wstring(1, L"ABCDE"[n]));
+        EXPECT_EQ(question.bars[n].correct, n == 1);
+    }
+    EXPECT_EQ(question.bars[0].percent, 40u);
+
+    // Ranked by percent.
+    const YVMResultsChart session = YVMReadResultsChart(kGoldenSession);
+    ASSERT_EQ(session.kind, YVMResultsChart::kSession);
+    ASSERT_EQ(session.bars.size(), 2u);
+    EXPECT_EQ(session.bars[0].label, L"Ann Lee");
+    EXPECT_EQ(session.bars[0].percent, 90u);
+
+    std::wstring many = L"<YM_VOTE_SESSION_RESULT><CLASS NAME=\"x\">";
+    for (int n = 0; n < 10001; ++n)
+        many += L"<STUDENT NAME=\"s\" SCORE=\"1\"/>";
+    many += L"</CLASS></YM_VOTE_SESSION_RESULT>";
+    for (const wchar_t* bad : {L"", L"<", L"<OTHER/>", L"<YM_VOTE_QUESTION_RESULT><QUESTION", many.c_str()})
+        EXPECT_EQ(YVMReadResultsChart(bad).kind, YVMResultsChart::kEmpty) << std::wstring(bad).substr(0, 40);
+    EXPECT_EQ(YVMReadResultsChart(nullptr).kind, YVMResultsChart::kEmpty);
+    // Texts are capped.
+    const std::wstring longTitle = L"<YM_VOTE_QUESTION_RESULT><QUESTION TYPE=\"AB\"><TEXT>" + std::wstring(5000, L'q') +
+                                   L"</TEXT><ANSWER COUNT=\"1\"/></QUESTION></YM_VOTE_QUESTION_RESULT>";
+    EXPECT_EQ(YVMReadResultsChart(longTitle.c_str()).title.size(), YVM_RESULTS_MAX_TEXT);
+}
+
+TEST(ResultsChart, SettingsTextKeepsUnknownKeysAndIgnoresWhatIsNotKeyValueText)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool read;
+        bool columns, names;
+        uint32_t accent;
+        size_t others;
+    };
+    const Case cases[] = {
+        {L"chart=columns\nnames=off\naccent=#FF112233\n", true, true, false, 0xFF112233, 0},
+        {L"chart=bars\r\nlegend=left\n", true, false, true, 0xFF2E9E44, 1},
+        {L"just words", false, false, true, 0xFF2E9E44, 0},
+        {L"accent=red\n", false, false, true, 0xFF2E9E44, 0},
+        {L"=x\n", false, false, true, 0xFF2E9E44, 0},
+        {L"", false, false, true, 0xFF2E9E44, 0},
+    };
+    for (const Case& c : cases)
+    {
+        YVMResultsSettings settings;
+        EXPECT_EQ(YVMParseResultsSettings(c.text, &settings), c.read) << c.text;
+        EXPECT_EQ(settings.columns, c.columns) << c.text;
+        EXPECT_EQ(settings.names, c.names) << c.text;
+        EXPECT_EQ(settings.accent, c.accent) << c.text;
+        EXPECT_EQ(settings.others.size(), c.others) << c.text;
+        // What is written reads back the same.
+        YVMResultsSettings again;
+        ASSERT_TRUE(YVMParseResultsSettings(YVMFormatResultsSettings(settings), &again));
+        EXPECT_EQ(YVMFormatResultsSettings(again), YVMFormatResultsSettings(settings));
+    }
+}
+
+// The heights of the bars of one colour along a row of the screen, from
+// their tops down to the base line.
+int BarHeight(int x, int baseY, uint32_t rgb)
+{
+    int height = 0;
+    while (height < 700 && ScreenPixel(x, baseY - height - 1) == rgb)
+        ++height;
+    return height;
+}
+
+TEST(ResultsClip, DrawsTheQuestionsBarsInAMultimediaWindowAndTogglesItsSettings)
+{
+    YDKPtr<YMSMultimediaClip> clip;
+    ASSERT_TRUE(YVMCreateClip(YVM_CLIP_QUESTION_RESULTS, &clip));
+    YDKPtr<YMSMultimediaClip> unknown;
+    EXPECT_FALSE(YVMCreateClip(YOSGUID{1, 2, 3, {4}}, &unknown));
+    YDKPtr<YWSWindow> top;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Results", 0, 0, 800, 600, 0x14000, 0, nullptr, &top));
+    YDKPtr<YWSWindow> media;
+    ASSERT_TRUE(g_oWindowFactory->CreateMultimediaWindow(L"RESULTS_FLASH_WINDOW", 0, 0, 800, 600, 20482, 0, top,
+                                                         clip, &media));
+    YDKPtr<YMSMultimediaPlayer> player;
+    ASSERT_TRUE(media->GetPlayer(&player));
+    float width = 0, height = 0;
+    ASSERT_TRUE(player->GetSize(&width, &height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    ASSERT_TRUE(player->SetProperty(L"YM_VOTE_QUESTION_RESULT", kGoldenQuestion));
+    ASSERT_TRUE(top->Show(1));
+
+    // Columns: slot 760 / 5 = 152 wide, the bar 60 % of it, centred; base 560.
+    const YVMResultsSettings defaults;
+    const uint32_t bar = defaults.bar & 0xFFFFFF, accent = defaults.accent & 0xFFFFFF;
+    const int base = 560;
+    auto centre = [](int n) { return 20 + 152 * n + 76; };
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(centre(0), base - 5) == bar; }));
+    const int heights[] = {BarHeight(centre(0), base, bar), BarHeight(centre(1), base, accent),
+                           BarHeight(centre(2), base, bar), BarHeight(centre(3), base, bar),
+                           BarHeight(centre(4), base, bar)};
+    const int counts[] = {12, 8, 5, 3, 2};
+    for (int n = 0; n < 5; ++n)
+        EXPECT_NEAR(heights[n], heights[0] * counts[n] / 12.0, 2.0) << n;
+    EXPECT_GT(heights[0], 300);
+    yoreltest::SaveScreen("results_clip.png", 0, 0, 800, 600);
+
+    // Edit mode shows the toggles; a click on "names" changes the settings
+    // text and announces it.
+    YDKPtr<YOSEventSource> source;
+    ASSERT_TRUE(player->GetEventSource(&source));
+    YDKPtr<YOSEventQueue> queue;
+    ASSERT_TRUE(g_oEventFactory->CreateEventQueue(&queue));
+    ASSERT_TRUE(source->AddListener(queue));
+    ASSERT_TRUE(player->SetProperty(L"YM_EDIT_MODE", L"TRUE"));
+    media->Invalidate(1, nullptr);
+    const YOSRECT names = static_cast<YVMResultsClipPlayer*>(player.Get())->ToggleRect(1);
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + std::to_string(int(names.left) + 20) + " " +
+                                   std::to_string(int(names.top) + 10) + " sleep 0.05 click 1"));
+    YDKPtr<YOSEvent> event;
+    ASSERT_TRUE(PumpUntil([&] { return queue->Peek(&event) && !event.IsNull(); }));
+    const YOS_EVENT_RECORD* record = event->GetData();
+    EXPECT_EQ(YOSEventGroup(record->id), YMS_EVENT_GROUP_CLIP);
+    EXPECT_EQ(YOSEventCode(record->id), YMS_EVENT_CLIP_NOTIFY);
+    const auto* notify = reinterpret_cast<const YMS_CLIP_NOTIFY_EVENT_RECORD*>(record);
+    EXPECT_STREQ(static_cast<YOSString*>(notify->nameAccessor(notify->name, 1))->GetBuffer(), YMS_PROPERTY_CHANGED);
+    EXPECT_STREQ(static_cast<YOSString*>(notify->valueAccessor(notify->value, 1))->GetBuffer(),
+                 L"YM_VOTE_RESULT_PROPERTIES");
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(player->GetProperty(L"YM_VOTE_RESULT_PROPERTIES", &text));
+    EXPECT_NE(std::wstring(text->GetBuffer()).find(L"names=off"), std::wstring::npos);
+    yoreltest::SaveScreen("results_clip_edit.png", 0, 0, 800, 600);
+    event.Release();
+    source->RemoveListener(queue);
+    media->Destroy();
+    top->Destroy();
+}
+} // namespace
