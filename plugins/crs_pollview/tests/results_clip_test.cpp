@@ -2,13 +2,19 @@
 // its display settings, and its bars in a multimedia window on the screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
 #include "XdotoolHand.h"
+#include "YDKEventManager.h"
+#include "YDKRegistryKey.h"
 #include "YVMClipIds.h"
 #include "YVMNativeClip.h"
 #include "YVMResultsChart.h"
 #include "YVMResultsClip.h"
+#include "YVMVoteViewResultsWindow.h"
 
 namespace
 {
@@ -179,3 +185,189 @@ TEST(ResultsClip, DrawsTheQuestionsBarsInAMultimediaWindowAndTogglesItsSettings)
     top->Destroy();
 }
 } // namespace
+
+namespace
+{
+// A results window shown without its modal loop, as the test drives it.
+struct ShownResults
+{
+    ShownResults(YVMResultsKind kind, const wchar_t* text) : window(YVMVoteViewResultsWindow::Create(kind, text))
+    {
+        EXPECT_TRUE(window->IsBuilt());
+        EXPECT_TRUE(window->GetDialog()->Show(1));
+        EXPECT_TRUE(PumpUntil([&] { return window->GetPlayer() != nullptr && window->GetDialog()->IsVisible(); }));
+    }
+    ~ShownResults() { window->Release(); }
+    std::wstring Property(const wchar_t* name) const
+    {
+        YDKPtr<YOSString> value;
+        return window->GetPlayer()->GetProperty(name, &value) ? std::wstring(value->GetBuffer()) : L"(none)";
+    }
+    std::wstring ButtonText() const
+    {
+        YDKPtr<YOSString> text;
+        return window->GetEditButton()->GetText(&text) ? std::wstring(text->GetBuffer()) : L"";
+    }
+    // The screen point of a point of the multimedia window.
+    YOSPOINT Screen(float x, float y) const
+    {
+        YOSPOINT point{x, y};
+        EXPECT_TRUE(g_oWindowSystem->ClientToScreen(window->GetMultimediaWindow(), &point));
+        return point;
+    }
+    YVMVoteViewResultsWindow* window;
+};
+
+std::string At(const YOSPOINT& point)
+{
+    return std::to_string(int(point.x)) + " " + std::to_string(int(point.y));
+}
+
+std::wstring StoredSettings(const wchar_t* name)
+{
+    YDKRegistryKey key(2, 1, YVM_RESULTS_KEY);
+    YDKPtr<YOSString> value;
+    return key.GetString(name, &value) && !value.IsNull() ? std::wstring(value->GetBuffer()) : L"(none)";
+}
+} // namespace
+
+// The plug-in's archive binds the kit's tables, as the module's start does.
+class ResultsWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(YDKEventManager::InitializeMessages());
+        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"crs_pollview.yrf", L"resource.xml", &g_oResource));
+        YDKPtr<YOSResourceProperty> strings, windows, images;
+        ASSERT_TRUE(g_oResource->GetProperty(L"STRINGTABLE", &strings) && strings.QueryInterface(g_oStringTable));
+        ASSERT_TRUE(g_oResource->GetProperty(L"WINDOWTABLE", &windows) && windows.QueryInterface(g_oWindowTable));
+        ASSERT_TRUE(g_oResource->GetProperty(L"IMAGETABLE", &images) && images.QueryInterface(g_oImageTable));
+    }
+    static void TearDownTestSuite()
+    {
+        g_oStringTable.Release();
+        g_oWindowTable.Release();
+        g_oImageTable.Release();
+        g_oResource.Release();
+        YDKEventManager::UninitializeMessages();
+    }
+};
+
+TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
+{
+    for (const wchar_t* name : {YVM_QUESTION_RESULT_SETTINGS, YVM_SESSION_RESULTS_SETTINGS})
+        YDKRegistryKey(2, 1, YVM_RESULTS_KEY).SetString(name, L"");
+    {
+        ShownResults shown(YVMResultsKind::kQuestion, kGoldenQuestion);
+        YWSWindow* dialog = shown.window->GetDialog();
+        // 80 % of 1024 x 768 at the clip's 4:3.
+        ASSERT_TRUE(PumpUntil([&] {
+            float w = 0, h = 0;
+            return dialog->GetSize(&w, &h) && std::abs(w - 819) <= 1 && std::abs(h - 614) <= 1;
+        }));
+        YDKPtr<YOSString> title;
+        ASSERT_TRUE(dialog->GetText(&title));
+        EXPECT_STREQ(title->GetBuffer(), L"Question Results");
+        EXPECT_EQ(shown.Property(L"YM_BACKGROUND"), L"FALSE");
+        EXPECT_EQ(shown.ButtonText(), L"Edit");
+
+        // Five columns in the ratio of the counts, the correct one in the accent colour.
+        float mw = 0, mh = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            return shown.window->GetMultimediaWindow()->GetClientSize(&mw, &mh) && mw > 600 && mh > 400;
+        }));
+        const YVMResultsSettings defaults;
+        const uint32_t bar = defaults.bar & 0xFFFFFF, accent = defaults.accent & 0xFFFFFF;
+        const float slot = (mw - 40) / 5;
+        const YOSPOINT base = shown.Screen(20 + slot / 2, mh - 41);
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(int(base.x), int(base.y)) == bar; }));
+        int heights[5];
+        for (int n = 0; n < 5; ++n)
+            heights[n] = BarHeight(int(base.x + slot * n), int(base.y) + 1, n == 1 ? accent : bar);
+        const int counts[] = {12, 8, 5, 3, 2};
+        for (int n = 0; n < 5; ++n)
+            EXPECT_NEAR(heights[n], heights[0] * counts[n] / 12.0, 2.0) << n;
+        EXPECT_GT(heights[0], 200);
+        YOSPOINT corner{0, 0};
+        ASSERT_TRUE(g_oWindowSystem->ClientToScreen(dialog, &corner));
+        const int dx = int(corner.x), dy = int(corner.y);
+        float cw = 0, ch = 0;
+        dialog->GetClientSize(&cw, &ch);
+        yoreltest::SaveScreen("results_window.png", dx, dy, int(cw), int(ch));
+
+        // Space toggles the edit mode, and back.
+        const YOSPOINT middle = shown.Screen(mw / 2, mh / 2);
+        ASSERT_TRUE(yoreltest::Xdotool("mousemove " + At(middle) + " sleep 0.05 click 1 sleep 0.05 key space"));
+        ASSERT_TRUE(PumpUntil([&] { return shown.Property(L"YM_EDIT_MODE") == L"TRUE"; }));
+        EXPECT_EQ(shown.ButtonText(), L"Save");
+        ASSERT_TRUE(yoreltest::Xdotool("key space"));
+        ASSERT_TRUE(PumpUntil([&] { return shown.Property(L"YM_EDIT_MODE") == L"FALSE"; }));
+        EXPECT_EQ(shown.ButtonText(), L"Edit");
+        ASSERT_TRUE(yoreltest::Xdotool("key space"));
+        ASSERT_TRUE(PumpUntil([&] { return shown.Property(L"YM_EDIT_MODE") == L"TRUE"; }));
+
+        // A click on the "names" toggle is stored while the window is open.
+        const YOSRECT names = static_cast<YVMResultsClipPlayer*>(shown.window->GetPlayer())->ToggleRect(1);
+        ASSERT_TRUE(yoreltest::Xdotool("mousemove " + At(shown.Screen(names.left + 20, names.top + 10)) +
+                                       " sleep 0.05 click 1"));
+        ASSERT_TRUE(PumpUntil([&] {
+            return StoredSettings(YVM_QUESTION_RESULT_SETTINGS).find(L"names=off") != std::wstring::npos;
+        }));
+        yoreltest::SaveScreen("results_window_edit.png", dx, dy, int(cw), int(ch));
+        EXPECT_EQ(StoredSettings(YVM_SESSION_RESULTS_SETTINGS).find(L"names=off"), std::wstring::npos);
+    }
+    // The next window of the same kind shows them; the other kind does not.
+    {
+        ShownResults session(YVMResultsKind::kSession, kGoldenSession);
+        EXPECT_EQ(session.Property(L"YM_VOTE_RESULT_PROPERTIES").find(L"names=off"), std::wstring::npos);
+        YDKPtr<YOSString> title;
+        ASSERT_TRUE(session.window->GetDialog()->GetText(&title));
+        EXPECT_STREQ(title->GetBuffer(), L"Session Results");
+    }
+    {
+        ShownResults question(YVMResultsKind::kQuestion, kGoldenQuestion);
+        EXPECT_NE(question.Property(L"YM_VOTE_RESULT_PROPERTIES").find(L"names=off"), std::wstring::npos);
+    }
+}
+
+TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooLarge)
+{
+    ShownResults shown(YVMResultsKind::kSession, L"");
+    const std::string folder = CoreHome();
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = folder + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return std::wstring(path.begin(), path.end());
+    };
+    const std::string utf8 = "<YM_VOTE_SESSION_RESULT><CLASS NAME=\"7B\"><STUDENT NAME=\"J\xC3\xBCrgen\" SCORE=\"70\"/>"
+                             "</CLASS></YM_VOTE_SESSION_RESULT>";
+    std::string utf16 = "\xFF\xFE";
+    const std::wstring wide = L"<YM_VOTE_SESSION_RESULT><CLASS NAME=\"7B\"><STUDENT NAME=\"Ann\" SCORE=\"90\"/>"
+                              L"</CLASS></YM_VOTE_SESSION_RESULT>";
+    for (wchar_t c : wide)
+        utf16 += std::string{char(c & 0xFF), char(c >> 8)};
+    struct Case
+    {
+        std::string name, bytes;
+        bool read;
+        const wchar_t* student;
+    };
+    const Case cases[] = {
+        {"utf16.xml", utf16, true, L"Ann"},
+        {"utf8.xml", utf8, true, L"J\u00FCrgen"},
+        {"one.xml", "<", false, L"J\u00FCrgen"},
+        {"huge.xml", std::string(5u * 1024 * 1024, ' '), false, L"J\u00FCrgen"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(shown.window->LoadResultsFile(write(c.name, c.bytes).c_str()), c.read) << c.name;
+        const YVMResultsChart chart = YVMReadResultsChart(shown.Property(L"YM_VOTE_SESSION_RESULT").c_str());
+        ASSERT_EQ(chart.bars.size(), 1u) << c.name;
+        EXPECT_EQ(chart.bars[0].label, c.student) << c.name;
+    }
+    EXPECT_FALSE(shown.window->LoadResultsFile(L"/nonexistent/results.xml"));
+}
