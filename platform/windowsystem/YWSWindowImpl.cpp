@@ -643,8 +643,12 @@ YOSBOOL YWSWindowImpl::GetText(YOSString** out)
 
 bool YWSWindowImpl::_IsScreenPlaced() const
 {
-    return m_nKind == YWS_KIND_WINDOW || (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr &&
-                                          m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
+    // A layout dialog is a top-level whatever its parent: its listeners size
+    // and place it (before it shows, too).
+    return m_nKind == YWS_KIND_WINDOW ||
+           (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr && m_pOuter != nullptr &&
+            GTK_IS_WINDOW(m_pOuter)) ||
+           (m_nKind == YWS_KIND_DIALOG && m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
 }
 
 YOSBOOL YWSWindowImpl::Move(float x, float y)

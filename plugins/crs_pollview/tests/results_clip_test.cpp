@@ -7,6 +7,7 @@
 
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
+#include "ResultsTestSupport.h"
 #include "XdotoolHand.h"
 #include "YDKEventManager.h"
 #include "YDKRegistryKey.h"
@@ -109,15 +110,7 @@ TEST(ResultsChart, SettingsTextKeepsUnknownKeysAndIgnoresWhatIsNotKeyValueText)
     }
 }
 
-// The heights of the bars of one colour along a row of the screen, from
-// their tops down to the base line.
-int BarHeight(int x, int baseY, uint32_t rgb)
-{
-    int height = 0;
-    while (height < 700 && ScreenPixel(x, baseY - height - 1) == rgb)
-        ++height;
-    return height;
-}
+using yvmtest::BarHeight;
 
 TEST(ResultsClip, DrawsTheQuestionsBarsInAMultimediaWindowAndTogglesItsSettings)
 {
@@ -188,35 +181,7 @@ TEST(ResultsClip, DrawsTheQuestionsBarsInAMultimediaWindowAndTogglesItsSettings)
 
 namespace
 {
-// A results window shown without its modal loop, as the test drives it.
-struct ShownResults
-{
-    ShownResults(YVMResultsKind kind, const wchar_t* text) : window(YVMVoteViewResultsWindow::Create(kind, text))
-    {
-        EXPECT_TRUE(window->IsBuilt());
-        EXPECT_TRUE(window->GetDialog()->Show(1));
-        EXPECT_TRUE(PumpUntil([&] { return window->GetPlayer() != nullptr && window->GetDialog()->IsVisible(); }));
-    }
-    ~ShownResults() { window->Release(); }
-    std::wstring Property(const wchar_t* name) const
-    {
-        YDKPtr<YOSString> value;
-        return window->GetPlayer()->GetProperty(name, &value) ? std::wstring(value->GetBuffer()) : L"(none)";
-    }
-    std::wstring ButtonText() const
-    {
-        YDKPtr<YOSString> text;
-        return window->GetEditButton()->GetText(&text) ? std::wstring(text->GetBuffer()) : L"";
-    }
-    // The screen point of a point of the multimedia window.
-    YOSPOINT Screen(float x, float y) const
-    {
-        YOSPOINT point{x, y};
-        EXPECT_TRUE(g_oWindowSystem->ClientToScreen(window->GetMultimediaWindow(), &point));
-        return point;
-    }
-    YVMVoteViewResultsWindow* window;
-};
+using yvmtest::ShownResults;
 
 std::string At(const YOSPOINT& point)
 {
@@ -231,27 +196,11 @@ std::wstring StoredSettings(const wchar_t* name)
 }
 } // namespace
 
-// The plug-in's archive binds the kit's tables, as the module's start does.
 class ResultsWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(YDKEventManager::InitializeMessages());
-        ASSERT_TRUE(g_oResourceFactory->OpenResource(L"crs_pollview.yrf", L"resource.xml", &g_oResource));
-        YDKPtr<YOSResourceProperty> strings, windows, images;
-        ASSERT_TRUE(g_oResource->GetProperty(L"STRINGTABLE", &strings) && strings.QueryInterface(g_oStringTable));
-        ASSERT_TRUE(g_oResource->GetProperty(L"WINDOWTABLE", &windows) && windows.QueryInterface(g_oWindowTable));
-        ASSERT_TRUE(g_oResource->GetProperty(L"IMAGETABLE", &images) && images.QueryInterface(g_oImageTable));
-    }
-    static void TearDownTestSuite()
-    {
-        g_oStringTable.Release();
-        g_oWindowTable.Release();
-        g_oImageTable.Release();
-        g_oResource.Release();
-        YDKEventManager::UninitializeMessages();
-    }
+    static void SetUpTestSuite() { yvmtest::BindResultsArchive(); }
+    static void TearDownTestSuite() { yvmtest::UnbindResultsArchive(); }
 };
 
 TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
@@ -273,28 +222,10 @@ TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
         EXPECT_EQ(shown.ButtonText(), L"Edit");
 
         // Five columns in the ratio of the counts, the correct one in the accent colour.
+        yvmtest::ExpectRatio(shown.ColumnHeights({false, true, false, false, false}), {12, 8, 5, 3, 2});
+        shown.Save("results_window.png");
         float mw = 0, mh = 0;
-        ASSERT_TRUE(PumpUntil([&] {
-            return shown.window->GetMultimediaWindow()->GetClientSize(&mw, &mh) && mw > 600 && mh > 400;
-        }));
-        const YVMResultsSettings defaults;
-        const uint32_t bar = defaults.bar & 0xFFFFFF, accent = defaults.accent & 0xFFFFFF;
-        const float slot = (mw - 40) / 5;
-        const YOSPOINT base = shown.Screen(20 + slot / 2, mh - 41);
-        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(int(base.x), int(base.y)) == bar; }));
-        int heights[5];
-        for (int n = 0; n < 5; ++n)
-            heights[n] = BarHeight(int(base.x + slot * n), int(base.y) + 1, n == 1 ? accent : bar);
-        const int counts[] = {12, 8, 5, 3, 2};
-        for (int n = 0; n < 5; ++n)
-            EXPECT_NEAR(heights[n], heights[0] * counts[n] / 12.0, 2.0) << n;
-        EXPECT_GT(heights[0], 200);
-        YOSPOINT corner{0, 0};
-        ASSERT_TRUE(g_oWindowSystem->ClientToScreen(dialog, &corner));
-        const int dx = int(corner.x), dy = int(corner.y);
-        float cw = 0, ch = 0;
-        dialog->GetClientSize(&cw, &ch);
-        yoreltest::SaveScreen("results_window.png", dx, dy, int(cw), int(ch));
+        shown.window->GetMultimediaWindow()->GetClientSize(&mw, &mh);
 
         // Space toggles the edit mode, and back.
         const YOSPOINT middle = shown.Screen(mw / 2, mh / 2);
@@ -314,7 +245,7 @@ TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
         ASSERT_TRUE(PumpUntil([&] {
             return StoredSettings(YVM_QUESTION_RESULT_SETTINGS).find(L"names=off") != std::wstring::npos;
         }));
-        yoreltest::SaveScreen("results_window_edit.png", dx, dy, int(cw), int(ch));
+        shown.Save("results_window_edit.png");
         EXPECT_EQ(StoredSettings(YVM_SESSION_RESULTS_SETTINGS).find(L"names=off"), std::wstring::npos);
     }
     // The next window of the same kind shows them; the other kind does not.
