@@ -16,6 +16,7 @@
 #include "YVMResultsChart.h"
 #include "YVMResultsClip.h"
 #include "YVMVoteViewResultsWindow.h"
+#include "YorelCounted.h"
 
 namespace
 {
@@ -224,6 +225,22 @@ TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
         // Five columns in the ratio of the counts, the correct one in the accent colour.
         yvmtest::ExpectRatio(shown.ColumnHeights({false, true, false, false, false}), {12, 8, 5, 3, 2});
         shown.Save("results_window.png");
+        // A third of its size is its least.
+        GtkWindow* top = yoreltest::TopLevelTitled("Question Results");
+        ASSERT_NE(top, nullptr);
+        ASSERT_TRUE(dialog->SetSize(100, 100));
+        int least = 0, lowest = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            gtk_window_get_size(top, &least, &lowest);
+            return least < 819;
+        }));
+        EXPECT_NEAR(least, 273, 1);
+        EXPECT_NEAR(lowest, 205, 1);
+        ASSERT_TRUE(dialog->SetSize(819, 614));
+        ASSERT_TRUE(PumpUntil([&] {
+            gtk_window_get_size(top, &least, &lowest);
+            return least == 819;
+        }));
         float mw = 0, mh = 0;
         shown.window->GetMultimediaWindow()->GetClientSize(&mw, &mh);
 
@@ -301,4 +318,118 @@ TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooL
         EXPECT_EQ(chart.bars[0].label, c.student) << c.name;
     }
     EXPECT_FALSE(shown.window->LoadResultsFile(L"/nonexistent/results.xml"));
+}
+
+namespace
+{
+// A library clip of natural size 0 that plays itself, and a factory that
+// finds it by its id and opens it.
+class EmptyPlayer final : public YVMClipPlayer
+{
+public:
+    explicit EmptyPlayer(uint32_t opens = YMS_OPEN_OK) : YVMClipPlayer(0, 0), m_opens(opens) {}
+    YOSBOOL Draw(YGSGraphics*) override { return 1; }
+    uint32_t Open(YMSMultimediaClip*, const wchar_t*) override { return m_opens; }
+
+private:
+    const uint32_t m_opens;
+};
+
+class LibraryClip final : public YMSMultimediaClip, public YMSClipPlayerSource
+{
+public:
+    int32_t Retain() override { return ++m_count; }
+    int32_t Release() override
+    {
+        const int32_t count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (YOSIsEqualId(id, IID_YMSClipPlayerSource))
+        {
+            Retain();
+            *out = static_cast<YMSClipPlayerSource*>(this);
+            return 1;
+        }
+        return YOSQueryInterfaceAs<YMSMultimediaClip, YOSObject>(static_cast<YMSMultimediaClip*>(this), id, out);
+    }
+    YOSBOOL Clone(YOSObject** out) override
+    {
+        *out = new LibraryClip();
+        return 1;
+    }
+    int32_t Compare(YOSObject* other) override { return other == static_cast<YOSObject*>(this) ? 0 : 1; }
+    const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
+    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"swf", out); }
+    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"", out); }
+    uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
+    {
+        *out = nullptr;
+        return 2;
+    }
+    YOSBOOL CreateClipPlayer(YMSMultimediaPlayer** out) override
+    {
+        *out = new EmptyPlayer();
+        return 1;
+    }
+
+private:
+    std::atomic<int32_t> m_count{1};
+};
+
+class LibraryFactory final : public yoreldouble::Counted<YMSMultimediaFactory>
+{
+public:
+    YOSBOOL CreateClip(const wchar_t*, const wchar_t*, const wchar_t*, uint32_t, YMSMultimediaClip** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out) override
+    {
+        *out = YOSIsEqualId(id, YVM_CLIP_QUESTION_RESULTS) ? new LibraryClip() : nullptr;
+        return *out != nullptr;
+    }
+    YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) override
+    {
+        *out = new EmptyPlayer(opens);
+        return 1;
+    }
+    // What its players answer to Open: a movie needs Flash.
+    uint32_t opens = YMS_OPEN_OK;
+};
+} // namespace
+
+TEST_F(ResultsWindow, ALibraryClipComesFirstAndOneOfNoSizeGetsEightyPercentEachWay)
+{
+    YDKPtr<YMSMultimediaFactory> kept = g_oMultimediaFactory;
+    g_oMultimediaFactory.Attach(new LibraryFactory());
+    {
+        ShownResults shown(YVMResultsKind::kQuestion, kGoldenQuestion);
+        float width = -1, height = -1;
+        ASSERT_TRUE(shown.window->GetPlayer()->GetSize(&width, &height));
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+        ASSERT_TRUE(shown.window->GetDialog()->GetSize(&width, &height));
+        EXPECT_NEAR(width, 819.2f, 0.5f);
+        EXPECT_NEAR(height, 614.4f, 0.5f);
+    }
+    // A library movie no player opens: the plug-in's own clip.
+    static_cast<LibraryFactory*>(g_oMultimediaFactory.Get())->opens = YMS_OPEN_NO_FLASH;
+    {
+        ShownResults shown(YVMResultsKind::kQuestion, kGoldenQuestion);
+        float width = -1, height = -1;
+        ASSERT_TRUE(shown.window->GetPlayer()->GetSize(&width, &height));
+        EXPECT_EQ(width, YVM_RESULTS_CLIP_WIDTH);
+        EXPECT_EQ(height, YVM_RESULTS_CLIP_HEIGHT);
+    }
+    g_oMultimediaFactory = kept;
+    // Without the factory the plug-in's own clip plays.
+    YDKPtr<YMSMultimediaClip> own;
+    ASSERT_TRUE(YVMCreateClip(YVM_CLIP_QUESTION_RESULTS, &own));
+    YDKPtr<YMSClipPlayerSource> source;
+    EXPECT_TRUE(own.QueryInterface(source));
 }
