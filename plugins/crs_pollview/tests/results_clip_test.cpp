@@ -433,3 +433,34 @@ TEST_F(ResultsWindow, ALibraryClipComesFirstAndOneOfNoSizeGetsEightyPercentEachW
     YDKPtr<YMSClipPlayerSource> source;
     EXPECT_TRUE(own.QueryInterface(source));
 }
+
+namespace
+{
+// Ends the dialog once its clip plays, from inside its modal loop.
+gboolean EndOncePlaying(gpointer data)
+{
+    auto* window = static_cast<YVMVoteViewResultsWindow*>(data);
+    if (window->GetPlayer() == nullptr || !window->GetDialog()->IsVisible())
+        return G_SOURCE_CONTINUE;
+    window->GetDialog()->EndDialog(1);
+    return G_SOURCE_REMOVE;
+}
+} // namespace
+
+TEST_F(ResultsWindow, RunModalShowsTheClipUntilTheDialogEndsAndLetsGoOfIt)
+{
+    YVMVoteViewResultsWindow* window = YVMVoteViewResultsWindow::Create(YVMResultsKind::kSession, kGoldenSession);
+    YDKPtr<YOSInterface> asInterface;
+    EXPECT_TRUE(window->QueryInterface(IID_YOSInterface, asInterface.Receive()));
+    void* other = nullptr;
+    EXPECT_FALSE(window->QueryInterface(IID_YWSWindow, &other));
+    asInterface.Release();
+    const guint timer = g_timeout_add(50, &EndOncePlaying, window);
+    EXPECT_EQ(window->RunModal(nullptr), 1u);
+    EXPECT_EQ(window->GetPlayer(), nullptr);
+    EXPECT_EQ(window->GetMultimediaWindow(), nullptr);
+    EXPECT_EQ(window->GetEditButton(), nullptr);
+    if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
+        g_source_remove(timer);
+    window->Release();
+}
