@@ -7,6 +7,7 @@
 #include "XdotoolHand.h"
 #include "YDKWindow.h"
 #include "YorelCounted.h"
+#include "YorelPlayingClip.h"
 #include "ygs/YGSGraphics.h"
 #include "yms/YMSMultimedia.h"
 
@@ -109,53 +110,6 @@ public:
     std::map<std::wstring, std::wstring> properties;
 };
 
-class RedClip final : public YMSMultimediaClip, public YMSClipPlayerSource
-{
-public:
-    explicit RedClip(bool plays) : m_bPlays(plays) {}
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (YOSIsEqualId(id, IID_YMSClipPlayerSource))
-        {
-            Retain();
-            *out = static_cast<YMSClipPlayerSource*>(this);
-            return 1;
-        }
-        return YOSQueryInterfaceAs<YMSMultimediaClip, YOSObject>(static_cast<YMSMultimediaClip*>(this), id, out);
-    }
-    YOSBOOL Clone(YOSObject** out) override
-    {
-        *out = new RedClip(m_bPlays);
-        return 1;
-    }
-    int32_t Compare(YOSObject* other) override { return other == this ? 0 : 1; }
-    const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
-    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"red", out); }
-    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"", out); }
-    uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
-    {
-        *out = nullptr;
-        return 2;
-    }
-    YOSBOOL CreateClipPlayer(YMSMultimediaPlayer** out) override
-    {
-        *out = m_bPlays ? (player = new RedPlayer()) : nullptr;
-        return m_bPlays;
-    }
-    RedPlayer* player = nullptr; // the last one made, owned by its window
-private:
-    std::atomic<int32_t> m_count{1};
-    const bool m_bPlays;
-};
-
 // What a listener of the player's source hears: the clip notifications
 // queued for it, read on this thread.
 class SourceListener
@@ -197,13 +151,13 @@ TEST(MultimediaWindow, PlaysTheClipsOwnPlayerAndFeedsItTheWindowsInput)
 {
     YDKPtr<YWSWindow> top;
     ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Media", 100, 100, 500, 400, 0x14000, 0, nullptr, &top));
-    YDKPtr<RedClip> clip;
-    clip.Attach(new RedClip(true));
+    RedPlayer* player = nullptr;
+    YDKPtr<YMSMultimediaClip> clip;
+    clip.Attach(new yoreldouble::PlayingClip([&]() -> YMSMultimediaPlayer* { return player = new RedPlayer(); }));
     YDKPtr<YWSWindow> media;
     ASSERT_TRUE(g_oWindowFactory->CreateMultimediaWindow(L"RESULTS_FLASH_WINDOW", 50, 40, 400, 300, 20482, 0, top,
                                                          clip, &media));
-    ASSERT_NE(clip->player, nullptr);
-    RedPlayer* player = clip->player;
+    ASSERT_NE(player, nullptr);
     YDKPtr<YMSMultimediaPlayer> got;
     ASSERT_TRUE(media->GetPlayer(&got));
     EXPECT_EQ(got.Get(), static_cast<YMSMultimediaPlayer*>(player));
@@ -257,8 +211,8 @@ TEST(MultimediaWindow, NoClipOrNoPlayerGivesNoWindow)
     EXPECT_FALSE(g_oWindowFactory->CreateMultimediaWindow(L"M", 0, 0, 100, 100, 0, 0, top, nullptr, &media));
     EXPECT_TRUE(media.IsNull());
     // Neither the clip nor the facility's factory plays it.
-    YDKPtr<RedClip> mute;
-    mute.Attach(new RedClip(false));
+    YDKPtr<YMSMultimediaClip> mute;
+    mute.Attach(new yoreldouble::PlayingClip(nullptr));
     EXPECT_FALSE(g_oWindowFactory->CreateMultimediaWindow(L"M", 0, 0, 100, 100, 0, 0, top, mute, &media));
     EXPECT_TRUE(media.IsNull());
     EXPECT_EQ(top->GetChildCount(), 0u);

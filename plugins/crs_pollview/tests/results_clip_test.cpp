@@ -17,6 +17,7 @@
 #include "YVMResultsClip.h"
 #include "YVMVoteViewResultsWindow.h"
 #include "YorelCounted.h"
+#include "YorelPlayingClip.h"
 
 namespace
 {
@@ -323,7 +324,7 @@ TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooL
 namespace
 {
 // A library clip of natural size 0 that plays itself, and a factory that
-// finds it by its id and opens it.
+// finds it by its id and whose players open it (or not).
 class EmptyPlayer final : public YVMClipPlayer
 {
 public:
@@ -333,51 +334,6 @@ public:
 
 private:
     const uint32_t m_opens;
-};
-
-class LibraryClip final : public YMSMultimediaClip, public YMSClipPlayerSource
-{
-public:
-    int32_t Retain() override { return ++m_count; }
-    int32_t Release() override
-    {
-        const int32_t count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
-    {
-        if (YOSIsEqualId(id, IID_YMSClipPlayerSource))
-        {
-            Retain();
-            *out = static_cast<YMSClipPlayerSource*>(this);
-            return 1;
-        }
-        return YOSQueryInterfaceAs<YMSMultimediaClip, YOSObject>(static_cast<YMSMultimediaClip*>(this), id, out);
-    }
-    YOSBOOL Clone(YOSObject** out) override
-    {
-        *out = new LibraryClip();
-        return 1;
-    }
-    int32_t Compare(YOSObject* other) override { return other == static_cast<YOSObject*>(this) ? 0 : 1; }
-    const YOSIID* GetTypeId() override { return &IID_YMSMultimediaClip; }
-    YOSBOOL GetType(YOSString** out) override { return g_oObjectFactory->CreateString(L"swf", out); }
-    YOSBOOL GetFileName(YOSString** out) override { return g_oObjectFactory->CreateString(L"", out); }
-    uint32_t GetPreviewImage(YGSImage** out, const wchar_t*) override
-    {
-        *out = nullptr;
-        return 2;
-    }
-    YOSBOOL CreateClipPlayer(YMSMultimediaPlayer** out) override
-    {
-        *out = new EmptyPlayer();
-        return 1;
-    }
-
-private:
-    std::atomic<int32_t> m_count{1};
 };
 
 class LibraryFactory final : public yoreldouble::Counted<YMSMultimediaFactory>
@@ -390,7 +346,9 @@ public:
     }
     YOSBOOL FindClip(const YOSGUID& id, YMSMultimediaClip** out) override
     {
-        *out = YOSIsEqualId(id, YVM_CLIP_QUESTION_RESULTS) ? new LibraryClip() : nullptr;
+        *out = YOSIsEqualId(id, YVM_CLIP_QUESTION_RESULTS)
+                   ? new yoreldouble::PlayingClip([] { return static_cast<YMSMultimediaPlayer*>(new EmptyPlayer()); })
+                   : nullptr;
         return *out != nullptr;
     }
     YOSBOOL CreatePlayer(YMSMultimediaPlayer** out) override
