@@ -10,7 +10,7 @@
 
 namespace
 {
-std::wstring Capped(const wchar_t* text)
+std::wstring ChartCapped(const wchar_t* text)
 {
     std::wstring value = text != nullptr ? text : L"";
     if (value.size() > YVM_RESULTS_MAX_TEXT)
@@ -18,22 +18,22 @@ std::wstring Capped(const wchar_t* text)
     return value;
 }
 
-std::wstring Attribute(YOSXMLElement* element, const wchar_t* name)
+std::wstring ChartAttribute(YOSXMLElement* element, const wchar_t* name)
 {
     YDKPtr<YOSString> value;
     if (!element->GetAttribute(name, &value) || value.IsNull())
         return L"";
-    return Capped(value->GetBuffer());
+    return ChartCapped(value->GetBuffer());
 }
 
-uint32_t Number(const std::wstring& text)
+uint32_t ChartNumber(const std::wstring& text)
 {
     if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
         return 0;
     return static_cast<uint32_t>(std::wcstoul(text.c_str(), nullptr, 10));
 }
 
-std::wstring TagOf(YOSXMLNode* node)
+std::wstring ChartTag(YOSXMLNode* node)
 {
     YDKPtr<YOSXMLElement> element;
     if (!node->QueryInterface(IID_YOSXMLElement, reinterpret_cast<void**>(element.Receive())) || element.IsNull())
@@ -43,7 +43,7 @@ std::wstring TagOf(YOSXMLNode* node)
 }
 
 // The element children of a node, counted against the whole tree's cap.
-std::vector<YDKPtr<YOSXMLElement>> Children(YOSXMLNode* node, uint32_t& budget, bool& over)
+std::vector<YDKPtr<YOSXMLElement>> ChartChildren(YOSXMLNode* node, uint32_t& budget, bool& over)
 {
     std::vector<YDKPtr<YOSXMLElement>> children;
     YDKPtr<YOSXMLNode> child;
@@ -71,7 +71,7 @@ std::vector<YDKPtr<YOSXMLElement>> Children(YOSXMLNode* node, uint32_t& budget, 
 }
 
 // The text and CDATA inside an element, capped.
-std::wstring TextOf(YOSXMLElement* element)
+std::wstring ChartText(YOSXMLElement* element)
 {
     std::wstring text;
     YDKPtr<YOSXMLNode> child;
@@ -92,7 +92,7 @@ std::wstring TextOf(YOSXMLElement* element)
             break;
         child = next;
     }
-    return Capped(text.c_str());
+    return ChartCapped(text.c_str());
 }
 } // namespace
 
@@ -104,25 +104,25 @@ YVMResultsChart YVMReadResultsChart(const wchar_t* text)
     if (text == nullptr || *text == 0 || g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateDocument(&document) ||
         document.IsNull() || !document->Parse(text) || !document->GetDocumentElement(&root) || root.IsNull())
         return chart;
-    const std::wstring rootTag = TagOf(root);
+    const std::wstring rootTag = ChartTag(root);
     uint32_t budget = YVM_RESULTS_MAX_ELEMENTS;
     bool over = false;
     YVMResultsChart read;
     if (rootTag == L"YM_VOTE_SESSION_RESULT")
     {
         read.kind = YVMResultsChart::kSession;
-        for (auto& classElement : Children(root, budget, over))
+        for (auto& classElement : ChartChildren(root, budget, over))
         {
-            if (TagOf(classElement) != L"CLASS")
+            if (ChartTag(classElement) != L"CLASS")
                 continue;
-            read.title = Attribute(classElement, L"NAME");
-            for (auto& student : Children(classElement, budget, over))
+            read.title = ChartAttribute(classElement, L"NAME");
+            for (auto& student : ChartChildren(classElement, budget, over))
             {
-                if (TagOf(student) != L"STUDENT")
+                if (ChartTag(student) != L"STUDENT")
                     continue;
                 YVMResultsBar bar;
-                bar.label = Attribute(student, L"NAME");
-                bar.percent = std::min<uint32_t>(100, Number(Attribute(student, L"SCORE")));
+                bar.label = ChartAttribute(student, L"NAME");
+                bar.percent = std::min<uint32_t>(100, ChartNumber(ChartAttribute(student, L"SCORE")));
                 read.bars.push_back(bar);
             }
         }
@@ -133,40 +133,40 @@ YVMResultsChart YVMReadResultsChart(const wchar_t* text)
     else if (rootTag == L"YM_VOTE_QUESTION_RESULT")
     {
         std::vector<YVMResultsBar> responses;
-        for (auto& part : Children(root, budget, over))
+        for (auto& part : ChartChildren(root, budget, over))
         {
-            const std::wstring tag = TagOf(part);
+            const std::wstring tag = ChartTag(part);
             if (tag == L"RESPONSE_TABLE")
             {
-                for (auto& response : Children(part, budget, over))
+                for (auto& response : ChartChildren(part, budget, over))
                 {
-                    if (TagOf(response) != L"RESPONSE")
+                    if (ChartTag(response) != L"RESPONSE")
                         continue;
                     YVMResultsBar bar;
-                    bar.label = Attribute(response, L"ID");
-                    for (auto& inner : Children(response, budget, over))
-                        if (TagOf(inner) == L"TEXT")
-                            bar.text = TextOf(inner);
+                    bar.label = ChartAttribute(response, L"ID");
+                    for (auto& inner : ChartChildren(response, budget, over))
+                        if (ChartTag(inner) == L"TEXT")
+                            bar.text = ChartText(inner);
                     responses.push_back(bar);
                 }
             }
             else if (tag == L"QUESTION")
             {
-                const std::wstring type = Attribute(part, L"TYPE");
+                const std::wstring type = ChartAttribute(part, L"TYPE");
                 read.kind = type == L"ALPHA" || type == L"NUMERIC" || type == L"ESSAY" ? YVMResultsChart::kText
                                                                                        : YVMResultsChart::kChoice;
                 uint32_t total = 0;
-                for (auto& child : Children(part, budget, over))
+                for (auto& child : ChartChildren(part, budget, over))
                 {
-                    const std::wstring childTag = TagOf(child);
+                    const std::wstring childTag = ChartTag(child);
                     if (childTag == L"TEXT")
-                        read.title = TextOf(child);
+                        read.title = ChartText(child);
                     else if (childTag == L"ANSWER")
                     {
                         YVMResultsBar bar;
-                        bar.text = TextOf(child);
-                        bar.count = Number(Attribute(child, L"COUNT"));
-                        bar.correct = Attribute(child, L"CORRECT") == L"YES";
+                        bar.text = ChartText(child);
+                        bar.count = ChartNumber(ChartAttribute(child, L"COUNT"));
+                        bar.correct = ChartAttribute(child, L"CORRECT") == L"YES";
                         total += bar.count;
                         read.bars.push_back(bar);
                     }
