@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
@@ -280,6 +281,66 @@ TEST_F(ResultsWindow, ShowsTheBarsTogglesEditModeAndKeepsTheSettingsForItsKind)
     }
 }
 
+namespace
+{
+// Answers what Control+O opens: the file chooser picks the path and is
+// accepted; each message box is counted and acknowledged.
+class FileAnswerer
+{
+public:
+    explicit FileAnswerer(std::string path) : m_path(std::move(path))
+    {
+        m_source = g_timeout_add(20, &FileAnswerer::Tick, this);
+    }
+    ~FileAnswerer() { g_source_remove(m_source); }
+    FileAnswerer(const FileAnswerer&) = delete;
+    FileAnswerer& operator=(const FileAnswerer&) = delete;
+
+    bool chosen = false;
+    int boxes = 0;
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<FileAnswerer*>(data);
+        GList* all = gtk_window_list_toplevels();
+        for (GList* item = all; item != nullptr; item = item->next)
+        {
+            GtkWidget* widget = GTK_WIDGET(item->data);
+            if (!gtk_widget_get_mapped(widget) || self->m_answered.count(widget) != 0)
+                continue;
+            if (GTK_IS_FILE_CHOOSER_DIALOG(widget))
+            {
+                GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+                gchar* file = gtk_file_chooser_get_filename(chooser);
+                const bool ready = file != nullptr && self->m_path == file;
+                g_free(file);
+                if (!ready)
+                    gtk_file_chooser_set_filename(chooser, self->m_path.c_str());
+                else
+                {
+                    self->m_answered.insert(widget);
+                    self->chosen = true;
+                    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+                }
+            }
+            else if (GTK_IS_MESSAGE_DIALOG(widget))
+            {
+                self->m_answered.insert(widget);
+                ++self->boxes;
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+            }
+        }
+        g_list_free(all);
+        return G_SOURCE_CONTINUE;
+    }
+
+    const std::string m_path;
+    std::set<GtkWidget*> m_answered;
+    guint m_source = 0;
+};
+} // namespace
+
 TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooLarge)
 {
     ShownResults shown(YVMResultsKind::kSession, L"");
@@ -311,6 +372,27 @@ TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooL
         {"one.xml", "<", false, L"J\u00FCrgen"},
         {"huge.xml", std::string(5u * 1024 * 1024, ' '), false, L"J\u00FCrgen"},
     };
+    // Control+O as a person types it, the file chosen in the file dialog; a
+    // file that is refused gives a message box.
+    float mw = 0, mh = 0;
+    ASSERT_TRUE(shown.window->GetMultimediaWindow()->GetClientSize(&mw, &mh));
+    const YOSPOINT middle = shown.Screen(mw / 2, mh / 2);
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + At(middle) + " sleep 0.05 click 1"));
+    for (const Case& c : cases)
+    {
+        const std::wstring path = write(c.name, c.bytes);
+        {
+            FileAnswerer answerer(folder + "/" + c.name);
+            ASSERT_TRUE(yoreltest::Xdotool("key ctrl+o"));
+            ASSERT_TRUE(PumpUntil([&] { return answerer.chosen && answerer.boxes == (c.read ? 0 : 1); })) << c.name;
+            yoreltest::PumpFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(answerer.boxes, c.read ? 0 : 1) << c.name;
+        }
+        const YVMResultsChart chart = YVMReadResultsChart(shown.Property(L"YM_VOTE_SESSION_RESULT").c_str());
+        ASSERT_EQ(chart.bars.size(), 1u) << c.name;
+        EXPECT_EQ(chart.bars[0].label, c.student) << c.name;
+    }
+    // The same files straight to the window.
     for (const Case& c : cases)
     {
         EXPECT_EQ(shown.window->LoadResultsFile(write(c.name, c.bytes).c_str()), c.read) << c.name;
