@@ -67,6 +67,17 @@ TEST(ResultsChart, ReadsTheQuestionAndSessionTreesAndRefusesWhatIsNoTree)
     EXPECT_EQ(session.bars[0].label, L"Ann Lee");
     EXPECT_EQ(session.bars[0].percent, 90u);
 
+    // A text question: the numbered answers of its response table.
+    const YVMResultsChart text = YVMReadResultsChart(
+        LR"(<YM_VOTE_QUESTION_RESULT><RESPONSE_TABLE><RESPONSE ID="1"><TEXT>42</TEXT></RESPONSE>)"
+        LR"(<RESPONSE ID="2"><TEXT>forty-two</TEXT></RESPONSE></RESPONSE_TABLE>)"
+        LR"(<QUESTION TYPE="NUMERIC"><TEXT>Six times seven?</TEXT></QUESTION></YM_VOTE_QUESTION_RESULT>)");
+    ASSERT_EQ(text.kind, YVMResultsChart::kText);
+    EXPECT_EQ(text.title, L"Six times seven?");
+    ASSERT_EQ(text.bars.size(), 2u);
+    EXPECT_EQ(text.bars[1].label, L"2");
+    EXPECT_EQ(text.bars[1].text, L"forty-two");
+
     std::wstring many = L"<YM_VOTE_SESSION_RESULT><CLASS NAME=\"x\">";
     for (int n = 0; n < 10001; ++n)
         many += L"<STUDENT NAME=\"s\" SCORE=\"1\"/>";
