@@ -208,12 +208,12 @@ protected:
     }
     // A click into the edit, its text selected and typed over (an empty
     // text clears it).
-    bool TypeInto(const wchar_t* name, const std::string& text)
+    bool TypeInto(const wchar_t* name, const std::string& text, int delay = 25)
     {
         GtkWidget* entry = EditWidget(name);
         if (entry == nullptr || !Click(entry) || !yoreltest::Xdotool("key --clearmodifiers ctrl+a BackSpace"))
             return false;
-        return text.empty() || yoreltest::Xdotool("type --delay 25 -- '" + text + "'");
+        return text.empty() || yoreltest::Xdotool("type --delay " + std::to_string(delay) + " -- '" + text + "'");
     }
     // A click on the button, not waited for: what it starts (a message box,
     // the dialog's end) runs in loops of its own, and the steps wait for it.
@@ -328,6 +328,20 @@ TEST_F(GradebookDialogTest, AClassNameKeepsItsBlanksAndAnotherClassesNameIsRefus
     EXPECT_EQ(dialog.GetClassName(), L"  pear tree ");
 }
 
+TEST_F(GradebookDialogTest, AClassNameOf250CharactersIsTheLongestThatCanBeTyped)
+{
+    YSAAddClassDlg dialog(Title(L"STR_ADD_CLASS").c_str());
+    const std::string typed(251, 'q');
+    Script script;
+    Then(script, "shown", [&] { return Shown(); }, [&] { EXPECT_TRUE(TypeInto(L"EDIT_CLASS_NAME", typed, 2)); });
+    Then(script, "typed", [&] { return Shown() && Box(L"EDIT_CLASS_NAME").size() >= 250; }, [&] {
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(ClickButton("Add"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    EXPECT_EQ(dialog.GetClassName(), std::wstring(250, L'q'));
+}
+
 TEST_F(GradebookDialogTest, EditingAClassSkipsTheCheckForItsOwnNameAndComparesOthersExactly)
 {
     {
@@ -374,16 +388,19 @@ TEST_F(GradebookDialogTest, TheStudentDialogsNumberBoxHandsetsAndNamesAsTyped)
         const char* handset;
         int32_t studentId;
         int32_t handsetId;
+        int32_t preset = -1;
     };
     const Case cases[] = {
         {"Gus", "", "12a", "1", 12, 0},
         {"", "Hale", "007", nullptr, 7, -1},
         {" Ivy ", " Moss ", "", "64", -1, 63},
+        {"Jo", "", "", "Assign automatically", -1, -1, 4},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.first) + "|" + c.last);
         YSAAddStudentDlg dialog(Title(L"STR_ADD_STUDENT").c_str(), L"apple");
+        dialog.SetHandsetID(c.preset);
         Script script;
         Then(script, "shown", [&] { return Shown(); }, [&] {
             EXPECT_FALSE(Enabled(L"BUTTON_OK"));
@@ -392,7 +409,8 @@ TEST_F(GradebookDialogTest, TheStudentDialogsNumberBoxHandsetsAndNamesAsTyped)
             const std::vector<std::string> items = Items(handsets);
             ASSERT_EQ(items.size(), 65u);
             EXPECT_EQ(items[64], "64");
-            EXPECT_EQ(Chosen(handsets), Narrow(Text(L"STR_AUTO_ASSIGN")));
+            EXPECT_EQ(Chosen(handsets),
+                      c.preset < 0 ? Narrow(Text(L"STR_AUTO_ASSIGN")) : std::to_string(c.preset + 1));
             EXPECT_TRUE(TypeInto(L"EDIT_FIRST_NAME", "  "));
             EXPECT_TRUE(TypeInto(L"EDIT_LAST_NAME", " "));
         });
@@ -618,12 +636,21 @@ TEST_F(GradebookSessionDialogTest, ThePointsBoxTakesPlainDecimalsAndZeroPointsWa
     });
     Then(script, ".5", Reads(L"EDIT_POINTS", L".5"), [&] {
         EXPECT_TRUE(Enabled(L"BUTTON_OK"));
+        EXPECT_TRUE(TypeInto(L"EDIT_POINTS", "5."));
+    });
+    Then(script, "5.", Reads(L"EDIT_POINTS", L"5."), [&] {
+        EXPECT_TRUE(Enabled(L"BUTTON_OK"));
         // A sign and a second point are taken back; past six nothing is typed.
         EXPECT_TRUE(TypeInto(L"EDIT_POINTS", "-5.2.1234567"));
     });
-    Then(script, "5.", Reads(L"EDIT_POINTS", L"5.2123"), [&] {
-        EXPECT_TRUE(TypeInto(L"EDIT_POINTS", "0.000"));
+    Then(script, "taken back", Reads(L"EDIT_POINTS", L"5.2123"),
+         [&] { EXPECT_TRUE(TypeInto(L"EDIT_POINTS", "0")); });
+    Then(script, "0", Reads(L"EDIT_POINTS", L"0"), [&] { EXPECT_TRUE(ClickButton("Add")); });
+    Then(script, "warned for 0", [] { return MessageShown(); }, [&] {
+        EXPECT_EQ(Answer(YWS_MB_OK), Narrow(Text(L"STR_WARNING_POINTS_IS_ZERO")));
     });
+    Then(script, "open after 0", [&] { return !MessageShown() && Shown(); },
+         [&] { EXPECT_TRUE(TypeInto(L"EDIT_POINTS", "0.000")); });
     Then(script, "zero", Reads(L"EDIT_POINTS", L"0.000"), [&] { EXPECT_TRUE(ClickButton("Add")); });
     Then(script, "warned", [] { return MessageShown(); }, [&] {
         EXPECT_EQ(Answer(YWS_MB_OK), Narrow(Text(L"STR_WARNING_POINTS_IS_ZERO")));
