@@ -211,6 +211,11 @@ YOSBOOL YTDNetworkDeviceManager::QueryInterface(const YOSIID& id, void** out)
         *out = static_cast<YNDNetworkDeviceManager*>(this);
         return 1;
     }
+    if (YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
+    {
+        *out = static_cast<YNDNetworkDeviceManagerProbe*>(this);
+        return 1;
+    }
     *out = nullptr;
     return 0;
 }
@@ -333,10 +338,10 @@ YOSBOOL YTDNetworkDeviceManager::SetServiceAutoStart(uint32_t kind, YOSBOOL star
     return SettingsKey().SetInt(kStartNames[kind], start ? 1 : 0) ? 1 : 0;
 }
 
-size_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
+uint32_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
 {
     std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-    size_t count = 0;
+    uint32_t count = 0;
     for (const auto& each : m_pending)
         if (each.second.kind == kind)
             ++count;
@@ -556,10 +561,11 @@ void YTDNetworkDeviceManager::RemoveDevices(uint32_t kind, bool stopping, uint16
         m_bRemoving = true;
         m_bStopping = stopping;
     }
-    const std::function<void()> hook = m_removalHook;
-    if (!server->Post([this, kind, code, hook] {
-            if (hook)
-                hook();
+    if (!server->Post([this, kind, code] {
+            {
+                std::unique_lock<std::mutex> wait(m_waitLock);
+                m_holdChanged.wait(wait, [this] { return !m_bHold; });
+            }
             DisconnectDevicesIOServiceThread(kind, code);
         }))
     {
@@ -599,6 +605,13 @@ void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t)
         _EndRemoval();
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices END");
     });
+}
+
+void YTDNetworkDeviceManager::HoldRemovalJobs(bool hold)
+{
+    std::lock_guard<std::mutex> wait(m_waitLock);
+    m_bHold = hold;
+    m_holdChanged.notify_all();
 }
 
 void YTDNetworkDeviceManager::_EndRemoval()

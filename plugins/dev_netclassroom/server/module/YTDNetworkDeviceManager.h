@@ -17,9 +17,10 @@
 #include "YDKCounted.h"
 #include "YMPProtocol.h"
 #include "YMPServer.h"
+#include "YNDManagerProbe.h"
 #include "YNDNetworkDeviceManager.h"
 
-class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>
+class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>, public YNDNetworkDeviceManagerProbe
 {
 public:
     static constexpr uint32_t DEFAULT_PORTS[2] = {59710, 59711};
@@ -43,11 +44,8 @@ public:
     YOSBOOL SetTeacherPassword(const wchar_t* code) override;
     YOSBOOL SetServiceAutoStart(uint32_t kind, YOSBOOL start) override;
 
-    // Connections accepted and not yet authenticated, of one kind.
-    size_t GetPendingCount(uint32_t kind);
-
-    // Tests: run on the kind's I/O thread before each posted removal job.
-    void SetRemovalHook(const std::function<void()>& hook) { m_removalHook = hook; }
+    uint32_t GetPendingCount(uint32_t kind) override;
+    void HoldRemovalJobs(bool hold) override;
 
 private:
     ~YTDNetworkDeviceManager() override;
@@ -97,5 +95,6 @@ private:
     std::condition_variable m_removal;
     bool m_bRemoving = false;
     bool m_bStopping = false;
-    std::function<void()> m_removalHook;
+    bool m_bHold = false;
+    std::condition_variable m_holdChanged;
 };
