@@ -6,6 +6,7 @@
 #include "YHDHub.h"
 #include "YMPServiceFactory.h"
 #include "YNDGlobals.h"
+#include "YNDNetworkSettingsDlg.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YTDTablet.h"
 #include "YVDDevices.h"
@@ -55,6 +56,8 @@ YOSNetworkDeviceModuleImpl::YOSNetworkDeviceModuleImpl(YOSRoot* root)
 {
 }
 
+YOSNetworkDeviceModuleImpl::~YOSNetworkDeviceModuleImpl() = default;
+
 YOSBOOL YOSNetworkDeviceModuleImpl::CreateServices()
 {
     YNDGlobals& g = YNDGlobal();
@@ -100,15 +103,21 @@ YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStart()
     if (g.manager != nullptr)
         g.manager->Release();
     g.manager = new YTDNetworkDeviceManager();
-    return !g_oRoot.IsNull() &&
-                   g_oRoot->RegisterInterface(IID_YNDNetworkDeviceManager,
-                                              static_cast<YNDNetworkDeviceManager*>(g.manager))
-               ? 1
-               : 0;
+    const bool registered = !g_oRoot.IsNull() && g_oRoot->RegisterInterface(
+                                                      IID_YNDNetworkDeviceManager,
+                                                      static_cast<YNDNetworkDeviceManager*>(g.manager));
+    // The settings pages live in the bus host's system window, made here
+    // when the program has not made it yet (the same window it gets later).
+    if (!g_oWindowSystem.IsNull() && m_bMessages && !g_oRoot.IsNull() && (g_oRoot->GetFlags() & 1) != 0 &&
+        g_oWindowSystem->CreateSystemWindow(&m_systemWindow) && !m_systemWindow.IsNull())
+        m_pSettingsPage = std::make_unique<YNDNetworkSettingsDlg>();
+    return registered ? 1 : 0;
 }
 
 YOSBOOL YOSNetworkDeviceModuleImpl::OnServiceStop()
 {
+    m_pSettingsPage.reset();
+    m_systemWindow.Release();
     YNDGlobals& g = YNDGlobal();
     if (g.manager != nullptr)
     {

@@ -30,6 +30,7 @@
 #include "YMPProtocol.h"
 #include "YMPProtocolHandlers.h"
 #include "YNDNetworkDeviceManager.h"
+#include "yvm/YVMVoteViewFactory.h"
 
 namespace ndtest
 {
@@ -53,11 +54,12 @@ inline bool SeedSettings()
 inline yoreltest::WindowSystemServices ClassroomHost()
 {
     yoreltest::WindowSystemServices services;
-    services.services = {IID_YNDNetworkDeviceManager};
+    services.services = {IID_YNDNetworkDeviceManager, IID_YVMVoteViewFactory};
     services.coreFlags = 1;
     services.runFlags = YOS_CORE_RUN_SERVICES;
-    services.prepare = [](yoreltest::TestInstallation&) {
+    services.prepare = [](yoreltest::TestInstallation& installation) {
         CoreHome() = std::getenv("HOME");
+        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "crs_pollview.so", FAKE_VOTE_VIEW_PLUGIN));
         const std::string user = CoreHome() + "/.yorel";
         ::mkdir(user.c_str(), 0755);
         ::chmod(user.c_str(), 0755);

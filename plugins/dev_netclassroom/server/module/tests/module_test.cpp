@@ -11,6 +11,9 @@
 #include <iterator>
 #include <thread>
 
+#include "FakeVoteView.h"
+#include "LayoutTestSupport.h"
+#include "MenuTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "YBSDevices.h"
 #include "YDKFacilities.h"
@@ -526,6 +529,94 @@ TEST(ClassroomRemoval, AHeldIOThreadEndsTheWaitWithTheLevelTwoLine)
     EXPECT_GE(waited, std::chrono::seconds(9));
     EXPECT_LT(waited, std::chrono::seconds(40));
     ASSERT_TRUE(manager->StartService(0));
+}
+
+// ---- the settings page
+
+YNDFakeVoteView* FakeView()
+{
+    YDKPtr<YVMVoteViewFactory> factory;
+    void* fake = nullptr;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive())) ||
+        factory.IsNull() || !factory->QueryInterface(IID_YNDFakeVoteView, &fake))
+        return nullptr;
+    return static_cast<YNDFakeVoteView*>(fake);
+}
+
+// The mapped settings window (the top-level with the pages' notebook), or null.
+GtkWidget* SettingsTop()
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next)
+    {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (gtk_widget_get_mapped(window) &&
+            yoreltest::FindWidget(window, [](GtkWidget* w) { return GTK_IS_NOTEBOOK(w); }) != nullptr)
+            found = window;
+    }
+    g_list_free(all);
+    return found;
+}
+
+// Whether a widget under the root shows the text (labels, tree and list rows).
+bool ShowsText(GtkWidget* root, const std::string& text)
+{
+    if (yoreltest::FindLabel(root, text) != nullptr)
+        return true;
+    return yoreltest::FindWidget(root, [&](GtkWidget* w) {
+               if (!GTK_IS_TREE_VIEW(w))
+                   return false;
+               GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w));
+               GtkTreeIter iter;
+               for (bool more = model != nullptr && gtk_tree_model_get_iter_first(model, &iter); more;
+                    more = gtk_tree_model_iter_next(model, &iter))
+                   for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column)
+                   {
+                       if (gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING)
+                           continue;
+                       gchar* value = nullptr;
+                       gtk_tree_model_get(model, &iter, column, &value, -1);
+                       const bool same = value != nullptr && text == value;
+                       g_free(value);
+                       if (same)
+                           return true;
+                   }
+               return false;
+           }) != nullptr;
+}
+
+TEST(ClassroomSettingsPage, TheSettingsWindowShowsTheMobileDevicesPageWithTheHostedPanel)
+{
+    YNDFakeVoteView* fake = FakeView();
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->GetPanelCount(), 1u);
+    YDKPtr<YWSWindow> system;
+    ASSERT_TRUE(g_oWindowSystem->GetSettingsWindow(&system));
+    YDKPtr<YWSWindow> page;
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &page));
+    ASSERT_TRUE(system->SelectSettingsPage(page));
+    system->Show(1);
+    system->BringToFront();
+    GtkWidget* top = nullptr;
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return (top = SettingsTop()) != nullptr; }));
+    EXPECT_TRUE(ShowsText(top, "Mobile devices"));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return page->IsVisible() != 0; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    yoreltest::SaveScreenOf("settings-mobile-devices.png", top);
+    // Commands the page does not serve, and help without a help system, do nothing.
+    const uint32_t refreshes = fake->GetRefreshCount();
+    system->Show(0);
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->GetRefreshCount(), refreshes);
+    // A stop takes the page out, a start puts it back with a new panel.
+    RestartServices();
+    EXPECT_EQ(fake->GetPanelCount(), 2u);
+    YDKPtr<YWSWindow> again;
+    ASSERT_TRUE(system->GetControl(L"NetworkSettingsDialogTest", 1, &again));
+    EXPECT_NE(again.Get(), page.Get());
+    EXPECT_TRUE(system->SelectSettingsPage(again));
+    EXPECT_FALSE(system->SelectSettingsPage(page)) << "the old page is gone";
 }
 
 // ---- last: the code is nowhere in the clear
