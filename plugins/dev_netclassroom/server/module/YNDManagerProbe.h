@@ -19,4 +19,9 @@ public:
     // While held, a removal job posted to a server's I/O thread waits there
     // until the hold is let go.
     virtual void HoldRemovalJobs(bool hold) = 0;
+    // Changes of the active class taken so far, the thread of the last one
+    // and the active class's row id (-1: none).
+    virtual uint32_t GetClassChanges() = 0;
+    virtual unsigned long GetClassChangeThread() = 0;
+    virtual int32_t GetActiveClassId() = 0;
 };

@@ -1,10 +1,13 @@
 #include "YTDNetworkDeviceManager.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
@@ -16,6 +19,7 @@
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
 #include "YOSSystem.h"
+#include "YVMManager.h"
 
 using namespace boost::placeholders;
 
@@ -86,6 +90,7 @@ constexpr uint32_t YTDNetworkDeviceManager::DEFAULT_PORTS[2];
 
 YTDNetworkDeviceManager::YTDNetworkDeviceManager()
 {
+    _ListenToVoteModel();
     _ReadSettings();
     _ReadTeacherCode();
     YDKRegistryKey settings = SettingsKey();
@@ -107,7 +112,110 @@ YTDNetworkDeviceManager::~YTDNetworkDeviceManager()
 {
     StopService(0);
     StopService(1);
+    _StopListening();
     YNDWipe(m_teacherCode);
+}
+
+void YTDNetworkDeviceManager::_ListenToVoteModel()
+{
+    // The vote model's events reach the GTK thread as window messages of a
+    // hidden window, through the kit's event manager.
+    if (g_oEventFactory.IsNull() || !g_oEventFactory->CreateEventListener(this, 0, &m_pListener) ||
+        m_pListener == nullptr)
+        return;
+    if (g_oWindowFactory.IsNull() ||
+        !g_oWindowFactory->CreateWindow(L"NETWORKMANAGERDUMMYWINDOW", 0, 0, 0, 0, 0, 0, nullptr, &m_pDummyWindow) ||
+        m_pDummyWindow == nullptr)
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"No hidden window: the vote model's class changes are not heard");
+        return;
+    }
+    m_pDummyWindow->AddCallback(m_pListener);
+    m_pEvents = new YDKEventManager(m_pDummyWindow, m_pListener);
+    YVMManager* model = YNDGlobal().voteModel.Get();
+    if (model != nullptr && m_pEvents->IsValid() && model->GetEventSource(&m_voteSource) && !m_voteSource.IsNull())
+        m_bListening = m_pEvents->AddListener(m_voteSource);
+    if (!m_bListening)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"The vote model's class changes are not heard");
+}
+
+void YTDNetworkDeviceManager::_StopListening()
+{
+    if (m_bListening)
+        m_pEvents->RemoveListener(m_voteSource);
+    m_bListening = false;
+    if (m_pDummyWindow != nullptr)
+    {
+        m_pDummyWindow->RemoveCallback(m_pListener, 1);
+        m_pDummyWindow->Destroy();
+        m_pDummyWindow->Release();
+        m_pDummyWindow = nullptr;
+    }
+    if (m_pEvents != nullptr)
+        m_pEvents->Release();
+    m_pEvents = nullptr;
+    m_voteSource.Release();
+    SetActiveClass(nullptr);
+    if (m_pListener != nullptr)
+        m_pListener->Release();
+    m_pListener = nullptr;
+}
+
+void YTDNetworkDeviceManager::OnEvent(YOSEvent* event)
+{
+    if (event == nullptr)
+        return;
+    if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    const YNDGlobals& g = YNDGlobal();
+    if (g.voteModelEventType == 0 || YOSEventTypeNumber(id) != g.voteModelEventType ||
+        YOSEventGroup(id) != YVM_GROUP_MANAGER || YOSEventCode(id) != YVM_ACTIVE_CLASS_CHANGED)
+        return;
+    void* value = YOSEventData(event->GetData());
+    OnActiveClassChanged(value != nullptr ? static_cast<YVMClass*>(static_cast<YOSInterface*>(value)) : nullptr);
+}
+
+void YTDNetworkDeviceManager::OnActiveClassChanged(YVMClass* classObject)
+{
+    {
+        std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+        const int32_t was = m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
+        const int32_t now = classObject == nullptr ? -1 : classObject->GetID();
+        if (was == now)
+            return;
+        m_nClassChangeThread = static_cast<unsigned long>(::pthread_self());
+        ++m_nClassChanges;
+    }
+    SetActiveClass(nullptr);
+    // 0x406: the class ended; the teacher stays connected.
+    RemoveDevices(0, false, 0x406);
+    RemoveDevices(1, false, 0x406);
+    SetActiveClass(classObject);
+}
+
+void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    m_activeClass = YDKPtr<YVMClass>(classObject);
+}
+
+uint32_t YTDNetworkDeviceManager::GetClassChanges()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_nClassChanges;
+}
+
+unsigned long YTDNetworkDeviceManager::GetClassChangeThread()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_nClassChangeThread;
+}
+
+int32_t YTDNetworkDeviceManager::GetActiveClassId()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
 }
 
 void YTDNetworkDeviceManager::_ReadSettings()

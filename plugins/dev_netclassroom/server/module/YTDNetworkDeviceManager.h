@@ -15,12 +15,20 @@
 #include <boost/signals2/connection.hpp>
 
 #include "YDKCounted.h"
+#include "YDKPtr.h"
+#include "YOSEvents.h"
 #include "YMPProtocol.h"
 #include "YMPServer.h"
 #include "YNDManagerProbe.h"
 #include "YNDNetworkDeviceManager.h"
 
-class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>, public YNDNetworkDeviceManagerProbe
+class YDKEventManager;
+class YVMClass;
+class YWSWindow;
+
+class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>,
+                                      public YNDNetworkDeviceManagerProbe,
+                                      public YOSEventListenerCallback
 {
 public:
     static constexpr uint32_t DEFAULT_PORTS[2] = {59710, 59711};
@@ -46,6 +54,12 @@ public:
 
     uint32_t GetPendingCount(uint32_t kind) override;
     void HoldRemovalJobs(bool hold) override;
+    uint32_t GetClassChanges() override;
+    unsigned long GetClassChangeThread() override;
+    int32_t GetActiveClassId() override;
+
+    // The vote model's events, on the GTK thread through the hidden window.
+    void OnEvent(YOSEvent* event) override;
 
 private:
     ~YTDNetworkDeviceManager() override;
@@ -82,6 +96,10 @@ private:
     void DisconnectDevicesIOServiceThread(uint32_t kind, uint16_t code);
     void WhackDevicesIOServiceThread(uint32_t kind);
     void _EndRemoval();
+    void _ListenToVoteModel();
+    void _StopListening();
+    void OnActiveClassChanged(YVMClass* classObject);
+    void SetActiveClass(YVMClass* classObject);
 
     std::recursive_mutex m_devicesLock;
     boost::shared_ptr<YMPServer> m_servers[2];
@@ -96,5 +114,16 @@ private:
     bool m_bRemoving = false;
     bool m_bStopping = false;
     bool m_bHold = false;
+
+    YOSEventListener* m_pListener = nullptr;
+    YWSWindow* m_pDummyWindow = nullptr;
+    YDKEventManager* m_pEvents = nullptr;
+    YDKPtr<YOSEventSource> m_voteSource;
+    bool m_bListening = false;
+    // Guards the active class (and later the voters' records).
+    std::recursive_mutex m_voterLock;
+    YDKPtr<YVMClass> m_activeClass;
+    uint32_t m_nClassChanges = 0;
+    unsigned long m_nClassChangeThread = 0;
     std::condition_variable m_holdChanged;
 };

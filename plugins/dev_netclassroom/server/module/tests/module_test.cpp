@@ -351,6 +351,35 @@ TEST(ClassroomThreads, StartAndStopFromAWorkerRunOnTheMainThread)
     EXPECT_TRUE(manager->IsServiceRunning(0));
 }
 
+TEST(ClassroomThreads, TheVoteModelsClassChangesReachTheManagerOnTheMainThread)
+{
+    YNDNetworkDeviceManagerProbe* probe = Probe();
+    ASSERT_NE(probe, nullptr);
+    YDKPtr<YVMManager> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive())));
+    YDKPtr<YVMClass> first;
+    YDKPtr<YVMClass> second;
+    ASSERT_TRUE(model->CreateClass(L"Period 1", 0, &first));
+    ASSERT_TRUE(model->CreateClass(L"Period 2", 0, &second));
+    const uint32_t before = probe->GetClassChanges();
+    EXPECT_EQ(probe->GetActiveClassId(), -1) << "no class until the model says one";
+    // Set from a worker: the change still arrives on this (the GTK) thread.
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { model->SetActiveClass(first); }));
+    EXPECT_TRUE(Eventually([&] { return probe->GetClassChanges() == before + 1; }));
+    EXPECT_EQ(probe->GetActiveClassId(), first->GetID());
+    EXPECT_EQ(probe->GetClassChangeThread(), static_cast<unsigned long>(::pthread_self()));
+    // The same class again changes nothing; another one does.
+    model->SetActiveClass(first);
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(probe->GetClassChanges(), before + 1);
+    model->SetActiveClass(second);
+    EXPECT_TRUE(Eventually([&] { return probe->GetActiveClassId() == second->GetID(); }));
+    EXPECT_EQ(probe->GetClassChanges(), before + 2);
+    // The services go on.
+    EXPECT_TRUE(Manager()->IsServiceRunning(0));
+    EXPECT_TRUE(Manager()->IsServiceRunning(1));
+}
+
 // ---- connections
 
 class ClassroomConnections : public ::testing::Test
