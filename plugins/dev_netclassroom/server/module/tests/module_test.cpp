@@ -233,17 +233,22 @@ TEST(ClassroomSettings, PortsStartsAndKindsFollowTheirRules)
     EXPECT_FALSE(manager->GetPort(2, &port));
     EXPECT_FALSE(manager->SetServiceAutoStart(2, 1));
 
-    // A port out of range and a start switched off, read at the next start.
+    // A port out of range and starts switched off, read at the next start
+    // (the default port is never listened on here).
     ASSERT_TRUE(settings.SetInt(L"NetworkServicesPort", 70000));
+    ASSERT_TRUE(settings.SetInt(L"StartNetworkServices", 0));
     ASSERT_TRUE(settings.SetInt(L"StartNetworkWebServices", 0));
     RestartServices();
     ASSERT_TRUE(settings.GetInt(L"NetworkServicesPort", &stored));
     EXPECT_EQ(stored, 59710);
+    EXPECT_EQ(Port(0), 59710);
+    EXPECT_FALSE(Manager()->IsServiceRunning(0));
     EXPECT_FALSE(Manager()->IsServiceRunning(1));
     ASSERT_TRUE(settings.GetInt(L"StartNetworkWebServices", &stored));
     EXPECT_EQ(stored, 0) << "an automatic start of 0 is not rewritten";
-    // Back to free ports on loopback; the TCP service went to 59710 meanwhile.
+    // Back to free ports on loopback.
     Manager()->SetPort(0, 0);
+    ASSERT_TRUE(Manager()->SetServiceAutoStart(0, 1));
     ASSERT_TRUE(Manager()->SetServiceAutoStart(1, 1));
     RestartServices();
     EXPECT_TRUE(Manager()->IsServiceRunning(0));
