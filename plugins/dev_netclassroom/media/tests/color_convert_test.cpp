@@ -124,7 +124,7 @@ Planes Convert(const std::vector<uint32_t>& px, int w, int h)
     return out;
 }
 
-class ConvertPath : public ::testing::TestWithParam<YMSConversionPaths>
+class MediaConvertPath : public ::testing::TestWithParam<YMSConversionPaths>
 {
 protected:
     void SetUp() override
@@ -136,7 +136,7 @@ protected:
     void TearDown() override { YMSSetConversionPaths(YMSConversionPaths::kAuto); }
 };
 
-TEST_P(ConvertPath, FixedColoursAndTheOnePixelPicture)
+TEST_P(MediaConvertPath, FixedColoursAndTheOnePixelPicture)
 {
     const struct
     {
@@ -167,7 +167,7 @@ TEST_P(ConvertPath, FixedColoursAndTheOnePixelPicture)
         }
 }
 
-TEST_P(ConvertPath, RandomPicturesMatchTheFormula)
+TEST_P(MediaConvertPath, RandomPicturesMatchTheFormula)
 {
     std::mt19937 random(148);
     for (int turn = 0; turn < 10000; ++turn)
@@ -184,7 +184,7 @@ TEST_P(ConvertPath, RandomPicturesMatchTheFormula)
     }
 }
 
-TEST_P(ConvertPath, BottomUpSourceAndRefusals)
+TEST_P(MediaConvertPath, BottomUpSourceAndRefusals)
 {
     // Height -2: source row 1 goes to Y row 0.
     const std::vector<uint32_t> px = {0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -208,7 +208,7 @@ TEST_P(ConvertPath, BottomUpSourceAndRefusals)
         EXPECT_EQ(b, 7);
 }
 
-TEST_P(ConvertPath, RectangleStartsAtEvenCoordinates)
+TEST_P(MediaConvertPath, RectangleStartsAtEvenCoordinates)
 {
     // (3, 5) starts at (2, 4): Y at 4 x stride + 2, chroma at 2 x stride + 1.
     const int w = 24, h = 12, cw = 12;
@@ -242,7 +242,7 @@ TEST_P(ConvertPath, RectangleStartsAtEvenCoordinates)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvertPath,
+INSTANTIATE_TEST_SUITE_P(Paths, MediaConvertPath,
                          ::testing::Values(YMSConversionPaths::kPortable, YMSConversionPaths::kSse2,
                                            YMSConversionPaths::kSsse3),
                          [](const ::testing::TestParamInfo<YMSConversionPaths>& info) {
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConvertPath,
                                                                                 : "Ssse3";
                          });
 
-TEST(ConvertSsse3, Width17OverlapsLumaAndTakesChromaColumn8FromThePortableRow)
+TEST(MediaConvertSsse3, Width17OverlapsLumaAndTakesChromaColumn8FromThePortableRow)
 {
     if (!YMSHasConversionPath(YMSConversionPaths::kSsse3))
         GTEST_SKIP() << "the processor lacks SSSE3";
@@ -278,7 +278,7 @@ TEST(ConvertSsse3, Width17OverlapsLumaAndTakesChromaColumn8FromThePortableRow)
     EXPECT_EQ(v[8], portable.v[8]);
 }
 
-TEST(ConvertFeatures, ProbeReadsTheProcessor)
+TEST(MediaConvertFeatures, ProbeReadsTheProcessor)
 {
     const YMSCpuFeatures& features = YMSGetCpuFeatures();
     // Every x86-64 processor has SSE2.

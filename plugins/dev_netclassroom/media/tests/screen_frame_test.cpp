@@ -83,7 +83,7 @@ std::vector<uint8_t> ReferenceLuma(const Screen& screen, int fw, int fh)
     return y;
 }
 
-TEST(ScreenFrame, MonitorSizesGiveTheirFrameSizes)
+TEST(MediaScreenFrame, MonitorSizesGiveTheirFrameSizes)
 {
     const struct
     {
@@ -105,7 +105,7 @@ TEST(ScreenFrame, MonitorSizesGiveTheirFrameSizes)
     }
 }
 
-TEST(ScreenFrame, RefusesBadRectanglesAndFailedCaptures)
+TEST(MediaScreenFrame, RefusesBadRectanglesAndFailedCaptures)
 {
     YMSScreenFrame body;
     Screen screen(64, 32);
@@ -139,7 +139,7 @@ TEST(ScreenFrame, RefusesBadRectanglesAndFailedCaptures)
     EXPECT_EQ(body.GetCodedBlocks(), std::vector<uint8_t>(4 * 2, 1));
 }
 
-TEST(ScreenFrame, OnlyChangedBlocksAreCoded)
+TEST(MediaScreenFrame, OnlyChangedBlocksAreCoded)
 {
     Screen screen(1920, 1080);
     YMSScreenFrame body;

@@ -119,7 +119,7 @@ std::string Ivf(const std::vector<std::string>& frames, int w, int h)
     return out;
 }
 
-TEST(ScreenShare, CaptureReduceCodeAndDecodeOnTheServer)
+TEST(MediaScreenShare, CaptureReduceCodeAndDecodeOnTheServer)
 {
     screenshare::Painter painter;
     ASSERT_TRUE(painter.Ok());

@@ -22,7 +22,7 @@ std::vector<uint8_t> Map(const YMSVp8Codec& codec)
     return std::vector<uint8_t>(codec.GetActiveMap(), codec.GetActiveMap() + n);
 }
 
-TEST(Vp8Codec, LayoutBitRatesAndTheFirstEncode)
+TEST(MediaVp8Codec, LayoutBitRatesAndTheFirstEncode)
 {
     YMSVp8Codec small(17, 9);
     EXPECT_EQ(small.GetMacroblockColumns(), 2);
@@ -34,6 +34,8 @@ TEST(Vp8Codec, LayoutBitRatesAndTheFirstEncode)
     ASSERT_TRUE(small.Encode(px.data(), 0, 0, 17, 9, &frame, &size));
     EXPECT_TRUE(small.IsEncoderReady());
     EXPECT_EQ(small.GetPlaneBufferSize(), 602u);
+    // The area's rate is 0 here, with which libvpx would code nothing.
+    EXPECT_EQ(small.GetTargetBitrate(), 1u);
     EXPECT_EQ(small.GetEncoderInits(), 1u);
     EXPECT_GT(size, 0u);
     ASSERT_TRUE(small.Encode(px.data(), 0, 0, 17, 9, &frame, &size));
@@ -51,7 +53,7 @@ TEST(Vp8Codec, LayoutBitRatesAndTheFirstEncode)
     }
 }
 
-TEST(Vp8Codec, ActiveMapMarksTheRectangleMacroblocks)
+TEST(MediaVp8Codec, ActiveMapMarksTheRectangleMacroblocks)
 {
     YMSVp8Codec codec(64, 48);
     ASSERT_TRUE(codec.InitEncoder());
@@ -78,7 +80,7 @@ TEST(Vp8Codec, ActiveMapMarksTheRectangleMacroblocks)
     EXPECT_EQ(y[size_t(40) * 64 + 40], 128);       // block (2, 2) untouched
 }
 
-TEST(Vp8Codec, TestCardRoundTrip)
+TEST(MediaVp8Codec, TestCardRoundTrip)
 {
     const int w = 160, h = 120;
     const std::vector<uint32_t> px = TestCard(w, h);
@@ -106,7 +108,7 @@ TEST(Vp8Codec, TestCardRoundTrip)
     EXPECT_GE(psnr, 35.0);
 }
 
-TEST(Vp8Codec, CorruptDataLeavesNoPicture)
+TEST(MediaVp8Codec, CorruptDataLeavesNoPicture)
 {
     YMSVp8Codec decoder(160, 120);
     std::vector<uint8_t> junk(300);
@@ -137,7 +139,7 @@ TEST(Vp8Codec, CorruptDataLeavesNoPicture)
     EXPECT_EQ(decoder.GetYStride(), 0);
 }
 
-TEST(Vp8Codec, ElapsedTimeIsSteadyAndRestartsAtDecode)
+TEST(MediaVp8Codec, ElapsedTimeIsSteadyAndRestartsAtDecode)
 {
     YMSVp8Codec codec(32, 32);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
