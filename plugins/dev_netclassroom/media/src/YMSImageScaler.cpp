@@ -83,28 +83,50 @@ void General(const uint32_t* src, int w1, int h1, uint32_t* dst, int w2, int h2,
         rowWeights.clear();
         for (int r = s.first; r <= s.last; ++r)
             rowWeights.push_back(r == s.first ? s.firstWeight : r == s.last ? s.lastWeight : 256u);
+        const size_t rows = rowWeights.size();
         uint32_t* out = dst + size_t(y) * size_t(w2);
+        const uint32_t* top = src + size_t(s.first) * size_t(w1);
         for (int x = x0; x < x1; ++x)
         {
-            const uint32_t* weights = columnWeights.data() + columnStart[size_t(x - x0)];
-            const int count = columnStart[size_t(x - x0) + 1] - columnStart[size_t(x - x0)];
-            const uint32_t* base = src + columnFirst[size_t(x - x0)];
-            uint32_t total = 0, red = 0, green = 0, blue = 0;
-            for (size_t r = 0; r < rowWeights.size(); ++r)
+            const size_t k = size_t(x - x0);
+            const uint32_t* weights = columnWeights.data() + columnStart[k];
+            const int count = columnStart[k + 1] - columnStart[k];
+            const uint32_t* base = top + columnFirst[k];
+            // Red and blue side by side in one 64-bit sum: the weight shift
+            // keeps each below 2^32, so neither carries into the other.
+            uint64_t redBlue = 0;
+            uint32_t total = 0, green = 0;
+            const auto tap = [&](uint32_t w, uint32_t p) {
+                total += w;
+                redBlue += uint64_t(w) * ((uint64_t(p & 0xFF0000) << 16) | (p & 0xFF));
+                green += w * ((p >> 8) & 0xFF);
+            };
+            if (rows == 2 && count == 2)
             {
-                const uint32_t* line = base + size_t(s.first + int(r)) * size_t(w1);
-                const uint32_t rw = rowWeights[r];
-                for (int c = 0; c < count; ++c)
-                {
-                    const uint32_t w = (weights[c] * rw) >> shift;
-                    const uint32_t p = line[c];
-                    total += w;
-                    red += w * ((p >> 16) & 0xFF);
-                    green += w * ((p >> 8) & 0xFF);
-                    blue += w * (p & 0xFF);
-                }
+                // The common case of a slight reduction, unrolled.
+                const uint32_t r0 = rowWeights[0], r1 = rowWeights[1];
+                tap((weights[0] * r0) >> shift, base[0]);
+                tap((weights[1] * r0) >> shift, base[1]);
+                tap((weights[0] * r1) >> shift, base[w1]);
+                tap((weights[1] * r1) >> shift, base[w1 + 1]);
             }
-            out[x] = ((red / total) << 16) | ((green / total) << 8) | (blue / total);
+            else
+                for (size_t r = 0; r < rows; ++r)
+                {
+                    const uint32_t* line = base + r * size_t(w1);
+                    const uint32_t rw = rowWeights[r];
+                    for (int c = 0; c < count; ++c)
+                        tap((weights[c] * rw) >> shift, line[c]);
+                }
+            // Truncated quotients through one reciprocal: the products are
+            // within 1e-13 of the exact quotient, and a quotient that is
+            // not whole lies at least 1 / total (above 2e-10) below the next
+            // whole number, so the small lift makes the truncation exact.
+            const double inverse = 1.0 / double(total);
+            const uint32_t red = uint32_t(double(redBlue >> 32) * inverse + 1e-11);
+            const uint32_t blue = uint32_t(double(redBlue & 0xFFFFFFFFu) * inverse + 1e-11);
+            const uint32_t g = uint32_t(double(green) * inverse + 1e-11);
+            out[x] = (red << 16) | (g << 8) | blue;
         }
     }
 }
