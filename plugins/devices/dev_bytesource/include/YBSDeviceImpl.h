@@ -11,6 +11,7 @@
 
 #include "YBSDevices.h"
 #include "YDKPtr.h"
+#include "YHDHub.h"
 #include "YOSThread.h"
 #include "ycs/YCSDevices.h"
 
@@ -47,6 +48,8 @@ private:
     YDKPtr<YCSDevice> m_device;
     YDKPtr<YOSEventSource> m_events;
     YDKPtr<YOSList> m_firmware;
+    // The device's record in the hub device system; none without its factory.
+    YDKPtr<YHDDevice> m_hubRecord;
     std::vector<YDKPtr<YCSPen>> m_pens;
     uint32_t m_nEventType = 0;
     YDKPtr<YOSThread> m_thread;

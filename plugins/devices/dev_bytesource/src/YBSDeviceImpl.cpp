@@ -2,6 +2,7 @@
 
 #include "YBSCaptureReports.h"
 #include "YBSDeviceSourceImpl.h"
+#include "YBSHubBridge.h"
 #include "YDKGlobals.h"
 #include "YOSObject.h"
 
@@ -26,6 +27,8 @@ YBSDeviceImpl::YBSDeviceImpl(YBSDeviceSourceImpl* source, YBSConnection* connect
                 item->QueryInterface(IID_YCSPen, pen.Receive());
             m_pens.push_back(pen);
         }
+    if (!deviceClass.IsNull())
+        YBSMakeHubDeviceRecord(connection, deviceClass->GetProductID(), m_device->GetDeviceID(), firmware, &m_hubRecord);
 }
 
 YBSDeviceImpl::~YBSDeviceImpl()
@@ -126,6 +129,7 @@ void YBSDeviceImpl::Run()
         m_device->Disconnect();
     m_events.Release();
     m_device.Release();
+    m_hubRecord.Release();
     m_source->ReleaseConnection(m_connection, m_protocol);
     m_ended.store(true);
 }

@@ -114,8 +114,9 @@ struct PenLog
     }
 };
 
-// A pen's protocol: takes a hub connection, makes the pen's record behind
-// its hub, reads the stream until it ends and reports the pen gone then.
+// A pen's protocol: takes only a hub connection, reads the stream until it
+// ends and reports the pen gone then. The capture device thread makes the
+// pen's record behind the hub.
 class PenProtocol final : public YDKCounted<YBSProtocol>
 {
 public:
@@ -127,11 +128,8 @@ public:
     YOSBOOL Setup(YBSConnection* connection, uint32_t* productId, uint32_t* deviceId, YOSList** firmware) override
     {
         YDKPtr<YBSHubConnection> hubConnection;
-        YDKPtr<YHDHub> hub;
-        YDKPtr<YHDHubFactory> factory;
         if (!connection->QueryInterface(IID_YBSHubConnection, hubConnection.Receive()) || hubConnection.IsNull() ||
-            !hubConnection->GetHub(&hub) || !g_oRoot->GetInterface(&factory) || !connection->GetIO(&m_io) ||
-            !factory->CreateDevice(hub, kRemotePenProduct, kPenId, nullptr, L"Pen", nullptr, &m_record))
+            !connection->GetIO(&m_io))
             return 0;
         {
             std::lock_guard<std::mutex> guard(m_log->lock);
@@ -145,9 +143,8 @@ public:
     }
     YOSBOOL Close() override
     {
-        if (!m_record.IsNull())
+        if (!m_io.IsNull())
             m_log->Add("closed");
-        m_record.Release();
         m_io.Release();
         return 1;
     }
@@ -169,7 +166,6 @@ private:
     ~PenProtocol() override = default;
     PenLog* m_log;
     YDKPtr<YOSIO> m_io;
-    YDKPtr<YHDDevice> m_record;
 };
 
 class PenFactory final : public YDKCounted<YBSProtocolFactory>
