@@ -31,6 +31,7 @@
 #include "ScalerFormula.h"
 #include "YMSColorConvert.h"
 #include "YMSImageScaler.h"
+#include "WindowSystemSource.h"
 #include "YMSScreenFrame.h"
 #include "yws/YWSWindowSystem.h"
 
@@ -98,25 +99,6 @@ double XServerSeconds()
             stime = std::stoul(field);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-YMSScreenSource Source()
-{
-    YMSScreenSource source;
-    source.monitorRect = [](float* l, float* t, float* r, float* b) {
-        YOSRECT rect{};
-        if (!g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, g_oWindowSystem->GetCurrentMonitor(), &rect))
-            return false;
-        *l = rect.left;
-        *t = rect.top;
-        *r = rect.right;
-        *b = rect.bottom;
-        return true;
-    };
-    source.capture = [](float l, float t, float r, float b, uint32_t* pixels) {
-        return g_oWindowSystem->CaptureScreenPixels(l, t, r, b, pixels) != 0;
-    };
-    return source;
 }
 
 // The frames a run coded, for the bare loop: the first whole, then the
@@ -247,7 +229,7 @@ struct Painter
         XDestroyWindow(display, canvas);
         XCloseDisplay(display);
     }
-    // One frame's piece of a handwriting-like stroke: about 64 x 64 pixels.
+    // One frame's bit of a handwriting-like stroke: about 64 x 64 pixels.
     void Stroke(int frame)
     {
         const int line = frame / 25, step = frame % 25;
@@ -279,10 +261,10 @@ template <class Draw> RunFigures Stream(int frames, Draw draw, Recording* record
     RunFigures figures;
     YMSScreenFrame body;
     Painter painter;
-    // The first, whole frame is not part of the run.
+    // The first, whole frame is not counted.
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    body.GetScreenBuffer(Source(), nullptr);
+    body.GetScreenBuffer(mediatest::WindowSystemSource(), nullptr);
     body.EncodeFrame(&bytes, &size, nullptr);
     const Clock::time_point start = Clock::now();
     const double host0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), x0 = XServerSeconds();
@@ -293,7 +275,7 @@ template <class Draw> RunFigures Stream(int frames, Draw draw, Recording* record
         const double p0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         draw(painter, f);
         painting += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - p0;
-        if (body.GetScreenBuffer(Source(), nullptr) && body.EncodeFrame(&bytes, &size, nullptr))
+        if (body.GetScreenBuffer(mediatest::WindowSystemSource(), nullptr) && body.EncodeFrame(&bytes, &size, nullptr))
             figures.bytes += size;
         if (recording != nullptr)
         {

@@ -10,6 +10,7 @@
 #include "MediaTestSupport.h"
 #include "WindowTestSupport.h"
 #include "XvfbProcess.h"
+#include "WindowSystemSource.h"
 #include "YMSScreenFrame.h"
 
 // After the core's headers: Xlib's macros would rename their words.
@@ -18,6 +19,8 @@
 
 namespace screenshare
 {
+using mediatest::WindowSystemSource;
+
 // Starts the server before the window system comes up on it.
 class Environment : public yoreltest::WindowSystemEnvironment
 {
@@ -40,26 +43,6 @@ private:
     std::string m_screen;
     yoreltest::XvfbProcess m_server;
 };
-
-// The monitor of the window system and its any-thread capture.
-inline YMSScreenSource Source()
-{
-    YMSScreenSource source;
-    source.monitorRect = [](float* l, float* t, float* r, float* b) {
-        YOSRECT rect{};
-        if (!g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, g_oWindowSystem->GetCurrentMonitor(), &rect))
-            return false;
-        *l = rect.left;
-        *t = rect.top;
-        *r = rect.right;
-        *b = rect.bottom;
-        return true;
-    };
-    source.capture = [](float l, float t, float r, float b, uint32_t* pixels) {
-        return g_oWindowSystem->CaptureScreenPixels(l, t, r, b, pixels) != 0;
-    };
-    return source;
-}
 
 // A client of the server of its own that draws: the root's background and
 // plain windows (no window manager: they sit where they are put).

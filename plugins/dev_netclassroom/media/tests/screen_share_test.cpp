@@ -134,7 +134,7 @@ TEST(MediaScreenShare, CaptureReduceCodeAndDecodeOnTheServer)
         double captureSeconds = 0, encodeSeconds = 0;
         const uint8_t* bytes = nullptr;
         uint32_t size = 0;
-        EXPECT_TRUE(body.GetScreenBuffer(screenshare::Source(), &captureSeconds));
+        EXPECT_TRUE(body.GetScreenBuffer(screenshare::WindowSystemSource(), &captureSeconds));
         EXPECT_TRUE(body.EncodeFrame(&bytes, &size, &encodeSeconds));
         frames.emplace_back(reinterpret_cast<const char*>(bytes), size);
         EXPECT_TRUE(device.Decode(bytes, size));
