@@ -350,7 +350,8 @@ void BM_Kernels(benchmark::State& state)
         for (int run = 0; run < kRuns; ++run)
         {
             general.Add(BestMs([&] { Resize_HQ_4ch(hd.data(), 1920, 1080, out.data(), 1900, 1068); }));
-            generalRef.Add(BestMs([&] { benchmark::DoNotOptimize(mediatest::Formula(hd, 1920, 1080, 1900, 1068)); }, 2));
+            generalRef.Add(
+                BestMs([&] { benchmark::DoNotOptimize(mediatest::Formula(hd, 1920, 1080, 1900, 1068)); }, 2));
             half.Add(BestMs([&] { Resize_HQ_4ch(uhd.data(), 3840, 2160, out.data(), 1920, 1080); }));
             halfRef.Add(BestMs([&] { benchmark::DoNotOptimize(mediatest::Formula(uhd, 3840, 2160, 1920, 1080)); }, 2));
             const auto convert = [&](YMSConversionPaths paths) {

@@ -292,7 +292,8 @@ bool DesktopGrab(Display* display, int x, int y, int w, int h, uint32_t* out, si
         uint32_t* q = out + size_t(row) * stride;
         if (words)
         {
-            const uint32_t* p = reinterpret_cast<const uint32_t*>(image->data + size_t(row) * size_t(image->bytes_per_line));
+            const uint32_t* p =
+                reinterpret_cast<const uint32_t*>(image->data + size_t(row) * size_t(image->bytes_per_line));
             for (int column = 0; column < w; ++column)
                 q[column] = p[column] | 0xFF000000u;
         }
@@ -841,7 +842,7 @@ YOSBOOL YWSWindowImpl::IsFullScreen()
 
 YOSBOOL YWSWindowSystemImpl::CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels)
 {
-    if (pixels == nullptr || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+    if (pixels == nullptr || !HasDisplay() || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
         !std::isfinite(bottom))
         return 0;
     // The buffer's size is the caller's: the differences truncated.

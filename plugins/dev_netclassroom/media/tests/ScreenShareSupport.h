@@ -63,9 +63,11 @@ public:
         const int screen = DefaultScreen(m_pDisplay);
         const Window root = RootWindow(m_pDisplay, screen);
         std::vector<uint32_t> card = mediatest::TestCard(w, h);
-        Pixmap pixmap = XCreatePixmap(m_pDisplay, root, unsigned(w), unsigned(h), unsigned(DefaultDepth(m_pDisplay, screen)));
-        XImage* image = XCreateImage(m_pDisplay, DefaultVisual(m_pDisplay, screen), unsigned(DefaultDepth(m_pDisplay, screen)),
-                                     ZPixmap, 0, reinterpret_cast<char*>(card.data()), unsigned(w), unsigned(h), 32, w * 4);
+        Pixmap pixmap =
+            XCreatePixmap(m_pDisplay, root, unsigned(w), unsigned(h), unsigned(DefaultDepth(m_pDisplay, screen)));
+        XImage* image =
+            XCreateImage(m_pDisplay, DefaultVisual(m_pDisplay, screen), unsigned(DefaultDepth(m_pDisplay, screen)),
+                         ZPixmap, 0, reinterpret_cast<char*>(card.data()), unsigned(w), unsigned(h), 32, w * 4);
         GC gc = XCreateGC(m_pDisplay, pixmap, 0, nullptr);
         XPutImage(m_pDisplay, pixmap, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
         image->data = nullptr;

@@ -32,8 +32,8 @@ Picture Reference(const std::vector<uint32_t>& capture, int cw, int ch, int fw, 
 {
     std::vector<uint32_t> reduced(size_t(fw) * fh);
     Resize_HQ_4ch(capture.data(), cw, ch, reduced.data(), fw, fh);
-    Picture p{fw, fh, std::vector<uint8_t>(size_t(fw) * fh), std::vector<uint8_t>(size_t((fw + 1) / 2) * ((fh + 1) / 2)),
-              {}};
+    Picture p{
+        fw, fh, std::vector<uint8_t>(size_t(fw) * fh), std::vector<uint8_t>(size_t((fw + 1) / 2) * ((fh + 1) / 2)), {}};
     p.v = p.u;
     YMSSetConversionPaths(YMSConversionPaths::kPortable);
     ConvertToI420(reinterpret_cast<const uint8_t*>(reduced.data()), p.y.data(), p.u.data(), p.v.data(), fw, fh, fw * 4,
