@@ -252,6 +252,9 @@ struct Painter
 struct RunFigures
 {
     double wall = 0, host = 0, xserver = 0, bare = 0;
+    // Steady time of the capture (with compare and reduction) and of the
+    // conversion and coding, summed over the frames.
+    double capture = 0, encode = 0;
     size_t bytes = 0;
 };
 
@@ -275,8 +278,12 @@ template <class Draw> RunFigures Stream(int frames, Draw draw, Recording* record
         const double p0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         draw(painter, f);
         painting += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - p0;
-        if (body.GetScreenBuffer(mediatest::WindowSystemSource(), nullptr) && body.EncodeFrame(&bytes, &size, nullptr))
+        double captureSeconds = 0, encodeSeconds = 0;
+        if (body.GetScreenBuffer(mediatest::WindowSystemSource(), &captureSeconds) &&
+            body.EncodeFrame(&bytes, &size, &encodeSeconds))
             figures.bytes += size;
+        figures.capture += captureSeconds;
+        figures.encode += encodeSeconds;
         if (recording != nullptr)
         {
             const double r0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -294,7 +301,7 @@ template <class Draw> RunFigures Stream(int frames, Draw draw, Recording* record
 template <class Draw> void Scenario(benchmark::State& state, int frames, Draw draw, double goalRatio)
 {
     System();
-    Range core, ratio, host, bare, kb;
+    Range core, ratio, host, bare, kb, capture, encode;
     for (auto _ : state)
         for (int run = 0; run < kRuns; ++run)
         {
@@ -306,12 +313,16 @@ template <class Draw> void Scenario(benchmark::State& state, int frames, Draw dr
             bare.Add(1000.0 * figures.bare / frames);
             ratio.Add(figures.host / figures.bare);
             kb.Add(double(figures.bytes) / 1024.0 / frames);
+            capture.Add(1000.0 * figures.capture / frames);
+            encode.Add(1000.0 * figures.encode / frames);
         }
     benchranges::Put(state, "core_pct", core);
     benchranges::Put(state, "host_ms_frame", host);
     benchranges::Put(state, "bare_ms_frame", bare);
     benchranges::Put(state, "ratio", ratio);
     benchranges::Put(state, "kb_frame", kb);
+    benchranges::Put(state, "capture_ms", capture);
+    benchranges::Put(state, "encode_ms", encode);
     state.counters["goal_ratio"] = goalRatio;
 }
 
