@@ -9,6 +9,7 @@
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
+#include "YSAPanelSet.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -417,6 +418,9 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
     grid.ShowSummaryRow(level != 1);
     grid.UpdateLayout();
     m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
+    // Beside the grid, what the view is about.
+    if (m_pPanels != nullptr)
+        m_pPanels->ShowViewPanel(*this);
     _UpdateCommandStates();
 }
 

@@ -16,6 +16,7 @@
 #include "YOSRegistry.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAGridWindow.h"
+#include "YSAPanelSet.h"
 #include "ygs/YGSGraphics.h"
 #include "yws/YWSControlWindows.h"
 #include "yws/YWSWindowSystem.h"
@@ -269,6 +270,8 @@ YSAGradebookWindow::~YSAGradebookWindow()
     if (m_pGridWindow != nullptr)
         m_pGridWindow->Release();
     m_pGridWindow = nullptr;
+    delete m_pPanels;
+    m_pPanels = nullptr;
     for (const YDKPtr<YWSWindow>& window : m_listened)
         window->RemoveCallback(m_pListener, 1);
     m_listened.clear();
@@ -457,7 +460,7 @@ void YSAGradebookWindow::_CreateInfoDock()
     }
     m_oInfoDock->SetClient(m_oPanelContainer);
     _Listen(m_oPanelContainer);
-    // The seven information panels come with their own parts.
+    m_pPanels = new YSAPanelSet(m_oPanelContainer);
 }
 
 void YSAGradebookWindow::_CreateMenu()

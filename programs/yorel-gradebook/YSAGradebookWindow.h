@@ -19,6 +19,7 @@
 
 class YGSBitmapImage;
 class YSAGridWindow;
+class YSAPanelSet;
 
 // The vote model's service while the main window lives.
 extern YDKPtr<YVMManager> g_oVoteManager;
@@ -87,6 +88,8 @@ public:
     YWSWindow* GetNavigationToolbar() const { return m_oNavigationToolbar.Get(); }
     YWSWindow* GetEditToolbar() const { return m_oEditToolbar.Get(); }
     YSAGridWindow* GetGridWindow() const { return m_pGridWindow; }
+    // The information panels in the panel container; null without one.
+    YSAPanelSet* GetPanels() const { return m_pPanels; }
     uint16_t GetChooseClassItem() const { return m_nChooseClassItem; }
     const std::map<uint16_t, uint32_t>& GetCommandMap() const { return m_commandMap; }
     YVMClass* GetCurrentClass() const { return m_oClass.Get(); }
@@ -260,6 +263,7 @@ private:
     std::map<int32_t, uint16_t> m_itemByClass;
     YDKPtr<YWSWindow> m_oInfoDock;
     YDKPtr<YWSWindow> m_oPanelContainer;
+    YSAPanelSet* m_pPanels = nullptr;
     YSAGridWindow* m_pGridWindow = nullptr;
     // Class name, number of students, class score, last name, first name,
     // average, attendance.

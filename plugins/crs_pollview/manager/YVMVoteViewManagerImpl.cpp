@@ -13,6 +13,7 @@
 #include "YVDEventPosters.h"
 #include "YVMListWalk.h"
 #include "YVMVoteResults.h"
+#include "YVMVoteViewSelfPacedPrint.h"
 #include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
 #include "yws/YWSWindowSystem.h"
@@ -486,7 +487,17 @@ void YVMVoteViewManagerImpl::StopAttendance()
     _Each([](YVMVoteViewManagerCallback* callback) { callback->OnAssessmentStopping(); });
 }
 
-void YVMVoteViewManagerImpl::PrintSelfPacedTest() {}
+void YVMVoteViewManagerImpl::PrintSelfPacedTest()
+{
+    YDKPtr<YVMClass> classObject;
+    if (!GetActiveClassOrAsk(&classObject) || classObject.IsNull())
+        return;
+    YDKPtr<YOSString> name;
+    classObject->GetName(&name);
+    YVMVoteViewSelfPacedPrint* print = new YVMVoteViewSelfPacedPrint(m_pUI);
+    print->Print(!name.IsNull() ? name->GetBuffer() : L"");
+    print->Release();
+}
 
 YOSBOOL YVMVoteViewManagerImpl::GetQuestionResults(YVMQuestion* question, YOSXMLElement** out)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,35 @@ bool Shoot(const std::string& shot, const std::string& crop)
                    std::atoi(Output("convert " + shot + " -crop " + crop + " -format '%k' info:").c_str()) > 3;
         },
         std::chrono::seconds(30));
+}
+
+// The rows where the panels' title bars begin in one column of a shot, top
+// to bottom: runs of their blue at least 10 rows high (a box's frame is
+// the same blue, one row).
+std::vector<int> TitleBarRows(const std::string& shot, int x, int top, int height)
+{
+    std::vector<int> rows;
+    std::istringstream lines(Output("convert " + shot + " -crop 1x" + std::to_string(height) + "+" +
+                                    std::to_string(x) + "+" + std::to_string(top) + " +repage txt:-"));
+    std::string line;
+    int start = -1, run = 0;
+    while (std::getline(lines, line))
+    {
+        const size_t comma = line.find(','), colon = line.find(':');
+        if (line.empty() || line[0] == '#' || comma == std::string::npos || colon == std::string::npos)
+            continue;
+        const int row = std::atoi(line.substr(comma + 1, colon - comma - 1).c_str());
+        if (line.find("#005195") == std::string::npos)
+        {
+            run = 0;
+            continue;
+        }
+        if (run++ == 0)
+            start = row;
+        if (run == 10)
+            rows.push_back(top + start);
+    }
+    return rows;
 }
 
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
@@ -170,6 +200,49 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         EXPECT_TRUE(choose(167, 67, 1));
         const std::string classView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_view.png";
         EXPECT_TRUE(Shoot(classView, notebooktest::CropOf(box)));
+        // Beside the grid the class panel: its class group and its actions,
+        // each under a title bar in the dock's column.
+        const int panelColumn = box.x + box.width - 120;
+        // The docks settle after the view shows: two shots alike.
+        std::vector<int> bars, seen;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (!Shoot(classView, notebooktest::CropOf(box)))
+                    return false;
+                const std::vector<int> now = TitleBarRows(classView, panelColumn, box.y, box.height);
+                const bool settled = now.size() >= 2 && now == seen;
+                seen = now;
+                if (settled)
+                    bars = now;
+                return settled;
+            },
+            std::chrono::seconds(30)));
+        if (bars.size() >= 2)
+        {
+            // A person points at "Edit Class", the actions' first link: it
+            // fades while the pointer is over it.
+            const int editY = bars[1] + 24 + 5 + 10;
+            const std::string lineCrop = "200x16+" + std::to_string(box.x + box.width - 240) + "+" +
+                                         std::to_string(editY - 8);
+            const std::string before = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_panel_line.png";
+            EXPECT_EQ(std::system(("import -window root -crop " + lineCrop + " " + before).c_str()), 0);
+            const std::string hover = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_panel_hover.png";
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] {
+                    std::system(("xdotool mousemove " + std::to_string(panelColumn) + " " + std::to_string(editY) +
+                                 " sleep 0.3")
+                                    .c_str());
+                    if (std::system(("import -window root " + hover + " 2>/dev/null").c_str()) != 0)
+                        return false;
+                    return Output("convert " + hover + " -crop " + lineCrop + " +repage " + before +
+                                  " -metric AE -compare -format '%[distortion]' info: 2>/dev/null") != "0";
+                },
+                std::chrono::seconds(30)));
+            // Its click opens the class dialog once the dialogs are there;
+            // until then nothing happens and the program goes on.
+            EXPECT_EQ(std::system("xdotool click 1 sleep 0.5 mousemove 5 5"), 0);
+            EXPECT_EQ(::kill(gradebook.Pid(), 0), 0);
+        }
         // Then its first day, from the date drop-down beside it.
         EXPECT_TRUE(choose(DATE_DROP_DOWN_X, 67, 1));
         const std::string dateView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_date_view.png";

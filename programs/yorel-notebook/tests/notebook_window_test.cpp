@@ -7,13 +7,16 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "ControlsTestSupport.h"
 #include "FakeMultimedia.h"
 #include "FileTestHelpers.h"
+#include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "NotebookWindowTestSupport.h"
 #include "XdotoolHand.h"
@@ -21,6 +24,7 @@
 #include "YDKRegistryKey.h"
 #include "YDKXMLUtils.h"
 #include "YVDFakeVoteDevices.h"
+#include "YVMManager.h"
 #include "yom/YOMFacets.h"
 
 namespace
@@ -368,6 +372,24 @@ TEST_F(NotebookWindowTest, TheAttachmentsTabShowsTheLessonsFiles)
     yoreltest::SaveScreen("notebook_attachments_tab.png", static_cast<int>(corner.x), static_cast<int>(corner.y),
                           static_cast<int>(dw), static_cast<int>(dh));
 }
+// A question object (a clip carrying the question element) on the page.
+void AddQuestion(YOMObjectFactory* model, YOMDocument* document, uint32_t pageIndex, const std::wstring& xml)
+{
+    YDKPtr<YOSXMLDocument> parsed;
+    YDKPtr<YOSXMLElement> element;
+    ASSERT_TRUE(YDKStringToXML(xml.c_str(), &parsed));
+    ASSERT_TRUE(parsed->GetDocumentElement(&element));
+    YDKPtr<fakemultimedia::FakeClip> clip;
+    clip.Attach(new fakemultimedia::FakeClip());
+    YDKPtr<YOMObject> question;
+    ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
+    question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
+    YDKPtr<YOMPage> page;
+    YDKPtr<YOMObject> layer;
+    ASSERT_TRUE(document->GetPage(pageIndex, &page) && page->GetActiveChild(&layer));
+    ASSERT_TRUE(layer->AppendChild(question));
+}
+
 // A lesson with a question and a connected master: the pane's manager is the
 // real vote view's and sees the master; with no toolbar yet the pane stays
 // hidden.
@@ -395,19 +417,7 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     // A question on the first page.
     std::ifstream file(std::string(VOTE_QUESTION_FIXTURES) + "/abc.xml");
     const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    YDKPtr<YOSXMLDocument> parsed;
-    YDKPtr<YOSXMLElement> element;
-    ASSERT_TRUE(YDKStringToXML(yoreltest::Wide(xml).c_str(), &parsed));
-    ASSERT_TRUE(parsed->GetDocumentElement(&element));
-    YDKPtr<fakemultimedia::FakeClip> clip;
-    clip.Attach(new fakemultimedia::FakeClip());
-    YDKPtr<YOMObject> question;
-    ASSERT_TRUE(model->CreateMultimediaObject(100, 100, clip, nullptr, 255, &question));
-    question->SetMetadata(L"YM_VOTE_QUESTION", element, 0);
-    YDKPtr<YOMPage> first;
-    YDKPtr<YOMObject> layer;
-    ASSERT_TRUE(document->GetPage(0, &first) && first->GetActiveChild(&layer));
-    ASSERT_TRUE(layer->AppendChild(question));
+    AddQuestion(model, document, 0, yoreltest::Wide(xml));
 
     YDKPtr<YOSInterface> devices;
     YDKPtr<YVDFakeVoteDevices> fake;
@@ -425,5 +435,82 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     document.Release();
     documents.Release();
     host->Destroy();
+}
+
+// A lesson of seven page questions printed through the notebook's menu
+// item: the page pictures beside the printed page, and the page's path the
+// one argument of the desktop's opener; a page that cannot be written
+// starts nothing.
+TEST_F(NotebookWindowTest, TheSelfPacedTestPrintsItsPagePicturesAndOpensThePage)
+{
+    // The temporary folder stays the first case's, whose folders are gone.
+    g_mkdir_with_parents(g_get_tmp_dir(), 0700);
+    const std::string home = std::getenv("HOME");
+    ::mkdir((home + "/opener").c_str(), 0700);
+    yoreltest::LoggingOpener opener(home + "/opener");
+    ASSERT_NE(Open(), nullptr);
+    YDKPtr<YVMManager> votes;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
+    YDKPtr<YVMClass> printed;
+    ASSERT_TRUE(votes->CreateClass(L"Class 7 & <Maths>", 0, &printed));
+    ASSERT_TRUE(votes->SetActiveClass(printed));
+
+    YDKPtr<YOMObjectFactory> model;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YOMObjectFactory, model.Receive()));
+    YDKPtr<YOMDocument> document;
+    ASSERT_TRUE(m_pWindow->GetDocumentManager()->GetDocument(&document));
+    const uint32_t start = document->GetPageCount();
+    for (uint32_t n = 0; n < 7; ++n)
+    {
+        // Each page a colour of its own, so that every picture differs.
+        YDKPtr<YOMPage> page;
+        ASSERT_TRUE(model->CreatePage(nullptr, 1000, 750, 0xFF000000u | (0x1F3F5Fu * (n + 1)), nullptr, &page));
+        ASSERT_TRUE(document->InsertPage(page, document->GetPageCount()));
+        const std::wstring xml = L"<QUESTION TYPE=\"ABCD\" WEIGHT=\"1\" DATA_TYPE=\"IMAGE\"><TEXT>Page " +
+                                 std::to_wstring(n + 1) +
+                                 L"</TEXT><ANSWER>a</ANSWER><ANSWER>b</ANSWER><ANSWER>c</ANSWER><ANSWER>d</ANSWER>"
+                                 L"</QUESTION>";
+        AddQuestion(model, document, start + n, xml);
+    }
+    YSAVoteViewWindow* pane = m_pWindow->GetVotePane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return pane->HasQuestions(); }));
+
+    const uint16_t print = Item(L"MENU_ITEM_PRINT_SELF_PACED_TEST");
+    EXPECT_TRUE(PumpUntil([&] { return m_pWindow->GetMenuBar()->IsItemEnabled(print) != 0; }))
+        << "the menu item is offered for a lesson with questions";
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), print);
+    std::string opened = opener.Opened();
+    ASSERT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+    opened.pop_back();
+    ASSERT_EQ(opened.substr(0, 1), "/") << opened;
+    std::string output;
+    EXPECT_EQ(YDKRunProcess(PYTHON3, {PYTHON3, CHECK_SELF_PACED_PAGE, opened, "--class", "Class 7 & <Maths>",
+                                      "--images", "7"},
+                            YDK_PROCESS_CAPTURE_OUTPUT, &output),
+              0)
+        << output;
+    // The page and its pictures kept for a look.
+    const std::string folder = opened.substr(0, opened.rfind('/'));
+    const std::string kept = std::string(YWS_SCREENSHOT_DIR) + "/self_paced_print";
+    g_mkdir_with_parents(kept.c_str(), 0755);
+    if (DIR* listing = ::opendir(folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir(listing))
+            if (entry->d_name[0] != '.')
+                yoreltest::WriteFile(kept + "/" + entry->d_name, yoreltest::ReadFile(folder + "/" + entry->d_name));
+        ::closedir(listing);
+    }
+
+    // The temporary folder cannot be made: a file stands in its place.
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    yoreltest::WriteFile(folder, "not a folder");
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), print);
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(opener.Ran());
+    ::unlink(folder.c_str());
+    ASSERT_EQ(::rename((folder + ".aside").c_str(), folder.c_str()), 0);
+    ASSERT_TRUE(votes->SetActiveClass(nullptr));
+    document.Release();
 }
 } // namespace

@@ -1,0 +1,93 @@
+#include "YSAPanelSet.h"
+
+#include "YSAGradebookWindow.h"
+
+YSAPanelSet::YSAPanelSet(YWSWindow* container)
+    : m_pClass(new YSAClassPanel(container)), m_pAttendance(new YSADatePanel(container, true)),
+      m_pDate(new YSADatePanel(container, false)), m_pSession(new YSASessionPanel(container)),
+      m_pStudent(new YSAStudentPanel(container))
+{
+    HideAll();
+}
+
+YSAPanelSet::~YSAPanelSet()
+{
+    for (YSAInformationPanel* panel : {static_cast<YSAInformationPanel*>(m_pClass),
+                                       static_cast<YSAInformationPanel*>(m_pAttendance),
+                                       static_cast<YSAInformationPanel*>(m_pDate),
+                                       static_cast<YSAInformationPanel*>(m_pSession),
+                                       static_cast<YSAInformationPanel*>(m_pStudent)})
+        panel->Release();
+}
+
+void YSAPanelSet::_Show(YSAInformationPanel* panel)
+{
+    for (YSAInformationPanel* other : {static_cast<YSAInformationPanel*>(m_pClass),
+                                       static_cast<YSAInformationPanel*>(m_pAttendance),
+                                       static_cast<YSAInformationPanel*>(m_pDate),
+                                       static_cast<YSAInformationPanel*>(m_pSession),
+                                       static_cast<YSAInformationPanel*>(m_pStudent)})
+        if (other != panel && other->GetWindow() != nullptr)
+            other->GetWindow()->Show(0);
+    m_pShown = panel;
+    if (panel != nullptr && panel->GetWindow() != nullptr)
+        panel->GetWindow()->Show(1);
+}
+
+void YSAPanelSet::HideAll()
+{
+    _Show(nullptr);
+}
+
+void YSAPanelSet::ShowClass(YVMClass* owner, const std::vector<YDKPtr<YVMSession>>* sessions)
+{
+    m_pClass->SetClass(owner, sessions);
+    _Show(m_pClass);
+}
+
+void YSAPanelSet::ShowDate(YVMClass* owner, const YOS_SYSTEM_TIME& date,
+                           const std::vector<YDKPtr<YVMSession>>& sessions, bool attendanceOnly)
+{
+    YDKPtr<YSADateData> data;
+    data.Attach(new YSADateData(date, nullptr));
+    for (const YDKPtr<YVMSession>& session : sessions)
+        data->AddSession(session);
+    YSADatePanel* panel = attendanceOnly ? m_pAttendance : m_pDate;
+    panel->SetDate(owner, data);
+    _Show(panel);
+}
+
+void YSAPanelSet::ShowSession(YVMSession* session)
+{
+    m_pSession->SetSession(session);
+    _Show(m_pSession);
+}
+
+void YSAPanelSet::ShowStudent(YVMStudent* student, YVMClass* owner)
+{
+    m_pStudent->SetStudent(student, owner);
+    _Show(m_pStudent);
+}
+
+void YSAPanelSet::ShowViewPanel(YSAGradebookWindow& window)
+{
+    switch (window.GetViewLevel())
+    {
+    case 2:
+        ShowClass(window.GetCurrentClass(), nullptr);
+        break;
+    case 3:
+    {
+        const YSA_DATE_ITEM* item = window.FindDateItem(window.GetCurrentDate());
+        ShowDate(window.GetCurrentClass(), window.GetCurrentDate(),
+                 item != nullptr ? item->sessions : std::vector<YDKPtr<YVMSession>>(), false);
+        break;
+    }
+    case 4:
+        ShowSession(window.GetCurrentSession());
+        break;
+    default:
+        HideAll();
+        break;
+    }
+}

@@ -1,0 +1,48 @@
+// The main window's information panels in its "Panel Container", built
+// once and kept: the class, attendance, date, session and student panels.
+// Showing one fills it for its object and hides the others.
+#pragma once
+
+#include <vector>
+
+#include "YSAGradebookPanels.h"
+
+class YSAGradebookWindow;
+
+class YSAPanelSet
+{
+public:
+    explicit YSAPanelSet(YWSWindow* container);
+    ~YSAPanelSet();
+    YSAPanelSet(const YSAPanelSet&) = delete;
+    YSAPanelSet& operator=(const YSAPanelSet&) = delete;
+
+    YSAClassPanel* GetClassPanel() const { return m_pClass; }
+    YSADatePanel* GetAttendancePanel() const { return m_pAttendance; }
+    YSADatePanel* GetDatePanel() const { return m_pDate; }
+    YSASessionPanel* GetSessionPanel() const { return m_pSession; }
+    YSAStudentPanel* GetStudentPanel() const { return m_pStudent; }
+    // The panel showing; null when none.
+    YSAInformationPanel* GetShown() const { return m_pShown; }
+
+    // sessions: what the class panel counts, null for all the class's.
+    void ShowClass(YVMClass* owner, const std::vector<YDKPtr<YVMSession>>* sessions);
+    void ShowDate(YVMClass* owner, const YOS_SYSTEM_TIME& date, const std::vector<YDKPtr<YVMSession>>& sessions,
+                  bool attendanceOnly);
+    void ShowSession(YVMSession* session);
+    void ShowStudent(YVMStudent* student, YVMClass* owner);
+    void HideAll();
+    // The panel of the window's view: none for the class list, the class,
+    // the day, or the session.
+    void ShowViewPanel(YSAGradebookWindow& window);
+
+private:
+    void _Show(YSAInformationPanel* panel);
+
+    YSAClassPanel* m_pClass = nullptr;
+    YSADatePanel* m_pAttendance = nullptr;
+    YSADatePanel* m_pDate = nullptr;
+    YSASessionPanel* m_pSession = nullptr;
+    YSAStudentPanel* m_pStudent = nullptr;
+    YSAInformationPanel* m_pShown = nullptr;
+};
