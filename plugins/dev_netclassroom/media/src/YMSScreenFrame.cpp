@@ -128,24 +128,34 @@ void YMSScreenFrame::_Reduce()
 {
     const int columns = m_codec->GetMacroblockColumns(), rows = m_codec->GetMacroblockRows();
     const bool same = m_frameWidth == m_captureWidth && m_frameHeight == m_captureHeight;
+    const bool half = m_captureWidth == 2 * m_frameWidth && m_captureHeight == 2 * m_frameHeight;
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
+    {
+        const uint8_t* line = m_changed.data() + size_t(row) * size_t(columns);
+        for (int column = 0; column < columns;)
         {
-            if (m_changed[size_t(row) * size_t(columns) + size_t(column)] == 0)
-                continue;
-            const int x = column * 16, y = row * 16;
-            if (same)
+            if (line[column] == 0)
             {
-                const int w = std::min(16, m_frameWidth - x), h = std::min(16, m_frameHeight - y);
-                for (int line = y; line < y + h; ++line)
-                    std::memcpy(m_frame.data() + size_t(line) * size_t(m_frameWidth) + size_t(x),
-                                m_scratch.data() + size_t(line) * size_t(m_captureWidth) + size_t(x),
-                                size_t(w) * 4);
+                ++column;
+                continue;
             }
+            // A run of changed blocks in one call; the exact half goes block
+            // by block, so its carry starts at each block as it always does.
+            int end = column + 1;
+            while (!half && end < columns && line[end] != 0)
+                ++end;
+            const int x = column * 16, y = row * 16;
+            const int w = std::min(end * 16, m_frameWidth) - x, h = std::min(16, m_frameHeight - y);
+            if (same)
+                for (int l = y; l < y + h; ++l)
+                    std::memcpy(m_frame.data() + size_t(l) * size_t(m_frameWidth) + size_t(x),
+                                m_scratch.data() + size_t(l) * size_t(m_captureWidth) + size_t(x), size_t(w) * 4);
             else
                 Resize_HQ_4ch_Rect(m_scratch.data(), m_captureWidth, m_captureHeight, m_frame.data(), m_frameWidth,
-                                   m_frameHeight, x, y, 16, 16);
+                                   m_frameHeight, x, y, w, h);
+            column = end;
         }
+    }
 }
 
 bool YMSScreenFrame::EncodeFrame(const uint8_t** frame, uint32_t* size, double* encodeSeconds)
