@@ -10,7 +10,8 @@ case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${YOREL_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# shellcheck disable=SC2086 # YOREL_XVFB_ARGS: extra words, such as "-extension MIT-SHM"
+Xvfb -displayfd 3 -screen 0 "${YOREL_XVFB_SCREEN:-1024x768x24}" ${YOREL_XVFB_ARGS:-} -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xpid=$!
 i=0
 while [ ! -s "$tmp/display" ]; do

@@ -3,6 +3,10 @@
 // show state and full screen of top-levels.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+// XESetError: an error hook for one connection.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/ipc.h>
@@ -28,19 +32,24 @@
 
 namespace
 {
-// Screen captures through one shared-memory segment kept between captures
-// (GTK thread): a single request for the whole rectangle and no copy over
-// the socket. Serves only 32-bit 0x00RRGGBB pixels; other servers and
-// visuals are left to GDK.
+// Screen captures through one shared-memory segment kept between captures:
+// a single request for the whole rectangle and no copy over the socket.
+// Serves only 32-bit 0x00RRGGBB pixels; other servers and visuals are left
+// to the caller's fallback. One instance per connection, used by one thread
+// at a time; X errors go to the connection's trap.
 class ShmCapture
 {
 public:
-    // The root window's pixels of the rectangle (inside the screen), w words
-    // a row, in the segment until the next capture; null when shared memory
-    // cannot serve.
-    uint32_t* Grab(int x, int y, int w, int h)
+    struct Trap
     {
-        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        void (*push)(Display*);
+        // Syncs; whether an error came since the push.
+        bool (*pop)(Display*);
+    };
+    explicit ShmCapture(Trap trap) : m_trap(trap) {}
+
+    uint32_t* Grab(Display* display, int x, int y, int w, int h)
+    {
         if (display != m_pDisplay)
         {
             m_pDisplay = display;
@@ -66,9 +75,9 @@ public:
         else if (bytes <= m_capacity || _Reserve(bytes))
         {
             image->data = m_info.shmaddr;
-            gdk_error_trap_push();
+            m_trap.push(display);
             got = XShmGetImage(display, DefaultRootWindow(display), image, x, y, AllPlanes) != 0;
-            got = gdk_error_trap_pop() == 0 && got;
+            got = !m_trap.pop(display) && got;
         }
         // Frees the header only: the segment stays.
         image->data = nullptr;
@@ -95,10 +104,9 @@ private:
             m_info.shmaddr = static_cast<char*>(address);
             m_info.readOnly = False;
             // A server on another machine refuses the segment.
-            gdk_error_trap_push();
+            m_trap.push(m_pDisplay);
             XShmAttach(m_pDisplay, &m_info);
-            XSync(m_pDisplay, False);
-            attached = gdk_error_trap_pop() == 0;
+            attached = !m_trap.pop(m_pDisplay);
             if (!attached)
                 shmdt(address);
         }
@@ -115,11 +123,23 @@ private:
         return true;
     }
 
+    Trap m_trap;
     Display* m_pDisplay = nullptr;
     bool m_bBroken = false;
     XShmSegmentInfo m_info{};
     size_t m_capacity = 0;
 };
+
+void GdkTrapPush(Display*)
+{
+    gdk_error_trap_push();
+}
+
+bool GdkTrapPop(Display* display)
+{
+    XSync(display, False);
+    return gdk_error_trap_pop() != 0;
+}
 
 // Per key code or button byte: bit 0 held by a sent (synthetic) press this
 // process saw, which the server's key map does not show; bit 1 toggled; bit
@@ -180,6 +200,28 @@ void DesktopOnEvent(GdkEvent* event, gpointer)
     gtk_main_do_event(event);
 }
 
+// Errors of our own connection, under the lock: an error hook of the
+// connection alone, so GDK's process-wide handler never sees them and no
+// other thread's errors are caught.
+int g_desktopXErrors = 0;
+
+int DesktopOnXError(Display*, xError*, XExtCodes*, int*)
+{
+    ++g_desktopXErrors;
+    return 1;
+}
+
+void DesktopTrapPush(Display*)
+{
+    g_desktopXErrors = 0;
+}
+
+bool DesktopTrapPop(Display* display)
+{
+    XSync(display, False);
+    return g_desktopXErrors != 0;
+}
+
 // Under the lock: the display, opened once.
 Display* DesktopDisplay()
 {
@@ -189,6 +231,8 @@ Display* DesktopDisplay()
         g_pDesktopDisplay = XOpenDisplay(g_desktopDisplayName.empty() ? nullptr : g_desktopDisplayName.c_str());
         if (g_pDesktopDisplay != nullptr)
         {
+            if (XExtCodes* codes = XAddExtension(g_pDesktopDisplay))
+                XESetError(g_pDesktopDisplay, codes->extension, DesktopOnXError);
             // Every symbol of the Latin-1 and function pages that has a code.
             for (KeySym symbol = 0x20; symbol <= 0xFFFF; ++symbol)
             {
@@ -200,6 +244,69 @@ Display* DesktopDisplay()
         }
     }
     return g_pDesktopDisplay;
+}
+
+// Under the lock: the display's root pixels of the rectangle (inside the
+// screen) into rows of `stride` words, opaque. Shared memory first, else
+// XGetImage.
+bool DesktopGrab(Display* display, int x, int y, int w, int h, uint32_t* out, size_t stride)
+{
+    static ShmCapture shm(ShmCapture::Trap{DesktopTrapPush, DesktopTrapPop});
+    if (const uint32_t* grabbed = shm.Grab(display, x, y, w, h))
+    {
+        for (int row = 0; row < h; ++row)
+        {
+            const uint32_t* p = grabbed + size_t(row) * size_t(w);
+            uint32_t* q = out + size_t(row) * stride;
+            for (int column = 0; column < w; ++column)
+                q[column] = p[column] | 0xFF000000u;
+        }
+        return true;
+    }
+    DesktopTrapPush(display);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                  AllPlanes, ZPixmap);
+    const bool failed = DesktopTrapPop(display);
+    if (image == nullptr || failed)
+    {
+        if (image != nullptr)
+            XDestroyImage(image);
+        return false;
+    }
+    const bool words = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && image->bits_per_pixel == 32 &&
+                       image->byte_order == LSBFirst && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                       image->blue_mask == 0xFF;
+    // Bits of each mask, for visuals other than 8 bits a colour.
+    auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const unsigned long top = mask >> shift;
+        return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / top);
+    };
+    for (int row = 0; row < h; ++row)
+    {
+        uint32_t* q = out + size_t(row) * stride;
+        if (words)
+        {
+            const uint32_t* p =
+                reinterpret_cast<const uint32_t*>(image->data + size_t(row) * size_t(image->bytes_per_line));
+            for (int column = 0; column < w; ++column)
+                q[column] = p[column] | 0xFF000000u;
+        }
+        else
+            for (int column = 0; column < w; ++column)
+            {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                q[column] = 0xFF000000u | (channel(pixel, image->red_mask) << 16) |
+                            (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask);
+            }
+    }
+    XDestroyImage(image);
+    return true;
 }
 
 // Whether the server has the key or button down.
@@ -386,8 +493,9 @@ YOSBOOL YWSWindowSystemImpl::CaptureScreen(float x, float y, float width, float 
         // between captures (GTK thread only): fresh pages for every capture
         // cost more than the copy.
         static std::vector<uint32_t> pixels;
-        static ShmCapture shm;
-        uint32_t* grabbed = shm.Grab(shown.x, shown.y, shown.width, shown.height);
+        static ShmCapture shm(ShmCapture::Trap{GdkTrapPush, GdkTrapPop});
+        uint32_t* grabbed = shm.Grab(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), shown.x, shown.y, shown.width,
+                                     shown.height);
         if (grabbed != nullptr && whole)
         {
             // Opaque in place: the image is made straight from the segment.
@@ -730,4 +838,32 @@ void YWSWindowImpl::_Redecorate()
 YOSBOOL YWSWindowImpl::IsFullScreen()
 {
     return YWSOnGtkThread(L"IsFullScreen", [&]() -> YOSBOOL { return _Usable(L"IsFullScreen") && m_bFullScreen ? 1 : 0; });
+}
+
+YOSBOOL YWSWindowSystemImpl::CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels)
+{
+    if (pixels == nullptr || !HasDisplay() || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+        !std::isfinite(bottom))
+        return 0;
+    // The buffer's size is the caller's: the differences truncated.
+    const float width = right - left, height = bottom - top;
+    if (!(width >= 1 && height >= 1 && width <= 0x8000 && height <= 0x8000))
+        return 0;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int x = DesktopPixels(left), y = DesktopPixels(top);
+    std::lock_guard<std::mutex> guard(g_desktopLock);
+    Display* display = DesktopDisplay();
+    if (display == nullptr)
+        return 0;
+    const int screen = DefaultScreen(display);
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, DisplayWidth(display, screen)), y1 = std::min(y + h, DisplayHeight(display, screen));
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    const size_t stride = size_t(w);
+    if (x1 - x0 != w || y1 - y0 != h)
+        std::fill(pixels, pixels + stride * size_t(h), 0u);
+    return DesktopGrab(display, x0, y0, x1 - x0, y1 - y0, pixels + size_t(y0 - y) * stride + size_t(x0 - x), stride)
+               ? 1
+               : 0;
 }

@@ -52,6 +52,7 @@ public:
     void ForgetSystemWindow(YWSWindowImpl* window);
     YOSBOOL GetClipboard(YWSDataObject** out) override;
     YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) override;
+    YOSBOOL CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels) override;
     YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) override;
     uint32_t IsKeyDown(uint32_t code) override;
     uint32_t GetButtonState() override;

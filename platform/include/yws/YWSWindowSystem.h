@@ -741,6 +741,13 @@ public:
     // desktop is transparent. False for an empty size or a rectangle wholly
     // off the desktop. GTK thread (carried there from others).
     virtual YOSBOOL CaptureScreen(float x, float y, float width, float height, YGSBitmapImage** out) = 0;
+    // The desktop's pixels of the rectangle (left, top, right, bottom) into
+    // the caller's buffer of (int)(right - left) x (int)(bottom - top)
+    // 0xAARRGGBB words, rows top first; the part off the desktop is 0.
+    // False for an empty or too large rectangle, one wholly off the desktop
+    // or a failed read. Any thread: it reads through a connection of its
+    // own, in shared memory where the server offers it.
+    virtual YOSBOOL CaptureScreenPixels(float left, float top, float right, float bottom, uint32_t* pixels) = 0;
     // A point of the window's client (content coordinates in a
     // virtual-scroll window) on the screen.
     virtual YOSBOOL ClientToScreen(YWSWindow* window, YOSPOINT* point) = 0;

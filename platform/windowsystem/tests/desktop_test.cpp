@@ -3,7 +3,11 @@
 #include <X11/keysym.h>
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "DesktopTestSupport.h"
 
@@ -81,6 +85,67 @@ TEST(ScreenCapture, RectanglesInsideAcrossAndOffTheDesktop)
     }
     EXPECT_FALSE(g_oWindowSystem->CaptureScreen(0, 0, 10, 10, nullptr));
     SaveScreen("screen_capture.png", 280, 180, 140, 120);
+}
+
+TEST(ScreenCapture, PixelsIntoTheCallersBufferFromAnyThread)
+{
+    PaintedWindow green(MakeTopLevel(L"Green", 300, 200, 100, 80), PaintGreen);
+    ASSERT_TRUE(green.Window()->Show(1));
+    ASSERT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == (kGreen & 0xFFFFFF); }));
+
+    // From another thread while the GTK thread waits for it: the capture
+    // needs nothing of the GTK thread.
+    std::vector<uint32_t> inside(20 * 20, 1);
+    YOSBOOL got = 0;
+    std::thread worker([&] { got = g_oWindowSystem->CaptureScreenPixels(310, 210, 330, 230, inside.data()); });
+    worker.join();
+    ASSERT_TRUE(got);
+    for (uint32_t pixel : inside)
+        ASSERT_EQ(pixel, kGreen);
+
+    // Across the window's right edge, and partly off the desktop (zeros).
+    std::vector<uint32_t> across(40 * 10);
+    ASSERT_TRUE(g_oWindowSystem->CaptureScreenPixels(380, 210, 420, 220, across.data()));
+    for (int column = 0; column < 40; ++column)
+        ASSERT_EQ(across[size_t(column)] == kGreen, column < 20) << column;
+    std::vector<uint32_t> corner(20 * 20, 1);
+    ASSERT_TRUE(g_oWindowSystem->CaptureScreenPixels(-10, -10, 10, 10, corner.data()));
+    EXPECT_EQ(corner[0], 0u);
+    EXPECT_EQ(corner[9 * 20 + 15], 0u);
+    EXPECT_EQ(corner[15 * 20 + 15] >> 24, 0xFFu);
+    // Fractions truncate the size as the caller sized its buffer.
+    std::vector<uint32_t> fraction(2 * 1 + 1, 7);
+    ASSERT_TRUE(g_oWindowSystem->CaptureScreenPixels(310, 210, 312.9f, 211.5f, fraction.data()));
+    EXPECT_EQ(fraction[0], kGreen);
+    EXPECT_EQ(fraction[2], 7u);
+
+    // Several threads at once, each with its own buffer.
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            std::vector<uint32_t> own(100 * 80);
+            for (int turn = 0; turn < 10; ++turn)
+                if (g_oWindowSystem->CaptureScreenPixels(300, 200, 400, 280, own.data()) &&
+                    std::all_of(own.begin(), own.end(), [](uint32_t p) { return p == kGreen; }))
+                    ++good;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 40);
+
+    const struct
+    {
+        float l, t, r, b;
+    } refused[] = {{2000, 2000, 2010, 2010}, {-50, 0, 0, 10}, {0, 0, 0, 10}, {0, 0, 10, -4},
+                   {0, 0, NAN, 10},          {0, 0, 40000, 10}, {0, 0, 0.5f, 10}};
+    for (const auto& r : refused)
+    {
+        std::vector<uint32_t> none(16, 9);
+        EXPECT_FALSE(g_oWindowSystem->CaptureScreenPixels(r.l, r.t, r.r, r.b, none.data())) << r.l << "," << r.r;
+        EXPECT_EQ(none[0], 9u);
+    }
+    EXPECT_FALSE(g_oWindowSystem->CaptureScreenPixels(0, 0, 10, 10, nullptr));
 }
 
 TEST(KeyState, ServerKeysButtonsAndOurOwnSentKeys)
