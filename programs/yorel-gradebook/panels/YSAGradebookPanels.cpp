@@ -9,6 +9,7 @@
 #include "YDKServices.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
+#include "YSAImageDlg.h"
 
 namespace
 {
@@ -682,10 +683,9 @@ void YSAQuestionPanelBase::ShowScreenshot()
     YDKPtr<YGSBitmapImage> screenshot;
     if (question.IsNull() || !question->GetImage(&screenshot) || screenshot.IsNull())
         return;
-    YSAPanelDialogs* dialogs = YSAGetPanelDialogs();
     YDKPtr<YWSWindow> hold;
-    if (dialogs != nullptr)
-        dialogs->ShowImage(DialogParent(GetOwner(), hold), screenshot);
+    YSAImageDlg dialog(screenshot);
+    dialog.DoModal(DialogParent(GetOwner(), hold));
 }
 
 YSAQuestionPanel::YSAQuestionPanel(YWSWindow* owner) : YSAQuestionPanelBase(owner) {}

@@ -12,7 +12,6 @@
 #include "YOSSystem.h"
 
 class YWSWindow;
-class YGSBitmapImage;
 class YVMQuestion;
 class YVMStudent;
 
@@ -62,8 +61,6 @@ public:
     {
         return 2;
     }
-    // The question's screenshot, scaled into a modal dialog.
-    virtual uint32_t ShowImage(YWSWindow* /*parent*/, YGSBitmapImage* /*image*/) { return 2; }
     // The grading dialog for one question and one student; it stores what
     // the teacher changed itself.
     virtual uint32_t EditResponses(YWSWindow* /*parent*/, const std::wstring& /*title*/, YVMQuestion* /*question*/,

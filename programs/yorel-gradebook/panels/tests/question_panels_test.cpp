@@ -1,7 +1,8 @@
 // The question and student-response panels over the vote model: the
 // question block's lines, icons and opacities, one student's response, the
-// edits the question dialog answers with, and the links clicked by xdotool
-// with a screenshot of each panel kept under the build folder.
+// edits the question dialog answers with, the links clicked by xdotool and
+// the picture dialog closed as a person would, with screenshots kept under
+// the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +92,6 @@ public:
     std::function<void(YSA_QUESTION_FIELDS&)> edit;
     std::vector<std::wstring> titles;
     std::vector<YSA_QUESTION_FIELDS> shown;
-    int images = 0;
     std::wstring column;
 
     uint32_t EditClassName(YWSWindow*, const std::wstring&, std::wstring*) override { return 2; }
@@ -111,11 +111,6 @@ public:
             edit(*fields);
         return result;
     }
-    uint32_t ShowImage(YWSWindow*, YGSBitmapImage* image) override
-    {
-        images += image != nullptr ? 1 : 0;
-        return 1;
-    }
     uint32_t EditResponses(YWSWindow*, const std::wstring& title, YVMQuestion* question, YVMStudent* student,
                            const std::wstring& columnTitle) override
     {
@@ -126,6 +121,55 @@ public:
             question->SetResponse(student, 0x1, 5);
         return result;
     }
+};
+
+// The picture dialog as a person meets it: while it runs modally (inside
+// the panel's click) a timer finds it on the screen, keeps a screenshot and
+// ends it with a click in it, or with Escape.
+class PictureDialogWatch
+{
+public:
+    PictureDialogWatch(const char* screenshot, bool escape) : m_shot(screenshot), m_escape(escape)
+    {
+        m_source = g_timeout_add(50, &PictureDialogWatch::Tick, this);
+    }
+    ~PictureDialogWatch() { g_source_remove(m_source); }
+    int Seen() const { return m_seen; }
+    bool Showing() const { return yoreltest::TopLevelTitled("Question") != nullptr; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<PictureDialogWatch*>(data);
+        GtkWindow* dialog = yoreltest::TopLevelTitled("Question");
+        GdkWindow* window = dialog != nullptr ? gtk_widget_get_window(GTK_WIDGET(dialog)) : nullptr;
+        if (window == nullptr || !gdk_window_is_viewable(window))
+        {
+            self->m_acted = false;
+            return TRUE;
+        }
+        if (self->m_acted)
+            return TRUE;
+        int x = 0, y = 0, width = 0, height = 0;
+        gdk_window_get_origin(window, &x, &y);
+        gdk_drawable_get_size(window, &width, &height);
+        // The picture is painted once its blue shows in the middle.
+        if (yoreltest::ScreenPixel(x + width / 2, y + height / 2) != 0x3070C0)
+            return TRUE;
+        self->m_acted = true;
+        ++self->m_seen;
+        g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+        yoreltest::SaveScreen(self->m_shot, x, y, width, height);
+        yoreltest::Xdotool(self->m_escape ? std::string("key Escape")
+                                          : yoreltest::MoveArguments({x + width / 4, y + height / 4}) + " click 1");
+        return TRUE;
+    }
+
+    std::string m_shot;
+    bool m_escape;
+    guint m_source = 0;
+    int m_seen = 0;
+    bool m_acted = false;
 };
 
 class QuestionPanelsTest : public paneltest::PanelHost
@@ -330,11 +374,15 @@ TEST_F(QuestionPanelsTest, TheLinksOpenTheirDialogsAndTheResponsePanelRefills)
     YSAQuestionPanel& panel = *set->GetQuestionPanel();
     EXPECT_EQ(panel.GetScreenshotItem(), -1);
     // Without a screenshot no item opens the picture.
-    for (const auto& [id, item] : panel.GetItems())
-        if (item.kind != YSA_PANEL_ITEM_GROUP)
-            panel.OnWindowMouseUp(panel.GetWindow(), 1, (item.left + item.right) / 2, (item.top + item.bottom) / 2, 0,
-                                  0, 0, 0, 0);
-    EXPECT_EQ(dialogs.images, 0);
+    {
+        PictureDialogWatch never("gradebook_image_dialog_unexpected.png", false);
+        for (const auto& [id, item] : panel.GetItems())
+            if (item.kind != YSA_PANEL_ITEM_GROUP)
+                panel.OnWindowMouseUp(panel.GetWindow(), 1, (item.left + item.right) / 2, (item.top + item.bottom) / 2, 0,
+                                      0, 0, 0, 0);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(never.Seen(), 0);
+    }
     dialogs.titles.clear();
     dialogs.shown.clear();
 
@@ -344,8 +392,12 @@ TEST_F(QuestionPanelsTest, TheLinksOpenTheirDialogsAndTheResponsePanelRefills)
     set->ShowQuestion(question);
     Shoot("gradebook_question_panel.png");
     ASSERT_NE(panel.GetScreenshotItem(), -1);
-    Click(panel, panel.GetScreenshotItem());
-    ASSERT_TRUE(PumpUntil([&] { return dialogs.images == 1; }, std::chrono::seconds(30)));
+    {
+        PictureDialogWatch watch("gradebook_image_dialog.png", false);
+        Click(panel, panel.GetScreenshotItem());
+        ASSERT_TRUE(PumpUntil([&] { return watch.Seen() == 1 && !watch.Showing(); }, std::chrono::seconds(60)))
+            << "a click in the picture closes it";
+    }
 
     dialogs.edit = [](YSA_QUESTION_FIELDS& fields) { fields.text = L"Which are even numbers?"; };
     Click(panel, panel.GetEditItem());
@@ -377,7 +429,9 @@ TEST_F(QuestionPanelsTest, TheLinksOpenTheirDialogsAndTheResponsePanelRefills)
     EXPECT_EQ(dialogs.column, L"Q1: Which");
     const Texts lines = Lines(response);
     EXPECT_EQ(lines[lines.size() - 3], L"2") << "the grading dialog's answer A shows";
+    PictureDialogWatch escape("gradebook_image_dialog_response.png", true);
     Click(response, response.GetScreenshotItem());
-    ASSERT_TRUE(PumpUntil([&] { return dialogs.images == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(PumpUntil([&] { return escape.Seen() == 1 && !escape.Showing(); }, std::chrono::seconds(60)))
+        << "Escape closes it";
 }
 } // namespace
