@@ -10,6 +10,7 @@
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
 #include "YSAImageDlg.h"
+#include "YSAQuestionDialogs.h"
 
 namespace
 {
@@ -667,10 +668,11 @@ bool YSAQuestionPanelBase::EditQuestion()
     YSA_QUESTION_FIELDS after = before;
     YSAPanelDialogs* dialogs = YSAGetPanelDialogs();
     YDKPtr<YWSWindow> hold;
-    const uint32_t result = dialogs != nullptr
-                                ? dialogs->EditQuestion(DialogParent(GetOwner(), hold), Text(L"STR_EDIT_QUESTION"),
-                                                        &after)
-                                : DIALOG_FAILED;
+    // Without a hook the program's own dialogs run.
+    YWSWindow* parent = DialogParent(GetOwner(), hold);
+    const std::wstring title = Text(L"STR_EDIT_QUESTION");
+    const uint32_t result = dialogs != nullptr ? dialogs->EditQuestion(parent, title, &after)
+                                               : YSARunQuestionDialog(parent, title, &after);
     if (result == YWS_RESULT_OK)
         YSAApplyQuestionEdit(question, before, after);
     // A choice question's panel refills whatever the dialog ended with.

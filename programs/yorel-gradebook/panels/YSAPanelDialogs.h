@@ -56,11 +56,9 @@ public:
                                  YSA_STUDENT_FIELDS* fields) = 0;
     virtual uint32_t EditSession(YWSWindow* parent, const std::wstring& title, const std::wstring& className,
                                  YSA_SESSION_FIELDS* fields) = 0;
-    // The question dialogs; the choice dialog may change the type.
-    virtual uint32_t EditQuestion(YWSWindow* /*parent*/, const std::wstring& /*title*/, YSA_QUESTION_FIELDS* /*fields*/)
-    {
-        return 2;
-    }
+    // The question dialog of the question's type (the program's own unless
+    // overridden); the choice dialog may change the type.
+    virtual uint32_t EditQuestion(YWSWindow* parent, const std::wstring& title, YSA_QUESTION_FIELDS* fields);
     // The grading dialog for one question and one student; it stores what
     // the teacher changed itself.
     virtual uint32_t EditResponses(YWSWindow* /*parent*/, const std::wstring& /*title*/, YVMQuestion* /*question*/,
