@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "ControlsTestSupport.h"
+#include "LayoutTestSupport.h"
+#include "PageDialogTestSupport.h"
 #include "PanelsTestSupport.h"
 #include "YDKImage.h"
 #include "XdotoolHand.h"
@@ -81,6 +86,46 @@ bool IsPicture(YGSBitmapImage* image, const wchar_t* name)
         return false;
     std::vector<uint32_t> a(size_t(image->GetWidth()) * image->GetHeight()), b(a.size());
     return image->GetPixelData(a.data()) && expected->GetPixelData(b.data()) && a == b;
+}
+
+// One value of the gradebook's database as the sqlite3 tool reads it.
+// The gradebook's database file this process has open.
+std::string DatabasePath()
+{
+    GDir* fds = g_dir_open("/proc/self/fd", 0, nullptr);
+    std::string found;
+    for (const gchar* fd = fds != nullptr ? g_dir_read_name(fds) : nullptr; fd != nullptr && found.empty();
+         fd = g_dir_read_name(fds))
+    {
+        gchar* target = g_file_read_link((std::string("/proc/self/fd/") + fd).c_str(), nullptr);
+        const std::string path = target != nullptr ? target : "";
+        g_free(target);
+        if (path.size() >= 12 && path.compare(path.size() - 12, 12, "gradebook.db") == 0)
+            found = path;
+    }
+    if (fds != nullptr)
+        g_dir_close(fds);
+    return found;
+}
+
+// One row of the gradebook's database as the sqlite3 tool reads it.
+std::string Stored(const std::string& query)
+{
+    const std::string path = DatabasePath();
+    if (path.empty())
+        return "no database open";
+    const std::string command = "sqlite3 '" + path + "' \"" + query + "\"";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 // Answers the question dialogs with what the test set, recording the calls.
@@ -433,5 +478,45 @@ TEST_F(QuestionPanelsTest, TheLinksOpenTheirDialogsAndTheResponsePanelRefills)
     Click(response, response.GetScreenshotItem());
     ASSERT_TRUE(PumpUntil([&] { return escape.Seen() == 1 && !escape.Showing(); }, std::chrono::seconds(60)))
         << "Escape closes it";
+}
+
+// The program's own choice dialog behind the question panel's edit link: a
+// person changes only the text of a question with keys A and C, and the
+// database keeps 0x05.
+TEST_F(QuestionPanelsTest, TheEditLinkRunsTheChoiceDialogAndATextEditKeepsTheKeys)
+{
+    YDKPtr<YVMQuestion> question =
+        NewQuestion(session, {YVM_QUESTION_MULTIPLE_ANSWER, L"Odd ones", {L"1", L"2", L"3"}, 0x5, 2});
+    const std::string row = "SELECT CorrectAnswer, Text FROM QUESTION WHERE ID = " + std::to_string(question->GetID());
+    ASSERT_EQ(Stored(row), "5|Odd ones");
+    set->ShowQuestion(question);
+    YSAQuestionPanel& panel = *set->GetQuestionPanel();
+    const auto dialog = [] { return yoreltest::TopLevelTitled("Edit Question"); };
+    pagedialogs::Script script;
+    bool typed = false;
+    script.Then("the dialog", [&] { return dialog() != nullptr; }, [&] {
+        // The question box has the focus: its text selected and typed over.
+        EXPECT_TRUE(yoreltest::Xdotool("key --clearmodifiers ctrl+a BackSpace type --delay 25 -- 'Odd numbers'"));
+        typed = true;
+    });
+    script.Then("typed", [&] {
+        GtkWidget* focus = dialog() != nullptr ? gtk_window_get_focus(dialog()) : nullptr;
+        return typed && focus != nullptr && GTK_IS_ENTRY(focus) &&
+               std::string(gtk_entry_get_text(GTK_ENTRY(focus))) == "Odd numbers";
+    }, [&] {
+        GtkWidget* ok = yoreltest::FindButton(GTK_WIDGET(dialog()), "OK");
+        ASSERT_NE(ok, nullptr);
+        const GdkRectangle at = yoreltest::ScreenRect(ok);
+        const std::string command = "xdotool " +
+                                    yoreltest::MoveArguments(GdkPoint{at.x + at.width / 2, at.y + at.height / 2}) +
+                                    " sleep 0.05 click 1 &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    });
+    script.Run([&] {
+        Click(panel, panel.GetEditItem());
+        PumpUntil([&] { return typed && dialog() == nullptr; }, std::chrono::seconds(60));
+        return 1u;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return Stored(row) == "5|Odd numbers"; }, std::chrono::seconds(30))) << Stored(row);
 }
 } // namespace
