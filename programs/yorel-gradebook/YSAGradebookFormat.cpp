@@ -182,6 +182,7 @@ const std::map<std::wstring, std::string>& YSAGradebookFormats()
         {L"STR_NUM_QUESTIONS_FORMAT", "d"},
         {L"STR_NUM_SESSIONS_FORMAT", "d"},
         {L"STR_NUM_STUDENTS_FORMAT", "d"},
+        {L"STR_QUESTION_TEXT", "s"},
         {L"STR_QUESTION_TYPE", "s"},
         {L"STR_REQUIRED_CORRECT", "d"},
         {L"STR_SESSION_NAME_FORMAT", "ss"},

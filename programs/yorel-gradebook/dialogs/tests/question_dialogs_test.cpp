@@ -1,4 +1,4 @@
-// The two question dialogs run modally as a person uses them: xdotool
+// The two question dialogs and the grading dialog run modally as a person uses them: xdotool
 // clicks the answer buttons and types into the boxes, steps from the main
 // loop look at the controls, screenshots go under the build folder.
 #include <gtest/gtest.h>
@@ -7,7 +7,10 @@
 #include "LayoutTestSupport.h"
 #include "PageDialogTestSupport.h"
 #include "XdotoolHand.h"
+#include "GradebookDatabase.h"
 #include "YDKServices.h"
+#include "YSAAlphanumericResponseDlg.h"
+#include "YSAGradebookRoutines.h"
 #include "YSAQuestionDialogs.h"
 
 // A namespace of its own: the unity build joins this file with the other dialogs' tests.
@@ -33,7 +36,7 @@ std::wstring EditTitle()
 class QuestionDialogTest : public ::testing::Test
 {
 protected:
-    GtkWindow* Top() const { return yoreltest::TopLevelTitled("Edit Question"); }
+    GtkWindow* Top() const { return yoreltest::TopLevelTitled(m_title); }
     bool Shown() const { return m_pDialog != nullptr && m_pDialog->GetDialogWindow() != nullptr && Top() != nullptr; }
     YDKPtr<YWSWindow> Control(const wchar_t* name) const
     {
@@ -74,9 +77,9 @@ protected:
                                   " sleep 0.05 click 1");
     }
     // The answer button k as a person presses it.
-    bool Press(int k)
+    bool Press(int k, const std::wstring& row = L"BUTTON_ANSWER_")
     {
-        YDKPtr<YWSWindow> button = Control((L"BUTTON_ANSWER_" + std::to_wstring(k)).c_str());
+        YDKPtr<YWSWindow> button = Control((row + std::to_wstring(k)).c_str());
         if (button.IsNull() || !button->SetFocus())
             return false;
         return ClickAt(gtk_window_get_focus(Top()));
@@ -136,6 +139,7 @@ protected:
 
     YSAGradebookDialog* m_pDialog = nullptr;
     bool m_bActing = false;
+    std::string m_title = "Edit Question";
 };
 
 TEST_F(QuestionDialogTest, TrueFalseKeepsOneChoiceAndOkWaitsForAWeight)
@@ -293,5 +297,232 @@ TEST_F(QuestionDialogTest, TypedAnswersAreTheNonEmptyLinesAsTyped)
     Then(second, "shown", [&] { return Shown(); }, [&] { EXPECT_TRUE(ClickButton("OK")); });
     EXPECT_EQ(Run(few, second), YWS_RESULT_OK);
     EXPECT_EQ(few.GetAnswers(), (Texts{L"1", L"2"}));
+}
+
+// ---- grading dialog ---------------------------------------------------------
+
+YDKPtr<YVMManager> Model()
+{
+    YDKPtr<YVMManager> manager;
+    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(manager.Receive()));
+    return manager;
+}
+
+YOS_SYSTEM_TIME Day(uint16_t day)
+{
+    YOS_SYSTEM_TIME date{};
+    date.year = 2026;
+    date.month = 5;
+    date.day = day;
+    date.hour = 10;
+    return date;
+}
+
+YDKPtr<YOSArray> Strings(const Texts& texts)
+{
+    YDKPtr<YOSArray> array;
+    EXPECT_TRUE(g_oObjectFactory->CreateArray(&array));
+    for (const std::wstring& entry : texts)
+    {
+        YDKPtr<YOSString> text;
+        EXPECT_TRUE(g_oObjectFactory->CreateString(entry.c_str(), &text));
+        array->Add(text);
+    }
+    return array;
+}
+
+// A class of its own per test with a session on its own day.
+class GradingDialogTest : public QuestionDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        static int classes = 0;
+        ++classes;
+        m_day = Day(uint16_t(classes));
+        ASSERT_TRUE(Model()->CreateClass((L"Grading " + std::to_wstring(classes)).c_str(), 0, &m_class));
+        ASSERT_TRUE(m_class->CreateSession(L"Test", YVM_SESSION_TEST, m_day, &m_session));
+    }
+    YDKPtr<YVMStudent> NewStudent(const wchar_t* first, const wchar_t* last)
+    {
+        YDKPtr<YVMStudent> student;
+        EXPECT_TRUE(Model()->CreateStudent(first, L"", last, 0, &student));
+        EXPECT_TRUE(m_class->AddStudent(student));
+        return student;
+    }
+    YDKPtr<YVMQuestion> NewQuestion(int32_t type, const Texts& answers, int32_t correct, float weight,
+                                    uint32_t required = 0)
+    {
+        YDKPtr<YVMQuestion> question;
+        EXPECT_TRUE(m_session->CreateQuestion(type, &question));
+        EXPECT_TRUE(question->SetText((L"Question " + std::to_wstring(question->GetID())).c_str()));
+        const bool stored = ((answers.empty() && required == 0) || question->SetAnswers(Strings(answers), required)) &&
+                            (correct == 0 || question->SetCorrectAnswer(correct)) && question->SetWeight(weight);
+        EXPECT_TRUE(stored);
+        return question;
+    }
+    // Everything the gradebook keeps of the session's responses and the day's attendance.
+    std::string Snapshot()
+    {
+        const std::string session = std::to_string(m_session->GetID());
+        return gradebooktest::Stored("SELECT * FROM QUESTION_RESPONSE WHERE QuestionID IN (SELECT ID FROM QUESTION "
+                                     "WHERE SessionID = " + session + ") ORDER BY 1, 2; SELECT QuestionID, StudentID, "
+                                     "Answer, SequenceNumber FROM RESPONSE_ANSWER WHERE QuestionID IN (SELECT ID FROM "
+                                     "QUESTION WHERE SessionID = " + session + ") ORDER BY 1, 2, 4; SELECT * FROM "
+                                     "STUDENT_ATTENDANCE ORDER BY 1, 2");
+    }
+    YSAAlphanumericResponseDlg* Grading() const { return static_cast<YSAAlphanumericResponseDlg*>(m_pDialog); }
+
+    YOS_SYSTEM_TIME m_day{};
+    YDKPtr<YVMClass> m_class;
+    YDKPtr<YVMSession> m_session;
+};
+
+TEST_F(GradingDialogTest, PagingThroughAnAbsentStudentsResponsesChangesNothing)
+{
+    YDKPtr<YVMStudent> amy = NewStudent(L"Amy", L"Absent");
+    YDKPtr<YVMQuestion> tf = NewQuestion(YVM_QUESTION_TRUE_FALSE, {L"True", L"False"}, 1, 1);
+    YDKPtr<YVMQuestion> mc = NewQuestion(YVM_QUESTION_MULTIPLE_CHOICE, {L"a", L"b", L"c", L"d"}, 2, 1);
+    YDKPtr<YVMQuestion> essay = NewQuestion(YVM_QUESTION_ESSAY, {}, 0, 5, 1);
+    ASSERT_TRUE(tf->SetResponse(amy, 2, 11));
+    ASSERT_TRUE(mc->SetResponse(amy, 4, 12));
+    ASSERT_TRUE(essay->SetTextResponse(amy, Strings({L"An essay"}), 13));
+    ASSERT_TRUE(essay->SetResponseScore(amy, 4));
+    ASSERT_TRUE(amy->SetAttendance(m_day, m_class, YVM_ATTENDANCE_ABSENT));
+    const std::string before = Snapshot();
+
+    m_title = "Edit Responses by Question";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses by Question", {tf, mc, essay}, {amy}, L"");
+    EXPECT_EQ(dialog.GetWalkMode(), YSAAlphanumericResponseDlg::kWalkQuestions);
+    Script script;
+    Then(script, "the first question", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(Box(L"TEXT_QUESTION_LABEL"), L"Question Q1");
+        EXPECT_EQ(Box(L"TEXT_STUDENT"), L"Amy Absent");
+        EXPECT_FALSE(Enabled(L"BUTTON_PREV"));
+        EXPECT_TRUE(Enabled(L"BUTTON_NEXT"));
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_2"), 1u);
+        EXPECT_EQ(Checked(L"BUTTON_ANSWER_1"), 1u);
+        EXPECT_FALSE(Visible(L"BUTTON_RESPONSE_3")) << "true/false shows two rows";
+        EXPECT_FALSE(Visible(L"SLIDER_SCORE"));
+        EXPECT_TRUE(ClickButton("Next"));
+    });
+    Then(script, "the second", Reads(L"TEXT_QUESTION_LABEL", L"Question Q2"), [&] {
+        EXPECT_TRUE(Visible(L"BUTTON_RESPONSE_4"));
+        EXPECT_FALSE(Visible(L"BUTTON_RESPONSE_5")) << "four answers, four rows";
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_3"), 1u);
+        EXPECT_TRUE(Enabled(L"BUTTON_PREV"));
+        EXPECT_TRUE(ClickButton("Next"));
+    });
+    Then(script, "the essay", Reads(L"TEXT_QUESTION_LABEL", L"Question Q3"), [&] {
+        EXPECT_FALSE(Enabled(L"BUTTON_NEXT"));
+        EXPECT_EQ(Box(L"EDIT_RESPONSES"), L"An essay\n");
+        EXPECT_TRUE(Visible(L"SLIDER_SCORE"));
+        // An absent student's essay counts no points.
+        EXPECT_EQ(Box(L"EDIT_SCORE"), L"0.00");
+        EXPECT_EQ(Box(L"TEXT_WEIGHT"), L"/5.00");
+        Screenshot("gradebook_grading_dialog_essay.png");
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    EXPECT_EQ(Snapshot(), before) << "rows, times and attendance as they were";
+}
+
+TEST_F(GradingDialogTest, AnEssaysSliderAndScoreBoxFollowEachOther)
+{
+    YDKPtr<YVMStudent> eve = NewStudent(L"Eve", L"Essay");
+    YDKPtr<YVMQuestion> essay = NewQuestion(YVM_QUESTION_ESSAY, {}, 0, 5, 1);
+    ASSERT_TRUE(essay->SetTextResponse(eve, Strings({L"Words"}), 21));
+    m_title = "Edit Responses";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses", {essay}, {eve}, L"Q1: Essay");
+    EXPECT_EQ(dialog.GetWalkMode(), YSAAlphanumericResponseDlg::kSinglePair);
+    YDKPtr<YWSWindow> slider;
+    Script script;
+    Then(script, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(Box(L"TEXT_QUESTION_LABEL"), L"Question Q1: Essay");
+        EXPECT_FALSE(Enabled(L"BUTTON_PREV"));
+        EXPECT_FALSE(Enabled(L"BUTTON_NEXT"));
+        slider = Control(L"SLIDER_SCORE");
+        ASSERT_FALSE(slider.IsNull());
+        // The slider's drag ends at position 7.
+        dialog.OnWindowPositionChanged(slider, 7);
+        EXPECT_EQ(Box(L"EDIT_SCORE"), L"3.50");
+        EXPECT_TRUE(TypeInto(L"EDIT_SCORE", "3.504"));
+    });
+    Then(script, "a hundredth off", Reads(L"EDIT_SCORE", L"3.504"), [&] {
+        EXPECT_EQ(static_cast<YWSSliderWindow*>(slider.Get())->GetSliderPosition(), 7);
+        EXPECT_TRUE(TypeInto(L"EDIT_SCORE", "2"));
+    });
+    Then(script, "two points", Reads(L"EDIT_SCORE", L"2"), [&] {
+        EXPECT_EQ(static_cast<YWSSliderWindow*>(slider.Get())->GetSliderPosition(), 4);
+        EXPECT_TRUE(ClickButton("OK"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+    float score = 0, possible = 0;
+    ASSERT_TRUE(essay->GetStudentScore(eve, &score, &possible));
+    EXPECT_FLOAT_EQ(score, 2);
+    EXPECT_EQ(gradebooktest::Stored("SELECT ResponseTime FROM QUESTION_RESPONSE WHERE QuestionID = " +
+                                    std::to_string(essay->GetID())),
+              "21")
+        << "the stored time goes back";
+}
+
+TEST_F(GradingDialogTest, NextSavesAChangedPairAndMultipleAnswersKeepEveryBit)
+{
+    YDKPtr<YVMStudent> ann = NewStudent(L"Ann", L"One"), bob = NewStudent(L"Bob", L"Two");
+    YDKPtr<YVMQuestion> multiple = NewQuestion(YVM_QUESTION_MULTIPLE_ANSWER, {L"a", L"b", L"c", L"d"}, 0x0A, 2);
+    ASSERT_TRUE(multiple->SetResponse(ann, 0x0A, 31));
+    ASSERT_TRUE(multiple->SetResponse(bob, 0x01, 32));
+    const std::string rows = "SELECT StudentID, Response, ResponseTime FROM QUESTION_RESPONSE WHERE QuestionID = " +
+                             std::to_string(multiple->GetID()) + " ORDER BY 1";
+    const std::string before = gradebooktest::Stored(rows);
+    m_title = "Edit Responses by Student";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses by Student", {multiple}, {ann, bob}, L"Q1");
+    EXPECT_EQ(dialog.GetWalkMode(), YSAAlphanumericResponseDlg::kWalkStudents);
+    Script script;
+    Then(script, "Ann", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_2"), 1u);
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_4"), 1u) << "both bits show";
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_1"), 0u);
+        EXPECT_TRUE(ClickButton("Next"));
+    });
+    Then(script, "Bob, Ann untouched", Reads(L"TEXT_STUDENT", L"Bob Two"), [&] {
+        EXPECT_EQ(gradebooktest::Stored(rows), before) << "an unchanged pair is not written";
+        EXPECT_TRUE(Press(3, L"BUTTON_RESPONSE_"));
+    });
+    Then(script, "C joins A", [&] { return Shown() && Checked(L"BUTTON_RESPONSE_3") == 1; }, [&] {
+        EXPECT_EQ(Checked(L"BUTTON_RESPONSE_1"), 1u);
+        Screenshot("gradebook_grading_dialog_choice.png");
+        EXPECT_TRUE(ClickButton("Previous"));
+    });
+    Then(script, "back at Ann", Reads(L"TEXT_STUDENT", L"Ann One"), [&] { EXPECT_TRUE(ClickButton("Cancel")); });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_CANCEL);
+    const std::string after = gradebooktest::Stored(rows);
+    const std::string annRow = before.substr(0, before.find('\n'));
+    EXPECT_EQ(after.substr(0, after.find('\n')), annRow) << "0x0A with its time";
+    EXPECT_EQ(after.substr(after.find('\n') + 1),
+              std::to_string(bob->GetID()) + "|5|32") << "Next saved Bob's A and C with his time; Cancel kept it";
+}
+
+TEST_F(GradingDialogTest, ScoreControlsFollowRequiredResponsesAndWeight)
+{
+    YDKPtr<YVMStudent> sam = NewStudent(L"Sam", L"Score");
+    YDKPtr<YVMQuestion> unscored = NewQuestion(YVM_QUESTION_ESSAY, {}, 0, 5, 0);
+    YDKPtr<YVMQuestion> weightless = NewQuestion(YVM_QUESTION_ESSAY, {}, 0, 0, 1);
+    ASSERT_TRUE(unscored->SetTextResponse(sam, Strings({L"Text"}), 41));
+    ASSERT_TRUE(weightless->SetTextResponse(sam, Strings({L"More"}), 42));
+    m_title = "Edit Responses by Question";
+    YSAAlphanumericResponseDlg dialog(L"Edit Responses by Question", {unscored, weightless}, {sam}, L"");
+    Script script;
+    Then(script, "required 0", [&] { return Shown(); }, [&] {
+        for (const wchar_t* name : {L"TEXT_LABEL_SCORE", L"SLIDER_SCORE", L"EDIT_SCORE", L"TEXT_WEIGHT"})
+            EXPECT_FALSE(Visible(name));
+        EXPECT_TRUE(ClickButton("Next"));
+    });
+    Then(script, "weight 0", Reads(L"TEXT_QUESTION_LABEL", L"Question Q2"), [&] {
+        EXPECT_FALSE(Visible(L"SLIDER_SCORE"));
+        EXPECT_TRUE(Visible(L"EDIT_SCORE"));
+        EXPECT_TRUE(ClickButton("Cancel"));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_CANCEL);
 }
 } // namespace questiondialogs

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #include "ControlsTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "PageDialogTestSupport.h"
+#include "GradebookDatabase.h"
 #include "PanelsTestSupport.h"
 #include "YDKImage.h"
 #include "XdotoolHand.h"
@@ -89,45 +89,6 @@ bool IsPicture(YGSBitmapImage* image, const wchar_t* name)
 }
 
 // One value of the gradebook's database as the sqlite3 tool reads it.
-// The gradebook's database file this process has open.
-std::string DatabasePath()
-{
-    GDir* fds = g_dir_open("/proc/self/fd", 0, nullptr);
-    std::string found;
-    for (const gchar* fd = fds != nullptr ? g_dir_read_name(fds) : nullptr; fd != nullptr && found.empty();
-         fd = g_dir_read_name(fds))
-    {
-        gchar* target = g_file_read_link((std::string("/proc/self/fd/") + fd).c_str(), nullptr);
-        const std::string path = target != nullptr ? target : "";
-        g_free(target);
-        if (path.size() >= 12 && path.compare(path.size() - 12, 12, "gradebook.db") == 0)
-            found = path;
-    }
-    if (fds != nullptr)
-        g_dir_close(fds);
-    return found;
-}
-
-// One row of the gradebook's database as the sqlite3 tool reads it.
-std::string Stored(const std::string& query)
-{
-    const std::string path = DatabasePath();
-    if (path.empty())
-        return "no database open";
-    const std::string command = "sqlite3 '" + path + "' \"" + query + "\"";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 // Answers the question dialogs with what the test set, recording the calls.
 class QuestionDialogs final : public YSAPanelDialogs
 {
@@ -488,7 +449,7 @@ TEST_F(QuestionPanelsTest, TheEditLinkRunsTheChoiceDialogAndATextEditKeepsTheKey
     YDKPtr<YVMQuestion> question =
         NewQuestion(session, {YVM_QUESTION_MULTIPLE_ANSWER, L"Odd ones", {L"1", L"2", L"3"}, 0x5, 2});
     const std::string row = "SELECT CorrectAnswer, Text FROM QUESTION WHERE ID = " + std::to_string(question->GetID());
-    ASSERT_EQ(Stored(row), "5|Odd ones");
+    ASSERT_EQ(gradebooktest::Stored(row), "5|Odd ones");
     set->ShowQuestion(question);
     YSAQuestionPanel& panel = *set->GetQuestionPanel();
     const auto dialog = [] { return yoreltest::TopLevelTitled("Edit Question"); };
@@ -517,6 +478,6 @@ TEST_F(QuestionPanelsTest, TheEditLinkRunsTheChoiceDialogAndATextEditKeepsTheKey
         PumpUntil([&] { return typed && dialog() == nullptr; }, std::chrono::seconds(60));
         return 1u;
     });
-    EXPECT_TRUE(PumpUntil([&] { return Stored(row) == "5|Odd numbers"; }, std::chrono::seconds(30))) << Stored(row);
+    EXPECT_TRUE(PumpUntil([&] { return gradebooktest::Stored(row) == "5|Odd numbers"; }, std::chrono::seconds(30))) << gradebooktest::Stored(row);
 }
 } // namespace
