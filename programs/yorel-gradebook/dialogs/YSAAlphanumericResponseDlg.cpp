@@ -6,6 +6,7 @@
 #include "YDKFacilities.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
+#include "YSAPanelDialogs.h"
 #include "yws/YWSControlWindows.h"
 
 namespace
@@ -368,4 +369,12 @@ void YSAAlphanumericResponseDlg::OnWindowPositionChanged(YWSWindow* sender, int3
 const wchar_t* YSAAlphanumericResponseDlg::HelpTopic() const
 {
     return HELP_TOPIC;
+}
+
+uint32_t YSAPanelDialogs::EditResponses(YWSWindow* parent, const std::wstring& title, YVMQuestion* question,
+                                        YVMStudent* student, const std::wstring& columnTitle)
+{
+    YSAAlphanumericResponseDlg dialog(title.c_str(), {YDKPtr<YVMQuestion>(question)}, {YDKPtr<YVMStudent>(student)},
+                                      columnTitle);
+    return dialog.DoModal(parent);
 }

@@ -9,6 +9,7 @@
 #include "YDKServices.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
+#include "YSAAlphanumericResponseDlg.h"
 #include "YSAImageDlg.h"
 #include "YSAQuestionDialogs.h"
 
@@ -821,10 +822,12 @@ void YSAStudentResponsePanel::OnItemClicked(int32_t itemId)
     {
         YSAPanelDialogs* dialogs = YSAGetPanelDialogs();
         YDKPtr<YWSWindow> hold;
-        const uint32_t result =
-            dialogs != nullptr ? dialogs->EditResponses(DialogParent(GetOwner(), hold),
-                                                        Text(L"STR_EDIT_STUDENT_RESPONSE"), question, student, column)
-                               : DIALOG_FAILED;
+        YWSWindow* parent = DialogParent(GetOwner(), hold);
+        const std::wstring title = Text(L"STR_EDIT_STUDENT_RESPONSE");
+        const uint32_t result = dialogs != nullptr ? dialogs->EditResponses(parent, title, question, student, column)
+                                                   : YSAAlphanumericResponseDlg(title.c_str(), {question}, {student},
+                                                                                column)
+                                                         .DoModal(parent);
         if (result == YWS_RESULT_OK)
             SetStudentResponse(question, student, column);
     }

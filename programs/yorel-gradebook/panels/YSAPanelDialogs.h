@@ -59,13 +59,10 @@ public:
     // The question dialog of the question's type (the program's own unless
     // overridden); the choice dialog may change the type.
     virtual uint32_t EditQuestion(YWSWindow* parent, const std::wstring& title, YSA_QUESTION_FIELDS* fields);
-    // The grading dialog for one question and one student; it stores what
-    // the teacher changed itself.
-    virtual uint32_t EditResponses(YWSWindow* /*parent*/, const std::wstring& /*title*/, YVMQuestion* /*question*/,
-                                   YVMStudent* /*student*/, const std::wstring& /*columnTitle*/)
-    {
-        return 2;
-    }
+    // The grading dialog for one question and one student (the program's
+    // own unless overridden); it stores what the teacher changed itself.
+    virtual uint32_t EditResponses(YWSWindow* parent, const std::wstring& title, YVMQuestion* question,
+                                   YVMStudent* student, const std::wstring& columnTitle);
 };
 
 // Not owned; null removes the hook.
