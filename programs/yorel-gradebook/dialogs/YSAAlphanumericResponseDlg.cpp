@@ -31,20 +31,6 @@ std::wstring Decimal(const wchar_t* format, float value)
     return text;
 }
 
-std::vector<std::wstring> StringsOf(YOSArray* array)
-{
-    std::vector<std::wstring> texts;
-    for (uint32_t i = 0; array != nullptr && i < array->GetCount(); ++i)
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<YOSString> text;
-        if (array->GetAt(i, &item) && item != nullptr &&
-            item->QueryInterface(IID_YOSString, reinterpret_cast<void**>(&text)) && !text.IsNull())
-            texts.push_back(YSAText(text));
-    }
-    return texts;
-}
-
 std::wstring Lines(const std::vector<std::wstring>& texts)
 {
     std::wstring lines;
@@ -154,7 +140,7 @@ void YSAAlphanumericResponseDlg::ShowPair()
         questionText->SetReadOnly(1);
 
     YDKPtr<YOSArray> answerArray;
-    const std::vector<std::wstring> answers = question->GetAnswers(&answerArray) ? StringsOf(answerArray)
+    const std::vector<std::wstring> answers = question->GetAnswers(&answerArray) ? YSATextsOf(answerArray)
                                                                                   : std::vector<std::wstring>();
     for (const wchar_t* name : {L"EDIT_RESPONSES", L"TEXT_CORRECT_ANSWERS", L"GROUP_RESPONSE_INFO"})
         ShowControl(Control(name), typed);
@@ -204,7 +190,7 @@ void YSAAlphanumericResponseDlg::ShowPair()
         if (!correctText.IsNull())
             correctText->SetReadOnly(1);
         YDKPtr<YOSArray> responses;
-        SetTextOf(m_responsesEdit, question->GetTextResponse(student, &responses, &m_nTime) ? Lines(StringsOf(responses))
+        SetTextOf(m_responsesEdit, question->GetTextResponse(student, &responses, &m_nTime) ? Lines(YSATextsOf(responses))
                                                                                             : L"");
     }
     int32_t required = 0;
@@ -258,20 +244,7 @@ void YSAAlphanumericResponseDlg::SavePair()
         m_bChanged = false;
         return;
     }
-    YDKPtr<YOSArray> lines;
-    if (!g_oObjectFactory.IsNull() && g_oObjectFactory->CreateArray(&lines) && !lines.IsNull())
-    {
-        const std::wstring text = TextOf(m_responsesEdit);
-        size_t start = 0;
-        while (start <= text.size())
-        {
-            const size_t end = std::min(text.find(L'\n', start), text.size());
-            YDKPtr<YOSString> line;
-            if (end > start && g_oObjectFactory->CreateString(text.substr(start, end - start).c_str(), &line))
-                lines->Add(line);
-            start = end + 1;
-        }
-    }
+    YDKPtr<YOSArray> lines = YSATextArray(YSANonEmptyLines(TextOf(m_responsesEdit)));
     if (question->SetTextResponse(student, lines, m_nTime) && type == YVM_QUESTION_ESSAY)
     {
         // Rewriting the text clears the hand score: it goes back, or the new one.

@@ -30,11 +30,16 @@ std::wstring WeightText(float weight)
     return text;
 }
 
-// The weight box read as "%f" does; the old weight when it holds no number.
-float ReadWeight(const std::wstring& text, float old)
+// The weight box read as "%f" does (the weight stays when it holds no
+// number); its text becomes the accepted one.
+void ReadWeight(YWSWindow* box, float* weight, std::wstring* accepted)
 {
+    YDKPtr<YOSString> read;
+    const std::wstring text = box != nullptr && box->GetText(&read) ? YSAText(read) : std::wstring();
     float value = 0;
-    return std::swscanf(text.c_str(), L"%f", &value) == 1 ? value : old;
+    if (std::swscanf(text.c_str(), L"%f", &value) == 1)
+        *weight = value;
+    *accepted = text;
 }
 
 bool SameWindow(YWSWindow* a, YWSWindow* b)
@@ -199,9 +204,7 @@ void YSAAddQuestionDlg::OnOk()
         mask |= m_correct & ~((1 << rows) - 1);
     }
     m_correct = mask;
-    const std::wstring weight = TextOf(m_weightEdit);
-    m_weight = ReadWeight(weight, m_weight);
-    m_weightText = weight;
+    ReadWeight(m_weightEdit, &m_weight, &m_weightText);
     EndDialog(YWS_RESULT_OK);
 }
 
@@ -266,19 +269,8 @@ void YSAAlphanumericQuestionDlg::OnOk()
     m_questionText = Kept(m_questionText, m_questionShown, TextOf(m_questionEdit));
     // Empty lines are skipped; the others stay as typed, blanks included.
     // Fewer lines than required are stored as they are.
-    m_answers.clear();
-    const std::wstring text = TextOf(m_answersEdit);
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        const size_t end = std::min(text.find(L'\n', start), text.size());
-        if (end > start)
-            m_answers.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    const std::wstring weight = TextOf(m_weightEdit);
-    m_weight = ReadWeight(weight, m_weight);
-    m_weightText = weight;
+    m_answers = YSANonEmptyLines(TextOf(m_answersEdit));
+    ReadWeight(m_weightEdit, &m_weight, &m_weightText);
     EndDialog(YWS_RESULT_OK);
 }
 

@@ -512,40 +512,10 @@ bool IsTypedQuestion(int32_t type)
     return type == YVM_QUESTION_ALPHA || type == YVM_QUESTION_NUMERIC || type == YVM_QUESTION_ESSAY;
 }
 
-std::vector<std::wstring> Strings(YOSArray* array)
-{
-    std::vector<std::wstring> texts;
-    for (uint32_t i = 0; array != nullptr && i < array->GetCount(); ++i)
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<YOSString> text;
-        if (array->GetAt(i, &item) && item != nullptr &&
-            item->QueryInterface(IID_YOSString, reinterpret_cast<void**>(&text)) && !text.IsNull())
-            texts.push_back(YSAText(text));
-        else
-            texts.emplace_back();
-    }
-    return texts;
-}
-
-YDKPtr<YOSArray> StringArray(const std::vector<std::wstring>& texts)
-{
-    YDKPtr<YOSArray> array;
-    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&array) || array.IsNull())
-        return {};
-    for (const std::wstring& entry : texts)
-    {
-        YDKPtr<YOSString> text;
-        if (g_oObjectFactory->CreateString(entry.c_str(), &text))
-            array->Add(text);
-    }
-    return array;
-}
-
 std::vector<std::wstring> AnswersOf(YVMQuestion* question)
 {
     YDKPtr<YOSArray> answers;
-    return question != nullptr && question->GetAnswers(&answers) ? Strings(answers) : std::vector<std::wstring>();
+    return question != nullptr && question->GetAnswers(&answers) ? YSATextsOf(answers) : std::vector<std::wstring>();
 }
 } // namespace
 
@@ -582,12 +552,12 @@ void YSAApplyQuestionEdit(YVMQuestion* question, const YSA_QUESTION_FIELDS& befo
         if (!question->GetRequiredResponses(&required))
             required = 0;
         if (after.answers != before.answers)
-            question->SetAnswers(StringArray(after.answers), static_cast<uint32_t>(std::max(required, 0)));
+            question->SetAnswers(YSATextArray(after.answers), static_cast<uint32_t>(std::max(required, 0)));
     }
     else
     {
         if (after.answers != before.answers)
-            question->SetAnswers(StringArray(after.answers), 0);
+            question->SetAnswers(YSATextArray(after.answers), 0);
         if (after.correct != before.correct)
             question->SetCorrectAnswer(after.correct);
     }
@@ -785,7 +755,7 @@ void YSAStudentResponsePanel::SetStudentResponse(YVMQuestion* question, YVMStude
                 required = 0;
             const bool marked = type != YVM_QUESTION_ESSAY && !IsUngradedQuestion(question);
             int32_t shown = 0;
-            for (const std::wstring& response : Strings(typedArray))
+            for (const std::wstring& response : YSATextsOf(typedArray))
             {
                 if (response.empty())
                     continue;

@@ -41,7 +41,7 @@ YDKPtr<YOSArray> Strings(const Texts& texts)
     return array;
 }
 
-struct QuestionSpec
+struct QuestionData
 {
     int32_t type;
     std::wstring text;
@@ -52,18 +52,18 @@ struct QuestionSpec
     bool screenshot = false;
 };
 
-YDKPtr<YVMQuestion> NewQuestion(YVMSession* session, const QuestionSpec& spec)
+YDKPtr<YVMQuestion> NewQuestion(YVMSession* session, const QuestionData& data)
 {
     YDKPtr<YVMQuestion> question;
-    EXPECT_TRUE(session->CreateQuestion(spec.type, &question));
+    EXPECT_TRUE(session->CreateQuestion(data.type, &question));
     if (question.IsNull())
         return question;
-    const bool stored = (spec.text.empty() || question->SetText(spec.text.c_str())) &&
-                        ((spec.answers.empty() && spec.required == 0) ||
-                         question->SetAnswers(Strings(spec.answers), spec.required)) &&
-                        (spec.correct == 0 || question->SetCorrectAnswer(spec.correct)) &&
-                        (spec.weight < 0 || question->SetWeight(spec.weight)) &&
-                        (!spec.screenshot || question->SetImage(paneltest::SolidImage(120, 80, 0xFF3070C0)));
+    const bool stored = (data.text.empty() || question->SetText(data.text.c_str())) &&
+                        ((data.answers.empty() && data.required == 0) ||
+                         question->SetAnswers(Strings(data.answers), data.required)) &&
+                        (data.correct == 0 || question->SetCorrectAnswer(data.correct)) &&
+                        (data.weight < 0 || question->SetWeight(data.weight)) &&
+                        (!data.screenshot || question->SetImage(paneltest::SolidImage(120, 80, 0xFF3070C0)));
     EXPECT_TRUE(stored);
     return question;
 }
@@ -196,9 +196,9 @@ protected:
         set.reset();
         PanelHost::TearDown();
     }
-    Texts QuestionLines(const QuestionSpec& spec)
+    Texts QuestionLines(const QuestionData& data)
     {
-        set->ShowQuestion(NewQuestion(session, spec));
+        set->ShowQuestion(NewQuestion(session, data));
         return Lines(*set->GetQuestionPanel());
     }
     // A person's click on the middle of the panel item.
@@ -238,7 +238,7 @@ TEST_F(QuestionPanelsTest, TheQuestionBlockListsAnswersScreenshotWeightAndPool)
     const struct
     {
         const char* what;
-        QuestionSpec spec;
+        QuestionData data;
         Texts lines;
     } cases[] = {
         {"true/false, F correct", {YVM_QUESTION_TRUE_FALSE, L"Sky is green", {L"True", L"False"}, 0x2, 1},
@@ -262,7 +262,7 @@ TEST_F(QuestionPanelsTest, TheQuestionBlockListsAnswersScreenshotWeightAndPool)
     {
         Texts expected = c.lines;
         expected.insert(expected.end(), tail.begin(), tail.end());
-        EXPECT_EQ(QuestionLines(c.spec), expected) << c.what;
+        EXPECT_EQ(QuestionLines(c.data), expected) << c.what;
     }
 
     // Answer letters and the correct ones highlighted.
