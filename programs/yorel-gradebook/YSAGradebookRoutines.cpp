@@ -1,5 +1,6 @@
 #include "YSAGradebookRoutines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -303,6 +304,50 @@ std::vector<YDKPtr<YVMClass>> YSAClassesOf(YVMStudent* student)
 std::wstring YSAText(YOSString* text)
 {
     return text != nullptr && text->GetBuffer() != nullptr ? std::wstring(text->GetBuffer()) : std::wstring();
+}
+
+std::vector<std::wstring> YSATextsOf(YOSArray* array)
+{
+    std::vector<std::wstring> texts;
+    for (uint32_t i = 0; array != nullptr && i < array->GetCount(); ++i)
+    {
+        YOSInterface* item = nullptr; // borrowed
+        YDKPtr<YOSString> text;
+        if (array->GetAt(i, &item) && item != nullptr &&
+            item->QueryInterface(IID_YOSString, reinterpret_cast<void**>(&text)) && !text.IsNull())
+            texts.push_back(YSAText(text));
+        else
+            texts.emplace_back();
+    }
+    return texts;
+}
+
+YDKPtr<YOSArray> YSATextArray(const std::vector<std::wstring>& texts)
+{
+    YDKPtr<YOSArray> array;
+    if (g_oObjectFactory.IsNull() || !g_oObjectFactory->CreateArray(&array) || array.IsNull())
+        return {};
+    for (const std::wstring& entry : texts)
+    {
+        YDKPtr<YOSString> text;
+        if (g_oObjectFactory->CreateString(entry.c_str(), &text))
+            array->Add(text);
+    }
+    return array;
+}
+
+std::vector<std::wstring> YSANonEmptyLines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t end = std::min(text.find(L'\n', start), text.size());
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 bool YSAClassName(YVMClass* owner, std::wstring* name)

@@ -60,6 +60,13 @@ std::vector<YDKPtr<YVMClass>> YSAClassesOf(YVMStudent* student);
 std::vector<YOS_SYSTEM_TIME> YSAAttendanceDatesOf(YVMClass* owner);
 // A string object's text; empty for none.
 std::wstring YSAText(YOSString* text);
+// An array of string objects as texts (an entry of another kind reads
+// empty), and texts as a new array (null when none can be made).
+std::vector<std::wstring> YSATextsOf(YOSArray* array);
+YDKPtr<YOSArray> YSATextArray(const std::vector<std::wstring>& texts);
+// The text's lines between line feeds, empty ones skipped, the others as
+// they are (blanks kept).
+std::vector<std::wstring> YSANonEmptyLines(const std::wstring& text);
 // The name getters' texts; false when the model has none.
 bool YSAClassName(YVMClass* owner, std::wstring* name);
 bool YSAFirstName(YVMStudent* student, std::wstring* name);

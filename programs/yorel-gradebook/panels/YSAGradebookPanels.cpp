@@ -1,5 +1,6 @@
 #include "YSAGradebookPanels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -8,6 +9,9 @@
 #include "YDKServices.h"
 #include "YSAGradebookFormat.h"
 #include "YSAGradebookRoutines.h"
+#include "YSAAlphanumericResponseDlg.h"
+#include "YSAImageDlg.h"
+#include "YSAQuestionDialogs.h"
 
 namespace
 {
@@ -49,9 +53,9 @@ struct Chain
 
     int32_t Group(const wchar_t* key) { return lastGroup = panel.AddGroup(-1, lastGroup, Text(key).c_str()); }
     int32_t Line(int32_t group, const std::wstring& text, float points, YGSCOLOR colour, YGSBitmapImage* icon,
-                 uint32_t flags = 0)
+                 uint32_t flags = 0, uint8_t opacity = 255)
     {
-        return lastItem = panel.AddText(group, lastItem, text.c_str(), points, colour, icon, 255, flags);
+        return lastItem = panel.AddText(group, lastItem, text.c_str(), points, colour, icon, opacity, flags);
     }
     int32_t Separator(int32_t group) { return lastItem = panel.AddSeparator(group, lastItem); }
     int32_t Picture(int32_t group, YGSBitmapImage* image, uint8_t opacity, uint32_t flags)
@@ -491,5 +495,310 @@ void YSAStudentPanel::OnItemClicked(int32_t itemId)
                                : DIALOG_FAILED;
         if (result == YWS_RESULT_OK)
             YSAApplyStudentEdit(owner, student, before, fields);
+    }
+}
+
+// The question and student-response panels.
+
+namespace
+{
+constexpr YGSCOLOR DIMMED = 0xFF5C5C5C;
+constexpr uint8_t DIMMED_OPACITY = 92;
+constexpr float ANSWER_POINTS = 9.0f;
+constexpr float WEIGHT_TOLERANCE = 0.0001f;
+
+bool IsTypedQuestion(int32_t type)
+{
+    return type == YVM_QUESTION_ALPHA || type == YVM_QUESTION_NUMERIC || type == YVM_QUESTION_ESSAY;
+}
+
+std::vector<std::wstring> AnswersOf(YVMQuestion* question)
+{
+    YDKPtr<YOSArray> answers;
+    return question != nullptr && question->GetAnswers(&answers) ? YSATextsOf(answers) : std::vector<std::wstring>();
+}
+} // namespace
+
+YSA_QUESTION_FIELDS YSAQuestionFields(YVMQuestion* question)
+{
+    YSA_QUESTION_FIELDS fields;
+    if (question == nullptr)
+        return fields;
+    fields.type = question->GetType();
+    fields.text = Read([&](YOSString** out) { return question->GetText(out); });
+    fields.answers = AnswersOf(question);
+    if (!question->GetCorrectAnswer(&fields.correct))
+        fields.correct = 0;
+    if (!question->GetWeight(&fields.weight))
+        fields.weight = -1;
+    if (!question->GetRequiredResponses(&fields.required))
+        fields.required = -1;
+    return fields;
+}
+
+void YSAApplyQuestionEdit(YVMQuestion* question, const YSA_QUESTION_FIELDS& before, const YSA_QUESTION_FIELDS& after)
+{
+    if (question == nullptr)
+        return;
+    const bool typed = IsTypedQuestion(before.type);
+    // A choice dialog that switched the type stores nothing.
+    if (!typed && after.type != before.type)
+        return;
+    if (after.text != before.text)
+        question->SetText(after.text.c_str());
+    if (typed)
+    {
+        int32_t required = 0;
+        if (!question->GetRequiredResponses(&required))
+            required = 0;
+        if (after.answers != before.answers)
+            question->SetAnswers(YSATextArray(after.answers), static_cast<uint32_t>(std::max(required, 0)));
+    }
+    else
+    {
+        if (after.answers != before.answers)
+            question->SetAnswers(YSATextArray(after.answers), 0);
+        if (after.correct != before.correct)
+            question->SetCorrectAnswer(after.correct);
+    }
+    if (after.weight >= 0 && std::fabs(after.weight - before.weight) >= WEIGHT_TOLERANCE)
+        question->SetWeight(after.weight);
+}
+
+YSAQuestionPanelBase::YSAQuestionPanelBase(YWSWindow* owner) : YSAInformationPanel(owner), m_oEditIcon(Image(L"IMAGE_EDIT"))
+{
+    const wchar_t* names[7] = {L"IMAGE_ANSWER_A", L"IMAGE_ANSWER_B", L"IMAGE_ANSWER_C", L"IMAGE_ANSWER_D",
+                               L"IMAGE_ANSWER_E", L"IMAGE_ANSWER_T", L"IMAGE_ANSWER_F"};
+    for (size_t i = 0; i < 7; ++i)
+        m_oAnswerIcons[i] = Image(names[i]);
+}
+
+YGSBitmapImage* YSAQuestionPanelBase::AnswerIcon(int32_t type, size_t i) const
+{
+    const size_t index = type == YVM_QUESTION_TRUE_FALSE ? 5 + i : i;
+    if ((type == YVM_QUESTION_TRUE_FALSE && i > 1) || index > 6)
+        return nullptr;
+    return m_oAnswerIcons[index];
+}
+
+int32_t YSAQuestionPanelBase::AddQuestionBlock(YVMQuestion* question, int32_t* lastItem)
+{
+    const YSA_QUESTION_FIELDS fields = YSAQuestionFields(question);
+    YDKPtr<YGSBitmapImage> screenshot;
+    if (question == nullptr || !question->GetImage(&screenshot))
+        screenshot = nullptr;
+    const bool typed = IsTypedQuestion(fields.type);
+    const size_t n = fields.answers.size();
+
+    Chain chain{*this};
+    const int32_t group = chain.Group(L"STR_QUESTION");
+    if (!fields.text.empty())
+        chain.Line(group, fields.text, TITLE_POINTS, BLUE, nullptr);
+    if (n > 0 && !fields.text.empty())
+        chain.Separator(group);
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (typed)
+        {
+            chain.Line(group, fields.answers[i], ANSWER_POINTS, BLACK, nullptr);
+            continue;
+        }
+        const bool correct = i < 31 && (fields.correct & (1 << i)) != 0;
+        chain.Line(group, fields.answers[i], ANSWER_POINTS, correct ? BLACK : DIMMED, AnswerIcon(fields.type, i), 0,
+                   correct ? 255 : DIMMED_OPACITY);
+    }
+    if (!screenshot.IsNull())
+    {
+        if (n > 0 || !fields.text.empty())
+            chain.Separator(group);
+        m_nScreenshotItem = chain.Picture(group, screenshot, 255, YSA_PANEL_ITEM_LINK);
+    }
+    chain.Separator(group);
+    if (std::fabs(fields.weight + 1) > WEIGHT_TOLERANCE)
+        chain.Line(group, YSAFormatText(L"STR_WEIGHT_FORMAT", {static_cast<double>(RoundToDecimals(fields.weight, 2))}),
+                   LINE_POINTS, GREY, nullptr);
+    if (typed)
+    {
+        const int32_t required = std::max(fields.required, 0);
+        int32_t count = static_cast<int32_t>(n);
+        if (fields.type == YVM_QUESTION_ESSAY && required != 0)
+            count = std::max(count, 1);
+        chain.Line(group, YSAFormatText(L"STR_ANSWER_POOL_FORMAT", {required, count}), LINE_POINTS, GREY, nullptr);
+    }
+    *lastItem = chain.lastItem;
+    return group;
+}
+
+bool YSAQuestionPanelBase::EditQuestion()
+{
+    // The question may be refilled or go while the dialog runs.
+    YDKPtr<YVMQuestion> question = m_oQuestion;
+    if (question.IsNull())
+        return false;
+    const YSA_QUESTION_FIELDS before = YSAQuestionFields(question);
+    YSA_QUESTION_FIELDS after = before;
+    YSAPanelDialogs* dialogs = YSAGetPanelDialogs();
+    YDKPtr<YWSWindow> hold;
+    // Without a hook the program's own dialogs run.
+    YWSWindow* parent = DialogParent(GetOwner(), hold);
+    const std::wstring title = Text(L"STR_EDIT_QUESTION");
+    const uint32_t result = dialogs != nullptr ? dialogs->EditQuestion(parent, title, &after)
+                                               : YSARunQuestionDialog(parent, title, &after);
+    if (result == YWS_RESULT_OK)
+        YSAApplyQuestionEdit(question, before, after);
+    // A choice question's panel refills whatever the dialog ended with.
+    return result == YWS_RESULT_OK || !IsTypedQuestion(before.type);
+}
+
+void YSAQuestionPanelBase::ShowScreenshot()
+{
+    YDKPtr<YVMQuestion> question = m_oQuestion;
+    YDKPtr<YGSBitmapImage> screenshot;
+    if (question.IsNull() || !question->GetImage(&screenshot) || screenshot.IsNull())
+        return;
+    YDKPtr<YWSWindow> hold;
+    YSAImageDlg dialog(screenshot);
+    dialog.DoModal(DialogParent(GetOwner(), hold));
+}
+
+YSAQuestionPanel::YSAQuestionPanel(YWSWindow* owner) : YSAQuestionPanelBase(owner) {}
+
+void YSAQuestionPanel::SetQuestion(YVMQuestion* question)
+{
+    m_oQuestion.Assign(question);
+    RemoveAllItems();
+    m_nScreenshotItem = -1;
+    int32_t last = -1;
+    const int32_t group = AddQuestionBlock(question, &last);
+    const int32_t actions = AddGroup(-1, group, Text(L"STR_ACTIONS").c_str());
+    m_nEditItem = AddText(actions, last, Text(L"STR_EDIT_QUESTION").c_str(), LINE_POINTS, BLUE, m_oEditIcon, 255,
+                          YSA_PANEL_ITEM_LINK);
+    UpdateLayout();
+}
+
+void YSAQuestionPanel::OnItemClicked(int32_t itemId)
+{
+    // The main window refreshes on the model's change notice.
+    if (itemId == m_nEditItem)
+        EditQuestion();
+    else if (itemId == m_nScreenshotItem && itemId != -1)
+        ShowScreenshot();
+}
+
+YSAStudentResponsePanel::YSAStudentResponsePanel(YWSWindow* owner)
+    : YSAQuestionPanelBase(owner), m_oCorrectIcon(Image(L"IMAGE_CORRECT_ANSWER")),
+      m_oIncorrectIcon(Image(L"IMAGE_INCORRECT_ANSWER"))
+{
+}
+
+void YSAStudentResponsePanel::SetStudentResponse(YVMQuestion* question, YVMStudent* student,
+                                                 const std::wstring& columnTitle)
+{
+    m_oQuestion.Assign(question);
+    m_oStudent.Assign(student);
+    m_sColumnTitle = columnTitle;
+    RemoveAllItems();
+    m_nScreenshotItem = -1;
+    Chain chain{*this};
+    chain.lastGroup = AddQuestionBlock(question, &chain.lastItem);
+    const int32_t questionGroup = chain.lastGroup;
+    chain.Separator(questionGroup);
+    m_nEditItem = chain.Line(questionGroup, Text(L"STR_EDIT_QUESTION"), LINE_POINTS, BLUE, m_oEditIcon,
+                             YSA_PANEL_ITEM_LINK);
+
+    const int32_t group = chain.Group(L"STR_STUDENT_RESPONSE_LABEL");
+    std::wstring first, last;
+    YSAFirstName(student, &first);
+    YSALastName(student, &last);
+    std::wstring label = Text(L"STR_STUDENT_NAME");
+    // The archive's label has no punctuation of its own.
+    if (!label.empty() && label.back() != L' ' && label.back() != L':')
+        label += L": ";
+    chain.Line(group, label + first + L" " + last, LINE_POINTS, BLUE, nullptr);
+    chain.Separator(group);
+
+    const int32_t type = question != nullptr ? question->GetType() : 0;
+    if (question != nullptr && student != nullptr && !IsTypedQuestion(type))
+    {
+        const std::vector<std::wstring> answers = AnswersOf(question);
+        int32_t mask = 0, time = 0, correct = 0;
+        if (!question->GetResponse(student, &mask, &time))
+            mask = 0;
+        if (!question->GetCorrectAnswer(&correct))
+            correct = 0;
+        // Only the lowest answer chosen shows, also for multiple answers.
+        std::wstring text;
+        YGSBitmapImage* icon = nullptr;
+        for (size_t i = 0; i < 31; ++i)
+        {
+            if ((mask & (1 << i)) == 0)
+                continue;
+            if (i < answers.size())
+            {
+                text = answers[i];
+                icon = AnswerIcon(type, i);
+            }
+            break;
+        }
+        const bool right = (mask & correct) != 0;
+        chain.Line(group, text, ANSWER_POINTS, right ? BLACK : DIMMED, icon, 0, right ? 255 : DIMMED_OPACITY);
+    }
+    else if (question != nullptr && student != nullptr)
+    {
+        YDKPtr<YOSArray> typedArray;
+        int32_t time = 0;
+        if (question->GetTextResponse(student, &typedArray, &time) && !typedArray.IsNull())
+        {
+            const std::vector<std::wstring> accepted = AnswersOf(question);
+            int32_t required = 0;
+            if (!question->GetRequiredResponses(&required))
+                required = 0;
+            const bool marked = type != YVM_QUESTION_ESSAY && !IsUngradedQuestion(question);
+            int32_t shown = 0;
+            for (const std::wstring& response : YSATextsOf(typedArray))
+            {
+                if (response.empty())
+                    continue;
+                ++shown;
+                YGSBitmapImage* icon = nullptr;
+                if (marked)
+                    icon = ContainsText(response, accepted) ? m_oCorrectIcon.Get() : m_oIncorrectIcon.Get();
+                chain.Line(group, response, LINE_POINTS, BLACK, icon);
+            }
+            for (int32_t i = shown; i < required; ++i)
+                chain.Line(group, L"", LINE_POINTS, BLACK, m_oIncorrectIcon);
+        }
+    }
+    chain.Separator(group);
+    m_nResponseItem = chain.Line(group, Text(L"STR_STUDENT_RESPONSE_LABEL"), LINE_POINTS, BLUE, m_oEditIcon,
+                                 YSA_PANEL_ITEM_LINK);
+    UpdateLayout();
+}
+
+void YSAStudentResponsePanel::OnItemClicked(int32_t itemId)
+{
+    // Refills keep the question and student alive while the panel changes.
+    YDKPtr<YVMQuestion> question = m_oQuestion;
+    YDKPtr<YVMStudent> student = m_oStudent;
+    const std::wstring column = m_sColumnTitle;
+    if (itemId == m_nEditItem)
+    {
+        if (EditQuestion())
+            SetStudentResponse(question, student, column);
+    }
+    else if (itemId == m_nScreenshotItem && itemId != -1)
+        ShowScreenshot();
+    else if (itemId == m_nResponseItem && !question.IsNull() && !student.IsNull())
+    {
+        YSAPanelDialogs* dialogs = YSAGetPanelDialogs();
+        YDKPtr<YWSWindow> hold;
+        YWSWindow* parent = DialogParent(GetOwner(), hold);
+        const std::wstring title = Text(L"STR_EDIT_STUDENT_RESPONSE");
+        const uint32_t result = dialogs != nullptr ? dialogs->EditResponses(parent, title, question, student, column)
+                                                   : YSAAlphanumericResponseDlg(title.c_str(), {question}, {student},
+                                                                                column)
+                                                         .DoModal(parent);
+        if (result == YWS_RESULT_OK)
+            SetStudentResponse(question, student, column);
     }
 }

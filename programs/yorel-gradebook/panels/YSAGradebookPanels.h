@@ -92,3 +92,68 @@ private:
     YDKPtr<YVMClass> m_oClass;
     YDKPtr<YVMStudent> m_oStudent;
 };
+
+// The question and student-response panels: a question's text, answers
+// (choice answers with their letter icons, the correct ones at full
+// opacity), screenshot, weight and answer pool; the response panel adds one
+// student's response. Their links open the question dialogs, the picture
+// and the grading dialog through the panel dialogs hook.
+
+// The question's fields as its edit dialog starts with them.
+YSA_QUESTION_FIELDS YSAQuestionFields(YVMQuestion* question);
+// Stores what the dialog changed (after it ended with 1); a choice
+// question whose type the dialog changed keeps everything.
+void YSAApplyQuestionEdit(YVMQuestion* question, const YSA_QUESTION_FIELDS& before,
+                          const YSA_QUESTION_FIELDS& after);
+
+// The panels' shared parts: icons, the question block and the edit links.
+class YSAQuestionPanelBase : public YSAInformationPanel
+{
+public:
+    int32_t GetEditItem() const { return m_nEditItem; }
+    int32_t GetScreenshotItem() const { return m_nScreenshotItem; }
+
+protected:
+    explicit YSAQuestionPanelBase(YWSWindow* owner);
+    // Adds the group "STR_QUESTION" and the block; answers the group's id.
+    int32_t AddQuestionBlock(YVMQuestion* question, int32_t* lastItem);
+    // Runs the question's edit dialog; true when it ended with 1.
+    bool EditQuestion();
+    void ShowScreenshot();
+    // The icon of answer i of a question of the type; null when none.
+    YGSBitmapImage* AnswerIcon(int32_t type, size_t i) const;
+
+    YDKPtr<YGSBitmapImage> m_oAnswerIcons[7];
+    YDKPtr<YGSBitmapImage> m_oEditIcon;
+    int32_t m_nEditItem = -1, m_nScreenshotItem = -1;
+    YDKPtr<YVMQuestion> m_oQuestion;
+};
+
+class YSAQuestionPanel final : public YSAQuestionPanelBase
+{
+public:
+    explicit YSAQuestionPanel(YWSWindow* owner);
+    void SetQuestion(YVMQuestion* question);
+
+protected:
+    void OnItemClicked(int32_t itemId) override;
+};
+
+class YSAStudentResponsePanel final : public YSAQuestionPanelBase
+{
+public:
+    explicit YSAStudentResponsePanel(YWSWindow* owner);
+    // columnTitle: the header of the question's grid column, handed to the
+    // grading dialog.
+    void SetStudentResponse(YVMQuestion* question, YVMStudent* student, const std::wstring& columnTitle);
+    int32_t GetResponseItem() const { return m_nResponseItem; }
+
+protected:
+    void OnItemClicked(int32_t itemId) override;
+
+private:
+    YDKPtr<YGSBitmapImage> m_oCorrectIcon, m_oIncorrectIcon;
+    int32_t m_nResponseItem = -1;
+    YDKPtr<YVMStudent> m_oStudent;
+    std::wstring m_sColumnTitle;
+};

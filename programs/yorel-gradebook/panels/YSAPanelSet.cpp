@@ -5,28 +5,26 @@
 YSAPanelSet::YSAPanelSet(YWSWindow* container)
     : m_pClass(new YSAClassPanel(container)), m_pAttendance(new YSADatePanel(container, true)),
       m_pDate(new YSADatePanel(container, false)), m_pSession(new YSASessionPanel(container)),
-      m_pStudent(new YSAStudentPanel(container))
+      m_pStudent(new YSAStudentPanel(container)), m_pQuestion(new YSAQuestionPanel(container)),
+      m_pResponse(new YSAStudentResponsePanel(container))
 {
     HideAll();
 }
 
 YSAPanelSet::~YSAPanelSet()
 {
-    for (YSAInformationPanel* panel : {static_cast<YSAInformationPanel*>(m_pClass),
-                                       static_cast<YSAInformationPanel*>(m_pAttendance),
-                                       static_cast<YSAInformationPanel*>(m_pDate),
-                                       static_cast<YSAInformationPanel*>(m_pSession),
-                                       static_cast<YSAInformationPanel*>(m_pStudent)})
+    for (YSAInformationPanel* panel : _All())
         panel->Release();
+}
+
+std::vector<YSAInformationPanel*> YSAPanelSet::_All() const
+{
+    return {m_pClass, m_pAttendance, m_pDate, m_pSession, m_pStudent, m_pQuestion, m_pResponse};
 }
 
 void YSAPanelSet::_Show(YSAInformationPanel* panel)
 {
-    for (YSAInformationPanel* other : {static_cast<YSAInformationPanel*>(m_pClass),
-                                       static_cast<YSAInformationPanel*>(m_pAttendance),
-                                       static_cast<YSAInformationPanel*>(m_pDate),
-                                       static_cast<YSAInformationPanel*>(m_pSession),
-                                       static_cast<YSAInformationPanel*>(m_pStudent)})
+    for (YSAInformationPanel* other : _All())
         if (other != panel && other->GetWindow() != nullptr)
             other->GetWindow()->Show(0);
     m_pShown = panel;
@@ -67,6 +65,18 @@ void YSAPanelSet::ShowStudent(YVMStudent* student, YVMClass* owner)
 {
     m_pStudent->SetStudent(student, owner);
     _Show(m_pStudent);
+}
+
+void YSAPanelSet::ShowQuestion(YVMQuestion* question)
+{
+    m_pQuestion->SetQuestion(question);
+    _Show(m_pQuestion);
+}
+
+void YSAPanelSet::ShowStudentResponse(YVMQuestion* question, YVMStudent* student, const std::wstring& columnTitle)
+{
+    m_pResponse->SetStudentResponse(question, student, columnTitle);
+    _Show(m_pResponse);
 }
 
 void YSAPanelSet::ShowViewPanel(YSAGradebookWindow& window)

@@ -22,6 +22,8 @@ public:
     YSADatePanel* GetDatePanel() const { return m_pDate; }
     YSASessionPanel* GetSessionPanel() const { return m_pSession; }
     YSAStudentPanel* GetStudentPanel() const { return m_pStudent; }
+    YSAQuestionPanel* GetQuestionPanel() const { return m_pQuestion; }
+    YSAStudentResponsePanel* GetResponsePanel() const { return m_pResponse; }
     // The panel showing; null when none.
     YSAInformationPanel* GetShown() const { return m_pShown; }
 
@@ -31,6 +33,9 @@ public:
                   bool attendanceOnly);
     void ShowSession(YVMSession* session);
     void ShowStudent(YVMStudent* student, YVMClass* owner);
+    // A question column; a response cell with its column's header.
+    void ShowQuestion(YVMQuestion* question);
+    void ShowStudentResponse(YVMQuestion* question, YVMStudent* student, const std::wstring& columnTitle);
     void HideAll();
     // The panel of the window's view: none for the class list, the class,
     // the day, or the session.
@@ -38,11 +43,14 @@ public:
 
 private:
     void _Show(YSAInformationPanel* panel);
+    std::vector<YSAInformationPanel*> _All() const;
 
     YSAClassPanel* m_pClass = nullptr;
     YSADatePanel* m_pAttendance = nullptr;
     YSADatePanel* m_pDate = nullptr;
     YSASessionPanel* m_pSession = nullptr;
     YSAStudentPanel* m_pStudent = nullptr;
+    YSAQuestionPanel* m_pQuestion = nullptr;
+    YSAStudentResponsePanel* m_pResponse = nullptr;
     YSAInformationPanel* m_pShown = nullptr;
 };

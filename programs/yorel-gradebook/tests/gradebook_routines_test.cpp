@@ -245,4 +245,13 @@ TEST(GradebookStrip, ChildrenGoLeftToRightFourApartAndCentreOnTheTallest)
     EXPECT_FLOAT_EQ(width, 7);
     EXPECT_FLOAT_EQ(height, 6);
 }
+
+TEST(GradebookRoutines, TypedLinesSkipEmptyOnesAndKeepTheirBlanks)
+{
+    using Lines = std::vector<std::wstring>;
+    EXPECT_EQ(YSANonEmptyLines(L"a\n\nb "), (Lines{L"a", L"b "}));
+    EXPECT_EQ(YSANonEmptyLines(L"\n\n"), Lines{});
+    EXPECT_EQ(YSANonEmptyLines(L""), Lines{});
+    EXPECT_EQ(YSANonEmptyLines(L" \r\nx\n"), (Lines{L" \r", L"x"}));
+}
 } // namespace

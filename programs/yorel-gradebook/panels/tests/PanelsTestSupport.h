@@ -15,6 +15,7 @@
 #include "YDKFacilities.h"
 #include "YDKServices.h"
 #include "YSAInformationPanel.h"
+#include "YSAGradebookRoutines.h"
 #include "YVMManager.h"
 
 namespace paneltest
@@ -33,6 +34,45 @@ inline YDKPtr<YVMManager> Manager()
     YDKPtr<YVMManager> manager;
     g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(manager.Receive()));
     return manager;
+}
+
+inline YOS_SYSTEM_TIME Day(uint16_t day, uint16_t hour = 9)
+{
+    YOS_SYSTEM_TIME date{};
+    date.year = 2026;
+    date.month = 4;
+    date.day = day;
+    date.hour = hour;
+    return date;
+}
+
+// A new class of a name no other test uses, with students (first, last)
+// holding handsets 0, 1, ... in order.
+inline YDKPtr<YVMClass> NewClass(const std::wstring& name,
+                          std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> students = {})
+{
+    YDKPtr<YVMClass> owner;
+    EXPECT_TRUE(Manager()->CreateClass(name.c_str(), 0, &owner));
+    int32_t handset = 0;
+    for (const auto& [first, last] : students)
+    {
+        YDKPtr<YVMStudent> student;
+        EXPECT_TRUE(Manager()->CreateStudent(first, L"", last, 0, &student));
+        EXPECT_TRUE(owner->AddStudent(student));
+        EXPECT_TRUE(owner->SetHandsetID(student, handset++));
+    }
+    return owner;
+}
+
+inline YDKPtr<YVMStudent> Member(YVMClass* owner, const std::wstring& last)
+{
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(owner))
+    {
+        std::wstring name;
+        if (YSALastName(student, &name) && name == last)
+            return student;
+    }
+    return {};
 }
 
 class ArchiveEnvironment : public ::testing::Environment
