@@ -81,9 +81,15 @@ void YSAGradebookWindow::ShowPanel(const YSA_PANEL_REQUEST& request)
         if (!request.student.IsNull())
             m_pPanels->ShowStudent(request.student, owner);
         break;
+    case YSAPanelKind::Question:
+        if (!request.question.IsNull())
+            m_pPanels->ShowQuestion(request.question);
+        break;
+    case YSAPanelKind::StudentResponse:
+        if (!request.question.IsNull() && !request.student.IsNull())
+            m_pPanels->ShowStudentResponse(request.question, request.student, request.columnTitle);
+        break;
     default:
-        // The question and response panels come with their own part: the
-        // panel shown stays.
         break;
     }
 }
@@ -216,6 +222,7 @@ void YSAGradebookWindow::OnCellSelected(YWSWindow* window, uint16_t rowId, uint1
     request.owner = m_oClass;
     request.session = m_oSession;
     request.row = rowId;
+    m_pGridWindow->GetGrid().GetHeaderText(columnId, &request.columnTitle);
     ShowPanel(request);
 }
 
@@ -352,6 +359,7 @@ void YSAGradebookWindow::OnCellEditStateChanged(YWSWindow* window, bool editing,
                 request.kind = YSAPanelKind::StudentResponse;
                 request.student = student->second;
                 request.row = rowId;
+                m_pGridWindow->GetGrid().GetHeaderText(columnId, &request.columnTitle);
             }
         }
         else if (columnId == m_columns[3] || columnId == m_columns[4])

@@ -51,6 +51,8 @@ struct YSA_PANEL_REQUEST
     YDKPtr<YVMStudent> student;
     // The student's grid row (Student panels), else -1.
     int32_t row = -1;
+    // The question column's header (response panels).
+    std::wstring columnTitle;
 };
 
 // Where the panels plug in; until then a request only hides nothing and
