@@ -210,6 +210,17 @@ inline std::vector<std::string> Query(const std::string& sql)
     return rows;
 }
 
+// The tree written out as a document's text.
+inline std::string Written(YOSXMLElement* root)
+{
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSString> text;
+    if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
+        !document->SaveToString(&text))
+        return std::string();
+    return Text(text);
+}
+
 inline YDKPtr<YVMClass> MakeClass(const wchar_t* name, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& names)
 {
     YDKPtr<YVMManager> model = VoteModel();

@@ -53,17 +53,6 @@ std::wstring UniqueSuffix()
     return std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
 }
 
-// The tree written out as a document's text.
-std::string Written(YOSXMLElement* root)
-{
-    YDKPtr<YOSXMLDocument> document;
-    YDKPtr<YOSString> text;
-    if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
-        !document->SaveToString(&text))
-        return std::string();
-    return Text(text);
-}
-
 // A class of three on handsets 10-12, active, with a manager on the
 // connected fake master and a session.
 class VoteActivities : public ::testing::Test
