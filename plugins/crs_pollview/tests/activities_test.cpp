@@ -403,7 +403,7 @@ namespace
 // yet: the same script runs against the fake master.
 TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
 {
-    std::printf("The class poll runs against the fake master (no simulated receiver yet).\n");
+    std::printf("The class poll runs against the fake master (VoteHandsets runs it through the simulated receiver).\n");
     YDKPtr<YVMManager> model = VoteModel();
     YDKPtr<YVMClass> classObject;
     ASSERT_TRUE(model->CreateClass((L"Class of Thirty " + UniqueSuffix()).c_str(), 0, &classObject));

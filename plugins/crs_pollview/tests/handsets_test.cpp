@@ -104,6 +104,7 @@ public:
 
     void PlugHub()
     {
+        Unplug();
         ybstest::SocketPair pair;
         m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
         YDKPtr<ybstest::SocketIO> stream;
@@ -156,7 +157,13 @@ public:
         }));
     }
     void Send(const std::vector<ybstest::Packet>& packets) { m_virtualHub->SendPackets(kReceiverId, packets); }
-    void Unplug() { m_virtualHub.reset(); }
+    // The hub and the receiver behind it leave together.
+    void Unplug()
+    {
+        m_hubEvents.reset();
+        m_radio.Release();
+        m_virtualHub.reset();
+    }
 
 private:
     YDKPtr<YOSRoot> m_root;
@@ -204,24 +211,112 @@ uint32_t DecodedValue(int32_t handset)
     return handset % 4 == 3 ? uint32_t(handset) << 7 : uint32_t(100 + handset);
 }
 
-TEST(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
+// An active class of 30 on handsets 0-29; their student ids by handset.
+std::vector<int32_t> ActivateThirty(const wchar_t* name, YVMClass** made)
 {
-    std::printf("The class poll runs through the simulated receiver behind the virtual hub.\n");
-    YDKPtr<YVMManager> model = VoteModel();
-    YDKPtr<YVMClass> classObject;
-    ASSERT_TRUE(model->CreateClass(L"Class of Thirty", 0, &classObject));
     std::vector<int32_t> studentIds;
+    YDKPtr<YVMManager> model = VoteModel();
+    EXPECT_TRUE(model->CreateClass(name, 0, made));
     for (int32_t n = 0; n < 30; ++n)
     {
         YDKPtr<YVMStudent> member;
-        ASSERT_TRUE(model->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
-        ASSERT_TRUE(classObject->AddStudent(member));
-        ASSERT_TRUE(classObject->SetHandsetID(member, n));
+        EXPECT_TRUE(model->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        EXPECT_TRUE((*made)->AddStudent(member));
+        EXPECT_TRUE((*made)->SetHandsetID(member, n));
         studentIds.push_back(member->GetID());
     }
-    Activate(classObject);
+    Activate(*made);
+    return studentIds;
+}
 
-    DeviceStack stack;
+// A new session's question of five answers, A correct, weight 1.
+YDKPtr<YVMQuestion> FiveAnswerQuestion(YVMVoteViewManager* manager)
+{
+    YDKPtr<YVMSession> session;
+    YDKPtr<YVMQuestion> question;
+    if (!manager->StartSession(YVM_SESSION_TEST) || !manager->GetSession(&session) ||
+        !session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question))
+        return question;
+    YDKPtr<YOSArray> texts;
+    g_oObjectFactory->CreateArray(&texts);
+    for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
+    {
+        YDKPtr<YOSString> text;
+        g_oObjectFactory->CreateString(answer, &text);
+        texts->Add(text);
+    }
+    EXPECT_TRUE(question->SetAnswers(texts, 0));
+    EXPECT_TRUE(question->SetCorrectAnswer(0x1));
+    EXPECT_TRUE(question->SetWeight(1));
+    return question;
+}
+
+YDKPtr<YOSList> ListOf(YVMQuestion* question)
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    list->AddTail(question);
+    return list;
+}
+
+// These handsets answer the first question with their keys, a few to a
+// packet, at random moments.
+void Answer(DeviceStack& stack, const std::vector<int32_t>& handsets, const std::vector<uint8_t>& keys,
+            std::mt19937& random)
+{
+    for (size_t at = 0; at < handsets.size();)
+    {
+        const size_t take = std::min(handsets.size() - at, size_t(1 + random() % 4));
+        std::vector<ybstest::SimVote> votes;
+        for (size_t k = at; k < at + take; ++k)
+            votes.push_back({uint8_t(handsets[k]), 0, keys[handsets[k]], SentValue(handsets[k])});
+        stack.Send({ybstest::SimVoteReceiver::VoterData(votes)});
+        at += take;
+        yoreltest::PumpFor(std::chrono::milliseconds(random() % 20));
+    }
+}
+
+// 12 A, 8 B, 5 C, 3 D, 2 E over the handsets (keys 1 to 5).
+std::vector<uint8_t> ScriptedKeys()
+{
+    std::vector<uint8_t> keys;
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (uint8_t key = 0; key < 5; ++key)
+        keys.insert(keys.end(), counts[key], uint8_t(key + 1));
+    return keys;
+}
+
+std::vector<int32_t> Shuffled(std::mt19937& random)
+{
+    std::vector<int32_t> order(30);
+    for (int32_t n = 0; n < 30; ++n)
+        order[n] = n;
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+// One device stack for the whole suite: the byte-stream modules start once
+// in a process.
+class VoteHandsets : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_stack = new DeviceStack(); }
+    static void TearDownTestSuite()
+    {
+        delete s_stack;
+        s_stack = nullptr;
+    }
+    static DeviceStack* s_stack;
+};
+DeviceStack* VoteHandsets::s_stack = nullptr;
+
+TEST_F(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
+{
+    std::printf("The class poll runs through the simulated receiver behind the virtual hub.\n");
+    YDKPtr<YVMClass> classObject;
+    const std::vector<int32_t> studentIds = ActivateThirty(L"Class of Thirty", &classObject);
+
+    DeviceStack& stack = *s_stack;
     ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
     ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
     receiver.SetHubChannel(5);
@@ -234,57 +329,21 @@ TEST(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
     ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
     ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
 
-    // 12 A, 8 B, 5 C, 3 D, 2 E over the handsets (keys 1 to 5).
-    std::vector<uint8_t> keys;
-    const uint32_t counts[] = {12, 8, 5, 3, 2};
-    for (uint8_t key = 0; key < 5; ++key)
-        keys.insert(keys.end(), counts[key], uint8_t(key + 1));
+    const std::vector<uint8_t> keys = ScriptedKeys();
     std::mt19937 random(121);
     std::vector<int32_t> questionIds;
     for (int round = 0; round < 3; ++round)
     {
-        ASSERT_TRUE(manager->StartSession(YVM_SESSION_TEST));
-        YDKPtr<YVMSession> session;
-        ASSERT_TRUE(manager->GetSession(&session));
-        YDKPtr<YVMQuestion> question;
-        ASSERT_TRUE(session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer, &text);
-            texts->Add(text);
-        }
-        ASSERT_TRUE(question->SetAnswers(texts, 0));
-        ASSERT_TRUE(question->SetCorrectAnswer(0x1));
-        ASSERT_TRUE(question->SetWeight(1));
+        YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+        ASSERT_FALSE(question.IsNull());
         questionIds.push_back(question->GetID());
-        YDKPtr<YOSList> list;
-        g_oObjectFactory->CreateList(&list);
-        list->AddTail(question);
-        ASSERT_TRUE(manager->StartAssessment(list, 0));
+        ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
         ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; })) << round;
         ASSERT_TRUE(receiver.VotingOpen());
         // Five keys; a poll's option bit 18 adds bit 7.
         EXPECT_EQ(std::vector<uint8_t>{0x9F}, receiver.KeyMasks());
 
-        // The handsets answer in a shuffled order, a few to a packet, at
-        // random moments.
-        std::vector<int32_t> order(30);
-        for (int32_t n = 0; n < 30; ++n)
-            order[n] = n;
-        std::shuffle(order.begin(), order.end(), random);
-        for (size_t at = 0; at < order.size();)
-        {
-            const size_t take = std::min(order.size() - at, size_t(1 + random() % 4));
-            std::vector<ybstest::SimVote> votes;
-            for (size_t k = at; k < at + take; ++k)
-                votes.push_back({uint8_t(order[k]), 0, keys[order[k]], SentValue(order[k])});
-            stack.Send({ybstest::SimVoteReceiver::VoterData(votes)});
-            at += take;
-            yoreltest::PumpFor(std::chrono::milliseconds(random() % 20));
-        }
+        Answer(stack, Shuffled(random), keys, random);
         // The last answer ends the poll; the receiver closes voting.
         ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; })) << round;
         EXPECT_FALSE(receiver.VotingOpen());
@@ -317,6 +376,70 @@ TEST(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
               std::vector<std::string>{"3"});
 
     // Unplugged: the vote device system detaches the receiver.
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+} // namespace
+
+namespace
+{
+// The receiver is unplugged halfway through a poll: the poll goes on, the
+// manager holds the master, and the receiver plugged in again joins the poll
+// (the question uploads again and voting opens); the rest of the class
+// answers and the poll ends by itself with every answer stored once.
+TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
+{
+    YDKPtr<YVMClass> classObject;
+    const std::vector<int32_t> studentIds = ActivateThirty(L"Class Replugged", &classObject);
+    DeviceStack& stack = *s_stack;
+    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
+    auto receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(receiver.get()));
+    ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
+    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    RecordingWindow window;
+    manager->AddCallback(&window);
+    ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
+    ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+
+    YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+    ASSERT_FALSE(question.IsNull());
+    ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    ASSERT_TRUE(receiver->VotingOpen());
+    const std::vector<uint8_t> keys = ScriptedKeys();
+    std::mt19937 random(118);
+    const std::vector<int32_t> order = Shuffled(random);
+    const std::vector<int32_t> first(order.begin(), order.begin() + 12), rest(order.begin() + 12, order.end());
+    Answer(stack, first, keys, random);
+    const std::string id = std::to_string(question->GetID());
+    ASSERT_TRUE(Pump([&] { return Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + id) ==
+                                  std::vector<std::string>{"12"}; }));
+
+    stack.Unplug();
+    ASSERT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_TRUE(manager->HasVoteDevice());
+
+    receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
+    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(receiver.get()));
+    ASSERT_TRUE(Pump([&] { return receiver->VotingOpen(); }));
+    EXPECT_EQ(std::vector<uint8_t>{0x9F}, receiver->KeyMasks());
+    Answer(stack, rest, keys, random);
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_FALSE(receiver->VotingOpen());
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + id),
+              std::vector<std::string>{"30"});
+    YDKPtr<YOSXMLElement> tree;
+    ASSERT_TRUE(manager->GetQuestionResults(question, &tree));
+    EXPECT_EQ(Counts(Written(tree)), (std::vector<std::string>{"12", "8", "5", "3", "2"}));
+
     stack.Unplug();
     EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
     manager->RemoveCallback(&window);
