@@ -15,6 +15,7 @@
 
 #include "HubModelTestSupport.h"
 #include "PackageFixtures.h"
+#include "ProcessPeer.h"
 #include "VoteViewTestSupport.h"
 #include "YBSByteSourceModule.h"
 #include "YBSHubProtocolModule.h"
@@ -446,5 +447,70 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     manager.Release();
     Activate(nullptr);
     yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+} // namespace
+
+namespace
+{
+// The line of the peer that starts with this, from line `from` on, while this
+// process pumps its main loop; empty when none came in time.
+std::string PeerLine(yoreltest::ProcessPeer& peer, const std::string& prefix, size_t from)
+{
+    std::string line;
+    Pump([&] { return !(line = peer.WaitLine(prefix, from, std::chrono::milliseconds(0))).empty(); });
+    return line;
+}
+
+std::string PeerAsk(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return PeerLine(peer, answer, from);
+}
+
+// A program that is no bus host runs a vote on the handsets: its master is a
+// proxy of this process's, the start reaches the receiver behind the hub
+// (voting opens), the handsets' answers reach the client's listener with
+// their units, and its stop closes voting.
+TEST_F(VoteHandsets, AClientProcessRunsAVoteOnTheHandsetsThroughTheProxies)
+{
+    DeviceStack& stack = *s_stack;
+    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
+    ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(&receiver));
+    ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
+
+    const std::string caseHome = std::getenv("HOME");
+    ::setenv("HOME", CoreHome().c_str(), 1);
+    yoreltest::ProcessPeer client(VOTE_PEER, {});
+    ::setenv("HOME", caseHome.c_str(), 1);
+    ASSERT_EQ(PeerLine(client, "ready", 0), "ready");
+    const std::string attached = "devices " + std::to_string(kReceiverId) + ":1:0";
+    ASSERT_TRUE(Pump([&] { return PeerAsk(client, "devices", "devices") == attached; }));
+    ASSERT_EQ(PeerAsk(client, "listen", "listening"), "listening");
+
+    const size_t mark = client.LineCount();
+    ASSERT_EQ(PeerAsk(client, "start", "started"), "started 1");
+    ASSERT_TRUE(Pump([&] { return receiver.VotingOpen(); }));
+    EXPECT_FALSE(PeerLine(client, "event master 2 0", mark).empty());
+
+    stack.Send({ybstest::SimVoteReceiver::VoterData({{4, 0, 1, 50}, {7, 0, 2, 60}}),
+                ybstest::SimVoteReceiver::VoterData({{29, 0, 1, 70}})});
+    ASSERT_TRUE(Pump([&] { return !client.WaitLine("event master 2 2 29", mark, std::chrono::milliseconds(0)).empty(); }));
+    std::vector<std::string> answers;
+    for (const std::string& line : client.Lines(mark))
+        if (line.rfind("event master 2 2 ", 0) == 0)
+            answers.push_back(line);
+    EXPECT_EQ(answers, (std::vector<std::string>{"event master 2 2 4", "event master 2 2 7", "event master 2 2 29"}));
+
+    ASSERT_EQ(PeerAsk(client, "stop", "stopped"), "stopped 1");
+    ASSERT_TRUE(Pump([&] { return !receiver.VotingOpen(); }));
+    EXPECT_FALSE(PeerLine(client, "event master 2 1", mark).empty());
+    client.Command("quit");
+    EXPECT_EQ(PeerLine(client, "bye", 0), "bye");
+    EXPECT_EQ(client.WaitExit(), 0);
+
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
 }
 } // namespace
