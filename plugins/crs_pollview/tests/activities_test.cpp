@@ -43,7 +43,13 @@ public:
     void OnResponseCountChanged(uint32_t count) override { counts.push_back(count); }
     void OnAssessmentStopping() override { Add("stopping"); }
     void OnAssessmentStarted() override { Add("started"); }
+    // With the kind the windows see at that moment.
+    void OnAssessmentStarting() override
+    {
+        Add("starting " + std::to_string(manager != nullptr ? manager->GetAssessmentType() : 99));
+    }
     std::vector<uint32_t> counts;
+    YVMVoteViewManager* manager = nullptr;
 };
 
 // Class names are unique in a gradebook, which may outlive one run.
@@ -65,6 +71,7 @@ protected:
         Activate(m_class);
         m_manager = NewManager();
         m_manager->AddCallback(&m_window);
+        m_window.manager = m_manager.Get();
         Devices()->SetConnected(true);
         ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
         ASSERT_TRUE(m_manager->StartSession(YVM_SESSION_TEST));
@@ -81,6 +88,7 @@ protected:
         Devices()->PostStopped();
         Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; });
         Devices()->SetReportsItself(false);
+        Devices()->SetRefusesStart(false);
         m_manager->RemoveCallback(&m_window);
         m_manager.Release();
         Devices()->SetConnected(false);
@@ -369,6 +377,41 @@ TEST_F(VoteActivities, AttendanceMakesStudentsPresentAndKeepsTardyOnes)
     Activate(nullptr);
     ASSERT_TRUE(Pump([&] { return m_window.Heard("class none"); }));
     EXPECT_FALSE(m_manager->StartAttendance());
+}
+
+TEST_F(VoteActivities, AStartTheDeviceRefusesChangesNothingAndFreesTheActivity)
+{
+    YDKPtr<YVMQuestion> question = Choice({L"O2", L"N2"}, 0x1);
+    Devices()->SetRefusesStart(true);
+    const uint32_t starts = Devices()->GetStartCount();
+    EXPECT_FALSE(m_manager->StartAssessment(ListOf(question), 0));
+    EXPECT_FALSE(m_manager->StartAssessment(ListOf(question), 1));
+    EXPECT_FALSE(m_manager->StartAttendance());
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 3);
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_NONE);
+    EXPECT_FALSE(m_window.Heard("starting 2") || m_window.Heard("starting 3") || m_window.Heard("starting 1"));
+    // An answer to the refused poll is not stored.
+    Devices()->PostStarted();
+    Devices()->PostResponse(10, -1, question->GetID(), 0x1, 5);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(question->GetID())),
+              std::vector<std::string>{"0"});
+
+    // The activity was let go: the next start runs, and the windows that
+    // hear it starting see its kind (attendance too).
+    Devices()->SetRefusesStart(false);
+    Devices()->SetReportsItself(true);
+    ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
+    EXPECT_TRUE(m_window.Heard("starting 2"));
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    m_manager->StopAssessment();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    ASSERT_TRUE(m_manager->StartAttendance());
+    EXPECT_TRUE(m_window.Heard("starting 1"));
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    m_manager->StopAttendance();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
 }
 
 TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
