@@ -242,6 +242,126 @@ TEST_F(VoteActivities, APollStoresAndScoresEveryAnswerAndEndsWhenTheClassHasAnsw
     EXPECT_EQ(m_window.counts.back(), 0u);
 }
 
+// Trees of answers stored straight in the vote model: a true/false
+// question, an ALPHA question answered by the second and third students
+// only, a multiple-answer question, and choice questions of one answer and
+// of a 0x13 mask.
+TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
+{
+    auto make = [&](int32_t type, const std::vector<std::wstring>& answers, int32_t correct, uint32_t required = 0) {
+        YDKPtr<YVMQuestion> question;
+        EXPECT_TRUE(m_session->CreateQuestion(type, &question));
+        question->SetText(L"Q");
+        YDKPtr<YOSArray> texts;
+        g_oObjectFactory->CreateArray(&texts);
+        for (const std::wstring& answer : answers)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(answer.c_str(), &text);
+            texts->Add(text);
+        }
+        EXPECT_TRUE(question->SetAnswers(texts, required));
+        if (correct != 0)
+        {
+            EXPECT_TRUE(question->SetCorrectAnswer(correct));
+        }
+        question->SetWeight(1);
+        return question;
+    };
+    auto texts = [](const std::vector<std::wstring>& words) {
+        YDKPtr<YOSArray> array;
+        g_oObjectFactory->CreateArray(&array);
+        for (const std::wstring& word : words)
+        {
+            YDKPtr<YOSString> text;
+            g_oObjectFactory->CreateString(word.c_str(), &text);
+            array->Add(text);
+        }
+        return array;
+    };
+    auto tree = [&](YVMQuestion* question) {
+        YDKPtr<YOSXMLElement> root;
+        EXPECT_TRUE(m_manager->GetQuestionResults(question, &root));
+        return Written(root);
+    };
+    const std::string head = R"(<YM_VOTE_QUESTION_RESULT>
+  <CLASS ID="{C}" NAME=")" + ClassName() + R"(">
+)";
+
+    YDKPtr<YVMQuestion> trueFalse = make(YVM_QUESTION_TRUE_FALSE, {L"True", L"False"}, 0x1);
+    ASSERT_TRUE(trueFalse->SetResponse(m_students[0], 3, 4));
+    ASSERT_TRUE(trueFalse->SetResponse(m_students[1], 2, 6));
+    EXPECT_EQ(tree(trueFalse), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="TRUEFALSE" RESPONSE_TIME="4" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="FALSE" RESPONSE_TIME="6" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="TF" NUMBER="1" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES" SCORE="50" COUNT="1"><![CDATA[True]]></ANSWER>
+    <ANSWER SCORE="100" COUNT="2"><![CDATA[False]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    // One answer required: two texts score 0, "au" matches "Au".
+    YDKPtr<YVMQuestion> alpha = make(YVM_QUESTION_ALPHA, {L"Au"}, 0, 1);
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[1], texts({L"Au", L"Ag"}), 8));
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[2], texts({L"au"}), 3));
+    EXPECT_EQ(tree(alpha), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE_TIME="0" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="1" CORRECT="NO" RESPONSE_TIME="8" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="2" CORRECT="YES" RESPONSE_TIME="3" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[Ag]]></TEXT>
+      <TEXT><![CDATA[Au]]></TEXT>
+    </RESPONSE>
+    <RESPONSE ID="2">
+      <TEXT><![CDATA[au]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="ALPHA" NUMBER="2" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES"><![CDATA[Au]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    const std::string unanswered = R"(    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="" RESPONSE_TIME="0" />
+)";
+    YDKPtr<YVMQuestion> several = make(YVM_QUESTION_MULTIPLE_ANSWER, {L"H", L"He", L"Li"}, 0x3);
+    ASSERT_TRUE(several->SetResponse(m_students[0], 3, 2));
+    EXPECT_EQ(tree(several), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="2" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="" NUMBER="3" SCORE="100">
+    <TEXT><![CDATA[Q]]></TEXT>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    YDKPtr<YVMQuestion> lone = make(YVM_QUESTION_MULTIPLE_CHOICE, {L"Only"}, 0x1);
+    EXPECT_EQ(tree(lone), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="0" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="" NUMBER="4" SCORE="0">
+    <TEXT><![CDATA[Q]]></TEXT>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    YDKPtr<YVMQuestion> five = make(YVM_QUESTION_MULTIPLE_CHOICE, {L"a", L"b", L"c", L"d", L"e"}, 0x10);
+    ASSERT_TRUE(five->SetResponse(m_students[2], 0x13, 5));
+    EXPECT_EQ(tree(five), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="0" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="ABE" RESPONSE_TIME="5" />
+  </CLASS>
+  <QUESTION TYPE="ABCDE" NUMBER="5" SCORE="100">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER SCORE="100" COUNT="1"><![CDATA[a]]></ANSWER>
+    <ANSWER SCORE="100" COUNT="1"><![CDATA[b]]></ANSWER>
+    <ANSWER SCORE="0" COUNT="0"><![CDATA[c]]></ANSWER>
+    <ANSWER SCORE="0" COUNT="0"><![CDATA[d]]></ANSWER>
+    <ANSWER CORRECT="YES" SCORE="100" COUNT="1"><![CDATA[e]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+}
+
 TEST_F(VoteActivities, TheSessionTreeRanksByScoreThenTime)
 {
     // Without scored students: the class only.
