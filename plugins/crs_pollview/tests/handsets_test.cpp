@@ -15,7 +15,6 @@
 
 #include "HubModelTestSupport.h"
 #include "PackageFixtures.h"
-#include "ProcessPeer.h"
 #include "VoteViewTestSupport.h"
 #include "YBSByteSourceModule.h"
 #include "YBSHubProtocolModule.h"
@@ -452,22 +451,6 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
 
 namespace
 {
-// The line of the peer that starts with this, from line `from` on, while this
-// process pumps its main loop; empty when none came in time.
-std::string PeerLine(yoreltest::ProcessPeer& peer, const std::string& prefix, size_t from)
-{
-    std::string line;
-    Pump([&] { return !(line = peer.WaitLine(prefix, from, std::chrono::milliseconds(0))).empty(); });
-    return line;
-}
-
-std::string PeerAsk(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& answer)
-{
-    const size_t from = peer.LineCount();
-    peer.Command(command);
-    return PeerLine(peer, answer, from);
-}
-
 // A program that is no bus host runs a vote on the handsets: its master is a
 // proxy of this process's, the start reaches the receiver behind the hub
 // (voting opens), the handsets' answers reach the client's listener with
@@ -480,11 +463,8 @@ TEST_F(VoteHandsets, AClientProcessRunsAVoteOnTheHandsetsThroughTheProxies)
     ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(&receiver));
     ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
 
-    const std::string caseHome = std::getenv("HOME");
-    ::setenv("HOME", CoreHome().c_str(), 1);
-    yoreltest::ProcessPeer client(VOTE_PEER, {});
-    ::setenv("HOME", caseHome.c_str(), 1);
-    ASSERT_EQ(PeerLine(client, "ready", 0), "ready");
+    std::unique_ptr<yoreltest::ProcessPeer> peer = StartPeerIn(VOTE_PEER, {});
+    yoreltest::ProcessPeer& client = *peer;
     const std::string attached = "devices " + std::to_string(kReceiverId) + ":1:0";
     ASSERT_TRUE(Pump([&] { return PeerAsk(client, "devices", "devices") == attached; }));
     ASSERT_EQ(PeerAsk(client, "listen", "listening"), "listening");
