@@ -223,6 +223,20 @@ inline std::string Written(YOSXMLElement* root)
     return Text(text);
 }
 
+// A core array of core strings.
+inline YDKPtr<YOSArray> Texts(const std::vector<std::wstring>& words)
+{
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (const std::wstring& word : words)
+    {
+        YDKPtr<YOSString> text;
+        g_oObjectFactory->CreateString(word.c_str(), &text);
+        array->Add(text);
+    }
+    return array;
+}
+
 inline YDKPtr<YVMClass> MakeClass(const wchar_t* name, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& names)
 {
     YDKPtr<YVMManager> model = VoteModel();

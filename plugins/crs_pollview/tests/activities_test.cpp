@@ -103,15 +103,7 @@ protected:
         YDKPtr<YVMQuestion> question;
         EXPECT_TRUE(m_session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
         question->SetText(L"Which gas?");
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const std::wstring& answer : answers)
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer.c_str(), &text);
-            texts->Add(text);
-        }
-        EXPECT_TRUE(question->SetAnswers(texts, 1));
+        EXPECT_TRUE(question->SetAnswers(Texts(answers), 1));
         EXPECT_TRUE(question->SetCorrectAnswer(correct));
         question->SetWeight(1);
         return question;
@@ -252,32 +244,13 @@ TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
         YDKPtr<YVMQuestion> question;
         EXPECT_TRUE(m_session->CreateQuestion(type, &question));
         question->SetText(L"Q");
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const std::wstring& answer : answers)
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer.c_str(), &text);
-            texts->Add(text);
-        }
-        EXPECT_TRUE(question->SetAnswers(texts, required));
+        EXPECT_TRUE(question->SetAnswers(Texts(answers), required));
         if (correct != 0)
         {
             EXPECT_TRUE(question->SetCorrectAnswer(correct));
         }
         question->SetWeight(1);
         return question;
-    };
-    auto texts = [](const std::vector<std::wstring>& words) {
-        YDKPtr<YOSArray> array;
-        g_oObjectFactory->CreateArray(&array);
-        for (const std::wstring& word : words)
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(word.c_str(), &text);
-            array->Add(text);
-        }
-        return array;
     };
     auto tree = [&](YVMQuestion* question) {
         YDKPtr<YOSXMLElement> root;
@@ -304,8 +277,8 @@ TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
 
     // One answer required: two texts score 0, "au" matches "Au".
     YDKPtr<YVMQuestion> alpha = make(YVM_QUESTION_ALPHA, {L"Au"}, 0, 1);
-    ASSERT_TRUE(alpha->SetTextResponse(m_students[1], texts({L"Au", L"Ag"}), 8));
-    ASSERT_TRUE(alpha->SetTextResponse(m_students[2], texts({L"au"}), 3));
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[1], Texts({L"Au", L"Ag"}), 8));
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[2], Texts({L"au"}), 3));
     EXPECT_EQ(tree(alpha), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE_TIME="0" />
     <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="1" CORRECT="NO" RESPONSE_TIME="8" />
     <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="2" CORRECT="YES" RESPONSE_TIME="3" />
@@ -608,15 +581,7 @@ TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
         ASSERT_TRUE(manager->GetSession(&session));
         YDKPtr<YVMQuestion> question;
         ASSERT_TRUE(session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer, &text);
-            texts->Add(text);
-        }
-        ASSERT_TRUE(question->SetAnswers(texts, 0));
+        ASSERT_TRUE(question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0));
         ASSERT_TRUE(question->SetCorrectAnswer(0x1));
         questionIds.push_back(question->GetID());
         YDKPtr<YOSList> list;

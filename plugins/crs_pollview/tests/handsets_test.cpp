@@ -237,15 +237,7 @@ YDKPtr<YVMQuestion> FiveAnswerQuestion(YVMVoteViewManager* manager)
     if (!manager->StartSession(YVM_SESSION_TEST) || !manager->GetSession(&session) ||
         !session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question))
         return question;
-    YDKPtr<YOSArray> texts;
-    g_oObjectFactory->CreateArray(&texts);
-    for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
-    {
-        YDKPtr<YOSString> text;
-        g_oObjectFactory->CreateString(answer, &text);
-        texts->Add(text);
-    }
-    EXPECT_TRUE(question->SetAnswers(texts, 0));
+    EXPECT_TRUE(question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0));
     EXPECT_TRUE(question->SetCorrectAnswer(0x1));
     EXPECT_TRUE(question->SetWeight(1));
     return question;
@@ -306,6 +298,24 @@ protected:
         delete s_stack;
         s_stack = nullptr;
     }
+    // The hub plugged in with the receiver behind it, until the vote device
+    // system has the receiver's device attached.
+    static void Connect(ybstest::SimVoteReceiver* receiver)
+    {
+        ASSERT_NO_FATAL_FAILURE(s_stack->PlugHub());
+        ASSERT_NO_FATAL_FAILURE(s_stack->PlugReceiver(receiver));
+        ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
+    }
+    // A manager of the vote view with the master and the class of 30.
+    static void OpenManager(RecordingWindow* window, YVMVoteViewManager** out)
+    {
+        YVMVoteViewManager* manager = *out = NewManager().Detach();
+        ASSERT_NE(manager, nullptr);
+        manager->AddCallback(window);
+        ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
+        ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+    }
+
     static DeviceStack* s_stack;
 };
 DeviceStack* VoteHandsets::s_stack = nullptr;
@@ -317,17 +327,12 @@ TEST_F(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
     const std::vector<int32_t> studentIds = ActivateThirty(L"Class of Thirty", &classObject);
 
     DeviceStack& stack = *s_stack;
-    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
     ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
     receiver.SetHubChannel(5);
-    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(&receiver));
-    ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
-
-    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
+    YDKPtr<YVMVoteViewManager> manager;
     RecordingWindow window;
-    manager->AddCallback(&window);
-    ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
-    ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
 
     const std::vector<uint8_t> keys = ScriptedKeys();
     std::mt19937 random(121);
@@ -383,10 +388,7 @@ TEST_F(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
     Activate(nullptr);
     yoreltest::PumpFor(std::chrono::milliseconds(50));
 }
-} // namespace
 
-namespace
-{
 // The receiver is unplugged halfway through a poll: the poll goes on, the
 // manager holds the master, and the receiver plugged in again joins the poll
 // (the question uploads again and voting opens); the rest of the class
@@ -396,15 +398,11 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     YDKPtr<YVMClass> classObject;
     const std::vector<int32_t> studentIds = ActivateThirty(L"Class Replugged", &classObject);
     DeviceStack& stack = *s_stack;
-    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
     auto receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
-    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(receiver.get()));
-    ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
-    YDKPtr<YVMVoteViewManager> manager = NewManager();
+    ASSERT_NO_FATAL_FAILURE(Connect(receiver.get()));
+    YDKPtr<YVMVoteViewManager> manager;
     RecordingWindow window;
-    manager->AddCallback(&window);
-    ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
-    ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
 
     YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
     ASSERT_FALSE(question.IsNull());
@@ -427,8 +425,8 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     EXPECT_TRUE(manager->HasVoteDevice());
 
     receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
-    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
-    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(receiver.get()));
+    ASSERT_NO_FATAL_FAILURE(s_stack->PlugHub());
+    ASSERT_NO_FATAL_FAILURE(s_stack->PlugReceiver(receiver.get()));
     ASSERT_TRUE(Pump([&] { return receiver->VotingOpen(); }));
     EXPECT_EQ(std::vector<uint8_t>{0x9F}, receiver->KeyMasks());
     Answer(stack, rest, keys, random);
@@ -447,10 +445,7 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     Activate(nullptr);
     yoreltest::PumpFor(std::chrono::milliseconds(50));
 }
-} // namespace
 
-namespace
-{
 // A program that is no bus host runs a vote on the handsets: its master is a
 // proxy of this process's, the start reaches the receiver behind the hub
 // (voting opens), the handsets' answers reach the client's listener with
@@ -458,10 +453,8 @@ namespace
 TEST_F(VoteHandsets, AClientProcessRunsAVoteOnTheHandsetsThroughTheProxies)
 {
     DeviceStack& stack = *s_stack;
-    ASSERT_NO_FATAL_FAILURE(stack.PlugHub());
     ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
-    ASSERT_NO_FATAL_FAILURE(stack.PlugReceiver(&receiver));
-    ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
 
     std::unique_ptr<yoreltest::ProcessPeer> peer = StartPeerIn(VOTE_PEER, {});
     yoreltest::ProcessPeer& client = *peer;
