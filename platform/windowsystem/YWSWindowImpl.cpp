@@ -9,6 +9,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YWSBars.h"
+#include "yws/YWSEditText.h"
 #include "YWSKeys.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowSystemImpl.h"
@@ -360,6 +361,8 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         *out = static_cast<YWSMessageBox*>(this);
         return 1;
     }
+    if (YOSIsEqualId(id, IID_YWSEditText))
+        return QueryEditText(out);
     return YOSQueryInterfaceAs<YWSWindow>(this, id, out);
 }
 

@@ -214,6 +214,9 @@ public:
     GtkWidget* FocusWidget() const;
     // A drop-down showing its list, which has the keyboard for it.
     bool IsListOpen() const;
+    // A one-line edit's text selection (YWSEditText), as an object of its own
+    // that holds the window; false for other windows.
+    YOSBOOL QueryEditText(void** out);
     void OnFocusChanged();
     void OnGrabBroken();
     void OnShownChanged();
