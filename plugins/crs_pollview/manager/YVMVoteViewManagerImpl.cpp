@@ -394,6 +394,11 @@ YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList* questions, YOSBOOL self
     // Refused also when this manager runs one already.
     if (!g_oVoteSettings.IsNull() && !g_oVoteSettings->AcquireActivity(m_nToken))
         return 0;
+    // A start the device refuses leaves the last activity's kind and
+    // questions as they were.
+    const uint32_t lastKind = m_nKind;
+    YDKPtr<YOSList> lastQuestions = m_questions;
+    YDKPtr<YVDAssessment> lastAssessment = m_assessment;
     m_nKind = selfPaced ? YVM_ASSESSMENT_SELF_PACED : YVM_ASSESSMENT_QUESTIONS;
     m_questions.Release();
     if (!g_oObjectFactory.IsNull())
@@ -417,7 +422,12 @@ YOSBOOL YVMVoteViewManagerImpl::StartAssessment(YOSList* questions, YOSBOOL self
             m_assessment->AddQuestion(converted);
     });
     m_assessment->SetOptions(YVMAssessmentOptions(m_nKind, GetButtonsMode()));
-    return _StartOnDevice() ? 1 : 0;
+    if (_StartOnDevice())
+        return 1;
+    m_nKind = lastKind;
+    m_questions = lastQuestions;
+    m_assessment = lastAssessment;
+    return 0;
 }
 
 void YVMVoteViewManagerImpl::_StopOnDevice(bool letGoWhenUnplugged)
@@ -470,11 +480,16 @@ YOSBOOL YVMVoteViewManagerImpl::StartAttendance()
     question->SetID(0);
     assessment->AddQuestion(question);
     assessment->SetOptions(YVMAssessmentOptions(YVM_ASSESSMENT_ATTENDANCE, 0));
+    // The windows that hear the start see the attendance kind.
+    const uint32_t lastKind = m_nKind;
+    YDKPtr<YVDAssessment> lastAssessment = m_assessment;
     m_assessment = assessment;
-    if (!_StartOnDevice())
-        return 0;
     m_nKind = YVM_ASSESSMENT_ATTENDANCE;
-    return 1;
+    if (_StartOnDevice())
+        return 1;
+    m_nKind = lastKind;
+    m_assessment = lastAssessment;
+    return 0;
 }
 
 void YVMVoteViewManagerImpl::StopAttendance()

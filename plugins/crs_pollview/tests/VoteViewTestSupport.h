@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ProcessPeer.h"
 #include "WindowTestSupport.h"
 #include "YDKPlatform.h"
 #include "YOSFileSystem.h"
@@ -210,6 +212,31 @@ inline std::vector<std::string> Query(const std::string& sql)
     return rows;
 }
 
+// The tree written out as a document's text.
+inline std::string Written(YOSXMLElement* root)
+{
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSString> text;
+    if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
+        !document->SaveToString(&text))
+        return std::string();
+    return Text(text);
+}
+
+// A core array of core strings.
+inline YDKPtr<YOSArray> Texts(const std::vector<std::wstring>& words)
+{
+    YDKPtr<YOSArray> array;
+    g_oObjectFactory->CreateArray(&array);
+    for (const std::wstring& word : words)
+    {
+        YDKPtr<YOSString> text;
+        g_oObjectFactory->CreateString(word.c_str(), &text);
+        array->Add(text);
+    }
+    return array;
+}
+
 inline YDKPtr<YVMClass> MakeClass(const wchar_t* name, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& names)
 {
     YDKPtr<YVMManager> model = VoteModel();
@@ -241,5 +268,35 @@ inline void Activate(YVMClass* classObject)
 inline bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline)
 {
     return yoreltest::PumpUntil(condition, deadline);
+}
+
+// The line of a peer program that starts with prefix, from line `from` on;
+// this process pumps meanwhile, as the bus host must for the peer's answers.
+// Empty when none came in time.
+inline std::string PeerLine(yoreltest::ProcessPeer& peer, const std::string& prefix, size_t from)
+{
+    std::string line;
+    Pump([&] { return !(line = peer.WaitLine(prefix, from, std::chrono::milliseconds(0))).empty(); });
+    return line;
+}
+
+inline std::string PeerAsk(yoreltest::ProcessPeer& peer, const std::string& command, const std::string& answer)
+{
+    const size_t from = peer.LineCount();
+    peer.Command(command);
+    return PeerLine(peer, answer, from);
+}
+
+// A peer program in the HOME of this process's core, once it says "ready".
+inline std::unique_ptr<yoreltest::ProcessPeer> StartPeerIn(const char* program,
+                                                          const std::vector<std::string>& arguments)
+{
+    // The child takes the environment as it is now.
+    const std::string caseHome = std::getenv("HOME");
+    ::setenv("HOME", CoreHome().c_str(), 1);
+    auto peer = std::make_unique<yoreltest::ProcessPeer>(program, arguments);
+    ::setenv("HOME", caseHome.c_str(), 1);
+    EXPECT_FALSE(PeerLine(*peer, "ready", 0).empty());
+    return peer;
 }
 } // namespace pollviewtest

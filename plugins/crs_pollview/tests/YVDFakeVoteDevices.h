@@ -46,4 +46,6 @@ public:
     // The last assessment started (one reference), false before any.
     virtual bool GetLastAssessment(YVDAssessment** out) = 0;
     virtual std::vector<YVDFakeFeedback> GetFeedback() = 0;
+    // When on, the master refuses every start (it still counts it).
+    virtual void SetRefusesStart(bool on) = 0;
 };

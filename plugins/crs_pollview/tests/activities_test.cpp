@@ -45,7 +45,13 @@ public:
     void OnResponseCountChanged(uint32_t count) override { counts.push_back(count); }
     void OnAssessmentStopping() override { Add("stopping"); }
     void OnAssessmentStarted() override { Add("started"); }
+    // With the kind the windows see at that moment.
+    void OnAssessmentStarting() override
+    {
+        Add("starting " + std::to_string(manager != nullptr ? manager->GetAssessmentType() : 99));
+    }
     std::vector<uint32_t> counts;
+    YVMVoteViewManager* manager = nullptr;
 };
 
 // Class names are unique in a gradebook, which may outlive one run.
@@ -53,17 +59,6 @@ std::wstring UniqueSuffix()
 {
     static int s_count = 0;
     return std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
-}
-
-// The tree written out as a document's text.
-std::string Written(YOSXMLElement* root)
-{
-    YDKPtr<YOSXMLDocument> document;
-    YDKPtr<YOSString> text;
-    if (root == nullptr || !g_oXMLFactory->CreateDocument(&document) || !document->AppendChild(root) ||
-        !document->SaveToString(&text))
-        return std::string();
-    return Text(text);
 }
 
 // A class of three on handsets 10-12, active, with a manager on the
@@ -78,6 +73,7 @@ protected:
         Activate(m_class);
         m_manager = NewManager();
         m_manager->AddCallback(&m_window);
+        m_window.manager = m_manager.Get();
         Devices()->SetConnected(true);
         ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
         ASSERT_TRUE(m_manager->StartSession(YVM_SESSION_TEST));
@@ -94,6 +90,7 @@ protected:
         Devices()->PostStopped();
         Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; });
         Devices()->SetReportsItself(false);
+        Devices()->SetRefusesStart(false);
         m_manager->RemoveCallback(&m_window);
         m_manager.Release();
         Devices()->SetConnected(false);
@@ -108,15 +105,7 @@ protected:
         YDKPtr<YVMQuestion> question;
         EXPECT_TRUE(m_session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
         question->SetText(L"Which gas?");
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const std::wstring& answer : answers)
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer.c_str(), &text);
-            texts->Add(text);
-        }
-        EXPECT_TRUE(question->SetAnswers(texts, 1));
+        EXPECT_TRUE(question->SetAnswers(Texts(answers), 1));
         EXPECT_TRUE(question->SetCorrectAnswer(correct));
         question->SetWeight(1);
         return question;
@@ -245,6 +234,107 @@ TEST_F(VoteActivities, APollStoresAndScoresEveryAnswerAndEndsWhenTheClassHasAnsw
     Devices()->PostStopped();
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_EQ(m_window.counts.back(), 0u);
+}
+
+// Trees of answers stored straight in the vote model: a true/false
+// question, an ALPHA question answered by the second and third students
+// only, a multiple-answer question, and choice questions of one answer and
+// of a 0x13 mask.
+TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
+{
+    auto make = [&](int32_t type, const std::vector<std::wstring>& answers, int32_t correct, uint32_t required = 0) {
+        YDKPtr<YVMQuestion> question;
+        EXPECT_TRUE(m_session->CreateQuestion(type, &question));
+        question->SetText(L"Q");
+        EXPECT_TRUE(question->SetAnswers(Texts(answers), required));
+        if (correct != 0)
+        {
+            EXPECT_TRUE(question->SetCorrectAnswer(correct));
+        }
+        question->SetWeight(1);
+        return question;
+    };
+    auto tree = [&](YVMQuestion* question) {
+        YDKPtr<YOSXMLElement> root;
+        EXPECT_TRUE(m_manager->GetQuestionResults(question, &root));
+        return Written(root);
+    };
+    const std::string head = R"(<YM_VOTE_QUESTION_RESULT>
+  <CLASS ID="{C}" NAME=")" + ClassName() + R"(">
+)";
+
+    YDKPtr<YVMQuestion> trueFalse = make(YVM_QUESTION_TRUE_FALSE, {L"True", L"False"}, 0x1);
+    ASSERT_TRUE(trueFalse->SetResponse(m_students[0], 3, 4));
+    ASSERT_TRUE(trueFalse->SetResponse(m_students[1], 2, 6));
+    EXPECT_EQ(tree(trueFalse), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="TRUEFALSE" RESPONSE_TIME="4" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="FALSE" RESPONSE_TIME="6" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="TF" NUMBER="1" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES" SCORE="50" COUNT="1"><![CDATA[True]]></ANSWER>
+    <ANSWER SCORE="100" COUNT="2"><![CDATA[False]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    // One answer required: two texts score 0, "au" matches "Au".
+    YDKPtr<YVMQuestion> alpha = make(YVM_QUESTION_ALPHA, {L"Au"}, 0, 1);
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[1], Texts({L"Au", L"Ag"}), 8));
+    ASSERT_TRUE(alpha->SetTextResponse(m_students[2], Texts({L"au"}), 3));
+    EXPECT_EQ(tree(alpha), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE_TIME="0" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="1" CORRECT="NO" RESPONSE_TIME="8" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="2" CORRECT="YES" RESPONSE_TIME="3" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[Ag]]></TEXT>
+      <TEXT><![CDATA[Au]]></TEXT>
+    </RESPONSE>
+    <RESPONSE ID="2">
+      <TEXT><![CDATA[au]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="ALPHA" NUMBER="2" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES"><![CDATA[Au]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    const std::string unanswered = R"(    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="" RESPONSE_TIME="0" />
+)";
+    YDKPtr<YVMQuestion> several = make(YVM_QUESTION_MULTIPLE_ANSWER, {L"H", L"He", L"Li"}, 0x3);
+    ASSERT_TRUE(several->SetResponse(m_students[0], 3, 2));
+    EXPECT_EQ(tree(several), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="2" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="" NUMBER="3" SCORE="100">
+    <TEXT><![CDATA[Q]]></TEXT>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    YDKPtr<YVMQuestion> lone = make(YVM_QUESTION_MULTIPLE_CHOICE, {L"Only"}, 0x1);
+    EXPECT_EQ(tree(lone), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="0" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="" RESPONSE_TIME="0" />
+  </CLASS>
+  <QUESTION TYPE="" NUMBER="4" SCORE="0">
+    <TEXT><![CDATA[Q]]></TEXT>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    YDKPtr<YVMQuestion> five = make(YVM_QUESTION_MULTIPLE_CHOICE, {L"a", L"b", L"c", L"d", L"e"}, 0x10);
+    ASSERT_TRUE(five->SetResponse(m_students[2], 0x13, 5));
+    EXPECT_EQ(tree(five), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="" RESPONSE_TIME="0" />
+)" + unanswered + R"(    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="ABE" RESPONSE_TIME="5" />
+  </CLASS>
+  <QUESTION TYPE="ABCDE" NUMBER="5" SCORE="100">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER SCORE="100" COUNT="1"><![CDATA[a]]></ANSWER>
+    <ANSWER SCORE="100" COUNT="1"><![CDATA[b]]></ANSWER>
+    <ANSWER SCORE="0" COUNT="0"><![CDATA[c]]></ANSWER>
+    <ANSWER SCORE="0" COUNT="0"><![CDATA[d]]></ANSWER>
+    <ANSWER CORRECT="YES" SCORE="100" COUNT="1"><![CDATA[e]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
 }
 
 TEST_F(VoteActivities, TheSessionTreeRanksByScoreThenTime)
@@ -384,8 +474,46 @@ TEST_F(VoteActivities, AttendanceMakesStudentsPresentAndKeepsTardyOnes)
     EXPECT_FALSE(m_manager->StartAttendance());
 }
 
+TEST_F(VoteActivities, AStartTheDeviceRefusesChangesNothingAndFreesTheActivity)
+{
+    YDKPtr<YVMQuestion> question = Choice({L"O2", L"N2"}, 0x1);
+    Devices()->SetRefusesStart(true);
+    const uint32_t starts = Devices()->GetStartCount();
+    EXPECT_FALSE(m_manager->StartAssessment(ListOf(question), 0));
+    EXPECT_FALSE(m_manager->StartAssessment(ListOf(question), 1));
+    EXPECT_FALSE(m_manager->StartAttendance());
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 3);
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    EXPECT_EQ(m_manager->GetAssessmentType(), YVM_ASSESSMENT_NONE);
+    EXPECT_FALSE(m_window.Heard("starting 2") || m_window.Heard("starting 3") || m_window.Heard("starting 1"));
+    // An answer to the refused poll is not stored.
+    Devices()->PostStarted();
+    Devices()->PostResponse(10, -1, question->GetID(), 0x1, 5);
+    yoreltest::PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(question->GetID())),
+              std::vector<std::string>{"0"});
+
+    // The activity was let go: the next start runs, and the windows that
+    // hear it starting see its kind (attendance too).
+    Devices()->SetRefusesStart(false);
+    Devices()->SetReportsItself(true);
+    ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
+    EXPECT_TRUE(m_window.Heard("starting 2"));
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    m_manager->StopAssessment();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    ASSERT_TRUE(m_manager->StartAttendance());
+    EXPECT_TRUE(m_window.Heard("starting 1"));
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    m_manager->StopAttendance();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+}
+
 TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
 {
+    // A program of the desktop that is no bus host sees the flag too.
+    std::unique_ptr<yoreltest::ProcessPeer> client = StartPeerIn(VOTE_SETTINGS_PEER, {"client"});
+    const std::string flagged = "flags " + Id(1) + ":1";
     YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
     ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
     Devices()->PostStarted();
@@ -399,10 +527,15 @@ TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
     EXPECT_EQ(feedback.back().kind, 0x20000001u);
     EXPECT_EQ(feedback.back().unit, 11);
     EXPECT_TRUE(m_window.counts.empty());
+    EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == flagged; }));
+    EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 1; }));
 
     Devices()->PostResponse(11, -1, question->GetID(), 0x20000, 0);
     ASSERT_TRUE(Pump([&] { return Settings()->GetStudentFlag(m_students[1]->GetID()) == 0; }));
     ASSERT_TRUE(Pump([&] { return Devices()->GetFeedback().back().kind == 0x20000002u; }));
+    EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == "flags " + Id(1) + ":0"; }));
+    EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 2; }));
+    EXPECT_EQ(client->Quit(), 0);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " +
                     std::to_string(question->GetID())),
               std::vector<std::string>{"0"});
@@ -416,7 +549,7 @@ namespace
 // yet: the same script runs against the fake master.
 TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
 {
-    std::printf("The class poll runs against the fake master (no simulated receiver yet).\n");
+    std::printf("The class poll runs against the fake master (VoteHandsets runs it through the simulated receiver).\n");
     YDKPtr<YVMManager> model = VoteModel();
     YDKPtr<YVMClass> classObject;
     ASSERT_TRUE(model->CreateClass((L"Class of Thirty " + UniqueSuffix()).c_str(), 0, &classObject));
@@ -450,15 +583,7 @@ TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
         ASSERT_TRUE(manager->GetSession(&session));
         YDKPtr<YVMQuestion> question;
         ASSERT_TRUE(session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question));
-        YDKPtr<YOSArray> texts;
-        g_oObjectFactory->CreateArray(&texts);
-        for (const wchar_t* answer : {L"A", L"B", L"C", L"D", L"E"})
-        {
-            YDKPtr<YOSString> text;
-            g_oObjectFactory->CreateString(answer, &text);
-            texts->Add(text);
-        }
-        ASSERT_TRUE(question->SetAnswers(texts, 0));
+        ASSERT_TRUE(question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0));
         ASSERT_TRUE(question->SetCorrectAnswer(0x1));
         questionIds.push_back(question->GetID());
         YDKPtr<YOSList> list;

@@ -52,7 +52,7 @@ public:
     YOSBOOL StartAssessment(YVDAssessment* assessment) override
     {
         ++m_starts;
-        if (!m_connected)
+        if (!m_connected || m_refusesStart)
             return 0;
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -106,6 +106,7 @@ public:
     std::atomic<uint32_t> m_stops{0};
     std::atomic<uint32_t> m_feedback{0};
     std::atomic<bool> m_reportsItself{false};
+    std::atomic<bool> m_refusesStart{false};
     std::mutex m_lock;
     YDKPtr<YVDAssessment> m_last;
     std::vector<YVDFakeFeedback> m_sent;
@@ -160,6 +161,7 @@ public:
     uint32_t GetStopCount() override { return m_master->m_stops; }
     uint32_t GetFeedbackCount() override { return m_master->m_feedback; }
     void SetReportsItself(bool on) override { m_master->m_reportsItself = on; }
+    void SetRefusesStart(bool on) override { m_master->m_refusesStart = on; }
     void PostStarted() override { m_master->Post(YVD_CODE_STARTED); }
     void PostStopped() override { m_master->Post(YVD_CODE_STOPPED); }
     void PostResponse(int32_t unit, int32_t studentId, int32_t questionId, uint32_t bits, int32_t time,

@@ -20,12 +20,7 @@ using yoreltest::ProcessPeer;
 
 std::string Ask(ProcessPeer& peer, const std::string& command, const std::string& answer)
 {
-    const size_t from = peer.LineCount();
-    peer.Command(command);
-    std::string line;
-    // The answer comes on the peer's thread; the bus host must pump for it.
-    Pump([&] { return !(line = peer.WaitLine(answer, from, std::chrono::milliseconds(0))).empty(); });
-    return line;
+    return PeerAsk(peer, command, answer);
 }
 
 bool AskUntil(ProcessPeer& peer, const std::string& command, const std::string& expected)
@@ -35,13 +30,7 @@ bool AskUntil(ProcessPeer& peer, const std::string& command, const std::string& 
 
 std::unique_ptr<ProcessPeer> StartPeer(const std::vector<std::string>& arguments)
 {
-    // The child takes the environment as it is now.
-    const std::string caseHome = std::getenv("HOME");
-    ::setenv("HOME", CoreHome().c_str(), 1);
-    auto peer = std::make_unique<ProcessPeer>(VOTE_SETTINGS_PEER, arguments);
-    ::setenv("HOME", caseHome.c_str(), 1);
-    EXPECT_TRUE(Pump([&] { return !peer->WaitLine("ready", 0, std::chrono::milliseconds(0)).empty(); }));
-    return peer;
+    return StartPeerIn(VOTE_SETTINGS_PEER, arguments);
 }
 
 int32_t StoredButtonsMode()

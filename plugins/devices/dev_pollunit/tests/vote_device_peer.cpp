@@ -28,6 +28,7 @@
 #include "VoteDeviceTestSupport.h"
 #include "VoteFakeTransport.h"
 #include "YDKGlobals.h"
+#include "YDKServices.h"
 #include "YOSCore.h"
 #include "YVDDeviceModel.h"
 #include "YVDEventPosters.h"
@@ -220,6 +221,9 @@ int main(int argc, char** argv)
     held.clear();
     core->StopServices();
     core->UnloadAllModules();
+    // The kit's bindings go before the core: left to the globals' own end at
+    // exit, a client released a logger that had gone with its core.
+    YDKReleaseCoreServices();
     root->Release();
     core->Release();
     Say("bye");

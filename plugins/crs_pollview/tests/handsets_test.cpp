@@ -1,0 +1,489 @@
+// The vote view on real vote devices: this process hosts the bus and loads
+// the vote model, the vote view and the vote device system from its
+// installation; the device source, the hub device system, the hub protocol
+// and the handset protocol are built in. A simulated receiver with 30
+// handsets sits behind the virtual hub on a socketpair. A poll run by the
+// vote view's manager reaches the handsets, their answers come back through
+// the vote bridge and end up stored and scored in the gradebook.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "HubModelTestSupport.h"
+#include "PackageFixtures.h"
+#include "VoteViewTestSupport.h"
+#include "YBSByteSourceModule.h"
+#include "YBSHubProtocolModule.h"
+#include "YBSSimVote.h"
+#include "YBSSocketConnection.h"
+#include "YBSVirtualHub.h"
+#include "YBSVoteProtocolModule.h"
+#include "YOSModuleDeviceImpl.h"
+
+namespace
+{
+using namespace pollviewtest;
+
+constexpr uint32_t kRadioHub = 0x01010007;
+constexpr uint32_t kReceiverProduct = 0x01030010;
+constexpr uint32_t kReceiverId = 0xC1;
+
+yoreltest::WindowSystemServices HandsetsHost()
+{
+    yoreltest::WindowSystemServices services;
+    services.services = {IID_YVMVoteViewFactory};
+    services.coreFlags = 1;
+    services.runFlags = YOS_CORE_RUN_SERVICES;
+    services.prepare = [](yoreltest::TestInstallation& installation) {
+        CoreHome() = std::getenv("HOME");
+        const std::string devices = installation.Dir() + "/devices";
+        ::mkdir(devices.c_str(), 0755);
+        ASSERT_TRUE(capturetest::WriteDevicePackages(devices));
+    };
+    return services;
+}
+
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", HandsetsHost()));
+
+// The byte-stream side of the device stack in this process, beside the vote
+// device system the installation loaded; a radio hub on the virtual hub
+// whose bind requests are granted, as the devices page would.
+class DeviceStack
+{
+public:
+    DeviceStack()
+    {
+        YOSRoot* root = g_oRoot.Get();
+        m_root = YDKPtr<YOSRoot>(root);
+        m_modules.push_back(new YOSModuleDeviceImpl(root));
+        EXPECT_TRUE(m_modules.back()->Initialize());
+        g_nYHDEventType = g_oEventFactory->RegisterEventType(&YHD_EVENT_TYPE);
+        m_hubManager.Attach(new YHDHubManagerImpl());
+        EXPECT_TRUE(m_hubManager->IsReady());
+        g_pYHDHubManager = m_hubManager.Get();
+        m_hubFactory.Attach(new YHDHubFactoryImpl());
+        EXPECT_TRUE(root->RegisterInterface(IID_YHDHubManager, static_cast<YHDHubManager*>(m_hubManager.Get())));
+        EXPECT_TRUE(root->RegisterInterface(IID_YHDHubFactory, static_cast<YHDHubFactory*>(m_hubFactory.Get())));
+        for (YOSModuleImpl* module : std::initializer_list<YOSModuleImpl*>{
+                 new YBSByteSourceModule(root), new YBSHubProtocolModule(root), new YBSVoteProtocolModule(root)})
+        {
+            m_modules.push_back(module);
+            EXPECT_TRUE(module->Initialize()) << m_modules.size();
+        }
+        m_source = Service<YBSDeviceSource>(IID_YBSDeviceSource);
+        EXPECT_FALSE(m_source.IsNull());
+        EXPECT_TRUE(m_modules[1]->OnServiceStart());
+    }
+    ~DeviceStack()
+    {
+        m_hubEvents.reset();
+        m_radio.Release();
+        m_virtualHub.reset();
+        m_modules[1]->OnServiceStop();
+        m_connection.Release();
+        m_source.Release();
+        for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
+        {
+            (*it)->Shutdown();
+            (*it)->Release();
+        }
+        // A module's end releases the kit's bindings of this process.
+        YDKBindCoreServices(m_root, nullptr);
+        m_hubManager->RemoveAllHubs();
+        g_pYHDHubManager = nullptr;
+        m_root->UnregisterInterface(IID_YHDHubFactory);
+        m_root->UnregisterInterface(IID_YHDHubManager);
+        m_hubFactory.Release();
+        m_hubManager.Release();
+    }
+
+    void PlugHub()
+    {
+        Unplug();
+        ybstest::SocketPair pair;
+        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
+        YDKPtr<ybstest::SocketIO> stream;
+        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
+        m_connection.Attach(new ybstest::StreamConnection(stream));
+        ASSERT_TRUE(m_source->AddConnection(m_connection));
+        ASSERT_TRUE(Pump([&] {
+            YDKPtr<YOSList> list;
+            if (!m_hubManager->GetHubs(&list) || list.IsNull())
+                return false;
+            YOSInterface* element = nullptr;
+            while (list->PopHead(&element))
+            {
+                YDKPtr<YHDHub> hub;
+                hub.Attach(static_cast<YHDHub*>(element));
+                if (hub->GetProductID() == kRadioHub && hub->IsConnected())
+                    m_radio = hub;
+            }
+            return !m_radio.IsNull();
+        }));
+        m_hubEvents = std::make_unique<hubtest::HubRecorder>();
+        m_hubEvents->OnEach([](YOSEvent* event) {
+            const YOS_EVENT_ID id = event->GetCode();
+            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
+                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
+            {
+                YHD_HUB_TWO_VALUES_RECORD record;
+                std::memcpy(&record, event->GetData(), sizeof(record));
+                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
+            }
+        });
+        YDKPtr<YOSEventSource> events;
+        m_radio->GetEventSource(&events);
+        m_hubEvents->Listen(events);
+    }
+    // Bound behind the hub until the vote device system has an attached
+    // device of the receiver's number.
+    void PlugReceiver(ybstest::SimVoteReceiver* receiver)
+    {
+        ybstest::VirtualDevice device;
+        device.product = kReceiverProduct;
+        device.deviceId = kReceiverId;
+        m_virtualHub->AddDevice(device);
+        m_virtualHub->SetDeviceResponder(kReceiverId,
+                                         [receiver](const ybstest::RemotePacket& host) { return receiver->Answer(host); });
+        ASSERT_TRUE(Pump([&] {
+            if (m_virtualHub->RequestBindUntilBound(kReceiverId))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return m_virtualHub->Device(kReceiverId).address != 0;
+        }));
+    }
+    void Send(const std::vector<ybstest::Packet>& packets) { m_virtualHub->SendPackets(kReceiverId, packets); }
+    // The hub and the receiver behind it leave together.
+    void Unplug()
+    {
+        m_hubEvents.reset();
+        m_radio.Release();
+        m_virtualHub.reset();
+    }
+
+private:
+    YDKPtr<YOSRoot> m_root;
+    std::vector<YOSModuleImpl*> m_modules;
+    YDKPtr<YHDHubManagerImpl> m_hubManager;
+    YDKPtr<YHDHubFactoryImpl> m_hubFactory;
+    YDKPtr<YBSDeviceSource> m_source;
+    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
+    YDKPtr<ybstest::StreamConnection> m_connection;
+    YDKPtr<YHDHub> m_radio;
+    std::unique_ptr<hubtest::HubRecorder> m_hubEvents;
+};
+
+// The attached vote device of the receiver, as the vote device system lists it.
+YDKPtr<YVDDevice> Receiver()
+{
+    YDKPtr<YVDDeviceManager> devices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YOSList> list;
+    YDKPtr<YVDDevice> found;
+    if (devices.IsNull() || !devices->GetDevices(&list) || list.IsNull())
+        return found;
+    for (YVDDevice* each : Items<YVDDevice>(list))
+        if (each->GetDeviceID() == int32_t(kReceiverId) && each->IsAttached())
+            found = YDKPtr<YVDDevice>(each);
+    return found;
+}
+
+std::vector<std::string> Counts(const std::string& written)
+{
+    std::vector<std::string> found;
+    const std::string mark = "COUNT=\"";
+    for (size_t at = written.find(mark); at != std::string::npos; at = written.find(mark, at + 1))
+        found.push_back(written.substr(at + mark.size(), written.find('"', at + mark.size()) - at - mark.size()));
+    return found;
+}
+
+// The 24-bit value a handset sends with its answer, and what the handset
+// protocol decodes it to: bit 23 scales the rest by 128.
+uint32_t SentValue(int32_t handset)
+{
+    return handset % 4 == 3 ? 0x800000u | uint32_t(handset) : uint32_t(100 + handset);
+}
+uint32_t DecodedValue(int32_t handset)
+{
+    return handset % 4 == 3 ? uint32_t(handset) << 7 : uint32_t(100 + handset);
+}
+
+// An active class of 30 on handsets 0-29; their student ids by handset.
+std::vector<int32_t> ActivateThirty(const wchar_t* name, YVMClass** made)
+{
+    std::vector<int32_t> studentIds;
+    YDKPtr<YVMManager> model = VoteModel();
+    EXPECT_TRUE(model->CreateClass(name, 0, made));
+    for (int32_t n = 0; n < 30; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        EXPECT_TRUE(model->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        EXPECT_TRUE((*made)->AddStudent(member));
+        EXPECT_TRUE((*made)->SetHandsetID(member, n));
+        studentIds.push_back(member->GetID());
+    }
+    Activate(*made);
+    return studentIds;
+}
+
+// A new session's question of five answers, A correct, weight 1.
+YDKPtr<YVMQuestion> FiveAnswerQuestion(YVMVoteViewManager* manager)
+{
+    YDKPtr<YVMSession> session;
+    YDKPtr<YVMQuestion> question;
+    if (!manager->StartSession(YVM_SESSION_TEST) || !manager->GetSession(&session) ||
+        !session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question))
+        return question;
+    EXPECT_TRUE(question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0));
+    EXPECT_TRUE(question->SetCorrectAnswer(0x1));
+    EXPECT_TRUE(question->SetWeight(1));
+    return question;
+}
+
+YDKPtr<YOSList> ListOf(YVMQuestion* question)
+{
+    YDKPtr<YOSList> list;
+    g_oObjectFactory->CreateList(&list);
+    list->AddTail(question);
+    return list;
+}
+
+// These handsets answer the first question with their keys, a few to a
+// packet, at random moments.
+void Answer(DeviceStack& stack, const std::vector<int32_t>& handsets, const std::vector<uint8_t>& keys,
+            std::mt19937& random)
+{
+    for (size_t at = 0; at < handsets.size();)
+    {
+        const size_t take = std::min(handsets.size() - at, size_t(1 + random() % 4));
+        std::vector<ybstest::SimVote> votes;
+        for (size_t k = at; k < at + take; ++k)
+            votes.push_back({uint8_t(handsets[k]), 0, keys[handsets[k]], SentValue(handsets[k])});
+        stack.Send({ybstest::SimVoteReceiver::VoterData(votes)});
+        at += take;
+        yoreltest::PumpFor(std::chrono::milliseconds(random() % 20));
+    }
+}
+
+// 12 A, 8 B, 5 C, 3 D, 2 E over the handsets (keys 1 to 5).
+std::vector<uint8_t> ScriptedKeys()
+{
+    std::vector<uint8_t> keys;
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (uint8_t key = 0; key < 5; ++key)
+        keys.insert(keys.end(), counts[key], uint8_t(key + 1));
+    return keys;
+}
+
+std::vector<int32_t> Shuffled(std::mt19937& random)
+{
+    std::vector<int32_t> order(30);
+    for (int32_t n = 0; n < 30; ++n)
+        order[n] = n;
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+// One device stack for the whole suite: the byte-stream modules start once
+// in a process.
+class VoteHandsets : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_stack = new DeviceStack(); }
+    static void TearDownTestSuite()
+    {
+        delete s_stack;
+        s_stack = nullptr;
+    }
+    // The hub plugged in with the receiver behind it, until the vote device
+    // system has the receiver's device attached.
+    static void Connect(ybstest::SimVoteReceiver* receiver)
+    {
+        ASSERT_NO_FATAL_FAILURE(s_stack->PlugHub());
+        ASSERT_NO_FATAL_FAILURE(s_stack->PlugReceiver(receiver));
+        ASSERT_TRUE(Pump([&] { return !Receiver().IsNull(); }));
+    }
+    // A manager of the vote view with the master and the class of 30.
+    static void OpenManager(RecordingWindow* window, YVMVoteViewManager** out)
+    {
+        YVMVoteViewManager* manager = *out = NewManager().Detach();
+        ASSERT_NE(manager, nullptr);
+        manager->AddCallback(window);
+        ASSERT_TRUE(Pump([&] { return manager->HasVoteDevice() != 0; }));
+        ASSERT_TRUE(Pump([&] { return Details(manager)->GetStudentCount() == 30; }));
+    }
+
+    static DeviceStack* s_stack;
+};
+DeviceStack* VoteHandsets::s_stack = nullptr;
+
+TEST_F(VoteHandsets, ThirtyHandsetsBehindTheHubAnswerAPollThatEndsAfterTheLast)
+{
+    std::printf("The class poll runs through the simulated receiver behind the virtual hub.\n");
+    YDKPtr<YVMClass> classObject;
+    const std::vector<int32_t> studentIds = ActivateThirty(L"Class of Thirty", &classObject);
+
+    DeviceStack& stack = *s_stack;
+    ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    receiver.SetHubChannel(5);
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
+    YDKPtr<YVMVoteViewManager> manager;
+    RecordingWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
+
+    const std::vector<uint8_t> keys = ScriptedKeys();
+    std::mt19937 random(121);
+    std::vector<int32_t> questionIds;
+    for (int round = 0; round < 3; ++round)
+    {
+        YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+        ASSERT_FALSE(question.IsNull());
+        questionIds.push_back(question->GetID());
+        ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; })) << round;
+        ASSERT_TRUE(receiver.VotingOpen());
+        // Five keys; a poll's option bit 18 adds bit 7.
+        EXPECT_EQ(std::vector<uint8_t>{0x9F}, receiver.KeyMasks());
+
+        Answer(stack, Shuffled(random), keys, random);
+        // The last answer ends the poll; the receiver closes voting.
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; })) << round;
+        EXPECT_FALSE(receiver.VotingOpen());
+        const std::string id = std::to_string(question->GetID());
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + id),
+                  std::vector<std::string>{"30"});
+        // Each row holds the handset's key as a mask, the decoded value as
+        // the response time, and the score.
+        std::vector<std::string> expected;
+        for (int32_t n = 0; n < 30; ++n)
+            expected.push_back(std::to_string(studentIds[n]) + "|" + std::to_string(1u << (keys[n] - 1)) + "|" +
+                               std::to_string(DecodedValue(n)) + "|" + (keys[n] == 1 ? "1.0" : "0.0"));
+        EXPECT_EQ(Query("SELECT StudentID, Response, ResponseTime, Score FROM QUESTION_RESPONSE WHERE QuestionID = " +
+                        id + " ORDER BY StudentID"),
+                  expected)
+            << round;
+        YDKPtr<YOSXMLElement> tree;
+        ASSERT_TRUE(manager->GetQuestionResults(question, &tree));
+        EXPECT_EQ(Counts(Written(tree)), (std::vector<std::string>{"12", "8", "5", "3", "2"})) << round;
+    }
+    // Three sessions' questions, nothing else of this class.
+    std::string ids;
+    for (int32_t id : questionIds)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE StudentID IN (SELECT StudentID FROM "
+                    "CLASS_STUDENT WHERE ClassID = " +
+                    std::to_string(classObject->GetID()) + ")"),
+              std::vector<std::string>{"90"});
+    EXPECT_EQ(Query("SELECT COUNT(DISTINCT SessionID) FROM QUESTION WHERE ID IN (" + ids + ")"),
+              std::vector<std::string>{"3"});
+
+    // Unplugged: the vote device system detaches the receiver.
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+
+// The receiver is unplugged halfway through a poll: the poll goes on, the
+// manager holds the master, and the receiver plugged in again joins the poll
+// (the question uploads again and voting opens); the rest of the class
+// answers and the poll ends by itself with every answer stored once.
+TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
+{
+    YDKPtr<YVMClass> classObject;
+    const std::vector<int32_t> studentIds = ActivateThirty(L"Class Replugged", &classObject);
+    DeviceStack& stack = *s_stack;
+    auto receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(Connect(receiver.get()));
+    YDKPtr<YVMVoteViewManager> manager;
+    RecordingWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
+
+    YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+    ASSERT_FALSE(question.IsNull());
+    ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    ASSERT_TRUE(receiver->VotingOpen());
+    const std::vector<uint8_t> keys = ScriptedKeys();
+    std::mt19937 random(118);
+    const std::vector<int32_t> order = Shuffled(random);
+    const std::vector<int32_t> first(order.begin(), order.begin() + 12), rest(order.begin() + 12, order.end());
+    Answer(stack, first, keys, random);
+    const std::string id = std::to_string(question->GetID());
+    ASSERT_TRUE(Pump([&] { return Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + id) ==
+                                  std::vector<std::string>{"12"}; }));
+
+    stack.Unplug();
+    ASSERT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
+    EXPECT_TRUE(manager->HasVoteDevice());
+
+    receiver = std::make_unique<ybstest::SimVoteReceiver>(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(s_stack->PlugHub());
+    ASSERT_NO_FATAL_FAILURE(s_stack->PlugReceiver(receiver.get()));
+    ASSERT_TRUE(Pump([&] { return receiver->VotingOpen(); }));
+    EXPECT_EQ(std::vector<uint8_t>{0x9F}, receiver->KeyMasks());
+    Answer(stack, rest, keys, random);
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_FALSE(receiver->VotingOpen());
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + id),
+              std::vector<std::string>{"30"});
+    YDKPtr<YOSXMLElement> tree;
+    ASSERT_TRUE(manager->GetQuestionResults(question, &tree));
+    EXPECT_EQ(Counts(Written(tree)), (std::vector<std::string>{"12", "8", "5", "3", "2"}));
+
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+
+// A program that is no bus host runs a vote on the handsets: its master is a
+// proxy of this process's, the start reaches the receiver behind the hub
+// (voting opens), the handsets' answers reach the client's listener with
+// their units, and its stop closes voting.
+TEST_F(VoteHandsets, AClientProcessRunsAVoteOnTheHandsetsThroughTheProxies)
+{
+    DeviceStack& stack = *s_stack;
+    ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
+
+    std::unique_ptr<yoreltest::ProcessPeer> peer = StartPeerIn(VOTE_PEER, {});
+    yoreltest::ProcessPeer& client = *peer;
+    const std::string attached = "devices " + std::to_string(kReceiverId) + ":1:0";
+    ASSERT_TRUE(Pump([&] { return PeerAsk(client, "devices", "devices") == attached; }));
+    ASSERT_EQ(PeerAsk(client, "listen", "listening"), "listening");
+
+    const size_t mark = client.LineCount();
+    ASSERT_EQ(PeerAsk(client, "start", "started"), "started 1");
+    ASSERT_TRUE(Pump([&] { return receiver.VotingOpen(); }));
+    EXPECT_FALSE(PeerLine(client, "event master 2 0", mark).empty());
+
+    stack.Send({ybstest::SimVoteReceiver::VoterData({{4, 0, 1, 50}, {7, 0, 2, 60}}),
+                ybstest::SimVoteReceiver::VoterData({{29, 0, 1, 70}})});
+    ASSERT_TRUE(Pump([&] { return !client.WaitLine("event master 2 2 29", mark, std::chrono::milliseconds(0)).empty(); }));
+    std::vector<std::string> answers;
+    for (const std::string& line : client.Lines(mark))
+        if (line.rfind("event master 2 2 ", 0) == 0)
+            answers.push_back(line);
+    EXPECT_EQ(answers, (std::vector<std::string>{"event master 2 2 4", "event master 2 2 7", "event master 2 2 29"}));
+
+    ASSERT_EQ(PeerAsk(client, "stop", "stopped"), "stopped 1");
+    ASSERT_TRUE(Pump([&] { return !receiver.VotingOpen(); }));
+    EXPECT_FALSE(PeerLine(client, "event master 2 1", mark).empty());
+    client.Command("quit");
+    EXPECT_EQ(PeerLine(client, "bye", 0), "bye");
+    EXPECT_EQ(client.WaitExit(), 0);
+
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+}
+} // namespace
