@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,10 +192,9 @@ inline void WriteZip(const std::string& path, const ZipEntries& entries)
     ASSERT_TRUE(zip->Close());
 }
 // Makes the installation's system/ a folder of links to the staged plug-ins
-// but the one named, with the plug-in `added` (when given) in its place.
-// False when the staged folder cannot be read.
-inline bool ReplaceStagedPlugin(const TestInstallation& installation, const std::string& left,
-                                const std::string& added = std::string())
+// but those `leave` names. False when the staged folder cannot be read.
+inline bool LeaveStagedPlugins(const TestInstallation& installation,
+                               const std::function<bool(const std::string&)>& leave)
 {
     const std::string system = installation.Dir() + "/system";
     char staged[4096] = {};
@@ -207,13 +207,24 @@ inline bool ReplaceStagedPlugin(const TestInstallation& installation, const std:
     while (struct dirent* entry = ::readdir(folder))
     {
         const std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != left)
+        if (name != "." && name != ".." && !leave(name))
             ::symlink((std::string(staged) + "/" + name).c_str(), (system + "/" + name).c_str());
     }
     ::closedir(folder);
+    return true;
+}
+
+// The same with the one plug-in named left out and `added` (when given) in
+// its place.
+inline bool ReplaceStagedPlugin(const TestInstallation& installation, const std::string& left,
+                                const std::string& added = std::string())
+{
+    if (!LeaveStagedPlugins(installation, [&](const std::string& name) { return name == left; }))
+        return false;
     if (!added.empty())
     {
         const size_t slash = added.rfind('/');
+        const std::string system = installation.Dir() + "/system";
         ::symlink(added.c_str(), (system + "/" + added.substr(slash == std::string::npos ? 0 : slash + 1)).c_str());
     }
     return true;

@@ -43,6 +43,11 @@ yoreltest::WindowSystemServices HandsetsHost()
         const std::string devices = installation.Dir() + "/devices";
         ::mkdir(devices.c_str(), 0755);
         ASSERT_TRUE(capturetest::WriteDevicePackages(devices));
+        // The bus host would load every staged set-up module of the device
+        // stack; this process builds its own, beside the vote device system.
+        ASSERT_TRUE(yoreltest::LeaveStagedPlugins(installation, [](const std::string& name) {
+            return name.rfind("dev_", 0) == 0 && name != "dev_pollunit.so";
+        }));
     };
     return services;
 }
