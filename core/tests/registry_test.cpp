@@ -119,6 +119,28 @@ TEST_F(Registry, AFreshInstallationHasTheThreeFilesWithTheirBaseTables)
     EXPECT_EQ(RawFile(UserFile()).Column("SELECT COUNT(*) FROM \"/\""), std::vector<std::string>{"3"});
 }
 
+TEST_F(Registry, TheUsersFileAndItsJournalAreForItsOwnerOnly)
+{
+    // An earlier start left the file readable by all, in a folder made 0755.
+    m_pCore.reset();
+    ::chmod((std::string(std::getenv("HOME")) + "/.yorel").c_str(), 0755);
+    ::chmod(UserFile().c_str(), 0644);
+    m_pCore.reset(new TestCore());
+    struct stat info = {};
+    ASSERT_EQ(::stat(UserFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A journal made while a value is written takes the file's mode.
+    YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);
+    ASSERT_TRUE(user->CreateFolder(YOS_REGISTRY_ROOT_SYSTEM, L"Private"));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(UserFile().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN IMMEDIATE; CREATE TABLE probe (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(::stat((UserFile() + "-journal").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+}
+
 TEST_F(Registry, ValuesAreStoredAsBase64OfTheirBytes)
 {
     YDKPtr<YOSRegistry> user = Handle(YOS_REGISTRY_USER);

@@ -4,8 +4,17 @@
 // acted on by GTK again.
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <string>
+
+#include "YDKCounted.h"
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
 #include "YWSKeys.h"
+#include "YWSThreadRule.h"
 #include "YWSWindowImpl.h"
+#include "yws/YWSEditText.h"
 
 namespace
 {
@@ -31,6 +40,90 @@ void FindInnerButton(GtkWidget* widget, gpointer data)
     if (*found == nullptr && GTK_IS_BUTTON(widget))
         *found = widget;
 }
+
+// The caret or the selection of a one-line edit moved.
+void ControlOnSelection(GObject*, GParamSpec*, gpointer data)
+{
+    static_cast<YWSWindowImpl*>(data)->DispatchUserEvent(YWS_GROUP_TEXT, 1);
+}
+
+// A one-line edit's selection and text, holding its window.
+class YWSEditTextImpl final : public YDKCounted<YWSEditText>
+{
+public:
+    explicit YWSEditTextImpl(YWSWindowImpl* window) : m_pWindow(window) { m_pWindow->Retain(); }
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override
+    {
+        if (out != nullptr && YOSIsEqualId(id, IID_YWSEditText))
+        {
+            Retain();
+            *out = static_cast<YWSEditText*>(this);
+            return 1;
+        }
+        return YDKQueryInterfaceOnly(this, id, out);
+    }
+
+    YOSBOOL GetTextSelection(int32_t* start, int32_t* end) override
+    {
+        return YWSOnGtkThread(L"GetTextSelection", [&]() -> YOSBOOL {
+            GtkEditable* edit = _Edit();
+            gint from = 0, to = 0;
+            if (edit == nullptr)
+                return 0;
+            if (!gtk_editable_get_selection_bounds(edit, &from, &to))
+                from = to = gtk_editable_get_position(edit);
+            if (start != nullptr)
+                *start = std::min(from, to);
+            if (end != nullptr)
+                *end = std::max(from, to);
+            return 1;
+        });
+    }
+
+    YOSBOOL GetTextRange(int32_t start, int32_t end, YOSString** out) override
+    {
+        if (out == nullptr)
+            return 0;
+        *out = nullptr;
+        return YWSOnGtkThread(L"GetTextRange", [&]() -> YOSBOOL {
+            GtkEditable* edit = _Edit();
+            if (edit == nullptr || g_oObjectFactory.IsNull() || start < 0)
+                return 0;
+            gchar* utf8 = gtk_editable_get_chars(edit, start, end);
+            const std::wstring text = YDKFromUTF8(utf8 != nullptr ? utf8 : "");
+            g_free(utf8);
+            return g_oObjectFactory->CreateString(text.c_str(), out);
+        });
+    }
+
+    YOSBOOL ReplaceSelection(const wchar_t* text) override
+    {
+        return YWSOnGtkThread(L"ReplaceSelection", [&]() -> YOSBOOL {
+            GtkEditable* edit = _Edit();
+            if (edit == nullptr)
+                return 0;
+            gtk_editable_delete_selection(edit);
+            const std::string utf8 = YDKToUTF8(text != nullptr ? text : L"");
+            gint position = gtk_editable_get_position(edit);
+            // GTK keeps the entry's limit: what does not fit is left out.
+            gtk_editable_insert_text(edit, utf8.c_str(), static_cast<gint>(utf8.size()), &position);
+            gtk_editable_set_position(edit, position);
+            return 1;
+        });
+    }
+
+private:
+    ~YWSEditTextImpl() override { m_pWindow->Release(); }
+
+    GtkEditable* _Edit() const
+    {
+        GtkWidget* widget = m_pWindow->IsDead() ? nullptr : m_pWindow->Control().widget;
+        return widget != nullptr && GTK_IS_ENTRY(widget) ? GTK_EDITABLE(widget) : nullptr;
+    }
+
+    YWSWindowImpl* m_pWindow;
+};
 
 GtkWidget* InnerButton(GtkWidget* combo)
 {
@@ -67,6 +160,25 @@ void YWSWindowImpl::ConnectControlInput()
     g_signal_connect(widget, "key-release-event", G_CALLBACK(ControlOnKey), this);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlOnFocus), this);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(ControlOnFocus), this);
+    if (GTK_IS_ENTRY(widget))
+    {
+        g_signal_connect(widget, "notify::cursor-position", G_CALLBACK(ControlOnSelection), this);
+        g_signal_connect(widget, "notify::selection-bound", G_CALLBACK(ControlOnSelection), this);
+    }
+}
+
+YOSBOOL YWSWindowImpl::QueryEditText(void** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    const bool entry = YWSOnGtkThread(L"QueryInterface", [&]() -> bool {
+        return !IsDead() && m_control.widget != nullptr && GTK_IS_ENTRY(m_control.widget);
+    });
+    if (!entry)
+        return 0;
+    *out = static_cast<YWSEditText*>(new YWSEditTextImpl(this));
+    return 1;
 }
 
 int YWSWindowImpl::OnControlKey(GdkEventKey* event)

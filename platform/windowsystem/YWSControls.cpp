@@ -30,7 +30,12 @@ gboolean ControlsSelectAgain(gpointer data)
     const ControlsSelection* selection = static_cast<ControlsSelection*>(data);
     GtkWidget* widget = selection->window->IsDead() ? nullptr : selection->window->Control().widget;
     if (widget != nullptr && GTK_IS_ENTRY(widget))
+    {
+        // A call's selection raises no 176/1.
+        ++selection->window->Control().quiet;
         gtk_editable_select_region(GTK_EDITABLE(widget), selection->start, selection->end);
+        --selection->window->Control().quiet;
+    }
     return FALSE;
 }
 
@@ -498,7 +503,10 @@ YOSBOOL YWSWindowImpl::SetTextSelection(int32_t start, int32_t end)
             return RichEditSelect(start, end);
         if (GTK_IS_ENTRY(m_control.widget))
         {
-            gtk_editable_select_region(GTK_EDITABLE(m_control.widget), start, end);
+            {
+                QuietControl quiet(m_control);
+                gtk_editable_select_region(GTK_EDITABLE(m_control.widget), start, end);
+            }
             // A listener of the user's typing: GTK puts the caret after the
             // typed text once the change is told, so the range is set again
             // before the next input.

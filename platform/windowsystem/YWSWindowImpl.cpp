@@ -9,7 +9,9 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YWSBars.h"
+#include "yws/YWSEditText.h"
 #include "YWSKeys.h"
+#include "YWSMediaHost.h"
 #include "YWSThreadRule.h"
 #include "YWSWindowSystemImpl.h"
 
@@ -360,6 +362,8 @@ YOSBOOL YWSWindowImpl::QueryInterface(const YOSIID& id, void** out)
         *out = static_cast<YWSMessageBox*>(this);
         return 1;
     }
+    if (YOSIsEqualId(id, IID_YWSEditText))
+        return QueryEditText(out);
     return YOSQueryInterfaceAs<YWSWindow>(this, id, out);
 }
 
@@ -642,8 +646,12 @@ YOSBOOL YWSWindowImpl::GetText(YOSString** out)
 
 bool YWSWindowImpl::_IsScreenPlaced() const
 {
-    return m_nKind == YWS_KIND_WINDOW || (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr &&
-                                          m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
+    // A layout dialog is a top-level whatever its parent: its listeners size
+    // and place it (before it shows, too).
+    return m_nKind == YWS_KIND_WINDOW ||
+           (m_nKind == YWS_KIND_LAYOUT_WINDOW && m_pParent == nullptr && m_pOuter != nullptr &&
+            GTK_IS_WINDOW(m_pOuter)) ||
+           (m_nKind == YWS_KIND_DIALOG && m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter));
 }
 
 YOSBOOL YWSWindowImpl::Move(float x, float y)
@@ -857,7 +865,8 @@ void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender)
 {
     const bool destroyedEvent =
         YOSEventGroup(record.id) == YWS_GROUP_WINDOW && YOSEventCode(record.id) == YWS_EVENT_DESTROYED;
-    if (m_bDead.load() || (m_bClosing && !destroyedEvent) || m_listeners.empty() || g_oEventFactory.IsNull())
+    if (m_bDead.load() || (m_bClosing && !destroyedEvent) || (m_listeners.empty() && !m_pMedia) ||
+        g_oEventFactory.IsNull())
         return;
     record.sender = static_cast<YWSWindow*>(sender != nullptr ? sender : this);
     record.senderAccessor = &YOSEventValueAccessor;
@@ -885,6 +894,10 @@ void YWSWindowImpl::Dispatch(YWS_EVENT_RECORD& record, YWSWindowImpl* sender)
                     static_cast<unsigned>(m_nId), static_cast<unsigned>(record.id));
         }
     }
+    // The player draws over what the listeners painted and hears the input
+    // they heard.
+    if (m_pMedia && !m_bDead.load() && !m_bClosing && (sender == nullptr || sender == this))
+        m_pMedia->OnWindowEvent(record);
     --m_nDispatching;
     for (YOSEventListener* listener : listeners)
         listener->Release();
@@ -979,6 +992,8 @@ void YWSWindowImpl::_Finish()
     for (YOSEventListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
+    if (m_pMedia)
+        m_pMedia->Detach();
     if (m_pParent != nullptr)
     {
         auto& siblings = m_pParent->m_children;
@@ -999,7 +1014,7 @@ int YWSWindowImpl::OnLayoutExpose(GdkEventExpose* event)
 
 int YWSWindowImpl::_PaintExposed(GdkEventExpose* event, GtkWidget* area)
 {
-    if (m_bClosing || m_listeners.empty() || g_oGraphicsFactory.IsNull() || area == nullptr)
+    if (m_bClosing || (m_listeners.empty() && !m_pMedia) || g_oGraphicsFactory.IsNull() || area == nullptr)
         return FALSE;
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
@@ -1244,4 +1259,23 @@ void YWSWindowImpl::OnConfigure(GdkEventConfigure* event)
 {
     m_fX = static_cast<float>(event->x);
     m_fY = static_cast<float>(event->y);
+}
+
+void YWSWindowImpl::HostPlayer(YMSMultimediaPlayer* player)
+{
+    m_pMedia = std::make_unique<YWSMediaHost>(this, player);
+}
+
+YOSBOOL YWSWindowImpl::GetPlayer(YMSMultimediaPlayer** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    return YWSOnGtkThread(L"GetPlayer", [&]() -> YOSBOOL {
+        if (!m_pMedia || m_bDead.load())
+            return 0;
+        *out = m_pMedia->GetPlayer();
+        (*out)->Retain();
+        return 1;
+    });
 }

@@ -41,6 +41,7 @@ typedef struct _GList GList;
 struct YWSMenuData;
 struct YWSSystemData;
 class YWSWindowTableImpl;
+class YWSMediaHost;
 struct YWSLayoutNode;
 struct YWSRichEditData;
 
@@ -214,6 +215,9 @@ public:
     GtkWidget* FocusWidget() const;
     // A drop-down showing its list, which has the keyboard for it.
     bool IsListOpen() const;
+    // A one-line edit's text selection (YWSEditText), as an object of its own
+    // that holds the window; false for other windows.
+    YOSBOOL QueryEditText(void** out);
     void OnFocusChanged();
     void OnGrabBroken();
     void OnShownChanged();
@@ -241,6 +245,10 @@ public:
     YOSBOOL SetModified(YOSBOOL modified) override;
     YOSBOOL IsModified() override;
     YOSBOOL ShowNotification(const wchar_t* title, const wchar_t* text, uint32_t flags, uint16_t command) override;
+    YOSBOOL GetPlayer(YMSMultimediaPlayer** out) override;
+    // Makes this owner-drawn child a multimedia window playing the player
+    // (its reference taken).
+    void HostPlayer(YMSMultimediaPlayer* player);
     bool IsMenu() const { return m_nKind == YWS_KIND_MENU || m_nKind == YWS_KIND_MENU_BAR; }
     // The item operations of YWSWindow on a menu (any thread).
     YOSBOOL MenuInsertItem(uint32_t index, uint16_t id, const wchar_t* text, YGSBitmapImage* image);
@@ -412,6 +420,7 @@ private:
     YWSWindowImpl* m_pParent; // retained
     std::vector<YWSWindowImpl*> m_children; // not retained: each leaves when destroyed
     std::vector<YOSEventListener*> m_listeners; // retained
+    std::unique_ptr<YWSMediaHost> m_pMedia; // a multimedia window's player
     // The outermost widget (the GtkWindow, the child's GtkFixed, the dialog)
     // and the client that paints and takes input; null once destroyed.
     GtkWidget* m_pOuter = nullptr;

@@ -168,6 +168,9 @@ public:
     // Trees (YWSTree.cpp).
     YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
                              uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) override;
+    YOSBOOL CreateMultimediaWindow(const wchar_t* name, float x, float y, float width, float height, uint32_t style,
+                                   uint32_t flags, YWSWindow* parent, YMSMultimediaClip* clip,
+                                   YWSWindow** out) override;
 
     // The active monitor, the screen's event source and the pointer's
     // acceleration (YWSMonitors.cpp),

@@ -356,7 +356,7 @@ YDKPtr<YVMClass> FirstClassNamed(YVMManager* manager, const std::wstring& name)
     return YDKPtr<YVMClass>();
 }
 
-bool HasStudentNamed(YVMClass* owner, const std::wstring& first, const std::wstring& last)
+YDKPtr<YVMStudent> StudentNamed(YVMClass* owner, const std::wstring& first, const std::wstring& last)
 {
     const std::wstring lowerFirst = ToLowerCase(first);
     const std::wstring lowerLast = ToLowerCase(last);
@@ -365,9 +365,9 @@ bool HasStudentNamed(YVMClass* owner, const std::wstring& first, const std::wstr
         std::wstring a, b;
         if (YSAFirstName(student, &a) && YSALastName(student, &b) && ToLowerCase(a) == lowerFirst &&
             ToLowerCase(b) == lowerLast)
-            return true;
+            return student;
     }
-    return false;
+    return YDKPtr<YVMStudent>();
 }
 
 // A name the student lacks matches only an empty argument.
@@ -395,10 +395,16 @@ bool SessionExists(YVMManager* manager, const std::wstring& className, const YOS
 bool StudentExistsInClass(YVMManager* manager, const std::wstring* className, const std::wstring& first,
                           const std::wstring& last)
 {
+    return !FindStudentInClass(manager, className, first, last).IsNull();
+}
+
+YDKPtr<YVMStudent> FindStudentInClass(YVMManager* manager, const std::wstring* className, const std::wstring& first,
+                                      const std::wstring& last)
+{
     if (className != nullptr)
     {
         const YDKPtr<YVMClass> owner = FirstClassNamed(manager, *className);
-        return !owner.IsNull() && HasStudentNamed(owner, first, last);
+        return owner.IsNull() ? YDKPtr<YVMStudent>() : StudentNamed(owner, first, last);
     }
     for (const YDKPtr<YVMClass>& owner : YSAClassesOf(manager))
     {
@@ -406,10 +412,13 @@ bool StudentExistsInClass(YVMManager* manager, const std::wstring* className, co
         if (owner->IsHidden() || !YSAClassName(owner, &name))
             continue;
         const YDKPtr<YVMClass> named = FirstClassNamed(manager, name);
-        if (!named.IsNull() && HasStudentNamed(named, first, last))
-            return true;
+        if (named.IsNull())
+            continue;
+        YDKPtr<YVMStudent> found = StudentNamed(named, first, last);
+        if (!found.IsNull())
+            return found;
     }
-    return false;
+    return YDKPtr<YVMStudent>();
 }
 
 YDKPtr<YVMStudent> FindStudentByName(YVMManager* manager, const std::wstring& first, const std::wstring& last)

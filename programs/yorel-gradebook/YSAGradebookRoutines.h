@@ -71,6 +71,9 @@ bool SessionExists(YVMManager* manager, const std::wstring& className, const YOS
 // className null: every visible class.
 bool StudentExistsInClass(YVMManager* manager, const std::wstring* className, const std::wstring& first,
                           const std::wstring& last);
+// The student StudentExistsInClass finds (the first match), or null.
+YDKPtr<YVMStudent> FindStudentInClass(YVMManager* manager, const std::wstring* className, const std::wstring& first,
+                                      const std::wstring& last);
 YDKPtr<YVMStudent> FindStudentByName(YVMManager* manager, const std::wstring& first, const std::wstring& last);
 YDKPtr<YVMStudent> FindStudentByHandsetID(YVMClass* owner, int32_t id);
 // The lowest of 0 to 63 no member holds; -1 when all are held.

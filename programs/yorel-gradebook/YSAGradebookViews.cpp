@@ -91,6 +91,31 @@ int32_t YSAGradebookWindow::GetViewLevel() const
     return m_oSession.IsNull() ? 3 : 4;
 }
 
+YVMClass* YSAGradebookWindow::GetCurrentClass() const
+{
+    if (!m_oClass.IsNull() || m_pGridWindow == nullptr)
+        return m_oClass.Get();
+    const auto focused = m_classByRow.find(static_cast<uint16_t>(m_nSelectedStudentRow));
+    if (m_nSelectedStudentRow != -1 && focused != m_classByRow.end())
+        return focused->second.Get();
+    YSAGridModel& grid = m_pGridWindow->GetGrid();
+    for (int32_t index = 0; index < grid.GetSelectedRowCount(); ++index)
+    {
+        const auto found = m_classByRow.find(grid.GetSelectedRowAt(index));
+        if (found != m_classByRow.end())
+            return found->second.Get();
+    }
+    return nullptr;
+}
+
+void YSAGradebookWindow::ClearAttendance(YVMClass* owner, const YOS_SYSTEM_TIME& day)
+{
+    if (owner == nullptr)
+        return;
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(owner))
+        student->SetAttendance(day, owner, 0);
+}
+
 void YSAGradebookWindow::_SelectDropDownItem(YWSWindow* dropDown, uint16_t id)
 {
     if (dropDown == nullptr)
@@ -246,15 +271,10 @@ void YSAGradebookWindow::SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date
     YDKPtr<YVMSession> newSession(date != nullptr && owner != nullptr ? session : nullptr);
     const YOS_SYSTEM_TIME newDate = date != nullptr && owner != nullptr ? DayOf(*date) : YOS_SYSTEM_TIME{};
     if (recordHistory)
-    {
-        YSA_GRADEBOOK_VIEW_DATA view;
-        view.classId = m_oClass.IsNull() ? -1 : m_oClass->GetID();
-        view.date = m_oDate;
-        view.sessionId = m_oSession.IsNull() ? -1 : m_oSession->GetID();
-        m_backHistory.push_back(view);
-        m_forwardHistory.clear();
-    }
-    const bool classChanged = owner != m_oClass.Get();
+        RecordHistory();
+    // By id: the model may answer another object for the same class.
+    const bool classChanged = (owner == nullptr) != m_oClass.IsNull() ||
+                              (owner != nullptr && owner->GetID() != m_oClass->GetID());
     const bool rebuild = owner != nullptr && classChanged;
     if (m_oClass.IsNull() && owner != nullptr)
         RemoveAllClassRows();
@@ -299,7 +319,7 @@ void YSAGradebookWindow::SelectView(YVMClass* owner, const YOS_SYSTEM_TIME* date
             uint16_t sessionItem = m_nChooseSessionItem;
             if (!newSession.IsNull())
                 for (const auto& entry : m_sessionByItem)
-                    if (entry.second.Get() == newSession.Get())
+                    if (entry.second->GetID() == newSession->GetID())
                         sessionItem = entry.first;
             if (!m_oSessionDropDown.IsNull() && (sessionItem != m_nChooseSessionItem ||
                                                  m_oSessionDropDown->IsEnabled()))
@@ -328,7 +348,7 @@ void YSAGradebookWindow::OnWindowListSelectionChanged(YWSWindow* window)
         const auto found = m_classByItem.find(selected);
         if (found != m_classByItem.end())
         {
-            if (found->second.Get() != m_oClass.Get())
+            if (m_oClass.IsNull() || found->second->GetID() != m_oClass->GetID())
                 SelectView(found->second, nullptr, nullptr, true, false);
         }
         else if (selected == m_nChooseClassItem && !m_oClass.IsNull())
@@ -345,12 +365,17 @@ void YSAGradebookWindow::OnWindowListSelectionChanged(YWSWindow* window)
     {
         const auto found = m_sessionByItem.find(selected);
         YVMSession* session = found != m_sessionByItem.end() ? found->second.Get() : nullptr;
-        if (session != m_oSession.Get())
+        if ((session == nullptr) != m_oSession.IsNull() ||
+            (session != nullptr && session->GetID() != m_oSession->GetID()))
         {
             const YOS_SYSTEM_TIME date = m_oDate;
             SelectView(m_oClass, &date, session, true, false);
         }
     }
+    else
+        return;
+    ClearGridSelection();
+    EndCellEdit();
 }
 
 void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)

@@ -25,10 +25,6 @@ YDKPtr<YVMManager> g_oVoteManager;
 
 namespace
 {
-// The format of the gradebook's own clipboard data (copied students and cells).
-YOS_DEFINE_GUID(YSA_GRADEBOOK_CLIPBOARD_FORMAT, 0x6E1D4B27, 0x93A0, 0x4C5E, 0x8F, 0x12, 0x5B, 0xC4, 0x7A, 0x09,
-                0xE3, 0x61);
-
 constexpr uint32_t kMainStyle = 0x4BA4;
 constexpr uint32_t kChildStyle = 0x1002;
 constexpr float kMinimumWidth = 758;
@@ -36,6 +32,10 @@ constexpr float kMinimumHeight = 400;
 constexpr float kPanelWidth = 253;
 constexpr uint16_t kHelpItem = 4;
 constexpr uint32_t kExitCommand = 3;
+constexpr uint32_t kCutCommand = 7;
+constexpr uint32_t kCopyCommand = 8;
+constexpr uint32_t kPasteCommand = 9;
+constexpr uint32_t kDeleteCommand = 10;
 constexpr uint32_t kHelpCommand = 11;
 constexpr const wchar_t* kRegistryFolder = L"Gradebook";
 constexpr const wchar_t* kLastPathValue = L"Last Path";
@@ -207,6 +207,10 @@ YSAGradebookWindow::YSAGradebookWindow()
         if (m_pGridWindow != nullptr)
             g_oWindowTable->AttachHotKeys(m_pGridWindow->GetWindow(), L"HOT_KEY_GRADEBOOK");
     }
+    // The edit box's text and selection keep cut, copy, paste and delete up to date.
+    YDKPtr<YWSWindow> editBox;
+    if (m_pGridWindow != nullptr && m_pGridWindow->GetEditBox(&editBox) && !editBox.IsNull())
+        _Listen(editBox);
 
     _ReadLastPath();
 
@@ -571,13 +575,6 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent*)
     // The reactions to the model's changes come with their own part.
 }
 
-void YSAGradebookWindow::_UpdateCommandStates()
-{
-    // The file, report, edit and add command states come with the selection
-    // queries.
-    UpdateHistoryButtons();
-}
-
 void YSAGradebookWindow::UpdateHistoryButtons()
 {
     if (m_oNavigationToolbar.IsNull())
@@ -721,10 +718,50 @@ void YSAGradebookWindow::OnWindowClosed(YWSWindow* window)
 
 void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
-    const auto command = m_commandMap.find(id);
-    // The other commands and the toolbar buttons come with the commands' own part.
-    if (command != m_commandMap.end() && command->second == kExitCommand)
+    if (id == YWS_ID_NONE)
+        return;
+    if (id == m_nButtonBack || id == m_nButtonNext)
+    {
+        NavigateHistory(id == m_nButtonNext);
+        return;
+    }
+    const struct
+    {
+        uint16_t button;
+        uint32_t command;
+    } buttons[] = {{m_nButtonCut, kCutCommand},
+                   {m_nButtonCopy, kCopyCommand},
+                   {m_nButtonPaste, kPasteCommand},
+                   {m_nButtonDelete, kDeleteCommand}};
+    uint32_t command = 0;
+    const auto item = m_commandMap.find(id);
+    if (item != m_commandMap.end())
+        command = item->second;
+    for (const auto& button : buttons)
+        if (button.button == id)
+            command = button.command;
+    // The other commands come with the commands' own part.
+    switch (command)
+    {
+    case kExitCommand:
         Close();
+        break;
+    case kCutCommand:
+        Cut();
+        break;
+    case kCopyCommand:
+        Copy();
+        break;
+    case kPasteCommand:
+        Paste();
+        break;
+    case kDeleteCommand:
+        if (!m_oCellEditor.IsNull())
+            DeleteSelection();
+        break;
+    default:
+        break;
+    }
 }
 
 int32_t YSAGradebookWindow::CompareCells(YWSWindow* window, uint16_t column, const wchar_t* first,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,8 +19,45 @@
 #include "YVMManager.h"
 
 class YGSBitmapImage;
+class YOSList;
 class YSAGridWindow;
 class YSAPanelSet;
+
+// The gradebook's own clipboard format: a copied student's row id, a signed
+// 32-bit value in the machine's byte order. The same in every process.
+YOS_DEFINE_GUID(YSA_GRADEBOOK_CLIPBOARD_FORMAT, 0x6E1D4B27, 0x93A0, 0x4C5E, 0x8F, 0x12, 0x5B, 0xC4, 0x7A, 0x09,
+                0xE3, 0x61);
+
+// The information panel the grid's selection asks for.
+enum class YSAPanelKind
+{
+    None,
+    Class,
+    Date,
+    Session,
+    Question,
+    Student,
+    StudentResponse,
+    Attendance,
+};
+
+struct YSA_PANEL_REQUEST
+{
+    YSAPanelKind kind = YSAPanelKind::None;
+    YDKPtr<YVMClass> owner;
+    YOS_SYSTEM_TIME date{};
+    YDKPtr<YVMSession> session;
+    YDKPtr<YVMQuestion> question;
+    YDKPtr<YVMStudent> student;
+    // The student's grid row (Student panels), else -1.
+    int32_t row = -1;
+};
+
+// Where the panels plug in; until then a request only hides nothing and
+// shows nothing.
+using YSAPanelHook = std::function<void(const YSA_PANEL_REQUEST&)>;
+// The response editor of a question and/or a student (either may be null).
+using YSAResponseEditorHook = std::function<void(YVMQuestion*, YVMStudent*)>;
 
 // The vote model's service while the main window lives.
 extern YDKPtr<YVMManager> g_oVoteManager;
@@ -67,6 +105,10 @@ std::wstring YSAFormatDate(const std::wstring& order, const YOS_SYSTEM_TIME& dat
 void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWidth, float borderHeight,
                          float* width, float* height);
 
+// The import worker's call on the GTK thread (through the event manager's
+// PostCall): the class list filled again; 1.
+int32_t YSAFinalizeImportClasses(void* window);
+
 class YSAGradebookWindow final : public YSAGridCallback, public YDKWindow<YWSWindow>
 {
 public:
@@ -92,7 +134,9 @@ public:
     YSAPanelSet* GetPanels() const { return m_pPanels; }
     uint16_t GetChooseClassItem() const { return m_nChooseClassItem; }
     const std::map<uint16_t, uint32_t>& GetCommandMap() const { return m_commandMap; }
-    YVMClass* GetCurrentClass() const { return m_oClass.Get(); }
+    // The current class; in the class list the class of the focused row, else
+    // of the first selected row. Not retained.
+    YVMClass* GetCurrentClass() const;
     bool IsClassListEnabled() const { return m_bClassListEnabled; }
     const std::wstring& GetLastPath() const { return m_sLastPath; }
     // The attendance texts of the program's string table.
@@ -182,20 +226,97 @@ public:
     // The "Last Path" value of the user registry; an empty text removes it.
     void SaveLastPath(const std::wstring& path);
 
-    // YSAGridCallback: the views, navigation and editing that answer these
-    // come with their own parts of the program.
-    void OnColumnHeaderDoubleClick(YWSWindow*, uint16_t) override {}
-    void OnRowHeaderDoubleClick(YWSWindow*, uint16_t) override {}
-    void OnColumnSelected(YWSWindow*, uint16_t) override {}
-    void OnRowSelected(YWSWindow*, uint16_t) override {}
-    void OnSelectionCleared(YWSWindow*) override {}
-    void OnCellSelected(YWSWindow*, uint16_t, uint16_t) override {}
-    void OnCellDoubleClick(YWSWindow*, uint16_t, uint16_t) override {}
+    // Navigation and history.
+    YSA_GRADEBOOK_VIEW_DATA CaptureViewState();
+    // The current view onto the back list (at most 100), the forward list emptied.
+    void RecordHistory();
+    void NavigateHistory(bool forward);
+    void RestoreSortColumn(int16_t columnId, int32_t objectId, const YOS_SYSTEM_TIME& date, bool descending);
+    void RefreshAfterImport();
+    // What the import worker has the GTK thread run when it is done.
+    int32_t FinalizeImportClasses();
+    void ClearGridSelection();
+    void EndCellEdit();
+
+    // The panels: the hook the information panels plug into, and the last
+    // request (kept for tests).
+    void SetPanelHook(YSAPanelHook hook) { m_panelHook = std::move(hook); }
+    void ShowPanel(const YSA_PANEL_REQUEST& request);
+    const YSA_PANEL_REQUEST& GetLastPanelRequest() const { return m_lastPanel; }
+    void SetResponseEditorHook(YSAResponseEditorHook hook) { m_responseEditorHook = std::move(hook); }
+    void EditStudentResponses(YVMQuestion* question, YVMStudent* student);
+    int16_t GetSelectedStudentRow() const { return m_nSelectedStudentRow; }
+
+    // Selection queries: none (null) when nothing qualifies.
+    YDKPtr<YVMClass> GetSelectedClass();
+    YDKPtr<YVMStudent> GetSelectedStudent();
+    bool GetSelectedDate(YOS_SYSTEM_TIME* date);
+    YDKPtr<YVMSession> GetSelectedSession();
+    YDKPtr<YVMQuestion> GetSelectedQuestion();
+    bool HasSelectedColumns();
+    bool HasSelectedStudentRows();
+    std::vector<YDKPtr<YVMStudent>> GetSelectedClassStudents();
+    bool HasCurrentClass() const { return GetCurrentClass() != nullptr; }
+    // Every student of the class gets no attendance for the day.
+    void ClearAttendance(YVMClass* owner, const YOS_SYSTEM_TIME& day);
+    bool SelectedClassHasStudents();
+    // Collections for exports and reports, appended in order.
+    void CollectStudents(std::vector<YDKPtr<YVMStudent>>& list, bool wholeClass);
+    void CollectClasses(std::vector<YDKPtr<YVMClass>>& list);
+    void CollectSessions(std::vector<YDKPtr<YVMSession>>& list);
+    void CollectColumnSessions(std::vector<YDKPtr<YVMSession>>& list);
+    void CollectClassSessions(YVMClass* owner, std::vector<YDKPtr<YVMSession>>& list);
+
+    // Command states of the menu and the edit toolbar.
+    void UpdateAddCommands();
+    void UpdateEditCommands();
+    void UpdatePasteCommands();
+    void UpdateFileCommands();
+    void UpdateReportCommands();
+    // Whether a menu item (by name) is enabled now.
+    bool IsMenuItemEnabled(const wchar_t* name);
+    bool IsToolbarItemEnabled(const wchar_t* name);
+
+    // The clipboard: text in the cell's edit box, students between classes.
+    std::wstring GetEditorSelection();
+    bool HasEditorSelection() { return !GetEditorSelection().empty(); }
+    bool CanCut() { return HasEditorSelection(); }
+    bool CanCopy();
+    bool CanPaste();
+    bool CanDelete();
+    bool CanPasteStudent();
+    bool ClipboardHasText();
+    YDKPtr<YVMStudent> GetClipboardStudent();
+    void Cut();
+    void Copy();
+    void Paste();
+    // Delete while the edit box is open: its selected text.
+    void DeleteSelection();
+    uint32_t GetClipboardFormat() const { return m_nClipboardFormat; }
+    YWSWindow* GetOpenCellEditor() const { return m_oCellEditor.Get(); }
+    YWSWindow* GetOpenCellListEditor() const { return m_oCellListEditor.Get(); }
+
+    // The grid's context menu "MENU_GRID" for a click, with the items the
+    // click leaves (null when it cannot be made); the caller releases it.
+    YDKPtr<YWSWindow> BuildGridMenu(bool onCell, uint16_t rowId, uint16_t columnId);
+
+    // YSAGridCallback.
+    void OnColumnHeaderDoubleClick(YWSWindow* window, uint16_t columnId) override;
+    void OnRowHeaderDoubleClick(YWSWindow* window, uint16_t rowId) override;
+    void OnColumnSelected(YWSWindow* window, uint16_t columnId) override;
+    void OnRowSelected(YWSWindow* window, uint16_t rowId) override;
+    void OnSelectionCleared(YWSWindow* window) override;
+    void OnCellSelected(YWSWindow* window, uint16_t rowId, uint16_t columnId) override;
+    void OnCellDoubleClick(YWSWindow* window, uint16_t rowId, uint16_t columnId) override;
     // An average cell starts its editor with the earned points alone.
     bool GetCellEditText(YWSWindow* window, uint16_t rowId, uint16_t columnId, std::wstring* text) override;
     void OnCellEdited(YWSWindow*, uint16_t, uint16_t, const wchar_t*) override {}
-    void OnCellEditStateChanged(YWSWindow*, bool, uint16_t, uint16_t) override {}
-    void OnGridContextMenu(YWSWindow*, bool, uint16_t, uint16_t, float, float) override {}
+    void OnCellEditStateChanged(YWSWindow* window, bool editing, uint16_t rowId, uint16_t columnId) override;
+    void OnGridContextMenu(YWSWindow* window, bool onCell, uint16_t rowId, uint16_t columnId, float x,
+                           float y) override;
+    // The edit box's text or selection moved.
+    void OnWindowTextChanged(YWSWindow* window) override;
+    void OnWindowGroup176Code1(YWSWindow* window) override;
     int32_t CompareCells(YWSWindow* window, uint16_t columnId, const wchar_t* first, const wchar_t* second,
                          bool descending) override;
 
@@ -227,6 +348,16 @@ private:
     void _StopListeningToDatabase();
     void _OnVoteModelEvent(YOSEvent* event);
     void _UpdateCommandStates();
+    bool _IsOwnGrid(YWSWindow* window) const;
+    // The one selected column of a view's map; YWS_ID_NONE for none or several.
+    template <class Map> uint16_t _OneSelectedColumn(const Map& columns) const;
+    YDKPtr<YVMSession> _DropDownSession();
+    // A class (not the placeholder) is chosen in the class drop-down.
+    bool _ClassChosen() const;
+    bool _ResponseCell(uint16_t rowId, uint16_t columnId, YDKPtr<YVMQuestion>& question,
+                       YDKPtr<YVMStudent>& student) const;
+    void _EnableCommand(const wchar_t* menuItem, uint16_t button, bool enable);
+    void _ListenToEditor(YWSWindow* editor);
     std::wstring _DateText(const YOS_SYSTEM_TIME& date);
     void _SelectDropDownItem(YWSWindow* dropDown, uint16_t id);
 
@@ -274,6 +405,10 @@ private:
     int32_t m_nNewStudentId = -1;
     std::wstring m_sLastPath;
     uint32_t m_nClipboardFormat = 0;
+    YDKPtr<YWSWindow> m_oCellEditor, m_oCellListEditor;
+    YSAPanelHook m_panelHook;
+    YSA_PANEL_REQUEST m_lastPanel;
+    YSAResponseEditorHook m_responseEditorHook;
     YDKPtr<YVMClass> m_oClass;
     YDKPtr<YVMSession> m_oSession;
     YOS_SYSTEM_TIME m_oDate{};

@@ -1,6 +1,9 @@
 #include "YOSRegistryStorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <cwchar>
@@ -10,6 +13,22 @@
 #include "YDKPtr.h"
 #include "YOSFileSystem.h"
 #include "YOSObject.h"
+
+namespace yosregistrystorage
+{
+// Creates the file 0600 when it is missing and takes group and other rights
+// off an existing one; a link is left alone.
+void MakePrivate(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::fchmod(fd, info.st_mode & 0700);
+    ::close(fd);
+}
+} // namespace yosregistrystorage
 
 namespace
 {
@@ -94,6 +113,11 @@ void YOSRegistryStorage::_PrepareRegistryFiles(YOSFileSystem* files, bool withUs
             s_registryFiles[i] = paths[i];
     }
     const std::wstring rootPath = L"/";
+    // The user's file may hold secrets of the user's own (sealed or not):
+    // only its owner reads it, even in a folder made 0755 earlier. SQLite
+    // gives its journal the file's mode.
+    if (!paths[0].empty())
+        yosregistrystorage::MakePrivate(paths[0]);
     for (const std::string& path : paths)
     {
         sqlite3* connection = nullptr;

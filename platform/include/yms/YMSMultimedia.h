@@ -297,6 +297,16 @@ public:
     virtual YOSBOOL GetEventSource(YOSEventSource** out) { return ymsdefault::Refuse(out); }
 };
 
+// A clip that plays itself: a multimedia window asks it for its player
+// before it asks the multimedia factory.
+YOS_DEFINE_IID(YMSClipPlayerSource, 0xE6B790DB, 0x46D3, 0x427C, 0xBF, 0x0D, 0xBF, 0xB5, 0xBD, 0xEF, 0x2D, 0xF2);
+class YMSClipPlayerSource : public YOSInterface
+{
+public:
+    // A new player with this clip open; false and null when none can be made.
+    virtual YOSBOOL CreateClipPlayer(YMSMultimediaPlayer** out) = 0;
+};
+
 // Clip kinds (GetKind): a YMS_MEDIA_* value, or none for an extension
 // outside the supported types.
 constexpr int32_t YMS_CLIP_KIND_NONE = -1;

@@ -35,6 +35,8 @@
 #include "YWSEvents.h"
 
 class YWSMessageBox;
+class YMSMultimediaClip;
+class YMSMultimediaPlayer;
 class YGSBitmapImage;
 class YWSDataObject;
 class YWSFileDialog;
@@ -336,6 +338,15 @@ public:
     // are kept for callers.
     virtual YOSBOOL ShowNotification(const wchar_t* title, const wchar_t* text, uint32_t flags, uint16_t command) = 0;
 
+    // A multimedia window's player (CreateMultimediaWindow), retained; false
+    // and null for every other window.
+    virtual YOSBOOL GetPlayer(YMSMultimediaPlayer** out)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+
     YOSBOOL SetCheck(uint16_t id, uint32_t state) { return CheckItem(id, state != 0 ? 1 : 0); }
     uint32_t GetItemIndex(uint16_t id) { return FindItem(id); }
     YOSBOOL PopupMenu(YWSWindow* menu, float x, float y) { return TrackPopupMenu(menu, x, y); }
@@ -606,6 +617,23 @@ public:
     // editable until SetEditable; false without a parent, and as CreateWindow.
     virtual YOSBOOL CreateTreeWindow(const wchar_t* name, float x, float y, float width, float height,
                                      uint32_t style, uint32_t flags, YWSWindow* parent, YWSTreeWindow** out) = 0;
+    // A child of the parent's client that plays the clip: its paint draws
+    // the player at the window's size over what its listeners painted, its
+    // mouse, key and character events go to the player in client
+    // coordinates, and it repaints after each of them and whenever the
+    // player posts on its source. The player is the clip's own when the clip
+    // answers YMSClipPlayerSource, else a player of the multimedia factory
+    // that opens it. False and no window without a clip or a player for it,
+    // and as CreateWindow.
+    virtual YOSBOOL CreateMultimediaWindow(const wchar_t* name, float x, float y, float width, float height,
+                                           uint32_t style, uint32_t flags, YWSWindow* parent,
+                                           YMSMultimediaClip* clip, YWSWindow** out)
+    {
+        (void)name, (void)x, (void)y, (void)width, (void)height, (void)style, (void)flags, (void)parent, (void)clip;
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
 };
 
 // Never called by anyone: an empty service the facility binds.

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "FileTestHelpers.h"
+#include "ResultsTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewManagerImpl.h"
 
@@ -483,6 +485,17 @@ TEST(VoteClassPoll, ThirtyHandsetsAnswerAndThePollEndsAfterTheLast)
         for (size_t at = written.find(mark); at != std::string::npos; at = written.find(mark, at + 1))
             found.push_back(written.substr(at + mark.size(), written.find('"', at + mark.size()) - at - mark.size()));
         EXPECT_EQ(found, (std::vector<std::string>{"12", "8", "5", "3", "2"})) << round;
+        if (round == 2)
+        {
+            // The teacher opens the results: the bars follow the handsets' counts.
+            yvmtest::BindResultsArchive();
+            {
+                yvmtest::ShownResults shown(YVMResultsKind::kQuestion, yoreltest::Wide(written).c_str());
+                yvmtest::ExpectRatio(shown.ColumnHeights({true, false, false, false, false}), {12, 8, 5, 3, 2});
+                shown.Save("results_thirty_handsets.png");
+            }
+            yvmtest::UnbindResultsArchive();
+        }
     }
     // Three sessions' questions, nothing else of this class.
     std::string ids;

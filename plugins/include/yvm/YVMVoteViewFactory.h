@@ -17,6 +17,11 @@ class YWSWindow;
 // The window in which a class's students join with their own devices.
 class YVMVoteViewClassConnectionWindow : public YOSInterface
 {
+public:
+    // The panel's window, retained.
+    virtual YOSBOOL GetWindow(YWSWindow** out) = 0;
+    // Resets, shows and reloads the panel.
+    virtual void Refresh() = 0;
 };
 
 class YVMVoteViewFactory : public YOSInterface

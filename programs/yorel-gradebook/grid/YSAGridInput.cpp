@@ -105,12 +105,20 @@ void YSAGridWindow::OnWindowGroup160Code6(YWSWindow* window)
     EndEdit(false);
 }
 
-void YSAGridWindow::OnWindowMouseDown(YWSWindow* window, uint8_t, float x, float y, int32_t, int32_t, int32_t,
-                                      int32_t, uint32_t)
+void YSAGridWindow::OnWindowMouseDown(YWSWindow* window, uint8_t button, float x, float y, int32_t, int32_t,
+                                      int32_t, int32_t, uint32_t)
 {
     if (window != m_pWindow || m_pModel == nullptr)
         return;
     YSAGridModel& grid = *m_pModel;
+    // The right button keeps the selection: the context menu that follows
+    // offers what the selected rows or columns allow.
+    if (button == YWS_BUTTON_RIGHT)
+    {
+        EndEdit(false);
+        m_pWindow->SetFocus();
+        return;
+    }
     m_state.buttonDown = true;
     m_fPressX = x;
     EndEdit(false);

@@ -280,4 +280,110 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
+
+// What the sqlite3 tool answers on the gradebook file of this HOME.
+std::string Sql(const std::string& home, const std::string& statement)
+{
+    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
+                             statement + "\"");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// A person opens a class and a day with double clicks, walks back and
+// next, copies a student and pastes him into another class through the
+// grid's context menu; others read the copied student from the clipboard.
+TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    const std::string bob = Sql(m_home, "SELECT ID FROM STUDENT WHERE LastName='Jones'");
+    ASSERT_FALSE(bob.empty());
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
+        const auto views = [&] { return LinesOf(gradebook.Pid(), "UpdateView END").size(); };
+        const auto pointer = [&](int x, int y) {
+            return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
+        };
+        // An action that shows another view, repeated until it does.
+        const auto opens = [&](const std::string& arguments) {
+            return yoreltest::WaitFor(
+                [&] {
+                    const size_t before = views();
+                    return notebooktest::Xdotool(arguments) &&
+                           yoreltest::WaitFor([&] { return views() > before; }, std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60));
+        };
+        // Grid places of the fixture's first rows and columns (row header,
+        // header row, rows 27 pixels apart).
+        constexpr int ROW_HEADER_X = 9, HEADER_Y = 101, FIRST_ROW_Y = 129, ROW_STEP = 27;
+        constexpr int BACK_X = 22, NEXT_X = 57, BUTTONS_Y = 67;
+
+        // apple's row header, twice: the class; the first day's header, twice: the day.
+        EXPECT_TRUE(opens(pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click --repeat 2 --delay 80 1"));
+        EXPECT_TRUE(opens(pointer(520, HEADER_Y) + "click --repeat 2 --delay 80 1"));
+        const std::string dayView = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_opened_day.png";
+        EXPECT_TRUE(Shoot(dayView, notebooktest::CropOf(box)));
+        // Back shows the class, next the day again, back the class.
+        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(Logged(gradebook.Pid(), "History: back to view level 2"));
+        EXPECT_TRUE(opens(pointer(NEXT_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(Logged(gradebook.Pid(), "History: next to view level 3"));
+        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
+
+        // Jones (the second row by name) chosen by his row header, then
+        // Copy from the menu of a right click on his row.
+        const int jonesY = FIRST_ROW_Y + ROW_STEP;
+        const std::string target = "application/x-yws-6E1D4B27-93A0-4C5E-8F12-5BC47A09E361";
+        std::string copied;
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(pointer(ROW_HEADER_X, jonesY) + "click 1 sleep 0.3 " + pointer(100, jonesY) +
+                                      "click 3 sleep 0.5 key Down Return");
+                copied = Output("timeout 10 xclip -o -selection clipboard -t " + target +
+                                " 2>/dev/null | od -An -v -td4 | tr -d ' \\n'");
+                return copied == bob;
+            },
+            std::chrono::seconds(60)))
+            << copied << " for " << bob;
+
+        // cherry, two classes on in the class drop-down; a right click below
+        // the rows offers Add Student and Paste.
+        EXPECT_TRUE(opens(pointer(167, BUTTONS_Y) + "click 1 sleep 0.5 key Down Down Return"));
+        const std::string member = "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
+                                   "WHERE CLASS.Name='cherry' AND StudentID=" +
+                                   bob;
+        EXPECT_EQ(Sql(m_home, member), "0");
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(pointer(300, 400) + "click 3 sleep 0.5 key Down Down Return");
+                return yoreltest::WaitFor([&] { return Sql(m_home, member) == "1"; }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        // Back to apple and next to cherry: his row is there.
+        EXPECT_TRUE(opens(pointer(BACK_X, BUTTONS_Y) + "click 1"));
+        EXPECT_TRUE(opens(pointer(NEXT_X, BUTTONS_Y) + "click 1"));
+        const std::string pasted = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_pasted_student.png";
+        EXPECT_TRUE(Shoot(pasted, notebooktest::CropOf(box)));
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
 } // namespace

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GradebookFixture.h"
+#include "PeerProcess.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -23,14 +26,25 @@
 #include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
+#include "YSAPanelSet.h"
+#include "yws/YWSDataTransfer.h"
 
 namespace
 {
 using yoreltest::PumpUntil;
 
+// This binary again, as a second program on the display.
+bool IsPeer()
+{
+    return std::getenv("YWS_TRANSFER_PEER") != nullptr;
+}
+
 yoreltest::WindowSystemServices VoteModelServices()
 {
     yoreltest::WindowSystemServices services;
+    // The peer needs the window system only.
+    if (IsPeer())
+        return services;
     services.services = {IID_YVMManager};
     services.runFlags = YOS_CORE_RUN_SERVICES;
     // The vote model's message objects live in the bus host.
@@ -56,6 +70,8 @@ public:
         ASSERT_TRUE(LoadImageTableFacility());
         ASSERT_FALSE(g_oWindowTable.IsNull());
         ASSERT_TRUE(YDKEventManager::InitializeMessages());
+        if (IsPeer())
+            return;
         ASSERT_FALSE(Manager().IsNull());
         ASSERT_TRUE(gradebooktest::MakeGradebookFixture(Manager()));
     }
@@ -732,3 +748,766 @@ TEST_F(GradebookWindowTest, TheSessionViewShowsEachAnswerAsLettersAndAPicture)
     EXPECT_FALSE(m_pWindow->GetCellEditText(window, anna, last, &start));
 }
 } // namespace
+
+// Navigation, the grid's callbacks, the selection and the clipboard.
+
+// The command's output while this thread keeps serving the display: the
+// clipboard this process owns is read by the command through it.
+std::string ServedOutput(const std::string& command)
+{
+    std::atomic<bool> done{false};
+    std::string out;
+    std::thread reader([&] {
+        out = Output(command);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    reader.join();
+    return out;
+}
+
+const std::string kStudentTarget = "application/x-yws-6E1D4B27-93A0-4C5E-8F12-5BC47A09E361";
+
+// The clipboard's bytes in the gradebook's format as this process reads them.
+std::string StudentBytes()
+{
+    YDKPtr<YWSDataObject> board;
+    YDKPtr<YOSInterface> data;
+    YDKPtr<YOSData> bytes;
+    const uint32_t format = g_oWindowFactory->RegisterClipboardFormat(YSA_GRADEBOOK_CLIPBOARD_FORMAT);
+    if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull() || !board->GetData(format, &data) ||
+        data.IsNull() || !data->QueryInterface(IID_YOSData, reinterpret_cast<void**>(bytes.Receive())))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
+}
+
+// xclip owns the clipboard with these bytes in the gradebook's format, once
+// this process reads them.
+void OfferBytes(const std::string& bytes)
+{
+    std::string escaped;
+    for (const char byte : bytes)
+    {
+        char text[8];
+        // Octal escapes: the shell's printf knows no others.
+        std::snprintf(text, sizeof(text), "\\%03o", static_cast<unsigned char>(byte));
+        escaped += text;
+    }
+    ASSERT_EQ(std::system(("printf '" + escaped + "' | xclip -i -selection clipboard -t " + kStudentTarget).c_str()),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return StudentBytes() == bytes; }, std::chrono::seconds(30)));
+}
+
+std::string BytesOf(int32_t id)
+{
+    return std::string(reinterpret_cast<const char*>(&id), sizeof(id));
+}
+
+// The clipboard's text as this process reads it.
+std::wstring ClipboardText()
+{
+    YDKPtr<YWSDataObject> board;
+    YDKPtr<YOSInterface> data;
+    YDKPtr<YOSString> text;
+    if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull() || !board->GetData(YWS_DATA_TEXT, &data) ||
+        data.IsNull() || !data->QueryInterface(IID_YOSString, reinterpret_cast<void**>(text.Receive())))
+        return std::wstring();
+    return YSAText(text);
+}
+
+void ChooseClass(YSAGradebookWindow* window, const std::wstring& name)
+{
+    YWSWindow* classes = window->GetClassDropDown();
+    for (uint32_t index = 0; index < classes->GetItemCount(); ++index)
+    {
+        YDKPtr<YOSString> text;
+        classes->GetItemText(classes->GetItemIdAt(index), &text);
+        if (YSAText(text) == name)
+            classes->SetSelection(classes->GetItemIdAt(index));
+    }
+    window->OnWindowListSelectionChanged(classes);
+}
+
+std::wstring SessionNameOf(YVMSession* session)
+{
+    YDKPtr<YOSString> name;
+    return session != nullptr && session->GetName(&name) ? YSAText(name) : L"<none>";
+}
+
+std::wstring CurrentClassName(YSAGradebookWindow* window)
+{
+    std::wstring name;
+    if (window->GetCurrentClass() != nullptr)
+        YSAClassName(window->GetCurrentClass(), &name);
+    return name;
+}
+
+TEST_F(GradebookWindowTest, TheDropDownsBackAndNextWalkTheHistory)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YWSWindow* bar = m_pWindow->GetNavigationToolbar();
+    const uint16_t back = g_oWindowTable->GetItemId(L"BUTTON_BACK");
+    const uint16_t next = g_oWindowTable->GetItemId(L"BUTTON_NEXT");
+
+    // The placeholder in the class list does nothing; from a class it
+    // returns to the list and records a step.
+    ChooseClass(m_pWindow, L"Choose a class");
+    EXPECT_TRUE(m_pWindow->GetBackHistory().empty());
+    ChooseClass(m_pWindow, L"apple");
+    ChooseClass(m_pWindow, L"Choose a class");
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_EQ(m_pWindow->GetBackHistory().size(), 2u);
+
+    // apple, then Banana: back shows apple and enables next; next Banana.
+    ChooseClass(m_pWindow, L"apple");
+    ChooseClass(m_pWindow, L"Banana");
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"apple");
+    EXPECT_TRUE(bar->IsItemEnabled(next));
+    m_pWindow->OnWindowCommand(bar, next);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"Banana");
+    EXPECT_FALSE(bar->IsItemEnabled(next));
+    EXPECT_EQ(ItemTexts(m_pWindow->GetClassDropDown())[1], L"apple");
+
+    // A deleted class's view is skipped.
+    YDKPtr<YVMClass> zulu;
+    ASSERT_TRUE(Manager()->CreateClass(L"zulu", 0, &zulu));
+    m_pWindow->AddClassToList(zulu);
+    ChooseClass(m_pWindow, L"zulu");
+    ChooseClass(m_pWindow, L"cherry");
+    m_pWindow->DeleteClass(zulu);
+    zulu.Release();
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"Banana");
+
+    // A record equal to the view shown is skipped and not kept on the
+    // other side: the forward list holds cherry once, then Banana's.
+    YSA_GRADEBOOK_VIEW_DATA same = m_pWindow->CaptureViewState();
+    const size_t forward = m_pWindow->GetForwardHistory().size();
+    m_pWindow->GetBackHistory().push_back(same);
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"apple");
+    ASSERT_EQ(m_pWindow->GetForwardHistory().size(), forward + 1);
+    EXPECT_EQ(m_pWindow->GetForwardHistory().front().classId, ClassNamed(L"Banana")->GetID());
+
+    // All stale: both lists empty and the class list shows.
+    YSA_GRADEBOOK_VIEW_DATA stale;
+    stale.classId = 99999;
+    m_pWindow->GetBackHistory().assign(3, stale);
+    m_pWindow->OnWindowCommand(bar, back);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    EXPECT_TRUE(m_pWindow->GetBackHistory().empty());
+    EXPECT_TRUE(m_pWindow->GetForwardHistory().empty());
+    EXPECT_FALSE(bar->IsItemEnabled(back));
+    EXPECT_FALSE(bar->IsItemEnabled(next));
+
+    // Each list keeps the newest 100 views.
+    for (int i = 0; i < 110; ++i)
+        ChooseClass(m_pWindow, i % 2 == 0 ? L"apple" : L"Banana");
+    EXPECT_EQ(m_pWindow->GetBackHistory().size(), 100u);
+}
+
+TEST_F(GradebookWindowTest, AHistoryStepBringsBackTheDaySelectionAndSort)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YWSWindow* gridWindow = m_pWindow->GetGridWindow()->GetWindow();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    ChooseClass(m_pWindow, L"apple");
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+
+    // A double click on a day's header opens the day, on a session's the session.
+    const uint16_t secondDay = grid.GetColumnIdAt(5);
+    grid.SelectColumn(secondDay, true);
+    grid.SetSortDescending(true);
+    grid.SortByColumn(secondDay, true);
+    const uint16_t firstDay = grid.GetColumnIdAt(4);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, firstDay);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetCurrentDate(), first));
+    const uint16_t reading = grid.GetColumnIdAt(6);
+    std::wstring title;
+    grid.GetHeaderText(reading, &title);
+    EXPECT_EQ(title, L"Reading");
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, reading);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    EXPECT_EQ(SessionNameOf(m_pWindow->GetCurrentSession()), L"Reading");
+    // Another window's calls change nothing.
+    m_pWindow->OnColumnHeaderDoubleClick(m_pWindow->GetMainWindow(), grid.GetColumnIdAt(5));
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 4);
+
+    // Back twice: the class view, with the second day selected and sorted
+    // descending again; the date drop-down and next follow.
+    const uint16_t back = g_oWindowTable->GetItemId(L"BUTTON_BACK");
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 3);
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    ASSERT_EQ(grid.GetSelectedColumnCount(), 1);
+    YOS_SYSTEM_TIME selected{};
+    ASSERT_TRUE(m_pWindow->GetSelectedDate(&selected));
+    EXPECT_TRUE(IsSameDate(selected, gradebooktest::SecondDay()));
+    bool descending = false;
+    ASSERT_NE(grid.GetSortColumn(), YSA_GRID_NONE);
+    EXPECT_TRUE(grid.GetSortDirection(grid.GetSortColumn(), &descending));
+    EXPECT_TRUE(descending);
+    EXPECT_EQ(grid.GetSortColumn(), grid.GetSelectedColumnAt(0));
+
+    // From the class list straight to the day (its class's dates loaded
+    // on the way), then the session.
+    const uint16_t next = g_oWindowTable->GetItemId(L"BUTTON_NEXT");
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), back);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    ASSERT_EQ(m_pWindow->GetForwardHistory().size(), 3u);
+    m_pWindow->GetForwardHistory().erase(m_pWindow->GetForwardHistory().begin());
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), next);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetCurrentDate(), first));
+    EXPECT_EQ(ItemTexts(m_pWindow->GetDateDropDown()),
+              (std::vector<std::wstring>{L"Choose a date", L"03/02/2026", L"03/09/2026"}));
+    m_pWindow->OnWindowCommand(m_pWindow->GetNavigationToolbar(), next);
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 4);
+    EXPECT_EQ(SessionNameOf(m_pWindow->GetCurrentSession()), L"Reading");
+    EXPECT_EQ(ItemTexts(m_pWindow->GetSessionDropDown()),
+              (std::vector<std::wstring>{L"Choose a session", L"Quiz 1", L"Reading"}));
+}
+
+TEST_F(GradebookWindowTest, GridCallbacksOpenViewsAndAskForTheMatchingPanel)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YWSWindow* gridWindow = m_pWindow->GetGridWindow()->GetWindow();
+    std::vector<YSAPanelKind> panels;
+    m_pWindow->SetPanelHook([&](const YSA_PANEL_REQUEST& request) { panels.push_back(request.kind); });
+    int edits = 0;
+    m_pWindow->SetResponseEditorHook([&](YVMQuestion*, YVMStudent*) { ++edits; });
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+
+    // The class list: a row is a class's panel; its header's double click opens it.
+    const uint16_t appleRow = m_pWindow->GetClassRow(apple);
+    grid.SelectRow(appleRow, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Class);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().owner.Get(), apple.Get());
+    EXPECT_EQ(m_pWindow->GetSelectedClass().Get(), apple.Get());
+    m_pWindow->OnRowHeaderDoubleClick(gridWindow, appleRow);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    EXPECT_EQ(m_pWindow->GetSelectedStudentRow(), -1);
+
+    // A class: a student's row, a day's column, nothing selected.
+    const uint16_t bob = m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones"));
+    grid.SelectRow(bob, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Student);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().row, bob);
+    grid.SelectColumn(grid.GetColumnIdAt(4), true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Date);
+    EXPECT_TRUE(IsSameDate(m_pWindow->GetLastPanelRequest().date, gradebooktest::FirstDay()));
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Class);
+
+    // The session view: a question's header opens the response editor only
+    // while it is the one selected column; a cell asks for its response.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(apple).front();
+    m_pWindow->SelectView(apple, &first, quiz, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    const uint16_t q1 = grid.GetColumnIdAt(5), q2 = grid.GetColumnIdAt(6);
+    grid.SelectColumn(q1, true);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Question);
+    grid.SelectColumn(q2, true);
+    ASSERT_EQ(grid.GetSelectedColumnCount(), 2);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, q2);
+    EXPECT_EQ(edits, 0);
+    grid.SelectColumn(q1, false);
+    m_pWindow->OnColumnHeaderDoubleClick(gridWindow, q2);
+    EXPECT_EQ(edits, 1);
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    m_pWindow->OnCellSelected(gridWindow, anna, q1);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::StudentResponse);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().student->GetID(), StudentNamed(apple, L"Smith")->GetID());
+    m_pWindow->OnCellDoubleClick(gridWindow, anna, q1);
+    EXPECT_EQ(edits, 2);
+    grid.SelectRow(anna, true);
+    m_pWindow->OnRowHeaderDoubleClick(gridWindow, anna);
+    EXPECT_EQ(edits, 3);
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Session);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().session->GetID(), quiz->GetID());
+
+    // An edit that ends in a first-name cell selects the row, in a question
+    // cell the column.
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, anna, m_pWindow->GetColumnId(4));
+    EXPECT_TRUE(grid.IsRowSelected(anna));
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, anna, q2);
+    EXPECT_TRUE(grid.IsColumnSelected(q2));
+    EXPECT_FALSE(grid.IsRowSelected(anna));
+    // Starting one in a name cell focuses the student's row.
+    m_pWindow->OnCellEditStateChanged(gridWindow, true, anna, m_pWindow->GetColumnId(3));
+    EXPECT_EQ(m_pWindow->GetSelectedStudentRow(), anna);
+    EXPECT_EQ(m_pWindow->GetLastPanelRequest().kind, YSAPanelKind::Student);
+    m_pWindow->OnCellEditStateChanged(gridWindow, false, YSA_GRID_NONE, YSA_GRID_NONE);
+
+    // Back in the class list, clearing the selection hides the information dock.
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->GetInfoDock()->SetVisible(1);
+    m_pWindow->OnSelectionCleared(gridWindow);
+    EXPECT_FALSE(m_pWindow->GetInfoDock()->IsVisible());
+    m_pWindow->GetInfoDock()->SetVisible(1);
+}
+
+TEST_F(GradebookWindowTest, AnImportIntoTheClassListKeepsItsSortColumnAndDirection)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const uint16_t students = m_pWindow->GetColumnId(1);
+    grid.SetSortDescending(true);
+    grid.SortByColumn(students, true);
+    YDKPtr<YVMClass> imported;
+    ASSERT_TRUE(Manager()->CreateClass(L"imported", 0, &imported));
+    EXPECT_EQ(YSAFinalizeImportClasses(m_pWindow), 1);
+    // The header row and four classes.
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(grid.GetSortColumn(), students);
+    bool descending = false;
+    EXPECT_TRUE(grid.GetSortDirection(students, &descending));
+    EXPECT_TRUE(descending);
+    // apple's 4 students first, the new class's 0 last.
+    EXPECT_EQ(grid.GetRowIdAt(1), m_pWindow->GetClassRow(ClassNamed(L"apple")));
+    EXPECT_EQ(grid.GetRowIdAt(4), m_pWindow->GetClassRow(imported));
+    m_pWindow->DeleteClass(imported);
+}
+
+TEST_F(GradebookWindowTest, SelectionQueriesAndCommandStatesFollowTheView)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+
+    // The class list: no copy, no student paste; a chosen row is the class.
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_FALSE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_EXPORT_CLASSES"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_CLASS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    grid.SelectRow(m_pWindow->GetClassRow(apple), true);
+    EXPECT_EQ(m_pWindow->GetCurrentClass(), apple.Get());
+    EXPECT_EQ(m_pWindow->GetViewLevel(), 1);
+    // A class of the list takes students; sessions need a class's own view.
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_ADD_SESSION"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_DELETE"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_CLASSES"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_REPORT_CLASS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_REPORT_STUDENT"));
+    EXPECT_TRUE(m_pWindow->GetSelectedStudent().IsNull());
+
+    // A class with a focused student.
+    ChooseClass(m_pWindow, L"apple");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_STUDENT"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_ADD_SESSION"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_STUDENTS"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    const uint16_t bob = m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones"));
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    grid.SelectRow(bob, true);
+    EXPECT_TRUE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_REPORT_STUDENT"));
+    grid.SelectRow(anna, true);
+    std::vector<YDKPtr<YVMStudent>> chosen;
+    m_pWindow->CollectStudents(chosen, false);
+    EXPECT_EQ(chosen.size(), 2u);
+    chosen.clear();
+    m_pWindow->CollectStudents(chosen, true);
+    EXPECT_EQ(chosen.size(), 4u);
+    std::vector<YDKPtr<YVMClass>> classes;
+    m_pWindow->CollectClasses(classes);
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0]->GetID(), apple->GetID());
+    std::vector<YDKPtr<YVMSession>> sessions;
+    m_pWindow->CollectSessions(sessions);
+    EXPECT_EQ(sessions.size(), 3u);
+
+    // Two sessions of a day selected: no one session to export, both collected.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_FALSE(m_pWindow->GetSelectedSession().IsNull());
+    EXPECT_TRUE(enabled(L"MENU_ITEM_EXPORT_SESSIONS"));
+    grid.SelectColumn(grid.GetColumnIdAt(6), true);
+    EXPECT_TRUE(m_pWindow->GetSelectedSession().IsNull());
+    EXPECT_FALSE(enabled(L"MENU_ITEM_EXPORT_SESSIONS"));
+    EXPECT_TRUE(m_pWindow->HasSelectedColumns());
+    sessions.clear();
+    m_pWindow->CollectSessions(sessions);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(SessionNameOf(sessions[0]) + L"," + SessionNameOf(sessions[1]), L"Quiz 1,Reading");
+    YOS_SYSTEM_TIME date{};
+    EXPECT_TRUE(m_pWindow->GetSelectedDate(&date));
+    EXPECT_TRUE(IsSameDate(date, first));
+    EXPECT_TRUE(m_pWindow->GetSelectedQuestion().IsNull());
+}
+
+TEST_F(GradebookWindowTest, ACopiedStudentPastesIntoAnotherClassOnly)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMStudent> bob = StudentNamed(apple, L"Jones");
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+    const uint16_t copy = g_oWindowTable->GetItemId(L"MENU_ITEM_COPY");
+    const uint16_t paste = g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE");
+
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(bob), true);
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), copy);
+    // Another client reads the 4-byte row id from the clipboard.
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard -t " + kStudentTarget + " | od -An -v -tx1 | tr -d ' \\n'"),
+              [&] {
+                  std::string hex;
+                  char byte[3];
+                  const int32_t id = bob->GetID();
+                  for (size_t i = 0; i < sizeof(id); ++i)
+                  {
+                      std::snprintf(byte, sizeof(byte), "%02x", reinterpret_cast<const unsigned char*>(&id)[i]);
+                      hex += byte;
+                  }
+                  return hex;
+              }());
+    // apple and Banana hold Bob already; cherry does not.
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    ChooseClass(m_pWindow, L"Banana");
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    ChooseClass(m_pWindow, L"cherry");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_TRUE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_PASTE"));
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), paste);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID WHERE "
+                  "CLASS.Name='cherry' AND StudentID=" +
+                  std::to_string(bob->GetID())),
+              "1");
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_TRUE(ClassNamed(L"cherry")->RemoveStudent(bob));
+
+    // A block of another program: exactly 4 bytes of a known, visible student.
+    YDKPtr<YVMStudent> hidden;
+    ASSERT_TRUE(Manager()->CreateStudent(L"", L"", L"", 1, &hidden));
+    ASSERT_TRUE(hidden->IsHidden());
+    const struct
+    {
+        std::string bytes;
+        bool pastes;
+    } blocks[] = {{BytesOf(bob->GetID()), true},
+                  {BytesOf(bob->GetID()).substr(0, 3), false},
+                  {BytesOf(bob->GetID()) + BytesOf(0), false},
+                  {BytesOf(987654), false},
+                  {BytesOf(hidden->GetID()), false}};
+    ChooseClass(m_pWindow, L"cherry");
+    for (const auto& block : blocks)
+    {
+        OfferBytes(block.bytes);
+        EXPECT_EQ(m_pWindow->CanPasteStudent(), block.pastes) << block.bytes.size();
+    }
+    // A refused paste says so once and changes nothing.
+    const size_t members = YSAStudentsOf(ClassNamed(L"cherry")).size();
+    m_pWindow->Paste();
+    EXPECT_EQ(YSAStudentsOf(ClassNamed(L"cherry")).size(), members);
+    Manager()->DeleteStudent(hidden);
+
+    // A copied student who is then deleted pastes no more.
+    YDKPtr<YVMClass> temporary;
+    YDKPtr<YVMStudent> gone;
+    ASSERT_TRUE(Manager()->CreateClass(L"temporary", 0, &temporary));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Gus", L"", L"Gone", 0, &gone));
+    ASSERT_TRUE(temporary->AddStudent(gone));
+    m_pWindow->AddClassToList(temporary);
+    ChooseClass(m_pWindow, L"temporary");
+    grid.SelectRow(m_pWindow->GetStudentRow(gone), true);
+    m_pWindow->Copy();
+    ChooseClass(m_pWindow, L"cherry");
+    EXPECT_TRUE(m_pWindow->CanPasteStudent());
+    m_pWindow->DeleteClass(temporary);
+    EXPECT_FALSE(m_pWindow->CanPasteStudent());
+}
+
+TEST_F(GradebookWindowTest, WhileACellIsEditedTheClipboardCommandsActOnItsText)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridWindow* gridWindow = m_pWindow->GetGridWindow();
+    YSAGridModel& grid = gridWindow->GetGrid();
+    const auto enabled = [&](const wchar_t* item) { return m_pWindow->IsMenuItemEnabled(item); };
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+
+    // A student on the clipboard, and a class that can take him.
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones")), true);
+    m_pWindow->Copy();
+    ChooseClass(m_pWindow, L"cherry");
+    ASSERT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+
+    // The edit box opens with the whole name selected: no student paste.
+    const YDKPtr<YVMStudent> finn = StudentNamed(ClassNamed(L"cherry"), L"Lee");
+    const uint16_t row = m_pWindow->GetStudentRow(finn);
+    // The keyboard goes to the gradebook (no window manager gives it).
+    ASSERT_EQ(ServedOutput("xdotool search --onlyvisible --name 'Gradebook$' windowfocus --sync; echo $?"), "0");
+    ASSERT_TRUE(gridWindow->BeginEdit(row, m_pWindow->GetColumnId(3)));
+    YWSWindow* box = m_pWindow->GetOpenCellEditor();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return box->HasFocus() != 0; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_PASTE"));
+    EXPECT_FALSE(m_pWindow->IsToolbarItemEnabled(L"BUTTON_PASTE"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_CUT"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_TRUE(enabled(L"MENU_ITEM_DELETE"));
+    EXPECT_EQ(m_pWindow->GetEditorSelection(), L"Lee");
+
+    // Copy puts the text on the clipboard, which others read.
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), g_oWindowTable->GetItemId(L"MENU_ITEM_COPY"));
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard"), "Lee");
+    EXPECT_TRUE(enabled(L"MENU_ITEM_PASTE"));
+
+    // A person moves the caret to the end: nothing is selected any more.
+    ASSERT_EQ(std::system("xdotool key End"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !enabled(L"MENU_ITEM_CUT"); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_COPY"));
+    EXPECT_FALSE(enabled(L"MENU_ITEM_DELETE"));
+
+    // A longer text than the box takes pastes cut at 250 characters.
+    ASSERT_EQ(std::system(("printf '" + std::string(300, 'x') + "' | xclip -i -selection clipboard").c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ClipboardText().size() == 300; }, std::chrono::seconds(30)));
+    m_pWindow->OnWindowCommand(m_pWindow->GetMenuBar(), g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE"));
+    YDKPtr<YOSString> text;
+    ASSERT_TRUE(box->GetText(&text));
+    EXPECT_EQ(YSAText(text), L"Lee" + std::wstring(247, L'x'));
+    // Select all again, then cut: the box is empty, the clipboard holds it.
+    box->SetSelection(0, -1);
+    m_pWindow->Cut();
+    ASSERT_TRUE(box->GetText(&text));
+    EXPECT_EQ(YSAText(text), L"");
+    EXPECT_EQ(ServedOutput("xclip -o -selection clipboard | wc -c"), "250");
+    gridWindow->EndEdit(true);
+    EXPECT_EQ(m_pWindow->GetOpenCellEditor(), nullptr);
+
+    // The list editor of an attendance cell: no clipboard command at all.
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    ASSERT_TRUE(gridWindow->BeginEdit(m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith")),
+                                      m_pWindow->GetColumnId(6)));
+    EXPECT_NE(m_pWindow->GetOpenCellListEditor(), nullptr);
+    for (const wchar_t* item : {L"MENU_ITEM_CUT", L"MENU_ITEM_COPY", L"MENU_ITEM_PASTE", L"MENU_ITEM_DELETE"})
+        EXPECT_FALSE(enabled(item)) << YDKToUTF8(item);
+    gridWindow->EndEdit(true);
+}
+
+// The items "MENU_GRID" keeps for a click, by name.
+std::vector<std::string> MenuItems(YWSWindow* menu)
+{
+    static const wchar_t* const names[] = {L"MENU_ITEM_ADD_CLASS", L"MENU_ITEM_ADD_STUDENT",
+                                           L"MENU_ITEM_ADD_SESSION", L"MENU_ITEM_GRID_SEPARATOR",
+                                           L"MENU_ITEM_COPY", L"MENU_ITEM_PASTE", L"MENU_ITEM_DELETE"};
+    std::vector<std::string> items;
+    for (uint32_t index = 0; menu != nullptr && index < menu->GetItemCount(); ++index)
+    {
+        const uint16_t id = menu->GetItemIdAt(index);
+        std::string name = "?";
+        for (const wchar_t* candidate : names)
+            if (g_oWindowTable->GetItemId(candidate) == id)
+                name = YDKToUTF8(candidate).substr(10);
+        items.push_back(name);
+    }
+    return items;
+}
+
+TEST_F(GradebookWindowTest, TheGridsContextMenuOffersWhatTheClickAllows)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    using Items = std::vector<std::string>;
+    const auto items = [&](bool onCell, uint16_t row, uint16_t column) {
+        return MenuItems(m_pWindow->BuildGridMenu(onCell, row, column));
+    };
+
+    EXPECT_EQ(items(false, YSA_GRID_NONE, YSA_GRID_NONE), (Items{"ADD_CLASS"}));
+    const uint16_t appleRow = m_pWindow->GetClassRow(apple);
+    grid.SelectRow(appleRow, true);
+    EXPECT_EQ(items(true, appleRow, m_pWindow->GetColumnId(0)),
+              (Items{"ADD_STUDENT", "GRID_SEPARATOR", "PASTE", "DELETE"}));
+
+    ChooseClass(m_pWindow, L"apple");
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    const uint16_t day = grid.GetColumnIdAt(4);
+    EXPECT_EQ(items(false, YSA_GRID_NONE, YSA_GRID_NONE), (Items{"ADD_STUDENT", "GRID_SEPARATOR", "PASTE"}));
+    EXPECT_TRUE(items(true, anna, day).empty());
+    grid.SelectRow(anna, true);
+    EXPECT_EQ(items(true, anna, day), (Items{"COPY", "PASTE", "DELETE"}));
+    grid.SelectColumn(day, true);
+    EXPECT_EQ(items(true, anna, day), (Items{"ADD_SESSION", "GRID_SEPARATOR", "DELETE"}));
+
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_EQ(items(true, anna, grid.GetColumnIdAt(5)), (Items{"ADD_SESSION", "DELETE"}));
+    m_pWindow->SelectView(apple, &first, YSASessionsOf(apple).front(), true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(5), true);
+    EXPECT_EQ(items(true, anna, grid.GetColumnIdAt(5)), (Items{"DELETE"}));
+
+    // Paste is enabled exactly when the clipboard's student can join the class.
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(anna, true);
+    m_pWindow->Copy();
+    const YDKPtr<YWSWindow> menu = m_pWindow->BuildGridMenu(false, YSA_GRID_NONE, YSA_GRID_NONE);
+    EXPECT_FALSE(menu->IsItemEnabled(g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE")));
+    ChooseClass(m_pWindow, L"Banana");
+    const YDKPtr<YWSWindow> other = m_pWindow->BuildGridMenu(false, YSA_GRID_NONE, YSA_GRID_NONE);
+    EXPECT_TRUE(other->IsItemEnabled(g_oWindowTable->GetItemId(L"MENU_ITEM_PASTE")));
+}
+
+TEST_F(GradebookWindowTest, ClearingADaysAttendanceLeavesEveryStudentWithout)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YDKPtr<YVMClass> owner;
+    YDKPtr<YVMStudent> first, second;
+    ASSERT_TRUE(Manager()->CreateClass(L"register", 0, &owner));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Ida", L"", L"One", 0, &first));
+    ASSERT_TRUE(Manager()->CreateStudent(L"Jan", L"", L"Two", 0, &second));
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay(), other = gradebooktest::SecondDay();
+    for (YVMStudent* student : {first.Get(), second.Get()})
+    {
+        ASSERT_TRUE(owner->AddStudent(student));
+        ASSERT_TRUE(student->SetAttendance(day, owner, YVM_ATTENDANCE_PRESENT));
+        ASSERT_TRUE(student->SetAttendance(other, owner, YVM_ATTENDANCE_TARDY));
+    }
+    m_pWindow->ClearAttendance(owner, day);
+    for (YVMStudent* student : {first.Get(), second.Get()})
+    {
+        int32_t code = -1;
+        EXPECT_TRUE(!student->GetAttendance(day, owner, &code) || code == 0) << code;
+        EXPECT_TRUE(student->GetAttendance(other, owner, &code));
+        EXPECT_EQ(code, YVM_ATTENDANCE_TARDY) << "another day keeps its attendance";
+    }
+    m_pWindow->DeleteClass(owner);
+}
+
+TEST_F(GradebookWindowTest, TheSelectionShowsItsInformationPanel)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAPanelSet* panels = m_pWindow->GetPanels();
+    ASSERT_NE(panels, nullptr);
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(StudentNamed(apple, L"Jones")), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetStudentPanel());
+    grid.SelectColumn(grid.GetColumnIdAt(4), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetDatePanel());
+    m_pWindow->OnSelectionCleared(m_pWindow->GetGridWindow()->GetWindow());
+    EXPECT_EQ(panels->GetShown(), panels->GetClassPanel());
+    const YOS_SYSTEM_TIME first = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &first, nullptr, true, false);
+    grid.SelectColumn(grid.GetColumnIdAt(6), true);
+    EXPECT_EQ(panels->GetShown(), panels->GetSessionPanel());
+}
+
+// The peer's side: it registers the gradebook's clipboard format from the
+// same id, then reads ("read": hex bytes, or "none") and offers ("offer
+// <hex>") data in it.
+TEST(TransferPeer, Serve)
+{
+    if (!IsPeer())
+        GTEST_SKIP() << "runs only as the peer of the two-program tests";
+    const uint32_t format = g_oWindowFactory->RegisterClipboardFormat(YSA_GRADEBOOK_CLIPBOARD_FORMAT);
+    YDKPtr<YWSWindow> owner;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"peer", 0, 0, 10, 10, 0, 0, nullptr, &owner));
+    yoreltest::ServePeer([&](const std::string& line) -> std::string {
+        YDKPtr<YWSDataObject> board;
+        if (!g_oWindowSystem->GetClipboard(&board) || board.IsNull())
+            return "no clipboard";
+        if (line == "read")
+        {
+            const std::string bytes = StudentBytes();
+            if (bytes.empty())
+                return "none";
+            std::string hex;
+            char text[3];
+            for (const char byte : bytes)
+            {
+                std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>(byte));
+                hex += text;
+            }
+            return hex;
+        }
+        if (line.compare(0, 6, "offer ") == 0)
+        {
+            std::string bytes;
+            for (size_t i = 6; i + 1 < line.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+            YDKPtr<YOSData> data;
+            if (!g_oObjectFactory->CreateData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, &data))
+                return "no data";
+            board->Clear();
+            board->SetOwner(owner);
+            return board->SetData(format, data) ? "ok" : "refused";
+        }
+        return "unknown " + line;
+    });
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string hex;
+    char text[3];
+    for (const char byte : bytes)
+    {
+        std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>(byte));
+        hex += text;
+    }
+    return hex;
+}
+
+// Another process of the program registers the format from the same id:
+// it reads the student copied here, and what it offers pastes here when it
+// is exactly 4 bytes of a student the vote model knows.
+TEST_F(GradebookWindowTest, AnotherProcessReadsAndOffersTheCopiedStudent)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    const YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    const YDKPtr<YVMStudent> anna = StudentNamed(apple, L"Smith");
+    yoreltest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start());
+
+    ChooseClass(m_pWindow, L"apple");
+    grid.SelectRow(m_pWindow->GetStudentRow(anna), true);
+    m_pWindow->Copy();
+    EXPECT_EQ(peer.Ask("read"), Hex(BytesOf(anna->GetID())));
+
+    ChooseClass(m_pWindow, L"Banana");
+    const struct
+    {
+        std::string bytes;
+        bool pastes;
+    } blocks[] = {{BytesOf(anna->GetID()).substr(0, 3), false},
+                  {BytesOf(anna->GetID()) + BytesOf(anna->GetID()), false},
+                  {BytesOf(876543), false},
+                  {BytesOf(anna->GetID()), true}};
+    for (const auto& block : blocks)
+    {
+        ASSERT_EQ(peer.Ask("offer " + Hex(block.bytes)), "ok");
+        ASSERT_TRUE(PumpUntil([&] { return StudentBytes() == block.bytes; }, std::chrono::seconds(30)));
+        m_pWindow->UpdateEditCommands();
+        EXPECT_EQ(m_pWindow->IsMenuItemEnabled(L"MENU_ITEM_PASTE"), block.pastes) << Hex(block.bytes);
+    }
+    const YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    m_pWindow->Paste();
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID WHERE "
+                  "CLASS.Name='Banana' AND StudentID=" +
+                  std::to_string(anna->GetID())),
+              "1");
+    EXPECT_TRUE(banana->RemoveStudent(anna));
+    EXPECT_TRUE(peer.Stop());
+}

@@ -237,6 +237,14 @@ TEST_F(GridInputTest, DoubleClicksAndTheContextMenu)
         EXPECT_EQ(owner.calls, c.call != nullptr ? std::vector<std::string>{c.call} : std::vector<std::string>{})
             << c.x << "," << c.y;
     }
+    // The right button's press keeps a selected row (and selects nothing
+    // else), so the context menu that follows can act on it.
+    grid.SelectRow(Row(1), true);
+    m_grid->OnWindowMouseDown(Window(), YWS_BUTTON_RIGHT, float(cell.x), float(cell.y), 1, -1, -1, 1, 0);
+    m_grid->OnWindowMouseUp(Window(), YWS_BUTTON_RIGHT, float(cell.x), float(cell.y), 1, -1, -1, 1, 0);
+    EXPECT_TRUE(grid.IsRowSelected(Row(1)));
+    EXPECT_EQ(grid.GetSelectedRowCount(), 1);
+    EXPECT_FALSE(m_grid->IsEditing(Row(1), SCORE));
     owner.calls.clear();
     m_grid->OnWindowContextMenu(Window(), float(cell.x), float(cell.y));
     m_grid->OnWindowContextMenu(Window(), 530, 300);

@@ -1,0 +1,27 @@
+// What tests see of the device manager beyond its interface: handed out by
+// QueryInterface(IID_YNDNetworkDeviceManagerProbe), not counted, valid while
+// the manager lives.
+#pragma once
+
+#include <cstdint>
+
+#include "YOSIds.h"
+
+YOS_DEFINE_IID(YNDNetworkDeviceManagerProbe, 0xBDBF904E, 0xA2F9, 0x47C4, 0xAF, 0x20, 0x84, 0x74, 0xA6, 0x6E, 0xE6,
+               0x7C);
+
+class YNDNetworkDeviceManagerProbe
+{
+public:
+    virtual ~YNDNetworkDeviceManagerProbe() = default;
+    // Connections accepted and not yet authenticated, of one kind.
+    virtual uint32_t GetPendingCount(uint32_t kind) = 0;
+    // While held, a removal job posted to a server's I/O thread waits there
+    // until the hold is let go.
+    virtual void HoldRemovalJobs(bool hold) = 0;
+    // Changes of the active class taken so far, the thread of the last one
+    // and the active class's row id (-1: none).
+    virtual uint32_t GetClassChanges() = 0;
+    virtual unsigned long GetClassChangeThread() = 0;
+    virtual int32_t GetActiveClassId() = 0;
+};

@@ -1,0 +1,40 @@
+// The "Mobile devices" page of the settings window: a thin host of the vote
+// view's class connection window, which shows and edits the classroom's
+// connection settings. It adds the title and icon, paints its background,
+// refreshes the hosted panel when its own window is notified and opens its
+// help topic. Made by the module at service start, on the GTK thread, where
+// all its handlers run.
+#pragma once
+
+#include "YDKPtr.h"
+#include "YDKWindow.h"
+
+class YDKEventManager;
+class YVMVoteViewClassConnectionWindow;
+
+class YNDNetworkSettingsDlg : public YDKWindow<YWSWindow>
+{
+public:
+    YNDNetworkSettingsDlg();
+    ~YNDNetworkSettingsDlg() override;
+
+    // False without a settings window, the layout or the vote view's panel.
+    bool IsAdded() const { return m_bAdded; }
+    YWSWindow* GetPage() const { return m_pWindow; }
+
+protected:
+    void OnEvent(YOSEvent* event) override;
+    void OnWindowGroup160Code6(YWSWindow* notified) override;
+    void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
+    void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+
+private:
+    YWSWindow* m_pWindow = nullptr;
+    YDKEventManager* m_pEvents = nullptr;
+    YDKPtr<YWSWindow> m_settingsWindow;
+    // The owner-drawn window of the layout that holds the panel.
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YVMVoteViewClassConnectionWindow> m_panel;
+    YDKPtr<YWSWindow> m_panelWindow;
+    bool m_bAdded = false;
+};

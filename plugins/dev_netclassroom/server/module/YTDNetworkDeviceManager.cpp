@@ -1,0 +1,731 @@
+#include "YTDNetworkDeviceManager.h"
+
+#include <arpa/inet.h>
+#include <pthread.h>
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YDKRegistryKey.h"
+#include "YMPErrorCategory.h"
+#include "YMPLog.h"
+#include "YMPWebServer.h"
+#include "YNDGlobals.h"
+#include "YNDTeacherCode.h"
+#include "YOSFileSystem.h"
+#include "YOSRegistry.h"
+#include "YOSSystem.h"
+#include "YVMManager.h"
+
+using namespace boost::placeholders;
+
+namespace
+{
+const wchar_t* const kPortNames[2] = {L"NetworkServicesPort", L"NetworkWebServicesPort"};
+const wchar_t* const kStartNames[2] = {L"StartNetworkServices", L"StartNetworkWebServices"};
+const wchar_t kCodeName[] = L"Teacher Password";
+const char kKeyFile[] = "netclassroom.key";
+constexpr int32_t kUserScope = 1;
+constexpr int32_t kGlobalScope = 2;
+// The removal's two waits.
+constexpr std::chrono::seconds kRemovalWait(5);
+
+bool IsKind(uint32_t kind)
+{
+    return kind <= 1;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return YDKFromUTF8(text.c_str());
+}
+
+YDKRegistryKey SettingsKey()
+{
+    return YDKRegistryKey(kGlobalScope, YOS_REGISTRY_ROOT_SYSTEM, L"YND");
+}
+
+// The key file in the user's private folder; empty when there is none.
+std::string KeyPath()
+{
+    YDKPtr<YOSFileSystem> files;
+    YDKPtr<YOSString> path;
+    if (g_oSystem.IsNull() || !g_oSystem->GetFileSystem(&files) || files.IsNull() ||
+        !files->ChangeDirectory(YOS_FOLDER_USER) || !files->GetFullPath(Wide(kKeyFile).c_str(), &path) ||
+        path.IsNull())
+        return std::string();
+    return YDKToUTF8(path->GetBuffer());
+}
+
+// An address the servers can listen on: IPv4 or IPv6 text.
+bool IsAddress(const std::string& text)
+{
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
+// Handlers on the I/O threads never let an exception reach the server.
+template <class F> void Guarded(const char* operation, F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const std::exception& error)
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"%hs: exception: %hs", operation, error.what());
+    }
+    catch (...)
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"%hs: unknown exception", operation);
+    }
+}
+} // namespace
+
+constexpr uint32_t YTDNetworkDeviceManager::DEFAULT_PORTS[2];
+
+YTDNetworkDeviceManager::YTDNetworkDeviceManager()
+{
+    _ListenToVoteModel();
+    _ReadSettings();
+    _ReadTeacherCode();
+    YDKRegistryKey settings = SettingsKey();
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        int32_t start = 1;
+        if (!settings.GetInt(kStartNames[kind], &start))
+        {
+            YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"%ls is missing: written as 1", kStartNames[kind]);
+            start = 1;
+            SetServiceAutoStart(kind, 1);
+        }
+        if (start == 1)
+            StartService(kind);
+    }
+}
+
+YTDNetworkDeviceManager::~YTDNetworkDeviceManager()
+{
+    StopService(0);
+    StopService(1);
+    _StopListening();
+    YNDWipe(m_teacherCode);
+}
+
+void YTDNetworkDeviceManager::_ListenToVoteModel()
+{
+    // The vote model's events reach the GTK thread as window messages of a
+    // hidden window, through the kit's event manager.
+    if (g_oEventFactory.IsNull() || !g_oEventFactory->CreateEventListener(this, 0, &m_pListener) ||
+        m_pListener == nullptr)
+        return;
+    if (g_oWindowFactory.IsNull() ||
+        !g_oWindowFactory->CreateWindow(L"NETWORKMANAGERDUMMYWINDOW", 0, 0, 0, 0, 0, 0, nullptr, &m_pDummyWindow) ||
+        m_pDummyWindow == nullptr)
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"No hidden window: the vote model's class changes are not heard");
+        return;
+    }
+    m_pDummyWindow->AddCallback(m_pListener);
+    m_pEvents = new YDKEventManager(m_pDummyWindow, m_pListener);
+    YVMManager* model = YNDGlobal().voteModel.Get();
+    if (model != nullptr && m_pEvents->IsValid() && model->GetEventSource(&m_voteSource) && !m_voteSource.IsNull())
+        m_bListening = m_pEvents->AddListener(m_voteSource);
+    if (!m_bListening)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"The vote model's class changes are not heard");
+}
+
+void YTDNetworkDeviceManager::_StopListening()
+{
+    if (m_bListening)
+        m_pEvents->RemoveListener(m_voteSource);
+    m_bListening = false;
+    if (m_pDummyWindow != nullptr)
+    {
+        m_pDummyWindow->RemoveCallback(m_pListener, 1);
+        m_pDummyWindow->Destroy();
+        m_pDummyWindow->Release();
+        m_pDummyWindow = nullptr;
+    }
+    if (m_pEvents != nullptr)
+        m_pEvents->Release();
+    m_pEvents = nullptr;
+    m_voteSource.Release();
+    SetActiveClass(nullptr);
+    if (m_pListener != nullptr)
+        m_pListener->Release();
+    m_pListener = nullptr;
+}
+
+void YTDNetworkDeviceManager::OnEvent(YOSEvent* event)
+{
+    if (event == nullptr)
+        return;
+    if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
+        return;
+    const YOS_EVENT_ID id = event->GetCode();
+    const YNDGlobals& g = YNDGlobal();
+    if (g.voteModelEventType == 0 || YOSEventTypeNumber(id) != g.voteModelEventType ||
+        YOSEventGroup(id) != YVM_GROUP_MANAGER || YOSEventCode(id) != YVM_ACTIVE_CLASS_CHANGED)
+        return;
+    void* value = YOSEventData(event->GetData());
+    OnActiveClassChanged(value != nullptr ? static_cast<YVMClass*>(static_cast<YOSInterface*>(value)) : nullptr);
+}
+
+void YTDNetworkDeviceManager::OnActiveClassChanged(YVMClass* classObject)
+{
+    {
+        std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+        const int32_t was = m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
+        const int32_t now = classObject == nullptr ? -1 : classObject->GetID();
+        if (was == now)
+            return;
+        m_nClassChangeThread = static_cast<unsigned long>(::pthread_self());
+        ++m_nClassChanges;
+    }
+    SetActiveClass(nullptr);
+    // 0x406: the class ended; the teacher stays connected.
+    RemoveDevices(0, false, 0x406);
+    RemoveDevices(1, false, 0x406);
+    SetActiveClass(classObject);
+}
+
+void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    m_activeClass = YDKPtr<YVMClass>(classObject);
+}
+
+uint32_t YTDNetworkDeviceManager::GetClassChanges()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_nClassChanges;
+}
+
+unsigned long YTDNetworkDeviceManager::GetClassChangeThread()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_nClassChangeThread;
+}
+
+int32_t YTDNetworkDeviceManager::GetActiveClassId()
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    return m_activeClass.IsNull() ? -1 : m_activeClass->GetID();
+}
+
+void YTDNetworkDeviceManager::_ReadSettings()
+{
+    YDKRegistryKey settings = SettingsKey();
+    for (uint32_t kind = 0; kind < 2; ++kind)
+    {
+        int32_t port = -1;
+        if (!settings.GetInt(kPortNames[kind], &port) || port < 0 || port > 0xFFFF)
+        {
+            YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"%ls is missing or out of range: %u is used",
+                    kPortNames[kind], DEFAULT_PORTS[kind]);
+            SetPort(kind, DEFAULT_PORTS[kind]);
+        }
+        else
+        {
+            m_ports[kind] = static_cast<uint32_t>(port);
+        }
+    }
+    YDKPtr<YOSString> address;
+    m_bindAddress.clear();
+    if (settings.GetString(L"BindAddress", &address) && !address.IsNull())
+        m_bindAddress = YDKToUTF8(address->GetBuffer());
+}
+
+void YTDNetworkDeviceManager::_ForgetSharedCode()
+{
+    // The shared registry lies in the folder every local user reads: a code
+    // found there is neither used nor copied.
+    YDKRegistryKey shared(kGlobalScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM", false);
+    if (shared.IsNull())
+        return;
+    YDKPtr<YOSData> value;
+    if (!shared.GetData(kCodeName, &value) || value.IsNull())
+        return;
+    shared.Get()->RemoveValue(kCodeName);
+    YDKPtr<YOSData> after;
+    if (shared.GetData(kCodeName, &after) && !after.IsNull())
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this,
+                L"A teacher pass code in the shared registry is ignored; it could not be removed");
+    else
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"A teacher pass code in the shared registry was removed");
+}
+
+void YTDNetworkDeviceManager::_ReadTeacherCode()
+{
+    _ForgetSharedCode();
+    std::vector<uint8_t> key;
+    const std::string keyPath = KeyPath();
+    const bool haveKey = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key);
+    YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
+    YDKPtr<YOSString> sealed;
+    std::wstring code;
+    bool opened = false;
+    if (haveKey && user.GetString(kCodeName, &sealed) && !sealed.IsNull())
+    {
+        opened = YNDUnsealCode(key, sealed->GetBuffer(), code);
+        if (!opened)
+            YND_LOG(YOS_LOG_TRACE, 0, this, L"The stored teacher pass code does not open: a new one is made");
+    }
+    YNDWipe(key);
+    if (opened && !code.empty() && code.size() <= MAX_CODE)
+    {
+        m_teacherCode.swap(code);
+        YNDWipe(code);
+        return;
+    }
+    YNDWipe(code);
+    if (!YNDGenerateDigits(CODE_DIGITS, code))
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"No teacher pass code: the random source failed");
+        return;
+    }
+    YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"A new teacher pass code was made");
+    if (!_StoreTeacherCode(code))
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"The teacher pass code could not be stored");
+    m_teacherCode.swap(code);
+    YNDWipe(code);
+}
+
+bool YTDNetworkDeviceManager::_StoreTeacherCode(const std::wstring& code)
+{
+    std::vector<uint8_t> key;
+    const std::string keyPath = KeyPath();
+    std::wstring sealed;
+    const bool ok = !keyPath.empty() && YNDLoadOrCreateKey(keyPath, key) && YNDSealCode(key, code, sealed);
+    YNDWipe(key);
+    if (!ok)
+        return false;
+    YDKRegistryKey user(kUserScope, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
+    return user.SetString(kCodeName, sealed.c_str());
+}
+
+YOSBOOL YTDNetworkDeviceManager::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    if (YOSIsEqualId(id, IID_YOSInterface) || YOSIsEqualId(id, IID_YNDNetworkDeviceManager))
+    {
+        Retain();
+        *out = static_cast<YNDNetworkDeviceManager*>(this);
+        return 1;
+    }
+    if (YOSIsEqualId(id, IID_YNDNetworkDeviceManagerProbe))
+    {
+        *out = static_cast<YNDNetworkDeviceManagerProbe*>(this);
+        return 1;
+    }
+    *out = nullptr;
+    return 0;
+}
+
+bool YTDNetworkDeviceManager::_OnMainThread(bool (YTDNetworkDeviceManager::*member)(uint32_t), uint32_t kind)
+{
+    struct Call
+    {
+        YTDNetworkDeviceManager* self;
+        bool (YTDNetworkDeviceManager::*member)(uint32_t);
+        uint32_t kind;
+        bool result;
+    } call = {this, member, kind, false};
+    auto run = [](void* argument) -> YOSBOOL {
+        Call* c = static_cast<Call*>(argument);
+        c->result = (c->self->*(c->member))(c->kind);
+        return c->result ? 1 : 0;
+    };
+    if (g_oSystem.IsNull())
+        return run(&call) != 0;
+    g_oSystem->RunOnMainThread(run, &call);
+    return call.result;
+}
+
+YOSBOOL YTDNetworkDeviceManager::StartService(uint32_t kind)
+{
+    if (!IsKind(kind))
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"StartService: no service of kind %u", kind);
+        return 0;
+    }
+    return _OnMainThread(&YTDNetworkDeviceManager::_StartNetworkService, kind) ? 1 : 0;
+}
+
+YOSBOOL YTDNetworkDeviceManager::StopService(uint32_t kind)
+{
+    if (!IsKind(kind))
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"StopService: no service of kind %u", kind);
+        return 0;
+    }
+    return _OnMainThread(&YTDNetworkDeviceManager::_StopNetworkService, kind) ? 1 : 0;
+}
+
+YOSBOOL YTDNetworkDeviceManager::IsServiceRunning(uint32_t kind)
+{
+    if (!IsKind(kind))
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    boost::system::error_code ignored;
+    return m_servers[kind] && m_servers[kind]->IsRunning(ignored) ? 1 : 0;
+}
+
+YOSBOOL YTDNetworkDeviceManager::GetPort(uint32_t kind, uint32_t* port)
+{
+    if (!IsKind(kind) || port == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    *port = m_ports[kind];
+    if (IsServiceRunning(kind))
+    {
+        if (kind == 0)
+            *port = static_cast<YMPTCPServer*>(m_servers[0].get())->GetPort();
+        else
+            *port = static_cast<YMPWebServer*>(m_servers[1].get())->GetPort();
+    }
+    return 1;
+}
+
+void YTDNetworkDeviceManager::SetPort(uint32_t kind, uint32_t port)
+{
+    if (!IsKind(kind) || port > 0xFFFF)
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"SetPort: kind %u, port %u refused", kind, port);
+        return;
+    }
+    SettingsKey().SetInt(kPortNames[kind], static_cast<int32_t>(port));
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    m_ports[kind] = port;
+}
+
+YOSBOOL YTDNetworkDeviceManager::GetTeacherPassword(YOSString** out)
+{
+    if (out == nullptr || g_oObjectFactory.IsNull())
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    g_oObjectFactory->CreateString(m_teacherCode.c_str(), out);
+    return *out != nullptr ? 1 : 0;
+}
+
+YOSBOOL YTDNetworkDeviceManager::SetTeacherPassword(const wchar_t* code)
+{
+    const size_t length = code != nullptr ? std::wcslen(code) : 0;
+    if (length < MIN_CODE || length > MAX_CODE)
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"SetTeacherPassword: a code of %u characters is refused (%u to %u)",
+                static_cast<unsigned>(length), static_cast<unsigned>(MIN_CODE), static_cast<unsigned>(MAX_CODE));
+        return 0;
+    }
+    std::wstring text(code);
+    if (!_StoreTeacherCode(text))
+    {
+        YNDWipe(text);
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"SetTeacherPassword: the code could not be stored");
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    YNDWipe(m_teacherCode);
+    m_teacherCode.swap(text);
+    return 1;
+}
+
+YOSBOOL YTDNetworkDeviceManager::SetServiceAutoStart(uint32_t kind, YOSBOOL start)
+{
+    if (!IsKind(kind))
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"SetServiceAutoStart: no service of kind %u", kind);
+        return 0;
+    }
+    return SettingsKey().SetInt(kStartNames[kind], start ? 1 : 0) ? 1 : 0;
+}
+
+uint32_t YTDNetworkDeviceManager::GetPendingCount(uint32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    uint32_t count = 0;
+    for (const auto& each : m_pending)
+        if (each.second.kind == kind)
+            ++count;
+    return count;
+}
+
+bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
+{
+    if (IsServiceRunning(kind))
+        return true;
+    uint32_t port = 0;
+    std::string address;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        port = m_ports[kind];
+        address = m_bindAddress;
+    }
+    if (!address.empty() && !IsAddress(address))
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, this,
+                L"Error starting yorel mobile network service on port %d: the bind address \"%hs\" is no address",
+                static_cast<int>(port), address.c_str());
+        return false;
+    }
+    boost::shared_ptr<YMPServer> server;
+    if (kind == 0)
+        server = boost::make_shared<YMPTCPServer>(static_cast<uint16_t>(port), address.empty() ? "0.0.0.0" : address);
+    else
+        server = boost::make_shared<YMPWebServer>(static_cast<uint16_t>(port), address.empty() ? "::" : address);
+    server->ConnectNewConnection(boost::bind(&YTDNetworkDeviceManager::OnNewConnection, this, kind, _1, _2));
+    boost::system::error_code error;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        m_servers[kind] = server;
+    }
+    if (server->Start(error))
+    {
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Successfully started yorel mobile network service on port %d",
+                static_cast<int>(port));
+        return true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        m_servers[kind].reset();
+    }
+    YND_LOG(YOS_LOG_ERROR, 0, this, L"Error starting yorel mobile network service on port %d: %ls",
+            static_cast<int>(port), Wide(error.message()).c_str());
+    return false;
+}
+
+bool YTDNetworkDeviceManager::_StopNetworkService(uint32_t kind)
+{
+    // 0x407: the server stopped the service.
+    RemoveDevices(kind, true, 0x407);
+    boost::shared_ptr<YMPServer> server;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        server = m_servers[kind];
+    }
+    bool result = false;
+    boost::system::error_code error;
+    if (server && server->Stop(error))
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        m_servers[kind].reset();
+        result = true;
+    }
+    // The I/O thread has ended: nothing handles these connections any more.
+    if (result)
+        _DropPending(kind);
+    if (error)
+        YND_LOG(YOS_LOG_ERROR, 0, this, L"Error stopping yorel mobile network service: %ls",
+                Wide(error.message()).c_str());
+    else
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Successfully stopped yorel mobile network service");
+    return result;
+}
+
+void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<YMPConnection> connection,
+                                              const boost::system::error_code& error)
+{
+    Guarded("OnNewConnection", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        if (error)
+        {
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"Error accepting new connection: %ls", Wide(error.message()).c_str());
+            return;
+        }
+        if (!connection)
+            return;
+        const std::string address = connection->GetPeerAddress();
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
+        size_t ofKind = 0;
+        size_t fromAddress = 0;
+        for (const auto& each : m_pending)
+        {
+            if (each.second.kind != kind)
+                continue;
+            ++ofKind;
+            if (each.second.address == address)
+                ++fromAddress;
+        }
+        if (ofKind >= MAX_CONNECTIONS || fromAddress >= MAX_PENDING_PER_ADDRESS)
+        {
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"Max Connections Exceeded (%ls)", Wide(address).c_str());
+            connection->Disconnect();
+            return;
+        }
+        YMPProtocolPtr protocol = boost::make_shared<YMPProtocol>(connection);
+        Pending& entry = m_pending[protocol];
+        entry.kind = kind;
+        entry.address = address;
+        entry.disconnected = protocol->ConnectDisconnected(
+            boost::bind(&YTDNetworkDeviceManager::OnConnectionDropped, this, kind, _1, _2));
+        entry.validated = protocol->ConnectValidated(
+            boost::bind(&YTDNetworkDeviceManager::OnConnectionValidated, this, kind, _1, _2, _3));
+        if (!protocol->Start())
+        {
+            DisconnectProtocolSlots(protocol, true);
+            m_pending.erase(protocol);
+            connection->Disconnect();
+        }
+    });
+}
+
+void YTDNetworkDeviceManager::OnConnectionValidated(uint32_t kind, YMPProtocolPtr protocol,
+                                                    const boost::system::error_code& error,
+                                                    mobileprotocol::DEVICE_TYPE)
+{
+    Guarded("OnConnectionValidated", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        auto found = m_pending.find(protocol);
+        if (found == m_pending.end())
+            return;
+        if (!error)
+        {
+            found->second.message = protocol->ConnectMessageReceived(
+                YMP_PROTOCOL_MANAGEMENT, boost::bind(&YTDNetworkDeviceManager::OnMessageAvailable, this, kind, _1, _2));
+            return;
+        }
+        DisconnectProtocolSlots(protocol, true);
+        m_pending.erase(protocol);
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"Invalid connection error: %ls", Wide(error.message()).c_str());
+    });
+}
+
+void YTDNetworkDeviceManager::OnMessageAvailable(uint32_t, YMPProtocolPtr, YMPMessagePtr message)
+{
+    Guarded("OnMessageAvailable", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        // Type 1 is the authentication, answered once devices are made; every
+        // other message of a pending connection is ignored.
+        (void)message;
+    });
+}
+
+void YTDNetworkDeviceManager::OnConnectionDropped(uint32_t, YMPProtocolPtr protocol,
+                                                  const boost::system::error_code& error)
+{
+    Guarded("OnConnectionDropped", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Dropped Connection: %ls", Wide(error.message()).c_str());
+        if (m_pending.count(protocol) != 0)
+        {
+            DisconnectProtocolSlots(protocol, true);
+            m_pending.erase(protocol);
+        }
+        YMPLog("OnConnectionDropped", std::string(error.category().name()) + ":" + std::to_string(error.value()) +
+                                          ":" + error.message(),
+               YMPConsole::Output);
+    });
+}
+
+void YTDNetworkDeviceManager::DisconnectProtocolSlots(const YMPProtocolPtr& protocol, bool all)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    auto found = m_pending.find(protocol);
+    if (found == m_pending.end())
+        return;
+    Pending& entry = found->second;
+    if (entry.validated.connected())
+        protocol->DisconnectValidated(entry.validated);
+    if (entry.message.connected())
+        protocol->DisconnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, entry.message);
+    if (all && entry.disconnected.connected())
+        protocol->DisconnectDisconnected(entry.disconnected);
+}
+
+void YTDNetworkDeviceManager::_DropPending(uint32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    for (auto each = m_pending.begin(); each != m_pending.end();)
+    {
+        if (each->second.kind != kind)
+        {
+            ++each;
+            continue;
+        }
+        YMPProtocolPtr protocol = each->first;
+        DisconnectProtocolSlots(protocol, true);
+        protocol->Close();
+        each = m_pending.erase(each);
+    }
+}
+
+void YTDNetworkDeviceManager::RemoveDevices(uint32_t kind, bool stopping, uint16_t code)
+{
+    if (!IsServiceRunning(kind))
+        return;
+    boost::shared_ptr<YMPServer> server;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        server = m_servers[kind];
+    }
+    {
+        std::lock_guard<std::mutex> wait(m_waitLock);
+        m_bRemoving = true;
+        m_bStopping = stopping;
+    }
+    if (!server->Post([this, kind, code] {
+            {
+                std::unique_lock<std::mutex> wait(m_waitLock);
+                m_holdChanged.wait(wait, [this] { return !m_bHold; });
+            }
+            DisconnectDevicesIOServiceThread(kind, code);
+        }))
+    {
+        // The server stopped in between: no job will wake us.
+        _EndRemoval();
+        return;
+    }
+    std::unique_lock<std::mutex> wait(m_waitLock);
+    if (m_removal.wait_for(wait, kRemovalWait, [this] { return !m_bRemoving; }))
+        return;
+    YND_LOG(YOS_LOG_STATUS, YND_COLOUR_START, this, L"Timeout occurred");
+    wait.unlock();
+    const bool posted = server->Post([this, kind] { WhackDevicesIOServiceThread(kind); });
+    wait.lock();
+    if (posted && m_removal.wait_for(wait, kRemovalWait, [this] { return !m_bRemoving; }))
+        return;
+    // The I/O thread does not answer: the stop goes on without it.
+    YND_LOG(YOS_LOG_ERROR, 0, this, L"Whack Devices timed out");
+    m_bRemoving = false;
+    m_bStopping = false;
+}
+
+void YTDNetworkDeviceManager::DisconnectDevicesIOServiceThread(uint32_t, uint16_t)
+{
+    Guarded("DisconnectDevicesIOServiceThread", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        // No authenticated devices yet: nothing to send a shutdown to.
+        _EndRemoval();
+    });
+}
+
+void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t)
+{
+    Guarded("WhackDevicesIOServiceThread", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices BEGIN");
+        _EndRemoval();
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices END");
+    });
+}
+
+void YTDNetworkDeviceManager::HoldRemovalJobs(bool hold)
+{
+    std::lock_guard<std::mutex> wait(m_waitLock);
+    m_bHold = hold;
+    m_holdChanged.notify_all();
+}
+
+void YTDNetworkDeviceManager::_EndRemoval()
+{
+    std::lock_guard<std::mutex> wait(m_waitLock);
+    m_bRemoving = false;
+    m_bStopping = false;
+    m_removal.notify_one();
+}

@@ -1,0 +1,233 @@
+// The classroom module's tests: this process is the host; its core loads
+// dev_netclassroom with the staged device stack, vote model and network
+// services from a temporary installation, and starts the services. Before
+// the core starts, the settings make the servers listen on 127.0.0.1 on free
+// ports, ~/.yorel is 0755 and a pass code is planted in the shared registry.
+// Clients are raw loopback sockets and the transport's own clients.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "LogRingReader.h"
+#include "MemoryConnection.h"
+#include "WindowTestSupport.h"
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YDKRegistryKey.h"
+#include "YMPProtocol.h"
+#include "YMPProtocolHandlers.h"
+#include "YNDNetworkDeviceManager.h"
+#include "yvm/YVMVoteViewFactory.h"
+
+namespace ndtest
+{
+// A planted code that must never be used.
+const wchar_t kSharedCode[] = L"55501234";
+
+inline std::string& CoreHome()
+{
+    static std::string home;
+    return home;
+}
+
+inline bool SeedSettings()
+{
+    YDKRegistryKey settings(2, YOS_REGISTRY_ROOT_SYSTEM, L"YND");
+    YDKRegistryKey shared(2, YOS_REGISTRY_ROOT_SYSTEM, L"YVM");
+    return settings.SetString(L"BindAddress", L"127.0.0.1") && settings.SetInt(L"NetworkServicesPort", 0) &&
+           settings.SetInt(L"NetworkWebServicesPort", 0) && shared.SetString(L"Teacher Password", kSharedCode);
+}
+
+inline yoreltest::WindowSystemServices ClassroomHost()
+{
+    yoreltest::WindowSystemServices services;
+    services.services = {IID_YNDNetworkDeviceManager, IID_YVMVoteViewFactory};
+    services.coreFlags = 1;
+    services.runFlags = YOS_CORE_RUN_SERVICES;
+    services.prepare = [](yoreltest::TestInstallation& installation) {
+        CoreHome() = std::getenv("HOME");
+        ASSERT_TRUE(yoreltest::ReplaceStagedPlugin(installation, "crs_pollview.so", FAKE_VOTE_VIEW_PLUGIN));
+        const std::string user = CoreHome() + "/.yorel";
+        ::mkdir(user.c_str(), 0755);
+        ::chmod(user.c_str(), 0755);
+        // The settings go in through a core of their own in a child
+        // process, so that nothing of it stays in this one.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            bool ok = false;
+            {
+                yoreltest::TestCore seeding("en_US.UTF-8", 1);
+                ok = YDKBindCoreServices(seeding.Root(), nullptr) && SeedSettings();
+                YDKReleaseCoreServices();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    };
+    return services;
+}
+
+inline YDKPtr<YNDNetworkDeviceManager> Manager()
+{
+    YDKPtr<YNDNetworkDeviceManager> manager;
+    if (!g_oRoot.IsNull())
+        g_oRoot->GetInterface(IID_YNDNetworkDeviceManager, reinterpret_cast<void**>(manager.Receive()));
+    return manager;
+}
+
+inline YOSModule* Module()
+{
+    YDKPtr<YOSList> modules;
+    YOSModule* found = nullptr;
+    if (g_oRoot.IsNull() || !g_oRoot->GetModules(&modules, 1) || modules.IsNull())
+        return nullptr;
+    YOSInterface* element = nullptr;
+    while (modules->PopHead(&element))
+    {
+        YOSModule* module = static_cast<YOSModule*>(element);
+        YDKPtr<YOSString> name;
+        if (found == nullptr && module->GetName(&name) && !name.IsNull() && name->IsEqual(L"Network Device Module"))
+            found = module; // the root keeps it loaded
+        element->Release();
+    }
+    return found;
+}
+
+inline std::string Text(YOSString* string)
+{
+    return string != nullptr ? YDKToUTF8(string->GetBuffer()) : std::string();
+}
+
+inline std::string TeacherCode()
+{
+    YDKPtr<YOSString> code;
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    if (!manager.IsNull())
+        manager->GetTeacherPassword(&code);
+    return Text(code);
+}
+
+inline uint16_t Port(uint32_t kind)
+{
+    uint32_t port = 0;
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    if (!manager.IsNull())
+        manager->GetPort(kind, &port);
+    return static_cast<uint16_t>(port);
+}
+
+// Every text of this process's log ring so far.
+inline std::vector<std::string> LogTexts()
+{
+    std::vector<std::string> texts;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        texts.push_back(record.text);
+    return texts;
+}
+
+inline size_t LogCount(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& each : LogTexts())
+        if (each.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+// A loopback socket to the port, from the source address when given; -1
+// when the connect fails.
+inline int Connect(uint16_t port, const char* source = nullptr)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    if (source != nullptr)
+    {
+        ::inet_pton(AF_INET, source, &address.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        {
+            ::close(fd);
+            return -1;
+        }
+    }
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The framed client handshake of a device of the type offering all three
+// protocols, as the engine's client end writes it.
+inline std::vector<uint8_t> ClientHandshake(uint8_t deviceType)
+{
+    boost::asio::io_context io;
+    auto pair = MemoryConnection::Pair(io);
+    YMPProtocolPtr client = boost::make_shared<YMPProtocol>(pair.second);
+    for (uint8_t id : {YMP_PROTOCOL_MANAGEMENT, YMP_PROTOCOL_VOTE, YMP_PROTOCOL_TABLET})
+        client->AddProtocolHandler(YMPCreateProtocolHandler(id, 0));
+    client->SetDeviceType(static_cast<mobileprotocol::DEVICE_TYPE>(deviceType));
+    client->Start();
+    const std::vector<std::vector<uint8_t>> sent = pair.second->Sent();
+    client->Close();
+    if (sent.empty())
+        return {};
+    const uint32_t size = static_cast<uint32_t>(sent[0].size());
+    std::vector<uint8_t> framed = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    framed.insert(framed.end(), sent[0].begin(), sent[0].end());
+    return framed;
+}
+
+inline bool SendAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Whether the server closed the socket within the deadline (data before the
+// end is read and dropped).
+inline bool ClosedByServer(int fd, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        pollfd one = {fd, POLLIN, 0};
+        if (::poll(&one, 1, 50) > 0)
+        {
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits for the condition while pumping the main loop.
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(30))
+{
+    return yoreltest::PumpUntil(condition, deadline);
+}
+} // namespace ndtest
