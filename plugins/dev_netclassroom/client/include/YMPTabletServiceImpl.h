@@ -124,7 +124,7 @@ public:
 
 private:
     YMPTabletServiceImpl(const YMPServiceConnectionInfoPtr& info, const Options& options);
-    void Send(const YMPMessagePtr& message);
+    void Send(const boost::function<YMPMessagePtr()>& build);
     void Post(const boost::function<void(YMPTabletServiceImpl&)>& call);
     void OnMessage(const YMPMessagePtr& message);
     void OnDecodeImage(const boost::shared_ptr<YMPTabletFramebufferUpdateMsg>& update, double arrival);

@@ -114,62 +114,53 @@ double YMPTabletServiceImpl::ServiceTime()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
 }
 
-void YMPTabletServiceImpl::Send(const YMPMessagePtr& message)
+void YMPTabletServiceImpl::Send(const boost::function<YMPMessagePtr()>& build)
 {
+    // Nothing is built while no connection is attached.
     YMPProtocolPtr protocol;
     m_info->GetProtocol(protocol);
-    if (protocol && message)
+    if (!protocol)
+        return;
+    if (YMPMessagePtr message = build())
         protocol->Send(YMP_PROTOCOL_TABLET, message);
 }
 
 void YMPTabletServiceImpl::RequestFrameBuffer()
 {
-    YMPProtocolPtr protocol;
-    m_info->GetProtocol(protocol);
-    if (!protocol)
-        return;
-    auto request = boost::make_shared<YMPTabletFramebufferUpdateRequestMsg>();
-    request->SetTimestamp(ServiceTime());
-    protocol->Send(YMP_PROTOCOL_TABLET, request);
+    Send([this]() {
+        auto request = boost::make_shared<YMPTabletFramebufferUpdateRequestMsg>();
+        request->SetTimestamp(ServiceTime());
+        return request;
+    });
 }
 
 void YMPTabletServiceImpl::SendMouse(int type, int key, int x, int y)
 {
-    YMPProtocolPtr protocol;
-    m_info->GetProtocol(protocol);
-    if (protocol)
-        protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletMouseMsg>(type, key, x, y));
+    Send([=]() { return boost::make_shared<YMPTabletMouseMsg>(type, key, x, y); });
 }
 
 void YMPTabletServiceImpl::SendKey(const std::string& text)
 {
-    YMPProtocolPtr protocol;
-    m_info->GetProtocol(protocol);
-    if (protocol)
-        protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletKeyMsg>(text));
+    Send([&]() { return boost::make_shared<YMPTabletKeyMsg>(text); });
 }
 
 void YMPTabletServiceImpl::SendCommand(char command)
 {
-    YMPProtocolPtr protocol;
-    m_info->GetProtocol(protocol);
-    if (protocol)
-        protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletCommandMsg>(command));
+    Send([=]() { return boost::make_shared<YMPTabletCommandMsg>(command); });
 }
 
 void YMPTabletServiceImpl::SendProperty(float lineWidth, uint32_t lineColor, uint32_t lineStyle, uint32_t lineCaps,
                                         uint32_t fillColor, char transparency)
 {
-    YMPProtocolPtr protocol;
-    m_info->GetProtocol(protocol);
-    if (protocol)
-        protocol->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletPropertyMsg>(lineWidth, lineColor, lineStyle,
-                                                                                       lineCaps, fillColor, transparency));
+    Send([=]() {
+        return boost::make_shared<YMPTabletPropertyMsg>(lineWidth, lineColor, lineStyle, lineCaps, fillColor,
+                                                        transparency);
+    });
 }
 
 void YMPTabletServiceImpl::SendMessage(const YMPMessagePtr& message)
 {
-    Send(message);
+    Send([&]() { return message; });
 }
 
 void YMPTabletServiceImpl::AddUserSample(double sample)

@@ -11,6 +11,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "FuzzReader.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTabletServiceImpl.h"
@@ -18,26 +19,7 @@
 
 namespace
 {
-class Reader
-{
-public:
-    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool More() const { return m_at < m_size; }
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    uint32_t Long() { return (uint32_t(Byte()) << 24) | (uint32_t(Byte()) << 16) | (uint32_t(Byte()) << 8) | Byte(); }
-    std::string Text()
-    {
-        std::string text;
-        for (size_t length = Byte() % 12; length > 0 && More(); --length)
-            text += static_cast<char>(Byte());
-        return text;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
+using clientfuzz::Reader;
 
 const uint64_t BUDGET = 200000;
 
@@ -55,7 +37,7 @@ boost::shared_ptr<YMPFileTransferMsg> Chunk(Reader& in)
 {
     YMPByteStream stream;
     YMPBinaryEncoder encoder(&stream);
-    const uint32_t offset = in.Long() % 300000;
+    const uint32_t offset = static_cast<uint32_t>(in.Long()) % 300000;
     const uint32_t size = 1 + in.Byte() * 256u;
     std::vector<uint8_t> bytes(size, in.Byte());
     encoder.WriteUInt32(offset);
