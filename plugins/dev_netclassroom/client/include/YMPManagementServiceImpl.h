@@ -80,6 +80,9 @@ public:
     // 0 none, 1 to choose, 2 choice sent, 3 accepted.
     int GetStudentState();
     YMPServiceConnectionInfoPtr GetEntry(uint16_t bit);
+    // Keeps the vote and tablet services made for a validated connection.
+    void StoreServices(uint64_t generation, const boost::shared_ptr<YMPService>& vote,
+                       const boost::shared_ptr<YMPService>& tablet);
     // The wait for a reply, REPLY_TIMEOUT_MS unless a test shortens it.
     void SetReplyTimeout(int milliseconds);
 

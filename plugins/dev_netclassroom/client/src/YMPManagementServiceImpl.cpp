@@ -9,6 +9,8 @@
 #include "YMPClassroom.h"
 #include "YMPErrorCategory.h"
 #include "YMPLog.h"
+#include "YMPTabletServiceImpl.h"
+#include "YMPVoteServiceImpl.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPServiceFactory.h"
@@ -69,9 +71,14 @@ YMPManagementServiceImpl::YMPManagementServiceImpl(uint16_t protocols, bool webC
       m_executor(boost::make_shared<YMPMainThreadExecution>())
 {
     YMPMainThreadExecution::Install(m_executor);
-    // The vote and tablet records come with their services.
     m_entries[MANAGEMENT] =
         boost::make_shared<YMPServiceConnectionInfo>(true, MANAGEMENT, boost::make_shared<YMPManagementProtocolHandler>(0));
+    if (m_nProtocols & VOTE)
+        m_entries[VOTE] =
+            boost::make_shared<YMPServiceConnectionInfo>(false, VOTE, boost::make_shared<YMPVoteProtocolHandler>(0));
+    if (m_nProtocols & TABLET)
+        m_entries[TABLET] =
+            boost::make_shared<YMPServiceConnectionInfo>(false, TABLET, boost::make_shared<YMPTabletProtocolHandler>(0));
 }
 
 YMPManagementServiceImpl::~YMPManagementServiceImpl()
@@ -397,6 +404,23 @@ void YMPManagementServiceImpl::OnProtocolValidation(uint64_t generation, const Y
                 slots.front().disconnect();
         });
     }
+    // Each validated connection gets vote and tablet services of its own,
+    // made outside the lock: they connect to the protocol's signals.
+    {
+        boost::weak_ptr<YMPManagementServiceImpl> weak = weak_from_this();
+        YMPServiceConnectionInfoPtr vote = GetEntry(VOTE);
+        YMPServiceConnectionInfoPtr tablet = GetEntry(TABLET);
+        Later([weak, generation, vote, tablet]() {
+            boost::shared_ptr<YMPService> voteService;
+            boost::shared_ptr<YMPService> tabletService;
+            if (vote && vote->GetNegotiatedVersion() != 0)
+                voteService = YMPVoteServiceImpl::Create(vote);
+            if (tablet && tablet->GetNegotiatedVersion() != 0)
+                tabletService = YMPTabletServiceImpl::Create(tablet);
+            if (boost::shared_ptr<YMPManagementServiceImpl> service = weak.lock())
+                service->StoreServices(generation, voteService, tabletService);
+        });
+    }
     YMPMessagePtr authentication = boost::make_shared<YMPAuthenticationMsg>(
         m_deviceID, m_deviceName, m_osVersion, CLIENT_IDENTIFIER, m_bTeacher, m_className, m_passcode);
     // The pass code is needed no longer than the message that carries it.
@@ -717,17 +741,41 @@ bool YMPManagementServiceImpl::SendStudentID(const YMPStudentImpl& student)
     return true;
 }
 
+void YMPManagementServiceImpl::StoreServices(uint64_t generation, const boost::shared_ptr<YMPService>& vote,
+                                             const boost::shared_ptr<YMPService>& tablet)
+{
+    // The services of an abandoned attempt are released here, outside the lock.
+    boost::shared_ptr<YMPService> oldVote;
+    boost::shared_ptr<YMPService> oldTablet;
+    Guard guard(*this);
+    if (generation != m_nGeneration)
+        return;
+    if (vote)
+    {
+        oldVote = m_services[VOTE];
+        m_services[VOTE] = vote;
+    }
+    if (tablet)
+    {
+        oldTablet = m_services[TABLET];
+        m_services[TABLET] = tablet;
+    }
+}
+
 bool YMPManagementServiceImpl::GetVoteService(boost::shared_ptr<YMPVoteService>& service)
 {
-    // The vote service comes with its protocol's device side.
-    service.reset();
-    return false;
+    Guard guard(*this);
+    auto found = m_services.find(VOTE);
+    service = found == m_services.end() ? nullptr : boost::dynamic_pointer_cast<YMPVoteService>(found->second);
+    return service != nullptr;
 }
 
 bool YMPManagementServiceImpl::GetTabletService(boost::shared_ptr<YMPTabletService>& service)
 {
-    service.reset();
-    return false;
+    Guard guard(*this);
+    auto found = m_services.find(TABLET);
+    service = found == m_services.end() ? nullptr : boost::dynamic_pointer_cast<YMPTabletService>(found->second);
+    return service != nullptr;
 }
 
 bool YMPManagementServiceImpl::GetClassroom(boost::shared_ptr<YMPClassroom>& classroom)
