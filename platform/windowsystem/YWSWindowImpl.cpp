@@ -746,6 +746,24 @@ YOSBOOL YWSWindowImpl::GetClientSize(float* width, float* height)
         if (placed)
             return 1;
     }
+    // A layout dialog's content sits inside the top-level's border.
+    if (m_nKind == YWS_KIND_DIALOG)
+    {
+        guint border = 0;
+        YWSOnGtkThread(L"GetClientSize", [&]() -> bool {
+            if (m_pOuter != nullptr && GTK_IS_WINDOW(m_pOuter))
+                border = gtk_container_get_border_width(GTK_CONTAINER(m_pOuter));
+            return true;
+        });
+        float w = 0, h = 0;
+        if (!GetSize(&w, &h))
+            return 0;
+        if (width != nullptr)
+            *width = std::max(0.0f, w - 2.0f * static_cast<float>(border));
+        if (height != nullptr)
+            *height = std::max(0.0f, h - 2.0f * static_cast<float>(border));
+        return 1;
+    }
     // No frame, menu or bars in the other windows: the client is the whole window.
     return GetSize(width, height);
 }
