@@ -5,6 +5,7 @@
 #include "YDKPtr.h"
 #include "YVMClipIds.h"
 #include "YVMResultsClip.h"
+#include "YVMSelfPacedClip.h"
 
 YVMClipPlayer::YVMClipPlayer(float naturalWidth, float naturalHeight)
     : m_fNaturalWidth(naturalWidth), m_fNaturalHeight(naturalHeight), m_fWidth(naturalWidth),
@@ -148,6 +149,11 @@ YVMClipPlayer* MakeResultsPlayer()
     return new YVMResultsClipPlayer();
 }
 
+YVMClipPlayer* MakeSelfPacedPlayer()
+{
+    return new YVMSelfPacedClipPlayer();
+}
+
 // The plug-in's own clips by id.
 struct NativeKind
 {
@@ -157,6 +163,7 @@ struct NativeKind
 const NativeKind kNativeKinds[] = {
     {&YVM_CLIP_QUESTION_RESULTS, &MakeResultsPlayer},
     {&YVM_CLIP_SESSION_RESULTS, &MakeResultsPlayer},
+    {&YVM_CLIP_SELF_PACED, &MakeSelfPacedPlayer},
 };
 
 // A clip that plays itself: every window showing it gets a new player.
