@@ -456,3 +456,77 @@ TEST_F(SelfPacedWindow, ATestSetWithTheArrowsStartsFromTheClipAndStopsWhenTheTim
     notebook->Destroy();
     host->Destroy();
 }
+
+namespace
+{
+// Answers the next message box with the given button from the main loop.
+struct BoxAnswer
+{
+    explicit BoxAnswer(uint32_t button) : button(button)
+    {
+        source = g_timeout_add(20, &BoxAnswer::Tick, this);
+    }
+    ~BoxAnswer()
+    {
+        if (!answered)
+            g_source_remove(source);
+    }
+    BoxAnswer(const BoxAnswer&) = delete;
+    BoxAnswer& operator=(const BoxAnswer&) = delete;
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<BoxAnswer*>(data);
+        GtkWidget* box = yoreltest::ShownMessageDialog();
+        if (box == nullptr)
+            return TRUE;
+        gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(self->button));
+        self->answered = true;
+        return FALSE;
+    }
+    uint32_t button;
+    bool answered = false;
+    guint source = 0;
+};
+} // namespace
+
+TEST_F(SelfPacedWindow, ClosingARunningTestAsksFirstAndTheClosingFeedbackGoesOnce)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    ASSERT_TRUE(PumpUntil([&] { return host->IsVisible() != 0; }));
+    auto* driver = new FakeDriver();
+    const FakeDriver script = *driver;
+    auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
+    EXPECT_FALSE(host->IsVisible());
+    window->GetWindow()->Show(1);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow()->IsVisible() != 0; }));
+
+    // Space starts a test without a limit.
+    window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_SPACE);
+    ASSERT_EQ(*script.starts, 1);
+    window->StartTimer();
+    EXPECT_FALSE(window->GetTimer()->IsCountingDown());
+    {
+        BoxAnswer no(YWS_MB_NO);
+        window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
+        EXPECT_TRUE(no.answered);
+    }
+    EXPECT_EQ(*script.stops, 0);
+    EXPECT_TRUE(window->GetWindow()->IsVisible());
+    EXPECT_FALSE(host->IsVisible());
+    {
+        BoxAnswer yes(YWS_MB_YES);
+        window->OnWindowKeyDown(window->GetWindow(), YWS_KEY_ESCAPE);
+        EXPECT_TRUE(yes.answered);
+    }
+    EXPECT_EQ(*script.stops, 1);
+    EXPECT_TRUE(host->IsVisible());
+    ASSERT_EQ(script.feedback->size(), 1u);
+    EXPECT_EQ((*script.feedback)[0], YVM_FEEDBACK_SCORE);
+    window->Release();
+    ASSERT_EQ(script.feedback->size(), 2u);
+    EXPECT_EQ((*script.feedback)[1], YVM_FEEDBACK_DONE);
+    EXPECT_EQ(*script.ended, 1);
+    host->Destroy();
+}
