@@ -262,3 +262,24 @@ bool YVMCreateClip(const YOSGUID& id, YMSMultimediaClip** out)
     }
     return YVMCreateNativeClip(id, out);
 }
+
+bool YVMReadPlayerEvent(const YOS_EVENT_RECORD* record, std::wstring* changed)
+{
+    if (changed != nullptr)
+        changed->clear();
+    if (g_oEventFactory.IsNull() || record == nullptr ||
+        YOSEventTypeNumber(record->id) != g_oEventFactory->RegisterEventType(&YMS_EVENT_TYPE_PLAYER))
+        return false;
+    if (changed == nullptr || YOSEventGroup(record->id) != YMS_EVENT_GROUP_CLIP ||
+        YOSEventCode(record->id) != YMS_EVENT_CLIP_NOTIFY || record->size < sizeof(YMS_CLIP_NOTIFY_EVENT_RECORD))
+        return true;
+    const auto* notify = reinterpret_cast<const YMS_CLIP_NOTIFY_EVENT_RECORD*>(record);
+    auto text = [](YOSEventAccessor accessor, YOSString* value) {
+        auto* string = accessor != nullptr ? static_cast<YOSString*>(accessor(value, 1)) : nullptr;
+        return string != nullptr && string->GetBuffer() != nullptr ? std::wstring(string->GetBuffer())
+                                                                   : std::wstring();
+    };
+    if (text(notify->nameAccessor, notify->name) == YMS_PROPERTY_CHANGED)
+        *changed = text(notify->valueAccessor, notify->value);
+    return true;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "YDKEventManager.h"
+#include "YVMWindowCount.h"
 #include "YDKFacilities.h"
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
@@ -86,14 +87,12 @@ YVMVoteViewTimerWindow::~YVMVoteViewTimerWindow()
 
 int32_t YVMVoteViewTimerWindow::Retain()
 {
-    return !g_oThreadExchange.IsNull() ? g_oThreadExchange->Increment(&m_nCount)
-                                       : __atomic_add_fetch(&m_nCount, 1, __ATOMIC_ACQ_REL);
+    return YVMCountUp(&m_nCount);
 }
 
 int32_t YVMVoteViewTimerWindow::Release()
 {
-    const int32_t count = !g_oThreadExchange.IsNull() ? g_oThreadExchange->Decrement(&m_nCount)
-                                                      : __atomic_sub_fetch(&m_nCount, 1, __ATOMIC_ACQ_REL);
+    const int32_t count = YVMCountDown(&m_nCount);
     if (count == 0)
         delete this;
     return count;
@@ -101,14 +100,7 @@ int32_t YVMVoteViewTimerWindow::Release()
 
 YOSBOOL YVMVoteViewTimerWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
+    return YVMQueryOnlyInterface(static_cast<YOSInterface*>(this), id, out);
 }
 
 bool YVMVoteViewTimerWindow::IsRunning() const
