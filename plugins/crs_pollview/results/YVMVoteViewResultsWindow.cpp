@@ -113,7 +113,7 @@ int32_t YVMVoteViewResultsWindow::Release()
 
 YOSBOOL YVMVoteViewResultsWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return YVMQueryOnlyInterface(static_cast<YOSInterface*>(this), id, out);
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 uint32_t YVMVoteViewResultsWindow::RunModal(YWSWindow* parent)

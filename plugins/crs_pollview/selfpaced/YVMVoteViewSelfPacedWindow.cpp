@@ -260,7 +260,7 @@ int32_t YVMVoteViewSelfPacedWindow::Release()
 
 YOSBOOL YVMVoteViewSelfPacedWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return YVMQueryOnlyInterface(static_cast<YOSInterface*>(this), id, out);
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 void YVMVoteViewSelfPacedWindow::RestoreHost()

@@ -100,7 +100,7 @@ int32_t YVMVoteViewTimerWindow::Release()
 
 YOSBOOL YVMVoteViewTimerWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return YVMQueryOnlyInterface(static_cast<YOSInterface*>(this), id, out);
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 bool YVMVoteViewTimerWindow::IsRunning() const
