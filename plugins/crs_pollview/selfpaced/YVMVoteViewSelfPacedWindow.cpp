@@ -24,7 +24,7 @@ constexpr uint32_t kSelfPacedMediaStyle = 0x5002;
 constexpr uint32_t kSelfPacedButtonStyle = 0x1002;
 constexpr uint32_t kSelfPacedTextFlags = 18;
 constexpr float kTimerWidth = 850, kTimerHeight = 300;
-constexpr uint32_t kMinimized = 1;
+constexpr uint32_t kMinimized = YWS_SHOW_MINIMIZED;
 
 const wchar_t* SelfPacedText(const wchar_t* key)
 {
@@ -442,7 +442,7 @@ void YVMVoteViewSelfPacedWindow::OnWindowGroup160Code11(YWSWindow* sender)
 {
     if (sender != m_pWindow)
         return;
-    const int32_t state = int32_t(m_pWindow->GetState());
+    const int32_t state = int32_t(m_pWindow->GetShowState());
     if (m_nLastState == int32_t(kMinimized) && state != int32_t(kMinimized))
         m_pWindow->SetTopMost(1, YWS_AREA_CURRENT_MONITOR);
     m_nLastState = state;

@@ -530,3 +530,34 @@ TEST_F(SelfPacedWindow, ClosingARunningTestAsksFirstAndTheClosingFeedbackGoesOnc
     EXPECT_EQ(*script.ended, 1);
     host->Destroy();
 }
+
+TEST_F(SelfPacedWindow, MinimisingDropsTheKeepAboveAndRestoringBringsItBack)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    auto* window = new YVMVoteViewSelfPacedWindow(host, new FakeDriver());
+    YWSWindow* self = window->GetWindow();
+    self->Show(1);
+    ASSERT_TRUE(PumpUntil([&] { return self->IsVisible() != 0; }));
+    EXPECT_TRUE(self->IsTopMost());
+    // The minimise button, clicked.
+    float bw = 0, bh = 0;
+    ASSERT_TRUE(window->GetMinimizeButton()->GetSize(&bw, &bh));
+    YOSPOINT at{bw / 2, bh / 2};
+    ASSERT_TRUE(PumpUntil([&] {
+        at = YOSPOINT{bw / 2, bh / 2};
+        return g_oWindowSystem->ClientToScreen(window->GetMinimizeButton(), &at) && at.x > 500;
+    }));
+    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + ScreenAt(at) + " sleep 0.05 click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return self->GetShowState() == YWS_SHOW_MINIMIZED; }));
+    EXPECT_FALSE(self->IsTopMost());
+    // A state change that is not from minimised leaves it as it is.
+    window->OnWindowGroup160Code11(self);
+    EXPECT_FALSE(self->IsTopMost());
+    ASSERT_TRUE(self->SetShowState(YWS_SHOW_RESTORE));
+    ASSERT_TRUE(PumpUntil([&] { return self->GetShowState() != YWS_SHOW_MINIMIZED && self->IsTopMost(); }));
+    window->Release();
+    EXPECT_TRUE(host->IsVisible());
+    host->Destroy();
+}
