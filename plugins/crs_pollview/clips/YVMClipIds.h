@@ -10,3 +10,8 @@ YOS_DEFINE_GUID(YVM_CLIP_SESSION_RESULTS, 0x17447418, 0x2FB4, 0x4347, 0x93, 0x83
 // The results clip's natural size.
 constexpr float YVM_RESULTS_CLIP_WIDTH = 800;
 constexpr float YVM_RESULTS_CLIP_HEIGHT = 600;
+
+// The self-paced test's start/stop clip and its natural size.
+YOS_DEFINE_GUID(YVM_CLIP_SELF_PACED, 0x5C0E2A91, 0x3B7D, 0x4F60, 0xA4, 0x1E, 0x6D, 0x92, 0x07, 0xB3, 0xC8, 0x54);
+constexpr float YVM_SELF_PACED_CLIP_WIDTH = 400;
+constexpr float YVM_SELF_PACED_CLIP_HEIGHT = 160;

@@ -5,6 +5,7 @@
 #include "YDKPtr.h"
 #include "YVMClipIds.h"
 #include "YVMResultsClip.h"
+#include "YVMSelfPacedClip.h"
 
 YVMClipPlayer::YVMClipPlayer(float naturalWidth, float naturalHeight)
     : m_fNaturalWidth(naturalWidth), m_fNaturalHeight(naturalHeight), m_fWidth(naturalWidth),
@@ -148,6 +149,11 @@ YVMClipPlayer* MakeResultsPlayer()
     return new YVMResultsClipPlayer();
 }
 
+YVMClipPlayer* MakeSelfPacedPlayer()
+{
+    return new YVMSelfPacedClipPlayer();
+}
+
 // The plug-in's own clips by id.
 struct NativeKind
 {
@@ -157,6 +163,7 @@ struct NativeKind
 const NativeKind kNativeKinds[] = {
     {&YVM_CLIP_QUESTION_RESULTS, &MakeResultsPlayer},
     {&YVM_CLIP_SESSION_RESULTS, &MakeResultsPlayer},
+    {&YVM_CLIP_SELF_PACED, &MakeSelfPacedPlayer},
 };
 
 // A clip that plays itself: every window showing it gets a new player.
@@ -254,4 +261,25 @@ bool YVMCreateClip(const YOSGUID& id, YMSMultimediaClip** out)
         }
     }
     return YVMCreateNativeClip(id, out);
+}
+
+bool YVMReadPlayerEvent(const YOS_EVENT_RECORD* record, std::wstring* changed)
+{
+    if (changed != nullptr)
+        changed->clear();
+    if (g_oEventFactory.IsNull() || record == nullptr ||
+        YOSEventTypeNumber(record->id) != g_oEventFactory->RegisterEventType(&YMS_EVENT_TYPE_PLAYER))
+        return false;
+    if (changed == nullptr || YOSEventGroup(record->id) != YMS_EVENT_GROUP_CLIP ||
+        YOSEventCode(record->id) != YMS_EVENT_CLIP_NOTIFY || record->size < sizeof(YMS_CLIP_NOTIFY_EVENT_RECORD))
+        return true;
+    const auto* notify = reinterpret_cast<const YMS_CLIP_NOTIFY_EVENT_RECORD*>(record);
+    auto text = [](YOSEventAccessor accessor, YOSString* value) {
+        auto* string = accessor != nullptr ? static_cast<YOSString*>(accessor(value, 1)) : nullptr;
+        return string != nullptr && string->GetBuffer() != nullptr ? std::wstring(string->GetBuffer())
+                                                                   : std::wstring();
+    };
+    if (text(notify->nameAccessor, notify->name) == YMS_PROPERTY_CHANGED)
+        *changed = text(notify->valueAccessor, notify->value);
+    return true;
 }

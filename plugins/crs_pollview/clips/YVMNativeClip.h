@@ -62,3 +62,8 @@ private:
 bool YVMCreateClip(const YOSGUID& id, YMSMultimediaClip** out);
 // The plug-in's own clip of the id alone.
 bool YVMCreateNativeClip(const YOSGUID& id, YMSMultimediaClip** out);
+
+// Whether the event is a player's event (true also for one that is not a
+// property change); *changed gets the property a "YMS_PROPERTY_CHANGED"
+// notification names, else stays empty.
+bool YVMReadPlayerEvent(const YOS_EVENT_RECORD* record, std::wstring* changed);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "YDKEventManager.h"
+#include "YVMWindowCount.h"
 #include "YDKFacilities.h"
 #include "YDKGeometry.h"
 #include "YDKGlobals.h"
@@ -99,14 +100,12 @@ YVMVoteViewResultsWindow::~YVMVoteViewResultsWindow()
 
 int32_t YVMVoteViewResultsWindow::Retain()
 {
-    return !g_oThreadExchange.IsNull() ? g_oThreadExchange->Increment(&m_nCount)
-                                       : __atomic_add_fetch(&m_nCount, 1, __ATOMIC_ACQ_REL);
+    return YVMCountUp(&m_nCount);
 }
 
 int32_t YVMVoteViewResultsWindow::Release()
 {
-    const int32_t count = !g_oThreadExchange.IsNull() ? g_oThreadExchange->Decrement(&m_nCount)
-                                                      : __atomic_sub_fetch(&m_nCount, 1, __ATOMIC_ACQ_REL);
+    const int32_t count = YVMCountDown(&m_nCount);
     if (count == 0)
         delete this;
     return count;
@@ -114,14 +113,7 @@ int32_t YVMVoteViewResultsWindow::Release()
 
 YOSBOOL YVMVoteViewResultsWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    Retain();
-    *out = static_cast<YOSInterface*>(this);
-    return 1;
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 uint32_t YVMVoteViewResultsWindow::RunModal(YWSWindow* parent)
@@ -163,23 +155,11 @@ void YVMVoteViewResultsWindow::OnEvent(YOSEvent* event)
         return;
     if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
         return;
-    const YOS_EVENT_RECORD* record = event->GetData();
-    if (!g_oEventFactory.IsNull() && record != nullptr &&
-        YOSEventTypeNumber(record->id) == g_oEventFactory->RegisterEventType(&YMS_EVENT_TYPE_PLAYER))
+    std::wstring changed;
+    if (YVMReadPlayerEvent(event->GetData(), &changed))
     {
-        if (YOSEventGroup(record->id) == YMS_EVENT_GROUP_CLIP && YOSEventCode(record->id) == YMS_EVENT_CLIP_NOTIFY &&
-            record->size >= sizeof(YMS_CLIP_NOTIFY_EVENT_RECORD))
-        {
-            const auto* notify = reinterpret_cast<const YMS_CLIP_NOTIFY_EVENT_RECORD*>(record);
-            auto* name = notify->nameAccessor != nullptr
-                             ? static_cast<YOSString*>(notify->nameAccessor(notify->name, 1))
-                             : nullptr;
-            auto* value = notify->valueAccessor != nullptr
-                              ? static_cast<YOSString*>(notify->valueAccessor(notify->value, 1))
-                              : nullptr;
-            if (ResultsText(name) == YMS_PROPERTY_CHANGED && ResultsText(value) == kProperties)
-                _SaveProperties();
-        }
+        if (changed == kProperties)
+            _SaveProperties();
         return;
     }
     YDKWindow<YWSWindow>::OnEvent(event);
