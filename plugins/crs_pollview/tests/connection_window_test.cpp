@@ -1,0 +1,216 @@
+// The class connection window: its QR text and scales as tables, and the
+// window itself in the bus host, whose QR code a reader decodes from a
+// screenshot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "MenuTestSupport.h"
+#include "ResultsTestSupport.h"
+#include "VoteViewTestSupport.h"
+#include "YDKFacilities.h"
+#include "YVMConnectionText.h"
+#include "YVMVoteViewClassConnectionWindowImpl.h"
+
+namespace
+{
+using namespace pollviewtest;
+
+TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
+{
+    struct Case
+    {
+        YVMConnectionInfo info;
+        bool teacher;
+        std::wstring text;
+    } cases[] = {
+        {{false, L"192.168.1.20", L"59710", L"12345678"}, false, L"yorel://"},
+        {{false, L"192.168.1.20", L"59710", L"12345678"}, true, L"yorel://"},
+        {{true, L"192.168.1.20,10.0.0.5", L"59710", L"12345678"}, false,
+         L"yorel://192.168.1.20,10.0.0.5:59710:12345678"},
+        {{true, L"192.168.1.20,10.0.0.5", L"59710", L"12345678"}, true,
+         L"yorel://192.168.1.20,10.0.0.5:59710:12345678:t"},
+        {{true, L" 10.0.0.5 ", L" 59710 ", L" abc "}, false, L"yorel://10.0.0.5:59710:abc"},
+        // A stored code that breaks the text stays out of it.
+        {{true, L"10.0.0.5", L"59710", L"a/b"}, false, L"yorel://10.0.0.5:59710:"},
+        {{true, L"10.0.0.5", L"59710", L"a:b"}, true, L"yorel://10.0.0.5:59710::t"},
+        {{true, L"10.0.0.5", L"59710", L"123456789012345678901"}, false, L"yorel://10.0.0.5:59710:"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(YVMBuildQRText(each.info, each.teacher), each.text) << std::string(each.info.accessCode.begin(),
+                                                                                     each.info.accessCode.end());
+}
+
+TEST(ConnectionText, WebIDsScalesAndEnlargement)
+{
+    const std::pair<std::wstring, std::wstring> ids[] = {{L"123456", L"123-456"}, {L"1234567", L"123-456-7"},
+                                                         {L"12", L"12"}, {L"123456789", L"123-456-789"},
+                                                         {L"12345", L"123-45"}, {L"", L""}, {L"123", L"123"}};
+    for (const auto& each : ids)
+        EXPECT_EQ(YVMFormatWebID(each.first), each.second);
+    // The window: floor(side / (h + 5)), at least 1.
+    EXPECT_EQ(YVMQRWindowScale(300, 29), 8u);
+    EXPECT_EQ(YVMQRWindowScale(33, 29), 1u);
+    EXPECT_EQ(YVMQRWindowScale(0, 29), 1u);
+    EXPECT_EQ(YVMQRWindowScale(-40, 29), 1u);
+    // The full-screen dialog: floor(available / h) - 1, at least 1.
+    EXPECT_EQ(YVMQRDialogScale(200, 33), 5u);
+    EXPECT_EQ(YVMQRDialogScale(65, 33), 1u);
+    EXPECT_EQ(YVMQRDialogScale(-5, 33), 1u);
+    EXPECT_EQ(YVMQRDialogScale(99, 33), 2u);
+    // 2 x 1 pixels by 3: each a 3 x 3 block.
+    const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> large = YVMEnlargePixels(pixels, 2, 1, 3);
+    ASSERT_EQ(large.size(), 6u * 3u * 4u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(large[(y * 6 + x) * 4], x < 3 ? 1 : 5) << x << "," << y;
+    EXPECT_TRUE(YVMEnlargePixels(pixels, 3, 1, 2).empty()) << "too few pixels";
+    // The encoder's 3 pixels a module back to one: 4 light modules, then dark.
+    const uint32_t side = 3 * 12;
+    std::vector<uint8_t> coded(side * side * 4, 255);
+    for (uint32_t y = 12; y < 24; ++y)
+        for (uint32_t x = 12; x < 15; ++x)
+            std::fill_n(&coded[(y * side + x) * 4], 3, 0);
+    uint32_t modules = 0;
+    const std::vector<uint8_t> one = YVMOnePixelPerModule(coded, side, &modules);
+    ASSERT_EQ(modules, 12u);
+    EXPECT_EQ(one[(4 * 12 + 4) * 4], 0);
+    EXPECT_EQ(one[(4 * 12 + 5) * 4], 255);
+    EXPECT_EQ(one[(7 * 12 + 4) * 4], 0);
+    EXPECT_TRUE(YVMOnePixelPerModule(std::vector<uint8_t>(side * side * 4, 255), side, &modules).empty());
+    EXPECT_EQ(modules, 0u);
+}
+
+// Fixed facts, changed by the test between ticks.
+struct Facts
+{
+    std::wstring host = L"teacher-pc";
+    std::vector<std::wstring> addresses = {L"192.168.1.20", L"10.0.0.5"};
+    uint32_t tcp = 59710;
+    bool running = true;
+    std::wstring teacherCode = L"t0ps3cret";
+    std::wstring classCode = L"12345678";
+};
+
+class FakeSource final : public YVMConnectionSource
+{
+public:
+    explicit FakeSource(std::shared_ptr<Facts> facts) : m_facts(std::move(facts)) {}
+    std::wstring HostName() override { return m_facts->host; }
+    std::vector<std::wstring> Addresses() override { return m_facts->addresses; }
+    bool Port(uint32_t kind, uint32_t* port) override
+    {
+        *port = m_facts->tcp + kind;
+        return true;
+    }
+    bool IsRunning(uint32_t) override { return m_facts->running; }
+    std::wstring TeacherPassword() override { return m_facts->teacherCode; }
+    bool ClassCode(std::wstring* code) override
+    {
+        *code = m_facts->classCode;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Facts> m_facts;
+};
+
+// A top-level of 300 x 420 holding one connection window.
+class ConnectionWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { yvmtest::BindResultsArchive(); }
+    static void TearDownTestSuite() { yvmtest::UnbindResultsArchive(); }
+    void Open(bool teacher, const char* title)
+    {
+        m_title = title;
+        const std::wstring wide(m_title.begin(), m_title.end());
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(wide.c_str(), 40, 40, 300, 420, 0, 0, nullptr, &m_host));
+        m_host->Show(1);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::TopLevelTitled(m_title) != nullptr; }));
+        m_window.Attach(new YVMVoteViewClassConnectionWindowImpl(teacher, m_host,
+                                                                 std::make_unique<FakeSource>(m_facts)));
+        ASSERT_TRUE(m_window->IsBuilt());
+    }
+    void TearDown() override
+    {
+        m_window.Release();
+        if (!m_host.IsNull())
+            m_host->Destroy();
+        m_host.Release();
+    }
+    // What zbarimg reads in a screenshot of the window, or "" for nothing.
+    std::string Decode(const std::string& name)
+    {
+        yoreltest::PumpFor(std::chrono::milliseconds(300));
+        GtkWindow* top = yoreltest::TopLevelTitled(m_title);
+        if (top == nullptr)
+            return "no window";
+        yoreltest::SaveScreenOf(name, GTK_WIDGET(top));
+        const std::string command = "zbarimg --quiet --raw '" + std::string(YWS_SCREENSHOT_DIR) + "/" + name + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string text;
+        char buffer[256];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        if (pipe != nullptr)
+            ::pclose(pipe);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    std::shared_ptr<Facts> m_facts = std::make_shared<Facts>();
+    std::string m_title;
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YVMVoteViewClassConnectionWindowImpl> m_window;
+};
+
+TEST_F(ConnectionWindow, TheStudentCodeDecodesToTheConnectionTextAndFollowsChanges)
+{
+    Open(false, "Connection student");
+    const std::wstring expected = L"yorel://192.168.1.20,10.0.0.5:59710:12345678";
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    EXPECT_EQ(m_window->GetQRText(), expected);
+    // The layout's 220-pixel QR window over the modules, quiet zone included.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRScale() >= 2u; }));
+    EXPECT_EQ(m_window->GetQRScale(), YVMQRWindowScale(220, m_window->GetQRModules()));
+    EXPECT_EQ(Decode("connection-student.png"), "yorel://192.168.1.20,10.0.0.5:59710:12345678");
+    // Another program's new code shows within a second or so.
+    m_facts->classCode = L"abc";
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:59710:abc"; }));
+    EXPECT_EQ(Decode("connection-student-new-code.png"), "yorel://192.168.1.20,10.0.0.5:59710:abc");
+    // The service stops: the text is the bare scheme, drawn faded.
+    m_facts->running = false;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRText() == L"yorel://"; }));
+    EXPECT_FALSE(m_window->IsMobileRunning());
+    EXPECT_EQ(Decode("connection-student-stopped.png"), "yorel://");
+}
+
+TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
+{
+    Open(true, "Connection teacher");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
+    EXPECT_EQ(Decode("connection-teacher.png"), "yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
+    m_facts->tcp = 6000;
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:6000:t0ps3cret:t"; }));
+}
+
+TEST_F(ConnectionWindow, TheFactoryMakesTheWindowUnderAParentOnly)
+{
+    Open(true, "Connection factory");
+    YDKPtr<YVMVoteViewClassConnectionWindow> made;
+    EXPECT_FALSE(Factory()->CreateClassConnectionWindow(0, 1, nullptr, &made));
+    ASSERT_TRUE(Factory()->CreateClassConnectionWindow(0, 0, m_host, &made));
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(made->GetWindow(&window));
+    EXPECT_NE(window.Get(), nullptr);
+    made->Refresh();
+    made->Update();
+    made->UpdateClass();
+}
+} // namespace
