@@ -11,6 +11,7 @@
 #include "YDKFacilities.h"
 #include "YVMConnectionText.h"
 #include "YVMVoteViewClassConnectionWindowImpl.h"
+#include "YVMWebIDAnswer.h"
 
 namespace
 {
@@ -80,6 +81,39 @@ TEST(ConnectionText, WebIDsScalesAndEnlargement)
     EXPECT_EQ(one[(7 * 12 + 4) * 4], 0);
     EXPECT_TRUE(YVMOnePixelPerModule(std::vector<uint8_t>(side * side * 4, 255), side, &modules).empty());
     EXPECT_EQ(modules, 0u);
+}
+
+TEST(ConnectionText, WebServiceAnswersGiveAnIdOnlyWhenItIsShortLettersAndDigits)
+{
+    const std::string tooLarge = "{\"webID\":\"123\",\"pad\":\"" + std::string(YVM_WEB_ID_ANSWER_MAX, 'x') + "\"}";
+    const struct
+    {
+        std::string body;
+        YVMWebIDAnswer result;
+        std::wstring id;
+    } cases[] = {
+        {R"({"webID":"123456"})", YVMWebIDAnswer::kOk, L"123456"},
+        {R"({"other":1,"webID":"AbC9"})", YVMWebIDAnswer::kOk, L"AbC9"},
+        {R"({"webID":"12345678901234567890123456789012"})", YVMWebIDAnswer::kOk,
+         L"12345678901234567890123456789012"},
+        {R"({"webID":"123456789012345678901234567890123"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":""})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":"12 34"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":"é12"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":123456})", YVMWebIDAnswer::kNoWebID, L""},
+        {R"(["webID"])", YVMWebIDAnswer::kNoWebID, L""},
+        {R"({"webid":"123"})", YVMWebIDAnswer::kNoWebID, L""},
+        {R"({"webID":"123")", YVMWebIDAnswer::kNotJSON, L""},
+        {"", YVMWebIDAnswer::kNotJSON, L""},
+        {"<html>502</html>", YVMWebIDAnswer::kNotJSON, L""},
+        {tooLarge, YVMWebIDAnswer::kTooLarge, L""},
+    };
+    for (const auto& each : cases)
+    {
+        std::wstring id = L"held";
+        EXPECT_EQ(YVMParseWebIDAnswer(each.body.data(), each.body.size(), &id), each.result) << each.body.substr(0, 60);
+        EXPECT_EQ(id, each.id) << each.body.substr(0, 60);
+    }
 }
 
 // Fixed facts, changed by the test between ticks.
