@@ -195,6 +195,25 @@ protected:
         return text;
     }
 
+    // The frame's fill just inside its outline, on the row through the
+    // window's middle: white at full opacity, or white over the background.
+    uint32_t FramePixel()
+    {
+        GtkWindow* top = yoreltest::TopLevelTitled(m_title);
+        GdkWindow* window = top != nullptr ? gtk_widget_get_window(GTK_WIDGET(top)) : nullptr;
+        if (window == nullptr)
+            return 0;
+        gint x = 0;
+        gint y = 0;
+        gdk_window_get_origin(window, &x, &y);
+        const int row = y + gdk_window_get_height(window) / 2;
+        const uint32_t background = yoreltest::ScreenPixel(x + 2, row);
+        for (int column = x + 2; column < x + gdk_window_get_width(window) / 2; ++column)
+            if (yoreltest::ScreenPixel(column, row) != background)
+                return yoreltest::ScreenPixel(column + 3, row);
+        return 0;
+    }
+
     std::shared_ptr<Facts> m_facts = std::make_shared<Facts>();
     std::string m_title;
     YDKPtr<YWSWindow> m_host;
@@ -211,6 +230,7 @@ TEST_F(ConnectionWindow, TheStudentCodeDecodesToTheConnectionTextAndFollowsChang
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRScale() >= 2u; }));
     EXPECT_EQ(m_window->GetQRScale(), YVMQRWindowScale(220, m_window->GetQRModules()));
     EXPECT_EQ(Decode("connection-student.png"), "yorel://192.168.1.20,10.0.0.5:59710:12345678");
+    EXPECT_EQ(FramePixel(), 0xFFFFFFu) << "opaque while the service runs";
     // Another program's new code shows within a second or so.
     m_facts->classCode = L"abc";
     EXPECT_TRUE(yoreltest::PumpUntil(
@@ -221,6 +241,15 @@ TEST_F(ConnectionWindow, TheStudentCodeDecodesToTheConnectionTextAndFollowsChang
     EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRText() == L"yorel://"; }));
     EXPECT_FALSE(m_window->IsMobileRunning());
     EXPECT_EQ(Decode("connection-student-stopped.png"), "yorel://");
+    // Opacity 191: white over the background colour, channel by channel.
+    const uint32_t background = g_oWindowSystem->GetSystemColor(13);
+    const uint32_t faded = FramePixel();
+    for (int shift : {0, 8, 16})
+    {
+        const int under = static_cast<int>((background >> shift) & 0xFF);
+        const int expected = under + (255 - under) * 191 / 255;
+        EXPECT_NEAR(static_cast<int>((faded >> shift) & 0xFF), expected, 2) << std::hex << faded;
+    }
 }
 
 TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
