@@ -102,6 +102,12 @@ public:
         *code = StringText(text);
         return true;
     }
+    bool SetClassCode(const std::wstring& code) override
+    {
+        YDKPtr<YVMClass> active;
+        return !g_oVoteManager.IsNull() && g_oVoteManager->GetActiveClass(&active) && !active.IsNull() &&
+               active->SetPassword(code.c_str());
+    }
 
 private:
     // Asked each time: the classroom server comes and goes with its module.
@@ -152,8 +158,17 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     _Take(L"TEXT_PORT", &m_portText);
     _Take(L"TEXT_PASSWORD", &m_passwordText);
     _Take(L"TEXT_MOBILE_STATUS", &m_statusText);
+    _Take(L"EDIT_PASSWORD", &m_edit);
+    _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
     if (m_qr != nullptr)
         m_qr->AddCallback(m_pListener);
+    if (m_edit != nullptr)
+    {
+        m_edit->SetTextLimit(YVM_PASSWORD_MAX);
+        m_edit->AddCallback(m_pListener);
+    }
+    if (m_apply != nullptr)
+        m_apply->Enable(0);
     _SetText(m_addressText, L" ");
     _SetText(m_instructions, ConnectionText(L"STR_MOBILE_DISABLED"));
     _SetText(m_statusText, ConnectionText(L"STR_MOBILE_STATUS_DISABLED"));
@@ -186,11 +201,11 @@ YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
     if (m_pEvents != nullptr)
         m_pEvents->Release();
     for (YWSWindow** control : {&m_qr, &m_instructions, &m_hostText, &m_addressText, &m_portText, &m_passwordText,
-                                &m_statusText})
+                                &m_statusText, &m_edit, &m_apply})
         if (*control != nullptr)
         {
-            if (*control == m_qr)
-                m_qr->RemoveCallback(m_pListener, 1);
+            if (*control == m_qr || *control == m_edit)
+                (*control)->RemoveCallback(m_pListener, 1);
             (*control)->Release();
             *control = nullptr;
         }
@@ -293,11 +308,60 @@ void YVMVoteViewClassConnectionWindowImpl::UpdateClass()
     if (code == m_accessCode)
         return;
     m_accessCode = code;
+    _ShowCode(code);
+    _UpdateQR(false);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowCode(const std::wstring& code)
+{
     // A stored code the QR text cannot carry is shown with the reason.
     _SetText(m_passwordText, code.empty() || YVMIsValidAccessCode(code.c_str())
                                  ? code
                                  : code + L" (" + ConnectionText(L"STR_INVALID_PASSWORD_MESSAGE") + L")");
-    _UpdateQR(false);
+    _SetText(m_edit, code);
+    if (m_apply != nullptr)
+        m_apply->Enable(0);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowTextChanged(YWSWindow* sender)
+{
+    if (sender == nullptr || sender != m_edit || m_apply == nullptr)
+        return;
+    YDKPtr<YOSString> text;
+    m_edit->GetText(&text);
+    m_apply->Enable(StringText(text) != m_accessCode ? 1 : 0);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowCommand(YWSWindow*, uint16_t id)
+{
+    if (id == 1 && !m_bTeacher && m_edit != nullptr)
+        _ApplyCode();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ApplyCode()
+{
+    YDKPtr<YOSString> text;
+    m_edit->GetText(&text);
+    const std::wstring typed = StringText(text);
+    const std::wstring code = YVMTrim(typed);
+    if (YVMIsValidAccessCode(code.c_str()) && m_source->SetClassCode(code))
+    {
+        m_accessCode = code;
+        _ShowCode(code);
+        _UpdateQR(false);
+        return;
+    }
+    if (!YVMIsValidAccessCode(code.c_str()) && YVMIsValidAccessCode(m_accessCode.c_str()) &&
+        !g_oWindowFactory.IsNull())
+    {
+        YDKPtr<YWSMessageBox> box;
+        if (g_oWindowFactory->CreateMessageBox(ConnectionText(L"STR_CLASS_CONNECTION_INFO"),
+                                               ConnectionText(L"STR_INVALID_PASSWORD_MESSAGE"),
+                                               YWS_MB_OK | YWS_MB_ICON_WARNING, &box) &&
+            !box.IsNull())
+            box->DoModal(m_pTop);
+    }
+    _ShowCode(m_accessCode);
 }
 
 void YVMVoteViewClassConnectionWindowImpl::Update()

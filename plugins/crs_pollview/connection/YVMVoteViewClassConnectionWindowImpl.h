@@ -32,6 +32,8 @@ public:
     virtual std::wstring TeacherPassword() = 0;
     // The active class's access code (student layout); false without a class.
     virtual bool ClassCode(std::wstring* code) = 0;
+    // Sets the active class's access code; false without a class or when refused.
+    virtual bool SetClassCode(const std::wstring& code) = 0;
 };
 
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource();
@@ -62,6 +64,8 @@ protected:
     void OnEvent(YOSEvent* event) override;
     void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
     void OnWindowSize(YWSWindow* sender) override;
+    void OnWindowTextChanged(YWSWindow* sender) override;
+    void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
 
 private:
     ~YVMVoteViewClassConnectionWindowImpl() override;
@@ -70,6 +74,8 @@ private:
     void _UpdateQR(bool force);
     void _Scale();
     void _ShowStatus();
+    void _ShowCode(const std::wstring& code);
+    void _ApplyCode();
 
     bool m_bTeacher;
     std::unique_ptr<YVMConnectionSource> m_source;
@@ -82,6 +88,8 @@ private:
     YWSWindow* m_portText = nullptr;
     YWSWindow* m_passwordText = nullptr;
     YWSWindow* m_statusText = nullptr;
+    YWSWindow* m_edit = nullptr;
+    YWSWindow* m_apply = nullptr;
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YGSBitmapImage> m_code;  // the encoder's pixels, one per module

@@ -125,6 +125,7 @@ struct Facts
     bool running = true;
     std::wstring teacherCode = L"t0ps3cret";
     std::wstring classCode = L"12345678";
+    int sets = 0;
 };
 
 class FakeSource final : public YVMConnectionSource
@@ -143,6 +144,12 @@ public:
     bool ClassCode(std::wstring* code) override
     {
         *code = m_facts->classCode;
+        return true;
+    }
+    bool SetClassCode(const std::wstring& code) override
+    {
+        m_facts->classCode = code;
+        ++m_facts->sets;
         return true;
     }
 
@@ -250,6 +257,41 @@ TEST_F(ConnectionWindow, TheStudentCodeDecodesToTheConnectionTextAndFollowsChang
         const int expected = under + (255 - under) * 191 / 255;
         EXPECT_NEAR(static_cast<int>((faded >> shift) & 0xFF), expected, 2) << std::hex << faded;
     }
+}
+
+TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
+{
+    Open(false, "Connection code");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    GtkWidget* entry = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_ENTRY(w); });
+    GtkWidget* apply = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_BUTTON(w); });
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678");
+    EXPECT_FALSE(gtk_widget_is_sensitive(apply)) << "nothing typed yet";
+    gtk_entry_set_text(GTK_ENTRY(entry), " abc ");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return gtk_widget_is_sensitive(apply) != 0; }));
+    gtk_button_clicked(GTK_BUTTON(apply));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_facts->classCode == L"abc"; }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "abc");
+    EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:59710:abc");
+    EXPECT_FALSE(gtk_widget_is_sensitive(apply));
+    // A slash is refused with the message, and the held code comes back.
+    {
+        yoreltest::MessageBoxAnswer answer;
+        gtk_entry_set_text(GTK_ENTRY(entry), "a/b");
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return gtk_widget_is_sensitive(apply) != 0; }));
+        gtk_button_clicked(GTK_BUTTON(apply));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return answer.answered; }));
+        EXPECT_NE(answer.text.find("no blank at either end"), std::string::npos) << answer.text;
+    }
+    EXPECT_EQ(m_facts->sets, 1);
+    EXPECT_EQ(m_facts->classCode, L"abc");
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "abc"; }));
+    // A 21st character does not go in.
+    gtk_entry_set_text(GTK_ENTRY(entry), "123456789012345678901");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678901234567890");
 }
 
 TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
