@@ -317,5 +317,12 @@ TEST_F(ConnectionWindow, TheFactoryMakesTheWindowUnderAParentOnly)
     made->Refresh();
     made->Update();
     made->UpdateClass();
+    // A host page may destroy its windows before it lets go of the panel.
+    m_window.Release();
+    m_host->Destroy();
+    yoreltest::PumpFor(std::chrono::milliseconds(1200));
+    window.Release();
+    made.Release();
+    yoreltest::PumpFor(std::chrono::milliseconds(1200));
 }
 } // namespace
