@@ -1,6 +1,7 @@
 #include "YVMVoteViewFactoryImpl.h"
 
 #include "YVMMessageObject.h"
+#include "YVMVoteViewClassConnectionWindowImpl.h"
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewManagerImpl.h"
 
@@ -37,13 +38,22 @@ YOSBOOL YVMVoteViewFactoryImpl::CreateToolbar(uint32_t, YOSInterface*, YVMVoteVi
     return 0;
 }
 
-YOSBOOL YVMVoteViewFactoryImpl::CreateClassConnectionWindow(uint32_t, YOSBOOL, YWSWindow*,
+YOSBOOL YVMVoteViewFactoryImpl::CreateClassConnectionWindow(uint32_t, YOSBOOL teacher, YWSWindow* parent,
                                                             YVMVoteViewClassConnectionWindow** out)
 {
-    // The class connection window is not there yet.
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (parent == nullptr)
+        return 0;
+    auto* window = new YVMVoteViewClassConnectionWindowImpl(teacher != 0, parent);
+    if (!window->IsBuilt())
+    {
+        window->Release();
+        return 0;
+    }
+    *out = window;
+    return 1;
 }
 
 YOSBOOL YVMVoteViewFactoryImpl::GetStudentName(YVMStudent* student, YOSString** out)

@@ -120,16 +120,6 @@ void YVMSetDate(YOSXMLElement* element, const wchar_t* name, const YOS_SYSTEM_TI
         element->SetAttribute(name, text);
 }
 
-bool YVMIsValidAccessCode(const wchar_t* code)
-{
-    if (code == nullptr)
-        return false;
-    const size_t length = std::wcslen(code);
-    if (length == 0 || length > YVM_PASSWORD_MAX || std::iswspace(code[0]) || std::iswspace(code[length - 1]))
-        return false;
-    return std::wcspbrk(code, L"/:\\") == nullptr;
-}
-
 YOSBOOL YVMDatabaseSerializerImpl::QueryInterface(const YOSIID& id, void** out)
 {
     return YOSQueryInterfaceAs<YVMSerializer>(this, id, out);

@@ -3,6 +3,8 @@
 // adds new classes and students, never merges.
 #pragma once
 
+#include "YVMAccessCodeRule.h"
+
 #include "YDKCounted.h"
 #include "YDKPtr.h"
 #include "YVMSerializer.h"
@@ -35,7 +37,4 @@ private:
     ~YVMDatabaseSerializerImpl() override = default;
 };
 
-// An access code that mobile students can type and that fits the
-// connection text: 1 to 20 characters, no '/', ':' or '\', no blank at
-// either end.
-bool YVMIsValidAccessCode(const wchar_t* code);
+

@@ -5,6 +5,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKLog.h"
+#include "YVMAccessCodeRule.h"
 #include "YVMDatabaseImpl.h"
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
@@ -110,7 +111,8 @@ YOSBOOL YVMClassImpl::GetPassword(YOSString** out)
 
 YOSBOOL YVMClassImpl::SetPassword(const wchar_t* password)
 {
-    if (password == nullptr || *password == 0 || std::wcslen(password) > YVM_PASSWORD_MAX)
+    // Mobile devices read the code out of "yorel://addresses:port:code".
+    if (!YVMIsValidAccessCode(password))
         return 0;
     YDKScopedLock lock(RowsDatabaseLock());
     if (Rows() == nullptr || !Rows()->SetString(L"[CLASS]", m_nId, L"Password", password))

@@ -280,6 +280,9 @@ TEST_F(VoteManager, AccessCodesUpToTwentyCharactersAreKept)
     YDKPtr<YVMClass> row = NewClass(L"Codes");
     EXPECT_FALSE(row->SetPassword(L"123456789012345678901"));
     EXPECT_FALSE(row->SetPassword(L""));
+    // Codes that would break the connection text.
+    for (const wchar_t* broken : {L"a/b", L"a:b", L"a\\b", L" abc", L"abc ", L"\tabc"})
+        EXPECT_FALSE(row->SetPassword(broken)) << YDKToUTF8(broken);
     EXPECT_TRUE(row->SetPassword(L"12345678901234567890"));
     YDKPtr<YOSString> code;
     ASSERT_TRUE(row->GetPassword(&code));

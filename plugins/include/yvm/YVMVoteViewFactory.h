@@ -22,6 +22,10 @@ public:
     virtual YOSBOOL GetWindow(YWSWindow** out) = 0;
     // Resets, shows and reloads the panel.
     virtual void Refresh() = 0;
+    // Reloads the active class.
+    virtual void UpdateClass() {}
+    // Rescales the QR code, redraws and refreshes the status texts.
+    virtual void Update() {}
 };
 
 class YVMVoteViewFactory : public YOSInterface

@@ -1,0 +1,498 @@
+#include "YVMVoteViewClassConnectionWindowImpl.h"
+
+#include <cstring>
+
+#include "YDKEventManager.h"
+#include "YDKFacilities.h"
+#include "YDKGlobals.h"
+#include "YDKServices.h"
+#include "YDKString.h"
+#include "YNDNetworkDeviceManager.h"
+#include "YNSNetworkServices.h"
+#include "YOSEvents.h"
+#include "YOSObject.h"
+#include "YVMAccessCodeRule.h"
+#include "YVMManager.h"
+#include "YVMVoteViewGlobals.h"
+#include "ygs/YGSGraphics.h"
+
+namespace
+{
+constexpr wchar_t kTeacherLayout[] = L"LAYOUT_CLASS_CONNECTION_TEACHER";
+constexpr wchar_t kStudentLayout[] = L"LAYOUT_CLASS_CONNECTION_STUDENT";
+constexpr uint32_t kTickMs = 1000;
+constexpr uint32_t kConnectionBackground = 13;
+// 75 of 100 on the graphics' 0-255 scale, while the service is stopped.
+constexpr uint8_t kStoppedOpacity = 191;
+constexpr int32_t kHighestCorrection = 4;
+
+const wchar_t* ConnectionText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+std::wstring StringText(YOSString* string)
+{
+    return string != nullptr && string->GetBuffer() != nullptr ? std::wstring(string->GetBuffer()) : std::wstring();
+}
+
+std::wstring Join(const std::vector<std::wstring>& parts)
+{
+    std::wstring joined;
+    for (const std::wstring& part : parts)
+        joined += (joined.empty() ? L"" : L",") + part;
+    return joined;
+}
+
+class RootSource final : public YVMConnectionSource
+{
+public:
+    std::wstring HostName() override
+    {
+        YDKPtr<YNSNetworkServices> net = Net();
+        YDKPtr<YOSString> name;
+        return !net.IsNull() && net->GetHostName(&name) ? StringText(name) : std::wstring();
+    }
+    std::vector<std::wstring> Addresses() override
+    {
+        std::vector<std::wstring> out;
+        YDKPtr<YNSNetworkServices> net = Net();
+        YDKPtr<YOSArray> list;
+        if (net.IsNull() || !net->GetLocalIPv4List(&list) || list.IsNull())
+            return out;
+        for (uint32_t i = 0; i < list->GetCount(); ++i)
+        {
+            YOSInterface* item = nullptr;
+            list->GetAt(i, &item);
+            auto* data = static_cast<YOSData*>(item);
+            uint32_t address = 0;
+            YDKPtr<YOSString> text;
+            if (data == nullptr || data->GetSize() != sizeof(address))
+                continue;
+            std::memcpy(&address, data->GetData(), sizeof(address));
+            if (net->FormatIPv4(address, &text))
+                out.push_back(StringText(text));
+        }
+        return out;
+    }
+    bool Port(uint32_t kind, uint32_t* port) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->GetPort(kind, port);
+    }
+    bool IsRunning(uint32_t kind) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->IsServiceRunning(kind);
+    }
+    std::wstring TeacherPassword() override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        YDKPtr<YOSString> code;
+        return !server.IsNull() && server->GetTeacherPassword(&code) ? StringText(code) : std::wstring();
+    }
+    bool ClassCode(std::wstring* code) override
+    {
+        YDKPtr<YVMClass> active;
+        if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) || active.IsNull())
+            return false;
+        YDKPtr<YOSString> text;
+        active->GetPassword(&text);
+        *code = StringText(text);
+        return true;
+    }
+    bool SetClassCode(const std::wstring& code) override
+    {
+        YDKPtr<YVMClass> active;
+        return !g_oVoteManager.IsNull() && g_oVoteManager->GetActiveClass(&active) && !active.IsNull() &&
+               active->SetPassword(code.c_str());
+    }
+
+private:
+    // Asked each time: the classroom server comes and goes with its module.
+    static YDKPtr<YNDNetworkDeviceManager> Server()
+    {
+        YDKPtr<YNDNetworkDeviceManager> server;
+        if (!g_oRoot.IsNull())
+            g_oRoot->GetInterface(IID_YNDNetworkDeviceManager, reinterpret_cast<void**>(server.Receive()));
+        return server;
+    }
+    YDKPtr<YNSNetworkServices> Net()
+    {
+        if (m_net.IsNull() && !g_oRoot.IsNull())
+            g_oRoot->GetInterface(IID_YNSNetworkServices, reinterpret_cast<void**>(m_net.Receive()));
+        return m_net;
+    }
+    YDKPtr<YNSNetworkServices> m_net;
+};
+} // namespace
+
+std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource()
+{
+    return std::make_unique<RootSource>();
+}
+
+YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
+                                                                           std::unique_ptr<YVMConnectionSource> source)
+    : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource())
+{
+    if (g_oWindowTable.IsNull() || g_oEventFactory.IsNull() || m_pListener == nullptr || parent == nullptr)
+        return;
+    float width = 0;
+    float height = 0;
+    parent->GetClientSize(&width, &height);
+    if (!g_oWindowTable->CreateLayoutWindow(teacher ? kTeacherLayout : kStudentLayout, 0, 0, width, height, 0, 0,
+                                            parent, &m_pTop) ||
+        m_pTop == nullptr)
+    {
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class connection window cannot be made");
+        return;
+    }
+    m_pTop->SetText(L"Class Connection Window");
+    m_pTop->AddCallback(m_pListener);
+    _Take(L"WINDOW_QR_CODE", &m_qr);
+    _Take(L"TEXT_INSTRUCTIONS", &m_instructions);
+    _Take(L"TEXT_HOSTNAME", &m_hostText);
+    _Take(L"TEXT_IP_ADDRESS", &m_addressText);
+    _Take(L"TEXT_PORT", &m_portText);
+    _Take(L"TEXT_PASSWORD", &m_passwordText);
+    _Take(L"TEXT_MOBILE_STATUS", &m_statusText);
+    _Take(L"EDIT_PASSWORD", &m_edit);
+    _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
+    if (m_qr != nullptr)
+        m_qr->AddCallback(m_pListener);
+    if (m_edit != nullptr)
+    {
+        m_edit->SetTextLimit(YVM_PASSWORD_MAX);
+        m_edit->AddCallback(m_pListener);
+    }
+    if (m_apply != nullptr)
+        m_apply->Enable(0);
+    _SetText(m_addressText, L" ");
+    _SetText(m_instructions, ConnectionText(L"STR_MOBILE_DISABLED"));
+    _SetText(m_statusText, ConnectionText(L"STR_MOBILE_STATUS_DISABLED"));
+    m_pTop->Show(1);
+
+    // The poll: an event of type 0 every second, dispatched on this thread.
+    m_pEvents = new YDKEventManager(m_pTop, m_pListener);
+    YOS_EVENT_RECORD record{};
+    record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+    record.id = YOSMakeEventId(0, 0, 0);
+    YDKPtr<YOSEvent> tick;
+    if (!m_pEvents->IsValid() || !g_oEventFactory->CreateEvent(&record, &tick) ||
+        !g_oEventFactory->CreateTimerEventSource(nullptr, kTickMs, 1, tick, &m_timer) || m_timer.IsNull() ||
+        !m_pEvents->AddListener(m_timer))
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class connection window's timer cannot be made: it shows no changes");
+    else
+        m_timer->Start();
+    Refresh();
+}
+
+YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
+{
+    if (!m_timer.IsNull())
+    {
+        m_timer->Stop();
+        if (m_pEvents != nullptr)
+            m_pEvents->RemoveListener(m_timer);
+        m_timer.Release();
+    }
+    if (m_pEvents != nullptr)
+        m_pEvents->Release();
+    for (YWSWindow** control : {&m_qr, &m_instructions, &m_hostText, &m_addressText, &m_portText, &m_passwordText,
+                                &m_statusText, &m_edit, &m_apply})
+        if (*control != nullptr)
+        {
+            if (*control == m_qr || *control == m_edit)
+                (*control)->RemoveCallback(m_pListener, 1);
+            (*control)->Release();
+            *control = nullptr;
+        }
+    if (m_pTop != nullptr)
+    {
+        m_pTop->RemoveCallback(m_pListener, 1);
+        m_pTop->Destroy();
+        m_pTop->Release();
+    }
+}
+
+YOSBOOL YVMVoteViewClassConnectionWindowImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    return YDKQueryInterfaceOnly(this, id, out);
+}
+
+YOSBOOL YVMVoteViewClassConnectionWindowImpl::GetWindow(YWSWindow** out)
+{
+    if (out == nullptr || m_pTop == nullptr)
+        return 0;
+    m_pTop->Retain();
+    *out = m_pTop;
+    return 1;
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_Take(const wchar_t* name, YWSWindow** out)
+{
+    if (!m_pTop->GetControl(name, 1, out))
+        *out = nullptr;
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_SetText(YWSWindow* control, const std::wstring& text)
+{
+    if (control != nullptr)
+        control->SetText(text.c_str());
+}
+
+void YVMVoteViewClassConnectionWindowImpl::Refresh()
+{
+    if (m_pTop == nullptr)
+        return;
+    bool changed = false;
+    const std::wstring host = m_source->HostName();
+    if (host != m_hostName)
+    {
+        m_hostName = host;
+        _SetText(m_hostText, host);
+    }
+    if (m_bTeacher)
+    {
+        const std::wstring code = m_source->TeacherPassword();
+        if (code != m_accessCode)
+        {
+            m_accessCode = code;
+            _SetText(m_passwordText, code);
+            changed = true;
+        }
+    }
+    else
+        UpdateClass();
+    const std::wstring addresses = Join(m_source->Addresses());
+    if (addresses != m_addresses)
+    {
+        m_addresses = addresses;
+        _SetText(m_addressText, addresses.empty() ? L" " : addresses);
+        changed = true;
+    }
+    uint32_t tcp = 0;
+    uint32_t web = 0;
+    const std::wstring tcpText = m_source->Port(0, &tcp) ? std::to_wstring(tcp) : std::wstring();
+    const std::wstring webText = m_source->Port(1, &web) ? std::to_wstring(web) : std::wstring();
+    if (tcpText != m_tcpPort || webText != m_webPort)
+    {
+        m_tcpPort = tcpText;
+        m_webPort = webText;
+        _SetText(m_portText, tcpText + L" / " + webText);
+        changed = true;
+    }
+    const bool running = m_source->IsRunning(0);
+    if (running != m_bRunning || !m_bStatusShown)
+    {
+        m_bRunning = running;
+        m_bStatusShown = true;
+        _ShowStatus();
+        changed = true;
+    }
+    if (changed || !m_bEncoded)
+        _UpdateQR(false);
+    // The QR window gets its size once the layout has placed it.
+    _Scale();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::UpdateClass()
+{
+    if (m_bTeacher || m_pTop == nullptr)
+        return;
+    std::wstring code;
+    if (!m_source->ClassCode(&code))
+        code.clear();
+    if (code == m_accessCode)
+        return;
+    m_accessCode = code;
+    _ShowCode(code);
+    _UpdateQR(false);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowCode(const std::wstring& code)
+{
+    // A stored code the QR text cannot carry is shown with the reason.
+    _SetText(m_passwordText, code.empty() || YVMIsValidAccessCode(code.c_str())
+                                 ? code
+                                 : code + L" (" + ConnectionText(L"STR_INVALID_PASSWORD_MESSAGE") + L")");
+    _SetText(m_edit, code);
+    if (m_apply != nullptr)
+        m_apply->Enable(0);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowTextChanged(YWSWindow* sender)
+{
+    if (sender == nullptr || sender != m_edit || m_apply == nullptr)
+        return;
+    YDKPtr<YOSString> text;
+    m_edit->GetText(&text);
+    m_apply->Enable(StringText(text) != m_accessCode ? 1 : 0);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowCommand(YWSWindow*, uint16_t id)
+{
+    if (id == 1 && !m_bTeacher && m_edit != nullptr)
+        _ApplyCode();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ApplyCode()
+{
+    YDKPtr<YOSString> text;
+    m_edit->GetText(&text);
+    const std::wstring typed = StringText(text);
+    const std::wstring code = YVMTrim(typed);
+    if (YVMIsValidAccessCode(code.c_str()) && m_source->SetClassCode(code))
+    {
+        m_accessCode = code;
+        _ShowCode(code);
+        _UpdateQR(false);
+        return;
+    }
+    if (!YVMIsValidAccessCode(code.c_str()) && YVMIsValidAccessCode(m_accessCode.c_str()) &&
+        !g_oWindowFactory.IsNull())
+    {
+        YDKPtr<YWSMessageBox> box;
+        if (g_oWindowFactory->CreateMessageBox(ConnectionText(L"STR_CLASS_CONNECTION_INFO"),
+                                               ConnectionText(L"STR_INVALID_PASSWORD_MESSAGE"),
+                                               YWS_MB_OK | YWS_MB_ICON_WARNING, &box) &&
+            !box.IsNull())
+            box->DoModal(m_pTop);
+    }
+    _ShowCode(m_accessCode);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::Update()
+{
+    _Scale();
+    _ShowStatus();
+    if (m_pTop != nullptr)
+        m_pTop->Invalidate(2, nullptr);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowStatus()
+{
+    _SetText(m_statusText, ConnectionText(m_bRunning ? L"STR_MOBILE_STATUS_ENABLED" : L"STR_MOBILE_STATUS_DISABLED"));
+    if (!m_bRunning)
+        _SetText(m_instructions, ConnectionText(L"STR_MOBILE_DISABLED"));
+    else if (!m_bEncoded || !m_code.IsNull())
+        _SetText(m_instructions, ConnectionText(m_bTeacher ? L"STR_QR_CODE_TEACHER_INSTRUCTIONS"
+                                                       : L"STR_QR_CODE_STUDENT_INSTRUCTIONS"));
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_UpdateQR(bool force)
+{
+    YVMConnectionInfo info;
+    info.running = m_bRunning;
+    info.addresses = m_addresses;
+    info.tcpPort = m_tcpPort;
+    info.accessCode = m_accessCode;
+    const std::wstring text = YVMBuildQRText(info, m_bTeacher);
+    if (m_bEncoded && text == m_qrText && !force)
+        return;
+    m_qrText = text;
+    m_bEncoded = true;
+    m_code.Release();
+    m_image.Release();
+    m_modules.clear();
+    m_nModules = 0;
+    m_nScale = 0;
+    YDKPtr<YGSQREncoder> encoder;
+    if (m_qr == nullptr || g_oRoot.IsNull() ||
+        !g_oRoot->GetInterface(IID_YGSQREncoder, reinterpret_cast<void**>(encoder.Receive())) || encoder.IsNull() ||
+        !encoder->EncodeString(text.c_str(), kHighestCorrection, &m_code) || m_code.IsNull())
+    {
+        m_code.Release();
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class connection window has no QR code for a text of %u characters",
+                static_cast<unsigned>(text.size()));
+        _SetText(m_instructions, ConnectionText(L"STR_QR_CODE_TOO_LONG"));
+    }
+    else
+        _ShowStatus();
+    _Scale();
+    if (m_qr != nullptr)
+        m_qr->Invalidate(2, nullptr);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_Scale()
+{
+    if (m_code.IsNull() || m_qr == nullptr || g_oGraphicsFactory.IsNull())
+        return;
+    float width = 0;
+    float height = 0;
+    m_qr->GetClientSize(&width, &height);
+    if (m_modules.empty())
+    {
+        const uint32_t side = m_code->GetWidth();
+        std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+        if (m_code->GetHeight() != side || !m_code->GetPixelData(pixels.data()))
+            return;
+        m_modules = YVMOnePixelPerModule(pixels, side, &m_nModules);
+        if (m_modules.empty())
+            return;
+    }
+    const uint32_t w = m_nModules;
+    const uint32_t h = m_nModules;
+    const uint32_t scale = YVMQRWindowScale(static_cast<int64_t>(width < height ? width : height), h);
+    if (scale == m_nScale && !m_image.IsNull())
+        return;
+    const std::vector<uint8_t> large = YVMEnlargePixels(m_modules, w, h, scale);
+    YDKPtr<YGSBitmapImage> image;
+    if (large.empty() || !g_oGraphicsFactory->CreateBitmapImageFromData(w * scale, h * scale, large.data(), &image))
+        return;
+    m_image = image;
+    m_nScale = scale;
+    m_qr->Invalidate(2, nullptr);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnEvent(YOSEvent* event)
+{
+    if (event == nullptr)
+        return;
+    if (m_pEvents != nullptr && m_pEvents->DispatchEvent(event))
+        return;
+    if (YOSEventTypeNumber(event->GetCode()) == 0)
+    {
+        Refresh();
+        return;
+    }
+    YDKWindow<YWSWindow>::OnEvent(event);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowSize(YWSWindow* sender)
+{
+    if (sender == m_qr)
+        _Scale();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t,
+                                                        int32_t, int32_t)
+{
+    if (sender == nullptr || graphics == nullptr || g_oWindowSystem.IsNull())
+        return;
+    float width = 0;
+    float height = 0;
+    sender->GetClientSize(&width, &height);
+    graphics->FillRectangle(0, 0, width, height, g_oWindowSystem->GetSystemColor(kConnectionBackground));
+    if (sender != m_qr || m_image.IsNull())
+        return;
+    const float w = static_cast<float>(m_image->GetWidth());
+    const float h = static_cast<float>(m_image->GetHeight());
+    const float x0 = static_cast<float>(static_cast<int32_t>(width / 2 - w / 2));
+    const float y0 = static_cast<float>(static_cast<int32_t>(height / 2 - h / 2));
+    const YOSBOOL antialias = graphics->GetAntialias();
+    const uint8_t opacity = graphics->GetOpacity();
+    graphics->SetAntialias(1);
+    if (!m_bRunning)
+        graphics->SetOpacity(kStoppedOpacity);
+    if (width > w + 10 && height > h + 10)
+    {
+        graphics->FillRectangle(x0 - 5, y0 - 5, x0 + w + 5, y0 + h + 5, 0xFFFFFFFF);
+        graphics->DrawRectangle(x0 - 5, y0 - 5, x0 + w + 5, y0 + h + 5, 0xFF000000, 1.0f, 0, 0);
+    }
+    graphics->DrawImageScaled(m_image, x0, y0, x0 + w, y0 + h);
+    graphics->SetOpacity(opacity);
+    graphics->SetAntialias(antialias);
+}

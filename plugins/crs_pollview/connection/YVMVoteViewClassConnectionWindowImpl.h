@@ -1,0 +1,109 @@
+// The class connection window: the QR code and the texts a mobile student
+// or the teacher's own device needs to join the classroom server, polled
+// once a second.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "YDKCounted.h"
+#include "YDKPtr.h"
+#include "YDKWindow.h"
+#include "YVMConnectionText.h"
+#include "yvm/YVMVoteViewFactory.h"
+
+class YDKEventManager;
+class YGSBitmapImage;
+class YOSTimerEventSource;
+
+// Where the window's facts come from; the root's network services and
+// classroom server unless a test hands in its own.
+class YVMConnectionSource
+{
+public:
+    virtual ~YVMConnectionSource() = default;
+    virtual std::wstring HostName() = 0;
+    // Dotted IPv4 addresses, in the network services' order.
+    virtual std::vector<std::wstring> Addresses() = 0;
+    // kind 0: TCP, 1: websocket.
+    virtual bool Port(uint32_t kind, uint32_t* port) = 0;
+    virtual bool IsRunning(uint32_t kind) = 0;
+    virtual std::wstring TeacherPassword() = 0;
+    // The active class's access code (student layout); false without a class.
+    virtual bool ClassCode(std::wstring* code) = 0;
+    // Sets the active class's access code; false without a class or when refused.
+    virtual bool SetClassCode(const std::wstring& code) = 0;
+};
+
+std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource();
+
+class YVMVoteViewClassConnectionWindowImpl final : public YDKCounted<YVMVoteViewClassConnectionWindow>,
+                                                   public YDKWindow<YWSWindow>
+{
+public:
+    YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
+                                         std::unique_ptr<YVMConnectionSource> source = nullptr);
+
+    bool IsBuilt() const { return m_pTop != nullptr && m_qr != nullptr; }
+
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    YOSBOOL GetWindow(YWSWindow** out) override;
+    void Refresh() override;
+    void UpdateClass() override;
+    void Update() override;
+
+    // For the tests: the text last encoded, the enlargement and the image.
+    const std::wstring& GetQRText() const { return m_qrText; }
+    uint32_t GetQRScale() const { return m_nScale; }
+    uint32_t GetQRModules() const { return m_nModules; }
+    bool HasQRImage() const { return !m_image.IsNull(); }
+    bool IsMobileRunning() const { return m_bRunning; }
+
+protected:
+    void OnEvent(YOSEvent* event) override;
+    void OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t, int32_t, int32_t, int32_t) override;
+    void OnWindowSize(YWSWindow* sender) override;
+    void OnWindowTextChanged(YWSWindow* sender) override;
+    void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+
+private:
+    ~YVMVoteViewClassConnectionWindowImpl() override;
+    void _Take(const wchar_t* name, YWSWindow** out);
+    void _SetText(YWSWindow* control, const std::wstring& text);
+    void _UpdateQR(bool force);
+    void _Scale();
+    void _ShowStatus();
+    void _ShowCode(const std::wstring& code);
+    void _ApplyCode();
+
+    bool m_bTeacher;
+    std::unique_ptr<YVMConnectionSource> m_source;
+    YWSWindow* m_pTop = nullptr;
+    YWSWindow* m_pPanel = nullptr;
+    YWSWindow* m_qr = nullptr;
+    YWSWindow* m_instructions = nullptr;
+    YWSWindow* m_hostText = nullptr;
+    YWSWindow* m_addressText = nullptr;
+    YWSWindow* m_portText = nullptr;
+    YWSWindow* m_passwordText = nullptr;
+    YWSWindow* m_statusText = nullptr;
+    YWSWindow* m_edit = nullptr;
+    YWSWindow* m_apply = nullptr;
+    YDKEventManager* m_pEvents = nullptr;
+    YDKPtr<YOSTimerEventSource> m_timer;
+    YDKPtr<YGSBitmapImage> m_code;  // the encoder's pixels, one per module
+    YDKPtr<YGSBitmapImage> m_image; // enlarged by m_nScale
+    std::vector<uint8_t> m_modules; // one pixel per module
+    uint32_t m_nModules = 0;
+    uint32_t m_nScale = 0;
+    bool m_bRunning = false;
+    bool m_bStatusShown = false;
+    std::wstring m_hostName;
+    std::wstring m_addresses;
+    std::wstring m_tcpPort;
+    std::wstring m_webPort;
+    std::wstring m_accessCode;
+    std::wstring m_qrText;
+    bool m_bEncoded = false;
+};

@@ -1,0 +1,328 @@
+// The class connection window: its QR text and scales as tables, and the
+// window itself in the bus host, whose QR code a reader decodes from a
+// screenshot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "MenuTestSupport.h"
+#include "ResultsTestSupport.h"
+#include "VoteViewTestSupport.h"
+#include "YDKFacilities.h"
+#include "YVMConnectionText.h"
+#include "YVMVoteViewClassConnectionWindowImpl.h"
+#include "YVMWebIDAnswer.h"
+
+namespace
+{
+using namespace pollviewtest;
+
+TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
+{
+    struct Case
+    {
+        YVMConnectionInfo info;
+        bool teacher;
+        std::wstring text;
+    } cases[] = {
+        {{false, L"192.168.1.20", L"59710", L"12345678"}, false, L"yorel://"},
+        {{false, L"192.168.1.20", L"59710", L"12345678"}, true, L"yorel://"},
+        {{true, L"192.168.1.20,10.0.0.5", L"59710", L"12345678"}, false,
+         L"yorel://192.168.1.20,10.0.0.5:59710:12345678"},
+        {{true, L"192.168.1.20,10.0.0.5", L"59710", L"12345678"}, true,
+         L"yorel://192.168.1.20,10.0.0.5:59710:12345678:t"},
+        {{true, L" 10.0.0.5 ", L" 59710 ", L" abc "}, false, L"yorel://10.0.0.5:59710:abc"},
+        // A stored code that breaks the text stays out of it.
+        {{true, L"10.0.0.5", L"59710", L"a/b"}, false, L"yorel://10.0.0.5:59710:"},
+        {{true, L"10.0.0.5", L"59710", L"a:b"}, true, L"yorel://10.0.0.5:59710::t"},
+        {{true, L"10.0.0.5", L"59710", L"123456789012345678901"}, false, L"yorel://10.0.0.5:59710:"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(YVMBuildQRText(each.info, each.teacher), each.text) << std::string(each.info.accessCode.begin(),
+                                                                                     each.info.accessCode.end());
+}
+
+TEST(ConnectionText, WebIDsScalesAndEnlargement)
+{
+    const std::pair<std::wstring, std::wstring> ids[] = {{L"123456", L"123-456"}, {L"1234567", L"123-456-7"},
+                                                         {L"12", L"12"}, {L"123456789", L"123-456-789"},
+                                                         {L"12345", L"123-45"}, {L"", L""}, {L"123", L"123"}};
+    for (const auto& each : ids)
+        EXPECT_EQ(YVMFormatWebID(each.first), each.second);
+    // The window: floor(side / (h + 5)), at least 1.
+    EXPECT_EQ(YVMQRWindowScale(300, 29), 8u);
+    EXPECT_EQ(YVMQRWindowScale(33, 29), 1u);
+    EXPECT_EQ(YVMQRWindowScale(0, 29), 1u);
+    EXPECT_EQ(YVMQRWindowScale(-40, 29), 1u);
+    // The full-screen dialog: floor(available / h) - 1, at least 1.
+    EXPECT_EQ(YVMQRDialogScale(200, 33), 5u);
+    EXPECT_EQ(YVMQRDialogScale(65, 33), 1u);
+    EXPECT_EQ(YVMQRDialogScale(-5, 33), 1u);
+    EXPECT_EQ(YVMQRDialogScale(99, 33), 2u);
+    // 2 x 1 pixels by 3: each a 3 x 3 block.
+    const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> large = YVMEnlargePixels(pixels, 2, 1, 3);
+    ASSERT_EQ(large.size(), 6u * 3u * 4u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(large[(y * 6 + x) * 4], x < 3 ? 1 : 5) << x << "," << y;
+    EXPECT_TRUE(YVMEnlargePixels(pixels, 3, 1, 2).empty()) << "too few pixels";
+    // The encoder's 3 pixels a module back to one: 4 light modules, then dark.
+    const uint32_t side = 3 * 12;
+    std::vector<uint8_t> coded(side * side * 4, 255);
+    for (uint32_t y = 12; y < 24; ++y)
+        for (uint32_t x = 12; x < 15; ++x)
+            std::fill_n(&coded[(y * side + x) * 4], 3, 0);
+    uint32_t modules = 0;
+    const std::vector<uint8_t> one = YVMOnePixelPerModule(coded, side, &modules);
+    ASSERT_EQ(modules, 12u);
+    EXPECT_EQ(one[(4 * 12 + 4) * 4], 0);
+    EXPECT_EQ(one[(4 * 12 + 5) * 4], 255);
+    EXPECT_EQ(one[(7 * 12 + 4) * 4], 0);
+    EXPECT_TRUE(YVMOnePixelPerModule(std::vector<uint8_t>(side * side * 4, 255), side, &modules).empty());
+    EXPECT_EQ(modules, 0u);
+}
+
+TEST(ConnectionText, WebServiceAnswersGiveAnIdOnlyWhenItIsShortLettersAndDigits)
+{
+    const std::string tooLarge = "{\"webID\":\"123\",\"pad\":\"" + std::string(YVM_WEB_ID_ANSWER_MAX, 'x') + "\"}";
+    const struct
+    {
+        std::string body;
+        YVMWebIDAnswer result;
+        std::wstring id;
+    } cases[] = {
+        {R"({"webID":"123456"})", YVMWebIDAnswer::kOk, L"123456"},
+        {R"({"other":1,"webID":"AbC9"})", YVMWebIDAnswer::kOk, L"AbC9"},
+        {R"({"webID":"12345678901234567890123456789012"})", YVMWebIDAnswer::kOk,
+         L"12345678901234567890123456789012"},
+        {R"({"webID":"123456789012345678901234567890123"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":""})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":"12 34"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":"é12"})", YVMWebIDAnswer::kBadWebID, L""},
+        {R"({"webID":123456})", YVMWebIDAnswer::kNoWebID, L""},
+        {R"(["webID"])", YVMWebIDAnswer::kNoWebID, L""},
+        {R"({"webid":"123"})", YVMWebIDAnswer::kNoWebID, L""},
+        {R"({"webID":"123")", YVMWebIDAnswer::kNotJSON, L""},
+        {"", YVMWebIDAnswer::kNotJSON, L""},
+        {"<html>502</html>", YVMWebIDAnswer::kNotJSON, L""},
+        {tooLarge, YVMWebIDAnswer::kTooLarge, L""},
+    };
+    for (const auto& each : cases)
+    {
+        std::wstring id = L"held";
+        EXPECT_EQ(YVMParseWebIDAnswer(each.body.data(), each.body.size(), &id), each.result) << each.body.substr(0, 60);
+        EXPECT_EQ(id, each.id) << each.body.substr(0, 60);
+    }
+}
+
+// Fixed facts, changed by the test between ticks.
+struct Facts
+{
+    std::wstring host = L"teacher-pc";
+    std::vector<std::wstring> addresses = {L"192.168.1.20", L"10.0.0.5"};
+    uint32_t tcp = 59710;
+    bool running = true;
+    std::wstring teacherCode = L"t0ps3cret";
+    std::wstring classCode = L"12345678";
+    int sets = 0;
+};
+
+class FakeSource final : public YVMConnectionSource
+{
+public:
+    explicit FakeSource(std::shared_ptr<Facts> facts) : m_facts(std::move(facts)) {}
+    std::wstring HostName() override { return m_facts->host; }
+    std::vector<std::wstring> Addresses() override { return m_facts->addresses; }
+    bool Port(uint32_t kind, uint32_t* port) override
+    {
+        *port = m_facts->tcp + kind;
+        return true;
+    }
+    bool IsRunning(uint32_t) override { return m_facts->running; }
+    std::wstring TeacherPassword() override { return m_facts->teacherCode; }
+    bool ClassCode(std::wstring* code) override
+    {
+        *code = m_facts->classCode;
+        return true;
+    }
+    bool SetClassCode(const std::wstring& code) override
+    {
+        m_facts->classCode = code;
+        ++m_facts->sets;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Facts> m_facts;
+};
+
+// A top-level of 300 x 420 holding one connection window.
+class ConnectionWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { yvmtest::BindResultsArchive(); }
+    static void TearDownTestSuite() { yvmtest::UnbindResultsArchive(); }
+    void Open(bool teacher, const char* title)
+    {
+        m_title = title;
+        const std::wstring wide(m_title.begin(), m_title.end());
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(wide.c_str(), 40, 40, 300, 420, 0, 0, nullptr, &m_host));
+        m_host->Show(1);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::TopLevelTitled(m_title) != nullptr; }));
+        m_window.Attach(new YVMVoteViewClassConnectionWindowImpl(teacher, m_host,
+                                                                 std::make_unique<FakeSource>(m_facts)));
+        ASSERT_TRUE(m_window->IsBuilt());
+    }
+    void TearDown() override
+    {
+        m_window.Release();
+        if (!m_host.IsNull())
+            m_host->Destroy();
+        m_host.Release();
+    }
+    // What zbarimg reads in a screenshot of the window, or "" for nothing.
+    std::string Decode(const std::string& name)
+    {
+        yoreltest::PumpFor(std::chrono::milliseconds(300));
+        GtkWindow* top = yoreltest::TopLevelTitled(m_title);
+        if (top == nullptr)
+            return "no window";
+        yoreltest::SaveScreenOf(name, GTK_WIDGET(top));
+        const std::string command = "zbarimg --quiet --raw '" + std::string(YWS_SCREENSHOT_DIR) + "/" + name + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string text;
+        char buffer[256];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        if (pipe != nullptr)
+            ::pclose(pipe);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    // The frame's fill just inside its outline, on the row through the
+    // window's middle: white at full opacity, or white over the background.
+    uint32_t FramePixel()
+    {
+        GtkWindow* top = yoreltest::TopLevelTitled(m_title);
+        GdkWindow* window = top != nullptr ? gtk_widget_get_window(GTK_WIDGET(top)) : nullptr;
+        if (window == nullptr)
+            return 0;
+        gint x = 0;
+        gint y = 0;
+        gdk_window_get_origin(window, &x, &y);
+        const int row = y + gdk_window_get_height(window) / 2;
+        const uint32_t background = yoreltest::ScreenPixel(x + 2, row);
+        for (int column = x + 2; column < x + gdk_window_get_width(window) / 2; ++column)
+            if (yoreltest::ScreenPixel(column, row) != background)
+                return yoreltest::ScreenPixel(column + 3, row);
+        return 0;
+    }
+
+    std::shared_ptr<Facts> m_facts = std::make_shared<Facts>();
+    std::string m_title;
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YVMVoteViewClassConnectionWindowImpl> m_window;
+};
+
+TEST_F(ConnectionWindow, TheStudentCodeDecodesToTheConnectionTextAndFollowsChanges)
+{
+    Open(false, "Connection student");
+    const std::wstring expected = L"yorel://192.168.1.20,10.0.0.5:59710:12345678";
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    EXPECT_EQ(m_window->GetQRText(), expected);
+    // The layout's 220-pixel QR window over the modules, quiet zone included.
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRScale() >= 2u; }));
+    EXPECT_EQ(m_window->GetQRScale(), YVMQRWindowScale(220, m_window->GetQRModules()));
+    EXPECT_EQ(Decode("connection-student.png"), "yorel://192.168.1.20,10.0.0.5:59710:12345678");
+    EXPECT_EQ(FramePixel(), 0xFFFFFFu) << "opaque while the service runs";
+    // Another program's new code shows within a second or so.
+    m_facts->classCode = L"abc";
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:59710:abc"; }));
+    EXPECT_EQ(Decode("connection-student-new-code.png"), "yorel://192.168.1.20,10.0.0.5:59710:abc");
+    // The service stops: the text is the bare scheme, drawn faded.
+    m_facts->running = false;
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRText() == L"yorel://"; }));
+    EXPECT_FALSE(m_window->IsMobileRunning());
+    EXPECT_EQ(Decode("connection-student-stopped.png"), "yorel://");
+    // Opacity 191: white over the background colour, channel by channel.
+    const uint32_t background = g_oWindowSystem->GetSystemColor(13);
+    const uint32_t faded = FramePixel();
+    for (int shift : {0, 8, 16})
+    {
+        const int under = static_cast<int>((background >> shift) & 0xFF);
+        const int expected = under + (255 - under) * 191 / 255;
+        EXPECT_NEAR(static_cast<int>((faded >> shift) & 0xFF), expected, 2) << std::hex << faded;
+    }
+}
+
+TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
+{
+    Open(false, "Connection code");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    GtkWidget* entry = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_ENTRY(w); });
+    GtkWidget* apply = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_BUTTON(w); });
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678");
+    EXPECT_FALSE(gtk_widget_is_sensitive(apply)) << "nothing typed yet";
+    gtk_entry_set_text(GTK_ENTRY(entry), " abc ");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return gtk_widget_is_sensitive(apply) != 0; }));
+    gtk_button_clicked(GTK_BUTTON(apply));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_facts->classCode == L"abc"; }));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "abc");
+    EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:59710:abc");
+    EXPECT_FALSE(gtk_widget_is_sensitive(apply));
+    // A slash is refused with the message, and the held code comes back.
+    {
+        yoreltest::MessageBoxAnswer answer;
+        gtk_entry_set_text(GTK_ENTRY(entry), "a/b");
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return gtk_widget_is_sensitive(apply) != 0; }));
+        gtk_button_clicked(GTK_BUTTON(apply));
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return answer.answered; }));
+        EXPECT_NE(answer.text.find("no blank at either end"), std::string::npos) << answer.text;
+    }
+    EXPECT_EQ(m_facts->sets, 1);
+    EXPECT_EQ(m_facts->classCode, L"abc");
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "abc"; }));
+    // A 21st character does not go in.
+    gtk_entry_set_text(GTK_ENTRY(entry), "123456789012345678901");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678901234567890");
+}
+
+TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
+{
+    Open(true, "Connection teacher");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
+    EXPECT_EQ(Decode("connection-teacher.png"), "yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
+    m_facts->tcp = 6000;
+    EXPECT_TRUE(yoreltest::PumpUntil(
+        [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:6000:t0ps3cret:t"; }));
+}
+
+TEST_F(ConnectionWindow, TheFactoryMakesTheWindowUnderAParentOnly)
+{
+    Open(true, "Connection factory");
+    YDKPtr<YVMVoteViewClassConnectionWindow> made;
+    EXPECT_FALSE(Factory()->CreateClassConnectionWindow(0, 1, nullptr, &made));
+    ASSERT_TRUE(Factory()->CreateClassConnectionWindow(0, 0, m_host, &made));
+    YDKPtr<YWSWindow> window;
+    ASSERT_TRUE(made->GetWindow(&window));
+    EXPECT_NE(window.Get(), nullptr);
+    made->Refresh();
+    made->Update();
+    made->UpdateClass();
+    // A host page may destroy its windows before it lets go of the panel.
+    m_window.Release();
+    m_host->Destroy();
+    yoreltest::PumpFor(std::chrono::milliseconds(1200));
+    window.Release();
+    made.Release();
+    yoreltest::PumpFor(std::chrono::milliseconds(1200));
+}
+} // namespace
