@@ -1,6 +1,6 @@
-// The vote view's one service: managers for the windows that vote, and the
-// students' names as the vote windows show them. The toolbar and the class
-// connection window are refused until they exist.
+// The vote view's one service: managers for the windows that vote, their
+// vote toolbars, and the students' names as the vote windows show them. The
+// class connection window is refused until it exists.
 #pragma once
 
 #include "YDKCounted.h"
