@@ -7,11 +7,14 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "VoteViewTestSupport.h"
 #include "WindowTestSupport.h"
+#include "YVMResultsChart.h"
 #include "YVMVoteViewToolbarDetails.h"
 #include "YVMVoteViewToolbarImpl.h"
 #include "yvm/YVMVoteView.h"
@@ -227,10 +230,56 @@ TEST(VoteToolbarDigits, ElapsedTimeAndCountAsTheDigitStripDrawsThem)
         EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(count.first), count.second) << count.first;
 }
 
-// Ends the question results window once it shows, its screenshot kept.
+// What the results window showed: its columns' heights, left to right.
+struct ResultsSeen
+{
+    explicit ResultsSeen(const char* name) : screenshot(name) {}
+    const char* screenshot;
+    int ticks = 0;
+    std::vector<int> columns;
+};
+
+// The heights of the runs of bar colours along the lowest row that has them.
+std::vector<int> ColumnHeights(GdkPixbuf* shot)
+{
+    const YVMResultsSettings defaults;
+    const uint32_t colours[] = {defaults.accent & 0xFFFFFF, defaults.bar & 0xFFFFFF};
+    const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    const auto isBar = [&](int x, int y) {
+        const guchar* p = pixels + y * stride + x * channels;
+        const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        return std::find(std::begin(colours), std::end(colours), rgb) != std::end(colours);
+    };
+    for (int base = height - 1; base >= 0; --base)
+    {
+        std::vector<int> heights;
+        for (int x = 0; x < width; ++x)
+        {
+            if (!isBar(x, base))
+                continue;
+            int end = x;
+            while (end < width && isBar(end, base))
+                ++end;
+            const int middle = (x + end) / 2;
+            int up = 0;
+            while (base - up >= 0 && isBar(middle, base - up))
+                ++up;
+            heights.push_back(up);
+            x = end;
+        }
+        if (!heights.empty())
+            return heights;
+    }
+    return {};
+}
+
+// Ends the question results window once it shows, its columns measured and
+// its screenshot kept.
 gboolean CloseResultsWindow(gpointer data)
 {
-    auto* seen = static_cast<int*>(data);
+    auto* seen = static_cast<ResultsSeen*>(data);
     GList* windows = gtk_window_list_toplevels();
     GtkWidget* dialog = nullptr;
     for (GList* each = windows; each != nullptr; each = each->next)
@@ -241,11 +290,19 @@ gboolean CloseResultsWindow(gpointer data)
     }
     g_list_free(windows);
     // Some ticks for the bars to be drawn.
-    if (dialog == nullptr || ++*seen < 20)
+    if (dialog == nullptr || ++seen->ticks < 20)
         return G_SOURCE_CONTINUE;
     int x = 0, y = 0;
     gdk_window_get_origin(dialog->window, &x, &y);
-    yoreltest::SaveScreen("toolbar_question_results.png", x, y, dialog->allocation.width, dialog->allocation.height);
+    const int w = dialog->allocation.width, h = dialog->allocation.height;
+    gdk_flush();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, w, h);
+    if (shot != nullptr)
+    {
+        seen->columns = ColumnHeights(shot);
+        g_object_unref(shot);
+    }
+    yoreltest::SaveScreen(seen->screenshot, x, y, w, h);
     GdkEvent* event = gdk_event_new(GDK_DELETE);
     event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
     event->any.send_event = TRUE;
@@ -312,10 +369,12 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     EXPECT_TRUE(Enabled(0, L"BUTTON_RESULTS"));
 
     // The results button opens the question results window over the strip.
-    int seen = 0;
+    ResultsSeen seen("toolbar_question_results.png");
     const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
     m_details->Press(L"BUTTON_QUESTION_RESULTS");
-    EXPECT_GE(seen, 20);
+    EXPECT_GE(seen.ticks, 20);
+    ASSERT_EQ(seen.columns.size(), 2u) << "two answers of five were given";
+    EXPECT_NEAR(seen.columns[0], seen.columns[1] * 2, 2);
     if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
         g_source_remove(timer);
 
@@ -329,5 +388,116 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     m_details.Release();
     m_toolbar.Release();
     VoteModel()->DeleteClass(trio);
+}
+
+// The vote pane's arrangement: the toolbar fills a dock at the bottom of a
+// main window, the manager made for the dock. A class of 30 on handsets 0-29
+// answers 12/8/5/3/2; the poll ends by itself and the question results show
+// five columns in those proportions.
+TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFiveColumns)
+{
+    YDKPtr<YVMClass> thirty;
+    ASSERT_TRUE(VoteModel()->CreateClass(UniqueName(L"Class of Thirty").c_str(), 0, &thirty));
+    for (int32_t n = 0; n < 30; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(VoteModel()->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(thirty->AddStudent(member));
+        ASSERT_TRUE(thirty->SetHandsetID(member, n));
+    }
+    // A main window of its own, shown once the dock holds the strip.
+    YDKPtr<YWSWindow> main, dock;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Vote Pane Host", 60, 200, 900, 300, 0, 0, nullptr, &main));
+    ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Vote", 0, 0, 0, 100, 100, YWS_DOCK_BOTTOM, YWS_DOCK_BOTTOM,
+                                                   main, &dock));
+    m_manager->SetUICallback(nullptr);
+    m_manager.Release();
+    m_manager = NewManager(dock);
+    m_ui.manager = m_manager.Get();
+    m_manager->SetUICallback(&m_ui);
+    ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
+    ASSERT_TRUE(Factory()->CreateToolbar(25, nullptr, m_manager, dock, &m_toolbar));
+    ASSERT_TRUE(m_toolbar->QueryInterface(IID_YVMVoteViewToolbarDetails, m_details.Receive()));
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(m_toolbar->GetWindow(&strip));
+    float w = 0, h = 0;
+    ASSERT_TRUE(strip->GetSize(&w, &h));
+    dock->SetSize(w, h);
+    ASSERT_TRUE(dock->SetClient(strip));
+    main->Show(1);
+    dock->Show(1);
+    // The dock's size holds its title strip: it grows until its client holds the strip.
+    float dw = 0, dh = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(Pump([&] { return dock->GetClientSize(&cw, &ch) && ch > 0; }));
+    dock->GetSize(&dw, &dh);
+    if (ch < h)
+        dock->SetSize(dw, dh + h - ch);
+
+    // The teacher chooses the class in the drop-down.
+    YWSWindow* dropDown = m_details->GetPart(2);
+    uint16_t item = YWS_ID_NONE;
+    const std::wstring name = [&] {
+        YDKPtr<YOSString> text;
+        thirty->GetName(&text);
+        return std::wstring(text->GetBuffer());
+    }();
+    for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        if (dropDown->GetItemText(dropDown->GetItemIdAt(i), &text) && std::wstring(text->GetBuffer()) == name)
+            item = dropDown->GetItemIdAt(i);
+    }
+    ASSERT_NE(item, YWS_ID_NONE);
+    Activate(thirty);
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == item && Details(m_manager)->GetStudentCount() == 30; }));
+
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    std::vector<uint32_t> keys;
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (uint32_t key = 0; key < 5; ++key)
+        keys.insert(keys.end(), counts[key], 1u << key);
+    std::vector<int32_t> order(30);
+    for (int32_t n = 0; n < 30; ++n)
+        order[n] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(123));
+    const int32_t id = m_ui.question->GetID();
+    // All but the last; the pane's picture during the poll.
+    for (size_t n = 0; n + 1 < order.size(); ++n)
+        Devices()->PostResponse(order[n], -1, id, keys[order[n]], 1 + order[n]);
+    ASSERT_TRUE(Pump([&] { return m_details->GetResponseCount() == 29; }));
+    m_details->Tick(83);
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    YOSPOINT corner{0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(main, &corner));
+    float mw = 0, mh = 0;
+    main->GetSize(&mw, &mh);
+    // The main window and the dock below its content.
+    float dockWidth = 0, dockHeight = 0;
+    dock->GetSize(&dockWidth, &dockHeight);
+    yoreltest::SaveScreen("toolbar_thirty_polling.png", int(corner.x), int(corner.y), int(mw),
+                          int(mh + dockHeight));
+    Devices()->PostResponse(order.back(), -1, id, keys[order.back()], 31);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
+
+    ResultsSeen seen("toolbar_thirty_results.png");
+    const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
+    m_details->Press(L"BUTTON_QUESTION_RESULTS");
+    if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
+        g_source_remove(timer);
+    ASSERT_EQ(seen.columns.size(), 5u);
+    for (size_t n = 0; n < 5; ++n)
+        EXPECT_NEAR(seen.columns[n], double(seen.columns[0]) * counts[n] / counts[0], 2.0) << n;
+    EXPECT_GT(seen.columns[0], 200);
+
+    m_details.Release();
+    m_toolbar.Release();
+    m_manager->SetUICallback(nullptr);
+    m_manager.Release();
+    m_manager = NewManager(m_host);
+    dock->SetClient(nullptr);
+    main->Close();
+    VoteModel()->DeleteClass(thirty);
 }
 } // namespace

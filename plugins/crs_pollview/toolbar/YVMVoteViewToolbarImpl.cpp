@@ -131,7 +131,9 @@ bool YVMVoteViewToolbarImpl::_Build()
     YDKGetImage(L"IMAGE_NUMBERS", &m_numbers);
     YDKGetImage(L"IMAGE_START_POLLING", &m_startImage);
     YDKGetImage(L"IMAGE_STOP_POLLING", &m_stopImage);
-    if (!g_oWindowTable->CreateLayoutWindow(L"LAYOUT_VOTE_VIEW_TOOLBAR", 0, 0, 0, 0, kChildStyle, 0, m_pParent,
+    // A dock takes a plain child as its client: the strip lies in one.
+    if (!g_oWindowFactory->CreateWindow(L"", 0, 0, 1, 1, kChildStyle, 0, m_pParent, &m_host) || m_host.IsNull() ||
+        !g_oWindowTable->CreateLayoutWindow(L"LAYOUT_VOTE_VIEW_TOOLBAR", 0, 0, 0, 0, kChildStyle, 0, m_host,
                                             &m_pWindow) ||
         m_pWindow == nullptr)
         return false;
@@ -184,7 +186,7 @@ bool YVMVoteViewToolbarImpl::_Build()
 
     // The strip's own windows, and the bars whose commands go to the
     // parent's top-level with the bar as the sender.
-    for (YWSWindow* window : {m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get()})
+    for (YWSWindow* window : {m_host.Get(), m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get()})
         if (window != nullptr)
             window->AddCallback(m_pListener);
     YDKPtr<YWSWindow> top(m_pParent);
@@ -194,6 +196,7 @@ bool YVMVoteViewToolbarImpl::_Build()
     m_topLevel->AddCallback(m_pListener);
     m_bListening = true;
     m_pWindow->Show(1);
+    m_host->Show(1);
     m_pManager->AddCallback(this);
     m_bRegistered = true;
     Update();
@@ -297,7 +300,9 @@ void YVMVoteViewToolbarImpl::_LayOut()
         child->GetSize(&w, &h);
         child->Move(cx, h < tallest ? (tallest - h) * 0.5f + 1 : 1);
     }
-    m_pWindow->SetSize(outerWidth - clientWidth + x, outerHeight - clientHeight + 2 + tallest);
+    const float width = outerWidth - clientWidth + x, height = outerHeight - clientHeight + 2 + tallest;
+    m_pWindow->SetSize(width, height);
+    m_host->SetSize(width, height);
 }
 
 YVMVoteViewToolbarImpl::~YVMVoteViewToolbarImpl()
@@ -322,7 +327,8 @@ YVMVoteViewToolbarImpl::~YVMVoteViewToolbarImpl()
         m_pEventManager->Release();
     if (m_bListening)
     {
-        for (YWSWindow* window : {m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get(), m_topLevel.Get()})
+        for (YWSWindow* window :
+             {m_host.Get(), m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get(), m_topLevel.Get()})
             if (window != nullptr)
                 window->RemoveCallback(m_pListener, 1);
     }
@@ -335,6 +341,8 @@ YVMVoteViewToolbarImpl::~YVMVoteViewToolbarImpl()
         m_pWindow->Release();
         m_pWindow = nullptr;
     }
+    if (!m_host.IsNull() && !m_host->IsDestroyed())
+        m_host->Close();
 }
 
 int32_t YVMVoteViewToolbarImpl::Retain()
@@ -370,10 +378,10 @@ YOSBOOL YVMVoteViewToolbarImpl::GetWindow(YWSWindow** out)
 {
     if (out == nullptr)
         return 0;
-    *out = m_pWindow;
-    if (m_pWindow == nullptr)
+    *out = m_host.Get();
+    if (*out == nullptr)
         return 0;
-    m_pWindow->Retain();
+    m_host->Retain();
     return 1;
 }
 
@@ -788,7 +796,7 @@ void YVMVoteViewToolbarImpl::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphi
     if (graphics == nullptr)
         return;
     const YGSCOLOR background = g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL);
-    if (sender == m_pWindow)
+    if (sender == m_pWindow || sender == m_host.Get())
     {
         graphics->FillRectangle(float(left), float(top), float(right), float(bottom), background);
         return;

@@ -42,6 +42,7 @@ public:
     int32_t Retain() override;
     int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
+    // The plain child holding the strip, sized to it.
     YOSBOOL GetWindow(YWSWindow** out) override;
     void Refresh() override { Update(); }
     void Update();
@@ -117,6 +118,8 @@ private:
     bool m_bRegistered = false;
     bool m_bListening = false;
     YDKPtr<YWSWindow> m_hostDropDown;
+    // The plain child the strip lies in: what hosts dock.
+    YDKPtr<YWSWindow> m_host;
     YDKPtr<YWSWindow> m_dropDown, m_pollingHost, m_timer, m_responses, m_questionsHost;
     YDKPtr<YWSWindow> m_pollingBar, m_questionsBar, m_topLevel;
     std::map<std::wstring, uint16_t> m_ids;
