@@ -4,6 +4,7 @@
 #include "YVMVoteViewClassConnectionWindowImpl.h"
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewManagerImpl.h"
+#include "YVMVoteViewToolbarImpl.h"
 
 YOSBOOL YVMVoteViewFactoryImpl::QueryInterface(const YOSIID& id, void** out)
 {
@@ -29,13 +30,18 @@ YOSBOOL YVMVoteViewFactoryImpl::CreateManager(YWSWindow* window, YVMVoteViewMana
     return 1;
 }
 
-YOSBOOL YVMVoteViewFactoryImpl::CreateToolbar(uint32_t, YOSInterface*, YVMVoteViewManager*, YWSWindow*,
-                                              YVMVoteViewToolbar** out)
+YOSBOOL YVMVoteViewFactoryImpl::CreateToolbar(uint32_t flags, YOSInterface* object, YVMVoteViewManager* manager,
+                                              YWSWindow* parent, YVMVoteViewToolbar** out)
 {
-    // The vote toolbar is not there yet.
-    if (out != nullptr)
-        *out = nullptr;
-    return 0;
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    // The host's own class drop-down, when it passes one.
+    YDKPtr<YWSWindow> dropDown;
+    if (object != nullptr && !object->QueryInterface(IID_YWSWindow, reinterpret_cast<void**>(dropDown.Receive())))
+        dropDown.Release();
+    *out = YVMVoteViewToolbarImpl::Create(flags, dropDown, manager, parent);
+    return *out != nullptr ? 1 : 0;
 }
 
 YOSBOOL YVMVoteViewFactoryImpl::CreateClassConnectionWindow(uint32_t, YOSBOOL teacher, YWSWindow* parent,

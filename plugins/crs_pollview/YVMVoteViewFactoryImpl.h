@@ -1,6 +1,6 @@
-// The vote view's one service: managers for the windows that vote, and the
-// students' names as the vote windows show them, and the class connection
-// window. The toolbar is refused until it exists.
+// The vote view's one service: managers for the windows that vote, their
+// vote toolbars, the students' names as the vote windows show them, and the
+// class connection window.
 #pragma once
 
 #include "YDKCounted.h"

@@ -64,6 +64,7 @@ public:
 
     YWSWindow* GetWindow() const { return m_pWindow; }
     YVMVoteViewManager* GetManager() const { return m_oManager.Get(); }
+    YVMVoteViewToolbar* GetToolbar() const { return m_oToolbar.Get(); }
     // The page of a question number, 0 when none.
     uint32_t GetPageOfNumber(uint32_t number) const;
 

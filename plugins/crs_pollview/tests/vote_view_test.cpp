@@ -126,9 +126,12 @@ TEST(VoteViewFactory, StudentNamesAreShownAsTheVoteWindowsShowThem)
     }
     YDKPtr<YOSString> none;
     EXPECT_FALSE(Factory()->GetStudentName(nullptr, &none));
-    // The toolbar and the class connection window are not there yet.
+    // No toolbar without a host window or a manager; the class connection
+    // window is not there yet.
     YDKPtr<YVMVoteViewToolbar> toolbar;
     EXPECT_FALSE(Factory()->CreateToolbar(0, nullptr, NewManager(), nullptr, &toolbar));
+    EXPECT_TRUE(toolbar.IsNull());
+    EXPECT_FALSE(Factory()->CreateToolbar(25, nullptr, nullptr, nullptr, &toolbar));
     YDKPtr<YVMVoteViewClassConnectionWindow> connection;
     EXPECT_FALSE(Factory()->CreateClassConnectionWindow(0, 1, nullptr, &connection));
     EXPECT_TRUE(connection.IsNull());

@@ -24,6 +24,7 @@
 #include "YDKRegistryKey.h"
 #include "YDKXMLUtils.h"
 #include "YVDFakeVoteDevices.h"
+#include "YVMVoteViewToolbarDetails.h"
 #include "YVMManager.h"
 #include "yom/YOMFacets.h"
 
@@ -391,8 +392,8 @@ void AddQuestion(YOMObjectFactory* model, YOMDocument* document, uint32_t pageIn
 }
 
 // A lesson with a question and a connected master: the pane's manager is the
-// real vote view's and sees the master; with no toolbar yet the pane stays
-// hidden.
+// real vote view's and sees the master; the pane shows with the vote
+// toolbar, whose polling button is on.
 TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
 {
     YDKPtr<YWSWindow> host;
@@ -427,8 +428,20 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     fake->SetConnected(true);
     EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() != 0; }));
     EXPECT_EQ(pane->GetManager()->GetButtonsMode(), 1u);
-    yoreltest::PumpFor(std::chrono::milliseconds(200));
-    EXPECT_FALSE(pane->GetWindow()->IsVisible());
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetWindow()->IsVisible() != 0; }));
+    ASSERT_NE(pane->GetToolbar(), nullptr);
+    YDKPtr<YVMVoteViewToolbarDetails> toolbar;
+    ASSERT_TRUE(pane->GetToolbar()->QueryInterface(IID_YVMVoteViewToolbarDetails, toolbar.Receive()));
+    // The pane's question may be polled: the toolbar's polling button is on.
+    ASSERT_TRUE(PumpUntil([&] {
+        return toolbar->GetPart(0)->IsItemEnabled(toolbar->GetItem(L"BUTTON_POLLING")) != 0;
+    }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
+    YOSPOINT corner{0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(host, &corner));
+    yoreltest::SaveScreen("notebook_vote_toolbar.png", int(corner.x), int(corner.y), 800, 660);
+    toolbar.Release();
     fake->SetConnected(false);
     EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() == 0; }));
     pane->Release();

@@ -1,0 +1,503 @@
+// The vote toolbar in a host window, made by the plug-in's factory: the
+// button sets of the creation flags, the class drop-down, a poll started
+// from the toolbar on the fake master with its elapsed time and count, and
+// the question results window opened from it.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "VoteViewTestSupport.h"
+#include "WindowTestSupport.h"
+#include "YVMResultsChart.h"
+#include "YVMVoteViewToolbarDetails.h"
+#include "YVMVoteViewToolbarImpl.h"
+#include "yvm/YVMVoteView.h"
+
+namespace
+{
+using namespace pollviewtest;
+
+std::wstring UniqueName(const wchar_t* stem)
+{
+    static int s_count = 0;
+    return std::wstring(stem) + L" " + std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
+}
+
+// The host's side: a poll of one five-answer question of the session.
+class PollingHost final : public YVMVoteViewManagerUICallback
+{
+public:
+    void StartPolling(YOSBOOL, uint32_t first, uint32_t second) override
+    {
+        requests.emplace_back(first, second);
+        YDKPtr<YVMSession> session;
+        if (manager == nullptr || !manager->GetSession(&session) || session.IsNull() ||
+            !session->CreateQuestion(YVM_QUESTION_MULTIPLE_CHOICE, &question))
+            return;
+        question->SetAnswers(Texts({L"A", L"B", L"C", L"D", L"E"}), 0);
+        question->SetCorrectAnswer(0x1);
+        YDKPtr<YOSList> list;
+        g_oObjectFactory->CreateList(&list);
+        list->AddTail(question);
+        manager->StartAssessment(list, 0);
+    }
+    YOSBOOL HasQuestions(YOSBOOL) override { return 1; }
+
+    YVMVoteViewManager* manager = nullptr;
+    YDKPtr<YVMQuestion> question;
+    std::vector<std::pair<uint32_t, uint32_t>> requests;
+};
+
+// A top-level holding a toolbar of the flags, on the connected fake master.
+class VoteToolbar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Vote Toolbar Host", 40, 40, 900, 120, 0, 0, nullptr, &m_host));
+        m_host->Show(1);
+        m_manager = NewManager(m_host);
+        m_ui.manager = m_manager.Get();
+        m_manager->SetUICallback(&m_ui);
+        Devices()->SetConnected(true);
+        // The fake reports the starts and stops as a receiver does.
+        Devices()->SetReportsItself(true);
+        ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
+    }
+    void TearDown() override
+    {
+        if (m_manager->GetAssessmentState() != YVM_ASSESSMENT_IDLE)
+        {
+            Details(m_manager)->EndActivity();
+            Devices()->PostStopped();
+            Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; });
+        }
+        m_details.Release();
+        m_toolbar.Release();
+        m_manager->SetUICallback(nullptr);
+        m_manager.Release();
+        Devices()->SetReportsItself(false);
+        Devices()->SetConnected(false);
+        Activate(nullptr);
+        m_host->Close();
+        m_host.Release();
+        yoreltest::PumpFor(std::chrono::milliseconds(50));
+    }
+    void MakeToolbar(uint32_t flags)
+    {
+        m_details.Release();
+        m_toolbar.Release();
+        ASSERT_TRUE(Factory()->CreateToolbar(flags, nullptr, m_manager, m_host, &m_toolbar));
+        ASSERT_TRUE(m_toolbar->QueryInterface(IID_YVMVoteViewToolbarDetails, m_details.Receive()));
+    }
+    // The items of a bar, by name, separators left out.
+    std::vector<std::wstring> Buttons(uint32_t bar)
+    {
+        const wchar_t* names[] = {L"BUTTON_ATTENDANCE",   L"BUTTON_POLLING",         L"BUTTON_ASK_POLLING",
+                                  L"BUTTON_RESULTS",      L"BUTTON_POLLING_SELF_PACED", L"BUTTON_QUESTIONS",
+                                  L"BUTTON_PRINT_TEST",   L"BUTTON_SETTINGS"};
+        std::vector<std::wstring> found;
+        YWSWindow* window = m_details->GetPart(bar);
+        const uint32_t count = window->GetSubItemCount(YWS_ID_ROOT);
+        for (uint32_t i = 0; i < count; ++i)
+            for (const wchar_t* name : names)
+                if (window->GetSubItemId(YWS_ID_ROOT, i) == m_details->GetItem(name))
+                    found.push_back(name);
+        return found;
+    }
+    bool Enabled(uint32_t bar, const wchar_t* name)
+    {
+        return m_details->GetPart(bar)->IsItemEnabled(m_details->GetItem(name)) != 0;
+    }
+    std::wstring ItemText(uint32_t bar, const wchar_t* name)
+    {
+        YDKPtr<YOSString> text;
+        m_details->GetPart(bar)->GetItemText(m_details->GetItem(name), &text);
+        return !text.IsNull() && text->GetBuffer() != nullptr ? std::wstring(text->GetBuffer()) : L"";
+    }
+    // The drop-down's texts in order.
+    std::vector<std::wstring> Listed()
+    {
+        std::vector<std::wstring> texts;
+        YWSWindow* dropDown = m_details->GetPart(2);
+        for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+        {
+            YDKPtr<YOSString> text;
+            dropDown->GetItemText(dropDown->GetItemIdAt(i), &text);
+            texts.push_back(!text.IsNull() ? std::wstring(text->GetBuffer()) : L"");
+        }
+        return texts;
+    }
+    static size_t Where(const std::vector<std::wstring>& texts, const std::wstring& text)
+    {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] == text)
+                return i;
+        return std::string::npos;
+    }
+
+    YDKPtr<YWSWindow> m_host;
+    YDKPtr<YVMVoteViewManager> m_manager;
+    YDKPtr<YVMVoteViewToolbar> m_toolbar;
+    YDKPtr<YVMVoteViewToolbarDetails> m_details;
+    PollingHost m_ui;
+};
+
+TEST_F(VoteToolbar, TheFlagsGiveTheirButtonSetsAndTheStripIsOneRow)
+{
+    MakeToolbar(25);
+    // The self-paced test stays out until its window exists.
+    EXPECT_EQ(Buttons(0), (std::vector<std::wstring>{L"BUTTON_ATTENDANCE", L"BUTTON_POLLING", L"BUTTON_RESULTS"}));
+    EXPECT_EQ(Buttons(1), (std::vector<std::wstring>{L"BUTTON_QUESTIONS", L"BUTTON_PRINT_TEST"}));
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(m_toolbar->GetWindow(&strip));
+    float w = 0, h = 0;
+    ASSERT_TRUE(strip->GetSize(&w, &h));
+    EXPECT_GT(w, 300);
+    EXPECT_LT(h, 60);
+    MakeToolbar(35);
+    EXPECT_EQ(Buttons(0),
+              (std::vector<std::wstring>{L"BUTTON_ATTENDANCE", L"BUTTON_ASK_POLLING", L"BUTTON_RESULTS"}));
+    EXPECT_EQ(Buttons(1), (std::vector<std::wstring>{L"BUTTON_QUESTIONS", L"BUTTON_SETTINGS"}));
+    // Print and settings are never disabled; nothing else is there to press.
+    EXPECT_TRUE(Enabled(1, L"BUTTON_SETTINGS"));
+    EXPECT_FALSE(Enabled(0, L"BUTTON_RESULTS"));
+    EXPECT_FALSE(Enabled(1, L"BUTTON_QUESTIONS"));
+    // A bad question type or none asked for: the ask menu's items.
+    EXPECT_EQ(m_details->GetPart(0)->GetSubItemCount(m_details->GetItem(L"BUTTON_ASK_POLLING")), 8u);
+}
+
+TEST_F(VoteToolbar, ClassesWithStudentsAreListedInCaseInsensitiveOrderAfterThePlaceholder)
+{
+    const std::wstring zeta = UniqueName(L"zeta"), alpha = UniqueName(L"Alpha"), beta = UniqueName(L"beta");
+    YDKPtr<YVMClass> z = MakeClass(zeta.c_str(), {{L"Zed", L"One"}});
+    YDKPtr<YVMClass> a = MakeClass(alpha.c_str(), {{L"Al", L"Two"}});
+    YDKPtr<YVMClass> empty = MakeClass(beta.c_str(), {});
+    MakeToolbar(25);
+    std::vector<std::wstring> listed = Listed();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0], L"Choose a class");
+    EXPECT_EQ(m_details->GetPart(2)->GetSelection(), m_details->GetPlaceholder());
+    ASSERT_NE(Where(listed, alpha), std::string::npos);
+    EXPECT_LT(Where(listed, alpha), Where(listed, zeta));
+    EXPECT_EQ(Where(listed, beta), std::string::npos);
+
+    // The first student brings the class, in its sorted place; the last one takes it away.
+    YDKPtr<YVMStudent> member;
+    ASSERT_TRUE(VoteModel()->CreateStudent(L"Bea", L"", L"Three", 0, &member));
+    ASSERT_TRUE(empty->AddStudent(member));
+    ASSERT_TRUE(Pump([&] { return Where(Listed(), beta) != std::string::npos; }));
+    listed = Listed();
+    EXPECT_LT(Where(listed, alpha), Where(listed, beta));
+    EXPECT_LT(Where(listed, beta), Where(listed, zeta));
+    ASSERT_TRUE(empty->RemoveStudent(member));
+    ASSERT_TRUE(Pump([&] { return Where(Listed(), beta) == std::string::npos; }));
+
+    // The active class is chosen and the placeholder goes; a rename keeps it chosen in its new place.
+    Activate(z);
+    ASSERT_TRUE(Pump([&] { return !Listed().empty() && Listed()[0] != L"Choose a class"; }));
+    const std::wstring renamed = L"Aaa " + zeta;
+    ASSERT_TRUE(z->SetName(renamed.c_str()));
+    ASSERT_TRUE(Pump([&] { return Where(Listed(), renamed) != std::string::npos; }));
+    listed = Listed();
+    EXPECT_LT(Where(listed, renamed), Where(listed, alpha));
+    YDKPtr<YOSString> chosen;
+    YWSWindow* dropDown = m_details->GetPart(2);
+    ASSERT_TRUE(dropDown->GetItemText(dropDown->GetSelection(), &chosen));
+    EXPECT_EQ(std::wstring(chosen->GetBuffer()), renamed);
+    // No active class: the placeholder comes back and is chosen.
+    Activate(nullptr);
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == m_details->GetPlaceholder(); }));
+    EXPECT_EQ(Listed()[0], L"Choose a class");
+    for (YVMClass* each : {z.Get(), a.Get(), empty.Get()})
+        VoteModel()->DeleteClass(each);
+}
+
+TEST(VoteToolbarDigits, ElapsedTimeAndCountAsTheDigitStripDrawsThem)
+{
+    const std::pair<uint32_t, const wchar_t*> times[] = {
+        {0, L"00:00"}, {1, L"00:01"}, {59, L"00:59"}, {61, L"01:01"}, {600, L"10:00"}, {5999, L"99:59"}, {9000, L"99:59"}};
+    for (const auto& time : times)
+        EXPECT_EQ(YVMVoteViewToolbarImpl::ElapsedText(time.first), time.second) << time.first;
+    const std::pair<uint32_t, const wchar_t*> counts[] = {{0, L"00"}, {3, L"03"}, {30, L"30"}, {99, L"99"}, {250, L"99"}};
+    for (const auto& count : counts)
+        EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(count.first), count.second) << count.first;
+}
+
+// What the results window showed: its columns' heights, left to right.
+struct ResultsSeen
+{
+    explicit ResultsSeen(const char* name) : screenshot(name) {}
+    const char* screenshot;
+    int ticks = 0;
+    std::vector<int> columns;
+};
+
+// The heights of the runs of bar colours along the lowest row that has them.
+std::vector<int> ColumnHeights(GdkPixbuf* shot)
+{
+    const YVMResultsSettings defaults;
+    const uint32_t colours[] = {defaults.accent & 0xFFFFFF, defaults.bar & 0xFFFFFF};
+    const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    const auto isBar = [&](int x, int y) {
+        const guchar* p = pixels + y * stride + x * channels;
+        const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        return std::find(std::begin(colours), std::end(colours), rgb) != std::end(colours);
+    };
+    for (int base = height - 1; base >= 0; --base)
+    {
+        std::vector<int> heights;
+        for (int x = 0; x < width; ++x)
+        {
+            if (!isBar(x, base))
+                continue;
+            int end = x;
+            while (end < width && isBar(end, base))
+                ++end;
+            const int middle = (x + end) / 2;
+            int up = 0;
+            while (base - up >= 0 && isBar(middle, base - up))
+                ++up;
+            heights.push_back(up);
+            x = end;
+        }
+        if (!heights.empty())
+            return heights;
+    }
+    return {};
+}
+
+// Ends the question results window once it shows, its columns measured and
+// its screenshot kept.
+gboolean CloseResultsWindow(gpointer data)
+{
+    auto* seen = static_cast<ResultsSeen*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* dialog = nullptr;
+    for (GList* each = windows; each != nullptr; each = each->next)
+    {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(each->data));
+        if (title != nullptr && std::string(title) == "Question Results" && gtk_widget_get_visible(GTK_WIDGET(each->data)))
+            dialog = GTK_WIDGET(each->data);
+    }
+    g_list_free(windows);
+    // Some ticks for the bars to be drawn.
+    if (dialog == nullptr || ++seen->ticks < 20)
+        return G_SOURCE_CONTINUE;
+    int x = 0, y = 0;
+    gdk_window_get_origin(dialog->window, &x, &y);
+    const int w = dialog->allocation.width, h = dialog->allocation.height;
+    gdk_flush();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr, x, y, 0, 0, w, h);
+    if (shot != nullptr)
+    {
+        seen->columns = ColumnHeights(shot);
+        g_object_unref(shot);
+    }
+    yoreltest::SaveScreen(seen->screenshot, x, y, w, h);
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Trio").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}, {L"Cy", L"Ode"}});
+    Activate(trio);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 3 && Enabled(0, L"BUTTON_POLLING"); }));
+    EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Start Polling");
+    EXPECT_FALSE(m_details->IsTimerRunning());
+
+    // Polling starts a session and a poll of the host's question.
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_EQ(m_ui.requests.size(), 1u);
+    EXPECT_EQ(m_ui.requests[0].first, 0xFFFFFFFFu);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Stop Polling");
+    EXPECT_TRUE(m_details->GetPart(0)->IsItemChecked(m_details->GetItem(L"BUTTON_POLLING")));
+    EXPECT_TRUE(m_details->IsTimerRunning());
+    EXPECT_EQ(m_details->GetElapsedSeconds(), 0u);
+    m_details->Tick(1);
+    EXPECT_EQ(m_details->GetElapsedSeconds(), 1u);
+    m_details->Tick(1);
+    EXPECT_EQ(YVMVoteViewToolbarImpl::ElapsedText(m_details->GetElapsedSeconds()), L"00:02");
+    m_details->Tick(7000);
+    EXPECT_EQ(m_details->GetElapsedSeconds(), 5999u);
+
+    // Two answers; the screenshot of the strip during the poll.
+    const int32_t id = m_ui.question->GetID();
+    Devices()->PostResponse(10, -1, id, 0x1, 2);
+    Devices()->PostResponse(11, -1, id, 0x2, 3);
+    ASSERT_TRUE(Pump([&] { return m_details->GetResponseCount() == 2; }));
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(m_toolbar->GetWindow(&strip));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    YOSPOINT corner{0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(strip, &corner));
+    float w = 0, h = 0;
+    strip->GetSize(&w, &h);
+    yoreltest::SaveScreen("toolbar_polling.png", int(corner.x), int(corner.y), int(w), int(h));
+
+    // The third answer ends the poll; the clock runs until the receiver
+    // reports the stop, then reads 00:00. The manager clears the count
+    // after the stop.
+    Devices()->SetReportsItself(false);
+    Devices()->PostResponse(12, -1, id, 0x1, 4);
+    ASSERT_TRUE(Pump([&] { return m_details->GetResponseCount() == 3; }));
+    EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(m_details->GetResponseCount()), L"03");
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STOPPING);
+    EXPECT_TRUE(m_details->IsTimerRunning());
+    Devices()->PostStopped();
+    Devices()->SetReportsItself(true);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_EQ(m_details->GetElapsedSeconds(), 0u);
+    EXPECT_FALSE(m_details->IsTimerRunning());
+    EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Start Polling");
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
+    EXPECT_TRUE(Enabled(0, L"BUTTON_RESULTS"));
+
+    // The results button opens the question results window over the strip.
+    ResultsSeen seen("toolbar_question_results.png");
+    const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
+    m_details->Press(L"BUTTON_QUESTION_RESULTS");
+    EXPECT_GE(seen.ticks, 20);
+    ASSERT_EQ(seen.columns.size(), 2u) << "two answers of five were given";
+    EXPECT_NEAR(seen.columns[0], seen.columns[1] * 2, 2);
+    if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
+        g_source_remove(timer);
+
+    // A second poll starts from the button again and a second press stops it.
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_EQ(m_ui.requests.size(), 2u);
+    EXPECT_EQ(m_details->GetElapsedSeconds(), 0u);
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(trio);
+}
+
+// The vote pane's arrangement: the toolbar fills a dock at the bottom of a
+// main window, the manager made for the dock. A class of 30 on handsets 0-29
+// answers 12/8/5/3/2; the poll ends by itself and the question results show
+// five columns in those proportions.
+TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFiveColumns)
+{
+    YDKPtr<YVMClass> thirty;
+    ASSERT_TRUE(VoteModel()->CreateClass(UniqueName(L"Class of Thirty").c_str(), 0, &thirty));
+    for (int32_t n = 0; n < 30; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(VoteModel()->CreateStudent((L"S" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(thirty->AddStudent(member));
+        ASSERT_TRUE(thirty->SetHandsetID(member, n));
+    }
+    // A main window of its own, shown once the dock holds the strip.
+    YDKPtr<YWSWindow> main, dock;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Vote Pane Host", 60, 200, 900, 300, 0, 0, nullptr, &main));
+    ASSERT_TRUE(g_oWindowFactory->CreateDockWindow(L"Vote", 0, 0, 0, 100, 100, YWS_DOCK_BOTTOM, YWS_DOCK_BOTTOM,
+                                                   main, &dock));
+    m_manager->SetUICallback(nullptr);
+    m_manager.Release();
+    m_manager = NewManager(dock);
+    m_ui.manager = m_manager.Get();
+    m_manager->SetUICallback(&m_ui);
+    ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
+    ASSERT_TRUE(Factory()->CreateToolbar(25, nullptr, m_manager, dock, &m_toolbar));
+    ASSERT_TRUE(m_toolbar->QueryInterface(IID_YVMVoteViewToolbarDetails, m_details.Receive()));
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(m_toolbar->GetWindow(&strip));
+    float w = 0, h = 0;
+    ASSERT_TRUE(strip->GetSize(&w, &h));
+    dock->SetSize(w, h);
+    ASSERT_TRUE(dock->SetClient(strip));
+    main->Show(1);
+    dock->Show(1);
+    // The dock's size holds its title strip: it grows until its client holds the strip.
+    float dw = 0, dh = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(Pump([&] { return dock->GetClientSize(&cw, &ch) && ch > 0; }));
+    dock->GetSize(&dw, &dh);
+    if (ch < h)
+        dock->SetSize(dw, dh + h - ch);
+
+    // The teacher chooses the class in the drop-down.
+    YWSWindow* dropDown = m_details->GetPart(2);
+    uint16_t item = YWS_ID_NONE;
+    const std::wstring name = [&] {
+        YDKPtr<YOSString> text;
+        thirty->GetName(&text);
+        return std::wstring(text->GetBuffer());
+    }();
+    for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        if (dropDown->GetItemText(dropDown->GetItemIdAt(i), &text) && std::wstring(text->GetBuffer()) == name)
+            item = dropDown->GetItemIdAt(i);
+    }
+    ASSERT_NE(item, YWS_ID_NONE);
+    Activate(thirty);
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == item && Details(m_manager)->GetStudentCount() == 30; }));
+
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    std::vector<uint32_t> keys;
+    const uint32_t counts[] = {12, 8, 5, 3, 2};
+    for (uint32_t key = 0; key < 5; ++key)
+        keys.insert(keys.end(), counts[key], 1u << key);
+    std::vector<int32_t> order(30);
+    for (int32_t n = 0; n < 30; ++n)
+        order[n] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(123));
+    const int32_t id = m_ui.question->GetID();
+    // All but the last; the pane's picture during the poll.
+    for (size_t n = 0; n + 1 < order.size(); ++n)
+        Devices()->PostResponse(order[n], -1, id, keys[order[n]], 1 + order[n]);
+    ASSERT_TRUE(Pump([&] { return m_details->GetResponseCount() == 29; }));
+    m_details->Tick(83);
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    YOSPOINT corner{0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(main, &corner));
+    float mw = 0, mh = 0;
+    main->GetSize(&mw, &mh);
+    // The main window and the dock below its content.
+    float dockWidth = 0, dockHeight = 0;
+    dock->GetSize(&dockWidth, &dockHeight);
+    yoreltest::SaveScreen("toolbar_thirty_polling.png", int(corner.x), int(corner.y), int(mw),
+                          int(mh + dockHeight));
+    Devices()->PostResponse(order.back(), -1, id, keys[order.back()], 31);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
+
+    ResultsSeen seen("toolbar_thirty_results.png");
+    const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);
+    m_details->Press(L"BUTTON_QUESTION_RESULTS");
+    if (g_main_context_find_source_by_id(nullptr, timer) != nullptr)
+        g_source_remove(timer);
+    ASSERT_EQ(seen.columns.size(), 5u);
+    for (size_t n = 0; n < 5; ++n)
+        EXPECT_NEAR(seen.columns[n], double(seen.columns[0]) * counts[n] / counts[0], 2.0) << n;
+    EXPECT_GT(seen.columns[0], 200);
+
+    m_details.Release();
+    m_toolbar.Release();
+    m_manager->SetUICallback(nullptr);
+    m_manager.Release();
+    m_manager = NewManager(m_host);
+    dock->SetClient(nullptr);
+    main->Close();
+    VoteModel()->DeleteClass(thirty);
+}
+} // namespace

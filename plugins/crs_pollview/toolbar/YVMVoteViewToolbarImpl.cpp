@@ -1,0 +1,830 @@
+#include "YVMVoteViewToolbarImpl.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include "YDKEventManager.h"
+#include "YDKGlobals.h"
+#include "YDKImage.h"
+#include "YDKServices.h"
+#include "YDKUtils.h"
+#include "YOSApplication.h"
+#include "YOSXML.h"
+#include "YVMManager.h"
+#include "YVMVoteViewGlobals.h"
+#include "YVMVoteViewManagerImpl.h"
+#include "YVMVoteViewResultsWindow.h"
+#include "ygs/YGSGraphics.h"
+#include "yws/YWSControlWindows.h"
+
+namespace
+{
+constexpr uint32_t kChildStyle = 0x1002;
+// Every item keeps the check state the toolbar gives it; drop-down items
+// show their arrow.
+constexpr uint32_t kBarStyle = kChildStyle | YWS_TOOLBAR_TOGGLE_ROW;
+constexpr uint32_t kTickCode = 0x10;
+// The self-paced window is not there yet: its button stays out of the strip.
+constexpr bool kSelfPacedWindow = false;
+// Message box: yes and no; the answer yes.
+constexpr uint32_t kYesNo = 12;
+constexpr uint32_t kYes = 4;
+
+constexpr const wchar_t* kItemNames[] = {
+    L"BUTTON_ATTENDANCE",         L"BUTTON_POLLING",          L"BUTTON_ASK_POLLING",
+    L"BUTTON_RESULTS",            L"BUTTON_QUESTION_RESULTS", L"BUTTON_SESSION_RESULTS",
+    L"BUTTON_POLLING_SELF_PACED", L"BUTTON_QUESTIONS",        L"BUTTON_PRINT_TEST",
+    L"BUTTON_SETTINGS",           L"ITEM_QUESTION_TYPE_TF",   L"ITEM_QUESTION_TYPE_AB",
+    L"ITEM_QUESTION_TYPE_ABC",    L"ITEM_QUESTION_TYPE_ABCD", L"ITEM_QUESTION_TYPE_ABCDE",
+    L"ITEM_QUESTION_TYPE_ALPHA",  L"ITEM_QUESTION_TYPE_NUMERIC", L"ITEM_QUESTION_TYPE_ESSAY",
+};
+
+// The ad-hoc question types of the ask menu: type and answer count.
+struct QuestionType
+{
+    const wchar_t* item;
+    int32_t type;
+    uint32_t answers;
+};
+constexpr QuestionType kQuestionTypes[] = {
+    {L"ITEM_QUESTION_TYPE_TF", 1, 2},    {L"ITEM_QUESTION_TYPE_AB", 2, 2},      {L"ITEM_QUESTION_TYPE_ABC", 2, 3},
+    {L"ITEM_QUESTION_TYPE_ABCD", 2, 4},  {L"ITEM_QUESTION_TYPE_ABCDE", 2, 5},   {L"ITEM_QUESTION_TYPE_ALPHA", 4, 0},
+    {L"ITEM_QUESTION_TYPE_NUMERIC", 5, 0}, {L"ITEM_QUESTION_TYPE_ESSAY", 6, 0},
+};
+
+const wchar_t* ToolbarText(const wchar_t* key)
+{
+    const wchar_t* text = YDKGetModuleString(key);
+    return text != nullptr ? text : key;
+}
+
+std::wstring LoweredClassName(YVMClass* classObject)
+{
+    YDKPtr<YOSString> name;
+    std::wstring text;
+    if (classObject != nullptr && classObject->GetName(&name) && !name.IsNull() && name->GetBuffer() != nullptr)
+        text = name->GetBuffer();
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+std::wstring ClassNameOf(YVMClass* classObject)
+{
+    YDKPtr<YOSString> name;
+    if (classObject != nullptr && classObject->GetName(&name) && !name.IsNull() && name->GetBuffer() != nullptr)
+        return name->GetBuffer();
+    return std::wstring();
+}
+
+bool ClassHasStudents(YVMClass* classObject)
+{
+    YDKPtr<YOSList> students;
+    return classObject != nullptr && classObject->GetStudents(&students) && !students.IsNull() &&
+           students->GetCount() > 0;
+}
+
+YDKPtr<YWSWindow> ToolbarControl(YWSWindow* layout, const wchar_t* name)
+{
+    YDKPtr<YWSWindow> control;
+    if (layout == nullptr || !layout->GetControl(name, 1, &control))
+        control.Release();
+    return control;
+}
+
+YDKPtr<YVMClass> ModelActiveClass()
+{
+    YDKPtr<YVMClass> active;
+    if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active))
+        active.Release();
+    return active;
+}
+} // namespace
+
+YVMVoteViewToolbarImpl* YVMVoteViewToolbarImpl::Create(uint32_t flags, YWSWindow* hostDropDown,
+                                                       YVMVoteViewManager* manager, YWSWindow* parent)
+{
+    if (manager == nullptr || parent == nullptr)
+        return nullptr;
+    auto* toolbar = new YVMVoteViewToolbarImpl(flags, hostDropDown, manager, parent);
+    if (!toolbar->_Build())
+    {
+        toolbar->Release();
+        return nullptr;
+    }
+    return toolbar;
+}
+
+YVMVoteViewToolbarImpl::YVMVoteViewToolbarImpl(uint32_t flags, YWSWindow* hostDropDown, YVMVoteViewManager* manager,
+                                               YWSWindow* parent)
+    : m_nFlags(flags), m_pParent(parent), m_pManager(manager),
+      m_pImpl(dynamic_cast<YVMVoteViewManagerImpl*>(manager)), m_hostDropDown(hostDropDown)
+{
+}
+
+bool YVMVoteViewToolbarImpl::_Build()
+{
+    if (m_pListener == nullptr || m_pImpl == nullptr || g_oWindowTable.IsNull() || g_oWindowSystem.IsNull() ||
+        g_oWindowFactory.IsNull() || g_oEventFactory.IsNull())
+        return false;
+    YDKGetImage(L"IMAGE_NUMBERS", &m_numbers);
+    YDKGetImage(L"IMAGE_START_POLLING", &m_startImage);
+    YDKGetImage(L"IMAGE_STOP_POLLING", &m_stopImage);
+    // A dock takes a plain child as its client: the strip lies in one.
+    if (!g_oWindowFactory->CreateWindow(L"", 0, 0, 1, 1, kChildStyle, 0, m_pParent, &m_host) || m_host.IsNull() ||
+        !g_oWindowTable->CreateLayoutWindow(L"LAYOUT_VOTE_VIEW_TOOLBAR", 0, 0, 0, 0, kChildStyle, 0, m_host,
+                                            &m_pWindow) ||
+        m_pWindow == nullptr)
+        return false;
+    YDKPtr<YWSLayoutWindow> layout;
+    if (m_pWindow->QueryInterface(IID_YWSLayoutWindow, reinterpret_cast<void**>(layout.Receive())) && !layout.IsNull())
+        layout->SetLayoutFlag(1);
+    m_dropDown = ToolbarControl(m_pWindow, L"DROP_DOWN_CLASS_NAME");
+    m_pollingHost = ToolbarControl(m_pWindow, L"WINDOW_TOOLBAR_POLLING");
+    m_timer = ToolbarControl(m_pWindow, L"WINDOW_TIMER");
+    m_responses = ToolbarControl(m_pWindow, L"WINDOW_RESPONSES");
+    m_questionsHost = ToolbarControl(m_pWindow, L"WINDOW_TOOLBAR_QUESTIONS");
+    if (m_pollingHost.IsNull() || m_questionsHost.IsNull() || m_timer.IsNull() || m_responses.IsNull())
+        return false;
+    for (const wchar_t* name : kItemNames)
+        m_ids[name] = g_oWindowTable->GetItemId(name);
+
+    m_pollingBar = _CreateBar(L"TOOLBAR_POLLING", m_pollingHost);
+    m_questionsBar = _CreateBar(L"TOOLBAR_QUESTIONS", m_questionsHost);
+    if (m_pollingBar.IsNull() || m_questionsBar.IsNull())
+        return false;
+
+    if ((m_nFlags & YVM_TOOLBAR_OWN_DROP_DOWN) == 0)
+    {
+        if (!m_dropDown.IsNull())
+            m_dropDown->Show(0);
+        m_dropDown = m_hostDropDown;
+    }
+    _LayOut();
+
+    if (!m_dropDown.IsNull())
+    {
+        m_nPlaceholder = g_oWindowSystem->CreateId();
+        m_dropDown->InsertItem(0, m_nPlaceholder, ToolbarText(L"STR_CHOOSE_CLASS"), nullptr);
+        m_dropDown->SetSelection(m_nPlaceholder);
+    }
+
+    m_pEventManager = new YDKEventManager(m_pWindow, m_pListener);
+    if (!m_pEventManager->IsValid())
+        return false;
+    YOS_EVENT_RECORD record{};
+    record.size = YOS_EVENT_RECORD_SHORT_SIZE;
+    record.id = YOSMakeEventId(0, 0, kTickCode);
+    record.senderAccessor = &YOSEventValueAccessor;
+    YDKPtr<YOSEvent> tick;
+    if (!g_oEventFactory->CreateEvent(&record, &tick) ||
+        !g_oEventFactory->CreateTimerEventSource(nullptr, 1000, 1, tick, &m_tickTimer) || m_tickTimer.IsNull())
+        return false;
+    m_tickTimer->Stop();
+    m_pEventManager->AddListener(m_tickTimer);
+
+    // The strip's own windows, and the bars whose commands go to the
+    // parent's top-level with the bar as the sender.
+    for (YWSWindow* window : {m_host.Get(), m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get()})
+        if (window != nullptr)
+            window->AddCallback(m_pListener);
+    YDKPtr<YWSWindow> top(m_pParent);
+    for (YDKPtr<YWSWindow> up; top->GetParent(&up) && !up.IsNull(); up.Release())
+        top = up;
+    m_topLevel = top;
+    m_topLevel->AddCallback(m_pListener);
+    m_bListening = true;
+    m_pWindow->Show(1);
+    m_host->Show(1);
+    m_pManager->AddCallback(this);
+    m_bRegistered = true;
+    Update();
+    return true;
+}
+
+// The window table's toolbars dock on their top-level: inside the strip
+// each bar is a toolbar of its own holding the table's items, less those
+// the creation flags take out (with the separator before some of them).
+YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWindow* host)
+{
+    YDKPtr<YWSWindow> source, bar;
+    if (!g_oWindowTable->CreateToolbar(name, YWS_TOOLBAR_ITEM_SOURCE, 0, 0, m_pParent, &source) || source.IsNull() ||
+        !g_oWindowFactory->CreateToolbar(name, kBarStyle, 0, 0, host, &bar) || bar.IsNull())
+        return YDKPtr<YWSWindow>();
+    // Items out, and whether the separator before goes with each.
+    std::vector<std::pair<uint16_t, bool>> out;
+    out.emplace_back(ItemId((m_nFlags & YVM_TOOLBAR_ASK_POLLING) != 0 ? L"BUTTON_POLLING" : L"BUTTON_ASK_POLLING"),
+                     false);
+    if ((m_nFlags & YVM_TOOLBAR_SELF_PACED) == 0 || !kSelfPacedWindow)
+        out.emplace_back(ItemId(L"BUTTON_POLLING_SELF_PACED"), true);
+    if ((m_nFlags & YVM_TOOLBAR_PRINT_TEST) == 0)
+        out.emplace_back(ItemId(L"BUTTON_PRINT_TEST"), false);
+    if ((m_nFlags & YVM_TOOLBAR_SETTINGS) == 0)
+        out.emplace_back(ItemId(L"BUTTON_SETTINGS"), true);
+
+    struct Entry
+    {
+        uint16_t id;
+        std::wstring text;
+        YDKPtr<YGSBitmapImage> image;
+        bool separator;
+    };
+    std::vector<Entry> items;
+    const uint32_t count = source->GetSubItemCount(YWS_ID_ROOT);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Entry entry;
+        entry.id = source->GetSubItemId(YWS_ID_ROOT, i);
+        YDKPtr<YOSString> text;
+        source->GetItemImage(entry.id, &entry.image);
+        if (source->GetItemText(entry.id, &text) && !text.IsNull() && text->GetBuffer() != nullptr)
+            entry.text = text->GetBuffer();
+        entry.separator = entry.text.empty() && entry.image.IsNull();
+        const auto gone = std::find_if(out.begin(), out.end(), [&](const auto& o) { return o.first == entry.id; });
+        if (!entry.separator && gone != out.end())
+        {
+            if (gone->second && !items.empty() && items.back().separator)
+                items.pop_back();
+            continue;
+        }
+        items.push_back(std::move(entry));
+    }
+    for (const Entry& entry : items)
+    {
+        if (entry.separator)
+        {
+            bar->AddItem(YWS_ID_NONE, nullptr, nullptr);
+            continue;
+        }
+        bar->AddItem(entry.id, entry.text.c_str(), entry.image);
+        if (source->GetSubItemCount(entry.id) > 0)
+        {
+            bar->CopySubItems(entry.id, source, entry.id);
+            bar->SetItemDropDown(entry.id, 1);
+        }
+    }
+    YOSSIZE ideal{};
+    if (bar->GetIdealSize(&ideal))
+        host->SetSize(ideal.width, ideal.height);
+    return bar;
+}
+
+void YVMVoteViewToolbarImpl::_LayOut()
+{
+    float outerWidth = 0, outerHeight = 0, clientWidth = 0, clientHeight = 0;
+    if (!m_pWindow->GetSize(&outerWidth, &outerHeight) || !m_pWindow->GetClientSize(&clientWidth, &clientHeight))
+        return;
+    std::vector<YDKPtr<YWSWindow>> children;
+    const uint32_t count = m_pWindow->GetChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        YDKPtr<YWSWindow> child;
+        if (m_pWindow->GetChild(i, &child) && !child.IsNull() && child->IsVisible())
+            children.push_back(child);
+    }
+    float x = 6, tallest = 0;
+    for (const auto& child : children)
+    {
+        float cx = 0, cy = 0, w = 0, h = 0;
+        child->GetPosition(&cx, &cy);
+        child->GetSize(&w, &h);
+        child->Move(x, cy);
+        x += w + (child.Get() == m_timer.Get() ? 2 : 0);
+        tallest = std::max(tallest, h);
+    }
+    for (const auto& child : children)
+    {
+        float cx = 0, cy = 0, w = 0, h = 0;
+        child->GetPosition(&cx, &cy);
+        child->GetSize(&w, &h);
+        child->Move(cx, h < tallest ? (tallest - h) * 0.5f + 1 : 1);
+    }
+    const float width = outerWidth - clientWidth + x, height = outerHeight - clientHeight + 2 + tallest;
+    m_pWindow->SetSize(width, height);
+    m_host->SetSize(width, height);
+}
+
+YVMVoteViewToolbarImpl::~YVMVoteViewToolbarImpl()
+{
+    if (m_bRegistered)
+        m_pManager->RemoveCallback(this);
+    _RemoveAllClasses();
+    if (!m_dropDown.IsNull() && m_nPlaceholder != YWS_ID_NONE)
+    {
+        if (!m_dropDown->IsDestroyed())
+            m_dropDown->RemoveItem(m_nPlaceholder);
+        g_oWindowSystem->ReleaseId(m_nPlaceholder);
+    }
+    if (!m_tickTimer.IsNull())
+    {
+        if (m_pEventManager != nullptr)
+            m_pEventManager->RemoveListener(m_tickTimer);
+        m_tickTimer->Stop();
+        m_tickTimer.Release();
+    }
+    if (m_pEventManager != nullptr)
+        m_pEventManager->Release();
+    if (m_bListening)
+    {
+        for (YWSWindow* window :
+             {m_host.Get(), m_pWindow, m_timer.Get(), m_responses.Get(), m_dropDown.Get(), m_topLevel.Get()})
+            if (window != nullptr)
+                window->RemoveCallback(m_pListener, 1);
+    }
+    m_pollingBar.Release();
+    m_questionsBar.Release();
+    if (m_pWindow != nullptr)
+    {
+        if (!m_pWindow->IsDestroyed())
+            m_pWindow->Close();
+        m_pWindow->Release();
+        m_pWindow = nullptr;
+    }
+    if (!m_host.IsNull() && !m_host->IsDestroyed())
+        m_host->Close();
+}
+
+int32_t YVMVoteViewToolbarImpl::Retain()
+{
+    return !g_oThreadExchange.IsNull() ? g_oThreadExchange->Increment(&m_nRefCount) : ++m_nRefCount;
+}
+
+int32_t YVMVoteViewToolbarImpl::Release()
+{
+    const int32_t count =
+        !g_oThreadExchange.IsNull() ? g_oThreadExchange->Decrement(&m_nRefCount) : --m_nRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+YOSBOOL YVMVoteViewToolbarImpl::QueryInterface(const YOSIID& id, void** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (YOSIsEqualId(id, IID_YVMVoteViewToolbarDetails))
+        *out = static_cast<YVMVoteViewToolbarDetails*>(this);
+    else if (YOSIsEqualId(id, IID_YOSInterface) || YOSIsEqualId(id, IID_YVMVoteViewToolbar))
+        *out = static_cast<YVMVoteViewToolbar*>(this);
+    else
+        return 0;
+    Retain();
+    return 1;
+}
+
+YOSBOOL YVMVoteViewToolbarImpl::GetWindow(YWSWindow** out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = m_host.Get();
+    if (*out == nullptr)
+        return 0;
+    m_host->Retain();
+    return 1;
+}
+
+uint16_t YVMVoteViewToolbarImpl::ItemId(const wchar_t* name) const
+{
+    const auto found = m_ids.find(name);
+    return found != m_ids.end() ? found->second : YWS_ID_NONE;
+}
+
+YOSBOOL YVMVoteViewToolbarImpl::IsTimerRunning()
+{
+    return !m_tickTimer.IsNull() && m_tickTimer->IsRunning() ? 1 : 0;
+}
+
+YWSWindow* YVMVoteViewToolbarImpl::GetPart(uint32_t which)
+{
+    return which == 0 ? m_pollingBar.Get() : which == 1 ? m_questionsBar.Get() : which == 2 ? m_dropDown.Get() : nullptr;
+}
+
+void YVMVoteViewToolbarImpl::Press(const wchar_t* name)
+{
+    const uint16_t id = ItemId(name);
+    for (YWSWindow* bar : {m_pollingBar.Get(), m_questionsBar.Get()})
+        if (bar->IsItemEnabled(id))
+        {
+            OnWindowCommand(bar, id);
+            return;
+        }
+}
+
+uint16_t YVMVoteViewToolbarImpl::_ItemOf(YVMClass* classObject) const
+{
+    const auto found = m_classItems.find(classObject);
+    return found != m_classItems.end() ? found->second : YWS_ID_NONE;
+}
+
+// ---- the buttons
+
+void YVMVoteViewToolbarImpl::Update()
+{
+    if (m_pWindow == nullptr)
+        return;
+    YDKPtr<YVMClass> active = ModelActiveClass();
+    if (!active.IsNull() && !m_dropDown.IsNull())
+        m_dropDown->SetSelection(_ItemOf(active));
+    const uint32_t state = m_pManager->GetAssessmentState();
+    const uint32_t mode = m_pManager->GetAssessmentType();
+    const bool running = state != YVM_ASSESSMENT_IDLE;
+    const bool canStart = running || m_pImpl->CanStartActivity(true, false);
+    const bool canStartSelfPaced = !running && m_pImpl->CanStartActivity(true, true);
+
+    YWSWindow* polling = m_pollingBar;
+    YWSWindow* questions = m_questionsBar;
+    polling->CheckItem(ItemId(L"BUTTON_ATTENDANCE"), mode == YVM_ASSESSMENT_ATTENDANCE ? 1 : 0);
+    const bool pollable = canStart && mode != YVM_ASSESSMENT_ATTENDANCE;
+    for (const wchar_t* button : {L"BUTTON_POLLING", L"BUTTON_ASK_POLLING"})
+    {
+        const uint16_t id = ItemId(button);
+        polling->EnableItem(id, pollable ? 1 : 0);
+        polling->SetItemImage(id, running ? m_stopImage.Get() : m_startImage.Get());
+        polling->SetItemText(id, ToolbarText(running ? L"STR_STOP_POLLING" : L"STR_START_POLLING"));
+        polling->CheckItem(id, running && mode == YVM_ASSESSMENT_QUESTIONS ? 1 : 0);
+    }
+    questions->EnableItem(ItemId(L"BUTTON_POLLING_SELF_PACED"), canStartSelfPaced && !running ? 1 : 0);
+    if (!running)
+        _StopElapsedTime();
+    const bool questionResults = m_pImpl->HasQuestionResults();
+    const bool sessionResults = m_pImpl->HasSessionResults();
+    polling->EnableItem(ItemId(L"BUTTON_QUESTION_RESULTS"), questionResults ? 1 : 0);
+    polling->EnableItem(ItemId(L"BUTTON_SESSION_RESULTS"), sessionResults ? 1 : 0);
+    polling->EnableItem(ItemId(L"BUTTON_RESULTS"), questionResults || sessionResults ? 1 : 0);
+    questions->EnableItem(ItemId(L"BUTTON_QUESTIONS"), m_pImpl->HasStudentQuestions() ? 1 : 0);
+}
+
+void YVMVoteViewToolbarImpl::OnWindowCommand(YWSWindow* sender, uint16_t id)
+{
+    // Commands of other windows of the top-level are not ours.
+    if (id == YWS_ID_NONE || (sender != m_pollingBar.Get() && sender != m_questionsBar.Get()))
+        return;
+    if (id == ItemId(L"BUTTON_ATTENDANCE"))
+        _Launch(L"bus:attendance", L"\"<COMMAND NAME=\"YVM_ATTENDANCE\" />\"");
+    else if (id == ItemId(L"BUTTON_POLLING") || id == ItemId(L"BUTTON_ASK_POLLING"))
+        _ToggleActivity(false, -1, 0);
+    else if (id == ItemId(L"BUTTON_POLLING_SELF_PACED"))
+        _ToggleActivity(true, -1, 0);
+    else if (id == ItemId(L"BUTTON_QUESTION_RESULTS"))
+        _ShowResultsWindow(false);
+    else if (id == ItemId(L"BUTTON_SESSION_RESULTS"))
+        _ShowResultsWindow(true);
+    else if (id == ItemId(L"BUTTON_QUESTIONS"))
+        _ShowStudentQuestions();
+    else if (id == ItemId(L"BUTTON_PRINT_TEST"))
+        m_pManager->PrintSelfPacedTest();
+    else if (id == ItemId(L"BUTTON_SETTINGS"))
+        _Launch(L"bus:settings", L"\"<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>\"");
+    else
+        for (const QuestionType& type : kQuestionTypes)
+            if (id == ItemId(type.item))
+            {
+                _ToggleActivity(false, type.type, type.answers);
+                break;
+            }
+}
+
+void YVMVoteViewToolbarImpl::_Launch(const wchar_t* application, const wchar_t* words)
+{
+    YDKPtr<YOSApplication> found;
+    if (g_oApplicationManager.IsNull() || !g_oApplicationManager->FindApplication(application, &found) ||
+        found.IsNull())
+        return;
+    YDKPtr<YOSApplicationInstance> instance;
+    found->Launch(words, &instance);
+}
+
+void YVMVoteViewToolbarImpl::_ToggleActivity(bool selfPaced, int32_t questionType, uint32_t answerCount)
+{
+    if (selfPaced && !kSelfPacedWindow)
+        return;
+    YDKPtr<YVMSession> session;
+    const bool hasSession = m_pManager->GetSession(&session) && !session.IsNull();
+    if (!hasSession || selfPaced)
+    {
+        if (hasSession)
+            m_pManager->EndSession();
+        m_pManager->StartSession(0);
+    }
+    session.Release();
+    if (!m_pManager->GetSession(&session) || session.IsNull())
+        return;
+    if (m_pManager->GetAssessmentState() != YVM_ASSESSMENT_IDLE)
+    {
+        m_pImpl->StopActivity();
+        return;
+    }
+    m_pImpl->StartPolling(false, static_cast<uint32_t>(questionType), answerCount);
+}
+
+void YVMVoteViewToolbarImpl::_ShowResultsWindow(bool sessionKind)
+{
+    YDKPtr<YOSXMLElement> element;
+    const YOSBOOL got = sessionKind ? m_pManager->GetSessionResults(nullptr, &element)
+                                    : m_pManager->GetQuestionResults(nullptr, &element);
+    YDKPtr<YOSXMLDocument> document;
+    YDKPtr<YOSString> text;
+    if (!got || element.IsNull() || g_oXMLFactory.IsNull() || !g_oXMLFactory->CreateDocument(&document) ||
+        document.IsNull() || !document->AppendChild(element) || !document->SaveToString(&text) || text.IsNull())
+        return;
+    YVMVoteViewResultsWindow* window = YVMVoteViewResultsWindow::Create(
+        sessionKind ? YVMResultsKind::kSession : YVMResultsKind::kQuestion, text->GetBuffer());
+    if (window == nullptr)
+        return;
+    window->RunModal(m_pWindow);
+    window->Release();
+}
+
+// The student windows are not there yet: the responses and the raised
+// questions open nothing.
+void YVMVoteViewToolbarImpl::_ShowResponses() {}
+
+void YVMVoteViewToolbarImpl::_ShowStudentQuestions() {}
+
+void YVMVoteViewToolbarImpl::OnStudentFlagsChanged()
+{
+    Update();
+}
+
+void YVMVoteViewToolbarImpl::OnStudentResponded(YVMStudent*)
+{
+    Update();
+}
+
+void YVMVoteViewToolbarImpl::OnResponseCountChanged(uint32_t count)
+{
+    m_nResponses = count;
+    if (!m_responses.IsNull())
+        m_responses->Invalidate(0, nullptr);
+}
+
+void YVMVoteViewToolbarImpl::OnAssessmentStarted()
+{
+    _StartElapsedTime();
+    Update();
+}
+
+void YVMVoteViewToolbarImpl::OnAssessmentStopped()
+{
+    _StopElapsedTime();
+    Update();
+}
+
+// ---- the class list
+
+void YVMVoteViewToolbarImpl::OnClassCreated(YVMClass* classObject)
+{
+    if (m_dropDown.IsNull() || classObject == nullptr || !ClassHasStudents(classObject) ||
+        m_classItems.count(classObject) != 0)
+        return;
+    const uint16_t id = g_oWindowSystem->CreateId();
+    _InsertClassItem(id, ClassNameOf(classObject).c_str());
+    m_classItems[classObject] = id;
+    m_itemClasses[id] = YDKPtr<YVMClass>(classObject);
+}
+
+void YVMVoteViewToolbarImpl::OnStudentAdded(YVMStudent*, YVMClass* classObject)
+{
+    OnClassCreated(classObject);
+}
+
+void YVMVoteViewToolbarImpl::OnStudentRemoved(YVMStudent*, YVMClass* classObject)
+{
+    if (classObject != nullptr && !ClassHasStudents(classObject))
+        OnClassDeleted(classObject);
+}
+
+void YVMVoteViewToolbarImpl::OnClassDeleted(YVMClass* classObject)
+{
+    const uint16_t id = _ItemOf(classObject);
+    if (m_dropDown.IsNull() || id == YWS_ID_NONE)
+        return;
+    m_classItems.erase(classObject);
+    m_itemClasses.erase(id);
+    if (!m_dropDown->IsDestroyed())
+        m_dropDown->RemoveItem(id);
+    g_oWindowSystem->ReleaseId(id);
+}
+
+void YVMVoteViewToolbarImpl::OnClassRenamed(YVMClass* classObject)
+{
+    const uint16_t id = _ItemOf(classObject);
+    if (m_dropDown.IsNull() || id == YWS_ID_NONE)
+        return;
+    const bool selected = m_dropDown->GetSelection() == id;
+    m_dropDown->RemoveItem(id);
+    _InsertClassItem(id, ClassNameOf(classObject).c_str());
+    if (selected)
+        m_dropDown->SetSelection(id);
+}
+
+void YVMVoteViewToolbarImpl::_InsertClassItem(uint16_t id, const wchar_t* name)
+{
+    std::wstring lowered = name != nullptr ? name : L"";
+    for (wchar_t& c : lowered)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const uint32_t count = m_dropDown->GetItemCount();
+    const uint32_t first = m_bPlaceholderRemoved || m_nPlaceholder == YWS_ID_NONE ? 0 : 1;
+    for (uint32_t at = first; at < count; ++at)
+    {
+        const auto found = m_itemClasses.find(m_dropDown->GetItemIdAt(at));
+        if (found == m_itemClasses.end())
+            continue;
+        if (LoweredClassName(found->second) >= lowered)
+        {
+            m_dropDown->InsertItem(at, id, name, nullptr);
+            return;
+        }
+    }
+    m_dropDown->AddItem(id, name, nullptr);
+}
+
+void YVMVoteViewToolbarImpl::_RemoveChooseItem()
+{
+    if (m_bPlaceholderRemoved || m_nPlaceholder == YWS_ID_NONE)
+        return;
+    m_dropDown->RemoveItem(m_nPlaceholder);
+    m_bPlaceholderRemoved = true;
+}
+
+void YVMVoteViewToolbarImpl::_RestoreChooseItem()
+{
+    if (!m_bPlaceholderRemoved)
+        return;
+    m_dropDown->InsertItem(0, m_nPlaceholder, ToolbarText(L"STR_CHOOSE_CLASS"), nullptr);
+    m_bPlaceholderRemoved = false;
+}
+
+void YVMVoteViewToolbarImpl::_RemoveAllClasses()
+{
+    while (!m_classItems.empty())
+    {
+        YVMClass* first = m_classItems.begin()->first;
+        OnClassDeleted(first);
+        // Without a drop-down nothing was listed; never loop on it.
+        if (m_classItems.count(first) != 0)
+            m_classItems.erase(first);
+    }
+}
+
+void YVMVoteViewToolbarImpl::OnClassChanged(YVMClass*)
+{
+    if (!m_dropDown.IsNull())
+    {
+        YDKPtr<YVMClass> active = ModelActiveClass();
+        if (active.IsNull())
+        {
+            _RestoreChooseItem();
+            m_dropDown->SetSelection(m_nPlaceholder);
+        }
+        else if (_ItemOf(active) != YWS_ID_NONE)
+        {
+            m_dropDown->SetSelection(_ItemOf(active));
+            _RemoveChooseItem();
+        }
+    }
+    Update();
+}
+
+bool YVMVoteViewToolbarImpl::_Ask(const wchar_t* question)
+{
+    return YDKMessageBox(m_pWindow, ToolbarText(question), ToolbarText(L"STR_VOTE_VIEW_TOOLBAR"), kYesNo) == kYes;
+}
+
+void YVMVoteViewToolbarImpl::OnWindowListSelectionChanged(YWSWindow* sender)
+{
+    if (m_dropDown.IsNull() || sender != m_dropDown.Get())
+        return;
+    const uint16_t chosen = m_dropDown->GetSelection();
+    if (chosen == YWS_ID_NONE || chosen == m_nPlaceholder)
+    {
+        Update();
+        return;
+    }
+    YDKPtr<YVMClass> active = ModelActiveClass();
+    if (!active.IsNull() && chosen != _ItemOf(active) && !_Ask(L"STR_CONFIRM_END_CLASS"))
+    {
+        m_dropDown->SetSelection(_ItemOf(active));
+        return;
+    }
+    YDKPtr<YVMSession> session;
+    if (m_pManager->GetSession(&session) && !session.IsNull())
+    {
+        YDKPtr<YVMClass> sessionClass;
+        session->GetClass(&sessionClass);
+        const uint16_t sessionItem = _ItemOf(sessionClass);
+        if (chosen != sessionItem && !_Ask(L"STR_CONFIRM_STOP_ACTIVITY"))
+        {
+            m_dropDown->SetSelection(sessionItem);
+            return;
+        }
+    }
+    const auto found = m_itemClasses.find(m_dropDown->GetSelection());
+    if (!g_oVoteManager.IsNull())
+        g_oVoteManager->SetActiveClass(found != m_itemClasses.end() ? found->second.Get() : nullptr);
+    Update();
+}
+
+// ---- the elapsed time and the count
+
+void YVMVoteViewToolbarImpl::OnEvent(YOSEvent* event)
+{
+    if (event != nullptr && YOSEventTypeNumber(event->GetCode()) == 0 && YOSEventCode(event->GetCode()) == kTickCode)
+    {
+        _AddElapsedSeconds(1);
+        return;
+    }
+    YDKWindow<YWSWindow>::OnEvent(event);
+}
+
+void YVMVoteViewToolbarImpl::_StartElapsedTime()
+{
+    m_nElapsed = 0;
+    if (!m_tickTimer.IsNull())
+        m_tickTimer->Start();
+    if (!m_timer.IsNull())
+        m_timer->Invalidate(0, nullptr);
+}
+
+void YVMVoteViewToolbarImpl::_StopElapsedTime()
+{
+    m_nElapsed = 0;
+    if (!m_tickTimer.IsNull() && m_tickTimer->Stop() && !m_timer.IsNull())
+        m_timer->Invalidate(0, nullptr);
+}
+
+void YVMVoteViewToolbarImpl::_AddElapsedSeconds(uint32_t seconds)
+{
+    m_nElapsed = std::min<uint32_t>(m_nElapsed + seconds, YVM_TOOLBAR_MAX_SECONDS);
+    if (!m_timer.IsNull())
+        m_timer->Invalidate(0, nullptr);
+}
+
+std::wstring YVMVoteViewToolbarImpl::ElapsedText(uint32_t seconds)
+{
+    const uint32_t s = std::min(seconds, YVM_TOOLBAR_MAX_SECONDS);
+    const wchar_t text[] = {wchar_t(L'0' + s / 600), wchar_t(L'0' + (s / 60) % 10), L':',
+                            wchar_t(L'0' + (s % 60) / 10), wchar_t(L'0' + (s % 60) % 10), 0};
+    return text;
+}
+
+std::wstring YVMVoteViewToolbarImpl::CountText(uint32_t count)
+{
+    // Two digits: more than 99 answers show 99.
+    const uint32_t n = std::min<uint32_t>(count, 99);
+    const wchar_t text[] = {wchar_t(L'0' + n / 10), wchar_t(L'0' + n % 10), 0};
+    return text;
+}
+
+void YVMVoteViewToolbarImpl::_DrawDigit(YGSGraphics* graphics, uint32_t glyph, float x, float y)
+{
+    if (m_numbers.IsNull())
+        return;
+    if (glyph >= 1 && glyph <= 9)
+        graphics->DrawImagePart(m_numbers, 0, float((glyph - 1) * 16), 9, float(glyph * 16), x, y);
+    else if (glyph == 0)
+        graphics->DrawImagePart(m_numbers, 0, 144, 9, 161, x, y);
+    else if (glyph == 11)
+        graphics->DrawImagePart(m_numbers, 0, 160, 9, 177, x, y);
+}
+
+void YVMVoteViewToolbarImpl::OnWindowDraw(YWSWindow* sender, YGSGraphics* graphics, int32_t left, int32_t top,
+                                          int32_t right, int32_t bottom)
+{
+    if (graphics == nullptr)
+        return;
+    const YGSCOLOR background = g_oWindowSystem->GetSystemColor(YWS_COLOR_PANEL);
+    if (sender == m_pWindow || sender == m_host.Get())
+    {
+        graphics->FillRectangle(float(left), float(top), float(right), float(bottom), background);
+        return;
+    }
+    if (sender != m_timer.Get() && sender != m_responses.Get())
+        return;
+    float w = 0, h = 0;
+    sender->GetClientSize(&w, &h);
+    graphics->FillRectangle(0, 0, w, h, background);
+    const float y = (h - 16) * 0.5f;
+    if (sender == m_timer.Get())
+    {
+        const std::wstring text = ElapsedText(m_nElapsed);
+        const float xs[] = {4, 14, 23, 32, 42};
+        for (size_t n = 0; n < 5; ++n)
+            _DrawDigit(graphics, text[n] == L':' ? 11 : uint32_t(text[n] - L'0'), xs[n], y);
+        return;
+    }
+    const std::wstring count = CountText(m_nResponses);
+    _DrawDigit(graphics, uint32_t(count[0] - L'0'), 4, y);
+    _DrawDigit(graphics, uint32_t(count[1] - L'0'), 15, y);
+}
+
+void YVMVoteViewToolbarImpl::OnWindowMouseDown(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t, int32_t,
+                                               int32_t, uint32_t)
+{
+    if (sender == m_pWindow)
+        m_pWindow->SetFocus();
+    else if (sender == m_responses.Get())
+        _ShowResponses();
+}
