@@ -182,10 +182,10 @@ void YVMVoteViewSelfPacedWindow::_Build(YWSWindow* parent)
     m_pWindow->AddCallback(m_pListener);
     m_pWindow->SetVisible(0);
 
-    // The host's top-level, hidden while this window lives.
+    // The host's top-level, hidden while this window lives. The holder
+    // retains the parent itself: a second reference would keep the host,
+    // and with it the window system, for ever.
     YDKPtr<YWSWindow> top(parent);
-    if (parent != nullptr)
-        parent->Retain();
     for (YDKPtr<YWSWindow> up; !top.IsNull() && top->GetParent(&up) && !up.IsNull(); up.Release())
         top = up;
     if (!top.IsNull())

@@ -495,6 +495,9 @@ TEST_F(SelfPacedWindow, ClosingARunningTestAsksFirstAndTheClosingFeedbackGoesOnc
     ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
     host->Show(1);
     ASSERT_TRUE(PumpUntil([&] { return host->IsVisible() != 0; }));
+    // What holds the host before the window: the same once it has gone.
+    const int32_t hostHolders = host->Retain();
+    host->Release();
     auto* driver = new FakeDriver();
     const FakeDriver script = *driver;
     auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
@@ -528,6 +531,8 @@ TEST_F(SelfPacedWindow, ClosingARunningTestAsksFirstAndTheClosingFeedbackGoesOnc
     ASSERT_EQ(script.feedback->size(), 2u);
     EXPECT_EQ((*script.feedback)[1], YVM_FEEDBACK_DONE);
     EXPECT_EQ(*script.ended, 1);
+    EXPECT_EQ(host->Retain(), hostHolders);
+    host->Release();
     host->Destroy();
 }
 
