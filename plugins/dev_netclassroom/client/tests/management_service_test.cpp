@@ -347,7 +347,9 @@ TEST_P(ClassroomServiceTest, ReleasingTheServiceClosesItsConnection)
     server.Last()->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentAckMessage>());
     server.Last()->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPShutdownMsg>());
     ScriptedServer::SendClass(server.Last(), {"Gus"});
-    ASSERT_TRUE(WaitFor([&]() { return loop.Pending() == 3; }));
+    // The completion of the cancelled reply timer may come behind the
+    // blocker too: a fourth call, which does nothing.
+    ASSERT_TRUE(WaitFor([&]() { return loop.Pending() >= 3; })) << loop.Pending();
     service.reset();
     release.set_value();
     loop.Invoke([]() { return true; });
