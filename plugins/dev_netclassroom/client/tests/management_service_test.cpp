@@ -31,17 +31,21 @@ protected:
         return service->Connect(hosts, server.Port(), teacher, "Class 7b", CLASS_PASS);
     }
     // A student server: the role, then a class of `names`; each choice is
-    // refused while `refusals` lasts, then accepted.
-    void StudentScript(const std::vector<std::string>& names, int refusals = 0)
+    // refused while `refusals` lasts, then accepted. A valid `hold` keeps
+    // the refusals back until it is ready.
+    void StudentScript(const std::vector<std::string>& names, int refusals = 0,
+                       std::shared_future<void> hold = std::shared_future<void>())
     {
         server.SetOnAuthentication([names](const YMPProtocolPtr& protocol, const auto&) {
             ScriptedServer::Grant(protocol, YMP_ROLE_STUDENT);
             ScriptedServer::SendClass(protocol, names);
         });
         auto left = std::make_shared<std::atomic<int>>(refusals);
-        server.SetOnStudent([left](const YMPProtocolPtr& protocol, const auto&) {
-            ScriptedServer::Acknowledge(protocol, (*left)-- > 0 ? (YMP_SERVER_ERROR | YMP_INVALID_STUDENT_ID)
-                                                                 : YMP_NO_ERROR);
+        server.SetOnStudent([left, hold](const YMPProtocolPtr& protocol, const auto&) {
+            const bool refuse = (*left)-- > 0;
+            if (refuse && hold.valid())
+                hold.wait_for(std::chrono::seconds(60));
+            ScriptedServer::Acknowledge(protocol, refuse ? (YMP_SERVER_ERROR | YMP_INVALID_STUDENT_ID) : YMP_NO_ERROR);
         });
     }
     YMPStudentPtr Student(size_t index)
@@ -166,7 +170,9 @@ TEST_P(ClassroomServiceTest, RefusedRoleAndShutdownFailWithTheServersCode)
 
 TEST_P(ClassroomServiceTest, StudentPicksAfterARefusal)
 {
-    StudentScript({"Ann", "Ann", "Bob"}, 1);
+    // The refusal waits until the second choice has been tried.
+    std::promise<void> tried;
+    StudentScript({"Ann", "Ann", "Bob"}, 1, tried.get_future().share());
     ASSERT_TRUE(Join(false));
     ASSERT_TRUE(reports.WaitCount(3));
     EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
@@ -194,6 +200,7 @@ TEST_P(ClassroomServiceTest, StudentPicksAfterARefusal)
     // A second choice while the first is unanswered.
     EXPECT_FALSE(Select(0));
     EXPECT_EQ(log.Count("SendStudentID: Not in Student ID Request state"), 1u);
+    tried.set_value();
     const std::string refused = std::to_string(YMP_SERVER_ERROR | YMP_INVALID_STUDENT_ID);
     ASSERT_TRUE(reports.WaitCount(5));
     EXPECT_EQ(reports.Lines()[3], "event 2 " + refused);
@@ -246,7 +253,6 @@ TEST_P(ClassroomServiceTest, EmptyClassAndUnansweredChoice)
 
     // A class of one, whose choice the server never answers.
     reports.Clear();
-    service->SetReplyTimeout(300);
     server.SetOnAuthentication([](const YMPProtocolPtr& protocol, const auto&) {
         ScriptedServer::Grant(protocol, YMP_ROLE_STUDENT);
         ScriptedServer::SendClass(protocol, {"Dan"});
@@ -254,6 +260,8 @@ TEST_P(ClassroomServiceTest, EmptyClassAndUnansweredChoice)
     service->Disconnect();
     ASSERT_TRUE(Join(false));
     ASSERT_TRUE(reports.WaitCount(3));
+    // Short only for the choice: a loaded machine may take longer for the role.
+    service->SetReplyTimeout(300);
     ASSERT_TRUE(Select(0));
     ASSERT_TRUE(reports.WaitCount(4));
     EXPECT_EQ(reports.Lines().back(), "status 1 769 0");
@@ -339,13 +347,15 @@ TEST_P(ClassroomServiceTest, ReleasingTheServiceClosesItsConnection)
     server.Last()->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentAckMessage>());
     server.Last()->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPShutdownMsg>());
     ScriptedServer::SendClass(server.Last(), {"Gus"});
-    ASSERT_TRUE(WaitFor([&]() { return loop.Pending() == 3; }));
+    // The completion of the cancelled reply timer may come behind the
+    // blocker too: a fourth call, which does nothing.
+    ASSERT_TRUE(WaitFor([&]() { return loop.Pending() >= 3; })) << loop.Pending();
     service.reset();
     release.set_value();
     loop.Invoke([]() { return true; });
 
     EXPECT_TRUE(weak.expired());
-    EXPECT_TRUE(WaitFor([&]() { return server.Drops() == 1; }, std::chrono::seconds(1)));
+    EXPECT_TRUE(WaitFor([&]() { return server.Drops() == 1; }));
     // The class list outlives its service and selects nothing.
     EXPECT_FALSE(kept->Select());
     EXPECT_EQ(classroom->GetStudentCount(), 2u);

@@ -75,8 +75,12 @@ TEST_F(SharedVoteDevices, AClientsMasterRunsAVoteOnTheHostsReceivers)
     ASSERT_EQ(Ask(*client, "stop", "stopped"), "stopped 1");
     ASSERT_FALSE(client->WaitLine("event master 2 1", clientMark, kDeadline).empty());
     ASSERT_TRUE(AskUntil(*host, "transport 2", "transport 2 1 1"));
-    ASSERT_FALSE(host->WaitLine("event 2 2 1", hostMark, kDeadline).empty());
-    ASSERT_FALSE(client->WaitLine("event 2 2 1", clientMark, kDeadline).empty());
+    // Each device's stop comes on its own: all of them arrive before counting.
+    for (const char* line : {"event 1 2 1", "event 2 2 1"})
+    {
+        ASSERT_FALSE(host->WaitLine(line, hostMark, kDeadline).empty()) << line;
+        ASSERT_FALSE(client->WaitLine(line, clientMark, kDeadline).empty()) << line;
+    }
     Settle(*client, "client");
     Settle(*host, "host");
     for (const char* line : {"event master 2 0", "event master 2 1", "event 1 2 1", "event 2 2 1"})
