@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "YOSEvents.h"
 #include "YMPProtocol.h"
 #include "YMPServer.h"
+#include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
 #include "YNDNetworkDeviceManager.h"
 
@@ -57,6 +60,10 @@ public:
     uint32_t GetClassChanges() override;
     unsigned long GetClassChangeThread() override;
     int32_t GetActiveClassId() override;
+    void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
+    uint64_t GetCodeComparisons() override;
+    uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    void CheckLoginDeadlines() override;
 
     // The vote model's events, on the GTK thread through the hidden window.
     void OnEvent(YOSEvent* event) override;
@@ -71,7 +78,23 @@ private:
         boost::signals2::connection validated;
         boost::signals2::connection message;
         boost::signals2::connection disconnected;
+        // Wrong or missing codes on this connection.
+        uint32_t refusals = 0;
+        bool validatedSet = false;
+        std::chrono::steady_clock::time_point validatedAt;
     };
+
+    // An authenticated device: the teacher or a student of the active class.
+    struct Device
+    {
+        uint32_t kind;
+        bool teacher;
+        uint32_t number;
+        std::string address;
+        boost::signals2::connection disconnected;
+    };
+    // A validated connection not authenticated by then is ended.
+    static constexpr std::chrono::seconds AUTH_DEADLINE{30};
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
@@ -89,6 +112,15 @@ private:
     void OnMessageAvailable(uint32_t kind, YMPProtocolPtr protocol, YMPMessagePtr message);
     void OnConnectionDropped(uint32_t kind, YMPProtocolPtr protocol, const boost::system::error_code& error);
     void DisconnectProtocolSlots(const YMPProtocolPtr& protocol, bool all);
+    void ProcessAuthentication(uint32_t kind, const YMPProtocolPtr& protocol, const YMPMessagePtr& message);
+    // Sends the refusal and, at the connection's last one or beyond a limit,
+    // the shutdown; the connection is then closed and forgotten.
+    void _Refuse(const YMPProtocolPtr& protocol, uint16_t code, bool close);
+    // The active class's name, code and whether it has students.
+    void _ClassFacts(YNDLoginFacts& facts);
+    uint32_t GetNextDeviceNumber();
+    void _ForgetDevice(const YMPProtocolPtr& protocol);
+    static void _SendShutdown(const YMPProtocolPtr& protocol, uint16_t code);
     // Closes and forgets the kind's pending connections (its server stopped).
     void _DropPending(uint32_t kind);
 
@@ -96,6 +128,9 @@ private:
     void DisconnectDevicesIOServiceThread(uint32_t kind, uint16_t code);
     void WhackDevicesIOServiceThread(uint32_t kind);
     void _EndRemoval();
+    // Ends the removal once no device it sent a shutdown to is left.
+    void _EndRemovalWhenDone();
+    bool _IsRemoved(const Device& device);
     void _ListenToVoteModel();
     void _StopListening();
     void OnActiveClassChanged(YVMClass* classObject);
@@ -108,12 +143,18 @@ private:
     std::string m_bindAddress;
     std::wstring m_teacherCode;
     std::map<YMPProtocolPtr, Pending> m_pending;
+    std::map<YMPProtocolPtr, Device> m_devices;
+    YMPProtocolPtr m_teacher;
+    uint32_t m_nextDevice = 0;
+    YNDLoginLimits m_limits;
 
     std::mutex m_waitLock;
     std::condition_variable m_removal;
     bool m_bRemoving = false;
     bool m_bStopping = false;
     bool m_bHold = false;
+    // The kind being removed; 2 while none is.
+    uint32_t m_nRemovalKind = 2;
 
     YOSEventListener* m_pListener = nullptr;
     YWSWindow* m_pDummyWindow = nullptr;
