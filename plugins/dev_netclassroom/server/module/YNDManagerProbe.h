@@ -32,6 +32,9 @@ public:
     virtual uint64_t GetCodeComparisons() = 0;
     // Authenticated devices of a kind: the teacher or the students.
     virtual uint32_t GetDeviceCount(uint32_t kind, bool teacher) = 0;
+    // Student rows claimed, and the row the named device holds (-1: none).
+    virtual uint32_t GetClaimCount() = 0;
+    virtual int32_t GetClaimedStudent(const char* deviceName) = 0;
     // Ends the validated connections past their authentication deadline now
     // (the servers also check on every message).
     virtual void CheckLoginDeadlines() = 0;

@@ -20,6 +20,7 @@
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
 #include "YOSSystem.h"
+#include "YDKInterfaces.h"
 #include "YVMManager.h"
 
 using namespace boost::placeholders;
@@ -200,6 +201,8 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
 {
     std::lock_guard<std::recursive_mutex> voters(m_voterLock);
     m_activeClass = YDKPtr<YVMClass>(classObject);
+    m_studentOwners.clear();
+    m_studentAssignments.clear();
 }
 
 uint32_t YTDNetworkDeviceManager::GetClassChanges()
@@ -638,9 +641,90 @@ void YTDNetworkDeviceManager::_ClassFacts(YNDLoginFacts& facts)
     if (m_activeClass->GetPassword(&code) && !code.IsNull())
         facts.classCode = code->GetBuffer();
     YDKPtr<YOSList> students;
-    // Students of a hidden class are handed out as they log in.
+    // Students of a hidden class are handed out once the code is accepted.
     facts.hasStudents = m_activeClass->IsHidden() ||
                         (m_activeClass->GetStudents(&students) && !students.IsNull() && students->GetCount() != 0);
+}
+
+std::vector<YDKPtr<YVMStudent>> YTDNetworkDeviceManager::_StudentsFor(const std::wstring& deviceId,
+                                                                      YDKPtr<YVMClass>& classObject)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    classObject = m_activeClass;
+    if (m_activeClass.IsNull())
+        return {};
+    YDKPtr<YOSList> list;
+    std::vector<YDKPtr<YVMStudent>> members;
+    if (m_activeClass->GetStudents(&list) && !list.IsNull())
+        members = YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent);
+    if (!m_activeClass->IsHidden())
+        return members;
+    auto assigned = m_studentAssignments.find(deviceId);
+    if (assigned != m_studentAssignments.end())
+    {
+        for (const YDKPtr<YVMStudent>& student : members)
+            if (student->GetID() == assigned->second)
+                return {student};
+        return {};
+    }
+    if (members.size() <= m_studentOwners.size() && !YNDGlobal().voteModel.IsNull())
+    {
+        // Every student is taken: one more anonymous student joins the class.
+        const std::wstring first = std::to_wstring(members.size() + 1);
+        YDKPtr<YVMStudent> made;
+        if (YNDGlobal().voteModel->CreateStudent(first.c_str(), nullptr, nullptr, 1, &made) && !made.IsNull() &&
+            m_activeClass->AddStudent(made))
+            members.push_back(made);
+    }
+    for (const YDKPtr<YVMStudent>& student : members)
+    {
+        const int32_t row = student->GetID();
+        if (m_studentOwners.count(row) != 0)
+            continue;
+        m_studentOwners[row] = deviceId;
+        m_studentAssignments[deviceId] = row;
+        return {student};
+    }
+    return {};
+}
+
+void YTDNetworkDeviceManager::_ForgetAssignment(const std::wstring& deviceId)
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    auto assigned = m_studentAssignments.find(deviceId);
+    if (assigned == m_studentAssignments.end())
+        return;
+    m_studentOwners.erase(assigned->second);
+    m_studentAssignments.erase(assigned);
+}
+
+bool YTDNetworkDeviceManager::ClaimStudentID(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    return m_claims.insert(id).second;
+}
+
+void YTDNetworkDeviceManager::ReleaseStudentID(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    m_claims.erase(id);
+}
+
+uint32_t YTDNetworkDeviceManager::GetClaimCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    return static_cast<uint32_t>(m_claims.size());
+}
+
+int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    const std::wstring name = Wide(deviceName != nullptr ? deviceName : "");
+    for (const auto& each : m_devices)
+        if (each.second.device && each.second.device->GetName() == name)
+            return each.second.device->GetStudentID();
+    return -1;
 }
 
 void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
@@ -687,11 +771,28 @@ void YTDNetworkDeviceManager::ProcessAuthentication(uint32_t kind, const YMPProt
     facts.teacherPresent = static_cast<bool>(m_teacher);
     _ClassFacts(facts);
     m_limits.CountComparison();
-    const YNDRoleDecision decision = YNDDecideRole(facts);
+    YNDRoleDecision decision = YNDDecideRole(facts);
     YNDWipe(facts.teacherCode);
     YNDWipe(facts.classCode);
+    std::vector<YDKPtr<YVMStudent>> students;
+    YDKPtr<YVMClass> classObject;
+    std::wstring deviceId;
+    if (decision.role == YMP_ROLE_STUDENT)
+    {
+        // Only an accepted student is given (or makes) a hidden student.
+        if (!YNDWideFromUtf8(authentication->GetDeviceID(), &deviceId))
+            deviceId.clear();
+        students = _StudentsFor(deviceId, classObject);
+        if (students.empty())
+        {
+            YND_LOG(YOS_LOG_TRACE, 0, this, L"No student for the device");
+            decision = YNDRoleDecision();
+        }
+    }
     if (decision.code != YND_CODE_OK)
     {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"Authentication refused with 0x%x (%ls)", decision.code,
+                facts.teacher ? L"teacher" : L"student");
         bool close = false;
         if (decision.code == YND_CODE_WRONG_CODE)
         {
@@ -712,9 +813,15 @@ void YTDNetworkDeviceManager::ProcessAuthentication(uint32_t kind, const YMPProt
     device.address = address;
     device.disconnected = found->second.disconnected;
     m_pending.erase(found);
+    std::wstring name;
+    if (!YNDWideFromUtf8(authentication->GetDeviceName(), &name))
+        name.clear();
+    device.device = boost::make_shared<YTDNetworkDevice>(this, protocol, name, device.number, device.teacher,
+                                                         classObject, students);
     m_devices[protocol] = device;
     if (device.teacher)
         m_teacher = protocol;
+    device.device->Start();
     YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Authenticated %ls device %u from %ls",
             device.teacher ? L"teacher" : L"student", device.number, Wide(address).c_str());
 }
@@ -751,7 +858,11 @@ void YTDNetworkDeviceManager::_ForgetDevice(const YMPProtocolPtr& protocol)
         protocol->DisconnectDisconnected(found->second.disconnected);
     if (m_teacher == protocol)
         m_teacher.reset();
+    YTDNetworkDevicePtr device = found->second.device;
     m_devices.erase(found);
+    // Its claim goes with it.
+    if (device)
+        device->Shutdown();
 }
 
 void YTDNetworkDeviceManager::SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock)
@@ -894,7 +1005,7 @@ void YTDNetworkDeviceManager::DisconnectDevicesIOServiceThread(uint32_t kind, ui
         }
         for (const auto& each : m_devices)
             if (_IsRemoved(each.second))
-                _SendShutdown(each.first, code);
+                each.second.device->SendShutdown(code);
         _EndRemovalWhenDone();
     });
 }

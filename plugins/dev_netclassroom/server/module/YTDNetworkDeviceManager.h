@@ -10,6 +10,8 @@
 #include <functional>
 #include <condition_variable>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,10 +25,12 @@
 #include "YMPServer.h"
 #include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
+#include "YTDNetworkDevice.h"
 #include "YNDNetworkDeviceManager.h"
 
 class YDKEventManager;
 class YVMClass;
+class YVMStudent;
 class YWSWindow;
 
 class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>,
@@ -63,7 +67,13 @@ public:
     void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
     uint64_t GetCodeComparisons() override;
     uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    uint32_t GetClaimCount() override;
+    int32_t GetClaimedStudent(const char* deviceName) override;
     void CheckLoginDeadlines() override;
+
+    // A student row is held by at most one device; false when it is taken.
+    bool ClaimStudentID(int32_t id);
+    void ReleaseStudentID(int32_t id);
 
     // The vote model's events, on the GTK thread through the hidden window.
     void OnEvent(YOSEvent* event) override;
@@ -92,6 +102,7 @@ private:
         uint32_t number;
         std::string address;
         boost::signals2::connection disconnected;
+        YTDNetworkDevicePtr device;
     };
     // A validated connection not authenticated by then is ended.
     static constexpr std::chrono::seconds AUTH_DEADLINE{30};
@@ -119,6 +130,10 @@ private:
     // The active class's name, code and whether it has students.
     void _ClassFacts(YNDLoginFacts& facts);
     uint32_t GetNextDeviceNumber();
+    // The students a student device of the active class may choose from; for
+    // a hidden class the one student kept for (or handed to) the device id.
+    std::vector<YDKPtr<YVMStudent>> _StudentsFor(const std::wstring& deviceId, YDKPtr<YVMClass>& classObject);
+    void _ForgetAssignment(const std::wstring& deviceId);
     void _ForgetDevice(const YMPProtocolPtr& protocol);
     static void _SendShutdown(const YMPProtocolPtr& protocol, uint16_t code);
     // Closes and forgets the kind's pending connections (its server stopped).
@@ -164,6 +179,11 @@ private:
     // Guards the active class (and later the voters' records).
     std::recursive_mutex m_voterLock;
     YDKPtr<YVMClass> m_activeClass;
+    // Hidden class: row id -> device id and device id -> row id.
+    std::map<int32_t, std::wstring> m_studentOwners;
+    std::map<std::wstring, int32_t> m_studentAssignments;
+    // Rows claimed by a device (devices lock).
+    std::set<int32_t> m_claims;
     uint32_t m_nClassChanges = 0;
     unsigned long m_nClassChangeThread = 0;
     std::condition_variable m_holdChanged;

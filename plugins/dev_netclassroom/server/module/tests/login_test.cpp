@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,7 +17,11 @@
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTCPConnection.h"
+#include "YDKInterfaces.h"
+#include "YDKGlobals.h"
 #include "YNDManagerProbe.h"
+#include "YOSSystem.h"
+#include "YVMManager.h"
 
 namespace
 {
@@ -91,11 +97,16 @@ public:
     {
         return m_protocol && Eventually([this] { return m_protocol->GetState() == 4; });
     }
-    bool Authenticate(bool teacher, const std::string& code, const std::string& className = "")
+    bool Authenticate(bool teacher, const std::string& code, const std::string& className = "",
+                      const std::string& deviceId = "thin-1")
     {
         return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
-                                boost::make_shared<YMPAuthenticationMsg>("thin-1", "Thin", "1", "1", teacher,
+                                boost::make_shared<YMPAuthenticationMsg>(deviceId, deviceId, "1", "1", teacher,
                                                                          className, code));
+    }
+    bool Choose(const std::string& id)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentMessage>("", 0, "", id));
     }
     // "role R CODE" and "shutdown CODE", in order.
     std::vector<std::string> Lines()
@@ -109,6 +120,15 @@ public:
                                 std::to_string(role->GetErrorCode().GetErrorCode()));
             else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
                 lines.push_back("shutdown " + std::to_string(shutdown->GetErrorCode().GetErrorCode()));
+            else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
+                lines.push_back("ack " + std::to_string(ack->GetErrorCode().GetErrorCode()));
+            else if (auto list = boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
+            {
+                std::string line = "class " + list->GetClassName();
+                for (const YMPStudentElementPtr& student : list->GetStudents())
+                    line += " " + student->GetStudentName() + "=" + student->GetStudentID();
+                lines.push_back(line);
+            }
         }
         return lines;
     }
@@ -349,5 +369,233 @@ TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
     EXPECT_TRUE(deaf.WaitClosed());
     EXPECT_TRUE(NoDevices());
     ASSERT_TRUE(manager->StartService(0));
+}
+
+// ---- students of the active class
+
+YDKPtr<YVMManager> Model()
+{
+    YDKPtr<YVMManager> model;
+    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive()));
+    return model;
+}
+
+YDKPtr<YVMClass> MakeClass(const wchar_t* name, bool hidden, const wchar_t* code,
+                           const std::vector<const wchar_t*>& students)
+{
+    YDKPtr<YVMManager> model = Model();
+    YDKPtr<YVMClass> made;
+    EXPECT_TRUE(model->CreateClass(name, hidden ? 1 : 0, &made));
+    if (made.IsNull())
+        return made;
+    EXPECT_TRUE(made->SetPassword(code));
+    for (const wchar_t* first : students)
+    {
+        YDKPtr<YVMStudent> student;
+        EXPECT_TRUE(model->CreateStudent(first, nullptr, nullptr, hidden ? 1 : 0, &student));
+        EXPECT_TRUE(made->AddStudent(student));
+    }
+    return made;
+}
+
+bool Activate(const YDKPtr<YVMClass>& chosen)
+{
+    Model()->SetActiveClass(chosen);
+    return Eventually([&] { return LoginProbe()->GetActiveClassId() == chosen->GetID(); });
+}
+
+std::string ClassCode(const YDKPtr<YVMClass>& owner)
+{
+    YDKPtr<YOSString> code;
+    return owner->GetPassword(&code) && !code.IsNull() ? YDKToUTF8(code->GetBuffer()) : std::string();
+}
+
+uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
+{
+    YDKPtr<YOSList> list;
+    return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
+}
+
+int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
+{
+    YDKPtr<YOSList> list;
+    if (!owner->GetStudents(&list) || list.IsNull())
+        return -1;
+    for (const YDKPtr<YVMStudent>& student : YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent))
+    {
+        YDKPtr<YOSString> name;
+        if (student->GetFirstName(&name) && !name.IsNull() && first == name->GetBuffer())
+            return student->GetID();
+    }
+    return -1;
+}
+
+int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
+{
+    YDKPtr<YVMStudent> student;
+    int32_t value = -1;
+    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
+        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
+        return 0;
+    return value;
+}
+
+TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPresent)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    {
+        // No active class yet: students are told so; the code is no guess.
+        ThinDevice early("127.0.0.20");
+        ASSERT_TRUE(early.Validated());
+        ASSERT_TRUE(early.Authenticate(false, "4711"));
+        ASSERT_TRUE(early.WaitLines(1));
+        EXPECT_EQ(early.Lines(), (std::vector<std::string>{"role 0 1058"}));
+    }
+    YDKPtr<YVMClass> period = MakeClass(L"Period 9", false, L"4711", {L"Cleo", L"Ann", L"Ben"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const int32_t ann = RowOf(period, L"Ann");
+    const int32_t ben = RowOf(period, L"Ben");
+    const int32_t cleo = RowOf(period, L"Cleo");
+    // Ben was marked tardy today already: that stays.
+    {
+        YDKPtr<YVMStudent> student;
+        ASSERT_TRUE(Model()->GetStudent(ben, &student));
+        ASSERT_TRUE(student->SetAttendance(g_oSystem->GetLocalTime(), period, YVM_ATTENDANCE_TARDY));
+    }
+
+    ThinDevice first("127.0.0.21");
+    ASSERT_TRUE(first.Validated());
+    ASSERT_TRUE(first.Authenticate(false, "4711", "Period 9", "first"));
+    ASSERT_TRUE(first.WaitLines(2));
+    const std::string list = "class Period 9 Ann=" + std::to_string(ann) + " Ben=" + std::to_string(ben) +
+                             " Cleo=" + std::to_string(cleo);
+    EXPECT_EQ(first.Lines(), (std::vector<std::string>{"role 1 512", list}));
+    // Only the exact decimal form of a row id picks it.
+    for (const std::string& bad : {"0" + std::to_string(ann), "+" + std::to_string(ann), " " + std::to_string(ann),
+                                   std::string(), std::string("-1")})
+        ASSERT_TRUE(first.Choose(bad));
+    ASSERT_TRUE(first.Choose(std::to_string(ann)));
+    ASSERT_TRUE(first.WaitLines(8));
+    const std::vector<std::string> answers = first.Lines();
+    EXPECT_EQ(std::vector<std::string>(answers.begin() + 2, answers.end()),
+              (std::vector<std::string>{"ack 1040", "ack 1040", "ack 1040", "ack 1040", "ack 1040", "ack 512"}));
+    EXPECT_EQ(AttendanceToday(period, ann), YVM_ATTENDANCE_PRESENT);
+
+    ThinDevice second("127.0.0.22");
+    ASSERT_TRUE(second.Validated());
+    ASSERT_TRUE(second.Authenticate(false, "4711", "", "second"));
+    ASSERT_TRUE(second.WaitLines(2));
+    ASSERT_TRUE(second.Choose(std::to_string(ann)));
+    ASSERT_TRUE(second.WaitLines(3));
+    EXPECT_EQ(second.Lines().back(), "ack 1041") << "Ann is taken";
+    ASSERT_TRUE(second.Choose(std::to_string(ben)));
+    ASSERT_TRUE(second.WaitLines(4));
+    EXPECT_EQ(second.Lines().back(), "ack 512");
+    EXPECT_EQ(AttendanceToday(period, ben), YVM_ATTENDANCE_TARDY);
+    // A second choice: refused keeps Ben, accepted frees him.
+    ASSERT_TRUE(second.Choose(std::to_string(ann)));
+    ASSERT_TRUE(second.WaitLines(5));
+    EXPECT_EQ(second.Lines().back(), "ack 1041");
+    EXPECT_EQ(probe->GetClaimedStudent("second"), ben);
+    ASSERT_TRUE(second.Choose(std::to_string(cleo)));
+    ASSERT_TRUE(second.WaitLines(6));
+    EXPECT_EQ(second.Lines().back(), "ack 512");
+    EXPECT_EQ(probe->GetClaimedStudent("second"), cleo);
+    EXPECT_EQ(probe->GetClaimCount(), 2u);
+
+    // The device side's own service, over WebSocket, with the class's name.
+    clienttest::Reports reports;
+    auto service = clienttest::MakeService(loop, true);
+    reports.Watch(*service, loop.Id());
+    const std::string port = std::to_string(Port(1));
+    ASSERT_TRUE(loop.Invoke([&] {
+        service->SetDeviceInfo("Web pupil", "web-pupil", 1, "1");
+        return service->Connect("127.0.0.1", port, false, "Period 9", "4711");
+    }));
+    m_services.push_back(service);
+    ASSERT_TRUE(reports.WaitCount(3));
+    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(1, false) == 1; }));
+
+    // A device that ends frees its student for the next.
+    {
+        ThinDevice ended("127.0.0.23");
+        ASSERT_TRUE(ended.Validated());
+        ASSERT_TRUE(ended.Authenticate(false, "4711", "", "ended"));
+        ASSERT_TRUE(ended.WaitLines(2));
+        ASSERT_TRUE(ended.Choose(std::to_string(ben)));
+        ASSERT_TRUE(ended.WaitLines(3));
+        EXPECT_EQ(ended.Lines().back(), "ack 512") << "the second choice let Ben go";
+        EXPECT_EQ(probe->GetClaimCount(), 3u);
+    }
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 2; }));
+
+    // A class change ends every student of both kinds and keeps the teacher.
+    ThinDevice teacher("127.0.0.24");
+    ASSERT_TRUE(teacher.Validated());
+    ASSERT_TRUE(teacher.Authenticate(true, TeacherCode()));
+    ASSERT_TRUE(teacher.WaitLines(1));
+    YDKPtr<YVMClass> next = MakeClass(L"Period 10", false, L"1", {L"Dora"});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Activate(next));
+    EXPECT_TRUE(first.WaitClosed());
+    EXPECT_TRUE(second.WaitClosed());
+    EXPECT_EQ(first.Lines().back(), "shutdown 1030");
+    EXPECT_EQ(second.Lines().back(), "shutdown 1030");
+    EXPECT_TRUE(WaitLast(reports, "status 1 1030 0"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 0; }));
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+    EXPECT_EQ(teacher.Lines(), (std::vector<std::string>{"role 2 512"}));
+    // The freed students are there for the new class's devices.
+    EXPECT_EQ(probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false), 0u);
+}
+
+TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
+{
+    YDKPtr<YVMClass> hidden = MakeClass(L"Anonymous", true, L"2468", {L"1", L"2", L"3"});
+    ASSERT_FALSE(hidden.IsNull());
+    ASSERT_TRUE(Activate(hidden));
+    // A hidden class gets a fresh access code each time it becomes active.
+    std::string code = ClassCode(hidden);
+    ASSERT_FALSE(code.empty());
+    std::vector<std::unique_ptr<ThinDevice>> devices;
+    std::vector<std::string> lists;
+    for (const char* id : {"d1", "d2", "d3", "d4"})
+    {
+        devices.emplace_back(new ThinDevice("127.0.0.30"));
+        ASSERT_TRUE(devices.back()->Validated());
+        ASSERT_TRUE(devices.back()->Authenticate(false, code, "", id));
+        ASSERT_TRUE(devices.back()->WaitLines(2)) << id;
+        EXPECT_EQ(devices.back()->Lines()[0], "role 1 512");
+        lists.push_back(devices.back()->Lines()[1]);
+    }
+    EXPECT_EQ(StudentCount(hidden), 4u);
+    EXPECT_EQ(lists[3], "class Anonymous 4=" + std::to_string(RowOf(hidden, L"4")));
+    EXPECT_EQ(std::set<std::string>(lists.begin(), lists.end()).size(), 4u);
+
+    // A wrong code makes no student; a reconnect keeps its student.
+    EXPECT_EQ(Attempt("127.0.0.31", false, code + "0"), (std::vector<std::string>{"role 0 1056"}));
+    EXPECT_EQ(StudentCount(hidden), 4u);
+    devices[0].reset();
+    ThinDevice again("127.0.0.32");
+    ASSERT_TRUE(again.Validated());
+    ASSERT_TRUE(again.Authenticate(false, code, "Anonymous", "d1"));
+    ASSERT_TRUE(again.WaitLines(2));
+    EXPECT_EQ(again.Lines()[1], lists[0]);
+    EXPECT_EQ(StudentCount(hidden), 4u);
+
+    // A class change empties the hidden maps: the same device id is new.
+    YDKPtr<YVMClass> other = MakeClass(L"Other", false, L"1", {L"Eve"});
+    ASSERT_TRUE(Activate(other));
+    EXPECT_TRUE(again.WaitClosed());
+    ASSERT_TRUE(Activate(hidden));
+    code = ClassCode(hidden);
+    ThinDevice fresh("127.0.0.33");
+    ASSERT_TRUE(fresh.Validated());
+    ASSERT_TRUE(fresh.Authenticate(false, code, "", "d4"));
+    ASSERT_TRUE(fresh.WaitLines(2));
+    EXPECT_EQ(fresh.Lines()[1], "class Anonymous 1=" + std::to_string(RowOf(hidden, L"1")));
 }
 } // namespace
