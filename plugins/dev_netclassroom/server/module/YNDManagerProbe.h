@@ -3,7 +3,9 @@
 // the manager lives.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "YOSIds.h"
 
@@ -24,4 +26,16 @@ public:
     virtual uint32_t GetClassChanges() = 0;
     virtual unsigned long GetClassChangeThread() = 0;
     virtual int32_t GetActiveClassId() = 0;
+    // The clock the login limits and the authentication deadline read.
+    virtual void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) = 0;
+    // Pass-code comparisons made so far.
+    virtual uint64_t GetCodeComparisons() = 0;
+    // Authenticated devices of a kind: the teacher or the students.
+    virtual uint32_t GetDeviceCount(uint32_t kind, bool teacher) = 0;
+    // Student rows claimed, and the row the named device holds (-1: none).
+    virtual uint32_t GetClaimCount() = 0;
+    virtual int32_t GetClaimedStudent(const char* deviceName) = 0;
+    // Ends the validated connections past their authentication deadline now
+    // (the servers also check on every message).
+    virtual void CheckLoginDeadlines() = 0;
 };

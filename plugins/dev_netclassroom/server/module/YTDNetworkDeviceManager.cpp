@@ -13,12 +13,14 @@
 #include "YDKRegistryKey.h"
 #include "YMPErrorCategory.h"
 #include "YMPLog.h"
+#include "YMPManagementMessages.h"
 #include "YMPWebServer.h"
 #include "YNDGlobals.h"
 #include "YNDTeacherCode.h"
 #include "YOSFileSystem.h"
 #include "YOSRegistry.h"
 #include "YOSSystem.h"
+#include "YDKInterfaces.h"
 #include "YVMManager.h"
 
 using namespace boost::placeholders;
@@ -87,6 +89,7 @@ template <class F> void Guarded(const char* operation, F f)
 } // namespace
 
 constexpr uint32_t YTDNetworkDeviceManager::DEFAULT_PORTS[2];
+constexpr std::chrono::seconds YTDNetworkDeviceManager::AUTH_DEADLINE;
 
 YTDNetworkDeviceManager::YTDNetworkDeviceManager()
 {
@@ -198,6 +201,8 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
 {
     std::lock_guard<std::recursive_mutex> voters(m_voterLock);
     m_activeClass = YDKPtr<YVMClass>(classObject);
+    m_studentOwners.clear();
+    m_studentAssignments.clear();
 }
 
 uint32_t YTDNetworkDeviceManager::GetClassChanges()
@@ -221,6 +226,14 @@ int32_t YTDNetworkDeviceManager::GetActiveClassId()
 void YTDNetworkDeviceManager::_ReadSettings()
 {
     YDKRegistryKey settings = SettingsKey();
+    {
+        int32_t perAddress = static_cast<int32_t>(YNDLoginLimits::DEFAULT_PER_ADDRESS);
+        int32_t perServer = static_cast<int32_t>(YNDLoginLimits::DEFAULT_PER_SERVER);
+        settings.GetInt(L"LoginFailuresPerAddress", &perAddress);
+        settings.GetInt(L"LoginFailuresPerServer", &perServer);
+        m_limits.SetLevels(perAddress > 0 ? static_cast<uint32_t>(perAddress) : 0,
+                           perServer > 0 ? static_cast<uint32_t>(perServer) : 0);
+    }
     for (uint32_t kind = 0; kind < 2; ++kind)
     {
         int32_t port = -1;
@@ -586,6 +599,8 @@ void YTDNetworkDeviceManager::OnConnectionValidated(uint32_t kind, YMPProtocolPt
             return;
         if (!error)
         {
+            found->second.validatedSet = true;
+            found->second.validatedAt = m_limits.Now();
             found->second.message = protocol->ConnectMessageReceived(
                 YMP_PROTOCOL_MANAGEMENT, boost::bind(&YTDNetworkDeviceManager::OnMessageAvailable, this, kind, _1, _2));
             return;
@@ -596,14 +611,278 @@ void YTDNetworkDeviceManager::OnConnectionValidated(uint32_t kind, YMPProtocolPt
     });
 }
 
-void YTDNetworkDeviceManager::OnMessageAvailable(uint32_t, YMPProtocolPtr, YMPMessagePtr message)
+void YTDNetworkDeviceManager::OnMessageAvailable(uint32_t kind, YMPProtocolPtr protocol, YMPMessagePtr message)
 {
     Guarded("OnMessageAvailable", [&] {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-        // Type 1 is the authentication, answered once devices are made; every
-        // other message of a pending connection is ignored.
-        (void)message;
+        CheckLoginDeadlines();
+        // Every other message of a pending connection is ignored.
+        if (message && message->GetMessageType() == YMP_MSG_AUTHENTICATION && m_pending.count(protocol) != 0)
+            ProcessAuthentication(kind, protocol, message);
     });
+}
+
+uint32_t YTDNetworkDeviceManager::GetNextDeviceNumber()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    return ++m_nextDevice;
+}
+
+void YTDNetworkDeviceManager::_ClassFacts(YNDLoginFacts& facts)
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    if (m_activeClass.IsNull())
+        return;
+    facts.activeClass = true;
+    YDKPtr<YOSString> name;
+    if (m_activeClass->GetName(&name) && !name.IsNull())
+        facts.activeClassName = name->GetBuffer();
+    YDKPtr<YOSString> code;
+    if (m_activeClass->GetPassword(&code) && !code.IsNull())
+        facts.classCode = code->GetBuffer();
+    YDKPtr<YOSList> students;
+    // Students of a hidden class are handed out once the code is accepted.
+    facts.hasStudents = m_activeClass->IsHidden() ||
+                        (m_activeClass->GetStudents(&students) && !students.IsNull() && students->GetCount() != 0);
+}
+
+std::vector<YDKPtr<YVMStudent>> YTDNetworkDeviceManager::_StudentsFor(const std::wstring& deviceId,
+                                                                      YDKPtr<YVMClass>& classObject)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    classObject = m_activeClass;
+    if (m_activeClass.IsNull())
+        return {};
+    YDKPtr<YOSList> list;
+    std::vector<YDKPtr<YVMStudent>> members;
+    if (m_activeClass->GetStudents(&list) && !list.IsNull())
+        members = YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent);
+    if (!m_activeClass->IsHidden())
+        return members;
+    auto assigned = m_studentAssignments.find(deviceId);
+    if (assigned != m_studentAssignments.end())
+    {
+        for (const YDKPtr<YVMStudent>& student : members)
+            if (student->GetID() == assigned->second)
+                return {student};
+        return {};
+    }
+    if (members.size() <= m_studentOwners.size() && !YNDGlobal().voteModel.IsNull())
+    {
+        // Every student is taken: one more anonymous student joins the class.
+        const std::wstring first = std::to_wstring(members.size() + 1);
+        YDKPtr<YVMStudent> made;
+        if (YNDGlobal().voteModel->CreateStudent(first.c_str(), nullptr, nullptr, 1, &made) && !made.IsNull() &&
+            m_activeClass->AddStudent(made))
+            members.push_back(made);
+    }
+    for (const YDKPtr<YVMStudent>& student : members)
+    {
+        const int32_t row = student->GetID();
+        if (m_studentOwners.count(row) != 0)
+            continue;
+        m_studentOwners[row] = deviceId;
+        m_studentAssignments[deviceId] = row;
+        return {student};
+    }
+    return {};
+}
+
+void YTDNetworkDeviceManager::_ForgetAssignment(const std::wstring& deviceId)
+{
+    std::lock_guard<std::recursive_mutex> voters(m_voterLock);
+    auto assigned = m_studentAssignments.find(deviceId);
+    if (assigned == m_studentAssignments.end())
+        return;
+    m_studentOwners.erase(assigned->second);
+    m_studentAssignments.erase(assigned);
+}
+
+bool YTDNetworkDeviceManager::ClaimStudentID(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    return m_claims.insert(id).second;
+}
+
+void YTDNetworkDeviceManager::ReleaseStudentID(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    m_claims.erase(id);
+}
+
+uint32_t YTDNetworkDeviceManager::GetClaimCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    return static_cast<uint32_t>(m_claims.size());
+}
+
+int32_t YTDNetworkDeviceManager::GetClaimedStudent(const char* deviceName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    const std::wstring name = Wide(deviceName != nullptr ? deviceName : "");
+    for (const auto& each : m_devices)
+        if (each.second.device && each.second.device->GetName() == name)
+            return each.second.device->GetStudentID();
+    return -1;
+}
+
+void YTDNetworkDeviceManager::_SendShutdown(const YMPProtocolPtr& protocol, uint16_t code)
+{
+    protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                   boost::make_shared<YMPShutdownMsg>(YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
+}
+
+void YTDNetworkDeviceManager::_Refuse(const YMPProtocolPtr& protocol, uint16_t code, bool close)
+{
+    protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                   boost::make_shared<YMPRoleIdentityMsg>(0, YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
+    if (!close)
+        return;
+    _SendShutdown(protocol, code);
+    DisconnectProtocolSlots(protocol, true);
+    m_pending.erase(protocol);
+    protocol->Close();
+}
+
+void YTDNetworkDeviceManager::ProcessAuthentication(uint32_t kind, const YMPProtocolPtr& protocol,
+                                                    const YMPMessagePtr& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    auto authentication = boost::dynamic_pointer_cast<YMPAuthenticationMsg>(message);
+    auto found = m_pending.find(protocol);
+    if (!authentication || found == m_pending.end())
+        return;
+    const std::string address = found->second.address;
+    bool first = false;
+    if (!m_limits.MayTry(address, &first))
+    {
+        // Nothing is compared: the answer tells a guesser nothing.
+        if (first)
+            YND_LOG(YOS_LOG_ERROR, 0, this, L"Login refused beyond the failure limit for %ls", Wide(address).c_str());
+        _Refuse(protocol, YND_CODE_WRONG_CODE, true);
+        return;
+    }
+    YNDLoginFacts facts;
+    facts.teacher = authentication->IsTeacher();
+    facts.passcode = authentication->GetPasscode();
+    facts.className = authentication->GetClassName();
+    facts.teacherCode = m_teacherCode;
+    facts.teacherPresent = static_cast<bool>(m_teacher);
+    _ClassFacts(facts);
+    m_limits.CountComparison();
+    YNDRoleDecision decision = YNDDecideRole(facts);
+    YNDWipe(facts.teacherCode);
+    YNDWipe(facts.classCode);
+    std::vector<YDKPtr<YVMStudent>> students;
+    YDKPtr<YVMClass> classObject;
+    std::wstring deviceId;
+    if (decision.role == YMP_ROLE_STUDENT)
+    {
+        // Only an accepted student is given (or makes) a hidden student.
+        if (!YNDWideFromUtf8(authentication->GetDeviceID(), &deviceId))
+            deviceId.clear();
+        students = _StudentsFor(deviceId, classObject);
+        if (students.empty())
+        {
+            YND_LOG(YOS_LOG_TRACE, 0, this, L"No student for the device");
+            decision = YNDRoleDecision();
+        }
+    }
+    if (decision.code != YND_CODE_OK)
+    {
+        YND_LOG(YOS_LOG_TRACE, 0, this, L"Authentication refused with 0x%x (%ls)", decision.code,
+                facts.teacher ? L"teacher" : L"student");
+        bool close = false;
+        if (decision.code == YND_CODE_WRONG_CODE)
+        {
+            m_limits.Failed(address);
+            close = ++found->second.refusals >= YNDLoginLimits::PER_CONNECTION;
+        }
+        _Refuse(protocol, decision.code, close);
+        return;
+    }
+    protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPRoleIdentityMsg>(
+                                                decision.role, YMPErrorCode::FromCategory(YND_CODE_OK)));
+    // The device keeps only the manager's drop slot.
+    DisconnectProtocolSlots(protocol, false);
+    Device device;
+    device.kind = kind;
+    device.teacher = decision.role == YMP_ROLE_TEACHER;
+    device.number = GetNextDeviceNumber();
+    device.address = address;
+    device.disconnected = found->second.disconnected;
+    m_pending.erase(found);
+    std::wstring name;
+    if (!YNDWideFromUtf8(authentication->GetDeviceName(), &name))
+        name.clear();
+    device.device = boost::make_shared<YTDNetworkDevice>(this, protocol, name, device.number, device.teacher,
+                                                         classObject, students);
+    m_devices[protocol] = device;
+    if (device.teacher)
+        m_teacher = protocol;
+    device.device->Start();
+    YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Authenticated %ls device %u from %ls",
+            device.teacher ? L"teacher" : L"student", device.number, Wide(address).c_str());
+}
+
+void YTDNetworkDeviceManager::CheckLoginDeadlines()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    const auto now = m_limits.Now();
+    for (auto each = m_pending.begin(); each != m_pending.end();)
+    {
+        if (!each->second.validatedSet || now - each->second.validatedAt < AUTH_DEADLINE)
+        {
+            ++each;
+            continue;
+        }
+        YMPProtocolPtr protocol = each->first;
+        ++each;
+        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"No authentication within %d s: connection ended",
+                static_cast<int>(AUTH_DEADLINE.count()));
+        _SendShutdown(protocol, YND_CODE_AUTH_TIMEOUT);
+        DisconnectProtocolSlots(protocol, true);
+        m_pending.erase(protocol);
+        protocol->Close();
+    }
+}
+
+void YTDNetworkDeviceManager::_ForgetDevice(const YMPProtocolPtr& protocol)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    auto found = m_devices.find(protocol);
+    if (found == m_devices.end())
+        return;
+    if (found->second.disconnected.connected())
+        protocol->DisconnectDisconnected(found->second.disconnected);
+    if (m_teacher == protocol)
+        m_teacher.reset();
+    YTDNetworkDevicePtr device = found->second.device;
+    m_devices.erase(found);
+    // Its claim goes with it.
+    if (device)
+        device->Shutdown();
+}
+
+void YTDNetworkDeviceManager::SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock)
+{
+    m_limits.SetClock(std::move(clock));
+}
+
+uint64_t YTDNetworkDeviceManager::GetCodeComparisons()
+{
+    return m_limits.Comparisons();
+}
+
+uint32_t YTDNetworkDeviceManager::GetDeviceCount(uint32_t kind, bool teacher)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    uint32_t count = 0;
+    for (const auto& each : m_devices)
+        if (each.second.kind == kind && each.second.teacher == teacher)
+            ++count;
+    return count;
 }
 
 void YTDNetworkDeviceManager::OnConnectionDropped(uint32_t, YMPProtocolPtr protocol,
@@ -616,6 +895,11 @@ void YTDNetworkDeviceManager::OnConnectionDropped(uint32_t, YMPProtocolPtr proto
         {
             DisconnectProtocolSlots(protocol, true);
             m_pending.erase(protocol);
+        }
+        else if (m_devices.count(protocol) != 0)
+        {
+            _ForgetDevice(protocol);
+            _EndRemovalWhenDone();
         }
         YMPLog("OnConnectionDropped", std::string(error.category().name()) + ":" + std::to_string(error.value()) +
                                           ":" + error.message(),
@@ -652,6 +936,15 @@ void YTDNetworkDeviceManager::_DropPending(uint32_t kind)
         DisconnectProtocolSlots(protocol, true);
         protocol->Close();
         each = m_pending.erase(each);
+    }
+    std::vector<YMPProtocolPtr> devices;
+    for (const auto& each : m_devices)
+        if (each.second.kind == kind)
+            devices.push_back(each.first);
+    for (const YMPProtocolPtr& protocol : devices)
+    {
+        _ForgetDevice(protocol);
+        protocol->Close();
     }
 }
 
@@ -696,20 +989,59 @@ void YTDNetworkDeviceManager::RemoveDevices(uint32_t kind, bool stopping, uint16
     m_bStopping = false;
 }
 
-void YTDNetworkDeviceManager::DisconnectDevicesIOServiceThread(uint32_t, uint16_t)
+bool YTDNetworkDeviceManager::_IsRemoved(const Device& device)
+{
+    // A class change ends the students; a stop ends the teacher as well.
+    return device.kind == m_nRemovalKind && (!device.teacher || m_bStopping);
+}
+
+void YTDNetworkDeviceManager::DisconnectDevicesIOServiceThread(uint32_t kind, uint16_t code)
 {
     Guarded("DisconnectDevicesIOServiceThread", [&] {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
-        // No authenticated devices yet: nothing to send a shutdown to.
-        _EndRemoval();
+        {
+            std::lock_guard<std::mutex> wait(m_waitLock);
+            m_nRemovalKind = kind;
+        }
+        for (const auto& each : m_devices)
+            if (_IsRemoved(each.second))
+                each.second.device->SendShutdown(code);
+        _EndRemovalWhenDone();
     });
 }
 
-void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t)
+void YTDNetworkDeviceManager::_EndRemovalWhenDone()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
+    {
+        std::lock_guard<std::mutex> wait(m_waitLock);
+        if (!m_bRemoving || m_nRemovalKind > 1)
+            return;
+    }
+    for (const auto& each : m_devices)
+        if (_IsRemoved(each.second))
+            return;
+    _EndRemoval();
+}
+
+void YTDNetworkDeviceManager::WhackDevicesIOServiceThread(uint32_t kind)
 {
     Guarded("WhackDevicesIOServiceThread", [&] {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices BEGIN");
+        std::vector<YMPProtocolPtr> ended;
+        {
+            std::lock_guard<std::mutex> wait(m_waitLock);
+            m_nRemovalKind = kind;
+        }
+        for (const auto& each : m_devices)
+            if (_IsRemoved(each.second))
+                ended.push_back(each.first);
+        for (const YMPProtocolPtr& protocol : ended)
+        {
+            _ForgetDevice(protocol);
+            protocol->Close();
+        }
         _EndRemoval();
         YND_LOG(YOS_LOG_STATUS, YND_COLOUR_FORCED, this, L"Whack Devices END");
     });
@@ -727,5 +1059,6 @@ void YTDNetworkDeviceManager::_EndRemoval()
     std::lock_guard<std::mutex> wait(m_waitLock);
     m_bRemoving = false;
     m_bStopping = false;
+    m_nRemovalKind = 2;
     m_removal.notify_one();
 }

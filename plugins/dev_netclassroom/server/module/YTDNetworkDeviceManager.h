@@ -6,8 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +23,14 @@
 #include "YOSEvents.h"
 #include "YMPProtocol.h"
 #include "YMPServer.h"
+#include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
+#include "YTDNetworkDevice.h"
 #include "YNDNetworkDeviceManager.h"
 
 class YDKEventManager;
 class YVMClass;
+class YVMStudent;
 class YWSWindow;
 
 class YTDNetworkDeviceManager final : public YDKCounted<YNDNetworkDeviceManager>,
@@ -57,6 +64,16 @@ public:
     uint32_t GetClassChanges() override;
     unsigned long GetClassChangeThread() override;
     int32_t GetActiveClassId() override;
+    void SetLoginClock(std::function<std::chrono::steady_clock::time_point()> clock) override;
+    uint64_t GetCodeComparisons() override;
+    uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
+    uint32_t GetClaimCount() override;
+    int32_t GetClaimedStudent(const char* deviceName) override;
+    void CheckLoginDeadlines() override;
+
+    // A student row is held by at most one device; false when it is taken.
+    bool ClaimStudentID(int32_t id);
+    void ReleaseStudentID(int32_t id);
 
     // The vote model's events, on the GTK thread through the hidden window.
     void OnEvent(YOSEvent* event) override;
@@ -71,7 +88,24 @@ private:
         boost::signals2::connection validated;
         boost::signals2::connection message;
         boost::signals2::connection disconnected;
+        // Wrong or missing codes on this connection.
+        uint32_t refusals = 0;
+        bool validatedSet = false;
+        std::chrono::steady_clock::time_point validatedAt;
     };
+
+    // An authenticated device: the teacher or a student of the active class.
+    struct Device
+    {
+        uint32_t kind;
+        bool teacher;
+        uint32_t number;
+        std::string address;
+        boost::signals2::connection disconnected;
+        YTDNetworkDevicePtr device;
+    };
+    // A validated connection not authenticated by then is ended.
+    static constexpr std::chrono::seconds AUTH_DEADLINE{30};
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
@@ -89,6 +123,19 @@ private:
     void OnMessageAvailable(uint32_t kind, YMPProtocolPtr protocol, YMPMessagePtr message);
     void OnConnectionDropped(uint32_t kind, YMPProtocolPtr protocol, const boost::system::error_code& error);
     void DisconnectProtocolSlots(const YMPProtocolPtr& protocol, bool all);
+    void ProcessAuthentication(uint32_t kind, const YMPProtocolPtr& protocol, const YMPMessagePtr& message);
+    // Sends the refusal and, at the connection's last one or beyond a limit,
+    // the shutdown; the connection is then closed and forgotten.
+    void _Refuse(const YMPProtocolPtr& protocol, uint16_t code, bool close);
+    // The active class's name, code and whether it has students.
+    void _ClassFacts(YNDLoginFacts& facts);
+    uint32_t GetNextDeviceNumber();
+    // The students a student device of the active class may choose from; for
+    // a hidden class the one student kept for (or handed to) the device id.
+    std::vector<YDKPtr<YVMStudent>> _StudentsFor(const std::wstring& deviceId, YDKPtr<YVMClass>& classObject);
+    void _ForgetAssignment(const std::wstring& deviceId);
+    void _ForgetDevice(const YMPProtocolPtr& protocol);
+    static void _SendShutdown(const YMPProtocolPtr& protocol, uint16_t code);
     // Closes and forgets the kind's pending connections (its server stopped).
     void _DropPending(uint32_t kind);
 
@@ -96,6 +143,9 @@ private:
     void DisconnectDevicesIOServiceThread(uint32_t kind, uint16_t code);
     void WhackDevicesIOServiceThread(uint32_t kind);
     void _EndRemoval();
+    // Ends the removal once no device it sent a shutdown to is left.
+    void _EndRemovalWhenDone();
+    bool _IsRemoved(const Device& device);
     void _ListenToVoteModel();
     void _StopListening();
     void OnActiveClassChanged(YVMClass* classObject);
@@ -108,12 +158,18 @@ private:
     std::string m_bindAddress;
     std::wstring m_teacherCode;
     std::map<YMPProtocolPtr, Pending> m_pending;
+    std::map<YMPProtocolPtr, Device> m_devices;
+    YMPProtocolPtr m_teacher;
+    uint32_t m_nextDevice = 0;
+    YNDLoginLimits m_limits;
 
     std::mutex m_waitLock;
     std::condition_variable m_removal;
     bool m_bRemoving = false;
     bool m_bStopping = false;
     bool m_bHold = false;
+    // The kind being removed; 2 while none is.
+    uint32_t m_nRemovalKind = 2;
 
     YOSEventListener* m_pListener = nullptr;
     YWSWindow* m_pDummyWindow = nullptr;
@@ -123,6 +179,11 @@ private:
     // Guards the active class (and later the voters' records).
     std::recursive_mutex m_voterLock;
     YDKPtr<YVMClass> m_activeClass;
+    // Hidden class: row id -> device id and device id -> row id.
+    std::map<int32_t, std::wstring> m_studentOwners;
+    std::map<std::wstring, int32_t> m_studentAssignments;
+    // Rows claimed by a device (devices lock).
+    std::set<int32_t> m_claims;
     uint32_t m_nClassChanges = 0;
     unsigned long m_nClassChangeThread = 0;
     std::condition_variable m_holdChanged;

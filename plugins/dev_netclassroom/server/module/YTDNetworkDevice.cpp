@@ -1,0 +1,175 @@
+#include "YTDNetworkDevice.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
+#include "YDKGlobals.h"
+#include "YDKPlatform.h"
+#include "YMPManagementMessages.h"
+#include "YNDGlobals.h"
+#include "YNDLoginGuard.h"
+#include "YOSSystem.h"
+#include "YTDNetworkDeviceManager.h"
+#include "YVMManager.h"
+#include "yvm/YVMVoteViewFactory.h"
+
+using namespace boost::placeholders;
+
+namespace
+{
+constexpr uint16_t kInvalidStudent = 0x410;
+constexpr uint16_t kStudentInUse = 0x411;
+
+std::string Narrow(const wchar_t* text)
+{
+    return text != nullptr ? YDKToUTF8(text) : std::string();
+}
+
+std::string DisplayName(YVMStudent* student)
+{
+    YDKPtr<YOSString> name;
+    if (!YNDGlobal().voteView.IsNull() && YNDGlobal().voteView->GetStudentDisplayName(student, &name) &&
+        !name.IsNull())
+        return Narrow(name->GetBuffer());
+    std::string joined;
+    for (auto part : {&YVMStudent::GetFirstName, &YVMStudent::GetLastName})
+    {
+        YDKPtr<YOSString> text;
+        if ((student->*part)(&text) && !text.IsNull() && !text->IsEmpty())
+            joined += (joined.empty() ? "" : " ") + Narrow(text->GetBuffer());
+    }
+    return joined;
+}
+} // namespace
+
+YTDNetworkDevice::YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPProtocolPtr& protocol,
+                                   const std::wstring& name, uint32_t number, bool teacher, YVMClass* classObject,
+                                   const std::vector<YDKPtr<YVMStudent>>& students)
+    : m_pManager(manager), m_protocol(protocol), m_name(name), m_nNumber(number), m_bTeacher(teacher),
+      m_class(classObject), m_students(students)
+{
+}
+
+YTDNetworkDevice::~YTDNetworkDevice()
+{
+    if (m_nStudentID != -1 && m_pManager != nullptr)
+        m_pManager->ReleaseStudentID(m_nStudentID);
+    m_messageSlot.disconnect();
+    m_protocol->Close();
+}
+
+void YTDNetworkDevice::Start()
+{
+    boost::weak_ptr<YTDNetworkDevice> self = shared_from_this();
+    m_messageSlot = m_protocol->ConnectMessageReceived(
+        YMP_PROTOCOL_MANAGEMENT, [self](YMPProtocolPtr protocol, YMPMessagePtr message) {
+            if (YTDNetworkDevicePtr device = self.lock())
+                device->OnMessageAvailable(protocol, message);
+        });
+    if (m_bTeacher)
+        CreateTabletDevice(L"", -1);
+    else
+        SendClassroom();
+}
+
+bool YTDNetworkDevice::SendClassroom()
+{
+    if (m_students.empty() || m_class.IsNull())
+        return false;
+    YDKPtr<YOSString> name;
+    const std::string className = m_class->GetName(&name) && !name.IsNull() ? Narrow(name->GetBuffer()) : "";
+    auto message = boost::make_shared<YMPClassroomMessage>(className.data(), className.size(), m_class->GetID(),
+                                                           static_cast<char>(m_class->IsHidden() ? 1 : 0));
+    for (const YDKPtr<YVMStudent>& student : m_students)
+        message->AddStudent(DisplayName(student), std::to_string(student->GetID()));
+    message->SortStudents();
+    return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, message);
+}
+
+void YTDNetworkDevice::OnMessageAvailable(YMPProtocolPtr, YMPMessagePtr message)
+{
+    if (!message)
+        return;
+    try
+    {
+        if (message->GetMessageType() == YMP_MSG_APP_STATE)
+        {
+            auto state = boost::dynamic_pointer_cast<YMPAppStateMsg>(message);
+            if (!state)
+                return;
+            m_nAppState = static_cast<int16_t>(state->GetAppState());
+            YND_LOG(YOS_LOG_TRACE, YND_COLOUR_STATE, nullptr, L"Application state: %ls\n",
+                    m_nAppState == 0 ? L"Foreground" : L"Background");
+        }
+        else if (message->GetMessageType() == YMP_MSG_STUDENT)
+            OnStudentMessage(message);
+    }
+    catch (const std::exception& error)
+    {
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"OnMessageAvailable: exception: %hs", error.what());
+    }
+}
+
+void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
+{
+    auto choice = boost::dynamic_pointer_cast<YMPStudentMessage>(message);
+    YMPStudentElementPtr element = choice ? choice->GetStudent() : YMPStudentElementPtr();
+    const std::string id = element ? element->GetStudentID() : std::string();
+    YDKPtr<YVMStudent> found;
+    // Only the exact decimal form matches: no sign, padding or leading zero.
+    for (const YDKPtr<YVMStudent>& student : m_students)
+        if (!id.empty() && std::to_string(student->GetID()) == id)
+        {
+            found = student;
+            break;
+        }
+    uint16_t code = kInvalidStudent;
+    if (!found.IsNull())
+    {
+        const int32_t row = found->GetID();
+        if (row == m_nStudentID)
+            code = YND_CODE_OK;
+        else if (m_pManager->ClaimStudentID(row))
+        {
+            // The new student is held before the old one is let go.
+            if (m_nStudentID != -1)
+                m_pManager->ReleaseStudentID(m_nStudentID);
+            m_nStudentID = row;
+            code = YND_CODE_OK;
+            if (!g_oSystem.IsNull())
+            {
+                const YOS_SYSTEM_TIME today = g_oSystem->GetLocalTime();
+                int32_t value = YVM_ATTENDANCE_NONE;
+                if (!found->GetAttendance(today, m_class, &value) || value == YVM_ATTENDANCE_NONE)
+                    found->SetAttendance(today, m_class, YVM_ATTENDANCE_PRESENT);
+            }
+        }
+        else
+            code = kStudentInUse;
+    }
+    m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                     boost::make_shared<YMPStudentAckMessage>(YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
+    if (code == YND_CODE_OK && !found.IsNull())
+    {
+        CreateVoteDevice(m_nStudentID);
+        CreateTabletDevice(element ? YDKFromUTF8(element->GetStudentName().c_str()) : std::wstring(), m_nStudentID);
+    }
+}
+
+bool YTDNetworkDevice::CreateVoteDevice(int32_t)
+{
+    return true;
+}
+
+bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
+{
+    return true;
+}
+
+void YTDNetworkDevice::Shutdown() {}
+
+void YTDNetworkDevice::SendShutdown(uint16_t code)
+{
+    m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                     boost::make_shared<YMPShutdownMsg>(YMPErrorCode::FromCategory(static_cast<int16_t>(code))));
+}

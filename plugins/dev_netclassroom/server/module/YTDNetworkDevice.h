@@ -1,0 +1,62 @@
+// One authenticated mobile device on one connection. A student device gets
+// the class list, chooses its student and is marked present; a teacher
+// device needs no list. Runs on the I/O thread of its server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "YDKPtr.h"
+#include "YMPProtocol.h"
+
+class YTDNetworkDeviceManager;
+class YVMClass;
+class YVMStudent;
+
+class YTDNetworkDevice : public boost::enable_shared_from_this<YTDNetworkDevice>
+{
+public:
+    YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPProtocolPtr& protocol, const std::wstring& name,
+                     uint32_t number, bool teacher, YVMClass* classObject,
+                     const std::vector<YDKPtr<YVMStudent>>& students);
+    ~YTDNetworkDevice();
+
+    // Connects the message slot and, for a student, sends the class list.
+    void Start();
+    bool IsTeacher() const { return m_bTeacher; }
+    const std::wstring& GetName() const { return m_name; }
+    uint32_t GetNumber() const { return m_nNumber; }
+    int32_t GetStudentID() const { return m_nStudentID; }
+    int16_t GetAppState() const { return m_nAppState; }
+    const YMPProtocolPtr& GetProtocol() const { return m_protocol; }
+
+    // Ends the device's part in the suite; the connection stays until the
+    // object ends.
+    void Shutdown();
+    void SendShutdown(uint16_t code);
+    void OnMessageAvailable(YMPProtocolPtr protocol, YMPMessagePtr message);
+
+private:
+    bool SendClassroom();
+    void OnStudentMessage(const YMPMessagePtr& message);
+    // Made with the vote and tablet devices; until then nothing.
+    bool CreateVoteDevice(int32_t voterId);
+    bool CreateTabletDevice(const std::wstring& name, int32_t studentId);
+
+    YTDNetworkDeviceManager* m_pManager;
+    YMPProtocolPtr m_protocol;
+    std::wstring m_name;
+    uint32_t m_nNumber;
+    bool m_bTeacher;
+    YDKPtr<YVMClass> m_class;
+    std::vector<YDKPtr<YVMStudent>> m_students;
+    int32_t m_nStudentID = -1;
+    boost::signals2::connection m_messageSlot;
+    int16_t m_nAppState = 0;
+};
+
+typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;

@@ -1,0 +1,601 @@
+// Device logins against the classroom server in the host process: the
+// device side's management service and a thin device on the protocol
+// engine, over TCP and WebSocket on loopback, with the limits on wrong codes
+// read against a test clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include "ClientTestSupport.h"
+#include "ModuleTestSupport.h"
+#include "YMPManagementMessages.h"
+#include "YMPProtocolHandlers.h"
+#include "YMPTCPConnection.h"
+#include "YDKInterfaces.h"
+#include "YDKGlobals.h"
+#include "YNDManagerProbe.h"
+#include "YOSSystem.h"
+#include "YVMManager.h"
+
+namespace
+{
+using namespace ndtest;
+
+YNDNetworkDeviceManagerProbe* LoginProbe()
+{
+    void* probe = nullptr;
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    if (manager.IsNull() || !manager->QueryInterface(IID_YNDNetworkDeviceManagerProbe, &probe))
+        return nullptr;
+    return static_cast<YNDNetworkDeviceManagerProbe*>(probe);
+}
+
+// The test clock: starts at the real time, moves only when told.
+std::atomic<int64_t> g_clockTicks{0};
+
+void MoveClock(std::chrono::seconds by)
+{
+    g_clockTicks += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by).count();
+}
+
+void InstallClock()
+{
+    static bool installed = false;
+    if (!installed)
+    {
+        g_clockTicks = std::chrono::steady_clock::now().time_since_epoch().count();
+        LoginProbe()->SetLoginClock([] {
+            return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_clockTicks.load()));
+        });
+        installed = true;
+    }
+    // Counts of earlier cases leave the window.
+    MoveClock(std::chrono::seconds(120));
+}
+
+// A device on the protocol engine over TCP from a chosen loopback address:
+// it sends what the test says and keeps what the server answers.
+class ThinDevice
+{
+public:
+    explicit ThinDevice(const char* source = "127.0.0.1")
+        : m_work(boost::asio::make_work_guard(m_io)), m_thread([this] { m_io.run(); })
+    {
+        const int fd = Connect(Port(0), source);
+        if (fd < 0)
+            return;
+        auto connection = YMPTCPConnection::Create(m_io, 0);
+        boost::system::error_code error;
+        connection->GetSocket().assign(boost::asio::ip::tcp::v4(), fd, error);
+        if (error)
+            return;
+        m_protocol = boost::make_shared<YMPProtocol>(connection);
+        m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_MANAGEMENT, 0));
+        m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
+        m_protocol->ConnectMessageReceived(YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr, YMPMessagePtr message) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_received.push_back(message);
+        });
+        m_protocol->ConnectDisconnected([this](YMPProtocolPtr, const boost::system::error_code&) { m_bClosed = true; });
+        m_protocol->Start();
+    }
+    ~ThinDevice()
+    {
+        if (m_protocol)
+            m_protocol->Close();
+        m_work.reset();
+        m_io.stop();
+        m_thread.join();
+    }
+    bool Validated()
+    {
+        return m_protocol && Eventually([this] { return m_protocol->GetState() == 4; });
+    }
+    bool Authenticate(bool teacher, const std::string& code, const std::string& className = "",
+                      const std::string& deviceId = "thin-1")
+    {
+        return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
+                                boost::make_shared<YMPAuthenticationMsg>(deviceId, deviceId, "1", "1", teacher,
+                                                                         className, code));
+    }
+    bool Choose(const std::string& id)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPStudentMessage>("", 0, "", id));
+    }
+    // "role R CODE" and "shutdown CODE", in order.
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> lines;
+        for (const YMPMessagePtr& message : m_received)
+        {
+            if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
+                lines.push_back("role " + std::to_string(role->GetRole()) + " " +
+                                std::to_string(role->GetErrorCode().GetErrorCode()));
+            else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
+                lines.push_back("shutdown " + std::to_string(shutdown->GetErrorCode().GetErrorCode()));
+            else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
+                lines.push_back("ack " + std::to_string(ack->GetErrorCode().GetErrorCode()));
+            else if (auto list = boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
+            {
+                std::string line = "class " + list->GetClassName();
+                for (const YMPStudentElementPtr& student : list->GetStudents())
+                    line += " " + student->GetStudentName() + "=" + student->GetStudentID();
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    bool WaitLines(size_t count)
+    {
+        return Eventually([&] { return Lines().size() >= count; });
+    }
+    bool WaitClosed()
+    {
+        return Eventually([&] { return m_bClosed.load(); });
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
+    std::thread m_thread;
+    YMPProtocolPtr m_protocol;
+    std::mutex m_lock;
+    std::vector<YMPMessagePtr> m_received;
+    std::atomic<bool> m_bClosed{false};
+};
+
+// One authentication of a thin device; its lines afterwards.
+std::vector<std::string> Attempt(const char* source, bool teacher, const std::string& code, size_t lines = 1)
+{
+    ThinDevice device(source);
+    EXPECT_TRUE(device.Validated());
+    EXPECT_TRUE(device.Authenticate(teacher, code));
+    EXPECT_TRUE(device.WaitLines(lines));
+    return device.Lines();
+}
+
+std::string WrongCode()
+{
+    std::string code = TeacherCode();
+    code[0] = code[0] == '9' ? '0' : static_cast<char>(code[0] + 1);
+    return code;
+}
+
+bool NoDevices()
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    return probe->GetDeviceCount(0, true) + probe->GetDeviceCount(1, true) + probe->GetDeviceCount(0, false) +
+               probe->GetDeviceCount(1, false) ==
+           0;
+}
+
+class ClassroomLogin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(LoginProbe(), nullptr);
+        InstallClock();
+        ASSERT_EQ(TeacherCode().size(), 8u);
+    }
+    void TearDown() override
+    {
+        for (auto& each : m_services)
+            loop.Invoke([&] { each->Disconnect(); });
+        m_services.clear();
+        EXPECT_TRUE(Eventually(NoDevices));
+    }
+    // A device's management service joining as the teacher; its reports.
+    boost::shared_ptr<YMPManagementServiceImpl> Join(bool web, const std::string& code, clienttest::Reports& reports)
+    {
+        auto service = clienttest::MakeService(loop, web);
+        reports.Watch(*service, loop.Id());
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        EXPECT_TRUE(loop.Invoke([&] {
+            service->SetDeviceInfo("Teacher tablet", web ? "tablet-web" : "tablet-tcp", 1, "1");
+            return service->Connect("127.0.0.1", port, true, "", code);
+        }));
+        m_services.push_back(service);
+        return service;
+    }
+    bool WaitLast(clienttest::Reports& reports, const std::string& line)
+    {
+        return Eventually([&] {
+            const auto lines = reports.Lines();
+            return !lines.empty() && lines.back() == line;
+        });
+    }
+
+    clienttest::MainLoop loop;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> m_services;
+};
+
+TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    for (bool web : {false, true})
+    {
+        clienttest::Reports first;
+        auto teacher = Join(web, TeacherCode(), first);
+        ASSERT_TRUE(WaitLast(first, "role 2")) << web;
+        EXPECT_EQ(first.Lines(), (std::vector<std::string>{"status 0 0 0", "role 2"}));
+        EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(web ? 1 : 0, true) == 1; }));
+
+        // Another teacher with the right code, over the other transport.
+        clienttest::Reports second;
+        Join(!web, TeacherCode(), second);
+        EXPECT_TRUE(WaitLast(second, "status 1 1057 0")) << web;
+
+        // Once the first leaves, a teacher is accepted again.
+        loop.Invoke([&] { teacher->Disconnect(); });
+        ASSERT_TRUE(Eventually(NoDevices));
+        clienttest::Reports third;
+        Join(!web, TeacherCode(), third);
+        EXPECT_TRUE(WaitLast(third, "role 2")) << web;
+        TearDown();
+    }
+}
+
+TEST_F(ClassroomLogin, TheThirdWrongCodeOnOneConnectionGetsTheShutdownAndTheClose)
+{
+    ThinDevice device("127.0.0.9");
+    ASSERT_TRUE(device.Validated());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(device.Authenticate(true, WrongCode()));
+    EXPECT_TRUE(device.WaitClosed());
+    EXPECT_EQ(device.Lines(), (std::vector<std::string>{"role 0 1056", "role 0 1056", "role 0 1056", "shutdown 1056"}));
+    // A student of no class and other messages are no guesses and end nothing.
+    ThinDevice other("127.0.0.9");
+    ASSERT_TRUE(other.Validated());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(other.Authenticate(false, "4711", "Class"));
+    ASSERT_TRUE(other.WaitLines(3));
+    EXPECT_EQ(other.Lines(), (std::vector<std::string>{"role 0 1058", "role 0 1058", "role 0 1058"}));
+    ASSERT_TRUE(other.Authenticate(true, TeacherCode()));
+    EXPECT_TRUE(other.WaitLines(4));
+    EXPECT_EQ(other.Lines().back(), "role 2 512") << "two wrong codes are still allowed";
+}
+
+TEST_F(ClassroomLogin, OneAddressMayFailFiveTimesAMinuteAndOthersAreNotHeldBack)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    const uint64_t compared = probe->GetCodeComparisons();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Attempt("127.0.0.1", true, WrongCode()), (std::vector<std::string>{"role 0 1056"})) << i;
+    const std::vector<std::string> refused = {"role 0 1056", "shutdown 1056"};
+    EXPECT_EQ(Attempt("127.0.0.1", true, WrongCode(), 2), refused);
+    EXPECT_EQ(Attempt("127.0.0.1", true, TeacherCode(), 2), refused) << "beyond the limit nothing is compared";
+    EXPECT_EQ(probe->GetCodeComparisons(), compared + 5);
+    EXPECT_EQ(LogCount("Login refused beyond the failure limit for 127.0.0.1"), 1u) << "once a minute";
+    {
+        ThinDevice teacher("127.0.0.2");
+        ASSERT_TRUE(teacher.Validated());
+        ASSERT_TRUE(teacher.Authenticate(true, TeacherCode()));
+        ASSERT_TRUE(teacher.WaitLines(1));
+        EXPECT_EQ(teacher.Lines(), (std::vector<std::string>{"role 2 512"}));
+    }
+    ASSERT_TRUE(Eventually(NoDevices));
+    MoveClock(std::chrono::seconds(60));
+    {
+        ThinDevice teacher("127.0.0.1");
+        ASSERT_TRUE(teacher.Validated());
+        ASSERT_TRUE(teacher.Authenticate(true, TeacherCode()));
+        ASSERT_TRUE(teacher.WaitLines(1));
+        EXPECT_EQ(teacher.Lines(), (std::vector<std::string>{"role 2 512"}));
+    }
+}
+
+TEST_F(ClassroomLogin, ThirtyFailuresAMinuteHoldTheWholeServer)
+{
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string source = "127.0.1." + std::to_string(i + 1);
+        EXPECT_EQ(Attempt(source.c_str(), true, WrongCode()), (std::vector<std::string>{"role 0 1056"})) << i;
+    }
+    EXPECT_EQ(Attempt("127.0.1.31", true, TeacherCode(), 2), (std::vector<std::string>{"role 0 1056", "shutdown 1056"}));
+    MoveClock(std::chrono::seconds(60));
+    EXPECT_EQ(Attempt("127.0.1.31", true, TeacherCode()), (std::vector<std::string>{"role 2 512"}));
+}
+
+TEST_F(ClassroomLogin, AValidatedConnectionWithoutAuthenticationEndsAfterThirtySeconds)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice silent("127.0.0.5");
+    ASSERT_TRUE(silent.Validated());
+    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 1; }));
+    MoveClock(std::chrono::seconds(29));
+    probe->CheckLoginDeadlines();
+    EXPECT_EQ(probe->GetPendingCount(0), 1u);
+    MoveClock(std::chrono::seconds(2));
+    probe->CheckLoginDeadlines();
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_EQ(silent.Lines(), (std::vector<std::string>{"shutdown 1025"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 0; }));
+}
+
+TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
+{
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    // The WebSocket teacher stays while the TCP service stops.
+    clienttest::Reports web;
+    Join(true, TeacherCode(), web);
+    ASSERT_TRUE(WaitLast(web, "role 2"));
+    {
+        // A device that ignores the shutdown is forced off after the wait.
+        ThinDevice deaf("127.0.0.6");
+        ASSERT_TRUE(deaf.Validated());
+        ASSERT_TRUE(deaf.Authenticate(false, "", ""));
+        ASSERT_TRUE(deaf.WaitLines(1));
+        EXPECT_EQ(deaf.Lines(), (std::vector<std::string>{"role 0 1058"}));
+    }
+    ASSERT_TRUE(manager->StopService(0));
+    EXPECT_EQ(probe->GetDeviceCount(1, true), 1u);
+    ASSERT_TRUE(manager->StartService(0));
+
+    // Now the TCP kind's teacher: the stop sends 0x407 and returns once it drops.
+    loop.Invoke([&] { m_services.back()->Disconnect(); });
+    m_services.clear();
+    ASSERT_TRUE(Eventually(NoDevices));
+    clienttest::Reports tcp;
+    Join(false, TeacherCode(), tcp);
+    ASSERT_TRUE(WaitLast(tcp, "role 2"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(manager->StopService(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(WaitLast(tcp, "status 1 1031 0"));
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 0u);
+    ASSERT_TRUE(manager->StartService(0));
+
+    // A teacher that ignores the shutdown.
+    ThinDevice deaf("127.0.0.7");
+    ASSERT_TRUE(deaf.Validated());
+    ASSERT_TRUE(deaf.Authenticate(true, TeacherCode()));
+    ASSERT_TRUE(deaf.WaitLines(1));
+    ASSERT_EQ(deaf.Lines(), (std::vector<std::string>{"role 2 512"}));
+    const size_t begins = LogCount("Whack Devices BEGIN");
+    ASSERT_TRUE(manager->StopService(0));
+    EXPECT_EQ(LogCount("Whack Devices BEGIN"), begins + 1);
+    EXPECT_GE(LogCount("Whack Devices END"), begins + 1);
+    EXPECT_TRUE(deaf.WaitLines(2));
+    EXPECT_EQ(deaf.Lines().back(), "shutdown 1031");
+    EXPECT_TRUE(deaf.WaitClosed());
+    EXPECT_TRUE(NoDevices());
+    ASSERT_TRUE(manager->StartService(0));
+}
+
+// ---- students of the active class
+
+YDKPtr<YVMManager> Model()
+{
+    YDKPtr<YVMManager> model;
+    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive()));
+    return model;
+}
+
+YDKPtr<YVMClass> MakeClass(const wchar_t* name, bool hidden, const wchar_t* code,
+                           const std::vector<const wchar_t*>& students)
+{
+    YDKPtr<YVMManager> model = Model();
+    YDKPtr<YVMClass> made;
+    EXPECT_TRUE(model->CreateClass(name, hidden ? 1 : 0, &made));
+    if (made.IsNull())
+        return made;
+    EXPECT_TRUE(made->SetPassword(code));
+    for (const wchar_t* first : students)
+    {
+        YDKPtr<YVMStudent> student;
+        EXPECT_TRUE(model->CreateStudent(first, nullptr, nullptr, hidden ? 1 : 0, &student));
+        EXPECT_TRUE(made->AddStudent(student));
+    }
+    return made;
+}
+
+bool Activate(const YDKPtr<YVMClass>& chosen)
+{
+    Model()->SetActiveClass(chosen);
+    return Eventually([&] { return LoginProbe()->GetActiveClassId() == chosen->GetID(); });
+}
+
+std::string ClassCode(const YDKPtr<YVMClass>& owner)
+{
+    YDKPtr<YOSString> code;
+    return owner->GetPassword(&code) && !code.IsNull() ? YDKToUTF8(code->GetBuffer()) : std::string();
+}
+
+uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
+{
+    YDKPtr<YOSList> list;
+    return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
+}
+
+int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
+{
+    YDKPtr<YOSList> list;
+    if (!owner->GetStudents(&list) || list.IsNull())
+        return -1;
+    for (const YDKPtr<YVMStudent>& student : YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent))
+    {
+        YDKPtr<YOSString> name;
+        if (student->GetFirstName(&name) && !name.IsNull() && first == name->GetBuffer())
+            return student->GetID();
+    }
+    return -1;
+}
+
+int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
+{
+    YDKPtr<YVMStudent> student;
+    int32_t value = -1;
+    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
+        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
+        return 0;
+    return value;
+}
+
+TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPresent)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    {
+        // No active class yet: students are told so; the code is no guess.
+        ThinDevice early("127.0.0.20");
+        ASSERT_TRUE(early.Validated());
+        ASSERT_TRUE(early.Authenticate(false, "4711"));
+        ASSERT_TRUE(early.WaitLines(1));
+        EXPECT_EQ(early.Lines(), (std::vector<std::string>{"role 0 1058"}));
+    }
+    YDKPtr<YVMClass> period = MakeClass(L"Period 9", false, L"4711", {L"Cleo", L"Ann", L"Ben"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const int32_t ann = RowOf(period, L"Ann");
+    const int32_t ben = RowOf(period, L"Ben");
+    const int32_t cleo = RowOf(period, L"Cleo");
+    // Ben was marked tardy today already: that stays.
+    {
+        YDKPtr<YVMStudent> student;
+        ASSERT_TRUE(Model()->GetStudent(ben, &student));
+        ASSERT_TRUE(student->SetAttendance(g_oSystem->GetLocalTime(), period, YVM_ATTENDANCE_TARDY));
+    }
+
+    ThinDevice first("127.0.0.21");
+    ASSERT_TRUE(first.Validated());
+    ASSERT_TRUE(first.Authenticate(false, "4711", "Period 9", "first"));
+    ASSERT_TRUE(first.WaitLines(2));
+    const std::string list = "class Period 9 Ann=" + std::to_string(ann) + " Ben=" + std::to_string(ben) +
+                             " Cleo=" + std::to_string(cleo);
+    EXPECT_EQ(first.Lines(), (std::vector<std::string>{"role 1 512", list}));
+    // Only the exact decimal form of a row id picks it.
+    for (const std::string& bad : {"0" + std::to_string(ann), "+" + std::to_string(ann), " " + std::to_string(ann),
+                                   std::string(), std::string("-1")})
+        ASSERT_TRUE(first.Choose(bad));
+    ASSERT_TRUE(first.Choose(std::to_string(ann)));
+    ASSERT_TRUE(first.WaitLines(8));
+    const std::vector<std::string> answers = first.Lines();
+    EXPECT_EQ(std::vector<std::string>(answers.begin() + 2, answers.end()),
+              (std::vector<std::string>{"ack 1040", "ack 1040", "ack 1040", "ack 1040", "ack 1040", "ack 512"}));
+    EXPECT_EQ(AttendanceToday(period, ann), YVM_ATTENDANCE_PRESENT);
+
+    ThinDevice second("127.0.0.22");
+    ASSERT_TRUE(second.Validated());
+    ASSERT_TRUE(second.Authenticate(false, "4711", "", "second"));
+    ASSERT_TRUE(second.WaitLines(2));
+    ASSERT_TRUE(second.Choose(std::to_string(ann)));
+    ASSERT_TRUE(second.WaitLines(3));
+    EXPECT_EQ(second.Lines().back(), "ack 1041") << "Ann is taken";
+    ASSERT_TRUE(second.Choose(std::to_string(ben)));
+    ASSERT_TRUE(second.WaitLines(4));
+    EXPECT_EQ(second.Lines().back(), "ack 512");
+    EXPECT_EQ(AttendanceToday(period, ben), YVM_ATTENDANCE_TARDY);
+    // A second choice: refused keeps Ben, accepted frees him.
+    ASSERT_TRUE(second.Choose(std::to_string(ann)));
+    ASSERT_TRUE(second.WaitLines(5));
+    EXPECT_EQ(second.Lines().back(), "ack 1041");
+    EXPECT_EQ(probe->GetClaimedStudent("second"), ben);
+    ASSERT_TRUE(second.Choose(std::to_string(cleo)));
+    ASSERT_TRUE(second.WaitLines(6));
+    EXPECT_EQ(second.Lines().back(), "ack 512");
+    EXPECT_EQ(probe->GetClaimedStudent("second"), cleo);
+    EXPECT_EQ(probe->GetClaimCount(), 2u);
+
+    // The device side's own service, over WebSocket, with the class's name.
+    clienttest::Reports reports;
+    auto service = clienttest::MakeService(loop, true);
+    reports.Watch(*service, loop.Id());
+    const std::string port = std::to_string(Port(1));
+    ASSERT_TRUE(loop.Invoke([&] {
+        service->SetDeviceInfo("Web pupil", "web-pupil", 1, "1");
+        return service->Connect("127.0.0.1", port, false, "Period 9", "4711");
+    }));
+    m_services.push_back(service);
+    ASSERT_TRUE(reports.WaitCount(3));
+    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"status 0 0 0", "role 1", "event 0 0"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(1, false) == 1; }));
+
+    // A device that ends frees its student for the next.
+    {
+        ThinDevice ended("127.0.0.23");
+        ASSERT_TRUE(ended.Validated());
+        ASSERT_TRUE(ended.Authenticate(false, "4711", "", "ended"));
+        ASSERT_TRUE(ended.WaitLines(2));
+        ASSERT_TRUE(ended.Choose(std::to_string(ben)));
+        ASSERT_TRUE(ended.WaitLines(3));
+        EXPECT_EQ(ended.Lines().back(), "ack 512") << "the second choice let Ben go";
+        EXPECT_EQ(probe->GetClaimCount(), 3u);
+    }
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 2; }));
+
+    // A class change ends every student of both kinds and keeps the teacher.
+    ThinDevice teacher("127.0.0.24");
+    ASSERT_TRUE(teacher.Validated());
+    ASSERT_TRUE(teacher.Authenticate(true, TeacherCode()));
+    ASSERT_TRUE(teacher.WaitLines(1));
+    YDKPtr<YVMClass> next = MakeClass(L"Period 10", false, L"1", {L"Dora"});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Activate(next));
+    EXPECT_TRUE(first.WaitClosed());
+    EXPECT_TRUE(second.WaitClosed());
+    EXPECT_EQ(first.Lines().back(), "shutdown 1030");
+    EXPECT_EQ(second.Lines().back(), "shutdown 1030");
+    EXPECT_TRUE(WaitLast(reports, "status 1 1030 0"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 0; }));
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+    EXPECT_EQ(teacher.Lines(), (std::vector<std::string>{"role 2 512"}));
+    // The freed students are there for the new class's devices.
+    EXPECT_EQ(probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false), 0u);
+}
+
+TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
+{
+    YDKPtr<YVMClass> hidden = MakeClass(L"Anonymous", true, L"2468", {L"1", L"2", L"3"});
+    ASSERT_FALSE(hidden.IsNull());
+    ASSERT_TRUE(Activate(hidden));
+    // A hidden class gets a fresh access code each time it becomes active.
+    std::string code = ClassCode(hidden);
+    ASSERT_FALSE(code.empty());
+    std::vector<std::unique_ptr<ThinDevice>> devices;
+    std::vector<std::string> lists;
+    for (const char* id : {"d1", "d2", "d3", "d4"})
+    {
+        devices.emplace_back(new ThinDevice("127.0.0.30"));
+        ASSERT_TRUE(devices.back()->Validated());
+        ASSERT_TRUE(devices.back()->Authenticate(false, code, "", id));
+        ASSERT_TRUE(devices.back()->WaitLines(2)) << id;
+        EXPECT_EQ(devices.back()->Lines()[0], "role 1 512");
+        lists.push_back(devices.back()->Lines()[1]);
+    }
+    EXPECT_EQ(StudentCount(hidden), 4u);
+    EXPECT_EQ(lists[3], "class Anonymous 4=" + std::to_string(RowOf(hidden, L"4")));
+    EXPECT_EQ(std::set<std::string>(lists.begin(), lists.end()).size(), 4u);
+
+    // A wrong code makes no student; a reconnect keeps its student.
+    EXPECT_EQ(Attempt("127.0.0.31", false, code + "0"), (std::vector<std::string>{"role 0 1056"}));
+    EXPECT_EQ(StudentCount(hidden), 4u);
+    devices[0].reset();
+    ThinDevice again("127.0.0.32");
+    ASSERT_TRUE(again.Validated());
+    ASSERT_TRUE(again.Authenticate(false, code, "Anonymous", "d1"));
+    ASSERT_TRUE(again.WaitLines(2));
+    EXPECT_EQ(again.Lines()[1], lists[0]);
+    EXPECT_EQ(StudentCount(hidden), 4u);
+
+    // A class change empties the hidden maps: the same device id is new.
+    YDKPtr<YVMClass> other = MakeClass(L"Other", false, L"1", {L"Eve"});
+    ASSERT_TRUE(Activate(other));
+    EXPECT_TRUE(again.WaitClosed());
+    ASSERT_TRUE(Activate(hidden));
+    code = ClassCode(hidden);
+    ThinDevice fresh("127.0.0.33");
+    ASSERT_TRUE(fresh.Validated());
+    ASSERT_TRUE(fresh.Authenticate(false, code, "", "d4"));
+    ASSERT_TRUE(fresh.WaitLines(2));
+    EXPECT_EQ(fresh.Lines()[1], "class Anonymous 1=" + std::to_string(RowOf(hidden, L"1")));
+}
+} // namespace
