@@ -320,6 +320,10 @@ YVMVoteViewClassWindow::YVMVoteViewClassWindow(YVMVoteViewManager* manager) : m_
         m_manager->AddCallback(this);
         m_bRegistered = true;
     }
+    // Only the system program's process has a command manager.
+    if (!g_oRoot.IsNull() && g_oRoot->GetInterface(&m_commands) && !m_commands.IsNull() &&
+        !m_commands->RegisterCommand(YVM_ATTENDANCE_COMMAND, this))
+        m_commands.Release();
     _UpdateShowState();
     OnWindowSize(m_pWindow);
 }
@@ -334,6 +338,9 @@ void YVMVoteViewClassWindow::Close()
     if (m_bRegistered && !m_manager.IsNull())
         m_manager->RemoveCallback(this);
     m_bRegistered = false;
+    if (!m_commands.IsNull())
+        m_commands->UnregisterCommand(YVM_ATTENDANCE_COMMAND);
+    m_commands.Release();
     if (m_pEvents != nullptr)
     {
         m_pEvents->Release();

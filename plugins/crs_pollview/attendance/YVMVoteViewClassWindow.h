@@ -14,6 +14,7 @@
 #include "YDKWindow.h"
 #include "YOSInterface.h"
 #include "YVMVoteViewStudentWindows.h"
+#include "yce/YCEManagers.h"
 #include "yvm/YVMVoteView.h"
 
 class YGSBitmapImage;
@@ -78,6 +79,7 @@ private:
 };
 
 class YVMVoteViewClassWindow final : public YDKWindow<YWSWindow>,
+                                     public YCECommandCallback,
                                      public YVMVoteViewStudentCallback,
                                      public YVMVoteViewClassCallback,
                                      public YVMVoteViewManagerCallback,
@@ -96,6 +98,9 @@ public:
     // "YVM_ATTENDANCE" shows and raises the dialog; other names are ignored.
     // Safe on any thread: the showing is posted to the GTK thread.
     bool HandleCommand(const wchar_t* name);
+    // The system program's command manager calls here (registered while the
+    // window lives in a process that has one).
+    YOSBOOL HandleCommand(const wchar_t* name, YOSXMLElement*) override { return HandleCommand(name) ? 1 : 0; }
 
     YWSWindow* GetDialog() const { return m_pWindow; }
     YVMVoteViewClassScrollWindow* GetClassList() const { return m_classes; }
@@ -159,6 +164,7 @@ private:
     YOSRECT m_titleRect{15, 15, 0, 51};
     class YDKEventManager* m_pEvents = nullptr;
     bool m_bRegistered = false;
+    YDKPtr<YCECommandManager> m_commands;
 };
 
 constexpr wchar_t YVM_ATTENDANCE_COMMAND[] = L"YVM_ATTENDANCE";

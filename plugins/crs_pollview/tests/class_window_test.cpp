@@ -145,6 +145,54 @@ TEST_F(StudentTiles, GridsWrapToTheWidthWithOneColumnAtLeast)
     }
 }
 
+TEST_F(StudentTiles, TheStudentDialogEndsWithItsLastTileOrEscapeAndPassesClicksOn)
+{
+    YDKPtr<YGSBitmapImage> image;
+    ASSERT_TRUE(YDKGetImage(L"IMAGE_STUDENT_ATTENDANCE", &image));
+    TileCallback owner;
+    {
+        YDKPtr<YVMVoteViewStudentWindow> window;
+        window.Attach(new YVMVoteViewStudentWindow(L"Not answered", image, nullptr, &owner, 0));
+        ASSERT_NE(window->GetDialog(), nullptr);
+        window->AddStudent(7, 0, L"Zoe", false, false);
+        window->AddStudent(8, 1, L"Al", false, false);
+        // Before the dialog runs nothing is removed.
+        window->RemoveStudent(7);
+        g_idle_add_full(G_PRIORITY_LOW,
+                        [](gpointer data) -> gboolean {
+                            auto* self = static_cast<YVMVoteViewStudentWindow*>(data);
+                            YVMVoteViewStudentScrollWindow* tiles = self->GetScrollWindow();
+                            if (tiles == nullptr || tiles->GetStudentCount() != 2)
+                                return TRUE;
+                            EXPECT_EQ(tiles->GetOrder(), (std::list<uint32_t>{8, 7}));
+                            const YVM_STUDENT_DATA* tile = tiles->GetStudent(8);
+                            tiles->OnWindowMouseUp(tiles->GetWindow(), 1, tile->left + 2, tile->top + 2, 0, 0, 0, 0,
+                                                   0);
+                            self->RemoveStudent(7);
+                            self->RemoveStudent(8);
+                            return FALSE;
+                        },
+                        window.Get(), nullptr);
+        EXPECT_EQ(window->RunModal(nullptr), 0u);
+        EXPECT_EQ(owner.clicked, std::vector<uint32_t>{8});
+        EXPECT_EQ(window->GetScrollWindow(), nullptr);
+    }
+    {
+        YDKPtr<YVMVoteViewStudentWindow> window;
+        window.Attach(new YVMVoteViewStudentWindow(L"Questions", image, nullptr, &owner, 0));
+        g_idle_add_full(G_PRIORITY_LOW,
+                        [](gpointer data) -> gboolean {
+                            auto* self = static_cast<YVMVoteViewStudentWindow*>(data);
+                            if (self->GetScrollWindow() == nullptr)
+                                return TRUE;
+                            self->OnWindowKeyDown(self->GetDialog(), YVM_STUDENT_KEY_CLOSE);
+                            return FALSE;
+                        },
+                        window.Get(), nullptr);
+        EXPECT_EQ(window->RunModal(nullptr), 2u);
+    }
+}
+
 // The bus host's class window on the vote model, a manager of its own and
 // the fake master device.
 class ClassWindowTest : public PluginWindows
@@ -258,7 +306,9 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     ASSERT_TRUE(students[1]->SetAttendance(g_oSystem->GetLocalTime(), physicsClass, YVM_ATTENDANCE_TARDY));
 
     // The teacher opens the window: the class list shows.
-    ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_TRUE(m_window->HandleCommand(YVM_ATTENDANCE_COMMAND)); }));
+    // As the command manager calls it: on a thread of its own.
+    YCECommandCallback* command = m_window.Get();
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_TRUE(command->HandleCommand(YVM_ATTENDANCE_COMMAND, nullptr)); }));
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()) && Shown(Classes()); }));
     EXPECT_FALSE(Shown(Students()));
     EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
