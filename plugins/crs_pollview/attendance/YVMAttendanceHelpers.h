@@ -29,31 +29,6 @@ inline YOSSIZE SystemSize(uint32_t kind)
     return size;
 }
 
-inline int32_t CountUp(int32_t* count)
-{
-    return !g_oThreadExchange.IsNull() ? g_oThreadExchange->Increment(count)
-                                       : __atomic_add_fetch(count, 1, __ATOMIC_ACQ_REL);
-}
-
-inline int32_t CountDown(int32_t* count)
-{
-    return !g_oThreadExchange.IsNull() ? g_oThreadExchange->Decrement(count)
-                                       : __atomic_sub_fetch(count, 1, __ATOMIC_ACQ_REL);
-}
-
-// QueryInterface of windows that answer only the base interface.
-inline YOSBOOL AnswerBaseInterface(YOSInterface* self, const YOSIID& id, void** out)
-{
-    if (out == nullptr)
-        return 0;
-    *out = nullptr;
-    if (!YOSIsEqualId(id, IID_YOSInterface))
-        return 0;
-    self->Retain();
-    *out = self;
-    return 1;
-}
-
 // Centres the window on the monitor it is on.
 void CenterOnMonitor(YWSWindow* window);
 

@@ -119,22 +119,9 @@ YVMVoteViewClassScrollWindow::~YVMVoteViewClassScrollWindow()
     }
 }
 
-int32_t YVMVoteViewClassScrollWindow::Retain()
-{
-    return yvmwindows::CountUp(&m_nCount);
-}
-
-int32_t YVMVoteViewClassScrollWindow::Release()
-{
-    const int32_t count = yvmwindows::CountDown(&m_nCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YVMVoteViewClassScrollWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return yvmwindows::AnswerBaseInterface(this, id, out);
+    return YDKQueryInterfaceOnly(this, id, out);
 }
 
 void YVMVoteViewClassScrollWindow::_Sort()
@@ -367,22 +354,9 @@ void YVMVoteViewClassWindow::Close()
     m_manager.Release();
 }
 
-int32_t YVMVoteViewClassWindow::Retain()
-{
-    return yvmwindows::CountUp(&m_nCount);
-}
-
-int32_t YVMVoteViewClassWindow::Release()
-{
-    const int32_t count = yvmwindows::CountDown(&m_nCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YVMVoteViewClassWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return yvmwindows::AnswerBaseInterface(static_cast<YOSInterface*>(this), id, out);
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 void YVMVoteViewClassWindow::_BuildChildren()

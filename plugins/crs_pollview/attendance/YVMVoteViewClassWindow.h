@@ -12,6 +12,7 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YDKCounted.h"
 #include "YOSInterface.h"
 #include "YVMVoteViewStudentWindows.h"
 #include "yce/YCEManagers.h"
@@ -30,7 +31,7 @@ public:
 };
 
 // The class tiles, one per class, sorted by name.
-class YVMVoteViewClassScrollWindow final : public YDKWindow<YWSVirtualScrollWindow>, public YOSInterface
+class YVMVoteViewClassScrollWindow final : public YDKWindow<YWSVirtualScrollWindow>, public YDKCounted<YOSInterface>
 {
 public:
     struct Tile
@@ -44,8 +45,6 @@ public:
 
     YVMVoteViewClassScrollWindow(YWSWindow* parent, YVMVoteViewClassCallback* owner);
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     void AddClass(YVMClass* classObject);
@@ -70,7 +69,6 @@ private:
     void _Sort();
     bool _Press(float x, float y);
 
-    int32_t m_nCount = 1;
     YVMVoteViewClassCallback* m_pOwner = nullptr;
     YDKPtr<YGSBitmapImage> m_image;
     std::vector<Tile> m_tiles;
@@ -83,14 +81,12 @@ class YVMVoteViewClassWindow final : public YDKWindow<YWSWindow>,
                                      public YVMVoteViewStudentCallback,
                                      public YVMVoteViewClassCallback,
                                      public YVMVoteViewManagerCallback,
-                                     public YOSInterface
+                                     public YDKCounted<YOSInterface>
 {
 public:
     // The window hears `manager` (the bus host's own) from here on.
     explicit YVMVoteViewClassWindow(YVMVoteViewManager* manager);
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     // Unregisters from the manager and closes the dialog (service stop).
@@ -152,7 +148,6 @@ private:
     // Today's attendance of the student in the class; 0 when none or unknown.
     int32_t _Attendance(YVMStudent* student, YVMClass* classObject);
 
-    int32_t m_nCount = 1;
     YDKPtr<YVMVoteViewManager> m_manager;
     YDKPtr<YWSWindow> m_content;
     YDKPtr<YVMVoteViewStudentScrollWindow> m_students;

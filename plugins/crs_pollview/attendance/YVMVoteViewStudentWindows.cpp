@@ -72,33 +72,15 @@ YVMVoteViewStudentScrollWindow::~YVMVoteViewStudentScrollWindow()
     }
 }
 
-int32_t YVMVoteViewStudentScrollWindow::Retain()
-{
-    return yvmwindows::CountUp(&m_nCount);
-}
-
-int32_t YVMVoteViewStudentScrollWindow::Release()
-{
-    const int32_t count = yvmwindows::CountDown(&m_nCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YVMVoteViewStudentScrollWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return yvmwindows::AnswerBaseInterface(this, id, out);
+    return YDKQueryInterfaceOnly(this, id, out);
 }
 
 void YVMVoteViewStudentScrollWindow::AddStudent(uint32_t id, int32_t handset, const wchar_t* name, bool flag,
                                                 bool hidden)
 {
-    YVM_STUDENT_DATA data;
-    data.studentId = id;
-    data.handsetId = handset;
-    data.name = name != nullptr ? name : L"";
-    data.flag = flag ? 1 : 0;
-    data.hidden = hidden ? 1 : 0;
+    YVM_STUDENT_DATA data = YVMMakeStudentData(id, handset, name, flag, hidden);
     auto known = m_tiles.find(id);
     if (known != m_tiles.end())
     {
@@ -323,22 +305,9 @@ YVMVoteViewStudentWindow::~YVMVoteViewStudentWindow()
     }
 }
 
-int32_t YVMVoteViewStudentWindow::Retain()
-{
-    return yvmwindows::CountUp(&m_nCount);
-}
-
-int32_t YVMVoteViewStudentWindow::Release()
-{
-    const int32_t count = yvmwindows::CountDown(&m_nCount);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 YOSBOOL YVMVoteViewStudentWindow::QueryInterface(const YOSIID& id, void** out)
 {
-    return yvmwindows::AnswerBaseInterface(static_cast<YOSInterface*>(this), id, out);
+    return YDKQueryInterfaceOnly(static_cast<YOSInterface*>(this), id, out);
 }
 
 void YVMVoteViewStudentWindow::AddStudent(uint32_t id, int32_t handset, const wchar_t* name, bool flag, bool hidden)
@@ -348,12 +317,7 @@ void YVMVoteViewStudentWindow::AddStudent(uint32_t id, int32_t handset, const wc
         m_scroll->AddStudent(id, handset, name, flag, hidden);
         return;
     }
-    YVM_STUDENT_DATA data;
-    data.studentId = id;
-    data.handsetId = handset;
-    data.name = name != nullptr ? name : L"";
-    data.flag = flag ? 1 : 0;
-    data.hidden = hidden ? 1 : 0;
+    YVM_STUDENT_DATA data = YVMMakeStudentData(id, handset, name, flag, hidden);
     m_pending.push_back(data);
 }
 

@@ -13,6 +13,7 @@
 
 #include "YDKPtr.h"
 #include "YDKWindow.h"
+#include "YDKCounted.h"
 #include "YOSInterface.h"
 
 class YGSBitmapImage;
@@ -27,6 +28,18 @@ struct YVM_STUDENT_DATA
     uint8_t hidden = 0;
 };
 
+// A tile's data, its rectangle not yet laid out.
+inline YVM_STUDENT_DATA YVMMakeStudentData(uint32_t id, int32_t handset, const wchar_t* name, bool flag, bool hidden)
+{
+    YVM_STUDENT_DATA data;
+    data.studentId = id;
+    data.handsetId = handset;
+    data.name = name != nullptr ? name : L"";
+    data.flag = flag ? 1 : 0;
+    data.hidden = hidden ? 1 : 0;
+    return data;
+}
+
 class YVMVoteViewStudentCallback
 {
 public:
@@ -34,15 +47,13 @@ public:
     virtual void OnStudentClicked(YWSWindow* window, uint32_t studentId) = 0;
 };
 
-class YVMVoteViewStudentScrollWindow final : public YDKWindow<YWSVirtualScrollWindow>, public YOSInterface
+class YVMVoteViewStudentScrollWindow final : public YDKWindow<YWSVirtualScrollWindow>, public YDKCounted<YOSInterface>
 {
 public:
     // Without a second image the grey copy of the first stands for it.
     YVMVoteViewStudentScrollWindow(YWSWindow* parent, YGSBitmapImage* first, YGSBitmapImage* second,
                                    YVMVoteViewStudentCallback* callback);
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     void AddStudent(uint32_t id, int32_t handset, const wchar_t* name, bool flag, bool hidden);
@@ -75,7 +86,6 @@ private:
     ~YVMVoteViewStudentScrollWindow() override;
     void _Repaint();
 
-    int32_t m_nCount = 1;
     YVMVoteViewStudentCallback* m_pCallback = nullptr;
     YDKPtr<YGSBitmapImage> m_first;
     YDKPtr<YGSBitmapImage> m_second;
@@ -90,14 +100,12 @@ private:
 // questions). Used once: construct, add, RunModal, release.
 class YVMVoteViewStudentWindow final : public YDKWindow<YWSWindow>,
                                        public YVMVoteViewStudentCallback,
-                                       public YOSInterface
+                                       public YDKCounted<YOSInterface>
 {
 public:
     YVMVoteViewStudentWindow(const wchar_t* title, YGSBitmapImage* first, YGSBitmapImage* second,
                              YVMVoteViewStudentCallback* owner, uint32_t flags);
 
-    int32_t Retain() override;
-    int32_t Release() override;
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override;
 
     void AddStudent(uint32_t id, int32_t handset, const wchar_t* name, bool flag, bool hidden);
@@ -118,7 +126,6 @@ private:
     ~YVMVoteViewStudentWindow() override;
     void _ReleaseScroll();
 
-    int32_t m_nCount = 1;
     YDKPtr<YGSBitmapImage> m_first;
     YDKPtr<YGSBitmapImage> m_second;
     YDKPtr<YWSWindow> m_area;
