@@ -13,6 +13,7 @@
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewGlobals.h"
 #include "YDKImage.h"
+#include "YVMSelectClassDlg.h"
 #include "YVMVoteViewClassWindow.h"
 #include "YVMVoteViewStudentWindows.h"
 
@@ -191,6 +192,89 @@ TEST_F(StudentTiles, TheStudentDialogEndsWithItsLastTileOrEscapeAndPassesClicksO
                         window.Get(), nullptr);
         EXPECT_EQ(window->RunModal(nullptr), 2u);
     }
+}
+
+// The rows of a running selection dialog's list.
+std::vector<std::wstring> Rows(YWSWindow* list)
+{
+    std::vector<std::wstring> rows;
+    for (uint32_t i = 0; list != nullptr && i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        list->GetItemText(list->GetItemIdAt(i), &text);
+        rows.push_back(text.IsNull() ? std::wstring() : std::wstring(text->GetBuffer()));
+    }
+    return rows;
+}
+
+// Runs the dialog; `during` runs once its list exists, inside the modal loop.
+uint32_t RunSelect(YVMSelectClassDlg& dialog, std::function<void(YVMSelectClassDlg&)> during)
+{
+    struct Pending
+    {
+        YVMSelectClassDlg* dialog;
+        std::function<void(YVMSelectClassDlg&)> during;
+    } pending{&dialog, std::move(during)};
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        auto* p = static_cast<Pending*>(data);
+                        if (p->dialog->GetList() == nullptr)
+                            return TRUE;
+                        p->during(*p->dialog);
+                        return FALSE;
+                    },
+                    &pending, nullptr);
+    return dialog.DoModal(nullptr);
+}
+
+TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForARow)
+{
+    const std::wstring anonymous = L"Anonymous Class";
+    struct Case
+    {
+        std::vector<std::wstring> given, shown;
+    };
+    const Case cases[] = {
+        {{L"Bio", L"Art", anonymous, L"Chem"}, {anonymous, L"Bio", L"Art", L"Chem"}},
+        {{L"Bio", L"Art"}, {L"Bio", L"Art"}},
+        {{L"Bio", anonymous, anonymous}, {anonymous, L"Bio", anonymous}},
+        {{}, {}},
+    };
+    for (const Case& each : cases)
+    {
+        YVMSelectClassDlg dialog(each.given);
+        std::vector<std::wstring> shown;
+        EXPECT_EQ(RunSelect(dialog,
+                            [&](YVMSelectClassDlg& d) {
+                                shown = Rows(d.GetList());
+                                EXPECT_EQ(d.GetHeldIdCount(), each.given.size());
+                                d.OnWindowCommand(d.GetDialog(), 2);
+                            }),
+                  2u);
+        EXPECT_EQ(shown, each.shown);
+        EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+    }
+    // OK is enabled by a selection only; the chosen name comes back.
+    YVMSelectClassDlg dialog({L"Bio", L"Art"});
+    EXPECT_EQ(RunSelect(dialog,
+                        [&](YVMSelectClassDlg& d) {
+                            YWSWindow* list = d.GetList();
+                            EXPECT_FALSE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(list->GetItemIdAt(1));
+                            d.OnWindowListSelectionChanged(list);
+                            EXPECT_TRUE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(YWS_ID_NONE);
+                            d.OnWindowListSelectionChanged(list);
+                            EXPECT_FALSE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(list->GetItemIdAt(1));
+                            d.OnWindowListSelectionChanged(list);
+                            d.OnWindowCommand(d.GetDialog(), 1);
+                        }),
+              1u);
+    YDKPtr<YOSString> chosen;
+    ASSERT_TRUE(dialog.GetSelectedClassName(&chosen));
+    EXPECT_EQ(std::wstring(chosen->GetBuffer()), L"Art");
+    EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
 }
 
 // The bus host's class window on the vote model, a manager of its own and
