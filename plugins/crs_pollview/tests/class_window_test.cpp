@@ -483,3 +483,65 @@ TEST_F(ClassWindowTest, RemovingTheLastStudentEndsTheClassAndItsTileGoes)
     EXPECT_NE(TileOf(other), nullptr);
 }
 } // namespace
+
+namespace
+{
+using namespace pollviewtest;
+
+TEST_F(ClassWindowTest, TheArrowKeysStepThroughTheTilesAndADoubleClickStartsAClass)
+{
+    // Names sort next to each other (the gradebook keeps class names unique).
+    const std::wstring name = Unique(L"Twin");
+    YDKPtr<YVMClass> first = MakeClass((name + L" a").c_str(), {{L"Al", L"One"}});
+    YDKPtr<YVMClass> second = MakeClass((name + L" b").c_str(), {{L"Bo", L"Two"}});
+    ASSERT_TRUE(Pump([&] { return TileOf(first) != nullptr && TileOf(second) != nullptr; }));
+    const std::vector<int32_t> twins = {first->GetID(), second->GetID()};
+    YVMVoteViewClassScrollWindow* list = m_window->GetClassList();
+    // Next to each other: the second follows the first in the tiles.
+    const auto& tiles = list->GetTiles();
+    size_t at = 0;
+    while (at < tiles.size() && tiles[at].classId != twins[0])
+        ++at;
+    ASSERT_LT(at + 1, tiles.size());
+    EXPECT_EQ(tiles[at + 1].classId, twins[1]);
+    list->Select(twins[0]);
+    list->OnWindowKeyDown(list->GetWindow(), 103);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[1]);
+    list->OnWindowKeyDown(list->GetWindow(), 101);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[0]);
+    // A rename re-sorts and keeps the selection.
+    second->SetName((name + L" 0").c_str());
+    m_window->OnClassRenamed(second);
+    EXPECT_EQ(list->GetTiles()[at].classId, twins[1]);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[0]);
+    // A double click on the selected tile starts that class.
+    const auto& tile = tiles[at + 1];
+    list->OnWindowGroup163Code4(list->GetWindow(), 1, tile.text.left + 5, tile.text.top + 5, 0, 0, 0, 0, 0);
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
+    ASSERT_FALSE(active.IsNull());
+    EXPECT_EQ(active->GetID(), twins[0]);
+}
+
+TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
+{
+    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}});
+    Devices()->SetConnected(true);
+    ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
+    Activate(room);
+    m_window->GetDialog()->Show(1);
+    ASSERT_TRUE(Pump([&] { return Shown(Students()); }));
+    YWSWindow* take = m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance);
+    ASSERT_TRUE(Pump([&] { return Shown(take) && take->IsEnabled(); }));
+    ClickButton(YVMVoteViewClassWindow::kTakeAttendance);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_ATTENDANCE; }));
+    Devices()->PostStarted();
+    ASSERT_TRUE(Pump([&] { return Shown(m_window->GetButton(YVMVoteViewClassWindow::kStopAttendance)); }));
+    EXPECT_FALSE(Shown(take));
+    m_window->GetDialog()->Show(0);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_NONE; }));
+    Devices()->PostStopped();
+    Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; });
+    Devices()->SetConnected(false);
+}
+} // namespace
