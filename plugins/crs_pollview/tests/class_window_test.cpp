@@ -1,0 +1,547 @@
+// Student tiles and the class window: the tiles' order and grid, the class
+// list of the bus host's class window, starting a class, today's attendance
+// and a click that toggles it, driven through the X server as a teacher
+// would; screenshots of the class list and of a started class.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+#include "ResultsTestSupport.h"
+#include "VoteViewTestSupport.h"
+#include "YVMVoteViewGlobals.h"
+#include "YDKImage.h"
+#include "YVMSelectClassDlg.h"
+#include "YVMVoteViewClassWindow.h"
+#include "YVMVoteViewStudentWindows.h"
+
+namespace
+{
+using namespace pollviewtest;
+
+std::wstring Unique(const wchar_t* base)
+{
+    static int s_count = 0;
+    return std::wstring(base) + L" " + std::to_wstring(getpid()) + L"-" + std::to_wstring(++s_count);
+}
+
+class TileCallback : public YVMVoteViewStudentCallback
+{
+public:
+    void OnStudentClicked(YWSWindow*, uint32_t id) override { clicked.push_back(id); }
+    std::vector<uint32_t> clicked;
+};
+
+// A top-level of its own holding a student scroll window of the size asked.
+struct TileHost
+{
+    explicit TileHost(YVMVoteViewStudentCallback* callback, YGSBitmapImage* second = nullptr)
+    {
+        g_oWindowFactory->CreateWindow(L"Tiles", 0, 0, 1100, 900, 0, 0, nullptr, &top);
+        YDKGetImage(L"IMAGE_STUDENT_ATTENDANCE", &image);
+        tiles.Attach(new YVMVoteViewStudentScrollWindow(top, image, second, callback));
+    }
+    ~TileHost()
+    {
+        tiles.Release();
+        if (!top.IsNull())
+            top->Destroy();
+    }
+    void Size(float width, float height)
+    {
+        tiles->GetWindow()->SetBounds(0, 0, width, height);
+        tiles->Layout();
+    }
+    YDKPtr<YWSWindow> top;
+    YDKPtr<YGSBitmapImage> image;
+    YDKPtr<YVMVoteViewStudentScrollWindow> tiles;
+};
+
+// The plug-in's archive bound as its module binds it, and the vote model
+// as its start binds it, for the windows this executable's copy makes.
+class PluginWindows : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        yvmtest::BindResultsArchive();
+        g_oVoteManager = VoteModel();
+    }
+    static void TearDownTestSuite()
+    {
+        g_oVoteManager.Release();
+        yvmtest::UnbindResultsArchive();
+    }
+};
+
+class StudentTiles : public PluginWindows
+{
+};
+
+TEST_F(StudentTiles, SortedByLowerCasedNameHiddenLastAndAReplacedTileKeepsItsPlace)
+{
+    TileCallback callback;
+    TileHost host(&callback);
+    ASSERT_FALSE(host.image.IsNull());
+    ASSERT_NE(host.tiles->GetWindow(), nullptr);
+    YVMVoteViewStudentScrollWindow& tiles = *host.tiles;
+    tiles.AddStudent(1, 0, L"bob", true, false);
+    tiles.AddStudent(2, 1, L"Alice", true, false);
+    tiles.AddStudent(3, -1, L"carol", false, false);
+    tiles.AddStudent(4, 5, L"Aaron", false, true);
+    EXPECT_EQ(tiles.GetOrder(), (std::list<uint32_t>{2, 1, 3, 4}));
+    // A new name keeps the tile where it was.
+    tiles.AddStudent(3, -1, L"Aardvark", true, false);
+    EXPECT_EQ(tiles.GetOrder(), (std::list<uint32_t>{2, 1, 3, 4}));
+    EXPECT_EQ(tiles.GetStudent(3)->name, L"Aardvark");
+    // Unknown ids change nothing.
+    tiles.SetStudentFlag(99, true);
+    tiles.RemoveStudent(99);
+    EXPECT_EQ(tiles.GetStudentCount(), 4u);
+    tiles.SetStudentFlag(1, false);
+    EXPECT_EQ(tiles.GetStudent(1)->flag, 0);
+    tiles.RemoveStudent(1);
+    EXPECT_EQ(tiles.GetOrder(), (std::list<uint32_t>{2, 3, 4}));
+    tiles.RemoveAllStudents();
+    EXPECT_EQ(tiles.GetStudentCount(), 0u);
+}
+
+TEST_F(StudentTiles, GridsWrapToTheWidthWithOneColumnAtLeast)
+{
+    TileCallback callback;
+    TileHost host(&callback);
+    YVMVoteViewStudentScrollWindow& tiles = *host.tiles;
+    const float tw = tiles.GetTileWidth(), th = tiles.GetTileHeight();
+    ASSERT_GT(tw, 0);
+    ASSERT_GT(th, 0);
+    for (uint32_t id = 0; id < 7; ++id)
+        tiles.AddStudent(id, static_cast<int32_t>(id), (L"S" + std::to_wstring(id)).c_str(), true, false);
+    // Room for three columns, not four; tall enough to wrap.
+    host.Size(3 * (tw + 5) + 5 + 2, 4 * th);
+    float width = 0, height = 0;
+    ASSERT_TRUE(tiles.GetWindow()->GetContentSize(&width, &height));
+    EXPECT_FLOAT_EQ(height, 3 * th + 20);
+    EXPECT_FLOAT_EQ(tiles.GetStudent(3)->left, 5);
+    EXPECT_FLOAT_EQ(tiles.GetStudent(3)->top, th + 10);
+    EXPECT_FLOAT_EQ(tiles.GetStudent(6)->top, 2 * (th + 5) + 5);
+    // Narrower than one tile: one column.
+    host.Size(40, 4 * th);
+    for (uint32_t id = 0; id < 7; ++id)
+        EXPECT_FLOAT_EQ(tiles.GetStudent(id)->left, 5) << id;
+    // Not taller than one row: everything in one row.
+    host.Size(300, th + 5);
+    tiles.GetWindow()->GetContentSize(&width, &height);
+    EXPECT_FLOAT_EQ(width, 7 * tw + 6 * 5 + 10);
+    EXPECT_FLOAT_EQ(tiles.GetStudent(6)->top, 5);
+    // Many tiles with a long name in many widths lay out without a fault.
+    tiles.AddStudent(100, 3, std::wstring(4096, L'x').c_str(), true, false);
+    for (uint32_t id = 8; id < 64; ++id)
+        tiles.AddStudent(id, -1, L"m", false, id % 5 == 0);
+    for (float w : {40.0f, 200.0f, 1024.0f})
+    {
+        host.Size(w, 600);
+        EXPECT_EQ(tiles.GetStudentCount(), 64u);
+    }
+}
+
+TEST_F(StudentTiles, TheStudentDialogEndsWithItsLastTileOrEscapeAndPassesClicksOn)
+{
+    YDKPtr<YGSBitmapImage> image;
+    ASSERT_TRUE(YDKGetImage(L"IMAGE_STUDENT_ATTENDANCE", &image));
+    TileCallback owner;
+    {
+        YDKPtr<YVMVoteViewStudentWindow> window;
+        window.Attach(new YVMVoteViewStudentWindow(L"Not answered", image, nullptr, &owner, 0));
+        ASSERT_NE(window->GetDialog(), nullptr);
+        window->AddStudent(7, 0, L"Zoe", false, false);
+        window->AddStudent(8, 1, L"Al", false, false);
+        // Before the dialog runs nothing is removed.
+        window->RemoveStudent(7);
+        g_idle_add_full(G_PRIORITY_LOW,
+                        [](gpointer data) -> gboolean {
+                            auto* self = static_cast<YVMVoteViewStudentWindow*>(data);
+                            YVMVoteViewStudentScrollWindow* tiles = self->GetScrollWindow();
+                            if (tiles == nullptr || tiles->GetStudentCount() != 2)
+                                return TRUE;
+                            EXPECT_EQ(tiles->GetOrder(), (std::list<uint32_t>{8, 7}));
+                            const YVM_STUDENT_DATA* tile = tiles->GetStudent(8);
+                            tiles->OnWindowMouseUp(tiles->GetWindow(), 1, tile->left + 2, tile->top + 2, 0, 0, 0, 0,
+                                                   0);
+                            self->RemoveStudent(7);
+                            self->RemoveStudent(8);
+                            return FALSE;
+                        },
+                        window.Get(), nullptr);
+        EXPECT_EQ(window->RunModal(nullptr), 0u);
+        EXPECT_EQ(owner.clicked, std::vector<uint32_t>{8});
+        EXPECT_EQ(window->GetScrollWindow(), nullptr);
+    }
+    {
+        YDKPtr<YVMVoteViewStudentWindow> window;
+        window.Attach(new YVMVoteViewStudentWindow(L"Questions", image, nullptr, &owner, 0));
+        g_idle_add_full(G_PRIORITY_LOW,
+                        [](gpointer data) -> gboolean {
+                            auto* self = static_cast<YVMVoteViewStudentWindow*>(data);
+                            if (self->GetScrollWindow() == nullptr)
+                                return TRUE;
+                            self->OnWindowKeyDown(self->GetDialog(), YVM_STUDENT_KEY_CLOSE);
+                            return FALSE;
+                        },
+                        window.Get(), nullptr);
+        EXPECT_EQ(window->RunModal(nullptr), 2u);
+    }
+}
+
+// The rows of a running selection dialog's list.
+std::vector<std::wstring> Rows(YWSWindow* list)
+{
+    std::vector<std::wstring> rows;
+    for (uint32_t i = 0; list != nullptr && i < list->GetItemCount(); ++i)
+    {
+        YDKPtr<YOSString> text;
+        list->GetItemText(list->GetItemIdAt(i), &text);
+        rows.push_back(text.IsNull() ? std::wstring() : std::wstring(text->GetBuffer()));
+    }
+    return rows;
+}
+
+// Runs the dialog; `during` runs once its list exists, inside the modal loop.
+uint32_t RunSelect(YVMSelectClassDlg& dialog, std::function<void(YVMSelectClassDlg&)> during)
+{
+    struct Pending
+    {
+        YVMSelectClassDlg* dialog;
+        std::function<void(YVMSelectClassDlg&)> during;
+    } pending{&dialog, std::move(during)};
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        auto* p = static_cast<Pending*>(data);
+                        if (p->dialog->GetList() == nullptr)
+                            return TRUE;
+                        p->during(*p->dialog);
+                        return FALSE;
+                    },
+                    &pending, nullptr);
+    return dialog.DoModal(nullptr);
+}
+
+TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForARow)
+{
+    const std::wstring anonymous = L"Anonymous Class";
+    struct Case
+    {
+        std::vector<std::wstring> given, shown;
+    };
+    const Case cases[] = {
+        {{L"Bio", L"Art", anonymous, L"Chem"}, {anonymous, L"Bio", L"Art", L"Chem"}},
+        {{L"Bio", L"Art"}, {L"Bio", L"Art"}},
+        {{L"Bio", anonymous, anonymous}, {anonymous, L"Bio", anonymous}},
+        {{}, {}},
+    };
+    for (const Case& each : cases)
+    {
+        YVMSelectClassDlg dialog(each.given);
+        std::vector<std::wstring> shown;
+        EXPECT_EQ(RunSelect(dialog,
+                            [&](YVMSelectClassDlg& d) {
+                                shown = Rows(d.GetList());
+                                EXPECT_EQ(d.GetHeldIdCount(), each.given.size());
+                                d.OnWindowCommand(d.GetDialog(), 2);
+                            }),
+                  2u);
+        EXPECT_EQ(shown, each.shown);
+        EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+    }
+    // OK is enabled by a selection only; the chosen name comes back.
+    YVMSelectClassDlg dialog({L"Bio", L"Art"});
+    EXPECT_EQ(RunSelect(dialog,
+                        [&](YVMSelectClassDlg& d) {
+                            YWSWindow* list = d.GetList();
+                            EXPECT_FALSE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(list->GetItemIdAt(1));
+                            d.OnWindowListSelectionChanged(list);
+                            EXPECT_TRUE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(YWS_ID_NONE);
+                            d.OnWindowListSelectionChanged(list);
+                            EXPECT_FALSE(d.GetOkButton()->IsEnabled());
+                            list->SetSelection(list->GetItemIdAt(1));
+                            d.OnWindowListSelectionChanged(list);
+                            d.OnWindowCommand(d.GetDialog(), 1);
+                        }),
+              1u);
+    YDKPtr<YOSString> chosen;
+    ASSERT_TRUE(dialog.GetSelectedClassName(&chosen));
+    EXPECT_EQ(std::wstring(chosen->GetBuffer()), L"Art");
+    EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+}
+
+// The bus host's class window on the vote model, a manager of its own and
+// the fake master device.
+class ClassWindowTest : public PluginWindows
+{
+protected:
+    void SetUp() override
+    {
+        Activate(nullptr);
+        m_manager = NewManager();
+        m_window.Attach(new YVMVoteViewClassWindow(m_manager));
+        ASSERT_NE(m_window->GetDialog(), nullptr);
+        ASSERT_NE(m_window->GetClassList(), nullptr);
+        ASSERT_NE(m_window->GetStudentList(), nullptr);
+    }
+    void TearDown() override
+    {
+        Activate(nullptr);
+        m_window->Close();
+        m_window.Release();
+        m_manager.Release();
+        yoreltest::PumpFor(std::chrono::milliseconds(50));
+    }
+    bool Shown(YWSWindow* window) { return window != nullptr && window->IsVisible() != 0; }
+    YWSWindow* Classes() { return m_window->GetClassList()->GetWindow(); }
+    YWSWindow* Students() { return m_window->GetStudentList()->GetWindow(); }
+    std::vector<std::wstring> TileNames()
+    {
+        std::vector<std::wstring> names;
+        for (const auto& tile : m_window->GetClassList()->GetTiles())
+            names.push_back(tile.name);
+        return names;
+    }
+    const YVMVoteViewClassScrollWindow::Tile* TileOf(YVMClass* classObject)
+    {
+        for (const auto& tile : m_window->GetClassList()->GetTiles())
+            if (tile.classId == classObject->GetID())
+                return &tile;
+        return nullptr;
+    }
+    // Clicks the point of the window's client as a person would.
+    void ClickAt(YWSWindow* window, float x, float y)
+    {
+        YOSPOINT point{x, y};
+        ASSERT_TRUE(g_oWindowSystem->ClientToScreen(window, &point));
+        int lx = 0, ly = 0;
+        GdkWindow* under = yoreltest::WindowUnderPointer(static_cast<int>(point.x), static_cast<int>(point.y), &lx, &ly);
+        ASSERT_NE(under, nullptr);
+        yoreltest::Click(under, lx, ly, 1);
+    }
+    void ClickButton(uint32_t index)
+    {
+        YWSWindow* button = m_window->GetButton(index);
+        ASSERT_NE(button, nullptr);
+        float w = 0, h = 0;
+        button->GetSize(&w, &h);
+        ClickAt(button, w / 2, h / 2);
+    }
+    YOSPOINT ScreenOf(YWSWindow* window, float x, float y)
+    {
+        YOSPOINT point{x, y};
+        g_oWindowSystem->ClientToScreen(window, &point);
+        return point;
+    }
+    void Screenshot(const std::string& name)
+    {
+        YDKPtr<YWSWindow> content;
+        ASSERT_TRUE(m_window->GetDialog()->GetControl(L"Content", 1, &content));
+        float w = 0, h = 0;
+        content->GetClientSize(&w, &h);
+        const YOSPOINT origin = ScreenOf(content, 0, 0);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        yoreltest::SaveScreen(name, static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(w),
+                              static_cast<int>(h));
+    }
+    int32_t Attendance(YVMStudent* student, YVMClass* classObject)
+    {
+        int32_t value = -1;
+        student->GetAttendance(g_oSystem->GetLocalTime(), classObject, &value);
+        return value;
+    }
+    std::string StoredAttendance(YVMStudent* student, YVMClass* classObject)
+    {
+        const std::vector<std::string> rows =
+            Query("SELECT Attendance FROM STUDENT_ATTENDANCE WHERE StudentID = " + std::to_string(student->GetID()) +
+                  " AND ClassID = " + std::to_string(classObject->GetID()));
+        return rows.empty() ? std::string() : rows.back();
+    }
+
+    YDKPtr<YVMVoteViewManager> m_manager;
+    YDKPtr<YVMVoteViewClassWindow> m_window;
+};
+
+TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAttendance)
+{
+    const std::wstring physics = Unique(L"Physics"), algebra = Unique(L"Algebra"), empty = Unique(L"Empty");
+    YDKPtr<YVMClass> physicsClass = MakeClass(physics.c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    YDKPtr<YVMClass> algebraClass = MakeClass(algebra.c_str(), {{L"Cy", L"Ode"}});
+    YDKPtr<YVMClass> emptyClass = MakeClass(empty.c_str(), {});
+    ASSERT_TRUE(Pump([&] { return TileOf(physicsClass) != nullptr && TileOf(algebraClass) != nullptr; }));
+    // A class without students is never listed.
+    EXPECT_EQ(TileOf(emptyClass), nullptr);
+    const std::vector<std::wstring> names = TileNames();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    YDKPtr<YOSList> members;
+    ASSERT_TRUE(physicsClass->GetStudents(&members));
+    std::vector<YDKPtr<YVMStudent>> students;
+    for (YVMStudent* each : Items<YVMStudent>(members))
+        students.emplace_back(each);
+    ASSERT_EQ(students.size(), 2u);
+    ASSERT_TRUE(students[1]->SetAttendance(g_oSystem->GetLocalTime(), physicsClass, YVM_ATTENDANCE_TARDY));
+
+    // The teacher opens the window: the class list shows.
+    // As the command manager calls it: on a thread of its own.
+    YCECommandCallback* command = m_window.Get();
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { EXPECT_TRUE(command->HandleCommand(YVM_ATTENDANCE_COMMAND, nullptr)); }));
+    ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()) && Shown(Classes()); }));
+    EXPECT_FALSE(Shown(Students()));
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kOk)));
+    EXPECT_FALSE(m_window->HandleCommand(L"SOMETHING_ELSE"));
+
+    // A click on the tile selects it; its colour says so.
+    const YVMVoteViewClassScrollWindow::Tile* tile = TileOf(physicsClass);
+    ASSERT_NE(tile, nullptr);
+    const float px = (tile->text.left + tile->text.right) / 2, py = (tile->text.top + tile->text.bottom) / 2;
+    ClickAt(Classes(), px, py);
+    ASSERT_TRUE(Pump([&] { return m_window->GetClassList()->GetSelectedClassId() == physicsClass->GetID(); }));
+    const YOSPOINT probe = ScreenOf(Classes(), tile->tile.right - 4, tile->tile.top + 4);
+    EXPECT_TRUE(Pump([&] { return yoreltest::ScreenPixel(int(probe.x), int(probe.y)) == 0x94D271u; }));
+    Screenshot("class_window_classes.png");
+
+    // Start class: the students show with today's attendance.
+    ClickButton(YVMVoteViewClassWindow::kStartClass);
+    ASSERT_TRUE(Pump([&] {
+        YDKPtr<YVMClass> active;
+        return VoteModel()->GetActiveClass(&active) && !active.IsNull() && active->GetID() == physicsClass->GetID();
+    }));
+    YVMVoteViewStudentScrollWindow* list = m_window->GetStudentList();
+    ASSERT_TRUE(Pump([&] { return Shown(Students()) && !Shown(Classes()) && list->GetStudentCount() == 2; }));
+    EXPECT_EQ(m_window->GetTitle(), physics);
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kOk)));
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kEndClass)));
+    EXPECT_TRUE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance)));
+    EXPECT_FALSE(Shown(m_window->GetButton(YVMVoteViewClassWindow::kStartClass)));
+    const uint32_t ann = static_cast<uint32_t>(students[0]->GetID()), bob = static_cast<uint32_t>(students[1]->GetID());
+    EXPECT_EQ(list->GetStudent(ann)->flag, 0);
+    EXPECT_EQ(list->GetStudent(bob)->flag, 1); // tardy counts as present
+    EXPECT_EQ(list->GetStudent(ann)->name, L"Ann Lee");
+    EXPECT_EQ(list->GetStudent(ann)->handsetId, 10);
+
+    // Clicks on Bob's tile: tardy turns absent, absent turns present.
+    const YVM_STUDENT_DATA* bobTile = list->GetStudent(bob);
+    const float bx = (bobTile->left + bobTile->right) / 2, by = bobTile->top + 10;
+    ClickAt(Students(), bx, by);
+    ASSERT_TRUE(Pump([&] { return Attendance(students[1], physicsClass) == YVM_ATTENDANCE_ABSENT; }));
+    ASSERT_TRUE(Pump([&] { return list->GetStudent(bob)->flag == 0; }));
+    EXPECT_EQ(StoredAttendance(students[1], physicsClass), "3");
+    ClickAt(Students(), bx, by);
+    ASSERT_TRUE(Pump([&] { return Attendance(students[1], physicsClass) == YVM_ATTENDANCE_PRESENT; }));
+    ASSERT_TRUE(Pump([&] { return list->GetStudent(bob)->flag == 1; }));
+    EXPECT_EQ(StoredAttendance(students[1], physicsClass), "1");
+    // Ann, never marked, turns present.
+    const YVM_STUDENT_DATA* annTile = list->GetStudent(ann);
+    ClickAt(Students(), (annTile->left + annTile->right) / 2, annTile->top + 10);
+    ASSERT_TRUE(Pump([&] { return list->GetStudent(ann)->flag == 1; }));
+    Screenshot("class_window_started.png");
+
+    // OK hides the window; End class brings the class list back.
+    ClickButton(YVMVoteViewClassWindow::kOk);
+    ASSERT_TRUE(Pump([&] { return !Shown(m_window->GetDialog()); }));
+    ASSERT_TRUE(yoreltest::RunOnWorker([&] { m_window->HandleCommand(YVM_ATTENDANCE_COMMAND); }));
+    ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()); }));
+    ClickButton(YVMVoteViewClassWindow::kEndClass);
+    ASSERT_TRUE(Pump([&] { return Shown(Classes()) && !Shown(Students()); }));
+    YDKPtr<YVMClass> none;
+    VoteModel()->GetActiveClass(&none);
+    EXPECT_TRUE(none.IsNull());
+}
+
+TEST_F(ClassWindowTest, RemovingTheLastStudentEndsTheClassAndItsTileGoes)
+{
+    const std::wstring name = Unique(L"Latin");
+    YDKPtr<YVMClass> latin = MakeClass(name.c_str(), {{L"Dee", L"Fox"}});
+    ASSERT_TRUE(Pump([&] { return TileOf(latin) != nullptr; }));
+    Activate(latin);
+    ASSERT_TRUE(Pump([&] { return m_window->GetStudentList()->GetStudentCount() == 1; }));
+    // Events of another class leave the student list alone.
+    YDKPtr<YVMClass> other = MakeClass(Unique(L"Greek").c_str(), {{L"Eve", L"Gil"}});
+    ASSERT_TRUE(Pump([&] { return TileOf(other) != nullptr; }));
+    EXPECT_EQ(m_window->GetStudentList()->GetStudentCount(), 1u);
+
+    YDKPtr<YOSList> members;
+    ASSERT_TRUE(latin->GetStudents(&members));
+    std::vector<YVMStudent*> students = Items<YVMStudent>(members);
+    ASSERT_EQ(students.size(), 1u);
+    ASSERT_TRUE(latin->RemoveStudent(students[0]));
+    ASSERT_TRUE(Pump([&] {
+        YDKPtr<YVMClass> active;
+        VoteModel()->GetActiveClass(&active);
+        return active.IsNull() && TileOf(latin) == nullptr;
+    }));
+    EXPECT_EQ(m_window->GetStudentList()->GetStudentCount(), 0u);
+    EXPECT_NE(TileOf(other), nullptr);
+}
+} // namespace
+
+namespace
+{
+using namespace pollviewtest;
+
+TEST_F(ClassWindowTest, TheArrowKeysStepThroughTheTilesAndADoubleClickStartsAClass)
+{
+    // Names sort next to each other (the gradebook keeps class names unique).
+    const std::wstring name = Unique(L"Twin");
+    YDKPtr<YVMClass> first = MakeClass((name + L" a").c_str(), {{L"Al", L"One"}});
+    YDKPtr<YVMClass> second = MakeClass((name + L" b").c_str(), {{L"Bo", L"Two"}});
+    ASSERT_TRUE(Pump([&] { return TileOf(first) != nullptr && TileOf(second) != nullptr; }));
+    const std::vector<int32_t> twins = {first->GetID(), second->GetID()};
+    YVMVoteViewClassScrollWindow* list = m_window->GetClassList();
+    // Next to each other: the second follows the first in the tiles.
+    const auto& tiles = list->GetTiles();
+    size_t at = 0;
+    while (at < tiles.size() && tiles[at].classId != twins[0])
+        ++at;
+    ASSERT_LT(at + 1, tiles.size());
+    EXPECT_EQ(tiles[at + 1].classId, twins[1]);
+    list->Select(twins[0]);
+    list->OnWindowKeyDown(list->GetWindow(), 103);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[1]);
+    list->OnWindowKeyDown(list->GetWindow(), 101);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[0]);
+    // A rename re-sorts and keeps the selection.
+    second->SetName((name + L" 0").c_str());
+    m_window->OnClassRenamed(second);
+    EXPECT_EQ(list->GetTiles()[at].classId, twins[1]);
+    EXPECT_EQ(list->GetSelectedClassId(), twins[0]);
+    // A double click on the selected tile starts that class.
+    const auto& tile = tiles[at + 1];
+    list->OnWindowGroup163Code4(list->GetWindow(), 1, tile.text.left + 5, tile.text.top + 5, 0, 0, 0, 0, 0);
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
+    ASSERT_FALSE(active.IsNull());
+    EXPECT_EQ(active->GetID(), twins[0]);
+}
+
+TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
+{
+    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}});
+    Devices()->SetConnected(true);
+    ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
+    Activate(room);
+    m_window->GetDialog()->Show(1);
+    ASSERT_TRUE(Pump([&] { return Shown(Students()); }));
+    YWSWindow* take = m_window->GetButton(YVMVoteViewClassWindow::kTakeAttendance);
+    ASSERT_TRUE(Pump([&] { return Shown(take) && take->IsEnabled(); }));
+    ClickButton(YVMVoteViewClassWindow::kTakeAttendance);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_ATTENDANCE; }));
+    Devices()->PostStarted();
+    ASSERT_TRUE(Pump([&] { return Shown(m_window->GetButton(YVMVoteViewClassWindow::kStopAttendance)); }));
+    EXPECT_FALSE(Shown(take));
+    m_window->GetDialog()->Show(0);
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_NONE; }));
+    Devices()->PostStopped();
+    Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; });
+    Devices()->SetConnected(false);
+}
+} // namespace
