@@ -510,6 +510,27 @@ int32_t GetFreeHandsetID(YVMClass* owner)
     return -1;
 }
 
+void YSAAssignHandset(YVMClass* owner, YVMStudent* student, int32_t handset)
+{
+    if (owner == nullptr || student == nullptr)
+        return;
+    int32_t held = -1;
+    if (handset < 0)
+    {
+        if (!owner->GetHandsetID(student, &held) || held < 0)
+            owner->SetHandsetID(student, GetFreeHandsetID(owner));
+        return;
+    }
+    YDKPtr<YVMStudent> holder = FindStudentByHandsetID(owner, handset);
+    const bool other = !holder.IsNull() && holder->GetID() != student->GetID();
+    // No two members hold one handset even for a moment.
+    if (other)
+        owner->SetHandsetID(holder, -1);
+    owner->SetHandsetID(student, handset);
+    if (other)
+        owner->SetHandsetID(holder, GetFreeHandsetID(owner));
+}
+
 YSA_ATTENDANCE_LISTS GetAttendanceLists(YVMClass* owner, const YOS_SYSTEM_TIME& date)
 {
     YSA_ATTENDANCE_LISTS lists;
