@@ -158,7 +158,22 @@ bool ParseScoreText(const std::wstring& text, float* value)
         *value = -1;
         return true;
     }
-    if (!ReadFloat(text, value))
+    // A plain decimal only: no sign, exponent, comma or trailing letters.
+    const size_t begin = text.find_first_not_of(L' '), end = text.find_last_not_of(L' ');
+    if (begin == std::wstring::npos)
+        return false;
+    const std::wstring number = text.substr(begin, end - begin + 1);
+    size_t digits = 0, dots = 0;
+    for (const wchar_t c : number)
+    {
+        if (c >= L'0' && c <= L'9')
+            ++digits;
+        else if (c == L'.')
+            ++dots;
+        else
+            return false;
+    }
+    if (digits == 0 || dots > 1 || !ReadFloat(number, value))
         return false;
     return *value >= 0 && *value <= 1000;
 }
