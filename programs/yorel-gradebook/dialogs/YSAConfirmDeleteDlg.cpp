@@ -1,7 +1,7 @@
 #include "YSAConfirmDeleteDlg.h"
 
 YSAConfirmDeleteDlg::YSAConfirmDeleteDlg(const wchar_t* message)
-    : YSAGradebookDialog(Text(L"STR_GRADEBOOK_NAME").c_str()), m_message(message != nullptr ? message : L"")
+    : YSAGradebookDialog(Text(L"STR_DELETE").c_str()), m_message(message != nullptr ? message : L"")
 {
 }
 
