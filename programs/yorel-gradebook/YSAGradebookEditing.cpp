@@ -118,7 +118,7 @@ void YSAGradebookWindow::AddStudent()
         m_pGridWindow->GetGrid().SelectRow(row, true);
         m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
     }
-    m_nNewStudentId = -1;
+    // The model's event of the membership selects the row again and clears the id.
 }
 
 void YSAGradebookWindow::AddSession()

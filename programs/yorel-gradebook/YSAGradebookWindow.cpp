@@ -573,11 +573,6 @@ void YSAGradebookWindow::_StopListeningToDatabase()
     m_oModelEvents.Release();
 }
 
-void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent*)
-{
-    // The reactions to the model's changes come with their own part.
-}
-
 void YSAGradebookWindow::UpdateHistoryButtons()
 {
     if (m_oNavigationToolbar.IsNull())

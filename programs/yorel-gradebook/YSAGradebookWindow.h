@@ -297,6 +297,8 @@ public:
     void DeleteSelection();
     // The add flows; each checks its own condition first.
     void AddClass();
+    // The class's drop-down entry shows its current name.
+    void RefreshClassItem(YVMClass* owner);
     // One command number's action.
     void RunCommand(uint32_t command);
     void AddStudent();
@@ -372,6 +374,8 @@ private:
     bool _ClassChosen() const;
     bool _ResponseCell(uint16_t rowId, uint16_t columnId, YDKPtr<YVMQuestion>& question,
                        YDKPtr<YVMStudent>& student) const;
+    void _RefreshView(bool rows);
+    void _RemoveStudentRow(YVMStudent* student);
     bool _RenameAllowed(YVMStudent* student, const std::wstring& first, const std::wstring& last);
     void _EnableCommand(const wchar_t* menuItem, uint16_t button, bool enable);
     void _ListenToEditor(YWSWindow* editor);
@@ -428,6 +432,8 @@ private:
     YSAResponseEditorHook m_responseEditorHook;
     std::function<uint32_t(const std::wstring&)> m_confirmDeleteHook;
     std::function<uint32_t()> m_studentExistsHook;
+    // Set while a model change refreshes the grid: the panel shown stays.
+    bool m_bKeepPanel = false;
     YDKPtr<YVMClass> m_oClass;
     YDKPtr<YVMSession> m_oSession;
     YOS_SYSTEM_TIME m_oDate{};

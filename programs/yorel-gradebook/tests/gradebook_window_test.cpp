@@ -1724,3 +1724,49 @@ TEST_F(GradebookWindowTest, DeleteAsksForTheWordAndRemovesWhatTheViewSelected)
     EXPECT_TRUE(ClassNamed(L"deletions").IsNull());
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS WHERE ID=" + std::to_string(classId)), "0");
 }
+
+// Changes made behind the window's back (the model's events, as another
+// program's writes arrive) show in the drop-down and the grid.
+TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"reactions");
+    m_pWindow->AddClassToList(f.owner);
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    const auto listed = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto within = [](const std::function<bool()>& done) {
+        return yoreltest::WaitFor(
+            [&] {
+                yoreltest::PumpFor(std::chrono::milliseconds(20));
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    // A rename: the entry, still chosen.
+    ASSERT_TRUE(f.owner->SetName(L"reactions 2"));
+    EXPECT_TRUE(within([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"reactions 2");
+    // A member joins: a row, not selected (the add command did not make it).
+    YDKPtr<YVMStudent> kim;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
+    ASSERT_TRUE(f.owner->AddStudent(kim));
+    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    EXPECT_EQ(grid.GetSelectedRowCount(), 0);
+    // A student deleted: the row goes.
+    ASSERT_TRUE(f.owner->RemoveStudent(f.jan));
+    ASSERT_TRUE(Manager()->DeleteStudent(f.jan));
+    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
+    EXPECT_NE(m_pWindow->GetStudentRow(f.ida), YWS_ID_NONE);
+    // The shown class deleted: gone from the drop-down, the class list shows.
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(f.owner))
+        f.owner->RemoveStudent(student);
+    ASSERT_TRUE(Manager()->DeleteClass(f.owner));
+    EXPECT_TRUE(within([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
+    Manager()->DeleteStudent(f.ida);
+    Manager()->DeleteStudent(kim);
+}
