@@ -113,7 +113,7 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
     if (group == YVM_GROUP_MANAGER)
     {
         const YDKPtr<YVMClass> owner = EventObject<YVMClass>(first, IID_YVMClass);
-        // A class created elsewhere is listed by the next FillClassList; see the notes.
+        // A class created elsewhere appears when the list is filled again.
         if (code == YVM_CLASS_DELETED && !owner.IsNull())
         {
             const int32_t id = owner->GetID();
