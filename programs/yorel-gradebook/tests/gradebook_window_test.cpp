@@ -1770,3 +1770,41 @@ TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid
     Manager()->DeleteStudent(f.ida);
     Manager()->DeleteStudent(kim);
 }
+
+// A chosen handset a classmate holds: the classmate moves to the next free one.
+TEST_F(GradebookWindowTest, AChosenHandsetMovesTheClassmateToTheNextFreeOne)
+{
+    EditFixture f = MakeEditFixture(L"handsets");
+    YDKPtr<YVMStudent> kim;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
+    ASSERT_TRUE(f.owner->AddStudent(kim));
+    ASSERT_TRUE(f.owner->SetHandsetID(f.ida, 0));
+    ASSERT_TRUE(f.owner->SetHandsetID(f.jan, 1));
+    ASSERT_TRUE(f.owner->SetHandsetID(kim, -1));
+    const auto handset = [&](YVMStudent* student) {
+        int32_t id = -5;
+        return f.owner->GetHandsetID(student, &id) ? id : -5;
+    };
+    YSAAssignHandset(f.owner, kim, 1);
+    EXPECT_EQ(handset(kim), 1);
+    EXPECT_EQ(handset(f.jan), 2) << "the next free id";
+    EXPECT_EQ(handset(f.ida), 0);
+    // Automatic: one held is kept; none held takes the next free.
+    YSAAssignHandset(f.owner, kim, -1);
+    EXPECT_EQ(handset(kim), 1);
+    ASSERT_TRUE(f.owner->SetHandsetID(f.ida, -1));
+    YSAAssignHandset(f.owner, f.ida, -1);
+    EXPECT_EQ(handset(f.ida), 0);
+    // Its own handset again changes nobody.
+    YSAAssignHandset(f.owner, kim, 1);
+    EXPECT_EQ(handset(kim), 1);
+    EXPECT_EQ(handset(f.jan), 2);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT WHERE ClassID=" + std::to_string(f.owner->GetID()) +
+                  " GROUP BY HandsetID HAVING COUNT(*) > 1"),
+              "");
+    for (YVMStudent* student : {f.ida.Get(), f.jan.Get(), kim.Get()})
+        f.owner->RemoveStudent(student);
+    Manager()->DeleteClass(f.owner);
+    for (YVMStudent* student : {f.ida.Get(), f.jan.Get(), kim.Get()})
+        Manager()->DeleteStudent(student);
+}
