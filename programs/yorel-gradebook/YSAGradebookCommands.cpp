@@ -456,14 +456,6 @@ void YSAGradebookWindow::Cut()
     DeleteSelection();
 }
 
-void YSAGradebookWindow::DeleteSelection()
-{
-    const YDKPtr<YWSEditText> text = EditText(m_oCellEditor);
-    if (!text.IsNull() && HasEditorSelection())
-        text->ReplaceSelection(L"");
-    UpdateEditCommands();
-}
-
 void YSAGradebookWindow::Paste()
 {
     if (!m_oCellEditor.IsNull())

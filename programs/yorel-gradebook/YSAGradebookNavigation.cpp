@@ -101,6 +101,8 @@ void YSAGradebookWindow::EditStudentResponses(YVMQuestion* question, YVMStudent*
             question != nullptr ? question->GetID() : -1, student != nullptr ? student->GetID() : -1);
     if (m_responseEditorHook)
         m_responseEditorHook(question, student);
+    else
+        DefaultEditStudentResponses(question, student);
 }
 
 void YSAGradebookWindow::ClearGridSelection()

@@ -7,6 +7,7 @@
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
 #include "YSAGradebookWindow.h"
+#include "YSAProgramDialogs.h"
 #include "YVMManager.h"
 
 namespace
@@ -36,6 +37,8 @@ YOSBOOL YDKApplicationCallbackImpl::OnAppStart(YDK_APPLICATION_ARGS* arguments)
     components.Release();
 
     m_bMessages = YDKEventManager::InitializeMessages();
+    // The panels' edit links open the program's own dialogs.
+    YSAInstallProgramDialogs();
     YSAGradebookWindow* window = new YSAGradebookWindow();
     if (s_pGradebookWindow != nullptr)
         s_pGradebookWindow->Release();

@@ -158,7 +158,22 @@ bool ParseScoreText(const std::wstring& text, float* value)
         *value = -1;
         return true;
     }
-    if (!ReadFloat(text, value))
+    // A plain decimal only: no sign, exponent, comma or trailing letters.
+    const size_t begin = text.find_first_not_of(L' '), end = text.find_last_not_of(L' ');
+    if (begin == std::wstring::npos)
+        return false;
+    const std::wstring number = text.substr(begin, end - begin + 1);
+    size_t digits = 0, dots = 0;
+    for (const wchar_t c : number)
+    {
+        if (c >= L'0' && c <= L'9')
+            ++digits;
+        else if (c == L'.')
+            ++dots;
+        else
+            return false;
+    }
+    if (digits == 0 || dots > 1 || !ReadFloat(number, value))
         return false;
     return *value >= 0 && *value <= 1000;
 }
@@ -508,6 +523,27 @@ int32_t GetFreeHandsetID(YVMClass* owner)
         if (held.count(id) == 0)
             return id;
     return -1;
+}
+
+void YSAAssignHandset(YVMClass* owner, YVMStudent* student, int32_t handset)
+{
+    if (owner == nullptr || student == nullptr)
+        return;
+    int32_t held = -1;
+    if (handset < 0)
+    {
+        if (!owner->GetHandsetID(student, &held) || held < 0)
+            owner->SetHandsetID(student, GetFreeHandsetID(owner));
+        return;
+    }
+    YDKPtr<YVMStudent> holder = FindStudentByHandsetID(owner, handset);
+    const bool other = !holder.IsNull() && holder->GetID() != student->GetID();
+    // No two members hold one handset even for a moment.
+    if (other)
+        owner->SetHandsetID(holder, -1);
+    owner->SetHandsetID(student, handset);
+    if (other)
+        owner->SetHandsetID(holder, GetFreeHandsetID(owner));
 }
 
 YSA_ATTENDANCE_LISTS GetAttendanceLists(YVMClass* owner, const YOS_SYSTEM_TIME& date)

@@ -85,6 +85,9 @@ YDKPtr<YVMStudent> FindStudentByName(YVMManager* manager, const std::wstring& fi
 YDKPtr<YVMStudent> FindStudentByHandsetID(YVMClass* owner, int32_t id);
 // The lowest of 0 to 63 no member holds; -1 when all are held.
 int32_t GetFreeHandsetID(YVMClass* owner);
+// The student takes the handset (-1: keeps one it has, else the next free);
+// a classmate holding it lets go first and takes the next free one after.
+void YSAAssignHandset(YVMClass* owner, YVMStudent* student, int32_t handset);
 struct YSA_ATTENDANCE_LISTS
 {
     std::vector<std::wstring> present, absent, tardy, excused;

@@ -444,7 +444,7 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
     grid.UpdateLayout();
     m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
     // Beside the grid, what the view is about.
-    if (m_pPanels != nullptr)
+    if (m_pPanels != nullptr && !m_bKeepPanel)
         m_pPanels->ShowViewPanel(*this);
     _UpdateCommandStates();
 }

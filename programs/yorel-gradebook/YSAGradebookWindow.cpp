@@ -32,6 +32,9 @@ constexpr float kMinimumHeight = 400;
 constexpr float kPanelWidth = 253;
 constexpr uint16_t kHelpItem = 4;
 constexpr uint32_t kExitCommand = 3;
+constexpr uint32_t kAddStudentCommand = 4;
+constexpr uint32_t kAddClassCommand = 5;
+constexpr uint32_t kAddSessionCommand = 6;
 constexpr uint32_t kCutCommand = 7;
 constexpr uint32_t kCopyCommand = 8;
 constexpr uint32_t kPasteCommand = 9;
@@ -570,11 +573,6 @@ void YSAGradebookWindow::_StopListeningToDatabase()
     m_oModelEvents.Release();
 }
 
-void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent*)
-{
-    // The reactions to the model's changes come with their own part.
-}
-
 void YSAGradebookWindow::UpdateHistoryButtons()
 {
     if (m_oNavigationToolbar.IsNull())
@@ -720,6 +718,10 @@ void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
 {
     if (id == YWS_ID_NONE)
         return;
+    // The menu's command first, then, on its own, the toolbar button's.
+    const auto item = m_commandMap.find(id);
+    if (item != m_commandMap.end())
+        RunCommand(item->second);
     if (id == m_nButtonBack || id == m_nButtonNext)
     {
         NavigateHistory(id == m_nButtonNext);
@@ -729,22 +731,31 @@ void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
     {
         uint16_t button;
         uint32_t command;
-    } buttons[] = {{m_nButtonCut, kCutCommand},
-                   {m_nButtonCopy, kCopyCommand},
-                   {m_nButtonPaste, kPasteCommand},
+    } buttons[] = {{m_nButtonAddStudent, kAddStudentCommand}, {m_nButtonAddClass, kAddClassCommand},
+                   {m_nButtonAddSession, kAddSessionCommand}, {m_nButtonCut, kCutCommand},
+                   {m_nButtonCopy, kCopyCommand},             {m_nButtonPaste, kPasteCommand},
                    {m_nButtonDelete, kDeleteCommand}};
-    uint32_t command = 0;
-    const auto item = m_commandMap.find(id);
-    if (item != m_commandMap.end())
-        command = item->second;
     for (const auto& button : buttons)
         if (button.button == id)
-            command = button.command;
-    // The other commands come with the commands' own part.
+            RunCommand(button.command);
+}
+
+void YSAGradebookWindow::RunCommand(uint32_t command)
+{
+    // Import, export, reports, help and about belong to their own parts.
     switch (command)
     {
     case kExitCommand:
         Close();
+        break;
+    case kAddStudentCommand:
+        AddStudent();
+        break;
+    case kAddClassCommand:
+        AddClass();
+        break;
+    case kAddSessionCommand:
+        AddSession();
         break;
     case kCutCommand:
         Cut();
@@ -756,8 +767,7 @@ void YSAGradebookWindow::OnWindowCommand(YWSWindow*, uint16_t id)
         Paste();
         break;
     case kDeleteCommand:
-        if (!m_oCellEditor.IsNull())
-            DeleteSelection();
+        DeleteSelection();
         break;
     default:
         break;

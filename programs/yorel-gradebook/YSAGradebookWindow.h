@@ -292,8 +292,24 @@ public:
     void Cut();
     void Copy();
     void Paste();
-    // Delete while the edit box is open: its selected text.
+    // Delete: the edit box's selected text while it is open, else what the
+    // view has selected, after the typed confirmation.
     void DeleteSelection();
+    // The add flows; each checks its own condition first.
+    void AddClass();
+    // The class's drop-down entry shows its current name.
+    void RefreshClassItem(YVMClass* owner);
+    // One command number's action.
+    void RunCommand(uint32_t command);
+    void AddStudent();
+    void AddSession();
+    // 1 when the teacher typed the delete word, else 2.
+    uint32_t ConfirmDelete(const wchar_t* messageKey);
+    // Tests answer the confirmation and the same-name warning themselves.
+    void SetConfirmDeleteHook(std::function<uint32_t(const std::wstring&)> hook) { m_confirmDeleteHook = std::move(hook); }
+    void SetStudentExistsHook(std::function<uint32_t()> hook) { m_studentExistsHook = std::move(hook); }
+    // The response dialog over the grid's questions or students.
+    void DefaultEditStudentResponses(YVMQuestion* question, YVMStudent* student);
     uint32_t GetClipboardFormat() const { return m_nClipboardFormat; }
     YWSWindow* GetOpenCellEditor() const { return m_oCellEditor.Get(); }
     YWSWindow* GetOpenCellListEditor() const { return m_oCellListEditor.Get(); }
@@ -312,7 +328,7 @@ public:
     void OnCellDoubleClick(YWSWindow* window, uint16_t rowId, uint16_t columnId) override;
     // An average cell starts its editor with the earned points alone.
     bool GetCellEditText(YWSWindow* window, uint16_t rowId, uint16_t columnId, std::wstring* text) override;
-    void OnCellEdited(YWSWindow*, uint16_t, uint16_t, const wchar_t*) override {}
+    void OnCellEdited(YWSWindow* window, uint16_t rowId, uint16_t columnId, const wchar_t* text) override;
     void OnCellEditStateChanged(YWSWindow* window, bool editing, uint16_t rowId, uint16_t columnId) override;
     void OnGridContextMenu(YWSWindow* window, bool onCell, uint16_t rowId, uint16_t columnId, float x,
                            float y) override;
@@ -358,6 +374,9 @@ private:
     bool _ClassChosen() const;
     bool _ResponseCell(uint16_t rowId, uint16_t columnId, YDKPtr<YVMQuestion>& question,
                        YDKPtr<YVMStudent>& student) const;
+    void _RefreshView(bool rows);
+    void _RemoveStudentRow(YVMStudent* student);
+    bool _RenameAllowed(YVMStudent* student, const std::wstring& first, const std::wstring& last);
     void _EnableCommand(const wchar_t* menuItem, uint16_t button, bool enable);
     void _ListenToEditor(YWSWindow* editor);
     std::wstring _DateText(const YOS_SYSTEM_TIME& date);
@@ -411,6 +430,10 @@ private:
     YSAPanelHook m_panelHook;
     YSA_PANEL_REQUEST m_lastPanel;
     YSAResponseEditorHook m_responseEditorHook;
+    std::function<uint32_t(const std::wstring&)> m_confirmDeleteHook;
+    std::function<uint32_t()> m_studentExistsHook;
+    // Set while a model change refreshes the grid: the panel shown stays.
+    bool m_bKeepPanel = false;
     YDKPtr<YVMClass> m_oClass;
     YDKPtr<YVMSession> m_oSession;
     YOS_SYSTEM_TIME m_oDate{};

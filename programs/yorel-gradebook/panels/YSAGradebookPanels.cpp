@@ -159,14 +159,10 @@ void YSAApplyStudentEdit(YVMClass* owner, YVMStudent* student, const YSA_STUDENT
         student->SetStudentID(after.number);
     if (owner != nullptr && after.handset != before.handset)
     {
-        YDKPtr<YVMStudent> holder = after.handset >= 0 ? FindStudentByHandsetID(owner, after.handset) : nullptr;
-        const bool other = !holder.IsNull() && holder->GetID() != student->GetID();
-        // The classmate lets go first, so no two hold one handset even briefly.
-        if (other)
-            owner->SetHandsetID(holder, -1);
-        owner->SetHandsetID(student, after.handset);
-        if (other)
-            owner->SetHandsetID(holder, GetFreeHandsetID(owner));
+        if (after.handset >= 0)
+            YSAAssignHandset(owner, student, after.handset);
+        else
+            owner->SetHandsetID(student, -1);
     }
     const std::pair<const std::wstring*, std::function<YOSBOOL(const wchar_t*)>> texts[] = {
         {&after.address, [&](const wchar_t* t) { return student->SetAddress(t); }},

@@ -386,4 +386,105 @@ TEST_F(GradebookProgramTest, APersonOpensViewsWalksTheHistoryAndMovesAStudent)
     }
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
+
+// A teacher's afternoon: a class and a student through their dialogs, a
+// name and a score typed into cells, the student deleted after the delete
+// word; every write read back with the sqlite3 tool.
+TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAfterTheWord)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
+        const auto pointer = [&](int x, int y) {
+            return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 ";
+        };
+        const auto sqlIs = [&](const std::string& statement, const std::string& expected) {
+            return yoreltest::WaitFor([&] { return Sql(m_home, statement) == expected; }, std::chrono::seconds(20));
+        };
+        // A dialog of this title comes up (the action repeated until it does).
+        const auto dialogFrom = [&](const std::string& arguments, const std::string& title) {
+            std::string dialog;
+            yoreltest::WaitFor(
+                [&] {
+                    notebooktest::Xdotool(arguments);
+                    return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
+                                              std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60));
+            return dialog;
+        };
+        constexpr int ROW_HEADER_X = 9, FIRST_ROW_Y = 129, FIRST_NAME_X = 250;
+        const std::string shots = GRADEBOOK_SCREENSHOTS;
+
+        // Ctrl+N: the class dialog; "Math" and Return.
+        const std::string addClass = dialogFrom(pointer(300, 400) + "click 1 sleep 0.3 key ctrl+n", "^Add Class$");
+        ASSERT_FALSE(addClass.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Math"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM CLASS WHERE Name='Math'", "1"));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Class$").empty(); }, std::chrono::seconds(20)));
+
+        // Math is the view: a right click below the rows offers Add Student.
+        const std::string addStudent =
+            dialogFrom(pointer(300, 400) + "click 3 sleep 0.5 key Down Return", "^Add Student$");
+        ASSERT_FALSE(addStudent.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 Ada"));
+        EXPECT_TRUE(notebooktest::Xdotool("key Tab Tab sleep 0.2 type --delay 40 Lovelace"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_add_student.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(addStudent))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        const std::string member = "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
+                                   "JOIN STUDENT ON STUDENT.ID = CLASS_STUDENT.StudentID WHERE CLASS.Name='Math' AND "
+                                   "STUDENT.FirstName='Ada' AND STUDENT.LastName='Lovelace'";
+        EXPECT_TRUE(sqlIs(member, "1"));
+        EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Add Student$").empty(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_added_student.png", notebooktest::CropOf(box)));
+
+        // Her first name cell, typed over.
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                notebooktest::Xdotool(pointer(FIRST_NAME_X, FIRST_ROW_Y) + "click 1 sleep 0.5 key ctrl+a sleep 0.2 " +
+                                      "type --delay 40 Augusta");
+                notebooktest::Xdotool("sleep 0.3 key Return sleep 0.3");
+                return yoreltest::WaitFor(
+                    [&] { return Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'") == "1"; },
+                    std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+
+        // Her row, Delete from the right click's menu; "delete" is refused, "Delete" confirms.
+        const std::string confirm =
+            dialogFrom(pointer(ROW_HEADER_X, FIRST_ROW_Y) + "click 1 sleep 0.3 " + pointer(100, FIRST_ROW_Y) +
+                           "click 3 sleep 0.5 key Up Return",
+                       "^Delete$");
+        ASSERT_FALSE(confirm.empty());
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 type --delay 40 delete"));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return sleep 1"));
+        EXPECT_FALSE(VisibleWindow("^Delete$").empty()) << "the wrong case keeps the dialog open";
+        EXPECT_EQ(Sql(m_home, "SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'"), "1");
+        EXPECT_TRUE(notebooktest::Xdotool("key ctrl+a sleep 0.2 type --delay 40 Delete"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_confirm_delete.png",
+                          notebooktest::CropOf(notebooktest::WindowGeometry(confirm))));
+        EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+        EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "0"));
+        EXPECT_TRUE(Shoot(shots + "/gradebook_program_deleted_student.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
 } // namespace

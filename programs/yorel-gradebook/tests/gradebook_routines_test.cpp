@@ -109,8 +109,10 @@ TEST(GradebookRoutines, RoundFormatParseAndCompareAsTheGridShowsThem)
         const wchar_t* text;
         bool accepted;
         float value;
-    } typed[] = {{L"0", true, 0}, {L"1000", true, 1000}, {L"1000.5", false, 1000.5f}, {L"-1", false, -1},
-                 {L"", true, -1}, {L"abc", false, 99}};
+    } typed[] = {{L"0", true, 0}, {L"1000", true, 1000}, {L"1000.5", false, 1000.5f}, {L"-1", false, 99},
+                 {L"", true, -1}, {L"abc", false, 99}, {L"12.5", true, 12.5f}, {L" 7 ", true, 7},
+                 {L".5", true, 0.5f}, {L"12,5", false, 99}, {L"1e2", false, 99}, {L"12abc", false, 99},
+                 {L"1.2.3", false, 99}, {L".", false, 99}, {L"+5", false, 99}, {L"inf", false, 99}};
     for (const auto& entry : typed)
     {
         float value = 99;

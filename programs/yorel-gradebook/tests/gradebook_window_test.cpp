@@ -1511,3 +1511,300 @@ TEST_F(GradebookWindowTest, AnotherProcessReadsAndOffersTheCopiedStudent)
     EXPECT_TRUE(banana->RemoveStudent(anna));
     EXPECT_TRUE(peer.Stop());
 }
+
+// The teacher's edits in the cells and the delete command.
+namespace
+{
+uint16_t ColumnTitled(YSAGridModel& grid, const std::wstring& title)
+{
+    for (int32_t i = 0; i < grid.GetColumnCount(); ++i)
+    {
+        std::wstring text;
+        if (grid.GetHeaderText(grid.GetColumnIdAt(i), &text) && text == title)
+            return grid.GetColumnIdAt(i);
+    }
+    return YWS_ID_NONE;
+}
+
+std::vector<std::wstring> TypedResponses(YVMQuestion* question, YVMStudent* student)
+{
+    YDKPtr<YOSArray> typed;
+    int32_t time = -1;
+    if (!question->GetTextResponse(student, &typed, &time))
+        return {L"<none>"};
+    return YSATextsOf(typed);
+}
+
+std::wstring FirstNameOf(YVMStudent* student)
+{
+    YDKPtr<YOSString> text;
+    return student->GetFirstName(&text) ? YSAText(text) : L"";
+}
+
+std::wstring LastNameOf(YVMStudent* student)
+{
+    YDKPtr<YOSString> text;
+    return student->GetLastName(&text) ? YSAText(text) : L"";
+}
+
+struct EditFixture
+{
+    YDKPtr<YVMClass> owner;
+    YDKPtr<YVMStudent> ida, jan;
+    YDKPtr<YVMSession> session;
+    YDKPtr<YVMQuestion> numeric, choice;
+};
+
+EditFixture MakeEditFixture(const wchar_t* className)
+{
+    EditFixture f;
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    EXPECT_TRUE(Manager()->CreateClass(className, 0, &f.owner));
+    EXPECT_TRUE(Manager()->CreateStudent(L"Ida", L"", L"One", 0, &f.ida));
+    EXPECT_TRUE(Manager()->CreateStudent(L"Jan", L"", L"Two", 0, &f.jan));
+    for (YVMStudent* student : {f.ida.Get(), f.jan.Get()})
+    {
+        EXPECT_TRUE(f.owner->AddStudent(student));
+        EXPECT_TRUE(student->SetAttendance(day, f.owner, YVM_ATTENDANCE_PRESENT));
+    }
+    EXPECT_TRUE(f.owner->CreateSession(L"Test", 0, day, &f.session));
+    EXPECT_TRUE(f.session->SetPoints(20));
+    EXPECT_TRUE(f.session->CreateQuestion(5, &f.numeric));
+    EXPECT_TRUE(f.numeric->SetAnswers(YSATextArray({L"3", L"4", L"5"}), 2));
+    EXPECT_TRUE(f.session->CreateQuestion(2, &f.choice));
+    EXPECT_TRUE(f.choice->SetAnswers(YSATextArray({L"a", L"b", L"c"}), 1));
+    return f;
+}
+} // namespace
+
+TEST_F(GradebookWindowTest, EditedCellsWriteScoresAttendanceNamesAndResponses)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    YWSWindow* window = m_pWindow->GetGridWindow()->GetWindow();
+    EditFixture f = MakeEditFixture(L"edits");
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+
+    // The day view: scores of the session's column, attendance texts.
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 3);
+    const uint16_t test = ColumnTitled(grid, L"Test");
+    ASSERT_NE(test, YWS_ID_NONE);
+    const auto score = [&](YVMStudent* student) {
+        float value = -7, possible = 0;
+        int32_t time = 0;
+        return f.session->GetStudentScore(student, &value, &possible, &time) ? value : -7.0f;
+    };
+    const float before = score(f.ida);
+    // Out of range or not decimal: no write.
+    for (const wchar_t* bad : {L"1000.5", L"-1", L"abc", L"12,5", L"1e2"})
+    {
+        m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.ida), test, bad);
+        EXPECT_EQ(score(f.ida), before) << bad;
+    }
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.ida), test, L"12.5");
+    EXPECT_FLOAT_EQ(score(f.ida), 12.5f);
+    EXPECT_EQ(Sql("SELECT Score FROM SESSION_STUDENT_SCORE WHERE SessionID=" + std::to_string(f.session->GetID()) +
+                  " AND StudentID=" + std::to_string(f.ida->GetID())),
+              "12.5");
+    // A grid that is not the window's own changes nothing.
+    m_pWindow->OnCellEdited(nullptr, m_pWindow->GetStudentRow(f.ida), test, L"3");
+    EXPECT_FLOAT_EQ(score(f.ida), 12.5f);
+
+    const uint16_t attendance = m_pWindow->GetColumnId(6);
+    const std::wstring absent = m_pWindow->GetAttendanceTexts().at(YVM_ATTENDANCE_ABSENT);
+    int32_t code = -1;
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), attendance, L"Sometimes");
+    EXPECT_TRUE(f.jan->GetAttendance(day, f.owner, &code));
+    EXPECT_EQ(code, YVM_ATTENDANCE_PRESENT) << "an unknown text";
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), attendance, absent.c_str());
+    EXPECT_TRUE(f.jan->GetAttendance(day, f.owner, &code));
+    EXPECT_EQ(code, YVM_ATTENDANCE_ABSENT);
+
+    // Names: a classmate's whole name warns; No (8) keeps the old name.
+    int warnings = 0;
+    uint32_t answer = 8;
+    m_pWindow->SetStudentExistsHook([&] {
+        ++warnings;
+        return answer;
+    });
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), m_pWindow->GetColumnId(4), L"Ida");
+    EXPECT_EQ(FirstNameOf(f.jan), L"Ida");
+    EXPECT_EQ(warnings, 0);
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), m_pWindow->GetColumnId(3), L"One");
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(LastNameOf(f.jan), L"Two");
+    // Blanks only empty the text; first and last both empty drop the edit.
+    ASSERT_TRUE(f.ida->SetFirstName(L""));
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.ida), m_pWindow->GetColumnId(3), L"   ");
+    EXPECT_EQ(LastNameOf(f.ida), L"One");
+    answer = 6;
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), m_pWindow->GetColumnId(3), L"Lee");
+    EXPECT_EQ(LastNameOf(f.jan), L"Lee");
+
+    // The session view: "Correct" exactly stores the required answers.
+    m_pWindow->SelectView(f.owner, &day, f.session, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    const uint16_t numeric = ColumnTitled(grid, L"Q1"), choice = ColumnTitled(grid, L"Q2");
+    ASSERT_NE(numeric, YWS_ID_NONE);
+    ASSERT_NE(choice, YWS_ID_NONE);
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.ida), numeric, L"Correct");
+    EXPECT_EQ(TypedResponses(f.numeric, f.ida), (std::vector<std::wstring>{L"3", L"4"}));
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), numeric, L"correct");
+    EXPECT_EQ(TypedResponses(f.numeric, f.jan), (std::vector<std::wstring>{L"correct"}));
+    m_pWindow->OnCellEdited(window, m_pWindow->GetStudentRow(f.jan), choice, L"B");
+    int32_t mask = 0, time = -1;
+    EXPECT_TRUE(f.choice->GetResponse(f.jan, &mask, &time));
+    EXPECT_EQ(mask, 2);
+    EXPECT_EQ(Sql("SELECT group_concat(Answer, ',') FROM (SELECT Answer FROM RESPONSE_ANSWER WHERE QuestionID=" +
+                  std::to_string(f.numeric->GetID()) + " AND StudentID=" + std::to_string(f.ida->GetID()) +
+                  " ORDER BY SequenceNumber)"),
+              "3,4");
+
+    m_pWindow->DeleteClass(f.owner);
+}
+
+TEST_F(GradebookWindowTest, DeleteAsksForTheWordAndRemovesWhatTheViewSelected)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    EditFixture f = MakeEditFixture(L"deletions");
+    // Made behind the window's back: listed as the model's event would list it.
+    m_pWindow->AddClassToList(f.owner);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    std::vector<std::wstring> asked;
+    uint32_t answer = YWS_RESULT_CANCEL;
+    m_pWindow->SetConfirmDeleteHook([&](const std::wstring& message) {
+        asked.push_back(message);
+        return answer;
+    });
+    const auto table = [](const wchar_t* key) { return std::wstring(YDKGetModuleString(key)); };
+
+    // The session view: the question goes, under the session's message.
+    m_pWindow->SelectView(f.owner, &day, f.session, true, false);
+    grid.SelectColumn(ColumnTitled(grid, L"Q2"), true);
+    ASSERT_FALSE(m_pWindow->GetSelectedQuestion().IsNull());
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(YSAQuestionsOf(f.session).size(), 2u) << "a refusal keeps it";
+    answer = YWS_RESULT_OK;
+    grid.SelectColumn(ColumnTitled(grid, L"Q2"), true);
+    m_pWindow->DeleteSelection();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], table(L"STR_DELETE_SESSION_MESSAGE"));
+    ASSERT_EQ(YSAQuestionsOf(f.session).size(), 1u);
+    EXPECT_EQ(YSAQuestionsOf(f.session).front()->GetID(), f.numeric->GetID());
+
+    // The day view: a student row leaves the class (and the model: no other class).
+    m_pWindow->SelectView(f.owner, &day, nullptr, true, false);
+    const int32_t janId = f.jan->GetID();
+    grid.SelectRow(m_pWindow->GetStudentRow(f.jan), true);
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(asked.back(), table(L"STR_DELETE_STUDENT_MESSAGE"));
+    EXPECT_EQ(YSAStudentsOf(f.owner).size(), 1u);
+    EXPECT_EQ(m_pWindow->GetStudentRow(f.jan), YWS_ID_NONE);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM STUDENT WHERE ID=" + std::to_string(janId)), "0");
+
+    // Then the session column of the day.
+    grid.SelectColumn(ColumnTitled(grid, L"Test"), true);
+    ASSERT_FALSE(m_pWindow->GetSelectedSession().IsNull());
+    m_pWindow->DeleteSelection();
+    EXPECT_TRUE(YSASessionsOf(f.owner).empty());
+    EXPECT_EQ(ColumnTitled(grid, L"Test"), YWS_ID_NONE);
+
+    // The class list: the class.
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 1);
+    ASSERT_NE(m_pWindow->GetClassRow(f.owner), YWS_ID_NONE);
+    grid.SelectRow(m_pWindow->GetClassRow(f.owner), true);
+    ASSERT_EQ(m_pWindow->GetCurrentClass(), f.owner.Get());
+    ASSERT_TRUE(m_pWindow->CanDelete());
+    const int32_t classId = f.owner->GetID();
+    m_pWindow->DeleteSelection();
+    EXPECT_EQ(asked.back(), table(L"STR_DELETE_CLASS_MESSAGE"));
+    EXPECT_TRUE(ClassNamed(L"deletions").IsNull());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS WHERE ID=" + std::to_string(classId)), "0");
+}
+
+// Changes made behind the window's back (the model's events, as another
+// program's writes arrive) show in the drop-down and the grid.
+TEST_F(GradebookWindowTest, ModelChangesFromElsewhereShowInTheDropDownAndTheGrid)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    EditFixture f = MakeEditFixture(L"reactions");
+    m_pWindow->AddClassToList(f.owner);
+    m_pWindow->SelectView(f.owner, nullptr, nullptr, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 2);
+    const auto listed = [&](const std::wstring& name) {
+        const std::vector<std::wstring> names = m_pWindow->ListedClassNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto within = [](const std::function<bool()>& done) {
+        return yoreltest::WaitFor(
+            [&] {
+                yoreltest::PumpFor(std::chrono::milliseconds(20));
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    // A rename: the entry, still chosen.
+    ASSERT_TRUE(f.owner->SetName(L"reactions 2"));
+    EXPECT_TRUE(within([&] { return listed(L"reactions 2") && !listed(L"reactions"); }));
+    EXPECT_EQ(CurrentClassName(m_pWindow), L"reactions 2");
+    // A member joins: a row, not selected (the add command did not make it).
+    YDKPtr<YVMStudent> kim;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
+    ASSERT_TRUE(f.owner->AddStudent(kim));
+    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(kim) != YWS_ID_NONE; }));
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    EXPECT_EQ(grid.GetSelectedRowCount(), 0);
+    // A student deleted: the row goes.
+    ASSERT_TRUE(f.owner->RemoveStudent(f.jan));
+    ASSERT_TRUE(Manager()->DeleteStudent(f.jan));
+    EXPECT_TRUE(within([&] { return m_pWindow->GetStudentRow(f.jan) == YWS_ID_NONE; }));
+    EXPECT_NE(m_pWindow->GetStudentRow(f.ida), YWS_ID_NONE);
+    // The shown class deleted: gone from the drop-down, the class list shows.
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(f.owner))
+        f.owner->RemoveStudent(student);
+    ASSERT_TRUE(Manager()->DeleteClass(f.owner));
+    EXPECT_TRUE(within([&] { return !listed(L"reactions 2") && m_pWindow->GetViewLevel() == 1; }));
+    Manager()->DeleteStudent(f.ida);
+    Manager()->DeleteStudent(kim);
+}
+
+// A chosen handset a classmate holds: the classmate moves to the next free one.
+TEST_F(GradebookWindowTest, AChosenHandsetMovesTheClassmateToTheNextFreeOne)
+{
+    EditFixture f = MakeEditFixture(L"handsets");
+    YDKPtr<YVMStudent> kim;
+    ASSERT_TRUE(Manager()->CreateStudent(L"Kim", L"", L"Three", 0, &kim));
+    ASSERT_TRUE(f.owner->AddStudent(kim));
+    ASSERT_TRUE(f.owner->SetHandsetID(f.ida, 0));
+    ASSERT_TRUE(f.owner->SetHandsetID(f.jan, 1));
+    ASSERT_TRUE(f.owner->SetHandsetID(kim, -1));
+    const auto handset = [&](YVMStudent* student) {
+        int32_t id = -5;
+        return f.owner->GetHandsetID(student, &id) ? id : -5;
+    };
+    YSAAssignHandset(f.owner, kim, 1);
+    EXPECT_EQ(handset(kim), 1);
+    EXPECT_EQ(handset(f.jan), 2) << "the next free id";
+    EXPECT_EQ(handset(f.ida), 0);
+    // Automatic: one held is kept; none held takes the next free.
+    YSAAssignHandset(f.owner, kim, -1);
+    EXPECT_EQ(handset(kim), 1);
+    ASSERT_TRUE(f.owner->SetHandsetID(f.ida, -1));
+    YSAAssignHandset(f.owner, f.ida, -1);
+    EXPECT_EQ(handset(f.ida), 0);
+    // Its own handset again changes nobody.
+    YSAAssignHandset(f.owner, kim, 1);
+    EXPECT_EQ(handset(kim), 1);
+    EXPECT_EQ(handset(f.jan), 2);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT WHERE ClassID=" + std::to_string(f.owner->GetID()) +
+                  " GROUP BY HandsetID HAVING COUNT(*) > 1"),
+              "");
+    for (YVMStudent* student : {f.ida.Get(), f.jan.Get(), kim.Get()})
+        f.owner->RemoveStudent(student);
+    Manager()->DeleteClass(f.owner);
+    for (YVMStudent* student : {f.ida.Get(), f.jan.Get(), kim.Get()})
+        Manager()->DeleteStudent(student);
+}

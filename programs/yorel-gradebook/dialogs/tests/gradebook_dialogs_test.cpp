@@ -4,6 +4,7 @@
 // kept as screenshots under the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -14,6 +15,7 @@
 #include "YDKEventManager.h"
 #include "YDKServices.h"
 #include "YSAAddClassDlg.h"
+#include "YSAConfirmDeleteDlg.h"
 #include "YSAAddSessionDlg.h"
 #include "YSAAddStudentDlg.h"
 #include "YSAGradebookFormat.h"
@@ -500,6 +502,61 @@ TEST_F(GradebookDialogTest, YesToTheMergeQuestionEndsWithThreeAndTheStudentItFou
 }
 
 // ---- session dialog -------------------------------------------------------
+
+// ---- delete confirmation -------------------------------------------------
+
+TEST_F(GradebookDialogTest, OnlyTheExactDeleteWordEnablesOk)
+{
+    const std::wstring message = Text(L"STR_DELETE_STUDENT_MESSAGE");
+    const std::string word = Narrow(Text(L"STR_DELETE"));
+    ASSERT_EQ(word, "Delete");
+    std::string lower = word, upper = word;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    YSAConfirmDeleteDlg dialog(message.c_str());
+    Script script;
+    Then(script, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_EQ(TextOf(Control(L"TEXT_WARNING_MESSAGE")), message);
+        EXPECT_FALSE(Enabled(L"BUTTON_OK")) << "an empty box";
+        EXPECT_TRUE(TypeInto(L"EDIT_CONFIRM_DELETE", lower));
+    });
+    // Other cases and blanks around the word leave OK greyed; one more
+    // letter greys it again.
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {lower, false}, {upper, false}, {" " + word, false}, {word + " ", false},
+        {word, true},   {word + "s", false}, {word, true}};
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const std::wstring typed = YDKFromUTF8(cases[i].first.c_str());
+        const std::string next = i + 1 < cases.size() ? cases[i + 1].first : std::string();
+        const bool expected = cases[i].second;
+        Then(script, "typed " + cases[i].first, Reads(L"EDIT_CONFIRM_DELETE", typed), [&, expected, next, i] {
+            EXPECT_EQ(Enabled(L"BUTTON_OK"), expected) << "'" << cases[i].first << "'";
+            if (!next.empty())
+            {
+                EXPECT_TRUE(TypeInto(L"EDIT_CONFIRM_DELETE", next));
+            }
+        });
+    }
+    Then(script, "confirmed", [&] { return Shown() && Enabled(L"BUTTON_OK"); }, [&] {
+        Screenshot("gradebook_confirm_delete_dialog.png");
+        EXPECT_TRUE(ClickButton(Narrow(Text(L"STR_OK"))));
+    });
+    EXPECT_EQ(Run(dialog, script), YWS_RESULT_OK);
+
+    // Closed by the window's close box: a refusal.
+    YSAConfirmDeleteDlg closed(message.c_str());
+    Script closing;
+    Then(closing, "shown", [&] { return Shown(); }, [&] {
+        EXPECT_FALSE(Enabled(L"BUTTON_OK"));
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(Top()))));
+        event->any.send_event = TRUE;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    });
+    EXPECT_EQ(Run(closed, closing), YWS_RESULT_CANCEL);
+}
 
 YOS_SYSTEM_TIME Day(int year, int month, int day)
 {
