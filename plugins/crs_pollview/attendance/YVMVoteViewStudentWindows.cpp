@@ -18,7 +18,7 @@ constexpr float kGap = 5.0f;
 constexpr uint32_t kScrollStyle = 0x5000 | YWS_SCROLL_BAR_VERTICAL;
 constexpr uint32_t kStudentDialogStyle = 0x42A4;
 constexpr uint32_t kStudentDialogFlags = 34;
-constexpr wchar_t kStudentLayout[] = L"LAYOUT_STUDENTS";
+constexpr wchar_t kStudentsDialogLayout[] = L"LAYOUT_STUDENTS";
 constexpr uint32_t kNameAlign = YGS_TEXT_ALIGN_CENTER | 0x1;
 constexpr uint32_t kNumberAlign = YGS_TEXT_ALIGN_CENTER | YGS_TEXT_ALIGN_VCENTER;
 
@@ -281,7 +281,7 @@ YVMVoteViewStudentWindow::YVMVoteViewStudentWindow(const wchar_t* title, YGSBitm
     : m_first(first), m_second(second), m_pOwner(owner), m_nFlags(flags)
 {
     if (g_oWindowTable.IsNull() || m_pListener == nullptr ||
-        !g_oWindowTable->CreateDialog(kStudentLayout, 0, 0, 1024, 768, kStudentDialogStyle, kStudentDialogFlags, nullptr,
+        !g_oWindowTable->CreateDialog(kStudentsDialogLayout, 0, 0, 1024, 768, kStudentDialogStyle, kStudentDialogFlags, nullptr,
                                       &m_pWindow) ||
         m_pWindow == nullptr)
     {

@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr wchar_t kTeacherLayout[] = L"LAYOUT_CLASS_CONNECTION_TEACHER";
-constexpr wchar_t kStudentLayout[] = L"LAYOUT_CLASS_CONNECTION_STUDENT";
+constexpr wchar_t kConnectionTeacherLayout[] = L"LAYOUT_CLASS_CONNECTION_TEACHER";
+constexpr wchar_t kConnectionStudentLayout[] = L"LAYOUT_CLASS_CONNECTION_STUDENT";
 constexpr uint32_t kTickMs = 1000;
 constexpr uint32_t kConnectionBackground = 13;
 // 75 of 100 on the graphics' 0-255 scale, while the service is stopped.
@@ -142,7 +142,7 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     float width = 0;
     float height = 0;
     parent->GetClientSize(&width, &height);
-    if (!g_oWindowTable->CreateLayoutWindow(teacher ? kTeacherLayout : kStudentLayout, 0, 0, width, height, 0, 0,
+    if (!g_oWindowTable->CreateLayoutWindow(teacher ? kConnectionTeacherLayout : kConnectionStudentLayout, 0, 0, width, height, 0, 0,
                                             parent, &m_pTop) ||
         m_pTop == nullptr)
     {

@@ -258,6 +258,7 @@ YDKPtr<YWSWindow> YVMVoteViewToolbarImpl::_CreateBar(const wchar_t* name, YWSWin
             continue;
         }
         bar->AddItem(entry.id, entry.text.c_str(), entry.image);
+        m_barItems[bar.Get()].insert(entry.id);
         if (source->GetSubItemCount(entry.id) > 0)
         {
             bar->CopySubItems(entry.id, source, entry.id);
@@ -435,25 +436,41 @@ void YVMVoteViewToolbarImpl::Update()
 
     YWSWindow* polling = m_pollingBar;
     YWSWindow* questions = m_questionsBar;
-    polling->CheckItem(ItemId(L"BUTTON_ATTENDANCE"), mode == YVM_ASSESSMENT_ATTENDANCE ? 1 : 0);
+    // The creation flags leave some items out of the bars: those are not
+    // asked for (a bar logs every item it lacks).
+    const auto has = [this](YWSWindow* bar, uint16_t id) {
+        const auto found = m_barItems.find(bar);
+        return bar != nullptr && found != m_barItems.end() && found->second.count(id) != 0;
+    };
+    const auto enable = [&](YWSWindow* bar, uint16_t id, bool on) {
+        if (has(bar, id))
+            bar->EnableItem(id, on ? 1 : 0);
+    };
+    const auto check = [&](YWSWindow* bar, uint16_t id, bool on) {
+        if (has(bar, id))
+            bar->CheckItem(id, on ? 1 : 0);
+    };
+    check(polling, ItemId(L"BUTTON_ATTENDANCE"), mode == YVM_ASSESSMENT_ATTENDANCE);
     const bool pollable = canStart && mode != YVM_ASSESSMENT_ATTENDANCE;
     for (const wchar_t* button : {L"BUTTON_POLLING", L"BUTTON_ASK_POLLING"})
     {
         const uint16_t id = ItemId(button);
+        if (!has(polling, id))
+            continue;
         polling->EnableItem(id, pollable ? 1 : 0);
         polling->SetItemImage(id, running ? m_stopImage.Get() : m_startImage.Get());
         polling->SetItemText(id, ToolbarText(running ? L"STR_STOP_POLLING" : L"STR_START_POLLING"));
         polling->CheckItem(id, running && mode == YVM_ASSESSMENT_QUESTIONS ? 1 : 0);
     }
-    questions->EnableItem(ItemId(L"BUTTON_POLLING_SELF_PACED"), canStartSelfPaced && !running ? 1 : 0);
+    enable(questions, ItemId(L"BUTTON_POLLING_SELF_PACED"), canStartSelfPaced && !running);
     if (!running)
         _StopElapsedTime();
     const bool questionResults = m_pImpl->HasQuestionResults();
     const bool sessionResults = m_pImpl->HasSessionResults();
-    polling->EnableItem(ItemId(L"BUTTON_QUESTION_RESULTS"), questionResults ? 1 : 0);
-    polling->EnableItem(ItemId(L"BUTTON_SESSION_RESULTS"), sessionResults ? 1 : 0);
-    polling->EnableItem(ItemId(L"BUTTON_RESULTS"), questionResults || sessionResults ? 1 : 0);
-    questions->EnableItem(ItemId(L"BUTTON_QUESTIONS"), m_pImpl->HasStudentQuestions() ? 1 : 0);
+    enable(polling, ItemId(L"BUTTON_QUESTION_RESULTS"), questionResults);
+    enable(polling, ItemId(L"BUTTON_SESSION_RESULTS"), sessionResults);
+    enable(polling, ItemId(L"BUTTON_RESULTS"), questionResults || sessionResults);
+    enable(questions, ItemId(L"BUTTON_QUESTIONS"), m_pImpl->HasStudentQuestions());
 }
 
 void YVMVoteViewToolbarImpl::OnWindowCommand(YWSWindow* sender, uint16_t id)

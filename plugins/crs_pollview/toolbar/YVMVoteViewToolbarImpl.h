@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "YDKPtr.h"
@@ -123,6 +124,8 @@ private:
     YDKPtr<YWSWindow> m_dropDown, m_pollingHost, m_timer, m_responses, m_questionsHost;
     YDKPtr<YWSWindow> m_pollingBar, m_questionsBar, m_topLevel;
     std::map<std::wstring, uint16_t> m_ids;
+    // The items each bar was given.
+    std::map<const YWSWindow*, std::set<uint16_t>> m_barItems;
     uint16_t m_nPlaceholder = YWS_ID_NONE;
     bool m_bPlaceholderRemoved = false;
     uint32_t m_nElapsed = 0;
