@@ -148,7 +148,12 @@ void YSAGradebookWindow::_OnVoteModelEvent(YOSEvent* event)
             return;
         }
         if (code == YVM_CLASS_NAME)
+        {
             RefreshClassItem(owner);
+            // The class panel shows the name too.
+            if (level != 1 && m_lastPanel.kind == YSAPanelKind::Class)
+                ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
+        }
         if (level == 1)
         {
             if (code == YVM_CLASS_NAME || code == YVM_CLASS_STUDENT_ADDED || code == YVM_CLASS_STUDENT_REMOVED ||

@@ -1,5 +1,7 @@
 #include "YSAPanelSet.h"
 
+#include "YDKGlobals.h"
+#include "YSAGradebookRoutines.h"
 #include "YSAGradebookWindow.h"
 
 YSAPanelSet::YSAPanelSet(YWSWindow* container)
@@ -41,6 +43,9 @@ void YSAPanelSet::ShowClass(YVMClass* owner, const std::vector<YDKPtr<YVMSession
 {
     m_pClass->SetClass(owner, sessions);
     _Show(m_pClass);
+    std::wstring name;
+    if (YSAClassName(owner, &name))
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"The class panel shows '%ls'", name.c_str());
 }
 
 void YSAPanelSet::ShowDate(YVMClass* owner, const YOS_SYSTEM_TIME& date,

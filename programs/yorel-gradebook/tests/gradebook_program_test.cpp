@@ -71,6 +71,16 @@ void ExpectNoErrorLines(pid_t process)
             << record.function << ": " << record.text;
 }
 
+// What the sqlite3 tool answers on the gradebook file of this HOME.
+std::string Sql(const std::string& home, const std::string& statement)
+{
+    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
+                             statement + "\"");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 // A picture of the screen once it is more than one colour in the box.
 bool Shoot(const std::string& shot, const std::string& crop)
 {
@@ -238,9 +248,25 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
                                   " -metric AE -compare -format '%[distortion]' info: 2>/dev/null") != "0";
                 },
                 std::chrono::seconds(30)));
-            // Its click opens the class dialog once the dialogs are there;
-            // until then nothing happens and the program goes on.
+            // Its click opens the class dialog in its edit mode; the new name
+            // is stored and shows in the drop-down.
             EXPECT_EQ(std::system("xdotool click 1 sleep 0.5 mousemove 5 5"), 0);
+            std::string editClass;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !(editClass = VisibleWindow("^Edit Class$")).empty(); },
+                                           std::chrono::seconds(30)));
+            if (!editClass.empty())
+            {
+                EXPECT_TRUE(notebooktest::Xdotool("sleep 0.5 key ctrl+a sleep 0.2 type --delay 40 apricot"));
+                EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
+                EXPECT_TRUE(yoreltest::WaitFor(
+                    [&] { return Sql(m_home, "SELECT COUNT(*) FROM CLASS WHERE Name='apricot'") == "1"; },
+                    std::chrono::seconds(20)));
+                EXPECT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^Edit Class$").empty(); },
+                                               std::chrono::seconds(20)));
+                const std::string renamed = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_class_renamed.png";
+                EXPECT_TRUE(Shoot(renamed, notebooktest::CropOf(box)));
+                EXPECT_TRUE(Logged(gradebook.Pid(), "The class panel shows 'apricot'"));
+            }
             EXPECT_EQ(::kill(gradebook.Pid(), 0), 0);
         }
         // Then its first day, from the date drop-down beside it.
@@ -281,15 +307,6 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
-// What the sqlite3 tool answers on the gradebook file of this HOME.
-std::string Sql(const std::string& home, const std::string& statement)
-{
-    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
-                             statement + "\"");
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
 
 // A person opens a class and a day with double clicks, walks back and
 // next, copies a student and pastes him into another class through the
