@@ -50,9 +50,8 @@ private:
     double m_maximum;
 };
 
-// What decodes a frame stream of one size. The VP8 codec of the media
-// library fills this in; until it is linked here the program (or a test)
-// supplies the maker, and without one no frame is decoded.
+// What decodes a frame stream of one size: the VP8 codec of the media
+// library unless the program (or a test) supplies another maker.
 class YMPTabletDecoder
 {
 public:
@@ -74,6 +73,7 @@ struct YMPTabletServiceOptions
 
     static constexpr uint64_t ACTIVITY_BUDGET_BYTES = 256ull << 20;
 
+    // The VP8 codec when empty; a maker returning null drops the frames.
     DecoderMaker decoders;
     // A steady clock from creation when empty.
     Clock clock;

@@ -8,6 +8,7 @@
 
 #include "YMPLog.h"
 #include "YMPMainThreadExecution.h"
+#include "YMSVp8Codec.h"
 
 namespace
 {
@@ -30,6 +31,24 @@ std::string UniqueActivityName()
             name += digits[random() & 15];
     }
     return name + ".ink";
+}
+
+// The VP8 codec of one frame size; it is itself the picture it decodes.
+class Vp8TabletDecoder : public YMPTabletDecoder
+{
+public:
+    Vp8TabletDecoder(uint32_t width, uint32_t height) : m_codec(boost::make_shared<YMSVp8Codec>(width, height)) {}
+    void SetQueueDelay(double seconds) override { m_codec->SetQueueDelay(seconds); }
+    bool Decode(const uint8_t* data, uint32_t size) override { return m_codec->Decode(data, size); }
+    boost::shared_ptr<YMPTabletFrame> GetFrame() override { return m_codec; }
+
+private:
+    boost::shared_ptr<YMSVp8Codec> m_codec;
+};
+
+boost::shared_ptr<YMPTabletDecoder> MakeVp8Decoder(uint32_t width, uint32_t height)
+{
+    return boost::make_shared<Vp8TabletDecoder>(width, height);
 }
 
 std::string QuotedPath(const std::string& text)
@@ -71,7 +90,10 @@ void YMPTabletStatistic::Add(double sample)
 boost::shared_ptr<YMPTabletServiceImpl> YMPTabletServiceImpl::Create(const YMPServiceConnectionInfoPtr& info,
                                                                     const Options& options)
 {
-    boost::shared_ptr<YMPTabletServiceImpl> service(new YMPTabletServiceImpl(info, options));
+    Options used = options;
+    if (!used.decoders)
+        used.decoders = &MakeVp8Decoder;
+    boost::shared_ptr<YMPTabletServiceImpl> service(new YMPTabletServiceImpl(info, used));
     YMPProtocolPtr protocol;
     info->GetProtocol(protocol);
     if (protocol)

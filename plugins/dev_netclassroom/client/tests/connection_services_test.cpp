@@ -1,12 +1,14 @@
 // The management service attaching a vote and a tablet service to each
 // validated connection, over TCP and WebSocket: the teacher's assessment
 // reaches the vote service on the main loop, and a new connection brings new
-// services.
+// services; the teacher's VP8 frames decode with the default decoder.
 #include <atomic>
+#include <cmath>
 
 #include "ClientTestSupport.h"
 #include "YMPTabletServiceImpl.h"
 #include "YMPVoteServiceImpl.h"
+#include "YMSVp8Codec.h"
 
 namespace
 {
@@ -82,6 +84,78 @@ TEST_P(ConnectionServicesTest, EachConnectionGetsVoteAndTabletServices)
         service->Disconnect();
         ASSERT_TRUE(WaitFor([&]() { return server.Drops() == size_t(round + 1); }));
     }
+}
+
+// A picture coded by the media library's codec, sent as the teacher's frame
+// update, reaches the frame callback decoded close to what was coded.
+TEST_P(ConnectionServicesTest, TeachersFramesDecodeWithTheDefaultDecoder)
+{
+    ASSERT_TRUE(service->Connect("127.0.0.1", server.Port(), true, "Class 7b", "pass"));
+    ASSERT_TRUE(reports.WaitCount(2));
+    boost::shared_ptr<YMPTabletService> tablet;
+    ASSERT_TRUE(service->GetTabletService(tablet));
+
+    // Colour bars over a horizontal ramp, 96 x 64.
+    const uint32_t width = 96;
+    const uint32_t height = 64;
+    static const uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00, 0xFFFF00FF, 0xFFFF0000};
+    std::vector<uint32_t> pixels(width * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint32_t level = x * 255 / (width - 1);
+            pixels[y * width + x] = y < height / 2 ? bars[x * 6 / width] : 0xFF000000 | level << 16 | level << 8 | level;
+        }
+    YMSVp8Codec encoder(width, height);
+    const uint8_t* coded = nullptr;
+    uint32_t codedSize = 0;
+    ASSERT_TRUE(encoder.Encode(pixels.data(), 0, 0, width, height, &coded, &codedSize));
+    ASSERT_GT(codedSize, 0u);
+    const std::vector<uint8_t> frame(coded, coded + codedSize);
+    const std::vector<uint8_t> source(encoder.GetEncoderPlanes(), encoder.GetEncoderPlanes() + width * height);
+
+    std::mutex lock;
+    std::vector<uint8_t> luma;
+    uint32_t seenWidth = 0;
+    uint32_t seenHeight = 0;
+    loop.Invoke([&]() {
+        tablet->SetFrameCallback([&](boost::shared_ptr<YMPTabletFrame> picture) {
+            picture->Lock();
+            std::lock_guard<std::mutex> guard(lock);
+            seenWidth = picture->GetWidth();
+            seenHeight = picture->GetHeight();
+            luma.clear();
+            for (uint32_t y = 0; y < seenHeight; ++y)
+                luma.insert(luma.end(), picture->GetYPlane() + y * picture->GetYStride(),
+                            picture->GetYPlane() + y * picture->GetYStride() + seenWidth);
+            picture->Unlock();
+        });
+        return 0;
+    });
+    YMPProtocolPtr teacher = server.Last();
+    ASSERT_TRUE(teacher);
+    teacher->Send(YMP_PROTOCOL_TABLET, boost::make_shared<YMPTabletFramebufferUpdateMsg>(
+                                           width, height, frame.data(), static_cast<int32_t>(frame.size()), 0.5,
+                                           0.004, 0.008, false));
+    ASSERT_TRUE(WaitFor([&]() {
+        std::lock_guard<std::mutex> guard(lock);
+        return !luma.empty();
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(seenWidth, width);
+    EXPECT_EQ(seenHeight, height);
+    ASSERT_EQ(luma.size(), source.size());
+    double squares = 0;
+    for (size_t i = 0; i < luma.size(); ++i)
+        squares += (luma[i] - source[i]) * (luma[i] - source[i]);
+    const double psnr = squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * luma.size() / squares);
+    EXPECT_GE(psnr, 35.0);
+    // The white bar and the ramp's black end, not a blank picture.
+    EXPECT_NEAR(luma[8 * width + 4], 235, 6);
+    EXPECT_NEAR(luma[(height - 8) * width], 16, 6);
+    EXPECT_DOUBLE_EQ(tablet->GetFrameSizeStats().Average, static_cast<double>(frame.size()));
+    EXPECT_EQ(log.Count("OnDecodeImage: No frame decoder"), 0u);
+    service->Disconnect();
 }
 
 // Without the vote and tablet bits only the management entry exists.

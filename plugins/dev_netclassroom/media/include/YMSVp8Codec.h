@@ -32,6 +32,9 @@ public:
     // GetMacroblockRows() bytes); the others keep their last picture.
     bool Encode(const uint32_t* pixels, const uint8_t* activeMap, const uint8_t** frame, uint32_t* size);
     bool Decode(const uint8_t* data, uint32_t size);
+    // How long the coded frame waited before decoding; the frame's age adds
+    // the time since its decode began.
+    void SetQueueDelay(double seconds);
 
     void Lock() override;
     void Unlock() override;

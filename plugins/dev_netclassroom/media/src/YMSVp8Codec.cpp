@@ -226,6 +226,12 @@ bool YMSVp8Codec::Decode(const uint8_t* data, uint32_t size)
     return true;
 }
 
+void YMSVp8Codec::SetQueueDelay(double seconds)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_baseSeconds = seconds;
+}
+
 void YMSVp8Codec::Lock()
 {
     m_lock.lock();

@@ -152,5 +152,9 @@ TEST(MediaVp8Codec, ElapsedTimeIsSteadyAndRestartsAtDecode)
     std::fflush(stdout);
     ::testing::internal::GetCapturedStdout();
     EXPECT_LT(codec.GetElapsedTime(), before);
+    // The wait before decoding counts into the age.
+    codec.SetQueueDelay(5.0);
+    EXPECT_GE(codec.GetElapsedTime(), 5.0);
+    EXPECT_LT(codec.GetElapsedTime(), 5.0 + before);
 }
 } // namespace
