@@ -1,4 +1,5 @@
 #include "YSAGradebookWindow.h"
+#include "YVMSerializer.h"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -31,10 +32,12 @@ constexpr float kMinimumWidth = 758;
 constexpr float kMinimumHeight = 400;
 constexpr float kPanelWidth = 253;
 constexpr uint16_t kHelpItem = 4;
+constexpr uint32_t kImportClassesCommand = 1;
 constexpr uint32_t kExitCommand = 3;
 constexpr uint32_t kAddStudentCommand = 4;
 constexpr uint32_t kAddClassCommand = 5;
 constexpr uint32_t kAddSessionCommand = 6;
+constexpr uint32_t kImportStudentsCommand = 15;
 constexpr uint32_t kCutCommand = 7;
 constexpr uint32_t kCopyCommand = 8;
 constexpr uint32_t kPasteCommand = 9;
@@ -77,20 +80,6 @@ YDKPtr<YWSWindow> Control(YWSWindow* layout, const wchar_t* name)
 }
 
 // A vote archive is a zip file.
-bool IsArchiveFile(const std::wstring& path)
-{
-    const std::string bytes = YDKToUTF8(path.c_str());
-    struct stat info{};
-    if (bytes.empty() || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    FILE* file = std::fopen(bytes.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    unsigned char head[4] = {};
-    const size_t read = std::fread(head, 1, sizeof(head), file);
-    std::fclose(file);
-    return read == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
-}
 } // namespace
 
 bool FindSessionById(YVMClass* owner, int32_t id, YDKPtr<YVMSession>& session)
@@ -651,6 +640,14 @@ void YSAGradebookWindow::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType &&
+        YOSEventGroup(event->GetCode()) == YVM_GROUP_PROGRESS && YOSEventCode(event->GetCode()) == 0)
+    {
+        const YOS_EVENT_RECORD* data = event->GetData();
+        if (data != nullptr && data->size >= sizeof(YVM_PROGRESS_RECORD))
+            ShowProgress(*reinterpret_cast<const YVM_PROGRESS_RECORD*>(data));
+        return;
+    }
     if (m_nVoteEventType != 0 && YOSEventTypeNumber(event->GetCode()) == m_nVoteEventType)
         _OnVoteModelEvent(event);
     YDKWindow<YWSWindow>::OnEvent(event);
@@ -745,6 +742,12 @@ void YSAGradebookWindow::RunCommand(uint32_t command)
     // Import, export, reports, help and about belong to their own parts.
     switch (command)
     {
+    case kImportClassesCommand:
+        ImportClasses(L"");
+        break;
+    case kImportStudentsCommand:
+        ImportStudents();
+        break;
     case kExitCommand:
         Close();
         break;
@@ -791,18 +794,6 @@ void YSAGradebookWindow::Close()
 {
     if (m_pWindow != nullptr && !m_pWindow->IsDestroyed())
         m_pWindow->Close();
-}
-
-void YSAGradebookWindow::ImportClasses(const wchar_t* path)
-{
-    const std::wstring file = path != nullptr ? path : L"";
-    if (!IsArchiveFile(file))
-    {
-        YDK_LOG(YOS_LOG_ERROR, nullptr, L"'%ls' is no gradebook archive: it is ignored", file.c_str());
-        return;
-    }
-    // The archive import comes with its own part.
-    YDK_LOG(YOS_LOG_STATUS, nullptr, L"Gradebook archive to import: '%ls'", file.c_str());
 }
 
 void YSAGradebookWindow::FillClassList()

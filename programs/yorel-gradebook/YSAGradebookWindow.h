@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class YGSBitmapImage;
 class YOSList;
 class YSAGridWindow;
 class YSAPanelSet;
+class YVMSerializer;
+class YWSFileDialog;
+struct YVM_PROGRESS_RECORD;
 
 // The gradebook's own clipboard format: a copied student's row id, a signed
 // 32-bit value in the machine's byte order. The same in every process.
@@ -144,9 +148,34 @@ public:
     // The attendance texts of the program's string table.
     const std::map<uint32_t, std::wstring>& GetAttendanceTexts() const { return m_attendanceTextByCode; }
 
-    // A gradebook archive named on a command line. Until the import of
-    // archives exists it is checked and logged.
+    // A gradebook archive (empty: asked for in an open dialog) imported on
+    // the event manager's processing thread while the window is disabled.
     void ImportClasses(const wchar_t* path);
+    // A student list asked for and read into the selected class.
+    void ImportStudents();
+    // Fills the dialog with the file types of the serializers of those
+    // object types having every capability bit and runs it; false when none
+    // qualifies or the user cancels. The type is the serializer of the
+    // chosen file's extension (the first listed when two share it).
+    bool ChooseImportFile(YWSFileDialog* dialog, int32_t capabilities, const std::vector<int32_t>& objectTypes,
+                          std::wstring* path, std::wstring* type);
+    bool GetSerializerByType(const wchar_t* type, YDKPtr<YVMSerializer>& out);
+    // The body of the archive import (any thread); true on result 0.
+    bool RunClassImport(const std::wstring& path, const std::wstring& type);
+    // Both reach the window system on the GTK thread from any thread: the
+    // progress without waiting, the message box waited for.
+    void ShowProgress(const YVM_PROGRESS_RECORD& progress);
+    void ShowSerializerError(bool isExport, int32_t result);
+    // On the GTK thread: the status bar's text part.
+    void SetStatusText(const std::wstring& text);
+    // Tests: every status text set, and message boxes answered instead of shown.
+    void SetStatusTextHook(std::function<void(const std::wstring&)> hook) { m_statusHook = std::move(hook); }
+    void SetMessageBoxHook(std::function<void(const std::wstring&, const std::wstring&)> hook)
+    {
+        m_messageBoxHook = std::move(hook);
+    }
+    YDKEventManager* GetEventManager() const { return m_pEventManager; }
+    int32_t GetProgressKind() const { return m_nProgressKind; }
     // The window system's Close on the main window.
     void Close();
 
@@ -454,4 +483,9 @@ private:
     uint32_t m_nVoteEventType = 0;
     bool m_bShutdownAsked = false;
     std::vector<YDKPtr<YWSWindow>> m_listened;
+    // What a running serializer does: 0 nothing, 1 classes, 2 students, 3 a report.
+    std::atomic<int32_t> m_nProgressKind{0};
+    std::thread::id m_gtkThread = std::this_thread::get_id();
+    std::function<void(const std::wstring&)> m_statusHook;
+    std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
 };

@@ -1,15 +1,20 @@
 // Writes the gradebook tests' fixture into the gradebook file of the HOME it
 // runs under, through the vote model of a core of its own (which hosts the
-// bus: run it before any program of the suite). Status 0 when made.
+// bus: run it before any program of the suite). Status 0 when made. With a
+// path it also writes the archive of its classes there.
 #include <cstdio>
 
 #include "GradebookFixture.h"
+#include "YDKFacilities.h"
+#include "YDKPlatform.h"
+#include "YVMSerializer.h"
+#include "YVMSerializerManagerImpl.h"
 #include "YDKServices.h"
 #include "YOSCore.h"
 #include "YVMManagerImpl.h"
 #include "YVMModel.h"
 
-int main()
+int main(int argc, char** argv)
 {
     YOSCore* core = CreateCore(1);
     if (core == nullptr || !core->StartServices())
@@ -18,6 +23,14 @@ int main()
     bool made = false;
     if (YDKBindCoreServices(root, nullptr) && YVMStartModel() && g_pYVMManager->Start())
         made = gradebooktest::MakeGradebookFixture(g_pYVMManager);
+    if (made && argc > 1)
+    {
+        YDKPtr<YVMSerializer> archive;
+        YDKPtr<YOSList> classes;
+        YVMAddSerializers(g_pYVMSerializerManager);
+        made = g_pYVMSerializerManager->GetSerializer(YVM_ARCHIVE_TYPE, &archive) &&
+               g_pYVMManager->GetClasses(&classes, 0) && archive->Export(classes, YDKFromUTF8(argv[1]).c_str(), nullptr, nullptr) == YVM_SERIALIZE_DONE;
+    }
     YVMStopModel();
     YDKReleaseCoreServices();
     root->Release();

@@ -71,16 +71,6 @@ void ExpectNoErrorLines(pid_t process)
             << record.function << ": " << record.text;
 }
 
-// What the sqlite3 tool answers on the gradebook file of this HOME.
-std::string Sql(const std::string& home, const std::string& statement)
-{
-    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
-                             statement + "\"");
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 // A picture of the screen once it is more than one colour in the box.
 bool Shoot(const std::string& shot, const std::string& crop)
 {
@@ -121,9 +111,21 @@ std::vector<int> TitleBarRows(const std::string& shot, int x, int top, int heigh
     return rows;
 }
 
+// What the sqlite3 tool answers on the gradebook file of this HOME.
+std::string Sql(const std::string& home, const std::string& statement)
+{
+    std::string out = Output(std::string(GRADEBOOK_SQLITE3) + " '" + home + "/.yorel/yorel/vote/gradebook.db' \"" +
+                             statement + "\"");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
 {
-    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    // The fixture, and its classes' archive for a later launch to hand over.
+    const std::string archive = m_home + "/classes.yva";
+    ASSERT_EQ(std::system((std::string(FIXTURE_MAKER) + " '" + archive + "' >/dev/null").c_str()), 0);
     yoreltest::AdoptedPrograms adopted;
     // The ring goes with the process that made it: this one holds it.
     const YOSDebugImpl ring;
@@ -279,22 +281,38 @@ TEST_F(GradebookProgramTest, StartsOnceTakesLaterLaunchesAndEndsOnClose)
         EXPECT_TRUE(Shoot(sessionView, notebooktest::CropOf(box)));
         ExpectNoErrorLines(gradebook.Pid());
 
-        // An archive named by a later launch goes to the running window,
-        // which logs it until the import reads it; a file that is no
-        // archive is logged and ignored.
-        const std::string archive = m_home + "/classes.yva";
-        ASSERT_EQ(std::system(("python3 -c \"import zipfile; zipfile.ZipFile('" + archive +
-                               "', 'w').writestr('classes.xml', '<CLASSES/>')\"")
-                                  .c_str()),
-                  0);
+        // An archive named by a later launch is imported by the running
+        // window; a file that is no archive gives the import's error box,
+        // which a person closes; a missing file does nothing.
+        // (apple was renamed apricot above: the archive's apple comes in
+        // under its own name.)
+        const std::string apple = "SELECT COUNT(*) FROM CLASS WHERE Name='apple'";
+        EXPECT_EQ(Sql(m_home, apple), "0");
+        EXPECT_EQ(Launch(installation, {archive}), 0);
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return Sql(m_home, apple) == "1"; }, std::chrono::seconds(60)));
         const std::string text = m_home + "/notes.yva";
         std::ofstream(text) << "not a zip";
-        EXPECT_EQ(Launch(installation, {archive}), 0);
-        EXPECT_TRUE(Logged(gradebook.Pid(), "Gradebook archive to import: '" + archive + "'"));
         EXPECT_EQ(Launch(installation, {text}), 0);
-        EXPECT_TRUE(Logged(gradebook.Pid(), "'" + text + "' is no gradebook archive"));
+        std::string errorBox;
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return !(errorBox = VisibleWindow("^Import$")).empty(); },
+                                       std::chrono::seconds(60)));
+        if (!errorBox.empty())
+        {
+            const std::string boxShot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_import_error.png";
+            EXPECT_TRUE(Shoot(boxShot, notebooktest::CropOf(notebooktest::WindowGeometry(errorBox))));
+            EXPECT_TRUE(yoreltest::WaitFor(
+                [&] {
+                    // Its OK button, bottom right.
+                    const notebooktest::WindowBox at = notebooktest::WindowGeometry(errorBox);
+                    notebooktest::Xdotool("mousemove " + std::to_string(at.x + at.width - 55) + " " +
+                                          std::to_string(at.y + at.height - 29) + " sleep 0.2 click 1");
+                    return yoreltest::WaitFor([] { return VisibleWindow("^Import$").empty(); },
+                                              std::chrono::seconds(5));
+                },
+                std::chrono::seconds(60)));
+        }
         EXPECT_EQ(Launch(installation, {m_home + "/missing.yva"}), 0);
-        EXPECT_TRUE(Logged(gradebook.Pid(), "missing.yva' is no gradebook archive"));
+        EXPECT_EQ(Sql(m_home, apple), "1");
 
         // Another word changes nothing; "<CLOSE>" ends the program.
         EXPECT_EQ(Launch(installation, {"<HELLO>"}), 0);
@@ -499,6 +517,59 @@ TEST_F(GradebookProgramTest, ATeacherAddsAClassAndAStudentEditsCellsAndDeletesAf
         EXPECT_TRUE(notebooktest::Xdotool("sleep 0.3 key Return"));
         EXPECT_TRUE(sqlIs("SELECT COUNT(*) FROM STUDENT WHERE FirstName='Augusta'", "0"));
         EXPECT_TRUE(Shoot(shots + "/gradebook_program_deleted_student.png", notebooktest::CropOf(box)));
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
+}
+// A person imports a gradebook archive through Import Classes and the open
+// dialog: its classes come in again under free names with all their
+// students, and the class list shows them.
+TEST_F(GradebookProgramTest, APersonImportsAnArchiveThroughTheOpenDialog)
+{
+    const std::string archive = m_home + "/classes.YVA";
+    // GTK's file dialog keeps its recent files there, as in any user's HOME.
+    ASSERT_EQ(std::system(("mkdir -p '" + m_home + "/.local/share'").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(FIXTURE_MAKER) + " '" + archive + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(Output("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).testzip())\" '" + archive +
+                     "'"),
+              "None\n");
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    const auto members = [&](const std::string& name) {
+        return Sql(m_home, "SELECT COUNT(*) FROM CLASS_STUDENT JOIN CLASS ON CLASS.ID = CLASS_STUDENT.ClassID "
+                           "WHERE CLASS.Name='" + name + "'");
+    };
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
+        const notebooktest::WindowBox box = notebooktest::WindowGeometry(window);
+        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
+        const size_t views = LinesOf(gradebook.Pid(), "UpdateView END").size();
+        // File, its first item: Import Classes.
+        const std::string dialog = notebooktest::OpenFileMenuItem(window, 36, "^Open$");
+        ASSERT_FALSE(dialog.empty());
+        EXPECT_TRUE(notebooktest::EnterPathInDialog(archive));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] { return members("Banana[1]") == members("Banana") && members("apple[1]") == members("apple"); },
+            std::chrono::seconds(60)))
+            << members("apple[1]") << " of " << members("apple");
+        EXPECT_NE(members("apple"), "0");
+        // One refresh of the class list after the import.
+        EXPECT_TRUE(yoreltest::WaitFor([&] { return LinesOf(gradebook.Pid(), "UpdateView END").size() > views; },
+                                       std::chrono::seconds(60)));
+        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_imported_archive.png";
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(box)));
+        ExpectNoErrorLines(gradebook.Pid());
         EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
         EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
     }

@@ -27,6 +27,7 @@
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
 #include "YSAPanelSet.h"
+#include "YVMSerializer.h"
 #include "yws/YWSDataTransfer.h"
 
 namespace
@@ -1807,4 +1808,111 @@ TEST_F(GradebookWindowTest, AChosenHandsetMovesTheClassmateToTheNextFreeOne)
     Manager()->DeleteClass(f.owner);
     for (YVMStudent* student : {f.ida.Get(), f.jan.Get(), kim.Get()})
         Manager()->DeleteStudent(student);
+}
+
+// The archive import's window side: the serializer on the processing thread,
+// every status text and message box on the GTK thread (this one).
+class GradebookImportTest : public GradebookWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Open()->IsValid());
+        m_pWindow->SetStatusTextHook([this](const std::wstring& text) {
+            m_texts.push_back(text);
+            m_offThread = m_offThread || std::this_thread::get_id() != m_gtk;
+            m_disabledSeen = m_disabledSeen || !m_pWindow->GetMainWindow()->IsEnabled();
+        });
+        m_pWindow->SetMessageBoxHook([this](const std::wstring& caption, const std::wstring& text) {
+            m_boxes.push_back(caption + L": " + text);
+            m_offThread = m_offThread || std::this_thread::get_id() != m_gtk;
+        });
+        m_folder = std::string(std::getenv("HOME")) + "/import-test";
+        ::mkdir(m_folder.c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        for (const YDKPtr<YVMClass>& owner : YSAClassesOf(Manager()))
+        {
+            std::wstring name;
+            if (YSAClassName(owner, &name) && name.find(L'[') != std::wstring::npos)
+                m_pWindow->DeleteClass(owner);
+        }
+        GradebookWindowTest::TearDown();
+    }
+    std::string ExportArchive(const std::string& name, const std::vector<std::wstring>& classes)
+    {
+        YDKPtr<YVMSerializer> serializer;
+        EXPECT_TRUE(m_pWindow->GetSerializerByType(YVM_ARCHIVE_TYPE, serializer));
+        YDKPtr<YOSList> list;
+        g_oObjectFactory->CreateList(&list);
+        for (const std::wstring& owner : classes)
+            list->AddTail(ClassNamed(owner).Get());
+        const std::string path = m_folder + "/" + name;
+        EXPECT_EQ(serializer->Export(list, YDKFromUTF8(path.c_str()).c_str(), nullptr, nullptr), YVM_SERIALIZE_DONE);
+        return path;
+    }
+    // Runs an import to its end, the GTK thread serving it meanwhile.
+    bool Import(const std::string& path)
+    {
+        m_pWindow->ImportClasses(YDKFromUTF8(path.c_str()).c_str());
+        return PumpUntil([&] { return !m_pWindow->GetEventManager()->IsProcessing(); }, std::chrono::seconds(60));
+    }
+    size_t ClassItems() const { return m_pWindow->GetClassDropDown()->GetItemCount(); }
+    std::thread::id m_gtk = std::this_thread::get_id();
+    std::vector<std::wstring> m_texts, m_boxes;
+    bool m_offThread = false, m_disabledSeen = false;
+    std::string m_folder;
+};
+
+TEST_F(GradebookImportTest, AnArchiveOfTwoClassesImportsTwiceUnderFreeNamesWithProgress)
+{
+    const std::string path = ExportArchive("two.YVA", {L"apple", L"Banana"});
+    const size_t items = ClassItems();
+    const std::string students = Sql("SELECT COUNT(*) FROM STUDENT");
+    ASSERT_TRUE(Import(path));
+    EXPECT_FALSE(ClassNamed(L"apple[1]").IsNull());
+    EXPECT_FALSE(ClassNamed(L"Banana[1]").IsNull());
+    EXPECT_EQ(ClassItems(), items + 2);
+    EXPECT_TRUE(m_pWindow->GetMainWindow()->IsEnabled());
+    EXPECT_TRUE(m_disabledSeen);
+    EXPECT_FALSE(m_offThread);
+    EXPECT_TRUE(m_boxes.empty());
+    ASSERT_FALSE(m_texts.empty());
+    EXPECT_EQ(m_texts.back(), L"");
+    bool percent = false;
+    for (const std::wstring& text : m_texts)
+        percent = percent || (text.rfind(L"Importing classes... ", 0) == 0 && text.back() == L'%');
+    EXPECT_TRUE(percent);
+    EXPECT_EQ(m_pWindow->GetProgressKind(), 0);
+    // Again: new names, and the students again as new students.
+    ASSERT_TRUE(Import(path));
+    EXPECT_FALSE(ClassNamed(L"apple[2]").IsNull());
+    EXPECT_EQ(ClassItems(), items + 4);
+    EXPECT_GT(std::stoi(Sql("SELECT COUNT(*) FROM STUDENT")), std::stoi(students));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple[2]'"),
+              Sql("SELECT COUNT(*) FROM CLASS_STUDENT m JOIN CLASS c ON c.ID = m.ClassID WHERE c.Name = 'apple'"));
+}
+
+TEST_F(GradebookImportTest, ABadArchiveGivesTheMessageAndOtherFilesAreIgnored)
+{
+    const size_t items = ClassItems();
+    const std::string bad = m_folder + "/bad.yva";
+    FILE* file = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not an archive", file);
+    std::fclose(file);
+    ASSERT_TRUE(Import(bad));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"Import: The file is not a gradebook file.");
+    EXPECT_FALSE(m_offThread);
+    EXPECT_EQ(ClassItems(), items);
+    EXPECT_TRUE(m_pWindow->GetMainWindow()->IsEnabled());
+    // Another extension, a missing file: nothing, no message.
+    const std::string zip = ExportArchive("two.zip", {L"apple"});
+    ASSERT_TRUE(Import(zip));
+    ASSERT_TRUE(Import(m_folder + "/missing.yva"));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(ClassItems(), items);
+    EXPECT_TRUE(ClassNamed(L"apple[1]").IsNull());
 }
