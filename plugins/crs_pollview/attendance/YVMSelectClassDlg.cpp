@@ -13,6 +13,8 @@ constexpr uint16_t kCommandOk = 1;
 constexpr uint16_t kCommandCancel = 2;
 } // namespace
 
+YVMSelectClassDlg* YVMSelectClassDlg::s_running = nullptr;
+
 YVMSelectClassDlg::YVMSelectClassDlg(std::vector<std::wstring> names) : m_names(std::move(names)) {}
 
 YVMSelectClassDlg::~YVMSelectClassDlg()
@@ -30,7 +32,10 @@ uint32_t YVMSelectClassDlg::DoModal(YWSWindow* parent)
         m_pWindow == nullptr)
         return 2;
     m_pWindow->AddCallback(m_pListener);
+    YVMSelectClassDlg* const outer = s_running;
+    s_running = this;
     const uint32_t result = m_pWindow->DoModal(parent);
+    s_running = outer;
     m_pWindow->RemoveCallback(m_pListener, 1);
     m_list.Release();
     m_ok.Release();

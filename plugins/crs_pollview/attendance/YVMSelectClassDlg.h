@@ -31,12 +31,15 @@ public:
     YWSWindow* GetList() const { return m_list; }
     YWSWindow* GetOkButton() const { return m_ok; }
     size_t GetHeldIdCount() const { return m_ids.size(); }
+    // The dialog running modally now, or null; for tests of its callers.
+    static YVMSelectClassDlg* Running() { return s_running; }
 
     void OnWindowInitialize(YWSWindow* sender) override;
     void OnWindowListSelectionChanged(YWSWindow* sender) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
 
 private:
+    static YVMSelectClassDlg* s_running;
     const std::vector<std::wstring> m_names;
     YDKPtr<YWSWindow> m_list;
     YDKPtr<YWSWindow> m_ok;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -13,6 +14,7 @@
 #include "YVDEventPosters.h"
 #include "YVMListWalk.h"
 #include "YVMVoteResults.h"
+#include "YVMSelectClassDlg.h"
 #include "YVMVoteViewSelfPacedPrint.h"
 #include "YVMMessageObject.h"
 #include "YVMVoteViewGlobals.h"
@@ -829,19 +831,54 @@ bool YVMVoteViewManagerImpl::GetActiveClassOrAsk(YVMClass** out)
     if (out == nullptr)
         return false;
     *out = nullptr;
-    YDKPtr<YVMClass> active;
-    if (!g_oVoteManager.IsNull())
-        g_oVoteManager->GetActiveClass(&active);
-    if (active.IsNull())
+    if (g_oVoteManager.IsNull())
         return false;
-    *out = active.Detach();
+    YDKPtr<YVMClass> active;
+    g_oVoteManager->GetActiveClass(&active);
+    if (!active.IsNull())
+    {
+        *out = active.Detach();
+        return true;
+    }
+    // The bus host's class window is where its teacher starts a class.
+    if (g_bMessageBusHost)
+        return false;
+    YDKPtr<YOSList> classes;
+    std::vector<YDKPtr<YVMClass>> listed;
+    std::vector<std::wstring> names;
+    if (g_oVoteManager->GetClasses(&classes, 1))
+        ForEach<YVMClass>(classes, [&](YVMClass* classObject) {
+            YDKPtr<YOSList> students;
+            YDKPtr<YOSString> name;
+            if (!classObject->GetStudents(&students) || students.IsNull() || students->GetCount() == 0 ||
+                !classObject->GetName(&name) || name.IsNull())
+                return;
+            listed.emplace_back(classObject);
+            names.emplace_back(name->GetBuffer());
+        });
+    if (listed.empty())
+        return false;
+    YVMSelectClassDlg dialog(names);
+    if (dialog.DoModal(m_host.Get()) != 1)
+        return false;
+    YDKPtr<YVMClass> chosen;
+    // Of two classes of one name, the one listed last.
+    for (size_t n = 0; n < listed.size(); ++n)
+        if (names[n] == dialog.GetSelectedName())
+            chosen = listed[n];
+    if (chosen.IsNull() || !g_oVoteManager->SetActiveClass(chosen))
+        return false;
+    _OnActiveClass(chosen);
+    *out = chosen.Detach();
     return true;
 }
 
 void YVMVoteViewManagerImpl::GetPendingStudents(YOSList** list)
 {
+    // Read without asking: the toolbar polls this and must not pop a dialog.
     YDKPtr<YVMClass> classObject;
-    if (list == nullptr || !GetActiveClassOrAsk(&classObject))
+    if (list == nullptr || g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&classObject) ||
+        classObject.IsNull())
         return;
     YDKPtr<YOSList> students;
     if (!classObject->GetStudents(&students))

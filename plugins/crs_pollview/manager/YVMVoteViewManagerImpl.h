@@ -81,8 +81,9 @@ public:
     bool IsPollFinished();
     bool HasSessionStatistics();
     bool HasStudentFlags();
-    // The model's active class; without one false (the class selection
-    // dialog is not there yet, so this answers as a cancelled one).
+    // The model's active class; without one, outside the bus host, the
+    // teacher picks one in the modal class selection dialog (GTK thread) and
+    // it becomes active. False when none results.
     bool GetActiveClassOrAsk(YVMClass** out);
     void SendFeedbackToClass(uint32_t kind) override;
     // Appends the active class's students that are present or tardy today

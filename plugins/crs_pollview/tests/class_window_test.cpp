@@ -4,6 +4,7 @@
 // would; screenshots of the class list and of a started class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "YDKImage.h"
 #include "YVMSelectClassDlg.h"
 #include "YVMVoteViewClassWindow.h"
+#include "YVMVoteViewManagerImpl.h"
 #include "YVMVoteViewStudentWindows.h"
 
 namespace
@@ -275,6 +277,133 @@ TEST_F(StudentTiles, TheSelectionDialogPutsTheAnonymousClassFirstAndOkWaitsForAR
     ASSERT_TRUE(dialog.GetSelectedClassName(&chosen));
     EXPECT_EQ(std::wstring(chosen->GetBuffer()), L"Art");
     EXPECT_EQ(dialog.GetHeldIdCount(), 0u);
+}
+
+// Outside the bus host a manager that needs a class asks the teacher: the
+// dialog lists the classes with students, a click on OK starts the chosen one.
+TEST_F(StudentTiles, WithoutAnActiveClassTheManagerAsksWhichClassIsInTheRoom)
+{
+    const std::wstring bio = Unique(L"Biology"), art = Unique(L"Art"), empty = Unique(L"Nobody");
+    YDKPtr<YVMClass> bioClass = MakeClass(bio.c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> artClass = MakeClass(art.c_str(), {{L"Bob", L"Ray"}});
+    YDKPtr<YVMClass> emptyClass = MakeClass(empty.c_str(), {});
+    Activate(nullptr);
+    const bool wasHost = g_bMessageBusHost;
+    YDKPtr<YVMVoteViewManagerImpl> manager;
+    manager.Attach(new YVMVoteViewManagerImpl(nullptr));
+    // Ends any dialog that shows: the callers below must not ask.
+    int asked = 0;
+    const auto refuseAny = [&] {
+        return g_timeout_add(
+            50,
+            [](gpointer data) -> gboolean {
+                YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
+                if (running != nullptr && running->GetDialog() != nullptr)
+                {
+                    ++*static_cast<int*>(data);
+                    running->OnWindowCommand(running->GetDialog(), 2);
+                }
+                return TRUE;
+            },
+            &asked);
+    };
+    YDKPtr<YVMClass> got;
+    {
+        g_bMessageBusHost = true;
+        const guint watch = refuseAny();
+        EXPECT_FALSE(manager->GetActiveClassOrAsk(&got));
+        g_bMessageBusHost = false;
+        YDKPtr<YOSList> pending;
+        manager->GetPendingStudents(&pending);
+        EXPECT_TRUE(pending.IsNull());
+        yoreltest::PumpFor(std::chrono::milliseconds(150));
+        g_source_remove(watch);
+        EXPECT_EQ(asked, 0);
+    }
+
+    // The teacher picks Art and clicks OK.
+    std::vector<std::wstring> rows;
+    std::function<void(YVMSelectClassDlg&)> answer = [&](YVMSelectClassDlg& d) {
+        rows = Rows(d.GetList());
+        YWSWindow* list = d.GetList();
+        for (uint32_t i = 0; i < list->GetItemCount(); ++i)
+        {
+            YDKPtr<YOSString> text;
+            list->GetItemText(list->GetItemIdAt(i), &text);
+            if (!text.IsNull() && text->GetBuffer() == art)
+                list->SetSelection(list->GetItemIdAt(i));
+        }
+        d.OnWindowListSelectionChanged(list);
+        YWSWindow* ok = d.GetOkButton();
+        ASSERT_TRUE(ok->IsEnabled());
+        // The modal top-level as it shows on the screen.
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* each = tops; each != nullptr; each = each->next)
+        {
+            GtkWidget* top = GTK_WIDGET(each->data);
+            if (!gtk_window_get_modal(GTK_WINDOW(top)) || !GTK_WIDGET_MAPPED(top) || top->window == nullptr)
+                continue;
+            yoreltest::PumpFor(std::chrono::milliseconds(200));
+            int x = 0, y = 0;
+            gdk_window_get_origin(top->window, &x, &y);
+            yoreltest::SaveScreen("select_class_asked.png", x, y, top->allocation.width, top->allocation.height);
+            break;
+        }
+        g_list_free(tops);
+        float w = 0, h = 0;
+        ok->GetSize(&w, &h);
+        YOSPOINT point{w / 2, h / 2};
+        ASSERT_TRUE(g_oWindowSystem->ClientToScreen(ok, &point));
+        int lx = 0, ly = 0;
+        GdkWindow* under = yoreltest::WindowUnderPointer(static_cast<int>(point.x), static_cast<int>(point.y), &lx, &ly);
+        ASSERT_NE(under, nullptr);
+        yoreltest::Click(under, lx, ly, 1);
+    };
+    const auto whenShown = [](std::function<void(YVMSelectClassDlg&)>* during) {
+        g_idle_add_full(G_PRIORITY_LOW,
+                        [](gpointer data) -> gboolean {
+                            YVMSelectClassDlg* running = YVMSelectClassDlg::Running();
+                            if (running == nullptr || running->GetList() == nullptr ||
+                                running->GetOkButton() == nullptr || !running->GetDialog()->IsVisible())
+                                return TRUE;
+                            (*static_cast<std::function<void(YVMSelectClassDlg&)>*>(data))(*running);
+                            return FALSE;
+                        },
+                        during, nullptr);
+    };
+    whenShown(&answer);
+    ASSERT_TRUE(manager->GetActiveClassOrAsk(&got));
+    ASSERT_FALSE(got.IsNull());
+    EXPECT_EQ(got->GetID(), artClass->GetID());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), bio), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), art), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), empty), rows.end());
+    YDKPtr<YVMClass> active;
+    ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
+    EXPECT_EQ(active.Get(), artClass.Get());
+    // Asked again with a class active: no dialog.
+    got.Release();
+    {
+        const guint watch = refuseAny();
+        EXPECT_TRUE(manager->GetActiveClassOrAsk(&got));
+        g_source_remove(watch);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(got.Get(), artClass.Get());
+    }
+
+    // Cancel leaves the room without a class.
+    Activate(nullptr);
+    got.Release();
+    std::function<void(YVMSelectClassDlg&)> cancel = [](YVMSelectClassDlg& d) {
+        d.OnWindowCommand(d.GetDialog(), 2);
+    };
+    whenShown(&cancel);
+    EXPECT_FALSE(manager->GetActiveClassOrAsk(&got));
+    active.Release();
+    VoteModel()->GetActiveClass(&active);
+    EXPECT_TRUE(active.IsNull());
+    manager.Release();
+    g_bMessageBusHost = wasHost;
 }
 
 // The bus host's class window on the vote model, a manager of its own and
