@@ -157,7 +157,10 @@ YSAVoteViewWindow::YSAVoteViewWindow(YOMDocumentManager* manager, YWSWindow* par
     {
         float w = 0, h = 0;
         if (m_oToolbarWindow->GetSize(&w, &h) && w > 0 && h > 0)
+        {
+            m_fStripHeight = h;
             m_pWindow->SetSize(w, h);
+        }
         m_pWindow->SetClient(m_oToolbarWindow);
     }
     if (m_pListener != nullptr)
@@ -271,6 +274,8 @@ void YSAVoteViewWindow::OnEvent(YOSEvent* event)
         return;
     if (m_pEventManager != nullptr && m_pEventManager->DispatchEvent(event))
         return;
+    // The dock's own events (its size).
+    YDKWindow<YWSWindow>::OnEvent(event);
     const YOS_EVENT_ID id = event->GetCode();
     const uint32_t type = YOSEventTypeNumber(id);
     if (type == 0 || (type != m_nDocumentType && type != m_nQuietType))
@@ -604,6 +609,24 @@ void YSAVoteViewWindow::_UpdateSessionResults()
         return;
     for (const auto& entry : m_sessionResults)
         entry.second->SetMetadata(kSessionResultKey, result, kPaneWrite);
+}
+
+void YSAVoteViewWindow::OnWindowSize(YWSWindow* window)
+{
+    if (window == m_pWindow)
+        _FitToolbarDock();
+}
+
+// The dock's size holds its title strip, and its client size is known only
+// once it is laid out: then it grows until the client holds the whole strip.
+void YSAVoteViewWindow::_FitToolbarDock()
+{
+    float width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+    if (m_pWindow == nullptr || m_fStripHeight <= 0 || !m_pWindow->GetSize(&width, &height) ||
+        !m_pWindow->GetClientSize(&clientWidth, &clientHeight) || clientWidth <= 0 ||
+        clientHeight >= m_fStripHeight - 0.5f)
+        return;
+    m_pWindow->SetSize(width, height + m_fStripHeight - clientHeight);
 }
 
 void YSAVoteViewWindow::_RefreshToolbar()

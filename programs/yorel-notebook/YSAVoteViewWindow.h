@@ -107,6 +107,7 @@ public:
 
     // The window's and the document's events.
     void OnEvent(YOSEvent* event) override;
+    void OnWindowSize(YWSWindow* window) override;
 
     // A picture of the page, 480 x 360; false for a page without an area.
     static bool RenderPageImage(YOMObject* page, YGSBitmapImage** out);
@@ -137,6 +138,7 @@ private:
     void _UpdateQuestionResults();
     void _UpdateSessionResults();
     void _RefreshToolbar();
+    void _FitToolbarDock();
     // The question object of the current page, or null.
     YDKPtr<YOMObject> _CurrentQuestion();
     uint32_t _CurrentPageId();
@@ -156,6 +158,8 @@ private:
     uint32_t m_nDocumentType = 0;
     uint32_t m_nQuietType = 0;
     bool m_bControlAdded = false;
+    // The toolbar's strip, as made.
+    float m_fStripHeight = 0;
 
     // Objects by their ids, pages by theirs; a registered object is held
     // until it is taken out.

@@ -351,8 +351,8 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     yoreltest::SaveScreen("toolbar_polling.png", int(corner.x), int(corner.y), int(w), int(h));
 
     // The third answer ends the poll; the clock runs until the receiver
-    // reports the stop, then reads 00:00. The manager clears the count
-    // after the stop.
+    // reports the stop, then reads 00:00. The count stays the last poll's
+    // (the manager clears its own after the stop).
     Devices()->SetReportsItself(false);
     Devices()->PostResponse(12, -1, id, 0x1, 4);
     ASSERT_TRUE(Pump([&] { return m_details->GetResponseCount() == 3; }));
@@ -364,6 +364,8 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_EQ(m_details->GetElapsedSeconds(), 0u);
     EXPECT_FALSE(m_details->IsTimerRunning());
+    yoreltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(m_details->GetResponseCount()), L"03");
     EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Start Polling");
     ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
     EXPECT_TRUE(Enabled(0, L"BUTTON_RESULTS"));
@@ -381,6 +383,7 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     // A second poll starts from the button again and a second press stops it.
     m_details->Press(L"BUTTON_POLLING");
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(m_details->GetResponseCount(), 0u) << "a new poll counts afresh";
     m_details->Press(L"BUTTON_POLLING");
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     EXPECT_EQ(m_ui.requests.size(), 2u);
@@ -480,6 +483,7 @@ TEST_F(VoteToolbar, AClassOfThirtyPollsFromTheDockedToolbarAndTheResultsShowFive
     Devices()->PostResponse(order.back(), -1, id, keys[order.back()], 31);
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
     ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_QUESTION_RESULTS"); }));
+    EXPECT_EQ(YVMVoteViewToolbarImpl::CountText(m_details->GetResponseCount()), L"30");
 
     ResultsSeen seen("toolbar_thirty_results.png");
     const guint timer = g_timeout_add(50, &CloseResultsWindow, &seen);

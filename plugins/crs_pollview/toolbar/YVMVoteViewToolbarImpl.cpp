@@ -572,9 +572,21 @@ void YVMVoteViewToolbarImpl::OnStudentResponded(YVMStudent*)
 
 void YVMVoteViewToolbarImpl::OnResponseCountChanged(uint32_t count)
 {
+    // The manager clears its count once a poll has ended: the strip keeps
+    // the last poll's count until the next one starts.
+    if (count == 0 && m_pManager->GetAssessmentState() == YVM_ASSESSMENT_IDLE)
+        return;
     m_nResponses = count;
     if (!m_responses.IsNull())
         m_responses->Invalidate(0, nullptr);
+}
+
+void YVMVoteViewToolbarImpl::OnAssessmentStarting()
+{
+    m_nResponses = 0;
+    if (!m_responses.IsNull())
+        m_responses->Invalidate(0, nullptr);
+    Update();
 }
 
 void YVMVoteViewToolbarImpl::OnAssessmentStarted()

@@ -61,7 +61,7 @@ public:
     void OnResponseCountChanged(uint32_t count) override;
     void OnStudentAdded(YVMStudent* student, YVMClass* classObject) override;
     void OnStudentRemoved(YVMStudent* student, YVMClass* classObject) override;
-    void OnAssessmentStarting() override { Update(); }
+    void OnAssessmentStarting() override;
     void OnAssessmentStarted() override;
     void OnAssessmentStopping() override { Update(); }
     void OnAssessmentStopped() override;

@@ -33,11 +33,20 @@ namespace
 using notebooktest::NotebookWindowTest;
 using yoreltest::PumpUntil;
 
-::testing::Environment* const g_windowEnvironment =
-    ::testing::AddGlobalTestEnvironment(new yoreltest::WindowSystemEnvironment(
-        true, "en_US.UTF-8", notebooktest::NotebookServices([](yoreltest::TestInstallation& installation) {
+yoreltest::WindowSystemServices Services()
+{
+    yoreltest::WindowSystemServices services =
+        notebooktest::NotebookServices([](yoreltest::TestInstallation& installation) {
             ASSERT_TRUE(notebooktest::ReplaceStagedPlugin(installation, "dev_pollunit.so", FAKE_VOTE_DEVICES_PLUGIN));
-        })));
+        });
+    // This process stands for the tray too: the vote settings' owner, which
+    // grants a poll its claim on the receiver, lives in the bus host.
+    services.coreFlags = 1;
+    return services;
+}
+
+::testing::Environment* const g_windowEnvironment = ::testing::AddGlobalTestEnvironment(
+    new yoreltest::WindowSystemEnvironment(true, "en_US.UTF-8", Services()));
 ::testing::Environment* const g_archiveEnvironment =
     ::testing::AddGlobalTestEnvironment(new notebooktest::NotebookArchiveEnvironment());
 
@@ -436,11 +445,48 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     ASSERT_TRUE(PumpUntil([&] {
         return toolbar->GetPart(0)->IsItemEnabled(toolbar->GetItem(L"BUTTON_POLLING")) != 0;
     }));
+    // The dock's client holds the whole strip, under the dock's title.
+    float stripWidth = 0, stripHeight = 0, clientWidth = 0, clientHeight = 0;
+    YDKPtr<YWSWindow> strip;
+    ASSERT_TRUE(pane->GetToolbar()->GetWindow(&strip));
+    ASSERT_TRUE(strip->GetSize(&stripWidth, &stripHeight));
+    EXPECT_TRUE(PumpUntil([&] {
+        return pane->GetWindow()->GetClientSize(&clientWidth, &clientHeight) && clientHeight >= stripHeight - 0.5f;
+    })) << clientHeight << " of " << stripHeight;
+
+    // The teacher's class; a poll pressed on the toolbar starts on the device.
+    YDKPtr<YVMManager> votes;
+    ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
+    YDKPtr<YVMClass> three;
+    ASSERT_TRUE(votes->CreateClass(L"Pane Class of Three", 0, &three));
+    for (int32_t n = 0; n < 3; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(votes->CreateStudent((L"P" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(three->AddStudent(member));
+        ASSERT_TRUE(three->SetHandsetID(member, n));
+    }
+    ASSERT_TRUE(votes->SetActiveClass(three));
+    // Pressed before the pane heard of the class, the class change would end the poll.
+    ASSERT_TRUE(PumpUntil([&] {
+        YWSWindow* classes = toolbar->GetPart(2);
+        return classes->GetSelection() != YWS_ID_NONE && classes->GetSelection() != toolbar->GetPlaceholder();
+    }));
+    fake->SetReportsItself(true);
+    const uint32_t starts = fake->GetStartCount();
+    toolbar->Press(L"BUTTON_POLLING");
+    EXPECT_TRUE(PumpUntil([&] { return fake->GetStartCount() > starts; }));
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
     yoreltest::PumpFor(std::chrono::milliseconds(300));
     g_mkdir_with_parents(YWS_SCREENSHOT_DIR, 0755);
     YOSPOINT corner{0, 0};
     ASSERT_TRUE(g_oWindowSystem->ClientToScreen(host, &corner));
     yoreltest::SaveScreen("notebook_vote_toolbar.png", int(corner.x), int(corner.y), 800, 660);
+    toolbar->Press(L"BUTTON_POLLING");
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    fake->SetReportsItself(false);
+    votes->SetActiveClass(nullptr);
+    votes->DeleteClass(three);
     toolbar.Release();
     fake->SetConnected(false);
     EXPECT_TRUE(PumpUntil([&] { return pane->GetManager()->HasVoteDevice() == 0; }));
