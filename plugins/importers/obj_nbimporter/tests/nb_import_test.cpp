@@ -651,7 +651,20 @@ TEST_F(NotebookImport, HostileNotebookWritesNothingOutsideItsFolder)
     const std::string own = fs::path(folder).filename().string();
     for (auto it = after.begin(); it != after.end();)
         it = it->compare(0, own.size(), own) == 0 ? after.erase(it) : std::next(it);
-    EXPECT_EQ(runtime, after) << "nothing beside the unpack folder";
+    // The folder is shared by the user's processes: other tests running
+    // beside this one unpack there too, each under "<its pid>-".
+    const auto othersLeftOut = [](std::set<std::string> entries) {
+        const std::string mine = std::to_string(::getpid()) + "-";
+        for (auto it = entries.begin(); it != entries.end();)
+        {
+            const size_t dash = it->find('-');
+            const bool numbered = dash != std::string::npos && dash > 0 &&
+                                  it->find_first_not_of("0123456789") == dash;
+            it = numbered && it->compare(0, mine.size(), mine) != 0 ? entries.erase(it) : std::next(it);
+        }
+        return entries;
+    };
+    EXPECT_EQ(othersLeftOut(runtime), othersLeftOut(after)) << "nothing beside the unpack folder";
     EXPECT_EQ((std::set<std::string>{"attachments", "attachments/ok.txt"}), Tree(folder));
     EXPECT_FALSE(fs::exists("/etc/x") && fs::file_size("/etc/x") == 4);
 
