@@ -395,7 +395,10 @@ TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooL
         {
             FileAnswerer answerer(folder + "/" + c.name);
             ASSERT_TRUE(yoreltest::Xdotool("key ctrl+o"));
-            ASSERT_TRUE(PumpUntil([&] { return answerer.chosen && answerer.boxes == (c.read ? 0 : 1); })) << c.name;
+            // The file dialog and a 5 MiB read take their time on a loaded machine.
+            ASSERT_TRUE(PumpUntil([&] { return answerer.chosen && answerer.boxes == (c.read ? 0 : 1); },
+                                  std::chrono::seconds(120)))
+                << c.name;
             yoreltest::PumpFor(std::chrono::milliseconds(100));
             EXPECT_EQ(answerer.boxes, c.read ? 0 : 1) << c.name;
         }

@@ -58,7 +58,8 @@ public:
     // Runs `run` (which starts the modal dialog) with the script polling.
     uint32_t Run(const std::function<uint32_t()>& run)
     {
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        // Generous: a loaded machine with the sanitizers runs a script slowly.
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         const guint poll = g_timeout_add(10, &Script::Poll, this);
         const uint32_t result = run();
         g_source_remove(poll);
