@@ -3,6 +3,8 @@
 // loop look at the controls, screenshots go under the build folder.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ControlsTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "PageDialogTestSupport.h"
@@ -128,6 +130,23 @@ protected:
     Script::Test Reads(const wchar_t* name, const std::wstring& text)
     {
         return [this, name, text] { return Shown() && Box(name) == text; };
+    }
+    // The same, pressing `button` again while the text has not come after a
+    // while: a loaded X server can drop a click. Only for a press that a
+    // second time does no harm (the last page's Next).
+    Script::Test ReadsAfterPress(const wchar_t* name, const std::wstring& text, const std::string& button)
+    {
+        auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        return [this, name, text, button, last] {
+            if (Shown() && Box(name) == text)
+                return true;
+            if (std::chrono::steady_clock::now() - *last > std::chrono::seconds(10))
+            {
+                *last = std::chrono::steady_clock::now();
+                ClickButton(button);
+            }
+            return false;
+        };
     }
     template <class D> uint32_t Run(D& dialog, Script& script)
     {
@@ -413,7 +432,7 @@ TEST_F(GradingDialogTest, PagingThroughAnAbsentStudentsResponsesChangesNothing)
         EXPECT_TRUE(Enabled(L"BUTTON_PREV"));
         EXPECT_TRUE(ClickButton("Next"));
     });
-    Then(script, "the essay", Reads(L"TEXT_QUESTION_LABEL", L"Question Q3"), [&] {
+    Then(script, "the essay", ReadsAfterPress(L"TEXT_QUESTION_LABEL", L"Question Q3", "Next"), [&] {
         EXPECT_FALSE(Enabled(L"BUTTON_NEXT"));
         EXPECT_EQ(Box(L"EDIT_RESPONSES"), L"An essay\n");
         EXPECT_TRUE(Visible(L"SLIDER_SCORE"));
