@@ -307,6 +307,7 @@ public:
     FileAnswerer(const FileAnswerer&) = delete;
     FileAnswerer& operator=(const FileAnswerer&) = delete;
 
+    bool seen = false;
     bool chosen = false;
     int boxes = 0;
 
@@ -322,6 +323,7 @@ private:
                 continue;
             if (GTK_IS_FILE_CHOOSER_DIALOG(widget))
             {
+                self->seen = true;
                 GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
                 gchar* file = gtk_file_chooser_get_filename(chooser);
                 const bool ready = file != nullptr && self->m_path == file;
@@ -394,7 +396,17 @@ TEST_F(ResultsWindow, ResultsFilesAreReadByTheirMarkAndRefusedWhenTooSmallOrTooL
         const std::wstring path = write(c.name, c.bytes);
         {
             FileAnswerer answerer(folder + "/" + c.name);
-            ASSERT_TRUE(yoreltest::Xdotool("key ctrl+o"));
+            // A loaded X server can drop the key: pressed again, with the
+            // focus given back first, until the file dialog shows.
+            for (int attempt = 0; attempt < 4 && !answerer.seen; ++attempt)
+            {
+                if (attempt > 0)
+                {
+                    ASSERT_TRUE(yoreltest::Xdotool("mousemove " + At(middle) + " sleep 0.05 click 1"));
+                }
+                ASSERT_TRUE(yoreltest::Xdotool("key ctrl+o"));
+                PumpUntil([&] { return answerer.seen; }, std::chrono::seconds(15));
+            }
             // The file dialog and a 5 MiB read take their time on a loaded machine.
             ASSERT_TRUE(PumpUntil([&] { return answerer.chosen && answerer.boxes == (c.read ? 0 : 1); },
                                   std::chrono::seconds(120)))
