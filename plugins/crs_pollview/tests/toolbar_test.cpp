@@ -823,3 +823,41 @@ TEST_F(VoteToolbar, TheSelfPacedButtonOpensTheTestWindowAndPassesTheManagersNews
     m_toolbar.Release();
     VoteModel()->DeleteClass(trio);
 }
+
+#ifdef VOTE_TEST_APPS
+// The lines launch_probe.sh wrote so far: name and arguments, tab-separated.
+std::vector<std::string> Launches()
+{
+    std::vector<std::string> lines;
+    const char* dir = std::getenv("YOREL_APPLICATION_DIR");
+    if (dir == nullptr)
+        return lines;
+    FILE* file = std::fopen((std::string(dir) + "/launches.log").c_str(), "r");
+    if (file == nullptr)
+        return lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+    {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+TEST_F(VoteToolbar, AttendanceAndSettingsReachTheirApplicationsWithTheirWords)
+{
+    const size_t before = Launches().size();
+    MakeToolbar(35);
+    m_details->Press(L"BUTTON_SETTINGS");
+    ASSERT_TRUE(Pump([&] { return Launches().size() == before + 1; }));
+    m_details->Press(L"BUTTON_ATTENDANCE");
+    ASSERT_TRUE(Pump([&] { return Launches().size() == before + 2; }));
+    const std::vector<std::string> lines = Launches();
+    // Each word is one argument.
+    EXPECT_EQ(lines[before], "probe_vote_settings\t<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>");
+    EXPECT_EQ(lines[before + 1], "probe_attendance\t<COMMAND NAME=\"YVM_ATTENDANCE\" />");
+}
+#endif
