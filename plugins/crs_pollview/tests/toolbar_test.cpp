@@ -861,3 +861,77 @@ TEST_F(VoteToolbar, AttendanceAndSettingsReachTheirApplicationsWithTheirWords)
     EXPECT_EQ(lines[before + 1], "probe_attendance\t<COMMAND NAME=\"YVM_ATTENDANCE\" />");
 }
 #endif
+
+namespace
+{
+void FindCombo(GtkWidget* widget, gpointer found)
+{
+    if (GTK_IS_COMBO_BOX(widget) && *static_cast<GtkWidget**>(found) == nullptr)
+        *static_cast<GtkWidget**>(found) = widget;
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &FindCombo, found);
+}
+} // namespace
+
+TEST_F(VoteToolbar, ChoosingAnotherClassAsksFirstAndNoKeepsTheClass)
+{
+    YDKPtr<YVMClass> first = MakeClass(UniqueName(L"First").c_str(), {{L"Ann", L"Lee"}});
+    YDKPtr<YVMClass> second = MakeClass(UniqueName(L"Second").c_str(), {{L"Bob", L"Ray"}});
+    const auto active = [] {
+        YDKPtr<YVMClass> now;
+        VoteModel()->GetActiveClass(&now);
+        return now;
+    };
+    const auto itemOf = [&](YVMClass* classObject) {
+        const std::string name = NameOf(classObject);
+        YWSWindow* dropDown = m_details->GetPart(2);
+        for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+        {
+            YDKPtr<YOSString> text;
+            if (dropDown->GetItemText(dropDown->GetItemIdAt(i), &text) && Text(text) == name)
+                return dropDown->GetItemIdAt(i);
+        }
+        return uint16_t(YWS_ID_NONE);
+    };
+    MakeToolbar(25);
+    YWSWindow* dropDown = m_details->GetPart(2);
+    // The teacher's choice in the class drop-down, as GTK reports it.
+    GtkWidget* combo = nullptr;
+    FindCombo(GTK_WIDGET(yoreltest::TopLevelTitled("Vote Toolbar Host")), &combo);
+    ASSERT_NE(combo, nullptr);
+    const auto choose = [&](uint16_t item) {
+        for (uint32_t i = 0; i < dropDown->GetItemCount(); ++i)
+            if (dropDown->GetItemIdAt(i) == item)
+                gtk_combo_box_set_active(GTK_COMBO_BOX(combo), gint(i));
+    };
+    // No class chosen: the placeholder changes nothing and asks nothing.
+    {
+        yoreltest::MessageBoxAnswer none;
+        choose(m_details->GetPlaceholder());
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        EXPECT_FALSE(none.answered) << none.text;
+        EXPECT_TRUE(active().IsNull());
+    }
+    Activate(first);
+    ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == itemOf(first); }));
+    {
+        // Another class asks; No keeps the class chosen and active.
+        yoreltest::MessageBoxAnswer no(YWS_MB_NO);
+        choose(itemOf(second));
+        ASSERT_TRUE(Pump([&] { return no.answered; }));
+        EXPECT_EQ(no.text, "Change the class? The class now chosen stops taking part.");
+        ASSERT_TRUE(Pump([&] { return dropDown->GetSelection() == itemOf(first); }));
+        EXPECT_EQ(active().Get(), first.Get());
+    }
+    {
+        yoreltest::MessageBoxAnswer yes(YWS_MB_YES);
+        choose(itemOf(second));
+        ASSERT_TRUE(Pump([&] { return yes.answered && active().Get() == second.Get(); }));
+        EXPECT_EQ(dropDown->GetSelection(), itemOf(second));
+    }
+    Activate(nullptr);
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(first);
+    VoteModel()->DeleteClass(second);
+}
