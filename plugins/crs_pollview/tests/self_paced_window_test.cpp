@@ -653,3 +653,36 @@ TEST_F(SelfPacedWindow, TheCountersOpenTheirListsAndTheListsFollowTheToolbarsNew
     EXPECT_TRUE(host->IsVisible());
     host->Destroy();
 }
+
+namespace
+{
+// The clip's own way of telling a changed word, for words no press makes.
+struct ClipWords : YVMClipPlayer
+{
+    static auto Change() { return &ClipWords::ChangeProperty; }
+};
+} // namespace
+
+TEST_F(SelfPacedWindow, AModeTheClipDoesNotKnowIsLoggedAndIgnored)
+{
+    YDKPtr<YWSWindow> host;
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Notebook", 0, 0, 600, 400, 0x14000, 0, nullptr, &host));
+    host->Show(1);
+    auto* driver = new FakeDriver();
+    const FakeDriver script = *driver;
+    auto* window = new YVMVoteViewSelfPacedWindow(host, driver);
+    auto* clip = static_cast<YVMSelfPacedClipPlayer*>(window->GetPlayer());
+    ASSERT_NE(clip, nullptr);
+    const size_t before = yoreltest::LoggedLines(YOS_LOG_ERROR, "unknown mode \"SIDEWAYS\"").size();
+    const auto change = ClipWords::Change();
+    (clip->*change)(L"YM_SOMETHING_ELSE", L"POLLING");
+    (clip->*change)(L"YM_QUESTION_CHANGE_MODE", L"SIDEWAYS");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return yoreltest::LoggedLines(YOS_LOG_ERROR, "unknown mode \"SIDEWAYS\"").size() == before + 1; }));
+    EXPECT_EQ(*script.starts, 0);
+    // A word it knows still starts the test.
+    (clip->*change)(L"YM_QUESTION_CHANGE_MODE", L"POLLING");
+    ASSERT_TRUE(PumpUntil([&] { return *script.starts == 1; }));
+    window->Release();
+    host->Destroy();
+}
