@@ -603,6 +603,7 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
     const int32_t question = m_ui.question->GetID();
     std::list<uint32_t> order;
     int32_t firstHandset = -2;
+    int flagAfterClick = -1;
     {
         // Present and not answered, by lower-cased name; the absent student is not there.
         Script script({[&] {
@@ -610,6 +611,13 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
                                return false;
                            order = open()->GetScrollWindow()->GetOrder();
                            firstHandset = open()->GetScrollWindow()->GetStudent(IdOf(members[1]))->handsetId;
+                           // A click here is no raised question: Alice's flag stays.
+                           Settings()->SetStudentFlag(members[1]->GetID(), 1);
+                           return ClickTile(open(), IdOf(members[1]));
+                       },
+                       [&] {
+                           yoreltest::PumpFor(std::chrono::milliseconds(200));
+                           flagAfterClick = Settings()->GetStudentFlag(members[1]->GetID());
                            Devices()->PostResponse(10, -1, question, 0x1, 2);
                            return true;
                        },
@@ -630,6 +638,8 @@ TEST_F(VoteToolbar, TheResponsesWindowListsWhoHasNotAnsweredAndEndsWithTheLastAn
     }
     EXPECT_EQ(order, (std::list<uint32_t>{IdOf(members[1]), IdOf(members[0]), IdOf(members[2])}));
     EXPECT_EQ(firstHandset, 11);
+    EXPECT_EQ(flagAfterClick, 1);
+    Settings()->ClearStudentFlags();
     EXPECT_EQ(m_details->GetLastDialogResult(), 0u) << "the last answer ends it";
     EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED) << "the absent student may still answer";
 
