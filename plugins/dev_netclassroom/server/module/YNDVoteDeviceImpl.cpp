@@ -118,9 +118,10 @@ bool YNDVoteDeviceImpl::IsEmptyAssessment(const std::vector<YDKPtr<YVDQuestion>>
     return !questions.empty() && questions.front()->GetType() == 0 && questions.front()->GetID() == 0;
 }
 
-void YNDVoteDeviceImpl::PostStarted()
+void YNDVoteDeviceImpl::PostState(uint32_t code)
 {
-    YNDFireVoteEvent(YVD_CODE_STARTED, m_events, m_device);
+    ++m_posted[code & 1];
+    YNDFireVoteEvent(code, m_events, m_device);
 }
 
 // True in every case: this device posts the started event itself, and the
@@ -137,7 +138,7 @@ YOSBOOL YNDVoteDeviceImpl::StartAssessment(YVDAssessment* assessment, YOSBOOL re
     const uint32_t voter = static_cast<uint32_t>(m_nStudent);
     if (IsEmptyAssessment(questions) || (resume && m_pVoters->IsVoterComplete(voter)))
     {
-        PostStarted();
+        PostState(YVD_CODE_STARTED);
         return 1;
     }
     if (!resume)
@@ -147,7 +148,7 @@ YOSBOOL YNDVoteDeviceImpl::StartAssessment(YVDAssessment* assessment, YOSBOOL re
     m_bAutoComplete = (converted & kManualFinish) == 0;
     m_questions = std::move(questions);
     SendDefineAndStart(converted, resume != 0);
-    PostStarted();
+    PostState(YVD_CODE_STARTED);
     return 1;
 }
 
@@ -206,7 +207,7 @@ YOSBOOL YNDVoteDeviceImpl::StopAssessment()
     m_nOptions = 0;
     m_bAutoComplete = false;
     const bool sent = addressed && m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteStopAssessment>());
-    YNDFireVoteEvent(YVD_CODE_STOPPED, m_events, m_device);
+    PostState(YVD_CODE_STOPPED);
     return sent ? 1 : 0;
 }
 

@@ -11,6 +11,7 @@
 // way round. A send may happen under this object's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // The positions of the definition last sent, as indexes into the
     // assessment's questions.
     std::vector<size_t> GetSentQuestions();
+    // Started (0) and stopped (1) events posted so far; the vote layer lets
+    // one started through per run, so its listeners may hear fewer.
+    uint32_t GetPostedCount(uint32_t code) const { return m_posted[code & 1].load(); }
 
     // The names of the vote-layer device.
     static constexpr uint32_t kProductId = 0x01060001;
@@ -68,7 +72,7 @@ private:
     bool AreAllQuestionsAnswered();
     void ProcessVoteDataMessage(const YMPVoteVoterDataV2& message);
     bool CreateResponseTexts(const YMPVoteResponseList& responses, YOSArray** out);
-    void PostStarted();
+    void PostState(uint32_t code);
 
     int32_t m_nStudent;
     YMPProtocolPtr m_protocol;
@@ -84,6 +88,7 @@ private:
     // Position in the definition (0-based) -> index into m_questions.
     std::vector<size_t> m_sent;
     bool m_bAutoComplete = false;
+    std::atomic<uint32_t> m_posted[2] = {{0}, {0}};
 };
 
 typedef boost::shared_ptr<YNDVoteDeviceImpl> YNDVoteDeviceImplPtr;
