@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include "YDKGlobals.h"
+#include "YDKInterfaces.h"
 #include "YDKPlatform.h"
 #include "YNDGlobals.h"
 #include "YNDVoteConvert.h"
@@ -16,31 +17,13 @@ namespace
 constexpr YVD_DEVICE_CAPS kCaps = {0x77C6FE07u, 5, 1};
 constexpr uint16_t kManualFinish = 0x004 | 0x400;
 
-// Each element of a collection as T; elements of another kind are skipped.
-template <class T> std::vector<YDKPtr<T>> Items(YOSCollection* collection)
-{
-    std::vector<YDKPtr<T>> items;
-    YDKPtr<YOSEnumeration> walk;
-    if (collection == nullptr || !collection->CreateEnumeration(&walk) || walk.IsNull())
-        return items;
-    while (walk->HasMore())
-    {
-        YOSInterface* item = nullptr; // borrowed
-        YDKPtr<T> typed;
-        if (walk->GetNext(&item) && item != nullptr && item->QueryInterface(YOSIdOf<T>(), typed.Receive()) &&
-            !typed.IsNull())
-            items.push_back(std::move(typed));
-    }
-    return items;
-}
-
 std::string FirstAnswer(YVDQuestion* question, size_t* count)
 {
     YDKPtr<YOSArray> answers;
     *count = 0;
     if (!question->GetAnswers(&answers) || answers.IsNull())
         return std::string();
-    std::vector<YDKPtr<YOSString>> texts = Items<YOSString>(answers.Get());
+    std::vector<YDKPtr<YOSString>> texts = YDKInterfacesOf<YOSString>(answers.Get(), IID_YOSString);
     *count = answers->GetCount();
     const wchar_t* first = !texts.empty() ? texts.front()->GetBuffer() : nullptr;
     return first != nullptr ? YDKToUTF8(first) : std::string();
@@ -134,7 +117,7 @@ YOSBOOL YNDVoteDeviceImpl::StartAssessment(YVDAssessment* assessment, YOSBOOL re
     YDKPtr<YOSList> list;
     std::vector<YDKPtr<YVDQuestion>> questions;
     if (assessment->GetQuestions(&list) && !list.IsNull())
-        questions = Items<YVDQuestion>(list.Get());
+        questions = YDKInterfacesOf<YVDQuestion>(list.Get(), IID_YVDQuestion);
     const uint32_t voter = static_cast<uint32_t>(m_nStudent);
     if (IsEmptyAssessment(questions) || (resume && m_pVoters->IsVoterComplete(voter)))
     {
@@ -216,7 +199,7 @@ YOSBOOL YNDVoteDeviceImpl::SendFeedback(YOSList* feedback, uint32_t)
     if (m_device.IsNull() || m_device->GetStudentID() == -1)
         return 0;
     bool sent = false;
-    for (const YDKPtr<YVDFeedback>& entry : Items<YVDFeedback>(feedback))
+    for (const YDKPtr<YVDFeedback>& entry : YDKInterfacesOf<YVDFeedback>(feedback, IID_YVDFeedback))
     {
         const YNDFeedbackForm form = YNDConvertFeedbackMode(entry->GetKind(), entry->GetValue());
         sent = m_protocol->Send(YMP_PROTOCOL_VOTE,
