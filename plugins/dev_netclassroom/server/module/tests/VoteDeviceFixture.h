@@ -102,7 +102,7 @@ private:
 class StudentDevice
 {
 public:
-    StudentDevice(protocoltest::IOThread& io, std::recursive_mutex&)
+    explicit StudentDevice(protocoltest::IOThread& io)
     {
         auto pair = MemoryConnection::Pair(io.IO());
         serverEnd = pair.first;
@@ -227,7 +227,7 @@ protected:
     // listens to it.
     YNDVoteDeviceImplPtr Connect(int32_t student)
     {
-        students.push_back(std::make_unique<StudentDevice>(io, voterLock));
+        students.push_back(std::make_unique<StudentDevice>(io));
         EXPECT_TRUE(students.back()->ready);
         YNDVoteDeviceImplPtr device =
             YNDVoteDeviceImpl::Create(student, students.back()->server, &store, factory.Get());

@@ -121,11 +121,13 @@ private:
         m_protocol->AddProtocolHandler(YMPCreateProtocolHandler(YMP_PROTOCOL_VOTE, 0));
         m_protocol->SetDeviceType(mobileprotocol::DEVICE_IPAD);
         m_slots.emplace_back(m_protocol->ConnectMessageReceived(
-            YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr, YMPMessagePtr message) {
+            YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
                 if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
                     m_bListed = true;
                 else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
                     m_nAck = ack->GetErrorCode().GetErrorCode();
+                else if (boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
+                    from->Close(); // as a device obeys the server
             }));
         m_slots.emplace_back(
             m_protocol->ConnectMessageReceived(YMP_PROTOCOL_VOTE, [this](YMPProtocolPtr, YMPMessagePtr message) {
@@ -277,6 +279,32 @@ void AnswerFrom(VoteStudent& device, int i, int first, int last)
         }
 }
 
+// An active class of `count` students named prefix0, prefix1...; their row
+// ids.
+std::vector<int32_t> ActiveClass(const std::wstring& name, const std::wstring& prefix, int count,
+                                 YDKPtr<YVMClass>& made)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_wstring(i));
+    std::vector<const wchar_t*> firsts;
+    for (const std::wstring& first : names)
+        firsts.push_back(first.c_str());
+    made = MakeClass(name.c_str(), false, L"8642", firsts);
+    std::vector<int32_t> rows;
+    if (made.IsNull() || !Activate(made))
+        return rows;
+    for (const std::wstring& first : names)
+        rows.push_back(RowOf(made, first));
+    return rows;
+}
+
+uint32_t StudentDevices()
+{
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false);
+}
+
 TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
 {
     constexpr int kStudents = 30;
@@ -284,18 +312,9 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
     ASSERT_FALSE(voteDevices.IsNull());
     ASSERT_FALSE(factory.IsNull());
-    std::vector<std::wstring> names;
-    for (int i = 0; i < kStudents; ++i)
-        names.push_back(L"Pupil" + std::to_wstring(i));
-    std::vector<const wchar_t*> firsts;
-    for (const std::wstring& name : names)
-        firsts.push_back(name.c_str());
-    YDKPtr<YVMClass> period = MakeClass(L"Vote period", false, L"8642", firsts);
-    ASSERT_FALSE(period.IsNull());
-    ASSERT_TRUE(Activate(period));
-    std::vector<int32_t> rows;
-    for (const std::wstring& name : names)
-        rows.push_back(RowOf(period, name));
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Vote period", L"Pupil", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
 
     std::vector<std::unique_ptr<VoteStudent>> devices;
     for (int i = 0; i < kStudents; ++i)
@@ -340,10 +359,7 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
         ASSERT_TRUE(Eventually([&] { return recorder.CountOf(rows[i]) == 2; })) << i;
         devices[i].reset();
     }
-    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
-    ASSERT_TRUE(Eventually([&] {
-        return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false) == uint32_t(kStudents) - 5;
-    }));
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == uint32_t(kStudents) - 5; }));
     for (int i : dropped)
     {
         devices[i] = std::make_unique<VoteStudent>(i >= kStudents / 2, "pupil-" + std::to_string(i));
@@ -399,6 +415,65 @@ TEST(ClassroomVote, AClassOfThirtyAnswersThroughTheServerWithDropsAndReconnects)
     EXPECT_EQ(recorder.All().size(), size_t(6 * kStudents));
     recorder.StopAll();
     devices.clear();
-    EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false) == 0; }));
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+
+TEST(ClassroomVote, AClassChangeForgetsTheStoredAnswers)
+{
+    YDKPtr<YVDDeviceManager> voteDevices = Service<YVDDeviceManager>(IID_YVDDeviceManager);
+    YDKPtr<YVDDeviceFactory> factory = Service<YVDDeviceFactory>(IID_YVDDeviceFactory);
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Change period", L"Mover", 2, period);
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::unique_ptr<VoteStudent>> devices;
+    for (int i = 0; i < 2; ++i)
+    {
+        devices.push_back(std::make_unique<VoteStudent>(i == 1, "mover-" + std::to_string(i)));
+        ASSERT_TRUE(devices.back()->Join("8642", rows[i]));
+    }
+    ASSERT_TRUE(Eventually([&] { return StudentDevices() == 2; }));
+    YDKPtr<YVDAssessment> assessment;
+    ASSERT_TRUE(factory->CreateAssessment(&assessment));
+    assessment->SetOptions(0x20000);
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_TWO_KEY_1, 7101, {}));
+    assessment->AddQuestion(Question(factory, YVD_QUESTION_ENTRY_3, 7102, {}));
+    YDKPtr<YVDDevice> master = votetest::DevicesOf(voteDevices).front();
+    ASSERT_TRUE(master->StartAssessment(assessment));
+    for (auto& device : devices)
+    {
+        ASSERT_TRUE(Eventually([&] { return device->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); }));
+        ASSERT_TRUE(device->Choice(1, 64));
+    }
+    // Both answers are in once a resumed device is told about them.
+    devices[0].reset();
+    ASSERT_TRUE(Eventually([] { return StudentDevices() == 1; }));
+    devices[0] = std::make_unique<VoteStudent>(false, "mover-0");
+    ASSERT_TRUE(devices[0]->Join("8642", rows[0]));
+    ASSERT_TRUE(Eventually([&] { return devices[0]->Definition() != nullptr; }));
+    YMPVoteQuestionList sent;
+    devices[0]->Definition()->GetQuestions(sent);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]->GetResponses()->size(), 1u);
+
+    // Another class and back: the students' devices end and nothing is kept.
+    YDKPtr<YVMClass> other = MakeClass(L"Other period", false, L"1", {L"Nobody"});
+    ASSERT_TRUE(Activate(other));
+    ASSERT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+    devices.clear();
+    ASSERT_TRUE(Activate(period));
+    for (int i = 0; i < 2; ++i)
+    {
+        devices.push_back(std::make_unique<VoteStudent>(i == 1, "mover-" + std::to_string(i)));
+        ASSERT_TRUE(devices.back()->Join("8642", rows[i]));
+        ASSERT_TRUE(Eventually([&] { return devices.back()->Definition() != nullptr; })) << i;
+        sent.clear();
+        devices.back()->Definition()->GetQuestions(sent);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(sent[0]->GetResponses()->empty()) << i;
+        EXPECT_TRUE(sent[1]->GetResponses()->empty()) << i;
+    }
+    ASSERT_TRUE(master->StopAssessment());
+    devices.clear();
+    EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
 }
 } // namespace

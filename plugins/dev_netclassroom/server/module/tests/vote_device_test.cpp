@@ -8,6 +8,8 @@
 
 #include "VoteDeviceFixture.h"
 #include "YDKCounted.h"
+#include "YMPBinaryEncoder.h"
+#include "YMPHandshake.h"
 #include "YNDVoteConvert.h"
 #include "YOSIds.h"
 
@@ -243,6 +245,67 @@ TEST_F(NetworkVoteDevice, BadInputIsDroppedWithNothingStored)
     ASSERT_TRUE(student.Command(3, YMP_VOTER_SUBMIT));
     ASSERT_TRUE(Hears(5));
     EXPECT_TRUE(store.IsVoterComplete(13));
+}
+
+std::vector<uint8_t> Encoded(YMPMessageElement& element)
+{
+    YMPByteStream stream;
+    YMPBinaryEncoder encoder(&stream);
+    EXPECT_TRUE(element.Write(encoder));
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size());
+}
+
+// What the server end sent, keep-alives left out.
+std::vector<std::vector<uint8_t>> Payloads(MemoryConnection& end)
+{
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const std::vector<uint8_t>& payload : end.Sent())
+        if (!payload.empty())
+            payloads.push_back(payload);
+    return payloads;
+}
+
+TEST_F(NetworkVoteDevice, OnAVersionOneConnectionOnlyTheStartGoesOut)
+{
+    // A device in the field offering vote version 1.0, as its handshake bytes.
+    auto pair = MemoryConnection::Pair(io.IO());
+    YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
+    std::atomic<int> validated{0};
+    boost::signals2::scoped_connection slot = server->ConnectValidated(
+        [&](YMPProtocolPtr, const boost::system::error_code& error, mobileprotocol::DEVICE_TYPE) {
+            if (!error)
+                ++validated;
+        });
+    ASSERT_TRUE(server->Start());
+    YMPProtocolList offered = {boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_MANAGEMENT, "YMP", "1.0"),
+                               boost::make_shared<YMPProtocolElement>(YMP_PROTOCOL_VOTE, "YVP", "1.0")};
+    YMPClientHandshakeMessage handshake(offered, mobileprotocol::DEVICE_IPAD);
+    const std::vector<uint8_t> bytes = Encoded(handshake);
+    MemoryConnection* end = pair.first.get();
+    boost::asio::post(io.IO(), [end, bytes]() { end->Deliver(bytes); });
+    ASSERT_TRUE(WaitFor([&] { return validated == 1; }));
+    YNDVoteDeviceImplPtr device = YNDVoteDeviceImpl::Create(15, server, &store, factory.Get());
+    ASSERT_TRUE(device);
+    recorder->Listen(votetest::SourceOf(device->GetDevice()));
+    const size_t before = Payloads(*pair.first).size();
+    protocoltest::LogCapture log;
+    ASSERT_TRUE(device->GetDevice()->StartAssessment(
+        Assessment({Question(YVD_QUESTION_TWO_KEY_1, 351), Question(YVD_QUESTION_ENTRY_3, 352)}, 0x20000)));
+    ASSERT_TRUE(WaitFor([&] { return recorder->Count(YVD_CODE_STARTED) == 1; }));
+    // The "2.0" definition is refused by the engine with its lines.
+    EXPECT_EQ(log.Count("Send: Message not valid to send: protocol=2 type=256 version=2.0"), 1u);
+    const std::vector<std::vector<uint8_t>> sent = Payloads(*pair.first);
+    ASSERT_EQ(sent.size(), before + 1);
+    YMPVoteStartAssessment start;
+    start.SetProtocolID(YMP_PROTOCOL_VOTE);
+    EXPECT_EQ(sent.back(), Encoded(start));
+    // Version-1 voter data is dropped with its line.
+    device->OnMessageAvailable(boost::make_shared<YMPVoteVoterData>(1, 1, 0));
+    EXPECT_EQ(store.GetVoterCount(), 0u);
+    device->GetDevice()->StopAssessment();
+    device->Disconnect();
+    device.reset();
+    server->Close();
 }
 
 TEST_F(NetworkVoteDevice, StoredAnswersComeBackOnReconnectUntilSubmitted)
