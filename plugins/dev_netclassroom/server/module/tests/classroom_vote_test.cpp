@@ -78,15 +78,18 @@ public:
                          boost::make_shared<YMPStudentMessage>("", 0, "", std::to_string(row)));
         return Eventually([&] { return m_nAck.load() == 512; });
     }
+    bool Answer(int16_t number, const YMPVoteResponseList& responses)
+    {
+        auto list = boost::make_shared<YMPVoteResponseList>(responses);
+        return m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(number, list, 9));
+    }
     bool Choice(int16_t number, char response)
     {
-        auto list = boost::make_shared<YMPVoteResponseList>(1, boost::make_shared<YMPVoteResponseElement>(response));
-        return m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(number, list, 9));
+        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(response)});
     }
     bool Text(int16_t number, const std::string& text)
     {
-        auto list = boost::make_shared<YMPVoteResponseList>(1, boost::make_shared<YMPVoteResponseElement>(text));
-        return m_protocol->Send(YMP_PROTOCOL_VOTE, boost::make_shared<YMPVoteVoterDataV2>(number, list, 9));
+        return Answer(number, {boost::make_shared<YMPVoteResponseElement>(text)});
     }
     bool Submit(int16_t number)
     {
@@ -444,6 +447,19 @@ TEST(ClassroomVote, AClassChangeForgetsTheStoredAnswers)
         ASSERT_TRUE(Eventually([&] { return device->HasVote(YMP_MSG_VOTE_START_ASSESSMENT); }));
         ASSERT_TRUE(device->Choice(1, 64));
     }
+    // Bad answers are dropped with their lines at the server.
+    const std::string lines[] = {"PROGRAM ERROR - Invalid question index",
+                                 "PROGRAM ERROR - Invalid response for true/false or multi-choice question",
+                                 "PROGRAM ERROR - Invalid response for text question"};
+    size_t before[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = LogCount(lines[k]);
+    ASSERT_TRUE(devices[1]->Choice(3, 1));
+    ASSERT_TRUE(devices[1]->Choice(1, 3));
+    ASSERT_TRUE(devices[1]->Answer(2, {}));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(Eventually([&] { return LogCount(lines[k]) == before[k] + 1; })) << lines[k];
+
     // Both answers are in once a resumed device is told about them.
     devices[0].reset();
     ASSERT_TRUE(Eventually([] { return StudentDevices() == 1; }));
