@@ -57,7 +57,12 @@ public:
                               });
         m_bConnected = started && done.wait_for(std::chrono::seconds(30)) == std::future_status::ready && done.get();
     }
-    ~VoteStudent() { Close(); }
+    ~VoteStudent()
+    {
+        Close();
+        // The client's thread runs the slots: it ends before the members.
+        m_client.reset();
+    }
 
     void Close()
     {
