@@ -511,7 +511,7 @@ public:
         m_pCore->StartServices();
         if (m_bReady)
             g_pYVDDeviceManager->Start();
-        factory = YDKPtr<YVDDeviceFactory>(new YVDDeviceFactoryImpl());
+        factory.Attach(new YVDDeviceFactoryImpl());
     }
     ~VoteWorld()
     {

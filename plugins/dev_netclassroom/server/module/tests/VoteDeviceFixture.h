@@ -205,7 +205,7 @@ protected:
         ASSERT_TRUE(m_module->Initialize());
         m_core->Core()->StartServices();
         g_pYVDDeviceManager->Start();
-        factory = YDKPtr<YVDDeviceFactory>(new YVDDeviceFactoryImpl());
+        factory.Attach(new YVDDeviceFactoryImpl());
         recorder = std::make_unique<Recorder>();
     }
     void TearDown() override

@@ -115,7 +115,7 @@ private:
 class FakeFactory final : public YDKCounted<YVDDeviceFactory>
 {
 public:
-    explicit FakeFactory(YVDDevice* handset) : m_handset(handset) { handset->Retain(); }
+    explicit FakeFactory(YVDDevice* handset) : m_handset(handset) {}
     YOSBOOL QueryInterface(const YOSIID& id, void** out) override
     {
         return YOSQueryInterfaceAs<YVDDeviceFactory>(this, id, out);

@@ -267,6 +267,8 @@ std::vector<std::vector<uint8_t>> Payloads(MemoryConnection& end)
 
 TEST_F(NetworkVoteDevice, OnAVersionOneConnectionOnlyTheStartGoesOut)
 {
+    // Outlives every handler of the connection below.
+    protocoltest::LogCapture log;
     // A device in the field offering vote version 1.0, as its handshake bytes.
     auto pair = MemoryConnection::Pair(io.IO());
     YMPProtocolPtr server = boost::make_shared<YMPProtocol>(pair.first);
@@ -288,7 +290,7 @@ TEST_F(NetworkVoteDevice, OnAVersionOneConnectionOnlyTheStartGoesOut)
     ASSERT_TRUE(device);
     recorder->Listen(votetest::SourceOf(device->GetDevice()));
     const size_t before = Payloads(*pair.first).size();
-    protocoltest::LogCapture log;
+    log.Clear();
     ASSERT_TRUE(device->GetDevice()->StartAssessment(
         Assessment({Question(YVD_QUESTION_TWO_KEY_1, 351), Question(YVD_QUESTION_ENTRY_3, 352)}, 0x20000)));
     ASSERT_TRUE(WaitFor([&] { return recorder->Count(YVD_CODE_STARTED) == 1; }));
@@ -306,13 +308,15 @@ TEST_F(NetworkVoteDevice, OnAVersionOneConnectionOnlyTheStartGoesOut)
     device->Disconnect();
     device.reset();
     server->Close();
+    std::promise<void> barrier;
+    boost::asio::post(io.IO(), [&barrier]() { barrier.set_value(); });
+    barrier.get_future().wait();
 }
 
 TEST_F(NetworkVoteDevice, StoredAnswersComeBackOnReconnectUntilSubmitted)
 {
     YNDVoteDeviceImplPtr device = Connect(21);
     YDKPtr<YVDDevice> handset(device->GetDevice());
-    handset->Retain();
     YDKPtr<YVDAssessment> assessment =
         Assessment({Question(YVD_QUESTION_TWO_KEY_1, 401), Question(YVD_QUESTION_ENTRY_1, 402, {L"2.5"}),
                     Question(YVD_QUESTION_CHOICE_1, 403, {L"a", L"b"})},
