@@ -14,6 +14,7 @@
 #include "YVMAccessCodeRule.h"
 #include "YVMManager.h"
 #include "YVMVoteViewGlobals.h"
+#include "YVMVoteViewQRCodeDialog.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
@@ -495,4 +496,15 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowDraw(YWSWindow* sender, YGSGr
     graphics->DrawImageScaled(m_image, x0, y0, x0 + w, y0 + h);
     graphics->SetOpacity(opacity);
     graphics->SetAntialias(antialias);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::OnWindowMouseUp(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t,
+                                                           int32_t, int32_t, uint32_t)
+{
+    if (sender == nullptr || sender != m_qr || m_image.IsNull() || YVMVoteViewQRCodeDialog::Running() != nullptr)
+        return;
+    // No web service ships, so the class has no web id to show.
+    YDKPtr<YVMVoteViewQRCodeDialog> dialog;
+    dialog.Attach(new YVMVoteViewQRCodeDialog(m_qrText, ConnectionText(L"STR_CONNECTION_ERROR")));
+    dialog->RunModal(m_pTop);
 }

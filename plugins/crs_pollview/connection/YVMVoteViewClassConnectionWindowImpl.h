@@ -58,6 +58,7 @@ public:
     uint32_t GetQRScale() const { return m_nScale; }
     uint32_t GetQRModules() const { return m_nModules; }
     bool HasQRImage() const { return !m_image.IsNull(); }
+    YWSWindow* GetQRWindow() const { return m_qr; }
     bool IsMobileRunning() const { return m_bRunning; }
 
 protected:
@@ -66,6 +67,9 @@ protected:
     void OnWindowSize(YWSWindow* sender) override;
     void OnWindowTextChanged(YWSWindow* sender) override;
     void OnWindowCommand(YWSWindow* sender, uint16_t id) override;
+    // A click on the code shows it full screen.
+    void OnWindowMouseUp(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override;
 
 private:
     ~YVMVoteViewClassConnectionWindowImpl() override;

@@ -11,6 +11,7 @@
 #include "YDKFacilities.h"
 #include "YVMConnectionText.h"
 #include "YVMVoteViewClassConnectionWindowImpl.h"
+#include "YVMVoteViewQRCodeDialog.h"
 #include "YVMWebIDAnswer.h"
 
 namespace
@@ -324,5 +325,152 @@ TEST_F(ConnectionWindow, TheFactoryMakesTheWindowUnderAParentOnly)
     window.Release();
     made.Release();
     yoreltest::PumpFor(std::chrono::milliseconds(1200));
+}
+
+// What zbarimg reads in the saved screenshot, or "" for nothing.
+std::string DecodeFile(const std::string& name)
+{
+    const std::string command = "zbarimg --quiet --raw '" + std::string(YWS_SCREENSHOT_DIR) + "/" + name + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[256];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    if (pipe != nullptr)
+        ::pclose(pipe);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A person's click at a point of the window's client area.
+void ClickAt(YWSWindow* window, float x, float y)
+{
+    YOSPOINT point{x, y};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(window, &point));
+    int lx = 0, ly = 0;
+    GdkWindow* under = yoreltest::WindowUnderPointer(static_cast<int>(point.x), static_cast<int>(point.y), &lx, &ly);
+    ASSERT_NE(under, nullptr) << "at " << point.x << ", " << point.y;
+    yoreltest::Click(under, lx, ly, 1);
+}
+
+// The dialog's scale, code rectangle and frame as a person sees them: the
+// fill just inside the code's 15-pixel frame is white, just outside its
+// outline the background colour.
+void CheckFullScreenCode(YVMVoteViewQRCodeDialog& dialog, const std::string& shot)
+{
+    YWSWindow* code = dialog.GetCodeWindow();
+    ASSERT_NE(code, nullptr);
+    float cw = 0, ch = 0;
+    code->GetClientSize(&cw, &ch);
+    const int64_t available = static_cast<int64_t>(std::min(cw, ch)) -
+                              static_cast<int64_t>(dialog.GetWebIdHeight() + dialog.GetInstructionHeight() + 60);
+    EXPECT_EQ(dialog.GetScale(), YVMQRDialogScale(std::max<int64_t>(0, available), dialog.GetModules()));
+    const YOSRECT rect = dialog.GetCodeRect();
+    EXPECT_EQ(rect.right - rect.left, static_cast<float>(dialog.GetModules() * dialog.GetScale()));
+    YOSPOINT origin{0, 0};
+    ASSERT_TRUE(g_oWindowSystem->ClientToScreen(code, &origin));
+    const int row = static_cast<int>(origin.y + (rect.top + rect.bottom) / 2);
+    const int left = static_cast<int>(origin.x + rect.left);
+    const uint32_t background = g_oWindowSystem->GetSystemColor(13) & 0xFFFFFFu;
+    // The quiet zone, then the frame, its outline and the background.
+    EXPECT_EQ(yoreltest::ScreenPixel(left - 1, row), 0xFFFFFFu);
+    EXPECT_EQ(yoreltest::ScreenPixel(left - 14, row), 0xFFFFFFu);
+    EXPECT_EQ(yoreltest::ScreenPixel(left - 17, row), background);
+    const int top = static_cast<int>(origin.y + rect.top);
+    const int column = static_cast<int>(origin.x + (rect.left + rect.right) / 2);
+    EXPECT_EQ(yoreltest::ScreenPixel(column, top - 14), 0xFFFFFFu);
+    EXPECT_EQ(yoreltest::ScreenPixel(column, top - 17), background);
+    yoreltest::SaveScreen(shot, static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(cw),
+                          static_cast<int>(ch));
+    EXPECT_EQ(DecodeFile(shot), "yorel://192.168.1.20,10.0.0.5:59710:12345678");
+}
+
+using DialogStep = std::function<void(YVMVoteViewQRCodeDialog&)>;
+
+// Runs the step once, inside the modal loop, when the dialog shows (and has
+// scaled its code, if it has one).
+void WhenShown(DialogStep* step)
+{
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        YVMVoteViewQRCodeDialog* running = YVMVoteViewQRCodeDialog::Running();
+                        if (running == nullptr || running->GetDialog() == nullptr ||
+                            !running->GetDialog()->IsVisible() ||
+                            (running->GetModules() != 0 && running->GetScale() == 0))
+                            return TRUE;
+                        (*static_cast<DialogStep*>(data))(*running);
+                        return FALSE;
+                    },
+                    step, nullptr);
+}
+
+TEST_F(ConnectionWindow, AClickOnTheCodeShowsItFullScreenUntilTheNextClick)
+{
+    Open(false, "Connection full screen");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    // Laid out: the code has its window's scale.
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetQRScale() >= 2u; }));
+    yoreltest::PumpFor(std::chrono::milliseconds(300));
+    YWSWindow* const qr = m_window->GetQRWindow();
+    ASSERT_NE(qr, nullptr);
+    struct Seen
+    {
+        bool done = false;
+        uint32_t firstScale = 0;
+        uint32_t smallScale = 0;
+    } seen;
+    DialogStep during = [&](YVMVoteViewQRCodeDialog& dialog) {
+        // Over the whole monitor of the test's X server.
+        YOSRECT monitor{0, 0, 0, 0};
+        g_oWindowSystem->GetMonitorRect(YWS_MONITOR_FULL, YWS_AREA_CURRENT_MONITOR, &monitor);
+        float w = 0, h = 0;
+        dialog.GetDialog()->GetSize(&w, &h);
+        EXPECT_NEAR(w, monitor.right - monitor.left, 1);
+        EXPECT_NEAR(h, monitor.bottom - monitor.top, 1);
+        yoreltest::PumpFor(std::chrono::milliseconds(400));
+        seen.firstScale = dialog.GetScale();
+        CheckFullScreenCode(dialog, "qr_code_dialog.png");
+        // Smaller: the scale follows, the frame still stands 15 px round.
+        dialog.GetDialog()->SetBounds(20, 20, 520, 460);
+        ASSERT_TRUE(yoreltest::PumpUntil([&] { return dialog.GetScale() != seen.firstScale; }));
+        yoreltest::PumpFor(std::chrono::milliseconds(400));
+        seen.smallScale = dialog.GetScale();
+        CheckFullScreenCode(dialog, "qr_code_dialog_small.png");
+        // A click anywhere ends it.
+        ClickAt(dialog.GetCodeWindow(), 10, 10);
+        seen.done = true;
+    };
+    WhenShown(&during);
+    float w = 0, h = 0;
+    qr->GetClientSize(&w, &h);
+    ASSERT_GT(w, 0);
+    ClickAt(qr, w / 2, h / 2);
+    ASSERT_TRUE(yoreltest::PumpUntil(
+        [&] { return seen.done && YVMVoteViewQRCodeDialog::Running() == nullptr; }, std::chrono::seconds(60)));
+    EXPECT_GT(seen.firstScale, seen.smallScale);
+    EXPECT_GE(seen.smallScale, 1u);
+}
+
+TEST_F(ConnectionWindow, TheFullScreenDialogWithoutACodeShowsItsTextsAndEscapeEndsIt)
+{
+    // No text: the dialog shows only its texts; Escape ends it.
+    YDKPtr<YVMVoteViewQRCodeDialog> dialog;
+    dialog.Attach(new YVMVoteViewQRCodeDialog(L"", L"123-456"));
+    bool seen = false;
+    DialogStep during = [&](YVMVoteViewQRCodeDialog& running) {
+        EXPECT_EQ(running.GetModules(), 0u);
+        EXPECT_EQ(running.GetCodeRect().right, 0);
+        running.OnWindowKeyUp(running.GetDialog(), YWS_KEY_ESCAPE);
+        seen = true;
+    };
+    WhenShown(&during);
+    EXPECT_EQ(dialog->RunModal(nullptr), 2u);
+    EXPECT_TRUE(seen);
+    // Run twice: the second run makes a dialog of its own.
+    seen = false;
+    WhenShown(&during);
+    EXPECT_EQ(dialog->RunModal(nullptr), 2u);
+    EXPECT_TRUE(seen);
 }
 } // namespace
