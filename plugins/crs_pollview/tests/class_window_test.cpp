@@ -556,6 +556,24 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     EXPECT_EQ(list->GetStudent(bob)->flag, 1); // tardy counts as present
     EXPECT_EQ(list->GetStudent(ann)->name, L"Ann Lee");
     EXPECT_EQ(list->GetStudent(ann)->handsetId, 10);
+    // The mobile students' panel stands right of the list with the class's code.
+    YWSWindow* panel = m_window->GetConnectionPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Pump([&] { return Shown(panel); }));
+    float listX = 0, listY = 0, listW = 0, listH = 0, panelX = 0, panelY = 0;
+    Students()->GetPosition(&listX, &listY);
+    Students()->GetSize(&listW, &listH);
+    panel->GetPosition(&panelX, &panelY);
+    EXPECT_GT(panelX, listX + listW) << "beside the list, not over it";
+    EXPECT_EQ(panelY, listY);
+    YDKPtr<YOSString> code;
+    ASSERT_TRUE(physicsClass->GetPassword(&code));
+    YDKPtr<YWSWindow> edit;
+    ASSERT_TRUE(panel->GetControl(L"EDIT_PASSWORD", 1, &edit));
+    EXPECT_TRUE(Pump([&] {
+        YDKPtr<YOSString> shown;
+        return edit->GetText(&shown) && !shown.IsNull() && Text(shown) == Text(code);
+    }));
 
     // Clicks on Bob's tile: tardy turns absent, absent turns present.
     const YVM_STUDENT_DATA* bobTile = list->GetStudent(bob);
@@ -581,6 +599,7 @@ TEST_F(ClassWindowTest, AClassIsStartedFromItsTileAndAClickTogglesAStudentsAtten
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetDialog()); }));
     ClickButton(YVMVoteViewClassWindow::kEndClass);
     ASSERT_TRUE(Pump([&] { return Shown(Classes()) && !Shown(Students()); }));
+    EXPECT_FALSE(Shown(panel));
     YDKPtr<YVMClass> none;
     VoteModel()->GetActiveClass(&none);
     EXPECT_TRUE(none.IsNull());
