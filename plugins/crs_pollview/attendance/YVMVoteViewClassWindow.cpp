@@ -232,6 +232,12 @@ void YVMVoteViewClassScrollWindow::OnWindowGroup163Code4(YWSWindow* sender, uint
 
 void YVMVoteViewClassScrollWindow::OnWindowKeyDown(YWSWindow* sender, uint8_t key)
 {
+    // The list has the focus while the dialog shows it: Escape is the dialog's.
+    if (sender == m_pWindow && key == YWS_KEY_ESCAPE && m_pOwner != nullptr)
+    {
+        m_pOwner->OnClassListEscape();
+        return;
+    }
     if (sender != m_pWindow || m_nSelected == -1 || (key != kKeyUp && key != kKeyDown))
         return;
     for (size_t i = 0; i < m_tiles.size(); ++i)
@@ -723,6 +729,12 @@ void YVMVoteViewClassWindow::OnWindowClose(YWSWindow* sender, uint8_t* answer)
 void YVMVoteViewClassWindow::OnWindowKeyDown(YWSWindow* sender, uint8_t key)
 {
     if (sender == m_pWindow && key == YWS_KEY_ESCAPE)
+        m_pWindow->Show(0);
+}
+
+void YVMVoteViewClassWindow::OnClassListEscape()
+{
+    if (m_pWindow != nullptr)
         m_pWindow->Show(0);
 }
 

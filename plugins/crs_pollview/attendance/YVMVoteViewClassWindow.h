@@ -29,6 +29,8 @@ public:
     virtual ~YVMVoteViewClassCallback() {}
     // The selected tile was double-clicked.
     virtual void OnClassActivated() = 0;
+    // Escape was pressed in the class list.
+    virtual void OnClassListEscape() {}
 };
 
 // The class tiles, one per class, sorted by name.
@@ -116,6 +118,7 @@ public:
     // YVMVoteViewStudentCallback, YVMVoteViewClassCallback
     void OnStudentClicked(YWSWindow* window, uint32_t studentId) override;
     void OnClassActivated() override;
+    void OnClassListEscape() override;
     // YVMVoteViewManagerCallback
     void OnVoteDeviceConnectionChanged(YOSInterface*) override { _UpdateAttendanceButtons(); }
     void OnClassCreated(YVMClass* classObject) override;

@@ -14,6 +14,7 @@
 #include "YVMAccessCodeRule.h"
 #include "YVMManager.h"
 #include "YVMVoteViewGlobals.h"
+#include "YVMVoteViewEditConnectionInfoDlg.h"
 #include "YVMVoteViewQRCodeDialog.h"
 #include "ygs/YGSGraphics.h"
 
@@ -87,6 +88,33 @@ public:
         YDKPtr<YNDNetworkDeviceManager> server = Server();
         return !server.IsNull() && server->IsServiceRunning(kind);
     }
+    bool SetTeacherPassword(const std::wstring& code) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->SetTeacherPassword(code.c_str());
+    }
+    void SetPort(uint32_t kind, uint32_t port) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        if (!server.IsNull())
+            server->SetPort(kind, port);
+    }
+    bool StartService(uint32_t kind) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->StartService(kind);
+    }
+    bool StopService(uint32_t kind) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        return !server.IsNull() && server->StopService(kind);
+    }
+    void SetAutoStart(uint32_t kind, bool start) override
+    {
+        YDKPtr<YNDNetworkDeviceManager> server = Server();
+        if (!server.IsNull())
+            server->SetServiceAutoStart(kind, start ? 1 : 0);
+    }
     std::wstring TeacherPassword() override
     {
         YDKPtr<YNDNetworkDeviceManager> server = Server();
@@ -129,6 +157,52 @@ private:
 };
 } // namespace
 
+std::vector<std::wstring> YVMApplyConnectionSettings(YVMConnectionSource& source, const std::wstring& heldPassword,
+                                                       uint32_t heldPort, const std::wstring& password,
+                                                       uint32_t port, bool enable)
+{
+    std::vector<std::wstring> messages;
+    if (password != heldPassword)
+        source.SetTeacherPassword(password);
+    const bool portChanged = port != heldPort;
+    if (portChanged)
+    {
+        source.SetPort(0, port);
+        source.SetPort(1, port + 1);
+    }
+    bool start[2] = {false, false};
+    for (uint32_t kind : {0u, 1u})
+    {
+        const bool running = source.IsRunning(kind);
+        if (enable && running && portChanged)
+        {
+            source.StopService(kind);
+            start[kind] = true;
+        }
+        else if (enable && !running)
+            start[kind] = true;
+        else if (!enable && running)
+        {
+            source.StopService(kind);
+            if (source.IsRunning(kind))
+                messages.push_back(L"STR_STOP_SERVER_FAIL_MESSAGE");
+            else
+                source.SetAutoStart(kind, false);
+        }
+    }
+    for (uint32_t kind : {0u, 1u})
+    {
+        if (!start[kind])
+            continue;
+        source.StartService(kind);
+        if (source.IsRunning(kind))
+            source.SetAutoStart(kind, true);
+        else
+            messages.push_back(L"STR_START_SERVER_FAIL_MESSAGE");
+    }
+    return messages;
+}
+
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource()
 {
     return std::make_unique<RootSource>();
@@ -161,6 +235,7 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     _Take(L"TEXT_MOBILE_STATUS", &m_statusText);
     _Take(L"EDIT_PASSWORD", &m_edit);
     _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
+    m_nEditId = g_oWindowTable->GetItemId(L"BUTTON_EDIT_CONNECTION_INFO");
     if (m_qr != nullptr)
         m_qr->AddCallback(m_pListener);
     if (m_edit != nullptr)
@@ -337,6 +412,36 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowCommand(YWSWindow*, uint16_t 
 {
     if (id == 1 && !m_bTeacher && m_edit != nullptr)
         _ApplyCode();
+    else if (m_bTeacher && id != YWS_ID_NONE && id == m_nEditId && YVMVoteViewEditConnectionInfoDlg::Running() == nullptr)
+        _EditConnection();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_EditConnection()
+{
+    uint32_t heldPort = 0;
+    if (!m_source->Port(0, &heldPort))
+        heldPort = 0;
+    YVMVoteViewEditConnectionInfoDlg dialog(ConnectionText(L"STR_CLASS_CONNECTION_INFO"));
+    dialog.SetPassword(m_accessCode);
+    dialog.SetPort(heldPort != 0 ? std::to_wstring(heldPort) : std::wstring());
+    dialog.SetEnableMobile(m_source->IsRunning(0));
+    if (dialog.DoModal(m_pTop) != 1)
+        return;
+    const std::vector<std::wstring> messages =
+        YVMApplyConnectionSettings(*m_source, m_accessCode, heldPort, dialog.GetPassword(),
+                                   static_cast<uint32_t>(std::wcstoul(dialog.GetPort().c_str(), nullptr, 10)),
+                                   dialog.GetEnableMobile());
+    for (const std::wstring& key : messages)
+    {
+        YDKPtr<YWSMessageBox> box;
+        if (!g_oWindowFactory.IsNull() &&
+            g_oWindowFactory->CreateMessageBox(ConnectionText(L"STR_CLASS_CONNECTION_INFO"), ConnectionText(key.c_str()),
+                                               YWS_MB_OK | YWS_MB_ICON_WARNING, &box) &&
+            !box.IsNull())
+            box->DoModal(m_pTop);
+    }
+    // The new password, port and state show at once, not at the next tick.
+    Refresh();
 }
 
 void YVMVoteViewClassConnectionWindowImpl::_ApplyCode()
@@ -501,7 +606,10 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowDraw(YWSWindow* sender, YGSGr
 void YVMVoteViewClassConnectionWindowImpl::OnWindowMouseUp(YWSWindow* sender, uint8_t, float, float, int32_t, int32_t,
                                                            int32_t, int32_t, uint32_t)
 {
-    if (sender == nullptr || sender != m_qr || m_image.IsNull() || YVMVoteViewQRCodeDialog::Running() != nullptr)
+    // Only the students' code, and only while they can join: the teacher's
+    // code carries the teacher's password and is never shown to the room.
+    if (sender == nullptr || sender != m_qr || m_bTeacher || !m_bRunning || m_image.IsNull() ||
+        YVMVoteViewQRCodeDialog::Running() != nullptr)
         return;
     // No web service ships, so the class has no web id to show.
     YDKPtr<YVMVoteViewQRCodeDialog> dialog;

@@ -34,7 +34,24 @@ public:
     virtual bool ClassCode(std::wstring* code) = 0;
     // Sets the active class's access code; false without a class or when refused.
     virtual bool SetClassCode(const std::wstring& code) = 0;
+    // The classroom server's settings, as the teacher's dialog changes them.
+    virtual bool SetTeacherPassword(const std::wstring& code) = 0;
+    virtual void SetPort(uint32_t kind, uint32_t port) = 0;
+    virtual bool StartService(uint32_t kind) = 0;
+    virtual bool StopService(uint32_t kind) = 0;
+    virtual void SetAutoStart(uint32_t kind, bool start) = 0;
 };
+
+// Applies the teacher's connection settings (password, TCP port, mobile
+// service on or off) against the held ones: a new port goes to the TCP
+// service and the next one to the websocket service, and running services
+// restart on it; a service to be on is started (and starts by itself from
+// then on), one to be off is stopped (and no longer starts by itself). The
+// texts of the messages to show, in order: a service that did not stop or
+// did not start.
+std::vector<std::wstring> YVMApplyConnectionSettings(YVMConnectionSource& source, const std::wstring& heldPassword,
+                                                       uint32_t heldPort, const std::wstring& password,
+                                                       uint32_t port, bool enable);
 
 std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource();
 
@@ -80,6 +97,7 @@ private:
     void _ShowStatus();
     void _ShowCode(const std::wstring& code);
     void _ApplyCode();
+    void _EditConnection();
 
     bool m_bTeacher;
     std::unique_ptr<YVMConnectionSource> m_source;
@@ -94,6 +112,7 @@ private:
     YWSWindow* m_statusText = nullptr;
     YWSWindow* m_edit = nullptr;
     YWSWindow* m_apply = nullptr;
+    uint16_t m_nEditId = 0;
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YGSBitmapImage> m_code;  // the encoder's pixels, one per module

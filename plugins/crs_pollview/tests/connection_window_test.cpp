@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include "MenuTestSupport.h"
 #include "ResultsTestSupport.h"
@@ -11,12 +12,15 @@
 #include "YDKFacilities.h"
 #include "YVMConnectionText.h"
 #include "YVMVoteViewClassConnectionWindowImpl.h"
+#include "YVMVoteViewEditConnectionInfoDlg.h"
 #include "YVMVoteViewQRCodeDialog.h"
 #include "YVMWebIDAnswer.h"
 
 namespace
 {
 using namespace pollviewtest;
+
+void ClickAt(YWSWindow* window, float x, float y);
 
 TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
 {
@@ -118,6 +122,38 @@ TEST(ConnectionText, WebServiceAnswersGiveAnIdOnlyWhenItIsShortLettersAndDigits)
 }
 
 // Fixed facts, changed by the test between ticks.
+TEST(ConnectionText, TheTeachersPasswordAndPortAreCheckedPasswordFirst)
+{
+    using I = YVMConnectionInput;
+    struct Case
+    {
+        const wchar_t* password;
+        const wchar_t* port;
+        I expected;
+    } cases[] = {
+        {L"", L"59710", I::BadPassword},
+        {L"12345678901234567890", L"59710", I::Valid},
+        {L"123456789012345678901", L"59710", I::BadPassword},
+        {L"ab:cd", L"59710", I::BadPassword},
+        {L"ab/cd", L"0", I::BadPassword},
+        {L"ab\\cd", L"59710", I::BadPassword},
+        {L"   ", L"59710", I::BadPassword},
+        {L"secret ", L"59710", I::Valid},
+        {L"secret", L"0", I::BadPort},
+        {L"secret", L"65536", I::BadPort},
+        {L"secret", L"1", I::Valid},
+        {L"secret", L"65535", I::Valid},
+        {L"secret", L" 6000 ", I::Valid},
+        {L"secret", L"", I::BadPort},
+        {L"secret", L"60a0", I::BadPort},
+        {L"secret", L"-1", I::BadPort},
+        {L"secret", L"99999999999999999999", I::BadPort},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(YVMCheckConnectionInput(c.password, c.port), c.expected) << std::wstring(c.password).size() << " '"
+                                                                           << std::string(c.port, c.port + std::wcslen(c.port)) << "'";
+}
+
 struct Facts
 {
     std::wstring host = L"teacher-pc";
@@ -127,6 +163,12 @@ struct Facts
     std::wstring teacherCode = L"t0ps3cret";
     std::wstring classCode = L"12345678";
     int sets = 0;
+    // What the teacher's settings did: "stop 0", "port 1 6001", ...
+    std::vector<std::string> calls;
+    bool stopRefused = false;
+    bool startRefused = false;
+    // A service stopped on its own (running stays the whole server's).
+    bool down[2] = {false, false};
 };
 
 class FakeSource final : public YVMConnectionSource
@@ -140,7 +182,7 @@ public:
         *port = m_facts->tcp + kind;
         return true;
     }
-    bool IsRunning(uint32_t) override { return m_facts->running; }
+    bool IsRunning(uint32_t kind) override { return m_facts->running && !m_facts->down[kind & 1]; }
     std::wstring TeacherPassword() override { return m_facts->teacherCode; }
     bool ClassCode(std::wstring* code) override
     {
@@ -152,6 +194,38 @@ public:
         m_facts->classCode = code;
         ++m_facts->sets;
         return true;
+    }
+    bool SetTeacherPassword(const std::wstring& code) override
+    {
+        m_facts->teacherCode = code;
+        m_facts->calls.push_back("password " + std::string(code.begin(), code.end()));
+        return true;
+    }
+    void SetPort(uint32_t kind, uint32_t port) override
+    {
+        if (kind == 0)
+            m_facts->tcp = port;
+        m_facts->calls.push_back("port " + std::to_string(kind) + " " + std::to_string(port));
+    }
+    bool StartService(uint32_t kind) override
+    {
+        m_facts->calls.push_back("start " + std::to_string(kind));
+        if (m_facts->startRefused)
+            return false;
+        m_facts->running = true;
+        m_facts->down[kind & 1] = false;
+        return true;
+    }
+    bool StopService(uint32_t kind) override
+    {
+        m_facts->calls.push_back("stop " + std::to_string(kind));
+        if (!m_facts->stopRefused)
+            m_facts->down[kind & 1] = true;
+        return !m_facts->stopRefused;
+    }
+    void SetAutoStart(uint32_t kind, bool start) override
+    {
+        m_facts->calls.push_back("auto " + std::to_string(kind) + (start ? " on" : " off"));
     }
 
 private:
@@ -301,6 +375,26 @@ TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
     EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
     EXPECT_EQ(Decode("connection-teacher.png"), "yorel://192.168.1.20,10.0.0.5:59710:t0ps3cret:t");
+    // The teacher's code, password and all, is never shown full screen.
+    bool shown = false;
+    const guint watch = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            YVMVoteViewQRCodeDialog* running = YVMVoteViewQRCodeDialog::Running();
+            if (running != nullptr && running->GetDialog() != nullptr)
+            {
+                *static_cast<bool*>(data) = true;
+                running->OnWindowCommand(running->GetDialog(), 2);
+            }
+            return TRUE;
+        },
+        &shown);
+    float w = 0, h = 0;
+    m_window->GetQRWindow()->GetClientSize(&w, &h);
+    ClickAt(m_window->GetQRWindow(), w / 2, h / 2);
+    yoreltest::PumpFor(std::chrono::milliseconds(500));
+    g_source_remove(watch);
+    EXPECT_FALSE(shown);
     m_facts->tcp = 6000;
     EXPECT_TRUE(yoreltest::PumpUntil(
         [&] { return m_window->GetQRText() == L"yorel://192.168.1.20,10.0.0.5:6000:t0ps3cret:t"; }));
@@ -472,5 +566,155 @@ TEST_F(ConnectionWindow, TheFullScreenDialogWithoutACodeShowsItsTextsAndEscapeEn
     WhenShown(&during);
     EXPECT_EQ(dialog->RunModal(nullptr), 2u);
     EXPECT_TRUE(seen);
+}
+
+TEST(ConnectionSettings, ApplyingRestartsOnTheNewPortAndReportsServicesThatDoNotFollow)
+{
+    using Calls = std::vector<std::string>;
+    using Texts = std::vector<std::wstring>;
+    auto facts = std::make_shared<Facts>();
+    FakeSource source(facts);
+    // Port 6000 with both services running: 6001 for the websocket
+    // service, both restarted, and each starts by itself from then on.
+    EXPECT_TRUE(YVMApplyConnectionSettings(source, L"t0ps3cret", 59710, L"t0ps3cret", 6000, true).empty());
+    EXPECT_EQ(facts->calls, (Calls{"port 0 6000", "port 1 6001", "stop 0", "stop 1", "start 0", "auto 0 on", "start 1",
+                                   "auto 1 on"}));
+    // Nothing changed and running: nothing to do.
+    facts->calls.clear();
+    EXPECT_TRUE(YVMApplyConnectionSettings(source, L"t0ps3cret", 6000, L"t0ps3cret", 6000, true).empty());
+    EXPECT_EQ(facts->calls, Calls{});
+    // A new password alone.
+    EXPECT_TRUE(YVMApplyConnectionSettings(source, L"t0ps3cret", 6000, L"n3w", 6000, true).empty());
+    EXPECT_EQ(facts->calls, Calls{"password n3w"});
+    // Off, but the services do not stop: said once for each.
+    facts->calls.clear();
+    facts->stopRefused = true;
+    EXPECT_EQ(YVMApplyConnectionSettings(source, L"n3w", 6000, L"n3w", 6000, false),
+              (Texts{L"STR_STOP_SERVER_FAIL_MESSAGE", L"STR_STOP_SERVER_FAIL_MESSAGE"}));
+    EXPECT_EQ(facts->calls, (Calls{"stop 0", "stop 1"}));
+    // Off and stopped: no longer started by itself.
+    facts->calls.clear();
+    facts->stopRefused = false;
+    EXPECT_TRUE(YVMApplyConnectionSettings(source, L"n3w", 6000, L"n3w", 6000, false).empty());
+    EXPECT_EQ(facts->calls, (Calls{"stop 0", "auto 0 off", "stop 1", "auto 1 off"}));
+    // On again, but the server cannot start.
+    facts->calls.clear();
+    facts->startRefused = true;
+    EXPECT_EQ(YVMApplyConnectionSettings(source, L"n3w", 6000, L"n3w", 6000, true),
+              (Texts{L"STR_START_SERVER_FAIL_MESSAGE", L"STR_START_SERVER_FAIL_MESSAGE"}));
+}
+
+using EditStep = std::function<void(YVMVoteViewEditConnectionInfoDlg&)>;
+
+// Runs the step once, inside the dialog's modal loop, when it shows.
+void WhenEditing(EditStep* step)
+{
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer data) -> gboolean {
+                        YVMVoteViewEditConnectionInfoDlg* running = YVMVoteViewEditConnectionInfoDlg::Running();
+                        if (running == nullptr || running->GetOkButton() == nullptr ||
+                            !running->GetDialog()->IsVisible())
+                            return TRUE;
+                        (*static_cast<EditStep*>(data))(*running);
+                        return FALSE;
+                    },
+                    step, nullptr);
+}
+
+GtkWidget* EntryOf(YVMVoteViewEditConnectionInfoDlg& dialog, YWSWindow* edit)
+{
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled("Class connection information"));
+    std::wstring wanted;
+    YDKPtr<YOSString> text;
+    if (edit->GetText(&text) && !text.IsNull())
+        wanted = text->GetBuffer();
+    (void)dialog;
+    const std::string narrow(wanted.begin(), wanted.end());
+    return yoreltest::FindWidget(top, [&](GtkWidget* w) {
+        return GTK_IS_ENTRY(w) && narrow == gtk_entry_get_text(GTK_ENTRY(w));
+    });
+}
+
+TEST_F(ConnectionWindow, TheTeachersSettingsDialogChecksAndAppliesAPortOf6000)
+{
+    Open(true, "Connection settings");
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    GtkWidget* change = yoreltest::FindWidget(top, [](GtkWidget* w) {
+        return GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+               std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Change...";
+    });
+    ASSERT_NE(change, nullptr);
+    bool done = false;
+    EditStep step = [&](YVMVoteViewEditConnectionInfoDlg& dialog) {
+        GtkWidget* password = EntryOf(dialog, dialog.GetPasswordEdit());
+        GtkWidget* port = EntryOf(dialog, dialog.GetPortEdit());
+        ASSERT_NE(password, nullptr);
+        ASSERT_NE(port, nullptr);
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(password)), "t0ps3cret");
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(port)), "59710");
+        EXPECT_TRUE(dialog.GetEnableBox()->GetCheck() != 0);
+        // Clearing a box disables OK; typing into it again enables it.
+        gtk_entry_set_text(GTK_ENTRY(port), "");
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return !dialog.GetOkButton()->IsEnabled(); }));
+        gtk_entry_set_text(GTK_ENTRY(port), "65536");
+        EXPECT_TRUE(yoreltest::PumpUntil([&] { return dialog.GetOkButton()->IsEnabled() != 0; }));
+        {
+            yoreltest::MessageBoxAnswer answer;
+            dialog.OnWindowCommand(dialog.GetDialog(), 1);
+            EXPECT_TRUE(yoreltest::PumpUntil([&] { return answer.answered; }));
+            EXPECT_NE(answer.text.find("1 to 65535"), std::string::npos) << answer.text;
+        }
+        EXPECT_TRUE(dialog.GetDialog()->IsVisible()) << "a bad port keeps the dialog open";
+        {
+            yoreltest::MessageBoxAnswer answer;
+            gtk_entry_set_text(GTK_ENTRY(password), "a:b");
+            dialog.OnWindowCommand(dialog.GetDialog(), 1);
+            EXPECT_TRUE(yoreltest::PumpUntil([&] { return answer.answered; }));
+            EXPECT_NE(answer.text.find("access code"), std::string::npos) << answer.text;
+        }
+        gtk_entry_set_text(GTK_ENTRY(password), "t0ps3cret");
+        gtk_entry_set_text(GTK_ENTRY(port), " 6000 ");
+        // OK as a person clicks it.
+        GtkWidget* ok = yoreltest::FindWidget(GTK_WIDGET(yoreltest::TopLevelTitled("Class connection information")),
+                                              [](GtkWidget* w) {
+                                                  return GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+                                                         std::string(gtk_button_get_label(GTK_BUTTON(w))) == "OK";
+                                              });
+        ASSERT_NE(ok, nullptr);
+        yoreltest::PumpFor(std::chrono::milliseconds(200));
+        yoreltest::SaveScreenOf("connection_settings_dialog.png",
+                                GTK_WIDGET(yoreltest::TopLevelTitled("Class connection information")));
+        gtk_button_clicked(GTK_BUTTON(ok));
+        done = true;
+    };
+    WhenEditing(&step);
+    gtk_button_clicked(GTK_BUTTON(change));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return done && YVMVoteViewEditConnectionInfoDlg::Running() == nullptr; }));
+    EXPECT_EQ(m_facts->tcp, 6000u);
+    EXPECT_EQ(m_facts->calls, (std::vector<std::string>{"port 0 6000", "port 1 6001", "stop 0", "stop 1", "start 0",
+                                                        "auto 0 on", "start 1", "auto 1 on"}));
+    GtkWidget* portText = yoreltest::FindWidget(top, [](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "6000 / 6001";
+    });
+    EXPECT_NE(portText, nullptr) << "the new ports show at once";
+    EXPECT_EQ(m_window->GetQRText(), L"yorel://192.168.1.20,10.0.0.5:6000:t0ps3cret:t");
+
+    // A stored empty password is called out as soon as the dialog opens.
+    m_facts->teacherCode = L"";
+    m_window->Refresh();
+    bool warned = false;
+    EditStep cancel = [&](YVMVoteViewEditConnectionInfoDlg& dialog) {
+        dialog.OnWindowCommand(dialog.GetDialog(), 2);
+    };
+    {
+        yoreltest::MessageBoxAnswer answer;
+        WhenEditing(&cancel);
+        gtk_button_clicked(GTK_BUTTON(change));
+        warned = answer.answered && answer.text.find("access code") != std::string::npos;
+    }
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return YVMVoteViewEditConnectionInfoDlg::Running() == nullptr; }));
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(m_facts->calls.size(), 8u) << "Cancel applies nothing";
 }
 } // namespace
