@@ -15,6 +15,7 @@
 #include "YVMVoteViewEditConnectionInfoDlg.h"
 #include "YVMVoteViewQRCodeDialog.h"
 #include "YVMWebIDAnswer.h"
+#include "YVMWebIDRequester.h"
 
 namespace
 {
@@ -716,5 +717,198 @@ TEST_F(ConnectionWindow, TheTeachersSettingsDialogChecksAndAppliesAPortOf6000)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return YVMVoteViewEditConnectionInfoDlg::Running() == nullptr; }));
     EXPECT_TRUE(warned);
     EXPECT_EQ(m_facts->calls.size(), 8u) << "Cancel applies nothing";
+}
+
+// The web service as a script: each POST is noted and answered with the
+// next status and body once the test lets it complete.
+struct WebScript
+{
+    std::vector<std::pair<int32_t, std::string>> answers;
+    std::vector<std::string> posts;
+    std::vector<std::wstring> urls;
+    bool complete = true;
+    int cancels = 0;
+    uint32_t cancelWait = 0;
+};
+
+class ScriptedTransport final : public YVMWebTransport
+{
+public:
+    explicit ScriptedTransport(std::shared_ptr<WebScript> script) : m_script(std::move(script)) {}
+    bool Post(const std::wstring& url, const std::string& json) override
+    {
+        m_script->urls.push_back(url);
+        m_script->posts.push_back(json);
+        return true;
+    }
+    bool IsComplete() override { return m_script->complete; }
+    int32_t GetStatus() override { return Answer().first; }
+    std::string GetBody() override { return Answer().second; }
+    void Cancel(uint32_t waitMs) override
+    {
+        ++m_script->cancels;
+        m_script->cancelWait = waitMs;
+    }
+
+private:
+    std::pair<int32_t, std::string> Answer()
+    {
+        const size_t index = m_script->posts.size() - 1;
+        return index < m_script->answers.size() ? m_script->answers[index] : std::make_pair(0, std::string());
+    }
+    std::shared_ptr<WebScript> m_script;
+};
+
+struct WebLog
+{
+    std::vector<std::pair<int, std::wstring>> lines;
+    YVMWebIDRequester::Log Sink()
+    {
+        return [this](int level, const std::wstring& line) { lines.emplace_back(level, line); };
+    }
+    std::vector<std::wstring> AtLevel(int level) const
+    {
+        std::vector<std::wstring> found;
+        for (const auto& line : lines)
+            if (line.first == level)
+                found.push_back(line.second);
+        return found;
+    }
+};
+
+YVMWebIDFacts ClassFacts()
+{
+    YVMWebIDFacts facts;
+    facts.className = L"Physics \"A\"";
+    facts.addresses = {L"192.168.1.20", L"10.0.0.5"};
+    facts.tcpPort = 59710;
+    facts.accessCode = L"12345678";
+    return facts;
+}
+
+TEST(WebID, TheBodyCarriesTheFactsInTheServicesOrderAndTheWebsocketPort)
+{
+    EXPECT_EQ(YVMWebIDRequestBody(L"c0ffee", ClassFacts()),
+              "{\"computerID\":\"c0ffee\",\"className\":\"Physics \\\"A\\\"\",\"port\":59711,"
+              "\"accessCode\":\"12345678\",\"ipAddresses\":[\"192.168.1.20\",\"10.0.0.5\"]}");
+}
+
+TEST(WebID, FiveFailedTriesThirtySecondsApartThenNothingUntilAChange)
+{
+    auto script = std::make_shared<WebScript>();
+    for (int i = 0; i < 5; ++i)
+        script->answers.emplace_back(500, "");
+    WebLog log;
+    YVMWebIDRequester requester(L"https://web.example/", L"c0ffee", std::make_unique<ScriptedTransport>(script),
+                                log.Sink());
+    ASSERT_TRUE(requester.IsEnabled());
+    ASSERT_TRUE(requester.Request(ClassFacts()));
+    EXPECT_EQ(script->urls.front(), L"https://web.example/v1/connections");
+    for (uint32_t attempt = 1; attempt <= 5; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        ASSERT_EQ(script->posts.size(), attempt);
+        requester.Tick(); // the answer
+        if (attempt == 5)
+            break;
+        // 29 seconds of nothing, the next try at the 30th.
+        for (int second = 1; second < 30; ++second)
+            requester.Tick();
+        EXPECT_EQ(script->posts.size(), attempt);
+        requester.Tick();
+    }
+    const std::vector<std::wstring> failures = log.AtLevel(2);
+    ASSERT_EQ(failures.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(failures[i], L"Request " + std::to_wstring(i + 1) +
+                                   L" of 5 failed, will retry in 30 seconds: status=500");
+    EXPECT_EQ(failures[4], L"Request 5 failed, no more attempts will be made: status=500");
+    for (int second = 0; second < 120; ++second)
+        requester.Tick();
+    EXPECT_EQ(script->posts.size(), 5u) << "no sixth request until a change is seen";
+    // A change: a new request at once, and this one answers.
+    script->answers.emplace_back(200, "{\"webID\":\"123456\"}");
+    YVMWebIDFacts changed = ClassFacts();
+    changed.accessCode = L"abc";
+    ASSERT_TRUE(requester.Request(changed));
+    requester.Tick();
+    EXPECT_EQ(requester.GetWebID(), L"123-456");
+    // The access code is in no line.
+    for (const auto& line : log.lines)
+    {
+        EXPECT_EQ(line.second.find(L"12345678"), std::wstring::npos) << line.second;
+        EXPECT_EQ(line.second.find(L"abc"), std::wstring::npos) << line.second;
+    }
+}
+
+TEST(WebID, AnswersWithoutAUsableIdAreNotShownAndCountAsFailedTries)
+{
+    const std::vector<std::pair<int32_t, std::string>> bad = {
+        {200, std::string(YVM_WEB_ID_ANSWER_MAX + 1, ' ')},
+        {200, "<html>"},
+        {200, "{\"webID\":\"12-34\"}"},
+        {0, ""},
+    };
+    for (const auto& answer : bad)
+    {
+        auto script = std::make_shared<WebScript>();
+        script->answers = {answer};
+        WebLog log;
+        YVMWebIDRequester requester(L"https://web.example", L"c0ffee", std::make_unique<ScriptedTransport>(script),
+                                    log.Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        requester.Tick();
+        EXPECT_TRUE(requester.GetWebID().empty());
+        EXPECT_FALSE(log.AtLevel(2).empty());
+        for (int second = 0; second < 30; ++second)
+            requester.Tick();
+        EXPECT_EQ(script->posts.size(), 2u) << "retried";
+    }
+}
+
+TEST(WebID, OnlyAnHttpsBaseIsUsedAndAnOutstandingRequestIsCancelledAtTheEnd)
+{
+    for (const wchar_t* base : {L"http://web.example", L"ftp://web.example", L"web.example"})
+    {
+        auto script = std::make_shared<WebScript>();
+        WebLog log;
+        YVMWebIDRequester requester(base, L"c0ffee", std::make_unique<ScriptedTransport>(script), log.Sink());
+        EXPECT_FALSE(requester.Request(ClassFacts()));
+        for (int second = 0; second < 40; ++second)
+            requester.Tick();
+        EXPECT_TRUE(script->posts.empty());
+        EXPECT_EQ(log.AtLevel(2).size(), 1u);
+    }
+    {
+        // No base at all (none ships): silent, nothing sent.
+        auto script = std::make_shared<WebScript>();
+        WebLog log;
+        YVMWebIDRequester requester(L"", L"c0ffee", std::make_unique<ScriptedTransport>(script), log.Sink());
+        EXPECT_FALSE(requester.Request(ClassFacts()));
+        EXPECT_TRUE(script->posts.empty());
+        EXPECT_TRUE(log.lines.empty());
+    }
+    auto script = std::make_shared<WebScript>();
+    script->complete = false;
+    {
+        YVMWebIDRequester requester(L"https://web.example", L"c0ffee", std::make_unique<ScriptedTransport>(script),
+                                    WebLog().Sink());
+        ASSERT_TRUE(requester.Request(ClassFacts()));
+        requester.Tick();
+        EXPECT_TRUE(requester.IsOutstanding());
+        // A second change while one is in flight waits for it.
+        EXPECT_FALSE(requester.Request(ClassFacts()));
+        // Missing facts send nothing.
+        requester.Reset();
+    }
+    EXPECT_EQ(script->cancels, 1);
+    EXPECT_EQ(script->cancelWait, 2000u);
+    auto empty = std::make_shared<WebScript>();
+    YVMWebIDRequester requester(L"https://web.example", L"c0ffee", std::make_unique<ScriptedTransport>(empty),
+                                WebLog().Sink());
+    YVMWebIDFacts facts = ClassFacts();
+    facts.addresses.clear();
+    EXPECT_FALSE(requester.Request(facts));
+    EXPECT_TRUE(empty->posts.empty());
 }
 } // namespace
