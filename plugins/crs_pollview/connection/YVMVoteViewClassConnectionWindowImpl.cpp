@@ -16,6 +16,7 @@
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewEditConnectionInfoDlg.h"
 #include "YVMVoteViewQRCodeDialog.h"
+#include "YVMWebIDRequester.h"
 #include "ygs/YGSGraphics.h"
 
 namespace
@@ -121,6 +122,16 @@ public:
         YDKPtr<YOSString> code;
         return !server.IsNull() && server->GetTeacherPassword(&code) ? StringText(code) : std::wstring();
     }
+    bool ClassName(std::wstring* name) override
+    {
+        YDKPtr<YVMClass> active;
+        if (g_oVoteManager.IsNull() || !g_oVoteManager->GetActiveClass(&active) || active.IsNull())
+            return false;
+        YDKPtr<YOSString> text;
+        active->GetName(&text);
+        *name = StringText(text);
+        return true;
+    }
     bool ClassCode(std::wstring* code) override
     {
         YDKPtr<YVMClass> active;
@@ -209,9 +220,16 @@ std::unique_ptr<YVMConnectionSource> YVMMakeRootConnectionSource()
 }
 
 YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
-                                                                           std::unique_ptr<YVMConnectionSource> source)
-    : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource())
+                                                                           std::unique_ptr<YVMConnectionSource> source,
+                                                                           std::unique_ptr<YVMWebIDRequester> webId)
+    : m_bTeacher(teacher), m_source(source != nullptr ? std::move(source) : YVMMakeRootConnectionSource()),
+      m_webId(std::move(webId))
 {
+    // No base address ships: a deployment that runs a web service names it
+    // in "STR_MOBILE_WEB_SERVICE_URL"; the teacher's layout asks for none.
+    const wchar_t* base = YDKGetModuleString(L"STR_MOBILE_WEB_SERVICE_URL");
+    if (!m_bTeacher && m_webId == nullptr && base != nullptr && base[0] != 0)
+        m_webId = std::make_unique<YVMWebIDRequester>(base, YVMComputerID(), YVMMakeWebTransport());
     if (g_oWindowTable.IsNull() || g_oEventFactory.IsNull() || m_pListener == nullptr || parent == nullptr)
         return;
     float width = 0;
@@ -235,6 +253,7 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     _Take(L"TEXT_MOBILE_STATUS", &m_statusText);
     _Take(L"EDIT_PASSWORD", &m_edit);
     _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
+    _Take(L"TEXT_WEB_ID_TOP", &m_webIdText);
     m_nEditId = g_oWindowTable->GetItemId(L"BUTTON_EDIT_CONNECTION_INFO");
     if (m_qr != nullptr)
         m_qr->AddCallback(m_pListener);
@@ -277,7 +296,7 @@ YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
     if (m_pEvents != nullptr)
         m_pEvents->Release();
     for (YWSWindow** control : {&m_qr, &m_instructions, &m_hostText, &m_addressText, &m_portText, &m_passwordText,
-                                &m_statusText, &m_edit, &m_apply})
+                                &m_statusText, &m_edit, &m_apply, &m_webIdText})
         if (*control != nullptr)
         {
             if (*control == m_qr || *control == m_edit)
@@ -372,6 +391,45 @@ void YVMVoteViewClassConnectionWindowImpl::Refresh()
         _UpdateQR(false);
     // The QR window gets its size once the layout has placed it.
     _Scale();
+    _UpdateWebID();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_UpdateWebID()
+{
+    if (m_bTeacher)
+        return;
+    YVMWebIDFacts facts;
+    const bool hasClass = m_source->ClassName(&facts.className);
+    if (!hasClass)
+    {
+        if (m_webId != nullptr)
+            m_webId->Reset();
+        m_webIdFacts.clear();
+        _ShowWebID();
+        return;
+    }
+    facts.addresses = m_source->Addresses();
+    facts.tcpPort = static_cast<uint32_t>(std::wcstoul(m_tcpPort.c_str(), nullptr, 10));
+    facts.accessCode = m_accessCode;
+    // Sent again only when something it carries changed; nothing while
+    // students cannot join.
+    std::wstring seen = facts.className + L"\n" + m_addresses + L"\n" + m_tcpPort + L"\n" + m_accessCode;
+    if (!m_bRunning || m_webId == nullptr || seen == m_webIdFacts)
+        return;
+    m_webIdFacts = seen;
+    m_webId->Request(facts);
+}
+
+std::wstring YVMVoteViewClassConnectionWindowImpl::GetWebID() const
+{
+    return m_webId != nullptr ? m_webId->GetWebID() : std::wstring();
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowWebID()
+{
+    const std::wstring id = GetWebID();
+    _SetText(m_webIdText, std::wstring(ConnectionText(L"STR_LABEL_WEB_ID")) +
+                              (id.empty() ? std::wstring(ConnectionText(L"STR_CONNECTION_ERROR")) : id));
 }
 
 void YVMVoteViewClassConnectionWindowImpl::UpdateClass()
@@ -562,6 +620,9 @@ void YVMVoteViewClassConnectionWindowImpl::OnEvent(YOSEvent* event)
     if (YOSEventTypeNumber(event->GetCode()) == 0)
     {
         Refresh();
+        if (m_webId != nullptr)
+            m_webId->Tick();
+        _ShowWebID();
         return;
     }
     YDKWindow<YWSWindow>::OnEvent(event);
@@ -611,8 +672,8 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowMouseUp(YWSWindow* sender, ui
     if (sender == nullptr || sender != m_qr || m_bTeacher || !m_bRunning || m_image.IsNull() ||
         YVMVoteViewQRCodeDialog::Running() != nullptr)
         return;
-    // No web service ships, so the class has no web id to show.
     YDKPtr<YVMVoteViewQRCodeDialog> dialog;
-    dialog.Attach(new YVMVoteViewQRCodeDialog(m_qrText, ConnectionText(L"STR_CONNECTION_ERROR")));
+    const std::wstring id = GetWebID();
+    dialog.Attach(new YVMVoteViewQRCodeDialog(m_qrText, id.empty() ? ConnectionText(L"STR_CONNECTION_ERROR") : id));
     dialog->RunModal(m_pTop);
 }

@@ -11,6 +11,7 @@
 #include "YDKPtr.h"
 #include "YDKWindow.h"
 #include "YVMConnectionText.h"
+#include "YVMWebIDRequester.h"
 #include "yvm/YVMVoteViewFactory.h"
 
 class YDKEventManager;
@@ -34,6 +35,8 @@ public:
     virtual bool ClassCode(std::wstring* code) = 0;
     // Sets the active class's access code; false without a class or when refused.
     virtual bool SetClassCode(const std::wstring& code) = 0;
+    // The active class's name; false without a class.
+    virtual bool ClassName(std::wstring* name) = 0;
     // The classroom server's settings, as the teacher's dialog changes them.
     virtual bool SetTeacherPassword(const std::wstring& code) = 0;
     virtual void SetPort(uint32_t kind, uint32_t port) = 0;
@@ -59,8 +62,10 @@ class YVMVoteViewClassConnectionWindowImpl final : public YDKCounted<YVMVoteView
                                                    public YDKWindow<YWSWindow>
 {
 public:
+    // The web id requester is made from the module's texts unless given.
     YVMVoteViewClassConnectionWindowImpl(bool teacher, YWSWindow* parent,
-                                         std::unique_ptr<YVMConnectionSource> source = nullptr);
+                                         std::unique_ptr<YVMConnectionSource> source = nullptr,
+                                         std::unique_ptr<YVMWebIDRequester> webId = nullptr);
 
     bool IsBuilt() const { return m_pTop != nullptr && m_qr != nullptr; }
 
@@ -77,6 +82,8 @@ public:
     bool HasQRImage() const { return !m_image.IsNull(); }
     YWSWindow* GetQRWindow() const { return m_qr; }
     bool IsMobileRunning() const { return m_bRunning; }
+    // The web id as shown, empty when none.
+    std::wstring GetWebID() const;
 
 protected:
     void OnEvent(YOSEvent* event) override;
@@ -98,6 +105,8 @@ private:
     void _ShowCode(const std::wstring& code);
     void _ApplyCode();
     void _EditConnection();
+    void _UpdateWebID();
+    void _ShowWebID();
 
     bool m_bTeacher;
     std::unique_ptr<YVMConnectionSource> m_source;
@@ -113,6 +122,10 @@ private:
     YWSWindow* m_edit = nullptr;
     YWSWindow* m_apply = nullptr;
     uint16_t m_nEditId = 0;
+    YWSWindow* m_webIdText = nullptr;
+    std::unique_ptr<YVMWebIDRequester> m_webId;
+    // What the last web id request carried (empty: none).
+    std::wstring m_webIdFacts;
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSTimerEventSource> m_timer;
     YDKPtr<YGSBitmapImage> m_code;  // the encoder's pixels, one per module

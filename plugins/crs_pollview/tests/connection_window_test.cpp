@@ -163,6 +163,7 @@ struct Facts
     bool running = true;
     std::wstring teacherCode = L"t0ps3cret";
     std::wstring classCode = L"12345678";
+    std::wstring className = L"Physics";
     int sets = 0;
     // What the teacher's settings did: "stop 0", "port 1 6001", ...
     std::vector<std::string> calls;
@@ -185,6 +186,11 @@ public:
     }
     bool IsRunning(uint32_t kind) override { return m_facts->running && !m_facts->down[kind & 1]; }
     std::wstring TeacherPassword() override { return m_facts->teacherCode; }
+    bool ClassName(std::wstring* name) override
+    {
+        *name = m_facts->className;
+        return !m_facts->className.empty();
+    }
     bool ClassCode(std::wstring* code) override
     {
         *code = m_facts->classCode;
@@ -890,25 +896,70 @@ TEST(WebID, OnlyAnHttpsBaseIsUsedAndAnOutstandingRequestIsCancelledAtTheEnd)
     }
     auto script = std::make_shared<WebScript>();
     script->complete = false;
+    WebLog log;
     {
         YVMWebIDRequester requester(L"https://web.example", L"c0ffee", std::make_unique<ScriptedTransport>(script),
-                                    WebLog().Sink());
+                                    log.Sink());
         ASSERT_TRUE(requester.Request(ClassFacts()));
         requester.Tick();
         EXPECT_TRUE(requester.IsOutstanding());
         // A second change while one is in flight waits for it.
         EXPECT_FALSE(requester.Request(ClassFacts()));
-        // Missing facts send nothing.
-        requester.Reset();
     }
     EXPECT_EQ(script->cancels, 1);
     EXPECT_EQ(script->cancelWait, 2000u);
+    EXPECT_EQ(log.lines.back().second, L"Response is complete");
     auto empty = std::make_shared<WebScript>();
     YVMWebIDRequester requester(L"https://web.example", L"c0ffee", std::make_unique<ScriptedTransport>(empty),
-                                WebLog().Sink());
+                                log.Sink());
     YVMWebIDFacts facts = ClassFacts();
     facts.addresses.clear();
     EXPECT_FALSE(requester.Request(facts));
     EXPECT_TRUE(empty->posts.empty());
+}
+
+TEST_F(ConnectionWindow, TheStudentWindowAsksForTheClassesWebIdAndShowsIt)
+{
+    auto script = std::make_shared<WebScript>();
+    script->answers = {{200, "{\"webID\":\"1234567\"}"}, {500, ""}};
+    WebLog log;
+    m_title = "Connection web id";
+    ASSERT_TRUE(g_oWindowFactory->CreateWindow(L"Connection web id", 40, 40, 300, 460, 0, 0, nullptr, &m_host));
+    m_host->Show(1);
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return yoreltest::TopLevelTitled(m_title) != nullptr; }));
+    m_window.Attach(new YVMVoteViewClassConnectionWindowImpl(
+        false, m_host, std::make_unique<FakeSource>(m_facts),
+        std::make_unique<YVMWebIDRequester>(L"https://web.example", L"c0ffee",
+                                            std::make_unique<ScriptedTransport>(script), log.Sink())));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return script->posts.size() == 1u; }));
+    EXPECT_EQ(script->posts[0], YVMWebIDRequestBody(L"c0ffee", [] {
+                  YVMWebIDFacts facts = ClassFacts();
+                  facts.className = L"Physics";
+                  return facts;
+              }()));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetWebID() == L"123-456-7"; }));
+    GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        return yoreltest::FindWidget(top, [](GtkWidget* w) {
+                   return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Web ID: 123-456-7";
+               }) != nullptr;
+    }));
+    // Another program changes the code: a new request within a second or so.
+    m_facts->classCode = L"abc";
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return script->posts.size() == 2u; }));
+    EXPECT_NE(script->posts[1].find("\"accessCode\":\"abc\""), std::string::npos);
+    // Nothing changes: nothing more is sent (the failure retries only later).
+    yoreltest::PumpFor(std::chrono::milliseconds(2500));
+    EXPECT_EQ(script->posts.size(), 2u);
+    // No class: the id goes and the texts say so.
+    m_facts->className.clear();
+    EXPECT_TRUE(yoreltest::PumpUntil([&] { return m_window->GetWebID().empty(); }));
+    EXPECT_TRUE(yoreltest::PumpUntil([&] {
+        return yoreltest::FindWidget(top, [](GtkWidget* w) {
+                   return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Web ID: Not available";
+               }) != nullptr;
+    }));
+    // The window goes before the log its requester writes to.
+    m_window.Release();
 }
 } // namespace
