@@ -671,9 +671,9 @@ TEST_F(ClassWindowTest, TheArrowKeysStepThroughTheTilesAndADoubleClickStartsACla
     EXPECT_EQ(active->GetID(), twins[0]);
 }
 
-TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
+TEST_F(ClassWindowTest, AnsweringHandsetsMarkTheirStudentsPresentAndHidingTheWindowStopsAttendance)
 {
-    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}});
+    YDKPtr<YVMClass> room = MakeClass(Unique(L"Music").c_str(), {{L"Cy", L"Ode"}, {L"Di", L"Ash"}});
     Devices()->SetConnected(true);
     ASSERT_TRUE(Pump([&] { return m_manager->HasVoteDevice() != 0; }));
     Activate(room);
@@ -686,6 +686,22 @@ TEST_F(ClassWindowTest, HidingTheWindowDuringAttendanceStopsIt)
     Devices()->PostStarted();
     ASSERT_TRUE(Pump([&] { return Shown(m_window->GetButton(YVMVoteViewClassWindow::kStopAttendance)); }));
     EXPECT_FALSE(Shown(take));
+    // Cy's handset (10) answers: his tile turns present, Di's stays absent.
+    YDKPtr<YOSList> roster;
+    ASSERT_TRUE(room->GetStudents(&roster));
+    std::vector<YVMStudent*> members = Items<YVMStudent>(roster);
+    ASSERT_EQ(members.size(), 2u);
+    YVMVoteViewStudentScrollWindow* list = m_window->GetStudentList();
+    YVMStudent* cy = members[0];
+    YVMStudent* di = members[1];
+    if (list->GetStudent(static_cast<uint32_t>(cy->GetID()))->name != L"Cy Ode")
+        std::swap(cy, di);
+    ASSERT_EQ(list->GetStudent(static_cast<uint32_t>(cy->GetID()))->flag, 0);
+    Devices()->PostResponse(10, -1, 0, 0x1, 0);
+    ASSERT_TRUE(Pump([&] { return list->GetStudent(static_cast<uint32_t>(cy->GetID()))->flag == 1; }));
+    EXPECT_EQ(Attendance(cy, room), YVM_ATTENDANCE_PRESENT);
+    EXPECT_EQ(StoredAttendance(cy, room), "1");
+    EXPECT_EQ(list->GetStudent(static_cast<uint32_t>(di->GetID()))->flag, 0);
     m_window->GetDialog()->Show(0);
     ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentType() == YVM_ASSESSMENT_NONE; }));
     Devices()->PostStopped();
