@@ -452,8 +452,10 @@ void YVMVoteViewClassWindow::_Refresh()
             students->Show(1);
             if (classes != nullptr)
                 classes->Show(0);
+            // The whole poll at once: the panel shows current facts, not
+            // those of its last tick while hidden.
             if (!m_connection.IsNull())
-                m_connection->UpdateClass();
+                m_connection->Refresh();
             if (!m_panel.IsNull())
                 m_panel->Show(1);
         }

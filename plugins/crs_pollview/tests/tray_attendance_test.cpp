@@ -74,12 +74,36 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                                            std::chrono::seconds(60)));
             yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
             EXPECT_TRUE(traytest::KeepScreenshot("class_window_in_system_program.png"));
-            // A click into the class list, then Escape, as a person does it,
-            // hides the window again.
             int x = 0, y = 0, width = 0, height = 0;
             std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + window).c_str(),
                         "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+            // A double click on the first tile (the anonymous class) starts
+            // it: the students show with the mobile students' panel, whose
+            // code carries the classroom server's real port while it runs.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 2) + " " +
+                                       std::to_string(y + 120) + " click --repeat 2 --delay 80 1 2>/dev/null");
+            std::string code;
+            // The panel polls once a second.
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(3));
+            yoreltest::WaitFor(
+                [&] {
+                    if (!traytest::KeepScreenshot("class_started_in_system_program.png"))
+                        return false;
+                    code = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                      "/class_started_in_system_program.png' 2>/dev/null");
+                    return code.rfind("yorel://", 0) == 0;
+                },
+                std::chrono::seconds(30));
+            EXPECT_EQ(code.rfind("yorel://", 0), 0u) << "no code in the started class's panel: " << code;
+            // Either the server's addresses, port and the class's code, or
+            // the bare scheme while the mobile service is off.
+            if (code.size() > std::string("yorel://\n").size())
+            {
+                EXPECT_NE(code.find(':', 8), std::string::npos) << code;
+            }
+            // A click into the list, then Escape, as a person does it, hides
+            // the window again.
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
                                        std::to_string(y + height / 2) + " click 1 2>/dev/null");
             yoreltest::WaitFor([] { return false; }, std::chrono::milliseconds(500));
             servicetest::CommandOutput("xdotool key Escape 2>/dev/null");
@@ -94,6 +118,7 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
         EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "The class window cannot be made"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "timer cannot be made"));
 
         ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
