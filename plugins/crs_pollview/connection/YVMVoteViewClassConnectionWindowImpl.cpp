@@ -12,6 +12,7 @@
 #include "YOSEvents.h"
 #include "YOSObject.h"
 #include "YVMAccessCodeRule.h"
+#include "YVMAttendanceHelpers.h"
 #include "YVMManager.h"
 #include "YVMVoteViewGlobals.h"
 #include "YVMVoteViewEditConnectionInfoDlg.h"
@@ -29,10 +30,11 @@ constexpr uint32_t kConnectionBackground = 13;
 constexpr uint8_t kStoppedOpacity = 191;
 constexpr int32_t kHighestCorrection = 4;
 
+using yvmwindows::ModuleText;
+
 const wchar_t* ConnectionText(const wchar_t* key)
 {
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
+    return ModuleText(key);
 }
 
 std::wstring StringText(YOSString* string)

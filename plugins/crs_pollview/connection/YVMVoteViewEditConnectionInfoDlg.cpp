@@ -6,6 +6,7 @@
 #include "YDKGlobals.h"
 #include "YDKServices.h"
 #include "YVMAccessCodeRule.h"
+#include "YVMAttendanceHelpers.h"
 #include "YVMConnectionText.h"
 
 namespace editconnection
@@ -14,11 +15,7 @@ constexpr uint32_t kStyle = 160;
 constexpr uint32_t kFlags = 34;
 constexpr uint32_t kPortDigits = 5;
 
-const wchar_t* Text(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
+using yvmwindows::ModuleText;
 } // namespace editconnection
 
 YVMConnectionInput YVMCheckConnectionInput(const std::wstring& password, const std::wstring& port)
@@ -127,8 +124,8 @@ bool YVMVoteViewEditConnectionInfoDlg::_Validate()
         return true;
     YDKPtr<YWSMessageBox> box;
     if (!g_oWindowFactory.IsNull() &&
-        g_oWindowFactory->CreateMessageBox(editconnection::Text(L"STR_CLASS_CONNECTION_INFO"),
-                                           editconnection::Text(found == YVMConnectionInput::BadPassword
+        g_oWindowFactory->CreateMessageBox(editconnection::ModuleText(L"STR_CLASS_CONNECTION_INFO"),
+                                           editconnection::ModuleText(found == YVMConnectionInput::BadPassword
                                                                     ? L"STR_INVALID_PASSWORD_MESSAGE"
                                                                     : L"STR_INVALID_PORT_MESSAGE"),
                                            YWS_MB_OK | YWS_MB_ICON_WARNING, &box) &&

@@ -7,6 +7,7 @@
 #include "YDKImage.h"
 #include "YDKServices.h"
 #include "YDKString.h"
+#include "YVMAttendanceHelpers.h"
 #include "YVMConnectionText.h"
 #include "ygs/YGSGraphics.h"
 #include "yws/YWSEvents.h"
@@ -23,11 +24,7 @@ constexpr float kMargin = 60;
 constexpr float kWebIdSize = 40;
 constexpr uint32_t kCentred = 18;
 
-const wchar_t* Text(const wchar_t* key)
-{
-    const wchar_t* text = YDKGetModuleString(key);
-    return text != nullptr ? text : key;
-}
+using yvmwindows::ModuleText;
 
 // The text on one line in the box, at the given size or (0) the largest the
 // box's height allows, made smaller until it is no wider than the box.
@@ -87,7 +84,7 @@ uint32_t YVMVoteViewQRCodeDialog::RunModal(YWSWindow* parent)
                                       nullptr, &m_pWindow) ||
         m_pWindow == nullptr)
         return 2;
-    m_pWindow->SetText(qrdialog::Text(L"STR_CLASS_CONNECTION_INFO"));
+    m_pWindow->SetText(qrdialog::ModuleText(L"STR_CLASS_CONNECTION_INFO"));
     m_pWindow->AddCallback(m_pListener);
     YVMVoteViewQRCodeDialog* const outer = s_running;
     s_running = this;
@@ -143,8 +140,8 @@ void YVMVoteViewQRCodeDialog::_ScaleCode()
         cw > 30)
     {
         m_fInstructionHeight =
-            std::max(36.0f, measure->GetRichTextHeight(qrdialog::Text(L"STR_QR_CODE_STUDENT_INSTRUCTIONS"), cw - 30));
-        m_fWebIdHeight = std::max(72.0f, measure->GetRichTextHeight(qrdialog::Text(L"STR_LABEL_WEB_ID"), cw - 30));
+            std::max(36.0f, measure->GetRichTextHeight(qrdialog::ModuleText(L"STR_QR_CODE_STUDENT_INSTRUCTIONS"), cw - 30));
+        m_fWebIdHeight = std::max(72.0f, measure->GetRichTextHeight(qrdialog::ModuleText(L"STR_LABEL_WEB_ID"), cw - 30));
     }
     if (m_modules.empty() || g_oGraphicsFactory.IsNull())
         return;
@@ -192,9 +189,9 @@ void YVMVoteViewQRCodeDialog::OnWindowDraw(YWSWindow* sender, YGSGraphics* graph
     const float boxWidth = std::max(0.0f, lw - 30);
     const float left = lw / 2 - boxWidth / 2;
     const YOSRECT instruction{left, 15, left + boxWidth, 15 + m_fInstructionHeight};
-    qrdialog::DrawFitted(graphics, 0, qrdialog::Text(L"STR_QR_CODE_STUDENT_INSTRUCTIONS"), instruction);
+    qrdialog::DrawFitted(graphics, 0, qrdialog::ModuleText(L"STR_QR_CODE_STUDENT_INSTRUCTIONS"), instruction);
     const YOSRECT webId{left, instruction.bottom, left + boxWidth, instruction.bottom + m_fWebIdHeight};
-    const std::wstring line = std::wstring(qrdialog::Text(L"STR_LABEL_WEB_ID")) + m_webId;
+    const std::wstring line = std::wstring(qrdialog::ModuleText(L"STR_LABEL_WEB_ID")) + m_webId;
     qrdialog::DrawFitted(graphics, qrdialog::kWebIdSize, line.c_str(), webId);
     if (m_image.IsNull())
         return;

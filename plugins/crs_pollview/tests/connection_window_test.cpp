@@ -22,6 +22,7 @@ namespace
 using namespace pollviewtest;
 
 void ClickAt(YWSWindow* window, float x, float y);
+std::string DecodeFile(const std::string& name);
 
 TEST(ConnectionText, QRTextFollowsServiceLayoutAndCodeRule)
 {
@@ -271,17 +272,7 @@ protected:
         if (top == nullptr)
             return "no window";
         yoreltest::SaveScreenOf(name, GTK_WIDGET(top));
-        const std::string command = "zbarimg --quiet --raw '" + std::string(YWS_SCREENSHOT_DIR) + "/" + name + "'";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string text;
-        char buffer[256];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        if (pipe != nullptr)
-            ::pclose(pipe);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
+        return DecodeFile(name);
     }
 
     // The frame's fill just inside its outline, on the row through the
