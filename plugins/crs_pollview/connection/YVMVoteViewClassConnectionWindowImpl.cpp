@@ -256,6 +256,8 @@ YVMVoteViewClassConnectionWindowImpl::YVMVoteViewClassConnectionWindowImpl(bool 
     _Take(L"EDIT_PASSWORD", &m_edit);
     _Take(L"BUTTON_PASSWORD_APPLY", &m_apply);
     _Take(L"TEXT_WEB_ID_TOP", &m_webIdText);
+    _Take(L"BUTTON_SHOW_CONNECTION_INFO", &m_showInfo);
+    m_nShowInfoId = g_oWindowTable->GetItemId(L"BUTTON_SHOW_CONNECTION_INFO");
     m_nEditId = g_oWindowTable->GetItemId(L"BUTTON_EDIT_CONNECTION_INFO");
     if (m_qr != nullptr)
         m_qr->AddCallback(m_pListener);
@@ -298,7 +300,7 @@ YVMVoteViewClassConnectionWindowImpl::~YVMVoteViewClassConnectionWindowImpl()
     if (m_pEvents != nullptr)
         m_pEvents->Release();
     for (YWSWindow** control : {&m_qr, &m_instructions, &m_hostText, &m_addressText, &m_portText, &m_passwordText,
-                                &m_statusText, &m_edit, &m_apply, &m_webIdText})
+                                &m_statusText, &m_edit, &m_apply, &m_webIdText, &m_showInfo})
         if (*control != nullptr)
         {
             if (*control == m_qr || *control == m_edit)
@@ -474,6 +476,25 @@ void YVMVoteViewClassConnectionWindowImpl::OnWindowCommand(YWSWindow*, uint16_t 
         _ApplyCode();
     else if (m_bTeacher && id != YWS_ID_NONE && id == m_nEditId && YVMVoteViewEditConnectionInfoDlg::Running() == nullptr)
         _EditConnection();
+    else if (!m_bTeacher && id != YWS_ID_NONE && id == m_nShowInfoId)
+        _ShowInformation(!m_bInfoShown);
+}
+
+void YVMVoteViewClassConnectionWindowImpl::_ShowInformation(bool shown)
+{
+    m_bInfoShown = shown;
+    if (m_showInfo != nullptr)
+        m_showInfo->SetText(ConnectionText(shown ? L"STR_HIDE_CONNECTION_INFO" : L"STR_SHOW_CONNECTION_INFO"));
+    for (const wchar_t* name : {L"TEXT_LABEL_PASSWORD", L"EDIT_PASSWORD", L"BUTTON_PASSWORD_APPLY", L"TEXT_LABEL_HOSTNAME",
+                                L"TEXT_HOSTNAME", L"TEXT_LABEL_IP_ADDRESS", L"TEXT_IP_ADDRESS", L"TEXT_LABEL_PORT",
+                                L"TEXT_PORT", L"TEXT_MOBILE_STATUS"})
+    {
+        YDKPtr<YWSWindow> control;
+        if (m_pTop != nullptr && m_pTop->GetControl(name, 1, &control) && !control.IsNull())
+            control->Show(shown ? 1 : 0);
+    }
+    if (shown)
+        Refresh();
 }
 
 void YVMVoteViewClassConnectionWindowImpl::_EditConnection()

@@ -82,6 +82,8 @@ public:
     bool HasQRImage() const { return !m_image.IsNull(); }
     YWSWindow* GetQRWindow() const { return m_qr; }
     bool IsMobileRunning() const { return m_bRunning; }
+    // Whether the students' layout shows the connection information.
+    bool IsInformationShown() const { return m_bInfoShown; }
     // The web id as shown, empty when none.
     std::wstring GetWebID() const;
 
@@ -106,6 +108,7 @@ private:
     void _ApplyCode();
     void _EditConnection();
     void _UpdateWebID();
+    void _ShowInformation(bool shown);
     void _ShowWebID();
 
     bool m_bTeacher;
@@ -122,6 +125,9 @@ private:
     YWSWindow* m_edit = nullptr;
     YWSWindow* m_apply = nullptr;
     uint16_t m_nEditId = 0;
+    uint16_t m_nShowInfoId = 0;
+    YWSWindow* m_showInfo = nullptr;
+    bool m_bInfoShown = true;
     YWSWindow* m_webIdText = nullptr;
     std::unique_ptr<YVMWebIDRequester> m_webId;
     // What the last web id request carried (empty: none).

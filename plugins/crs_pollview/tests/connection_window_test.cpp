@@ -338,7 +338,10 @@ TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
     ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->HasQRImage(); }));
     GtkWidget* top = GTK_WIDGET(yoreltest::TopLevelTitled(m_title));
     GtkWidget* entry = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_ENTRY(w); });
-    GtkWidget* apply = yoreltest::FindWidget(top, [](GtkWidget* w) { return GTK_IS_BUTTON(w); });
+    GtkWidget* apply = yoreltest::FindWidget(top, [](GtkWidget* w) {
+        return GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+               std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Apply";
+    });
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(apply, nullptr);
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678");
@@ -365,6 +368,23 @@ TEST_F(ConnectionWindow, TheStudentAccessCodeIsTrimmedCheckedAndLimitedToTwenty)
     // A 21st character does not go in.
     gtk_entry_set_text(GTK_ENTRY(entry), "123456789012345678901");
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "12345678901234567890");
+    // The information shows until the button hides it, and back.
+    const auto labelled = [&](const char* text) {
+        return yoreltest::FindWidget(top, [text](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+                   std::string(gtk_button_get_label(GTK_BUTTON(w))) == text;
+        });
+    };
+    GtkWidget* toggle = labelled("Hide connection information");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(m_window->IsInformationShown());
+    gtk_button_clicked(GTK_BUTTON(toggle));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return !m_window->IsInformationShown(); }));
+    EXPECT_FALSE(gtk_widget_get_visible(entry));
+    EXPECT_NE(labelled("Show connection information"), nullptr);
+    gtk_button_clicked(GTK_BUTTON(toggle));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return m_window->IsInformationShown(); }));
+    EXPECT_TRUE(gtk_widget_get_visible(entry));
 }
 
 TEST_F(ConnectionWindow, TheTeacherCodeCarriesThePasswordAndTheTeacherMark)
