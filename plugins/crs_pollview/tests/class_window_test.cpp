@@ -13,6 +13,7 @@
 #include "ResultsTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewGlobals.h"
+#include "YDKCounted.h"
 #include "YDKImage.h"
 #include "YVMSelectClassDlg.h"
 #include "YVMVoteViewClassWindow.h"
@@ -669,6 +670,63 @@ TEST_F(ClassWindowTest, TheArrowKeysStepThroughTheTilesAndADoubleClickStartsACla
     ASSERT_TRUE(VoteModel()->GetActiveClass(&active));
     ASSERT_FALSE(active.IsNull());
     EXPECT_EQ(active->GetID(), twins[0]);
+}
+
+// A class of another program's model, known by id and name only: the vote
+// model itself keeps class names unique.
+class NamedClass final : public YDKCounted<YVMClass>
+{
+public:
+    NamedClass(int32_t id, std::wstring name) : m_nId(id), m_name(std::move(name)) {}
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    int32_t GetID() override { return m_nId; }
+    YOSBOOL GetName(YOSString** out) override { return g_oObjectFactory->CreateString(m_name.c_str(), out); }
+    YOSBOOL SetName(const wchar_t*) override { return 0; }
+    YOSBOOL GetPassword(YOSString**) override { return 0; }
+    YOSBOOL SetPassword(const wchar_t*) override { return 0; }
+    YOSBOOL IsHidden() override { return 0; }
+    YOSBOOL AddStudent(YVMStudent*) override { return 0; }
+    YOSBOOL RemoveStudent(YVMStudent*) override { return 0; }
+    YOSBOOL GetStudents(YOSList**) override { return 0; }
+    YOSBOOL GetAttendanceDates(YOSList**) override { return 0; }
+    YOSBOOL CreateSessionNow(const wchar_t*, int32_t, YVMSession**) override { return 0; }
+    YOSBOOL CreateSession(const wchar_t*, int32_t, YOS_SYSTEM_TIME, YVMSession**) override { return 0; }
+    YOSBOOL GetSession(int32_t, YVMSession**) override { return 0; }
+    YOSBOOL GetSessions(YOSList**, int32_t) override { return 0; }
+    YOSBOOL DeleteSession(YVMSession*) override { return 0; }
+    YOSBOOL SetHandsetID(YVMStudent*, int32_t) override { return 0; }
+    YOSBOOL GetHandsetID(YVMStudent*, int32_t*) override { return 0; }
+    YOSBOOL GetScore(float*, float*) override { return 0; }
+    YOSBOOL GetStudentScore(YVMStudent*, float*, float*) override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+
+private:
+    int32_t m_nId;
+    std::wstring m_name;
+};
+
+TEST_F(ClassWindowTest, TwoClassesOfOneNameStandSideBySideAndTheKeysStepThroughThem)
+{
+    YVMVoteViewClassScrollWindow* list = m_window->GetClassList();
+    YDKPtr<NamedClass> a, b, c;
+    a.Attach(new NamedClass(900001, L"zz Same"));
+    b.Attach(new NamedClass(900002, L"zz Same"));
+    c.Attach(new NamedClass(900003, L"zz Other"));
+    list->AddClass(a);
+    list->AddClass(c);
+    list->AddClass(b);
+    std::vector<int32_t> order;
+    for (const auto& tile : list->GetTiles())
+        if (tile.classId >= 900001 && tile.classId <= 900003)
+            order.push_back(tile.classId);
+    EXPECT_EQ(order, (std::vector<int32_t>{900003, 900001, 900002})) << "by name; one name keeps its order";
+    list->Select(900001);
+    list->OnWindowKeyDown(list->GetWindow(), 103);
+    EXPECT_EQ(list->GetSelectedClassId(), 900002);
+    list->OnWindowKeyDown(list->GetWindow(), 101);
+    EXPECT_EQ(list->GetSelectedClassId(), 900001);
+    for (NamedClass* each : {a.Get(), b.Get(), c.Get()})
+        list->RemoveClass(each);
 }
 
 TEST_F(ClassWindowTest, AnsweringHandsetsMarkTheirStudentsPresentAndHidingTheWindowStopsAttendance)
