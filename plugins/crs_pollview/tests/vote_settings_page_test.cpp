@@ -176,6 +176,23 @@ TEST_F(VoteSettingsPage, AClickMarksThePageModifiedAndOkStoresIt)
     EXPECT_EQ(Stored(), "2 1 1");
 }
 
+TEST_F(VoteSettingsPage, HelpIsAskedForOnlyWhileThePageAndTheWindowShow)
+{
+    // A second page of this executable's copy, beside the module's.
+    YVMVoteSettingsWindow page(m_settings, nullptr);
+    ASSERT_TRUE(page.IsAdded());
+    m_window->SetVisible(0);
+    EXPECT_FALSE(page.ShowHelp()) << "window hidden";
+    m_window->SetVisible(1);
+    ASSERT_TRUE(m_window->SelectPage(m_page));
+    ASSERT_TRUE(yoreltest::PumpUntil([this] { return m_group->IsVisible() != 0; }));
+    EXPECT_FALSE(page.ShowHelp()) << "another page shown";
+    ASSERT_TRUE(m_window->SelectPage(page.GetPanel()));
+    ASSERT_TRUE(yoreltest::PumpUntil([&] { return page.GetPanel()->IsVisible() != 0; }));
+    EXPECT_TRUE(page.ShowHelp());
+    m_window->SetVisible(0);
+}
+
 TEST_F(VoteSettingsPage, ADisconnectedDeviceClearsTheStudentFlagsAConnectedOneDoesNot)
 {
     YDKPtr<YVDFakeVoteDevices> devices = Devices();
