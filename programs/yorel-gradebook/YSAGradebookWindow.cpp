@@ -38,6 +38,9 @@ constexpr uint32_t kAddStudentCommand = 4;
 constexpr uint32_t kAddClassCommand = 5;
 constexpr uint32_t kAddSessionCommand = 6;
 constexpr uint32_t kImportStudentsCommand = 15;
+constexpr uint32_t kExportClassesCommand = 2;
+constexpr uint32_t kExportStudentsCommand = 16;
+constexpr uint32_t kExportSessionsCommand = 17;
 constexpr uint32_t kCutCommand = 7;
 constexpr uint32_t kCopyCommand = 8;
 constexpr uint32_t kPasteCommand = 9;
@@ -747,6 +750,15 @@ void YSAGradebookWindow::RunCommand(uint32_t command)
         break;
     case kImportStudentsCommand:
         ImportStudents();
+        break;
+    case kExportClassesCommand:
+        Export(kExportClass);
+        break;
+    case kExportStudentsCommand:
+        Export(kExportStudents);
+        break;
+    case kExportSessionsCommand:
+        Export(kExportSession);
         break;
     case kExitCommand:
         Close();

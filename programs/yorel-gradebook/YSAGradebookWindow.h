@@ -115,9 +115,23 @@ void YSALayStripChildren(std::vector<YSA_STRIP_CHILD>& children, float borderWid
 // PostCall): the class list filled again; 1.
 int32_t YSAFinalizeImportClasses(void* window);
 
+// One row of the export kind chooser: the serializers of one kind of export
+// (a CSV and a text one share a row), in the registry's order.
+struct YSA_EXPORT_KIND
+{
+    std::wstring name;
+    std::wstring description;
+    std::vector<YDKPtr<YVMSerializer>> serializers;
+};
+
 class YSAGradebookWindow final : public YSAGridCallback, public YDKWindow<YWSWindow>
 {
 public:
+    // The object kinds of the three export commands.
+    static constexpr uint32_t kExportClass = 16;
+    static constexpr uint32_t kExportStudents = 32;
+    static constexpr uint32_t kExportSession = 64;
+
     YSAGradebookWindow();
     YSAGradebookWindow(const YSAGradebookWindow&) = delete;
     YSAGradebookWindow& operator=(const YSAGradebookWindow&) = delete;
@@ -160,6 +174,27 @@ public:
     bool ChooseImportFile(YWSFileDialog* dialog, int32_t capabilities, const std::vector<int32_t>& objectTypes,
                           std::wstring* path, std::wstring* type);
     bool GetSerializerByType(const wchar_t* type, YDKPtr<YVMSerializer>& out);
+    // The export command of that object kind, from the kind chooser to the
+    // serializer's result.
+    void Export(uint32_t objectKind);
+    // The rows the kind chooser offers for the object kind and the selection.
+    std::vector<YSA_EXPORT_KIND> CollectExportKinds(uint32_t objectKind);
+    // One filter per serializer; after OK the serializer of the filter shown
+    // and the folder and name as chosen (no extension added); false on cancel.
+    bool ChooseExportFile(YWSFileDialog* dialog, const std::vector<YDKPtr<YVMSerializer>>& serializers,
+                          YDKPtr<YVMSerializer>& out, std::wstring* path);
+    // The selection's objects of the serializer's object type written to the
+    // path: the serializer's result, -1 when there was nothing to export.
+    int32_t ExportTo(YVMSerializer* serializer, const std::wstring& path);
+    static bool ClassHasSessions(YVMClass* owner);
+    // Tests: the kind chooser answered (the chosen row's name, empty to
+    // cancel) and the save dialog made instead of the window system's.
+    void SetExportDialogHooks(std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> kinds,
+                              std::function<YDKPtr<YWSFileDialog>()> save)
+    {
+        m_exportKindHook = std::move(kinds);
+        m_saveDialogHook = std::move(save);
+    }
     // The body of the archive import (any thread); true on result 0.
     bool RunClassImport(const std::wstring& path, const std::wstring& type);
     // Both reach the window system on the GTK thread from any thread: the
@@ -486,6 +521,8 @@ private:
     // What a running serializer does: 0 nothing, 1 classes, 2 students, 3 a report.
     std::atomic<int32_t> m_nProgressKind{0};
     std::thread::id m_gtkThread = std::this_thread::get_id();
+    std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
+    std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
     std::function<void(const std::wstring&)> m_statusHook;
     std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
 };

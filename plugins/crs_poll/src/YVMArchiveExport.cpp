@@ -400,10 +400,12 @@ int32_t YVMDatabaseSerializerImpl::Export(YOSCollection* objects, const wchar_t*
     }
     if (!written)
         YDKAbandonAtomicFile(file);
+    // A file that cannot be written is 3, as with the text exports, so the
+    // gradebook says so; 1 stays "nothing to export".
     if (!written || !YDKCommitAtomicFile(file))
     {
         YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 100);
-        return YVM_SERIALIZE_FAILED;
+        return YVM_SERIALIZE_UNREADABLE;
     }
     YVMPostProgress(progress, YVM_PROGRESS_EXPORT, 100);
     return YVM_SERIALIZE_DONE;

@@ -16,6 +16,7 @@
 
 #include "GradebookFixture.h"
 #include "PeerProcess.h"
+#include "ScriptedFileDialog.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
@@ -1915,4 +1916,137 @@ TEST_F(GradebookImportTest, ABadArchiveGivesTheMessageAndOtherFilesAreIgnored)
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(ClassItems(), items);
     EXPECT_TRUE(ClassNamed(L"apple[1]").IsNull());
+}
+
+// Exports with the kind chooser answered by a hook and a scripted save
+// dialog; the files are read back by Python's csv module and zipfile.
+class GradebookExportTest : public GradebookImportTest
+{
+protected:
+    void SetUp() override
+    {
+        GradebookImportTest::SetUp();
+        m_pWindow->SetExportDialogHooks(
+            [this](const std::vector<YSA_EXPORT_KIND>& kinds) {
+                m_offered.clear();
+                for (const YSA_EXPORT_KIND& kind : kinds)
+                    m_offered.push_back(kind.name);
+                return m_choice;
+            },
+            [this] {
+                m_dialog.Attach(new ScriptedFileDialog());
+                m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
+                m_dialog->name = m_name;
+                m_dialog->selectedFilter = m_filter;
+                m_dialog->result = m_result;
+                return YDKPtr<YWSFileDialog>(m_dialog.Get());
+            });
+    }
+    // The export of that kind, with the row, file name and filter chosen.
+    void Export(uint32_t kind, const std::wstring& row, const std::wstring& name, uint32_t filter)
+    {
+        m_choice = row;
+        m_name = name;
+        m_filter = filter;
+        m_dialog = nullptr;
+        m_pWindow->Export(kind);
+    }
+    std::vector<std::wstring> Names(uint32_t kind)
+    {
+        std::vector<std::wstring> names;
+        for (const YSA_EXPORT_KIND& found : m_pWindow->CollectExportKinds(kind))
+            names.push_back(found.name + L":" + std::to_wstring(found.serializers.size()));
+        return names;
+    }
+    std::string Python(const std::string& script, const std::string& file)
+    {
+        return Output("python3 -c \"" + script + "\" '" + m_folder + "/" + file + "' 2>&1");
+    }
+    std::wstring m_choice;
+    std::wstring m_name;
+    uint32_t m_filter = 0;
+    uint32_t m_result = YWS_RESULT_OK;
+    std::vector<std::wstring> m_offered;
+    YDKPtr<ScriptedFileDialog> m_dialog;
+};
+
+TEST_F(GradebookExportTest, TheRowsFollowTheObjectKindAndTheClassesSessions)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMClass> banana = ClassNamed(L"Banana");
+    ASSERT_TRUE(YSASessionsOf(banana).empty());
+    m_pWindow->SelectView(banana, nullptr, nullptr, true, false);
+    // Rows come in the registry's order of type names.
+    const std::vector<std::wstring> plain = {L"Class results:2", L"Gradebook archive:1"};
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportClass), plain);
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    std::vector<std::wstring> withSessions = plain;
+    withSessions.push_back(L"Class session results:2");
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportClass), withSessions);
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportStudents), (std::vector<std::wstring>{L"Student list:2"}));
+    EXPECT_EQ(Names(YSAGradebookWindow::kExportSession), (std::vector<std::wstring>{L"Session results:2"}));
+    EXPECT_TRUE(Names(7).empty());
+
+    // A cancelled chooser or save dialog writes nothing and asks nothing.
+    Export(YSAGradebookWindow::kExportClass, L"", L"none.csv", 0);
+    EXPECT_EQ(m_offered, (std::vector<std::wstring>{L"Class results", L"Gradebook archive", L"Class session results"}));
+    EXPECT_TRUE(m_dialog.IsNull());
+    m_result = YWS_RESULT_CANCEL;
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"none.csv", 0);
+    ASSERT_FALSE(m_dialog.IsNull());
+    EXPECT_EQ(Output("ls '" + m_folder + "' | grep -c none"), "0");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(GradebookExportTest, TheShownFilterPicksTheSerializerAndTheFilesReadBack)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    // Class results as text, the name without extension: none is added.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results", 1);
+    ASSERT_FALSE(m_dialog.IsNull());
+    ASSERT_EQ(m_dialog->filters.size(), 2u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"csv"}));
+    EXPECT_EQ(m_dialog->filters[1].second, (std::vector<std::wstring>{L"txt"}));
+    EXPECT_EQ(YDKToUTF8(m_pWindow->GetLastPath().c_str()), m_folder + "/");
+    // The same row under the CSV filter writes CSV: csv reads the same rows
+    // from both, the class name first.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"results.csv", 0);
+    EXPECT_EQ(Output("python3 " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
+                     "/results' && echo same"),
+              "same");
+    EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
+                     "print(rows[0], rows[2][:3], rows[3][:2], len(rows))",
+                     "results.csv"),
+              "['apple'] ['First Name', 'Last Name', 'Student ID'] ['Anna', 'Smith'] 7");
+    // Students: the whole class, whatever the grid selects, with progress.
+    m_texts.clear();
+    Export(YSAGradebookWindow::kExportStudents, L"Student list", L"students.csv", 0);
+    EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
+                     "print(len(rows) - 1, sorted(r[3] for r in rows[1:]))",
+                     "students.csv"),
+              "4 ['Carlsen', 'Jones', 'Kim', 'Smith']");
+    bool progress = false;
+    for (const std::wstring& text : m_texts)
+        progress = progress || text.rfind(L"Exporting students...", 0) == 0;
+    EXPECT_TRUE(progress);
+    ASSERT_FALSE(m_texts.empty());
+    EXPECT_EQ(m_texts.back(), L"");
+    // The archive, read by zipfile.
+    Export(YSAGradebookWindow::kExportClass, L"Gradebook archive", L"apple.yva", 0);
+    EXPECT_EQ(Python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip(), "
+                     "'apple' in zipfile.ZipFile(sys.argv[1]).read('data.xml').decode('utf-16'))",
+                     "apple.yva"),
+              "None True");
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_pWindow->GetProgressKind(), 0);
+    // A folder that cannot take the file: the box, nothing written.
+    m_name = L"";
+    Export(YSAGradebookWindow::kExportClass, L"Gradebook archive", L"missing/apple.yva", 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"Export: The file cannot be opened.");
+    // A filter index the dialog did not offer exports nothing.
+    Export(YSAGradebookWindow::kExportClass, L"Class results", L"odd.csv", 5);
+    EXPECT_EQ(Output("ls '" + m_folder + "' | grep -c odd"), "0");
+    EXPECT_FALSE(m_offThread);
 }
