@@ -316,6 +316,17 @@ TEST_F(Archive, TrueFalseAnswersHiddenClassesAndSessionTimesComeBack)
     EXPECT_EQ(before[4], "2:2.0,1:0.0,1:-");
     const std::string path = Home() + "/quiet.yva";
     ASSERT_EQ(Export(path), YVM_SERIALIZE_DONE);
+    // Still an archive by the rules every reader keeps.
+    const std::string check =
+        std::string(CRS_POLL_PYTHON) + " " + CRS_POLL_ARCHIVE_CHECK + " --any " + path + " 2>&1";
+    FILE* pipe = popen(check.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    std::string output;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output, "OK\n");
     quiet = nullptr;
     ghost = nullptr;
     ann = nullptr;
