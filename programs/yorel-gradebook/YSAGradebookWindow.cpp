@@ -41,6 +41,8 @@ constexpr uint32_t kImportStudentsCommand = 15;
 constexpr uint32_t kExportClassesCommand = 2;
 constexpr uint32_t kExportStudentsCommand = 16;
 constexpr uint32_t kExportSessionsCommand = 17;
+constexpr uint32_t kReportClassCommand = 13;
+constexpr uint32_t kReportStudentCommand = 14;
 constexpr uint32_t kCutCommand = 7;
 constexpr uint32_t kCopyCommand = 8;
 constexpr uint32_t kPasteCommand = 9;
@@ -759,6 +761,12 @@ void YSAGradebookWindow::RunCommand(uint32_t command)
         break;
     case kExportSessionsCommand:
         Export(kExportSession);
+        break;
+    case kReportClassCommand:
+        GenerateReport(kExportClass);
+        break;
+    case kReportStudentCommand:
+        GenerateReport(kExportStudents);
         break;
     case kExitCommand:
         Close();

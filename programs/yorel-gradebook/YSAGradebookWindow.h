@@ -26,6 +26,7 @@ class YSAPanelSet;
 class YVMSerializer;
 class YWSFileDialog;
 struct YVM_PROGRESS_RECORD;
+struct YSA_REPORT_INFO;
 
 // The gradebook's own clipboard format: a copied student's row id, a signed
 // 32-bit value in the machine's byte order. The same in every process.
@@ -194,6 +195,21 @@ public:
     {
         m_exportKindHook = std::move(kinds);
         m_saveDialogHook = std::move(save);
+    }
+    // The report command of that object kind (kExportClass, kExportStudents):
+    // the report written and shown, its path; empty when none was.
+    std::wstring GenerateReport(uint32_t objectKind);
+    // The report kinds the command offers for the selection.
+    uint32_t ReportMask(uint32_t objectKind);
+    // True with the serializer when exactly one has that object type.
+    static bool FindReportSerializer(int32_t capabilities, int32_t objectType, YDKPtr<YVMSerializer>& out);
+    // Tests: the report chosen by index among those offered (-1 cancels),
+    // and the written report handed over instead of to the desktop.
+    void SetReportHooks(std::function<int(const std::vector<YSA_REPORT_INFO>&)> chooser,
+                        std::function<void(const std::wstring&)> open)
+    {
+        m_reportChooserHook = std::move(chooser);
+        m_openDocumentHook = std::move(open);
     }
     // The body of the archive import (any thread); true on result 0.
     bool RunClassImport(const std::wstring& path, const std::wstring& type);
@@ -523,6 +539,8 @@ private:
     std::thread::id m_gtkThread = std::this_thread::get_id();
     std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
     std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
+    std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
+    std::function<void(const std::wstring&)> m_openDocumentHook;
     std::function<void(const std::wstring&)> m_statusHook;
     std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
 };

@@ -28,6 +28,7 @@
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
 #include "YSAPanelSet.h"
+#include "YSAReportPackages.h"
 #include "YVMSerializer.h"
 #include "yws/YWSDataTransfer.h"
 
@@ -1960,7 +1961,7 @@ protected:
     }
     std::string Python(const std::string& script, const std::string& file)
     {
-        return Output("python3 -c \"" + script + "\" '" + m_folder + "/" + file + "' 2>&1");
+        return Output(GRADEBOOK_PYTHON " -c \"" + script + "\" '" + m_folder + "/" + file + "' 2>&1");
     }
     std::wstring m_choice;
     std::wstring m_name;
@@ -2012,7 +2013,7 @@ TEST_F(GradebookExportTest, TheShownFilterPicksTheSerializerAndTheFilesReadBack)
     // The same row under the CSV filter writes CSV: csv reads the same rows
     // from both, the class name first.
     Export(YSAGradebookWindow::kExportClass, L"Class results", L"results.csv", 0);
-    EXPECT_EQ(Output("python3 " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_EXPORT_CHECK " '" + m_folder + "/results.csv' '" + m_folder +
                      "/results' && echo same"),
               "same");
     EXPECT_EQ(Python("import csv, sys; rows = list(csv.reader(open(sys.argv[1], encoding='utf-8'))); "
@@ -2049,4 +2050,153 @@ TEST_F(GradebookExportTest, TheShownFilterPicksTheSerializerAndTheFilesReadBack)
     Export(YSAGradebookWindow::kExportClass, L"Class results", L"odd.csv", 5);
     EXPECT_EQ(Output("ls '" + m_folder + "' | grep -c odd"), "0");
     EXPECT_FALSE(m_offThread);
+}
+
+// Reports: packages the test puts into the user's "reports" folder beside
+// the installation's samples, and the reports written from them.
+class GradebookReportTest : public GradebookImportTest
+{
+protected:
+    void SetUp() override
+    {
+        GradebookImportTest::SetUp();
+        YDKPtr<YOSFileSystem> files;
+        YDKPtr<YOSString> folder;
+        ASSERT_TRUE(g_oSystem->GetFileSystem(&files) && files->ChangeDirectory(YOS_FOLDER_USER) &&
+                    files->GetCurrentDirectory(&folder));
+        m_reports = YDKToUTF8(folder->GetBuffer()) + "/reports";
+        ASSERT_EQ(std::system(("rm -rf '" + m_reports + "' && mkdir -p '" + m_reports + "'").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + m_reports + "'").c_str());
+        GradebookImportTest::TearDown();
+    }
+    // A package of that descriptor (python's zipfile writes report.yrr).
+    void Package(const std::string& name, const std::string& descriptor, const std::string& templateText = "<p/>")
+    {
+        const std::string folder = m_reports + "/" + name;
+        ::mkdir(folder.c_str(), 0755);
+        std::FILE* file = std::fopen((folder + "/report.xml.in").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(descriptor.data(), 1, descriptor.size(), file);
+        std::fclose(file);
+        ASSERT_EQ(Output("cd '" + folder + "' && " GRADEBOOK_PYTHON " -c \"import zipfile; z = zipfile.ZipFile('report.yrr', 'w'); "
+                         "z.write('report.xml.in', 'report.xml'); z.close()\" && rm report.xml.in && echo made"),
+                  "made");
+        file = std::fopen((folder + "/template.html").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(templateText.data(), 1, templateText.size(), file);
+        std::fclose(file);
+    }
+    static std::string Report(const std::string& type, const std::string& data, const std::string& name)
+    {
+        return "<REPORT TYPE=\"" + type + "\" DATA=\"" + data + "\"><NAME><![CDATA[" + name +
+               "]]></NAME><DESCRIPTION><![CDATA[" + name + " text]]></DESCRIPTION></REPORT>";
+    }
+    std::vector<std::string> Names(uint32_t mask)
+    {
+        std::vector<std::string> names;
+        for (const YSA_REPORT_INFO& report : YSAFindInstalledReports(mask))
+            names.push_back(YDKToUTF8(report.name.c_str()) + ":" + std::to_string(report.objectType));
+        return names;
+    }
+    std::string m_reports;
+};
+
+TEST_F(GradebookReportTest, PackagesAreListedByMaskAndRefusedWhenBrokenOrTooLarge)
+{
+    // The samples alone: a class report without and with a session.
+    EXPECT_EQ(Names(0x210), (std::vector<std::string>{"Class students:528"}));
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Class sessions:1040", "Class students:528"}));
+    EXPECT_EQ(Names(0x120), (std::vector<std::string>{"Student results:288"}));
+    // A package of the user's: the string table's texts, a key it lacks and
+    // a session subject are left out; its folder name hides the sample's.
+    Package("class_students",
+            "<RESOURCE>" + Report("CLASS", "STUDENT", "STR_MINE") + Report("CLASS", "STUDENT", "STR_MISSING") +
+                Report("SESSION", "STUDENT", "STR_MINE") + Report("Class", "STUDENT", "STR_MINE") +
+                "<STRINGTABLE><STRING NAME=\"STR_MINE\">Mine</STRING><STRING NAME=\"STR_MINE text\">x</STRING>"
+                "</STRINGTABLE></RESOURCE>");
+    // No string table: the texts as written.
+    Package("plain", "<R>" + Report("CLASS", "SESSION", "Plain") + "</R>");
+    // Not listed: no REPORT, a descriptor that does not parse, one of 2 MiB.
+    Package("empty", "<RESOURCE/>");
+    Package("broken", "<RESOURCE><REPORT");
+    Package("huge", "<RESOURCE>" + Report("CLASS", "STUDENT", "Huge") + "<!--" + std::string(2 << 20, 'x') +
+                        "--></RESOURCE>");
+    EXPECT_EQ(Names(0x210), (std::vector<std::string>{"Mine:528"}));
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Mine:528", "Plain:1040", "Class sessions:1040"}));
+    // The reader keeps what a mask allows; the gradebook's masks never hold
+    // the session subject (checked with its commands).
+    EXPECT_EQ(Names(0x240), (std::vector<std::string>{"Mine:576"}));
+    // A template above 16 MiB keeps its package off the list.
+    std::FILE* file = std::fopen((m_reports + "/plain/data.html").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, long(YSA_REPORT_MAX_TEMPLATE), SEEK_SET), 0);
+    std::fputc('x', file);
+    std::fclose(file);
+    EXPECT_EQ(Names(0x610), (std::vector<std::string>{"Mine:528", "Class sessions:1040"}));
+}
+
+TEST_F(GradebookReportTest, ReportsGoToTheFirstFreeNumberAndNamesStayText)
+{
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMStudent> bold;
+    ASSERT_TRUE(Manager()->CreateStudent(L"<b>x</b>", L"", L"Bold & Co", 0, &bold));
+    ASSERT_TRUE(apple->AddStudent(bold));
+    std::vector<std::wstring> shown;
+    std::vector<std::string> offered;
+    std::string wanted = "Class students";
+    m_pWindow->SetReportHooks(
+        [&](const std::vector<YSA_REPORT_INFO>& reports) {
+            offered.clear();
+            int index = -1;
+            for (size_t i = 0; i < reports.size(); ++i)
+            {
+                offered.push_back(YDKToUTF8(reports[i].name.c_str()));
+                if (offered.back() == wanted)
+                    index = int(i);
+            }
+            return index;
+        },
+        [&](const std::wstring& path) { shown.push_back(path); });
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    const std::string first = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Class students"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(YDKToUTF8(shown[0].c_str()), first);
+    ASSERT_GT(first.size(), 20u);
+    EXPECT_EQ(first.substr(first.rfind('/') + 1), "yorel_report_0.html");
+    struct stat info{};
+    ASSERT_EQ(::stat(first.substr(0, first.rfind('/')).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + first + "' 2>&1 && echo passed"), "passed");
+    // html.parser reads the class and every student as text.
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import html.parser, sys\n"
+                     "class P(html.parser.HTMLParser):\n"
+                     "    text = ''\n"
+                     "    bold = False\n"
+                     "    def handle_data(self, d): P.text += d\n"
+                     "    def handle_starttag(self, t, a): P.bold = P.bold or t == 'b'\n"
+                     "P().feed(open(sys.argv[1], encoding='utf-16').read())\n"
+                     "print(all(n in P.text for n in ['apple', 'Smith', 'Jones', 'Carlsen', 'Kim', '<b>x</b>']), P.bold)"
+                     "\" '" + first + "'"),
+              "True False");
+    // The next report of the run, of another kind, takes the next number.
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportClass), 0x210u);
+    const YOS_SYSTEM_TIME day = gradebooktest::FirstDay();
+    m_pWindow->SelectView(apple, &day, YSASessionsOf(apple).front(), true, false);
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportClass), 0x610u);
+    wanted = "Class sessions";
+    const std::string second = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Class sessions", "Class students"}));
+    EXPECT_EQ(second.substr(second.rfind('/') + 1), "yorel_report_1.html");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + second + "' 2>&1 && echo passed"), "passed");
+    EXPECT_EQ(shown.size(), 2u);
+    // Cancelled: nothing written, nothing shown.
+    wanted = "none";
+    EXPECT_EQ(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass), L"");
+    EXPECT_EQ(shown.size(), 2u);
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->RemoveStudentFromClass(bold, apple);
 }
