@@ -8,6 +8,7 @@
 
 #include "YDKFacilities.h"
 #include "YDKGlobals.h"
+#include "YDKInterfaces.h"
 #include "YDKLog.h"
 #include "YDKUtils.h"
 #include "YDKXMLUtils.h"
