@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "LogRingReader.h"
+#include "LoggingOpener.h"
 #include "NotebookTestSupport.h"
 #include "ProcessPeer.h"
 #include "TestInstallation.h"
@@ -608,9 +611,9 @@ std::vector<std::string> ClassDump(const std::string& home, const std::string& n
     return dump;
 }
 
-// Until the window of that title shows: the File menu opened and Down
+// Until the window of that title shows: the menu at x opened and Down
 // pressed that often, then Return.
-std::string FileMenuItem(const std::string& main, int downs, const std::string& title)
+std::string MenuItem(const std::string& main, int menuX, int downs, const std::string& title)
 {
     std::string keys;
     for (int i = 0; i < downs; ++i)
@@ -620,7 +623,8 @@ std::string FileMenuItem(const std::string& main, int downs, const std::string& 
         [&] {
             if (!(dialog = VisibleWindow(title)).empty())
                 return true;
-            notebooktest::Xdotool("mousemove --window " + main + " 20 12 sleep 0.2 click 1 sleep 0.8" + keys +
+            notebooktest::Xdotool("mousemove --window " + main + " " + std::to_string(menuX) +
+                                  " 12 sleep 0.2 click 1 sleep 0.8" + keys +
                                   " key Return");
             return yoreltest::WaitFor([&] { return !(dialog = VisibleWindow(title)).empty(); },
                                       std::chrono::seconds(5));
@@ -664,7 +668,7 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
             },
             std::chrono::seconds(60)));
         // File: Import Classes, Import Students, Export Classes.
-        const std::string chooser = FileMenuItem(window, 3, "^Export Class$");
+        const std::string chooser = MenuItem(window, 20, 3, "^Export Class$");
         ASSERT_FALSE(chooser.empty());
         const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
         const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_export_chooser.png";
@@ -695,7 +699,7 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
     EXPECT_EQ(Output("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).testzip())\" '" + archive +
                      "'"),
               "None\n");
-    EXPECT_EQ(Output("python3 " GRADEBOOK_ARCHIVE_CHECK " --any '" + archive + "' 2>&1"), "OK\n");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_ARCHIVE_CHECK " --any '" + archive + "' 2>&1"), "OK\n");
 
     // The second HOME: an empty gradebook, the archive named on the command line.
     const std::string first = m_home;
@@ -725,5 +729,73 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
     EXPECT_NE(before[0], "");
     EXPECT_NE(before[4], "");
     EXPECT_EQ(ClassDump(second, "apple"), before);
+}
+
+// A person asks for a class report: Reports, Class Report, the report
+// chooser's first report and OK; the report is written into the process's
+// private temporary folder and handed to the desktop's opener (a logging
+// one here) as one argument; it passes the report check.
+TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
+{
+    ASSERT_EQ(std::system(FIXTURE_MAKER " >/dev/null"), 0);
+    yoreltest::LoggingOpener opener(m_home);
+    yoreltest::AdoptedPrograms adopted;
+    const YOSDebugImpl ring;
+    ::mkdir(GRADEBOOK_SCREENSHOTS, 0755);
+    {
+        TestInstallation installation(yoreltest::SystemProgram::Staged);
+        ProcessPeer system((installation.Dir() + "/yorel-tray").c_str(), {});
+        ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
+        ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
+        ASSERT_GT(gradebook.Pid(), 0);
+        std::string window;
+        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                                       std::chrono::seconds(90)));
+        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                                       std::chrono::seconds(60)));
+        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
+        ASSERT_TRUE(yoreltest::WaitFor(
+            [&] {
+                const size_t before = LinesOf(gradebook.Pid(), "UpdateView END").size();
+                if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
+                    return false;
+                return yoreltest::WaitFor([&] { return LinesOf(gradebook.Pid(), "UpdateView END").size() > before; },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        // Reports, its first item: Class Report.
+        const std::string chooser = MenuItem(window, 115, 1, "^Generate Report$");
+        ASSERT_FALSE(chooser.empty());
+        const notebooktest::WindowBox at = notebooktest::WindowGeometry(chooser);
+        const std::string shot = std::string(GRADEBOOK_SCREENSHOTS) + "/gradebook_report_chooser.png";
+        EXPECT_TRUE(Shoot(shot, notebooktest::CropOf(at)));
+        EXPECT_TRUE(yoreltest::WaitFor(
+            [&] {
+                if (VisibleWindow("^Generate Report$").empty())
+                    return true;
+                notebooktest::ClickIn(chooser, at.width - 144, at.height - 23);
+                return yoreltest::WaitFor([&] { return VisibleWindow("^Generate Report$").empty(); },
+                                          std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+        // One argument: the report's full path.
+        const std::string opened = opener.Opened();
+        ASSERT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+        const std::string report = opened.substr(0, opened.size() - 1);
+        EXPECT_EQ(report.substr(report.rfind('/') + 1), "yorel_report_0.html");
+        char folder[64];
+        std::snprintf(folder, sizeof(folder), "/yorel_0x%08x/", unsigned(gradebook.Pid()));
+        EXPECT_NE(report.find(folder), std::string::npos) << report;
+        EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + report + "' 2>&1 && echo passed"),
+                  "passed\n");
+        EXPECT_NE(Output(GRADEBOOK_PYTHON " -c \"import sys; print(open(sys.argv[1], encoding='utf-16').read())\" '" +
+                         report + "'")
+                      .find("Smith"),
+                  std::string::npos);
+        ExpectNoErrorLines(gradebook.Pid());
+        EXPECT_EQ(Launch(installation, {"<CLOSE>"}), 0);
+        EXPECT_EQ(gradebook.WaitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 } // namespace
