@@ -187,7 +187,7 @@ void YSAGradebookWindow::ImportClasses(const wchar_t* path)
     std::wstring file = path != nullptr ? path : L"";
     if (file.empty())
     {
-        const YDKPtr<YWSFileDialog> dialog = OpenDialog(m_pWindow, m_sLastPath);
+        const YDKPtr<YWSFileDialog> dialog = m_openDialogHook ? m_openDialogHook() : OpenDialog(m_pWindow, m_sLastPath);
         std::wstring type;
         if (dialog.IsNull() || !ChooseImportFile(dialog, YVM_SERIALIZER_IMPORT, {YVM_OBJECT_CLASS | YVM_OBJECT_DATA},
                                                  &file, &type))
@@ -253,7 +253,7 @@ void YSAGradebookWindow::ImportStudents()
     const YDKPtr<YVMClass> owner = GetSelectedClass();
     if (owner.IsNull())
         return;
-    const YDKPtr<YWSFileDialog> dialog = OpenDialog(m_pWindow, m_sLastPath);
+    const YDKPtr<YWSFileDialog> dialog = m_openDialogHook ? m_openDialogHook() : OpenDialog(m_pWindow, m_sLastPath);
     std::wstring path, type;
     if (dialog.IsNull() ||
         !ChooseImportFile(dialog, YVM_SERIALIZER_IMPORT, {YVM_OBJECT_STUDENT | YVM_OBJECT_DATA}, &path, &type))

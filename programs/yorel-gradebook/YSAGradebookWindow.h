@@ -211,6 +211,8 @@ public:
         m_reportChooserHook = std::move(chooser);
         m_openDocumentHook = std::move(open);
     }
+    // Tests: the open dialog of the imports made instead of the window system's.
+    void SetOpenDialogHook(std::function<YDKPtr<YWSFileDialog>()> open) { m_openDialogHook = std::move(open); }
     // The body of the archive import (any thread); true on result 0.
     bool RunClassImport(const std::wstring& path, const std::wstring& type);
     // Both reach the window system on the GTK thread from any thread: the
@@ -539,6 +541,7 @@ private:
     std::thread::id m_gtkThread = std::this_thread::get_id();
     std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
     std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
+    std::function<YDKPtr<YWSFileDialog>()> m_openDialogHook;
     std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
     std::function<void(const std::wstring&)> m_openDocumentHook;
     std::function<void(const std::wstring&)> m_statusHook;

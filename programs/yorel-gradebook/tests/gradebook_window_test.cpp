@@ -2200,3 +2200,59 @@ TEST_F(GradebookReportTest, ReportsGoToTheFirstFreeNumberAndNamesStayText)
     m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
     m_pWindow->RemoveStudentFromClass(bold, apple);
 }
+
+TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOfferOnlyTheirSerializers)
+{
+    const auto scripted = [this] {
+        m_dialog.Attach(new ScriptedFileDialog());
+        m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
+        m_dialog->name = m_name;
+        m_dialog->selectedFilter = m_filter;
+        m_dialog->result = m_result;
+        return YDKPtr<YWSFileDialog>(m_dialog.Get());
+    };
+    m_pWindow->SetOpenDialogHook(scripted);
+    YDKPtr<YVMClass> apple = ClassNamed(L"apple");
+    YDKPtr<YVMClass> cherry = ClassNamed(L"cherry");
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    Export(YSAGradebookWindow::kExportStudents, L"Student list", L"list.csv", 0);
+    const auto members = [&] { return YSAStudentsOf(cherry).size(); };
+    const size_t before = members();
+    m_pWindow->SelectView(cherry, nullptr, nullptr, true, false);
+    m_texts.clear();
+    m_name = L"list.csv";
+    m_pWindow->ImportStudents();
+    ASSERT_FALSE(m_dialog.IsNull());
+    ASSERT_EQ(m_dialog->filters.size(), 2u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"csv"}));
+    EXPECT_EQ(m_dialog->filters[1].second, (std::vector<std::wstring>{L"txt"}));
+    EXPECT_EQ(members(), before + 4);
+    bool progress = false;
+    for (const std::wstring& text : m_texts)
+        progress = progress || text.rfind(L"Importing students...", 0) == 0;
+    EXPECT_TRUE(progress);
+    EXPECT_EQ(m_texts.back(), L"");
+    // Twice: the students twice, as new students.
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(members(), before + 8);
+    // Another extension: ignored without a message.
+    m_name = L"list.doc";
+    m_pWindow->ImportStudents();
+    EXPECT_EQ(members(), before + 8);
+    EXPECT_TRUE(m_boxes.empty());
+    // The archive import's dialog offers the archive only; cancelled, it
+    // changes nothing, not even the folder kept.
+    m_pWindow->SaveLastPath(L"");
+    m_result = YWS_RESULT_CANCEL;
+    const size_t items = ClassItems();
+    m_pWindow->ImportClasses(L"");
+    ASSERT_EQ(m_dialog->filters.size(), 1u);
+    EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"yva"}));
+    EXPECT_EQ(ClassItems(), items);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS WHERE Name LIKE 'cherry%'"), "1");
+    // The fixture's six students stay; the imported ones go.
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        if (student->GetID() > 6)
+            m_pWindow->RemoveStudentFromClass(student, cherry);
+    EXPECT_EQ(members(), before);
+}
