@@ -10,6 +10,7 @@
 #include "YSAGradebookWindow.h"
 #include "YSAGridWindow.h"
 #include "YSAPanelSet.h"
+#include "YVMVoteSettings.h"
 #include "yws/YWSWindowSystem.h"
 
 namespace
@@ -516,8 +517,36 @@ void YSAGradebookWindow::BuildStudentRows()
     grid.AddColumn(m_columns[4], ViewText(L"STR_HEADER_FIRST_NAME").c_str(), 160, 2, 0, nullptr);
     grid.SetColumnAlignment(m_columns[4], kLeft);
     grid.SetFrozenColumn(m_columns[4]);
+    CompleteHandsets(m_oClass);
     for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(m_oClass))
         AddStudentRow(student);
+}
+
+bool YSAGradebookWindow::ActivityRuns()
+{
+    if (m_activityHook)
+        return m_activityHook();
+    // Without the vote view there is no activity to disturb.
+    YDKPtr<YOSInterface> factory;
+    YDKPtr<YVMVoteSettings> settings;
+    if (g_oRoot.IsNull() || !g_oRoot->GetInterface(IID_YVMVoteViewFactory, reinterpret_cast<void**>(factory.Receive())) ||
+        factory.IsNull() || !factory->QueryInterface(IID_YVMVoteSettings, reinterpret_cast<void**>(settings.Receive())) ||
+        settings.IsNull())
+        return false;
+    return !settings->GetActivityOwner().IsFree();
+}
+
+void YSAGradebookWindow::CompleteHandsets(YVMClass* owner)
+{
+    // A running poll reads the class's handset numbers: they are completed
+    // at the next opening instead.
+    if (owner == nullptr || ActivityRuns())
+        return;
+    int32_t completed = 0;
+    if (!owner->CompleteHandsetIDs(&completed))
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"The class's missing handset numbers could not be stored");
+    else if (completed > 0)
+        YDK_LOG(YOS_LOG_STATUS, nullptr, L"%d handset numbers completed", completed);
 }
 
 void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
@@ -534,8 +563,7 @@ void YSAGradebookWindow::AddStudentRow(YVMStudent* student)
     YSAFirstName(student, &first);
     grid.SetCellText(row, m_columns[3], last.c_str());
     grid.SetCellText(row, m_columns[4], first.c_str());
-    // A student without a handset id stays without one: completing it here
-    // would write the vote model under a running poll.
+    // Handset numbers were completed for the whole class before the rows.
     m_studentByRow[row] = YDKPtr<YVMStudent>(student);
     m_rowByStudent[student->GetID()] = row;
 }

@@ -276,6 +276,13 @@ public:
     void AddClassRow(YVMClass* owner);
     void RemoveAllClassRows();
     void BuildStudentRows();
+    // The class's students without a handset number get the lowest free
+    // ones in one transaction of the vote model, unless an activity runs.
+    void CompleteHandsets(YVMClass* owner);
+    // Whether the vote settings name an activity owner (false without the
+    // vote view); tests answer it through the hook.
+    bool ActivityRuns();
+    void SetActivityHook(std::function<bool()> hook) { m_activityHook = std::move(hook); }
     void AddStudentRow(YVMStudent* student);
     void RemoveAllStudentRows();
     void AddClassAverageColumn(YVMClass* owner);
@@ -542,6 +549,7 @@ private:
     std::function<std::wstring(const std::vector<YSA_EXPORT_KIND>&)> m_exportKindHook;
     std::function<YDKPtr<YWSFileDialog>()> m_saveDialogHook;
     std::function<YDKPtr<YWSFileDialog>()> m_openDialogHook;
+    std::function<bool()> m_activityHook;
     std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
     std::function<void(const std::wstring&)> m_openDocumentHook;
     std::function<void(const std::wstring&)> m_statusHook;

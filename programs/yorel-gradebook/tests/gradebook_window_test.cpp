@@ -2256,3 +2256,38 @@ TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOff
             m_pWindow->RemoveStudentFromClass(student, cherry);
     EXPECT_EQ(members(), before);
 }
+
+// Opening a class completes its members' missing handset numbers with the
+// lowest free ones, all at once; while an activity runs nothing is written
+// and the next opening completes them.
+TEST_F(GradebookWindowTest, OpeningAClassCompletesMissingHandsetsUnlessAnActivityRuns)
+{
+    ASSERT_TRUE(Open()->IsValid());
+    YDKPtr<YVMClass> owner;
+    ASSERT_TRUE(Manager()->CreateClass(L"Handsets", 0, &owner));
+    std::vector<YDKPtr<YVMStudent>> members;
+    for (const wchar_t* name : {L"One", L"Two", L"Three"})
+    {
+        YDKPtr<YVMStudent> student;
+        ASSERT_TRUE(Manager()->CreateStudent(name, L"", L"Handset", 0, &student));
+        ASSERT_TRUE(owner->AddStudent(student));
+        members.push_back(student);
+    }
+    ASSERT_TRUE(owner->SetHandsetID(members[1], 0));
+    const std::string numbers = "SELECT group_concat(ifnull(m.HandsetID, '-'), ',') FROM (SELECT m.HandsetID FROM "
+                                "CLASS_STUDENT m JOIN STUDENT s ON s.ID = m.StudentID JOIN CLASS c ON c.ID = "
+                                "m.ClassID WHERE c.Name = 'Handsets' ORDER BY s.ID) m";
+    bool running = true;
+    m_pWindow->SetActivityHook([&] { return running; });
+    m_pWindow->AddClassToList(owner);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql(numbers), "-,0,-");
+    // The student shows without a number meanwhile.
+    EXPECT_NE(m_pWindow->GetStudentRow(members[0]), YWS_ID_NONE);
+    running = false;
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql(numbers), "1,0,2");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->DeleteClass(owner);
+}
