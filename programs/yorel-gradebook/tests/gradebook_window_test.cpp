@@ -2291,3 +2291,59 @@ TEST_F(GradebookWindowTest, OpeningAClassCompletesMissingHandsetsUnlessAnActivit
     m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
     m_pWindow->DeleteClass(owner);
 }
+
+// A class of 1,000 students and a session of 199 questions, written behind
+// the model's back in one sqlite3 transaction, one of them of a type the
+// program does not know: the views build, the unknown question shows no
+// letters and no picture, and only 64 students get handset numbers.
+TEST_F(GradebookWindowTest, ALargeClassAndAnUnknownQuestionTypeShowWithoutHarm)
+{
+    const std::string big = "(SELECT ID FROM CLASS WHERE Name = 'Big')";
+    const std::string session = "(SELECT ID FROM SESSION WHERE Name = 'Long')";
+    ASSERT_EQ(Sql("BEGIN; INSERT INTO CLASS (Name, Hidden) VALUES ('Big', 0); "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO STUDENT (Hidden, FirstName, LastName) SELECT 0, 'S' || i, printf('Big%04d', i) FROM n; "
+                  "INSERT INTO CLASS_STUDENT (ClassID, StudentID) SELECT " + big +
+                  ", ID FROM STUDENT WHERE LastName LIKE 'Big%'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) VALUES (0, " + big +
+                  ", 'Long', '2026-04-01 09:00:00'); "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                  "INSERT INTO QUESTION (ID, SessionID, Type, Text, CorrectAnswer, Weight) SELECT "
+                  "(SELECT ifnull(max(ID), 0) FROM QUESTION) + i, " + session +
+                  ", CASE WHEN i = 2 THEN 9 ELSE 1 END, 'Q' || i, 1, 1 FROM n; "
+                  "INSERT INTO QUESTION_RESPONSE (QuestionID, StudentID, Response, ResponseTime) SELECT q.ID, s.ID, 1, "
+                  "5 FROM QUESTION q, STUDENT s WHERE q.SessionID = " + session +
+                  " AND q.Text IN ('Q1', 'Q2') AND s.LastName LIKE 'Big%'; "
+                  "INSERT INTO STUDENT_ATTENDANCE (StudentID, Date, ClassID, Attendance) SELECT ID, '2026-04-01', " +
+                  big + ", 1 FROM STUDENT WHERE LastName LIKE 'Big%'; COMMIT; SELECT COUNT(*) FROM STUDENT "
+                  "WHERE LastName LIKE 'Big%'"),
+              "1000");
+    ASSERT_TRUE(Open()->IsValid());
+    const YDKPtr<YVMClass> owner = ClassNamed(L"Big");
+    ASSERT_FALSE(owner.IsNull());
+    m_pWindow->SetActivityHook([] { return false; });
+    const YDKPtr<YVMSession> quiz = YSASessionsOf(owner).front();
+    YOS_SYSTEM_TIME day{};
+    ASSERT_TRUE(quiz->GetDate(&day));
+    m_pWindow->SelectView(owner, &day, quiz, true, false);
+    ASSERT_EQ(m_pWindow->GetViewLevel(), 4);
+    YSAGridModel& grid = m_pWindow->GetGridWindow()->GetGrid();
+    EXPECT_EQ(Headers(grid).size(), 4u + 199u);
+    const uint16_t last = m_pWindow->GetStudentRow(StudentNamed(owner, L"Big1000"));
+    ASSERT_NE(last, YWS_ID_NONE);
+    const uint16_t known = grid.GetColumnIdAt(5), unknown = grid.GetColumnIdAt(6);
+    EXPECT_EQ(Cell(grid, last, known), L"T");
+    uint32_t code = 0xFFFF;
+    grid.GetCellImage(last, unknown, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Cell(grid, last, unknown) == L"" || Cell(grid, last, unknown) == L"--") << YDKToUTF8(Cell(grid, last, unknown).c_str());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS_STUDENT WHERE HandsetID IS NOT NULL AND ClassID = " + big), "64");
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    EXPECT_EQ(Sql("BEGIN; DELETE FROM QUESTION_RESPONSE WHERE QuestionID IN (SELECT ID FROM QUESTION WHERE SessionID "
+                  "= " + session + "); DELETE FROM QUESTION WHERE SessionID = " + session +
+                  "; DELETE FROM SESSION WHERE Name = 'Long'; DELETE FROM CLASS_STUDENT WHERE ClassID = " + big +
+                  "; DELETE FROM STUDENT_ATTENDANCE WHERE ClassID = " + big +
+                  "; DELETE FROM STUDENT WHERE LastName LIKE 'Big%'; DELETE FROM CLASS WHERE Name = 'Big'; COMMIT; "
+                  "SELECT COUNT(*) FROM STUDENT WHERE LastName LIKE 'Big%'"),
+              "0");
+}
