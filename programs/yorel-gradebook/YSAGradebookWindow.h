@@ -231,6 +231,10 @@ public:
     int32_t GetProgressKind() const { return m_nProgressKind; }
     // The window system's Close on the main window.
     void Close();
+    // The help topic of the gradebook, and the suite's about window (both
+    // nothing without their services).
+    void ShowHelpTopics();
+    void ShowAbout();
 
     // The class drop-down.
     void FillClassList();
