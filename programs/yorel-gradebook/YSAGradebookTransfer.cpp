@@ -291,6 +291,13 @@ void YSAGradebookWindow::ShowProgress(const YVM_PROGRESS_RECORD& progress)
         if (progress.percentage != 0)
             text += L" " + std::to_wstring(progress.percentage) + L" %";
     }
+    {
+        // The model reports every object; the text changes once a percent.
+        std::lock_guard<std::mutex> hold(m_progressMutex);
+        if (text == m_lastProgressText && !text.empty())
+            return;
+        m_lastProgressText = text;
+    }
     if (std::this_thread::get_id() == m_gtkThread)
     {
         SetStatusText(text);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,8 @@ private:
     std::function<bool()> m_activityHook;
     std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
     std::function<void(const std::wstring&)> m_openDocumentHook;
+    std::mutex m_progressMutex;
+    std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;
     std::function<void(const std::wstring&, const std::wstring&)> m_messageBoxHook;
 };
