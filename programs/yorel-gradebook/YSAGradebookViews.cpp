@@ -385,6 +385,8 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
         return;
     YSAGridModel& grid = m_pGridWindow->GetGrid();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView BEGIN ********************");
+    m_attendedByStudent.clear();
+    m_bCacheAttendance = true;
     uint16_t sortColumn = m_columns[3];
     const int32_t level = GetViewLevel();
     if (level == 1)
@@ -439,6 +441,8 @@ void YSAGradebookWindow::UpdateView(bool rebuildStudentRows)
             }
         }
     }
+    m_bCacheAttendance = false;
+    m_attendedByStudent.clear();
     YDK_LOG(YOS_LOG_STATUS, nullptr, L"************** UpdateView END ********************");
     grid.SortByColumn(sortColumn, false);
     grid.ShowSummaryRow(level != 1);
@@ -759,9 +763,21 @@ void YSAGradebookWindow::RemoveViewColumns()
 
 bool YSAGradebookWindow::StudentAttended(YVMStudent* student) const
 {
+    if (student == nullptr || IsEmptyDate(m_oDate))
+        return false;
+    // Within one UpdateView every question column asks for every student.
+    if (m_bCacheAttendance)
+    {
+        const auto known = m_attendedByStudent.find(student->GetID());
+        if (known != m_attendedByStudent.end())
+            return known->second;
+    }
     int32_t code = 0;
-    return student != nullptr && !IsEmptyDate(m_oDate) && student->GetAttendance(m_oDate, m_oClass, &code) &&
-           (code == YVM_ATTENDANCE_PRESENT || code == YVM_ATTENDANCE_TARDY);
+    const bool attended = student->GetAttendance(m_oDate, m_oClass, &code) &&
+                          (code == YVM_ATTENDANCE_PRESENT || code == YVM_ATTENDANCE_TARDY);
+    if (m_bCacheAttendance)
+        m_attendedByStudent[student->GetID()] = attended;
+    return attended;
 }
 
 uint32_t YSAGradebookWindow::GetResponseImage(YVMQuestion* question, YVMStudentResponse* response)

@@ -557,6 +557,9 @@ private:
     std::function<bool()> m_activityHook;
     std::function<int(const std::vector<YSA_REPORT_INFO>&)> m_reportChooserHook;
     std::function<void(const std::wstring&)> m_openDocumentHook;
+    // Attendance read once per student while one UpdateView runs.
+    mutable std::map<int32_t, bool> m_attendedByStudent;
+    bool m_bCacheAttendance = false;
     std::mutex m_progressMutex;
     std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;
