@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchRanges.h"
+#include "BenchWindowSystem.h"
 #include "YDKEventManager.h"
 #include "YDKFacilities.h"
 #include "YDKPlatform.h"
@@ -297,24 +298,7 @@ BENCHMARK(BM_UpdateViewFortyByFifty)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    YOSInstallGdkLock();
-    if (!gtk_init_check(&argc, &argv))
-    {
-        if (std::getenv("YOREL_BENCH_XVFB") != nullptr)
-            return 1;
-        ::setenv("YOREL_BENCH_XVFB", "1", 1);
-        std::vector<char*> arguments;
-        std::string script = std::string(YOREL_SOURCE_DIR) + "/tools/with-xvfb.sh";
-        arguments.push_back(script.data());
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execv(script.c_str(), arguments.data());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = benchwindows::Main(argc, argv);
     Holder().reset();
-    return 0;
+    return result;
 }

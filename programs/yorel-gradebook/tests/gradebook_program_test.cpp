@@ -611,6 +611,35 @@ std::vector<std::string> ClassDump(const std::string& home, const std::string& n
     return dump;
 }
 
+// The main window once it shows, the splash gone and the first view made;
+// empty when it did not come.
+std::string MainWindow(pid_t gradebook)
+{
+    std::string window;
+    if (!yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
+                            std::chrono::seconds(90)) ||
+        !yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
+                            std::chrono::seconds(60)) ||
+        !Logged(gradebook, "UpdateView END"))
+        return "";
+    return window;
+}
+
+// apple, the first class below the placeholder, from the class drop-down as
+// a person chooses it, until the view shows.
+bool ChooseFirstClass(pid_t gradebook, const std::string& window)
+{
+    return yoreltest::WaitFor(
+        [&] {
+            const size_t before = LinesOf(gradebook, "UpdateView END").size();
+            if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
+                return false;
+            return yoreltest::WaitFor([&] { return LinesOf(gradebook, "UpdateView END").size() > before; },
+                                      std::chrono::seconds(5));
+        },
+        std::chrono::seconds(60));
+}
+
 // Until the window of that title shows: the menu at x opened and Down
 // pressed that often, then Return.
 std::string MenuItem(const std::string& main, int menuX, int downs, const std::string& title)
@@ -651,22 +680,9 @@ TEST_F(GradebookProgramTest, AClassExportedAsAnArchiveComesBackWholeInAnotherHom
         ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
         ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
         ASSERT_GT(gradebook.Pid(), 0);
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
-        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
-        // apple from the class drop-down (the first class below the placeholder).
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                const size_t before = LinesOf(gradebook.Pid(), "UpdateView END").size();
-                if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
-                    return false;
-                return yoreltest::WaitFor([&] { return LinesOf(gradebook.Pid(), "UpdateView END").size() > before; },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
         // File: Import Classes, Import Students, Export Classes.
         const std::string chooser = MenuItem(window, 20, 3, "^Export Class$");
         ASSERT_FALSE(chooser.empty());
@@ -748,21 +764,9 @@ TEST_F(GradebookProgramTest, AClassReportIsWrittenPrivatelyAndHandedToTheOpener)
         ASSERT_TRUE(yoreltest::WaitFor(&BusRuns, std::chrono::seconds(60)));
         ProcessPeer gradebook((installation.Dir() + "/yorel-gradebook").c_str(), {});
         ASSERT_GT(gradebook.Pid(), 0);
-        std::string window;
-        ASSERT_TRUE(yoreltest::WaitFor([&] { return !(window = VisibleWindow("Gradebook$")).empty(); },
-                                       std::chrono::seconds(90)));
-        ASSERT_TRUE(yoreltest::WaitFor([] { return VisibleWindow("^yorel Splash Window$").empty(); },
-                                       std::chrono::seconds(60)));
-        ASSERT_TRUE(Logged(gradebook.Pid(), "UpdateView END"));
-        ASSERT_TRUE(yoreltest::WaitFor(
-            [&] {
-                const size_t before = LinesOf(gradebook.Pid(), "UpdateView END").size();
-                if (!notebooktest::ClickIn(window, 167, 67) || std::system("sleep 0.5; xdotool key Down Return") != 0)
-                    return false;
-                return yoreltest::WaitFor([&] { return LinesOf(gradebook.Pid(), "UpdateView END").size() > before; },
-                                          std::chrono::seconds(5));
-            },
-            std::chrono::seconds(60)));
+        const std::string window = MainWindow(gradebook.Pid());
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ChooseFirstClass(gradebook.Pid(), window));
         // Reports, its first item: Class Report.
         const std::string chooser = MenuItem(window, 115, 1, "^Generate Report$");
         ASSERT_FALSE(chooser.empty());

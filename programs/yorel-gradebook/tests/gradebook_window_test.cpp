@@ -1934,14 +1934,17 @@ protected:
                     m_offered.push_back(kind.name);
                 return m_choice;
             },
-            [this] {
-                m_dialog.Attach(new ScriptedFileDialog());
-                m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
-                m_dialog->name = m_name;
-                m_dialog->selectedFilter = m_filter;
-                m_dialog->result = m_result;
-                return YDKPtr<YWSFileDialog>(m_dialog.Get());
-            });
+            [this] { return Scripted(); });
+    }
+    // A file dialog answering with the folder, name, filter and result set.
+    YDKPtr<YWSFileDialog> Scripted()
+    {
+        m_dialog.Attach(new ScriptedFileDialog());
+        m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
+        m_dialog->name = m_name;
+        m_dialog->selectedFilter = m_filter;
+        m_dialog->result = m_result;
+        return YDKPtr<YWSFileDialog>(m_dialog.Get());
     }
     // The export of that kind, with the row, file name and filter chosen.
     void Export(uint32_t kind, const std::wstring& row, const std::wstring& name, uint32_t filter)
@@ -2203,15 +2206,7 @@ TEST_F(GradebookReportTest, ReportsGoToTheFirstFreeNumberAndNamesStayText)
 
 TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOfferOnlyTheirSerializers)
 {
-    const auto scripted = [this] {
-        m_dialog.Attach(new ScriptedFileDialog());
-        m_dialog->folder = YDKFromUTF8((m_folder + "/").c_str());
-        m_dialog->name = m_name;
-        m_dialog->selectedFilter = m_filter;
-        m_dialog->result = m_result;
-        return YDKPtr<YWSFileDialog>(m_dialog.Get());
-    };
-    m_pWindow->SetOpenDialogHook(scripted);
+    m_pWindow->SetOpenDialogHook([this] { return Scripted(); });
     YDKPtr<YVMClass> apple = ClassNamed(L"apple");
     YDKPtr<YVMClass> cherry = ClassNamed(L"cherry");
     m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
