@@ -2196,10 +2196,24 @@ TEST_F(GradebookReportTest, ReportsGoToTheFirstFreeNumberAndNamesStayText)
     EXPECT_EQ(second.substr(second.rfind('/') + 1), "yorel_report_1.html");
     EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + second + "' 2>&1 && echo passed"), "passed");
     EXPECT_EQ(shown.size(), 2u);
+    // A student report: the open class's results of the selected student.
+    m_pWindow->SelectView(apple, nullptr, nullptr, true, false);
+    const uint16_t anna = m_pWindow->GetStudentRow(StudentNamed(apple, L"Smith"));
+    m_pWindow->GetGridWindow()->GetGrid().SelectRow(anna, true);
+    m_pWindow->OnRowSelected(m_pWindow->GetGridWindow()->GetWindow(), anna);
+    EXPECT_EQ(m_pWindow->ReportMask(YSAGradebookWindow::kExportStudents), 0x120u);
+    wanted = "Student results";
+    const std::string third = YDKToUTF8(m_pWindow->GenerateReport(YSAGradebookWindow::kExportStudents).c_str());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Student results"}));
+    EXPECT_EQ(third.substr(third.rfind('/') + 1), "yorel_report_2.html");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " " GRADEBOOK_REPORT_CHECK " '" + third + "' 2>&1 && echo passed"), "passed");
+    EXPECT_EQ(Output(GRADEBOOK_PYTHON " -c \"import sys; t = open(sys.argv[1], encoding='utf-16').read(); "
+                     "print('Anna' in t, 'apple' in t)\" '" + third + "'"),
+              "True True");
     // Cancelled: nothing written, nothing shown.
     wanted = "none";
     EXPECT_EQ(m_pWindow->GenerateReport(YSAGradebookWindow::kExportClass), L"");
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 3u);
     m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
     m_pWindow->RemoveStudentFromClass(bold, apple);
 }
