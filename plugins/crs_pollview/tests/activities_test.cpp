@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileTestHelpers.h"
+#include "LogRingReader.h"
 #include "ResultsTestSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YVMVoteViewManagerImpl.h"
@@ -392,6 +393,74 @@ TEST_F(VoteActivities, StraysNeverEndAPoll)
     EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_STARTED);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(id)),
               std::vector<std::string>{"2"});
+}
+
+// One manager's lines in this process's log ring as "level function text":
+// the first line that starts with `anchor` and the later lines of the same
+// manager (each line names its manager; every manager of the process hears
+// the device). Lines of earlier cases may still come in late, never after
+// this case's own.
+std::vector<std::string> ManagerLinesFrom(const std::string& anchor)
+{
+    std::vector<std::string> lines;
+    uint64_t manager = 0;
+    const yoreltest::RingSnapshot ring = yoreltest::ReadRingInChild(20000);
+    for (const yoreltest::RawRecord& record : ring.unread)
+    {
+        const std::string line = std::to_string(record.level) + " " + record.function + " " + record.text;
+        if (record.file != "YVMVoteViewManagerImpl")
+            continue;
+        if (lines.empty() && line.rfind(anchor, 0) == 0)
+            manager = record.object;
+        if (manager != 0 && record.object == manager)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(VoteActivities, TheActivitiesLogTheirLinesAtTheirLevels)
+{
+    YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
+    ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
+    const int32_t id = question->GetID();
+    // A question outside the poll (its id makes the first line this case's
+    // own); started, and started again; a handset nobody holds; a choice
+    // answer without an answer key; stopped.
+    Devices()->PostResponse(10, -1, id + 1000, 0x1, 1);
+    Devices()->PostStarted();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    Devices()->PostStarted();
+    Devices()->PostResponse(40, -1, id, 0x1, 1);
+    Devices()->PostResponse(10, -1, id, 0x40, 1);
+    Impl()->EndActivity();
+    Devices()->PostStopped();
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+
+    const std::string anchor =
+        "2 OnVoteDeviceAssessmentResponse Could not find question with ID=" + std::to_string(id + 1000) + "!";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Pump([&] {
+        lines = ManagerLinesFrom(anchor);
+        return lines.size() >= 6;
+    })) << lines.size();
+    // The device's numbers follow the colon.
+    std::vector<std::string> heads;
+    for (const std::string& line : lines)
+        heads.push_back(line.substr(0, line.find(':') == std::string::npos ? line.size() : line.find(':') + 1));
+    const std::vector<std::string> expected = {
+        anchor,
+        "0 OnVoteDeviceAssessmentStarted Vote Device Assessment Started:",
+        "2 OnVoteDeviceAssessmentStarted Unexpected Assessment Started Message:",
+        "2 OnVoteDeviceAssessmentResponse Vote Assessment Response with no student!",
+        "2 OnVoteDeviceAssessmentResponse Vote Assessment Response not stored:",
+        "0 OnVoteDeviceAssessmentStopped Vote Device Assessment Stopped:"};
+    EXPECT_EQ(heads, expected);
+    ASSERT_EQ(lines.size(), expected.size());
+    // The device's id and number.
+    for (size_t at : {size_t(1), size_t(2), size_t(5)})
+        EXPECT_NE(lines[at].find(": 0x"), std::string::npos) << lines[at];
+    EXPECT_EQ(lines[4], "2 OnVoteDeviceAssessmentResponse Vote Assessment Response not stored: question " +
+                            std::to_string(id) + ", value 0x40");
 }
 
 TEST_F(VoteActivities, ASelfPacedTestSendsEachScoreOnce)
