@@ -336,6 +336,49 @@ TEST_F(VoteActivities, QuestionTreesFollowTheQuestionsType)
     <ANSWER CORRECT="YES" SCORE="100" COUNT="1"><![CDATA[e]]></ANSWER>
   </QUESTION>
 </YM_VOTE_QUESTION_RESULT>)"));
+
+    // NUMERIC: a text question; one answer required, so its answer is
+    // marked correct.
+    YDKPtr<YVMQuestion> numeric = make(YVM_QUESTION_NUMERIC, {L"42"}, 0, 1);
+    ASSERT_TRUE(numeric->SetTextResponse(m_students[0], Texts({L"42"}), 7));
+    ASSERT_TRUE(numeric->SetTextResponse(m_students[2], Texts({L"41"}), 2));
+    EXPECT_EQ(tree(numeric), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE="1" CORRECT="YES" RESPONSE_TIME="7" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE_TIME="0" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE="2" CORRECT="NO" RESPONSE_TIME="2" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[42]]></TEXT>
+    </RESPONSE>
+    <RESPONSE ID="2">
+      <TEXT><![CDATA[41]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="NUMERIC" NUMBER="6" SCORE="50">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER CORRECT="YES"><![CDATA[42]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
+
+    // ESSAY: no answer required, so its model answer carries no CORRECT;
+    // an essay scores nothing.
+    YDKPtr<YVMQuestion> essay = make(YVM_QUESTION_ESSAY, {L"Model"}, 0, 0);
+    ASSERT_TRUE(essay->SetTextResponse(m_students[1], Texts({L"Atoms <are> small.]]><X/>"}), 30));
+    // A handset's text stays text, also where it holds a CDATA end.
+    EXPECT_EQ(tree(essay), Golden(head + R"(    <STUDENT ID="{0}" NAME="Ann Lee" RESPONSE_TIME="0" />
+    <STUDENT ID="{1}" NAME="Bob Ray" RESPONSE="1" CORRECT="NO" RESPONSE_TIME="30" />
+    <STUDENT ID="{2}" NAME="Cy Ode" RESPONSE_TIME="0" />
+  </CLASS>
+  <RESPONSE_TABLE>
+    <RESPONSE ID="1">
+      <TEXT><![CDATA[Atoms <are> small.]]]]><![CDATA[><X/>]]></TEXT>
+    </RESPONSE>
+  </RESPONSE_TABLE>
+  <QUESTION TYPE="ESSAY" NUMBER="7" SCORE="0">
+    <TEXT><![CDATA[Q]]></TEXT>
+    <ANSWER><![CDATA[Model]]></ANSWER>
+  </QUESTION>
+</YM_VOTE_QUESTION_RESULT>)"));
 }
 
 TEST_F(VoteActivities, TheSessionTreeRanksByScoreThenTime)
