@@ -623,8 +623,10 @@ TEST_F(VoteActivities, AStartTheDeviceRefusesChangesNothingAndFreesTheActivity)
 
 TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
 {
-    // A program of the desktop that is no bus host sees the flag too.
+    // A program of the desktop that is no bus host sees the flag too, and
+    // so do the windows of a voting program's manager.
     std::unique_ptr<yoreltest::ProcessPeer> client = StartPeerIn(VOTE_SETTINGS_PEER, {"client"});
+    std::unique_ptr<yoreltest::ProcessPeer> voting = StartPeerIn(VOTE_SETTINGS_PEER, {"window"});
     const std::string flagged = "flags " + Id(1) + ":1";
     YDKPtr<YVMQuestion> question = Choice({L"A", L"B"}, 0x1);
     ASSERT_TRUE(m_manager->StartAssessment(ListOf(question), 0));
@@ -641,13 +643,18 @@ TEST_F(VoteActivities, AFlagPressTogglesTheFlagAndTheFlagsGoToTheHandsets)
     EXPECT_TRUE(m_window.counts.empty());
     EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == flagged; }));
     EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 1; }));
+    EXPECT_TRUE(Pump([&] { return voting->CountLines("window flags") == 1; }));
 
     Devices()->PostResponse(11, -1, question->GetID(), 0x20000, 0);
     ASSERT_TRUE(Pump([&] { return Settings()->GetStudentFlag(m_students[1]->GetID()) == 0; }));
     ASSERT_TRUE(Pump([&] { return Devices()->GetFeedback().back().kind == 0x20000002u; }));
     EXPECT_TRUE(Pump([&] { return PeerAsk(*client, "flags", "flags") == "flags " + Id(1) + ":0"; }));
     EXPECT_TRUE(Pump([&] { return client->CountLines("event 0") == 2; }));
+    EXPECT_TRUE(Pump([&] { return voting->CountLines("window flags") == 2; }));
     EXPECT_EQ(client->Quit(), 0);
+    voting->Command("quit");
+    EXPECT_FALSE(PeerLine(*voting, "bye", 0).empty());
+    EXPECT_EQ(voting->WaitExit(), 0);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " +
                     std::to_string(question->GetID())),
               std::vector<std::string>{"0"});
