@@ -234,6 +234,77 @@ TEST_F(VoteHandsets, AReceiverUnpluggedMidPollJoinsAgainAndThePollEnds)
     yoreltest::PumpFor(std::chrono::milliseconds(50));
 }
 
+// The poll's start and end as the windows hear them.
+class PollWindow : public RecordingWindow
+{
+public:
+    void OnAssessmentStarting() override { Add("starting"); }
+    void OnAssessmentStarted() override { Add("started"); }
+    void OnAssessmentStopped() override { Add("stopped"); }
+};
+
+// The receiver refuses to open voting, once with nobody waiting and once
+// with a stop pressed meanwhile: the start ends (the manager idle, the
+// activity free, the windows told). The hub sends the open again until the
+// receiver takes it; its voting is closed again. The next poll opens and
+// is answered.
+TEST_F(VoteHandsets, AStartTheReceiverRefusesEndsAndTheNextPollRuns)
+{
+    YDKPtr<YVMClass> classObject;
+    ActivateThirty(L"Class Refused", &classObject);
+    DeviceStack& stack = *s_stack;
+    ybstest::SimVoteReceiver receiver(kReceiverProduct & 0xFFFFFF, kReceiverId);
+    ASSERT_NO_FATAL_FAILURE(Connect(&receiver));
+    YDKPtr<YVMVoteViewManager> manager;
+    PollWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenManager(&window, &manager));
+    YDKPtr<YVMVoteSettings> settings = Settings();
+    ASSERT_FALSE(settings.IsNull());
+
+    for (const bool stopMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "no stop");
+        window.calls.clear();
+        receiver.RefuseOpens(3);
+        YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+        ASSERT_FALSE(question.IsNull());
+        ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+        if (stopMeanwhile)
+        {
+            manager->StopAssessment();
+            EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_STOPPING);
+        }
+        ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }))
+            << manager->GetAssessmentState() << " " << ::testing::PrintToString(window.calls);
+        EXPECT_TRUE(Pump([&] { return window.Heard("stopped"); }));
+        EXPECT_FALSE(window.Heard("started"));
+        EXPECT_TRUE(settings->GetActivityOwner().IsFree());
+        EXPECT_TRUE(manager->IsDeviceReady());
+        // The fourth open is taken, and closed.
+        ASSERT_TRUE(Pump([&] { return receiver.CountReceived(3, 0x85) == 4 * (stopMeanwhile ? 2u : 1u); }));
+        ASSERT_TRUE(Pump([&] { return !receiver.VotingOpen(); }));
+        EXPECT_EQ(manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    }
+
+    YDKPtr<YVMQuestion> question = FiveAnswerQuestion(manager);
+    ASSERT_FALSE(question.IsNull());
+    ASSERT_TRUE(manager->StartAssessment(ListOf(question), 0));
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    ASSERT_TRUE(receiver.VotingOpen());
+    std::mt19937 random(84);
+    Answer(stack, Shuffled(random), ScriptedKeys(), random);
+    ASSERT_TRUE(Pump([&] { return manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QUESTION_RESPONSE WHERE QuestionID = " + std::to_string(question->GetID())),
+              std::vector<std::string>{"30"});
+
+    stack.Unplug();
+    EXPECT_TRUE(Pump([&] { return Receiver().IsNull(); }));
+    manager->RemoveCallback(&window);
+    manager.Release();
+    Activate(nullptr);
+    yoreltest::PumpFor(std::chrono::milliseconds(50));
+}
+
 // A program that is no bus host runs a vote on the handsets: its master is a
 // proxy of this process's, the start reaches the receiver behind the hub
 // (voting opens), the handsets' answers reach the client's listener with
