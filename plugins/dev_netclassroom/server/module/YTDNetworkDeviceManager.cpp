@@ -201,6 +201,7 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
 {
     std::lock_guard<std::recursive_mutex> voters(m_voterLock);
     m_activeClass = YDKPtr<YVMClass>(classObject);
+    m_voters.RemoveAll();
     m_studentOwners.clear();
     m_studentAssignments.clear();
 }

@@ -15,6 +15,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
 #include "CodecTestSupport.h"
 #include "ModuleTestSupport.h"
@@ -378,37 +379,6 @@ TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
 
 // ---- students of the active class
 
-YDKPtr<YVMManager> Model()
-{
-    YDKPtr<YVMManager> model;
-    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive()));
-    return model;
-}
-
-YDKPtr<YVMClass> MakeClass(const wchar_t* name, bool hidden, const wchar_t* code,
-                           const std::vector<const wchar_t*>& students)
-{
-    YDKPtr<YVMManager> model = Model();
-    YDKPtr<YVMClass> made;
-    EXPECT_TRUE(model->CreateClass(name, hidden ? 1 : 0, &made));
-    if (made.IsNull())
-        return made;
-    EXPECT_TRUE(made->SetPassword(code));
-    for (const wchar_t* first : students)
-    {
-        YDKPtr<YVMStudent> student;
-        EXPECT_TRUE(model->CreateStudent(first, nullptr, nullptr, hidden ? 1 : 0, &student));
-        EXPECT_TRUE(made->AddStudent(student));
-    }
-    return made;
-}
-
-bool Activate(const YDKPtr<YVMClass>& chosen)
-{
-    Model()->SetActiveClass(chosen);
-    return Eventually([&] { return LoginProbe()->GetActiveClassId() == chosen->GetID(); });
-}
-
 std::string ClassCode(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSString> code;
@@ -419,20 +389,6 @@ uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSList> list;
     return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
-}
-
-int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
-{
-    YDKPtr<YOSList> list;
-    if (!owner->GetStudents(&list) || list.IsNull())
-        return -1;
-    for (const YDKPtr<YVMStudent>& student : YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent))
-    {
-        YDKPtr<YOSString> name;
-        if (student->GetFirstName(&name) && !name.IsNull() && first == name->GetBuffer())
-            return student->GetID();
-    }
-    return -1;
 }
 
 int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
