@@ -685,6 +685,7 @@ TEST_F(ClassroomLogin, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
     auto joinClass = [&](const std::string& round) {
         for (int i = 0; i < 15; ++i)
         {
+            PaceJoin();
             auto device = std::make_unique<ThinDevice>("127.0.0.1");
             EXPECT_TRUE(device->Validated()) << round << i;
             EXPECT_TRUE(device->Authenticate(false, "8642", "Period 12", round + "tcp" + std::to_string(i)));
@@ -693,10 +694,10 @@ TEST_F(ClassroomLogin, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
             EXPECT_TRUE(device->WaitLines(3)) << round << i;
             EXPECT_EQ(device->Lines().back(), "ack 512") << round << i;
             honest.tcp.push_back(std::move(device));
-            yoreltest::PumpFor(std::chrono::milliseconds(60));
         }
         for (int i = 0; i < 15; ++i)
         {
+            PaceJoin();
             auto reports = std::make_unique<clienttest::Reports>();
             auto service = clienttest::MakeService(loop, true);
             reports->Watch(*service, loop.Id());
@@ -710,7 +711,6 @@ TEST_F(ClassroomLogin, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
             EXPECT_EQ(reports->Lines().size() >= 2 ? reports->Lines()[1] : "", "role 1") << round << i;
             honest.web.push_back(service);
             honest.webReports.push_back(std::move(reports));
-            yoreltest::PumpFor(std::chrono::milliseconds(60));
         }
     };
     joinClass("a");
