@@ -22,6 +22,7 @@
 #include "YDKPtr.h"
 #include "YOSEvents.h"
 #include "YMPProtocol.h"
+#include "YMPConnectionGate.h"
 #include "YMPServer.h"
 #include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
@@ -165,6 +166,8 @@ private:
     YMPProtocolPtr m_teacher;
     uint32_t m_nextDevice = 0;
     YNDLoginLimits m_limits;
+    // New connections and connection lines per address, both servers alike.
+    std::shared_ptr<YMPConnectionGate> m_gate = std::make_shared<YMPConnectionGate>();
 
     std::mutex m_waitLock;
     std::condition_variable m_removal;

@@ -41,6 +41,7 @@ public:
             m_client = boost::make_shared<YMPWebClient>();
         else
             m_client = boost::make_shared<YMPTCPClient>();
+        PaceJoin();
         std::promise<bool> connected;
         auto done = connected.get_future();
         const bool started =
