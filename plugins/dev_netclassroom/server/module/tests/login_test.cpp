@@ -29,6 +29,14 @@
 #include "YOSSystem.h"
 #include "YVMManager.h"
 
+// The hostile clients' case bounds the host's growth in memory: under the
+// address sanitizer the quarantine of freed blocks is kept small, so that
+// the growth measures what the servers hold rather than what was freed.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256:allocator_release_to_os_interval_ms=100";
+}
+
 namespace
 {
 using namespace ndtest;
