@@ -156,12 +156,15 @@ TEST_F(GatedWebServerTest, WebSocketsOverTheRateGetNoHandshake)
     TestClock clock;
     server->SetConnectionGate(FrozenGate(clock));
     StartServer();
-    auto client = boost::make_shared<YMPWebClient>();
+    // A client for each: a refused attempt may still be ending when the next
+    // one starts, and a client makes one attempt at a time.
+    std::vector<boost::shared_ptr<YMPWebClient>> clients;
     size_t opened = 0;
     std::vector<std::shared_ptr<transporttest::Recorded>> kept;
     for (int i = 0; i < 24; ++i)
     {
-        kept.push_back(Open(client));
+        clients.push_back(boost::make_shared<YMPWebClient>());
+        kept.push_back(Open(clients.back()));
         opened += kept.back()->connection != nullptr;
     }
     EXPECT_EQ(opened, 20u);
