@@ -3,6 +3,7 @@
 // device needs no list. Runs on the I/O thread of its server.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ private:
     std::vector<YDKPtr<YVMStudent>> m_students;
     int32_t m_nStudentID = -1;
     boost::signals2::connection m_messageSlot;
-    int16_t m_nAppState = 0;
+    // Written on the I/O thread, read from others.
+    std::atomic<int16_t> m_nAppState{0};
     boost::shared_ptr<YNDVoteDeviceImpl> m_voteDevice;
 };
 
