@@ -11,6 +11,7 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKRegistryKey.h"
+#include "YHDHub.h"
 #include "YMPErrorCategory.h"
 #include "YMPLog.h"
 #include "YMPManagementMessages.h"
@@ -116,6 +117,7 @@ YTDNetworkDeviceManager::~YTDNetworkDeviceManager()
     StopService(0);
     StopService(1);
     _StopListening();
+    m_hub.Release();
     YNDWipe(m_teacherCode);
 }
 
@@ -837,6 +839,9 @@ void YTDNetworkDeviceManager::ProcessAuthentication(uint32_t kind, const YMPProt
     if (device.teacher)
         m_teacher = protocol;
     device.device->Start();
+    if (m_hub.IsNull() && !YNDGlobal().hubFactory.IsNull())
+        YNDGlobal().hubFactory->CreateHub(0xFFFFFFFF, 0xFFFFFFFF, nullptr, &m_hub);
+    device.device->CreateHubDevice(m_hub);
     YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Authenticated %ls device %u from %ls",
             device.teacher ? L"teacher" : L"student", device.number, Wide(address).c_str());
 }

@@ -31,6 +31,7 @@
 #include "YNDNetworkDeviceManager.h"
 
 class YDKEventManager;
+class YHDHub;
 class YVMClass;
 class YVMStudent;
 class YWSWindow;
@@ -175,6 +176,8 @@ private:
     std::map<YMPProtocolPtr, Pending> m_pending;
     std::map<YMPProtocolPtr, Device> m_devices;
     YMPProtocolPtr m_teacher;
+    // The hub the devices are listed under, made at the first login.
+    YDKPtr<YHDHub> m_hub;
     uint32_t m_nextDevice = 0;
     YNDLoginLimits m_limits;
 
