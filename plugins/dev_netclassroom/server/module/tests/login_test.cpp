@@ -418,16 +418,6 @@ uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
     return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
 }
 
-int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
-{
-    YDKPtr<YVMStudent> student;
-    int32_t value = -1;
-    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
-        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
-        return 0;
-    return value;
-}
-
 TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPresent)
 {
     YNDNetworkDeviceManagerProbe* probe = LoginProbe();
