@@ -8,7 +8,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
@@ -549,6 +551,7 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
     YDKPtr<YVMClass> other = MakeClass(L"Next period", false, L"9753", {L"Later"});
     ASSERT_FALSE(other.IsNull());
     std::pair<size_t, size_t> baseline;
+    std::vector<double> logins;
     // Run 0 warms up what the host makes once (the hub, the vote layer's
     // devices); its counts are the baseline of the twenty after it.
     for (int run = 0; run <= kRuns; ++run)
@@ -561,6 +564,7 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
             std::vector<std::unique_ptr<VoteStudent>> devices(kStudents);
             std::vector<std::thread> joins;
             std::atomic<int> joined{0};
+            const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kStudents; ++i)
                 joins.emplace_back([&, i] {
                     devices[i] = std::make_unique<VoteStudent>(i % 2 == 1, "member-" + std::to_string(i));
@@ -568,6 +572,7 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
                 });
             for (std::thread& join : joins)
                 join.join();
+            logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             ASSERT_EQ(joined.load(), kStudents);
             EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
             EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
@@ -595,5 +600,10 @@ TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
             << "threads " << ThreadsAndDescriptors().first << " (" << baseline.first << "), descriptors "
             << ThreadsAndDescriptors().second << " (" << baseline.second << ")";
     }
+    // For the record only: speed goals belong to the bench.
+    std::sort(logins.begin(), logins.end());
+    std::printf("whole-class login (connect to acknowledgement): median %.1f ms, slowest %.1f ms over %zu runs; "
+                "baseline %zu threads, %zu descriptors\n",
+                logins[logins.size() / 2], logins.back(), logins.size(), baseline.first, baseline.second);
 }
 } // namespace
