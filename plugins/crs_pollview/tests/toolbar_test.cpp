@@ -318,6 +318,47 @@ TEST_F(VoteToolbar, PollingFromTheToolbarCountsTimeAndAnswersAndOpensTheResults)
     VoteModel()->DeleteClass(trio);
 }
 
+// A press that the desktop's activity refuses (another program took it just
+// before the press, or no system program answered) starts nothing on the
+// receiver and says why in the log, once per press; once the activity is
+// free the same press starts the poll.
+TEST_F(VoteToolbar, APollTheActivityRefusesStartsNothingAndIsLogged)
+{
+    YDKPtr<YVMClass> trio = MakeClass(UniqueName(L"Refused").c_str(), {{L"Ann", L"Lee"}, {L"Bob", L"Ray"}});
+    Activate(trio);
+    MakeToolbar(25);
+    ASSERT_TRUE(Pump([&] { return Details(m_manager)->GetStudentCount() == 2 && Enabled(0, L"BUTTON_POLLING"); }));
+    YDKPtr<YVMVoteSettings> settings = Settings();
+    ASSERT_FALSE(settings.IsNull());
+    const uint32_t other = 0x7EEDu;
+    const std::string said = "The vote activity was not granted: held by process " +
+                             std::to_string(::getpid()) + " (token " + std::to_string(other) + ")";
+    const size_t before = yoreltest::LoggedLines(YOS_LOG_ERROR, said).size();
+    const uint32_t starts = Devices()->GetStartCount();
+    // Taken between the toolbar's last look and the press: the button is
+    // still on.
+    ASSERT_TRUE(settings->AcquireActivity(other));
+    m_details->Press(L"BUTTON_POLLING");
+    EXPECT_TRUE(Pump([&] { return yoreltest::LoggedLines(YOS_LOG_ERROR, said).size() == before + 1; }));
+    EXPECT_EQ(m_manager->GetAssessmentState(), YVM_ASSESSMENT_IDLE);
+    EXPECT_EQ(Devices()->GetStartCount(), starts);
+    EXPECT_EQ(ItemText(0, L"BUTTON_POLLING"), L"Start Polling");
+    // Then the toolbar hears of the owner and turns the button off.
+    EXPECT_TRUE(Pump([&] { return !Enabled(0, L"BUTTON_POLLING"); }));
+
+    ASSERT_TRUE(settings->ReleaseActivity(other));
+    ASSERT_TRUE(Pump([&] { return Enabled(0, L"BUTTON_POLLING"); }));
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_STARTED; }));
+    EXPECT_EQ(Devices()->GetStartCount(), starts + 1);
+    EXPECT_EQ(yoreltest::LoggedLines(YOS_LOG_ERROR, said).size(), before + 1);
+    m_details->Press(L"BUTTON_POLLING");
+    ASSERT_TRUE(Pump([&] { return m_manager->GetAssessmentState() == YVM_ASSESSMENT_IDLE; }));
+    m_details.Release();
+    m_toolbar.Release();
+    VoteModel()->DeleteClass(trio);
+}
+
 // The vote pane's arrangement: the toolbar fills a dock at the bottom of a
 // main window, the manager made for the dock. A class of 30 on handsets 0-29
 // answers 12/8/5/3/2; the poll ends by itself and the question results show
