@@ -402,6 +402,22 @@ void AddQuestion(YOMObjectFactory* model, YOMDocument* document, uint32_t pageIn
     ASSERT_TRUE(layer->AppendChild(question));
 }
 
+// The active class: `count` students named prefix + n on handsets 0 to
+// count - 1.
+void ActivateHandsetClass(YVMManager* votes, const wchar_t* name, const wchar_t* prefix, int32_t count,
+                          YDKPtr<YVMClass>& made)
+{
+    ASSERT_TRUE(votes->CreateClass(name, 0, &made));
+    for (int32_t n = 0; n < count; ++n)
+    {
+        YDKPtr<YVMStudent> member;
+        ASSERT_TRUE(votes->CreateStudent((prefix + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
+        ASSERT_TRUE(made->AddStudent(member));
+        ASSERT_TRUE(made->SetHandsetID(member, n));
+    }
+    ASSERT_TRUE(votes->SetActiveClass(made));
+}
+
 // A lesson with a question and a connected master: the pane's manager is the
 // real vote view's and sees the master; the pane shows with the vote
 // toolbar, whose polling button is on.
@@ -460,15 +476,7 @@ TEST(NotebookVoteView, ThePanesManagerFollowsTheMasterDevice)
     YDKPtr<YVMManager> votes;
     ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
     YDKPtr<YVMClass> three;
-    ASSERT_TRUE(votes->CreateClass(L"Pane Class of Three", 0, &three));
-    for (int32_t n = 0; n < 3; ++n)
-    {
-        YDKPtr<YVMStudent> member;
-        ASSERT_TRUE(votes->CreateStudent((L"P" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
-        ASSERT_TRUE(three->AddStudent(member));
-        ASSERT_TRUE(three->SetHandsetID(member, n));
-    }
-    ASSERT_TRUE(votes->SetActiveClass(three));
+    ASSERT_NO_FATAL_FAILURE(ActivateHandsetClass(votes, L"Pane Class of Three", L"P", 3, three));
     // Pressed before the pane heard of the class, the class change would end the poll.
     ASSERT_TRUE(PumpUntil([&] {
         YWSWindow* classes = toolbar->GetPart(2);
@@ -619,15 +627,7 @@ TEST_F(NotebookWindowTest, ThirtyHandsetsAnswerThePagesQuestionAndTheResultsShow
     YDKPtr<YVMManager> votes;
     ASSERT_TRUE(g_oRoot->GetInterface(IID_YVMManager, votes.Receive()));
     YDKPtr<YVMClass> thirty;
-    ASSERT_TRUE(votes->CreateClass(L"Notebook Class of Thirty", 0, &thirty));
-    for (int32_t n = 0; n < 30; ++n)
-    {
-        YDKPtr<YVMStudent> member;
-        ASSERT_TRUE(votes->CreateStudent((L"N" + std::to_wstring(n)).c_str(), L"", L"", 0, &member));
-        ASSERT_TRUE(thirty->AddStudent(member));
-        ASSERT_TRUE(thirty->SetHandsetID(member, n));
-    }
-    ASSERT_TRUE(votes->SetActiveClass(thirty));
+    ASSERT_NO_FATAL_FAILURE(ActivateHandsetClass(votes, L"Notebook Class of Thirty", L"N", 30, thirty));
     // The toolbar has heard of the class before the press.
     ASSERT_TRUE(PumpUntil([&] {
         YWSWindow* classes = toolbar->GetPart(2);
