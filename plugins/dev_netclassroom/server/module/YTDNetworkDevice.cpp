@@ -8,6 +8,7 @@
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
+#include "YNDVoteDeviceImpl.h"
 #include "YOSSystem.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YVMManager.h"
@@ -156,8 +157,12 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     }
 }
 
-bool YTDNetworkDevice::CreateVoteDevice(int32_t)
+bool YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
 {
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice =
+        YNDVoteDeviceImpl::Create(voterId, m_protocol, m_pManager->GetVoterStore(), YNDGlobal().voteFactory.Get());
     return true;
 }
 
@@ -166,7 +171,12 @@ bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
     return true;
 }
 
-void YTDNetworkDevice::Shutdown() {}
+void YTDNetworkDevice::Shutdown()
+{
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice.reset();
+}
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)
 {

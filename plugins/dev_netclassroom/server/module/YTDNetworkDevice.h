@@ -13,6 +13,7 @@
 #include "YDKPtr.h"
 #include "YMPProtocol.h"
 
+class YNDVoteDeviceImpl;
 class YTDNetworkDeviceManager;
 class YVMClass;
 class YVMStudent;
@@ -57,6 +58,7 @@ private:
     int32_t m_nStudentID = -1;
     boost::signals2::connection m_messageSlot;
     int16_t m_nAppState = 0;
+    boost::shared_ptr<YNDVoteDeviceImpl> m_voteDevice;
 };
 
 typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;

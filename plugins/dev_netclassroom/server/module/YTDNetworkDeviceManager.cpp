@@ -201,6 +201,7 @@ void YTDNetworkDeviceManager::SetActiveClass(YVMClass* classObject)
 {
     std::lock_guard<std::recursive_mutex> voters(m_voterLock);
     m_activeClass = YDKPtr<YVMClass>(classObject);
+    m_voters.RemoveAll();
     m_studentOwners.clear();
     m_studentAssignments.clear();
 }
@@ -233,6 +234,10 @@ void YTDNetworkDeviceManager::_ReadSettings()
         settings.GetInt(L"LoginFailuresPerServer", &perServer);
         m_limits.SetLevels(perAddress > 0 ? static_cast<uint32_t>(perAddress) : 0,
                            perServer > 0 ? static_cast<uint32_t>(perServer) : 0);
+        int32_t connections = static_cast<int32_t>(YMPConnectionGate::CONNECTIONS_PER_SECOND);
+        settings.GetInt(L"ConnectionsPerSecondPerAddress", &connections);
+        if (connections > 0)
+            m_gate = std::make_shared<YMPConnectionGate>(static_cast<double>(connections));
     }
     for (uint32_t kind = 0; kind < 2; ++kind)
     {
@@ -493,6 +498,7 @@ bool YTDNetworkDeviceManager::_StartNetworkService(uint32_t kind)
     else
         server = boost::make_shared<YMPWebServer>(static_cast<uint16_t>(port), address.empty() ? "::" : address);
     server->ConnectNewConnection(boost::bind(&YTDNetworkDeviceManager::OnNewConnection, this, kind, _1, _2));
+    server->SetConnectionGate(m_gate);
     boost::system::error_code error;
     {
         std::lock_guard<std::recursive_mutex> lock(m_devicesLock);
@@ -554,7 +560,10 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         if (!connection)
             return;
         const std::string address = connection->GetPeerAddress();
-        YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
+        // A flood must not push a support case's lines out of the log ring.
+        const bool logged = m_gate->AdmitLine(YMPConnectionGate::KeyOf(address));
+        if (logged)
+            YND_LOG(YOS_LOG_STATUS, YND_COLOUR_STATE, this, L"Accepted connection from %ls", Wide(address).c_str());
         size_t ofKind = 0;
         size_t fromAddress = 0;
         for (const auto& each : m_pending)
@@ -567,7 +576,8 @@ void YTDNetworkDeviceManager::OnNewConnection(uint32_t kind, boost::shared_ptr<Y
         }
         if (ofKind >= MAX_CONNECTIONS || fromAddress >= MAX_PENDING_PER_ADDRESS)
         {
-            YND_LOG(YOS_LOG_ERROR, 0, this, L"Max Connections Exceeded (%ls)", Wide(address).c_str());
+            if (logged)
+                YND_LOG(YOS_LOG_ERROR, 0, this, L"Max Connections Exceeded (%ls)", Wide(address).c_str());
             connection->Disconnect();
             return;
         }

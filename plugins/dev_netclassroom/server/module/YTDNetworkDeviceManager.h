@@ -22,9 +22,11 @@
 #include "YDKPtr.h"
 #include "YOSEvents.h"
 #include "YMPProtocol.h"
+#include "YMPConnectionGate.h"
 #include "YMPServer.h"
 #include "YNDLoginGuard.h"
 #include "YNDManagerProbe.h"
+#include "YNDVoterStore.h"
 #include "YTDNetworkDevice.h"
 #include "YNDNetworkDeviceManager.h"
 
@@ -73,6 +75,8 @@ public:
 
     // A student row is held by at most one device; false when it is taken.
     bool ClaimStudentID(int32_t id);
+    // The voters' answers and finished marks, under the voter lock.
+    YNDVoterStore* GetVoterStore() { return &m_voters; }
     void ReleaseStudentID(int32_t id);
 
     // The vote model's events, on the GTK thread through the hidden window.
@@ -162,6 +166,8 @@ private:
     YMPProtocolPtr m_teacher;
     uint32_t m_nextDevice = 0;
     YNDLoginLimits m_limits;
+    // New connections and connection lines per address, both servers alike.
+    std::shared_ptr<YMPConnectionGate> m_gate = std::make_shared<YMPConnectionGate>();
 
     std::mutex m_waitLock;
     std::condition_variable m_removal;
@@ -176,8 +182,9 @@ private:
     YDKEventManager* m_pEvents = nullptr;
     YDKPtr<YOSEventSource> m_voteSource;
     bool m_bListening = false;
-    // Guards the active class (and later the voters' records).
+    // Guards the active class and the voters' records.
     std::recursive_mutex m_voterLock;
+    YNDVoterStore m_voters{m_voterLock};
     YDKPtr<YVMClass> m_activeClass;
     // Hidden class: row id -> device id and device id -> row id.
     std::map<int32_t, std::wstring> m_studentOwners;
