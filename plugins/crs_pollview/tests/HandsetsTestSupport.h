@@ -12,20 +12,17 @@
 
 #include <thread>
 
-#include "HubModelTestSupport.h"
 #include "PackageFixtures.h"
+#include "PluggedHubSupport.h"
 #include "VoteViewTestSupport.h"
 #include "YBSByteSourceModule.h"
 #include "YBSHubProtocolModule.h"
 #include "YBSSimVote.h"
-#include "YBSSocketConnection.h"
-#include "YBSVirtualHub.h"
 #include "YBSVoteProtocolModule.h"
 #include "YOSModuleDeviceImpl.h"
 
 namespace pollviewtest
 {
-constexpr uint32_t kRadioHub = 0x01010007;
 constexpr uint32_t kReceiverProduct = 0x01030010;
 constexpr uint32_t kReceiverId = 0xC1;
 
@@ -80,11 +77,9 @@ public:
     }
     ~DeviceStack()
     {
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
+        m_hub.Unplug();
         m_modules[1]->OnServiceStop();
-        m_connection.Release();
+        m_hub.Release();
         m_source.Release();
         for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
         {
@@ -101,68 +96,16 @@ public:
         m_hubManager.Release();
     }
 
-    void PlugHub()
-    {
-        Unplug();
-        ybstest::SocketPair pair;
-        m_virtualHub = std::make_unique<ybstest::VirtualHub>(pair.TakeFar(), ybstest::VirtualHubConfig());
-        YDKPtr<ybstest::SocketIO> stream;
-        stream.Attach(new ybstest::SocketIO(pair.TakeHost()));
-        m_connection.Attach(new ybstest::StreamConnection(stream));
-        ASSERT_TRUE(m_source->AddConnection(m_connection));
-        ASSERT_TRUE(Pump([&] {
-            YDKPtr<YOSList> list;
-            if (!m_hubManager->GetHubs(&list) || list.IsNull())
-                return false;
-            YOSInterface* element = nullptr;
-            while (list->PopHead(&element))
-            {
-                YDKPtr<YHDHub> hub;
-                hub.Attach(static_cast<YHDHub*>(element));
-                if (hub->GetProductID() == kRadioHub && hub->IsConnected())
-                    m_radio = hub;
-            }
-            return !m_radio.IsNull();
-        }));
-        m_hubEvents = std::make_unique<hubtest::HubRecorder>();
-        m_hubEvents->OnEach([](YOSEvent* event) {
-            const YOS_EVENT_ID id = event->GetCode();
-            if (YOSEventTypeNumber(id) == g_nYHDEventType && YOSEventGroup(id) == YHD_GROUP_DEVICE &&
-                YOSEventCode(id) == YHD_EVENT_BIND_REQUEST)
-            {
-                YHD_HUB_TWO_VALUES_RECORD record;
-                std::memcpy(&record, event->GetData(), sizeof(record));
-                static_cast<YHDHub*>(YOSEventData(&record.header))->BindDevice(record.productId, record.deviceId);
-            }
-        });
-        YDKPtr<YOSEventSource> events;
-        m_radio->GetEventSource(&events);
-        m_hubEvents->Listen(events);
-    }
+    void PlugHub() { ASSERT_TRUE(m_hub.Plug(m_source, m_hubManager)); }
     // Bound behind the hub until the vote device system has an attached
     // device of the receiver's number.
     void PlugReceiver(ybstest::SimVoteReceiver* receiver)
     {
-        ybstest::VirtualDevice device;
-        device.product = kReceiverProduct;
-        device.deviceId = kReceiverId;
-        m_virtualHub->AddDevice(device);
-        m_virtualHub->SetDeviceResponder(kReceiverId,
-                                         [receiver](const ybstest::RemotePacket& host) { return receiver->Answer(host); });
-        ASSERT_TRUE(Pump([&] {
-            if (m_virtualHub->RequestBindUntilBound(kReceiverId))
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return m_virtualHub->Device(kReceiverId).address != 0;
-        }));
+        ASSERT_NE(0, m_hub.Bind(kReceiverProduct, kReceiverId, receiver));
     }
-    void Send(const std::vector<ybstest::Packet>& packets) { m_virtualHub->SendPackets(kReceiverId, packets); }
+    void Send(const std::vector<ybstest::Packet>& packets) { m_hub.Virtual().SendPackets(kReceiverId, packets); }
     // The hub and the receiver behind it leave together.
-    void Unplug()
-    {
-        m_hubEvents.reset();
-        m_radio.Release();
-        m_virtualHub.reset();
-    }
+    void Unplug() { m_hub.Unplug(); }
 
 private:
     YDKPtr<YOSRoot> m_root;
@@ -170,10 +113,7 @@ private:
     YDKPtr<YHDHubManagerImpl> m_hubManager;
     YDKPtr<YHDHubFactoryImpl> m_hubFactory;
     YDKPtr<YBSDeviceSource> m_source;
-    std::unique_ptr<ybstest::VirtualHub> m_virtualHub;
-    YDKPtr<ybstest::StreamConnection> m_connection;
-    YDKPtr<YHDHub> m_radio;
-    std::unique_ptr<hubtest::HubRecorder> m_hubEvents;
+    hubtest::PluggedHub m_hub{[](const std::function<bool()>& done) { return Pump(done); }};
 };
 
 // The attached vote device of the receiver, as the vote device system lists it.

@@ -5,6 +5,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YHDHub.h"
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
@@ -171,11 +172,25 @@ bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
     return true;
 }
 
+bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
+{
+    YHDHubFactory* factory = YNDGlobal().hubFactory.Get();
+    if (factory == nullptr)
+        return false;
+    m_hubDevice.Release();
+    YDKPtr<YHDDevice> device;
+    if (hub != nullptr &&
+        factory->CreateDeviceFromPackage(hub, YND_NETWORK_PRODUCT_ID, m_nNumber, nullptr, &device) && !device.IsNull())
+        m_hubDevice = device;
+    return !m_hubDevice.IsNull();
+}
+
 void YTDNetworkDevice::Shutdown()
 {
     if (m_voteDevice)
         m_voteDevice->Disconnect();
     m_voteDevice.reset();
+    m_hubDevice.Release();
 }
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "YDKCounted.h"
@@ -31,6 +32,7 @@
 #include "YNDNetworkDeviceManager.h"
 
 class YDKEventManager;
+class YHDHub;
 class YVMClass;
 class YVMStudent;
 class YWSWindow;
@@ -71,6 +73,7 @@ public:
     uint32_t GetDeviceCount(uint32_t kind, bool teacher) override;
     uint32_t GetClaimCount() override;
     int32_t GetClaimedStudent(const char* deviceName) override;
+    int32_t GetAppState(const char* deviceName) override;
     void CheckLoginDeadlines() override;
 
     // A student row is held by at most one device; false when it is taken.
@@ -96,6 +99,10 @@ private:
         uint32_t refusals = 0;
         bool validatedSet = false;
         std::chrono::steady_clock::time_point validatedAt;
+        // Looks at the login deadline once a second on the connection's I/O
+        // service; goes with the entry, which the server's stop removes
+        // while that service still exists.
+        std::shared_ptr<boost::asio::steady_timer> deadline;
     };
 
     // An authenticated device: the teacher or a student of the active class.
@@ -110,6 +117,8 @@ private:
     };
     // A validated connection not authenticated by then is ended.
     static constexpr std::chrono::seconds AUTH_DEADLINE{30};
+    // Real time between two looks (the deadline itself follows the login clock).
+    static constexpr std::chrono::seconds AUTH_DEADLINE_TICK{1};
 
     bool _StartNetworkService(uint32_t kind);
     bool _StopNetworkService(uint32_t kind);
@@ -127,6 +136,8 @@ private:
     void OnMessageAvailable(uint32_t kind, YMPProtocolPtr protocol, YMPMessagePtr message);
     void OnConnectionDropped(uint32_t kind, YMPProtocolPtr protocol, const boost::system::error_code& error);
     void DisconnectProtocolSlots(const YMPProtocolPtr& protocol, bool all);
+    // Arms the pending connection's deadline timer for its next look.
+    void _ArmLoginDeadline(const YMPProtocolPtr& protocol, const std::shared_ptr<boost::asio::steady_timer>& timer);
     void ProcessAuthentication(uint32_t kind, const YMPProtocolPtr& protocol, const YMPMessagePtr& message);
     // Sends the refusal and, at the connection's last one or beyond a limit,
     // the shutdown; the connection is then closed and forgotten.
@@ -139,6 +150,8 @@ private:
     std::vector<YDKPtr<YVMStudent>> _StudentsFor(const std::wstring& deviceId, YDKPtr<YVMClass>& classObject);
     void _ForgetAssignment(const std::wstring& deviceId);
     void _ForgetDevice(const YMPProtocolPtr& protocol);
+    // The authenticated device of that name; empty when none.
+    YTDNetworkDevicePtr _FindDevice(const char* deviceName);
     static void _SendShutdown(const YMPProtocolPtr& protocol, uint16_t code);
     // Closes and forgets the kind's pending connections (its server stopped).
     void _DropPending(uint32_t kind);
@@ -164,6 +177,8 @@ private:
     std::map<YMPProtocolPtr, Pending> m_pending;
     std::map<YMPProtocolPtr, Device> m_devices;
     YMPProtocolPtr m_teacher;
+    // The hub the devices are listed under, made at the first login.
+    YDKPtr<YHDHub> m_hub;
     uint32_t m_nextDevice = 0;
     YNDLoginLimits m_limits;
     // New connections and connection lines per address, both servers alike.

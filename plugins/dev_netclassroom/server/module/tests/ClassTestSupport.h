@@ -8,6 +8,7 @@
 #include "ModuleTestSupport.h"
 #include "YDKInterfaces.h"
 #include "YNDManagerProbe.h"
+#include "YOSSystem.h"
 #include "YVMManager.h"
 
 namespace ndtest
@@ -64,5 +65,15 @@ inline int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
             return student->GetID();
     }
     return -1;
+}
+// The student's attendance in the class today; 0 when none is recorded.
+inline int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
+{
+    YDKPtr<YVMStudent> student;
+    int32_t value = -1;
+    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
+        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
+        return 0;
+    return value;
 }
 } // namespace ndtest

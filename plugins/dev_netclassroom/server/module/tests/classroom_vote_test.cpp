@@ -1,15 +1,22 @@
 // A class of student devices answering an assessment through the classroom
 // server in the host process: students log in over TCP and WebSocket on
 // loopback, pick themselves, and the vote layer's own master device starts,
-// collects and stops the assessment; some devices drop and come back.
+// collects and stops the assessment; some devices drop and come back. A
+// whole class logging in at once and ended by a class change, twenty times,
+// leaves the host's tables, threads and descriptors as they were.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <boost/make_shared.hpp>
 
@@ -84,6 +91,15 @@ public:
                          boost::make_shared<YMPStudentMessage>("", 0, "", std::to_string(row)));
         return Eventually([&] { return m_nAck.load() == 512; });
     }
+    bool Teach(const std::string& teacherCode)
+    {
+        if (!m_bConnected || !Eventually([&] { return m_protocol->GetState() == 4; }))
+            return false;
+        m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, boost::make_shared<YMPAuthenticationMsg>(
+                                                      m_deviceId, m_deviceId, "1", "1", true, "", teacherCode));
+        return Eventually([&] { return m_nRole.load() == YMP_ROLE_TEACHER; });
+    }
+    int Shutdown() const { return m_nShutdown.load(); }
     bool Answer(int16_t number, const YMPVoteResponseList& responses)
     {
         auto list = boost::make_shared<YMPVoteResponseList>(responses);
@@ -133,10 +149,15 @@ private:
             YMP_PROTOCOL_MANAGEMENT, [this](YMPProtocolPtr from, YMPMessagePtr message) {
                 if (boost::dynamic_pointer_cast<YMPClassroomMessage>(message))
                     m_bListed = true;
+                else if (auto role = boost::dynamic_pointer_cast<YMPRoleIdentityMsg>(message))
+                    m_nRole = role->GetRole();
                 else if (auto ack = boost::dynamic_pointer_cast<YMPStudentAckMessage>(message))
                     m_nAck = ack->GetErrorCode().GetErrorCode();
-                else if (boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
+                else if (auto shutdown = boost::dynamic_pointer_cast<YMPShutdownMsg>(message))
+                {
+                    m_nShutdown = shutdown->GetErrorCode().GetErrorCode();
                     from->Close(); // as a device obeys the server
+                }
             }));
         m_slots.emplace_back(
             m_protocol->ConnectMessageReceived(YMP_PROTOCOL_VOTE, [this](YMPProtocolPtr, YMPMessagePtr message) {
@@ -152,6 +173,8 @@ private:
     bool m_bConnected = false;
     std::atomic<bool> m_bListed{false};
     std::atomic<int> m_nAck{0};
+    std::atomic<int> m_nRole{-1};
+    std::atomic<int> m_nShutdown{0};
     std::mutex m_lock;
     std::vector<YMPMessagePtr> m_votes;
     std::vector<boost::signals2::scoped_connection> m_slots;
@@ -497,5 +520,91 @@ TEST(ClassroomVote, AClassChangeForgetsTheStoredAnswers)
     ASSERT_TRUE(master->StopAssessment());
     devices.clear();
     EXPECT_TRUE(Eventually([] { return StudentDevices() == 0; }));
+}
+
+// Threads and open descriptors of this (the host) process.
+size_t CountEntries(const char* folder)
+{
+    size_t count = 0;
+    if (DIR* dir = opendir(folder))
+    {
+        while (const dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+std::pair<size_t, size_t> ThreadsAndDescriptors()
+{
+    // The listing's own descriptor counts in both.
+    return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd")};
+}
+
+TEST(ClassroomVote, AWholeClassLogsInAtOnceAndAClassChangeEndsItTwentyTimesOver)
+{
+    constexpr int kStudents = 30;
+    constexpr int kRuns = 20;
+    YNDNetworkDeviceManagerProbe* probe = ManagerProbe();
+    YDKPtr<YVMClass> period;
+    const std::vector<int32_t> rows = ActiveClass(L"Full period", L"Member", kStudents, period);
+    ASSERT_EQ(rows.size(), size_t(kStudents));
+    YDKPtr<YVMClass> other = MakeClass(L"Next period", false, L"9753", {L"Later"});
+    ASSERT_FALSE(other.IsNull());
+    std::pair<size_t, size_t> baseline;
+    std::vector<double> logins;
+    // Run 0 warms up what the host makes once (the hub, the vote layer's
+    // devices); its counts are the baseline of the twenty after it.
+    for (int run = 0; run <= kRuns; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(Activate(period));
+        {
+            VoteStudent teacher(false, "full-teacher");
+            ASSERT_TRUE(teacher.Teach(TeacherCode()));
+            std::vector<std::unique_ptr<VoteStudent>> devices(kStudents);
+            std::vector<std::thread> joins;
+            std::atomic<int> joined{0};
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStudents; ++i)
+                joins.emplace_back([&, i] {
+                    devices[i] = std::make_unique<VoteStudent>(i % 2 == 1, "member-" + std::to_string(i));
+                    joined += devices[i]->Join("8642", rows[i]);
+                });
+            for (std::thread& join : joins)
+                join.join();
+            logins.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ASSERT_EQ(joined.load(), kStudents);
+            EXPECT_EQ(StudentDevices(), uint32_t(kStudents));
+            EXPECT_EQ(probe->GetClaimCount(), uint32_t(kStudents));
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_EQ(AttendanceToday(period, rows[i]), YVM_ATTENDANCE_PRESENT) << i;
+
+            // A class change ends every student with 0x406; the teacher stays.
+            ASSERT_TRUE(Activate(other));
+            for (int i = 0; i < kStudents; ++i)
+                EXPECT_TRUE(Eventually([&] { return devices[i]->Shutdown() == 0x406; })) << i;
+            EXPECT_TRUE(Eventually([&] { return StudentDevices() == 0 && probe->GetClaimCount() == 0; }));
+            EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+            EXPECT_EQ(teacher.Shutdown(), 0);
+        }
+        EXPECT_TRUE(Eventually([&] {
+            return probe->GetDeviceCount(0, true) + StudentDevices() == 0 && probe->GetPendingCount(0) == 0 &&
+                   probe->GetPendingCount(1) == 0;
+        }));
+        if (run == 0)
+        {
+            baseline = ThreadsAndDescriptors();
+            continue;
+        }
+        EXPECT_TRUE(Eventually([&] { return ThreadsAndDescriptors() == baseline; }))
+            << "threads " << ThreadsAndDescriptors().first << " (" << baseline.first << "), descriptors "
+            << ThreadsAndDescriptors().second << " (" << baseline.second << ")";
+    }
+    // For the record only: speed goals belong to the bench.
+    std::sort(logins.begin(), logins.end());
+    std::printf("whole-class login (connect to acknowledgement): median %.1f ms, slowest %.1f ms over %zu runs; "
+                "baseline %zu threads, %zu descriptors\n",
+                logins[logins.size() / 2], logins.back(), logins.size(), baseline.first, baseline.second);
 }
 } // namespace

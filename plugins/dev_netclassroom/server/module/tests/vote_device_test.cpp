@@ -8,10 +8,14 @@
 
 #include "VoteDeviceFixture.h"
 #include "YDKCounted.h"
+#include "YHDHub.h"
 #include "YMPBinaryEncoder.h"
 #include "YMPHandshake.h"
+#include "YNDGlobals.h"
 #include "YNDVoteConvert.h"
 #include "YOSIds.h"
+#include "YTDNetworkDevice.h"
+#include "YVMManager.h"
 
 namespace
 {
@@ -477,4 +481,110 @@ TEST_F(NetworkVoteDevice, StartsOnOneThreadAnswersOnTheIOThreadNoDeadlock)
     EXPECT_EQ(YNDVoterStore::LockOrderViolations(), before);
     EXPECT_TRUE(done);
 }
+// ---- hub devices
+
+// A hub the factory below is handed; nothing of it is used.
+class FakeHub final : public YDKCounted<YHDHub>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL GetName(YOSString**) override { return 0; }
+    YOSBOOL SetName(const wchar_t*) override { return 0; }
+    uint32_t GetProductID() override { return 0xFFFFFFFF; }
+    uint32_t GetHubID() override { return 0xFFFFFFFF; }
+    YOSBOOL Disconnect() override { return 0; }
+    YOSBOOL Connect(YHDHubCallback*, YOSInterface*) override { return 0; }
+    YOSBOOL IsConnected() override { return 0; }
+    YOSBOOL GetDevices(YOSList**) override { return 0; }
+    YOSBOOL BindDevice(uint32_t, uint32_t) override { return 0; }
+    YOSBOOL QueryConnection(const YOSIID&, void**) override { return 0; }
+    YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
+};
+
+class FakeHubDevice final : public YDKCounted<YHDDevice>
+{
+public:
+    FakeHubDevice(uint32_t product, uint32_t id, std::atomic<int>& alive) : m_product(product), m_id(id), m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~FakeHubDevice() override { --m_alive; }
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL GetHub(YHDHub**) override { return 0; }
+    uint32_t GetProductID() override { return m_product; }
+    uint32_t GetDeviceID() override { return m_id; }
+    YOSBOOL GetFirmwareVersions(YOSList**) override { return 0; }
+    YOSBOOL GetName(YOSString**) override { return 0; }
+    YOSBOOL GetImage(YGSBitmapImage**) override { return 0; }
+
+private:
+    uint32_t m_product, m_id;
+    std::atomic<int>& m_alive;
+};
+
+// Makes devices from "packages" only for the products it knows; records
+// every request.
+class FakeHubFactory final : public YDKCounted<YHDHubFactory>
+{
+public:
+    YOSBOOL QueryInterface(const YOSIID& id, void** out) override { return YDKQueryInterfaceOnly(this, id, out); }
+    YOSBOOL CreateDevice(YHDHub*, uint32_t, uint32_t, YOSList*, const wchar_t*, YGSBitmapImage*,
+                         YHDDevice**) override
+    {
+        return 0;
+    }
+    YOSBOOL CreateDeviceFromPackage(YHDHub* hub, uint32_t product, uint32_t id, YOSList*, YHDDevice** out) override
+    {
+        requests.push_back({product, id});
+        if (hub == nullptr || out == nullptr || !knowsProduct)
+            return 0;
+        *out = new FakeHubDevice(product, id, alive);
+        return 1;
+    }
+    YOSBOOL CreateHub(uint32_t, uint32_t, const wchar_t*, YHDHub**) override { return 0; }
+    YOSBOOL CreateHubFromPackage(uint32_t, uint32_t, YHDHub**) override { return 0; }
+
+    bool knowsProduct = true;
+    std::vector<std::pair<uint32_t, uint32_t>> requests;
+    std::atomic<int> alive{0};
+};
+
+TEST_F(NetworkVoteDevice, HubDevicesComeFromTheHubFactoryUnderTheNetworkProduct)
+{
+    StudentDevice student(io);
+    ASSERT_TRUE(student.ready);
+    YDKPtr<YHDHubFactory> saved = YNDGlobal().hubFactory;
+    YDKPtr<FakeHubFactory> factory;
+    factory.Attach(new FakeHubFactory());
+    YDKPtr<FakeHub> hub;
+    hub.Attach(new FakeHub());
+    auto device = boost::make_shared<YTDNetworkDevice>(nullptr, student.server, L"pupil", 7, false, nullptr,
+                                                       std::vector<YDKPtr<YVMStudent>>());
+
+    // Without a factory, or a factory without a package for the product, the
+    // device has no hub device and goes on.
+    YNDGlobal().hubFactory.Release();
+    EXPECT_FALSE(device->CreateHubDevice(hub.Get()));
+    YNDGlobal().hubFactory.Assign(factory.Get());
+    factory->knowsProduct = false;
+    EXPECT_FALSE(device->CreateHubDevice(hub.Get()));
+    EXPECT_FALSE(device->HasHubDevice());
+
+    // With one: product 0x01060001 and the device number; a second call
+    // replaces the first device, and the shutdown lets the last one go.
+    factory->knowsProduct = true;
+    EXPECT_TRUE(device->CreateHubDevice(hub.Get()));
+    EXPECT_TRUE(device->CreateHubDevice(hub.Get()));
+    EXPECT_EQ(factory->alive.load(), 1);
+    EXPECT_EQ(factory->requests, (std::vector<std::pair<uint32_t, uint32_t>>(3, {0x01060001u, 7u})));
+    EXPECT_FALSE(device->CreateHubDevice(nullptr));
+    EXPECT_EQ(factory->alive.load(), 0);
+    EXPECT_TRUE(device->CreateHubDevice(hub.Get()));
+    device->Shutdown();
+    EXPECT_FALSE(device->HasHubDevice());
+    EXPECT_EQ(factory->alive.load(), 0);
+    device.reset();
+    YNDGlobal().hubFactory = saved;
+}
+
 } // namespace
