@@ -1,0 +1,260 @@
+// The interactive system in the real system program: yorel-tray runs in a
+// test installation whose USB connection plug-in is dev_buslink_simbus, with
+// a simulated bar on its bus. A bus client (interactive_peer) asks for a
+// calibration; the targets show in the tray and a person cancels them, or
+// taps them on the bar, which then drives the X pointer (with the driving
+// acceleration). A tray killed while it drives gives the pointer values back
+// at its next start.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <vector>
+#include <string>
+#include <algorithm>
+#include <cstdio>
+
+#include "PackageFixtures.h"
+#include "ProcessPeer.h"
+#include "ServiceTestSupport.h"
+#include "TestInstallation.h"
+#include "YorelTestSupport.h"
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace
+{
+using yoreltest::ProcessPeer;
+
+constexpr std::chrono::seconds kDeadline(120);
+const char kShutdownWord[] = "<COMMAND NAME=\"YOS_SHUTDOWN\"/>";
+
+// The calibration window's first target, 32 pixels in from the top left.
+constexpr int kFirstTarget = 32;
+// Bar positions per screen pixel: the bar's 16-bit range covers the screen.
+constexpr int kBarUnits = 50;
+// The bar's code for its pen (a generic pen; 1 is its eraser).
+const char kPen[] = "4 pen 16";
+
+// The nine targets of the calibration window on a full-screen monitor of
+// the size, in the order it shows them.
+std::vector<std::pair<int, int>> Targets(int w, int h)
+{
+    const int i = kFirstTarget;
+    return {{i, i}, {w / 2, i}, {w - i, i}, {w - i, h / 2}, {w - i, h - i}, {w / 2, h - i}, {i, h - i}, {i, h / 2},
+            {w / 2, h / 2}};
+}
+
+class Screen
+{
+public:
+    Screen() : m_display(XOpenDisplay(nullptr)) {}
+    ~Screen()
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    bool Open() const { return m_display != nullptr; }
+    int Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+    // Acceleration (as a whole ratio) and threshold.
+    std::pair<int, int> Control() const
+    {
+        int numerator = 0, denominator = 0, threshold = 0;
+        XGetPointerControl(m_display, &numerator, &denominator, &threshold);
+        return {numerator / std::max(denominator, 1), threshold};
+    }
+    void SetControl(int acceleration, int threshold) const
+    {
+        XChangePointerControl(m_display, True, True, acceleration, 1, threshold);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+};
+
+class TrayInteractive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_screen.Open());
+        const std::string dir = m_installation.Dir();
+        servicetest::LinkStagedSystem(m_installation, {"dev_buslink.so"});
+        ASSERT_EQ(0, ::symlink(SIMBUS_PLUGIN, (dir + "/system/dev_buslink_simbus.so").c_str()));
+        ASSERT_EQ(0, ::mkdir((dir + "/devices").c_str(), 0755));
+        ASSERT_TRUE(capturetest::WriteDevicePackages(dir + "/devices"));
+        m_simbus = dir + "/simbus/";
+        ASSERT_EQ(0, ::mkdir(m_simbus.c_str(), 0755));
+        // Product 2 of the packages, device 1, at bus 1 address 4.
+        PlugBar(true);
+        ASSERT_EQ(0, ::mkfifo((m_simbus + "strokes").c_str(), 0600));
+    }
+
+    void PlugBar(bool plugged) { std::ofstream(m_simbus + "bars") << (plugged ? "bar 1 4 2 1\n" : ""); }
+
+    // Writes lines into the FIFO once the plug-in reads it, and waits until
+    // it has played them all.
+    bool Play(const std::vector<std::string>& lines)
+    {
+        int fd = -1;
+        yoreltest::WaitFor(
+            [&] {
+                fd = ::open((m_simbus + "strokes").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd >= 0;
+            },
+            kDeadline);
+        if (fd < 0)
+            return false;
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd);
+        m_played += lines.size();
+        return written && yoreltest::WaitFor([&] { return Played() >= m_played; }, kDeadline);
+    }
+    size_t Played() const
+    {
+        std::ifstream in(m_simbus + "played");
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            ++count;
+        return count;
+    }
+    // A tap held on the screen point; the bar reports moves only, so the
+    // pen trembles by one bar unit.
+    static std::vector<std::string> Tap(int x, int y)
+    {
+        std::vector<std::string> lines = {kPen};
+        for (int i = 0; i < 8; ++i)
+            lines.push_back("4 pos " + std::to_string(x * kBarUnits + i % 2) + " " + std::to_string(y * kBarUnits));
+        lines.push_back("4 up");
+        return lines;
+    }
+    bool ControlIs(int acceleration, int threshold)
+    {
+        return yoreltest::WaitFor([&] { return m_screen.Control() == std::make_pair(acceleration, threshold); },
+                                  kDeadline);
+    }
+    // Asks the client for a calibration until the tray has started one.
+    static bool Calibrate(ProcessPeer& client)
+    {
+        return yoreltest::WaitFor(
+            [&] {
+                const size_t from = client.LineCount();
+                client.Command("calibrate");
+                return !client.WaitLine("notify 1 0", from, std::chrono::seconds(5)).empty();
+            },
+            kDeadline);
+    }
+
+    // Waits until the screen around the point holds a drawn target: more
+    // than the background's one colour.
+    static bool TargetShownAt(int x, int y)
+    {
+        const std::string crop = "40x40+" + std::to_string(std::max(x - 20, 0)) + "+" + std::to_string(std::max(y - 20, 0));
+        return yoreltest::WaitFor(
+            [&] {
+                FILE* pipe = ::popen(("import -window root -crop " + crop + " -format '%k' info: 2>/dev/null").c_str(), "r");
+                if (pipe == nullptr)
+                    return false;
+                char text[32] = {};
+                const bool read = std::fgets(text, sizeof(text), pipe) != nullptr;
+                ::pclose(pipe);
+                return read && std::atoi(text) > 2;
+            },
+            kDeadline);
+    }
+    static bool Shoot(const std::string& name)
+    {
+        const std::string shot = std::string(YWS_SCREENSHOT_DIR) + "/" + name;
+        return std::system(("import -window root " + shot + " 2>/dev/null").c_str()) == 0;
+    }
+    void ShutDown(ProcessPeer& tray)
+    {
+        ProcessPeer shutdown((m_installation.Dir() + "/yorel-tray").c_str(), {kShutdownWord});
+        EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(tray.WaitExit(std::chrono::seconds(60)), 0);
+    }
+
+    Screen m_screen;
+    yoreltest::TestInstallation m_installation{yoreltest::SystemProgram::Staged};
+    std::string m_simbus;
+    size_t m_played = 0;
+};
+
+TEST_F(TrayInteractive, AClientsCalibrationRequestShowsTheTargetsInTheTrayAndEscapeCancelsIt)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        ProcessPeer tray((m_installation.Dir() + "/yorel-tray").c_str(), {});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+
+        // Asked by a client of the bus once the tray knows the bar, the one
+        // board there is: the run starts in the tray.
+        ASSERT_TRUE(Calibrate(client));
+        // The first target, full screen on the monitor.
+        ASSERT_TRUE(TargetShownAt(kFirstTarget, kFirstTarget));
+        EXPECT_TRUE(Shoot("tray_calibration_window.png"));
+
+        // A person presses Escape: cancelled, and the client hears it.
+        const size_t mark = client.LineCount();
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+        EXPECT_FALSE(client.WaitLine("notify 1 2", mark, kDeadline).empty()) << "cancelled";
+        EXPECT_EQ(client.CountLines("notify 1 1", mark), 0u) << "nothing completed";
+        EXPECT_EQ(client.Quit(), 0);
+        ShutDown(tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+TEST_F(TrayInteractive, ABarCalibratedInTheTrayDrivesThePointerAndAKilledTrayGivesItsValuesBack)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    m_screen.SetControl(2, 4);
+    yoreltest::AdoptedPrograms adopted;
+    {
+        auto tray = std::make_unique<ProcessPeer>((m_installation.Dir() + "/yorel-tray").c_str(),
+                                                  std::vector<std::string>{});
+        ProcessPeer client(INTERACTIVE_PEER, {home});
+        ASSERT_EQ(client.WaitLine("ready", 0, kDeadline), "ready");
+        ASSERT_TRUE(Calibrate(client));
+        const size_t mark = client.LineCount();
+        // Each target is tapped once it shows, as a person would.
+        for (const auto& [x, y] : Targets(m_screen.Width(), m_screen.Height()))
+        {
+            ASSERT_TRUE(TargetShownAt(x, y)) << x << "," << y;
+            ASSERT_TRUE(Play(Tap(x, y)));
+        }
+        ASSERT_FALSE(client.WaitLine("notify 1 1", mark, kDeadline).empty()) << "the calibration completed";
+        EXPECT_TRUE(ControlIs(10, 10)) << "the bar drives the pointer";
+
+        // Killed while the bar drives: the X server keeps the driving values.
+        ASSERT_EQ(0, ::kill(tray->Pid(), SIGKILL));
+        tray->WaitExit(std::chrono::seconds(60));
+        tray.reset();
+        EXPECT_EQ(m_screen.Control(), std::make_pair(10, 10));
+        EXPECT_EQ(client.Quit(), 0);
+
+        // The next start, with the bar gone, gives the values from before back.
+        PlugBar(false);
+        tray = std::make_unique<ProcessPeer>((m_installation.Dir() + "/yorel-tray").c_str(),
+                                             std::vector<std::string>{});
+        EXPECT_TRUE(ControlIs(2, 4));
+        ShutDown(*tray);
+    }
+    EXPECT_EQ(servicetest::EndStrays(adopted), 0);
+}
+} // namespace
