@@ -8,6 +8,7 @@
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
+#include "YNDTabletDeviceImpl.h"
 #include "YOSSystem.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YVMManager.h"
@@ -52,6 +53,8 @@ YTDNetworkDevice::YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPPr
 
 YTDNetworkDevice::~YTDNetworkDevice()
 {
+    if (m_tablet)
+        m_tablet->Stop();
     if (m_nStudentID != -1 && m_pManager != nullptr)
         m_pManager->ReleaseStudentID(m_nStudentID);
     m_messageSlot.disconnect();
@@ -100,6 +103,8 @@ void YTDNetworkDevice::OnMessageAvailable(YMPProtocolPtr, YMPMessagePtr message)
             m_nAppState = static_cast<int16_t>(state->GetAppState());
             YND_LOG(YOS_LOG_TRACE, YND_COLOUR_STATE, nullptr, L"Application state: %ls\n",
                     m_nAppState == 0 ? L"Foreground" : L"Background");
+            if (m_tablet)
+                m_tablet->SetAppState(m_nAppState);
         }
         else if (message->GetMessageType() == YMP_MSG_STUDENT)
             OnStudentMessage(message);
@@ -161,12 +166,20 @@ bool YTDNetworkDevice::CreateVoteDevice(int32_t)
     return true;
 }
 
-bool YTDNetworkDevice::CreateTabletDevice(const std::wstring&, int32_t)
+bool YTDNetworkDevice::CreateTabletDevice(const std::wstring& name, int32_t studentId)
 {
+    if (m_tablet)
+        m_tablet->Stop();
+    m_tablet = boost::make_shared<YNDTabletDeviceImpl>(m_protocol);
+    m_tablet->Start(this, name, studentId);
     return true;
 }
 
-void YTDNetworkDevice::Shutdown() {}
+void YTDNetworkDevice::Shutdown()
+{
+    if (m_tablet)
+        m_tablet->Stop();
+}
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)
 {

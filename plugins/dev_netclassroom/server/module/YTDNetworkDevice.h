@@ -13,6 +13,7 @@
 #include "YDKPtr.h"
 #include "YMPProtocol.h"
 
+class YNDTabletDeviceImpl;
 class YTDNetworkDeviceManager;
 class YVMClass;
 class YVMStudent;
@@ -33,6 +34,8 @@ public:
     int32_t GetStudentID() const { return m_nStudentID; }
     int16_t GetAppState() const { return m_nAppState; }
     const YMPProtocolPtr& GetProtocol() const { return m_protocol; }
+    // The device's tablet, once made; empty before.
+    boost::shared_ptr<YNDTabletDeviceImpl> GetTabletDevice() const { return m_tablet; }
 
     // Ends the device's part in the suite; the connection stays until the
     // object ends.
@@ -57,6 +60,7 @@ private:
     int32_t m_nStudentID = -1;
     boost::signals2::connection m_messageSlot;
     int16_t m_nAppState = 0;
+    boost::shared_ptr<YNDTabletDeviceImpl> m_tablet;
 };
 
 typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;
