@@ -5,6 +5,7 @@
 
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
+#include "YDKServices.h"
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
@@ -70,7 +71,10 @@ void YTDNetworkDevice::Start()
                 device->OnMessageAvailable(protocol, message);
         });
     if (m_bTeacher)
-        CreateTabletDevice(L"", -1);
+    {
+        const wchar_t* teacher = YDKGetModuleString(L"STR_TEACHER");
+        CreateTabletDevice(teacher != nullptr ? teacher : L"Teacher", -1);
+    }
     else
         SendClassroom();
 }
