@@ -54,8 +54,7 @@ YTDNetworkDevice::YTDNetworkDevice(YTDNetworkDeviceManager* manager, const YMPPr
 
 YTDNetworkDevice::~YTDNetworkDevice()
 {
-    if (m_tablet)
-        m_tablet->Stop();
+    EndTablet();
     if (m_nStudentID != -1 && m_pManager != nullptr)
         m_pManager->ReleaseStudentID(m_nStudentID);
     m_messageSlot.disconnect();
@@ -107,8 +106,8 @@ void YTDNetworkDevice::OnMessageAvailable(YMPProtocolPtr, YMPMessagePtr message)
             m_nAppState = static_cast<int16_t>(state->GetAppState());
             YND_LOG(YOS_LOG_TRACE, YND_COLOUR_STATE, nullptr, L"Application state: %ls\n",
                     m_nAppState == 0 ? L"Foreground" : L"Background");
-            if (m_tablet)
-                m_tablet->SetAppState(m_nAppState);
+            if (boost::shared_ptr<YNDTabletDeviceImpl> tablet = GetTabletDevice())
+                tablet->SetAppState(m_nAppState);
         }
         else if (message->GetMessageType() == YMP_MSG_STUDENT)
             OnStudentMessage(message);
@@ -172,17 +171,55 @@ bool YTDNetworkDevice::CreateVoteDevice(int32_t)
 
 bool YTDNetworkDevice::CreateTabletDevice(const std::wstring& name, int32_t studentId)
 {
-    if (m_tablet)
-        m_tablet->Stop();
-    m_tablet = boost::make_shared<YNDTabletDeviceImpl>(m_protocol);
-    m_tablet->Start(this, name, studentId);
-    return true;
+    // The tablet device system waits for the GTK thread while it makes or
+    // drops a tablet, so it is called there, never from this I/O thread
+    // under the manager's lock.
+    boost::weak_ptr<YTDNetworkDevice> self = shared_from_this();
+    const bool posted = m_pManager != nullptr && m_pManager->PostToGtkThread([self, name, studentId]() {
+        YTDNetworkDevicePtr device = self.lock();
+        if (!device)
+            return;
+        boost::shared_ptr<YNDTabletDeviceImpl> old;
+        auto tablet = boost::make_shared<YNDTabletDeviceImpl>(device->m_protocol);
+        {
+            std::lock_guard<std::mutex> guard(device->m_tabletLock);
+            if (device->m_bTabletEnded)
+                return;
+            old = device->m_tablet;
+            device->m_tablet = tablet;
+        }
+        if (old)
+            old->Stop();
+        tablet->Start(device.get(), name, studentId);
+    });
+    if (!posted)
+        YND_LOG(YOS_LOG_ERROR, 0, nullptr, L"No GTK thread to reach: the device is no tablet of the suite");
+    return posted;
+}
+
+boost::shared_ptr<YNDTabletDeviceImpl> YTDNetworkDevice::GetTabletDevice()
+{
+    std::lock_guard<std::mutex> guard(m_tabletLock);
+    return m_tablet;
+}
+
+void YTDNetworkDevice::EndTablet()
+{
+    boost::shared_ptr<YNDTabletDeviceImpl> tablet;
+    {
+        std::lock_guard<std::mutex> guard(m_tabletLock);
+        m_bTabletEnded = true;
+        tablet.swap(m_tablet);
+    }
+    if (!tablet)
+        return;
+    if (m_pManager == nullptr || !m_pManager->PostToGtkThread([tablet]() { tablet->Stop(); }))
+        tablet->Stop();
 }
 
 void YTDNetworkDevice::Shutdown()
 {
-    if (m_tablet)
-        m_tablet->Stop();
+    EndTablet();
 }
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)

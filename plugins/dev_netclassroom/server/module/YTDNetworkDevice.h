@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     int16_t GetAppState() const { return m_nAppState; }
     const YMPProtocolPtr& GetProtocol() const { return m_protocol; }
     // The device's tablet, once made; empty before.
-    boost::shared_ptr<YNDTabletDeviceImpl> GetTabletDevice() const { return m_tablet; }
+    boost::shared_ptr<YNDTabletDeviceImpl> GetTabletDevice();
 
     // Ends the device's part in the suite; the connection stays until the
     // object ends.
@@ -60,7 +61,11 @@ private:
     int32_t m_nStudentID = -1;
     boost::signals2::connection m_messageSlot;
     int16_t m_nAppState = 0;
+    // Made and ended on the GTK thread.
+    std::mutex m_tabletLock;
     boost::shared_ptr<YNDTabletDeviceImpl> m_tablet;
+    bool m_bTabletEnded = false;
+    void EndTablet();
 };
 
 typedef boost::shared_ptr<YTDNetworkDevice> YTDNetworkDevicePtr;
