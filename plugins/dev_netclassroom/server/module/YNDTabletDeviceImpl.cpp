@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 #include <boost/make_shared.hpp>
 
@@ -95,6 +96,29 @@ bool YNDTabletDeviceImpl::Start(YTDNetworkDevice* device, const std::wstring& na
     return Start(device->IsTeacher(), name.empty() ? device->GetName() : name, number);
 }
 
+// A copy of the tablet device taken under the device lock is let go here:
+// when Stop dropped the device meanwhile the copy may be the last, and the
+// tablet device system's release waits for its event host, which may be
+// waiting for the GTK thread; that release goes to a thread of its own.
+void YNDTabletDeviceImpl::LetGo(YDKPtr<YTDDevice>& copy)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (copy.IsNull() || m_device.Get() == copy.Get())
+    {
+        copy.Release();
+        return;
+    }
+    YTDDevice* last = copy.Detach();
+    try
+    {
+        std::thread([last]() { last->Release(); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        last->Release();
+    }
+}
+
 bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t number)
 {
     YDKPtr<YTDDevice> tablet;
@@ -126,6 +150,7 @@ bool YNDTabletDeviceImpl::Start(bool teacher, const std::wstring& name, int32_t 
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_bRegistering = false;
     }
+    LetGo(tablet);
     SendInteractive();
     boost::weak_ptr<YNDTabletDeviceImpl> self = shared_from_this();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -517,8 +542,10 @@ void YNDTabletDeviceImpl::OnCommand(const YMPMessagePtr& message)
         m_nPropertyTool = -1;
         if (teacher && !tablet.IsNull())
             tablet->SetControl(1, 1, 0, YTD_ENABLE_INTERACTIVE);
+        LetGo(tablet);
         return;
     }
+    LetGo(tablet);
     const bool launch = code >= 10 && code <= 16;
     if (launch ? mode != YMP_MODE_DESKTOP_CONTROL : !PointerMode(mode))
         return Refuse(launch ? kInputLaunch : kInputTool, mode);
@@ -575,7 +602,7 @@ void YNDTabletDeviceImpl::Post(YOS_EVENT_RECORD* record, uint32_t group, uint32_
         tablet = m_device;
     }
     if (events.IsNull() || tablet.IsNull() || g_oEventFactory.IsNull())
-        return;
+        return LetGo(tablet);
     record->id = YOSMakeEventId(YNDGlobal().tabletDeviceEventType, group, code);
     record->sender = events.Get();
     record->senderAccessor = YOSEventValueAccessor;
@@ -586,6 +613,8 @@ void YNDTabletDeviceImpl::Post(YOS_EVENT_RECORD* record, uint32_t group, uint32_
     YDKPtr<YOSEvent> event;
     if (g_oEventFactory->CreateEvent(record, &event) && !event.IsNull())
         events->Post(event);
+    event.Release();
+    LetGo(tablet);
 }
 
 void YNDTabletDeviceImpl::PostPenEvent(uint32_t code, float x, float y, uint32_t buttons)

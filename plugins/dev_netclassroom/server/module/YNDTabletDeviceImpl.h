@@ -152,6 +152,7 @@ public:
 
 private:
     void Refuse(InputKind kind, int32_t mode);
+    void LetGo(YDKPtr<YTDDevice>& copy);
     void OnMouse(const YMPMessagePtr& message);
     void OnKey(const YMPMessagePtr& message);
     void OnCommand(const YMPMessagePtr& message);

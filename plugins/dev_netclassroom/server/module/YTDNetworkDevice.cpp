@@ -1,5 +1,8 @@
 #include "YTDNetworkDevice.h"
 
+#include <system_error>
+#include <thread>
+
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
@@ -169,6 +172,23 @@ bool YTDNetworkDevice::CreateVoteDevice(int32_t)
     return true;
 }
 
+namespace
+{
+// Dropping a tablet waits for the event host, which may be waiting for the
+// GTK thread: on a thread of its own, that nobody waits for.
+void StopTabletAside(const boost::shared_ptr<YNDTabletDeviceImpl>& tablet)
+{
+    try
+    {
+        std::thread([tablet]() { tablet->Stop(); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        tablet->Stop();
+    }
+}
+} // namespace
+
 bool YTDNetworkDevice::CreateTabletDevice(const std::wstring& name, int32_t studentId)
 {
     // The tablet device system waits for the GTK thread while it makes or
@@ -189,7 +209,7 @@ bool YTDNetworkDevice::CreateTabletDevice(const std::wstring& name, int32_t stud
             device->m_tablet = tablet;
         }
         if (old)
-            old->Stop();
+            StopTabletAside(old);
         tablet->Start(device.get(), name, studentId);
     });
     if (!posted)
@@ -213,8 +233,7 @@ void YTDNetworkDevice::EndTablet()
     }
     if (!tablet)
         return;
-    if (m_pManager == nullptr || !m_pManager->PostToGtkThread([tablet]() { tablet->Stop(); }))
-        tablet->Stop();
+    StopTabletAside(tablet);
 }
 
 void YTDNetworkDevice::Shutdown()
