@@ -9,10 +9,12 @@
 #include "YDKGlobals.h"
 #include "YDKPlatform.h"
 #include "YDKServices.h"
+#include "YHDHub.h"
 #include "YMPManagementMessages.h"
 #include "YNDGlobals.h"
 #include "YNDLoginGuard.h"
 #include "YNDTabletDeviceImpl.h"
+#include "YNDVoteDeviceImpl.h"
 #include "YOSSystem.h"
 #include "YTDNetworkDeviceManager.h"
 #include "YVMManager.h"
@@ -167,8 +169,12 @@ void YTDNetworkDevice::OnStudentMessage(const YMPMessagePtr& message)
     }
 }
 
-bool YTDNetworkDevice::CreateVoteDevice(int32_t)
+bool YTDNetworkDevice::CreateVoteDevice(int32_t voterId)
 {
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice =
+        YNDVoteDeviceImpl::Create(voterId, m_protocol, m_pManager->GetVoterStore(), YNDGlobal().voteFactory.Get());
     return true;
 }
 
@@ -236,9 +242,26 @@ void YTDNetworkDevice::EndTablet()
     StopTabletAside(tablet);
 }
 
+bool YTDNetworkDevice::CreateHubDevice(YHDHub* hub)
+{
+    YHDHubFactory* factory = YNDGlobal().hubFactory.Get();
+    if (factory == nullptr)
+        return false;
+    m_hubDevice.Release();
+    YDKPtr<YHDDevice> device;
+    if (hub != nullptr &&
+        factory->CreateDeviceFromPackage(hub, YND_NETWORK_PRODUCT_ID, m_nNumber, nullptr, &device) && !device.IsNull())
+        m_hubDevice = device;
+    return !m_hubDevice.IsNull();
+}
+
 void YTDNetworkDevice::Shutdown()
 {
     EndTablet();
+    if (m_voteDevice)
+        m_voteDevice->Disconnect();
+    m_voteDevice.reset();
+    m_hubDevice.Release();
 }
 
 void YTDNetworkDevice::SendShutdown(uint16_t code)
