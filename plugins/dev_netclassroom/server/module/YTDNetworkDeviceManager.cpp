@@ -1120,3 +1120,24 @@ void YTDNetworkDeviceManager::_EndRemoval()
     m_nRemovalKind = 2;
     m_removal.notify_one();
 }
+
+namespace
+{
+uint32_t RunPostedJob(void* argument)
+{
+    std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
+    (*job)();
+    return 0;
+}
+} // namespace
+
+bool YTDNetworkDeviceManager::PostToGtkThread(std::function<void()> job)
+{
+    if (m_pEvents == nullptr || !m_pEvents->IsValid())
+        return false;
+    auto* held = new std::function<void()>(std::move(job));
+    if (m_pEvents->PostCall(RunPostedJob, held) >= 0)
+        return true;
+    delete held;
+    return false;
+}

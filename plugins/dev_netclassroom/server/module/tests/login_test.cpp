@@ -247,6 +247,8 @@ TEST_F(ClassroomLogin, TheTeacherLogsInOverEitherTransportAndASecondIsTold0x421)
         ASSERT_TRUE(WaitLast(first, "role 2")) << web;
         EXPECT_EQ(first.Lines(), (std::vector<std::string>{"status 0 0 0", "role 2"}));
         EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(web ? 1 : 0, true) == 1; }));
+        // The teacher's device became a tablet of the suite, enabled by it.
+        EXPECT_TRUE(Eventually([&] { return LogCount("Teacher Enabled=") >= (web ? 2u : 1u); }));
 
         // Another teacher with the right code, over the other transport.
         clienttest::Reports second;
