@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <regex>
 #include <string>
 
 #include "ProcessPeer.h"
@@ -94,13 +95,10 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                     return code.rfind("yorel://", 0) == 0;
                 },
                 std::chrono::seconds(30));
-            EXPECT_EQ(code.rfind("yorel://", 0), 0u) << "no code in the started class's panel: " << code;
-            // Either the server's addresses, port and the class's code, or
-            // the bare scheme while the mobile service is off.
-            if (code.size() > std::string("yorel://\n").size())
-            {
-                EXPECT_NE(code.find(':', 8), std::string::npos) << code;
-            }
+            // The classroom server runs in the system program: the code
+            // carries its addresses, its default port and the class's code.
+            EXPECT_TRUE(std::regex_search(code, std::regex("^yorel://[0-9a-fA-F.:,]+:59710:[0-9]+\n?$"))) << code;
+            EXPECT_TRUE(traytest::AnyContains(mark.Texts(), "mobile network service on port 59710"));
             // A click into the list, then Escape, as a person does it, hides
             // the window again.
             servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + width / 4) + " " +
@@ -111,14 +109,34 @@ TEST(VoteViewSystemProgram, TheAttendanceWordShowsTheClassWindowAndTheSettingsWo
                                            std::chrono::seconds(30)));
 
             ASSERT_TRUE(Launch(applications, L"bus:settings", L"\"<SETTINGS PROPERTY_VOTE_SETTINGS_WINDOW>\""));
-            EXPECT_TRUE(yoreltest::WaitFor([] { return !VisibleWindow("Settings").empty(); },
+            std::string settings;
+            EXPECT_TRUE(yoreltest::WaitFor([&] { return !(settings = VisibleWindow("Settings")).empty(); },
                                            std::chrono::seconds(60)));
+            yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
+            EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
+            // The classroom server's "Mobile devices" page follows the vote
+            // page: a click on it shows the teacher's code of the class.
+            std::sscanf(servicetest::CommandOutput("xdotool getwindowgeometry --shell " + settings).c_str(),
+                        "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y, &width, &height);
+            servicetest::CommandOutput("xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 135) +
+                                       " click 1 2>/dev/null");
+            std::string teacherCode;
+            yoreltest::WaitFor(
+                [&] {
+                    if (!traytest::KeepScreenshot("mobile_devices_page_in_system_program.png"))
+                        return false;
+                    teacherCode = servicetest::CommandOutput("zbarimg --quiet --raw '" + std::string(TRAY_SCREENSHOTS) +
+                                                             "/mobile_devices_page_in_system_program.png' 2>/dev/null");
+                    return teacherCode.find(":59710:") != std::string::npos;
+                },
+                std::chrono::seconds(30));
+            EXPECT_NE(teacherCode.find(":59710:"), std::string::npos) << "no code on the Mobile devices page: " << teacherCode;
         }
-        yoreltest::WaitFor([] { return false; }, std::chrono::seconds(1));
-        EXPECT_TRUE(traytest::KeepScreenshot("vote_page_in_system_program.png"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "has no page 'PROPERTY_VOTE_SETTINGS_WINDOW'"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "The class window cannot be made"));
         EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "timer cannot be made"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(), "Mobile devices page"));
+        EXPECT_FALSE(traytest::AnyContains(mark.Texts(YOS_LOG_ERROR), "Module initialization failed"));
 
         ProcessPeer shutdown((installation.Dir() + "/yorel-tray").c_str(), {"<COMMAND NAME=\"YOS_SHUTDOWN\"/>"});
         EXPECT_EQ(shutdown.WaitExit(std::chrono::seconds(20)), 0);
