@@ -698,6 +698,7 @@ public:
     YOSBOOL GetHandsetID(YVMStudent*, int32_t*) override { return 0; }
     YOSBOOL GetScore(float*, float*) override { return 0; }
     YOSBOOL GetStudentScore(YVMStudent*, float*, float*) override { return 0; }
+    YOSBOOL CompleteHandsetIDs(int32_t*) override { return 0; }
     YOSBOOL GetEventSource(YOSEventSource**) override { return 0; }
 
 private:
