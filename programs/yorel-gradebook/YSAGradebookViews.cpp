@@ -148,7 +148,11 @@ void YSAGradebookWindow::AddSessionDate(YVMSession* session, const YOS_SYSTEM_TI
     {
         if (!session->GetDate(&when) || when.month < 1 || when.month > 12 || when.day < 1 || when.day > 31)
         {
-            YDK_LOG(YOS_LOG_ERROR, nullptr, L"Session does not have valid date!");
+            // A load names them all in one line.
+            if (m_pUndatedSessions != nullptr)
+                m_pUndatedSessions->push_back(session->GetID());
+            else
+                YDK_LOG(YOS_LOG_ERROR, nullptr, L"Session %d does not have valid date!", session->GetID());
             return;
         }
     }
@@ -193,8 +197,19 @@ void YSAGradebookWindow::AddSessionDate(YVMSession* session, const YOS_SYSTEM_TI
 void YSAGradebookWindow::LoadClassDates(YVMClass* owner)
 {
     RemoveAllDateItems();
+    std::vector<int32_t> undated;
+    m_pUndatedSessions = &undated;
     for (const YDKPtr<YVMSession>& session : YSASessionsOf(owner))
         AddSessionDate(session, nullptr);
+    m_pUndatedSessions = nullptr;
+    if (!undated.empty())
+    {
+        std::sort(undated.begin(), undated.end());
+        std::wstring ids;
+        for (const int32_t id : undated)
+            ids += (ids.empty() ? L"" : L", ") + std::to_wstring(id);
+        YDK_LOG(YOS_LOG_ERROR, nullptr, L"Sessions without a valid date, listed under no date: %ls", ids.c_str());
+    }
     for (const YOS_SYSTEM_TIME& date : YSAAttendanceDatesOf(owner))
         AddSessionDate(nullptr, &date);
 }

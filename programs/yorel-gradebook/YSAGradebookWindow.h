@@ -588,6 +588,8 @@ private:
     mutable std::map<int32_t, bool> m_attendedByStudent;
     bool m_bCacheAttendance = false;
     uint32_t m_nViewBuilds = 0;
+    // While LoadClassDates runs: the sessions whose date cannot be read.
+    std::vector<int32_t>* m_pUndatedSessions = nullptr;
     std::mutex m_progressMutex;
     std::wstring m_lastProgressText;
     std::function<void(const std::wstring&)> m_statusHook;

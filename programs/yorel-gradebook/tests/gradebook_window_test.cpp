@@ -16,6 +16,7 @@
 
 #include "GradebookFixture.h"
 #include "PeerProcess.h"
+#include "RecordingLogger.h"
 #include "ScriptedFileDialog.h"
 #include "WindowTestSupport.h"
 #include "YDKEventManager.h"
@@ -2503,4 +2504,48 @@ TEST_F(GradebookWindowTest, ALargeClassAndAnUnknownQuestionTypeShowWithoutHarm)
                   "; DELETE FROM STUDENT WHERE LastName LIKE 'Big%'; DELETE FROM CLASS WHERE Name = 'Big'; COMMIT; "
                   "SELECT COUNT(*) FROM STUDENT WHERE LastName LIKE 'Big%'"),
               "0");
+}
+
+// Sessions whose date the model cannot read (written behind its back) are
+// listed under no date, and each load of the class's dates says so in one
+// line naming them all.
+TEST_F(GradebookWindowTest, SessionsWithoutAReadableDateAreLoggedOncePerLoad)
+{
+    ASSERT_EQ(Sql("INSERT INTO CLASS (Name, Hidden) VALUES ('Undated', 0); "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Bad one', 'not a day' FROM CLASS "
+                  "WHERE Name = 'Undated'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Bad two', '2026-13-40 09:00:00' "
+                  "FROM CLASS WHERE Name = 'Undated'; "
+                  "INSERT INTO SESSION (Type, ClassID, Name, Date) SELECT 0, ID, 'Good', '2026-05-04 09:00:00' "
+                  "FROM CLASS WHERE Name = 'Undated';"),
+              "");
+    const YDKPtr<YVMClass> owner = ClassNamed(L"Undated");
+    ASSERT_FALSE(owner.IsNull());
+    ASSERT_TRUE(Open()->IsValid());
+    yoreltest::RecordingLogger logger;
+    const YDKPtr<YOSDebug> kept = g_oDebug;
+    g_oDebug = YDKPtr<YOSDebug>(&logger);
+    m_pWindow->AddClassToList(owner);
+    m_pWindow->SelectView(owner, nullptr, nullptr, true, false);
+    const std::wstring line = L"Sessions without a valid date, listed under no date: ";
+    const std::vector<std::wstring> records = logger.Records();
+    EXPECT_EQ(logger.Count(line), 1u);
+    EXPECT_EQ(logger.Count(L"does not have valid date"), 0u);
+    const auto named = std::find_if(records.begin(), records.end(),
+                                    [&](const std::wstring& record) { return record.find(line) != std::wstring::npos; });
+    ASSERT_NE(named, records.end());
+    EXPECT_EQ(named->substr(named->find(line) + line.size()),
+              YDKFromUTF8(Sql("SELECT group_concat(ID, ', ') FROM (SELECT ID FROM SESSION WHERE Name LIKE 'Bad %' "
+                              "ORDER BY ID)")
+                              .c_str()));
+    EXPECT_EQ(named->substr(0, 2), L"2 ");
+    // Only the readable session's day is listed.
+    ASSERT_NE(m_pWindow->GetDateDropDown(), nullptr);
+    EXPECT_EQ(m_pWindow->GetDateDropDown()->GetItemCount(), 2u);
+    // The next load says it again, once.
+    m_pWindow->LoadClassDates(owner);
+    EXPECT_EQ(logger.Count(line), 2u);
+    g_oDebug = kept;
+    m_pWindow->SelectView(nullptr, nullptr, nullptr, true, false);
+    m_pWindow->DeleteClass(owner);
 }
