@@ -310,6 +310,7 @@ bool YSAGradebookWindow::_EditBlocksCells()
 
 void YSAGradebookWindow::_CellsChanged()
 {
+    YDK_LOG(YOS_LOG_STATUS, nullptr, L"Cells rewritten after a change of the vote model");
     m_pGridWindow->GetWindow()->Invalidate(1, nullptr);
     if (m_lastPanel.kind == YSAPanelKind::Student || m_lastPanel.kind == YSAPanelKind::Class)
         ShowPanel(YSA_PANEL_REQUEST(m_lastPanel));
