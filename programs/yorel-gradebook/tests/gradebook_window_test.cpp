@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2376,6 +2377,9 @@ TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOff
     Export(YSAGradebookWindow::kExportStudents, L"Student list", L"list.csv", 0);
     const auto members = [&] { return YSAStudentsOf(cherry).size(); };
     const size_t before = members();
+    std::set<int32_t> original;
+    for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
+        original.insert(student->GetID());
     m_pWindow->SelectView(cherry, nullptr, nullptr, true, false);
     m_texts.clear();
     m_name = L"list.csv";
@@ -2408,9 +2412,9 @@ TEST_F(GradebookExportTest, StudentListsComeIntoTheSelectedClassAndTheDialogsOff
     EXPECT_EQ(m_dialog->filters[0].second, (std::vector<std::wstring>{L"yva"}));
     EXPECT_EQ(ClassItems(), items);
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM CLASS WHERE Name LIKE 'cherry%'"), "1");
-    // The fixture's six students stay; the imported ones go.
+    // The class's own students stay; the imported ones go.
     for (const YDKPtr<YVMStudent>& student : YSAStudentsOf(cherry))
-        if (student->GetID() > 6)
+        if (original.count(student->GetID()) == 0)
             m_pWindow->RemoveStudentFromClass(student, cherry);
     EXPECT_EQ(members(), before);
 }

@@ -86,6 +86,11 @@ protected:
 
 private:
 
+    // Wakes the threads waiting on m_changed, if any; called after the
+    // change, outside the lock (a waiter woken under it would only block on
+    // the lock again).
+    void _Wake(bool anyWaiting);
+
     // The ring, the request and the reader's state, under m_ringLock.
     std::mutex m_ringLock;
     std::condition_variable m_changed;
@@ -98,6 +103,8 @@ private:
     bool m_errorSignalled = false;
     uint32_t m_pendingError = 0;
     int m_inFlight = 0;
+    // Threads blocked on m_changed: nobody is woken when nobody waits.
+    int m_waiting = 0;
     std::unique_ptr<std::thread> m_reader;
 };
 

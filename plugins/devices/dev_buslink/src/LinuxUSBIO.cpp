@@ -8,6 +8,9 @@ namespace
 {
 // Keys are "%d %d" of two numbers below 256.
 constexpr size_t kKeyLength = 16;
+// Below the log record's text size (512 bytes with its end), so the short
+// form is never cut where the wide one would be.
+constexpr size_t kShortTrafficLine = 256;
 
 std::wstring DeviceKey(int bus, int address)
 {
@@ -16,8 +19,40 @@ std::wstring DeviceKey(int bus, int address)
     return key;
 }
 
+// A traffic line short enough for one log record, written as narrow text:
+// the same line as YBSFormatTraffic gives, without the wide formatting and
+// its conversion, which cost more than the transfer itself. False when the
+// line would be longer.
+bool LogShortTraffic(const void* object, const wchar_t* prefix, const uint8_t* bytes, size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char text[kShortTrafficLine];
+    size_t at = 0;
+    for (; prefix[at] != 0; ++at)
+    {
+        if (at + 1 >= sizeof(text) || prefix[at] > 0x7F)
+            return false;
+        text[at] = char(prefix[at]);
+    }
+    if (at + 3 * count + 1 > sizeof(text))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0xF];
+        text[at++] = ' ';
+    }
+    text[at] = 0;
+    if (YOSDebug* logger = g_oDebug.Get())
+        logger->Log(YOSSourceBaseName(__FILE__), __LINE__, "LogTraffic", YOS_LOG_STATUS, YOS_LOG_FLAG_SHARED, 0, object,
+                    text);
+    return true;
+}
+
 void LogTraffic(const void* object, const wchar_t* prefix, const uint8_t* bytes, size_t count)
 {
+    if (LogShortTraffic(object, prefix, bytes, count))
+        return;
     const std::wstring line = YBSFormatTraffic(prefix, bytes, count);
     YDK_LOG(YOS_LOG_STATUS, object, L"%ls", line.c_str());
 }

@@ -93,6 +93,12 @@ YOSBOOL YBSUSBIO::Open(const wchar_t*, uint32_t mode)
     return 1;
 }
 
+void YBSUSBIO::_Wake(bool anyWaiting)
+{
+    if (anyWaiting)
+        m_changed.notify_all();
+}
+
 void YBSUSBIO::Run()
 {
     const uint32_t packet = ReceivePacketSize();
@@ -100,7 +106,12 @@ void YBSUSBIO::Run()
     std::unique_lock<std::mutex> hold(m_ringLock);
     for (;;)
     {
-        m_changed.wait(hold, [&] { return m_request || m_stop; });
+        if (!m_request && !m_stop)
+        {
+            ++m_waiting;
+            m_changed.wait(hold, [&] { return m_request || m_stop; });
+            --m_waiting;
+        }
         if (m_stop)
             break;
         // Room for a whole packet: a read that took part of the ring (a
@@ -108,7 +119,10 @@ void YBSUSBIO::Run()
         if (m_ringHeld + packet > m_ring.size())
         {
             m_request = false;
-            m_changed.notify_all();
+            const bool wake = m_waiting > 0;
+            hold.unlock();
+            _Wake(wake);
+            hold.lock();
             continue;
         }
         hold.unlock();
@@ -119,9 +133,12 @@ void YBSUSBIO::Run()
             continue; // one slice passed; the request stands
         if (result == Transfer::Done)
         {
+            // The room check above keeps the packet within the ring.
             const size_t capacity = m_ring.size();
-            for (uint32_t i = 0; i < received; ++i)
-                m_ring[(m_ringRead + m_ringHeld + i) % capacity] = buffer[i];
+            const size_t at = (m_ringRead + m_ringHeld) % capacity;
+            const size_t first = std::min<size_t>(received, capacity - at);
+            std::memcpy(m_ring.data() + at, buffer.data(), first);
+            std::memcpy(m_ring.data(), buffer.data() + first, received - first);
             m_ringHeld += received;
         }
         else if (result == Transfer::Halted)
@@ -131,9 +148,17 @@ void YBSUSBIO::Run()
         // Packets that keep coming are read ahead while the ring has room,
         // so a stream of reports does not wait for one request a packet.
         m_request = result == Transfer::Done && m_ringHeld + packet <= m_ring.size();
-        m_changed.notify_all();
+        const bool wake = m_waiting > 0;
         if (m_errorSignalled)
+        {
+            hold.unlock();
+            _Wake(wake);
+            hold.lock();
             break;
+        }
+        hold.unlock();
+        _Wake(wake);
+        hold.lock();
     }
     if (!m_stop)
         m_lastError = YBS_IO_ERROR_TRANSFER;
@@ -160,9 +185,14 @@ bool YBSUSBIO::_BeginTransfer(uint32_t modeBit, const wchar_t* refusal)
 
 void YBSUSBIO::_EndTransfer()
 {
-    std::lock_guard<std::mutex> hold(m_ringLock);
-    --m_inFlight;
-    m_changed.notify_all();
+    bool wake;
+    {
+        std::lock_guard<std::mutex> hold(m_ringLock);
+        --m_inFlight;
+        // Only a closing stream waits for the count.
+        wake = m_stop && m_waiting > 0;
+    }
+    _Wake(wake);
 }
 
 YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* countRead)
@@ -183,19 +213,30 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
     std::unique_lock<std::mutex> hold(m_ringLock);
     if (!m_errorSignalled && m_pendingError == 0 && m_ringHeld < elementSize)
     {
-        m_request = true;
-        m_changed.notify_all();
-        const auto answered = [&] { return m_ringHeld >= elementSize || m_errorSignalled || m_pendingError || m_stop; };
-        if (timeout > 0)
+        if (!m_request)
         {
-            if (!m_changed.wait_for(hold, std::chrono::milliseconds(timeout), answered))
+            m_request = true;
+            const bool wake = m_waiting > 0;
+            hold.unlock();
+            _Wake(wake);
+            hold.lock();
+        }
+        const auto answered = [&] { return m_ringHeld >= elementSize || m_errorSignalled || m_pendingError || m_stop; };
+        if (!answered())
+        {
+            ++m_waiting;
+            bool got = true;
+            if (timeout > 0)
+                got = m_changed.wait_for(hold, std::chrono::milliseconds(timeout), answered);
+            else
+                m_changed.wait(hold, answered);
+            --m_waiting;
+            if (!got)
             {
                 m_request = false;
                 return _Fail(YBS_IO_ERROR_TIMEOUT);
             }
         }
-        else
-            m_changed.wait(hold, answered);
     }
     if (m_pendingError != 0)
     {
@@ -215,10 +256,13 @@ YOSBOOL YBSUSBIO::Read(void* buffer, uint32_t elementSize, uint32_t count, uint3
     const size_t take = size_t(std::min<uint64_t>(wanted, m_ringHeld / elementSize * elementSize));
     const size_t capacity = m_ring.size();
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < take; ++i)
-        out[i] = m_ring[(m_ringRead + i) % capacity];
     if (capacity > 0)
+    {
+        const size_t first = std::min(take, capacity - m_ringRead);
+        std::memcpy(out, m_ring.data() + m_ringRead, first);
+        std::memcpy(out + first, m_ring.data(), take - first);
         m_ringRead = (m_ringRead + take) % capacity;
+    }
     m_ringHeld -= take;
     if (countRead != nullptr)
         *countRead = uint32_t(take / elementSize);
@@ -261,11 +305,13 @@ YOSBOOL YBSUSBIO::Write(const void* data, uint32_t elementSize, uint32_t count, 
     case Transfer::Failed:
         break;
     }
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
         m_errorSignalled = true;
-        m_changed.notify_all();
+        wake = m_waiting > 0;
     }
+    _Wake(wake);
     YDK_LOG(YOS_LOG_ERROR, this, L"_Write failure");
     return _Fail(YOS_IO_ERROR_OPEN);
 }
@@ -290,11 +336,13 @@ YOSBOOL YBSUSBIO::Close()
         reader = std::move(m_reader);
     }
     m_stopping = true;
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(m_ringLock);
         m_stop = true;
-        m_changed.notify_all();
+        wake = m_waiting > 0;
     }
+    _Wake(wake);
     if (!AbortRead() || !AbortWrite())
         ResetDevice();
     if (reader)
@@ -302,7 +350,9 @@ YOSBOOL YBSUSBIO::Close()
     {
         // Reads and writes under way end within one slice.
         std::unique_lock<std::mutex> hold(m_ringLock);
+        ++m_waiting;
         m_changed.wait(hold, [&] { return m_inFlight == 0; });
+        --m_waiting;
         m_ring.clear();
         m_ringRead = m_ringHeld = 0;
     }

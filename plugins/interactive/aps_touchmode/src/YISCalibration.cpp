@@ -23,6 +23,25 @@ constexpr Real kPivotFloor = 1e-12L;
 // The fitted mapping must send every sample back onto its target.
 constexpr Real kTargetTolerance = 1.0L;
 
+// How far the double mapping can lie from the long double one, per unit of
+// the sum of the terms' magnitudes. On its way to the double result each term
+// is rounded at most nine times by 2^-53 (its coefficient, eight operations),
+// in long double at most eight times by 2^-64, and the bound and the interval
+// add two more roundings: below 12 * 2^-53 in all. Taken as 32 * 2^-53.
+constexpr double kErrorPerMagnitude = 0x1p-48;
+// Products that fall below the normal range lose up to 2^-1075 each, which
+// the powers of a point (at most 2^512 for floats) can enlarge.
+constexpr double kErrorFloor = 0x1p-540;
+// Below this every term and partial sum of the double mapping is finite.
+constexpr double kErrorCeiling = 0x1p850;
+
+// Each monomial of degree d is at most s^d for s = |x| + |y|, so the growth
+// polynomial in s bounds the error of every point that size.
+double GrowthBound(const double (&growth)[5], double s)
+{
+    return growth[0] + s * (growth[1] + s * (growth[2] + s * (growth[3] + s * growth[4]))) + kErrorFloor;
+}
+
 int TermOf(int powerX, int powerY)
 {
     for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
@@ -200,20 +219,36 @@ YISPreparedCalibration YISPrepareCalibration(const YISCalibrationMatrix& matrix)
             out.high[r][i] = high;
             out.low[r][i] = low;
         }
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < YIS_CALIBRATION_TERMS; ++i)
+        {
+            out.terms[i][r] = out.high[r][i];
+            out.growth[kPowerX[i] + kPowerY[i]] += std::fabs(out.high[r][i]) * kErrorPerMagnitude;
+        }
+    // Eighteen additions round by less than this.
+    for (double& g : out.growth)
+        g *= 1.0 + 0x1p-40;
+    out.boxError = GrowthBound(out.growth, yis_detail::kBoxSize) * (1.0 + 0x1p-40);
+    // Too large a bound sends every point the long way (the interval then
+    // spans every float).
+    if (!(out.boxError <= kErrorCeiling))
+        out.boxError = HUGE_VAL;
     out.valid = true;
     return out;
 }
 
-YOSBOOL YISApplyCalibration(const YISPreparedCalibration& mapping, YOSPOINT* point)
+void YISApplyCalibrationBeyondBox(const YISPreparedCalibration& mapping, YOSPOINT* point)
 {
-    if (!mapping.valid)
-        return true;
+    const double x = point->x;
+    const double y = point->y;
+    const double error = GrowthBound(mapping.growth, std::fabs(x) + std::fabs(y));
+    if (error <= kErrorCeiling && yis_detail::TakeIfCertain(yis_detail::MapInDouble(mapping, x, y), error, point))
+        return;
     MapPoint(
         [&mapping](int r, int i) {
             return static_cast<Real>(mapping.high[r][i]) + static_cast<Real>(mapping.low[r][i]);
         },
         point);
-    return true;
 }
 
 YOSBOOL YISGetMonitorArea(YWSWindowSystem* windows, int32_t monitor, YOSPOINT* origin, YOSSIZE* size)

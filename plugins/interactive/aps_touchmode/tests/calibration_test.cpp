@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <random>
 
 #include "YISCalibration.h"
 
@@ -205,6 +207,70 @@ TEST(YISCalibration, ThePreparedMappingMatchesTheMatrixToTheBit)
             }
         EXPECT_EQ(differing, 0u);
     }
+    // Points the double evaluation cannot decide alone (a result on a float
+    // midpoint), points beyond the shared bound's box, and points that are
+    // not numbers take the long way and still agree.
+    YISCalibrationMatrix tie(2, YIS_CALIBRATION_TERMS, 0.0L);
+    tie[0][0] = 1.0L;
+    tie[0][8] = 0x1p-24L; // 1 + 2^-24 lies halfway between two floats
+    tie[1][2] = 1.0L;
+    tie[1][8] = -0x1p-25L;
+    // A constant just above a midpoint that a double cannot hold: in double
+    // it falls on the midpoint and would round down.
+    YISCalibrationMatrix aboveTie(2, YIS_CALIBRATION_TERMS, 0.0L);
+    aboveTie[0][8] = 1.0L + 0x1p-24L + 0x1p-60L;
+    aboveTie[1][2] = 1.0L;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const YOSPOINT special[] = {{1.0f, 0.5f},     {-0.0f, 0.0f},     {1e-40f, -1e-40f}, {3e5f, 7.0f},
+                                {-2e5f, 2e5f},    {1e20f, 1.0f},     {3e38f, -3e38f},   {inf, 1.0f},
+                                {2.0f, -inf},     {nan, 4.0f},       {5.0f, nan},       {65536.0f, 65536.0f}};
+    for (const YISCalibrationMatrix* matrix : {&curved, &thirds, &tie, &aboveTie})
+    {
+        const YISPreparedCalibration mapping = YISPrepareCalibration(*matrix);
+        ASSERT_TRUE(mapping.valid);
+        for (const YOSPOINT& point : special)
+        {
+            YOSPOINT a = point;
+            YOSPOINT b = point;
+            YISApplyCalibration(*matrix, &a);
+            YISApplyCalibration(mapping, &b);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << point.x << ", " << point.y << " -> " << a.x << ", " << a.y
+                                                        << " against " << b.x << ", " << b.y;
+        }
+    }
+    YOSPOINT onTie{1.0f, 0.5f};
+    YISApplyCalibration(YISPrepareCalibration(tie), &onTie);
+    EXPECT_EQ(onTie.x, 1.0f); // the tie goes to the even neighbour
+    YOSPOINT aboveTiePoint{0.0f, 0.0f};
+    YISApplyCalibration(YISPrepareCalibration(aboveTie), &aboveTiePoint);
+    EXPECT_EQ(aboveTiePoint.x, 1.0f + 0x1p-23f);
+    // Random mappings of every size over random points, near and far.
+    std::mt19937_64 random(109);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-60, 10);
+    size_t differing = 0;
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        YISCalibrationMatrix m(2, YIS_CALIBRATION_TERMS);
+        for (int r = 0; r < 2; ++r)
+            for (int t = 0; t < YIS_CALIBRATION_TERMS; ++t)
+                m[r][t] = std::ldexp(static_cast<long double>(unit(random)) / 3.0L, exponent(random));
+        const YISPreparedCalibration mapping = YISPrepareCalibration(m);
+        ASSERT_TRUE(mapping.valid);
+        const double reach = std::ldexp(1.0, trial % 24);
+        for (int i = 0; i < 5000; ++i)
+        {
+            const YOSPOINT point{static_cast<float>(unit(random) * reach), static_cast<float>(unit(random) * reach)};
+            YOSPOINT a = point;
+            YOSPOINT b = point;
+            YISApplyCalibration(m, &a);
+            YISApplyCalibration(mapping, &b);
+            if (std::memcmp(&a, &b, sizeof(a)) != 0)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
     // Too small a matrix prepares nothing, and nothing is moved.
     const YISPreparedCalibration none = YISPrepareCalibration(YISCalibrationMatrix(1, 3, 1.0L));
     EXPECT_FALSE(none.valid);

@@ -4,7 +4,10 @@
 // read against a test clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,8 +15,11 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "ClassTestSupport.h"
 #include "ClientTestSupport.h"
+#include "CodecTestSupport.h"
 #include "ModuleTestSupport.h"
+#include "ProcessPeer.h"
 #include "YMPManagementMessages.h"
 #include "YMPProtocolHandlers.h"
 #include "YMPTCPConnection.h"
@@ -22,6 +28,14 @@
 #include "YNDManagerProbe.h"
 #include "YOSSystem.h"
 #include "YVMManager.h"
+
+// The hostile clients' case bounds the host's growth in memory: under the
+// address sanitizer the quarantine of freed blocks is kept small, so that
+// the growth measures what the servers hold rather than what was freed.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256:allocator_release_to_os_interval_ms=100";
+}
 
 namespace
 {
@@ -103,6 +117,10 @@ public:
         return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT,
                                 boost::make_shared<YMPAuthenticationMsg>(deviceId, deviceId, "1", "1", teacher,
                                                                          className, code));
+    }
+    bool Send(const YMPMessagePtr& message)
+    {
+        return m_protocol->Send(YMP_PROTOCOL_MANAGEMENT, message);
     }
     bool Choose(const std::string& id)
     {
@@ -201,6 +219,21 @@ protected:
         EXPECT_TRUE(loop.Invoke([&] {
             service->SetDeviceInfo("Teacher tablet", web ? "tablet-web" : "tablet-tcp", 1, "1");
             return service->Connect("127.0.0.1", port, true, "", code);
+        }));
+        m_services.push_back(service);
+        return service;
+    }
+    // A device's management service joining as a student of the named class.
+    boost::shared_ptr<YMPManagementServiceImpl> JoinStudent(bool web, const std::string& id,
+                                                             const std::string& className, const std::string& code,
+                                                             clienttest::Reports& reports)
+    {
+        auto service = clienttest::MakeService(loop, web);
+        reports.Watch(*service, loop.Id());
+        const std::string port = std::to_string(Port(web ? 1 : 0));
+        EXPECT_TRUE(loop.Invoke([&] {
+            service->SetDeviceInfo(id, id, 1, "1");
+            return service->Connect("127.0.0.1", port, false, className, code);
         }));
         m_services.push_back(service);
         return service;
@@ -320,6 +353,19 @@ TEST_F(ClassroomLogin, AValidatedConnectionWithoutAuthenticationEndsAfterThirtyS
     EXPECT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 0; }));
 }
 
+TEST_F(ClassroomLogin, TheLoginDeadlineIsWatchedWhileNothingArrives)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice silent("127.0.0.8");
+    ASSERT_TRUE(silent.Validated());
+    ASSERT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 1; }));
+    // No message and no probe call: the connection's own timer ends it.
+    MoveClock(std::chrono::seconds(31));
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_EQ(silent.Lines(), (std::vector<std::string>{"shutdown 1025"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetPendingCount(0) == 0; }));
+}
+
 TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
 {
     YDKPtr<YNDNetworkDeviceManager> manager = Manager();
@@ -373,37 +419,6 @@ TEST_F(ClassroomLogin, AStopEndsItsKindsTeacherAndKeepsTheOther)
 
 // ---- students of the active class
 
-YDKPtr<YVMManager> Model()
-{
-    YDKPtr<YVMManager> model;
-    g_oRoot->GetInterface(IID_YVMManager, reinterpret_cast<void**>(model.Receive()));
-    return model;
-}
-
-YDKPtr<YVMClass> MakeClass(const wchar_t* name, bool hidden, const wchar_t* code,
-                           const std::vector<const wchar_t*>& students)
-{
-    YDKPtr<YVMManager> model = Model();
-    YDKPtr<YVMClass> made;
-    EXPECT_TRUE(model->CreateClass(name, hidden ? 1 : 0, &made));
-    if (made.IsNull())
-        return made;
-    EXPECT_TRUE(made->SetPassword(code));
-    for (const wchar_t* first : students)
-    {
-        YDKPtr<YVMStudent> student;
-        EXPECT_TRUE(model->CreateStudent(first, nullptr, nullptr, hidden ? 1 : 0, &student));
-        EXPECT_TRUE(made->AddStudent(student));
-    }
-    return made;
-}
-
-bool Activate(const YDKPtr<YVMClass>& chosen)
-{
-    Model()->SetActiveClass(chosen);
-    return Eventually([&] { return LoginProbe()->GetActiveClassId() == chosen->GetID(); });
-}
-
 std::string ClassCode(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSString> code;
@@ -414,30 +429,6 @@ uint32_t StudentCount(const YDKPtr<YVMClass>& owner)
 {
     YDKPtr<YOSList> list;
     return owner->GetStudents(&list) && !list.IsNull() ? list->GetCount() : 0;
-}
-
-int32_t RowOf(const YDKPtr<YVMClass>& owner, const std::wstring& first)
-{
-    YDKPtr<YOSList> list;
-    if (!owner->GetStudents(&list) || list.IsNull())
-        return -1;
-    for (const YDKPtr<YVMStudent>& student : YDKInterfacesOf<YVMStudent>(list, IID_YVMStudent))
-    {
-        YDKPtr<YOSString> name;
-        if (student->GetFirstName(&name) && !name.IsNull() && first == name->GetBuffer())
-            return student->GetID();
-    }
-    return -1;
-}
-
-int32_t AttendanceToday(const YDKPtr<YVMClass>& owner, int32_t row)
-{
-    YDKPtr<YVMStudent> student;
-    int32_t value = -1;
-    if (!Model()->GetStudent(row, &student) || student.IsNull() ||
-        !student->GetAttendance(g_oSystem->GetLocalTime(), owner, &value))
-        return 0;
-    return value;
 }
 
 TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPresent)
@@ -552,6 +543,85 @@ TEST_F(ClassroomLogin, StudentsOfTheActiveClassPickThemselvesOnceAndAreMarkedPre
     EXPECT_EQ(probe->GetDeviceCount(0, false) + probe->GetDeviceCount(1, false), 0u);
 }
 
+TEST_F(ClassroomLogin, AStopSendsObedientStudentsAndTheTeacher0x407AndReturnsWhenTheLastDrops)
+{
+    YDKPtr<YNDNetworkDeviceManager> manager = Manager();
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    YDKPtr<YVMClass> period = MakeClass(L"Period 7", false, L"7007", {L"Dora", L"Emil"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    clienttest::Reports teacher, dora, emil;
+    Join(false, TeacherCode(), teacher);
+    JoinStudent(false, "pupil-dora", "Period 7", "7007", dora);
+    JoinStudent(false, "pupil-emil", "Period 7", "7007", emil);
+    ASSERT_TRUE(WaitLast(teacher, "role 2"));
+    ASSERT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, false) == 2; }));
+    const size_t timeouts = LogCount("Timeout occurred");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(manager->StopService(0));
+    // All three obey, so the stop ends with the last drop, well before the 5 s wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    for (clienttest::Reports* each : {&teacher, &dora, &emil})
+        EXPECT_TRUE(WaitLast(*each, "status 1 1031 0"));
+    EXPECT_EQ(LogCount("Timeout occurred"), timeouts);
+    EXPECT_TRUE(NoDevices());
+    EXPECT_EQ(probe->GetClaimCount(), 0u);
+    ASSERT_TRUE(manager->StartService(0));
+}
+
+TEST_F(ClassroomLogin, TheAppStateIsStoredAndLoggedBeforeAnyTabletDevice)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    ThinDevice device("127.0.0.10");
+    ASSERT_TRUE(device.Validated());
+    ASSERT_TRUE(device.Authenticate(true, TeacherCode(), "", "thin-state"));
+    ASSERT_TRUE(device.WaitLines(1));
+    ASSERT_EQ(device.Lines(), (std::vector<std::string>{"role 2 512"}));
+    EXPECT_EQ(probe->GetAppState("thin-state"), 0);
+    const size_t lines = LogCount("Application state: Background");
+    ASSERT_TRUE(device.Send(boost::make_shared<YMPAppStateMsg>(YMP_APP_BACKGROUND)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetAppState("thin-state") == 1; }));
+    EXPECT_TRUE(Eventually([&] { return LogCount("Application state: Background") == lines + 1; }));
+    ASSERT_TRUE(device.Send(boost::make_shared<YMPAppStateMsg>(YMP_APP_FOREGROUND)));
+    EXPECT_TRUE(Eventually([&] { return probe->GetAppState("thin-state") == 0; }));
+    EXPECT_EQ(probe->GetAppState("no-such-device"), -1);
+}
+
+TEST_F(ClassroomLogin, NoLogLineShowsATeachersOrAClasssCode)
+{
+    YDKPtr<YVMClass> period = MakeClass(L"Period 5", false, L"Qx5vLm2k", {L"Fynn"});
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+    const std::string classCode = ClassCode(period);
+    ASSERT_EQ(classCode, "Qx5vLm2k");
+    std::string wrongClassCode = classCode;
+    wrongClassCode[0] = 'R';
+    // Right and wrong codes of both roles, accepted, refused and cut off.
+    EXPECT_EQ(Attempt("127.0.0.11", true, TeacherCode()), (std::vector<std::string>{"role 2 512"}));
+    EXPECT_EQ(Attempt("127.0.0.11", true, WrongCode()), (std::vector<std::string>{"role 0 1056"}));
+    {
+        ThinDevice pupil("127.0.0.12");
+        ASSERT_TRUE(pupil.Validated());
+        ASSERT_TRUE(pupil.Authenticate(false, classCode, "Period 5", "pupil-fynn"));
+        ASSERT_TRUE(pupil.WaitLines(2));
+        EXPECT_EQ(pupil.Lines()[0], "role 1 512");
+    }
+    {
+        ThinDevice guesser("127.0.0.12");
+        ASSERT_TRUE(guesser.Validated());
+        ASSERT_TRUE(guesser.Authenticate(false, wrongClassCode, "Period 5", "pupil-guess"));
+        ASSERT_TRUE(guesser.WaitLines(1));
+        EXPECT_EQ(guesser.Lines(), (std::vector<std::string>{"role 0 1056"}));
+    }
+    ASSERT_TRUE(Eventually(NoDevices));
+    const std::vector<std::string> secrets = {TeacherCode(), WrongCode(), classCode, wrongClassCode};
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_GT(texts.size(), 0u);
+    for (const std::string& text : texts)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+}
+
 TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
 {
     YDKPtr<YVMClass> hidden = MakeClass(L"Anonymous", true, L"2468", {L"1", L"2", L"3"});
@@ -597,5 +667,268 @@ TEST_F(ClassroomLogin, AHiddenClassHandsEachAcceptedDeviceItsOwnStudent)
     ASSERT_TRUE(fresh.Authenticate(false, code, "", "d4"));
     ASSERT_TRUE(fresh.WaitLines(2));
     EXPECT_EQ(fresh.Lines()[1], "class Anonymous 1=" + std::to_string(RowOf(hidden, L"1")));
+}
+
+// ---- hostile clients
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : bytes)
+    {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload)
+{
+    const uint32_t size = static_cast<uint32_t>(payload.size());
+    std::vector<uint8_t> framed = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    framed.insert(framed.end(), payload.begin(), payload.end());
+    return framed;
+}
+
+// A framed authentication as the teacher with a wrong code, as a device
+// sends it once its handshake is through.
+std::vector<uint8_t> WrongLoginFrame()
+{
+    YMPAuthenticationMsg login("guess", "guess", "1", "1", true, "", WrongCode());
+    return Framed(codectest::Written(login));
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// How long the GTK thread takes to run a call handed to it, every 20 ms.
+class GtkDelayProbe
+{
+public:
+    GtkDelayProbe()
+        : m_thread([this] {
+              while (!m_bStop)
+              {
+                  const auto start = std::chrono::steady_clock::now();
+                  g_oSystem->RunOnMainThread([](void*) -> YOSBOOL { return 1; }, nullptr);
+                  const double ms =
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                  {
+                      std::lock_guard<std::mutex> guard(m_lock);
+                      m_delays.push_back(ms);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    // Stops the probe (the main loop must run meanwhile); the 99th
+    // percentile of the delays.
+    double StopP99()
+    {
+        m_bStop = true;
+        PumpUntilJoined();
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_delays.empty())
+            return 0;
+        std::sort(m_delays.begin(), m_delays.end());
+        return m_delays[std::min(m_delays.size() - 1, m_delays.size() * 99 / 100)];
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_delays.size();
+    }
+
+private:
+    void PumpUntilJoined()
+    {
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            m_thread.join();
+            joined = true;
+        });
+        Eventually([&] { return joined.load(); }, std::chrono::minutes(1));
+        joiner.join();
+    }
+
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_lock;
+    std::vector<double> m_delays;
+    std::thread m_thread;
+};
+
+// The honest class: students on TCP thin devices and on the device side's
+// own WebSocket service, and the teacher's device; connections paced as a
+// class joins.
+struct HonestClass
+{
+    std::vector<std::unique_ptr<ThinDevice>> tcp;
+    std::vector<boost::shared_ptr<YMPManagementServiceImpl>> web;
+    std::vector<std::unique_ptr<clienttest::Reports>> webReports;
+    std::unique_ptr<ThinDevice> teacher;
+};
+
+TEST_F(ClassroomLogin, HostileClientsLeaveTheHonestClassAndTheTeacherUntouched)
+{
+    YNDNetworkDeviceManagerProbe* probe = LoginProbe();
+    std::vector<const wchar_t*> names;
+    std::vector<std::wstring> storage;
+    for (int i = 0; i < 30; ++i)
+        storage.push_back(L"Pupil " + std::to_wstring(i));
+    for (const std::wstring& name : storage)
+        names.push_back(name.c_str());
+    YDKPtr<YVMClass> period = MakeClass(L"Period 12", false, L"8642", names);
+    ASSERT_FALSE(period.IsNull());
+    ASSERT_TRUE(Activate(period));
+
+    HonestClass honest;
+    auto joinClass = [&](const std::string& round) {
+        for (int i = 0; i < 15; ++i)
+        {
+            PaceJoin();
+            auto device = std::make_unique<ThinDevice>("127.0.0.1");
+            EXPECT_TRUE(device->Validated()) << round << i;
+            EXPECT_TRUE(device->Authenticate(false, "8642", "Period 12", round + "tcp" + std::to_string(i)));
+            EXPECT_TRUE(device->WaitLines(2)) << round << i;
+            EXPECT_TRUE(device->Choose(std::to_string(RowOf(period, storage[i]))));
+            EXPECT_TRUE(device->WaitLines(3)) << round << i;
+            EXPECT_EQ(device->Lines().back(), "ack 512") << round << i;
+            honest.tcp.push_back(std::move(device));
+        }
+        for (int i = 0; i < 15; ++i)
+        {
+            PaceJoin();
+            auto reports = std::make_unique<clienttest::Reports>();
+            auto service = clienttest::MakeService(loop, true);
+            reports->Watch(*service, loop.Id());
+            const std::string port = std::to_string(Port(1));
+            const std::string id = round + "web" + std::to_string(i);
+            EXPECT_TRUE(loop.Invoke([&] {
+                service->SetDeviceInfo("Web pupil", id, 1, "1");
+                return service->Connect("127.0.0.1", port, false, "Period 12", "8642");
+            }));
+            EXPECT_TRUE(reports->WaitCount(2)) << round << i;
+            EXPECT_EQ(reports->Lines().size() >= 2 ? reports->Lines()[1] : "", "role 1") << round << i;
+            honest.web.push_back(service);
+            honest.webReports.push_back(std::move(reports));
+        }
+    };
+    joinClass("a");
+    honest.teacher = std::make_unique<ThinDevice>("127.0.0.1");
+    ASSERT_TRUE(honest.teacher->Validated());
+    ASSERT_TRUE(honest.teacher->Authenticate(true, TeacherCode(), "", "teacher"));
+    ASSERT_TRUE(honest.teacher->WaitLines(1));
+    ASSERT_EQ(honest.teacher->Lines(), (std::vector<std::string>{"role 2 512"}));
+    EXPECT_TRUE(Eventually([&] { return probe->GetDeviceCount(0, false) == 15 && probe->GetDeviceCount(1, false) == 15; }));
+
+    // The same class without attackers, measured for as long as a part of
+    // the attack.
+    yoreltest::PumpFor(std::chrono::seconds(1));
+    const size_t baseDescriptors = clienttest::CountEntries("/proc/self/fd");
+    const size_t baseThreads = clienttest::ThreadCount();
+    const long baseResident = ResidentKiB();
+    double quietP99 = 0;
+    {
+        GtkDelayProbe quiet;
+        yoreltest::PumpFor(std::chrono::seconds(8));
+        quietP99 = quiet.StopP99();
+    }
+
+    const std::string source = HOSTILE_SOURCE_DIR;
+    std::vector<std::string> arguments = {source + "/server/tests/hostile/hostile.py",
+                                          "--tcp", std::to_string(Port(0)), "--ws", std::to_string(Port(1)),
+                                          "--scenarios", source + "/server/tests/hostile/scenarios.json",
+                                          "--source", source,
+                                          "--handshake", Hex(ClientHandshake(mobileprotocol::DEVICE_IPAD)),
+                                          "--wrong_login", Hex(WrongLoginFrame())};
+    // Log records of the attack are those after the newest one now.
+    int64_t before = 0;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        before = std::max(before, record.timeStamp);
+    long peakResident = baseResident;
+    uint32_t peakPending = 0;
+    double attackP99 = 0;
+    std::string report;
+    int status = -1;
+    {
+        GtkDelayProbe attacked;
+        yoreltest::ProcessPeer harness(YMP_TEST_PYTHON, arguments);
+        EXPECT_TRUE(Eventually(
+            [&] {
+                peakResident = std::max(peakResident, ResidentKiB());
+                peakPending = std::max({peakPending, probe->GetPendingCount(0), probe->GetPendingCount(1)});
+                return harness.WaitExit(std::chrono::milliseconds(1)) >= 0;
+            },
+            std::chrono::minutes(4)));
+        status = harness.WaitExit(std::chrono::seconds(1));
+        attackP99 = attacked.StopP99();
+        const std::vector<std::string> lines = harness.Lines();
+        report = lines.empty() ? std::string() : lines.back();
+    }
+    EXPECT_EQ(status, 0) << report;
+    std::cout << "hostile report: " << report << "\n";
+    std::cout << "GTK delay p99: " << quietP99 << " ms without attackers, " << attackP99 << " ms under attack\n";
+
+    // The teacher program kept up and held no more than it may.
+    EXPECT_LE(attackP99, std::max(50.0, 3 * quietP99));
+    EXPECT_LE(peakResident - baseResident, 64 * 1024) << "KiB";
+    EXPECT_LE(peakPending, 256u) << "connections not logged in, of one kind";
+    // Nobody honest was dropped.
+    EXPECT_EQ(probe->GetDeviceCount(0, true), 1u);
+    EXPECT_EQ(probe->GetDeviceCount(0, false), 15u);
+    EXPECT_EQ(probe->GetDeviceCount(1, false), 15u);
+    for (const auto& reports : honest.webReports)
+        EXPECT_EQ(reports->Lines().size(), 3u) << "no status change after joining";
+    // What the attack opened is closed again.
+    EXPECT_TRUE(Eventually([&] { return clienttest::CountEntries("/proc/self/fd") <= baseDescriptors; },
+                           std::chrono::seconds(10)))
+        << clienttest::CountEntries("/proc/self/fd") << " descriptors, " << baseDescriptors << " before";
+    EXPECT_TRUE(Eventually([&] { return clienttest::ThreadCount() <= baseThreads; }, std::chrono::seconds(10)));
+    EXPECT_EQ(probe->GetPendingCount(0) + probe->GetPendingCount(1), 0u);
+
+    // A second round of the class logs in as at the start, and the log ring
+    // kept its summaries, at most ten accept lines a minute per attacker and
+    // no pass code.
+    for (auto& each : honest.web)
+        loop.Invoke([&] { each->Disconnect(); });
+    honest = HonestClass();
+    EXPECT_TRUE(Eventually([&] { return probe->GetClaimCount() == 0; }));
+    // The guesses held every login of the server for a minute: that minute
+    // passes on the login clock.
+    MoveClock(std::chrono::seconds(61));
+    joinClass("b");
+    std::vector<std::string> texts;
+    for (const yoreltest::RawRecord& record : yoreltest::ReadRingInChild(50000).unread)
+        if (record.timeStamp > before)
+            texts.push_back(record.text);
+    for (int host = 2; host <= 9; ++host)
+    {
+        const std::string address = "127.0.0." + std::to_string(host);
+        size_t accepted = 0;
+        size_t summaries = 0;
+        for (const std::string& text : texts)
+        {
+            accepted += text.find("Accepted connection from " + address) != std::string::npos;
+            summaries += text.find(address + ": ") != std::string::npos &&
+                         text.find("in the last minute") != std::string::npos;
+        }
+        // Ten a minute: a little over a minute of attack touches at most
+        // three of an address's minutes.
+        EXPECT_LE(accepted, 30u) << address;
+        EXPECT_GE(summaries, 1u) << address;
+    }
+    for (const std::string& text : LogTexts())
+        ASSERT_EQ(text.find(TeacherCode()), std::string::npos) << text;
+    for (auto& each : honest.web)
+        loop.Invoke([&] { each->Disconnect(); });
 }
 } // namespace
