@@ -5,7 +5,8 @@
 // a path it only reads that archive into the HOME's gradebook file. With
 // "--change" it joins the running bus instead and, as another program of the
 // desktop, renames the student with the last name given ("Jones" becomes
-// "Jonesy") and gives him 3 points in every session of his classes.
+// "Jonesy") and gives him 3 points in every session of his classes. With
+// "--thirty" the fixture also gets the class of thirty students.
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     if (YDKBindCoreServices(root, nullptr) && YVMStartModel() && g_pYVMManager->Start())
         made = change ? ChangeAsAnotherProgram(argv[2])
                       : import || gradebooktest::MakeGradebookFixture(g_pYVMManager);
+    if (made && argc > 1 && std::strcmp(argv[1], "--thirty") == 0)
+        made = gradebooktest::MakeThirtyStudentClass(g_pYVMManager);
     if (made && change)
         ;
     else if (made && import)
@@ -72,7 +75,7 @@ int main(int argc, char** argv)
         made = g_pYVMSerializerManager->GetSerializer(YVM_ARCHIVE_TYPE, &archive) &&
                archive->Import(nullptr, YDKFromUTF8(argv[2]).c_str(), nullptr, nullptr) == YVM_SERIALIZE_DONE;
     }
-    else if (made && argc > 1)
+    else if (made && argc > 1 && std::strcmp(argv[1], "--thirty") != 0)
     {
         YDKPtr<YVMSerializer> archive;
         YDKPtr<YOSList> classes;
