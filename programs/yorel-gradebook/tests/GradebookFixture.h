@@ -134,7 +134,7 @@ inline bool MakeGradebookFixture(YVMManager* manager)
          q[5]->SetResponseScore(anna, 1.5f);
     return ok;
 }
-// The picture: "A class of thirty" (first in the class drop-down),
+// A full class for pictures: "A class of thirty" (first in the class drop-down),
 // 30 students and six sessions over four days, each of four true/false and
 // choice questions, answered by most, with attendance.
 inline bool MakeThirtyStudentClass(YVMManager* manager)

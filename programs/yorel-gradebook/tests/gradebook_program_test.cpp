@@ -844,7 +844,7 @@ TEST_F(GradebookProgramTest, AChangeByAnotherProgramRewritesTheCellsWithoutABuil
     EXPECT_TRUE(adopted.EndAll([](pid_t pid) { ::kill(pid, SIGTERM); }));
 }
 
-// The picture: a class of thirty students with six sessions over four
+// The picture of a class of thirty students with six sessions over four
 // days, the day's view and one session's questions, as a person opens them.
 TEST_F(GradebookProgramTest, AClassOfThirtyOverFourDaysAndOneSessionsQuestions)
 {
